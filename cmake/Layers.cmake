@@ -1,0 +1,70 @@
+# One static library per folder of src/. Sources are picked up from the folder (and the
+# subfolders given by SUBDIRS), so adding a file needs no edit here. A layer with no
+# sources yet makes no target; those that link it get its own links instead.
+function(resolve_links out)
+  set(result)
+  foreach(dep IN LISTS ARGN)
+    if(TARGET ${dep} OR dep MATCHES "::")
+      list(APPEND result ${dep})
+    else()
+      get_property(inner GLOBAL PROPERTY PANDRIVEL_LINKS_${dep})
+      resolve_links(sub ${inner})
+      list(APPEND result ${sub})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(add_layer name)
+  cmake_parse_arguments(ARG "" "DIR" "SUBDIRS;LINKS" ${ARGN})
+  list(FIND LAYERS ${name} self)
+  if(self EQUAL -1)
+    message(FATAL_ERROR "${name} is not in LAYERS")
+  endif()
+  foreach(dep IN LISTS ARG_LINKS)
+    list(FIND LAYERS ${dep} at)
+    if((NOT at EQUAL -1 AND at GREATER_EQUAL self) OR (at EQUAL -1 AND NOT dep MATCHES "::"))
+      message(FATAL_ERROR "${name} may not link ${dep}: it is not below ${name}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY PANDRIVEL_LINKS_${name} ${ARG_LINKS})
+
+  set(globs "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h" "${ARG_DIR}/*.qrc")
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs "${ARG_DIR}/${sub}/*.cpp" "${ARG_DIR}/${sub}/*.h" "${ARG_DIR}/${sub}/*.qrc")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ARG_DIR})
+  resolve_links(links ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC ${links})
+  set_property(GLOBAL APPEND PROPERTY PANDRIVEL_LAYER_TARGETS ${name})
+endfunction()
+
+# tests/<layer>/<label>/*.cpp becomes the program test_<layer>_<label>, its tests labelled <label>.
+function(add_layer_tests layer)
+  if(NOT TARGET ${layer})
+    return()
+  endif()
+  foreach(label unit db gui net)
+    file(GLOB sources CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${label}/*.cpp"
+         "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${label}/*.h"
+         "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${label}/*.qrc")
+    if(NOT sources)
+      continue()
+    endif()
+    set(target test_${layer}_${label})
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${layer} testsupport)
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${layer}")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      PROPERTIES LABELS ${label} ENVIRONMENT "PANDRIVEL_TEST_LABEL=${label}"
+      DISCOVERY_TIMEOUT 120)
+  endforeach()
+endfunction()

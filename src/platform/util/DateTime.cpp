@@ -1,0 +1,77 @@
+#include "DateTime.h"
+
+#include <cmath>
+
+namespace {
+const QDate kEpoca(1899, 12, 30);
+constexpr qint64 kMsPorDia = 86400000;
+
+// The whole part counts days from the epoch (backwards when negative); the fraction always
+// runs forward from midnight, so -1.25 is 1899-12-29 06:00.
+struct Partes { qint64 dias; int ms; };
+Partes Decompoe(double valor)
+{
+    const double inteiro = std::trunc(valor);
+    qint64 ms = std::llround(std::fabs(valor - inteiro) * kMsPorDia);
+    qint64 dias = static_cast<qint64>(inteiro);
+    if (ms >= kMsPorDia) {
+        ms -= kMsPorDia;
+        ++dias;
+    }
+    return {dias, static_cast<int>(ms)};
+}
+} // namespace
+
+TDateTime TDateTime::FromDate(const QDate &data)
+{
+    if (!data.isValid())
+        return TDateTime();
+    return TDateTime(static_cast<double>(kEpoca.daysTo(data)));
+}
+
+TDateTime TDateTime::FromTime(const QTime &hora)
+{
+    if (!hora.isValid())
+        return TDateTime();
+    return TDateTime(hora.msecsSinceStartOfDay() / static_cast<double>(kMsPorDia));
+}
+
+TDateTime TDateTime::FromDateTime(const QDateTime &dataHora)
+{
+    if (!dataHora.isValid())
+        return TDateTime();
+    const double dias = static_cast<double>(kEpoca.daysTo(dataHora.date()));
+    const double fracao = dataHora.time().msecsSinceStartOfDay() / static_cast<double>(kMsPorDia);
+    return TDateTime(dias >= 0 ? dias + fracao : dias - fracao);
+}
+
+TDateTime TDateTime::Encode(int ano, int mes, int dia, int hora, int minuto, int segundo,
+                            int milissegundo)
+{
+    return FromDateTime(QDateTime(QDate(ano, mes, dia), QTime(hora, minuto, segundo, milissegundo)));
+}
+
+QDate TDateTime::Date() const
+{
+    return kEpoca.addDays(Decompoe(m_dias).dias);
+}
+
+QTime TDateTime::Time() const
+{
+    return QTime::fromMSecsSinceStartOfDay(Decompoe(m_dias).ms);
+}
+
+QDateTime TDateTime::ToDateTime() const
+{
+    return QDateTime(Date(), Time());
+}
+
+TDateTime TDateTime::DateOnly() const
+{
+    return TDateTime(std::trunc(m_dias));
+}
+
+TDateTime TDateTime::TimeOnly() const
+{
+    return TDateTime(std::fabs(m_dias - std::trunc(m_dias)));
+}

@@ -1,0 +1,190 @@
+#include "BancoTeste.h"
+
+#include "Exception.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString Prefixo(Dialeto d)
+{
+    return d == Dialeto::PostgreSQL ? u"PANDRIVEL_TEST_PG_"_s : u"PANDRIVEL_TEST_MY_"_s;
+}
+
+QSqlDatabase Conecta(const ServidorTeste &s, const QString &banco, const QString &nomeConexao)
+{
+    QSqlDatabase db = QSqlDatabase::contains(nomeConexao) ? QSqlDatabase::database(nomeConexao, false)
+                                                           : QSqlDatabase::addDatabase(s.Driver(), nomeConexao);
+    db.setHostName(s.host);
+    db.setPort(s.porta);
+    db.setUserName(s.usuario);
+    db.setPassword(s.senha);
+    db.setDatabaseName(banco);
+    if (!db.isOpen() && !db.open())
+        throw Exception(u"Servidor de teste %1:%2 inacessível: %3"_s.arg(s.host).arg(s.porta).arg(db.lastError().text()));
+    return db;
+}
+
+void ExecutaEm(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw Exception(u"%1: %2"_s.arg(sql, q.lastError().text()));
+}
+
+std::map<Dialeto, std::unique_ptr<BancoTeste>> &Bancos()
+{
+    static std::map<Dialeto, std::unique_ptr<BancoTeste>> bancos;
+    return bancos;
+}
+
+BancoTeste *ObtemBanco(Dialeto d, QString *erro = nullptr)
+{
+    auto &bancos = Bancos();
+    if (auto it = bancos.find(d); it != bancos.end())
+        return it->second.get();
+    const auto servidor = ServidorDoAmbiente(d);
+    if (!servidor) {
+        if (erro)
+            *erro = u"o servidor %1 de teste não foi informado"_s
+                        .arg(d == Dialeto::PostgreSQL ? u"PostgreSQL"_s : u"MariaDB"_s);
+        return nullptr;
+    }
+    try {
+        bancos[d] = std::make_unique<BancoTeste>(*servidor);
+    } catch (const Exception &e) {
+        if (erro)
+            *erro = e.Message();
+        return nullptr;
+    }
+    return bancos[d].get();
+}
+
+// Fails (fatally, so the test body does not run) when the servers are required.
+void PreparaBanco(Dialeto d)
+{
+    QString erro;
+    if (ObtemBanco(d, &erro))
+        return;
+    if (ServidoresExigidos() || ServidorDoAmbiente(d))
+        GTEST_FAIL() << erro.toStdString();
+    GTEST_SKIP() << "sem servidor de teste (rode ./test.sh)";
+}
+} // namespace
+
+std::optional<ServidorTeste> ServidorDoAmbiente(Dialeto dialeto)
+{
+    const QString p = Prefixo(dialeto);
+    const QString host = qEnvironmentVariable(qPrintable(p + u"HOST"_s));
+    if (host.isEmpty())
+        return std::nullopt;
+    ServidorTeste s;
+    s.dialeto = dialeto;
+    s.host = host;
+    s.porta = qEnvironmentVariableIntValue(qPrintable(p + u"PORT"_s));
+    s.usuario = qEnvironmentVariable(qPrintable(p + u"USER"_s));
+    s.senha = qEnvironmentVariable(qPrintable(p + u"PASSWORD"_s));
+    return s;
+}
+
+bool ServidoresExigidos()
+{
+    return qEnvironmentVariable("CI") == u"true"_s
+           || ServidorDoAmbiente(Dialeto::PostgreSQL) || ServidorDoAmbiente(Dialeto::MySQL);
+}
+
+std::string NomeDialeto(const ::testing::TestParamInfo<Dialeto> &info)
+{
+    return info.param == Dialeto::PostgreSQL ? "PostgreSQL" : "MySQL";
+}
+
+::testing::internal::ParamGenerator<Dialeto> DialetosDeTeste()
+{
+    return ::testing::Values(Dialeto::PostgreSQL, Dialeto::MySQL);
+}
+
+BancoTeste::BancoTeste(const ServidorTeste &servidor)
+    : m_servidor(servidor)
+{
+    m_nome = u"pandrivel_t_%1_%2"_s.arg(QCoreApplication::applicationPid())
+                 .arg(QRandomGenerator::global()->generate() % 1000000);
+    const QString admin = u"admin_"_s + m_nome;
+    {
+        QSqlDatabase db = Conecta(servidor, servidor.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), admin);
+        ExecutaEm(db, u"CREATE DATABASE "_s + m_nome);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(admin);
+    m_nomeConexao = u"teste_"_s + m_nome;
+}
+
+BancoTeste::~BancoTeste()
+{
+    if (QSqlDatabase::contains(m_nomeConexao)) {
+        QSqlDatabase::database(m_nomeConexao, false).close();
+        QSqlDatabase::removeDatabase(m_nomeConexao);
+    }
+    const QString admin = u"admin_"_s + m_nome;
+    try {
+        QSqlDatabase db = Conecta(m_servidor, m_servidor.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), admin);
+        if (m_servidor.dialeto == Dialeto::PostgreSQL)
+            ExecutaEm(db, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_nome));
+        else
+            ExecutaEm(db, u"DROP DATABASE IF EXISTS %1"_s.arg(m_nome));
+        db.close();
+    } catch (const Exception &e) {
+        fprintf(stderr, "banco de teste %s não foi apagado: %s\n", qPrintable(m_nome), e.what());
+    }
+    QSqlDatabase::removeDatabase(admin);
+}
+
+QSqlDatabase BancoTeste::Conexao()
+{
+    return Conecta(m_servidor, m_nome, m_nomeConexao);
+}
+
+void BancoTeste::Executa(const QString &sql)
+{
+    try {
+        ExecutaEm(Conexao(), sql);
+    } catch (const Exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+void TesteComBanco::TearDownTestSuite()
+{
+    Bancos().clear();
+}
+
+void TesteComBanco::SetUp()
+{
+    PreparaBanco(GetParam());
+}
+
+BancoTeste &TesteComBanco::Banco()
+{
+    return *ObtemBanco(GetParam());
+}
+
+void TesteComPostgres::TearDownTestSuite()
+{
+    Bancos().clear();
+}
+
+void TesteComPostgres::SetUp()
+{
+    PreparaBanco(Dialeto::PostgreSQL);
+}
+
+BancoTeste &TesteComPostgres::Banco()
+{
+    return *ObtemBanco(Dialeto::PostgreSQL);
+}

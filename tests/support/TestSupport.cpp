@@ -1,0 +1,35 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+void PrintTo(const QString &texto, std::ostream *os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << bytes.toStdString() << '"';
+}
+
+QString PastaBaseTeste()
+{
+    return qEnvironmentVariable("PANDRIVEL_HOME");
+}
+
+QString PastaSchemasMDFe()
+{
+    const QString env = qEnvironmentVariable("PANDRIVEL_SCHEMAS");
+    return QDir::cleanPath(env.isEmpty() ? QStringLiteral(PANDRIVEL_SCHEMAS_DIR) : env);
+}
+
+QByteArray LeArquivo(const QString &caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "não abriu " << caminho.toStdString();
+        return {};
+    }
+    return arquivo.readAll();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+// Readable values in failure messages.
+void PrintTo(const QString &texto, std::ostream *os);
+void PrintTo(const QByteArray &bytes, std::ostream *os);
+
+// Runs the call, which must throw E; returns E's message. Fails the test when nothing or
+// something else was thrown.
+template<typename E = Exception>
+QString mensagemDe(const std::function<void()> &chamada)
+{
+    try {
+        chamada();
+    } catch (const E &e) {
+        return e.Message();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "outra exceção: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "nenhuma exceção foi lançada";
+    return {};
+}
+
+// The base folder of the running test (PANDRIVEL_HOME), a fresh temporary folder per test.
+QString PastaBaseTeste();
+
+// Where the official MDF-e schemas are: PANDRIVEL_SCHEMAS when set, otherwise the shared
+// folder beside the repository.
+QString PastaSchemasMDFe();
+
+// Bytes of a file, for golden comparisons; fails the test when it cannot be read.
+QByteArray LeArquivo(const QString &caminho);
