@@ -14,8 +14,9 @@ QString PastaCapturasTela();   // <base>/LOG
 // Appends one entry (UTF-8, CR LF lines). Lines for a blank Modulo, Tabela or Funcao are
 // left out; with CapturarTela a capture of the whole desktop is saved under "LOG" and
 // named in the entry, unless it cannot be taken. With ExibeMensagem, Erro is shown
-// (TAPressioneESC) after the entry is on disk. Never throws: an entry that cannot be
-// written is reported once on standard error and the message is still shown.
+// (TAPressioneESC) after the entry is on disk. A log that cannot be written throws nothing:
+// it is reported once on standard error (until a write succeeds again) and the message is
+// still shown.
 void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &Funcao,
                   const QString &Erro, bool ExibeMensagem, bool CapturarTela);
 void GravaLogErro(const QString &Funcao, const QString &Erro, bool ExibeMensagem,
