@@ -37,8 +37,8 @@ void Abre()
     auto &janela = FCarregando();
     if (!janela) {
         janela = std::make_unique<TFCarregando>();
-        static const bool registrado = (qAddPostRoutine(LiberaNoFim), true);
-        Q_UNUSED(registrado);
+        qRemovePostRoutine(LiberaNoFim);
+        qAddPostRoutine(LiberaNoFim);
     }
     janela->show();
     QCoreApplication::processEvents();
