@@ -70,7 +70,7 @@ public:
     void SaveToFile(const QString &arquivo) const override { GravaArquivo(arquivo, m_bytes); }
     QString ToString(QStringConverter::Encoding encoding) const override
     {
-        QStringDecoder decodificador(encoding);
+        QStringDecoder decodificador(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         QString texto = decodificador.decode(m_bytes);
         if (decodificador.hasError()) {
             const QString nome = QString::fromLatin1(QStringConverter::nameForEncoding(encoding));
@@ -106,9 +106,11 @@ public:
     }
     IZLibResultPtr FromText(const QString &texto, QStringConverter::Encoding encoding) override
     {
-        QStringEncoder codificador(encoding);
+        QStringEncoder codificador(encoding, QStringConverter::Flag::Stateless);
         const QByteArray bytes = codificador.encode(texto);
-        if (codificador.hasError())
+        // Some encoders replace what they cannot write without flagging it; reading back tells.
+        if (codificador.hasError()
+            || QStringDecoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom).decode(bytes) != texto)
             throw EZLibException(TZLibModeType::Base64, TZLibOperationType::Compress, m_algoritmo,
                                  u"O texto tem caracteres que não cabem na codificação %1."_s.arg(
                                      QString::fromLatin1(QStringConverter::nameForEncoding(encoding))),
