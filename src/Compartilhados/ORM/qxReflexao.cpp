@@ -94,7 +94,7 @@ QString TqxPropriedade::TypeName() const
 
 void TqxPropriedade::ConfereMembro(const std::type_info &tipo) const
 {
-    if (tipo != *m_tipoMembro)
+    if (tipo != m_acesso->TipoMembro())
         throw Exception(u"A propriedade %1 é do tipo %2, não %3."_s.arg(
             m_nome, TypeName(), QString::fromLatin1(tipo.name())));
 }
