@@ -22,15 +22,20 @@ QByteArray Bytes(int n)
     return b;
 }
 
-QByteArray ImagemPng()
+QByteArray Imagem(const char *formato, QSize tamanho = {8, 6})
 {
-    QImage imagem(8, 6, QImage::Format_RGB32);
+    QImage imagem(tamanho, QImage::Format_RGB32);
     imagem.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    imagem.save(&buffer, "PNG");
+    imagem.save(&buffer, formato);
     return bytes;
+}
+
+QByteArray ImagemPng()
+{
+    return Imagem("PNG");
 }
 } // namespace
 
@@ -165,14 +170,8 @@ TEST(Blob, ConteudoQueNaoEImagem)
 
 TEST(Blob, BitmapDeBytes)
 {
-    QImage origem(3, 2, QImage::Format_RGB32);
-    origem.fill(Qt::blue);
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    origem.save(&buffer, "BMP");
     TBlob blob;
-    blob.SetBytes(bmp);
+    blob.SetBytes(Imagem("BMP", {3, 2}));
     QImage imagem;
     blob.ToBitmap(imagem, false);
     EXPECT_EQ(imagem.size(), QSize(3, 2));
