@@ -72,10 +72,12 @@ QString NomeTipoDe(TTipoValor tipo)
     return {};
 }
 
-void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto &item)
+void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto *item)
 {
+    if (!item)
+        throw Exception(u"Uma lista de %1 não recebe um item vazio."_s.arg(esperada.ClassName()));
     throw Exception(u"Um objeto da classe %1 não pode entrar numa lista de %2."_s.arg(
-        item.Classe().ClassName(), esperada.ClassName()));
+        item->Classe().ClassName(), esperada.ClassName()));
 }
 
 void qxTipos::FalhaObjeto()

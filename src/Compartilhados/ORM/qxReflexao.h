@@ -99,19 +99,19 @@ private:
     std::vector<std::unique_ptr<T>> m_itens;
 };
 
-void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto &item);
+[[noreturn]] void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto *item);
 
 template<class T>
 void TObjectList<T>::AddObjeto(std::unique_ptr<TqxObjeto> item)
 {
     T *tipado = dynamic_cast<T *>(item.get());
     if (!tipado)
-        FalhaItemDeLista(ClasseItem(), *item);
+        FalhaItemDeLista(ClasseItem(), item.get());
     item.release();
     m_itens.emplace_back(tipado);
 }
 
-// Typed access to one member, shared by every property of the same class and type.
+// Typed access to one member; one implementation per class and member type.
 class IAcessoPropriedade
 {
 public:
@@ -238,8 +238,8 @@ class TqxConstrutorClasse
 public:
     TqxConstrutorClasse(const QString &unidade, const QString &nome) : m_unidade(unidade), m_nome(nome) {}
 
-    // One accessor per member type serves every property of that type: the member pointer is
-    // data, not a template argument, which keeps large classes quick to compile.
+    // The member pointer is data, not a template argument: one accessor type serves every
+    // property of the same type, which keeps large classes quick to compile.
     template<class Traits>
     TqxConstrutorClasse &Propriedade(const QString &nome, typename Traits::Membro C::*membro,
                                      std::initializer_list<TAtributo> atributos);
