@@ -57,8 +57,10 @@ private:
 
     void Copia(qsizetype n)
     {
-        if (m_atual.trimmed().isEmpty() && !m_s.at(m_i).isSpace())
+        if (!m_temConteudo && !m_s.at(m_i).isSpace()) {
+            m_temConteudo = true;
             m_linhaInicio = m_linha;
+        }
         for (qsizetype k = 0; k < n && m_i < m_s.size(); ++k, ++m_i) {
             if (m_s.at(m_i) == u'\n')
                 ++m_linha;
@@ -147,6 +149,7 @@ private:
         if (!texto.isEmpty())
             m_comandos.append({texto, m_linhaInicio});
         m_atual.clear();
+        m_temConteudo = false;
     }
 
     const QString &m_s;
@@ -154,6 +157,7 @@ private:
     int m_linha = 1;
     int m_linhaInicio = 1;
     QString m_atual;
+    bool m_temConteudo = false; // m_atual holds more than blanks
     QList<ComandoSql> m_comandos;
 };
 } // namespace

@@ -33,8 +33,14 @@ inline QStringList Linhas(const QSqlDatabase &db, const QString &sql)
 // The first column of the first row ("NULL" for SQL NULL, empty when there is no row).
 inline QString Valor(const QSqlDatabase &db, const QString &sql)
 {
-    const QStringList linhas = Linhas(db, sql);
-    return linhas.isEmpty() ? QString() : linhas.first().section(QLatin1Char('|'), 0, 0);
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return {};
+    }
+    if (!q.next())
+        return {};
+    return q.isNull(0) ? QStringLiteral("NULL") : q.value(0).toString();
 }
 
 inline void Executa(const QSqlDatabase &db, const QString &sql)
