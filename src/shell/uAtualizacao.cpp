@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "db/ScriptSql.h"
 #include "uStatusAtualizacao.h"
+#include "util/uLogErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,6 @@ static void CarregaRecursoScripts()
 }
 
 namespace {
-TRegistroErroAtualizacao &RegistroErro()
-{
-    static TRegistroErroAtualizacao registro;
-    return registro;
-}
-
 // Serialises upgrades of one database started by several workstations at once.
 constexpr qint64 kTravaAtualizacao = 0x50414E4456524C31; // any fixed key
 
@@ -121,8 +116,7 @@ TResultadoAtualizacao Falha(TResultadoAtualizacao resultado, const QString &mens
 {
     resultado.sucesso = false;
     resultado.mensagem = mensagem;
-    if (RegistroErro())
-        RegistroErro()(u"AtualizaBancoDados"_s, mensagem);
+    GravaLogFuncao(u"AtualizaBancoDados"_s, mensagem, false);
     return resultado;
 }
 
@@ -207,9 +201,4 @@ TResultadoAtualizacao VerificaAtualizacao(const QSqlDatabase &conexaoPrincipal, 
     } catch (const Exception &e) {
         return Falha({}, e.Message());
     }
-}
-
-void DefineRegistroErroAtualizacao(TRegistroErroAtualizacao registro)
-{
-    RegistroErro() = std::move(registro);
 }

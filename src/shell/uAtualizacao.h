@@ -4,8 +4,6 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
-
 // One numbered upgrade script of the company database.
 struct TScriptAtualizacao
 {
@@ -33,7 +31,8 @@ QList<TScriptAtualizacao> ScriptsAtualizacao();
 // runs only when the version stored in configuracao.versaobanco is below i; each script runs
 // in one transaction together with the recording of its number, so a script that fails leaves
 // nothing behind and is not recorded, and the upgrade stops there. Never throws: a failure is
-// logged through the registered hook and returned. The program version and the version check
+// written to the error log (routine "AtualizaBancoDados", nothing shown) and returned, for the
+// login to tell the user. The program version and the version check
 // are kept for the callers' sake; nothing else reads them.
 TResultadoAtualizacao VerificaAtualizacao(const QSqlDatabase &conexaoPrincipal, int versaoPrograma = 0,
                                           bool pulaVerificacaoVersao = true, bool pulaAtualizacao = false,
@@ -42,8 +41,3 @@ TResultadoAtualizacao VerificaAtualizacao(const QSqlDatabase &conexaoPrincipal, 
 // The upgrade itself, with a given script list; `silencioso` shows no status window.
 TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal,
                                          const QList<TScriptAtualizacao> &scripts, bool silencioso);
-
-// Where upgrade failures are logged: the error log registers itself here at start-up. Without
-// a hook, failures only reach the caller through the result.
-using TRegistroErroAtualizacao = std::function<void(const QString &funcao, const QString &mensagem)>;
-void DefineRegistroErroAtualizacao(TRegistroErroAtualizacao registro);

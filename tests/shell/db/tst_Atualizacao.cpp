@@ -3,6 +3,7 @@
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
 #include "TestSupport.h"
+#include "util/uLogErro.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -28,8 +29,6 @@ protected:
         Executa(Db(), u"INSERT INTO configuracao (versaobanco) VALUES (NULL)"_s);
         Executa(Db(), u"CREATE TABLE etapas (ordem serial, n int)"_s);
     }
-    void TearDown() override { DefineRegistroErroAtualizacao({}); }
-
     QSqlDatabase Db() { return m_banco->Conexao(); }
     QString Versao() { return Valor(Db(), u"SELECT versaobanco FROM configuracao"_s); }
     QStringList Etapas() { return Linhas(Db(), u"SELECT n FROM etapas ORDER BY ordem"_s); }
@@ -76,8 +75,6 @@ TEST_F(AtualizacaoTest, AplicaSoAsEtapasQueFaltamEmOrdem)
 
 TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)
 {
-    QStringList registros;
-    DefineRegistroErroAtualizacao([&](const QString &funcao, const QString &msg) { registros << funcao + u": "_s + msg; });
     QList<TScriptAtualizacao> scripts{
         Insere(1),
         {2, u"2_quebrado.sql"_s, u"insert into etapas (n) values (2);\ncreate table meia_etapa (x int);\nselect 1/0;"_s},
@@ -92,8 +89,9 @@ TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)
     EXPECT_EQ(Versao(), u"1"_s);
     EXPECT_EQ(Etapas(), QStringList{u"1"_s});
     EXPECT_EQ(Valor(Db(), u"SELECT to_regclass('meia_etapa') IS NULL"_s), u"true"_s);
-    ASSERT_EQ(registros.size(), 1);
-    EXPECT_TRUE(registros.first().startsWith(u"AtualizaBancoDados: "_s));
+    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+    EXPECT_TRUE(log.contains(u"AtualizaBancoDados"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"etapa 2 de 3 (2_quebrado.sql)"_s)) << log.toStdString();
 
     // Once the script is mended the next run takes up from the failed step.
     scripts[1] = Insere(2);
