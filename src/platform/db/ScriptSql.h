@@ -41,6 +41,7 @@ private:
 // Runs the statements of a script one after the other on an open connection, each as plain
 // text (no ":name" placeholders are bound). When a statement fails, `aoFalhar` decides: true
 // goes on with the next statement, false (or no handler) stops and throws the EScriptSql.
-// Returns the number of statements that succeeded.
+// Inside a transaction a failed statement aborts it on the server, so going on only makes
+// sense outside one. Returns the number of statements that succeeded.
 int ExecutaScriptSql(QSqlDatabase conexao, const QString &script,
                      const std::function<bool(const EScriptSql &)> &aoFalhar = {});
