@@ -315,3 +315,19 @@ TEST_P(QueryTest, CadaThreadUsaSuaPropriaSessao)
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, QueryTest, DialetosDeTeste(), NomeDialeto);
 } // namespace
+
+namespace {
+class QueryPostgresTest : public TesteComPostgres {};
+
+TEST_F(QueryPostgresTest, VariosComandosNumTexto)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    Query q(conexao.get());
+    q.SetSQL(u"DROP TABLE IF EXISTS varios;\nCREATE TABLE varios (x INTEGER);\n"
+             "INSERT INTO varios VALUES (1);\nINSERT INTO varios VALUES (2);"_s);
+    q.ExecSQL();
+    q.SetSQL(u"SELECT SUM(x) AS s FROM varios"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"s"_s).AsInteger(), 3);
+}
+} // namespace
