@@ -7,6 +7,12 @@
 
 using namespace Qt::StringLiterals;
 
+// Resources of a static library are registered by hand, outside any namespace.
+static void IniciaRecursoMunicipios()
+{
+    Q_INIT_RESOURCE(municipios);
+}
+
 namespace {
 const QString kRecurso = u":/municipios/municipios.csv"_s;
 
@@ -43,6 +49,7 @@ TTabelaMunicipios TTabelaMunicipios::DeCsv(const QByteArray &csv)
 const TTabelaMunicipios &TTabelaMunicipios::Padrao()
 {
     static const TTabelaMunicipios tabela = [] {
+        IniciaRecursoMunicipios();
         QFile arquivo(kRecurso);
         if (!arquivo.open(QIODevice::ReadOnly))
             throw Exception(u"Tabela de municípios não encontrada nos recursos do programa."_s);

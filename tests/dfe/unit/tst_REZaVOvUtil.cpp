@@ -1,4 +1,5 @@
 #include "REZaVOvUtil.h"
+#include "util/TabelaMunicipios.h"
 
 #include "TestSupport.h"
 
@@ -222,5 +223,33 @@ TEST(ExtrairTagComNamespace, FormasDoElemento)
     EXPECT_EQ(ExtrairTagComNamespace(u"<r><p:mdfe><a/></p:mdfe></r>"_s, u"MDFe"_s, ns),
               u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><a/></MDFe>"_s);
     EXPECT_EQ(ExtrairTagComNamespace(u"<r><x/></r>"_s, u"MDFe"_s, ns), QString());
+}
+} // namespace
+
+namespace {
+TEST(TabelaIBGE, NomeECodigoDoMunicipio)
+{
+    QString uf = u"XX"_s;
+    EXPECT_EQ(ObterNomeMunicipio(4205407, uf), u"Florianópolis"_s);
+    EXPECT_EQ(uf, u"SC"_s);
+    EXPECT_EQ(ObterNomeMunicipio(9905407, uf), QString());   // no such state
+    EXPECT_EQ(uf, QString());
+    EXPECT_EQ(ObterNomeMunicipio(4205408, uf, true), QString());
+    EXPECT_EQ(ObterCodigoMunicipio(u"florianopolis"_s, u"SC"_s), 4205407);
+    EXPECT_EQ(ObterCodigoMunicipio(u"Florianópolis"_s, u"SP"_s), 0);
+}
+
+TEST(TabelaIBGE, TodoCodigoDaTabelaPassaNaConferencia)
+{
+    const TTabelaMunicipios &tabela = ObterTabelaIBGE();
+    int conferidos = 0;
+    for (int codigo = 1100000; codigo <= 5399999; ++codigo) {
+        if (const auto municipio = tabela.PorCodigo(codigo)) {
+            EXPECT_TRUE(ConferirCodigoMunicipio(codigo)) << codigo;
+            EXPECT_EQ(SiglaUFValida(municipio->uf), true) << codigo;
+            ++conferidos;
+        }
+    }
+    EXPECT_EQ(conferidos, tabela.Count());
 }
 } // namespace

@@ -85,3 +85,14 @@ TEST(TTabelaMunicipios, ArquivoMalFormado)
               u"Tabela de municípios sem o cabeçalho \"codigo;nome;uf\"."_s);
 }
 } // namespace
+
+namespace {
+TEST(TTabelaMunicipios, TabelaDoPrograma)
+{
+    const TTabelaMunicipios &tabela = TTabelaMunicipios::Padrao();
+    EXPECT_EQ(tabela.Count(), 5570);
+    EXPECT_EQ(tabela.PorCodigo(3550308), (TMunicipio{3550308, u"São Paulo"_s, u"SP"_s}));
+    EXPECT_EQ(tabela.PorNome(u"BRASILIA"_s, u"DF"_s)->codigo, 5300108);
+    EXPECT_EQ(tabela.PorNome(u"Sao Joao del Rei"_s, u"MG"_s)->nome, u"São João del Rei"_s);
+}
+} // namespace
