@@ -1,3 +1,5 @@
+#include "uRespondedorQt.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -7,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"pandrivel-mdfe"_s);
+    InstalaRespondedorQt();
     QMainWindow janela;
     janela.setObjectName(u"FPrincipal"_s);
     janela.setWindowTitle(u"Pandrivel MDF-e"_s);

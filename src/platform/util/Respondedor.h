@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The kinds of the message dialog.
+enum class TTipoAlerta : quint8 {
+    TAConfirmaCancela = 0,  // "Confirmar" / "Cancelar"
+    TASimNao = 1,           // "Sim" / "Não", focus on "Sim"
+    TAPressioneESC = 2,     // no buttons: information or error
+    TANaoSim = 3,           // "Sim" / "Não", focus on "Não"
+    TAPersonalizado = 4,    // two buttons with the caller's captions
+};
+
+enum class TTipoDialogoArquivo { Abrir, Salvar, Pasta };
+
+// One file or folder question.
+struct TPedidoArquivo
+{
+    TTipoDialogoArquivo tipo = TTipoDialogoArquivo::Abrir;
+    QString titulo;
+    QString pastaInicial;
+    QString nomeSugerido;    // Salvar: the name offered
+    QString filtro;          // Qt form: "Arquivos BMP (*.bmp);;Todos os Arquivos (*)"
+    QString extensaoPadrao;  // without the dot; added to a typed name that has none
+};
+
+// Answers every modal question of the program. The shell registers the real dialogs at
+// start-up; tests register one that answers without a person. Main thread only.
+class IRespondedor
+{
+public:
+    virtual ~IRespondedor() = default;
+    // True only when the first button was pressed.
+    virtual bool ExibeAlerta(const QString &texto, TTipoAlerta tipo,
+                             const QString &captionConfirmar,
+                             const QString &captionCancelar) = 0;
+    // The chosen file or folder (full path); nullopt when the user cancelled.
+    virtual std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido) = 0;
+};
+
+// Borrowed: it must outlive its registration. nullptr goes back to the built-in responder,
+// which writes each message to standard error, answers False and chooses no file.
+void RegistraRespondedor(IRespondedor *respondedor);
+IRespondedor *RespondedorRegistrado();  // nullptr when none
+
+// The message dialog and yes/no question. The captions are read only for TAPersonalizado.
+bool ExibeAlerta(const QString &Texto, TTipoAlerta Tipo,
+                 const QString &CaptionConfirmar = QString(),
+                 const QString &CaptionCancelar = QString());
+
+std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido);

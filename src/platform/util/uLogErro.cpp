@@ -1,0 +1,187 @@
+#include "uLogErro.h"
+
+#include "Exception.h"
+#include "util/PastaBase.h"
+#include "util/Respondedor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NomeLog = u"pandrivel-mdfe.log"_s;
+const QString Separador = QString(70, u'-');
+
+// Reporting a log that cannot be written once, until a write succeeds again.
+bool g_falhaRelatada = false;
+
+QString DataHora()
+{
+    return QDateTime::currentDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s);
+}
+
+QString Linha(const QString &rotulo, const QString &valor)
+{
+    return rotulo.leftJustified(12, u' ') + u": "_s + valor + u"\r\n"_s;
+}
+
+// A separator in the module name must not move the capture out of the "LOG" folder.
+QString NomeCapturaTela(const QString &modulo, const QString &dataHora)
+{
+    QString nome = modulo;
+    nome.replace(u'/', u'-').replace(u'\\', u'-');
+    QString carimbo = dataHora;
+    carimbo.replace(u'/', u'-').replace(u' ', u'_').replace(u':', u'-');
+    return nome + u'_' + carimbo + u".bmp"_s;
+}
+
+// The "Foto" line, or nothing when no capture could be saved.
+QString LinhaFoto(const QString &modulo, const QString &carimbo)
+{
+    const QString caminho = QDir(PastaCapturasTela()).filePath(NomeCapturaTela(modulo, carimbo));
+    try {
+        if (CapturaTela(caminho))
+            return Linha(u"Foto"_s, QDir::toNativeSeparators(caminho));
+    } catch (const std::exception &) {
+        // The entry goes on without the capture.
+    }
+    return {};
+}
+
+bool Acrescenta(const QString &caminho, const QByteArray &bytes, QString &erro)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    if (arquivo.write(bytes) != bytes.size() || !arquivo.flush()) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    arquivo.close();
+    return true;
+}
+
+void RelataFalha(const QString &caminho, const QString &erro)
+{
+    if (g_falhaRelatada)
+        return;
+    g_falhaRelatada = true;
+    const QString texto = u"Não foi possível gravar o log de erros \"%1\": %2\n"_s
+                              .arg(QDir::toNativeSeparators(caminho), erro);
+    std::fputs(texto.toUtf8().constData(), stderr);
+}
+
+bool Preenchido(const QString &valor)
+{
+    return !valor.trimmed().isEmpty();
+}
+
+} // namespace
+
+QString CaminhoLogErro()
+{
+    return CaminhoBase(NomeLog);
+}
+
+QString PastaCapturasTela()
+{
+    return CaminhoBase(u"LOG"_s);
+}
+
+void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &Funcao,
+                  const QString &Erro, bool ExibeMensagem, bool CapturarTela)
+{
+    const QString caminho = CaminhoLogErro();
+    VerificaTamanhoLog(caminho);
+    QDir().mkpath(PastaCapturasTela());
+
+    const QString carimbo = DataHora();
+    QString entrada = Separador + u"\r\n"_s;
+    entrada += Linha(u"Data / Hora"_s, DataHora());
+    if (Preenchido(Modulo))
+        entrada += Linha(u"Modulo"_s, Modulo);
+    if (Preenchido(Tabela))
+        entrada += Linha(u"Tabela"_s, Tabela);
+    if (Preenchido(Funcao))
+        entrada += Linha(u"Função"_s, Funcao);
+    if (CapturarTela)
+        entrada += LinhaFoto(Modulo, carimbo);
+    entrada += Linha(u"Erro"_s, Erro);
+    entrada += Separador + u"\r\n"_s;
+
+    QString erro;
+    if (Acrescenta(caminho, entrada.toUtf8(), erro))
+        g_falhaRelatada = false;
+    else
+        RelataFalha(caminho, erro);
+
+    if (ExibeMensagem)
+        ExibeAlerta(Erro, TTipoAlerta::TAPressioneESC);
+}
+
+void GravaLogErro(const QString &Funcao, const QString &Erro, bool ExibeMensagem,
+                  bool CapturarTela)
+{
+    GravaLogErro(QString(), QString(), Funcao, Erro, ExibeMensagem, CapturarTela);
+}
+
+void GravaLogFuncao(const QString &Funcao, const QString &Erro, bool CapturarTela)
+{
+    GravaLogErro(QString(), QString(), Funcao, Erro, false, CapturarTela);
+}
+
+void VerificaTamanhoLog(const QString &caminhoLog)
+{
+    const QFileInfo info(caminhoLog);
+    if (!info.isFile() || info.size() < TamanhoMaximoLogErro)
+        return;
+    const QString anterior = caminhoLog + u".1"_s;
+    if (QFile::exists(anterior) && !QFile::remove(anterior))
+        return;
+    QFile::rename(caminhoLog, anterior);
+}
+
+bool CapturaTela(const QString &caminhoBmp)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    QScreen *primaria = QGuiApplication::primaryScreen();
+    if (!primaria)
+        return false;
+    const QRect area = primaria->virtualGeometry();
+    if (area.width() <= 0 || area.height() <= 0)
+        return false;
+
+    QImage imagem(area.size(), QImage::Format_RGB888);
+    imagem.fill(Qt::black);
+    {
+        QPainter pintor(&imagem);
+        for (QScreen *tela : primaria->virtualSiblings()) {
+            const QPixmap copia = tela->grabWindow(0);
+            if (copia.isNull())
+                return false;
+            pintor.drawPixmap(QRect(tela->geometry().topLeft() - area.topLeft(),
+                                    tela->geometry().size()),
+                              copia);
+        }
+    }
+
+    const QString pasta = QFileInfo(caminhoBmp).absolutePath();
+    if (!QDir().mkpath(pasta) || !imagem.save(caminhoBmp, "BMP"))
+        throw Exception(u"Não foi possível salvar a captura de tela em \"%1\"."_s
+                            .arg(QDir::toNativeSeparators(caminhoBmp)));
+    return true;
+}

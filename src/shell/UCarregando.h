@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+enum class TTipoCarregando { TCInicio = 0, TCFim = 1 };
+
+// The waiting window: a borderless, non-modal window with a status text and a progress bar
+// that keeps cycling while the main thread handles events.
+class TFCarregando : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFCarregando(QWidget *parent = nullptr);
+
+    QLabel *Label1() const { return m_label1; }
+    QProgressBar *ProgressBar1() const { return m_progressBar1; }
+    QTimer *Timer1() const { return m_timer1; }
+
+    // One step of the bar: +5, back to 1 once it reaches the end.
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    void hideEvent(QHideEvent *evento) override;
+
+private:
+    QLabel *m_label1 = nullptr;
+    QProgressBar *m_progressBar1 = nullptr;
+    QTimer *m_timer1 = nullptr;
+};
+
+// TCInicio shows the window (creating it when there is none; an open one keeps its text);
+// TCFim closes and frees it. Never throws: failures go to the error log only.
+void Carregando(TTipoCarregando Tipo);
+
+// Changes the status text of the open window and paints it at once. Does nothing when no
+// window is open or the text is empty.
+void AtualizaTextoCarregando(const QString &Texto);
+
+// The open waiting window, or nullptr.
+TFCarregando *JanelaCarregando();

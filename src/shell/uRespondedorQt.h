@@ -1,0 +1,16 @@
+#pragma once
+
+#include "util/Respondedor.h"
+
+// The real dialogs behind ExibeAlerta and EscolheArquivo.
+class TRespondedorQt : public IRespondedor
+{
+public:
+    bool ExibeAlerta(const QString &texto, TTipoAlerta tipo, const QString &captionConfirmar,
+                     const QString &captionCancelar) override;
+    std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido) override;
+};
+
+// Registers the real dialogs for the rest of the program's life. Called once at start-up,
+// after the QApplication exists.
+void InstalaRespondedorQt();

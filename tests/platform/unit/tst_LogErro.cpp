@@ -1,0 +1,287 @@
+#include "RespondedorTeste.h"
+#include "TestSupport.h"
+#include "util/uLogErro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Hifens = QString(70, u'-') + u"\r\n"_s;
+
+QString LeLog(const QString &caminho = CaminhoLogErro())
+{
+    return QString::fromUtf8(LeArquivo(caminho));
+}
+
+// The entry with its date and time replaced by "<data>", after checking their form.
+QString SemDataHora(QString texto)
+{
+    static const QRegularExpression dataHora(
+        u"^Data / Hora : \\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2}\r$"_s,
+        QRegularExpression::MultilineOption);
+    const qsizetype antes = texto.count(u"Data / Hora"_s);
+    texto.replace(dataHora, u"Data / Hora : <data>\r"_s);
+    EXPECT_EQ(texto.count(u"<data>"_s), antes) << "data e hora fora do formato dd/mm/aaaa hh:mm:ss";
+    return texto;
+}
+
+void CriaArquivoDeTamanho(const QString &caminho, qint64 tamanho)
+{
+    QFile arquivo(caminho);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(arquivo.resize(tamanho));
+}
+
+// Everything written to standard error while it lives.
+class CapturaStderr
+{
+public:
+    CapturaStderr()
+    {
+        m_arquivo.open();
+        std::fflush(stderr);
+        m_original = dup(STDERR_FILENO);
+        dup2(m_arquivo.handle(), STDERR_FILENO);
+    }
+    ~CapturaStderr() { Restaura(); }
+    QString Texto()
+    {
+        Restaura();
+        return QString::fromUtf8(LeArquivo(m_arquivo.fileName()));
+    }
+
+private:
+    void Restaura()
+    {
+        if (m_original < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_original, STDERR_FILENO);
+        close(m_original);
+        m_original = -1;
+    }
+    QTemporaryFile m_arquivo;
+    int m_original = -1;
+};
+
+} // namespace
+
+TEST(LogErro, ArquivoComONomeDoProgramaNaPastaBase)
+{
+    EXPECT_EQ(CaminhoLogErro(), QDir(PastaBaseTeste()).filePath(u"pandrivel-mdfe.log"_s));
+    EXPECT_EQ(PastaCapturasTela(), QDir(PastaBaseTeste()).filePath(u"LOG"_s));
+}
+
+TEST(LogErro, EntradaCompletaComValoresSemAparar)
+{
+    GravaLogErro(u" Cadastro "_s, u"cidade"_s, u"Gravar"_s, u"falhou\r\nsegunda linha"_s, false,
+                 false);
+    EXPECT_EQ(SemDataHora(LeLog()), Hifens
+                                        + u"Data / Hora : <data>\r\n"
+                                          u"Modulo      :  Cadastro \r\n"
+                                          u"Tabela      : cidade\r\n"
+                                          u"Função      : Gravar\r\n"
+                                          u"Erro        : falhou\r\nsegunda linha\r\n"_s
+                                        + Hifens);
+}
+
+struct CasoEntrada
+{
+    const char *nome;
+    QString modulo, tabela, funcao, erro;
+    QString linhas;  // between the date line and the error line
+};
+
+class LogErroLinhas : public ::testing::TestWithParam<CasoEntrada>
+{
+};
+
+TEST_P(LogErroLinhas, DeixaDeForaOsValoresEmBranco)
+{
+    const CasoEntrada &caso = GetParam();
+    GravaLogErro(caso.modulo, caso.tabela, caso.funcao, caso.erro, false, false);
+    EXPECT_EQ(SemDataHora(LeLog()), Hifens + u"Data / Hora : <data>\r\n"_s + caso.linhas
+                                        + u"Erro        : "_s + caso.erro + u"\r\n"_s + Hifens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LogErroLinhas,
+    ::testing::Values(
+        CasoEntrada{"tudo_vazio", {}, {}, {}, {}, {}},
+        CasoEntrada{"so_brancos", u"   "_s, u"\t"_s, u" \r\n "_s, u"x"_s, {}},
+        CasoEntrada{"so_tabela", {}, u"mdfe"_s, {}, u"x"_s, u"Tabela      : mdfe\r\n"_s},
+        CasoEntrada{"so_funcao", u" "_s, {}, u"LiberaMemoria"_s, u"sem memória"_s,
+                    u"Função      : LiberaMemoria\r\n"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(LogErro, FormasCurtasEDuasEntradasSeguidas)
+{
+    RespondedorTeste respondedor;
+    GravaLogErro(u"Conexao"_s, u"um"_s, true, false);
+    GravaLogFuncao(u"Carregando.TCFim"_s, u"dois"_s, false);
+
+    EXPECT_EQ(SemDataHora(LeLog()), Hifens
+                                        + u"Data / Hora : <data>\r\n"
+                                          u"Função      : Conexao\r\n"
+                                          u"Erro        : um\r\n"_s
+                                        + Hifens + Hifens
+                                        + u"Data / Hora : <data>\r\n"
+                                          u"Função      : Carregando.TCFim\r\n"
+                                          u"Erro        : dois\r\n"_s
+                                        + Hifens);
+    // Only the first one shows its message.
+    ASSERT_EQ(respondedor.Alertas().size(), 1);
+    EXPECT_EQ(respondedor.Alertas()[0].texto, u"um"_s);
+    EXPECT_EQ(respondedor.Alertas()[0].tipo, TTipoAlerta::TAPressioneESC);
+}
+
+TEST(LogErro, MensagemMostradaDepoisDaEntradaGravada)
+{
+    RespondedorTeste respondedor;
+    bool gravadaAntes = false;
+    respondedor.AoPerguntar([&](const PerguntaAlerta &) {
+        gravadaAntes = LeLog().contains(u"Erro        : falha na rede\r\n"_s + Hifens);
+        return false;
+    });
+    GravaLogErro(u"Enviar"_s, u"falha na rede"_s, true, false);
+    EXPECT_EQ(respondedor.Textos(), QStringList{u"falha na rede"_s});
+    EXPECT_TRUE(gravadaAntes);
+}
+
+TEST(LogErro, PastaLOGCriadaMesmoSemCaptura)
+{
+    RespondedorTeste respondedor;
+    GravaLogErro(u"Cadastro"_s, {}, u"Gravar"_s, u"x"_s, false, false);
+    EXPECT_TRUE(QFileInfo(PastaCapturasTela()).isDir());
+    EXPECT_FALSE(LeLog().contains(u"Foto"_s));
+    EXPECT_TRUE(QDir(PastaCapturasTela()).isEmpty());
+    EXPECT_TRUE(respondedor.Alertas().isEmpty());
+}
+
+TEST(LogErro, CapturaDaTelaEmBmpDe24BitsNomeadaNaEntrada)
+{
+    GravaLogErro(u"Cadastro"_s, {}, u"Gravar"_s, u"x"_s, false, true);
+    const QString texto = LeLog();
+    static const QRegularExpression foto(u"^Foto        : (.*)\r$"_s,
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch achado = foto.match(texto);
+    ASSERT_TRUE(achado.hasMatch()) << texto.toStdString();
+    const QString caminho = achado.captured(1);
+    EXPECT_EQ(QFileInfo(caminho).absolutePath(), PastaCapturasTela());
+    EXPECT_TRUE(QRegularExpression(u"^Cadastro_\\d{2}-\\d{2}-\\d{4}_\\d{2}-\\d{2}-\\d{2}\\.bmp$"_s)
+                    .match(QFileInfo(caminho).fileName())
+                    .hasMatch())
+        << caminho.toStdString();
+    // The "Foto" line stands between the routine and the error.
+    EXPECT_LT(texto.indexOf(u"Função"_s), texto.indexOf(u"Foto"_s));
+    EXPECT_LT(texto.indexOf(u"Foto"_s), texto.indexOf(u"Erro"_s));
+
+    const QByteArray bmp = LeArquivo(caminho);
+    ASSERT_GT(bmp.size(), 54);
+    EXPECT_EQ(bmp.left(2), "BM");
+    const auto le32 = [&](int pos) { return qFromLittleEndian<qint32>(bmp.constData() + pos); };
+    const QRect area = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(le32(18), area.width());
+    EXPECT_EQ(qAbs(le32(22)), area.height());
+    EXPECT_EQ(qFromLittleEndian<quint16>(bmp.constData() + 28), 24);
+}
+
+TEST(LogErro, CapturaImpossivelDeixaAFotoDeFora)
+{
+    // A file where the "LOG" folder should be: the capture cannot be saved.
+    CriaArquivoDeTamanho(PastaCapturasTela(), 0);
+    GravaLogErro(u"Cadastro"_s, {}, {}, u"sem foto"_s, false, true);
+    EXPECT_EQ(SemDataHora(LeLog()), Hifens
+                                        + u"Data / Hora : <data>\r\n"
+                                          u"Modulo      : Cadastro\r\n"
+                                          u"Erro        : sem foto\r\n"_s
+                                        + Hifens);
+}
+
+TEST(LogErro, ModuloComBarraNaoTiraACapturaDaPastaLOG)
+{
+    GravaLogErro(u"../Cidade/UF"_s, {}, {}, u"x"_s, false, true);
+    const QStringList capturas = QDir(PastaCapturasTela()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(capturas.size(), 1);
+    EXPECT_TRUE(capturas[0].startsWith(u"..-Cidade-UF_"_s));
+}
+
+struct CasoRotacao
+{
+    const char *nome;
+    qint64 tamanho;
+    bool roda;
+};
+
+class LogErroRotacao : public ::testing::TestWithParam<CasoRotacao>
+{
+};
+
+TEST_P(LogErroRotacao, NoLimiteExatoOLogPassaParaPonto1)
+{
+    const CasoRotacao &caso = GetParam();
+    const QString anterior = CaminhoLogErro() + u".1"_s;
+    CriaArquivoDeTamanho(CaminhoLogErro(), caso.tamanho);
+    {
+        QFile velho(anterior);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write("geração mais velha");
+    }
+    GravaLogFuncao(u"Teste"_s, u"nova"_s, false);
+
+    // The date and time always take 19 characters.
+    const qint64 tamanhoEntrada = (Hifens + u"Data / Hora : 01/01/2026 00:00:00\r\n"
+                                              u"Função      : Teste\r\nErro        : nova\r\n"_s
+                                     + Hifens)
+                                        .toUtf8()
+                                        .size();
+    if (caso.roda) {
+        EXPECT_EQ(QFileInfo(anterior).size(), caso.tamanho);
+        EXPECT_EQ(QFileInfo(CaminhoLogErro()).size(), tamanhoEntrada);
+    } else {
+        EXPECT_EQ(LeArquivo(anterior), "geração mais velha");
+        EXPECT_EQ(QFileInfo(CaminhoLogErro()).size(), caso.tamanho + tamanhoEntrada);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LogErroRotacao,
+    ::testing::Values(CasoRotacao{"um_byte_abaixo", TamanhoMaximoLogErro - 1, false},
+                      CasoRotacao{"no_limite", TamanhoMaximoLogErro, true},
+                      CasoRotacao{"acima", TamanhoMaximoLogErro + 4096, true}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(LogErro, LogQueNaoPodeSerGravadoNaoLancaEAvisaUmaVez)
+{
+    // A folder where the log file should be: it cannot be opened for writing.
+    ASSERT_TRUE(QDir().mkpath(CaminhoLogErro()));
+    RespondedorTeste respondedor;
+    CapturaStderr saida;
+    EXPECT_NO_THROW(GravaLogErro(u"Gravar"_s, u"primeira"_s, true, false));
+    EXPECT_NO_THROW(GravaLogErro(u"Gravar"_s, u"segunda"_s, true, false));
+    const QString avisos = saida.Texto();
+
+    EXPECT_EQ(avisos.count(u"Não foi possível gravar o log de erros"_s), 1) << avisos.toStdString();
+    EXPECT_TRUE(avisos.contains(CaminhoLogErro()));
+    // The caller's message still reaches the user.
+    EXPECT_EQ(respondedor.Textos(), (QStringList{u"primeira"_s, u"segunda"_s}));
+
+    // Once the log can be written again, a new failure is reported again.
+    ASSERT_TRUE(QDir().rmdir(CaminhoLogErro()));
+    GravaLogFuncao(u"Gravar"_s, u"terceira"_s, false);
+    EXPECT_TRUE(LeLog().contains(u"terceira"_s));
+}

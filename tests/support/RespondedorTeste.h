@@ -1,0 +1,51 @@
+#pragma once
+
+#include "util/Respondedor.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// One question the program asked through ExibeAlerta.
+struct PerguntaAlerta
+{
+    QString texto;
+    TTipoAlerta tipo = TTipoAlerta::TAPressioneESC;
+    QString captionConfirmar;
+    QString captionCancelar;
+};
+
+// Answers the program's questions without a person while it lives (it registers itself and
+// puts the previous responder back when it goes). Alerts are answered from Responde() in
+// order, then with False; AoPerguntar() decides instead when set. File questions are
+// answered from RespondeArquivo() in order, then as cancelled.
+class RespondedorTeste : public IRespondedor
+{
+public:
+    RespondedorTeste();
+    ~RespondedorTeste() override;
+    RespondedorTeste(const RespondedorTeste &) = delete;
+    RespondedorTeste &operator=(const RespondedorTeste &) = delete;
+
+    void Responde(std::initializer_list<bool> respostas);
+    void AoPerguntar(std::function<bool(const PerguntaAlerta &)> decide);
+    void RespondeArquivo(std::optional<QString> escolha);
+
+    const QList<PerguntaAlerta> &Alertas() const { return m_alertas; }
+    QStringList Textos() const;
+    const QList<TPedidoArquivo> &PedidosArquivo() const { return m_pedidosArquivo; }
+
+    bool ExibeAlerta(const QString &texto, TTipoAlerta tipo, const QString &captionConfirmar,
+                     const QString &captionCancelar) override;
+    std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido) override;
+
+private:
+    IRespondedor *m_anterior = nullptr;
+    QList<bool> m_respostas;
+    std::function<bool(const PerguntaAlerta &)> m_decide;
+    QList<std::optional<QString>> m_arquivos;
+    QList<PerguntaAlerta> m_alertas;
+    QList<TPedidoArquivo> m_pedidosArquivo;
+};
