@@ -74,6 +74,22 @@ using enum TComp;
 constexpr std::array<Par<TComp>, 5> kComp{{
     {tcValePedagio, u"01"}, {tcImpostos, u"02"}, {tcDespesas, u"03"}, {tcFrete, u"04"}, {tcOutros, u"99"}}};
 
+constexpr std::array<Par<TIndicador>, 2> kAltoDesemp{{{tiSim, u"1"}, {tiNao, u""}}};
+
+// Searched in this order; the first entry is the miss.
+constexpr std::array<Par<TZORoTipoEvento>, 10> kTipoEvento{{
+    {teNaoMapeado, u"-99999"},
+    {teCancelamento, u"110111"},
+    {teEncerramento, u"110112"},
+    {teInclusaoCondutor, u"110114"},
+    {teInclusaoDFe, u"110115"},
+    {tePagamentoOperacao, u"110116"},
+    {teEncerramentoFisco, u"310112"},
+    {teRegistroPassagemBRId, u"510620"},
+    {teConfirmaServMDFe, u"110117"},
+    {teAlteracaoPagtoServMDFe, u"110118"},
+}};
+
 using enum TtpValePed;
 constexpr std::array<Par<TtpValePed>, 5> kValePed{{
     {tvpNenhum, u""}, {tvpTAG, u"01"}, {tvpCupom, u"02"}, {tvpCartao, u"03"}, {tvpLeituraPlaca, u"04"}}};
@@ -157,42 +173,25 @@ constexpr std::array<Par<TSchemaMDFe>, 19> kSchemaNome{{
 
 } // namespace
 
-QString TpEmitenteMDFeToStr(TTpEmitenteMDFe valor) { return ParaTexto(kTpEmitente, valor); }
-TTpEmitenteMDFe StrToTpEmitenteMDFe(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kTpEmitente); }
+#define CONVERSORES(ParaTextoNome, DeTextoNome, Tipo, tabela)                                     \
+    QString ParaTextoNome(Tipo valor) { return ParaTexto(tabela, valor); }                      \
+    Tipo DeTextoNome(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, tabela); }
 
-QString ModalMDFeToStr(TModalMDFe valor) { return ParaTexto(kModal, valor); }
-TModalMDFe StrToModalMDFe(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kModal); }
+CONVERSORES(TpEmitenteMDFeToStr, StrToTpEmitenteMDFe, TTpEmitenteMDFe, kTpEmitente)
+CONVERSORES(ModalMDFeToStr, StrToModalMDFe, TModalMDFe, kModal)
+CONVERSORES(TransportadorMDFeToStr, StrToTransportadorMDFe, TTransportadorMDFe, kTransportador)
+CONVERSORES(RspSegMDFeToStr, StrToRspSegMDFe, TRspSegMDFe, kRspSeg)
+CONVERSORES(CargaToStr, StrToCarga, TCarga, kCarga)
+CONVERSORES(IndPagToStr, StrToIndPag, TIndPag, kIndPag)
+CONVERSORES(TpCompToStr, StrToTpComp, TComp, kComp)
+CONVERSORES(IndAltoDesempToStr, StrToIndAltoDesemp, TIndicador, kAltoDesemp)
+CONVERSORES(TpValePedToStr, StrToTpValePed, TtpValePed, kValePed)
+CONVERSORES(CategCombVeicToStr, StrToCategCombVeic, TcategCombVeic, kCategComb)
+CONVERSORES(TpAntecipToStr, StrToTpAntecip, TtpAntecip, kAntecip)
+CONVERSORES(VersaoMDFeToStr, StrToVersaoMDFe, TVersaoMDFe, kVersao)
+#undef CONVERSORES
 
-QString TransportadorMDFeToStr(TTransportadorMDFe valor) { return ParaTexto(kTransportador, valor); }
-TTransportadorMDFe StrToTransportadorMDFe(bool &ok, const QString &codigo)
-{
-    return DeTexto(ok, codigo, kTransportador);
-}
-
-QString RspSegMDFeToStr(TRspSegMDFe valor) { return ParaTexto(kRspSeg, valor); }
-TRspSegMDFe StrToRspSegMDFe(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kRspSeg); }
 QString RspSegMDFeToDescricao(TRspSegMDFe valor) { return ParaTexto(kRspSegDescricao, valor); }
-
-QString CargaToStr(TCarga valor) { return ParaTexto(kCarga, valor); }
-TCarga StrToCarga(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kCarga); }
-
-QString IndPagToStr(TIndPag valor) { return ParaTexto(kIndPag, valor); }
-TIndPag StrToIndPag(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kIndPag); }
-
-QString TpCompToStr(TComp valor) { return ParaTexto(kComp, valor); }
-TComp StrToTpComp(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kComp); }
-
-QString TpValePedToStr(TtpValePed valor) { return ParaTexto(kValePed, valor); }
-TtpValePed StrToTpValePed(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kValePed); }
-
-QString CategCombVeicToStr(TcategCombVeic valor) { return ParaTexto(kCategComb, valor); }
-TcategCombVeic StrToCategCombVeic(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kCategComb); }
-
-QString TpAntecipToStr(TtpAntecip valor) { return ParaTexto(kAntecip, valor); }
-TtpAntecip StrToTpAntecip(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kAntecip); }
-
-QString VersaoMDFeToStr(TVersaoMDFe valor) { return ParaTexto(kVersao, valor); }
-TVersaoMDFe StrToVersaoMDFe(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kVersao); }
 
 TVersaoMDFe DblToVersaoMDFe(bool &ok, double versao)
 {
@@ -241,3 +240,10 @@ TSchemaMDFe LayOutMDFeToSchema(TLayOutMDFe valor)
 }
 
 QString SchemaMDFeToStr(TSchemaMDFe valor) { return ParaTexto(kSchemaNome, valor); }
+
+TZORoTipoEvento StrToTipoEventoMDFe(bool &ok, const QString &codigo) { return DeTexto(ok, codigo, kTipoEvento); }
+
+void RegistrarConversoesMDFe()
+{
+    RegistrarConversorTipoEvento(&StrToTipoEventoMDFe, QStringLiteral("MDFe"));
+}

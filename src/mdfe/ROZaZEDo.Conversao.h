@@ -1,5 +1,7 @@
 #pragma once
 
+#include "REZaVOv.Conversao.h"
+
 #include <QString>
 
 // Enumerations of the MDF-e alone and their layout codes. Text-to-value converters never
@@ -97,40 +99,37 @@ enum class TStatusROZaZEDo {
     stMDFeEnvioWebService,
 };
 
-QString TpEmitenteMDFeToStr(TTpEmitenteMDFe valor);
-TTpEmitenteMDFe StrToTpEmitenteMDFe(bool &ok, const QString &codigo);
+// Each pair: value to code (empty for a value outside the table) and code to value.
+#define ROZAZEDO_CONVERSORES(ParaTexto, DeTexto, Tipo) \
+    QString ParaTexto(Tipo valor);                       \
+    Tipo DeTexto(bool &ok, const QString &codigo);
 
-QString ModalMDFeToStr(TModalMDFe valor);
-TModalMDFe StrToModalMDFe(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(TpEmitenteMDFeToStr, StrToTpEmitenteMDFe, TTpEmitenteMDFe)
 
-QString TransportadorMDFeToStr(TTransportadorMDFe valor);
-TTransportadorMDFe StrToTransportadorMDFe(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(ModalMDFeToStr, StrToModalMDFe, TModalMDFe)
 
-QString RspSegMDFeToStr(TRspSegMDFe valor);
-TRspSegMDFe StrToRspSegMDFe(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(TransportadorMDFeToStr, StrToTransportadorMDFe, TTransportadorMDFe)
+
+ROZAZEDO_CONVERSORES(RspSegMDFeToStr, StrToRspSegMDFe, TRspSegMDFe)
 // The printed description: "EMITENTE" or "TOMADOR SERVICO".
 QString RspSegMDFeToDescricao(TRspSegMDFe valor);
 
-QString CargaToStr(TCarga valor);
-TCarga StrToCarga(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(CargaToStr, StrToCarga, TCarga)
 
-QString IndPagToStr(TIndPag valor);
-TIndPag StrToIndPag(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(IndPagToStr, StrToIndPag, TIndPag)
 
-QString TpCompToStr(TComp valor);
-TComp StrToTpComp(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(TpCompToStr, StrToTpComp, TComp)
 
-QString TpValePedToStr(TtpValePed valor);
-TtpValePed StrToTpValePed(bool &ok, const QString &codigo);
+// The high-performance indicator has codes of its own: tiSim "1", tiNao the empty text.
+ROZAZEDO_CONVERSORES(IndAltoDesempToStr, StrToIndAltoDesemp, TIndicador)
 
-QString CategCombVeicToStr(TcategCombVeic valor);
-TcategCombVeic StrToCategCombVeic(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(TpValePedToStr, StrToTpValePed, TtpValePed)
 
-QString TpAntecipToStr(TtpAntecip valor);
-TtpAntecip StrToTpAntecip(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(CategCombVeicToStr, StrToCategCombVeic, TcategCombVeic)
 
-QString VersaoMDFeToStr(TVersaoMDFe valor);
-TVersaoMDFe StrToVersaoMDFe(bool &ok, const QString &codigo);
+ROZAZEDO_CONVERSORES(TpAntecipToStr, StrToTpAntecip, TtpAntecip)
+
+ROZAZEDO_CONVERSORES(VersaoMDFeToStr, StrToVersaoMDFe, TVersaoMDFe)
 // Exactly 1.0 or 3.0; anything else gives ve100 with ok false.
 TVersaoMDFe DblToVersaoMDFe(bool &ok, double versao);
 double VersaoMDFeToDbl(TVersaoMDFe valor);
@@ -138,9 +137,17 @@ double VersaoMDFeToDbl(TVersaoMDFe valor);
 QString VersaoModalMDFeToStr(TVersaoMDFe versao, TModalMDFe modal);
 
 // Service name of the service-address lists; empty for the two URL layouts.
-QString LayOutMDFeToServico(TLayOutMDFe valor);
-TLayOutMDFe ServicoToLayOutMDFe(bool &ok, const QString &servico);
+ROZAZEDO_CONVERSORES(LayOutMDFeToServico, ServicoToLayOutMDFe, TLayOutMDFe)
 TSchemaMDFe LayOutMDFeToSchema(TLayOutMDFe valor);
 
 // The schema's identifier without "sch": "consReciMDFe", "Erro".
 QString SchemaMDFeToStr(TSchemaMDFe valor);
+
+#undef ROZAZEDO_CONVERSORES
+
+// The shared event type of an MDF-e event code (tpEvento); teNaoMapeado with ok false on a miss.
+TZORoTipoEvento StrToTipoEventoMDFe(bool &ok, const QString &codigo);
+
+// Registers StrToTipoEventoMDFe for the group "MDFe". The program calls it once at start-up,
+// before any event answer is read; calling it again changes nothing.
+void RegistrarConversoesMDFe();

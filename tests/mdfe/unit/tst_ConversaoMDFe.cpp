@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <set>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +25,8 @@ void VerificaIdaVolta(int quantidade, QString (*paraTexto)(E), E (*deTexto)(bool
         EXPECT_EQ(deTexto(ok, codigo), valor) << "ordinal " << i << " código " << codigo.toStdString();
         EXPECT_TRUE(ok) << "ordinal " << i;
     }
-    EXPECT_EQ(paraTexto(static_cast<E>(quantidade)), QString()) << "valor fora da tabela";
+    if constexpr (!std::is_convertible_v<E, int>)   // out-of-range values exist only for scoped enums
+        EXPECT_EQ(paraTexto(static_cast<E>(quantidade)), QString()) << "valor fora da tabela";
 }
 
 TEST(ConversaoMDFe, TodosOsCodigosVoltamAoValor)
@@ -40,6 +42,7 @@ TEST(ConversaoMDFe, TodosOsCodigosVoltamAoValor)
     VerificaIdaVolta(11, CategCombVeicToStr, StrToCategCombVeic);
     VerificaIdaVolta(4, TpAntecipToStr, StrToTpAntecip);
     VerificaIdaVolta(2, VersaoMDFeToStr, StrToVersaoMDFe);
+    VerificaIdaVolta(2, IndAltoDesempToStr, StrToIndAltoDesemp);
     // The two URL layouts have no service name, so they cannot come back.
     VerificaIdaVolta(8, LayOutMDFeToServico, ServicoToLayOutMDFe);
 }
@@ -62,6 +65,7 @@ TEST(ConversaoMDFe, ValoresSemCodigoDaoTextoVazio)
     EXPECT_EQ(TpValePedToStr(TtpValePed::tvpNenhum), QString());
     EXPECT_EQ(CategCombVeicToStr(TcategCombVeic::tcNenhum), QString());
     EXPECT_EQ(TpAntecipToStr(TtpAntecip::taNenhum), QString());
+    EXPECT_EQ(IndAltoDesempToStr(tiNao), QString());
     EXPECT_EQ(LayOutMDFeToServico(TLayOutMDFe::LayMDFeURLQRCode), QString());
     EXPECT_EQ(LayOutMDFeToServico(TLayOutMDFe::LayURLConsultaMDFe), QString());
 }
@@ -111,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(Casos, LeituraDeCodigo, ::testing::Values(
     CasoLeitura{"servico_vazio", Ordinal(ServicoToLayOutMDFe), QString(), 0, false},
     CasoLeitura{"servico_inexistente", Ordinal(ServicoToLayOutMDFe), u"NFeRecepcao"_s, 0, false},
     CasoLeitura{"pagamento_inexistente", Ordinal(StrToIndPag), u"2"_s, 0, false},
-    CasoLeitura{"componente_outros", Ordinal(StrToTpComp), u"99"_s, 4, true}),
+    CasoLeitura{"componente_outros", Ordinal(StrToTpComp), u"99"_s, 4, true},
+    CasoLeitura{"alto_desempenho_zero", Ordinal(StrToIndAltoDesemp), u"0"_s, tiSim, false},
+    CasoLeitura{"alto_desempenho_vazio", Ordinal(StrToIndAltoDesemp), QString(), tiNao, true},
+    CasoLeitura{"evento_nao_mapeado", Ordinal(StrToTipoEventoMDFe), u"-99999"_s, teNaoMapeado, true},
+    CasoLeitura{"evento_de_outro_documento", Ordinal(StrToTipoEventoMDFe), u"110113"_s, teNaoMapeado, false},
+    CasoLeitura{"evento_vazio", Ordinal(StrToTipoEventoMDFe), QString(), teNaoMapeado, false},
+    CasoLeitura{"evento_inclusao_dfe", Ordinal(StrToTipoEventoMDFe), u"110115"_s, teInclusaoDFe, true}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(ConversaoMDFe, VersaoNumericaComparaExato)
@@ -167,6 +177,35 @@ TEST(ConversaoMDFe, NomeDoSchemaSemPrefixo)
         const QString arquivo = SchemaMDFeToStr(schema) + u"_v3.00.xsd"_s;
         EXPECT_TRUE(arquivos.contains(arquivo, Qt::CaseInsensitive)) << arquivo.toStdString();
     }
+}
+
+TEST(ConversaoMDFe, CodigosDeEventoDoMDFe)
+{
+    const std::pair<QString, TZORoTipoEvento> esperados[] = {
+        {u"110111"_s, teCancelamento},      {u"110112"_s, teEncerramento},
+        {u"110114"_s, teInclusaoCondutor},  {u"110115"_s, teInclusaoDFe},
+        {u"110116"_s, tePagamentoOperacao}, {u"310112"_s, teEncerramentoFisco},
+        {u"510620"_s, teRegistroPassagemBRId}, {u"110117"_s, teConfirmaServMDFe},
+        {u"110118"_s, teAlteracaoPagtoServMDFe},
+    };
+    for (const auto &[codigo, tipo] : esperados) {
+        bool ok = false;
+        EXPECT_EQ(StrToTipoEventoMDFe(ok, codigo), tipo) << codigo.toStdString();
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST(ConversaoMDFe, RegistroDoGrupoMDFeValePelaPrimeiraVez)
+{
+    RegistrarConversoesMDFe();
+    // A later converter for the same group is ignored.
+    RegistrarConversorTipoEvento([](bool &ok, const QString &) { ok = true; return teCCe; }, u"MDFE"_s);
+    RegistrarConversoesMDFe();
+    bool ok = false;
+    EXPECT_EQ(StrToTipoEvento(ok, u"110112"_s, u"mdfe"_s), teEncerramento);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(StrToTipoEvento(ok, u"999999"_s, u"MDFe"_s), teNaoMapeado);
+    EXPECT_FALSE(ok);
 }
 
 TEST(ConversaoMDFe, DescricaoDoResponsavelPeloSeguro)
