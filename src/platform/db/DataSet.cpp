@@ -25,6 +25,21 @@ TDataSetState DataSet::State() const
     return Active() ? m_estado : TDataSetState::Inactive;
 }
 
+TField *DataSet::FindField(const QString &nome) const
+{
+    const Field *campo = Query::FindField(nome);
+    if (!campo || std::size_t(campo->Index()) >= m_camposEditaveis.size())
+        return nullptr;
+    return m_camposEditaveis[std::size_t(campo->Index())].get();
+}
+
+TField &DataSet::FieldByName(const QString &nome) const
+{
+    if (TField *campo = FindField(nome))
+        return *campo;
+    throw Exception(u"Campo \"%1\" não encontrado."_s.arg(nome));
+}
+
 TFieldOptions &DataSet::FieldOptions(const QString &nome)
 {
     return m_opcoes[nome.toCaseFolded()];
@@ -82,6 +97,7 @@ void DataSet::AoMudarComando()
 void DataSet::Limpa()
 {
     m_estado = TDataSetState::Inactive;
+    m_camposEditaveis.clear();
     m_ids.clear();
     m_ocultas.clear();
     m_idsOcultas.clear();
@@ -118,10 +134,9 @@ void DataSet::Open()
 
 void DataSet::PreparaLinhas()
 {
-    for (auto &campo : m_campos) {
-        auto novo = std::make_unique<TField>(*this, *campo, FieldOptions(campo->FieldName()));
-        campo = std::move(novo);
-    }
+    m_camposEditaveis.clear();
+    for (const auto &campo : m_campos)
+        m_camposEditaveis.push_back(std::make_unique<TField>(*this, *campo, FieldOptions(campo->FieldName())));
     m_ids.resize(m_linhas.size());
     std::iota(m_ids.begin(), m_ids.end(), 0);
     m_info.resize(m_linhas.size());

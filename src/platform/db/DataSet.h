@@ -87,9 +87,11 @@ public:
     }
 
     // Fields of the open dataset.
-    TField &FieldAt(int indice) { return static_cast<TField &>(Query::FieldAt(indice)); }
-    [[nodiscard]] TField *FindField(const QString &nome) const { return static_cast<TField *>(Query::FindField(nome)); }
-    TField &FieldByName(const QString &nome) const { return static_cast<TField &>(Query::FieldByName(nome)); }
+    // Query::FieldAt() and Query::FieldByName() give the same columns as plain Fields.
+    TField &FieldAt(int indice) const { return *m_camposEditaveis.at(std::size_t(indice)); }
+    [[nodiscard]] TField *FindField(const QString &nome) const;
+    // Throws Exception when there is no such field.
+    TField &FieldByName(const QString &nome) const;
     // The settings of a field by name (without case), kept while the dataset lives.
     TFieldOptions &FieldOptions(const QString &nome);
 
@@ -208,6 +210,7 @@ private:
 
     TDataSetEventos m_eventos;
     std::map<QString, TFieldOptions> m_opcoes;
+    std::vector<std::unique_ptr<TField>> m_camposEditaveis;
     std::vector<DataSource *> m_fontes;
     int m_controlesDesligados = 0;
 
