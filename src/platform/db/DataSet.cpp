@@ -116,20 +116,29 @@ void DataSet::Open()
     if (Active())
         return;
     Dispara(m_eventos.BeforeOpen);
-    Limpa();
     Query::Open();
+    Notifica(TEventoDados::Estado);
+    Notifica(TEventoDados::Conjunto);
+    Dispara(m_eventos.AfterOpen);
+    Dispara(m_eventos.AfterScroll);
+}
+
+// Also when the dataset is opened as a plain Query: the fields, the rows' records and the
+// view are always ready once it is open.
+void DataSet::AoAbrir()
+{
     try {
         PreparaLinhas();
         Reorganiza(std::nullopt);
     } catch (...) {
         Query::Close();
-        Limpa();
         throw;
     }
-    Notifica(TEventoDados::Estado);
-    Notifica(TEventoDados::Conjunto);
-    Dispara(m_eventos.AfterOpen);
-    Dispara(m_eventos.AfterScroll);
+}
+
+void DataSet::AoFechar()
+{
+    Limpa();
 }
 
 void DataSet::PreparaLinhas()
@@ -160,13 +169,10 @@ void DataSet::PreparaLinhas()
 
 void DataSet::Close()
 {
-    if (!Active()) {
-        Limpa();
+    if (!Active())
         return;
-    }
     Dispara(m_eventos.BeforeClose);
     Query::Close();
-    Limpa();
     Notifica(TEventoDados::Estado);
     Notifica(TEventoDados::Conjunto);
     Dispara(m_eventos.AfterClose);
@@ -184,14 +190,10 @@ void DataSet::Refresh()
         valoresChave << FieldByName(chave).Value();
     }
     const int numero = RecNo();
-    Limpa();
-    Query::Open();
     try {
-        PreparaLinhas();
-        Reorganiza(std::nullopt);
+        Query::Open();
     } catch (...) {
         Query::Close();
-        Limpa();
         Notifica(TEventoDados::Estado);
         Notifica(TEventoDados::Conjunto);
         throw;

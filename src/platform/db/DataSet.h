@@ -157,6 +157,8 @@ public:
 protected:
     QVariant ValorDoCampo(int indice) const override;
     void AoMudarComando() override;
+    void AoAbrir() override;
+    void AoFechar() override;
 
 private:
     friend class DataSource;

@@ -255,6 +255,7 @@ void Query::Open()
         DescartaQsql();
     m_ativa = true;
     First();
+    AoAbrir();
 }
 
 void Query::ExecSQL()
@@ -391,6 +392,7 @@ void Query::LeLinhas(QSqlQuery &q)
 
 void Query::Close()
 {
+    AoFechar();
     m_ativa = false;
     m_linhas.clear();
     m_campos.clear();

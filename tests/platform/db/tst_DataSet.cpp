@@ -466,6 +466,24 @@ TEST_F(DataSetTest, TabelaEChaveDeclaradasNumaJuncao)
     EXPECT_EQ(Tabela()[3], u"4|Uberaba - MG|MG|340"_s);
 }
 
+TEST_F(DataSetTest, ServeOndeSeEsperaUmaQuery)
+{
+    DataSet ds(m_conexao.get());
+    Query &consulta = ds;
+    consulta.SetSQL(u"SELECT * FROM cidade WHERE codcidade = :codcidade"_s);
+    consulta.ParamByName(u"codcidade"_s).SetAsInteger(4);
+    consulta.Open();
+    consulta.Edit();
+    ds.FieldByName(u"populacao"_s).SetAsInteger(341);
+    EXPECT_EQ(consulta.FieldByName(u"populacao"_s).AsInteger(), 341) << "the plain field reads the edit buffer";
+    consulta.ApplyUpdates();
+    EXPECT_FALSE(consulta.UpdatesPending());
+    consulta.Close();
+    consulta.Open();
+    EXPECT_EQ(ds.FieldByName(u"populacao"_s).AsInteger(), 341);
+    EXPECT_EQ(ds.State(), TDataSetState::Browse);
+}
+
 TEST_F(DataSetTest, TabelaSemChaveNaoGrava)
 {
     Banco().Executa(u"DROP TABLE IF EXISTS semchave"_s);
