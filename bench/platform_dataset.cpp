@@ -106,6 +106,17 @@ bool Pronto(benchmark::State &state)
     return true;
 }
 
+// The big result, open; nullptr (the benchmark skipped) without the server.
+std::unique_ptr<DataSet> Aberto(benchmark::State &state)
+{
+    if (!Pronto(state))
+        return nullptr;
+    auto ds = std::make_unique<DataSet>(BancoDeTeste().conexao.get());
+    ds->SetSQL(kConsulta);
+    ds->Open();
+    return ds;
+}
+
 void BM_QSqlQuery_AbreELeTudo(benchmark::State &state)
 {
     if (!Pronto(state))
@@ -127,6 +138,20 @@ void BM_QSqlQuery_AbreELeTudo(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLinhas);
 }
 
+// The query the dataset is built on, for the share of opening that is the dataset's own.
+void BM_Query_Abre(benchmark::State &state)
+{
+    if (!Pronto(state))
+        return;
+    Query q(BancoDeTeste().conexao.get());
+    q.SetSQL(kConsulta);
+    for (auto _ : state) {
+        q.Close();
+        q.Open();
+    }
+    state.SetItemsProcessed(state.iterations() * kLinhas);
+}
+
 void BM_DataSet_Abre(benchmark::State &state)
 {
     if (!Pronto(state))
@@ -144,15 +169,13 @@ void BM_DataSet_Abre(benchmark::State &state)
 
 void BM_DataSet_PercorreTudo(benchmark::State &state)
 {
-    if (!Pronto(state))
+    const auto ds = Aberto(state);
+    if (!ds)
         return;
-    DataSet ds(BancoDeTeste().conexao.get());
-    ds.SetSQL(kConsulta);
-    ds.Open();
     for (auto _ : state) {
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                benchmark::DoNotOptimize(ds.FieldAt(i).Value());
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                benchmark::DoNotOptimize(ds->FieldAt(i).Value());
         }
     }
     state.SetItemsProcessed(state.iterations() * kLinhas);
@@ -160,30 +183,26 @@ void BM_DataSet_PercorreTudo(benchmark::State &state)
 
 void BM_DataSet_OrdenaPorTexto(benchmark::State &state)
 {
-    if (!Pronto(state))
+    const auto ds = Aberto(state);
+    if (!ds)
         return;
-    DataSet ds(BancoDeTeste().conexao.get());
-    ds.SetSQL(kConsulta);
-    ds.Open();
     for (auto _ : state) {
-        ds.SetIndexFieldNames(u"nome DESC"_s);
-        ds.SetIndexFieldNames(QString());
+        ds->SetIndexFieldNames(u"nome DESC"_s);
+        ds->SetIndexFieldNames(QString());
     }
     state.SetItemsProcessed(state.iterations() * kLinhas);
 }
 
 void BM_DataSet_Filtra(benchmark::State &state)
 {
-    if (!Pronto(state))
+    const auto ds = Aberto(state);
+    if (!ds)
         return;
-    DataSet ds(BancoDeTeste().conexao.get());
-    ds.SetSQL(kConsulta);
-    ds.Open();
-    ds.SetFilterCaseInsensitive(true);
-    ds.SetFilter(u"nome like '%99%' or valor > 100000"_s);
+    ds->SetFilterCaseInsensitive(true);
+    ds->SetFilter(u"nome like '%99%' or valor > 100000"_s);
     for (auto _ : state) {
-        ds.SetFiltered(true);
-        ds.SetFiltered(false);
+        ds->SetFiltered(true);
+        ds->SetFiltered(false);
     }
     state.SetItemsProcessed(state.iterations() * kLinhas);
 }
@@ -191,6 +210,7 @@ void BM_DataSet_Filtra(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_QSqlQuery_AbreELeTudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query_Abre)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSet_Abre)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSet_PercorreTudo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSet_OrdenaPorTexto)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -155,16 +156,7 @@ void DataSet::PreparaLinhas()
     m_chaves = LeTextoOrdenacao(m_indice);
     for (const TChaveOrdenacao &chave : m_chaves)
         FieldByName(chave.campo);
-    if (m_filtrado && !m_filtro.trimmed().isEmpty()) {
-        m_expressao = std::make_unique<TFiltroExpressao>(
-            m_filtro,
-            [this](const QString &nome) -> std::optional<TFiltroExpressao::CampoFiltro> {
-                if (const Field *f = Query::FindField(nome))
-                    return TFiltroExpressao::CampoFiltro{f->Index(), f->DataType()};
-                return std::nullopt;
-            },
-            m_filtroSemCaixa);
-    }
+    m_expressao = CompilaFiltro();
 }
 
 void DataSet::Close()
@@ -313,61 +305,54 @@ void DataSet::SetIndexFieldNames(const QString &texto)
     Notifica(TEventoDados::Conjunto);
 }
 
-void DataSet::SetFilter(const QString &texto)
+template<typename T>
+void DataSet::MudaFiltro(T &membro, const T &valor)
 {
-    if (texto == m_filtro)
+    if (membro == valor)
         return;
-    const QString anterior = m_filtro;
-    m_filtro = texto;
+    const T anterior = std::exchange(membro, valor);
     try {
         AplicaNovoFiltro();
     } catch (...) {
-        m_filtro = anterior;
+        membro = anterior;
         throw;
     }
+}
+
+void DataSet::SetFilter(const QString &texto)
+{
+    MudaFiltro(m_filtro, texto);
 }
 
 void DataSet::SetFiltered(bool ligado)
 {
-    if (ligado == m_filtrado)
-        return;
-    m_filtrado = ligado;
-    try {
-        AplicaNovoFiltro();
-    } catch (...) {
-        m_filtrado = !ligado;
-        throw;
-    }
+    MudaFiltro(m_filtrado, ligado);
 }
 
 void DataSet::SetFilterCaseInsensitive(bool semCaixa)
 {
-    if (semCaixa == m_filtroSemCaixa)
-        return;
-    m_filtroSemCaixa = semCaixa;
-    try {
-        AplicaNovoFiltro();
-    } catch (...) {
-        m_filtroSemCaixa = !semCaixa;
-        throw;
-    }
+    MudaFiltro(m_filtroSemCaixa, semCaixa);
+}
+
+std::unique_ptr<TFiltroExpressao> DataSet::CompilaFiltro() const
+{
+    if (!m_filtrado || m_filtro.trimmed().isEmpty())
+        return nullptr;
+    return std::make_unique<TFiltroExpressao>(
+        m_filtro,
+        [this](const QString &nome) -> std::optional<TFiltroExpressao::CampoFiltro> {
+            if (const Field *f = Query::FindField(nome))
+                return TFiltroExpressao::CampoFiltro{f->Index(), f->DataType()};
+            return std::nullopt;
+        },
+        m_filtroSemCaixa);
 }
 
 void DataSet::AplicaNovoFiltro()
 {
     if (!Active())
         return;
-    std::unique_ptr<TFiltroExpressao> expressao;
-    if (m_filtrado && !m_filtro.trimmed().isEmpty()) {
-        expressao = std::make_unique<TFiltroExpressao>(
-            m_filtro,
-            [this](const QString &nome) -> std::optional<TFiltroExpressao::CampoFiltro> {
-                if (const Field *f = Query::FindField(nome))
-                    return TFiltroExpressao::CampoFiltro{f->Index(), f->DataType()};
-                return std::nullopt;
-            },
-            m_filtroSemCaixa);
-    }
+    std::unique_ptr<TFiltroExpressao> expressao = CompilaFiltro();
     CheckBrowseMode();
     m_expressao = std::move(expressao);
     Reorganiza(std::nullopt);

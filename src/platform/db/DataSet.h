@@ -182,6 +182,9 @@ private:
     void Reorganiza(std::optional<int> idAtual);
     void AplicaFiltro();
     void AplicaNovoFiltro();
+    template<typename T>
+    void MudaFiltro(T &membro, const T &valor);
+    [[nodiscard]] std::unique_ptr<TFiltroExpressao> CompilaFiltro() const;
     void Ordena();
     [[nodiscard]] std::optional<int> PosicaoDoId(int id) const;
     void MoveCursor(const std::function<void()> &movimento);
