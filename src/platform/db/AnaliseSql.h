@@ -13,6 +13,7 @@ class AnaliseSql
 public:
     AnaliseSql(const QString &sql, bool mysql);
 
+    bool MySql() const { return m_mysql; }
     // Distinct names in order of first appearance, as written.
     const QStringList &Nomes() const { return m_nomes; }
     // For each appearance, the index of its name in Nomes().
@@ -24,6 +25,16 @@ public:
     QString TextoExecutavel() const;
     // The same with each parameter replaced by the text given for its name's index.
     QString TextoComLiterais(const QStringList &literais) const;
+
+    // A clause keyword outside parentheses, quotes and comments (WHERE, GROUP, HAVING, WINDOW,
+    // ORDER, LIMIT, OFFSET, FETCH, FOR, RETURNING, UNION, INTERSECT, EXCEPT), upper-cased.
+    struct PalavraChave
+    {
+        QString palavra;
+        qsizetype inicio;
+        qsizetype fim;
+    };
+    const std::vector<PalavraChave> &PalavrasChave() const { return m_palavras; }
 
 private:
     struct Trecho
@@ -48,4 +59,5 @@ private:
     bool m_mysql;
     QStringList m_nomes;
     std::vector<Trecho> m_trechos;
+    std::vector<PalavraChave> m_palavras;
 };
