@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// A text made safe inside an SQL literal between single quotes: every quote is doubled; on
+// MySQL every backslash is doubled too, on PostgreSQL (standard strings) it stays single.
+QString EscapaTextoSQL(const QString &texto, bool pg);
+
+// The first n characters; the whole text when n reaches its length, "" when n <= 0.
+QString TextoEsquerda(const QString &texto, int n);
+
+// 1-based position of the last occurrence of subTexto in texto, ignoring the case of A to Z;
+// 0 when there is none or subTexto is empty.
+int UltimaPosicao(const QString &subTexto, const QString &texto);
+
+// Base64 (one line) of the gzip stream, level 9, of the text's UTF-8 bytes. Raises
+// EZLibException on failure.
+QString CompactarTexto(const QString &texto);
+// The inverse; any failure gives the input back unchanged.
+QString DescompactarTexto(const QString &texto);

@@ -1,0 +1,425 @@
+#pragma once
+
+#include "qxAtributo.h"
+#include "qxBlob.h"
+#include "qxNullable.h"
+#include "qxVariant.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+// The description every entity class gives of itself: class name, unit, class attributes and
+// its properties in declaration order (own before inherited), each with name, value type,
+// attributes and typed access through TVariant. The mapper, the SQL builder and the JSON
+// mapping work only through it.
+//
+// Declaring a class: a property list macro, one line per property (name, type token,
+// attributes in declaration order), then QX_PROPRIEDADES in the class and QX_DESCRITOR in
+// the .cpp:
+//
+//   #define QX_PROPS_TCidade(P)  (one macro, its lines joined by backslashes)
+//       P(Codcidade, Integer, Campo(u"codcidade"_s, u"codcidade"_s), PKPg{}, AutoIncPG{})
+//       P(Nome, String, Campo(u"nome"_s, u"nome"_s), FormatField(60, 0))
+//   class TCidade : public TqxEntidade { QX_PROPRIEDADES(TCidade, QX_PROPS_TCidade) };
+//   QX_DESCRITOR(TCidade, "DTO.Cidade", QX_PROPS_TCidade, Tabela(u"cidade"_s, u"cidade"_s, u"c"_s))
+//
+// Type tokens: Integer, Int64, Boolean, Double, Currency, TDateTime, TDate, TTime, String,
+// AnsiString, Variant, TBlob, Bytes, NullableString, NullableBoolean, NullableInteger,
+// NullableInt64, NullableDouble, NullableCurrency, NullableDateTime, NullableDate, NullableTime,
+// Objeto(TClasse) (a std::unique_ptr<TClasse>, may be null) and Lista(TClasse) (a
+// std::unique_ptr<TObjectList<TClasse>>, may be null).
+
+class TqxClasse;
+
+// The value kinds the helpers tell apart.
+enum class TTipoKind { Integer, Int64, Enumeration, Float, String, Variant, Record, DynArray, Class };
+
+// The exact declared type of a property.
+enum class TTipoValor {
+    Integer, Int64, Boolean, Double, Currency, DateTime, Date, Time, String, AnsiString, Variant,
+    Blob, Bytes,
+    NullableString, NullableBoolean, NullableInteger, NullableInt64, NullableDouble, NullableCurrency,
+    NullableDateTime, NullableDate, NullableTime,
+    Objeto, Lista,
+};
+
+TTipoKind KindDe(TTipoValor tipo);
+// "Integer", "TDate", "Nullable<System.Integer>", "TBlob" ...; "" for Objeto and Lista.
+QString NomeTipoDe(TTipoValor tipo);
+
+// Base of every described object.
+class TqxObjeto
+{
+public:
+    virtual ~TqxObjeto() = default;
+    virtual const TqxClasse &Classe() const = 0;
+};
+
+// An owning list of described objects, seen without its item type.
+class TqxListaObjetos
+{
+public:
+    virtual ~TqxListaObjetos() = default;
+    virtual const TqxClasse &ClasseItem() const = 0;
+    virtual int Count() const = 0;
+    virtual TqxObjeto *ItemObjeto(int indice) const = 0;
+    // Takes the object; raises Exception when it is not of the item class.
+    virtual void AddObjeto(std::unique_ptr<TqxObjeto> item) = 0;
+    virtual void Clear() = 0;
+};
+
+template<class T>
+class TObjectList final : public TqxListaObjetos
+{
+public:
+    const TqxClasse &ClasseItem() const override { return T::ClasseEstatica(); }
+    int Count() const override { return static_cast<int>(m_itens.size()); }
+    TqxObjeto *ItemObjeto(int indice) const override { return m_itens.at(indice).get(); }
+    void AddObjeto(std::unique_ptr<TqxObjeto> item) override;
+    void Clear() override { m_itens.clear(); }
+
+    T *operator[](int indice) const { return m_itens.at(indice).get(); }
+    void Add(std::unique_ptr<T> item) { m_itens.push_back(std::move(item)); }
+    std::unique_ptr<T> Extract(int indice)
+    {
+        std::unique_ptr<T> item = std::move(m_itens.at(indice));
+        m_itens.erase(m_itens.begin() + indice);
+        return item;
+    }
+    auto begin() const { return m_itens.begin(); }
+    auto end() const { return m_itens.end(); }
+    bool IsEmpty() const { return m_itens.empty(); }
+
+private:
+    std::vector<std::unique_ptr<T>> m_itens;
+};
+
+void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto &item);
+
+template<class T>
+void TObjectList<T>::AddObjeto(std::unique_ptr<TqxObjeto> item)
+{
+    T *tipado = dynamic_cast<T *>(item.get());
+    if (!tipado)
+        FalhaItemDeLista(ClasseItem(), *item);
+    item.release();
+    m_itens.emplace_back(tipado);
+}
+
+// One property of a described class.
+class TqxPropriedade
+{
+public:
+    const QString &Name() const { return m_nome; }
+    TTipoValor TipoValor() const { return m_tipo; }
+    TTipoKind Kind() const { return KindDe(m_tipo); }
+    // "Integer", "Nullable<System.TDate>", "TBlob", "TObjectList<DTO.X.TX>" ...
+    QString TypeName() const;
+    bool IsWritable() const { return true; }
+    const std::vector<TAtributo> &Atributos() const { return m_atributos; }
+    // The class of the object or of the list items; null for other types.
+    const TqxClasse *ClasseItem() const { return m_classeItem ? &m_classeItem() : nullptr; }
+
+    // The value as a TVariant: a Nullable gives its value or Null, a TBlob its bytes, dates the
+    // date kind of their declared type; Objeto and Lista give Empty (use Objeto()/Lista()).
+    TVariant GetValue(const TqxObjeto &objeto) const { return m_ler(objeto); }
+    // Stores the value converted to the declared type; raises EVariantConversao when it
+    // cannot be (the property keeps its value then).
+    void SetValue(TqxObjeto &objeto, const TVariant &valor) const { m_gravar(objeto, valor); }
+
+    // The member itself; M must be the declared member type (checked, Exception otherwise).
+    template<class M>
+    M &Membro(TqxObjeto &objeto) const
+    {
+        ConfereMembro(typeid(M));
+        return *static_cast<M *>(m_endereco(objeto));
+    }
+    template<class M>
+    const M &Membro(const TqxObjeto &objeto) const
+    {
+        return Membro<M>(const_cast<TqxObjeto &>(objeto));
+    }
+
+    // The object an Objeto property holds (null when none or not an Objeto property).
+    TqxObjeto *Objeto(const TqxObjeto &objeto) const { return m_objeto ? m_objeto(objeto) : nullptr; }
+    // The list a Lista property holds (null when none or not a Lista property).
+    TqxListaObjetos *Lista(const TqxObjeto &objeto) const { return m_lista ? m_lista(objeto) : nullptr; }
+
+    // Makes the descriptor of member M of class C with the traits of its type token.
+    template<class C, class Traits, auto M>
+    static TqxPropriedade Cria(const QString &nome, std::initializer_list<TAtributo> atributos);
+
+private:
+    TqxPropriedade() = default;
+    void ConfereMembro(const std::type_info &tipo) const;
+
+    QString m_nome;
+    TTipoValor m_tipo = TTipoValor::Integer;
+    std::vector<TAtributo> m_atributos;
+    const std::type_info *m_tipoMembro = nullptr;
+    const TqxClasse &(*m_classeItem)() = nullptr;
+    TVariant (*m_ler)(const TqxObjeto &) = nullptr;
+    void (*m_gravar)(TqxObjeto &, const TVariant &) = nullptr;
+    void *(*m_endereco)(TqxObjeto &) = nullptr;
+    TqxObjeto *(*m_objeto)(const TqxObjeto &) = nullptr;
+    TqxListaObjetos *(*m_lista)(const TqxObjeto &) = nullptr;
+};
+
+class TqxClasse
+{
+public:
+    TqxClasse(const QString &unidade, const QString &nome, const TqxClasse *pai,
+              std::function<std::unique_ptr<TqxObjeto>()> fabrica, std::vector<TqxPropriedade> proprias,
+              std::vector<TAtributoClasse> atributos);
+    TqxClasse(const TqxClasse &) = delete;
+    TqxClasse &operator=(const TqxClasse &) = delete;
+
+    const QString &ClassName() const { return m_nome; }
+    const QString &UnitName() const { return m_unidade; }
+    // Unit, "." and class name: DTO.Mdfe.TMdfe. Unique per class.
+    const QString &QualifiedName() const { return m_nomeQualificado; }
+    const TqxClasse *Pai() const { return m_pai; }
+    bool InheritsFrom(const TqxClasse &outra) const;
+
+    // Own properties first, then those of each ancestor, each group in declaration order.
+    const std::vector<const TqxPropriedade *> &Propriedades() const { return m_todas; }
+    const std::vector<TAtributoClasse> &Atributos() const { return m_atributos; }
+    // The first class attribute of type A; null when there is none.
+    template<class A>
+    const A *GetAttribute() const
+    {
+        for (const TAtributoClasse &a : m_atributos) {
+            if (const A *encontrado = std::get_if<A>(&a))
+                return encontrado;
+        }
+        return nullptr;
+    }
+
+    // A new default instance; null for a class that cannot be made without arguments.
+    std::unique_ptr<TqxObjeto> Criar() const { return m_fabrica ? m_fabrica() : nullptr; }
+
+    // A class described so far, by qualified name; null when unknown.
+    static const TqxClasse *Procura(const QString &nomeQualificado);
+
+private:
+    QString m_unidade;
+    QString m_nome;
+    QString m_nomeQualificado;
+    const TqxClasse *m_pai;
+    std::function<std::unique_ptr<TqxObjeto>()> m_fabrica;
+    std::vector<TqxPropriedade> m_proprias;
+    std::vector<const TqxPropriedade *> m_todas;
+    std::vector<TAtributoClasse> m_atributos;
+};
+
+// Builds a class descriptor; the macros below use it, templates may call it directly.
+template<class C>
+class TqxConstrutorClasse
+{
+public:
+    TqxConstrutorClasse(const QString &unidade, const QString &nome) : m_unidade(unidade), m_nome(nome) {}
+
+    template<class Traits, auto M>
+    TqxConstrutorClasse &Propriedade(const QString &nome, std::initializer_list<TAtributo> atributos)
+    {
+        m_propriedades.push_back(TqxPropriedade::Cria<C, Traits, M>(nome, atributos));
+        return *this;
+    }
+    TqxConstrutorClasse &Pai(const TqxClasse &pai)
+    {
+        m_pai = &pai;
+        return *this;
+    }
+    TqxConstrutorClasse &Atributos(std::initializer_list<TAtributoClasse> atributos)
+    {
+        m_atributos.assign(atributos.begin(), atributos.end());
+        return *this;
+    }
+    // Built in place where the result initialises a static: TqxClasse neither copies nor moves.
+    TqxClasse Constroi()
+    {
+        std::function<std::unique_ptr<TqxObjeto>()> fabrica;
+        if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
+            fabrica = [] { return std::unique_ptr<TqxObjeto>(new C()); };
+        return TqxClasse(m_unidade, m_nome, m_pai, std::move(fabrica), std::move(m_propriedades),
+                         std::move(m_atributos));
+    }
+
+private:
+    QString m_unidade;
+    QString m_nome;
+    const TqxClasse *m_pai = nullptr;
+    std::vector<TqxPropriedade> m_propriedades;
+    std::vector<TAtributoClasse> m_atributos;
+};
+
+// ---- type tokens ----
+
+namespace qxTipos {
+[[noreturn]] void FalhaObjeto();
+
+template<class M, TTipoValor V>
+struct Simples
+{
+    using Membro = M;
+    static constexpr TTipoValor kValor = V;
+    static TVariant Ler(const M &m)
+    {
+        if constexpr (V == TTipoValor::Date)
+            return TVariant(m, TTipoData::Data);
+        else if constexpr (V == TTipoValor::Time)
+            return TVariant(m, TTipoData::Hora);
+        else
+            return TVariant(m);
+    }
+    static void Gravar(M &m, const TVariant &v)
+    {
+        if constexpr (std::is_same_v<M, qint32>)
+            m = v.ToInt32();
+        else if constexpr (std::is_same_v<M, qint64>)
+            m = v.ToInt64();
+        else if constexpr (std::is_same_v<M, bool>)
+            m = v.ToBool();
+        else if constexpr (std::is_same_v<M, double>)
+            m = v.ToDouble();
+        else if constexpr (std::is_same_v<M, Currency>)
+            m = v.ToCurrency();
+        else if constexpr (std::is_same_v<M, TDateTime>)
+            m = v.ToDateTime();
+        else if constexpr (std::is_same_v<M, QString>)
+            m = v.ToString();
+        else if constexpr (std::is_same_v<M, QByteArray>)
+            m = v.ToBytes();
+        else
+            m = v;
+    }
+};
+
+template<class N, TTipoValor V>
+struct DeNullable
+{
+    using Membro = N;
+    static constexpr TTipoValor kValor = V;
+    static TVariant Ler(const N &m) { return m.ToVariant(); }
+    static void Gravar(N &m, const TVariant &v) { m = N(v); }
+};
+
+struct DeBlob
+{
+    using Membro = TBlob;
+    static constexpr TTipoValor kValor = TTipoValor::Blob;
+    static TVariant Ler(const TBlob &m) { return TVariant(m.ToBytes()); }
+    static void Gravar(TBlob &m, const TVariant &v)
+    {
+        if (v.Tipo() == TVarTipo::Bytes)
+            m.SetBytes(v.ToBytes());
+        else
+            m.ToStringBytes(v.ToString());
+    }
+};
+
+template<class X>
+struct DeObjeto
+{
+    using Membro = std::unique_ptr<X>;
+    using Item = X;
+    static constexpr TTipoValor kValor = TTipoValor::Objeto;
+    static TVariant Ler(const Membro &) { return {}; }
+    static void Gravar(Membro &, const TVariant &) { FalhaObjeto(); }
+};
+
+template<class X>
+struct DeLista
+{
+    using Membro = std::unique_ptr<TObjectList<X>>;
+    using Item = X;
+    static constexpr TTipoValor kValor = TTipoValor::Lista;
+    static TVariant Ler(const Membro &) { return {}; }
+    static void Gravar(Membro &, const TVariant &) { FalhaObjeto(); }
+};
+} // namespace qxTipos
+
+using QxTipo_Integer = qxTipos::Simples<qint32, TTipoValor::Integer>;
+using QxTipo_Int64 = qxTipos::Simples<qint64, TTipoValor::Int64>;
+using QxTipo_Boolean = qxTipos::Simples<bool, TTipoValor::Boolean>;
+using QxTipo_Double = qxTipos::Simples<double, TTipoValor::Double>;
+using QxTipo_Currency = qxTipos::Simples<Currency, TTipoValor::Currency>;
+using QxTipo_TDateTime = qxTipos::Simples<TDateTime, TTipoValor::DateTime>;
+using QxTipo_TDate = qxTipos::Simples<TDateTime, TTipoValor::Date>;
+using QxTipo_TTime = qxTipos::Simples<TDateTime, TTipoValor::Time>;
+using QxTipo_String = qxTipos::Simples<QString, TTipoValor::String>;
+using QxTipo_AnsiString = qxTipos::Simples<QString, TTipoValor::AnsiString>;
+using QxTipo_Variant = qxTipos::Simples<TVariant, TTipoValor::Variant>;
+using QxTipo_Bytes = qxTipos::Simples<QByteArray, TTipoValor::Bytes>;
+using QxTipo_TBlob = qxTipos::DeBlob;
+using QxTipo_NullableString = qxTipos::DeNullable<NullableString, TTipoValor::NullableString>;
+using QxTipo_NullableBoolean = qxTipos::DeNullable<NullableBoolean, TTipoValor::NullableBoolean>;
+using QxTipo_NullableInteger = qxTipos::DeNullable<NullableInteger, TTipoValor::NullableInteger>;
+using QxTipo_NullableInt64 = qxTipos::DeNullable<NullableInt64, TTipoValor::NullableInt64>;
+using QxTipo_NullableDouble = qxTipos::DeNullable<NullableDouble, TTipoValor::NullableDouble>;
+using QxTipo_NullableCurrency = qxTipos::DeNullable<NullableCurrency, TTipoValor::NullableCurrency>;
+using QxTipo_NullableDateTime = qxTipos::DeNullable<NullableDateTime, TTipoValor::NullableDateTime>;
+using QxTipo_NullableDate = qxTipos::DeNullable<NullableDate, TTipoValor::NullableDate>;
+using QxTipo_NullableTime = qxTipos::DeNullable<NullableTime, TTipoValor::NullableTime>;
+#define QxTipo_Objeto(X) qxTipos::DeObjeto<X>
+#define QxTipo_Lista(X) qxTipos::DeLista<X>
+
+template<class C, class Traits, auto M>
+TqxPropriedade TqxPropriedade::Cria(const QString &nome, std::initializer_list<TAtributo> atributos)
+{
+    using Membro = typename Traits::Membro;
+    TqxPropriedade p;
+    p.m_nome = nome;
+    p.m_tipo = Traits::kValor;
+    p.m_atributos.assign(atributos.begin(), atributos.end());
+    p.m_tipoMembro = &typeid(Membro);
+    p.m_ler = [](const TqxObjeto &o) { return Traits::Ler(static_cast<const C &>(o).*M); };
+    // Every Gravar converts before it assigns, so a failure leaves the member alone.
+    p.m_gravar = [](TqxObjeto &o, const TVariant &v) { Traits::Gravar(static_cast<C &>(o).*M, v); };
+    p.m_endereco = [](TqxObjeto &o) -> void * { return &(static_cast<C &>(o).*M); };
+    if constexpr (Traits::kValor == TTipoValor::Objeto || Traits::kValor == TTipoValor::Lista)
+        p.m_classeItem = []() -> const TqxClasse & { return Traits::Item::ClasseEstatica(); };
+    if constexpr (Traits::kValor == TTipoValor::Objeto)
+        p.m_objeto = [](const TqxObjeto &o) -> TqxObjeto * { return (static_cast<const C &>(o).*M).get(); };
+    if constexpr (Traits::kValor == TTipoValor::Lista)
+        p.m_lista = [](const TqxObjeto &o) -> TqxListaObjetos * { return (static_cast<const C &>(o).*M).get(); };
+    return p;
+}
+
+// ---- declaration macros ----
+
+#define QX_MEMBRO_(Nome, Tipo, ...) QxTipo_##Tipo::Membro Nome{};
+#define QX_PROP_(Nome, Tipo, ...) \
+    .template Propriedade<QxTipo_##Tipo, &QxEsta::Nome>(QStringLiteral(#Nome), {__VA_ARGS__})
+
+// In the class body: the members of the list and the descriptor's declaration.
+#define QX_PROPRIEDADES(C, LISTA)                                          \
+public:                                                                    \
+    LISTA(QX_MEMBRO_)                                                      \
+    static const TqxClasse &ClasseEstatica();                              \
+    const TqxClasse &Classe() const override { return ClasseEstatica(); }
+
+// In the .cpp: the descriptor, with the class attributes (Tabela, RelacionamentoPg/My).
+#define QX_DESCRITOR(C, Unidade, LISTA, ...)                                                      \
+    const TqxClasse &C::ClasseEstatica()                                                          \
+    {                                                                                             \
+        using QxEsta = C;                                                                         \
+        static const TqxClasse classe = TqxConstrutorClasse<C>(QStringLiteral(Unidade), QStringLiteral(#C)) \
+            LISTA(QX_PROP_).Atributos({__VA_ARGS__}).Constroi();                                  \
+        return classe;                                                                            \
+    }
+
+// The same for a class derived from another described class.
+#define QX_DESCRITOR_FILHO(C, Base, Unidade, LISTA, ...)                                          \
+    const TqxClasse &C::ClasseEstatica()                                                          \
+    {                                                                                             \
+        using QxEsta = C;                                                                         \
+        static const TqxClasse classe = TqxConstrutorClasse<C>(QStringLiteral(Unidade), QStringLiteral(#C)) \
+            .Pai(Base::ClasseEstatica()) LISTA(QX_PROP_).Atributos({__VA_ARGS__}).Constroi();     \
+        return classe;                                                                            \
+    }
