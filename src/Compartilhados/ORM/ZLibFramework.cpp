@@ -70,7 +70,7 @@ public:
     void SaveToFile(const QString &arquivo) const override { GravaArquivo(arquivo, m_bytes); }
     QString ToString(QStringConverter::Encoding encoding) const override
     {
-        QStringDecoder decodificador(encoding);
+        QStringDecoder decodificador(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         QString texto = decodificador.decode(m_bytes);
         if (decodificador.hasError()) {
             const QString nome = QString::fromLatin1(QStringConverter::nameForEncoding(encoding));
@@ -106,9 +106,11 @@ public:
     }
     IZLibResultPtr FromText(const QString &texto, QStringConverter::Encoding encoding) override
     {
-        QStringEncoder codificador(encoding);
+        QStringEncoder codificador(encoding, QStringConverter::Flag::Stateless);
         const QByteArray bytes = codificador.encode(texto);
-        if (codificador.hasError())
+        // Some encoders replace what they cannot write without flagging it; reading back tells.
+        if (codificador.hasError()
+            || QStringDecoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom).decode(bytes) != texto)
             throw EZLibException(TZLibModeType::Base64, TZLibOperationType::Compress, m_algoritmo,
                                  u"O texto tem caracteres que não cabem na codificação %1."_s.arg(
                                      QString::fromLatin1(QStringConverter::nameForEncoding(encoding))),
@@ -142,7 +144,7 @@ private:
 class TZLibMethodsDecompressionBase64 : public IZLibMethodsDecompression
 {
 public:
-    explicit TZLibMethodsDecompressionBase64(TZLibAlgorithmType algoritmo) : m_algoritmo(algoritmo) {}
+    TZLibMethodsDecompressionBase64(TZLibBase64 *, TZLibAlgorithmType algoritmo) : m_algoritmo(algoritmo) {}
 
     IZLibResultPtr FromText(const QString &base64) override
     {
@@ -193,39 +195,28 @@ private:
     TZLibAlgorithmType m_algoritmo;
 };
 
-class TZLibAlgorithmCompressionBase64 : public IZLibAlgorithmCompression
+// One side of the operation (compression or decompression) with its two algorithms.
+template<class IAlgoritmo, class IMetodos, class TMetodos>
+class TZLibAlgoritmoBase64 : public IAlgoritmo
 {
 public:
-    explicit TZLibAlgorithmCompressionBase64(TZLibBase64 *raiz)
+    explicit TZLibAlgoritmoBase64(TZLibBase64 *raiz)
         : m_raiz(raiz), m_deflate(raiz, TZLibAlgorithmType::Deflate), m_gzip(raiz, TZLibAlgorithmType::GZip)
     {
     }
-    std::shared_ptr<IZLibMethodsCompression> Deflate() override;
-    std::shared_ptr<IZLibMethodsCompression> GZip() override;
+    std::shared_ptr<IMetodos> Deflate() override;
+    std::shared_ptr<IMetodos> GZip() override;
     std::shared_ptr<IZLibOperation> End() override;
 
 private:
     TZLibBase64 *m_raiz;
-    TZLibMethodsCompressionBase64 m_deflate;
-    TZLibMethodsCompressionBase64 m_gzip;
+    TMetodos m_deflate;
+    TMetodos m_gzip;
 };
-
-class TZLibAlgorithmDecompressionBase64 : public IZLibAlgorithmDecompression
-{
-public:
-    explicit TZLibAlgorithmDecompressionBase64(TZLibBase64 *raiz)
-        : m_raiz(raiz), m_deflate(TZLibAlgorithmType::Deflate), m_gzip(TZLibAlgorithmType::GZip)
-    {
-    }
-    std::shared_ptr<IZLibMethodsDecompression> Deflate() override;
-    std::shared_ptr<IZLibMethodsDecompression> GZip() override;
-    std::shared_ptr<IZLibOperation> End() override;
-
-private:
-    TZLibBase64 *m_raiz;
-    TZLibMethodsDecompressionBase64 m_deflate;
-    TZLibMethodsDecompressionBase64 m_gzip;
-};
+using TZLibAlgorithmCompressionBase64 =
+    TZLibAlgoritmoBase64<IZLibAlgorithmCompression, IZLibMethodsCompression, TZLibMethodsCompressionBase64>;
+using TZLibAlgorithmDecompressionBase64 =
+    TZLibAlgoritmoBase64<IZLibAlgorithmDecompression, IZLibMethodsDecompression, TZLibMethodsDecompressionBase64>;
 
 // The root owns the whole tree; every object handed out shares the root's ownership.
 class TZLibBase64 : public IZLibOperation, public std::enable_shared_from_this<TZLibBase64>
@@ -249,29 +240,20 @@ std::shared_ptr<IZLibMethodsCompression> TZLibMethodsCompressionBase64::Level(TZ
     return m_raiz->Parte<IZLibMethodsCompression>(this);
 }
 
-std::shared_ptr<IZLibMethodsCompression> TZLibAlgorithmCompressionBase64::Deflate()
+template<class IAlgoritmo, class IMetodos, class TMetodos>
+std::shared_ptr<IMetodos> TZLibAlgoritmoBase64<IAlgoritmo, IMetodos, TMetodos>::Deflate()
 {
-    return m_raiz->Parte<IZLibMethodsCompression>(&m_deflate);
+    return m_raiz->template Parte<IMetodos>(&m_deflate);
 }
-std::shared_ptr<IZLibMethodsCompression> TZLibAlgorithmCompressionBase64::GZip()
+template<class IAlgoritmo, class IMetodos, class TMetodos>
+std::shared_ptr<IMetodos> TZLibAlgoritmoBase64<IAlgoritmo, IMetodos, TMetodos>::GZip()
 {
-    return m_raiz->Parte<IZLibMethodsCompression>(&m_gzip);
+    return m_raiz->template Parte<IMetodos>(&m_gzip);
 }
-std::shared_ptr<IZLibOperation> TZLibAlgorithmCompressionBase64::End()
+template<class IAlgoritmo, class IMetodos, class TMetodos>
+std::shared_ptr<IZLibOperation> TZLibAlgoritmoBase64<IAlgoritmo, IMetodos, TMetodos>::End()
 {
-    return m_raiz->Parte<IZLibOperation>(m_raiz);
-}
-std::shared_ptr<IZLibMethodsDecompression> TZLibAlgorithmDecompressionBase64::Deflate()
-{
-    return m_raiz->Parte<IZLibMethodsDecompression>(&m_deflate);
-}
-std::shared_ptr<IZLibMethodsDecompression> TZLibAlgorithmDecompressionBase64::GZip()
-{
-    return m_raiz->Parte<IZLibMethodsDecompression>(&m_gzip);
-}
-std::shared_ptr<IZLibOperation> TZLibAlgorithmDecompressionBase64::End()
-{
-    return m_raiz->Parte<IZLibOperation>(m_raiz);
+    return m_raiz->template Parte<IZLibOperation>(m_raiz);
 }
 } // namespace
 

@@ -72,10 +72,12 @@ QString NomeTipoDe(TTipoValor tipo)
     return {};
 }
 
-void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto &item)
+void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto *item)
 {
+    if (!item)
+        throw Exception(u"Uma lista de %1 não recebe um item vazio."_s.arg(esperada.ClassName()));
     throw Exception(u"Um objeto da classe %1 não pode entrar numa lista de %2."_s.arg(
-        item.Classe().ClassName(), esperada.ClassName()));
+        item->Classe().ClassName(), esperada.ClassName()));
 }
 
 void qxTipos::FalhaObjeto()
@@ -94,7 +96,7 @@ QString TqxPropriedade::TypeName() const
 
 void TqxPropriedade::ConfereMembro(const std::type_info &tipo) const
 {
-    if (tipo != *m_tipoMembro)
+    if (tipo != m_acesso->TipoMembro())
         throw Exception(u"A propriedade %1 é do tipo %2, não %3."_s.arg(
             m_nome, TypeName(), QString::fromLatin1(tipo.name())));
 }

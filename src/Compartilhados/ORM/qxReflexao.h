@@ -99,17 +99,33 @@ private:
     std::vector<std::unique_ptr<T>> m_itens;
 };
 
-void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto &item);
+[[noreturn]] void FalhaItemDeLista(const TqxClasse &esperada, const TqxObjeto *item);
 
 template<class T>
 void TObjectList<T>::AddObjeto(std::unique_ptr<TqxObjeto> item)
 {
     T *tipado = dynamic_cast<T *>(item.get());
     if (!tipado)
-        FalhaItemDeLista(ClasseItem(), *item);
+        FalhaItemDeLista(ClasseItem(), item.get());
     item.release();
     m_itens.emplace_back(tipado);
 }
+
+// Typed access to one member; one implementation per class and member type.
+class IAcessoPropriedade
+{
+public:
+    virtual ~IAcessoPropriedade() = default;
+    virtual TVariant Ler(const TqxObjeto &objeto) const = 0;
+    virtual void Gravar(TqxObjeto &objeto, const TVariant &valor) const = 0;
+    virtual void *Endereco(TqxObjeto &objeto) const = 0;
+    // Copies the member from one object of the class to another; nothing for objects and lists.
+    virtual void Copia(const TqxObjeto &origem, TqxObjeto &destino) const = 0;
+    virtual const std::type_info &TipoMembro() const = 0;
+    virtual const TqxClasse *ClasseItem() const { return nullptr; }
+    virtual TqxObjeto *Objeto(const TqxObjeto &) const { return nullptr; }
+    virtual TqxListaObjetos *Lista(const TqxObjeto &) const { return nullptr; }
+};
 
 // One property of a described class.
 class TqxPropriedade
@@ -123,21 +139,24 @@ public:
     bool IsWritable() const { return true; }
     const std::vector<TAtributo> &Atributos() const { return m_atributos; }
     // The class of the object or of the list items; null for other types.
-    const TqxClasse *ClasseItem() const { return m_classeItem ? &m_classeItem() : nullptr; }
+    const TqxClasse *ClasseItem() const { return m_acesso->ClasseItem(); }
 
     // The value as a TVariant: a Nullable gives its value or Null, a TBlob its bytes, dates the
     // date kind of their declared type; Objeto and Lista give Empty (use Objeto()/Lista()).
-    TVariant GetValue(const TqxObjeto &objeto) const { return m_ler(objeto); }
+    TVariant GetValue(const TqxObjeto &objeto) const { return m_acesso->Ler(objeto); }
     // Stores the value converted to the declared type; raises EVariantConversao when it
     // cannot be (the property keeps its value then).
-    void SetValue(TqxObjeto &objeto, const TVariant &valor) const { m_gravar(objeto, valor); }
+    void SetValue(TqxObjeto &objeto, const TVariant &valor) const { m_acesso->Gravar(objeto, valor); }
+    // Copies the value between two objects of the class (texts, numbers, Nullable and TBlob
+    // as values); objects and lists are not copied.
+    void CopiaValor(const TqxObjeto &origem, TqxObjeto &destino) const { m_acesso->Copia(origem, destino); }
 
     // The member itself; M must be the declared member type (checked, Exception otherwise).
     template<class M>
     M &Membro(TqxObjeto &objeto) const
     {
         ConfereMembro(typeid(M));
-        return *static_cast<M *>(m_endereco(objeto));
+        return *static_cast<M *>(m_acesso->Endereco(objeto));
     }
     template<class M>
     const M &Membro(const TqxObjeto &objeto) const
@@ -146,28 +165,23 @@ public:
     }
 
     // The object an Objeto property holds (null when none or not an Objeto property).
-    TqxObjeto *Objeto(const TqxObjeto &objeto) const { return m_objeto ? m_objeto(objeto) : nullptr; }
+    TqxObjeto *Objeto(const TqxObjeto &objeto) const { return m_acesso->Objeto(objeto); }
     // The list a Lista property holds (null when none or not a Lista property).
-    TqxListaObjetos *Lista(const TqxObjeto &objeto) const { return m_lista ? m_lista(objeto) : nullptr; }
+    TqxListaObjetos *Lista(const TqxObjeto &objeto) const { return m_acesso->Lista(objeto); }
 
-    // Makes the descriptor of member M of class C with the traits of its type token.
-    template<class C, class Traits, auto M>
-    static TqxPropriedade Cria(const QString &nome, std::initializer_list<TAtributo> atributos);
+    TqxPropriedade(const QString &nome, TTipoValor tipo, std::initializer_list<TAtributo> atributos,
+                   std::shared_ptr<const IAcessoPropriedade> acesso)
+        : m_nome(nome), m_tipo(tipo), m_atributos(atributos), m_acesso(std::move(acesso))
+    {
+    }
 
 private:
-    TqxPropriedade() = default;
     void ConfereMembro(const std::type_info &tipo) const;
 
     QString m_nome;
     TTipoValor m_tipo = TTipoValor::Integer;
     std::vector<TAtributo> m_atributos;
-    const std::type_info *m_tipoMembro = nullptr;
-    const TqxClasse &(*m_classeItem)() = nullptr;
-    TVariant (*m_ler)(const TqxObjeto &) = nullptr;
-    void (*m_gravar)(TqxObjeto &, const TVariant &) = nullptr;
-    void *(*m_endereco)(TqxObjeto &) = nullptr;
-    TqxObjeto *(*m_objeto)(const TqxObjeto &) = nullptr;
-    TqxListaObjetos *(*m_lista)(const TqxObjeto &) = nullptr;
+    std::shared_ptr<const IAcessoPropriedade> m_acesso;
 };
 
 class TqxClasse
@@ -224,12 +238,11 @@ class TqxConstrutorClasse
 public:
     TqxConstrutorClasse(const QString &unidade, const QString &nome) : m_unidade(unidade), m_nome(nome) {}
 
-    template<class Traits, auto M>
-    TqxConstrutorClasse &Propriedade(const QString &nome, std::initializer_list<TAtributo> atributos)
-    {
-        m_propriedades.push_back(TqxPropriedade::Cria<C, Traits, M>(nome, atributos));
-        return *this;
-    }
+    // The member pointer is data, not a template argument: one accessor type serves every
+    // property of the same type, which keeps large classes quick to compile.
+    template<class Traits>
+    TqxConstrutorClasse &Propriedade(const QString &nome, typename Traits::Membro C::*membro,
+                                     std::initializer_list<TAtributo> atributos);
     TqxConstrutorClasse &Pai(const TqxClasse &pai)
     {
         m_pai = &pai;
@@ -369,33 +382,67 @@ using QxTipo_NullableTime = qxTipos::DeNullable<NullableTime, TTipoValor::Nullab
 #define QxTipo_Objeto(X) qxTipos::DeObjeto<X>
 #define QxTipo_Lista(X) qxTipos::DeLista<X>
 
-template<class C, class Traits, auto M>
-TqxPropriedade TqxPropriedade::Cria(const QString &nome, std::initializer_list<TAtributo> atributos)
+namespace qxTipos {
+template<class C, class Traits>
+class TAcesso final : public IAcessoPropriedade
 {
+public:
     using Membro = typename Traits::Membro;
-    TqxPropriedade p;
-    p.m_nome = nome;
-    p.m_tipo = Traits::kValor;
-    p.m_atributos.assign(atributos.begin(), atributos.end());
-    p.m_tipoMembro = &typeid(Membro);
-    p.m_ler = [](const TqxObjeto &o) { return Traits::Ler(static_cast<const C &>(o).*M); };
+    explicit TAcesso(Membro C::*membro) : m_membro(membro) {}
+
+    TVariant Ler(const TqxObjeto &o) const override { return Traits::Ler(static_cast<const C &>(o).*m_membro); }
     // Every Gravar converts before it assigns, so a failure leaves the member alone.
-    p.m_gravar = [](TqxObjeto &o, const TVariant &v) { Traits::Gravar(static_cast<C &>(o).*M, v); };
-    p.m_endereco = [](TqxObjeto &o) -> void * { return &(static_cast<C &>(o).*M); };
-    if constexpr (Traits::kValor == TTipoValor::Objeto || Traits::kValor == TTipoValor::Lista)
-        p.m_classeItem = []() -> const TqxClasse & { return Traits::Item::ClasseEstatica(); };
-    if constexpr (Traits::kValor == TTipoValor::Objeto)
-        p.m_objeto = [](const TqxObjeto &o) -> TqxObjeto * { return (static_cast<const C &>(o).*M).get(); };
-    if constexpr (Traits::kValor == TTipoValor::Lista)
-        p.m_lista = [](const TqxObjeto &o) -> TqxListaObjetos * { return (static_cast<const C &>(o).*M).get(); };
-    return p;
+    void Gravar(TqxObjeto &o, const TVariant &v) const override { Traits::Gravar(static_cast<C &>(o).*m_membro, v); }
+    void *Endereco(TqxObjeto &o) const override { return &(static_cast<C &>(o).*m_membro); }
+    void Copia(const TqxObjeto &origem, TqxObjeto &destino) const override
+    {
+        if constexpr (std::is_copy_assignable_v<Membro>)
+            static_cast<C &>(destino).*m_membro = static_cast<const C &>(origem).*m_membro;
+    }
+    const std::type_info &TipoMembro() const override { return typeid(Membro); }
+    const TqxClasse *ClasseItem() const override
+    {
+        if constexpr (Traits::kValor == TTipoValor::Objeto || Traits::kValor == TTipoValor::Lista)
+            return &Traits::Item::ClasseEstatica();
+        else
+            return nullptr;
+    }
+    TqxObjeto *Objeto(const TqxObjeto &o) const override
+    {
+        if constexpr (Traits::kValor == TTipoValor::Objeto)
+            return (static_cast<const C &>(o).*m_membro).get();
+        else
+            return nullptr;
+    }
+    TqxListaObjetos *Lista(const TqxObjeto &o) const override
+    {
+        if constexpr (Traits::kValor == TTipoValor::Lista)
+            return (static_cast<const C &>(o).*m_membro).get();
+        else
+            return nullptr;
+    }
+
+private:
+    Membro C::*m_membro;
+};
+} // namespace qxTipos
+
+template<class C>
+template<class Traits>
+TqxConstrutorClasse<C> &TqxConstrutorClasse<C>::Propriedade(const QString &nome,
+                                                            typename Traits::Membro C::*membro,
+                                                            std::initializer_list<TAtributo> atributos)
+{
+    m_propriedades.emplace_back(nome, Traits::kValor, atributos,
+                                std::make_shared<const qxTipos::TAcesso<C, Traits>>(membro));
+    return *this;
 }
 
 // ---- declaration macros ----
 
 #define QX_MEMBRO_(Nome, Tipo, ...) QxTipo_##Tipo::Membro Nome{};
 #define QX_PROP_(Nome, Tipo, ...) \
-    .template Propriedade<QxTipo_##Tipo, &QxEsta::Nome>(QStringLiteral(#Nome), {__VA_ARGS__})
+    [&construtor] { construtor.template Propriedade<QxTipo_##Tipo>(QStringLiteral(#Nome), &QxEsta::Nome, {__VA_ARGS__}); }();
 
 // In the class body: the members of the list and the descriptor's declaration.
 #define QX_PROPRIEDADES(C, LISTA)                                          \
@@ -405,21 +452,23 @@ public:                                                                    \
     const TqxClasse &Classe() const override { return ClasseEstatica(); }
 
 // In the .cpp: the descriptor, with the class attributes (Tabela, RelacionamentoPg/My).
-#define QX_DESCRITOR(C, Unidade, LISTA, ...)                                                      \
-    const TqxClasse &C::ClasseEstatica()                                                          \
-    {                                                                                             \
-        using QxEsta = C;                                                                         \
-        static const TqxClasse classe = TqxConstrutorClasse<C>(QStringLiteral(Unidade), QStringLiteral(#C)) \
-            LISTA(QX_PROP_).Atributos({__VA_ARGS__}).Constroi();                                  \
-        return classe;                                                                            \
-    }
-
+// One statement per property, so no temporaries pile up in one huge expression.
+#define QX_DESCRITOR(C, Unidade, LISTA, ...) QX_DESCRITOR_DE_(C, nullptr, Unidade, LISTA, __VA_ARGS__)
 // The same for a class derived from another described class.
-#define QX_DESCRITOR_FILHO(C, Base, Unidade, LISTA, ...)                                          \
+#define QX_DESCRITOR_FILHO(C, Base, Unidade, LISTA, ...) \
+    QX_DESCRITOR_DE_(C, &Base::ClasseEstatica(), Unidade, LISTA, __VA_ARGS__)
+
+#define QX_DESCRITOR_DE_(C, PAI, Unidade, LISTA, ...)                                             \
     const TqxClasse &C::ClasseEstatica()                                                          \
     {                                                                                             \
-        using QxEsta = C;                                                                         \
-        static const TqxClasse classe = TqxConstrutorClasse<C>(QStringLiteral(Unidade), QStringLiteral(#C)) \
-            .Pai(Base::ClasseEstatica()) LISTA(QX_PROP_).Atributos({__VA_ARGS__}).Constroi();     \
+        static const TqxClasse classe = [] {                                                      \
+            using QxEsta = C;                                                                     \
+            TqxConstrutorClasse<C> construtor(QStringLiteral(Unidade), QStringLiteral(#C));       \
+            if (const TqxClasse *pai = PAI)                                                       \
+                construtor.Pai(*pai);                                                             \
+            LISTA(QX_PROP_)                                                                       \
+            construtor.Atributos({__VA_ARGS__});                                                  \
+            return construtor.Constroi();                                                         \
+        }();                                                                                      \
         return classe;                                                                            \
     }

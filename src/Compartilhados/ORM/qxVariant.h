@@ -55,7 +55,8 @@ public:
         : m_tipo(TVarTipo::Date), m_tipoData(tipo), m_valor(valor) {}
     TVariant(const QByteArray &bytes) : m_tipo(TVarTipo::Bytes), m_valor(bytes) {}
     TVariant(const TJsonData &documento);
-    TVariant(const char *) = delete;   // would silently become a Boolean
+    TVariant(const char *) = delete;       // would silently become a Boolean
+    TVariant(const char16_t *) = delete;   // likewise; write u"..."_s
 
     static TVariant Null();
 

@@ -387,3 +387,18 @@ TEST(VariantParaPropriedade, ErroNomeiaAPropriedade)
     const QString msg = mensagemDe([&] { SetValueFromVariant(Prop(u"Codigo"_s), u"doze"_s, e); });
     EXPECT_TRUE(msg.startsWith(u"Erro no SetValue() da propriedade [Codigo]\r\n"_s)) << msg.toStdString();
 }
+
+TEST(Descritor, CopiaValoresMasNaoObjetos)
+{
+    TEntidadeTeste origem, destino;
+    origem.Nome = u"Ana"_s;
+    origem.NInteiro = 0;
+    origem.Arquivo.SetBytes("abc");
+    origem.Principal = std::make_unique<TItemTeste>();
+    for (const TqxPropriedade *p : TEntidadeTeste::ClasseEstatica().Propriedades())
+        p->CopiaValor(origem, destino);
+    EXPECT_EQ(destino.Nome, u"Ana"_s);
+    EXPECT_TRUE(destino.NInteiro == 0);
+    EXPECT_EQ(destino.Arquivo.ToString(), origem.Arquivo.ToString());
+    EXPECT_EQ(destino.Principal, nullptr);
+}

@@ -104,16 +104,17 @@ bool TJsonParser::LeNumero(char16_t primeiro, TVariant &valor)
 bool TJsonParser::LeTexto(QString &texto)
 {
     const qsizetype aspa = m_json.indexOf(u'"', m_pos);
-    const qsizetype barra = m_json.indexOf(u'\\', m_pos);
     if (aspa < 0)
         return false;
-    if (barra < 0 || aspa < barra) {
+    // Only up to the quote, so long documents are not scanned again for every text.
+    const qsizetype barra = QStringView(m_json).mid(m_pos, aspa - m_pos).indexOf(u'\\');
+    if (barra < 0) {
         texto = m_json.mid(m_pos, aspa - m_pos);
         m_pos = aspa + 1;
         return true;
     }
-    texto = m_json.mid(m_pos, barra - m_pos);
-    m_pos = barra;
+    texto = m_json.mid(m_pos, barra);
+    m_pos += barra;
     while (!Fim()) {
         const char16_t c = Proximo();
         if (c == u'"')
