@@ -1,5 +1,7 @@
 #include "AnaliseSql.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 bool InicioDeNome(QChar c)
 {
@@ -9,6 +11,14 @@ bool InicioDeNome(QChar c)
 bool ParteDeNome(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
+}
+
+bool EClausula(const QString &palavra)
+{
+    static const QStringList clausulas = {u"WHERE"_s, u"GROUP"_s, u"HAVING"_s, u"WINDOW"_s, u"ORDER"_s,
+                                          u"LIMIT"_s, u"OFFSET"_s, u"FETCH"_s, u"FOR"_s, u"RETURNING"_s,
+                                          u"UNION"_s, u"INTERSECT"_s, u"EXCEPT"_s};
+    return clausulas.contains(palavra);
 }
 } // namespace
 
@@ -22,6 +32,7 @@ void AnaliseSql::Analisa()
 {
     const qsizetype n = m_sql.size();
     qsizetype i = 0;
+    int profundidade = 0;
     while (i < n) {
         const QChar c = m_sql.at(i);
         const QChar prox = i + 1 < n ? m_sql.at(i + 1) : QChar();
@@ -61,7 +72,19 @@ void AnaliseSql::Analisa()
             }
             m_trechos.push_back({Trecho::Parametro, i, fim - i, indice});
             i = fim;
+        } else if (InicioDeNome(c) && (i == 0 || (!ParteDeNome(m_sql.at(i - 1)) && m_sql.at(i - 1) != u'.'))) {
+            const qsizetype fim = FimDoNome(i);
+            if (profundidade == 0) {
+                const QString palavra = m_sql.mid(i, fim - i).toUpper();
+                if (EClausula(palavra))
+                    m_palavras.push_back({palavra, i, fim});
+            }
+            i = fim;
         } else {
+            if (c == u'(')
+                ++profundidade;
+            else if (c == u')' && profundidade > 0)
+                --profundidade;
             ++i;
         }
     }

@@ -25,6 +25,16 @@ public:
     // The same with each parameter replaced by the text given for its name's index.
     QString TextoComLiterais(const QStringList &literais) const;
 
+    // A clause keyword outside parentheses, quotes and comments (WHERE, GROUP, HAVING, WINDOW,
+    // ORDER, LIMIT, OFFSET, FETCH, FOR, RETURNING, UNION, INTERSECT, EXCEPT), upper-cased.
+    struct PalavraChave
+    {
+        QString palavra;
+        qsizetype inicio;
+        qsizetype fim;
+    };
+    const std::vector<PalavraChave> &PalavrasChave() const { return m_palavras; }
+
 private:
     struct Trecho
     {
@@ -48,4 +58,5 @@ private:
     bool m_mysql;
     QStringList m_nomes;
     std::vector<Trecho> m_trechos;
+    std::vector<PalavraChave> m_palavras;
 };

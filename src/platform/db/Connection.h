@@ -27,7 +27,8 @@ class Connection
 {
 public:
     // Called with the statement (empty for a failed connect) and the error text for every
-    // failure, before the failure reaches the caller. It must not throw.
+    // failure, before the failure reaches the caller, on the thread where it happened. It
+    // must not throw.
     using ErrorHook = std::function<void(const QString &sql, const QString &erro)>;
 
     Connection();

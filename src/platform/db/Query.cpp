@@ -481,3 +481,37 @@ void Query::ConexaoLiberada()
     m_preparado = false;
     m_conexao = nullptr;
 }
+
+void Query::Edit()
+{
+    throw Exception(u"Esta consulta não permite alterações."_s);
+}
+
+void Query::Append()
+{
+    Edit();
+}
+
+void Query::ApplyUpdates()
+{
+    Edit();
+}
+
+namespace {
+FabricaDeQuery &FabricaAtual()
+{
+    static FabricaDeQuery fabrica;
+    return fabrica;
+}
+} // namespace
+
+std::unique_ptr<Query> CriaQuery(Connection *conexao)
+{
+    const FabricaDeQuery &fabrica = FabricaAtual();
+    return fabrica ? fabrica(conexao) : std::make_unique<Query>(conexao);
+}
+
+FabricaDeQuery DefineFabricaDeQuery(FabricaDeQuery fabrica)
+{
+    return std::exchange(FabricaAtual(), std::move(fabrica));
+}

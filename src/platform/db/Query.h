@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,14 @@ public:
     // Throws Exception when there is no such field.
     Field &FieldByName(const QString &nome) const;
 
+    // Editing, for the datasets built on this class. The plain query is read-only: Edit,
+    // Append and ApplyUpdates throw Exception; it holds no pending change to cancel.
+    virtual void Edit();
+    virtual void Append();
+    virtual void ApplyUpdates();
+    virtual bool UpdatesPending() const { return false; }
+    virtual void CancelUpdates() {}
+
     // Nested: controls attached to the query stop following it until the last Enable.
     void DisableControls() { ++m_controlesDesligados; }
     void EnableControls();
@@ -137,3 +146,10 @@ private:
     QVariant m_ultimoId;
     int m_controlesDesligados = 0;
 };
+
+// Makes the queries that the data layer keeps for itself (the query pool and wrapper), so
+// an editable dataset can take the plain query's place. Default: a plain Query.
+using FabricaDeQuery = std::function<std::unique_ptr<Query>(Connection *conexao)>;
+std::unique_ptr<Query> CriaQuery(Connection *conexao);
+// Returns the factory that was in force; an empty one restores the default.
+FabricaDeQuery DefineFabricaDeQuery(FabricaDeQuery fabrica);

@@ -261,8 +261,9 @@ TEST_P(QueryTest, UltimoIdGeradoNoMySql)
     q.ParamByName(u"nome"_s).SetAsString(u"a"_s);
     q.ExecSQL();
     q.ExecSQL();
-    if (MySql())
+    if (MySql()) {
         EXPECT_EQ(q.LastInsertId().toInt(), 2);
+    }
     Query c(m_conexao.get());
     c.SetSQL(u"SELECT COUNT(*) AS qtd FROM auto_id"_s);
     c.Open();
