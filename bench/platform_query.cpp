@@ -1,17 +1,21 @@
 // Reads 100,000 rows of a 10-column table through Query and through plain QSqlQuery (in its
 // default mode, /0, and forward-only, /1, its fastest) on the PostgreSQL server named by
 // PANDRIVEL_TEST_PG_{HOST,PORT,USER,PASSWORD} (test.sh exports them), and prints the ratios
-// of the median times. Target: Query within 1.1 of the forward-only QSqlQuery.
+// of the median times, and of the best times of the two read in turn (the steadiest figure on
+// a busy machine). Target: Query within 1.1 of the forward-only QSqlQuery.
 #include "db/Connection.h"
 #include "db/Query.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -22,43 +26,73 @@ const QString kSelect = u"SELECT id, i2, g, d, n, t, m, b, dt, ts FROM bench_que
 
 Connection *g_conexao = nullptr;
 
+int LeQSqlQuery(bool soParaFrente)
+{
+    QSqlQuery q(g_conexao->Handle());
+    q.setForwardOnly(soParaFrente);
+    q.exec(kSelect);
+    int linhas = 0;
+    while (q.next()) {
+        for (int i = 0; i < 10; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++linhas;
+    }
+    return linhas;
+}
+
+int LeQuery()
+{
+    Query q(g_conexao);
+    q.SetSQL(kSelect);
+    q.Open();
+    int linhas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        for (int i = 0; i < q.FieldCount(); ++i)
+            benchmark::DoNotOptimize(q.FieldAt(i).Value());
+        ++linhas;
+    }
+    return linhas;
+}
+
 void LeComQSqlQuery(benchmark::State &state)
 {
-    QSqlDatabase db = g_conexao->Handle();
-    for (auto _ : state) {
-        QSqlQuery q(db);
-        q.setForwardOnly(state.range(0) != 0);
-        q.exec(kSelect);
-        int linhas = 0;
-        while (q.next()) {
-            for (int i = 0; i < 10; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++linhas;
-        }
-        if (linhas != kLinhas)
+    for (auto _ : state)
+        if (LeQSqlQuery(state.range(0) != 0) != kLinhas)
             state.SkipWithError("linhas faltando");
-    }
 }
 
 void LeComQuery(benchmark::State &state)
 {
-    for (auto _ : state) {
-        Query q(g_conexao);
-        q.SetSQL(kSelect);
-        q.Open();
-        int linhas = 0;
-        for (q.First(); !q.Eof(); q.Next()) {
-            for (int i = 0; i < q.FieldCount(); ++i)
-                benchmark::DoNotOptimize(q.FieldAt(i).Value());
-            ++linhas;
-        }
-        if (linhas != kLinhas)
+    for (auto _ : state)
+        if (LeQuery() != kLinhas)
             state.SkipWithError("linhas faltando");
+}
+
+// Both reads in turn, so a busy machine slows both alike; the best time of each is kept.
+double g_melhorQSql = 0;
+double g_melhorQuery = 0;
+
+double Cronometra(const std::function<int()> &leitura)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    leitura();
+    return double(relogio.nsecsElapsed()) / 1e6;
+}
+
+void Alternados(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double qsql = Cronometra([] { return LeQSqlQuery(true); });
+        const double nosso = Cronometra(LeQuery);
+        g_melhorQSql = g_melhorQSql == 0 ? qsql : std::min(g_melhorQSql, qsql);
+        g_melhorQuery = g_melhorQuery == 0 ? nosso : std::min(g_melhorQuery, nosso);
     }
 }
 
 BENCHMARK(LeComQSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(LeComQuery)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Keeps the median real time of each benchmark, for the ratio.
 class Relator : public benchmark::ConsoleReporter
@@ -125,6 +159,9 @@ int main(int argc, char **argv)
             std::printf("Query / QSqlQuery só para frente: %.3f (meta: até 1.1)\n", nosso / avante);
             std::printf("Query / QSqlQuery padrão: %.3f\n", nosso / padrao);
         }
+        if (g_melhorQSql > 0)
+            std::printf("Query / QSqlQuery só para frente, alternados, melhor de 10: %.3f (%.0f ms / %.0f ms)\n",
+                        g_melhorQuery / g_melhorQSql, g_melhorQuery, g_melhorQSql);
         g_conexao = nullptr;
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -13,6 +13,7 @@ class AnaliseSql
 public:
     AnaliseSql(const QString &sql, bool mysql);
 
+    bool MySql() const { return m_mysql; }
     // Distinct names in order of first appearance, as written.
     const QStringList &Nomes() const { return m_nomes; }
     // For each appearance, the index of its name in Nomes().

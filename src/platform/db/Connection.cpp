@@ -119,7 +119,6 @@ void Connection::Connect()
         geracao = ++m_comp->geracao;
     }
     const QString nome = u"pandrivel_%1_%2"_s.arg(m_serial).arg(geracao);
-    QString erro;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, nome);
         db.setHostName(m_servidor);
@@ -130,6 +129,20 @@ void Connection::Connect()
         // PostgreSQL always needs a database; "postgres" is the one every server has.
         db.setDatabaseName(m_banco.isEmpty() && !IsMySQL() ? u"postgres"_s : m_banco);
         db.setConnectOptions(m_opcoes.join(u';'));
+    }
+    AbreHandle(nome);
+    std::lock_guard lock(m_comp->trava);
+    m_comp->conectado = true;
+    m_comp->threadDono = RegistroThreads::Atual();
+    m_comp->nomeDono = nome;
+}
+
+// Opens the handle registered under the name; a handle that does not open is removed.
+void Connection::AbreHandle(const QString &nome) const
+{
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
         if (!db.open())
             erro = Erro(db.lastError());
     }
@@ -137,10 +150,6 @@ void Connection::Connect()
         QSqlDatabase::removeDatabase(nome);
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
     }
-    std::lock_guard lock(m_comp->trava);
-    m_comp->conectado = true;
-    m_comp->threadDono = RegistroThreads::Atual();
-    m_comp->nomeDono = nome;
 }
 
 void Connection::Disconnect()
@@ -208,16 +217,8 @@ QSqlDatabase Connection::AbreCopiaDaThread() const
         dono = m_comp->nomeDono;
     }
     const QString nome = u"%1_t%2"_s.arg(dono).arg(atual);
-    QString erro;
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(dono, nome);
-        if (!db.open())
-            erro = Erro(db.lastError());
-    }
-    if (!erro.isNull()) {
-        QSqlDatabase::removeDatabase(nome);
-        Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
-    }
+    QSqlDatabase::cloneDatabase(dono, nome);
+    AbreHandle(nome);
     {
         std::lock_guard lock(m_comp->trava);
         m_comp->copias[atual] = nome;

@@ -93,6 +93,7 @@ private:
     void Registra(Query *query) const;
     void Desregistra(Query *query) const;
     QSqlDatabase AbreCopiaDaThread() const;
+    void AbreHandle(const QString &nome) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
 
     QString m_provedor;

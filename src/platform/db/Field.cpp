@@ -11,9 +11,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// oque: what the text should have been, with its article and adjective ("um número válido").
 [[noreturn]] void FalhaConversao(const QVariant &v, const QString &oque)
 {
-    throw Exception(u"\"%1\" não é %2 válido."_s.arg(v.toString(), oque));
+    throw Exception(u"\"%1\" não é %2."_s.arg(v.toString(), oque));
 }
 
 bool ETexto(const QVariant &v)
@@ -101,7 +102,7 @@ qint64 Field::AsLargeInt() const
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            FalhaConversao(v, u"um número inteiro"_s);
+            FalhaConversao(v, u"um número inteiro válido"_s);
         return n;
     }
     return v.toLongLong();
@@ -111,7 +112,7 @@ int Field::AsInteger() const
 {
     const qint64 n = AsLargeInt();
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        FalhaConversao(Value(), u"um número inteiro de 32 bits"_s);
+        FalhaConversao(Value(), u"um número inteiro de 32 bits válido"_s);
     return int(n);
 }
 
@@ -126,7 +127,7 @@ double Field::AsFloat() const
     if (ETexto(v)) {
         const auto d = NumeroDeTexto(v.toString());
         if (!d)
-            FalhaConversao(v, u"um número"_s);
+            FalhaConversao(v, u"um número válido"_s);
         return *d;
     }
     return v.toDouble();
@@ -156,7 +157,7 @@ bool Field::AsBoolean() const
             return true;
         if (c == u'F' || c == u'N' || t == u"0"_s)
             return false;
-        FalhaConversao(v, u"um valor lógico"_s);
+        FalhaConversao(v, u"um valor lógico válido"_s);
     }
     return v.toBool();
 }
@@ -186,7 +187,7 @@ TDateTime Field::AsDateTime() const
     const QTime hora = QTime::fromString(t, u"HH:mm:ss"_s);
     if (hora.isValid())
         return TDateTime::FromTime(hora);
-    FalhaConversao(v, u"uma data"_s);
+    FalhaConversao(v, u"uma data válida"_s);
 }
 
 QByteArray Field::AsBytes() const

@@ -230,7 +230,8 @@ void Query::MudouSQL()
 
 const AnaliseSql &Query::Analise()
 {
-    if (!m_analise)
+    // The provider may have changed since the statement was read.
+    if (!m_analise || (m_conexao && m_analise->MySql() != m_conexao->IsMySQL()))
         MudouSQL();
     return *m_analise;
 }

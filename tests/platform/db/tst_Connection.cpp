@@ -96,5 +96,19 @@ TEST_P(ConnectionTest, TransacaoDesfeitaNaoGrava)
     EXPECT_EQ(q.FieldByName(u"id"_s).AsInteger(), 2);
 }
 
+class ConnectionPostgresTest : public TesteComPostgres {};
+
+TEST_F(ConnectionPostgresTest, OpcoesChegamAoServidor)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    conexao->Disconnect();
+    conexao->SetOptions({u"application_name=PandrivelRetaguarda"_s});
+    conexao->Connect();
+    Query q(conexao.get());
+    q.SetSQL(u"SELECT current_setting('application_name') AS a"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"a"_s).AsString(), u"PandrivelRetaguarda"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialetos, ConnectionTest, DialetosDeTeste(), NomeDialeto);
 } // namespace

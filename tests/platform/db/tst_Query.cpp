@@ -157,6 +157,21 @@ TEST_P(QueryTest, CamposPorNomeSemCaso)
     EXPECT_EQ(mensagemDe([&] { q.ParamByName(u"p"_s); }), u"Parâmetro \"p\" não encontrado."_s);
 }
 
+TEST_P(QueryTest, TextoQueNaoConverteFalhaComMensagem)
+{
+    Query q(m_conexao.get());
+    q.SetSQL(u"SELECT 'abc' AS t, ' 12,5 ' AS v, '2026-03-04 05:06:07' AS d, 'S' AS s"_s);
+    q.Open();
+    const Field &t = q.FieldByName(u"t"_s);
+    EXPECT_EQ(mensagemDe([&] { t.AsInteger(); }), u"\"abc\" não é um número inteiro válido."_s);
+    EXPECT_EQ(mensagemDe([&] { t.AsFloat(); }), u"\"abc\" não é um número válido."_s);
+    EXPECT_EQ(mensagemDe([&] { t.AsBoolean(); }), u"\"abc\" não é um valor lógico válido."_s);
+    EXPECT_EQ(mensagemDe([&] { t.AsDateTime(); }), u"\"abc\" não é uma data válida."_s);
+    EXPECT_DOUBLE_EQ(q.FieldByName(u"v"_s).AsFloat(), 12.5);
+    EXPECT_EQ(q.FieldByName(u"d"_s).AsDateTime(), TDateTime::Encode(2026, 3, 4, 5, 6, 7));
+    EXPECT_TRUE(q.FieldByName(u"s"_s).AsBoolean());
+}
+
 TEST_P(QueryTest, CursorPercorreAsLinhasEmOrdem)
 {
     Query q(m_conexao.get());
@@ -299,4 +314,20 @@ TEST_P(QueryTest, CadaThreadUsaSuaPropriaSessao)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, QueryTest, DialetosDeTeste(), NomeDialeto);
+} // namespace
+
+namespace {
+class QueryPostgresTest : public TesteComPostgres {};
+
+TEST_F(QueryPostgresTest, VariosComandosNumTexto)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    Query q(conexao.get());
+    q.SetSQL(u"DROP TABLE IF EXISTS varios;\nCREATE TABLE varios (x INTEGER);\n"
+             "INSERT INTO varios VALUES (1);\nINSERT INTO varios VALUES (2);"_s);
+    q.ExecSQL();
+    q.SetSQL(u"SELECT SUM(x) AS s FROM varios"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"s"_s).AsInteger(), 3);
+}
 } // namespace
