@@ -100,6 +100,22 @@ ZORO_CONVERSORES(UnidMed, TUnidMed, kUnidMed)
 ZORO_CONVERSORES(TipoNavegacao, TTipoNavegacao, kTipoNavegacao)
 #undef ZORO_CONVERSORES
 
+int CasasDecimaisTipoCampo(TZORoTipoCampo tipo)
+{
+    switch (tipo) {
+    case tcDe1: return 1;
+    case tcDe2: return 2;
+    case tcDe3: return 3;
+    case tcDe4: return 4;
+    case tcDe5: return 5;
+    case tcDe6: return 6;
+    case tcDe7: return 7;
+    case tcDe8: return 8;
+    case tcDe10: return 10;
+    default: return -1;
+    }
+}
+
 TSchemaDFe StrToSchemaDFe(const QString &nome)
 {
     QString base = nome.section(u'_', 0, 0);

@@ -41,6 +41,9 @@ enum TZORoTipoCampo {
     tcDe7, tcDe8, tcDe10, tcHor, tcDatCFe, tcHorCFe, tcDatVcto, tcDatHorCFe, tcBool, tcStrOrig,
     tcNumStr, tcDatUSA, tcBoolStr, tcDatBol
 };
+// Decimal places of the kinds tcDe1 to tcDe10; -1 for every other kind.
+int CasasDecimaisTipoCampo(TZORoTipoCampo tipo);
+
 // When a writer adds the signature skeleton.
 enum TZORoTagAssinatura { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
 enum TZORoTipoImpressao {

@@ -415,38 +415,41 @@ TDateTime TZORoXmlNode::AsTime(const QString &formato) const
 
 // ---- lists ----
 
+namespace {
+// Nodes of the list whose name (Name or LocalName) equals the text, the first one or all.
+template<typename Itens>
+TZORoXmlNodeArray Procura(const Itens &itens, const QString &nome, bool local, bool todos)
+{
+    TZORoXmlNodeArray achados;
+    for (const auto &no : itens) {
+        if ((local ? no->LocalName() : no->Name()) != nome)
+            continue;
+        achados.append(no.get());
+        if (!todos)
+            break;
+    }
+    return achados;
+}
+} // namespace
+
 TZORoXmlNode *TZORoXMLNodeList::Find(const QString &nome) const
 {
-    for (const auto &no : m_itens)
-        if (no->Name() == nome)
-            return no.get();
-    return nullptr;
+    return Procura(m_itens, nome, false, false).value(0);
 }
 
 TZORoXmlNodeArray TZORoXMLNodeList::FindAll(const QString &nome) const
 {
-    TZORoXmlNodeArray achados;
-    for (const auto &no : m_itens)
-        if (no->Name() == nome)
-            achados.append(no.get());
-    return achados;
+    return Procura(m_itens, nome, false, true);
 }
 
 TZORoXmlNode *TZORoXMLNodeList::FindAnyNs(const QString &nome) const
 {
-    for (const auto &no : m_itens)
-        if (no->LocalName() == nome)
-            return no.get();
-    return nullptr;
+    return Procura(m_itens, nome, true, false).value(0);
 }
 
 TZORoXmlNodeArray TZORoXMLNodeList::FindAllAnyNs(const QString &nome) const
 {
-    TZORoXmlNodeArray achados;
-    for (const auto &no : m_itens)
-        if (no->LocalName() == nome)
-            achados.append(no.get());
-    return achados;
+    return Procura(m_itens, nome, true, true);
 }
 
 TZORoXmlAttribute *TZORoXMLAttributeList::Items(const QString &nome) const

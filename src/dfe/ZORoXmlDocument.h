@@ -151,7 +151,8 @@ using TZORoXMLNamespaceListEnumerator = TZORoXmlList<TZORoXmlNamespace>::Enumera
 // unique_ptr) until it is appended; from then on to its parent's child list. A node can be
 // appended once: appending a node that already has a parent, or an element into its own
 // subtree, throws. The libxml2 node is freed with the topmost wrapper that is not attached to
-// a tree, or with the document.
+// a tree, or with the document. A node must not outlive the document that made it; a node
+// of another document is copied into this one when it is appended.
 class TZORoXmlNode
 {
 public:

@@ -35,21 +35,6 @@ TDateTime Hora(const QString &texto, qsizetype posMinuto, qsizetype posSegundo)
     return TDateTime::FromTime(t);
 }
 
-int CasasDecimais(TZORoTipoCampo tipo)
-{
-    switch (tipo) {
-    case tcDe1: return 1;
-    case tcDe2: return 2;
-    case tcDe3: return 3;
-    case tcDe4: return 4;
-    case tcDe5: return 5;
-    case tcDe6: return 6;
-    case tcDe7: return 7;
-    case tcDe8: return 8;
-    case tcDe10: return 10;
-    default: return -1;
-    }
-}
 
 QVariant Decimal(const QString &texto, int casas, bool inteiroComCasas)
 {
@@ -66,7 +51,7 @@ QVariant ObterConteudoTag(const TZORoXmlNode *no, TZORoTipoCampo tipo)
 {
     const QString texto = no ? no->Content().trimmed() : QString();
     const bool inteiroComCasas = no && no->FloatIsIntString();
-    if (const int casas = CasasDecimais(tipo); casas > 0)
+    if (const int casas = CasasDecimaisTipoCampo(tipo); casas > 0)
         return Decimal(texto, casas, inteiroComCasas);
     switch (tipo) {
     case tcStr: case tcEsp: case tcStrOrig: case tcNumStr:

@@ -104,20 +104,6 @@ bool LeDecimal(const QVariant &valor, double &numero)
     return true;
 }
 
-int CasasDecimais(TZORoTipoCampo tipo)
-{
-    switch (tipo) {
-    case tcDe2: return 2;
-    case tcDe3: return 3;
-    case tcDe4: return 4;
-    case tcDe5: return 5;
-    case tcDe6: return 6;
-    case tcDe7: return 7;
-    case tcDe8: return 8;
-    case tcDe10: return 10;
-    default: return 0;
-    }
-}
 
 bool SoDigitos(const QString &texto)
 {
@@ -250,7 +236,7 @@ std::unique_ptr<TZORoXmlNode> TZORoXmlWriter::GerarCampo(TZORoTipoCampo tipo, co
         break;
     }
     case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe7: case tcDe8: case tcDe10: {
-        const int casas = CasasDecimais(tipo);
+        const int casas = CasasDecimaisTipoCampo(tipo);
         if (!opcoes.SuprimirDecimais) {
             ++c.minimo;
             ++c.maximo;
