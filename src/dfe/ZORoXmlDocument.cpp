@@ -1,0 +1,716 @@
+#include "ZORoXmlDocument.h"
+
+#include "ZORoConversao.h"
+#include "util/TextoArquivo.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+#include <QFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct LiberaBuffer { void operator()(xmlBuffer *b) const { xmlBufferFree(b); } };
+struct LiberaTexto { void operator()(xmlChar *t) const { xmlFree(t); } };
+using BufferPtr = std::unique_ptr<xmlBuffer, LiberaBuffer>;
+using TextoPtr = std::unique_ptr<xmlChar, LiberaTexto>;
+using XmlDocPtr = std::unique_ptr<xmlDoc, LiberaXmlDoc>;
+
+void IniciaLibxml()
+{
+    static std::once_flag uma;
+    std::call_once(uma, [] { xmlInitParser(); });
+}
+
+// Text for libxml2: UTF-8 bytes that live as long as the returned array.
+QByteArray U8(const QString &texto)
+{
+    return texto.toUtf8();
+}
+
+const xmlChar *X(const QByteArray &bytes)
+{
+    return reinterpret_cast<const xmlChar *>(bytes.constData());
+}
+
+// UTF-8 from libxml2, read as Windows-1252 when the bytes are not valid UTF-8.
+QString DeXml(const xmlChar *texto)
+{
+    if (!texto)
+        return {};
+    const QByteArray bytes(reinterpret_cast<const char *>(texto));
+    return EhUtf8Valido(bytes) ? QString::fromUtf8(bytes) : Cp1252ParaTexto(bytes);
+}
+
+QString UltimoErro()
+{
+    const xmlError *erro = xmlGetLastError();
+    if (!erro || !erro->message)
+        return u"Erro desconhecido ao processar o XML."_s;
+    return QString::fromUtf8(erro->message).trimmed();
+}
+
+QString Dump(xmlNode *no)
+{
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer)
+        throw EZORoXmlException(UltimoErro());
+    xmlNodeDump(buffer.get(), no->doc, no, 0, 0);
+    return DeXml(xmlBufferContent(buffer.get()));
+}
+
+// Appends without letting libxml2 merge a text node into its neighbour: each wrapper keeps
+// a node of its own.
+void LigaComoUltimo(xmlNode *pai, xmlNode *filho)
+{
+    filho->parent = pai;
+    filho->next = nullptr;
+    filho->prev = pai->last;
+    if (pai->last)
+        pai->last->next = filho;
+    else
+        pai->children = filho;
+    pai->last = filho;
+}
+
+void RepontaNamespace(xmlNode *no, xmlNs *antigo)
+{
+    for (xmlNode *e = no; e; e = e->next) {
+        if (e->type != XML_ELEMENT_NODE)
+            continue;
+        if (e->ns == antigo)
+            e->ns = xmlSearchNs(e->doc, e, antigo->prefix);
+        for (xmlAttr *a = e->properties; a; a = a->next)
+            if (a->ns == antigo)
+                a->ns = antigo->prefix ? xmlSearchNs(e->doc, e, antigo->prefix) : nullptr;
+        RepontaNamespace(e->children, antigo);
+    }
+}
+
+// Elements of the subtree without a namespace are put in the one their name names:
+// "p:x" in the declaration of "p" in scope (the name then keeps "x"), "x" in the default.
+void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
+{
+    for (xmlNode *e = no; e; e = incluiIrmaos ? e->next : nullptr) {
+        if (e->type == XML_ELEMENT_NODE) {
+            if (!e->ns) {
+                const QByteArray nome(reinterpret_cast<const char *>(e->name));
+                const qsizetype doisPontos = nome.indexOf(':');
+                const QByteArray prefixo = doisPontos > 0 ? nome.left(doisPontos) : QByteArray();
+                xmlNs *ns = xmlSearchNs(e->doc, e, prefixo.isEmpty() ? nullptr : X(prefixo));
+                if (ns) {
+                    if (doisPontos > 0)
+                        xmlNodeSetName(e, X(nome.mid(doisPontos + 1)));
+                    xmlSetNs(e, ns);
+                }
+            }
+            ResolveNamespaces(e->children, true);
+        }
+        if (!incluiIrmaos)
+            break;
+    }
+}
+} // namespace
+
+void LiberaXmlDoc::operator()(_xmlDoc *doc) const
+{
+    xmlFreeDoc(doc);
+}
+
+// ---- TZORoXmlNode ----
+
+TZORoXmlNode::TZORoXmlNode(TZORoXmlDocument *documento, _xmlNode *no)
+    : m_documento(documento)
+    , m_no(no)
+    , m_namespaces(this)
+    , m_filhos(this)
+    , m_atributos(this)
+    , m_enumFilhos(&m_filhos)
+    , m_enumAtributos(&m_atributos)
+    , m_enumNamespaces(&m_namespaces)
+{
+    if (!documento)
+        throw EZORoXmlException(u"XmlDocument não pode ser nulo."_s);
+    if (!no)
+        throw EZORoXmlException(u"XmlNode não pode ser nulo."_s);
+    Embrulha();
+}
+
+TZORoXmlNode::~TZORoXmlNode()
+{
+    m_atributos.Clear();
+    m_namespaces.Clear();
+    m_filhos.Clear();
+    // Attached nodes go with their tree; a node of its own goes here, with its subtree.
+    if (m_no && !m_no->parent)
+        xmlFreeNode(m_no);
+}
+
+void TZORoXmlNode::Embrulha()
+{
+    if (m_no->type == XML_ELEMENT_NODE) {
+        for (xmlNs *ns = m_no->nsDef; ns; ns = ns->next)
+            m_namespaces.Append(std::make_unique<TZORoXmlNamespace>(this, ns));
+        for (xmlAttr *a = m_no->properties; a; a = a->next)
+            m_atributos.Append(std::make_unique<TZORoXmlAttribute>(this, a));
+    }
+    // An entity reference's children belong to the entity, not to this tree.
+    if (m_no->type == XML_ENTITY_REF_NODE)
+        return;
+    for (xmlNode *filho = m_no->children; filho; filho = filho->next)
+        m_filhos.Append(std::make_unique<TZORoXmlNode>(m_documento, filho));
+}
+
+void TZORoXmlNode::Desliga()
+{
+    xmlUnlinkNode(m_no);
+}
+
+void TZORoXmlNode::AdotaCopia(_xmlNode *copia)
+{
+    if (!copia)
+        throw EZORoXmlException(UltimoErro());
+    m_atributos.Clear();
+    m_namespaces.Clear();
+    m_filhos.Clear();
+    xmlFreeNode(m_no);
+    m_no = copia;
+    Embrulha();
+}
+
+void TZORoXmlNode::AjustaNamespaces()
+{
+    ResolveNamespaces(m_no, false);
+}
+
+QString TZORoXmlNode::Name() const
+{
+    const QString nome = DeXml(m_no->name);
+    if (m_nomeComPrefixo && m_no->type == XML_ELEMENT_NODE && m_no->ns && m_no->ns->prefix)
+        return DeXml(m_no->ns->prefix) + u':' + nome;
+    return nome;
+}
+
+void TZORoXmlNode::SetName(const QString &nome)
+{
+    if (nome.isEmpty())
+        throw EZORoXmlException(u"O nome do nó não pode ser vazio."_s);
+    m_nomeComPrefixo = nome.contains(u':');
+    if (m_nomeComPrefixo && m_no->type == XML_ELEMENT_NODE)
+        m_no->ns = nullptr;
+    xmlNodeSetName(m_no, X(U8(nome)));
+    if (m_nomeComPrefixo && m_no->type == XML_ELEMENT_NODE)
+        AjustaNamespaces();
+}
+
+QString TZORoXmlNode::LocalName() const
+{
+    const QString nome = Name();
+    const qsizetype doisPontos = nome.indexOf(u':');
+    return doisPontos < 0 ? nome : nome.mid(doisPontos + 1);
+}
+
+QString TZORoXmlNode::Content() const
+{
+    TextoPtr texto(xmlNodeGetContent(m_no));
+    return DeXml(texto.get());
+}
+
+void TZORoXmlNode::SetContent(const QString &valor)
+{
+    const QString abre = u"<![CDATA["_s;
+    const qsizetype inicio = valor.indexOf(abre);
+    if (inicio >= 0) {
+        const qsizetype depois = inicio + abre.size();
+        const qsizetype fim = valor.indexOf(u"]]>"_s, depois);
+        AppendChild(m_documento->CreateCDATA(fim < 0 ? QString() : valor.mid(depois, fim - depois)));
+        return;
+    }
+    const QByteArray bytes = U8(valor);
+    xmlNodeAddContentLen(m_no, X(bytes), int(bytes.size()));
+}
+
+QString TZORoXmlNode::OuterXml() const
+{
+    return Dump(m_no);
+}
+
+QString TZORoXmlNode::InnerXml() const
+{
+    QString xml;
+    for (const auto &filho : m_filhos)
+        xml += Dump(filho->m_no);
+    return xml;
+}
+
+TZORoXmlNodeType TZORoXmlNode::NodeType() const
+{
+    const int tipo = m_no->type;
+    if (tipo < 1 || tipo > int(TZORoXmlNodeType::ntDocbDocument))
+        return TZORoXmlNodeType::ntUnknown;
+    return static_cast<TZORoXmlNodeType>(tipo);
+}
+
+TZORoXmlNode *TZORoXmlNode::AddChild(const QString &nome, const QString &ns, const QString &prefixo)
+{
+    return AppendChild(m_documento->CreateElement(nome, ns, prefixo));
+}
+
+TZORoXmlNode *TZORoXmlNode::AppendChild(std::unique_ptr<TZORoXmlNode> no)
+{
+    if (!no || !no->m_no)
+        return nullptr;
+    return Anexa(std::move(no));
+}
+
+TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
+{
+    if (m_no->type != XML_ELEMENT_NODE)
+        throw EZORoXmlException(u"Somente um elemento pode receber nós filhos."_s);
+    if (no->m_no->parent)
+        throw EZORoXmlException(u"O nó já pertence a outro nó ou documento."_s);
+    for (xmlNode *p = m_no; p; p = p->parent)
+        if (p == no->m_no)
+            throw EZORoXmlException(u"Um nó não pode ser anexado dentro de si mesmo."_s);
+    if (no->m_no->doc != m_no->doc)
+        no->AdotaCopia(xmlDocCopyNode(no->m_no, m_no->doc, 1));
+    if (no->m_no->type == XML_TEXT_NODE)
+        LigaComoUltimo(m_no, no->m_no);
+    else if (xmlAddChild(m_no, no->m_no) != no->m_no)
+        throw EZORoXmlException(UltimoErro());
+    no->m_documento = m_documento;
+    TZORoXmlNode *anexado = m_filhos.Append(std::move(no));
+    anexado->AjustaNamespaces();
+    return anexado;
+}
+
+void TZORoXmlNode::SetAttribute(const QString &nome, const QString &conteudo)
+{
+    xmlAttr *atributo = xmlSetProp(m_no, X(U8(nome)), X(U8(conteudo)));
+    if (!atributo)
+        throw EZORoXmlException(u"Erro ao adicionar atributo"_s);
+    for (const auto &existente : m_atributos)
+        if (existente->m_atributo == atributo)
+            return;
+    m_atributos.Append(std::make_unique<TZORoXmlAttribute>(this, atributo));
+}
+
+void TZORoXmlNode::SetNamespace(const QString &href, const QString &prefixo)
+{
+    if (href.trimmed().isEmpty())
+        throw EZORoXmlException(u"Erro Namespace não pode ser vazio ou nulo"_s);
+    const QByteArray bytesPrefixo = U8(prefixo.trimmed());
+    xmlNs *ns = m_no->type == XML_ELEMENT_NODE
+        ? xmlNewNs(m_no, X(U8(href)), bytesPrefixo.isEmpty() ? nullptr : X(bytesPrefixo))
+        : nullptr;
+    if (!ns)
+        throw EZORoXmlException(u"Erro ao adicionar namespace"_s);
+    m_namespaces.Append(std::make_unique<TZORoXmlNamespace>(this, ns));
+    AjustaNamespaces();
+}
+
+void TZORoXmlNode::SetText(const QString &conteudo)
+{
+    while (m_enumFilhos.MoveNext()) {
+        TZORoXmlNode *atual = m_enumFilhos.Current();
+        if (atual->m_no->type == XML_TEXT_NODE) {
+            m_filhos.Remove(atual);
+            break;
+        }
+    }
+    xmlNode *texto = xmlNewDocText(m_no->doc, X(U8(conteudo)));
+    if (!texto)
+        throw EZORoXmlException(UltimoErro());
+    auto no = std::make_unique<TZORoXmlNode>(m_documento, texto);
+    Anexa(std::move(no));
+}
+
+void TZORoXmlNode::ImportXml(const QString &xml)
+{
+    if (xml.isEmpty())
+        return;
+    const QByteArray bytes = U8(u"<a>"_s + xml + u"</a>"_s);
+    xmlResetLastError();
+    XmlDocPtr fragmento(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!fragmento)
+        throw EZORoXmlException(UltimoErro());
+    for (xmlNode *e = xmlDocGetRootElement(fragmento.get())->children; e; e = e->next) {
+        if (e->type != XML_ELEMENT_NODE)
+            continue;
+        xmlNode *copia = xmlDocCopyNode(e, m_no->doc, 1);
+        if (!copia)
+            throw EZORoXmlException(UltimoErro());
+        Anexa(std::make_unique<TZORoXmlNode>(m_documento, copia));
+    }
+}
+
+namespace {
+template<typename T>
+bool Proximo(typename TZORoXmlList<T>::Enumerator &enumerador, T *&item)
+{
+    item = enumerador.MoveNext() ? enumerador.Current() : nullptr;
+    return item != nullptr;
+}
+} // namespace
+
+bool TZORoXmlNode::GetNextChild(TZORoXmlNode *&no)
+{
+    return Proximo(m_enumFilhos, no);
+}
+
+bool TZORoXmlNode::GetNextAttribute(TZORoXmlAttribute *&atributo)
+{
+    return Proximo(m_enumAtributos, atributo);
+}
+
+bool TZORoXmlNode::GetNextNamespace(TZORoXmlNamespace *&ns)
+{
+    return Proximo(m_enumNamespaces, ns);
+}
+
+int TZORoXmlNode::AsInteger() const
+{
+    bool ok = false;
+    const int valor = Content().trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception(u"\"%1\" não é um valor inteiro válido."_s.arg(Content()));
+    return valor;
+}
+
+double TZORoXmlNode::AsDouble() const
+{
+    bool ok = false;
+    const double valor = LerNumeroFlexivel(Content(), &ok);
+    if (!ok)
+        throw Exception(u"\"%1\" não é um valor numérico válido."_s.arg(Content()));
+    return valor;
+}
+
+TDateTime TZORoXmlNode::AsDateTime(const QString &formato) const
+{
+    return LerDataHoraTexto(Content(), formato);
+}
+
+TDateTime TZORoXmlNode::AsDate(const QString &formato) const
+{
+    return AsDateTime(formato).DateOnly();
+}
+
+TDateTime TZORoXmlNode::AsTime(const QString &formato) const
+{
+    const QString texto = Content().trimmed();
+    const bool temData = formato.contains(u'Y', Qt::CaseInsensitive);
+    if (temData || texto.isEmpty() || texto == u"0"_s)
+        return AsDateTime(formato).TimeOnly();
+    return LerDataHoraTexto(u"1899-12-30T"_s + texto, u"YYYY/MM/DD"_s).TimeOnly();
+}
+
+// ---- lists ----
+
+namespace {
+// Nodes of the list whose name (Name or LocalName) equals the text, the first one or all.
+template<typename Itens>
+TZORoXmlNodeArray Procura(const Itens &itens, const QString &nome, bool local, bool todos)
+{
+    TZORoXmlNodeArray achados;
+    for (const auto &no : itens) {
+        if ((local ? no->LocalName() : no->Name()) != nome)
+            continue;
+        achados.append(no.get());
+        if (!todos)
+            break;
+    }
+    return achados;
+}
+} // namespace
+
+TZORoXmlNode *TZORoXMLNodeList::Find(const QString &nome) const
+{
+    return Procura(m_itens, nome, false, false).value(0);
+}
+
+TZORoXmlNodeArray TZORoXMLNodeList::FindAll(const QString &nome) const
+{
+    return Procura(m_itens, nome, false, true);
+}
+
+TZORoXmlNode *TZORoXMLNodeList::FindAnyNs(const QString &nome) const
+{
+    return Procura(m_itens, nome, true, false).value(0);
+}
+
+TZORoXmlNodeArray TZORoXMLNodeList::FindAllAnyNs(const QString &nome) const
+{
+    return Procura(m_itens, nome, true, true);
+}
+
+TZORoXmlAttribute *TZORoXMLAttributeList::Items(const QString &nome) const
+{
+    for (const auto &atributo : m_itens)
+        if (atributo->Name() == nome)
+            return atributo.get();
+    return nullptr;
+}
+
+TZORoXmlNamespace *TZORoXMLNamespaceList::Add(const QString &ns, const QString &prefixo)
+{
+    m_parent->SetNamespace(ns, prefixo);
+    TZORoXmlNamespace *novo = m_itens.back().get();
+    xmlNode *elemento = m_parent->m_no;
+    const QByteArray nome(reinterpret_cast<const char *>(elemento->name));
+    const QByteArray esperado = U8(prefixo.trimmed()) + ':';
+    if (!prefixo.trimmed().isEmpty() && nome.startsWith(esperado))
+        xmlNodeSetName(elemento, X(nome.mid(esperado.size())));
+    xmlSetNs(elemento, novo->m_ns);
+    return novo;
+}
+
+// ---- TZORoXmlAttribute ----
+
+QString TZORoXmlAttribute::Name() const
+{
+    return DeXml(m_atributo->name);
+}
+
+void TZORoXmlAttribute::SetName(const QString &nome)
+{
+    if (nome.isEmpty())
+        throw EZORoXmlException(u"O nome do atributo não pode ser vazio."_s);
+    if (nome == Name())
+        return;
+    xmlNode *elemento = m_no->Handle();
+    if (xmlHasProp(elemento, X(U8(nome))))
+        throw EZORoXmlException(u"O atributo %1 já existe no elemento."_s.arg(nome));
+    const QByteArray valor = U8(Content());
+    xmlRemoveProp(m_atributo);
+    m_atributo = xmlSetProp(elemento, X(U8(nome)), X(valor));
+    if (!m_atributo)
+        throw EZORoXmlException(u"Erro ao adicionar atributo"_s);
+}
+
+QString TZORoXmlAttribute::Content() const
+{
+    TextoPtr texto(xmlNodeGetContent(reinterpret_cast<xmlNode *>(m_atributo)));
+    return DeXml(texto.get());
+}
+
+void TZORoXmlAttribute::SetContent(const QString &valor)
+{
+    xmlSetNsProp(m_no->Handle(), m_atributo->ns, m_atributo->name, X(U8(valor)));
+}
+
+void TZORoXmlAttribute::Desliga()
+{
+    xmlRemoveProp(m_atributo);
+    m_atributo = nullptr;
+}
+
+// ---- TZORoXmlNamespace ----
+
+QString TZORoXmlNamespace::Prefixo() const
+{
+    return DeXml(m_ns->prefix);
+}
+
+void TZORoXmlNamespace::SetPrefixo(const QString &prefixo)
+{
+    const QByteArray novo = U8(prefixo.trimmed());
+    for (xmlNs *outro = m_no->Handle()->nsDef; outro; outro = outro->next) {
+        const QByteArray atual = outro->prefix ? QByteArray(reinterpret_cast<const char *>(outro->prefix)) : QByteArray();
+        if (outro != m_ns && atual == novo)
+            throw EZORoXmlException(u"Erro ao adicionar namespace"_s);
+    }
+    // Changed in place, so elements and attributes that use the declaration keep it.
+    xmlFree(const_cast<xmlChar *>(m_ns->prefix));
+    m_ns->prefix = novo.isEmpty() ? nullptr : xmlStrdup(X(novo));
+}
+
+QString TZORoXmlNamespace::Content() const
+{
+    return DeXml(m_ns->href);
+}
+
+void TZORoXmlNamespace::SetContent(const QString &uri)
+{
+    if (uri.trimmed().isEmpty())
+        throw EZORoXmlException(u"Erro Namespace não pode ser vazio ou nulo"_s);
+    xmlFree(const_cast<xmlChar *>(m_ns->href));
+    m_ns->href = xmlStrdup(X(U8(uri)));
+}
+
+void TZORoXmlNamespace::Desliga()
+{
+    xmlNode *elemento = m_no->Handle();
+    if (elemento->nsDef == m_ns) {
+        elemento->nsDef = m_ns->next;
+    } else {
+        for (xmlNs *p = elemento->nsDef; p; p = p->next) {
+            if (p->next == m_ns) {
+                p->next = m_ns->next;
+                break;
+            }
+        }
+    }
+    m_ns->next = nullptr;
+    // Nothing may keep pointing at the freed declaration.
+    RepontaNamespace(elemento, m_ns);
+    xmlFreeNs(m_ns);
+    m_ns = nullptr;
+}
+
+// ---- TZORoXmlDocument ----
+
+TZORoXmlDocument::TZORoXmlDocument(const QString &nome, const QString &ns, const QString &prefixo)
+{
+    IniciaLibxml();
+    m_doc.reset(xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")));
+    if (!m_doc)
+        throw EZORoXmlException(UltimoErro());
+    if (nome.isEmpty())
+        return;
+    SetRoot(CreateElement(nome));
+    if (!ns.isEmpty())
+        m_raiz->SetNamespace(ns, prefixo);
+}
+
+TZORoXmlDocument::~TZORoXmlDocument() = default;
+
+void TZORoXmlDocument::SetRoot(std::unique_ptr<TZORoXmlNode> raiz)
+{
+    if (!raiz) {
+        Clear();
+        return;
+    }
+    xmlNode *no = raiz->Handle();
+    if (no->type != XML_ELEMENT_NODE)
+        throw EZORoXmlException(u"A raiz do documento deve ser um elemento."_s);
+    if (raiz.get() == m_raiz.get())
+        return;
+    if (no->parent)
+        throw EZORoXmlException(u"O nó já pertence a outro nó ou documento."_s);
+    if (no->doc != m_doc.get())
+        raiz->AdotaCopia(xmlDocCopyNode(no, m_doc.get(), 1));
+    raiz->m_documento = this;
+    xmlDocSetRootElement(m_doc.get(), raiz->Handle());   // unlinks the previous root
+    m_raiz = std::move(raiz);
+    m_raiz->AjustaNamespaces();
+}
+
+QString TZORoXmlDocument::Name() const
+{
+    return DeXml(reinterpret_cast<const xmlChar *>(m_doc->name));
+}
+
+std::unique_ptr<TZORoXmlNode> TZORoXmlDocument::CreateElement(const QString &nome, const QString &ns,
+                                                              const QString &prefixo)
+{
+    if (nome.isEmpty())
+        throw EZORoXmlException(u"O nome do nó não pode ser vazio."_s);
+    xmlNode *no = xmlNewDocNode(m_doc.get(), nullptr, X(U8(nome)), nullptr);
+    if (!no)
+        throw EZORoXmlException(UltimoErro());
+    auto elemento = std::make_unique<TZORoXmlNode>(this, no);
+    elemento->m_nomeComPrefixo = nome.contains(u':');
+    if (!ns.isEmpty())
+        elemento->SetNamespace(ns, prefixo);
+    return elemento;
+}
+
+std::unique_ptr<TZORoXmlNode> TZORoXmlDocument::CreateCDATA(const QString &conteudo)
+{
+    const QByteArray bytes = U8(conteudo);
+    xmlNode *no = xmlNewCDataBlock(m_doc.get(), X(bytes), int(bytes.size()));
+    if (!no)
+        throw EZORoXmlException(UltimoErro());
+    return std::make_unique<TZORoXmlNode>(this, no);
+}
+
+void TZORoXmlDocument::Clear()
+{
+    if (!m_raiz)
+        return;
+    m_raiz->Desliga();
+    m_raiz.reset();
+}
+
+QByteArray TZORoXmlDocument::Xml() const
+{
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer)
+        throw EZORoXmlException(UltimoErro());
+    xmlResetLastError();
+    xmlSaveCtxt *contexto = xmlSaveToBuffer(buffer.get(), "UTF-8", int(m_opcoes.toInt()));
+    if (!contexto)
+        throw EZORoXmlException(UltimoErro());
+    const long gravado = xmlSaveDoc(contexto, m_doc.get());
+    xmlSaveClose(contexto);
+    if (gravado < 0)
+        throw EZORoXmlException(UltimoErro());
+    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
+                      xmlBufferLength(buffer.get()));
+}
+
+void TZORoXmlDocument::SaveToFile(const QString &arquivo) const
+{
+    const QByteArray xml = Xml();
+    QSaveFile saida(arquivo);
+    if (!saida.open(QIODevice::WriteOnly) || saida.write(xml) != xml.size() || !saida.commit())
+        throw EZORoXmlException(u"Não foi possível gravar o arquivo %1: %2"_s.arg(arquivo, saida.errorString()));
+}
+
+void TZORoXmlDocument::SaveToStream(QIODevice &destino) const
+{
+    const QByteArray xml = Xml();
+    if (destino.write(xml) != xml.size())
+        throw EZORoXmlException(u"Não foi possível gravar o XML: %1"_s.arg(destino.errorString()));
+}
+
+void TZORoXmlDocument::LoadFromXml(const QByteArray &xml)
+{
+    Carrega(xml, nullptr);
+}
+
+void TZORoXmlDocument::LoadFromXml(const QString &xml)
+{
+    Carrega(U8(xml), "UTF-8");
+}
+
+void TZORoXmlDocument::LoadFromFile(const QString &arquivo)
+{
+    QFile entrada(arquivo);
+    if (!entrada.open(QIODevice::ReadOnly))
+        throw EZORoXmlException(u"Não foi possível abrir o arquivo %1: %2"_s.arg(arquivo, entrada.errorString()));
+    Carrega(entrada.readAll(), nullptr);
+}
+
+void TZORoXmlDocument::LoadFromStream(QIODevice &origem)
+{
+    Carrega(origem.readAll(), nullptr);
+}
+
+void TZORoXmlDocument::Carrega(const QByteArray &xml, const char *codificacao)
+{
+    xmlResetLastError();
+    // No network, no entity substitution, no external DTD: the defaults of the options
+    // below, spelled out by leaving XML_PARSE_NOENT and XML_PARSE_DTDLOAD off.
+    XmlDocPtr novo(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, codificacao,
+                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!novo)
+        throw EZORoXmlException(UltimoErro());
+    if (novo->intSubset || novo->extSubset)
+        throw EZORoXmlException(u"Documento XML com declaração de tipo (DOCTYPE) não é aceito."_s);
+    Clear();
+    m_doc = std::move(novo);
+    xmlNode *raiz = xmlDocGetRootElement(m_doc.get());
+    if (!raiz)
+        throw EZORoXmlException(UltimoErro());
+    m_raiz = std::make_unique<TZORoXmlNode>(this, raiz);
+}

@@ -1,0 +1,383 @@
+#include "ZORoXmlDocument.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+
+#include <libxml/tree.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kMdfe = u"http://www.portalfiscal.inf.br/mdfe"_s;
+
+QString NamespaceDe(const TZORoXmlNode *no)
+{
+    const xmlNode *x = no->Handle();
+    return x->ns ? QString::fromUtf8(reinterpret_cast<const char *>(x->ns->href)) : QString();
+}
+
+TEST(TZORoXmlDocument, SemRaizEComRaiz)
+{
+    TZORoXmlDocument vazio;
+    EXPECT_EQ(vazio.Root(), nullptr);
+    EXPECT_EQ(vazio.Xml(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+
+    TZORoXmlDocument doc(u"MDFe"_s, kMdfe);
+    ASSERT_NE(doc.Root(), nullptr);
+    EXPECT_EQ(doc.Root()->Name(), u"MDFe"_s);
+    EXPECT_EQ(doc.Xml(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"/>\n"));
+}
+
+TEST(TZORoXmlDocument, ElementosCriadosPertencemAoNamespaceQueOTextoMostra)
+{
+    TZORoXmlDocument doc(u"MDFe"_s, kMdfe);
+    TZORoXmlNode *inf = doc.Root()->AddChild(u"infMDFe"_s);
+    TZORoXmlNode *ide = inf->AddChild(u"ide"_s);
+    EXPECT_EQ(NamespaceDe(doc.Root()), kMdfe);
+    EXPECT_EQ(NamespaceDe(inf), kMdfe);
+    EXPECT_EQ(NamespaceDe(ide), kMdfe);
+
+    // A subtree built apart takes the namespace when it is attached.
+    auto solto = doc.CreateElement(u"emit"_s);
+    solto->AddChild(u"CNPJ"_s);
+    TZORoXmlNode *emitente = inf->AppendChild(std::move(solto));
+    EXPECT_EQ(NamespaceDe(emitente->Childrens().Items(0)), kMdfe);
+
+    // A prefixed name resolves to the declaration of its prefix.
+    auto assinatura = doc.CreateElement(u"ds:Signature"_s, u"http://www.w3.org/2000/09/xmldsig#"_s, u"ds"_s);
+    TZORoXmlNode *sig = doc.Root()->AppendChild(std::move(assinatura));
+    TZORoXmlNode *info = sig->AddChild(u"ds:SignedInfo"_s);
+    EXPECT_EQ(NamespaceDe(info), u"http://www.w3.org/2000/09/xmldsig#"_s);
+    EXPECT_EQ(info->Name(), u"ds:SignedInfo"_s);
+    doc.SetSaveOptions(TSaveOptions(soSemDeclaracao));
+    EXPECT_TRUE(doc.Xml().contains("<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo/></ds:Signature>")) << doc.Xml().toStdString();
+}
+
+TEST(TZORoXmlDocument, NomesComPrefixoPorFindEPorNomeLocal)
+{
+    TZORoXmlDocument doc(u"raiz"_s);
+    doc.Root()->AddChild(u"ds:Signature"_s);
+    EXPECT_EQ(doc.Root()->Childrens().Find(u"Signature"_s), nullptr);
+    ASSERT_NE(doc.Root()->Childrens().FindAnyNs(u"Signature"_s), nullptr);
+    EXPECT_EQ(doc.Root()->Childrens().FindAnyNs(u"Signature"_s)->LocalName(), u"Signature"_s);
+    EXPECT_NE(doc.Root()->Childrens().Find(u"ds:Signature"_s), nullptr);
+
+    // A parsed element keeps its prefix apart: both searches find it by its local name.
+    TZORoXmlDocument lido;
+    lido.LoadFromXml(QByteArray("<a xmlns:p=\"urn:p\"><p:b>1</p:b><p:b>2</p:b><c/></a>"));
+    EXPECT_EQ(lido.Root()->Childrens().Find(u"b"_s)->Content(), u"1"_s);
+    EXPECT_EQ(lido.Root()->Childrens().FindAnyNs(u"b"_s)->Content(), u"1"_s);
+    EXPECT_EQ(lido.Root()->Childrens().FindAll(u"b"_s).size(), 2);
+    EXPECT_EQ(lido.Root()->Childrens().FindAllAnyNs(u"x"_s).size(), 0);
+    EXPECT_EQ(lido.Root()->Childrens().Find(u"B"_s), nullptr);   // letter case counts
+}
+
+TEST(TZORoXmlDocument, ConteudoAcumulaECData)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
+    a->SetContent(u"abc"_s);
+    a->SetContent(u"def"_s);
+    EXPECT_EQ(a->Content(), u"abcdef"_s);
+
+    TZORoXmlNode *b = doc.Root()->AddChild(u"b"_s);
+    b->SetContent(u"antes<![CDATA[x<y & z]]>depois"_s);
+    ASSERT_EQ(b->Childrens().Count(), 1);
+    EXPECT_EQ(b->Childrens().Items(0)->NodeType(), TZORoXmlNodeType::ntCData);
+    EXPECT_EQ(b->Content(), u"x<y & z"_s);
+    EXPECT_EQ(b->OuterXml(), u"<b><![CDATA[x<y & z]]></b>"_s);
+
+    TZORoXmlNode *c = doc.Root()->AddChild(u"c"_s);
+    c->SetContent(u"<![CDATA[sem fim"_s);
+    EXPECT_EQ(c->OuterXml(), u"<c><![CDATA[]]></c>"_s);
+}
+
+TEST(TZORoXmlDocument, TextoAnexadoAoLadoDeOutroNaoEFundido)
+{
+    // Appending a text node next to text must not let libxml2 merge and free it: each
+    // wrapper keeps its own node (the sanitizers catch a double free here).
+    TZORoXmlDocument doc(u"r"_s);
+    TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
+    a->SetContent(u"um"_s);
+    a->SetText(u"dois"_s);
+    a->SetText(u"tres"_s);
+    EXPECT_EQ(a->Content(), u"umtres"_s);
+    EXPECT_EQ(a->Childrens().Count(), 1);
+    doc.Root()->Childrens().Remove(a);
+    EXPECT_EQ(doc.Root()->Childrens().Count(), 0);
+}
+
+TEST(TZORoXmlDocument, EnumeradorVoltaAoInicio)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    doc.Root()->AddChild(u"a"_s);
+    doc.Root()->AddChild(u"b"_s);
+    TZORoXmlNode *no = nullptr;
+    ASSERT_TRUE(doc.Root()->GetNextChild(no));
+    EXPECT_EQ(no->Name(), u"a"_s);
+    ASSERT_TRUE(doc.Root()->GetNextChild(no));
+    EXPECT_EQ(no->Name(), u"b"_s);
+    EXPECT_FALSE(doc.Root()->GetNextChild(no));
+    EXPECT_EQ(no, nullptr);
+    ASSERT_TRUE(doc.Root()->GetNextChild(no));
+    EXPECT_EQ(no->Name(), u"a"_s);
+}
+
+TEST(TZORoXmlDocument, RemoverItens)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
+    doc.Root()->AddChild(u"b"_s);
+    doc.Root()->AddChild(u"c"_s);
+    TZORoXMLNodeList &filhos = doc.Root()->Childrens();
+    filhos.Remove(a);
+    ASSERT_EQ(filhos.Count(), 2);
+    EXPECT_EQ(filhos.Items(0)->Name(), u"b"_s);
+    EXPECT_EQ(filhos.Items(1)->Name(), u"c"_s);
+    EXPECT_EQ(filhos.Items(2), nullptr);
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<r><b/><c/></r>"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { filhos.Remove(a); }), u"Item não se encontra na lista."_s);
+
+    doc.Root()->SetAttribute(u"x"_s, u"1"_s);
+    doc.Root()->SetAttribute(u"x"_s, u"2"_s);
+    ASSERT_EQ(doc.Root()->Attributes().Count(), 1);
+    TZORoXmlAttribute *x = doc.Root()->Attributes().Items(u"x"_s);
+    EXPECT_EQ(x->Content(), u"2"_s);
+    doc.Root()->Attributes().Remove(x);
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<r><b/><c/></r>"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { doc.Root()->Attributes().Remove(x); }),
+              u"Item não se encontra na lista."_s);
+}
+
+TEST(TZORoXmlDocument, RemoverNamespaceEmUsoNaoDeixaReferenciaSolta)
+{
+    TZORoXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<r xmlns:p=\"urn:p\"><p:x p:a=\"1\"><p:y/></p:x></r>"));
+    TZORoXmlNamespace *p = doc.Root()->Namespaces().Items(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Prefixo(), u"p"_s);
+    EXPECT_EQ(p->Content(), u"urn:p"_s);
+    doc.Root()->Namespaces().Remove(p);
+    EXPECT_EQ(doc.Root()->Namespaces().Count(), 0);
+    // Serialising walks every ns pointer: a freed declaration would be read here.
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<r><x a=\"1\"><y/></x></r>"_s);
+}
+
+TEST(TZORoXmlDocument, PrefixoEUriDoNamespaceMudamNoLugar)
+{
+    TZORoXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:x/></r>"));
+    TZORoXmlNamespace *p = doc.Root()->Namespaces().Items(0);
+    p->SetPrefixo(u"q"_s);
+    doc.Root()->Namespaces().Items(1)->SetContent(u"urn:e"_s);
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<r xmlns:q=\"urn:p\" xmlns=\"urn:e\"><q:x/></r>"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { doc.Root()->SetNamespace(u"urn:z"_s, u"q"_s); }),
+              u"Erro ao adicionar namespace"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { doc.Root()->SetNamespace(u"  "_s); }),
+              u"Erro Namespace não pode ser vazio ou nulo"_s);
+}
+
+TEST(TZORoXmlDocument, AnexarSoNosSoltos)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
+    auto solto = doc.CreateElement(u"b"_s);
+    TZORoXmlNode *b = a->AppendChild(std::move(solto));
+    EXPECT_EQ(a->AppendChild(nullptr), nullptr);
+
+    // Attached nodes and elements into their own subtree are refused, not moved.
+    TZORoXmlDocument outro(u"o"_s);
+    auto pai = outro.CreateElement(u"pai"_s);
+    TZORoXmlNode *filho = pai->AddChild(u"filho"_s);
+    auto *bruto = pai.get();
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { filho->AppendChild(std::move(pai)); }),
+              u"Um nó não pode ser anexado dentro de si mesmo."_s);
+    EXPECT_EQ(b->Childrens().Count(), 0);
+    (void)bruto;
+
+    auto texto = doc.CreateCDATA(u"x"_s);
+    TZORoXmlNode *cdata = b->AppendChild(std::move(texto));
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { cdata->AddChild(u"z"_s); }),
+              u"Somente um elemento pode receber nós filhos."_s);
+}
+
+TEST(TZORoXmlDocument, NoDeOutroDocumentoEhCopiado)
+{
+    TZORoXmlDocument destino(u"r"_s);
+    TZORoXmlNode *copiado = nullptr;
+    {
+        TZORoXmlDocument origem(u"o"_s);
+        auto no = origem.CreateElement(u"x"_s);
+        no->SetAttribute(u"a"_s, u"1"_s);
+        no->AddChild(u"y"_s)->SetContent(u"texto"_s);
+        copiado = destino.Root()->AppendChild(std::move(no));
+    }
+    EXPECT_EQ(copiado->Document(), &destino);
+    EXPECT_EQ(copiado->Attributes().Items(u"a"_s)->Content(), u"1"_s);
+    EXPECT_EQ(destino.Root()->OuterXml(), u"<r><x a=\"1\"><y>texto</y></x></r>"_s);
+}
+
+TEST(TZORoXmlDocument, ErrosDeNome)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { doc.Root()->SetName({}); }),
+              u"O nome do nó não pode ser vazio."_s);
+    doc.Root()->SetAttribute(u"a"_s, u"1"_s);
+    doc.Root()->SetAttribute(u"b"_s, u"2"_s);
+    TZORoXmlAttribute *a = doc.Root()->Attributes().Items(u"a"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { a->SetName({}); }),
+              u"O nome do atributo não pode ser vazio."_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { a->SetName(u"b"_s); }),
+              u"O atributo b já existe no elemento."_s);
+    a->SetName(u"c"_s);
+    doc.Root()->SetName(u"s"_s);
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<s b=\"2\" c=\"1\"/>"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { TZORoXmlNode(nullptr, doc.Root()->Handle()); }),
+              u"XmlDocument não pode ser nulo."_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { TZORoXmlNode(&doc, nullptr); }),
+              u"XmlNode não pode ser nulo."_s);
+}
+
+TEST(TZORoXmlDocument, EntradaMalFormadaMantemArvoreAnterior)
+{
+    TZORoXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<a><b>1</b></a>"));
+    const QString mensagem = mensagemDe<EZORoXmlException>([&] { doc.LoadFromXml(QByteArray("<a><b></a>")); });
+    // libxml2's own words.
+    EXPECT_TRUE(mensagem.contains(u"tag a line 1"_s)) << mensagem.toStdString();
+    ASSERT_NE(doc.Root(), nullptr);
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<a><b>1</b></a>"_s);
+}
+
+TEST(TZORoXmlDocument, DtdEEntidadesSaoRecusados)
+{
+    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"segredo.txt"_s);
+    QFile segredo(arquivo);
+    ASSERT_TRUE(segredo.open(QIODevice::WriteOnly));
+    segredo.write("SEGREDO");
+    segredo.close();
+    TZORoXmlDocument doc(u"velho"_s);
+    for (const QByteArray &xml : {
+             QByteArray("<!DOCTYPE a [<!ENTITY e SYSTEM \"file://") + arquivo.toUtf8() + "\">]><a>&e;</a>",
+             QByteArray("<!DOCTYPE a [<!ENTITY x \"xx\"><!ENTITY y \"&x;&x;&x;\">]><a>&y;</a>"),
+             QByteArray("<!DOCTYPE a SYSTEM \"http://127.0.0.1:1/a.dtd\"><a/>")}) {
+        const QString mensagem = mensagemDe<EZORoXmlException>([&] { doc.LoadFromXml(xml); });
+        EXPECT_EQ(mensagem, u"Documento XML com declaração de tipo (DOCTYPE) não é aceito."_s);
+        EXPECT_EQ(doc.Root()->Name(), u"velho"_s);
+    }
+}
+
+TEST(TZORoXmlDocument, TextoCruzaComoUtf8)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    doc.Root()->AddChild(u"xNome"_s)->SetContent(u"São João & Cia <Ltda>"_s);
+    doc.Root()->SetAttribute(u"obs"_s, u"ação \"1\""_s);
+    const QByteArray xml = doc.Xml();
+    EXPECT_TRUE(xml.contains("<xNome>S\xC3\xA3o Jo\xC3\xA3o &amp; Cia &lt;Ltda&gt;</xNome>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("obs=\"a\xC3\xA7\xC3\xA3o &quot;1&quot;\"")) << xml.toStdString();
+
+    TZORoXmlDocument lido;
+    lido.LoadFromXml(xml);
+    EXPECT_EQ(lido.Root()->Childrens().Find(u"xNome"_s)->Content(), u"São João & Cia <Ltda>"_s);
+    EXPECT_EQ(lido.Root()->Attributes().Items(u"obs"_s)->Content(), u"ação \"1\""_s);
+
+    // Bytes in another declared encoding, and text handed over as such.
+    lido.LoadFromXml(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>S\xE3o</r>"));
+    EXPECT_EQ(lido.Root()->Content(), u"São"_s);
+    lido.LoadFromXml(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>São</r>"_s);
+    EXPECT_EQ(lido.Root()->Content(), u"São"_s);
+}
+
+struct CasoGravacao { const char *nome; TSaveOptions opcoes; QByteArray esperado; };
+class GravacaoTest : public ::testing::TestWithParam<CasoGravacao> {};
+
+TEST_P(GravacaoTest, BytesPorOpcoes)
+{
+    TZORoXmlDocument doc(u"a"_s);
+    doc.Root()->AddChild(u"b"_s)->SetContent(u"x"_s);
+    doc.Root()->AddChild(u"c"_s);
+    if (GetParam().opcoes)
+        doc.SetSaveOptions(GetParam().opcoes);
+    EXPECT_EQ(doc.Xml(), GetParam().esperado);
+
+    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"saida.xml"_s);
+    doc.SaveToFile(arquivo);
+    EXPECT_EQ(LeArquivo(arquivo), GetParam().esperado);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    doc.SaveToStream(buffer);
+    EXPECT_EQ(buffer.data(), GetParam().esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opcoes, GravacaoTest, ::testing::Values(
+    CasoGravacao{"padrao", {},
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b>x</b>\n  <c/>\n</a>\n"},
+    CasoGravacao{"sem_declaracao_sem_vazio", TSaveOptions(soSemDeclaracao | soSemElementoVazio),
+                 "<a><b>x</b><c></c></a>\n"}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(TZORoXmlDocument, CarregarDeArquivoEStream)
+{
+    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"entrada.xml"_s);
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<r a=\"1\">\n <x>1</x>\n</r>");
+    f.close();
+    TZORoXmlDocument doc;
+    doc.LoadFromFile(arquivo);
+    // Whitespace text nodes are children too.
+    EXPECT_EQ(doc.Root()->Childrens().Count(), 3);
+    EXPECT_EQ(doc.Root()->Attributes().Count(), 1);
+
+    QBuffer buffer;
+    buffer.setData("<s><t/></s>");
+    buffer.open(QIODevice::ReadOnly);
+    doc.LoadFromStream(buffer);
+    EXPECT_EQ(doc.Root()->Name(), u"s"_s);
+
+    const QString erro = mensagemDe<EZORoXmlException>([&] { doc.LoadFromFile(arquivo + u".nao"_s); });
+    EXPECT_TRUE(erro.startsWith(u"Não foi possível abrir o arquivo"_s));
+    EXPECT_EQ(doc.Root()->Name(), u"s"_s);
+}
+
+TEST(TZORoXmlNode, ImportXmlCopiaSoElementos)
+{
+    TZORoXmlDocument doc(u"r"_s, kMdfe);
+    doc.Root()->ImportXml(u"<a>1</a> texto <!-- c --><b x=\"2\"/>"_s);
+    ASSERT_EQ(doc.Root()->Childrens().Count(), 2);
+    EXPECT_EQ(doc.Root()->Childrens().Items(1)->Attributes().Items(u"x"_s)->Content(), u"2"_s);
+    EXPECT_EQ(NamespaceDe(doc.Root()->Childrens().Items(0)), kMdfe);
+    EXPECT_EQ(doc.Root()->InnerXml(), u"<a>1</a><b x=\"2\"/>"_s);
+}
+
+TEST(TZORoXmlNode, ConversoesDoConteudo)
+{
+    TZORoXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<r><i> 42 </i><d>1.234,5</d><h>2024-05-10T14:30:00-03:00</h><t>14:30:15</t><n>abc</n></r>"));
+    const TZORoXMLNodeList &f = doc.Root()->Childrens();
+    EXPECT_EQ(f.Find(u"i"_s)->AsInteger(), 42);
+    EXPECT_DOUBLE_EQ(f.Find(u"d"_s)->AsDouble(), 1234.5);
+    EXPECT_EQ(f.Find(u"h"_s)->AsDateTime(u"YYYY/MM/DD"_s).ToDateTime(), QDateTime(QDate(2024, 5, 10), QTime(14, 30)));
+    EXPECT_EQ(f.Find(u"h"_s)->AsDate(u"YYYY/MM/DD"_s).ToDateTime(), QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
+    EXPECT_EQ(f.Find(u"t"_s)->AsTime(u"hh:nn:ss"_s).Time(), QTime(14, 30, 15));
+    EXPECT_EQ(f.Find(u"n"_s)->AsString(), u"abc"_s);
+    EXPECT_EQ(mensagemDe([&] { f.Find(u"n"_s)->AsInteger(); }), u"\"abc\" não é um valor inteiro válido."_s);
+    EXPECT_EQ(mensagemDe([&] { f.Find(u"n"_s)->AsDouble(); }), u"\"abc\" não é um valor numérico válido."_s);
+}
+
+TEST(TZORoXmlDocument, ClearERaizNova)
+{
+    TZORoXmlDocument doc(u"a"_s);
+    doc.Clear();
+    EXPECT_EQ(doc.Root(), nullptr);
+    doc.SetRoot(doc.CreateElement(u"b"_s));
+    doc.SetRoot(doc.CreateElement(u"c"_s));
+    EXPECT_EQ(doc.Root()->Name(), u"c"_s);
+    EXPECT_TRUE(doc.Xml().endsWith("<c/>\n"));
+    doc.SetRoot(nullptr);
+    EXPECT_EQ(doc.Root(), nullptr);
+}
+} // namespace
