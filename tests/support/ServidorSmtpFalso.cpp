@@ -1,13 +1,12 @@
 #include "ServidorSmtpFalso.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "PkiTeste.h"
+
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,6 +21,7 @@ struct SslCtxFree { void operator()(SSL_CTX *c) const { SSL_CTX_free(c); } };
 struct SslFree { void operator()(SSL *s) const { SSL_free(s); } };
 struct PkeyFree { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
 struct X509Free { void operator()(X509 *x) const { X509_free(x); } };
+struct BioFree { void operator()(BIO *b) const { BIO_free(b); } };
 
 void Exige(bool ok, const char *passo)
 {
@@ -152,42 +152,21 @@ QByteArray TEmailRecebido::Anexo(const QString &nome) const
 
 struct TServidorSmtpFalso::Private
 {
-    QTemporaryDir pasta;
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx;
     int escutaPlana = -1;
     int escutaTls = -1;
 
-    void CriaCertificado()
+    // The test PKI's server certificate for 127.0.0.1.
+    void CriaContexto()
     {
-        std::unique_ptr<EVP_PKEY, PkeyFree> chave(EVP_RSA_gen(2048));
-        Exige(bool(chave), "chave");
-        std::unique_ptr<X509, X509Free> cert(X509_new());
-        X509_set_version(cert.get(), 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 4651);
-        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * 365);
-        X509_set_pubkey(cert.get(), chave.get());
-        X509_NAME *nome = X509_get_subject_name(cert.get());
-        X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert.get(), nome);
-        X509V3_CTX v3;
-        X509V3_set_ctx(&v3, cert.get(), cert.get(), nullptr, nullptr, 0);
-        for (const auto &[nid, valor] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-                                          std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-            X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, valor);
-            Exige(ext != nullptr, "extensão");
-            X509_add_ext(cert.get(), ext, -1);
-            X509_EXTENSION_free(ext);
-        }
-        Exige(X509_sign(cert.get(), chave.get(), EVP_sha256()) > 0, "assinatura");
+        const TPkiTeste &pki = TPkiTeste::Instancia();
+        std::unique_ptr<BIO, BioFree> bioCert(BIO_new_mem_buf(pki.ServidorCertPem.constData(), int(pki.ServidorCertPem.size())));
+        std::unique_ptr<BIO, BioFree> bioChave(BIO_new_mem_buf(pki.ServidorChavePem.constData(), int(pki.ServidorChavePem.size())));
+        std::unique_ptr<X509, X509Free> cert(PEM_read_bio_X509(bioCert.get(), nullptr, nullptr, nullptr));
+        std::unique_ptr<EVP_PKEY, PkeyFree> chave(PEM_read_bio_PrivateKey(bioChave.get(), nullptr, nullptr, nullptr));
         ctx.reset(SSL_CTX_new(TLS_server_method()));
-        Exige(ctx && SSL_CTX_use_certificate(ctx.get(), cert.get()) == 1
+        Exige(cert && chave && ctx && SSL_CTX_use_certificate(ctx.get(), cert.get()) == 1
                   && SSL_CTX_use_PrivateKey(ctx.get(), chave.get()) == 1, "contexto TLS");
-        FILE *f = fopen(QFile::encodeName(pasta.filePath(QStringLiteral("ca.pem"))).constData(), "wb");
-        Exige(f != nullptr, "ca.pem");
-        PEM_write_X509(f, cert.get());
-        fclose(f);
     }
 };
 
@@ -195,7 +174,7 @@ TServidorSmtpFalso::TServidorSmtpFalso() : TServidorSmtpFalso(TOpcoes{}) {}
 
 TServidorSmtpFalso::TServidorSmtpFalso(const TOpcoes &opcoes) : d(std::make_unique<Private>()), m_opcoes(opcoes)
 {
-    d->CriaCertificado();
+    d->CriaContexto();
     d->escutaPlana = Escuta(m_portaPlana);
     d->escutaTls = Escuta(m_portaTls);
     m_thread = std::thread([this] { Laco(); });
@@ -211,7 +190,7 @@ TServidorSmtpFalso::~TServidorSmtpFalso()
 
 QString TServidorSmtpFalso::ArquivoCA() const
 {
-    return d->pasta.filePath(QStringLiteral("ca.pem"));
+    return TPkiTeste::Instancia().ArquivoCA;
 }
 
 QList<TEmailRecebido> TServidorSmtpFalso::Recebidos() const

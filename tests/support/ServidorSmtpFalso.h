@@ -30,8 +30,8 @@ struct TEmailRecebido
 };
 
 // An SMTP server on 127.0.0.1 with two listeners: one plain that offers STARTTLS (unless
-// told to refuse it) and one that speaks TLS from the start. Its certificate, self-signed for
-// 127.0.0.1 and localhost, is written to ArquivoCA() for the client to trust. Logins are
+// told to refuse it) and one that speaks TLS from the start. It presents the test PKI's server
+// certificate for 127.0.0.1; ArquivoCA() is the CA for the client to trust. Logins are
 // accepted only over TLS. Serves one connection at a time on a thread of its own.
 class TServidorSmtpFalso
 {
