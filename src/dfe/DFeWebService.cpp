@@ -224,6 +224,7 @@ void TDFeWebService::EnviarDados()
             m_httpStatus = status;
         } catch (...) {
             m_httpStatus = status;
+            RetornoWS.clear();
             if (m_owner.OnTransmitError)
                 m_owner.OnTransmitError(status, interno, URL, EnvelopeSoap, SoapAction, retentar, tratado);
             if (!retentar && !tratado) {
