@@ -66,7 +66,7 @@ public:
     int TimeOut = 5000;
     bool TimeOutPorThread = false;   // kept; every wait here is bounded by TimeOut anyway
     TSSLType SSLType = LT_TLSv1_2;
-    bool UseCertificateHTTP = true;
+    bool UseCertificateHTTP = false;   // present the client certificate on HTTPS
     QString ArquivoCA;               // PEM of trusted CAs; empty: the system roots
     std::function<void()> Progresso;
     TSSLCryptLib SSLCryptLib = cryNone;

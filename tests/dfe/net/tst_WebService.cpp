@@ -20,6 +20,7 @@ protected:
         c.Certificados().SetSenha(TPkiTeste::kSenha);
         c.WebServices().SetTimeOut(3000);
         comp->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+        comp->SSL().UseCertificateHTTP = true;
         ws = TDFeWebService::Novo<TServicoTeste>(*comp);
         ws->Endereco = servidor.Url(u"/ws/MDFeStatusServico/MDFeStatusServico.asmx"_s);
         ws->ArqEnv = u"ped-sta"_s;

@@ -17,6 +17,7 @@ TDFeSSL &Configura(TDFeSSL &ssl, const QByteArray &pfx = TPkiTeste::Instancia().
     ssl.SetSenha(TPkiTeste::kSenha);
     ssl.ArquivoCA = Pki().ArquivoCA;
     ssl.TimeOut = 3000;
+    ssl.UseCertificateHTTP = true;
     return ssl;
 }
 } // namespace
