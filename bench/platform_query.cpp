@@ -1,0 +1,172 @@
+// Reads 100,000 rows of a 10-column table through Query and through plain QSqlQuery (in its
+// default mode, /0, and forward-only, /1, its fastest) on the PostgreSQL server named by
+// PANDRIVEL_TEST_PG_{HOST,PORT,USER,PASSWORD} (test.sh exports them), and prints the ratios
+// of the median times, and of the best times of the two read in turn (the steadiest figure on
+// a busy machine). Target: Query within 1.1 of the forward-only QSqlQuery.
+#include "db/Connection.h"
+#include "db/Query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kLinhas = 100000;
+const QString kSelect = u"SELECT id, i2, g, d, n, t, m, b, dt, ts FROM bench_query"_s;
+
+Connection *g_conexao = nullptr;
+
+int LeQSqlQuery(bool soParaFrente)
+{
+    QSqlQuery q(g_conexao->Handle());
+    q.setForwardOnly(soParaFrente);
+    q.exec(kSelect);
+    int linhas = 0;
+    while (q.next()) {
+        for (int i = 0; i < 10; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++linhas;
+    }
+    return linhas;
+}
+
+int LeQuery()
+{
+    Query q(g_conexao);
+    q.SetSQL(kSelect);
+    q.Open();
+    int linhas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        for (int i = 0; i < q.FieldCount(); ++i)
+            benchmark::DoNotOptimize(q.FieldAt(i).Value());
+        ++linhas;
+    }
+    return linhas;
+}
+
+void LeComQSqlQuery(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (LeQSqlQuery(state.range(0) != 0) != kLinhas)
+            state.SkipWithError("linhas faltando");
+}
+
+void LeComQuery(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (LeQuery() != kLinhas)
+            state.SkipWithError("linhas faltando");
+}
+
+// Both reads in turn, so a busy machine slows both alike; the best time of each is kept.
+double g_melhorQSql = 0;
+double g_melhorQuery = 0;
+
+double Cronometra(const std::function<int()> &leitura)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    leitura();
+    return double(relogio.nsecsElapsed()) / 1e6;
+}
+
+void Alternados(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double qsql = Cronometra([] { return LeQSqlQuery(true); });
+        const double nosso = Cronometra(LeQuery);
+        g_melhorQSql = g_melhorQSql == 0 ? qsql : std::min(g_melhorQSql, qsql);
+        g_melhorQuery = g_melhorQuery == 0 ? nosso : std::min(g_melhorQuery, nosso);
+    }
+}
+
+BENCHMARK(LeComQSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(LeComQuery)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Keeps the median real time of each benchmark, for the ratio.
+class Relator : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.aggregate_name == "median")
+                tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The time of the benchmark whose name begins with the given text.
+    double Tempo(const std::string &prefixo) const
+    {
+        for (const auto &[nome, tempo] : tempos)
+            if (nome.rfind(prefixo, 0) == 0)
+                return tempo;
+        return 0;
+    }
+
+    std::map<std::string, double> tempos;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString host = qEnvironmentVariable("PANDRIVEL_TEST_PG_HOST");
+    if (host.isEmpty()) {
+        std::fprintf(stderr, "PANDRIVEL_TEST_PG_HOST não definido (rode com as variáveis do test.sh)\n");
+        return 1;
+    }
+    const QString banco = u"pandrivel_bench_%1"_s.arg(QCoreApplication::applicationPid());
+    Connection admin;
+    admin.SetProviderName(u"postgreSQL"_s);
+    admin.SetServer(host);
+    admin.SetPort(qEnvironmentVariableIntValue("PANDRIVEL_TEST_PG_PORT"));
+    admin.SetUsername(qEnvironmentVariable("PANDRIVEL_TEST_PG_USER"));
+    admin.SetPassword(qEnvironmentVariable("PANDRIVEL_TEST_PG_PASSWORD"));
+    admin.Connect();
+    admin.ExecSQL(u"CREATE DATABASE "_s + banco);
+    int resultado = 0;
+    try {
+        auto conexao = admin.Clone();
+        conexao->SetDatabase(banco);
+        conexao->Connect();
+        g_conexao = conexao.get();
+        conexao->ExecSQL(u"CREATE TABLE bench_query (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, d DOUBLE PRECISION,"
+                    " n NUMERIC(15,4), t VARCHAR(40), m TEXT, b BOOLEAN, dt DATE, ts TIMESTAMP)"_s);
+        conexao->ExecSQL(u"INSERT INTO bench_query SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0,"
+                    " 'nome ' || s, repeat('x', 20) || s, s % 2 = 0, DATE '2026-01-01' + s % 365,"
+                    " TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' FROM generate_series(1, %1) s"_s
+                        .arg(kLinhas));
+
+        benchmark::Initialize(&argc, argv);
+        Relator relator;
+        benchmark::RunSpecifiedBenchmarks(&relator);
+        benchmark::Shutdown();
+        const double nosso = relator.Tempo("LeComQuery/");
+        const double avante = relator.Tempo("LeComQSqlQuery/1/");
+        const double padrao = relator.Tempo("LeComQSqlQuery/0/");
+        if (nosso > 0 && avante > 0 && padrao > 0) {
+            std::printf("Query / QSqlQuery só para frente: %.3f (meta: até 1.1)\n", nosso / avante);
+            std::printf("Query / QSqlQuery padrão: %.3f\n", nosso / padrao);
+        }
+        if (g_melhorQSql > 0)
+            std::printf("Query / QSqlQuery só para frente, alternados, melhor de 10: %.3f (%.0f ms / %.0f ms)\n",
+                        g_melhorQuery / g_melhorQSql, g_melhorQuery, g_melhorQSql);
+        g_conexao = nullptr;
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        resultado = 1;
+    }
+    admin.ExecSQL(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(banco));
+    return resultado;
+}

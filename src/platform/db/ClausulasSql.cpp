@@ -1,0 +1,100 @@
+#include "ClausulasSql.h"
+
+#include "AnaliseSql.h"
+
+#include <QStringList>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace ClausulasSql {
+namespace {
+using Palavra = AnaliseSql::PalavraChave;
+
+// The keywords of the last SELECT of a compound statement.
+std::vector<Palavra> DaUltimaParte(const QString &sql, bool mysql)
+{
+    const AnaliseSql analise(sql, mysql);
+    std::vector<Palavra> palavras;
+    for (const Palavra &p : analise.PalavrasChave()) {
+        if (p.palavra == u"UNION"_s || p.palavra == u"INTERSECT"_s || p.palavra == u"EXCEPT"_s)
+            palavras.clear();
+        else
+            palavras.push_back(p);
+    }
+    return palavras;
+}
+
+std::optional<Palavra> Primeira(const std::vector<Palavra> &palavras, const QStringList &quais, qsizetype depoisDe = -1)
+{
+    for (const Palavra &p : palavras)
+        if (p.inicio > depoisDe && quais.contains(p.palavra))
+            return p;
+    return std::nullopt;
+}
+
+// Where the statement's own text ends: before a closing ";" and trailing blanks.
+qsizetype FimDoTexto(const QString &sql)
+{
+    qsizetype fim = sql.size();
+    while (fim > 0 && (sql.at(fim - 1).isSpace() || sql.at(fim - 1) == u';'))
+        --fim;
+    return fim;
+}
+
+const QStringList kDepoisDoWhere = {u"GROUP"_s, u"HAVING"_s, u"WINDOW"_s, u"ORDER"_s, u"LIMIT"_s,
+                                    u"OFFSET"_s, u"FETCH"_s, u"FOR"_s, u"RETURNING"_s};
+const QStringList kDepoisDoOrder = {u"LIMIT"_s, u"OFFSET"_s, u"FETCH"_s, u"FOR"_s, u"RETURNING"_s};
+
+qsizetype FimDaClausula(const QString &sql, const std::vector<Palavra> &palavras, const Palavra &inicio,
+                        const QStringList &seguintes)
+{
+    const auto proxima = Primeira(palavras, seguintes, inicio.inicio);
+    return proxima ? proxima->inicio : FimDoTexto(sql);
+}
+
+QString Substitui(const QString &sql, qsizetype inicio, qsizetype fim, const QString &texto)
+{
+    return sql.left(inicio) + texto + sql.mid(fim);
+}
+} // namespace
+
+QString AdicionaWhere(const QString &sql, const QString &condicao, bool mysql)
+{
+    const auto palavras = DaUltimaParte(sql, mysql);
+    if (const auto where = Primeira(palavras, {u"WHERE"_s})) {
+        const qsizetype fim = FimDaClausula(sql, palavras, *where, kDepoisDoWhere);
+        const QString antiga = sql.mid(where->fim, fim - where->fim).trimmed();
+        return Substitui(sql, where->inicio, fim, u"WHERE (%1) AND (%2)\n"_s.arg(antiga, condicao));
+    }
+    if (const auto seguinte = Primeira(palavras, kDepoisDoWhere))
+        return Substitui(sql, seguinte->inicio, seguinte->inicio, u"WHERE %1\n"_s.arg(condicao));
+    const qsizetype fim = FimDoTexto(sql);
+    return Substitui(sql, fim, fim, u"\nWHERE %1"_s.arg(condicao));
+}
+
+QString RemoveWhere(const QString &sql, bool mysql)
+{
+    const auto palavras = DaUltimaParte(sql, mysql);
+    const auto where = Primeira(palavras, {u"WHERE"_s});
+    if (!where)
+        return sql;
+    return Substitui(sql, where->inicio, FimDaClausula(sql, palavras, *where, kDepoisDoWhere), QString());
+}
+
+QString DefineOrderBy(const QString &sql, const QString &ordem, bool mysql)
+{
+    const auto palavras = DaUltimaParte(sql, mysql);
+    const QString clausula = ordem.trimmed().isEmpty() ? QString() : u"ORDER BY %1\n"_s.arg(ordem.trimmed());
+    if (const auto order = Primeira(palavras, {u"ORDER"_s}))
+        return Substitui(sql, order->inicio, FimDaClausula(sql, palavras, *order, kDepoisDoOrder), clausula);
+    if (clausula.isEmpty())
+        return sql;
+    if (const auto seguinte = Primeira(palavras, kDepoisDoOrder))
+        return Substitui(sql, seguinte->inicio, seguinte->inicio, clausula);
+    const qsizetype fim = FimDoTexto(sql);
+    return Substitui(sql, fim, fim, u"\n"_s + clausula.trimmed());
+}
+
+} // namespace ClausulasSql

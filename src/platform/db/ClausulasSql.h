@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Editing of the WHERE and ORDER BY clauses of a statement's last SELECT (after any UNION),
+// found outside parentheses, quotes and comments.
+namespace ClausulasSql {
+
+// Adds the condition to the WHERE clause, after the old one: "WHERE (old) AND (cond)";
+// without a WHERE clause, one is inserted before GROUP BY, ORDER BY, LIMIT ... or at the end.
+QString AdicionaWhere(const QString &sql, const QString &condicao, bool mysql);
+// Removes the WHERE clause with its condition.
+QString RemoveWhere(const QString &sql, bool mysql);
+// Replaces the ORDER BY list (inserting the clause where it belongs); an empty list removes
+// the clause.
+QString DefineOrderBy(const QString &sql, const QString &ordem, bool mysql);
+
+} // namespace ClausulasSql

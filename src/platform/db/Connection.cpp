@@ -1,0 +1,277 @@
+#include "Connection.h"
+
+#include "Query.h"
+#include "RegistroThreads.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+// State that the thread-exit clean-ups of other threads may still reach after the
+// connection is gone.
+struct Connection::Compartilhado
+{
+    mutable std::mutex trava;
+    bool conectado = false;
+    RegistroThreads::IdThread threadDono = 0;
+    QString nomeDono;
+    int geracao = 0;
+    std::map<RegistroThreads::IdThread, QString> copias;
+    std::set<Query *> queries;
+
+    // With the lock held: queries running on the handle lose their statement before it closes.
+    void SoltaQueries(const QString &nomeHandle)
+    {
+        for (Query *q : queries)
+            q->SoltaHandle(nomeHandle);
+    }
+};
+
+namespace {
+QString Erro(const QSqlError &erro)
+{
+    return erro.text().trimmed();
+}
+
+void FechaHandle(const QString &nome)
+{
+    if (!QSqlDatabase::contains(nome))
+        return;
+    QSqlDatabase::database(nome, false).close();
+    QSqlDatabase::removeDatabase(nome);
+}
+} // namespace
+
+Connection::Connection()
+    : m_comp(std::make_shared<Compartilhado>())
+{
+    static std::atomic<std::uint64_t> proximo{1};
+    m_serial = proximo.fetch_add(1);
+}
+
+Connection::~Connection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // a destructor reports nothing
+    }
+    std::lock_guard lock(m_comp->trava);
+    for (Query *q : m_comp->queries)
+        q->ConexaoLiberada();
+    m_comp->queries.clear();
+}
+
+bool Connection::ProvedorMySQL(const QString &provedor)
+{
+    return provedor.toUpper() == u"MYSQL"_s;
+}
+
+void Connection::SetDatabase(const QString &banco)
+{
+    if (banco == m_banco)
+        return;
+    m_banco = banco;
+    if (Connected()) {
+        Disconnect();
+        Connect();
+    }
+}
+
+void Connection::ReportError(const QString &sql, const QString &erro) const
+{
+    if (!m_gancho)
+        return;
+    try {
+        m_gancho(sql, erro);
+    } catch (...) {
+        // the hook only logs; the caller gets the original failure
+    }
+}
+
+void Connection::Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const
+{
+    ReportError(sql, detalhe);
+    throw EDatabaseError(detalhe.isEmpty() ? mensagem : mensagem + u"\n"_s + detalhe);
+}
+
+void Connection::Connect()
+{
+    if (Connected())
+        return;
+    QString driver;
+    if (IsMySQL())
+        driver = u"QMYSQL"_s;
+    else if (m_provedor.toUpper() == u"POSTGRESQL"_s)
+        driver = u"QPSQL"_s;
+    else
+        throw Exception(u"Provedor de banco de dados não suportado: \"%1\"."_s.arg(m_provedor));
+
+    int geracao;
+    {
+        std::lock_guard lock(m_comp->trava);
+        geracao = ++m_comp->geracao;
+    }
+    const QString nome = u"pandrivel_%1_%2"_s.arg(m_serial).arg(geracao);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, nome);
+        db.setHostName(m_servidor);
+        if (m_porta > 0)
+            db.setPort(m_porta);
+        db.setUserName(m_usuario);
+        db.setPassword(m_senha);
+        // PostgreSQL always needs a database; "postgres" is the one every server has.
+        db.setDatabaseName(m_banco.isEmpty() && !IsMySQL() ? u"postgres"_s : m_banco);
+        db.setConnectOptions(m_opcoes.join(u';'));
+    }
+    AbreHandle(nome);
+    std::lock_guard lock(m_comp->trava);
+    m_comp->conectado = true;
+    m_comp->threadDono = RegistroThreads::Atual();
+    m_comp->nomeDono = nome;
+}
+
+// Opens the handle registered under the name; a handle that does not open is removed.
+void Connection::AbreHandle(const QString &nome) const
+{
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
+        if (!db.open())
+            erro = Erro(db.lastError());
+    }
+    if (!erro.isNull()) {
+        QSqlDatabase::removeDatabase(nome);
+        Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
+    }
+}
+
+void Connection::Disconnect()
+{
+    QStringList fechar;
+    {
+        std::lock_guard lock(m_comp->trava);
+        if (!m_comp->conectado)
+            return;
+        const auto atual = RegistroThreads::Atual();
+        const QString nomeAtual = atual == m_comp->threadDono ? m_comp->nomeDono
+                                  : m_comp->copias.contains(atual) ? m_comp->copias[atual] : QString();
+        if (!nomeAtual.isEmpty()) {
+            m_comp->SoltaQueries(nomeAtual);
+            fechar << nomeAtual;
+        }
+        m_comp->conectado = false;
+        m_comp->copias.clear();
+        m_comp->nomeDono.clear();
+    }
+    for (const QString &nome : fechar)
+        FechaHandle(nome);
+}
+
+bool Connection::Connected() const
+{
+    std::lock_guard lock(m_comp->trava);
+    return m_comp->conectado;
+}
+
+std::unique_ptr<Connection> Connection::Clone() const
+{
+    auto copia = std::make_unique<Connection>();
+    copia->m_provedor = m_provedor;
+    copia->m_servidor = m_servidor;
+    copia->m_porta = m_porta;
+    copia->m_usuario = m_usuario;
+    copia->m_senha = m_senha;
+    copia->m_banco = m_banco;
+    return copia;
+}
+
+QSqlDatabase Connection::Handle() const
+{
+    QString nome;
+    {
+        std::lock_guard lock(m_comp->trava);
+        if (!m_comp->conectado)
+            throw EDatabaseError(u"Não há conexão com o banco de dados."_s);
+        const auto atual = RegistroThreads::Atual();
+        if (atual == m_comp->threadDono)
+            nome = m_comp->nomeDono;
+        else if (auto it = m_comp->copias.find(atual); it != m_comp->copias.end())
+            nome = it->second;
+    }
+    return nome.isEmpty() ? AbreCopiaDaThread() : QSqlDatabase::database(nome, false);
+}
+
+QSqlDatabase Connection::AbreCopiaDaThread() const
+{
+    const auto atual = RegistroThreads::Atual();
+    QString dono;
+    {
+        std::lock_guard lock(m_comp->trava);
+        dono = m_comp->nomeDono;
+    }
+    const QString nome = u"%1_t%2"_s.arg(dono).arg(atual);
+    QSqlDatabase::cloneDatabase(dono, nome);
+    AbreHandle(nome);
+    {
+        std::lock_guard lock(m_comp->trava);
+        m_comp->copias[atual] = nome;
+    }
+    std::weak_ptr<Compartilhado> fraco = m_comp;
+    RegistroThreads::AoTerminar([fraco, atual, nome] {
+        if (auto comp = fraco.lock()) {
+            std::lock_guard lock(comp->trava);
+            comp->SoltaQueries(nome);
+            if (auto it = comp->copias.find(atual); it != comp->copias.end() && it->second == nome)
+                comp->copias.erase(it);
+        }
+        FechaHandle(nome);
+    });
+    return QSqlDatabase::database(nome, false);
+}
+
+void Connection::ExecSQL(const QString &sql)
+{
+    QSqlQuery q(Handle());
+    if (!q.exec(sql))
+        Falha(sql, u"Erro no banco de dados."_s, Erro(q.lastError()));
+}
+
+void Connection::StartTransaction()
+{
+    QSqlDatabase db = Handle();
+    if (!db.transaction())
+        Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, Erro(db.lastError()));
+}
+
+void Connection::Commit()
+{
+    QSqlDatabase db = Handle();
+    if (!db.commit())
+        Falha(u"COMMIT"_s, u"Não foi possível confirmar a transação."_s, Erro(db.lastError()));
+}
+
+void Connection::Rollback()
+{
+    QSqlDatabase db = Handle();
+    if (!db.rollback())
+        Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, Erro(db.lastError()));
+}
+
+void Connection::Registra(Query *query) const
+{
+    std::lock_guard lock(m_comp->trava);
+    m_comp->queries.insert(query);
+}
+
+void Connection::Desregistra(Query *query) const
+{
+    std::lock_guard lock(m_comp->trava);
+    m_comp->queries.erase(query);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Query;
+
+// A failure reported by the database server or its driver.
+class EDatabaseError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A database connection over QtSql. The provider name picks the driver: "postgreSQL" or
+// "MySQL", compared without case. Every thread that uses the connection gets its own
+// QSqlDatabase: the one of the thread that connected is made by Connect(); any other thread
+// gets a copy opened on its first use, closed when that thread ends.
+class Connection
+{
+public:
+    // Called with the statement (empty for a failed connect) and the error text for every
+    // failure, before the failure reaches the caller, on the thread where it happened. It
+    // must not throw.
+    using ErrorHook = std::function<void(const QString &sql, const QString &erro)>;
+
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    const QString &ProviderName() const { return m_provedor; }
+    void SetProviderName(const QString &provedor) { m_provedor = provedor; }
+    const QString &Server() const { return m_servidor; }
+    void SetServer(const QString &servidor) { m_servidor = servidor; }
+    int Port() const { return m_porta; }
+    void SetPort(int porta) { m_porta = porta; }
+    const QString &Username() const { return m_usuario; }
+    void SetUsername(const QString &usuario) { m_usuario = usuario; }
+    const QString &Password() const { return m_senha; }
+    void SetPassword(const QString &senha) { m_senha = senha; }
+    const QString &Database() const { return m_banco; }
+    // Changes the database; a connected connection reconnects to the new one.
+    void SetDatabase(const QString &banco);
+    // Driver options as "name=value" (e.g. "application_name=Pandrivel" on PostgreSQL).
+    const QStringList &Options() const { return m_opcoes; }
+    void SetOptions(const QStringList &opcoes) { m_opcoes = opcoes; }
+
+    // True when the provider name is "MySQL" in any letter case (the whole name).
+    bool IsMySQL() const { return ProvedorMySQL(m_provedor); }
+    static bool ProvedorMySQL(const QString &provedor);
+
+    void SetErrorHook(ErrorHook gancho) { m_gancho = std::move(gancho); }
+    // Calls the error hook, if any; never throws.
+    void ReportError(const QString &sql, const QString &erro) const;
+
+    // Throws EDatabaseError when the server cannot be reached or refuses the login, and
+    // Exception for an unknown provider. Connecting a connected connection does nothing.
+    void Connect();
+    // Closes the calling thread's handle and forgets the others (they close when their
+    // threads end). Queries on it keep their rows but must be run again after a reconnect.
+    void Disconnect();
+    bool Connected() const;
+
+    // A new, unconnected connection with the same provider, server, port, user, password and
+    // database; nothing else is copied.
+    std::unique_ptr<Connection> Clone() const;
+
+    // The calling thread's handle; throws EDatabaseError when not connected or when this
+    // thread's copy cannot be opened.
+    QSqlDatabase Handle() const;
+
+    // Runs one statement without parameters.
+    void ExecSQL(const QString &sql);
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+
+    // A number no other connection of this process has had, for keys and handle names.
+    std::uint64_t Serial() const { return m_serial; }
+
+private:
+    friend class Query;
+    struct Compartilhado;
+
+    void Registra(Query *query) const;
+    void Desregistra(Query *query) const;
+    QSqlDatabase AbreCopiaDaThread() const;
+    void AbreHandle(const QString &nome) const;
+    [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
+
+    QString m_provedor;
+    QString m_servidor;
+    int m_porta = 0;
+    QString m_usuario;
+    QString m_senha;
+    QString m_banco;
+    QStringList m_opcoes;
+    ErrorHook m_gancho;
+    std::uint64_t m_serial;
+    std::shared_ptr<Compartilhado> m_comp;
+};

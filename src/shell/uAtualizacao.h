@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// One numbered upgrade script of the company database.
+struct TScriptAtualizacao
+{
+    int numero = 0;
+    QString nome;
+    QString sql;
+};
+
+// How a schema upgrade ended. The versions are the number of the last script applied
+// (0: none).
+struct TResultadoAtualizacao
+{
+    bool sucesso = true;
+    int versaoAnterior = 0;
+    int versaoAtual = 0;
+    QString mensagem; // why the upgrade stopped, in the user's words; empty on success
+};
+
+// The scripts carried in the program, in order, numbered from 1 without gaps. Throws
+// Exception when the carried list is broken.
+QList<TScriptAtualizacao> ScriptsAtualizacao();
+
+// Brings the company database that the main connection points at up to the carried scripts,
+// on a connection of its own with the main connection's settings (PostgreSQL only). Script i
+// runs only when the version stored in configuracao.versaobanco is below i; each script runs
+// in one transaction together with the recording of its number, so a script that fails leaves
+// nothing behind and is not recorded, and the upgrade stops there. Never throws: a failure is
+// written to the error log (routine "AtualizaBancoDados", nothing shown) and returned, for the
+// login to tell the user. The program version and the version check
+// are kept for the callers' sake; nothing else reads them.
+TResultadoAtualizacao VerificaAtualizacao(const QSqlDatabase &conexaoPrincipal, int versaoPrograma = 0,
+                                          bool pulaVerificacaoVersao = true, bool pulaAtualizacao = false,
+                                          bool offline = false);
+
+// The upgrade itself, with a given script list; `silencioso` shows no status window.
+TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal,
+                                         const QList<TScriptAtualizacao> &scripts, bool silencioso);

@@ -1,0 +1,141 @@
+#include "ConexaoTeste.h"
+#include "TestSupport.h"
+
+#include "db/Query.h"
+#include "qxPoolQuery.h"
+#include "qxQuery.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TEST(TqxQueryProvedor, SoONomeInteiroEscolheMySql)
+{
+    struct Caso { QString provedor; bool mysql; };
+    for (const Caso &c : {Caso{u"mysql"_s, true}, Caso{u"MYSQL"_s, true}, Caso{u"MySQLX"_s, false},
+                          Caso{u"postgreSQL"_s, false}}) {
+        Connection conexao;
+        conexao.SetProviderName(c.provedor);
+        // Without CriaConMy nothing connects, so an unconnected connection will do.
+        TqxQuery q(&conexao, false);
+        EXPECT_EQ(q.IsMySQL(), c.mysql) << c.provedor.toStdString();
+        EXPECT_EQ(q.ConexaoEfemera(), c.mysql) << c.provedor.toStdString();
+        EXPECT_EQ(q.Conn(), &conexao);
+        EXPECT_TRUE(q.SQL().isEmpty());
+    }
+}
+
+class TqxQueryTest : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_conexao = ConexaoDeTeste(Banco());
+        Banco().Executa(u"DROP TABLE IF EXISTS wrap"_s);
+        Banco().Executa(u"CREATE TABLE wrap (id INTEGER PRIMARY KEY, nome VARCHAR(20))"_s);
+        Banco().Executa(u"INSERT INTO wrap VALUES (1, 'um'), (2, 'dois'), (3, 'tres')"_s);
+    }
+
+    void TearDown() override
+    {
+        if (m_conexao)
+            TqxPoolQuery::LiberarConexao(m_conexao.get());
+    }
+
+    bool MySql() const { return GetParam() == Dialeto::MySQL; }
+
+    qint64 Sessao(Connection *c)
+    {
+        Query q(c);
+        q.SetSQL(MySql() ? u"SELECT CONNECTION_ID() AS s"_s : u"SELECT pg_backend_pid() AS s"_s);
+        q.Open();
+        return q.FieldByName(u"s"_s).AsLargeInt();
+    }
+
+    std::unique_ptr<Connection> m_conexao;
+};
+
+TEST_P(TqxQueryTest, CopiaDaConexaoSoNoMySqlEVaiComOWrapper)
+{
+    auto wrapper = TqxQuery::New(m_conexao.get(), true);
+    EXPECT_EQ(wrapper->IsMySQL(), MySql());
+    EXPECT_EQ(wrapper->ConexaoEfemera(), MySql());
+    if (!MySql()) {
+        EXPECT_EQ(wrapper->Conn(), m_conexao.get());
+        return;
+    }
+    Connection *copia = wrapper->Conn();
+    ASSERT_NE(copia, m_conexao.get());
+    EXPECT_TRUE(copia->Connected());
+    const qint64 sessaoDaCopia = Sessao(copia);
+    EXPECT_NE(sessaoDaCopia, Sessao(m_conexao.get()));
+
+    // A pooled query of the copy is still borrowed when the wrapper goes.
+    Query *emprestada = TqxPoolQuery::Adquirir(copia, u"SELECT 1 AS n"_s);
+    EXPECT_EQ(TqxPoolQuery::QuantidadeDaConexao(copia), 1);
+    wrapper.reset();
+    EXPECT_EQ(TqxPoolQuery::QuantidadeDaConexao(copia), 0);
+    TqxPoolQuery::Devolver(emprestada);
+
+    // The copy's session is gone from the server.
+    Query q(m_conexao.get());
+    q.SetSQL(u"SELECT COUNT(*) AS qtd FROM information_schema.PROCESSLIST WHERE ID = :id"_s);
+    q.ParamByName(u"id"_s).SetAsLargeInt(sessaoDaCopia);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"qtd"_s).AsInteger(), 0);
+}
+
+TEST_P(TqxQueryTest, SemCopiaUsaEPreservaAConexaoDada)
+{
+    {
+        TqxQuery wrapper(m_conexao.get(), false);
+        EXPECT_EQ(wrapper.Conn(), m_conexao.get());
+        wrapper.Open(u"SELECT COUNT(*) AS qtd FROM wrap"_s);
+        EXPECT_EQ(wrapper.FieldByName(u"QTD"_s)->AsInteger(), 3);
+    }
+    EXPECT_TRUE(m_conexao->Connected());
+    EXPECT_NE(Sessao(m_conexao.get()), 0);
+}
+
+TEST_P(TqxQueryTest, OpenExecEClausulas)
+{
+    TqxQuery wrapper(m_conexao.get(), false);
+    wrapper.DataSet().SetSQL(u"SELECT id, nome FROM wrap WHERE id > 0\nORDER BY id"_s);
+
+    // Blanks run the statement in place.
+    wrapper.Open(u" \t\n"_s);
+    EXPECT_EQ(wrapper.DataSet().RecordCount(), 3);
+    EXPECT_EQ(wrapper.FieldByName(u"inexistente"_s), nullptr);
+
+    wrapper.AddWhere(u"nome <> 'dois'"_s).OrderBy(u"id DESC"_s).Open();
+    ASSERT_EQ(wrapper.DataSet().RecordCount(), 2);
+    EXPECT_EQ(wrapper.FieldByName(u"nome"_s)->AsString(), u"tres"_s);
+
+    wrapper.DeleteWhere().Open();
+    EXPECT_EQ(wrapper.DataSet().RecordCount(), 3);
+    EXPECT_EQ(wrapper.FieldByName(u"id"_s)->AsInteger(), 3);
+
+    wrapper.ExecSQL(u"UPDATE wrap SET nome = 'quatro' WHERE id = 1"_s);
+    EXPECT_EQ(wrapper.DataSet().RowsAffected(), 1);
+    wrapper.Open(u"SELECT nome FROM wrap WHERE id = 1"_s);
+    EXPECT_EQ(wrapper.SQL(), QStringList{u"SELECT nome FROM wrap WHERE id = 1"_s});
+    EXPECT_EQ(wrapper.FieldByName(u"nome"_s)->AsString(), u"quatro"_s);
+    wrapper.Close();
+    EXPECT_FALSE(wrapper.DataSet().Active());
+}
+
+TEST_P(TqxQueryTest, UltimoIdDoInsert)
+{
+    Banco().Executa(u"DROP TABLE IF EXISTS wrap_auto"_s);
+    Banco().Executa(MySql() ? u"CREATE TABLE wrap_auto (id INTEGER AUTO_INCREMENT PRIMARY KEY, n INTEGER)"_s
+                            : u"CREATE TABLE wrap_auto (id SERIAL PRIMARY KEY, n INTEGER)"_s);
+    auto wrapper = TqxQuery::New(m_conexao.get(), true);
+    wrapper->ExecSQL(u"INSERT INTO wrap_auto (n) VALUES (10)"_s);
+    wrapper->ExecSQL(u"INSERT INTO wrap_auto (n) VALUES (20)"_s);
+    EXPECT_EQ(wrapper->UltimoId(), MySql() ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, TqxQueryTest, DialetosDeTeste(), NomeDialeto);
+} // namespace

@@ -1,0 +1,114 @@
+#include "ConexaoTeste.h"
+#include "TestSupport.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TEST(ConnectionProvedor, SoONomeInteiroMySqlEmQualquerCaixaEscolheMySql)
+{
+    EXPECT_TRUE(Connection::ProvedorMySQL(u"MySQL"_s));
+    EXPECT_TRUE(Connection::ProvedorMySQL(u"mysql"_s));
+    EXPECT_TRUE(Connection::ProvedorMySQL(u"MYSQL"_s));
+    EXPECT_FALSE(Connection::ProvedorMySQL(u"MySQLX"_s));
+    EXPECT_FALSE(Connection::ProvedorMySQL(u"postgreSQL"_s));
+    EXPECT_FALSE(Connection::ProvedorMySQL(QString()));
+}
+
+TEST(ConnectionProvedor, ProvedorDesconhecidoNaoConecta)
+{
+    Connection c;
+    c.SetProviderName(u"Oracle"_s);
+    EXPECT_EQ(mensagemDe([&] { c.Connect(); }), u"Provedor de banco de dados não suportado: \"Oracle\"."_s);
+    EXPECT_FALSE(c.Connected());
+}
+
+class ConnectionTest : public TesteComBanco {};
+
+TEST_P(ConnectionTest, SenhaErradaAvisaOGanchoEFalha)
+{
+    auto boa = ConexaoDeTeste(Banco());
+    auto ruim = boa->Clone();
+    ruim->SetPassword(u"senha-errada"_s);
+    QStringList vistos;
+    ruim->SetErrorHook([&](const QString &sql, const QString &erro) { vistos << sql << erro; });
+    const QString mensagem = mensagemDe<EDatabaseError>([&] { ruim->Connect(); });
+    EXPECT_TRUE(mensagem.startsWith(u"Não foi possível conectar ao banco de dados.\n"_s)) << mensagem.toStdString();
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[0], QString());
+    EXPECT_FALSE(vistos[1].isEmpty());
+    EXPECT_FALSE(ruim->Connected());
+}
+
+TEST_P(ConnectionTest, CloneCopiaOsDadosDeAcessoEConectaSozinho)
+{
+    auto original = ConexaoDeTeste(Banco());
+    original->SetOptions({u"connect_timeout=5"_s});
+    auto copia = original->Clone();
+    EXPECT_EQ(copia->ProviderName(), original->ProviderName());
+    EXPECT_EQ(copia->Server(), original->Server());
+    EXPECT_EQ(copia->Port(), original->Port());
+    EXPECT_EQ(copia->Username(), original->Username());
+    EXPECT_EQ(copia->Password(), original->Password());
+    EXPECT_EQ(copia->Database(), original->Database());
+    EXPECT_TRUE(copia->Options().isEmpty());
+    EXPECT_FALSE(copia->Connected());
+    copia->Connect();
+    copia.reset();
+    EXPECT_TRUE(original->Connected());
+    Query q(original.get());
+    q.SetSQL(u"SELECT 1 AS n"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"n"_s).AsInteger(), 1);
+}
+
+TEST_P(ConnectionTest, TrocaDeBancoReconecta)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    const QString sql = GetParam() == Dialeto::MySQL ? u"SELECT DATABASE() AS b"_s : u"SELECT current_database() AS b"_s;
+    Query q(conexao.get());
+    q.SetSQL(sql);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"b"_s).AsString(), Banco().Nome());
+    conexao->SetDatabase(GetParam() == Dialeto::MySQL ? u"information_schema"_s : u"postgres"_s);
+    EXPECT_TRUE(conexao->Connected());
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"b"_s).AsString(), conexao->Database());
+}
+
+TEST_P(ConnectionTest, TransacaoDesfeitaNaoGrava)
+{
+    Banco().Executa(u"DROP TABLE IF EXISTS trans"_s);
+    Banco().Executa(u"CREATE TABLE trans (id INTEGER)"_s);
+    auto conexao = ConexaoDeTeste(Banco());
+    conexao->StartTransaction();
+    conexao->ExecSQL(u"INSERT INTO trans VALUES (1)"_s);
+    conexao->Rollback();
+    conexao->StartTransaction();
+    conexao->ExecSQL(u"INSERT INTO trans VALUES (2)"_s);
+    conexao->Commit();
+    Query q(conexao.get());
+    q.SetSQL(u"SELECT id FROM trans"_s);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName(u"id"_s).AsInteger(), 2);
+}
+
+class ConnectionPostgresTest : public TesteComPostgres {};
+
+TEST_F(ConnectionPostgresTest, OpcoesChegamAoServidor)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    conexao->Disconnect();
+    conexao->SetOptions({u"application_name=PandrivelRetaguarda"_s});
+    conexao->Connect();
+    Query q(conexao.get());
+    q.SetSQL(u"SELECT current_setting('application_name') AS a"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"a"_s).AsString(), u"PandrivelRetaguarda"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, ConnectionTest, DialetosDeTeste(), NomeDialeto);
+} // namespace

@@ -1,0 +1,62 @@
+#include "db/ClausulasSql.h"
+
+#include "TestSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+enum class Operacao { AdicionaWhere, RemoveWhere, OrderBy };
+
+struct CasoClausula
+{
+    const char *nome;
+    Operacao operacao;
+    QString sql;
+    QString argumento;
+    QString esperado;
+};
+
+class ClausulasSqlTest : public ::testing::TestWithParam<CasoClausula> {};
+
+TEST_P(ClausulasSqlTest, Edita)
+{
+    const CasoClausula &c = GetParam();
+    QString resultado;
+    switch (c.operacao) {
+    case Operacao::AdicionaWhere: resultado = ClausulasSql::AdicionaWhere(c.sql, c.argumento, false); break;
+    case Operacao::RemoveWhere: resultado = ClausulasSql::RemoveWhere(c.sql, false); break;
+    case Operacao::OrderBy: resultado = ClausulasSql::DefineOrderBy(c.sql, c.argumento, false); break;
+    }
+    EXPECT_EQ(resultado, c.esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ClausulasSqlTest, ::testing::Values(
+    CasoClausula{"where_no_fim", Operacao::AdicionaWhere, u"select * from t\n"_s, u"a = 1"_s,
+                 u"select * from t\nWHERE a = 1\n"_s},
+    CasoClausula{"where_antes_do_group", Operacao::AdicionaWhere, u"select a from t group by a order by a"_s,
+                 u"a > 1"_s, u"select a from t WHERE a > 1\ngroup by a order by a"_s},
+    CasoClausula{"where_existente_junta_com_and", Operacao::AdicionaWhere,
+                 u"select * from t where a = 1 or b = 2 order by a"_s, u"c = 3"_s,
+                 u"select * from t WHERE (a = 1 or b = 2) AND (c = 3)\norder by a"_s},
+    CasoClausula{"where_de_subconsulta_nao_conta", Operacao::AdicionaWhere,
+                 u"select * from (select * from u where x = 1) s"_s, u"y = 2"_s,
+                 u"select * from (select * from u where x = 1) s\nWHERE y = 2"_s},
+    CasoClausula{"where_em_texto_nao_conta", Operacao::AdicionaWhere, u"select 'where' as w, t.where_x from t;"_s,
+                 u"z = 1"_s, u"select 'where' as w, t.where_x from t\nWHERE z = 1;"_s},
+    CasoClausula{"where_na_ultima_parte_da_uniao", Operacao::AdicionaWhere,
+                 u"select a from t where a = 1 union select a from u"_s, u"a = 2"_s,
+                 u"select a from t where a = 1 union select a from u\nWHERE a = 2"_s},
+    CasoClausula{"remove_where", Operacao::RemoveWhere, u"select * from t where a = 1 order by a"_s, QString(),
+                 u"select * from t order by a"_s},
+    CasoClausula{"remove_where_ate_o_fim", Operacao::RemoveWhere, u"select * from t where (a = 1)\n"_s, QString(),
+                 u"select * from t \n"_s},
+    CasoClausula{"remove_sem_where", Operacao::RemoveWhere, u"select * from t"_s, QString(), u"select * from t"_s},
+    CasoClausula{"order_novo_antes_do_limit", Operacao::OrderBy, u"select * from t where a = 1 limit 5"_s,
+                 u"b desc"_s, u"select * from t where a = 1 ORDER BY b desc\nlimit 5"_s},
+    CasoClausula{"order_substituido", Operacao::OrderBy, u"select * from t order by a, b"_s, u"c"_s,
+                 u"select * from t ORDER BY c\n"_s},
+    CasoClausula{"order_vazio_remove", Operacao::OrderBy, u"select * from t order by a limit 1"_s, u"  "_s,
+                 u"select * from t limit 1"_s},
+    CasoClausula{"order_no_fim", Operacao::OrderBy, u"select * from t"_s, u"a"_s, u"select * from t\nORDER BY a"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+} // namespace

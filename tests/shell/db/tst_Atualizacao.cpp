@@ -1,0 +1,140 @@
+#include "uAtualizacao.h"
+
+#include "BancoTeste.h"
+#include "ConsultaTeste.h"
+#include "TestSupport.h"
+#include "util/uLogErro.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace consulta;
+
+namespace {
+// Each test gets a database of its own with only the version table, and small scripts that
+// record in `etapas` which of them ran.
+class AtualizacaoTest : public TesteComPostgres
+{
+protected:
+    void SetUp() override
+    {
+        TesteComPostgres::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_banco = std::make_unique<BancoTeste>(Banco().Servidor());
+        Executa(Db(), u"CREATE TABLE configuracao (codconfiguracao serial PRIMARY KEY, versaobanco varchar(20))"_s);
+        Executa(Db(), u"INSERT INTO configuracao (versaobanco) VALUES (NULL)"_s);
+        Executa(Db(), u"CREATE TABLE etapas (ordem serial, n int)"_s);
+    }
+    QSqlDatabase Db() { return m_banco->Conexao(); }
+    QString Versao() { return Valor(Db(), u"SELECT versaobanco FROM configuracao"_s); }
+    QStringList Etapas() { return Linhas(Db(), u"SELECT n FROM etapas ORDER BY ordem"_s); }
+
+    static TScriptAtualizacao Insere(int n)
+    {
+        return {n, u"%1_etapa.sql"_s.arg(n), u"insert into etapas (n) values (%1);"_s.arg(n)};
+    }
+
+    std::unique_ptr<BancoTeste> m_banco;
+};
+
+bool JanelaDeStatusVisivel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"FStatusAtualizacao"_s && w->isVisible())
+            return true;
+    return false;
+}
+
+TEST_F(AtualizacaoTest, AplicaSoAsEtapasQueFaltamEmOrdem)
+{
+    Executa(Db(), u"UPDATE configuracao SET versaobanco = '2'"_s);
+    const QList<TScriptAtualizacao> scripts{Insere(1), Insere(2), Insere(3), {4, u"4_vazio.sql"_s, u"-- nada\n"_s}, Insere(5)};
+
+    const auto r = AtualizaBancoDados(Db(), scripts, false);
+
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    EXPECT_EQ(r.versaoAnterior, 2);
+    EXPECT_EQ(r.versaoAtual, 5);
+    EXPECT_EQ(Etapas(), (QStringList{u"3"_s, u"5"_s}));
+    EXPECT_EQ(Versao(), u"5"_s);
+    EXPECT_FALSE(JanelaDeStatusVisivel());
+
+    // Nothing is left to do: a second run executes none of the scripts.
+    QList<TScriptAtualizacao> quebrados;
+    for (int i = 1; i <= 5; ++i)
+        quebrados.append({i, u"x.sql"_s, u"select 1/0"_s});
+    const auto segunda = AtualizaBancoDados(Db(), quebrados, true);
+    EXPECT_TRUE(segunda.sucesso) << segunda.mensagem.toStdString();
+    EXPECT_EQ(segunda.versaoAnterior, 5);
+    EXPECT_EQ(segunda.versaoAtual, 5);
+}
+
+TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)
+{
+    QList<TScriptAtualizacao> scripts{
+        Insere(1),
+        {2, u"2_quebrado.sql"_s, u"insert into etapas (n) values (2);\ncreate table meia_etapa (x int);\nselect 1/0;"_s},
+        Insere(3)};
+
+    const auto r = AtualizaBancoDados(Db(), scripts, true);
+
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.contains(u"etapa 2 de 3"_s)) << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.contains(u"linha 3"_s)) << r.mensagem.toStdString();
+    EXPECT_EQ(r.versaoAtual, 1);
+    EXPECT_EQ(Versao(), u"1"_s);
+    EXPECT_EQ(Etapas(), QStringList{u"1"_s});
+    EXPECT_EQ(Valor(Db(), u"SELECT to_regclass('meia_etapa') IS NULL"_s), u"true"_s);
+    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+    EXPECT_TRUE(log.contains(u"AtualizaBancoDados"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"etapa 2 de 3 (2_quebrado.sql)"_s)) << log.toStdString();
+
+    // Once the script is mended the next run takes up from the failed step.
+    scripts[1] = Insere(2);
+    const auto depois = AtualizaBancoDados(Db(), scripts, true);
+    EXPECT_TRUE(depois.sucesso) << depois.mensagem.toStdString();
+    EXPECT_EQ(Etapas(), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(Versao(), u"3"_s);
+}
+
+TEST_F(AtualizacaoTest, VersaoGravadaInvalidaNaoAplicaNada)
+{
+    Executa(Db(), u"UPDATE configuracao SET versaobanco = 'abc'"_s);
+    const auto r = AtualizaBancoDados(Db(), {Insere(1)}, true);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.contains(u"\"abc\""_s)) << r.mensagem.toStdString();
+    EXPECT_TRUE(Etapas().isEmpty());
+}
+
+TEST_F(AtualizacaoTest, BancoInacessivelEhRelatado)
+{
+    QSqlDatabase semBanco = QSqlDatabase::cloneDatabase(Db(), u"sem_banco"_s);
+    semBanco.setDatabaseName(u"banco_que_nao_existe_pandrivel"_s);
+    const auto r = AtualizaBancoDados(semBanco, {Insere(1)}, true);
+    semBanco = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"sem_banco"_s);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.startsWith(u"Não foi possível conectar ao banco de dados"_s)) << r.mensagem.toStdString();
+}
+
+TEST_F(AtualizacaoTest, SemAtualizacaoOuOfflineNaoTocaNoBanco)
+{
+    EXPECT_TRUE(VerificaAtualizacao(Db(), 0, true, true, false).sucesso);
+    EXPECT_TRUE(VerificaAtualizacao(Db(), 0, true, false, true).sucesso);
+    EXPECT_EQ(Versao(), u"NULL"_s);
+}
+
+TEST(ScriptsAtualizacao, NumeradosDesdeUmSemBuracos)
+{
+    const auto scripts = ScriptsAtualizacao();
+    ASSERT_FALSE(scripts.isEmpty());
+    for (int i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(scripts[i].numero, i + 1) << scripts[i].nome.toStdString();
+        EXPECT_FALSE(scripts[i].sql.trimmed().isEmpty()) << scripts[i].nome.toStdString();
+    }
+}
+} // namespace

@@ -1,0 +1,190 @@
+#include "EsquemaAtualizado.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+using namespace consulta;
+
+namespace {
+QStringList LinhasDoArquivo(const QString &caminho)
+{
+    QStringList linhas = QString::fromUtf8(LeArquivo(caminho)).split(u'\n', Qt::SkipEmptyParts);
+    for (QString &l : linhas)
+        l = l.trimmed();
+    return linhas;
+}
+
+QString Dados(const QString &nome)
+{
+    return QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/shell/db/data/"_s + nome;
+}
+
+QStringList Ordenada(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
+{
+    EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT table_name FROM information_schema.tables"
+                                    u" WHERE table_schema = 'public' AND table_type = 'BASE TABLE'"_s)),
+              Ordenada({u"apolice_seguro"_s, u"averbacaoseguro"_s, u"ciot"_s, u"ciot_configuracao"_s,
+                        u"ciot_origemdestino"_s, u"cidade"_s, u"cliente"_s, u"cnpjcpfmdfe"_s, u"condutormdfe"_s,
+                        u"condutornomdfe"_s, u"configuracao"_s, u"configuracao2"_s, u"configuracaoformulario"_s,
+                        u"configuracaoformulariolistas"_s, u"configuracaomdfe"_s, u"contador"_s, u"contratante"_s,
+                        u"copiadeseguranca"_s, u"cte"_s, u"ctemdfe"_s, u"ctenf"_s, u"dadospaf"_s, u"emitente"_s,
+                        u"funcionario"_s, u"historicoregistro"_s, u"instituicao_pagamento"_s, u"localcarregamento"_s,
+                        u"mdfe"_s, u"mdfe_comp"_s, u"mdfe_infpag"_s, u"mdfe_infprazo"_s, u"mdfecontratante"_s,
+                        u"modeloserie"_s, u"municipiodescarregamento"_s, u"nfe"_s, u"nfemdfe"_s, u"operacaoadm"_s,
+                        u"ordenacao"_s, u"ordenacaocampo"_s, u"participante"_s, u"pedagio"_s, u"programas"_s,
+                        u"qtdcargacet"_s, u"regimetributario"_s, u"relatorio"_s, u"relatoriocampo"_s,
+                        u"relatoriofiltro"_s, u"relatorioordenacao"_s, u"seguradora"_s, u"seguromdfe"_s,
+                        u"tag_pedagio"_s, u"ufspercurso"_s, u"veiculomdfe"_s, u"veiculonomdfe"_s, u"venda"_s,
+                        u"xmlcte"_s, u"xmlmdfe"_s}));
+    EXPECT_EQ(Linhas(Db(), u"SELECT table_name FROM information_schema.views WHERE table_schema = 'public'"_s),
+              QStringList{u"vcrtemitente"_s});
+    EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'"
+                                   u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                                   u" WHERE n.nspname = 'public'"_s)),
+              Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"diminui_numeromdfe()"_s,
+                           u"remove_acento(text)"_s}));
+    EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT event_object_table || '.' || trigger_name || '|' || action_timing || ' ' || event_manipulation"
+                                   u" FROM information_schema.triggers WHERE trigger_schema = 'public'"_s)),
+              Ordenada({u"apolice_seguro.tg_atualizar_timestamp_apolice_seguro|BEFORE UPDATE"_s,
+                           u"ciot_origemdestino.tg_atualizar_timestamp_ciot_origemdestino|BEFORE UPDATE"_s,
+                           u"cidade.tg_atualizar_timestamp_cidade|BEFORE UPDATE"_s,
+                           u"funcionario.tg_atualizar_timestamp_funcionario|BEFORE UPDATE"_s,
+                           u"mdfe.trigger_atualiza_numeromdfe|AFTER INSERT"_s,
+                           u"mdfe.trigger_diminui_numeromdfe|AFTER DELETE"_s,
+                           u"tag_pedagio.tg_atualizar_timestamp_tag_pedagio|BEFORE UPDATE"_s}));
+    EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT tablename || '.' || indexname || '|' || regexp_replace(indexdef, '^.* USING btree ', '')"
+                                   u" FROM pg_indexes WHERE schemaname = 'public' AND indexname NOT LIKE '%_pkey'"_s)),
+              Ordenada({u"apolice_seguro.idx_apolice_codseguradora|(codseguradora)"_s,
+                           u"apolice_seguro.idx_apolice_numero|(numero_apolice)"_s,
+                           u"ciot.idx_ciot_codcidade_destino|(codcidade_destino)"_s,
+                           u"ciot.idx_ciot_codcidade_origem|(codcidade_origem)"_s,
+                           u"ciot.idx_ciot_doc|(tipo_documento, cod_documento)"_s,
+                           u"ciot.idx_ciot_numero|(numero_ciot)"_s,
+                           u"ciot.idx_ciot_status|(status)"_s,
+                           u"ciot_origemdestino.idx_ciot_origemdestino_codciot|(codciot)"_s,
+                           u"cidade.idx_cidade_codigomunicipio|(codigomunicipio)"_s,
+                           u"historicoregistro.idxhistoricoregistro_codregistro|(codregistro)"_s,
+                           u"historicoregistro.idxhistoricoregistrocodfuncionario|(codfuncionario)"_s,
+                           u"historicoregistro.idxhistoricoregistromodulo|(modulo)"_s,
+                           u"historicoregistro.idxhistoricoregistrosequenciaregistro|(sequenciaregistro)"_s,
+                           u"historicoregistro.idxhistoricoregistrotabelabanco|(tabelabanco)"_s,
+                           u"historicoregistro.idxhistoricoregistrotipoalteracao|(tipoalteracao)"_s,
+                           u"instituicao_pagamento.idx_instituicao_pagamento_ativo|(ativo)"_s,
+                           u"ordenacao.idxordenacaocodordenacao|(codordenacao)"_s,
+                           u"ordenacao.idxordenacaomodulo|(modulo)"_s,
+                           u"ordenacaocampo.idxordenacaocamposcodordenacao|(codordenacao)"_s,
+                           u"ordenacaocampo.idxordenacaocamposcodordenacaocampo|(codordenacaocampo)"_s,
+                           u"relatorio.idxrelatoriocodrelatorio|(codrelatorio)"_s,
+                           u"relatorio.idxrelatoriomodulo|(modulo)"_s,
+                           u"relatoriocampo.idxrelatoriocampocodrelatorio|(codrelatorio)"_s,
+                           u"relatoriocampo.idxrelatoriocampocodrelatoriocampo|(codrelatoriocampo)"_s,
+                           u"relatoriofiltro.idxrelatoriofiltrocodrelatorio|(codrelatorio)"_s,
+                           u"relatoriofiltro.idxrelatoriofiltrocodrelatoriofiltro|(codrelatoriofiltro)"_s,
+                           u"relatorioordenacao.idxrelatorioordenacaocodrelatorio|(codrelatorio)"_s,
+                           u"relatorioordenacao.idxrelatorioordenacaocodrelatorioordenacao|(codrelatorioordenacao)"_s,
+                           u"seguromdfe.idx_seguromdfe_codapolice|(codapolice)"_s,
+                           u"tag_pedagio.idx_tag_pedagio_cnpj|(cnpj_fornecedor)"_s,
+                           u"tag_pedagio.idx_tag_pedagio_placa|(placa)"_s}));
+    EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT conrelid::regclass || '.' || conname FROM pg_constraint"
+                                   u" WHERE contype = 'c' AND connamespace = 'public'::regnamespace"_s)),
+              Ordenada({u"ciot.chk_ciot_rota_usada"_s, u"ciot.chk_ciot_status"_s, u"ciot.chk_ciot_tipo_documento"_s,
+                           u"ciot_configuracao.chk_ciot_configuracao_ambiente"_s,
+                           u"ciot_configuracao.chk_ciot_configuracao_rota"_s,
+                           u"condutormdfe.chk_condutormdfe_tipo_vinculo"_s}));
+}
+
+// Types as the tables list them: varchar(n), numeric(p,s), timestamp; defaults without casts.
+TEST_F(EsquemaAtualizado, ColunasDasTabelasDoPrograma)
+{
+    std::map<QString, QStringList> esperadas;
+    for (const QString &linha : LinhasDoArquivo(Dados(u"colunas.txt"_s)))
+        esperadas[linha.section(u'|', 0, 0)] << linha;
+    static const QRegularExpression cast(u"::[a-z ]+"_s);
+    for (const auto &[tabela, linhas] : esperadas) {
+        QStringList reais;
+        for (const QString &c : Linhas(Db(), uR"(SELECT column_name,
+                CASE WHEN data_type = 'character varying'
+                       THEN 'varchar' || coalesce('(' || character_maximum_length || ')', '')
+                     WHEN data_type = 'numeric' THEN 'numeric(' || numeric_precision || ',' || numeric_scale || ')'
+                     WHEN data_type = 'timestamp without time zone' THEN 'timestamp'
+                     ELSE data_type END,
+                CASE WHEN is_nullable = 'NO' THEN 'not null' ELSE '' END,
+                coalesce(column_default, '')
+              FROM information_schema.columns
+             WHERE table_schema = 'public' AND table_name = '%1' ORDER BY ordinal_position)"_s.arg(tabela))) {
+            QString padrao = c.section(u'|', 3);
+            padrao.remove(cast);
+            reais << tabela + u'|' + c.section(u'|', 0, 2) + u'|' + padrao;
+        }
+        EXPECT_EQ(reais, linhas) << tabela.toStdString();
+    }
+}
+
+TEST_F(EsquemaAtualizado, ReferenciasComSuasRegrasDeExclusao)
+{
+    const QStringList esperadas = LinhasDoArquivo(Dados(u"referencias.txt"_s));
+    QStringList tabelas;
+    for (const QString &l : esperadas)
+        tabelas << u"'"_s + l.section(u'|', 0, 0) + u"'"_s;
+    const QStringList reais = Linhas(Db(), uR"(SELECT c.conrelid::regclass, a.attname, c.confrelid::regclass || '.' || af.attname,
+               CASE c.confdeltype WHEN 'a' THEN 'NO ACTION' WHEN 'c' THEN 'CASCADE' WHEN 'n' THEN 'SET NULL'
+                                  ELSE c.confdeltype::text END
+          FROM pg_constraint c
+          JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1]
+          JOIN pg_attribute af ON af.attrelid = c.confrelid AND af.attnum = c.confkey[1]
+         WHERE c.contype = 'f' AND c.conrelid::regclass::text IN (%1))"_s.arg(tabelas.join(u',')));
+    EXPECT_EQ(Ordenada(reais), Ordenada(esperadas));
+}
+
+TEST_F(EsquemaAtualizado, MunicipiosDoIbgeComRegiao)
+{
+    QStringList csv = LinhasDoArquivo(QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/../resources/municipios.csv"_s);
+    ASSERT_EQ(csv.takeFirst(), u"codigo;nome;uf"_s);
+    ASSERT_EQ(csv.size(), 5570);
+    QStringList tabela = Linhas(Db(), u"SELECT codigomunicipio || ';' || nomecidade || ';' || uf FROM cidade ORDER BY codigomunicipio"_s);
+    EXPECT_EQ(tabela, csv);
+    EXPECT_EQ(Linhas(Db(), u"SELECT codigomunicipio, regiao, exterior FROM cidade"
+                          u" WHERE codigomunicipio IN (1302603, 2927408, 3550308, 4314902, 5300108) ORDER BY 1"_s),
+              (QStringList{u"1302603|Norte|false"_s, u"2927408|Nordeste|false"_s, u"3550308|Sudeste|false"_s,
+                           u"4314902|Sul|false"_s, u"5300108|Centro-Oeste|false"_s}));
+}
+
+TEST_F(EsquemaAtualizado, LinhasIniciaisESegundaExecucaoSemEfeito)
+{
+    const int total = ScriptsAtualizacao().size();
+    EXPECT_EQ(Linhas(Db(), u"SELECT versaobanco FROM configuracao"_s), QStringList{QString::number(total)});
+    EXPECT_EQ(Linhas(Db(), u"SELECT codconfiguracao, pdv_alerta_tela_cheia, ativaregrasreforma, ativourtautomatico FROM configuracao2"_s),
+              QStringList{u"1|false|false|false"_s});
+    EXPECT_EQ(Linhas(Db(), u"SELECT modelo, serie, numeroinicionf FROM modeloserie"_s), QStringList{u"58|01|1"_s});
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM configuracaomdfe"_s), u"0"_s);
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM funcionario"_s), u"0"_s);
+
+    const TResultadoAtualizacao r = VerificaAtualizacao(Db());
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    EXPECT_EQ(r.versaoAnterior, total);
+    EXPECT_EQ(r.versaoAtual, total);
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM cidade"_s), u"5570"_s);
+}
+
+// Every script may run again on a database that already has its effect.
+TEST_F(EsquemaAtualizado, ScriptsPodemRodarDeNovo)
+{
+    Executa(Db(), u"UPDATE configuracao SET versaobanco = NULL"_s);
+    const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM cidade"_s), u"5570"_s);
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM modeloserie"_s), u"1"_s);
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM configuracao2"_s), u"1"_s);
+}
+} // namespace
