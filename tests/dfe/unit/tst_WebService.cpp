@@ -1,4 +1,5 @@
 #include "PkiTeste.h"
+#include "RespondedorTeste.h"
 #include "ServicoTeste.h"
 #include "TestSupport.h"
 
@@ -58,6 +59,7 @@ protected:
 
 TEST_F(WebServiceTest, EnvelopeSoap12)
 {
+    RespondedorTeste respondedor;
     Transporte({});
     ASSERT_TRUE(ws->Executar());
     const QString ns = u"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico"_s;
@@ -74,6 +76,12 @@ TEST_F(WebServiceTest, EnvelopeSoap12)
     EXPECT_EQ(ws->Finalizados, 1);
     EXPECT_EQ(log.value(0), u"Inicio TServicoTeste"_s);
     EXPECT_TRUE(log.contains(u"resumo da chamada"_s));
+
+    EXPECT_TRUE(respondedor.Alertas().isEmpty());   // nothing shown unless Visualizar
+    comp->Configuracoes().WebServices().Visualizar = true;
+    ASSERT_TRUE(ws->Executar());
+    ASSERT_EQ(respondedor.Alertas().size(), 1);
+    EXPECT_EQ(respondedor.Alertas()[0].texto, u"resumo da chamada"_s);
 
     ws->HeaderElement.clear();
     ws->DefinirEnvelopeSoap();
