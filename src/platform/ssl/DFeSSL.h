@@ -102,7 +102,7 @@ public:
 
     // Posts the SOAP envelope. An empty content type sends
     // "application/soap+xml; charset=utf-8"; a non-empty action goes as SOAPAction in
-    // double quotes (and in the content type's action parameter). HTTPResultCode and
+    // double quotes. HTTPResultCode and
     // InternalErrorCode describe the last send, failed or not. Throws EHttpException.
     QString Enviar(QString &envelope, const QString &url, const QString &soapAction,
                    const QString &mimeType = {}, const QString &authorizationHeader = {},

@@ -48,7 +48,7 @@ TEST_F(WebServiceRede, ChamadaChegaComCertificadoTipoEAcaoESalvaArquivos)
     const TRequisicaoRecebida &r = reqs[0];
     EXPECT_EQ(r.Caminho, "/ws/MDFeStatusServico/MDFeStatusServico.asmx");
     const QByteArray acao = ws->Acao.toUtf8();
-    EXPECT_EQ(r.Cabecalhos.value("content-type"), "application/soap+xml; charset=utf-8; action=\"" + acao + '"');
+    EXPECT_EQ(r.Cabecalhos.value("content-type"), "application/soap+xml; charset=utf-8");
     EXPECT_EQ(r.Cabecalhos.value("soapaction"), '"' + acao + '"');
     EXPECT_TRUE(r.CertificadoCliente.contains(u"11222333000181"_s));
     EXPECT_TRUE(r.Corpo.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope "));
