@@ -2,6 +2,7 @@
 
 #include "REZaVOvUtil.h"
 #include "ZORoXmlWriter.h"
+#include "util/Respondedor.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -54,8 +55,8 @@ void TDFeWebService::FazerLog(const QString &msg, bool exibir)
         return;
     bool tratado = false;
     m_owner.FazerLog(msg, tratado);
-    // Showing a message box is the screens' business: a shown line goes to the log only.
-    Q_UNUSED(exibir);
+    if (!tratado && exibir && Configuracoes().WebServices().Visualizar)
+        ExibeAlerta(msg, TTipoAlerta::TAPressioneESC);
 }
 
 void TDFeWebService::GerarException(const QString &msg, const std::exception *e)
@@ -224,6 +225,7 @@ void TDFeWebService::EnviarDados()
             m_httpStatus = status;
         } catch (...) {
             m_httpStatus = status;
+            RetornoWS.clear();
             if (m_owner.OnTransmitError)
                 m_owner.OnTransmitError(status, interno, URL, EnvelopeSoap, SoapAction, retentar, tratado);
             if (!retentar && !tratado) {

@@ -168,6 +168,19 @@ Ptr<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
     return chave;
 }
 
+// The keys manager of verification, made once: building it loads the certificate stores.
+// It holds no key of its own; every check takes the key from the document's certificate.
+xmlSecKeysMngr *GerenteVerificacao()
+{
+    static const Ptr<xmlSecKeysMngr> gerente = [] {
+        Ptr<xmlSecKeysMngr> g(xmlSecKeysMngrCreate());
+        if (g && xmlSecCryptoAppDefaultKeysMngrInit(g.get()) < 0)
+            g.reset();
+        return g;
+    }();
+    return gerente.get();
+}
+
 xmlNode *CriarModelo(xmlDoc *doc, xmlNode *pai, const QByteArray &uri)
 {
     xmlNode *sig = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
@@ -246,8 +259,8 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         }
     }
 
-    Ptr<xmlSecKeysMngr> gerente(xmlSecKeysMngrCreate());
-    if (!gerente || xmlSecCryptoAppDefaultKeysMngrInit(gerente.get()) < 0) {
+    xmlSecKeysMngr *gerente = GerenteVerificacao();
+    if (!gerente) {
         mensagem = u"Não foi possível preparar a verificação da assinatura."_s;
         return false;
     }
@@ -260,7 +273,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         const bool daVez = idProcurado.isEmpty() || (uri && idProcurado == reinterpret_cast<char *>(uri));
         xmlFree(uri);
         if (daVez) {
-            Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente.get()));
+            Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
             // The key comes from the document's own certificate; trust is a separate question.
             ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
             if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {

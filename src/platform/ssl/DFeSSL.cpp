@@ -253,15 +253,10 @@ QString TDFeSSL::Enviar(QString &envelope, const QString &url, const QString &so
     m_httpResultCode = 0;
     m_internalErrorCode = 0;
     const THttpConfig config = ConfigHttp();
-    QByteArray tipo = mimeType.isEmpty() ? QByteArray("application/soap+xml; charset=utf-8") : mimeType.toUtf8();
-    QList<QPair<QByteArray, QByteArray>> cabecalhos;
-    if (!soapAction.isEmpty()) {
-        const QByteArray acao = soapAction.toUtf8();
-        cabecalhos.append({"SOAPAction", '"' + acao + '"'});
-        if (tipo.startsWith("application/soap+xml") && !tipo.contains("action="))
-            tipo += "; action=\"" + acao + '"';
-    }
-    cabecalhos.prepend({"Content-Type", tipo});
+    const QByteArray tipo = mimeType.isEmpty() ? QByteArray("application/soap+xml; charset=utf-8") : mimeType.toUtf8();
+    QList<QPair<QByteArray, QByteArray>> cabecalhos{{"Content-Type", tipo}};
+    if (!soapAction.isEmpty())
+        cabecalhos.append({"SOAPAction", '"' + soapAction.toUtf8() + '"'});
     if (!authorizationHeader.isEmpty())
         cabecalhos.append({"Authorization", authorizationHeader.toUtf8()});
     try {

@@ -66,7 +66,7 @@ public:
     int TimeOut = 5000;
     bool TimeOutPorThread = false;   // kept; every wait here is bounded by TimeOut anyway
     TSSLType SSLType = LT_TLSv1_2;
-    bool UseCertificateHTTP = true;
+    bool UseCertificateHTTP = false;   // present the client certificate on HTTPS
     QString ArquivoCA;               // PEM of trusted CAs; empty: the system roots
     std::function<void()> Progresso;
     TSSLCryptLib SSLCryptLib = cryNone;
@@ -102,7 +102,7 @@ public:
 
     // Posts the SOAP envelope. An empty content type sends
     // "application/soap+xml; charset=utf-8"; a non-empty action goes as SOAPAction in
-    // double quotes (and in the content type's action parameter). HTTPResultCode and
+    // double quotes. HTTPResultCode and
     // InternalErrorCode describe the last send, failed or not. Throws EHttpException.
     QString Enviar(QString &envelope, const QString &url, const QString &soapAction,
                    const QString &mimeType = {}, const QString &authorizationHeader = {},

@@ -220,6 +220,30 @@ TEST(Componente, GerarExceptionEEmail)
 
     EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { c->EnviarEmail(u"a@b.c"_s, u"s"_s, {}); }),
               u"Componente ZORoMail não associado"_s);
+
+    struct TMailGravado : IDFeMail
+    {
+        QStringList passos;
+        void Clear() override { passos << u"clear"_s; }
+        void AddAddress(const QString &e) override { passos << u"para "_s + e; }
+        void AddCC(const QString &e) override { passos << u"cc "_s + e; }
+        void AddBCC(const QString &e) override { passos << u"bcc "_s + e; }
+        void AddReplyTo(const QString &e) override { passos << u"responder "_s + e; }
+        void SetSubject(const QString &a) override { passos << u"assunto "_s + a; }
+        void SetBody(const QString &b) override { passos << u"corpo "_s + b; }
+        void SetAltBody(const QString &b) override { passos << u"texto "_s + b; }
+        void ClearAttachments() override { passos << u"sem anexos"_s; }
+        void AddAttachment(const QByteArray &d, const QString &n) override { passos << n + u'=' + QString::fromUtf8(d); }
+        void AddAttachmentFile(const QString &a) override { passos << u"arquivo "_s + a; }
+        void Send() override { passos << u"enviar"_s; }
+    } mail;
+    c->SetMAIL(&mail);
+    c->EnviarEmail(u"a@b.c"_s, u"MDF-e"_s, {u"<p>Segue o <b>MDF-e</b></p>"_s}, {u"cc@b.c"_s}, {u"/tmp/x.pdf"_s},
+                   "<MDFe/>", u"chave-mdfe.xml"_s, {u"r@b.c"_s}, {u"o@b.c"_s});
+    EXPECT_EQ(mail.passos, (QStringList{u"clear"_s, u"para a@b.c"_s, u"assunto MDF-e"_s,
+                                        u"corpo <p>Segue o <b>MDF-e</b></p>"_s, u"texto Segue o MDF-e"_s,
+                                        u"sem anexos"_s, u"chave-mdfe.xml=<MDFe/>"_s, u"arquivo /tmp/x.pdf"_s,
+                                        u"cc cc@b.c"_s, u"bcc o@b.c"_s, u"responder r@b.c"_s, u"enviar"_s}));
 }
 
 TEST(Componente, DataHoraNoFusoConfigurado)

@@ -17,6 +17,7 @@ TDFeSSL &Configura(TDFeSSL &ssl, const QByteArray &pfx = TPkiTeste::Instancia().
     ssl.SetSenha(TPkiTeste::kSenha);
     ssl.ArquivoCA = Pki().ArquivoCA;
     ssl.TimeOut = 3000;
+    ssl.UseCertificateHTTP = true;
     return ssl;
 }
 } // namespace
@@ -37,8 +38,7 @@ TEST(Https, EnviaComCertificadoClienteTipoEAcao)
     ASSERT_EQ(reqs.size(), 1);
     EXPECT_EQ(reqs[0].Metodo, "POST");
     EXPECT_EQ(reqs[0].Caminho, "/ws/servico.asmx");
-    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"),
-              "application/soap+xml; charset=utf-8; action=\"http://ns/wsdl/Servico/op\"");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "application/soap+xml; charset=utf-8");
     EXPECT_EQ(reqs[0].Cabecalhos.value("soapaction"), "\"http://ns/wsdl/Servico/op\"");
     EXPECT_EQ(reqs[0].Cabecalhos.value("authorization"), "Basic abc");
     EXPECT_EQ(reqs[0].Corpo, envelope.toUtf8());
