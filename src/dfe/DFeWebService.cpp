@@ -265,7 +265,7 @@ void TDFeWebService::ConfigurarOpcoesWriter(TZORoXmlWriterOptions &opcoes) const
     opcoes.RetirarEspacos = g.RetirarEspacos;
     opcoes.IdentarXML = g.IdentarXML;
     opcoes.QuebraLinha = Configuracoes().WebServices().QuebradeLinha;
-    TimeZoneGlobal() = Configuracoes().WebServices().TimeZoneConf;
+    AplicaFusoHorario(Configuracoes().WebServices().TimeZoneConf);
 }
 
 bool TDFeWebService::Executar()

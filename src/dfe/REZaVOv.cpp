@@ -358,9 +358,9 @@ TDateTime TREZaVOv::ObterDataHoraTimeZone()
     const TWebServicesConf &ws = Configuracoes().WebServices();
     if (ws.TimeZoneConf.ModoDeteccao == tzSistema)
         return TDateTime::FromDateTime(QDateTime::currentDateTime());
-    TimeZoneGlobal() = ws.TimeZoneConf;
+    AplicaFusoHorario(ws.TimeZoneConf);
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    const QString offset = ws.TimeZoneConf.OffsetTexto(ws.UF(), agora);
+    const QString offset = ws.TimeZoneConf.OffsetTexto(ws.UF(), agora.toLocalTime());
     static const QRegularExpression forma(u"^([+-])(\\d{2}):(\\d{2})$"_s);
     const auto m = forma.match(offset);
     if (!m.hasMatch())

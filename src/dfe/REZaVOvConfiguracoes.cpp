@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -58,13 +57,6 @@ void Junta(QString &caminho, const QString &parte)
     caminho += parte;
 }
 
-QString TextoOffset(int segundos)
-{
-    const int minutos = qAbs(segundos) / 60;
-    return QString(segundos < 0 ? u'-' : u'+') + u"%1:%2"_s.arg(minutos / 60, 2, 10, QChar(u'0'))
-                                                      .arg(minutos % 60, 2, 10, QChar(u'0'));
-}
-
 QString CriaPasta(const QString &caminho)
 {
     if (!QDir().mkpath(caminho))
@@ -75,29 +67,23 @@ QString CriaPasta(const QString &caminho)
 
 // --- time zone ---------------------------------------------------------------------------
 
-QString OffsetDaUF(const QString &uf, const QDateTime &momento)
+TConfigFusoHorario TTimeZoneConf::ComoConfigFuso() const
 {
-    static const QHash<QString, QByteArray> zonas = {
-        {u"AC"_s, "America/Rio_Branco"}, {u"AM"_s, "America/Manaus"}, {u"RO"_s, "America/Porto_Velho"},
-        {u"RR"_s, "America/Boa_Vista"}, {u"MT"_s, "America/Cuiaba"}, {u"MS"_s, "America/Campo_Grande"}};
-    const QTimeZone zona(zonas.value(uf.toUpper(), "America/Sao_Paulo"));
-    const int segundos = zona.isValid() ? zona.offsetFromUtc(momento) : -3 * 3600;
-    return TextoOffset(segundos);
+    switch (ModoDeteccao) {
+    case tzManual: return {TModoFusoHorario::tmManual, TimeZoneStr.trimmed()};
+    case tzPCN: return {TModoFusoHorario::tmPorUF, QString()};
+    default: return {TModoFusoHorario::tmSistema, QString()};
+    }
 }
 
 QString TTimeZoneConf::OffsetTexto(const QString &uf, const QDateTime &momento) const
 {
-    switch (ModoDeteccao) {
-    case tzManual: return TimeZoneStr.trimmed();
-    case tzPCN: return OffsetDaUF(uf, momento);
-    default: return TextoOffset(momento.offsetFromUtc());
-    }
+    return OffsetFusoHorario(ComoConfigFuso(), uf, TDateTime::FromDateTime(momento));
 }
 
-TTimeZoneConf &TimeZoneGlobal()
+void AplicaFusoHorario(const TTimeZoneConf &conf)
 {
-    static TTimeZoneConf conf;
-    return conf;
+    DefinirFusoHorario(conf.ComoConfigFuso());
 }
 
 QString OrdenacaoPathToStr(TTagOrdenacaoPath item)

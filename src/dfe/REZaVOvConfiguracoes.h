@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/FusoHorario.h"
+
 #include "REZaVOv.Conversao.h"
 #include "REZaVOvException.h"
 #include "ssl/DFeSSL.h"
@@ -26,17 +28,15 @@ struct TTimeZoneConf
     TTimeZoneModoDeteccao ModoDeteccao = tzSistema;
     QString TimeZoneStr;   // tzManual: "-03:00" and the like
 
-    // The offset text ("-03:00") at that moment for the state (tzPCN), the fixed text
-    // (tzManual) or the machine's (tzSistema).
+    // The offset text ("-03:00") at that wall-clock moment for the state (tzPCN), the fixed
+    // text (tzManual) or the machine's (tzSistema).
     QString OffsetTexto(const QString &uf, const QDateTime &momento = QDateTime::currentDateTime()) const;
+    TConfigFusoHorario ComoConfigFuso() const;
     friend bool operator==(const TTimeZoneConf &, const TTimeZoneConf &) = default;
 };
-// The process-wide time-zone setting the XML writers read; each caller sets it before it
-// writes (main thread only).
-TTimeZoneConf &TimeZoneGlobal();
-// The offset of a state's legal time at that moment ("-03:00"); the Brasília offset for an
-// unknown state.
-QString OffsetDaUF(const QString &uf, const QDateTime &momento);
+// Makes this setting the process-wide one the XML writers read (main thread only).
+// Throws Exception for a manual offset that is not like "-03:00".
+void AplicaFusoHorario(const TTimeZoneConf &conf);
 
 enum TTagOrdenacaoPath { opNenhum, opCNPJ, opModelo, opData, opLiteral, opIE };
 QString OrdenacaoPathToStr(TTagOrdenacaoPath item);   // "(nenhum)", "CNPJ", ... "IE"

@@ -71,11 +71,16 @@ TConfigFusoHorario FusoHorarioAtual()
 
 QString OffsetFusoHorarioUF(const QString &uf, TDateTime momento)
 {
+    return OffsetFusoHorario(g_config, uf, momento);
+}
+
+QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, TDateTime momento)
+{
     const QDate data = momento.Date();
     const QTime hora = momento.Time();
-    switch (g_config.Modo) {
+    switch (config.Modo) {
     case TModoFusoHorario::tmManual:
-        return g_config.TimeZone;
+        return config.TimeZone;
     case TModoFusoHorario::tmPorUF: {
         const ZonaUF zonaUF = ZonaDaUF(uf);
         const QTimeZone zona(zonaUF.iana);

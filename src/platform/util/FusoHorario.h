@@ -24,3 +24,5 @@ TConfigFusoHorario FusoHorarioAtual();
 // The UTC offset ("-03:00", "-05:00") for the state at the given wall-clock moment, by the
 // current setting. A state without a zone of its own (empty, "EX") takes Brasília's.
 QString OffsetFusoHorarioUF(const QString &uf, TDateTime momento);
+// The same by the given setting instead of the process-wide one.
+QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, TDateTime momento);

@@ -256,9 +256,13 @@ TEST(Componente, DataHoraNoFusoConfigurado)
     const TDateTime obtido = c->ObterDataHoraTimeZone();
     const QDateTime lido(obtido.Date(), obtido.Time());
     EXPECT_LT(qAbs(lido.secsTo(QDateTime(esperado.date(), esperado.time()))), 5);
-    EXPECT_EQ(TimeZoneGlobal(), tz);
+    EXPECT_EQ(FusoHorarioAtual().Modo, TModoFusoHorario::tmManual);
+    EXPECT_EQ(FusoHorarioAtual().TimeZone, u"+05:30"_s);
+    DefinirFusoHorario({});
 
-    EXPECT_EQ(OffsetDaUF(u"AC"_s, QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC)), u"-05:00"_s);
-    EXPECT_EQ(OffsetDaUF(u"AM"_s, QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC)), u"-04:00"_s);
-    EXPECT_EQ(OffsetDaUF(u"SP"_s, QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC)), u"-03:00"_s);
+    const TTimeZoneConf porUF{tzPCN, QString()};
+    const QDateTime meioDia(QDate(2025, 1, 1), QTime(12, 0));
+    EXPECT_EQ(porUF.OffsetTexto(u"AC"_s, meioDia), u"-05:00"_s);
+    EXPECT_EQ(porUF.OffsetTexto(u"AM"_s, meioDia), u"-04:00"_s);
+    EXPECT_EQ(porUF.OffsetTexto(u"SP"_s, meioDia), u"-03:00"_s);
 }
