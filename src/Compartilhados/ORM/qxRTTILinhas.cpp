@@ -27,6 +27,57 @@ struct TqxParPropCampo
     bool Pfx;
 };
 
+// Plain properties whose field has the matching type are stored straight into the member,
+// with the same result as SetValueFromField; everything else takes the general path.
+enum class TAtalho { Nenhum, Inteiro, Inteiro64, Texto, Logico, Real, DataHora };
+
+TAtalho AtalhoDe(const TqxParPropCampo &e)
+{
+    if (e.Nullable || e.FotoBytea || e.Pfx)
+        return TAtalho::Nenhum;
+    const bool inteiro = e.Tipo == FieldType::Smallint || e.Tipo == FieldType::Integer;
+    switch (e.Prop->TipoValor()) {
+    case TTipoValor::Integer: return inteiro ? TAtalho::Inteiro : TAtalho::Nenhum;
+    case TTipoValor::Int64: return inteiro || e.Tipo == FieldType::Largeint ? TAtalho::Inteiro64 : TAtalho::Nenhum;
+    case TTipoValor::String:
+        return e.Tipo == FieldType::String || e.Tipo == FieldType::Memo ? TAtalho::Texto : TAtalho::Nenhum;
+    case TTipoValor::Boolean: return e.Tipo == FieldType::Boolean ? TAtalho::Logico : TAtalho::Nenhum;
+    case TTipoValor::Double: return e.Tipo == FieldType::Float ? TAtalho::Real : TAtalho::Nenhum;
+    case TTipoValor::DateTime: return e.Tipo == FieldType::DateTime ? TAtalho::DataHora : TAtalho::Nenhum;
+    default: return TAtalho::Nenhum;
+    }
+}
+
+// False when the entry needs the general path.
+bool GravaDireto(TAtalho atalho, const TqxPropriedade &p, const QVariant &v, TqxObjeto &entidade)
+{
+    switch (atalho) {
+    case TAtalho::Nenhum: return false;
+    case TAtalho::Inteiro:
+        if (!v.isNull())
+            p.Membro<qint32>(entidade) = v.toInt();
+        return true;
+    case TAtalho::Inteiro64:
+        if (!v.isNull())
+            p.Membro<qint64>(entidade) = v.toLongLong();
+        return true;
+    case TAtalho::Texto:
+        // Bytes from the driver are text in UTF-8, as the general path reads them.
+        p.Membro<QString>(entidade) = v.isNull() ? QString() : v.toString();
+        return true;
+    case TAtalho::Logico: p.Membro<bool>(entidade) = !v.isNull() && v.toBool(); return true;
+    case TAtalho::Real:
+        if (!v.isNull())
+            p.Membro<double>(entidade) = v.toDouble();
+        return true;
+    case TAtalho::DataHora:
+        if (!v.isNull())
+            p.Membro<TDateTime>(entidade) = TDateTime::FromDateTime(v.toDateTime());
+        return true;
+    }
+    return false;
+}
+
 bool EZero(const TVariant &v)
 {
     switch (v.Tipo()) {
@@ -120,13 +171,24 @@ const TqxRTTILinhas &TqxRTTILinhas::DataSetToEntityList(Query &aDataSet, TqxList
                             IsPg() ? IsPfxPg(*p) : IsPfxMy(*p)});
         }
     }
-    TqxCampoBanco campo(QString(), FieldType::Unknown);
+    // One reusable field per column; only its value changes from row to row.
+    std::vector<TqxCampoBanco> campos;
+    std::vector<TAtalho> atalhos;
+    campos.reserve(mapa.size());
+    atalhos.reserve(mapa.size());
+    for (const TqxParPropCampo &e : mapa) {
+        campos.emplace_back(aDataSet.FieldAt(e.Campo).FieldName(), e.Tipo);
+        atalhos.push_back(AtalhoDe(e));
+    }
     for (aDataSet.First(); !aDataSet.Eof(); aDataSet.Next()) {
         std::unique_ptr<TqxObjeto> entidade = NovaEntidade();
-        for (const TqxParPropCampo &e : mapa) {
-            const Field &f = aDataSet.FieldAt(e.Campo);
-            campo = TqxCampoBanco(f.FieldName(), e.Tipo, ValorDoBanco(f.Value(), e.Tipo));
-            SetValueFromField(*e.Prop, campo, *entidade, e.Nullable, e.FotoBytea, e.Pfx);
+        for (std::size_t i = 0; i < mapa.size(); ++i) {
+            const TqxParPropCampo &e = mapa[i];
+            const QVariant valor = aDataSet.FieldAt(e.Campo).Value();
+            if (GravaDireto(atalhos[i], *e.Prop, valor, *entidade))
+                continue;
+            campos[i].Carrega(ValorDoBanco(valor, e.Tipo));
+            SetValueFromField(*e.Prop, campos[i], *entidade, e.Nullable, e.FotoBytea, e.Pfx);
         }
         aList.AddObjeto(std::move(entidade));
     }
