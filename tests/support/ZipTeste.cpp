@@ -1,5 +1,8 @@
 #include "ZipTeste.h"
 
+#include "TestSupport.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,11 @@
 #include <cstring>
 
 using namespace Qt::StringLiterals;
+
+QString ArquivoTeste(const QString &nome)
+{
+    return QDir(PastaBaseTeste()).filePath(nome);
+}
 
 void GravaZip(const QString &caminho, const EntradasZip &entradas)
 {

@@ -11,6 +11,9 @@
 
 using EntradasZip = std::vector<std::pair<QString, QByteArray>>;
 
+// A path in the running test's base folder.
+QString ArquivoTeste(const QString &nome);
+
 // Writes the entries in the given order; fails the test when the file cannot be written.
 void GravaZip(const QString &caminho, const EntradasZip &entradas);
 

@@ -89,6 +89,20 @@ QString TextoDoOperador(TCVWhere tipoWhere, bool pg, const QString &c, const QSt
     return c;
 }
 
+// "(4, 7)" or "('a', 'b')": the integer list for TCVTArrayInteger, the text list otherwise.
+QString LiteralDaLista(const TCampoValor &cv, bool pg)
+{
+    QStringList itens;
+    if (cv.Tipo() == TCVTArrayInteger) {
+        for (qint32 n : cv.AsArrayInteger())
+            itens << QString::number(n);
+    } else {
+        for (const QString &s : cv.AsArrayString())
+            itens << Aspas(s, pg);
+    }
+    return u'(' + itens.join(u", "_s) + u')';
+}
+
 // The value as an inline literal; unquoted changes only text values (no quotes, no escaping).
 QString Literal(const TCampoValor &cv, bool pg, const TqxPropriedade &p, bool aspas)
 {
@@ -118,18 +132,8 @@ QString Literal(const TCampoValor &cv, bool pg, const TqxPropriedade &p, bool as
         const QString texto = tamanho > 0 ? TextoEsquerda(cv.AsString(), tamanho) : cv.AsString();
         return aspas ? Aspas(texto, pg) : texto;
     }
-    case TCVTArrayString: {
-        QStringList itens;
-        for (const QString &s : cv.AsArrayString())
-            itens << Aspas(s, pg);
-        return u'(' + itens.join(u", "_s) + u')';
-    }
-    case TCVTArrayInteger: {
-        QStringList itens;
-        for (qint32 n : cv.AsArrayInteger())
-            itens << QString::number(n);
-        return u'(' + itens.join(u", "_s) + u')';
-    }
+    case TCVTArrayString:
+    case TCVTArrayInteger: return LiteralDaLista(cv, pg);
     case TCVTNull: break;
     }
     return u"null"_s;
@@ -197,7 +201,9 @@ QString TCampoValor::GetWhere(bool IsPG, const TqxPropriedade &prpRtti, bool Ali
         return ListaVazia(m_tipoWhere);
     QString v;
     const Padrao padrao = PadraoDe(m_tipoWhere);
-    if (padrao == Padrao::Nenhum)
+    if (IsLista(m_tipoWhere))
+        v = LiteralDaLista(*this, IsPG);
+    else if (padrao == Padrao::Nenhum)
         v = Literal(*this, IsPG, prpRtti, true);
     else
         v = Aspas(AplicaPadrao(padrao, Literal(*this, IsPG, prpRtti, false)), IsPG);

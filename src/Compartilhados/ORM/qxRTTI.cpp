@@ -48,6 +48,16 @@ QString DoCache(const QString &chave, F calcula)
     TCacheMetaRTTI::Guardar(chave, texto);
     return texto;
 }
+
+// Operations that use the cache only for an empty output; otherwise they append.
+template<class F>
+void DoCacheSeVazio(QString &saida, const QString &chave, F calcula)
+{
+    if (saida.isEmpty())
+        saida = DoCache(chave, calcula);
+    else
+        saida += calcula();
+}
 } // namespace
 
 bool TCacheMetaRTTI::Obter(const QString &AChave, QString &AValor)
@@ -116,10 +126,7 @@ const TqxRTTIClasse &TqxRTTIClasse::FieldsSelect(QString &aFields) const
         FechaLista(texto, 2);
         return texto;
     };
-    if (aFields.isEmpty())
-        aFields = DoCache(ChaveCache(u"FieldsSelect"_s), calcula);
-    else
-        aFields += calcula();
+    DoCacheSeVazio(aFields, ChaveCache(u"FieldsSelect"_s), calcula);
     return *this;
 }
 
@@ -284,10 +291,7 @@ const TqxRTTIClasse &TqxRTTIClasse::FieldsInsert(bool IgnoreAutoInc, QString &aF
         FechaLista(texto, 2);
         return texto;
     };
-    if (aFields.isEmpty())
-        aFields = DoCache(ChaveCache(u"FieldsInsert"_s + Flag(IgnoreAutoInc)), calcula);
-    else
-        aFields += calcula();
+    DoCacheSeVazio(aFields, ChaveCache(u"FieldsInsert"_s + Flag(IgnoreAutoInc)), calcula);
     return *this;
 }
 
@@ -314,11 +318,7 @@ QString TqxRTTIClasse::ColunasChave() const
 
 const TqxRTTIClasse &TqxRTTIClasse::FieldsChave(QString &aFields) const
 {
-    const auto calcula = [this] { return ColunasChave(); };
-    if (aFields.isEmpty())
-        aFields = DoCache(ChaveCache(u"FieldsChave"_s), calcula);
-    else
-        aFields += calcula();
+    DoCacheSeVazio(aFields, ChaveCache(u"FieldsChave"_s), [this] { return ColunasChave(); });
     return *this;
 }
 
@@ -340,10 +340,7 @@ const TqxRTTIClasse &TqxRTTIClasse::FieldsUpsert(bool IgnoreAutoInc, QString &aU
         FechaLista(texto, 2);
         return texto;
     };
-    if (aUpsert.isEmpty())
-        aUpsert = DoCache(ChaveCache(u"FieldsUpsert"_s + Flag(IgnoreAutoInc)), calcula);
-    else
-        aUpsert += calcula();
+    DoCacheSeVazio(aUpsert, ChaveCache(u"FieldsUpsert"_s + Flag(IgnoreAutoInc)), calcula);
     return *this;
 }
 

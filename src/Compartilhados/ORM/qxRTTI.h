@@ -122,6 +122,9 @@ public:
     QString GetValueFromName(const TqxObjeto &aEntity, const QString &aNome) const;
 
 private:
+    // The builder uses the forms below, where a null params means inline literals.
+    friend class TqxSQLClasse;
+
     // Ends a list: its last separator of n characters becomes one blank.
     static void FechaLista(QString &texto, int n);
     QString ChaveCache(const QString &entrada) const;
@@ -136,6 +139,9 @@ private:
     QString Valor(const TqxPropriedade &p, const TqxObjeto &entidade, TqxParams *params) const;
     const TqxRTTIClasse &Atribuicoes(const TqxObjeto &entidade, const QStringList *nomes, QString &texto,
                                      TqxParams *params) const;
+    const TqxRTTIClasse &AtribuicoesDeCondicoes(const TCamposValor &aCampos, QString &texto,
+                                                TqxParams *params) const;
+    const TqxRTTIClasse &Linha(bool ignoreAutoInc, const TqxObjeto &item, QString &texto, TqxParams *params) const;
     const TqxRTTIClasse &Linhas(bool ignoreAutoInc, const TqxListaObjetos &lista, QString &texto,
                                 TqxParams *params) const;
     const TqxRTTIClasse &Chave(const TqxObjeto &entidade, bool alias, QString &texto, TqxParams *params) const;

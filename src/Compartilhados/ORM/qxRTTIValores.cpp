@@ -219,22 +219,25 @@ const TqxRTTIClasse &TqxRTTIClasse::Atribuicoes(const TqxObjeto &entidade, const
 
 const TqxRTTIClasse &TqxRTTIClasse::FieldsUpdate(const TCamposValor &aCampos, QString &aFieldsUpdate) const
 {
-    for (const TCampoValor &cv : aCampos) {
-        if (const TqxPropriedade *p = PropriedadeAtiva(cv.Nome()))
-            aFieldsUpdate += cv.GetSetValues(m_pg, *p, false) + u", "_s;
-    }
-    FechaLista(aFieldsUpdate, 2);
-    return *this;
+    return AtribuicoesDeCondicoes(aCampos, aFieldsUpdate, nullptr);
 }
 
 const TqxRTTIClasse &TqxRTTIClasse::FieldsUpdate(const TCamposValor &aCampos, QString &aFieldsUpdate,
                                                  TqxParams &AParams) const
 {
+    return AtribuicoesDeCondicoes(aCampos, aFieldsUpdate, &AParams);
+}
+
+const TqxRTTIClasse &TqxRTTIClasse::AtribuicoesDeCondicoes(const TCamposValor &aCampos, QString &texto,
+                                                           TqxParams *params) const
+{
     for (const TCampoValor &cv : aCampos) {
-        if (const TqxPropriedade *p = PropriedadeAtiva(cv.Nome()))
-            aFieldsUpdate += cv.GetSetValues(m_pg, *p, false, AParams) + u", "_s;
+        const TqxPropriedade *p = PropriedadeAtiva(cv.Nome());
+        if (!p)
+            continue;
+        texto += (params ? cv.GetSetValues(m_pg, *p, false, *params) : cv.GetSetValues(m_pg, *p, false)) + u", "_s;
     }
-    FechaLista(aFieldsUpdate, 2);
+    FechaLista(texto, 2);
     return *this;
 }
 
@@ -272,14 +275,19 @@ const TqxRTTIClasse &TqxRTTIClasse::Linhas(bool ignoreAutoInc, const TqxListaObj
 
 const TqxRTTIClasse &TqxRTTIClasse::ValuesInsert(bool IgnoreAutoInc, const TqxObjeto &Item, QString &aValues) const
 {
-    aValues += LinhaInsert(ColunasInsert(IgnoreAutoInc), Item, nullptr);
-    return *this;
+    return Linha(IgnoreAutoInc, Item, aValues, nullptr);
 }
 
 const TqxRTTIClasse &TqxRTTIClasse::ValuesInsert(bool IgnoreAutoInc, const TqxObjeto &Item, QString &aValues,
                                                  TqxParams &AParams) const
 {
-    aValues += LinhaInsert(ColunasInsert(IgnoreAutoInc), Item, &AParams);
+    return Linha(IgnoreAutoInc, Item, aValues, &AParams);
+}
+
+const TqxRTTIClasse &TqxRTTIClasse::Linha(bool ignoreAutoInc, const TqxObjeto &item, QString &texto,
+                                          TqxParams *params) const
+{
+    texto += LinhaInsert(ColunasInsert(ignoreAutoInc), item, params);
     return *this;
 }
 

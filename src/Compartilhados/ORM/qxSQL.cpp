@@ -137,120 +137,130 @@ QString TqxSQLClasse::Insert(bool ignoreAutoInc, const QString &valores) const
 
 const TqxSQLClasse &TqxSQLClasse::InsertList(bool IgnoreAutoInc, const TqxListaObjetos &Lista, QString &aSQL) const
 {
-    QString valores;
-    m_rtti.ValuesInsert(IgnoreAutoInc, Lista, valores);
-    aSQL += Insert(IgnoreAutoInc, valores);
-    return *this;
+    return InsereLista(IgnoreAutoInc, Lista, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::InsertList(bool IgnoreAutoInc, const TqxListaObjetos &Lista, QString &aSQL,
                                              TqxParams &AParams) const
 {
+    return InsereLista(IgnoreAutoInc, Lista, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::InsereLista(bool ignoreAutoInc, const TqxListaObjetos &lista, QString &sql,
+                                              TqxParams *params) const
+{
     QString valores;
-    m_rtti.ValuesInsert(IgnoreAutoInc, Lista, valores, AParams);
-    aSQL += Insert(IgnoreAutoInc, valores);
+    m_rtti.Linhas(ignoreAutoInc, lista, valores, params);
+    sql += Insert(ignoreAutoInc, valores);
     return *this;
 }
 
 const TqxSQLClasse &TqxSQLClasse::InsertItem(bool IgnoreAutoInc, const TqxObjeto &Item, QString &aSQL) const
 {
-    QString valores;
-    m_rtti.ValuesInsert(IgnoreAutoInc, Item, valores);
-    aSQL += Insert(IgnoreAutoInc, valores);
-    return *this;
+    return InsereItem(IgnoreAutoInc, Item, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::InsertItem(bool IgnoreAutoInc, const TqxObjeto &Item, QString &aSQL,
                                              TqxParams &AParams) const
 {
+    return InsereItem(IgnoreAutoInc, Item, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::InsereItem(bool ignoreAutoInc, const TqxObjeto &item, QString &sql,
+                                             TqxParams *params) const
+{
     QString valores;
-    m_rtti.ValuesInsert(IgnoreAutoInc, Item, valores, AParams);
-    aSQL += Insert(IgnoreAutoInc, valores);
+    m_rtti.Linha(ignoreAutoInc, item, valores, params);
+    sql += Insert(ignoreAutoInc, valores);
     return *this;
 }
 
 const TqxSQLClasse &TqxSQLClasse::MontaTable(const TqxObjeto &aValue, QString &aSQL) const
 {
-    QString colunas, chave;
-    m_rtti.FieldsInsert(false, colunas).WhereChave(aValue, false, chave);
-    aSQL = u"SELECT "_s + colunas + u" from "_s + Tabela(false) + u" WHERE "_s + chave;
-    return *this;
+    return LinhaPorChave(aValue, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::MontaTable(const TqxObjeto &aValue, QString &aSQL, TqxParams &AParams) const
 {
+    return LinhaPorChave(aValue, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::LinhaPorChave(const TqxObjeto &entidade, QString &sql, TqxParams *params) const
+{
     QString colunas, chave;
-    m_rtti.FieldsInsert(false, colunas).WhereChave(aValue, false, chave, AParams);
-    aSQL = u"SELECT "_s + colunas + u" from "_s + Tabela(false) + u" WHERE "_s + chave;
+    m_rtti.FieldsInsert(false, colunas).Chave(entidade, false, chave, params);
+    sql = u"SELECT "_s + colunas + u" from "_s + Tabela(false) + u" WHERE "_s + chave;
     return *this;
 }
 
 const TqxSQLClasse &TqxSQLClasse::MontaVerificaExiste(const TqxObjeto &aValue, QString &aSQL) const
 {
-    QString colunas, chave;
-    m_rtti.FieldsChave(colunas).WhereChave(aValue, true, chave);
-    aSQL = u"SELECT "_s + colunas + u" from "_s + Tabela(true) + u" WHERE "_s + chave;
-    return *this;
+    return ChavePorChave(aValue, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::MontaVerificaExiste(const TqxObjeto &aValue, QString &aSQL,
                                                       TqxParams &AParams) const
 {
+    return ChavePorChave(aValue, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::ChavePorChave(const TqxObjeto &entidade, QString &sql, TqxParams *params) const
+{
     QString colunas, chave;
-    m_rtti.FieldsChave(colunas).WhereChave(aValue, true, chave, AParams);
-    aSQL = u"SELECT "_s + colunas + u" from "_s + Tabela(true) + u" WHERE "_s + chave;
+    m_rtti.FieldsChave(colunas).Chave(entidade, true, chave, params);
+    sql = u"SELECT "_s + colunas + u" from "_s + Tabela(true) + u" WHERE "_s + chave;
     return *this;
 }
 
 const TqxSQLClasse &TqxSQLClasse::Update(const TqxObjeto &aValue, QString &aSQL) const
 {
-    QString atribuicoes, chave;
-    m_rtti.FieldsUpdate(aValue, atribuicoes).WhereChave(aValue, false, chave);
-    aSQL += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + chave;
-    return *this;
+    return AlteraPorChave(aValue, nullptr, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::Update(const TqxObjeto &aValue, QString &aSQL, TqxParams &AParams) const
 {
-    QString atribuicoes, chave;
-    m_rtti.FieldsUpdate(aValue, atribuicoes, AParams).WhereChave(aValue, false, chave, AParams);
-    aSQL += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + chave;
-    return *this;
+    return AlteraPorChave(aValue, nullptr, aSQL, &AParams);
 }
 
 const TqxSQLClasse &TqxSQLClasse::Update(const TqxObjeto &aValue, const QStringList &aCampos, QString &aSQL) const
 {
-    QString atribuicoes, chave;
-    m_rtti.FieldsUpdate(aValue, aCampos, atribuicoes).WhereChave(aValue, false, chave);
-    aSQL += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + chave;
-    return *this;
+    return AlteraPorChave(aValue, &aCampos, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::Update(const TqxObjeto &aValue, const QStringList &aCampos, QString &aSQL,
                                          TqxParams &AParams) const
 {
+    return AlteraPorChave(aValue, &aCampos, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::AlteraPorChave(const TqxObjeto &entidade, const QStringList *nomes, QString &sql,
+                                                 TqxParams *params) const
+{
     QString atribuicoes, chave;
-    m_rtti.FieldsUpdate(aValue, aCampos, atribuicoes, AParams).WhereChave(aValue, false, chave, AParams);
-    aSQL += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + chave;
+    m_rtti.Atribuicoes(entidade, nomes, atribuicoes, params).Chave(entidade, false, chave, params);
+    sql += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + chave;
     return *this;
 }
 
 const TqxSQLClasse &TqxSQLClasse::Update(const TCamposValor &aCampos, const TCamposValor &aChaves,
                                          QString &aSQL) const
 {
-    QString atribuicoes, condicoes;
-    m_rtti.FieldsUpdate(aCampos, atribuicoes).WhereUpdate(aChaves, condicoes);
-    aSQL += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + condicoes;
-    return *this;
+    return AlteraPorCondicoes(aCampos, aChaves, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::Update(const TCamposValor &aCampos, const TCamposValor &aChaves, QString &aSQL,
                                          TqxParams &AParams) const
 {
-    DesfazParametros desfaz(&AParams);
+    return AlteraPorCondicoes(aCampos, aChaves, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::AlteraPorCondicoes(const TCamposValor &campos, const TCamposValor &chaves,
+                                                     QString &sql, TqxParams *params) const
+{
+    DesfazParametros desfaz(params);
     QString atribuicoes, condicoes;
-    m_rtti.FieldsUpdate(aCampos, atribuicoes, AParams).WhereUpdate(aChaves, condicoes, AParams);
-    aSQL += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + condicoes;
+    m_rtti.AtribuicoesDeCondicoes(campos, atribuicoes, params).Condicoes(chaves, condicoes, params);
+    sql += u"UPDATE "_s + Tabela(false) + u" SET "_s + atribuicoes + u" WHERE "_s + condicoes;
     desfaz.Concluido();
     return *this;
 }
@@ -275,18 +285,21 @@ const TqxSQLClasse &TqxSQLClasse::Delete(const QString &aField, int aValue, int 
 
 const TqxSQLClasse &TqxSQLClasse::Delete(const TCamposValor &aCampos, int Empresa_Id, QString &aSQL) const
 {
-    QString condicoes;
-    m_rtti.WhereUpdate(aCampos, condicoes);
-    aSQL = u"DELETE FROM "_s + Tabela(false) + u" WHERE "_s + condicoes + RegraEmpresa(Empresa_Id);
-    return *this;
+    return ExcluiPorCondicoes(aCampos, Empresa_Id, aSQL, nullptr);
 }
 
 const TqxSQLClasse &TqxSQLClasse::Delete(const TCamposValor &aCampos, int Empresa_Id, QString &aSQL,
                                          TqxParams &AParams) const
 {
+    return ExcluiPorCondicoes(aCampos, Empresa_Id, aSQL, &AParams);
+}
+
+const TqxSQLClasse &TqxSQLClasse::ExcluiPorCondicoes(const TCamposValor &campos, int empresaId, QString &sql,
+                                                     TqxParams *params) const
+{
     QString condicoes;
-    m_rtti.WhereUpdate(aCampos, condicoes, AParams);
-    aSQL = u"DELETE FROM "_s + Tabela(false) + u" WHERE "_s + condicoes + RegraEmpresa(Empresa_Id);
+    m_rtti.Condicoes(campos, condicoes, params);
+    sql = u"DELETE FROM "_s + Tabela(false) + u" WHERE "_s + condicoes + RegraEmpresa(empresaId);
     return *this;
 }
 

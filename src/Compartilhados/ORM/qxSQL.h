@@ -83,6 +83,18 @@ private:
     QString DeTabela(const QString &campos) const;
     QString Insert(bool ignoreAutoInc, const QString &valores) const;
     QString RegraEmpresa(int empresaId) const;
+    // The statements with a null params write inline literals.
+    const TqxSQLClasse &InsereLista(bool ignoreAutoInc, const TqxListaObjetos &lista, QString &sql,
+                                    TqxParams *params) const;
+    const TqxSQLClasse &InsereItem(bool ignoreAutoInc, const TqxObjeto &item, QString &sql, TqxParams *params) const;
+    const TqxSQLClasse &LinhaPorChave(const TqxObjeto &entidade, QString &sql, TqxParams *params) const;
+    const TqxSQLClasse &ChavePorChave(const TqxObjeto &entidade, QString &sql, TqxParams *params) const;
+    const TqxSQLClasse &AlteraPorChave(const TqxObjeto &entidade, const QStringList *nomes, QString &sql,
+                                       TqxParams *params) const;
+    const TqxSQLClasse &AlteraPorCondicoes(const TCamposValor &campos, const TCamposValor &chaves, QString &sql,
+                                           TqxParams *params) const;
+    const TqxSQLClasse &ExcluiPorCondicoes(const TCamposValor &campos, int empresaId, QString &sql,
+                                           TqxParams *params) const;
 
     TqxRTTIClasse m_rtti;
     bool m_pg;

@@ -171,6 +171,11 @@ TEST(CampoValor, ListasInlineEComParametrosNumeradosEmSequencia)
     EXPECT_EQ(deTexto[1].Tipo, FieldType::String);
     EXPECT_EQ(deTexto[1].Valor, TVariant(u"mais de dez letras"_s));
 
+    // Any kind but the integer list reads the text list.
+    TCampoValor deTextoSimples(u"cnpj"_s, TCVTString, twIn);
+    deTextoSimples.SetAsArrayString({u"1"_s, u"2"_s});
+    EXPECT_EQ(deTextoSimples.GetWhere(true, Prop(u"cnpj"_s), true), u"p.cnpj in ('1', '2')"_s);
+
     TqxParams vazio;
     EXPECT_EQ(NovoCampoValor(u"codproduto"_s, QList<qint32>{}, twNotIn).GetWhere(true, Prop(u"codproduto"_s), true, vazio),
               u"1=1"_s);

@@ -8,11 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Caminho(const QString &nome)
-{
-    return QDir(PastaBaseTeste()).filePath(nome);
-}
-
 // Titles with blanks and small letters, a title used twice, a column without title, and rows
 // with numbers, Booleans, dates and empty cells.
 QString GravaFrota()
@@ -27,7 +22,7 @@ QString GravaFrota()
         uR"(<c r="C2"><v>99</v></c><c r="D2" t="b"><v>1</v></c><c r="E2" s="1"><v>45993</v></c>)"
         uR"(<c r="F2" t="inlineStr"><is><t>sem título</t></is></c></row>)"
         uR"(<row r="3"><c r="A3" t="inlineStr"><is><t>XYZ9A87</t></is></c><c r="B3"><v>12.5</v></c></row>)"_s;
-    const QString arquivo = Caminho(u"frota.xlsx"_s);
+    const QString arquivo = ArquivoTeste(u"frota.xlsx"_s);
     GravaXlsx(arquivo, x);
     return arquivo;
 }
@@ -60,15 +55,15 @@ TEST(TqxExcelReader, SoOsTitulosJaEstaNoFim)
 {
     XlsxTeste x;
     x.linhas = uR"(<row r="1"><c r="A1" t="inlineStr"><is><t>Nome</t></is></c></row>)"_s;
-    GravaXlsx(Caminho(u"vazia.xlsx"_s), x);
-    TqxExcelReader leitor(Caminho(u"vazia.xlsx"_s));
+    GravaXlsx(ArquivoTeste(u"vazia.xlsx"_s), x);
+    TqxExcelReader leitor(ArquivoTeste(u"vazia.xlsx"_s));
     EXPECT_TRUE(leitor.Eof());
 }
 
 TEST(TqxExcelReader, ArquivoQueNaoEPlanilha)
 {
-    EXPECT_EQ(mensagemDe([&] { TqxExcelReader leitor(Caminho(u"nada.xlsx"_s)); }),
-              u"O arquivo \"%1\" não foi encontrado."_s.arg(Caminho(u"nada.xlsx"_s)));
+    EXPECT_EQ(mensagemDe([&] { TqxExcelReader leitor(ArquivoTeste(u"nada.xlsx"_s)); }),
+              u"O arquivo \"%1\" não foi encontrado."_s.arg(ArquivoTeste(u"nada.xlsx"_s)));
 }
 
 struct CasoCampo

@@ -1,9 +1,11 @@
 #include "Json/jsonbr.h"
 
+#include "EntidadesTeste.h"
 #include "TestSupport.h"
 #include "tst_JsonBrEntidades.h"
 
 #include <functional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -201,6 +203,33 @@ TEST(TJsonBr, ObjetoNuloIgnoraSuaEntrada)
     EXPECT_EQ(pedido.Principal, nullptr);
     EXPECT_EQ(pedido.Itens, nullptr);
     EXPECT_EQ(pedido.Id, 3);
+}
+
+TEST(TJsonBr, CacheDeVariasThreads)
+{
+    // Every thread meets the class before its key list is cached.
+    std::vector<QString> saidas(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < saidas.size(); ++i) {
+        threads.emplace_back([&saidas, i] {
+            TJsFilho filho;
+            filho.A = int(i);
+            for (int vez = 0; vez < 20; ++vez)
+                saidas[i] = TJsonBr::ObjectToJsonString(&filho);
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t i = 0; i < saidas.size(); ++i)
+        EXPECT_EQ(saidas[i], uR"({"c":false,"a":%1,"b":""})"_s.arg(i));
+}
+
+TEST(TJsonBr, ChaveDeDuasPropriedadesVaiParaAPrimeira)
+{
+    TEntidadeTeste entidade;   // Codigo and Duplicado share the column "codigo"
+    entidade.Parse(uR"({"CODIGO":5})"_s);
+    EXPECT_EQ(entidade.Codigo, 5);
+    EXPECT_EQ(entidade.Duplicado, QString());
 }
 
 TEST(TJsonBr, NadaMudaComTextoQueNaoEObjeto)

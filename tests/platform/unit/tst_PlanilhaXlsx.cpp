@@ -9,11 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Caminho(const QString &nome)
-{
-    return QDir(PastaBaseTeste()).filePath(nome);
-}
-
 // Styles: 1 built-in date (14), 2 custom time, 3 custom date and time with a locale tag,
 // 4 a number format whose quoted text holds date letters.
 XlsxTeste Exemplo()
@@ -43,8 +38,8 @@ XlsxTeste Exemplo()
 
 TEST(PlanilhaXlsx, LePrimeiraAbaComTodosOsTiposDeCelula)
 {
-    GravaXlsx(Caminho(u"p.xlsx"_s), Exemplo());
-    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(Caminho(u"p.xlsx"_s));
+    GravaXlsx(ArquivoTeste(u"p.xlsx"_s), Exemplo());
+    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(ArquivoTeste(u"p.xlsx"_s));
     EXPECT_EQ(p.Nome(), u"Dados"_s);
     EXPECT_EQ(p.Linhas(), 5);
     EXPECT_EQ(p.Colunas(), 10);
@@ -76,8 +71,8 @@ TEST(PlanilhaXlsx, Datas1904)
     x.cellXfs = uR"(<xf numFmtId="0"/><xf numFmtId="22"/>)"_s;
     x.linhas = uR"(<row r="1"><c r="A1" s="1"><v>0.5</v></c><c r="B1" s="1"><v>45000</v></c></row>)"_s;
     x.data1904 = true;
-    GravaXlsx(Caminho(u"d.xlsx"_s), x);
-    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(Caminho(u"d.xlsx"_s));
+    GravaXlsx(ArquivoTeste(u"d.xlsx"_s), x);
+    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(ArquivoTeste(u"d.xlsx"_s));
     EXPECT_EQ(p.Valor(1, 1), QVariant(QDateTime(QDate(1904, 1, 1), QTime(12, 0))));
     EXPECT_EQ(p.Valor(1, 2), QVariant(QDateTime(QDate(2027, 3, 16), QTime(0, 0))));
 }
@@ -86,8 +81,8 @@ TEST(PlanilhaXlsx, AbaSoComTitulos)
 {
     XlsxTeste x;
     x.linhas = uR"(<row r="1"><c r="A1" t="inlineStr"><is><t>A</t></is></c></row>)"_s;
-    GravaXlsx(Caminho(u"t.xlsx"_s), x);
-    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(Caminho(u"t.xlsx"_s));
+    GravaXlsx(ArquivoTeste(u"t.xlsx"_s), x);
+    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(ArquivoTeste(u"t.xlsx"_s));
     EXPECT_EQ(p.Linhas(), 1);
     EXPECT_EQ(p.Colunas(), 1);
 }
@@ -112,7 +107,7 @@ void GravaComLinhas(const QString &caminho, const QString &linhas)
 
 TEST_P(PlanilhaXlsxErro, MensagemClara)
 {
-    const QString arquivo = Caminho(u"planilha.xlsx"_s);
+    const QString arquivo = ArquivoTeste(u"planilha.xlsx"_s);
     switch (GetParam().conteudo) {
     case Conteudo::Xls:
         GravaBytes(arquivo, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
@@ -153,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, PlanilhaXlsxErro, ::testing::Values(
 
 TEST(PlanilhaXlsx, ArquivoInexistente)
 {
-    const QString arquivo = Caminho(u"nao-existe.xlsx"_s);
+    const QString arquivo = ArquivoTeste(u"nao-existe.xlsx"_s);
     EXPECT_EQ(mensagemDe([&] { PlanilhaXlsx::LePrimeiraPlanilha(arquivo); }),
               u"O arquivo \"%1\" não foi encontrado."_s.arg(arquivo));
 }

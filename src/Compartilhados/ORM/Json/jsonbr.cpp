@@ -149,9 +149,20 @@ void Armazena(TqxObjeto &objeto, const TqxPropriedade &p, const TVariant &v)
     }
 }
 
-[[noreturn]] void Relanca(const char *operacao, const TqxPropriedade &p, const QString &mensagem)
+// Runs one property's read or write; any failure comes back with the property's name.
+template<typename F>
+void NaPropriedade(const char *operacao, const TqxPropriedade &p, F &&passo)
 {
-    throw Exception(u"Erro no %1() da propriedade [%2]\r\n%3"_s.arg(QLatin1StringView(operacao), p.Name(), mensagem));
+    const auto relanca = [&](const QString &mensagem) {
+        return Exception(u"Erro no %1() da propriedade [%2]\r\n%3"_s.arg(QLatin1StringView(operacao), p.Name(), mensagem));
+    };
+    try {
+        passo();
+    } catch (const Exception &e) {
+        throw relanca(e.Message());
+    } catch (const std::exception &e) {
+        throw relanca(QString::fromUtf8(e.what()));
+    }
 }
 
 template<typename T, typename F>
@@ -209,13 +220,7 @@ TVariant TJsonBrObject::GetValue(const TqxObjeto &objeto, const TqxPropriedade &
 
 void TJsonBrObject::SetValue(TqxObjeto &objeto, const TqxPropriedade &p, const TVariant &valor)
 {
-    try {
-        Armazena(objeto, p, valor);
-    } catch (const Exception &e) {
-        Relanca("SetValue", p, e.Message());
-    } catch (const std::exception &e) {
-        Relanca("SetValue", p, QString::fromUtf8(e.what()));
-    }
+    NaPropriedade("SetValue", p, [&] { Armazena(objeto, p, valor); });
 }
 
 void TJsonBrObject::EscreveValor(QString &saida, const TqxObjeto &objeto, const TPropMeta &meta,
@@ -238,22 +243,18 @@ void TJsonBrObject::EscreveValor(QString &saida, const TqxObjeto &objeto, const 
             saida += u"null"_s;
         return;
     }
-    try {
-        if (meta.Kind == TTipoKind::DynArray) {
-            const QByteArray bytes = p.GetValue(objeto).ToBytes();
-            QList<double> numeros;
-            numeros.reserve(bytes.size());
-            for (const char b : bytes)
-                numeros.append(static_cast<unsigned char>(b));
-            saida += DynArrayDoubleToJson(numeros);
-        } else {
+    NaPropriedade("GetValue", p, [&] {
+        if (meta.Kind != TTipoKind::DynArray) {
             saida += ValueToJson(GetValue(objeto, p));
+            return;
         }
-    } catch (const Exception &e) {
-        Relanca("GetValue", p, e.Message());
-    } catch (const std::exception &e) {
-        Relanca("GetValue", p, QString::fromUtf8(e.what()));
-    }
+        const QByteArray bytes = p.GetValue(objeto).ToBytes();
+        QList<double> numeros;
+        numeros.reserve(bytes.size());
+        for (const char b : bytes)
+            numeros.append(static_cast<unsigned char>(b));
+        saida += DynArrayDoubleToJson(numeros);
+    });
 }
 
 void TJsonBrObject::EscreveObjeto(QString &saida, const TqxObjeto &objeto, bool storeClassName,
