@@ -191,22 +191,25 @@ void TqxDAOClasse::OrderClasse(const TCamposOrder &aCampos)
     m_order = ordem.trimmed().isEmpty() ? QString() : ordem;
 }
 
+void TqxDAOClasse::NovaForma(const QString &select)
+{
+    DefineTexto(select);
+    m_query->DeleteWhere();
+    LimpaFiltros();
+}
+
 void TqxDAOClasse::CamposClasse(const QStringList &aCampos)
 {
     QString s;
     m_sql.Select(aCampos, s);
-    DefineTexto(s);
-    m_query->DeleteWhere();
-    LimpaFiltros();
+    NovaForma(s);
 }
 
 void TqxDAOClasse::CamposAgrupadoClasse(const TCamposAgrupado &aCampos)
 {
     QString s;
     m_sql.SelectAgrupado(aCampos, s);
-    DefineTexto(s);
-    m_query->DeleteWhere();
-    LimpaFiltros();
+    NovaForma(s);
 }
 
 void TqxDAOClasse::AddWhereUpdateAtClasse(const QString &aValue)

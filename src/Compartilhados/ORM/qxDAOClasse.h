@@ -102,6 +102,8 @@ private:
     void LimpaFiltros();
     // Every statement text of the own query goes through here.
     void DefineTexto(const QString &texto);
+    // A select shape chosen by the caller: the statement without WHERE, the conditions cleared.
+    void NovaForma(const QString &select);
     void ExecutaComando(const QString &texto, const TqxParams &params) const;
     void GravaPg(TqxObjeto &aValue);
     void GravaMySql(TqxObjeto &aValue, int Empresa_Id);

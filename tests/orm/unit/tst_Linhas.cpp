@@ -1,8 +1,13 @@
 #include "TestSupport.h"
 #include "tst_SQLEntidades.h"
 
+#include "ZipTeste.h"
 #include "qxCampoBanco.h"
+#include "qxDAO.h"
+#include "qxExcelReader.h"
 #include "qxRTTILinhas.h"
+
+#include "db/Connection.h"
 
 namespace {
 // The insert columns of TProdutoSql as a new row of a dataset: all NULL and unassigned.
@@ -100,5 +105,60 @@ TEST(TqxLinhaEdicao, InsereOsAtribuidosEAlteraOsMudadosPelaChave)
     EXPECT_EQ(params[1].Valor, TVariant(qint32(4)));
     params.clear();
     EXPECT_FALSE(mensagemDe([&] { existente.Comando(u"t"_s, {}, params); }).isEmpty());
+}
+} // namespace
+
+namespace {
+QString GravaPlanilhaDeProdutos()
+{
+    XlsxTeste x;
+    x.linhas = uR"(<row r="1"><c r="A1" t="inlineStr"><is><t>Descrição</t></is></c>)"
+               uR"(<c r="B1" t="inlineStr"><is><t>Preço</t></is></c><c r="C1" t="inlineStr"><is><t>Grupo</t></is></c>)"
+               uR"(<c r="D1" t="inlineStr"><is><t>Ativo</t></is></c></row>)"
+               uR"(<row r="2"><c r="A2" t="inlineStr"><is><t>parafuso</t></is></c><c r="B2"><v>12.5</v></c>)"
+               uR"(<c r="C2"><v>3</v></c><c r="D2" t="b"><v>1</v></c></row>)"
+               uR"(<row r="3"><c r="A3" t="inlineStr"><is><t>porca</t></is></c><c r="B3"><v>0.25</v></c></row>)"_s;
+    const QString arquivo = ArquivoTeste(u"produtos.xlsx"_s);
+    GravaXlsx(arquivo, x);
+    return arquivo;
+}
+
+const QMap<QString, QString> kMapaProdutos{{u"descricao"_s, u"Descrição"_s}, {u"PRECO"_s, u"preço"_s},
+                                           {u"codgrupo"_s, u"Grupo"_s}, {u"ativo"_s, u"Ativo"_s},
+                                           {u"obs"_s, u"Coluna que não existe"_s}, {u"nada"_s, u"Grupo"_s}};
+
+TEST(TqxRTTILinhas, PlanilhaViraUmaEntidadePorLinha)
+{
+    TqxExcelReader planilha(GravaPlanilhaDeProdutos());
+    TObjectList<TProdutoSql> lista;
+    lista.Add(std::make_unique<TProdutoSql>());
+    TqxRTTILinhas(TProdutoSql::ClasseEstatica(), true).ExcelToEntityList(planilha, kMapaProdutos, lista);
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista[0]->Descricao, u"parafuso"_s);
+    EXPECT_EQ(lista[0]->Preco, Currency::FromDouble(12.5));
+    EXPECT_EQ(lista[0]->Codgrupo, 3);
+    EXPECT_TRUE(lista[0]->Ativo);
+    EXPECT_EQ(lista[1]->Preco, Currency::FromDouble(0.25));
+    EXPECT_EQ(lista[1]->Codgrupo, 0);
+    EXPECT_FALSE(lista[1]->Ativo);
+
+    // A column the sheet lacks leaves its property as it was.
+    TProdutoSql produto;
+    produto.Obs = NullableString(u"mantida"_s);
+    planilha.First();
+    TqxRTTILinhas(TProdutoSql::ClasseEstatica(), true).ExcelToEntity(planilha, kMapaProdutos, produto);
+    EXPECT_EQ(produto.Obs.Value(), u"mantida"_s);
+    EXPECT_EQ(produto.Descricao, u"parafuso"_s);
+}
+
+TEST(TqxDAOPlanilha, LoadFromExcelDevolveAListaEFalhaSemArquivo)
+{
+    Connection conexao;
+    conexao.SetProviderName(u"postgreSQL"_s);   // reading a sheet never touches the database
+    auto dao = TqxDAO<TProdutoSql>::New(&conexao);
+    auto lista = dao->LoadFromExcel(GravaPlanilhaDeProdutos(), kMapaProdutos);
+    ASSERT_EQ(lista->Count(), 2);
+    EXPECT_EQ((*lista)[1]->Descricao, u"porca"_s);
+    EXPECT_FALSE(mensagemDe([&] { dao->LoadFromExcel(ArquivoTeste(u"nada.xlsx"_s), kMapaProdutos); }).isEmpty());
 }
 } // namespace
