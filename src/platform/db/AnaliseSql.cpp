@@ -62,12 +62,12 @@ void AnaliseSql::Analisa()
         } else if (c == u':' && InicioDeNome(prox)) {
             const qsizetype fim = FimDoNome(i + 1);
             const QString nome = m_sql.mid(i + 1, fim - i - 1);
-            int indice = -1;
-            for (int k = 0; k < m_nomes.size(); ++k)
-                if (m_nomes.at(k).compare(nome, Qt::CaseInsensitive) == 0)
-                    indice = k;
+            // A hash, not a scan: bulk inserts carry tens of thousands of parameters.
+            const QString chave = nome.toCaseFolded();
+            int indice = m_indiceDoNome.value(chave, -1);
             if (indice < 0) {
                 indice = int(m_nomes.size());
+                m_indiceDoNome.insert(chave, indice);
                 m_nomes.append(nome);
             }
             m_trechos.push_back({Trecho::Parametro, i, fim - i, indice});

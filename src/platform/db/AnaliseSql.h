@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,7 @@ private:
     QString m_sql;
     bool m_mysql;
     QStringList m_nomes;
+    QHash<QString, int> m_indiceDoNome;   // case-folded name -> index in m_nomes
     std::vector<Trecho> m_trechos;
     std::vector<PalavraChave> m_palavras;
 };

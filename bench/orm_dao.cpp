@@ -1,0 +1,181 @@
+// Reads 100,000 rows of an 8-column table into entities through TqxDAO::Find and through a
+// hand-written forward-only QSqlQuery loop that fills the same entities, on the PostgreSQL
+// server named by PANDRIVEL_TEST_PG_{HOST,PORT,USER,PASSWORD} (test.sh exports them), and
+// prints the ratio of the median times and of the best times of the two read in turn.
+// Target: TqxDAO within 1.3 of the hand-written loop.
+#include "qxDAO.h"
+#include "qxPoolQuery.h"
+
+#include "db/Connection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+#define QX_PROPS_TBenchDao(P) \
+    P(Id, Integer, Campo(u"id"_s, u"id"_s, u"b"_s), PKPg{}, AutoIncPG{}) \
+    P(I2, Integer, Campo(u"i2"_s, u"i2"_s, u"b"_s)) \
+    P(G, Int64, Campo(u"g"_s, u"g"_s, u"b"_s)) \
+    P(D, Double, Campo(u"d"_s, u"d"_s, u"b"_s)) \
+    P(N, Currency, Campo(u"n"_s, u"n"_s, u"b"_s), FormatField(15, 4)) \
+    P(T, String, Campo(u"t"_s, u"t"_s, u"b"_s), FormatField(40, 0)) \
+    P(B, Boolean, Campo(u"b"_s, u"b"_s, u"b"_s)) \
+    P(Ts, TDateTime, Campo(u"ts"_s, u"ts"_s, u"b"_s))
+
+class TBenchDao : public TqxEntidade
+{
+    QX_PROPRIEDADES(TBenchDao, QX_PROPS_TBenchDao)
+};
+QX_DESCRITOR(TBenchDao, "DTO.BenchDao", QX_PROPS_TBenchDao, Tabela(u"bench_dao"_s, u"bench_dao"_s, u"b"_s))
+
+namespace {
+constexpr int kLinhas = 100000;
+Connection *g_conexao = nullptr;
+
+int LeAMao()
+{
+    QSqlQuery q(g_conexao->Handle());
+    q.setForwardOnly(true);
+    q.exec(u"SELECT b.id, b.i2, b.g, b.d, b.n, b.t, b.b, b.ts FROM bench_dao b"_s);
+    TObjectList<TBenchDao> lista;
+    while (q.next()) {
+        auto e = std::make_unique<TBenchDao>();
+        e->Id = q.value(0).toInt();
+        e->I2 = q.value(1).toInt();
+        e->G = q.value(2).toLongLong();
+        e->D = q.value(3).toDouble();
+        e->N = Currency::FromString(q.value(4).toString()).value_or(Currency());
+        e->T = q.value(5).toString();
+        e->B = q.value(6).toBool();
+        e->Ts = TDateTime::FromDateTime(q.value(7).toDateTime());
+        lista.Add(std::move(e));
+    }
+    return lista.Count();
+}
+
+int LeComDao()
+{
+    auto dao = TqxDAO<TBenchDao>::New(g_conexao);
+    return dao->Find().Itens().Count();
+}
+
+void AMao(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (LeAMao() != kLinhas)
+            state.SkipWithError("linhas faltando");
+}
+
+void ComDao(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (LeComDao() != kLinhas)
+            state.SkipWithError("linhas faltando");
+}
+
+double g_melhorAMao = 0;
+double g_melhorDao = 0;
+
+double Cronometra(const std::function<int()> &leitura)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    leitura();
+    return double(relogio.nsecsElapsed()) / 1e6;
+}
+
+// Both reads in turn, so a busy machine slows both alike; the best time of each is kept.
+void Alternados(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double aMao = Cronometra(LeAMao);
+        const double dao = Cronometra(LeComDao);
+        g_melhorAMao = g_melhorAMao == 0 ? aMao : std::min(g_melhorAMao, aMao);
+        g_melhorDao = g_melhorDao == 0 ? dao : std::min(g_melhorDao, dao);
+    }
+}
+
+BENCHMARK(AMao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ComDao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+class Relator : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.aggregate_name == "median")
+                tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Tempo(const std::string &prefixo) const
+    {
+        for (const auto &[nome, tempo] : tempos)
+            if (nome.rfind(prefixo, 0) == 0)
+                return tempo;
+        return 0;
+    }
+
+    std::map<std::string, double> tempos;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString host = qEnvironmentVariable("PANDRIVEL_TEST_PG_HOST");
+    if (host.isEmpty()) {
+        std::fprintf(stderr, "PANDRIVEL_TEST_PG_HOST não definido (rode com as variáveis do test.sh)\n");
+        return 1;
+    }
+    const QString banco = u"pandrivel_bench_dao_%1"_s.arg(QCoreApplication::applicationPid());
+    Connection admin;
+    admin.SetProviderName(u"postgreSQL"_s);
+    admin.SetServer(host);
+    admin.SetPort(qEnvironmentVariableIntValue("PANDRIVEL_TEST_PG_PORT"));
+    admin.SetUsername(qEnvironmentVariable("PANDRIVEL_TEST_PG_USER"));
+    admin.SetPassword(qEnvironmentVariable("PANDRIVEL_TEST_PG_PASSWORD"));
+    admin.Connect();
+    admin.ExecSQL(u"CREATE DATABASE "_s + banco);
+    int resultado = 0;
+    try {
+        auto conexao = admin.Clone();
+        conexao->SetDatabase(banco);
+        conexao->Connect();
+        g_conexao = conexao.get();
+        conexao->ExecSQL(u"CREATE TABLE bench_dao (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, "
+                         "d DOUBLE PRECISION, n NUMERIC(15,4), t VARCHAR(40), b BOOLEAN, ts TIMESTAMP)"_s);
+        conexao->ExecSQL(u"INSERT INTO bench_dao SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0, "
+                         "'nome ' || s, s % 2 = 0, TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' "
+                         "FROM generate_series(1, %1) s"_s.arg(kLinhas));
+
+        benchmark::Initialize(&argc, argv);
+        Relator relator;
+        benchmark::RunSpecifiedBenchmarks(&relator);
+        benchmark::Shutdown();
+        const double dao = relator.Tempo("ComDao");
+        const double aMao = relator.Tempo("AMao");
+        if (dao > 0 && aMao > 0)
+            std::printf("TqxDAO / QSqlQuery à mão, medianas: %.3f (meta: até 1.3)\n", dao / aMao);
+        if (g_melhorAMao > 0)
+            std::printf("TqxDAO / QSqlQuery à mão, alternados, melhor de 8: %.3f (%.0f ms / %.0f ms)\n",
+                        g_melhorDao / g_melhorAMao, g_melhorDao, g_melhorAMao);
+        TqxPoolQuery::LiberarConexao(conexao.get());
+        g_conexao = nullptr;
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        resultado = 1;
+    }
+    admin.ExecSQL(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(banco));
+    return resultado;
+}
