@@ -1,13 +1,12 @@
 #include "ROZaZEDo.XmlWriter.h"
 
 #include "REZaVOvUtil.h"
+#include "ROZaZEDo.XmlWriter.Textos.h"
 
 using namespace Qt::StringLiterals;
+using namespace TextosXmlWriter;
 
 namespace {
-const QString kConteudoInvalido = u"Conteúdo inválido"_s;
-const QString kNenhumValor = u"Nenhum valor informado"_s;
-const QString kForaDoLeiaute = u"Grupo inexistente no leiaute 3.00, não gerado"_s;
 const QString kSegCodBarra = u"Segundo código de barras"_s;
 const QString kReentrega = u"Indicador de reentrega"_s;
 const QString kSerie = u"Série do Documento Fiscal"_s;
@@ -111,11 +110,8 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfEntregaParcial(const TinfEntregaParci
 
 void TMDFeXmlWriter::GerarInfCT(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio)
 {
-    if (Versao300()) {
-        if (!municipio.infCT.IsEmpty())
-            wAlerta(u"#048"_s, u"infCT"_s, {}, kForaDoLeiaute);
+    if (ForaDoLeiaute300(!municipio.infCT.IsEmpty(), u"#048"_s, u"infCT"_s))
         return;
-    }
     for (const auto &item : municipio.infCT) {
         TZORoXmlNode *ct = pai.AppendChild(CreateElement(u"infCT"_s));
         Campo(*ct, tcStr, u"#052"_s, u"nCT"_s, 1, 20, 1, item.nCT, u"Número do CT"_s);
@@ -145,11 +141,8 @@ void TMDFeXmlWriter::GerarInfNFe(TZORoXmlNode &pai, const TinfMunDescargaCollect
 
 void TMDFeXmlWriter::GerarInfNF(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio)
 {
-    if (Versao300()) {
-        if (!municipio.infNF.IsEmpty())
-            wAlerta(u"#048"_s, u"infNF"_s, {}, kForaDoLeiaute);
+    if (ForaDoLeiaute300(!municipio.infNF.IsEmpty(), u"#048"_s, u"infNF"_s))
         return;
-    }
     for (const auto &item : municipio.infNF) {
         TZORoXmlNode *nf = pai.AppendChild(CreateElement(u"infNF"_s));
         Campo(*nf, tcStr, u"#061"_s, u"CNPJ"_s, 14, 14, 1, item.CNPJ, u"CNPJ(MF)"_s);

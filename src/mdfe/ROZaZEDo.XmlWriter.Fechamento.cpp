@@ -1,13 +1,13 @@
 #include "ROZaZEDo.XmlWriter.h"
 
 #include "REZaVOvUtil.h"
+#include "ROZaZEDo.XmlWriter.Textos.h"
 #include "util/FiltroTexto.h"
 
 using namespace Qt::StringLiterals;
+using namespace TextosXmlWriter;
 
 namespace {
-const QString kNenhumValor = u"Nenhum valor informado"_s;
-const QString kForaDoLeiaute = u"Grupo inexistente no leiaute 3.00, não gerado"_s;
 
 // Nothing left once blanks and control characters are cut from both ends.
 bool EmBranco(const QString &texto)
@@ -113,16 +113,12 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarTot()
     // The paper documents' counts do not exist in 3.00.
     auto qCT = GerarCampo(tcInt, u"#070"_s, u"qCT"_s, 1, 4, 0, tot.qCT,
                           u"Quantidade total de CT relacionados no Manifesto"_s);
-    if (Versao300() && qCT)
-        wAlerta(u"#070"_s, u"qCT"_s, {}, kForaDoLeiaute);
-    else
+    if (!ForaDoLeiaute300(qCT != nullptr, u"#070"_s, u"qCT"_s))
         e.AppendChild(std::move(qCT));
     Campo(e, tcInt, u"#071"_s, u"qNFe"_s, 1, 4, 0, tot.qNFe, u"Quantidade total de NFe relacionados no Manifesto"_s);
     auto qNF = GerarCampo(tcInt, u"#072"_s, u"qNF"_s, 1, 4, 0, tot.qNF,
                           u"Quantidade total de NF relacionados no Manifesto"_s);
-    if (Versao300() && qNF)
-        wAlerta(u"#072"_s, u"qNF"_s, {}, kForaDoLeiaute);
-    else
+    if (!ForaDoLeiaute300(qNF != nullptr, u"#072"_s, u"qNF"_s))
         e.AppendChild(std::move(qNF));
     Campo(e, tcInt, u"#073"_s, u"qMDFe"_s, 1, 4, 0, tot.qMDFe, u"Quantidade total de MDF-e relacionados no Manifesto"_s);
     Campo(e, tcDe2, u"#074"_s, u"vCarga"_s, 1, 15, 1, tot.vCarga, u"Valor do documento"_s);

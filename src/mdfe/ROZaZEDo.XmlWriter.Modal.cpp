@@ -1,18 +1,29 @@
 #include "ROZaZEDo.XmlWriter.h"
 
 #include "REZaVOvUtil.h"
+#include "ROZaZEDo.XmlWriter.Textos.h"
 #include "util/FiltroTexto.h"
 
 using namespace Qt::StringLiterals;
+using namespace TextosXmlWriter;
 
 namespace {
-const QString kConteudoInvalido = u"Conteúdo inválido"_s;
-const QString kNenhumValor = u"Nenhum valor informado"_s;
 const QString kXNome = u"Razão social ou Nome"_s;
 const QString kRNTRC = u"Registro Nacional de Transportadores Rodoviários de Carga"_s;
 const QString kCIOT = u"Código Identificador da Operação de Transporte"_s;
 const QString kSiglaUF = u"Sigla da UF"_s;
 const QString kCNPJPg = u"CNPJ do responsável pelo pagamento do Vale-Pedágio"_s;
+
+// The two values that each item of a list writes.
+template<typename Lista, typename F>
+QList<std::pair<QString, QString>> Pares(const Lista &lista, F valores)
+{
+    QList<std::pair<QString, QString>> pares;
+    pares.reserve(lista.Count());
+    for (const auto &item : lista)
+        pares.append(valores(item));
+    return pares;
+}
 } // namespace
 
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfModal()
@@ -359,47 +370,48 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarAquav()
     return no;
 }
 
+void TMDFeXmlWriter::GerarListaDePares(TZORoXmlNode &pai, const QString &tag,
+                                       const QList<std::pair<QString, QString>> &valores,
+                                       const CampoDoPar &primeiro, const CampoDoPar &segundo, int limite,
+                                       const QString &idLimite)
+{
+    for (const auto &[a, b] : valores) {
+        TZORoXmlNode *no = pai.AppendChild(CreateElement(tag));
+        Campo(*no, tcStr, primeiro.id, primeiro.tag, primeiro.minimo, primeiro.maximo, 1, a, primeiro.descricao);
+        Campo(*no, tcStr, segundo.id, segundo.tag, segundo.minimo, segundo.maximo, 1, b, segundo.descricao);
+    }
+    LimiteOcorrencias(int(valores.size()), limite, idLimite, tag);
+}
+
 void TMDFeXmlWriter::GerarListasAquav(TZORoXmlNode &aquav)
 {
-    const Taquav &dados = m_mdfe.aquav;
-    for (const auto &item : dados.infTermCarreg) {
-        TZORoXmlNode *no = aquav.AppendChild(CreateElement(u"infTermCarreg"_s));
-        Campo(*no, tcStr, u"#13"_s, u"cTermCarreg"_s, 1, 8, 1, item.cTermCarreg, u"Código do Terminal de Carregamento"_s);
-        Campo(*no, tcStr, u"#14"_s, u"xTermCarreg"_s, 1, 60, 1, item.xTermCarreg, u"Nome do Terminal de Carregamento"_s);
-    }
-    LimiteOcorrencias(dados.infTermCarreg.Count(), 5, u"#12"_s, u"infTermCarreg"_s);
-    for (const auto &item : dados.infTermDescarreg) {
-        TZORoXmlNode *no = aquav.AppendChild(CreateElement(u"infTermDescarreg"_s));
-        Campo(*no, tcStr, u"#16"_s, u"cTermDescarreg"_s, 1, 8, 1, item.cTermDescarreg,
-              u"Código do Terminal de Descarregamento"_s);
-        Campo(*no, tcStr, u"#17"_s, u"xTermDescarreg"_s, 1, 60, 1, item.xTermDescarreg,
-              u"Nome do Terminal de Descarregamento"_s);
-    }
-    LimiteOcorrencias(dados.infTermDescarreg.Count(), 5, u"#15"_s, u"infTermDescarreg"_s);
-    for (const auto &item : dados.infEmbComb) {
-        TZORoXmlNode *no = aquav.AppendChild(CreateElement(u"infEmbComb"_s));
-        Campo(*no, tcStr, u"#18"_s, u"cEmbComb"_s, 1, 10, 1, item.cEmbComb, u"Código da Embarcação do comboio"_s);
-        Campo(*no, tcStr, u"#19"_s, u"xBalsa"_s, 1, 60, 1, item.xBalsa, u"Identificador da Balsa"_s);
-    }
-    LimiteOcorrencias(dados.infEmbComb.Count(), 30, u"#18"_s, u"infEmbComb"_s);
-    for (const auto &item : dados.infUnidCargaVazia) {
-        TZORoXmlNode *no = aquav.AppendChild(CreateElement(u"infUnidCargaVazia"_s));
-        Campo(*no, tcStr, u"#21"_s, u"idUnidCargaVazia"_s, 1, 20, 1, item.idUnidCargaVazia,
-              u"Identificação da Unidade de Carga"_s);
-        Campo(*no, tcStr, u"#22"_s, u"tpUnidCargaVazia"_s, 1, 1, 1, UnidCargaToStr(item.tpUnidCargaVazia),
-              u"Tipo de Unidade de Carga"_s);
-    }
-    LimiteOcorrencias(dados.infUnidCargaVazia.Count(), 990, u"#20"_s, u"infUnidCargaVazia"_s);
+    const Taquav &d = m_mdfe.aquav;
+    GerarListaDePares(aquav, u"infTermCarreg"_s, Pares(d.infTermCarreg, [](const auto &i) {
+                          return std::pair(i.cTermCarreg, i.xTermCarreg);
+                      }),
+                      {u"#13"_s, u"cTermCarreg"_s, 1, 8, u"Código do Terminal de Carregamento"_s},
+                      {u"#14"_s, u"xTermCarreg"_s, 1, 60, u"Nome do Terminal de Carregamento"_s}, 5, u"#12"_s);
+    GerarListaDePares(aquav, u"infTermDescarreg"_s, Pares(d.infTermDescarreg, [](const auto &i) {
+                          return std::pair(i.cTermDescarreg, i.xTermDescarreg);
+                      }),
+                      {u"#16"_s, u"cTermDescarreg"_s, 1, 8, u"Código do Terminal de Descarregamento"_s},
+                      {u"#17"_s, u"xTermDescarreg"_s, 1, 60, u"Nome do Terminal de Descarregamento"_s}, 5, u"#15"_s);
+    GerarListaDePares(aquav, u"infEmbComb"_s,
+                      Pares(d.infEmbComb, [](const auto &i) { return std::pair(i.cEmbComb, i.xBalsa); }),
+                      {u"#18"_s, u"cEmbComb"_s, 1, 10, u"Código da Embarcação do comboio"_s},
+                      {u"#19"_s, u"xBalsa"_s, 1, 60, u"Identificador da Balsa"_s}, 30, u"#18"_s);
+    GerarListaDePares(aquav, u"infUnidCargaVazia"_s, Pares(d.infUnidCargaVazia, [](const auto &i) {
+                          return std::pair(i.idUnidCargaVazia, UnidCargaToStr(i.tpUnidCargaVazia));
+                      }),
+                      {u"#21"_s, u"idUnidCargaVazia"_s, 1, 20, u"Identificação da Unidade de Carga"_s},
+                      {u"#22"_s, u"tpUnidCargaVazia"_s, 1, 1, u"Tipo de Unidade de Carga"_s}, 990, u"#20"_s);
     if (!Versao300())
         return;
-    for (const auto &item : dados.infUnidTranspVazia) {
-        TZORoXmlNode *no = aquav.AppendChild(CreateElement(u"infUnidTranspVazia"_s));
-        Campo(*no, tcStr, u"#24"_s, u"idUnidTranspVazia"_s, 1, 20, 1, item.idUnidTranspVazia,
-              u"Identificação da Unidade de Transporte"_s);
-        Campo(*no, tcStr, u"#25"_s, u"tpUnidTranspVazia"_s, 1, 1, 1, UnidTranspToStr(item.tpUnidTranspVazia),
-              u"Tipo de Unidade de Transporte"_s);
-    }
-    LimiteOcorrencias(dados.infUnidTranspVazia.Count(), 990, u"#23"_s, u"infUnidTranspVazia"_s);
+    GerarListaDePares(aquav, u"infUnidTranspVazia"_s, Pares(d.infUnidTranspVazia, [](const auto &i) {
+                          return std::pair(i.idUnidTranspVazia, UnidTranspToStr(i.tpUnidTranspVazia));
+                      }),
+                      {u"#24"_s, u"idUnidTranspVazia"_s, 1, 20, u"Identificação da Unidade de Transporte"_s},
+                      {u"#25"_s, u"tpUnidTranspVazia"_s, 1, 1, u"Tipo de Unidade de Transporte"_s}, 990, u"#23"_s);
 }
 
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarFerrov()

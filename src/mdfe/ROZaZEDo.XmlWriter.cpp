@@ -1,15 +1,15 @@
 #include "ROZaZEDo.XmlWriter.h"
 
 #include "REZaVOvUtil.h"
+#include "ROZaZEDo.XmlWriter.Textos.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
 #include "zcnConversao.h"
 
 using namespace Qt::StringLiterals;
+using namespace TextosXmlWriter;
 
 namespace {
-const QString kConteudoInvalido = u"Conteúdo inválido"_s;
-const QString kNenhumValor = u"Nenhum valor informado"_s;
 
 QString Versao(double versao)
 {
@@ -64,6 +64,15 @@ void TMDFeXmlWriter::LimiteOcorrencias(int quantidade, int limite, const QString
 {
     if (quantidade > limite)
         wAlerta(id, tag, {}, u"Número de ocorrências maior que o máximo permitido - Máximo %1"_s.arg(limite));
+}
+
+bool TMDFeXmlWriter::ForaDoLeiaute300(bool temDados, const QString &id, const QString &tag)
+{
+    if (!Versao300())
+        return false;
+    if (temDados)
+        wAlerta(id, tag, {}, kForaDoLeiaute);
+    return true;
 }
 
 QString TMDFeXmlWriter::DataHoraComFuso(TDateTime momento) const

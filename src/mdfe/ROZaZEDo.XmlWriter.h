@@ -3,9 +3,11 @@
 #include "ROZaZEDo.Classes.h"
 #include "ZORoXmlWriter.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 // Options of the MDF-e writer. The object starts with every flag false; the writer's
 // constructor sets the values the writer works with.
@@ -73,6 +75,9 @@ private:
                int minimo, int maximo, int ocorrencia, const QVariant &valor,
                const QString &descricao = {});
     void LimiteOcorrencias(int quantidade, int limite, const QString &id, const QString &tag);
+    // True for a 3.00 document, which has no such group: the alert is added when there was
+    // something to write.
+    bool ForaDoLeiaute300(bool temDados, const QString &id, const QString &tag);
     // yyyy-mm-ddThh:nn:ss followed by the UTC offset of the issuer's state at that moment.
     QString DataHoraComFuso(TDateTime momento) const;
     // The 3.00 zoned text or the 1.00 date-time without offset.
@@ -114,6 +119,19 @@ private:
     No GerarAereo();
     No GerarAquav();
     void GerarListasAquav(TZORoXmlNode &aquav);
+    // One required text field of the items of the water modal's lists.
+    struct CampoDoPar
+    {
+        QString id;
+        QString tag;
+        int minimo;
+        int maximo;
+        QString descricao;
+    };
+    // One element per pair of values, each holding the two fields, then the occurrence limit.
+    void GerarListaDePares(TZORoXmlNode &pai, const QString &tag, const QList<std::pair<QString, QString>> &valores,
+                           const CampoDoPar &primeiro, const CampoDoPar &segundo, int limite,
+                           const QString &idLimite);
     No GerarFerrov();
     No GerarTrem();
     void GerarVag(TZORoXmlNode &ferrov);
