@@ -249,3 +249,28 @@ TEST_F(XmlWriterTest, PrefixoDoTremLimitadoA10)
 }
 
 } // namespace
+
+namespace {
+
+// Required by the 3.00 modal schemas although the data may lack them: the alert tells the user.
+TEST_F(XmlWriterTest, DataDoVooObrigatoriaNaVersao300)
+{
+    PreencheAereo(m_mdfe);
+    m_mdfe.aereo.dVoo = TDateTime();
+    TMDFeXmlWriter writer(m_mdfe);
+    EXPECT_EQ(Conta(Gera(writer), u"//m:aereo/m:dVoo"_s), 0);
+    EXPECT_EQ(writer.ListaDeAlertas(),
+              QStringList{u"TAG:%TAGNIVEL% ID:#07/dVoo(Data do Vôo) - Nenhum valor informado."_s});
+}
+
+TEST_F(XmlWriterTest, PagamentoSemComponenteAvisa)
+{
+    PreencheRodoviario(m_mdfe);
+    m_mdfe.rodo.infANTT.infPag[0].Comp.Clear();
+    TMDFeXmlWriter writer(m_mdfe);
+    EXPECT_EQ(Conta(Gera(writer), u"//m:infPag/m:Comp"_s), 0);
+    EXPECT_EQ(writer.ListaDeAlertas(),
+              QStringList{u"TAG:%TAGNIVEL% ID:#25/Comp(Componentes do Pagamento do Frete) - Nenhum valor informado."_s});
+}
+
+} // namespace
