@@ -12,20 +12,23 @@ class TMDFe;
 // MDF-e at the same position of one municipality share their section names, as
 // other programs' files expect; such references can carry child items only when
 // their child items are equal.
-class TMDFeIniWriter {
+class TMDFeIniWriter
+{
 public:
-  // The document is borrowed, never changed.
-  explicit TMDFeIniWriter(TMDFe *mdfe) : m_mdfe(mdfe) {}
+    // The document is borrowed, never changed.
+    explicit TMDFeIniWriter(TMDFe *mdfe)
+        : m_mdfe(mdfe)
+    {}
 
-  TMDFe *MDFe() const { return m_mdfe; }
-  void SetMDFe(TMDFe *mdfe) { m_mdfe = mdfe; }
+    TMDFe *MDFe() const { return m_mdfe; }
+    void SetMDFe(TMDFe *mdfe) { m_mdfe = mdfe; }
 
-  // The INI text, each line ended by CR LF. Throws EROZaZEDoException when the
-  // identifier is not a valid access key, when a collection is longer than its
-  // index field can number, or when references at one position carry different
-  // child items.
-  QString GravarIni() const;
+    // The INI text, each line ended by CR LF. Throws EROZaZEDoException when the
+    // identifier is not a valid access key, when a collection is longer than its
+    // index field can number, or when references at one position carry different
+    // child items.
+    QString GravarIni() const;
 
 private:
-  TMDFe *m_mdfe;
+    TMDFe *m_mdfe;
 };

@@ -3,7 +3,8 @@
 #include "REZaVOvException.h"
 
 // Failures of the MDF-e component and of the MDF-e INI writer.
-class EROZaZEDoException : public EREZaVOvException {
+class EROZaZEDoException : public EREZaVOvException
+{
 public:
-  using EREZaVOvException::EREZaVOvException;
+    using EREZaVOvException::EREZaVOvException;
 };
