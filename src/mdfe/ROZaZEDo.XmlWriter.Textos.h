@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Alert messages shared by the parts of the MDF-e XML writer.
+namespace TextosXmlWriter {
+inline const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
+inline const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
+// A group the model holds that layout 3.00 does not have.
+inline const QString kForaDoLeiaute = QStringLiteral("Grupo inexistente no leiaute 3.00, não gerado");
+} // namespace TextosXmlWriter

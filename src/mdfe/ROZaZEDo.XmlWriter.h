@@ -1,0 +1,172 @@
+#pragma once
+
+#include "ROZaZEDo.Classes.h"
+#include "ZORoXmlWriter.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+// Options of the MDF-e writer. The object starts with every flag false; the writer's
+// constructor sets the values the writer works with.
+class TMDFeXmlWriterOptions : public TZORoXmlWriterOptions
+{
+public:
+    bool AjustarTagNro = false;                // pad an all-digit nro of 1 or 2 digits to 3
+    bool GerarTagIPIparaNaoTributado = false;  // not read by the MDF-e writer
+    bool NormatizarMunicipios = false;         // fill a missing cMun or xMun of enderEmit from the table
+    TZORoTagAssinatura GerarTagAssinatura = taSempre;
+    QString PathArquivoMunicipios;             // kept for callers: the table is compiled in
+    bool ValidarInscricoes = false;            // check the IE of the emitter and vehicle owners
+    bool ValidarListaServicos = false;         // not read by the MDF-e writer
+    bool CamposFatObrigatorios = false;        // not read by the MDF-e writer
+};
+
+// Writes one TMDFe as the MDF-e XML (layout 3.00, the 1.00 groups kept) into Document().
+//
+// Bad field values never stop the writer: each becomes one line of ListaDeAlertas() and the
+// document is still built. For a 3.00 document the output always has the shape the official
+// schemas accept; where the data cannot be written that way (a group the layout lacks, half
+// of a pair), the group is left out and an alert says why.
+//
+// The document is borrowed: it must outlive the writer. GerarXml writes back into it the
+// Id of infMDFe, cMDF and cDV of ide and, when the signature is written, signature.URI.
+class TMDFeXmlWriter : public TZORoXmlWriter
+{
+public:
+    explicit TMDFeXmlWriter(TMDFe &mdfe);
+    ~TMDFeXmlWriter() override;
+
+    TMDFe &MDFe() const { return m_mdfe; }
+    TMDFeXmlWriterOptions &Opcoes();
+    // Copies the values of the given options into the writer's own.
+    void SetOpcoes(const TMDFeXmlWriterOptions &opcoes) { Opcoes() = opcoes; }
+
+    // The key and layout of the last GerarXml.
+    const QString &ChaveMDFe() const { return m_chave; }
+    TVersaoMDFe VersaoDF() const { return m_versaoDF; }
+
+    // Kept for callers; the writer takes the environment and emission type from the document.
+    TZORoTipoAmbiente tpAmb = taHomologacao;
+    TZORoTipoEmissao tpEmis = teNormal;
+    // The technical contact's security code: idCSRT and hashCSRT are written when both are set.
+    int IdCSRT = 0;
+    QString CSRT;
+
+    // Builds the whole document, starting from an empty document and alert list. Throws
+    // what building the access key throws (a value that does not fit its field, a model that
+    // is no number) before the previous document is touched, and EREZaVOvException when the
+    // municipality table fails while NormatizarMunicipios is on.
+    bool GerarXml() override;
+    // The access key of infMDFe.Id followed by "-MDFe.xml".
+    QString ObterNomeArquivo() const override;
+
+protected:
+    std::unique_ptr<TZORoXmlWriterOptions> CreateOptions() const override;
+
+private:
+    using No = std::unique_ptr<TZORoXmlNode>;
+
+    bool Versao300() const { return m_versaoDF == TVersaoMDFe::ve300; }
+    // The field of GerarCampo appended to the parent (nothing when it gives no element).
+    void Campo(TZORoXmlNode &pai, TZORoTipoCampo tipo, const QString &id, const QString &tag,
+               int minimo, int maximo, int ocorrencia, const QVariant &valor,
+               const QString &descricao = {});
+    void LimiteOcorrencias(int quantidade, int limite, const QString &id, const QString &tag);
+    // True for a 3.00 document, which has no such group: the alert is added when there was
+    // something to write.
+    bool ForaDoLeiaute300(bool temDados, const QString &id, const QString &tag);
+    // yyyy-mm-ddThh:nn:ss followed by the UTC offset of the issuer's state at that moment.
+    QString DataHoraComFuso(TDateTime momento) const;
+    // The 3.00 zoned text or the 1.00 date-time without offset.
+    void CampoDataHora(TZORoXmlNode &pai, const QString &id, const QString &tag, int ocorrencia,
+                       TDateTime valor, const QString &descricao);
+    void CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QString &idCPF,
+                 const QString &documento, bool obrigatorio = true);
+
+    // Frame, identification and emitter.
+    No GerarInfMDFe();
+    No GerarIde();
+    void GerarInfMunCarrega(TZORoXmlNode &ide);
+    void GerarInfPercurso(TZORoXmlNode &ide);
+    No GerarEmit();
+    No GerarEnderEmit();
+    void NormatizarMunicipio(int codigoPais, QString &uf, QString &municipio, int &codigo);
+    bool GeraAssinatura();
+    No GerarInfMDFeSupl();
+
+    // Modal groups.
+    No GerarInfModal();
+    No GerarRodo();
+    bool TemValePed() const;
+    No GerarInfANTT();
+    void GerarInfCIOT(TZORoXmlNode &pai);
+    No GerarValePed();
+    void GerarDisp(TZORoXmlNode &valePed);
+    void GerarDispRodo(TZORoXmlNode &valePed);
+    void GerarInfContratante(TZORoXmlNode &pai);
+    void GerarIdentificacao(TZORoXmlNode &pai, const QString &idEstrangeiro, const QString &cnpjCpf);
+    void GerarInfPag(TZORoXmlNode &pai);
+    void GerarComp(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento);
+    void GerarInfPrazo(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento);
+    No GerarInfBanc(const TinfBanc &banco);
+    No GerarVeicTracao();
+    void GerarCondutor(TZORoXmlNode &veicTracao);
+    No GerarProp(const Tprop &prop);
+    void GerarVeicReboque(TZORoXmlNode &rodo);
+    No GerarAereo();
+    No GerarAquav();
+    void GerarListasAquav(TZORoXmlNode &aquav);
+    // One required text field of the items of the water modal's lists.
+    struct CampoDoPar
+    {
+        QString id;
+        QString tag;
+        int minimo;
+        int maximo;
+        QString descricao;
+    };
+    // One element per pair of values, each holding the two fields, then the occurrence limit.
+    void GerarListaDePares(TZORoXmlNode &pai, const QString &tag, const QList<std::pair<QString, QString>> &valores,
+                           const CampoDoPar &primeiro, const CampoDoPar &segundo, int limite,
+                           const QString &idLimite);
+    No GerarFerrov();
+    No GerarTrem();
+    void GerarVag(TZORoXmlNode &ferrov);
+
+    // Documents by unloading municipality.
+    No GerarInfDoc();
+    void GerarInfMunDescarga(TZORoXmlNode &infDoc);
+    void CampoChave(TZORoXmlNode &pai, const QString &tag, const QString &chave, const QString &descricao);
+    void GerarInfCTe(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
+    void GerarPrestacaoParcial(TZORoXmlNode &infCTe, const TinfCTeCollectionItem &cte);
+    void GerarInfCT(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
+    void GerarInfNFe(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
+    void GerarInfNF(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
+    void GerarInfMDFeTransp(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
+    void GerarInfUnidTransp(TZORoXmlNode &documento, const TinfUnidTranspCTeCollection &unidades);
+    void GerarInfUnidCarga(TZORoXmlNode &unidTransp, const TinfUnidCargaCollection &unidades);
+    void GerarLacres(TZORoXmlNode &pai, const TlacresCollection &lacres, const QString &tag,
+                     const QString &idLacre, const QString &idLimite);
+    void GerarPeri(TZORoXmlNode &documento, const TPeriCTeCollection &perigosos);
+    No GerarInfEntregaParcial(const TinfEntregaParcial &entrega);
+
+    // Insurance, totals and closing groups.
+    void GerarSeg(TZORoXmlNode &infMDFe);
+    No GerarInfResp(const TSegCollectionItem &seguro);
+    No GerarInfSeg(const TSegCollectionItem &seguro);
+    No GerarProdPred();
+    No GerarInfLotacao();
+    No GerarInfLocal(const QString &tag, const TinfLocal &local);
+    No GerarTot();
+    void GerarAutXML(TZORoXmlNode &infMDFe);
+    No GerarInfAdic();
+    No GerarInfRespTec();
+    No GerarProtMDFe();
+
+    TMDFe &m_mdfe;
+    QString m_chave;
+    TVersaoMDFe m_versaoDF = TVersaoMDFe::ve300;
+};
