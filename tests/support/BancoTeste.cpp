@@ -1,8 +1,12 @@
 #include "BancoTeste.h"
 
 #include "Exception.h"
+#include "db/ScriptSql.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +47,46 @@ std::map<Dialeto, std::unique_ptr<BancoTeste>> &Bancos()
 {
     static std::map<Dialeto, std::unique_ptr<BancoTeste>> bancos;
     return bancos;
+}
+
+std::unique_ptr<BancoTeste> &BancoComEsquema()
+{
+    static std::unique_ptr<BancoTeste> banco;
+    return banco;
+}
+
+struct ScriptEsquema
+{
+    int numero;
+    QString texto;
+};
+
+QList<ScriptEsquema> ScriptsEsquema()
+{
+    QDir pasta(QStringLiteral(PANDRIVEL_TESTS_DIR "/../resources/sql"));
+    QList<ScriptEsquema> scripts;
+    for (const QString &nome : pasta.entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
+        QFile arquivo(pasta.filePath(nome));
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw Exception(u"Script %1 ilegível"_s.arg(nome));
+        scripts.append({nome.section(u'_', 0, 0).toInt(), QString::fromUtf8(arquivo.readAll())});
+    }
+    if (scripts.isEmpty())
+        throw Exception(u"Nenhum script em %1"_s.arg(pasta.path()));
+    return scripts;
+}
+
+void CriaDoModelo(QSqlDatabase admin, const QString &nome, const QString &modelo)
+{
+    // The template refuses copies while a connection that just closed is still leaving.
+    for (int tentativa = 0;; ++tentativa) {
+        QSqlQuery q(admin);
+        if (q.exec(u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(nome, modelo)))
+            return;
+        if (tentativa == 100 || !q.lastError().text().contains(u"being accessed"_s))
+            throw Exception(u"CREATE DATABASE %1: %2"_s.arg(nome, q.lastError().text()));
+        QThread::msleep(100);
+    }
 }
 
 BancoTeste *ObtemBanco(Dialeto d, QString *erro = nullptr)
@@ -110,7 +154,7 @@ std::string NomeDialeto(const ::testing::TestParamInfo<Dialeto> &info)
     return ::testing::Values(Dialeto::PostgreSQL, Dialeto::MySQL);
 }
 
-BancoTeste::BancoTeste(const ServidorTeste &servidor)
+BancoTeste::BancoTeste(const ServidorTeste &servidor, const QString &modelo)
     : m_servidor(servidor)
 {
     m_nome = u"pandrivel_t_%1_%2"_s.arg(QCoreApplication::applicationPid())
@@ -118,7 +162,10 @@ BancoTeste::BancoTeste(const ServidorTeste &servidor)
     const QString admin = u"admin_"_s + m_nome;
     {
         QSqlDatabase db = Conecta(servidor, servidor.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), admin);
-        ExecutaEm(db, u"CREATE DATABASE "_s + m_nome);
+        if (modelo.isEmpty())
+            ExecutaEm(db, u"CREATE DATABASE "_s + m_nome);
+        else
+            CriaDoModelo(db, m_nome, modelo);
         db.close();
     }
     QSqlDatabase::removeDatabase(admin);
@@ -187,4 +234,60 @@ void TesteComPostgres::SetUp()
 BancoTeste &TesteComPostgres::Banco()
 {
     return *ObtemBanco(Dialeto::PostgreSQL);
+}
+
+QString ModeloComEsquema(const ServidorTeste &servidor)
+{
+    const QList<ScriptEsquema> scripts = ScriptsEsquema();
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    for (const ScriptEsquema &s : scripts)
+        digest.addData(s.texto.toUtf8());
+    const QString modelo = u"pandrivel_modelo_"_s + QString::fromLatin1(digest.result().toHex().left(12));
+    const QString admin = u"modelo_"_s + modelo;
+    {
+        QSqlDatabase db = Conecta(servidor, u"postgres"_s, admin);
+        // One process builds it; the others wait here and then find it.
+        ExecutaEm(db, u"SELECT pg_advisory_lock(780512)"_s);
+        QSqlQuery existe(db);
+        if (!existe.exec(u"SELECT 1 FROM pg_database WHERE datname = '%1'"_s.arg(modelo)) || !existe.next()) {
+            BancoTeste construcao(servidor);
+            QSqlDatabase alvo = construcao.Conexao();
+            for (const ScriptEsquema &s : scripts)
+                ExecutaScriptSql(alvo, s.texto);
+            ExecutaEm(alvo, u"UPDATE configuracao SET versaobanco = '%1'"_s.arg(scripts.last().numero));
+            alvo.close();
+            CriaDoModelo(db, modelo, construcao.Nome());
+        }
+        ExecutaEm(db, u"SELECT pg_advisory_unlock(780512)"_s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(admin);
+    return modelo;
+}
+
+void TesteComEsquema::TearDownTestSuite()
+{
+    BancoComEsquema().reset();
+}
+
+void TesteComEsquema::SetUp()
+{
+    if (BancoComEsquema())
+        return;
+    const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
+    if (!servidor) {
+        if (ServidoresExigidos())
+            GTEST_FAIL() << "o servidor PostgreSQL de teste não foi informado";
+        GTEST_SKIP() << "sem servidor de teste (rode ./test.sh)";
+    }
+    try {
+        BancoComEsquema() = std::make_unique<BancoTeste>(*servidor, ModeloComEsquema(*servidor));
+    } catch (const Exception &e) {
+        GTEST_FAIL() << e.what();
+    }
+}
+
+BancoTeste &TesteComEsquema::Banco()
+{
+    return *BancoComEsquema();
 }

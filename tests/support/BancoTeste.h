@@ -39,7 +39,8 @@ class BancoTeste
 {
 public:
     // Throws Exception when the server cannot be reached or the database cannot be made.
-    explicit BancoTeste(const ServidorTeste &servidor);
+    // With a template name, the new database is a copy of that database (PostgreSQL).
+    explicit BancoTeste(const ServidorTeste &servidor, const QString &modelo = QString());
     ~BancoTeste();
     BancoTeste(const BancoTeste &) = delete;
     BancoTeste &operator=(const BancoTeste &) = delete;
@@ -77,5 +78,20 @@ protected:
     void SetUp() override;
     BancoTeste &Banco();
 };
+
+// For suites that need the program's schema on PostgreSQL: each database is a copy of a
+// template that every script of resources/sql built once per server (kept until the server
+// stops, named after the scripts' digest), with the schema version recorded as the upgrade
+// records it. Much faster than upgrading a new database in every test.
+class TesteComEsquema : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite();
+    void SetUp() override;
+    BancoTeste &Banco();
+};
+
+// The template database with the program's schema, made when missing. Throws Exception.
+QString ModeloComEsquema(const ServidorTeste &servidor);
 
 ::testing::internal::ParamGenerator<Dialeto> DialetosDeTeste();

@@ -3,7 +3,8 @@
 #include <cmath>
 
 namespace {
-const QDate kEpoca(1899, 12, 30);
+// constexpr, so globals of other files built at start-up never see it unset.
+constexpr QDate kEpoca = QDate::fromJulianDay(2415019);   // 1899-12-30
 constexpr qint64 kMsPorDia = 86400000;
 
 // The whole part counts days from the epoch (backwards when negative); the fraction always

@@ -20,3 +20,28 @@ TEST_P(ServidorDeTeste, BancoDescartavelAceitaTabelas)
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, ServidorDeTeste, DialetosDeTeste(), NomeDialeto);
 } // namespace
+
+namespace {
+class BancoComEsquema : public TesteComEsquema {};
+
+TEST_F(BancoComEsquema, CopiaOModeloComOEsquemaEAVersao)
+{
+    QSqlQuery q(Banco().Conexao());
+    ASSERT_TRUE(q.exec(u"SELECT versaobanco, (SELECT count(*) FROM cidade), to_regclass('mdfe') IS NOT NULL"
+                       " FROM configuracao"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.value(0).toInt(), 0);
+    EXPECT_EQ(q.value(1).toInt(), 5570);
+    EXPECT_TRUE(q.value(2).toBool());
+    // Each test's copy is its own: a change here never reaches the template.
+    ASSERT_TRUE(q.exec(u"DELETE FROM cidade"_s));
+}
+
+TEST_F(BancoComEsquema, OutraCopiaNaoVeAMudancaDaPrimeira)
+{
+    QSqlQuery q(Banco().Conexao());
+    ASSERT_TRUE(q.exec(u"SELECT count(*) FROM cidade"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 5570);
+}
+} // namespace

@@ -1,0 +1,88 @@
+#include "util/FusoHorario.h"
+
+#include "Exception.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TConfigFusoHorario g_config;
+
+struct ZonaUF {
+    QByteArray iana;
+    int padrao;   // standard offset in seconds, when the machine has no zone data
+};
+
+// States outside Brasília's zone; every other one follows America/Sao_Paulo.
+ZonaUF ZonaDaUF(const QString &uf)
+{
+    static const struct { const char16_t *uf; const char *zona; int horas; } kZonas[] = {
+        {u"AC", "America/Rio_Branco", -5},  {u"AM", "America/Manaus", -4},
+        {u"RO", "America/Porto_Velho", -4}, {u"RR", "America/Boa_Vista", -4},
+        {u"MT", "America/Cuiaba", -4},      {u"MS", "America/Campo_Grande", -4},
+        {u"PA", "America/Belem", -3},       {u"AP", "America/Belem", -3},
+        {u"TO", "America/Araguaina", -3},   {u"BA", "America/Bahia", -3},
+        {u"PE", "America/Recife", -3},      {u"AL", "America/Maceio", -3},
+        {u"SE", "America/Maceio", -3},      {u"CE", "America/Fortaleza", -3},
+        {u"RN", "America/Fortaleza", -3},   {u"PB", "America/Fortaleza", -3},
+        {u"PI", "America/Fortaleza", -3},   {u"MA", "America/Fortaleza", -3},
+    };
+    for (const auto &z : kZonas) {
+        if (uf.compare(QStringView(z.uf), Qt::CaseInsensitive) == 0)
+            return {z.zona, z.horas * 3600};
+    }
+    return {"America/Sao_Paulo", -3 * 3600};
+}
+
+QString TextoOffset(int segundos)
+{
+    const QChar sinal = segundos < 0 ? u'-' : u'+';
+    const int minutos = std::abs(segundos) / 60;
+    return u"%1%2:%3"_s.arg(sinal)
+        .arg(minutos / 60, 2, 10, QChar(u'0'))
+        .arg(minutos % 60, 2, 10, QChar(u'0'));
+}
+
+bool OffsetManualValido(const QString &texto)
+{
+    static const QRegularExpression kFormato(u"^[+-](0\\d|1[0-4]):[0-5]\\d$"_s);
+    return kFormato.match(texto).hasMatch();
+}
+
+} // namespace
+
+void DefinirFusoHorario(const TConfigFusoHorario &config)
+{
+    if (config.Modo == TModoFusoHorario::tmManual && !OffsetManualValido(config.TimeZone))
+        throw Exception(u"Fuso horário inválido: \"%1\". Informe o sinal, as horas e os minutos, como -03:00."_s
+                            .arg(config.TimeZone));
+    g_config = config;
+}
+
+TConfigFusoHorario FusoHorarioAtual()
+{
+    return g_config;
+}
+
+QString OffsetFusoHorarioUF(const QString &uf, TDateTime momento)
+{
+    const QDate data = momento.Date();
+    const QTime hora = momento.Time();
+    switch (g_config.Modo) {
+    case TModoFusoHorario::tmManual:
+        return g_config.TimeZone;
+    case TModoFusoHorario::tmPorUF: {
+        const ZonaUF zonaUF = ZonaDaUF(uf);
+        const QTimeZone zona(zonaUF.iana);
+        return TextoOffset(zona.isValid() ? QDateTime(data, hora, zona).offsetFromUtc() : zonaUF.padrao);
+    }
+    case TModoFusoHorario::tmSistema:
+        break;
+    }
+    return TextoOffset(QDateTime(data, hora, Qt::LocalTime).offsetFromUtc());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "util/DateTime.h"
+
+#include <QString>
+
+// The process-wide time-zone setting that the XML writers use for the offsets of the
+// date-times they send, and the offset of a Brazilian state at a moment.
+enum class TModoFusoHorario {
+    tmSistema,   // the machine's own zone
+    tmPorUF,     // the legal zone of the state
+    tmManual,    // a fixed offset text such as "-03:00"
+};
+
+struct TConfigFusoHorario {
+    TModoFusoHorario Modo = TModoFusoHorario::tmSistema;
+    QString TimeZone;   // the offset of tmManual
+};
+
+// Throws Exception when the mode is tmManual and the text is not a sign, hh and ":mm".
+void DefinirFusoHorario(const TConfigFusoHorario &config);
+TConfigFusoHorario FusoHorarioAtual();
+
+// The UTC offset ("-03:00", "-05:00") for the state at the given wall-clock moment, by the
+// current setting. A state without a zone of its own (empty, "EX") takes Brasília's.
+QString OffsetFusoHorarioUF(const QString &uf, TDateTime momento);

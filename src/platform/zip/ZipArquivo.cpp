@@ -1,0 +1,153 @@
+#include "ZipArquivo.h"
+
+#include "Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct ZipFecha { void operator()(zip_t *z) const { zip_discard(z); } };
+using ZipPtr = std::unique_ptr<zip_t, ZipFecha>;
+struct ZipArquivoFecha { void operator()(zip_file_t *f) const { zip_fclose(f); } };
+using ZipArquivoPtr = std::unique_ptr<zip_file_t, ZipArquivoFecha>;
+
+QString TextoErroZip(int codigo)
+{
+    zip_error_t erro;
+    zip_error_init_with_code(&erro, codigo);
+    const QString texto = QString::fromUtf8(zip_error_strerror(&erro));
+    zip_error_fini(&erro);
+    return texto;
+}
+
+ZipPtr AbreZip(const QString &caminho, QString *erro)
+{
+    int codigo = 0;
+    ZipPtr z(zip_open(QFile::encodeName(caminho).constData(), ZIP_RDONLY, &codigo));
+    if (!z && erro)
+        *erro = TextoErroZip(codigo);
+    return z;
+}
+
+bool EhDiretorio(const QString &nome)
+{
+    return nome.endsWith(u'/');
+}
+} // namespace
+
+struct ZipArquivo::Private
+{
+    ZipPtr zip;
+    QStringList nomes;   // by index, "\" turned into "/"
+};
+
+ZipArquivo::ZipArquivo(const QString &caminho)
+    : d(std::make_unique<Private>())
+    , m_caminho(caminho)
+{
+    if (!QFileInfo(caminho).isFile())
+        throw Exception(u"O arquivo \"%1\" não foi encontrado."_s.arg(caminho));
+    QString erro;
+    d->zip = AbreZip(caminho, &erro);
+    if (!d->zip)
+        throw Exception(u"O arquivo \"%1\" não é um arquivo ZIP válido: %2"_s.arg(caminho, erro));
+    const zip_int64_t total = zip_get_num_entries(d->zip.get(), 0);
+    for (zip_int64_t i = 0; i < total; ++i) {
+        const char *nome = zip_get_name(d->zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        d->nomes.append(QString::fromUtf8(nome ? nome : "").replace(u'\\', u'/'));
+    }
+}
+
+ZipArquivo::~ZipArquivo() = default;
+
+bool ZipArquivo::EhZipValido(const QString &caminho)
+{
+    return QFileInfo(caminho).isFile() && AbreZip(caminho, nullptr) != nullptr;
+}
+
+QStringList ZipArquivo::Entradas() const
+{
+    return d->nomes;
+}
+
+std::optional<QByteArray> ZipArquivo::Le(const QString &nome) const
+{
+    const QString procurado = QString(nome).replace(u'\\', u'/');
+    for (qsizetype i = 0; i < d->nomes.size(); ++i) {
+        if (d->nomes.at(i).compare(procurado, Qt::CaseInsensitive) == 0)
+            return LeIndice(i, d->nomes.at(i));
+    }
+    return std::nullopt;
+}
+
+QByteArray ZipArquivo::LeIndice(qint64 indice, const QString &nome) const
+{
+    const auto falha = [&](const QString &motivo) {
+        return Exception(u"Não foi possível ler \"%1\" do arquivo ZIP \"%2\": %3"_s.arg(nome, m_caminho, motivo));
+    };
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(d->zip.get(), zip_uint64_t(indice), 0, &info) != 0)
+        throw falha(QString::fromUtf8(zip_strerror(d->zip.get())));
+    ZipArquivoPtr arquivo(zip_fopen_index(d->zip.get(), zip_uint64_t(indice), 0));
+    if (!arquivo)
+        throw falha(QString::fromUtf8(zip_strerror(d->zip.get())));
+
+    QByteArray dados;
+    if ((info.valid & ZIP_STAT_SIZE) && info.size < zip_uint64_t(1) << 31)
+        dados.reserve(qsizetype(info.size));
+    char bloco[65536];
+    for (;;) {
+        const zip_int64_t lidos = zip_fread(arquivo.get(), bloco, sizeof bloco);
+        if (lidos < 0)
+            throw falha(QString::fromUtf8(zip_file_strerror(arquivo.get())));
+        if (lidos == 0)
+            break;
+        dados.append(bloco, qsizetype(lidos));
+    }
+    return dados;
+}
+
+bool ZipArquivo::NomeSeguro(const QString &nome)
+{
+    const QString n = QString(nome).replace(u'\\', u'/');
+    if (n.isEmpty() || n.startsWith(u'/'))
+        return false;
+    if (n.size() >= 2 && n.at(1) == u':')   // "C:..." is absolute on the systems that made the file
+        return false;
+    const QStringList partes = n.split(u'/');
+    return !partes.contains(u".."_s);
+}
+
+void ZipArquivo::ExtraiTudo(const QString &pasta) const
+{
+    for (const QString &nome : d->nomes) {
+        if (!NomeSeguro(nome))
+            throw Exception(u"O arquivo ZIP \"%1\" foi recusado: a entrada \"%2\" aponta para fora da pasta de destino."_s
+                                .arg(m_caminho, nome));
+    }
+    const QDir destino(pasta);
+    if (!destino.mkpath(u"."_s))
+        throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pasta));
+    for (qsizetype i = 0; i < d->nomes.size(); ++i) {
+        const QString &nome = d->nomes.at(i);
+        const QString alvo = destino.filePath(nome);
+        if (EhDiretorio(nome)) {
+            if (!destino.mkpath(nome))
+                throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(alvo));
+            continue;
+        }
+        const QString pai = QFileInfo(alvo).path();
+        if (!QDir().mkpath(pai))
+            throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pai));
+        const QByteArray dados = LeIndice(i, nome);
+        QSaveFile arquivo(alvo);
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados) != dados.size() || !arquivo.commit())
+            throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(alvo, arquivo.errorString()));
+    }
+}

@@ -1,0 +1,98 @@
+#include "ZipTeste.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+QString ArquivoTeste(const QString &nome)
+{
+    return QDir(PastaBaseTeste()).filePath(nome);
+}
+
+void GravaZip(const QString &caminho, const EntradasZip &entradas)
+{
+    int erro = 0;
+    zip_t *z = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    ASSERT_NE(z, nullptr) << "zip_open " << erro;
+    for (const auto &[nome, dados] : entradas) {
+        const QByteArray n = nome.toUtf8();
+        if (nome.endsWith(u'/')) {
+            ASSERT_GE(zip_dir_add(z, n.constData(), ZIP_FL_ENC_UTF_8), 0) << zip_strerror(z);
+            continue;
+        }
+        // libzip reads the buffer at zip_close; it gets a copy that it frees itself.
+        void *copia = dados.isEmpty() ? nullptr : malloc(size_t(dados.size()));
+        if (copia)
+            memcpy(copia, dados.constData(), size_t(dados.size()));
+        zip_source_t *fonte = zip_source_buffer(z, copia, zip_uint64_t(dados.size()), copia ? 1 : 0);
+        ASSERT_NE(fonte, nullptr);
+        ASSERT_GE(zip_file_add(z, n.constData(), fonte, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(z);
+    }
+    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
+}
+
+namespace {
+QByteArray Xml(const QString &corpo)
+{
+    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"_s + corpo).toUtf8();
+}
+
+QString Escapa(QString texto)
+{
+    return texto.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+}
+
+const QString kMain = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main"_s;
+const QString kRel = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"_s;
+const QString kPkg = u"http://schemas.openxmlformats.org/package/2006/relationships"_s;
+
+QByteArray Aba(const QString &linhas)
+{
+    return Xml(u"<worksheet xmlns=\"%1\"><sheetData>%2</sheetData></worksheet>"_s.arg(kMain, linhas));
+}
+} // namespace
+
+void GravaXlsx(const QString &caminho, const XlsxTeste &p)
+{
+    QString textos;
+    for (const QString &t : p.textos)
+        textos += u"<si><t xml:space=\"preserve\">%1</t></si>"_s.arg(Escapa(t));
+    EntradasZip partes{
+        {u"[Content_Types].xml"_s,
+         Xml(u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"_s)},
+        {u"_rels/.rels"_s,
+         Xml(u"<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" Type=\"%2/officeDocument\" "
+             "Target=\"xl/workbook.xml\"/></Relationships>"_s.arg(kPkg, kRel))},
+        {u"xl/workbook.xml"_s,
+         Xml(u"<workbook xmlns=\"%1\" xmlns:r=\"%2\"><workbookPr date1904=\"%3\"/><sheets>"
+             "<sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId7\"/><sheet name=\"Outra\" sheetId=\"2\" r:id=\"rId1\"/>"
+             "</sheets></workbook>"_s.arg(kMain, kRel, p.data1904 ? u"1"_s : u"0"_s))},
+        {u"xl/_rels/workbook.xml.rels"_s,
+         Xml(u"<Relationships xmlns=\"%1\">"
+             "<Relationship Id=\"rId1\" Type=\"%2/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId7\" Type=\"%2/worksheet\" Target=\"/xl/worksheets/sheet2.xml\"/>"
+             "<Relationship Id=\"rId3\" Type=\"%2/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+             "<Relationship Id=\"rId4\" Type=\"%2/styles\" Target=\"styles.xml\"/>"
+             "</Relationships>"_s.arg(kPkg, kRel))},
+        {u"xl/sharedStrings.xml"_s,
+         Xml(u"<sst xmlns=\"%1\" count=\"%2\" uniqueCount=\"%2\">%3</sst>"_s.arg(kMain).arg(p.textos.size()).arg(textos))},
+        {u"xl/styles.xml"_s,
+         Xml(u"<styleSheet xmlns=\"%1\"><numFmts>%2</numFmts><cellXfs>%3</cellXfs></styleSheet>"_s.arg(
+             kMain, p.numFmts, p.cellXfs))},
+        {u"xl/worksheets/sheet1.xml"_s, Aba(p.linhasSegundaAba)},
+        {u"xl/worksheets/sheet2.xml"_s, Aba(p.linhas)},
+    };
+    GravaZip(caminho, partes);
+}
