@@ -7,13 +7,11 @@
 
 #include <memory>
 
-// A PostgreSQL test database brought to the carried upgrade scripts (resources/sql, run in
-// order), with a platform Connection to it.
-class BancoAtualizado : public TesteComPostgres
+// A PostgreSQL test database with the program's schema and a platform Connection to it.
+class BancoAtualizado : public TesteComEsquema
 {
 protected:
     void SetUp() override;
-    static void TearDownTestSuite();
 
     QSqlDatabase Db() { return Banco().Conexao(); }
     Connection &Conexao() { return *m_conexao; }
@@ -26,5 +24,4 @@ protected:
 
 private:
     std::unique_ptr<Connection> m_conexao;
-    static inline bool s_atualizado = false;
 };
