@@ -25,3 +25,28 @@ protected:
 private:
     std::unique_ptr<Connection> m_conexao;
 };
+
+#include "uDM1.h"
+#include "uDMConexao.h"
+
+// The program's data modules, with the main connection connected to the test database.
+class ConexaoPrincipalTeste : public BancoAtualizado
+{
+protected:
+    void SetUp() override
+    {
+        BancoAtualizado::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const ServidorTeste &s = Banco().Servidor();
+        m_dm.DBPostgres.SetServer(s.host);
+        m_dm.DBPostgres.SetPort(s.porta);
+        m_dm.DBPostgres.SetUsername(s.usuario);
+        m_dm.DBPostgres.SetPassword(s.senha);
+        m_dm.DBPostgres.SetDatabase(Banco().Nome());
+    }
+    void Conecta() { ASSERT_NO_THROW(m_dm.DBPostgres.Connect()); }
+
+    TDM1 m_dm1;
+    TDMConexao m_dm;
+};

@@ -14,24 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class DMConexaoTeste : public BancoAtualizado
+class DMConexaoTeste : public ConexaoPrincipalTeste
 {
 protected:
-    void SetUp() override
-    {
-        BancoAtualizado::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const ServidorTeste &s = Banco().Servidor();
-        m_dm.DBPostgres.SetServer(s.host);
-        m_dm.DBPostgres.SetPort(s.porta);
-        m_dm.DBPostgres.SetUsername(s.usuario);
-        m_dm.DBPostgres.SetPassword(s.senha);
-        m_dm.DBPostgres.SetDatabase(Banco().Nome());
-    }
-
-    void Conecta() { ASSERT_NO_THROW(m_dm.DBPostgres.Connect()); }
-
     static QString Log()
     {
         QFile arquivo(CaminhoLogErro());
@@ -47,8 +32,6 @@ protected:
                      u" '11.222.333/0001-81') RETURNING codemitente"_s.arg(regime).arg(Cidade(3550308)));
     }
 
-    TDM1 m_dm1;
-    TDMConexao m_dm;
     RespondedorTeste m_respondedor;
 };
 
