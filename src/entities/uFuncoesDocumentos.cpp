@@ -1,5 +1,8 @@
 #include "uFuncoesDocumentos.h"
 
+#include "db/DataSet.h"
+#include "util/Respondedor.h"
+
 QString LimpaCnpjCpf(const QString &texto)
 {
     QString limpo;
@@ -55,4 +58,17 @@ QString FormataCpf(const QString &texto)
 QString FormataCnpjCpf(const QString &texto)
 {
     return TipoDocumentoCnpjCpf(LimpaCnpjCpf(texto)) == docCNPJ ? FormataCnpj(texto) : FormataCpf(texto);
+}
+
+bool ValidaCampoCnpjCpf(TField &campo)
+{
+    const QString mensagem = ValidaCnpjCpf(campo.AsString());
+    if (!mensagem.isEmpty()) {
+        ExibeAlerta(mensagem, TTipoAlerta::TAPressioneESC);
+        return false;
+    }
+    const TDataSetState estado = campo.GetDataSet().State();
+    if (estado == TDataSetState::Edit || estado == TDataSetState::Insert)
+        campo.SetAsString(FormataCnpjCpf(campo.AsString()));
+    return true;
 }

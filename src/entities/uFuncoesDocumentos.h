@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TField;
+
 // Routines for the CPF (11 digits) and the CNPJ (14 letters and digits) as users type them.
 // A cleaned text of 12 or more characters is taken for a CNPJ, any other for a CPF. Validation
 // answers an empty text for a valid number, else the message the user sees.
@@ -23,3 +25,8 @@ QString ValidaCnpjCpf(const QString &texto);
 QString FormataCnpj(const QString &texto);
 QString FormataCpf(const QString &texto);
 QString FormataCnpjCpf(const QString &texto);
+
+// Checks the field's text as a CPF or CNPJ. Invalid: shows the message (TAPressioneESC) and
+// answers false, leaving the field as typed. Valid: answers true and, when the field's dataset
+// is being edited or appended, writes the formatted number back into the field.
+bool ValidaCampoCnpjCpf(TField &campo);
