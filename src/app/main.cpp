@@ -1,3 +1,4 @@
+#include "ROZaZEDo.Conversao.h"
 #include "uRespondedorQt.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"pandrivel-mdfe"_s);
     InstalaRespondedorQt();
+    RegistrarConversoesMDFe();
     QMainWindow janela;
     janela.setObjectName(u"FPrincipal"_s);
     janela.setWindowTitle(u"Pandrivel MDF-e"_s);

@@ -256,6 +256,7 @@ void Query::Open()
         DescartaQsql();
     m_ativa = true;
     First();
+    AoAbrir();
 }
 
 void Query::ExecSQL()
@@ -392,6 +393,7 @@ void Query::LeLinhas(QSqlQuery &q)
 
 void Query::Close()
 {
+    AoFechar();
     m_ativa = false;
     m_linhas.clear();
     m_campos.clear();

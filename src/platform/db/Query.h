@@ -105,6 +105,9 @@ protected:
     virtual QVariant ValorDoCampo(int indice) const;
     // Called after the statement or connection changed, before anything else happens.
     virtual void AoMudarComando() {}
+    // Called at the end of Open(), the rows read; and at the start of Close().
+    virtual void AoAbrir() {}
+    virtual void AoFechar() {}
 
     std::vector<Linha> m_linhas;
     std::vector<std::unique_ptr<Field>> m_campos;

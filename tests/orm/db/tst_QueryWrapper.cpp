@@ -5,6 +5,8 @@
 #include "qxPoolQuery.h"
 #include "qxQuery.h"
 
+#include <QThread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -79,12 +81,20 @@ TEST_P(TqxQueryTest, CopiaDaConexaoSoNoMySqlEVaiComOWrapper)
     EXPECT_EQ(TqxPoolQuery::QuantidadeDaConexao(copia), 0);
     TqxPoolQuery::Devolver(emprestada);
 
-    // The copy's session is gone from the server.
+    // The copy's session is gone from the server. The server ends it a moment after the
+    // client hangs up, so give it a few seconds.
     Query q(m_conexao.get());
     q.SetSQL(u"SELECT COUNT(*) AS qtd FROM information_schema.PROCESSLIST WHERE ID = :id"_s);
-    q.ParamByName(u"id"_s).SetAsLargeInt(sessaoDaCopia);
-    q.Open();
-    EXPECT_EQ(q.FieldByName(u"qtd"_s).AsInteger(), 0);
+    int restantes = 1;
+    for (int tentativa = 0; tentativa < 100 && restantes != 0; ++tentativa) {
+        if (tentativa > 0)
+            QThread::msleep(50);
+        q.Close();
+        q.ParamByName(u"id"_s).SetAsLargeInt(sessaoDaCopia);
+        q.Open();
+        restantes = q.FieldByName(u"qtd"_s).AsInteger();
+    }
+    EXPECT_EQ(restantes, 0);
 }
 
 TEST_P(TqxQueryTest, SemCopiaUsaEPreservaAConexaoDada)

@@ -1,0 +1,490 @@
+#include "FiltroExpressao.h"
+
+#include "DataSetValores.h"
+
+#include "Exception.h"
+
+using namespace Qt::StringLiterals;
+
+struct TFiltroExpressao::No
+{
+    enum class Tipo { E, Ou, Nao, Compara, CamposIguais, Como, Em, Nulo, Constante };
+    Tipo tipo = Tipo::Constante;
+    std::unique_ptr<No> a;
+    std::unique_ptr<No> b;
+    int campo = -1;
+    FieldType tipoCampo = FieldType::Unknown;
+    int campoDireito = -1;
+    FieldType tipoDireito = FieldType::Unknown;
+    QString op;
+    QVariant valor;
+    std::vector<QVariant> lista;
+    QString padrao;
+    bool negado = false;
+    bool constante = false;
+};
+
+namespace {
+
+using No = TFiltroExpressao::No;
+
+struct Token
+{
+    enum class Tipo { Nome, Texto, Numero, Operador, AbreParentese, FechaParentese, Virgula, Fim } tipo;
+    QString texto;
+    qsizetype posicao;
+};
+
+[[noreturn]] void Falha(const QString &motivo)
+{
+    throw Exception(u"Filtro inválido: %1."_s.arg(motivo));
+}
+
+bool InicioDeNome(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool ParteDeNome(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'.';
+}
+
+std::vector<Token> Divide(const QString &s)
+{
+    std::vector<Token> tokens;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'\'') {
+            QString texto;
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    Falha(u"texto sem aspas de fechamento na posição %1"_s.arg(i + 1));
+                if (s[j] == u'\'') {
+                    if (j + 1 < n && s[j + 1] == u'\'') {
+                        texto += u'\'';
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                texto += s[j];
+            }
+            tokens.push_back({Token::Tipo::Texto, texto, i});
+            i = j + 1;
+        } else if (c.isDigit() || ((c == u'-' || c == u'.') && i + 1 < n && s[i + 1].isDigit())) {
+            qsizetype j = i + 1;
+            while (j < n && (s[j].isDigit() || s[j] == u'.'))
+                ++j;
+            tokens.push_back({Token::Tipo::Numero, s.mid(i, j - i), i});
+            i = j;
+        } else if (InicioDeNome(c)) {
+            qsizetype j = i + 1;
+            while (j < n && ParteDeNome(s[j]))
+                ++j;
+            tokens.push_back({Token::Tipo::Nome, s.mid(i, j - i), i});
+            i = j;
+        } else if (c == u'[' || c == u'"') {
+            const QChar fecha = c == u'[' ? u']' : u'"';
+            const qsizetype j = s.indexOf(fecha, i + 1);
+            if (j < 0)
+                Falha(u"nome de campo sem fechamento na posição %1"_s.arg(i + 1));
+            tokens.push_back({Token::Tipo::Nome, s.mid(i + 1, j - i - 1), i});
+            i = j + 1;
+        } else if (c == u'(' || c == u')' || c == u',') {
+            tokens.push_back({c == u'(' ? Token::Tipo::AbreParentese
+                              : c == u')' ? Token::Tipo::FechaParentese : Token::Tipo::Virgula,
+                              QString(c), i});
+            ++i;
+        } else if (c == u'=' || c == u'<' || c == u'>' || c == u'!') {
+            QString op(c);
+            if (i + 1 < n && (s[i + 1] == u'=' || (c == u'<' && s[i + 1] == u'>')))
+                op += s[i + 1];
+            if (op == u"!"_s)
+                Falha(u"operador \"!\" na posição %1"_s.arg(i + 1));
+            tokens.push_back({Token::Tipo::Operador, op == u"!="_s ? u"<>"_s : op, i});
+            i += op.size();
+        } else {
+            Falha(u"caractere \"%1\" na posição %2"_s.arg(c).arg(i + 1));
+        }
+    }
+    tokens.push_back({Token::Tipo::Fim, QString(), n});
+    return tokens;
+}
+
+bool Casa(QStringView s, QStringView p)
+{
+    qsizetype si = 0, pi = 0, curinga = -1, marca = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == u'_' || p[pi] == s[si])) {
+            ++si;
+            ++pi;
+        } else if (pi < p.size() && p[pi] == u'%') {
+            curinga = pi++;
+            marca = si;
+        } else if (curinga >= 0) {
+            pi = curinga + 1;
+            si = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'%')
+        ++pi;
+    return pi == p.size();
+}
+
+QString TextoParaComparar(const QVariant &v, FieldType tipo)
+{
+    if (tipo == FieldType::String || tipo == FieldType::Memo || tipo == FieldType::Unknown)
+        return v.toString();
+    return DataSetValores::Texto(v);
+}
+
+std::unique_ptr<No> Folha(No::Tipo tipo)
+{
+    auto no = std::make_unique<No>();
+    no->tipo = tipo;
+    return no;
+}
+
+class Analisador
+{
+public:
+    Analisador(const QString &texto, const TFiltroExpressao::Resolvedor &campos, bool semCaixa)
+        : m_tokens(Divide(texto)), m_campos(campos), m_semCaixa(semCaixa)
+    {
+    }
+
+    std::unique_ptr<No> Analisa()
+    {
+        if (Atual().tipo == Token::Tipo::Fim)
+            return nullptr;
+        auto raiz = Ou();
+        if (Atual().tipo != Token::Tipo::Fim)
+            Falha(u"\"%1\" inesperado na posição %2"_s.arg(Atual().texto).arg(Atual().posicao + 1));
+        return raiz;
+    }
+
+private:
+    struct Operando
+    {
+        bool ehCampo = false;
+        TFiltroExpressao::CampoFiltro campo{-1, FieldType::Unknown};
+        QString nome;
+        QVariant valor;
+    };
+
+    const Token &Atual() const { return m_tokens[m_pos]; }
+    const Token &Consome() { return m_tokens[m_pos++]; }
+
+    bool Palavra(const char16_t *palavra) const
+    {
+        return Atual().tipo == Token::Tipo::Nome && Atual().texto.compare(QStringView(palavra), Qt::CaseInsensitive) == 0;
+    }
+
+    bool AceitaPalavra(const char16_t *palavra)
+    {
+        if (!Palavra(palavra))
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    void Espera(Token::Tipo tipo, const QString &oque)
+    {
+        if (Atual().tipo != tipo)
+            Falha(u"esperado %1 na posição %2"_s.arg(oque).arg(Atual().posicao + 1));
+        ++m_pos;
+    }
+
+    std::unique_ptr<No> Binario(No::Tipo tipo, std::unique_ptr<No> a, std::unique_ptr<No> b)
+    {
+        auto no = Folha(tipo);
+        no->a = std::move(a);
+        no->b = std::move(b);
+        return no;
+    }
+
+    std::unique_ptr<No> Ou()
+    {
+        auto no = E();
+        while (AceitaPalavra(u"or"))
+            no = Binario(No::Tipo::Ou, std::move(no), E());
+        return no;
+    }
+
+    std::unique_ptr<No> E()
+    {
+        auto no = Nao();
+        while (AceitaPalavra(u"and"))
+            no = Binario(No::Tipo::E, std::move(no), Nao());
+        return no;
+    }
+
+    std::unique_ptr<No> Nao()
+    {
+        if (AceitaPalavra(u"not"))
+            return Binario(No::Tipo::Nao, Nao(), nullptr);
+        if (Atual().tipo == Token::Tipo::AbreParentese) {
+            ++m_pos;
+            auto no = Ou();
+            Espera(Token::Tipo::FechaParentese, u"\")\""_s);
+            return no;
+        }
+        return Condicao();
+    }
+
+    Operando LeOperando()
+    {
+        const Token &t = Consome();
+        Operando o;
+        switch (t.tipo) {
+        case Token::Tipo::Texto: o.valor = t.texto; return o;
+        case Token::Tipo::Numero: {
+            bool ok = false;
+            const qlonglong inteiro = t.texto.toLongLong(&ok);
+            if (ok) {
+                o.valor = inteiro;
+                return o;
+            }
+            const double real = t.texto.toDouble(&ok);
+            if (!ok)
+                Falha(u"número \"%1\" na posição %2"_s.arg(t.texto).arg(t.posicao + 1));
+            o.valor = real;
+            return o;
+        }
+        case Token::Tipo::Nome: {
+            const QString palavra = t.texto.toLower();
+            if (palavra == u"true"_s || palavra == u"false"_s) {
+                o.valor = palavra == u"true"_s;
+                return o;
+            }
+            if (palavra == u"null"_s)
+                return o;
+            const auto campo = m_campos(t.texto);
+            if (!campo)
+                throw Exception(u"Filtro inválido: campo \"%1\" não encontrado."_s.arg(t.texto));
+            o.ehCampo = true;
+            o.campo = *campo;
+            o.nome = t.texto;
+            return o;
+        }
+        default: Falha(u"esperado um campo ou valor na posição %1"_s.arg(t.posicao + 1));
+        }
+    }
+
+    QVariant LiteralDoCampo(const Operando &campo, const Operando &literal) const
+    {
+        if (literal.ehCampo)
+            Falha(u"esperado um valor para o campo \"%1\""_s.arg(campo.nome));
+        const auto v = DataSetValores::Converte(campo.campo.tipo, literal.valor);
+        if (!v)
+            throw Exception(u"Filtro inválido: valor \"%1\" não serve para o campo \"%2\"."_s.arg(
+                DataSetValores::Texto(literal.valor), campo.nome));
+        return *v;
+    }
+
+    std::unique_ptr<No> Condicao()
+    {
+        Operando esq = LeOperando();
+        if (AceitaPalavra(u"is")) {
+            auto no = NoDoCampo(No::Tipo::Nulo, esq);
+            no->negado = AceitaPalavra(u"not");
+            if (!AceitaPalavra(u"null"))
+                Falha(u"esperado \"null\" na posição %1"_s.arg(Atual().posicao + 1));
+            return no;
+        }
+        const bool negado = AceitaPalavra(u"not");
+        if (AceitaPalavra(u"like"))
+            return Como(esq, negado);
+        if (AceitaPalavra(u"in"))
+            return Em(esq, negado);
+        if (negado)
+            Falha(u"esperado \"like\" ou \"in\" na posição %1"_s.arg(Atual().posicao + 1));
+        if (Atual().tipo != Token::Tipo::Operador) {
+            // A Boolean field on its own reads as "field = true".
+            if (esq.ehCampo && esq.campo.tipo == FieldType::Boolean) {
+                auto no = NoDoCampo(No::Tipo::Compara, esq);
+                no->op = u"="_s;
+                no->valor = true;
+                return no;
+            }
+            Falha(u"esperado um operador na posição %1"_s.arg(Atual().posicao + 1));
+        }
+        QString op = Consome().texto;
+        Operando dir = LeOperando();
+        if (!esq.ehCampo && dir.ehCampo) {
+            std::swap(esq, dir);
+            op = Espelho(op);
+        }
+        if (!esq.ehCampo)
+            return Constante(esq.valor, op, dir.valor);
+        if (dir.ehCampo) {
+            auto no = NoDoCampo(No::Tipo::CamposIguais, esq);
+            no->campoDireito = dir.campo.indice;
+            no->tipoDireito = dir.campo.tipo;
+            no->op = op;
+            return no;
+        }
+        auto no = NoDoCampo(No::Tipo::Compara, esq);
+        no->op = op;
+        no->valor = LiteralDoCampo(esq, dir);
+        return no;
+    }
+
+    static QString Espelho(const QString &op)
+    {
+        if (op == u"<"_s)
+            return u">"_s;
+        if (op == u">"_s)
+            return u"<"_s;
+        if (op == u"<="_s)
+            return u">="_s;
+        if (op == u">="_s)
+            return u"<="_s;
+        return op;
+    }
+
+    std::unique_ptr<No> NoDoCampo(No::Tipo tipo, const Operando &campo)
+    {
+        if (!campo.ehCampo)
+            Falha(u"esperado um campo antes do operador"_s);
+        auto no = Folha(tipo);
+        no->campo = campo.campo.indice;
+        no->tipoCampo = campo.campo.tipo;
+        return no;
+    }
+
+    std::unique_ptr<No> Como(const Operando &esq, bool negado)
+    {
+        auto no = NoDoCampo(No::Tipo::Como, esq);
+        no->negado = negado;
+        const Operando padrao = LeOperando();
+        if (padrao.ehCampo || padrao.valor.typeId() != QMetaType::QString)
+            Falha(u"\"like\" espera um texto entre aspas"_s);
+        no->padrao = m_semCaixa ? padrao.valor.toString().toCaseFolded() : padrao.valor.toString();
+        return no;
+    }
+
+    std::unique_ptr<No> Em(const Operando &esq, bool negado)
+    {
+        auto no = NoDoCampo(No::Tipo::Em, esq);
+        no->negado = negado;
+        Espera(Token::Tipo::AbreParentese, u"\"(\""_s);
+        do {
+            no->lista.push_back(LiteralDoCampo(esq, LeOperando()));
+        } while (Atual().tipo == Token::Tipo::Virgula && (++m_pos, true));
+        Espera(Token::Tipo::FechaParentese, u"\")\""_s);
+        return no;
+    }
+
+    std::unique_ptr<No> Constante(const QVariant &a, const QString &op, const QVariant &b)
+    {
+        auto no = Folha(No::Tipo::Constante);
+        const bool numeros = a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString;
+        const FieldType tipo = numeros ? FieldType::Float : FieldType::String;
+        no->constante = Resultado(op, DataSetValores::Compara(tipo, a, b, m_semCaixa),
+                                  DataSetValores::Iguais(tipo, a, b, m_semCaixa));
+        return no;
+    }
+
+public:
+    static bool Resultado(const QString &op, int comparacao, bool iguais)
+    {
+        if (op == u"="_s)
+            return iguais;
+        if (op == u"<>"_s)
+            return !iguais;
+        if (op == u"<"_s)
+            return comparacao < 0;
+        if (op == u">"_s)
+            return comparacao > 0;
+        if (op == u"<="_s)
+            return comparacao <= 0;
+        return comparacao >= 0;
+    }
+
+private:
+    std::vector<Token> m_tokens;
+    std::size_t m_pos = 0;
+    const TFiltroExpressao::Resolvedor &m_campos;
+    bool m_semCaixa;
+};
+
+bool Numerico(FieldType tipo)
+{
+    return tipo == FieldType::Smallint || tipo == FieldType::Integer || tipo == FieldType::Largeint
+        || tipo == FieldType::Float || tipo == FieldType::BCD;
+}
+
+bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
+{
+    switch (no.tipo) {
+    case No::Tipo::E: return Avalia(*no.a, linha, semCaixa) && Avalia(*no.b, linha, semCaixa);
+    case No::Tipo::Ou: return Avalia(*no.a, linha, semCaixa) || Avalia(*no.b, linha, semCaixa);
+    case No::Tipo::Nao: return !Avalia(*no.a, linha, semCaixa);
+    case No::Tipo::Constante: return no.constante;
+    default: break;
+    }
+    const QVariant &v = linha[std::size_t(no.campo)];
+    switch (no.tipo) {
+    case No::Tipo::Nulo: return v.isNull() != no.negado;
+    case No::Tipo::Como: {
+        if (v.isNull())
+            return no.negado;
+        const QString texto = TextoParaComparar(v, no.tipoCampo);
+        return Casa(semCaixa ? texto.toCaseFolded() : texto, no.padrao) != no.negado;
+    }
+    case No::Tipo::Em: {
+        if (v.isNull())
+            return no.negado;
+        for (const QVariant &item : no.lista) {
+            if (DataSetValores::Iguais(no.tipoCampo, v, item, semCaixa))
+                return !no.negado;
+        }
+        return no.negado;
+    }
+    case No::Tipo::CamposIguais: {
+        // Two numeric fields compare as numbers whatever their widths.
+        const FieldType tipo = Numerico(no.tipoCampo) && Numerico(no.tipoDireito) ? FieldType::Float : no.tipoCampo;
+        const auto esq = DataSetValores::Converte(tipo, v);
+        const auto dir = DataSetValores::Converte(tipo, linha[std::size_t(no.campoDireito)]);
+        if (!esq || !dir)
+            return false;
+        if (esq->isNull() || dir->isNull()) {
+            const bool ambos = esq->isNull() && dir->isNull();
+            return no.op == u"="_s ? ambos : (no.op == u"<>"_s && !ambos);
+        }
+        return Analisador::Resultado(no.op, DataSetValores::Compara(tipo, *esq, *dir, semCaixa),
+                                     DataSetValores::Iguais(tipo, *esq, *dir, semCaixa));
+    }
+    case No::Tipo::Compara:
+        if (v.isNull() || no.valor.isNull()) {
+            const bool ambos = v.isNull() && no.valor.isNull();
+            return no.op == u"="_s ? ambos : (no.op == u"<>"_s && !ambos);
+        }
+        return Analisador::Resultado(no.op, DataSetValores::Compara(no.tipoCampo, v, no.valor, semCaixa),
+                                     DataSetValores::Iguais(no.tipoCampo, v, no.valor, semCaixa));
+    default: return false;
+    }
+}
+
+} // namespace
+
+TFiltroExpressao::TFiltroExpressao(const QString &texto, const Resolvedor &campos, bool semCaixa)
+    : m_raiz(Analisador(texto, campos, semCaixa).Analisa()), m_semCaixa(semCaixa)
+{
+}
+
+TFiltroExpressao::~TFiltroExpressao() = default;
+
+bool TFiltroExpressao::Aceita(const std::vector<QVariant> &linha) const
+{
+    return !m_raiz || Avalia(*m_raiz, linha, m_semCaixa);
+}

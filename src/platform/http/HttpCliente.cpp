@@ -1,0 +1,174 @@
+#include "HttpCliente.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct Livre
+{
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+template<typename T>
+using Ptr = std::unique_ptr<T, Livre>;
+
+void IniciarCurl()
+{
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t Recebe(char *dados, size_t tamanho, size_t n, void *destino)
+{
+    static_cast<QByteArray *>(destino)->append(dados, qsizetype(tamanho * n));
+    return tamanho * n;
+}
+
+size_t RecebeCabecalho(char *dados, size_t tamanho, size_t n, void *destino)
+{
+    const QByteArray linha = QByteArray(dados, qsizetype(tamanho * n)).trimmed();
+    const qsizetype doisPontos = linha.indexOf(':');
+    if (doisPontos > 0)
+        static_cast<THttpResposta *>(destino)->Cabecalhos.append(
+            {linha.left(doisPontos).trimmed(), linha.mid(doisPontos + 1).trimmed()});
+    else if (linha.startsWith("HTTP/"))
+        static_cast<THttpResposta *>(destino)->Cabecalhos.clear();   // a new response begins
+    return tamanho * n;
+}
+
+int Progresso(void *config, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto &progresso = static_cast<const THttpConfig *>(config)->Progresso;
+    if (progresso)
+        progresso();
+    return 0;
+}
+
+int CodigoInterno(CURLcode codigo)
+{
+    switch (codigo) {
+    case CURLE_OPERATION_TIMEDOUT: return 10060;
+    case CURLE_COULDNT_CONNECT: return 10061;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return 11001;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING: return 10054;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return 12175;
+    default: return 12030;
+    }
+}
+
+void Define(CURL *c, CURLoption opcao, const QByteArray &valor)
+{
+    curl_easy_setopt(c, opcao, valor.constData());
+}
+
+void ConfigurarTls(CURL *c, const THttpConfig &config)
+{
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_SSLVERSION,
+                     config.VersaoMinima == TVersaoTLS::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
+    if (!config.ArquivoCA.isEmpty()) {
+        Define(c, CURLOPT_CAINFO, config.ArquivoCA.toLocal8Bit());
+        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    }
+    if (!config.CertificadoClientePem.isEmpty()) {
+        curl_blob cert{const_cast<char *>(config.CertificadoClientePem.constData()),
+                       size_t(config.CertificadoClientePem.size()), CURL_BLOB_COPY};
+        curl_blob chave{const_cast<char *>(config.ChaveClientePem.constData()),
+                        size_t(config.ChaveClientePem.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &cert);
+        curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
+        curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &chave);
+        curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
+    }
+}
+
+void ConfigurarProxy(CURL *c, const THttpConfig &config)
+{
+    if (config.ProxyHost.trimmed().isEmpty())
+        return;
+    QString proxy = config.ProxyHost.trimmed();
+    if (!config.ProxyPort.trimmed().isEmpty())
+        proxy += u':' + config.ProxyPort.trimmed();
+    Define(c, CURLOPT_PROXY, proxy.toUtf8());
+    if (!config.ProxyUser.isEmpty()) {
+        Define(c, CURLOPT_PROXYUSERNAME, config.ProxyUser.toUtf8());
+        Define(c, CURLOPT_PROXYPASSWORD, config.ProxyPass.toUtf8());
+    }
+}
+} // namespace
+
+THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
+                             const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
+                             const THttpConfig &config, bool validarStatus)
+{
+    IniciarCurl();
+    Ptr<CURL> c(curl_easy_init());
+    if (!c)
+        throw EHttpException(u"Não foi possível iniciar o cliente HTTP."_s, 12030);
+    THttpResposta resposta;
+    char erro[CURL_ERROR_SIZE] = {};
+    const QByteArray urlUtf8 = url.trimmed().toUtf8();
+
+    curl_easy_setopt(c.get(), CURLOPT_URL, urlUtf8.constData());
+    curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erro);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, Recebe);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &resposta.Corpo);
+    curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, RecebeCabecalho);
+    curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &resposta);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, Progresso);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &config);
+    curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
+    if (config.TimeOutMs > 0)
+        curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, long(config.TimeOutMs));
+    if (metodo == "POST") {
+        curl_easy_setopt(c.get(), CURLOPT_POST, 1L);
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, corpo.constData());
+    } else if (metodo != "GET") {
+        curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, metodo.constData());
+        if (!corpo.isEmpty()) {
+            curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+            curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, corpo.constData());
+        }
+    }
+    ConfigurarTls(c.get(), config);
+    ConfigurarProxy(c.get(), config);
+
+    Ptr<curl_slist> lista;
+    // libcurl would add "Expect: 100-continue" to larger posts; the services do not use it.
+    lista.reset(curl_slist_append(lista.release(), "Expect:"));
+    for (const auto &[nome, valor] : cabecalhos)
+        lista.reset(curl_slist_append(lista.release(), (nome + ": " + valor).constData()));
+    curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, lista.get());
+
+    const CURLcode codigo = curl_easy_perform(c.get());
+    long status = 0;
+    curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
+    resposta.Status = int(status);
+    if (codigo != CURLE_OK) {
+        const QString detalhe = erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(codigo));
+        const int interno = CodigoInterno(codigo);
+        const QString texto = interno == 10060 ? u"Tempo de conexão esgotado: %1"_s
+                            : interno == 12175 ? u"Falha na conexão segura (TLS): %1"_s
+                                               : u"Erro na comunicação HTTP: %1"_s;
+        throw EHttpException(texto.arg(detalhe), interno, resposta.Status);
+    }
+    if (validarStatus && (status < 200 || status > 299))
+        throw EHttpException(u"Erro HTTP: %1\r\n%2"_s.arg(status).arg(QString::fromUtf8(resposta.Corpo)), 0,
+                             resposta.Status);
+    return resposta;
+}

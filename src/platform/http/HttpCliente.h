@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+// A failed HTTP exchange. CodigoInterno carries the network error number the callers know
+// from the original platform: 10060 time-out, 10061 refused, 10054 reset, 11001 unknown
+// host, 12175 TLS failure (server or client certificate), 12030 other transport errors;
+// 0 for an HTTP error status (Status() holds it).
+class EHttpException : public Exception
+{
+public:
+    EHttpException(const QString &mensagem, int codigoInterno, int status = 0)
+        : Exception(mensagem), m_codigoInterno(codigoInterno), m_status(status) {}
+    int CodigoInterno() const { return m_codigoInterno; }
+    int Status() const { return m_status; }
+
+private:
+    int m_codigoInterno;
+    int m_status;
+};
+
+enum class TVersaoTLS { TLSv1_2, TLSv1_3 };
+
+// Settings of one blocking HTTPS exchange. The server is always verified (TLS 1.2 or later)
+// against the system roots, or against ArquivoCA alone when one is given.
+struct THttpConfig
+{
+    int TimeOutMs = 5000;              // whole exchange; 0 = libcurl's default
+    QString ProxyHost;                 // empty: no proxy
+    QString ProxyPort;
+    QString ProxyUser;
+    QString ProxyPass;
+    QString ArquivoCA;                 // PEM file of trusted CAs
+    TVersaoTLS VersaoMinima = TVersaoTLS::TLSv1_2;
+    QByteArray CertificadoClientePem;  // client certificate (and chain), from memory
+    QByteArray ChaveClientePem;        // its unencrypted private key, from memory
+    // Called while waiting, so a window can keep painting. Must not throw.
+    std::function<void()> Progresso;
+};
+
+struct THttpResposta
+{
+    int Status = 0;
+    QByteArray Corpo;
+    QList<QPair<QByteArray, QByteArray>> Cabecalhos;
+};
+
+// One blocking request through libcurl. Throws EHttpException on a transport failure, and
+// with validarStatus on an HTTP status outside 200-299 ("Erro HTTP: <status>" and the body).
+THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
+                             const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
+                             const THttpConfig &config, bool validarStatus = true);

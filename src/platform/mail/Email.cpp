@@ -1,0 +1,214 @@
+#include "Email.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct CurlFree { void operator()(CURL *c) const { curl_easy_cleanup(c); } };
+struct SlistFree { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
+using CurlPtr = std::unique_ptr<CURL, CurlFree>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+
+QMutex g_desviosMutex;
+QHash<int, int> g_desvios;
+
+bool SoAscii(const QString &texto)
+{
+    for (const QChar c : texto)
+        if (c.unicode() > 126 || (c.unicode() < 32 && c != u'\t'))
+            return false;
+    return true;
+}
+
+// RFC 2047 encoded word, only when the text needs it.
+QByteArray Cabecalho(const QString &texto)
+{
+    if (SoAscii(texto))
+        return texto.toLatin1();
+    return "=?UTF-8?B?" + texto.toUtf8().toBase64() + "?=";
+}
+
+QByteArray Endereco(const QString &nome, const QString &email)
+{
+    if (nome.isEmpty())
+        return "<" + email.toUtf8() + ">";
+    QByteArray n = Cabecalho(nome);
+    if (SoAscii(nome))
+        n = "\"" + QByteArray(n).replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+    return n + " <" + email.toUtf8() + ">";
+}
+
+QByteArray Lista(const QStringList &enderecos)
+{
+    QList<QByteArray> partes;
+    for (const QString &e : enderecos)
+        partes << Endereco({}, e);
+    return partes.isEmpty() ? QByteArray() : partes.join(", ");
+}
+
+// Base64 in lines of 76 characters.
+QByteArray Base64Linhas(const QByteArray &dados)
+{
+    const QByteArray b64 = dados.toBase64();
+    QByteArray saida;
+    saida.reserve(b64.size() + b64.size() / 38 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        saida += b64.mid(i, 76) + "\r\n";
+    return saida;
+}
+
+QByteArray ParteTexto(const QString &corpo)
+{
+    QString normal = corpo;
+    normal.replace(u"\r\n"_s, u"\n"_s).replace(u'\n', u"\r\n"_s);
+    return "Content-Type: text/plain; charset=UTF-8\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n"
+           + Base64Linhas(normal.toUtf8());
+}
+
+QByteArray ParteAnexo(const QString &caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw Exception(u"Não foi possível ler o anexo %1: %2"_s.arg(caminho, arquivo.errorString()));
+    const QString nome = QFileInfo(caminho).fileName();
+    const QByteArray tipo = QMimeDatabase().mimeTypeForFile(caminho).name().toLatin1();
+    const QByteArray nomeCab = SoAscii(nome) ? "\"" + nome.toLatin1().replace("\"", "_") + "\""
+                                             : Cabecalho(nome);
+    return "Content-Type: " + tipo + "; name=" + nomeCab + "\r\n"
+           "Content-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; filename=" + nomeCab + "\r\n\r\n"
+           + Base64Linhas(arquivo.readAll());
+}
+
+struct Leitura
+{
+    const QByteArray *dados;
+    qsizetype posicao = 0;
+};
+
+size_t LeCorpo(char *destino, size_t tamanho, size_t n, void *usuario)
+{
+    auto *l = static_cast<Leitura *>(usuario);
+    const qsizetype cabe = qsizetype(tamanho * n);
+    const qsizetype resta = l->dados->size() - l->posicao;
+    const qsizetype copia = qMin(cabe, resta);
+    memcpy(destino, l->dados->constData() + l->posicao, size_t(copia));
+    l->posicao += copia;
+    return size_t(copia);
+}
+
+void Confere(CURLcode codigo, const char *opcao)
+{
+    if (codigo != CURLE_OK)
+        throw Exception(u"Erro ao configurar o envio de e-mail (%1): %2"_s
+                            .arg(QLatin1StringView(opcao), QString::fromUtf8(curl_easy_strerror(codigo))));
+}
+} // namespace
+
+QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data)
+{
+    QByteArray m;
+    m += "Date: " + data.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+    m += "From: " + Endereco(email.nomeRemetente, email.remetente) + "\r\n";
+    if (!email.para.isEmpty())
+        m += "To: " + Lista(email.para) + "\r\n";
+    if (!email.copia.isEmpty())
+        m += "Cc: " + Lista(email.copia) + "\r\n";
+    m += "Subject: " + Cabecalho(email.assunto) + "\r\n";
+    const QByteArray dominio = email.remetente.section(u'@', 1).toLatin1();
+    m += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@"
+         + (dominio.isEmpty() ? QByteArray("localhost") : dominio) + ">\r\n";
+    m += "MIME-Version: 1.0\r\n";
+    if (email.anexos.isEmpty())
+        return m + ParteTexto(email.corpo);
+    const QByteArray fronteira = "=_parte_" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    m += "Content-Type: multipart/mixed; boundary=\"" + fronteira + "\"\r\n\r\n";
+    m += "--" + fronteira + "\r\n" + ParteTexto(email.corpo);
+    for (const QString &anexo : email.anexos)
+        m += "--" + fronteira + "\r\n" + ParteAnexo(anexo);
+    m += "--" + fronteira + "--\r\n";
+    return m;
+}
+
+void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
+{
+    const QByteArray mensagem = MontaMensagemMime(email);
+    CurlPtr curl(curl_easy_init());
+    if (!curl)
+        throw Exception(u"Erro ao iniciar o envio de e-mail"_s);
+    CURL *c = curl.get();
+    const bool implicito = config.seguranca == TSegurancaSmtp::TlsImplicito;
+    const QByteArray url = (implicito ? "smtps://" : "smtp://") + config.host.toUtf8() + ":"
+                           + QByteArray::number(config.porta);
+    char erro[CURL_ERROR_SIZE] = {};
+    Confere(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro), "ERRORBUFFER");
+    Confere(curl_easy_setopt(c, CURLOPT_URL, url.constData()), "URL");
+    Confere(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "NOSIGNAL");
+    Confere(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(config.tempoLimiteMs)), "TIMEOUT");
+    if (config.seguranca == TSegurancaSmtp::StartTls)
+        Confere(curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL)), "USE_SSL");
+    Confere(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "SSL_VERIFYPEER");
+    Confere(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "SSL_VERIFYHOST");
+    Confere(curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2)), "SSLVERSION");
+    const QByteArray ca = config.arquivoCA.toUtf8();
+    if (!ca.isEmpty()) {
+        Confere(curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData()), "CAINFO");
+        Confere(curl_easy_setopt(c, CURLOPT_CAPATH, nullptr), "CAPATH");
+    }
+    const QByteArray usuario = config.usuario.toUtf8();
+    const QByteArray senha = config.senha.toUtf8();
+    if (!usuario.isEmpty()) {
+        Confere(curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData()), "USERNAME");
+        Confere(curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData()), "PASSWORD");
+    }
+    const QByteArray de = "<" + email.remetente.toUtf8() + ">";
+    Confere(curl_easy_setopt(c, CURLOPT_MAIL_FROM, de.constData()), "MAIL_FROM");
+    curl_slist *bruta = nullptr;
+    for (const QString &r : email.para + email.copia)
+        bruta = curl_slist_append(bruta, ("<" + r.toUtf8() + ">").constData());
+    SlistPtr destinatarios(bruta);
+    if (!destinatarios)
+        throw Exception(u"O e-mail não tem destinatário"_s);
+    Confere(curl_easy_setopt(c, CURLOPT_MAIL_RCPT, destinatarios.get()), "MAIL_RCPT");
+    SlistPtr desvio;
+    {
+        QMutexLocker trava(&g_desviosMutex);
+        if (const int real = g_desvios.value(config.porta); real > 0) {
+            const QByteArray regra = ":" + QByteArray::number(config.porta) + ":" + config.host.toUtf8()
+                                     + ":" + QByteArray::number(real);
+            desvio.reset(curl_slist_append(nullptr, regra.constData()));
+            Confere(curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvio.get()), "CONNECT_TO");
+        }
+    }
+    Leitura leitura{&mensagem};
+    Confere(curl_easy_setopt(c, CURLOPT_READFUNCTION, LeCorpo), "READFUNCTION");
+    Confere(curl_easy_setopt(c, CURLOPT_READDATA, &leitura), "READDATA");
+    Confere(curl_easy_setopt(c, CURLOPT_UPLOAD, 1L), "UPLOAD");
+    const CURLcode r = curl_easy_perform(c);
+    if (r != CURLE_OK) {
+        const QString detalhe = erro[0] ? QString::fromUtf8(erro).trimmed()
+                                        : QString::fromUtf8(curl_easy_strerror(r));
+        throw Exception(detalhe);
+    }
+}
+
+void DesviaPortaSmtp(int portaPadrao, int portaReal)
+{
+    QMutexLocker trava(&g_desviosMutex);
+    if (portaReal > 0)
+        g_desvios.insert(portaPadrao, portaReal);
+    else
+        g_desvios.remove(portaPadrao);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// SMTP sending over libcurl. The server is always verified (TLS 1.2 or later) against the
+// system roots, or against arquivoCA alone when one is given. The password is never logged
+// nor put into a message.
+
+enum class TSegurancaSmtp { Nenhuma, StartTls, TlsImplicito };
+
+struct TConfigSmtp
+{
+    QString host;
+    int porta = 587;
+    QString usuario;            // empty: no login
+    QString senha;
+    TSegurancaSmtp seguranca = TSegurancaSmtp::StartTls;
+    QString arquivoCA;          // PEM file of trusted CAs; empty: the system's
+    int tempoLimiteMs = 60000;  // whole exchange
+};
+
+struct TEmail
+{
+    QString remetente;          // address
+    QString nomeRemetente;
+    QStringList para;
+    QStringList copia;
+    QString assunto;
+    QString corpo;              // plain text
+    QStringList anexos;         // file paths
+};
+
+// Builds the RFC 5322 message: UTF-8 headers encoded where needed, the body as text/plain,
+// each attachment as base64. Throws Exception when an attachment cannot be read.
+QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
+
+// Sends the message. Throws Exception with the server's or library's reason on failure.
+void EnviaEmail(const TConfigSmtp &config, const TEmail &email);
+
+// Tests only: connections to `portaPadrao` (of any host) go to `portaReal` of that host
+// instead. A `portaReal` of 0 removes the rule.
+void DesviaPortaSmtp(int portaPadrao, int portaReal);

@@ -1,0 +1,109 @@
+#include "Processo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &argumentos,
+                                   const TOpcoesProcesso &opcoes)
+{
+    TResultadoProcesso resultado;
+    QProcess processo;
+    processo.setProcessChannelMode(QProcess::SeparateChannels);
+    processo.setInputChannelMode(QProcess::ManagedInputChannel);
+    if (!opcoes.pastaTrabalho.isEmpty())
+        processo.setWorkingDirectory(opcoes.pastaTrabalho);
+    if (!opcoes.ambiente.isEmpty()) {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        for (auto it = opcoes.ambiente.cbegin(); it != opcoes.ambiente.cend(); ++it)
+            ambiente.insert(it.key(), it.value());
+        processo.setProcessEnvironment(ambiente);
+    }
+    processo.start(programa, argumentos, QIODevice::ReadWrite);
+    if (!processo.waitForStarted(-1)) {
+        resultado.erro = u"Não foi possível iniciar %1: %2"_s.arg(programa, processo.errorString());
+        return resultado;
+    }
+    resultado.iniciou = true;
+    processo.closeWriteChannel();
+    // QProcess drains both pipes while it waits.
+    if (!processo.waitForFinished(opcoes.tempoLimiteMs)) {
+        resultado.esgotouTempo = processo.state() != QProcess::NotRunning;
+        processo.kill();
+        processo.waitForFinished(-1);
+        resultado.erro = resultado.esgotouTempo
+            ? u"%1 não terminou em %2 ms e foi finalizado"_s.arg(programa).arg(opcoes.tempoLimiteMs)
+            : processo.errorString();
+    }
+    resultado.saida = processo.readAllStandardOutput();
+    resultado.erros = processo.readAllStandardError();
+    if (!resultado.esgotouTempo && processo.exitStatus() == QProcess::NormalExit)
+        resultado.codigoSaida = processo.exitCode();
+    else if (resultado.erro.isEmpty())
+        resultado.erro = u"%1 terminou de forma anormal"_s.arg(programa);
+    return resultado;
+}
+
+bool IniciaProcessoSeparado(const QString &programa, const QStringList &argumentos,
+                            const QString &pastaTrabalho)
+{
+    if (!QFileInfo(programa).isAbsolute())
+        return false;
+    return QProcess::startDetached(programa, argumentos, pastaTrabalho);
+}
+
+namespace {
+// The executable of a process: the target of /proc/<pid>/exe, else the first word of its
+// command line (processes of other users, or that have ended).
+QString ExecutavelDoProcesso(const QString &pastaProcesso)
+{
+    const QString alvo = QFile::symLinkTarget(pastaProcesso + u"/exe"_s);
+    if (!alvo.isEmpty())
+        return alvo.endsWith(u" (deleted)"_s) ? alvo.chopped(10) : alvo;
+    QFile cmdline(pastaProcesso + u"/cmdline"_s);
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bruto = cmdline.read(4096);
+    return QString::fromLocal8Bit(bruto.left(bruto.indexOf('\0')));
+}
+} // namespace
+
+QList<qint64> ProcessosPorNome(const QString &executavel)
+{
+    QList<qint64> encontrados;
+    if (executavel.isEmpty())
+        return encontrados;
+    const qint64 proprio = ::getpid();
+    const QDir proc(u"/proc"_s);
+    const QStringList entradas = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entrada : entradas) {
+        bool numero = false;
+        const qint64 pid = entrada.toLongLong(&numero);
+        if (!numero || pid == proprio)
+            continue;
+        const QString caminho = ExecutavelDoProcesso(proc.filePath(entrada));
+        if (caminho.isEmpty())
+            continue;
+        const QString nome = caminho.mid(caminho.lastIndexOf(u'/') + 1);
+        if (nome.compare(executavel, Qt::CaseInsensitive) == 0
+            || caminho.compare(executavel, Qt::CaseInsensitive) == 0)
+            encontrados.append(pid);
+    }
+    return encontrados;
+}
+
+bool FinalizaProcesso(const QString &executavel)
+{
+    bool ultimo = false;
+    for (const qint64 pid : ProcessosPorNome(executavel))
+        ultimo = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+    return ultimo;
+}

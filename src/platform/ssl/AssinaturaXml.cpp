@@ -1,0 +1,296 @@
+#include "AssinaturaXml.h"
+
+#include "Certificado.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/keysmngr.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+#include <xmlsec/openssl/evp.h>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct Livre
+{
+    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+    void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
+    void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
+    void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
+    void operator()(xmlBuffer *b) const { xmlBufferFree(b); }
+};
+template<typename T>
+using Ptr = std::unique_ptr<T, Livre>;
+
+thread_local QString t_ultimoErro;
+
+void GuardaErroXmlSec(const char *, int, const char *, const char *, const char *, int reason,
+                      const char *msg)
+{
+    if (reason == XMLSEC_ERRORS_R_ASSERTION)
+        return;
+    if (msg && *msg)
+        t_ultimoErro = QString::fromUtf8(msg);
+}
+
+void IniciarXmlSec()
+{
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        CarregarProvedoresOpenSSL();
+        xmlInitParser();
+        if (xmlSecInit() < 0 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
+            return;
+        xmlSecErrorsSetCallback(GuardaErroXmlSec);
+    });
+}
+
+[[noreturn]] void Falha(const QString &texto)
+{
+    QString detalhe = t_ultimoErro;
+    t_ultimoErro.clear();
+    throw ESSLException(detalhe.isEmpty() ? texto : texto + u"\r\n"_s + detalhe);
+}
+
+Ptr<xmlDoc> LerDocumento(const QByteArray &xml)
+{
+    // No network, no entity expansion, no DTD.
+    Ptr<xmlDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc || !xmlDocGetRootElement(doc.get())) {
+        const xmlError *erro = xmlGetLastError();
+        throw ESSLException(u"XML inválido para assinatura: %1"_s.arg(
+            erro && erro->message ? QString::fromUtf8(erro->message).trimmed() : u"documento vazio"_s));
+    }
+    // Fiscal documents have no DTD; entities left unexpanded would change what is signed.
+    if (doc->intSubset || doc->extSubset)
+        throw ESSLException(u"XML inválido para assinatura: declaração DOCTYPE não é aceita."_s);
+    return doc;
+}
+
+bool NomeLocal(const xmlNode *no, const QString &nome)
+{
+    return no->type == XML_ELEMENT_NODE && QString::fromUtf8(reinterpret_cast<const char *>(no->name)) == nome;
+}
+
+xmlNode *Procura(xmlNode *no, const QString &nome)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (NomeLocal(n, nome))
+            return n;
+        if (xmlNode *achado = Procura(n->children, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
+// Registers every attribute of that name as an ID, so "#value" references resolve.
+void RegistrarIds(xmlDoc *doc, xmlNode *no, const QByteArray &atributo)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlAttr *attr = xmlHasProp(n, BAD_CAST atributo.constData())) {
+            xmlChar *valor = xmlNodeListGetString(doc, attr->children, 1);
+            if (valor && !xmlGetID(doc, valor))
+                xmlAddID(nullptr, doc, valor, attr);
+            xmlFree(valor);
+        }
+        RegistrarIds(doc, n->children, atributo);
+    }
+}
+
+void ColetaAssinaturas(xmlNode *no, std::vector<xmlNode *> &lista)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlSecCheckNodeName(n, xmlSecNodeSignature, xmlSecDSigNs))
+            lista.push_back(n);
+        else
+            ColetaAssinaturas(n->children, lista);
+    }
+}
+
+xmlNode *AssinaturaFilha(xmlNode *pai)
+{
+    for (xmlNode *n = pai->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlSecCheckNodeName(n, xmlSecNodeSignature, xmlSecDSigNs))
+            return n;
+    return nullptr;
+}
+
+QByteArray Serializar(xmlDoc *doc, bool comDeclaracao)
+{
+    Ptr<xmlBuffer> buffer(xmlBufferCreate());
+    xmlSaveCtxt *ctx = xmlSaveToBuffer(buffer.get(), "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
+    if (!ctx)
+        throw ESSLException(u"Não foi possível gravar o XML assinado."_s);
+    xmlSaveDoc(ctx, doc);
+    xmlSaveClose(ctx);
+    QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return bytes;
+}
+
+Ptr<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
+{
+    auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
+    EVP_PKEY_up_ref(evp);
+    xmlSecKeyDataPtr dados = xmlSecOpenSSLEvpKeyAdopt(evp);
+    if (!dados) {
+        EVP_PKEY_free(evp);
+        Falha(u"Chave privada não suportada pela assinatura XML."_s);
+    }
+    Ptr<xmlSecKey> chave(xmlSecKeyCreate());
+    if (!chave || xmlSecKeySetValue(chave.get(), dados) < 0) {
+        xmlSecKeyDataDestroy(dados);
+        Falha(u"Não foi possível preparar a chave de assinatura."_s);
+    }
+    const QByteArray der = certificado.CertificadoDer();
+    if (xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte *>(der.constData()),
+                                         static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatDer) < 0)
+        Falha(u"Não foi possível anexar o certificado à assinatura."_s);
+    return chave;
+}
+
+// The keys manager of verification, made once: building it loads the certificate stores.
+// It holds no key of its own; every check takes the key from the document's certificate.
+xmlSecKeysMngr *GerenteVerificacao()
+{
+    static const Ptr<xmlSecKeysMngr> gerente = [] {
+        Ptr<xmlSecKeysMngr> g(xmlSecKeysMngrCreate());
+        if (g && xmlSecCryptoAppDefaultKeysMngrInit(g.get()) < 0)
+            g.reset();
+        return g;
+    }();
+    return gerente.get();
+}
+
+xmlNode *CriarModelo(xmlDoc *doc, xmlNode *pai, const QByteArray &uri)
+{
+    xmlNode *sig = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+    if (!sig)
+        Falha(u"Não foi possível criar o modelo da assinatura."_s);
+    xmlAddChild(pai, sig);
+    xmlNode *ref = xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr,
+                                                   BAD_CAST uri.constData(), nullptr);
+    if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId)
+        || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId))
+        Falha(u"Não foi possível criar a referência da assinatura."_s);
+    xmlNode *keyInfo = xmlSecTmplSignatureEnsureKeyInfo(sig, nullptr);
+    xmlNode *x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+    if (!x509 || !xmlSecTmplX509DataAddCertificate(x509))
+        Falha(u"Não foi possível criar o KeyInfo da assinatura."_s);
+    return sig;
+}
+} // namespace
+
+QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, const QString &docElemento,
+                      const QString &infElemento, const QString &atributoId)
+{
+    IniciarXmlSec();
+    t_ultimoErro.clear();
+    Ptr<xmlDoc> doc = LerDocumento(xml);
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
+
+    xmlNode *inf = infElemento.isEmpty() ? raiz : Procura(raiz, infElemento);
+    if (!inf)
+        throw ESSLException(u"Elemento a assinar não encontrado: %1"_s.arg(infElemento));
+    xmlChar *id = xmlGetProp(inf, BAD_CAST atributo.constData());
+    const QByteArray valorId = id ? QByteArray(reinterpret_cast<char *>(id)) : QByteArray();
+    xmlFree(id);
+    const QByteArray uri = valorId.isEmpty() ? QByteArray() : "#" + valorId;
+    xmlNode *pai = docElemento.isEmpty() ? raiz : Procura(raiz, docElemento);
+    if (!pai)
+        throw ESSLException(u"Elemento do documento não encontrado: %1"_s.arg(docElemento));
+
+    RegistrarIds(doc.get(), raiz, atributo);
+    xmlNode *sig = AssinaturaFilha(pai);
+    if (!sig)
+        sig = CriarModelo(doc.get(), pai, uri);
+
+    Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
+    if (!ctx)
+        Falha(u"Não foi possível criar o contexto de assinatura."_s);
+    ctx->signKey = ChaveDoCertificado(certificado).release();
+    if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
+        Falha(u"Erro ao assinar o XML."_s);
+    return Serializar(doc.get(), xml.trimmed().startsWith("<?xml"));
+}
+
+bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QString &infElemento,
+                            const QString &atributoId)
+{
+    IniciarXmlSec();
+    t_ultimoErro.clear();
+    mensagem.clear();
+    Ptr<xmlDoc> doc;
+    try {
+        doc = LerDocumento(xml);
+    } catch (const ESSLException &e) {
+        mensagem = e.Message();
+        return false;
+    }
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    RegistrarIds(doc.get(), raiz, (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8());
+
+    QByteArray idProcurado;
+    if (!infElemento.isEmpty()) {
+        if (xmlNode *inf = Procura(raiz, infElemento)) {
+            xmlChar *id = xmlGetProp(inf, BAD_CAST(atributoId.isEmpty() ? "Id" : atributoId.toUtf8().constData()));
+            idProcurado = id ? "#" + QByteArray(reinterpret_cast<char *>(id)) : QByteArray();
+            xmlFree(id);
+        }
+    }
+
+    xmlSecKeysMngr *gerente = GerenteVerificacao();
+    if (!gerente) {
+        mensagem = u"Não foi possível preparar a verificação da assinatura."_s;
+        return false;
+    }
+    int verificadas = 0;
+    std::vector<xmlNode *> assinaturas;
+    ColetaAssinaturas(raiz, assinaturas);
+    for (xmlNode *sig : assinaturas) {
+        xmlNode *ref = xmlSecFindNode(sig, xmlSecNodeReference, xmlSecDSigNs);
+        xmlChar *uri = ref ? xmlGetProp(ref, BAD_CAST "URI") : nullptr;
+        const bool daVez = idProcurado.isEmpty() || (uri && idProcurado == reinterpret_cast<char *>(uri));
+        xmlFree(uri);
+        if (daVez) {
+            Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
+            // The key comes from the document's own certificate; trust is a separate question.
+            ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+            if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
+                mensagem = u"Erro ao verificar a assinatura.\r\n"_s + t_ultimoErro;
+                t_ultimoErro.clear();
+                return false;
+            }
+            if (ctx->status != xmlSecDSigStatusSucceeded) {
+                mensagem = u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s;
+                return false;
+            }
+            ++verificadas;
+        }
+    }
+    if (verificadas == 0) {
+        mensagem = u"Assinatura não encontrada no XML."_s;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Certificado.h"
+#include "http/HttpCliente.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+enum TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
+enum TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt, cryCNGCrypt };
+enum TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
+enum TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
+enum TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3, LT_SSHv2 };
+enum TSSLDgstFacade { dgstFacadeSHA1, dgstFacadeSHA256, dgstFacadeSHA512, dgstFacadeMD5 };
+enum TSSLHashOutput { outBinary, outHexa, outBase64 };
+
+// The signing, certificate and transport facade of the fiscal-document components. Every
+// back end of the settings maps to the same Linux work: OpenSSL for certificates and hashes,
+// xmlsec1 for XML signatures, libcurl for HTTPS; the back-end values are kept so the
+// settings read back as set.
+//
+// The certificate comes, in this order, from DadosPFX, ArquivoPFX, URLPFX (downloaded) or
+// NumeroSerie (the certificate store); it is loaded on first use and again after any of
+// those settings or the password change.
+class TDFeSSL
+{
+public:
+    enum class TErro { Certificado, SemChavePrivada, Assinatura, Validacao, Cnpj };
+    // Lets the owner raise its own exception class for certificate, signing and validation
+    // failures. It must throw; when it returns, ESSLException (or ESSLSemChavePrivada) is
+    // thrown. Transport failures always throw EHttpException.
+    using TLancadorErro = std::function<void(TErro, const QString &)>;
+    // Called before signing with the XML (which it may change) and the signing arguments.
+    using TAntesDeAssinar = std::function<void(QString &xml, const QString &docElement,
+                                               const QString &infElement, const QString &signatureNode,
+                                               const QString &selectionNamespaces, const QString &idSignature)>;
+
+    TDFeSSL();
+    ~TDFeSSL();
+    TDFeSSL(const TDFeSSL &) = delete;
+    TDFeSSL &operator=(const TDFeSSL &) = delete;
+
+    void SetLancadorErro(TLancadorErro lancador) { m_lancador = std::move(lancador); }
+    TAntesDeAssinar OnAntesDeAssinar;
+
+    // Certificate settings.
+    void SetArquivoPFX(const QString &v) { Muda(m_arquivoPFX, v); }
+    void SetDadosPFX(const QByteArray &v) { Muda(m_dadosPFX, v); }
+    void SetURLPFX(const QString &v) { Muda(m_urlPFX, v); }
+    void SetNumeroSerie(const QString &v) { Muda(m_numeroSerie, v); }
+    void SetSenha(const QByteArray &v) { Muda(m_senha, v); }
+    const QString &ArquivoPFX() const { return m_arquivoPFX; }
+    const QByteArray &DadosPFX() const { return m_dadosPFX; }
+    const QString &URLPFX() const { return m_urlPFX; }
+    const QString &NumeroSerie() const { return m_numeroSerie; }
+    // Folder of the certificate store; empty for the default one.
+    QString PastaCertificados;
+
+    // Transport settings.
+    QString NameSpaceURI;
+    QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+    int TimeOut = 5000;
+    bool TimeOutPorThread = false;   // kept; every wait here is bounded by TimeOut anyway
+    TSSLType SSLType = LT_TLSv1_2;
+    bool UseCertificateHTTP = false;   // present the client certificate on HTTPS
+    QString ArquivoCA;               // PEM of trusted CAs; empty: the system roots
+    std::function<void()> Progresso;
+    TSSLCryptLib SSLCryptLib = cryNone;
+    TSSLHttpLib SSLHttpLib = httpNone;
+    TSSLXmlSignLib SSLXmlSignLib = xsNone;
+
+    // Loads the certificate when it is not loaded yet. Throws through the error raiser.
+    void CarregarCertificadoSeNecessario();
+    void DescarregarCertificado();
+    bool CertificadoCarregado() const { return bool(m_certificado); }
+    const TCertificado &Certificado();           // loads when needed
+    QDateTime CertDataVenc();                    // UTC
+    QString CertCNPJ();
+    QString CertNumeroSerie();
+    QString CertRazaoSocial();
+
+    // Signs infElement of the XML (see AssinarXml); the result is never reformatted.
+    QString Assinar(const QString &xml, const QString &docElement, const QString &infElement,
+                    const QString &signatureNode = {}, const QString &selectionNamespaces = {},
+                    const QString &idSignature = {}, const QString &idAttr = {});
+    bool VerificarAssinatura(const QString &xml, QString &mensagem, const QString &infElement = {},
+                             const QString &idAttr = {});
+    // Validates against an XSD file. Raises "Arquivo de Schema não especificado" and
+    // "Arquivo \r\n<file>\r\nNão encontrado"; false with libxml2's messages when invalid.
+    bool Validar(const QString &xml, const QString &arquivoSchema, QString &mensagem);
+    // Raises when both are CNPJs (14 letters and digits) and the document's is invalid
+    // ("Erro CNPJ Documento: <reason>") or its root (first 8) differs from the certificate's.
+    void ValidarCNPJCertificado(const QString &cnpjDocumento);
+    QString CalcHash(const QByteArray &dados, TSSLDgstFacade digest, TSSLHashOutput saida, bool assinar);
+    // The serial number the registered chooser picks from the store; empty when none.
+    QString SelecionarCertificado();
+    static std::function<QString(const QList<TDadosCertificado> &)> Seletor;
+
+    // Posts the SOAP envelope. An empty content type sends
+    // "application/soap+xml; charset=utf-8"; a non-empty action goes as SOAPAction in
+    // double quotes. HTTPResultCode and
+    // InternalErrorCode describe the last send, failed or not. Throws EHttpException.
+    QString Enviar(QString &envelope, const QString &url, const QString &soapAction,
+                   const QString &mimeType = {}, const QString &authorizationHeader = {},
+                   bool validarStatus = true);
+    int HTTPResultCode() const { return m_httpResultCode; }
+    int InternalErrorCode() const { return m_internalErrorCode; }
+    THttpConfig ConfigHttp();
+    THttpConfig ConfigHttpSemCliente() const;
+
+private:
+    template<typename T>
+    void Muda(T &campo, const T &valor)
+    {
+        if (campo != valor) {
+            campo = valor;
+            DescarregarCertificado();
+        }
+    }
+    [[noreturn]] void Falhar(TErro tipo, const QString &mensagem);
+    QByteArray ObterPfx();
+
+    TLancadorErro m_lancador;
+    QString m_arquivoPFX, m_urlPFX, m_numeroSerie;
+    QByteArray m_dadosPFX, m_senha;
+    std::unique_ptr<TCertificado> m_certificado;
+    int m_httpResultCode = 0;
+    int m_internalErrorCode = 0;
+};

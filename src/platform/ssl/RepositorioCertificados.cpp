@@ -1,0 +1,91 @@
+#include "RepositorioCertificados.h"
+
+#include "ini/IniFile.h"
+#include "util/PastaBase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kSecao = u"Senhas"_s;
+}
+
+TRepositorioCertificados::TRepositorioCertificados(const QString &pasta)
+    : m_pasta(pasta.isEmpty() ? CaminhoBase(u"Certificados"_s) : pasta)
+{
+}
+
+QString TRepositorioCertificados::NormalizarSerie(const QString &numeroSerie)
+{
+    QString s = numeroSerie;
+    s.remove(u' ');
+    return s.trimmed().toUpper();
+}
+
+QString TRepositorioCertificados::ArquivoSenhas() const
+{
+    return QDir(m_pasta).filePath(u"senhas.ini"_s);
+}
+
+TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, const QByteArray &senha)
+{
+    const auto cert = TCertificado::DePfx(pfx, senha);
+    const QString serie = cert->Dados().NumeroSerie;
+    if (!QDir().mkpath(m_pasta))
+        throw ESSLException(u"Não foi possível criar a pasta de certificados: %1"_s.arg(m_pasta));
+    QFile::setPermissions(m_pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QSaveFile arquivo(QDir(m_pasta).filePath(serie + u".pfx"_s));
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pfx) != pfx.size()
+        || !arquivo.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !arquivo.commit())
+        throw ESSLException(u"Não foi possível gravar o certificado: %1"_s.arg(arquivo.errorString()));
+
+    IniFile senhas(ArquivoSenhas());
+    senhas.SetOwnerOnly(true);
+    senhas.WriteString(kSecao, serie, QString::fromLatin1(senha.toBase64()));
+    return cert->Dados();
+}
+
+std::unique_ptr<TCertificado> TRepositorioCertificados::Localizar(const QString &numeroSerie) const
+{
+    const QString serie = NormalizarSerie(numeroSerie);
+    if (serie.isEmpty() || serie.contains(u'/') || serie.contains(u".."_s))
+        return nullptr;
+    QFile arquivo(QDir(m_pasta).filePath(serie + u".pfx"_s));
+    if (!arquivo.exists())
+        return nullptr;
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw ESSLException(u"Não foi possível ler o certificado %1: %2"_s.arg(serie, arquivo.errorString()));
+    const IniFile senhas(ArquivoSenhas());
+    const QByteArray senha = QByteArray::fromBase64(senhas.ReadString(kSecao, serie).toLatin1());
+    return TCertificado::DePfx(arquivo.readAll(), senha);
+}
+
+QList<TDadosCertificado> TRepositorioCertificados::Listar() const
+{
+    QList<TDadosCertificado> lista;
+    const QStringList arquivos = QDir(m_pasta).entryList({u"*.pfx"_s}, QDir::Files, QDir::Name);
+    for (const QString &nome : arquivos) {
+        try {
+            if (auto cert = Localizar(nome.chopped(4)))
+                lista << cert->Dados();
+        } catch (const ESSLException &) {
+            // a file that no longer opens is simply not offered
+        }
+    }
+    return lista;
+}
+
+void TRepositorioCertificados::Remover(const QString &numeroSerie)
+{
+    const QString serie = NormalizarSerie(numeroSerie);
+    if (serie.isEmpty() || serie.contains(u'/') || serie.contains(u".."_s))
+        return;
+    QFile::remove(QDir(m_pasta).filePath(serie + u".pfx"_s));
+    IniFile senhas(ArquivoSenhas());
+    senhas.SetOwnerOnly(true);
+    senhas.DeleteKey(kSecao, serie);
+}

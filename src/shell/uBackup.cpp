@@ -1,0 +1,286 @@
+#include "uBackup.h"
+
+#include "ini/IniFile.h"
+#include "proc/Processo.h"
+#include "util/PastaBase.h"
+#include "util/Respondedor.h"
+#include "Exception.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qint64 TamanhoMinimoPastaPostgres = 14000000;
+constexpr qint64 TamanhoMinimoCopia = 1001;
+
+QPointer<TFCopiaSeguranca> g_janela;
+
+void Avisa(const QString &texto)
+{
+    ExibeAlerta(texto, TTipoAlerta::TAPressioneESC);
+}
+
+QString PastaPostgres()
+{
+    return CaminhoBase(u"POSTGRESQL"_s);
+}
+
+// Step failures that end the backup with their own message.
+struct FalhaEtapa
+{
+    QString mensagem;
+};
+
+QString RazaoSocialEmitente(const QSqlDatabase &conexao)
+{
+    QSqlQuery q(conexao);
+    if (!q.exec(u"SELECT razaosocial FROM emitente ORDER BY codemitente LIMIT 1"_s))
+        throw Exception(u"Erro ao ler o emitente: %1"_s.arg(q.lastError().text()));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QString PortaBanco(const QSqlDatabase &conexao)
+{
+    const QString padrao = conexao.port() > 0 ? QString::number(conexao.port()) : u"5432"_s;
+    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const QString porta = ini.ReadString(u"dadosbanco"_s, u"porta"_s).trimmed();
+    return porta.isEmpty() ? padrao : porta;
+}
+
+void MostraJanela()
+{
+    if (!g_janela)
+        g_janela = new TFCopiaSeguranca(qApp->activeWindow());
+    g_janela->show();
+    g_janela->raise();
+    QCoreApplication::processEvents();
+}
+
+void EscondeJanela()
+{
+    if (g_janela)
+        g_janela->hide();
+}
+
+void RodaPgDump(const QSqlDatabase &conexao, const QString &porta, const QString &destino)
+{
+    const QString programa = ProgramaPgDump();
+    if (programa.isEmpty())
+        throw Exception(u"pg_dump não encontrado"_s);
+    const QString host = ResolveIPServidor(conexao.hostName().isEmpty() ? u"localhost"_s
+                                                                        : conexao.hostName());
+    TOpcoesProcesso opcoes;
+    opcoes.pastaTrabalho = QFileInfo(programa).absolutePath();
+    opcoes.ambiente.insert(u"PGPASSWORD"_s, conexao.password());
+    // The dump's own messages are not shown; its result is judged by the file it leaves.
+    ExecutaProcesso(programa,
+                    {u"--host"_s, host, u"--port"_s, porta, u"--username"_s, conexao.userName(),
+                     u"--format"_s, u"c"_s, u"--verbose"_s, u"--file"_s, destino,
+                     u"--dbname"_s, conexao.databaseName()},
+                    opcoes);
+}
+
+void GravaHoraBackup(const QSqlDatabase &conexao, const QString &hora)
+{
+    QSqlQuery q(conexao);
+    q.prepare(u"UPDATE configuracao SET horabackup = :hora WHERE codconfiguracao = "
+              "(SELECT min(codconfiguracao) FROM configuracao)"_s);
+    q.bindValue(u":hora"_s, hora);
+    if (!q.exec() || q.numRowsAffected() < 1)
+        throw FalhaEtapa{u"Erro! Gravar hora do Backup na Configuração, Entre em contato com o Suporte!"_s};
+}
+
+void OfereceOutroLocal(const QString &arquivo, const QString &nomeSugerido)
+{
+    if (!ExibeAlerta(u"Deseja salvar essa cópia em outro local?"_s, TTipoAlerta::TASimNao))
+        return;
+    TPedidoArquivo pedido;
+    pedido.tipo = TTipoDialogoArquivo::Salvar;
+    pedido.nomeSugerido = nomeSugerido;
+    pedido.extensaoPadrao = u"sql"_s;
+    std::optional<QString> escolha = EscolheArquivo(pedido);
+    for (int tentativa = 1; !escolha && tentativa <= 3; ++tentativa) {
+        Avisa(u"Selecione local válido para salvar a cópia. Tentativa %1 De 3"_s.arg(tentativa));
+        escolha = EscolheArquivo(pedido);
+    }
+    if (!escolha)
+        return;
+    if (QFileInfo(*escolha).canonicalFilePath() == QFileInfo(arquivo).canonicalFilePath())
+        return;
+    if (QFile::exists(*escolha) && !QFile::remove(*escolha))
+        throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!"_s};
+    if (!QFile::copy(arquivo, *escolha))
+        throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!"_s};
+    Avisa(u"Processo finalizado. Verifique se sua cópia foi realizada corretamente."_s);
+}
+
+void RegistraCopia(const QSqlDatabase &conexao, int codFuncionarioLogado)
+{
+    QSqlQuery q(conexao);
+    q.prepare(u"insert into copiadeseguranca (CODUSUARIOLOGADO, MODULO) values (:CODUSUARIOLOGADO, :MODULO);"_s);
+    q.bindValue(u":CODUSUARIOLOGADO"_s, codFuncionarioLogado);
+    q.bindValue(u":MODULO"_s, u"RETAGUARDA"_s);
+    if (!q.exec())
+        throw Exception(u"Erro ao registrar a cópia de segurança: %1"_s.arg(q.lastError().text()));
+}
+} // namespace
+
+TFCopiaSeguranca::TFCopiaSeguranca(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(u"FCopiaSeguranca"_s);
+    setWindowTitle(u"Cópia de Segurança"_s);
+    setStyleSheet(u"background: white;"_s);
+    auto *layout = new QVBoxLayout(this);
+    auto *texto = new QLabel(u"Cópia de segurança em andamento,\n... Aguarde sua finalização"_s);
+    texto->setObjectName(u"Label1"_s);
+    texto->setAlignment(Qt::AlignCenter);
+    layout->addWidget(texto);
+    resize(360, 120);
+}
+
+qint64 TamanhoPasta(const QString &pasta)
+{
+    qint64 total = 0;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+qint64 TamanhoArquivo(const QString &caminho)
+{
+    const QFileInfo info(caminho);
+    return info.isFile() ? info.size() : 0;
+}
+
+QString ProgramaPgDump()
+{
+    const QFileInfo carregado(QDir(PastaPostgres()).filePath(u"pg_dump"_s));
+    if (carregado.isFile() && carregado.isExecutable())
+        return carregado.absoluteFilePath();
+    return QStandardPaths::findExecutable(u"pg_dump"_s);
+}
+
+bool VerificaArquivosBackup()
+{
+    const QString pasta = PastaPostgres();
+    if (!QFileInfo(pasta).isDir()) {
+        // Without a carried folder the system's client tools are used.
+        if (!ProgramaPgDump().isEmpty())
+            return true;
+        Avisa(u"Problemas com Aquivos Necessários para o Backup, Entre em contato URGENTE com o Suporte!"_s);
+        return false;
+    }
+    if (TamanhoPasta(pasta) < TamanhoMinimoPastaPostgres) {
+        Avisa(u"Problemas com Aquivos Necessários para o Backup, Entre em contato URGENTE com o Suporte!"_s);
+        return false;
+    }
+    QFile lista(CaminhoBase(u"Arquivos.txt"_s));
+    if (!lista.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Avisa(u"Problemas com o Txt Arquivos, Entre em contato URGENTE com o Suporte!"_s);
+        return true;
+    }
+    while (!lista.atEnd()) {
+        const QString linha = QString::fromUtf8(lista.readLine()).trimmed();
+        if (linha.isEmpty())
+            continue;
+        if (!QFileInfo::exists(QDir(pasta).filePath(linha)))
+            Avisa(u"Ocorreu um erro efetuar a Cópia de Segurança, Entre em contato URGENTE com o Suporte!"_s);
+    }
+    return true;
+}
+
+QString ResolveIPServidor(const QString &host)
+{
+    addrinfo dica{};
+    dica.ai_family = AF_INET;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo *lista = nullptr;
+    const int erro = ::getaddrinfo(host.toUtf8().constData(), nullptr, &dica, &lista);
+    if (erro != 0 || !lista)
+        throw Exception(u"Não foi possível resolver o endereço de %1: %2"_s
+                            .arg(host, QString::fromLocal8Bit(gai_strerror(erro))));
+    char texto[INET_ADDRSTRLEN] = {};
+    const auto *endereco = reinterpret_cast<const sockaddr_in *>(lista->ai_addr);
+    ::inet_ntop(AF_INET, &endereco->sin_addr, texto, sizeof texto);
+    ::freeaddrinfo(lista);
+    return QString::fromLatin1(texto);
+}
+
+QString NomeArquivoCopiaSeguranca(const QString &razaoSocial, const QDateTime &momento)
+{
+    QString nome = razaoSocial;
+    nome.replace(u' ', u'_').replace(u'/', u'_');
+    return nome + momento.toString(u"_dd-MM-yyyy_HH-mm-ss"_s) + u".sql"_s;
+}
+
+void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
+                          const TOpcoesCopiaSeguranca &opcoes)
+{
+    const QString razaoSocial = RazaoSocialEmitente(conexao);
+    const QString porta = PortaBanco(conexao);
+    try {
+        if (!VerificaArquivosBackup())
+            return;
+    } catch (const std::exception &) {
+        Avisa(u"Erro! faltando o arquivo, Arquivos.txt, Entre em contato com o Suporte!"_s);
+        return;
+    }
+    // One moment names the file and the recorded time, so date and time cannot straddle
+    // midnight.
+    const QDateTime momento = opcoes.momento.isValid() ? opcoes.momento : QDateTime::currentDateTime();
+    const QString pastaBackup = CaminhoBase(u"BACKUP"_s);
+    const QString nomeArquivo = NomeArquivoCopiaSeguranca(razaoSocial, momento);
+    const QString arquivo = QDir(pastaBackup).filePath(nomeArquivo);
+    const QString hora = momento.toString(u"HH-mm-ss"_s);
+    try {
+        try {
+            MostraJanela();
+            if (opcoes.esperaInicialMs > 0)
+                QThread::msleep(opcoes.esperaInicialMs);
+            if (!QDir().mkpath(pastaBackup))
+                throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!"_s};
+            RodaPgDump(conexao, porta, arquivo);
+            EscondeJanela();
+        } catch (const FalhaEtapa &) {
+            throw;
+        } catch (const std::exception &) {
+            throw FalhaEtapa{u"Erro faltando a Pasta POSTGRESQL, Entre em contato com o Suporte!"_s};
+        }
+        if (TamanhoArquivo(arquivo) < TamanhoMinimoCopia)
+            throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
+        Avisa(u"Cópia Concluída com Sucesso em "_s + QDir::toNativeSeparators(pastaBackup + u"/"_s));
+        GravaHoraBackup(conexao, hora);
+        try {
+            OfereceOutroLocal(arquivo, nomeArquivo);
+        } catch (const FalhaEtapa &) {
+            throw;
+        } catch (const std::exception &) {
+            throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!"_s};
+        }
+    } catch (const FalhaEtapa &falha) {
+        EscondeJanela();
+        Avisa(falha.mensagem);
+        return;
+    }
+    RegistraCopia(conexao, codFuncionarioLogado);
+}

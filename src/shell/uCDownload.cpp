@@ -1,0 +1,121 @@
+#include "uCDownload.h"
+
+#include "http/HttpCliente.h"
+#include "util/PastaBase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+TCDownload::TCDownload(QObject *parent) : QObject(parent) {}
+
+TCDownload::~TCDownload()
+{
+    Stop();
+    // The worker hands its end to this thread and waits for it.
+    while (m_baixando)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString TCDownload::NomeArquivoDaUrl(const QString &url)
+{
+    const qsizetype barra = url.lastIndexOf(u'/');
+    if (barra < 0) {
+        const qsizetype interrogacao = url.indexOf(u'?');
+        return interrogacao < 0 ? url : url.mid(interrogacao + 1);
+    }
+    const qsizetype interrogacao = url.indexOf(u'?');
+    if (interrogacao >= 0 && interrogacao < barra)
+        return url.mid(interrogacao + 1);
+    return url.mid(barra + 1);
+}
+
+QString TCDownload::HostDaUrl(const QString &url)
+{
+    QString host = url;
+    const qsizetype esquema = host.indexOf(u"://"_s);
+    if (esquema >= 0)
+        host = host.mid(esquema + 3);
+    host = host.section(u'/', 0, 0);
+    const qsizetype arroba = host.indexOf(u'@');
+    if (arroba >= 0)
+        host = host.mid(arroba + 1);
+    return host.section(u':', 0, 0).toLower();
+}
+
+void TCDownload::Stop()
+{
+    m_cancelar = true;
+}
+
+void TCDownload::Baixar(const QString &url)
+{
+    if (m_baixando)
+        return;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_nomeArquivo = NomeArquivoDaUrl(url);
+    m_hostDownload = HostDaUrl(url);
+    const QString nome = m_nomeArquivo;
+    // A name from the address must stay a plain file name of the folder.
+    const bool nomeSeguro = !nome.isEmpty() && !nome.contains(u'/') && !nome.contains(u'\\')
+                            && nome != u"."_s && nome != u".."_s;
+    QString pasta = PastaBase();
+    if (!PastaDownload.trimmed().isEmpty())
+        pasta = QDir(pasta).filePath(PastaDownload.trimmed());
+    const QString arquivo = QDir(pasta).filePath(nome);
+    if (!nomeSeguro || !url.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive) || !QDir().mkpath(pasta)
+        || (QFile::exists(arquivo) && !QFile::remove(arquivo))) {
+        Termina(false, false, QString());
+        return;
+    }
+    if (OnIniciaDownload)
+        OnIniciaDownload(nome, 0);
+    m_baixando = true;
+    m_cancelar = false;
+    m_thread = std::thread([this, url, arquivo] { Trabalha(url, arquivo); });
+}
+
+void TCDownload::Trabalha(const QString &url, const QString &arquivo)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    bool sucesso = false;
+    try {
+        THttpConfig config;
+        config.TimeOutMs = 0;
+        config.ArquivoCA = ArquivoCA;
+        const THttpResposta resposta = HttpRequisicao("GET", url, {}, {{"Cache-Control", "no-cache"}}, config, false);
+        if (resposta.Status == 200 && !m_cancelar) {
+            const qint64 decorrido = qMax<qint64>(1, relogio.elapsed());
+            const qint64 total = resposta.Corpo.size();
+            const int velocidade = int(total * 1000 / decorrido / 1024);
+            const QString nome = m_nomeArquivo;
+            QMetaObject::invokeMethod(this, [this, nome, velocidade, total] {
+                if (OnRecebeDados)
+                    OnRecebeDados(nome, velocidade, total);
+            }, Qt::QueuedConnection);
+            QSaveFile destino(arquivo);
+            sucesso = destino.open(QIODevice::WriteOnly) && destino.write(resposta.Corpo) == total && destino.commit();
+        }
+    } catch (const std::exception &) {
+        sucesso = false;
+    }
+    const bool cancelado = m_cancelar;
+    QMetaObject::invokeMethod(this, [this, cancelado, sucesso, arquivo] {
+        m_baixando = false;
+        Termina(cancelado, sucesso && !cancelado, sucesso && !cancelado ? arquivo : QString());
+    }, Qt::BlockingQueuedConnection);
+}
+
+void TCDownload::Termina(bool cancelado, bool sucesso, const QString &arquivo)
+{
+    if (OnTerminarDownload)
+        OnTerminarDownload(cancelado, sucesso, arquivo);
+}

@@ -1,0 +1,69 @@
+#include "uSuporteRemoto.h"
+
+#include "http/HttpCliente.h"
+#include "ini/IniFile.h"
+#include "proc/Processo.h"
+#include "util/PastaBase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct TConfigSuporte
+{
+    QString programa, endereco, arquivoCA;
+};
+
+TConfigSuporte LeConfigSuporte()
+{
+    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const QString s = u"Suporte"_s;
+    return {ini.ReadString(s, u"Programa"_s, u"Quenvix.exe"_s).trimmed(),
+            ini.ReadString(s, u"Endereco"_s, u"https://www.pandrivel.com.br/uploads/fileLink/Quenvix.exe"_s).trimmed(),
+            ini.ReadString(s, u"ArquivoCA"_s)};
+}
+
+void Baixa(const TConfigSuporte &c, const QString &destino)
+{
+    if (!c.endereco.startsWith(u"https://"_s, Qt::CaseInsensitive))
+        return;
+    THttpConfig config;
+    config.TimeOutMs = 60000;
+    config.ArquivoCA = c.arquivoCA;
+    const THttpResposta r = HttpRequisicao("GET", c.endereco, {},
+                                           {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}}, config);
+    if (r.Corpo.isEmpty())
+        return;
+    QSaveFile arquivo(destino);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(r.Corpo) != r.Corpo.size() || !arquivo.commit())
+        return;
+    QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+} // namespace
+
+QString CaminhoSuporteRemoto()
+{
+    const QString nome = QFileInfo(LeConfigSuporte().programa).fileName();
+    return CaminhoBase(nome.isEmpty() ? u"Quenvix.exe"_s : nome);
+}
+
+void IniciaSuporteRemoto()
+{
+    try {
+        const TConfigSuporte c = LeConfigSuporte();
+        const QString caminho = CaminhoSuporteRemoto();
+        FinalizaProcesso(QFileInfo(caminho).fileName());
+        if (!QFileInfo::exists(caminho)) {
+            try {
+                Baixa(c, caminho);
+            } catch (const std::exception &) {
+            }
+        }
+        if (QFileInfo(caminho).isFile())
+            IniciaProcessoSeparado(caminho, {}, PastaBase());
+    } catch (...) {
+    }
+}

@@ -1,0 +1,128 @@
+#include "ServidorSmtpFalso.h"
+#include "TestSupport.h"
+#include "mail/Email.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TEmail Mensagem()
+{
+    TEmail e;
+    e.remetente = u"remetente@teste.com.br"_s;
+    e.nomeRemetente = u"Pandrivel - Fale Conosco"_s;
+    e.para = {u"equipe@teste.com.br"_s};
+    e.copia = {u"copia1@teste.com.br"_s, u"copia2@teste.com.br"_s};
+    e.assunto = u"MSG: Sugestão ação"_s;
+    e.corpo = u"linha 1\r\n.linha com ponto\r\nVersão"_s;
+    return e;
+}
+
+TConfigSmtp Config(const TServidorSmtpFalso &s, TSegurancaSmtp seguranca)
+{
+    TConfigSmtp c;
+    c.host = u"127.0.0.1"_s;
+    c.porta = seguranca == TSegurancaSmtp::TlsImplicito ? s.PortaTlsImplicito() : s.PortaStartTls();
+    c.usuario = u"remetente@teste.com.br"_s;
+    c.senha = u"pkfa rheu wcgo tsvb"_s;
+    c.seguranca = seguranca;
+    c.arquivoCA = s.ArquivoCA();
+    c.tempoLimiteMs = 10000;
+    return c;
+}
+} // namespace
+
+class EmailTest : public ::testing::TestWithParam<TSegurancaSmtp>
+{
+};
+
+TEST_P(EmailTest, EntregaComLoginSobreTls)
+{
+    TServidorSmtpFalso servidor;
+    EnviaEmail(Config(servidor, GetParam()), Mensagem());
+
+    const auto recebidos = servidor.Recebidos();
+    ASSERT_EQ(recebidos.size(), 1);
+    const TEmailRecebido &r = recebidos.first();
+    EXPECT_TRUE(r.tls);
+    EXPECT_EQ(r.usuario, u"remetente@teste.com.br"_s);
+    EXPECT_EQ(r.senha, u"pkfa rheu wcgo tsvb"_s);
+    EXPECT_EQ(r.remetente, u"remetente@teste.com.br"_s);
+    EXPECT_EQ(r.destinatarios, (QStringList{u"equipe@teste.com.br"_s, u"copia1@teste.com.br"_s,
+                                            u"copia2@teste.com.br"_s}));
+    EXPECT_EQ(r.Cabecalho("Subject"), u"MSG: Sugestão ação"_s);
+    EXPECT_EQ(r.Cabecalho("From"), u"\"Pandrivel - Fale Conosco\" <remetente@teste.com.br>"_s);
+    EXPECT_EQ(r.Cabecalho("Cc"), u"<copia1@teste.com.br>, <copia2@teste.com.br>"_s);
+    EXPECT_EQ(r.Texto(), u"linha 1\r\n.linha com ponto\r\nVersão"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modos, EmailTest,
+                         ::testing::Values(TSegurancaSmtp::StartTls, TSegurancaSmtp::TlsImplicito),
+                         [](const auto &info) {
+                             return std::string(info.param == TSegurancaSmtp::StartTls ? "starttls" : "implicito");
+                         });
+
+TEST(Email, AnexoChegaInteiro)
+{
+    TServidorSmtpFalso servidor;
+    const QString caminho = PastaBaseTeste() + u"/relatório.bin"_s;
+    QByteArray conteudo;
+    for (int i = 0; i < 5000; ++i)
+        conteudo.append(char(i % 256));
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    TEmail e = Mensagem();
+    e.anexos = {caminho};
+    EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), e);
+
+    ASSERT_EQ(servidor.Recebidos().size(), 1);
+    const TEmailRecebido r = servidor.Recebidos().first();
+    EXPECT_EQ(r.Texto(), e.corpo);
+    EXPECT_TRUE(r.dados.contains("Content-Disposition: attachment; filename==?UTF-8?B?"));
+    EXPECT_TRUE(r.dados.contains(QByteArray::fromBase64("cmVsYXTDs3Jpby5iaW4=").toBase64()));
+}
+
+TEST(Email, AnexoQueFaltaNaoEnviaNada)
+{
+    TServidorSmtpFalso servidor;
+    TEmail e = Mensagem();
+    e.anexos = {PastaBaseTeste() + u"/nao-existe.pdf"_s};
+    const QString msg = mensagemDe([&] { EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), e); });
+    EXPECT_TRUE(msg.startsWith(u"Não foi possível ler o anexo"_s)) << msg.toStdString();
+    EXPECT_EQ(servidor.Conexoes(), 0);
+}
+
+TEST(Email, SemStartTlsNaoEnviaEmClaro)
+{
+    TServidorSmtpFalso servidor({.recusaStartTls = true});
+    const QString msg = mensagemDe([&] { EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), Mensagem()); });
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_FALSE(msg.contains(u"pkfa"_s));
+    EXPECT_TRUE(servidor.Recebidos().isEmpty());
+}
+
+TEST(Email, ServidorNaoConfiavelERecusado)
+{
+    TServidorSmtpFalso servidor;
+    TConfigSmtp c = Config(servidor, TSegurancaSmtp::TlsImplicito);
+    c.arquivoCA.clear();   // system roots: the test certificate is not among them
+    const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_TRUE(servidor.Recebidos().isEmpty());
+}
+
+TEST(Email, DesvioDePortaParaTestes)
+{
+    TServidorSmtpFalso servidor;
+    TConfigSmtp c = Config(servidor, TSegurancaSmtp::TlsImplicito);
+    c.porta = 465;
+    DesviaPortaSmtp(465, servidor.PortaTlsImplicito());
+    EnviaEmail(c, Mensagem());
+    DesviaPortaSmtp(465, 0);
+    EXPECT_EQ(servidor.Recebidos().size(), 1);
+}

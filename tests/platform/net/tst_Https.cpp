@@ -1,0 +1,118 @@
+#include "PkiTeste.h"
+#include "ServidorSoapFalso.h"
+#include "TestSupport.h"
+#include "http/HttpCliente.h"
+#include "ssl/DFeSSL.h"
+
+#include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const TPkiTeste &Pki() { return TPkiTeste::Instancia(); }
+
+TDFeSSL &Configura(TDFeSSL &ssl, const QByteArray &pfx = TPkiTeste::Instancia().ClientePfx)
+{
+    ssl.SetDadosPFX(pfx);
+    ssl.SetSenha(TPkiTeste::kSenha);
+    ssl.ArquivoCA = Pki().ArquivoCA;
+    ssl.TimeOut = 3000;
+    ssl.UseCertificateHTTP = true;
+    return ssl;
+}
+} // namespace
+
+TEST(Https, EnviaComCertificadoClienteTipoEAcao)
+{
+    TServidorSoapFalso servidor({.ExigirCertificadoCliente = true});
+    servidor.Enfileirar(TRespostaFalsa::Soap("<resposta>ok</resposta>"));
+    TDFeSSL ssl;
+    Configura(ssl);
+    QString envelope = u"<soap12:Envelope>ação</soap12:Envelope>"_s;
+    const QString resposta = ssl.Enviar(envelope, servidor.Url(), u"http://ns/wsdl/Servico/op"_s, {}, u"Basic abc"_s);
+    EXPECT_TRUE(resposta.contains(u"<resposta>ok</resposta>"_s));
+    EXPECT_EQ(ssl.HTTPResultCode(), 200);
+    EXPECT_EQ(ssl.InternalErrorCode(), 0);
+
+    const auto reqs = servidor.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].Metodo, "POST");
+    EXPECT_EQ(reqs[0].Caminho, "/ws/servico.asmx");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "application/soap+xml; charset=utf-8");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("soapaction"), "\"http://ns/wsdl/Servico/op\"");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("authorization"), "Basic abc");
+    EXPECT_EQ(reqs[0].Corpo, envelope.toUtf8());
+    EXPECT_TRUE(reqs[0].CertificadoCliente.contains(u"CN=EMPRESA TESTE LTDA:11222333000181"_s));
+}
+
+TEST(Https, SemCertificadoClienteOServidorRecusa)
+{
+    TServidorSoapFalso servidor({.ExigirCertificadoCliente = true});
+    TDFeSSL ssl;
+    Configura(ssl).UseCertificateHTTP = false;
+    QString envelope = u"<x/>"_s;
+    EXPECT_THROW(ssl.Enviar(envelope, servidor.Url(), {}), EHttpException);
+    EXPECT_NE(ssl.InternalErrorCode(), 0);
+    EXPECT_TRUE(servidor.Requisicoes().isEmpty());
+}
+
+TEST(Https, ServidorDeOutraCAERecusado)
+{
+    TServidorSoapFalso servidor({.CertificadoDeOutraCA = true});
+    TDFeSSL ssl;
+    Configura(ssl);
+    QString envelope = u"<x/>"_s;
+    const QString msg = mensagemDe<EHttpException>([&] { ssl.Enviar(envelope, servidor.Url(), {}); });
+    EXPECT_TRUE(msg.startsWith(u"Falha na conexão segura (TLS)"_s)) << msg.toStdString();
+    EXPECT_EQ(ssl.InternalErrorCode(), 12175);
+    EXPECT_TRUE(servidor.Requisicoes().isEmpty());
+}
+
+TEST(Https, AtrasoViraTimeOut10060)
+{
+    TServidorSoapFalso servidor;
+    servidor.Enfileirar(TRespostaFalsa::Atraso(5000));
+    TDFeSSL ssl;
+    Configura(ssl).TimeOut = 400;
+    QString envelope = u"<x/>"_s;
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_THROW(ssl.Enviar(envelope, servidor.Url(), {}), EHttpException);
+    EXPECT_EQ(ssl.InternalErrorCode(), 10060);
+    EXPECT_LT(relogio.elapsed(), 4000);
+}
+
+TEST(Https, FaultComStatus500EConexaoDerrubada)
+{
+    TServidorSoapFalso servidor;
+    servidor.Enfileirar(TRespostaFalsa::FaultSoap("Falha interna"));
+    servidor.Enfileirar(TRespostaFalsa::Queda());
+    servidor.Enfileirar(TRespostaFalsa::FaultSoap("Falha interna"));
+    TDFeSSL ssl;
+    Configura(ssl);
+    QString envelope = u"<x/>"_s;
+    const QString msg = mensagemDe<EHttpException>([&] { ssl.Enviar(envelope, servidor.Url(), {}); });
+    EXPECT_TRUE(msg.startsWith(u"Erro HTTP: 500"_s));
+    EXPECT_TRUE(msg.contains(u"Falha interna"_s));
+    EXPECT_EQ(ssl.HTTPResultCode(), 500);
+    EXPECT_EQ(ssl.InternalErrorCode(), 0);
+
+    EXPECT_THROW(ssl.Enviar(envelope, servidor.Url(), {}), EHttpException);
+    EXPECT_EQ(ssl.InternalErrorCode(), 10054);
+
+    // Without the status check the fault's body comes back as the answer.
+    EXPECT_TRUE(ssl.Enviar(envelope, servidor.Url(), {}, {}, {}, false).contains(u"soap:Fault"_s));
+    EXPECT_EQ(ssl.HTTPResultCode(), 500);
+}
+
+TEST(Https, ProxyInexistenteFalhaSemFalarComOServidor)
+{
+    TServidorSoapFalso servidor;
+    THttpConfig config;
+    config.ArquivoCA = Pki().ArquivoCA;
+    config.ProxyHost = u"127.0.0.1"_s;
+    config.ProxyPort = u"1"_s;
+    config.TimeOutMs = 2000;
+    EXPECT_THROW(HttpRequisicao("POST", servidor.Url(), "x", {}, config), EHttpException);
+    EXPECT_TRUE(servidor.Requisicoes().isEmpty());
+}

@@ -1,0 +1,155 @@
+#include "PkiTeste.h"
+#include "TestSupport.h"
+#include "ssl/Certificado.h"
+#include "ssl/DFeSSL.h"
+#include "ssl/RepositorioCertificados.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const TPkiTeste &Pki() { return TPkiTeste::Instancia(); }
+}
+
+TEST(Certificado, FatosDoPfx)
+{
+    for (const QByteArray &pfx : {Pki().ClientePfx, Pki().ClientePfxLegado}) {
+        const auto cert = TCertificado::DePfx(pfx, TPkiTeste::kSenha);
+        const TDadosCertificado &d = cert->Dados();
+        EXPECT_EQ(d.NumeroSerie, Pki().SerieCliente);
+        EXPECT_EQ(d.CNPJ, QString::fromLatin1(TPkiTeste::kCnpjCliente));
+        EXPECT_EQ(d.RazaoSocial, QString::fromLatin1(TPkiTeste::kRazaoCliente));
+        EXPECT_TRUE(d.Subject.contains(u"CN=EMPRESA TESTE LTDA:11222333000181"_s)) << d.Subject.toStdString();
+        EXPECT_EQ(d.Emissor, u"AC Teste Pandrivel"_s);
+        EXPECT_FALSE(cert->Vencido());
+        EXPECT_GT(d.DataVencimento, QDateTime::currentDateTimeUtc().addYears(9));
+    }
+    const auto vencido = TCertificado::DePfx(Pki().ClienteVencidoPfx, TPkiTeste::kSenha);
+    EXPECT_TRUE(vencido->Vencido());
+}
+
+TEST(Certificado, SenhaErradaESemChave)
+{
+    EXPECT_TRUE(mensagemDe<ESSLException>([] { TCertificado::DePfx(Pki().ClientePfx, "errada"); })
+                    .startsWith(u"Senha do certificado inválida ou arquivo PFX corrompido."_s));
+    EXPECT_TRUE(mensagemDe<ESSLException>([] { TCertificado::DePfx("lixo", TPkiTeste::kSenha); })
+                    .startsWith(u"Senha do certificado inválida"_s));
+    EXPECT_EQ(mensagemDe<ESSLSemChavePrivada>([] { TCertificado::DePfx(Pki().SemChavePfx, TPkiTeste::kSenha); }),
+              u"Certificado sem chave privada."_s);
+}
+
+TEST(RepositorioCertificados, ImportaLocalizaPorSerieEGuardaSenhaSoParaODono)
+{
+    TRepositorioCertificados repo;
+    const TDadosCertificado dados = repo.Importar(Pki().ClientePfx, TPkiTeste::kSenha);
+    EXPECT_EQ(dados.NumeroSerie, Pki().SerieCliente);
+
+    // Spaces and letter case of a typed serial number do not matter.
+    QString digitado = Pki().SerieCliente.toLower();
+    digitado.insert(2, u' ');
+    const auto cert = repo.Localizar(digitado);
+    ASSERT_TRUE(cert);
+    EXPECT_EQ(cert->Dados().CNPJ, QString::fromLatin1(TPkiTeste::kCnpjCliente));
+    EXPECT_FALSE(repo.Localizar(u"FFFF"_s));
+    EXPECT_FALSE(repo.Localizar(u"../x"_s));
+
+    const QFileInfo senhas(QDir(repo.Pasta()).filePath(u"senhas.ini"_s));
+    ASSERT_TRUE(senhas.exists());
+    EXPECT_EQ(senhas.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_FALSE(LeArquivo(senhas.filePath()).contains(TPkiTeste::kSenha));   // not in the clear
+
+    ASSERT_EQ(repo.Listar().size(), 1);
+    repo.Remover(Pki().SerieCliente);
+    EXPECT_TRUE(repo.Listar().isEmpty());
+}
+
+TEST(DFeSSL, CertificadoPorOrigem)
+{
+    TDFeSSL ssl;
+    EXPECT_EQ(mensagemDe<ESSLException>([&] { ssl.CarregarCertificadoSeNecessario(); }),
+              u"Número de Série do Certificado Digital não especificado !"_s);
+
+    ssl.SetArquivoPFX(Pki().ArquivoClientePfx);
+    ssl.SetSenha(TPkiTeste::kSenha);
+    EXPECT_EQ(ssl.CertCNPJ(), QString::fromLatin1(TPkiTeste::kCnpjCliente));
+
+    ssl.SetArquivoPFX({});
+    ssl.SetNumeroSerie(Pki().SerieCliente);
+    EXPECT_TRUE(mensagemDe<ESSLException>([&] { ssl.CarregarCertificadoSeNecessario(); })
+                    .contains(u"não encontrado no repositório"_s));
+    TRepositorioCertificados().Importar(Pki().ClienteVencidoPfx, TPkiTeste::kSenha);
+    ssl.SetNumeroSerie(Pki().SerieVencido);
+    EXPECT_LT(ssl.CertDataVenc(), QDateTime::currentDateTimeUtc());
+
+    ssl.SetDadosPFX(Pki().SemChavePfx);
+    EXPECT_EQ(mensagemDe<ESSLSemChavePrivada>([&] { ssl.CarregarCertificadoSeNecessario(); }),
+              u"Certificado sem chave privada."_s);
+}
+
+TEST(DFeSSL, LancadorDoDonoEscolheAExcecao)
+{
+    struct EDono : Exception { using Exception::Exception; };
+    TDFeSSL ssl;
+    ssl.SetLancadorErro([](TDFeSSL::TErro, const QString &m) { throw EDono(u"dono: "_s + m); });
+    ssl.SetDadosPFX(Pki().SemChavePfx);
+    ssl.SetSenha(TPkiTeste::kSenha);
+    EXPECT_EQ(mensagemDe<EDono>([&] { ssl.CarregarCertificadoSeNecessario(); }),
+              u"dono: Certificado sem chave privada."_s);
+}
+
+struct CasoCnpj
+{
+    const char *nome;
+    QString documento;
+    QString erro;   // empty: accepted
+};
+class ValidarCNPJCertificado : public ::testing::TestWithParam<CasoCnpj> {};
+TEST_P(ValidarCNPJCertificado, Compara)
+{
+    TDFeSSL ssl;
+    ssl.SetDadosPFX(Pki().ClientePfx);
+    ssl.SetSenha(TPkiTeste::kSenha);
+    if (GetParam().erro.isEmpty())
+        EXPECT_NO_THROW(ssl.ValidarCNPJCertificado(GetParam().documento));
+    else
+        EXPECT_EQ(mensagemDe<ESSLException>([&] { ssl.ValidarCNPJCertificado(GetParam().documento); }),
+                  GetParam().erro);
+}
+INSTANTIATE_TEST_SUITE_P(Casos, ValidarCNPJCertificado, ::testing::Values(
+    CasoCnpj{"mesmo", u"11.222.333/0001-81"_s, {}},
+    CasoCnpj{"filial_mesma_raiz", u"11222333000262"_s, {}},
+    CasoCnpj{"cpf_nao_compara", u"12345678909"_s, {}},
+    CasoCnpj{"outra_raiz", u"11444777000161"_s, u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s},
+    CasoCnpj{"invalido", u"11222333000182"_s, u"Erro CNPJ Documento: CNPJ inválido."_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(DFeSSL, CalcHash)
+{
+    TDFeSSL ssl;
+    EXPECT_EQ(ssl.CalcHash("abc", dgstFacadeSHA1, outHexa, false), u"a9993e364706816aba3e25717850c26c9cd0d89d"_s);
+    ssl.SetDadosPFX(Pki().ClientePfx);
+    ssl.SetSenha(TPkiTeste::kSenha);
+    EXPECT_EQ(QByteArray::fromBase64(ssl.CalcHash("abc", dgstFacadeSHA1, outBase64, true).toLatin1()).size(), 256);
+}
+
+TEST(DFeSSL, ValidarContraSchema)
+{
+    TDFeSSL ssl;
+    QString msg;
+    EXPECT_EQ(mensagemDe<ESSLException>([&] { ssl.Validar(u"<a/>"_s, {}, msg); }),
+              u"Arquivo de Schema não especificado"_s);
+    EXPECT_EQ(mensagemDe<ESSLException>([&] { ssl.Validar(u"<a/>"_s, u"/nao/existe.xsd"_s, msg); }),
+              u"Arquivo \r\n/nao/existe.xsd\r\nNão encontrado"_s);
+    const QString xsd = QDir(PastaSchemasMDFe()).filePath(u"consStatServMDFe_v3.00.xsd"_s);
+    const QString ok = u"<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                       "<tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServMDFe>"_s;
+    EXPECT_TRUE(ssl.Validar(ok, xsd, msg)) << msg.toStdString();
+    QString ruim = ok;
+    ruim.replace(u"<tpAmb>2</tpAmb>"_s, u"<tpAmb>9</tpAmb>"_s);
+    EXPECT_FALSE(ssl.Validar(ruim, xsd, msg));
+    EXPECT_TRUE(msg.contains(u"tpAmb"_s)) << msg.toStdString();
+}

@@ -1,0 +1,135 @@
+#include "TestSupport.h"
+
+#include "db/FiltroExpressao.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// codigo, nome, valor, data, ativo, obs
+const std::vector<std::vector<QVariant>> &Linhas()
+{
+    static const std::vector<std::vector<QVariant>> linhas{
+        {1, u"São Paulo"_s, 10.5, QDate(2024, 3, 5), true, u"x"_s},
+        {2, u"são josé"_s, 2.25, QDate(2024, 1, 10), false, QVariant()},
+        {3, u"D'Ávila"_s, QVariant(), QVariant(), true, u"abc"_s},
+        {10, u"Rio"_s, 100.0, QDate(2023, 12, 31), QVariant(), u"100%"_s},
+        {20, QVariant(), 0.0, QDate(2024, 3, 5), false, QString()},
+    };
+    return linhas;
+}
+
+std::optional<TFiltroExpressao::CampoFiltro> Campo(const QString &nome)
+{
+    static const QList<std::pair<QString, FieldType>> campos{
+        {u"codigo"_s, FieldType::Integer}, {u"nome"_s, FieldType::String}, {u"valor"_s, FieldType::Float},
+        {u"data"_s, FieldType::Date},      {u"ativo"_s, FieldType::Boolean}, {u"obs"_s, FieldType::Memo}};
+    for (int i = 0; i < campos.size(); ++i) {
+        if (campos[i].first.compare(nome, Qt::CaseInsensitive) == 0)
+            return TFiltroExpressao::CampoFiltro{i, campos[i].second};
+    }
+    return std::nullopt;
+}
+
+std::vector<int> Aceitos(const QString &texto, bool semCaixa)
+{
+    const TFiltroExpressao filtro(texto, Campo, semCaixa);
+    std::vector<int> codigos;
+    for (const auto &linha : Linhas()) {
+        if (filtro.Aceita(linha))
+            codigos.push_back(linha[0].toInt());
+    }
+    return codigos;
+}
+
+struct CasoFiltro
+{
+    const char *nome;
+    QString texto;
+    bool semCaixa;
+    std::vector<int> esperados;
+};
+
+class FiltroExpressaoTest : public ::testing::TestWithParam<CasoFiltro> {};
+
+TEST_P(FiltroExpressaoTest, SelecionaAsLinhas)
+{
+    EXPECT_EQ(Aceitos(GetParam().texto, GetParam().semCaixa), GetParam().esperados) << GetParam().texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FiltroExpressaoTest, ::testing::Values(
+    CasoFiltro{"vazio", u"  "_s, false, {1, 2, 3, 10, 20}},
+    CasoFiltro{"inteiro_igual", u"codigo = 2"_s, false, {2}},
+    CasoFiltro{"texto_lido_como_inteiro", u"codigo = '10'"_s, false, {10}},
+    CasoFiltro{"intervalo_com_and", u"codigo >= 3 and codigo < 20"_s, false, {3, 10}},
+    CasoFiltro{"numeros_nao_como_texto", u"codigo > 9"_s, false, {10, 20}},
+    CasoFiltro{"literal_a_esquerda", u"9 < codigo"_s, false, {10, 20}},
+    CasoFiltro{"palavras_em_maiusculas", u"codigo > 2 AND nome LIKE '%o%'"_s, false, {10}},
+    CasoFiltro{"like_fim", u"nome like '%Paulo'"_s, false, {1}},
+    CasoFiltro{"like_colado_com_caixa", u"nome like's%'"_s, false, {2}},
+    CasoFiltro{"like_sem_caixa", u"nome like 's%'"_s, true, {1, 2}},
+    CasoFiltro{"like_acentos_sem_caixa", u"nome like '%SÃO%'"_s, true, {1, 2}},
+    CasoFiltro{"like_um_caractere", u"nome like 'S_o %'"_s, false, {1}},
+    CasoFiltro{"like_em_inteiro", u"codigo like '1%'"_s, false, {1, 10}},
+    CasoFiltro{"like_em_data", u"data like '%/03/%'"_s, false, {1, 20}},
+    CasoFiltro{"not_like", u"nome not like '%o%'"_s, false, {3, 20}},
+    CasoFiltro{"aspas_dobradas", u"nome = 'D''Ávila'"_s, false, {3}},
+    CasoFiltro{"diferente_inclui_nulo", u"nome <> 'Rio'"_s, false, {1, 2, 3, 20}},
+    CasoFiltro{"diferente_com_exclamacao", u"codigo != 1"_s, false, {2, 3, 10, 20}},
+    CasoFiltro{"igual_com_caixa", u"nome = 'rio'"_s, false, {}},
+    CasoFiltro{"igual_sem_caixa", u"nome = 'rio'"_s, true, {10}},
+    CasoFiltro{"is_null", u"nome is null"_s, false, {20}},
+    CasoFiltro{"is_not_null", u"valor is not null"_s, false, {1, 2, 10, 20}},
+    CasoFiltro{"igual_null", u"valor = null"_s, false, {3}},
+    CasoFiltro{"in", u"codigo in (1, 3,20)"_s, false, {1, 3, 20}},
+    CasoFiltro{"not_in_inclui_nulo", u"nome not in ('Rio', 'D''Ávila')"_s, false, {1, 2, 20}},
+    CasoFiltro{"in_sem_caixa", u"nome in ('RIO')"_s, true, {10}},
+    CasoFiltro{"parenteses", u"(codigo = 1 or codigo = 2) and ativo = true"_s, false, {1}},
+    CasoFiltro{"precedencia_and_antes_de_or", u"codigo = 1 or codigo = 2 and ativo = true"_s, false, {1}},
+    CasoFiltro{"not", u"not (codigo < 10)"_s, false, {10, 20}},
+    CasoFiltro{"real_maior", u"valor > 2.5"_s, false, {1, 10}},
+    CasoFiltro{"real_zero", u"valor = 0"_s, false, {20}},
+    CasoFiltro{"real_texto_com_virgula", u"valor = '2,25'"_s, false, {2}},
+    CasoFiltro{"data_brasileira", u"data = '05/03/2024'"_s, false, {1, 20}},
+    CasoFiltro{"data_iso", u"data < '2024-01-01'"_s, false, {10}},
+    CasoFiltro{"logico_sozinho", u"ativo"_s, false, {1, 3}},
+    CasoFiltro{"logico_sim", u"ativo = 'Sim'"_s, false, {1, 3}},
+    CasoFiltro{"logico_false", u"ativo = false"_s, false, {2, 20}},
+    CasoFiltro{"nome_entre_colchetes", u"[nome] = 'Rio'"_s, false, {10}},
+    CasoFiltro{"campo_com_campo", u"codigo < valor"_s, false, {1, 2, 10}},
+    CasoFiltro{"pesquisa_avancada", u"(codigo like'%sao%' or nome like'%sao%') and (codigo like'%paulo%' or nome like'%paulo%')"_s, true, {}},
+    CasoFiltro{"pesquisa_simples", u"nome like'%são%' or obs like '%abc%'"_s, true, {1, 2, 3}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+struct CasoErro
+{
+    const char *nome;
+    QString texto;
+    QString mensagem;
+};
+
+class FiltroExpressaoErroTest : public ::testing::TestWithParam<CasoErro> {};
+
+TEST_P(FiltroExpressaoErroTest, RecusaComMensagem)
+{
+    EXPECT_EQ(mensagemDe([&] { TFiltroExpressao(GetParam().texto, Campo, false); }), GetParam().mensagem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FiltroExpressaoErroTest, ::testing::Values(
+    CasoErro{"sem_valor", u"codigo = "_s, u"Filtro inválido: esperado um campo ou valor na posição 10."_s},
+    CasoErro{"aspas_abertas", u"nome = 'abc"_s, u"Filtro inválido: texto sem aspas de fechamento na posição 8."_s},
+    CasoErro{"campo_desconhecido", u"xyz = 1"_s, u"Filtro inválido: campo \"xyz\" não encontrado."_s},
+    CasoErro{"texto_em_inteiro", u"codigo = 'abc'"_s, u"Filtro inválido: valor \"abc\" não serve para o campo \"codigo\"."_s},
+    CasoErro{"data_impossivel", u"data = '31/02/2024'"_s, u"Filtro inválido: valor \"31/02/2024\" não serve para o campo \"data\"."_s},
+    CasoErro{"parentese_aberto", u"(codigo = 1"_s, u"Filtro inválido: esperado \")\" na posição 12."_s},
+    CasoErro{"sobra", u"codigo = 1 codigo = 2"_s, u"Filtro inválido: \"codigo\" inesperado na posição 12."_s},
+    CasoErro{"like_sem_texto", u"nome like 5"_s, u"Filtro inválido: \"like\" espera um texto entre aspas."_s},
+    CasoErro{"sem_operador", u"nome 'x'"_s, u"Filtro inválido: esperado um operador na posição 6."_s},
+    CasoErro{"caractere_estranho", u"codigo = 1 & codigo = 2"_s, u"Filtro inválido: caractere \"&\" na posição 12."_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+} // namespace

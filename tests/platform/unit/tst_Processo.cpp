@@ -1,0 +1,83 @@
+#include "TestSupport.h"
+#include "proc/Processo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(Processo, PassaArgumentosSemShellEAmbiente)
+{
+    // An argument with quotes, "&" and ";" reaches the program as one word.
+    const QString perigoso = uR"(A "B" & C; rm -rf x)"_s;
+    TOpcoesProcesso opcoes;
+    opcoes.ambiente.insert(u"VARIAVEL_TESTE"_s, u"valor secreto"_s);
+    opcoes.pastaTrabalho = PastaBaseTeste();
+    const auto r = ExecutaProcesso(u"/bin/sh"_s,
+                                   {u"-c"_s, u"printf '%s|%s|%s' \"$1\" \"$VARIAVEL_TESTE\" \"$PWD\""_s,
+                                    u"sh"_s, perigoso},
+                                   opcoes);
+    ASSERT_TRUE(r.iniciou) << r.erro.toStdString();
+    EXPECT_EQ(r.codigoSaida, 0);
+    EXPECT_EQ(QString::fromUtf8(r.saida),
+              perigoso + u"|valor secreto|"_s + QDir(PastaBaseTeste()).canonicalPath());
+}
+
+TEST(Processo, LeAsDuasSaidasGrandesSemTravar)
+{
+    // 1 MiB on each stream: more than a pipe holds, so reading one only would block.
+    const auto r = ExecutaProcesso(
+        u"/bin/sh"_s,
+        {u"-c"_s, u"head -c 1048576 /dev/zero; head -c 1048576 /dev/zero >&2; exit 3"_s},
+        {.pastaTrabalho = {}, .ambiente = {}, .tempoLimiteMs = 20000});
+    ASSERT_TRUE(r.iniciou);
+    EXPECT_FALSE(r.esgotouTempo);
+    EXPECT_EQ(r.codigoSaida, 3);
+    EXPECT_EQ(r.saida.size(), 1048576);
+    EXPECT_EQ(r.erros.size(), 1048576);
+}
+
+TEST(Processo, TempoLimiteFinalizaOPrograma)
+{
+    const auto r = ExecutaProcesso(u"/bin/sleep"_s, {u"30"_s},
+                                   {.pastaTrabalho = {}, .ambiente = {}, .tempoLimiteMs = 200});
+    EXPECT_TRUE(r.iniciou);
+    EXPECT_TRUE(r.esgotouTempo);
+    EXPECT_EQ(r.codigoSaida, -1);
+    EXPECT_FALSE(r.erro.isEmpty());
+}
+
+TEST(Processo, ProgramaInexistenteNaoInicia)
+{
+    const auto r = ExecutaProcesso(PastaBaseTeste() + u"/nao-existe"_s, {});
+    EXPECT_FALSE(r.iniciou);
+    EXPECT_TRUE(r.erro.startsWith(u"Não foi possível iniciar"_s)) << r.erro.toStdString();
+}
+
+TEST(Processo, IniciaSeparadoSoPorCaminhoAbsoluto)
+{
+    EXPECT_FALSE(IniciaProcessoSeparado(u"sleep"_s, {u"0"_s}));
+    EXPECT_TRUE(IniciaProcessoSeparado(u"/bin/true"_s));
+}
+
+TEST(Processo, FinalizaPorNomeSemDiferenciarMaiusculas)
+{
+    const QString copia = PastaBaseTeste() + u"/QuenvixTeste"_s;
+    ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, copia));
+    QProcess a, b;
+    a.start(copia, {u"30"_s});
+    b.start(copia, {u"30"_s});
+    ASSERT_TRUE(a.waitForStarted());
+    ASSERT_TRUE(b.waitForStarted());
+
+    EXPECT_EQ(ProcessosPorNome(u"quenvixteste"_s).size(), 2);
+    EXPECT_EQ(ProcessosPorNome(copia.toUpper()).size(), 2);   // the full path too
+    EXPECT_TRUE(FinalizaProcesso(u"QUENVIXTESTE"_s));
+    EXPECT_TRUE(a.waitForFinished(5000));
+    EXPECT_TRUE(b.waitForFinished(5000));
+    EXPECT_TRUE(ProcessosPorNome(u"quenvixteste"_s).isEmpty());
+    EXPECT_FALSE(FinalizaProcesso(u"quenvixteste"_s));
+}

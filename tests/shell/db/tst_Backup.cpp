@@ -1,0 +1,182 @@
+#include "uAtualizacao.h"
+#include "uBackup.h"
+
+#include "BancoTeste.h"
+#include "ConsultaTeste.h"
+#include "RespondedorTeste.h"
+#include "TestSupport.h"
+#include "proc/Processo.h"
+#include "util/PastaBase.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace consulta;
+
+namespace {
+const QString kRazao = uR"(TRANSPORTES "X" & FILHOS LTDA)"_s;
+const QDateTime kMomento(QDate(2026, 3, 5), QTime(14, 7, 33));
+const QString kArquivo = uR"(TRANSPORTES_"X"_&_FILHOS_LTDA_05-03-2026_14-07-33.sql)"_s;
+constexpr int kFuncionario = 7;
+
+const QString kSucesso = u"Cópia Concluída com Sucesso em "_s;
+const QString kFalhaCopia = u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s;
+const QString kPastaPequena = u"Problemas com Aquivos Necessários para o Backup, Entre em contato URGENTE com o Suporte!"_s;
+const QString kFaltaArquivo = u"Ocorreu um erro efetuar a Cópia de Segurança, Entre em contato URGENTE com o Suporte!"_s;
+
+// Each test gets a company database with the program's schema and one issuing company.
+class BackupTest : public TesteComPostgres
+{
+protected:
+    void SetUp() override
+    {
+        TesteComPostgres::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_banco = std::make_unique<BancoTeste>(Banco().Servidor());
+        const auto r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
+        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+        consulta::Executa(Db(), u"INSERT INTO regimetributario (nomeregime) VALUES ('Normal')"_s);
+        QSqlQuery q(Db());
+        q.prepare(u"INSERT INTO emitente (razaosocial, codregime, codcidade) VALUES (:r, "
+                  "(SELECT min(codregime) FROM regimetributario), (SELECT min(codcidade) FROM cidade))"_s);
+        q.bindValue(u":r"_s, kRazao);
+        ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase Db() { return m_banco->Conexao(); }
+    QString Copia() const { return CaminhoBase(u"BACKUP/"_s + kArquivo); }
+    int Registros() { return Valor(Db(), u"SELECT count(*) FROM copiadeseguranca"_s).toInt(); }
+
+    void Executa(RespondedorTeste &respondedor, bool salvarEmOutroLocal = false)
+    {
+        respondedor.AoPerguntar([=](const PerguntaAlerta &p) {
+            return p.texto == u"Deseja salvar essa cópia em outro local?"_s && salvarEmOutroLocal;
+        });
+        EfetuaCopiaSeguranca(Db(), kFuncionario, {.esperaInicialMs = 0, .momento = kMomento});
+    }
+
+    // A carried POSTGRESQL folder of `tamanho` bytes whose pg_dump writes `bytesCopia` bytes.
+    static void PastaPostgresFalsa(qint64 tamanho, int bytesCopia)
+    {
+        const QString pasta = CaminhoBase(u"POSTGRESQL"_s);
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        QFile enchimento(pasta + u"/libpq.so"_s);
+        ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(enchimento.resize(tamanho - 200));
+        enchimento.close();
+        QFile script(pasta + u"/pg_dump"_s);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        QByteArray texto = "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --file ] && head -c "
+                           + QByteArray::number(bytesCopia) + " /dev/zero > \"$2\"; shift; done\n";
+        texto += QByteArray(200 - texto.size(), '#');
+        script.write(texto);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    std::unique_ptr<BancoTeste> m_banco;
+};
+
+TEST_F(BackupTest, CopiaRealRestauravelComNomeComAspasEEComercial)
+{
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+
+    ASSERT_TRUE(QFile::exists(Copia())) << respondedor.Textos().join(u'\n').toStdString();
+    const auto lista = ExecutaProcesso(u"pg_restore"_s, {u"--list"_s, Copia()});
+    EXPECT_EQ(lista.codigoSaida, 0) << lista.erros.toStdString();
+    EXPECT_TRUE(lista.saida.contains("TABLE public emitente")) << lista.saida.toStdString();
+
+    ASSERT_FALSE(respondedor.Textos().isEmpty());
+    EXPECT_TRUE(respondedor.Textos().first().startsWith(kSucesso));
+    EXPECT_EQ(Valor(Db(), u"SELECT horabackup FROM configuracao"_s), u"14-07-33"_s);
+    EXPECT_EQ(Linhas(Db(), u"SELECT codusuariologado, modulo FROM copiadeseguranca"_s),
+              QStringList{u"7|RETAGUARDA"_s});
+}
+
+TEST_F(BackupTest, CancelarOLocalQuatroVezesNaoCopiaMasRegistra)
+{
+    PastaPostgresFalsa(14000000, 1001);
+    RespondedorTeste respondedor;
+    Executa(respondedor, true);
+
+    EXPECT_EQ(respondedor.PedidosArquivo().size(), 4);
+    EXPECT_EQ(respondedor.PedidosArquivo().first().nomeSugerido, kArquivo);
+    const QStringList textos = respondedor.Textos();
+    EXPECT_TRUE(textos.contains(u"Selecione local válido para salvar a cópia. Tentativa 3 De 3"_s));
+    EXPECT_FALSE(textos.contains(u"Selecione local válido para salvar a cópia. Tentativa 4 De 3"_s));
+    EXPECT_EQ(Registros(), 1);
+}
+
+TEST_F(BackupTest, SalvaEmOutroLocalSubstituindo)
+{
+    PastaPostgresFalsa(14000000, 1500);
+    const QString destino = PastaBaseTeste() + u"/pendrive.sql"_s;
+    QFile antigo(destino);
+    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+    antigo.write("velho");
+    antigo.close();
+    RespondedorTeste respondedor;
+    respondedor.RespondeArquivo(destino);
+    Executa(respondedor, true);
+
+    EXPECT_EQ(QFileInfo(destino).size(), 1500);
+    EXPECT_TRUE(respondedor.Textos().contains(
+        u"Processo finalizado. Verifique se sua cópia foi realizada corretamente."_s));
+    EXPECT_EQ(Registros(), 1);
+}
+
+struct CasoTamanho
+{
+    const char *nome;
+    qint64 pasta;
+    int copia;
+    QString mensagem;   // the first message shown
+    bool registra;
+};
+
+class BackupTamanhosTest : public BackupTest, public ::testing::WithParamInterface<CasoTamanho>
+{
+};
+
+TEST_P(BackupTamanhosTest, LimitesDaPastaEDaCopia)
+{
+    const CasoTamanho &caso = GetParam();
+    PastaPostgresFalsa(caso.pasta, caso.copia);
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+    ASSERT_FALSE(respondedor.Textos().isEmpty());
+    // Arquivos.txt is missing: a warning before the rest when the folder is big enough.
+    QStringList textos = respondedor.Textos();
+    if (caso.pasta >= 14000000) {
+        EXPECT_EQ(textos.takeFirst(), u"Problemas com o Txt Arquivos, Entre em contato URGENTE com o Suporte!"_s);
+    }
+    EXPECT_TRUE(textos.first().startsWith(caso.mensagem)) << textos.first().toStdString();
+    EXPECT_EQ(Registros(), caso.registra ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, BackupTamanhosTest, ::testing::Values(
+    CasoTamanho{"pasta_pequena", 13999999, 5000, kPastaPequena, false},
+    CasoTamanho{"pasta_no_limite", 14000000, 5000, kSucesso, true},
+    CasoTamanho{"copia_de_1000", 14000000, 1000, kFalhaCopia, false},
+    CasoTamanho{"copia_de_1001", 14000000, 1001, kSucesso, true}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(BackupTest, ArquivoListadoQueFaltaSoAvisaUmaVezCada)
+{
+    PastaPostgresFalsa(14000000, 2000);
+    QFile lista(CaminhoBase(u"Arquivos.txt"_s));
+    ASSERT_TRUE(lista.open(QIODevice::WriteOnly));
+    lista.write("pg_dump\r\nfalta1.dll\r\nlibpq.so\r\nfalta2.dll\r\n");
+    lista.close();
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+    EXPECT_EQ(respondedor.Textos().count(kFaltaArquivo), 2);
+    EXPECT_EQ(Registros(), 1);
+}
+} // namespace

@@ -1,0 +1,140 @@
+#include "uEmailSugestao.h"
+#include "uVerificaVersao.h"
+
+#include "RespondedorTeste.h"
+#include "ServidorSmtpFalso.h"
+#include "TestSupport.h"
+#include "ini/IniFile.h"
+#include "mail/Email.h"
+#include "util/PastaBase.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The window against a fake server that stands for the standard ports 587 and 465.
+class EmailSugestaoTest : public ::testing::Test
+{
+protected:
+    void Prepara(const TServidorSmtpFalso::TOpcoes &opcoes = {})
+    {
+        m_servidor = std::make_unique<TServidorSmtpFalso>(opcoes);
+        DesviaPortaSmtp(587, m_servidor->PortaStartTls());
+        DesviaPortaSmtp(465, m_servidor->PortaTlsImplicito());
+        IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+        ini.WriteString(u"FaleConosco"_s, u"Host"_s, u"127.0.0.1"_s);
+        ini.WriteString(u"FaleConosco"_s, u"ArquivoCA"_s, m_servidor->ArquivoCA());
+        m_janela = std::make_unique<TFSugestao>([] {
+            return TDadosSugestao{u"TRANSPORTES X LTDA"_s, u"11.222.333/0001-81"_s, u"3.2"_s};
+        });
+        m_janela->show();
+    }
+    void TearDown() override
+    {
+        DesviaPortaSmtp(587, 0);
+        DesviaPortaSmtp(465, 0);
+    }
+    template<typename T> T *Campo(const char *nome) { return m_janela->findChild<T *>(QString::fromLatin1(nome)); }
+    void Preenche(const QString &nome, int tipo, const QString &fone, const QString &mensagem)
+    {
+        Campo<QLineEdit>("Edit1")->insert(nome);   // keyClicks types ASCII only
+        Campo<QComboBox>("ComboBox1")->setCurrentIndex(tipo);
+        QTest::keyClicks(Campo<QLineEdit>("Edit5"), fone);
+        Campo<QPlainTextEdit>("MSugestao")->setPlainText(mensagem);
+    }
+    void Envia() { QTest::mouseClick(Campo<QPushButton>("BitBtn1"), Qt::LeftButton); }
+
+    std::unique_ptr<TServidorSmtpFalso> m_servidor;
+    std::unique_ptr<TFSugestao> m_janela;
+};
+
+TEST_F(EmailSugestaoTest, Porta587RecusadaEntregaPela465)
+{
+    Prepara({.recusaStartTls = true});
+    RespondedorTeste respondedor;
+    respondedor.Responde({false, true});   // success notice, then "Sim" to another message
+    EXPECT_EQ(Campo<QLineEdit>("Edit2")->text(), u"TRANSPORTES X LTDA"_s);
+    Preenche(u"João"_s, 0, u"(11) 99999-0000"_s, u"Gostaria de um relatório novo."_s);
+    Envia();
+
+    ASSERT_EQ(m_servidor->Recebidos().size(), 1) << respondedor.Textos().join(u'\n').toStdString();
+    const TEmailRecebido r = m_servidor->Recebidos().first();
+    EXPECT_EQ(r.porta, m_servidor->PortaTlsImplicito());
+    EXPECT_EQ(r.senha, u"pkfa rheu wcgo tsvb"_s);
+    EXPECT_EQ(r.destinatarios.size(), 4);
+    EXPECT_EQ(r.Cabecalho("Subject"), u"MSG: Sugestão TRANSPORTES X LTDA CNPJ: 11.222.333/0001-81 NOME: João"_s);
+    EXPECT_EQ(r.Texto(), u"Gostaria de um relatório novo.\r\nTelefone / WhatsApp: (11) 99999-0000\r\n"
+                         "Versão Pandrivel: "_s + VersaoPrograma() + u" Versão PDV: 3.2"_s);
+    EXPECT_EQ(respondedor.Textos(), (QStringList{u"Mensagem enviada com sucesso!"_s,
+                                                 u"Você deseja enviar outra mensagem?"_s}));
+    // "Sim": only the message is emptied.
+    EXPECT_TRUE(Campo<QPlainTextEdit>("MSugestao")->toPlainText().isEmpty());
+    EXPECT_EQ(Campo<QLineEdit>("Edit1")->text(), u"João"_s);
+    EXPECT_EQ(Campo<QComboBox>("ComboBox1")->currentText(), u"Sugestão"_s);
+    EXPECT_EQ(Campo<QLineEdit>("Edit5")->text(), u"(11) 99999-0000"_s);
+    EXPECT_TRUE(m_janela->isVisible());
+}
+
+TEST_F(EmailSugestaoTest, FechaQuandoRespondeNao)
+{
+    Prepara();
+    RespondedorTeste respondedor;
+    Preenche(u"Ana"_s, 1, {}, u"Reclamo."_s);
+    Envia();
+    ASSERT_EQ(m_servidor->Recebidos().size(), 1);
+    EXPECT_EQ(m_servidor->Recebidos().first().porta, m_servidor->PortaStartTls());
+    EXPECT_FALSE(m_janela->isVisible());
+}
+
+struct CasoIncompleto
+{
+    const char *nome;
+    QString nomeUsuario;
+    int tipo;
+    QString mensagem;
+};
+
+class EmailSugestaoIncompletoTest : public EmailSugestaoTest, public ::testing::WithParamInterface<CasoIncompleto>
+{
+};
+
+TEST_P(EmailSugestaoIncompletoTest, RecusaSemEnviar)
+{
+    Prepara();
+    RespondedorTeste respondedor;
+    Preenche(GetParam().nomeUsuario, GetParam().tipo, {}, GetParam().mensagem);
+    Envia();
+    EXPECT_EQ(respondedor.Textos(), QStringList{
+        u"Favor preencher o campo Nome, Tipo Mensagem e o campo Sugestão para efetuar o envio!"_s});
+    EXPECT_EQ(m_servidor->Conexoes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EmailSugestaoIncompletoTest, ::testing::Values(
+    CasoIncompleto{"sem_nome", u"   "_s, 0, u"texto"_s},
+    CasoIncompleto{"mensagem_em_branco", u"Ana"_s, 0, u"  \n  "_s},
+    CasoIncompleto{"sem_tipo", u"Ana"_s, -1, u"texto"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(EnviarEmail, DuasFalhasMostramOErroSemASenha)
+{
+    RespondedorTeste respondedor;
+    // Nothing listens on these ports.
+    DesviaPortaSmtp(587, 1);
+    DesviaPortaSmtp(465, 2);
+    const bool ok = EnviarEmail(u"a@teste.com.br"_s, {}, {}, {}, u"assunto"_s, {}, {}, u"texto"_s,
+                                u"127.0.0.1"_s, u" 587 "_s, u"b@teste.com.br"_s, u"senha-secreta"_s, false);
+    DesviaPortaSmtp(587, 0);
+    DesviaPortaSmtp(465, 0);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(respondedor.Textos().size(), 1);
+    EXPECT_TRUE(respondedor.Textos().first().startsWith(u"Erro ao enviar E-Mail:\r\n"_s));
+    EXPECT_FALSE(respondedor.Textos().first().contains(u"senha-secreta"_s));
+}
+} // namespace

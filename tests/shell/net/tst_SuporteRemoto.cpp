@@ -1,0 +1,75 @@
+#include "uSuporteRemoto.h"
+
+#include "PkiTeste.h"
+#include "ServidorSoapFalso.h"
+#include "TestSupport.h"
+#include "ini/IniFile.h"
+#include "util/PastaBase.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class SuporteRemotoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+        ini.WriteString(u"Suporte"_s, u"Endereco"_s, m_servidor.Url(u"/uploads/fileLink/Quenvix.exe"_s));
+        ini.WriteString(u"Suporte"_s, u"ArquivoCA"_s, TPkiTeste::Instancia().ArquivoCA);
+    }
+    static bool Espera(const QString &arquivo)
+    {
+        QDeadlineTimer prazo(10000);
+        while (!QFile::exists(arquivo) && !prazo.hasExpired())
+            QThread::msleep(20);
+        return QFile::exists(arquivo);
+    }
+    TServidorSoapFalso m_servidor;
+};
+} // namespace
+
+TEST_F(SuporteRemotoTest, BaixaPorHttpsEIniciaPeloCaminhoCompleto)
+{
+    TRespostaFalsa resposta;
+    resposta.ContentType = "application/octet-stream";
+    resposta.Corpo = "#!/bin/sh\ntouch \"$(dirname \"$0\")/suporte-iniciado\"\n";
+    m_servidor.Enfileirar(resposta);
+    IniciaSuporteRemoto();
+    EXPECT_EQ(LeArquivo(CaminhoSuporteRemoto()), resposta.Corpo);
+    EXPECT_TRUE(Espera(CaminhoBase(u"suporte-iniciado"_s)));
+    ASSERT_EQ(m_servidor.Requisicoes().size(), 1);
+    EXPECT_EQ(m_servidor.Requisicoes().first().Caminho, "/uploads/fileLink/Quenvix.exe");
+}
+
+TEST_F(SuporteRemotoTest, SemRedeNadaAconteceEEnderecoSemHttpsNaoBaixa)
+{
+    IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    ini.WriteString(u"Suporte"_s, u"Endereco"_s, u"https://127.0.0.1:1/Quenvix.exe"_s);
+    IniciaSuporteRemoto();
+    EXPECT_FALSE(QFile::exists(CaminhoSuporteRemoto()));
+    ini.WriteString(u"Suporte"_s, u"Endereco"_s, m_servidor.Url().replace(u"https"_s, u"http"_s));
+    IniciaSuporteRemoto();
+    EXPECT_FALSE(QFile::exists(CaminhoSuporteRemoto()));
+    EXPECT_TRUE(m_servidor.Requisicoes().isEmpty());
+}
+
+TEST_F(SuporteRemotoTest, CopiaQueJaRodaEFinalizada)
+{
+    // The tool stands in as a copy of sleep, so its running process carries the tool's name.
+    ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, CaminhoSuporteRemoto()));
+    QProcess rodando;
+    rodando.start(CaminhoSuporteRemoto(), {u"30"_s});
+    ASSERT_TRUE(rodando.waitForStarted());
+    IniciaSuporteRemoto();
+    EXPECT_TRUE(rodando.waitForFinished(5000));
+    EXPECT_NE(rodando.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(m_servidor.Requisicoes().isEmpty());   // present: nothing downloaded
+}

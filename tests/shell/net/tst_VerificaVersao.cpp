@@ -1,0 +1,251 @@
+#include "uCDownload.h"
+#include "uVerificaVersao.h"
+
+#include "PkiTeste.h"
+#include "ServidorSoapFalso.h"
+#include "TestSupport.h"
+#include "ZipTeste.h"
+#include "ini/IniFile.h"
+#include "util/PastaBase.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TRespostaFalsa Json(const QByteArray &corpo, int status = 200)
+{
+    TRespostaFalsa r;
+    r.Status = status;
+    r.ContentType = "application/json";
+    r.Corpo = corpo;
+    return r;
+}
+
+// Runs events until the condition holds or 20 s pass.
+bool Espera(const std::function<bool()> &condicao)
+{
+    QDeadlineTimer prazo(20000);
+    while (!condicao() && !prazo.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return condicao();
+}
+
+// An updater: a script that leaves a mark when started, stamped with its version record.
+QByteArray Atualizador(int versao)
+{
+    return "#!/bin/sh\ntouch \"$(dirname \"$0\")/iniciado-" + QByteArray::number(versao) + "\"\nexit 0\n# "
+           + BlocoVersao({{u"ProductName"_s, u"PandrivelAtualizacao"_s}, {u"CompanyName"_s, u"TARVEMO"_s},
+                          {u"FileVersion"_s, u"%1.0.0.0"_s.arg(versao)}})
+           + "\n";
+}
+
+void GravaExecutavel(const QString &caminho, const QByteArray &dados)
+{
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dados);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+class VersaoServicoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ReiniciaAtualizador();
+        IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+        ini.WriteString(u"Atualizacao"_s, u"Servico"_s, m_servidor.Url(u"/getversao"_s));
+        ini.WriteString(u"Atualizacao"_s, u"ArquivoCA"_s, TPkiTeste::Instancia().ArquivoCA);
+    }
+    void TearDown() override { ReiniciaAtualizador(); }
+
+    // Version answers by project, and the package at /pacote/<name>.
+    void Servico(int versaoAtualizador, const QByteArray &pacote)
+    {
+        m_pacote = pacote;
+        m_servidor.SetTratador([this, versaoAtualizador](const TRequisicaoRecebida &r) {
+            if (r.Caminho.startsWith("/pacote/")) {
+                TRespostaFalsa resposta;
+                resposta.ContentType = "application/zip";
+                resposta.Corpo = m_pacote;
+                return resposta;
+            }
+            return Json(R"({"codprogramas":3,"versao":)" + QByteArray::number(versaoAtualizador) + R"(,"url":")"
+                        + m_servidor.Url(u"/pacote/PandrivelAtualizacao.zip"_s).toUtf8() + "\"}");
+        });
+    }
+    int Pedidos(const QByteArray &prefixo) const
+    {
+        int n = 0;
+        for (const auto &r : m_servidor.Requisicoes())
+            n += r.Caminho.startsWith(prefixo);
+        return n;
+    }
+    static QByteArray Pacote(const EntradasZip &entradas)
+    {
+        const QString caminho = PastaBaseTeste() + u"/../pacote-%1.zip"_s.arg(QCoreApplication::applicationPid());
+        GravaZip(caminho, entradas);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray dados = f.readAll();
+        f.remove();
+        return dados;
+    }
+
+    TServidorSoapFalso m_servidor;
+    QByteArray m_pacote;
+};
+} // namespace
+
+struct CasoConsulta
+{
+    const char *nome;
+    int status;
+    QByteArray corpo;
+    std::optional<int> versao;
+};
+
+class ConsultaVersaoTest : public VersaoServicoTest, public ::testing::WithParamInterface<CasoConsulta>
+{
+};
+
+TEST_P(ConsultaVersaoTest, RespostaDoServico)
+{
+    m_servidor.Enfileirar(Json(GetParam().corpo, GetParam().status));
+    const auto r = ConsultaVersao(u"PandrivelMDFe"_s);
+    ASSERT_EQ(r.has_value(), GetParam().versao.has_value());
+    if (r) {
+        EXPECT_EQ(r->Versao, *GetParam().versao);
+        EXPECT_EQ(r->Url, u"https://x/y.zip"_s);
+    }
+    ASSERT_EQ(m_servidor.Requisicoes().size(), 1);
+    const TRequisicaoRecebida pedido = m_servidor.Requisicoes().first();
+    EXPECT_EQ(pedido.Metodo, "GET");
+    EXPECT_EQ(pedido.Caminho, "/getversao?projeto=PandrivelMDFe");
+    EXPECT_EQ(pedido.Cabecalhos.value("authorization"),
+              "Basic " + QByteArray("tarvemo:@QVentira58391046218839@q").toBase64());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ConsultaVersaoTest, ::testing::Values(
+    CasoConsulta{"resposta", 200, R"({"versao":52,"url":"https://x/y.zip","obs":"nova"})", 52},
+    CasoConsulta{"chaves_maiusculas", 200, R"({"Versao":"7","Url":"https://x/y.zip"})", 7},
+    CasoConsulta{"nao_encontrado", 404, R"({"versao":52})", std::nullopt},
+    CasoConsulta{"corpo_vazio", 200, "", std::nullopt},
+    CasoConsulta{"json_invalido", 200, "{versao: 52", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(VersaoServicoTest, ProjetoVazioNemPergunta)
+{
+    EXPECT_FALSE(ConsultaVersao({}).has_value());
+    EXPECT_TRUE(m_servidor.Requisicoes().isEmpty());
+}
+
+TEST_F(VersaoServicoTest, MesmaVersaoNaoEAtualizacao)
+{
+    const int propria = VersaoPrograma().toInt();
+    m_servidor.Enfileirar(Json("{\"versao\":" + QByteArray::number(propria) + "}"));
+    EXPECT_FALSE(VerificaVersaoPrograma());
+    m_servidor.Enfileirar(Json("{\"versao\":" + QByteArray::number(propria + 1) + "}"));
+    EXPECT_TRUE(VerificaVersaoPrograma());
+}
+
+TEST_F(VersaoServicoTest, ServidorDesconhecidoNaoEConfiavel)
+{
+    IniFile(CaminhoBase(u"arquivo.ini"_s)).WriteString(u"Atualizacao"_s, u"ArquivoCA"_s, TPkiTeste::Instancia().ArquivoOutraCA);
+    m_servidor.Enfileirar(Json(R"({"versao":99})"));
+    EXPECT_FALSE(ConsultaVersao(u"PandrivelMDFe"_s).has_value());
+}
+
+TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
+{
+    QByteArray conteudo(300000, 'z');
+    TRespostaFalsa resposta;
+    resposta.Corpo = conteudo;
+    m_servidor.Enfileirar(resposta);
+    m_servidor.Enfileirar(Json("nao existe", 404));
+    GravaExecutavel(CaminhoBase(u"pacote.zip"_s), "antigo");
+
+    TCDownload download;
+    download.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+    QStringList eventos;
+    bool naPrincipal = true;
+    auto confere = [&] { naPrincipal &= QThread::currentThread() == qApp->thread(); };
+    download.OnIniciaDownload = [&](const QString &nome, qint64) { confere(); eventos << u"inicia "_s + nome; };
+    download.OnRecebeDados = [&](const QString &, int, qint64 progresso) { confere(); eventos << u"dados %1"_s.arg(progresso); };
+    QString baixado;
+    download.OnTerminarDownload = [&](bool cancelado, bool sucesso, const QString &arquivo) {
+        confere();
+        eventos << u"fim %1 %2"_s.arg(cancelado).arg(sucesso);
+        baixado = arquivo;
+    };
+    download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
+    ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip"_s, u"dados 300000"_s, u"fim 0 1"_s}));
+    EXPECT_EQ(baixado, CaminhoBase(u"pacote.zip"_s));
+    EXPECT_EQ(LeArquivo(baixado), conteudo);
+    EXPECT_TRUE(naPrincipal);
+    EXPECT_EQ(m_servidor.Requisicoes().first().Cabecalhos.value("cache-control"), "no-cache");
+
+    eventos.clear();
+    download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
+    ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
+    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip"_s, u"fim 0 0"_s}));
+    EXPECT_TRUE(baixado.isEmpty());
+}
+
+TEST_F(VersaoServicoTest, AtualizadorAntigoEBaixadoInstaladoEIniciado)
+{
+    GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao"_s), Atualizador(7));
+    Servico(8, Pacote({{u"PandrivelAtualizacao"_s, Atualizador(8)}}));
+    IniciaAtualizador();
+    ASSERT_TRUE(Espera([] { return QFile::exists(CaminhoBase(u"iniciado-8"_s)); })) << StatusAtualizador().toStdString();
+    EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-7"_s)));
+    EXPECT_FALSE(QFile::exists(CaminhoBase(u"PandrivelAtualizacao_PandrivelAtualizacao_7"_s)));
+    EXPECT_FALSE(QFile::exists(CaminhoBase(u"PandrivelAtualizacao.zip"_s)));
+    EXPECT_EQ(Pedidos("/pacote/"), 1);
+}
+
+TEST_F(VersaoServicoTest, PacoteMaisVelhoQueOAnunciadoNaoRepeteODownload)
+{
+    GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao"_s), Atualizador(21));
+    Servico(30, Pacote({{u"PandrivelAtualizacao"_s, Atualizador(22)}}));
+    IniciaAtualizador();
+    ASSERT_TRUE(Espera([] { return QFile::exists(CaminhoBase(u"iniciado-22"_s)); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pedidos("/pacote/"), 1);
+}
+
+TEST_F(VersaoServicoTest, PacoteComCaminhoParaForaERecusadoERestauraOAntigo)
+{
+    const QByteArray antigo = Atualizador(7);
+    GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao"_s), antigo);
+    Servico(8, Pacote({{u"PandrivelAtualizacao"_s, Atualizador(8)}, {u"../x"_s, "fora"}}));
+    IniciaAtualizador();
+    ASSERT_TRUE(Espera([] { return StatusAtualizador() == u"Falha ao instalar a atualização."_s; }));
+    EXPECT_EQ(LeArquivo(CaminhoBase(u"PandrivelAtualizacao"_s)), antigo);
+    EXPECT_FALSE(QFile::exists(QDir(PastaBase()).filePath(u"../x"_s)));
+    EXPECT_EQ(QDir(PastaBase()).entryList({u"PandrivelAtualizacao_*"_s}, QDir::Files).size(), 0);
+    EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-8"_s)));
+}
+
+TEST_F(VersaoServicoTest, DoisAtualizadoresBaixamUmNovo)
+{
+    GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao"_s), Atualizador(25));
+    GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao2"_s), Atualizador(26));
+    Servico(26, Pacote({{u"PandrivelAtualizacao"_s, Atualizador(27)}}));
+    IniciaAtualizador();
+    ASSERT_TRUE(Espera([this] { return Pedidos("/pacote/") == 1 && !DownloadAtualizador()->Baixando(); }));
+    EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-25"_s)));
+    EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-26"_s)));
+}

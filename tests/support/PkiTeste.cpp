@@ -1,0 +1,201 @@
+#include "PkiTeste.h"
+
+#include "ssl/Certificado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+struct Livre
+{
+    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+    void operator()(X509 *x) const { X509_free(x); }
+    void operator()(BIO *b) const { BIO_free_all(b); }
+    void operator()(PKCS12 *p) const { PKCS12_free(p); }
+};
+template<typename T>
+using Ptr = std::unique_ptr<T, Livre>;
+
+void Exige(bool ok, const char *passo)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("PKI de teste: ") + passo);
+}
+
+Ptr<EVP_PKEY> NovaChave()
+{
+    Ptr<EVP_PKEY> chave(EVP_RSA_gen(2048));
+    Exige(bool(chave), "gerar chave");
+    return chave;
+}
+
+void Extensao(X509 *cert, X509 *emissor, int nid, const char *valor)
+{
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, emissor, cert, nullptr, nullptr, 0);
+    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, valor);
+    Exige(ext, valor);
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+}
+
+struct Emissor
+{
+    X509 *cert;
+    EVP_PKEY *chave;
+};
+
+// A certificate valid from diasInicio to diasFim (days from now), signed by the issuer
+// (self-signed when emissor.cert is null).
+Ptr<X509> Certificado(EVP_PKEY *chave, const char *cn, long serie, long diasInicio, long diasFim,
+                      Emissor emissor, const char *san, bool ca)
+{
+    Ptr<X509> cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serie);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), diasInicio * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), diasFim * 86400);
+    X509_set_pubkey(cert.get(), chave);
+    X509_NAME *nome = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("BR"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Teste"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn), -1, -1, 0);
+    X509 *assinante = emissor.cert ? emissor.cert : cert.get();
+    X509_set_issuer_name(cert.get(), X509_get_subject_name(assinante));
+    if (ca) {
+        Extensao(cert.get(), assinante, NID_basic_constraints, "critical,CA:TRUE");
+        Extensao(cert.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        Extensao(cert.get(), assinante, NID_basic_constraints, "CA:FALSE");
+        Extensao(cert.get(), assinante, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        Extensao(cert.get(), assinante, NID_ext_key_usage, "serverAuth,clientAuth");
+    }
+    Extensao(cert.get(), assinante, NID_subject_key_identifier, "hash");
+    if (emissor.cert)
+        Extensao(cert.get(), assinante, NID_authority_key_identifier, "keyid");
+    if (san)
+        Extensao(cert.get(), assinante, NID_subject_alt_name, san);
+    Exige(X509_sign(cert.get(), emissor.chave ? emissor.chave : chave, EVP_sha256()) > 0, "assinar certificado");
+    return cert;
+}
+
+QByteArray Pem(X509 *cert)
+{
+    Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), cert);
+    char *dados = nullptr;
+    const long n = BIO_get_mem_data(bio.get(), &dados);
+    return QByteArray(dados, int(n));
+}
+
+QByteArray Pem(EVP_PKEY *chave)
+{
+    Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_PrivateKey(bio.get(), chave, nullptr, nullptr, 0, nullptr, nullptr);
+    char *dados = nullptr;
+    const long n = BIO_get_mem_data(bio.get(), &dados);
+    return QByteArray(dados, int(n));
+}
+
+QByteArray Pfx(EVP_PKEY *chave, X509 *cert, X509 *ca, bool legado)
+{
+    STACK_OF(X509) *cadeia = sk_X509_new_null();
+    sk_X509_push(cadeia, ca);
+    const int nidChave = legado ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : NID_aes_256_cbc;
+    const int nidCert = legado ? NID_pbe_WithSHA1And40BitRC2_CBC : NID_aes_256_cbc;
+    Ptr<PKCS12> p12(PKCS12_create(TPkiTeste::kSenha, "teste", chave, cert, cadeia, nidChave, nidCert,
+                                  0, 0, 0));
+    sk_X509_free(cadeia);
+    Exige(bool(p12), legado ? "PKCS#12 legado" : "PKCS#12");
+    unsigned char *der = nullptr;
+    const int n = i2d_PKCS12(p12.get(), &der);
+    QByteArray bytes(reinterpret_cast<char *>(der), n);
+    OPENSSL_free(der);
+    return bytes;
+}
+
+QString SerieHex(X509 *cert)
+{
+    BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+    char *hex = BN_bn2hex(bn);
+    const QString s = QString::fromLatin1(hex).toUpper();
+    OPENSSL_free(hex);
+    BN_free(bn);
+    return s;
+}
+
+void Grava(const QString &caminho, const QByteArray &bytes)
+{
+    QFile arquivo(caminho);
+    Exige(arquivo.open(QIODevice::WriteOnly) && arquivo.write(bytes) == bytes.size(), "gravar arquivo");
+}
+} // namespace
+
+const TPkiTeste &TPkiTeste::Instancia()
+{
+    static const TPkiTeste pki;
+    return pki;
+}
+
+TPkiTeste::TPkiTeste()
+{
+    CarregarProvedoresOpenSSL();
+    static QTemporaryDir pasta;
+    Pasta = pasta.path();
+
+    auto chaveCa = NovaChave();
+    auto ca = Certificado(chaveCa.get(), "AC Teste Pandrivel", 1, -1, 3650, {nullptr, nullptr}, nullptr, true);
+    auto chaveOutra = NovaChave();
+    auto outraCa = Certificado(chaveOutra.get(), "AC Estranha", 1, -1, 3650, {nullptr, nullptr}, nullptr, true);
+
+    auto chaveServidor = NovaChave();
+    const char *san = "IP:127.0.0.1,DNS:localhost";
+    auto servidor = Certificado(chaveServidor.get(), "127.0.0.1", 2, -1, 3650, {ca.get(), chaveCa.get()}, san, false);
+    auto servidorOutra = Certificado(chaveServidor.get(), "127.0.0.1", 2, -1, 3650,
+                                     {outraCa.get(), chaveOutra.get()}, san, false);
+
+    auto chaveCliente = NovaChave();
+    const QByteArray cn = QByteArray(kRazaoCliente) + ':' + kCnpjCliente;
+    const QByteArray sanCliente = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjCliente);
+    auto cliente = Certificado(chaveCliente.get(), cn.constData(), 0x1A2B3C4DL, -1, 3650,
+                               {ca.get(), chaveCa.get()}, sanCliente.constData(), false);
+    auto vencido = Certificado(chaveCliente.get(), cn.constData(), 0x0BADL, -400, -1,
+                               {ca.get(), chaveCa.get()}, sanCliente.constData(), false);
+
+    CaPem = Pem(ca.get());
+    ServidorCertPem = Pem(servidor.get()) + CaPem;
+    ServidorChavePem = Pem(chaveServidor.get());
+    ServidorOutraCertPem = Pem(servidorOutra.get()) + Pem(outraCa.get());
+    ServidorOutraChavePem = ServidorChavePem;
+    ClientePfx = Pfx(chaveCliente.get(), cliente.get(), ca.get(), false);
+    ClientePfxLegado = Pfx(chaveCliente.get(), cliente.get(), ca.get(), true);
+    ClienteVencidoPfx = Pfx(chaveCliente.get(), vencido.get(), ca.get(), false);
+    SemChavePfx = Pfx(nullptr, cliente.get(), ca.get(), false);
+    SerieCliente = SerieHex(cliente.get());
+    SerieVencido = SerieHex(vencido.get());
+
+    const QDir dir(Pasta);
+    ArquivoCA = dir.filePath(QStringLiteral("ca.pem"));
+    ArquivoOutraCA = dir.filePath(QStringLiteral("outra-ca.pem"));
+    ArquivoClientePfx = dir.filePath(QStringLiteral("cliente.pfx"));
+    ArquivoClienteCertPem = dir.filePath(QStringLiteral("cliente.pem"));
+    Grava(ArquivoCA, CaPem);
+    Grava(ArquivoOutraCA, Pem(outraCa.get()));
+    Grava(ArquivoClientePfx, ClientePfx);
+    Grava(ArquivoClienteCertPem, Pem(cliente.get()));
+}

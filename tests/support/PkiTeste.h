@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A small PKI made by the tests, once per test program, in a temporary folder:
+// a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
+// ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key), and a
+// second CA with its own server certificate, which clients trusting the first must refuse.
+class TPkiTeste
+{
+public:
+    static const TPkiTeste &Instancia();
+
+    static constexpr const char *kSenha = "senha-teste";
+    static constexpr const char *kCnpjCliente = "11222333000181";
+    static constexpr const char *kRazaoCliente = "EMPRESA TESTE LTDA";
+
+    QString Pasta;               // where the files below are
+    QString ArquivoCA;           // PEM of the first CA
+    QString ArquivoOutraCA;      // PEM of the second CA
+    QByteArray CaPem;
+    QByteArray ServidorCertPem, ServidorChavePem;           // first CA, 127.0.0.1
+    QByteArray ServidorOutraCertPem, ServidorOutraChavePem; // second CA, 127.0.0.1
+    QByteArray ClientePfx;        // AES, kSenha; valid for ten years
+    QByteArray ClientePfxLegado;  // RC2 and 3DES, kSenha; same certificate
+    QByteArray ClienteVencidoPfx; // expired yesterday
+    QByteArray SemChavePfx;       // the client certificate alone
+    QString ArquivoClientePfx;
+    QString ArquivoClienteCertPem; // the client certificate, for command-line checks
+    QString SerieCliente;          // hexadecimal, upper case
+    QString SerieVencido;
+
+private:
+    TPkiTeste();
+};

@@ -1,0 +1,262 @@
+#include "ServidorSoapFalso.h"
+
+#include "PkiTeste.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+void Exige(bool ok, const char *passo)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("servidor SOAP falso: ") + passo);
+}
+
+void CarregaPem(SSL_CTX *ctx, const QByteArray &certPem, const QByteArray &chavePem)
+{
+    BIO *bio = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
+    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    Exige(cert && SSL_CTX_use_certificate(ctx, cert) == 1, "certificado do servidor");
+    X509_free(cert);
+    while (X509 *cadeia = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
+        SSL_CTX_add_extra_chain_cert(ctx, cadeia);   // the context takes it
+    ERR_clear_error();
+    BIO_free(bio);
+    bio = BIO_new_mem_buf(chavePem.constData(), int(chavePem.size()));
+    EVP_PKEY *chave = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    Exige(chave && SSL_CTX_use_PrivateKey(ctx, chave) == 1, "chave do servidor");
+    EVP_PKEY_free(chave);
+    BIO_free(bio);
+}
+
+QString Subject(SSL *ssl)
+{
+    X509 *cert = SSL_get1_peer_certificate(ssl);
+    if (!cert)
+        return {};
+    char texto[512] = {};
+    X509_NAME_oneline(X509_get_subject_name(cert), texto, sizeof texto);
+    X509_free(cert);
+    return QString::fromUtf8(texto);
+}
+
+// Reads one HTTP request; false when the connection ended first.
+bool LerRequisicao(SSL *ssl, TRequisicaoRecebida &req)
+{
+    QByteArray dados;
+    char buffer[16384];
+    qsizetype fimCabecalho = -1;
+    while ((fimCabecalho = dados.indexOf("\r\n\r\n")) < 0) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        dados.append(buffer, n);
+    }
+    const QList<QByteArray> linhas = dados.left(fimCabecalho).split('\n');
+    const QList<QByteArray> inicio = linhas.value(0).trimmed().split(' ');
+    req.Metodo = inicio.value(0);
+    req.Caminho = inicio.value(1);
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const qsizetype p = linhas[i].indexOf(':');
+        if (p > 0)
+            req.Cabecalhos.insert(linhas[i].left(p).trimmed().toLower(), linhas[i].mid(p + 1).trimmed());
+    }
+    const qsizetype tamanho = req.Cabecalhos.value("content-length", "0").toLongLong();
+    req.Corpo = dados.mid(fimCabecalho + 4);
+    while (req.Corpo.size() < tamanho) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        req.Corpo.append(buffer, n);
+    }
+    return true;
+}
+} // namespace
+
+struct TServidorSoapFalso::Private
+{
+    SSL_CTX *ctx = nullptr;
+    int escuta = -1;
+    ~Private()
+    {
+        if (escuta >= 0)
+            ::close(escuta);
+        SSL_CTX_free(ctx);
+    }
+};
+
+TRespostaFalsa TRespostaFalsa::Soap(const QByteArray &corpoDoBody, int status)
+{
+    TRespostaFalsa r;
+    r.Status = status;
+    r.Corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+              "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>"
+              + corpoDoBody + "</soap:Body></soap:Envelope>";
+    return r;
+}
+
+TRespostaFalsa TRespostaFalsa::FaultSoap(const QByteArray &motivo)
+{
+    return Soap("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+                "<soap:Reason><soap:Text xml:lang=\"pt\">" + motivo + "</soap:Text></soap:Reason></soap:Fault>",
+                500);
+}
+
+TRespostaFalsa TRespostaFalsa::Atraso(int ms)
+{
+    TRespostaFalsa r;
+    r.Tipo = TTipo::Atrasar;
+    r.AtrasoMs = ms;
+    return r;
+}
+
+TRespostaFalsa TRespostaFalsa::Queda()
+{
+    TRespostaFalsa r;
+    r.Tipo = TTipo::Derrubar;
+    return r;
+}
+
+TServidorSoapFalso::TServidorSoapFalso() : TServidorSoapFalso(TOpcoes{}) {}
+
+TServidorSoapFalso::TServidorSoapFalso(const TOpcoes &opcoes) : d(std::make_unique<Private>()), m_opcoes(opcoes)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    d->ctx = SSL_CTX_new(TLS_server_method());
+    Exige(d->ctx, "contexto TLS");
+    SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
+    if (opcoes.CertificadoDeOutraCA)
+        CarregaPem(d->ctx, pki.ServidorOutraCertPem, pki.ServidorOutraChavePem);
+    else
+        CarregaPem(d->ctx, pki.ServidorCertPem, pki.ServidorChavePem);
+    if (opcoes.ExigirCertificadoCliente) {
+        Exige(SSL_CTX_load_verify_locations(d->ctx, pki.ArquivoCA.toLocal8Bit().constData(), nullptr) == 1,
+              "CA dos clientes");
+        SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
+
+    d->escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+    Exige(d->escuta >= 0, "socket");
+    const int um = 1;
+    setsockopt(d->escuta, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Exige(::bind(d->escuta, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) == 0, "bind");
+    Exige(::listen(d->escuta, 16) == 0, "listen");
+    socklen_t tamanho = sizeof endereco;
+    getsockname(d->escuta, reinterpret_cast<sockaddr *>(&endereco), &tamanho);
+    m_porta = ntohs(endereco.sin_port);
+    m_thread = std::thread([this] { Laco(); });
+}
+
+TServidorSoapFalso::~TServidorSoapFalso()
+{
+    m_parar = true;
+    ::shutdown(d->escuta, SHUT_RDWR);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString TServidorSoapFalso::Url(const QString &caminho) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_porta).arg(caminho);
+}
+
+void TServidorSoapFalso::Enfileirar(const TRespostaFalsa &resposta)
+{
+    std::lock_guard trava(m_mutex);
+    m_fila.push_back(resposta);
+}
+
+void TServidorSoapFalso::SetTratador(TTratador tratador)
+{
+    std::lock_guard trava(m_mutex);
+    m_tratador = std::move(tratador);
+}
+
+QList<TRequisicaoRecebida> TServidorSoapFalso::Requisicoes() const
+{
+    std::lock_guard trava(m_mutex);
+    return m_requisicoes;
+}
+
+void TServidorSoapFalso::Laco()
+{
+    while (!m_parar) {
+        pollfd p{d->escuta, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int cliente = ::accept(d->escuta, nullptr, nullptr);
+        if (cliente < 0)
+            continue;
+        timeval limite{10, 0};
+        setsockopt(cliente, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+        Atender(cliente);
+        ::close(cliente);
+    }
+}
+
+TRespostaFalsa TServidorSoapFalso::ProximaResposta(const TRequisicaoRecebida &requisicao)
+{
+    TTratador tratador;
+    {
+        std::lock_guard trava(m_mutex);
+        m_requisicoes.append(requisicao);
+        if (!m_fila.empty()) {
+            TRespostaFalsa r = m_fila.front();
+            m_fila.pop_front();
+            return r;
+        }
+        tratador = m_tratador;
+    }
+    return tratador ? tratador(requisicao) : TRespostaFalsa::Soap({});
+}
+
+void TServidorSoapFalso::Atender(int socket)
+{
+    SSL *ssl = SSL_new(d->ctx);
+    SSL_set_fd(ssl, socket);
+    if (SSL_accept(ssl) != 1) {
+        ++m_falhasTls;
+        ERR_clear_error();
+        SSL_free(ssl);
+        return;
+    }
+    TRequisicaoRecebida req;
+    req.CertificadoCliente = Subject(ssl);
+    if (LerRequisicao(ssl, req)) {
+        const TRespostaFalsa resposta = ProximaResposta(req);
+        if (resposta.Tipo == TRespostaFalsa::TTipo::Atrasar) {
+            const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(resposta.AtrasoMs);
+            while (!m_parar && std::chrono::steady_clock::now() < fim)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (resposta.Tipo == TRespostaFalsa::TTipo::Normal) {
+            const QByteArray texto = "HTTP/1.1 " + QByteArray::number(resposta.Status)
+                                   + (resposta.Status == 200 ? " OK" : " Error") + "\r\nContent-Type: "
+                                   + resposta.ContentType + "\r\nContent-Length: "
+                                   + QByteArray::number(resposta.Corpo.size())
+                                   + "\r\nConnection: close\r\n\r\n" + resposta.Corpo;
+            SSL_write(ssl, texto.constData(), int(texto.size()));
+            SSL_shutdown(ssl);
+        }
+        // Derrubar: the connection is closed without a word.
+    }
+    ERR_clear_error();
+    SSL_free(ssl);
+}

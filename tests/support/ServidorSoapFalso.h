@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// One request as the fake peer received it.
+struct TRequisicaoRecebida
+{
+    QByteArray Metodo;
+    QByteArray Caminho;
+    QMap<QByteArray, QByteArray> Cabecalhos;   // names in lower case
+    QByteArray Corpo;
+    QString CertificadoCliente;                 // subject of the presented client certificate
+};
+
+// One scripted answer.
+struct TRespostaFalsa
+{
+    enum class TTipo { Normal, Atrasar, Derrubar };
+    TTipo Tipo = TTipo::Normal;
+    int Status = 200;
+    QByteArray ContentType = "application/soap+xml; charset=utf-8";
+    QByteArray Corpo;
+    int AtrasoMs = 0;   // Atrasar: waits this long (or until stopped) and closes unanswered
+
+    static TRespostaFalsa Soap(const QByteArray &corpoDoBody, int status = 200);
+    static TRespostaFalsa FaultSoap(const QByteArray &motivo);   // SOAP 1.2 fault, status 500
+    static TRespostaFalsa Atraso(int ms);
+    static TRespostaFalsa Queda();
+};
+
+// A SOAP peer over TLS on 127.0.0.1 with the test PKI's server certificate. It can demand a
+// client certificate of the test CA, records every request and answers from a queue of
+// scripted answers, else from the handler, else with an empty SOAP body.
+class TServidorSoapFalso
+{
+public:
+    struct TOpcoes
+    {
+        bool ExigirCertificadoCliente = false;
+        bool CertificadoDeOutraCA = false;   // present a server certificate of the second CA
+    };
+    TServidorSoapFalso();
+    explicit TServidorSoapFalso(const TOpcoes &opcoes);
+    ~TServidorSoapFalso();
+    TServidorSoapFalso(const TServidorSoapFalso &) = delete;
+    TServidorSoapFalso &operator=(const TServidorSoapFalso &) = delete;
+
+    int Porta() const { return m_porta; }
+    QString Url(const QString &caminho = QStringLiteral("/ws/servico.asmx")) const;
+
+    void Enfileirar(const TRespostaFalsa &resposta);
+    using TTratador = std::function<TRespostaFalsa(const TRequisicaoRecebida &)>;
+    void SetTratador(TTratador tratador);
+
+    QList<TRequisicaoRecebida> Requisicoes() const;
+    // Connections that ended in a TLS failure (refused client, bad certificate).
+    int FalhasTls() const { return m_falhasTls; }
+
+private:
+    struct Private;
+    void Laco();
+    void Atender(int socket);
+    TRespostaFalsa ProximaResposta(const TRequisicaoRecebida &requisicao);
+
+    std::unique_ptr<Private> d;
+    TOpcoes m_opcoes;
+    int m_porta = 0;
+    std::atomic<bool> m_parar{false};
+    std::atomic<int> m_falhasTls{0};
+    mutable std::mutex m_mutex;
+    std::deque<TRespostaFalsa> m_fila;
+    TTratador m_tratador;
+    QList<TRequisicaoRecebida> m_requisicoes;
+    std::thread m_thread;
+};
