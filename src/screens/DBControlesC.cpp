@@ -6,6 +6,7 @@
 #include "Exception.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 TFontStyles EstiloDaFonte(const QFont &fonte)
 {
@@ -68,10 +69,10 @@ void TLigacaoCampo::SetFonte(DataSource *fonte)
     m_fonte = fonte;
     if (fonte) {
         connect(fonte, &DataSource::DataChange, this, [this](TField *campo) {
-            if (!campo || campo == Campo())
+            // The edit this control starts must not put back the text just typed.
+            if (!m_iniciandoEdicao && (!campo || campo == Campo()))
                 Q_EMIT DadosMudaram();
         });
-        connect(fonte, &DataSource::StateChange, this, &TLigacaoCampo::DadosMudaram);
         connect(fonte, &DataSource::UpdateData, this, &TLigacaoCampo::AtualizaDados);
     }
     Q_EMIT DadosMudaram();
@@ -92,7 +93,11 @@ TField *TLigacaoCampo::Campo() const
 
 bool TLigacaoCampo::Edita()
 {
-    return Campo() && m_fonte->Edit();
+    if (!Campo())
+        return false;
+    m_iniciandoEdicao = true;
+    const auto fim = qScopeGuard([this] { m_iniciandoEdicao = false; });
+    return m_fonte->Edit();
 }
 
 bool TLigacaoCampo::ComecaEdicao()

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "db/DataSource.h"
+
 #include <QFont>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QValidator>
 
-
 #include <functional>
 
-#include "db/DataSource.h"
-#include <QLabel>
 class TField;
 
 // A notify event: called with the control that raised it.
@@ -94,7 +94,7 @@ public:
     bool ComecaEdicao();
 
 Q_SIGNALS:
-    // The field's value may have changed: show it again.
+    // The field's value or the record may have changed: show it again.
     void DadosMudaram();
     // Before a post: write the pending text to the field now (may throw).
     void AtualizaDados();
@@ -102,6 +102,7 @@ Q_SIGNALS:
 private:
     QPointer<DataSource> m_fonte;
     QString m_nomeCampo;
+    bool m_iniciandoEdicao = false;
 };
 
 // Runs the action from Qt's event loop: an Exception it throws is shown to the user; false then.
