@@ -70,6 +70,10 @@ TDBGridC::TDBGridC(QWidget *parent) : QTableView(parent), m_modelo(new TModeloGr
     connect(m_modelo, &TModeloGridC::RegistroAtualMudou, this, &TDBGridC::MostraRegistroAtual);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &atual, const QModelIndex &) { LinhaMudou(atual); });
+    connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this, [this](const QModelIndex &atual) {
+        if (atual.isValid())
+            m_colunaAtual = atual.column();
+    });
 }
 
 void TDBGridC::SetDataSource(DataSource *fonte)
@@ -105,7 +109,7 @@ void TDBGridC::MostraRegistroAtual()
     if (linha < 0)
         selectionModel()->clearCurrentIndex();
     else
-        selectionModel()->setCurrentIndex(m_modelo->index(linha, atual.isValid() ? atual.column() : 0),
+        selectionModel()->setCurrentIndex(m_modelo->index(linha, qBound(0, m_colunaAtual, m_modelo->columnCount() - 1)),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_sincronizando = false;
 }
@@ -116,10 +120,11 @@ void TDBGridC::LinhaMudou(const QModelIndex &atual)
     if (m_sincronizando || !ds || !atual.isValid() || atual.row() == ds->RecNo() - 1)
         return;
     m_sincronizando = true;
-    const bool ok = ExecutaMostrandoErro([&] { ds->SetRecNo(atual.row() + 1); });
+    ExecutaMostrandoErro([&] { ds->SetRecNo(atual.row() + 1); });
     m_sincronizando = false;
-    if (!ok)
-        MostraRegistroAtual();
+    // Posting on the way may have reset the rows (and the view's current cell), and a move
+    // that failed leaves the dataset where it was.
+    MostraRegistroAtual();
 }
 
 void TDBGridC::LimparTitulos()

@@ -84,4 +84,5 @@ private:
 
     TModeloGridC *m_modelo;
     bool m_sincronizando = false;
+    int m_colunaAtual = 0;   // kept across the model's resets
 };
