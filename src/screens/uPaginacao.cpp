@@ -286,26 +286,23 @@ int TPaginacao::ItensPorPagina() const
     return ItensPorPaginaDefault > 0 ? ItensPorPaginaDefault : 25;
 }
 
-std::vector<TCampoPesquisa> TPaginacao::CamposVisiveis() const
+const std::vector<TCampoPesquisa> &TPaginacao::CamposVisiveis()
 {
-    std::vector<TCampoPesquisa> campos;
-    for (int i = 0; m_query && i < m_query->FieldCount(); ++i) {
-        const TField &campo = m_query->FieldAt(i);
-        if (campo.Visible())
-            campos.push_back({RotuloLimpo(campo.DisplayLabel()), campo.Origin(), GrupoDoTipo(campo.DataType())});
+    // The fields are read while the query is open and remembered for the steps that run with
+    // it closed.
+    if (m_query && m_query->Active() && m_query->FieldCount() > 0) {
+        m_campos.clear();
+        for (int i = 0; i < m_query->FieldCount(); ++i) {
+            const TField &campo = m_query->FieldAt(i);
+            if (campo.Visible())
+                m_campos.push_back({RotuloLimpo(campo.DisplayLabel()), campo.Origin(), GrupoDoTipo(campo.DataType())});
+        }
     }
-    return campos;
+    return m_campos;
 }
 
-void TPaginacao::AbrirLista()
+void TPaginacao::PreparaSql()
 {
-    if (PaginaAtual == 0)
-        PaginaAtual = 1;
-    AplicaPadroes();
-    const bool semOrdenacao = CampoOrdenacao.isEmpty();
-    DefineOrdenacaoInicial();
-    if (!m_query)
-        return;
     m_query->Close();
     if (!SqlOriginal.trimmed().isEmpty())
         m_query->SetSQL(SqlOriginal);
@@ -313,6 +310,30 @@ void TPaginacao::AbrirLista()
         SqlOriginal = m_query->SQLText();
     if (PreencherParametros)
         PreencherParametros();
+}
+
+void TPaginacao::ConheceCampos()
+{
+    if (!CamposVisiveis().empty())
+        return;
+    // Never opened: the statement runs once without rows to learn its fields.
+    PreparaSql();
+    m_query->SetSQL(u"select * from ( "_s + m_query->SQLText() + u" ) as q0 limit 0"_s);
+    m_query->Open();
+    CamposVisiveis();
+    m_query->Close();
+}
+
+void TPaginacao::AbrirLista()
+{
+    if (PaginaAtual == 0)
+        PaginaAtual = 1;
+    if (!m_query)
+        return;
+    ConheceCampos();
+    AplicaPadroes();
+    DefineOrdenacaoInicial();
+    PreparaSql();
     AplicaPesquisa();
     ContaRegistros();
     m_query->SetSQL(ClausulasSql::DefineOrderBy(m_query->SQLText(), CampoOrdenacao, MySql()));
@@ -320,12 +341,6 @@ void TPaginacao::AbrirLista()
     m_query->ParamByName(u"pagina"_s).SetValue(PaginaAtual);
     m_query->ParamByName(u"itenspagina"_s).SetValue(ItensPorPagina());
     m_query->Open();
-    // A query never opened had no fields to order by: its first load orders once it has them.
-    if (semOrdenacao && CampoOrdenacao.isEmpty() && !CamposVisiveis().empty()) {
-        DefineOrdenacaoInicial();
-        AbrirLista();
-        return;
-    }
     MostraPaginas();
     PreencheColunas();
     if (DepoisAbrirLista)
@@ -353,9 +368,9 @@ void TPaginacao::AplicaPadroes()
         CampoOrdenacao = OrdenacaoPadrao;
         static const QRegularExpression direcao(u" (ASC|DESC)"_s, QRegularExpression::CaseInsensitiveOption);
         const QString origem = QString(OrdenacaoPadrao).remove(direcao);
-        for (int i = 0; m_query && i < m_query->FieldCount(); ++i) {
-            if (m_query->FieldAt(i).Origin() == origem)
-                TextoCampoOrdenado = m_query->FieldAt(i).DisplayLabel();
+        for (const TCampoPesquisa &campo : CamposVisiveis()) {
+            if (campo.origem == origem)
+                TextoCampoOrdenado = campo.rotulo;
         }
         OrdenacaoPadrao.clear();
     }
@@ -363,15 +378,10 @@ void TPaginacao::AplicaPadroes()
 
 void TPaginacao::DefineOrdenacaoInicial()
 {
-    if (!CampoOrdenacao.isEmpty() || !m_query)
+    if (!CampoOrdenacao.isEmpty() || CamposVisiveis().empty())
         return;
-    for (int i = 0; i < m_query->FieldCount(); ++i) {
-        if (m_query->FieldAt(i).Visible()) {
-            CampoOrdenacao = m_query->FieldAt(i).Origin();
-            TextoCampoOrdenado = m_query->FieldAt(i).DisplayLabel();
-            return;
-        }
-    }
+    CampoOrdenacao = CamposVisiveis().front().origem;
+    TextoCampoOrdenado = CamposVisiveis().front().rotulo;
 }
 
 void TPaginacao::AplicaPesquisa()

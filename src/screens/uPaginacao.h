@@ -131,7 +131,9 @@ private:
     void ContaRegistros();
     void MostraPaginas();
     void PreencheColunas();
-    std::vector<TCampoPesquisa> CamposVisiveis() const;
+    const std::vector<TCampoPesquisa> &CamposVisiveis();
+    void PreparaSql();
+    void ConheceCampos();
     void VaiParaPagina(int pagina);
     bool MySql() const;
 
@@ -145,4 +147,5 @@ private:
     QPointer<QComboBox> m_cbLimit;
     std::array<QPointer<QPushButton>, 5> m_botoes;
     std::array<int, 5> m_paginasBotoes{};
+    std::vector<TCampoPesquisa> m_campos;   // the visible fields of the last open
 };
