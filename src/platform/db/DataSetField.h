@@ -19,6 +19,9 @@ struct TFieldOptions
     // An SQL expression the server evaluates when a record is appended, as
     // "nextval('cidade_codcidade_seq'::regclass)"; it takes the place of the column's default.
     QString defaultExpression;
+    // The column as the statement's tables name it ("cidade.nomecidade"), for conditions and
+    // ORDER BY written over the statement; empty: the field name.
+    QString origin;
 };
 
 // A field of an editable dataset: a Field with a label, flags, the value before the pending
@@ -42,6 +45,7 @@ public:
     bool Required() const { return m_opcoes.required; }
     void SetRequired(bool obrigatorio) { m_opcoes.required = obrigatorio; }
     const QString &DisplayValues() const { return m_opcoes.displayValues; }
+    QString Origin() const { return m_opcoes.origin.isEmpty() ? FieldName() : m_opcoes.origin; }
     void SetDisplayValues(const QString &textos) { m_opcoes.displayValues = textos; }
 
     // As Field::AsString, but a Boolean reads as its display values when they are set.

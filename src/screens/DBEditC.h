@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DBControlesC.h"
+
+#include <QLineEdit>
+
+class TField;
+
+// The data-aware edit: shows a field of a data source's dataset, puts a browsing dataset into
+// edit mode when typed into, and writes its text to the field when it loses the focus or
+// before a post. With _03SomenteNumeros only digits, "," and "." can be typed, pasted or
+// dropped. Forms use _OnEnter and _OnExit in place of the focus events.
+class TDBEditC : public QLineEdit, public TDBControleC
+{
+    Q_OBJECT
+
+public:
+    explicit TDBEditC(QWidget *parent = nullptr);
+
+    DataSource *GetDataSource() const { return m_ligacao->Fonte(); }
+    void SetDataSource(DataSource *fonte) { m_ligacao->SetFonte(fonte); }
+    const QString &DataField() const { return m_ligacao->NomeCampo(); }
+    void SetDataField(const QString &campo) { m_ligacao->SetNomeCampo(campo); }
+    [[nodiscard]] TField *Field() const { return m_ligacao->Campo(); }
+
+    bool _03SomenteNumeros() const { return m_somenteNumeros; }
+    void Set_03SomenteNumeros(bool somenteNumeros);
+
+    QString TextoInformado() const override { return text(); }
+
+    // Writes a pending change of the text to the field. Throws when the field refuses it.
+    void UpdateRecord();
+
+protected:
+    void focusInEvent(QFocusEvent *evento) override;
+    void focusOutEvent(QFocusEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
+
+private:
+    void MostraCampo();
+    void Digitou();
+
+    TLigacaoCampo *m_ligacao;
+    bool m_somenteNumeros = false;
+    bool m_modificado = false;
+};
+
+// The text without ".", " ", ",", "-", "/", "(" and ")".
+QString RemoveMascara(const QString &Texto);
+// Writes a phone number of 8 to 11 digits back to the field as "(11)98765-4321", "(  )1234-5678"
+// and the like; other lengths, and a dataset that is not being edited, leave it as it is.
+void FormataTelefone(TField &Campo);
+// The number in its shortest exact form with "." for decimals, for SQL texts.
+QString FloatToStrPonto(double Valor);

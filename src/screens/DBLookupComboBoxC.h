@@ -1,0 +1,72 @@
+#pragma once
+
+#include "DBControlesC.h"
+
+#include "db/DataSource.h"
+
+#include <QComboBox>
+#include <QVariant>
+
+class QMenu;
+class QAction;
+class TField;
+
+// The data-aware lookup combo box: lists the rows of a list source (the ListField shown, the
+// KeyField kept) and holds the chosen row's key in KeyValue, written to the DataField of the
+// data source when one is bound. _OnChange fires on every change of the key value: a choice
+// in the list, a key set by code, and a change of the bound field (a record move). Its pop-up
+// menu offers "Limpar".
+class TDBLookupComboBoxC : public QComboBox, public TDBControleC
+{
+    Q_OBJECT
+
+public:
+    explicit TDBLookupComboBoxC(QWidget *parent = nullptr);
+
+    DataSource *GetDataSource() const { return m_ligacao->Fonte(); }
+    void SetDataSource(DataSource *fonte) { m_ligacao->SetFonte(fonte); }
+    const QString &DataField() const { return m_ligacao->NomeCampo(); }
+    void SetDataField(const QString &campo) { m_ligacao->SetNomeCampo(campo); }
+    [[nodiscard]] TField *Field() const { return m_ligacao->Campo(); }
+
+    // The rows offered. The source is borrowed.
+    DataSource *ListSource() const { return m_lista; }
+    void SetListSource(DataSource *lista);
+    const QString &KeyField() const { return m_campoChave; }
+    void SetKeyField(const QString &campo);
+    const QString &ListField() const { return m_campoLista; }
+    void SetListField(const QString &campo);
+
+    const QVariant &KeyValue() const { return m_chave; }
+    // Shows the row with that key (none when no row has it); fires _OnChange when it changed.
+    void SetKeyValue(const QVariant &chave);
+
+    // Key 0 and, with a bound field, the field cleared; the dataset must be in edit or insert
+    // state (Exception otherwise, the key already 0).
+    void Limpar();
+
+    QString TextoInformado() const override { return currentText(); }
+
+    QMenu *PopupMenu1() const { return m_menu; }
+
+    TNotifyEvent _OnChange;
+
+protected:
+    void focusInEvent(QFocusEvent *evento) override;
+    void focusOutEvent(QFocusEvent *evento) override;
+    void contextMenuEvent(QContextMenuEvent *evento) override;
+
+private:
+    void KeyValueChanged();
+    void MostraCampo();
+    void RecarregaLista();
+    void Escolheu(int indice);
+    void MostraChave();
+
+    TLigacaoCampo *m_ligacao;
+    QPointer<DataSource> m_lista;
+    QString m_campoChave;
+    QString m_campoLista;
+    QVariant m_chave;
+    QMenu *m_menu;
+};
