@@ -19,18 +19,6 @@ TDMListaBancos *DMListaBancos = nullptr;
 namespace {
 std::function<QDate()> g_hoje;
 
-QString MensagemDe(const std::exception_ptr &erro)
-{
-    try {
-        std::rethrow_exception(erro);
-    } catch (const Exception &e) {
-        return e.Message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return u"Erro desconhecido."_s;
-    }
-}
 
 QString LiteralSql(const QString &texto)
 {
@@ -170,7 +158,7 @@ std::optional<int> CarregaListaBancos()
         dm.QListaEmpresas.First();
         return -1;
     } catch (...) {
-        GravaLogFuncao(u"CarregaListaBancos"_s, MensagemDe(std::current_exception()), false);
+        GravaLogFuncao(u"CarregaListaBancos"_s, MensagemExcecao(std::current_exception()), false);
         ExibeAlerta(ultimoBanco, TTipoAlerta::TAPressioneESC);
         ExibeAlerta(u"Não foi possível Conectar ao Banco de Dados."_s, TTipoAlerta::TAPressioneESC);
         return std::nullopt;
@@ -190,7 +178,7 @@ bool AtivarDB()
             throw Exception(resultado.mensagem);
         return true;
     } catch (...) {
-        GravaLogErro(u"ConexaoBanco"_s, QString(), u"AtivarDB"_s, MensagemDe(std::current_exception()), true, false);
+        GravaLogErro(u"ConexaoBanco"_s, QString(), u"AtivarDB"_s, MensagemExcecao(std::current_exception()), true, false);
         return false;
     }
 }
@@ -203,7 +191,7 @@ void PreparaEmpresaAutenticada()
         if (DMConexao->TabEmitente.IsEmpty() || DMConexao->TabEmitente.FieldByName(u"codemitente"_s).AsInteger() < 1)
             AbreCadastroEmitente();
     } catch (...) {
-        GravaLogErro(u"ConexaoBanco"_s, QString(), u"AtivarDB"_s, MensagemDe(std::current_exception()), true, false);
+        GravaLogErro(u"ConexaoBanco"_s, QString(), u"AtivarDB"_s, MensagemExcecao(std::current_exception()), true, false);
     }
 }
 

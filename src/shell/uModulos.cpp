@@ -23,18 +23,6 @@ QHash<TRotinaModulo, TRotina> &Rotinas()
 TSalvaLayout g_salvaLayout;
 TCarregaLayout g_carregaLayout;
 
-QString MensagemDe(const std::exception_ptr &erro)
-{
-    try {
-        std::rethrow_exception(erro);
-    } catch (const Exception &e) {
-        return e.Message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return u"Erro desconhecido."_s;
-    }
-}
 
 // Opens the screen row of the logged-in employee.
 DataSet &AbreConfiguracaoFormulario(const QString &formulario)
@@ -64,7 +52,7 @@ void SalvaTelaPadrao(QWidget &tela, int codigo)
         q.FieldByName(u"codigoultimaordenacao"_s).SetAsInteger(codigo);
         q.ApplyUpdates();
     } catch (...) {
-        GravaLogErro(u"funcoes"_s, QString(), u"SalvaConfiguracaoFormulario"_s, MensagemDe(std::current_exception()), true, false);
+        GravaLogErro(u"funcoes"_s, QString(), u"SalvaConfiguracaoFormulario"_s, MensagemExcecao(std::current_exception()), true, false);
     }
 }
 
@@ -76,10 +64,23 @@ void CarregaTelaPadrao(QWidget &tela, int &codigo)
             codigo = q.FieldByName(u"codigoultimaordenacao"_s).AsInteger();
     } catch (...) {
         GravaLogErro(u"UFuncoesFormularioPadrao"_s, QString(), u"CarregaConfiguracaoFormulario"_s,
-                     MensagemDe(std::current_exception()), true, false);
+                     MensagemExcecao(std::current_exception()), true, false);
     }
 }
 } // namespace
+
+QString MensagemExcecao(const std::exception_ptr &erro)
+{
+    try {
+        std::rethrow_exception(erro);
+    } catch (const Exception &e) {
+        return e.Message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return u"Erro desconhecido."_s;
+    }
+}
 
 void RegistraRotina(TRotinaModulo rotina, TRotina executa)
 {
@@ -137,7 +138,7 @@ void ExecutaRotina(TRotinaModulo rotina, bool avisaIndisponivel)
     try {
         executa();
     } catch (...) {
-        GravaLogErro(u"Principal"_s, QString(), NomeRotina(rotina), MensagemDe(std::current_exception()), true, false);
+        GravaLogErro(u"Principal"_s, QString(), NomeRotina(rotina), MensagemExcecao(std::current_exception()), true, false);
     }
 }
 
@@ -152,7 +153,7 @@ void ChamaRotinaModulo(const QString &modulo, const QString &tabela, const QStri
     try {
         corpo();
     } catch (...) {
-        GravaLogErro(modulo, tabela, funcao, MensagemDe(std::current_exception()), true, false);
+        GravaLogErro(modulo, tabela, funcao, MensagemExcecao(std::current_exception()), true, false);
     }
     if (liberaMemoria)
         LiberaMemoria();

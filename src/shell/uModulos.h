@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -46,6 +47,9 @@ QString NomeRotina(TRotinaModulo rotina);
 // Exceptions other than those of CopiaSeguranca are logged under the routine's name and shown;
 // they never reach the caller. CopiaSeguranca passes its exceptions on.
 void ExecutaRotina(TRotinaModulo rotina, bool avisaIndisponivel = false);
+
+// The message of a caught exception, in the user's words.
+QString MensagemExcecao(const std::exception_ptr &erro);
 
 // Disables every entry (tests).
 void LimpaRotinas();

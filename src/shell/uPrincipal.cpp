@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "dbDMListaBancos.h"
 #include "uDMConexao.h"
+#include "uModulos.h"
 #include "uLiberaMemoria.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
@@ -36,18 +37,6 @@ constexpr TBotao kBotoes[] = {
     {u"btnBackup", u"Backup", TRotinaModulo::CopiaSeguranca},
 };
 
-QString MensagemDe(const std::exception_ptr &erro)
-{
-    try {
-        std::rethrow_exception(erro);
-    } catch (const Exception &e) {
-        return e.Message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return u"Erro desconhecido."_s;
-    }
-}
 } // namespace
 
 int VersaoMaiorPrograma()
@@ -79,7 +68,7 @@ QAction *TFPrincipal::CriaAcao(const QString &nome, const QString &texto, TRotin
             ExecutaRotina(rotina);
         } catch (...) {
             // Only the backup passes its failures on; here they are shown and the window stays.
-            GravaLogErro(u"Principal"_s, QString(), NomeRotina(rotina), MensagemDe(std::current_exception()), true, false);
+            GravaLogErro(u"Principal"_s, QString(), NomeRotina(rotina), MensagemExcecao(std::current_exception()), true, false);
         }
     });
     return acao;
@@ -203,7 +192,7 @@ bool TFPrincipal::FormClose()
         // Logged and shown by the main connection's handler.
         fecha = false;
     } catch (...) {
-        GravaLogErro(u"Principal"_s, QString(), u"FormClose"_s, MensagemDe(std::current_exception()), true, false);
+        GravaLogErro(u"Principal"_s, QString(), u"FormClose"_s, MensagemExcecao(std::current_exception()), true, false);
         fecha = false;
     }
     SalvaConfiguracaoTela(*this, CodigoUltimaOrdenacao);
