@@ -57,4 +57,8 @@ INI
   chmod 600 "$ini"
 fi
 
+# Upgrades the company database and, on the first run, adds the first employee as the
+# automatic login of arquivo.ini.
+"$here/build/release/pandrivel-setup"
+
 exec "$here/build/release/pandrivel-mdfe" "$@"

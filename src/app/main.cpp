@@ -1,8 +1,8 @@
 #include "ROZaZEDo.Conversao.h"
+#include "uInicio.h"
 #include "uRespondedorQt.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -10,12 +10,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"pandrivel-mdfe"_s);
+    QApplication::setApplicationDisplayName(u"Pandrivel MDF-e"_s);
     InstalaRespondedorQt();
     RegistrarConversoesMDFe();
-    QMainWindow janela;
-    janela.setObjectName(u"FPrincipal"_s);
-    janela.setWindowTitle(u"Pandrivel MDF-e"_s);
-    janela.resize(1024, 700);
-    janela.show();
-    return app.exec();
+    TInicio inicio;
+    return inicio.Executa();
 }

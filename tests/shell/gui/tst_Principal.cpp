@@ -1,0 +1,112 @@
+#include "tst_LoginBanco.h"
+
+#include "uPrincipal.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace {
+// Closing the main window: the question, the backup settings and the saved layout.
+struct CasoFechar
+{
+    const char *nome;
+    QList<bool> respostas;   // to the questions, in order
+    bool automatica, naoEfetuar;
+    bool falhaCopia;
+    bool fecha;
+    int copias;
+    QStringList perguntas;
+    int layouts;             // configuracaoformulario rows afterwards
+};
+
+const QString kFechar = u"Você deseja fechar o Programa?"_s;
+const QString kCopia = u"Deseja realizar uma cópia de segurança antes de finalizar o programa ?"_s;
+
+class FecharPrincipalTest : public ::testing::TestWithParam<CasoFechar> {};
+
+TEST_P(FecharPrincipalTest, SegueAsRespostasEAConfiguracao)
+{
+    EXIGE_POSTGRES();
+    const CasoFechar &caso = GetParam();
+    EmpresaTeste empresa(servidor, u"Alfa"_s);
+    empresa.CriaFuncionario(u"Ana Souza"_s, u"ana"_s, u"Segredo1"_s);
+    empresa.Executa(u"update configuracao set copiasegurancaautomatica = %1, naoefetuarcopia = %2"_s
+                        .arg(caso.automatica ? u"true"_s : u"false"_s, caso.naoEfetuar ? u"true"_s : u"false"_s));
+    GravaArquivoIni(servidor, empresa.Nome());
+    RespondedorTeste respondedor;
+    ModulosLogin m;
+    ASSERT_TRUE(CarregaListaBancos().has_value());
+    ASSERT_TRUE(AtivarDB());
+    m.conexao.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
+    m.conexao.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
+    m.conexao.QFuncionarioLogado.Open();
+    int copias = 0;
+    RegistraRotina(TRotinaModulo::CopiaSeguranca, [&] {
+        ++copias;
+        if (caso.falhaCopia)
+            throw Exception(u"Falha ao gravar a cópia de segurança."_s);
+    });
+    for (bool r : caso.respostas)
+        respondedor.Responde({r});
+
+    TFPrincipal principal;
+    principal.CodigoUltimaOrdenacao = 7;
+    principal.show();
+    principal.close();
+
+    EXPECT_EQ(principal.isVisible(), !caso.fecha);
+    EXPECT_EQ(copias, caso.copias);
+    QStringList perguntas = respondedor.Textos();
+    if (caso.falhaCopia) {
+        ASSERT_FALSE(perguntas.isEmpty());
+        EXPECT_EQ(perguntas.takeLast(), u"Falha ao gravar a cópia de segurança."_s);
+    }
+    EXPECT_EQ(perguntas, caso.perguntas);
+    EXPECT_EQ(empresa.Valor(u"select count(*) from configuracaoformulario where formulario = 'FPrincipal' "
+                            u"and codigoultimaordenacao = 7"_s),
+              QString::number(caso.layouts));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FecharPrincipalTest, ::testing::Values(
+    CasoFechar{"nao_fecha", {false}, true, false, false, false, 0, {kFechar}, 0},
+    CasoFechar{"automatica_sem_perguntar", {true}, true, true, false, true, 1, {kFechar}, 1},
+    CasoFechar{"pergunta_sim", {true, true}, false, false, false, true, 1, {kFechar, kCopia}, 1},
+    CasoFechar{"pergunta_nao", {true, false}, false, false, false, true, 0, {kFechar, kCopia}, 1},
+    CasoFechar{"copia_desligada", {true}, false, true, false, true, 0, {kFechar}, 1},
+    CasoFechar{"falha_da_copia_impede", {true}, true, false, true, false, 1, {kFechar}, 1}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(Principal, BotoesSemModuloFicamDesabilitados)
+{
+    LimpaRotinas();
+    int apolices = 0;
+    RegistraRotina(TRotinaModulo::ListaApolice, [&] { ++apolices; });
+    TFPrincipal principal;
+    auto *veiculo = principal.findChild<QToolButton *>(u"btnVeiculo"_s);
+    auto *apolice = principal.findChild<QToolButton *>(u"btnApolice"_s);
+    ASSERT_TRUE(veiculo && apolice);
+    EXPECT_FALSE(veiculo->defaultAction()->isEnabled());
+    EXPECT_TRUE(apolice->defaultAction()->isEnabled());
+    // The button and the menu entry open the same list.
+    apolice->click();
+    principal.findChild<QAction *>(u"ApolicedeSeguro1"_s)->trigger();
+    EXPECT_EQ(apolices, 2);
+    LimpaRotinas();
+}
+
+TEST(Principal, FalhaDeRotinaFicaNaRotina)
+{
+    RespondedorTeste respondedor;
+    RegistraRotina(TRotinaModulo::ListaCidade, [] { throw Exception(u"Tabela cidade indisponível."_s); });
+    TFPrincipal principal;
+    principal.findChild<QAction *>(u"Cidade1"_s)->trigger();
+    EXPECT_EQ(respondedor.Textos(), QStringList{u"Tabela cidade indisponível."_s});
+    LimpaRotinas();
+}
+
+TEST(Principal, Titulo)
+{
+    EXPECT_EQ(TFPrincipal::Titulo(0, u"Ana"_s, u"Alfa"_s, u"db.local"_s),
+              u"Pandrivel MDF-e - Versão: 0 - Usuário: Ana - Empresa: Alfa - IP: db.local"_s);
+}
+} // namespace
