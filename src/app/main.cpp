@@ -1,10 +1,35 @@
 #include "ROZaZEDo.Conversao.h"
+#include "uAvisoCiot.h"
+#include "uBackup.h"
+#include "uDM1.h"
+#include "uDMConexao.h"
 #include "uInicio.h"
+#include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "uSuporteRemoto.h"
+#include "uVerificaVersao.h"
 
 #include <QApplication>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The maintenance routines the login and the main window call.
+void RegistraRotinasManutencao()
+{
+    RegistraRotina(TRotinaModulo::CopiaSeguranca, [] {
+        EfetuaCopiaSeguranca(TDM1::GetConn()->Handle(),
+                             DMConexao->QFuncionarioLogado.FieldByName(u"codfuncionario"_s).AsInteger());
+    });
+    RegistraRotina(TRotinaModulo::VerificaVersao, [] {
+        if (VerificaVersaoPrograma())
+            IniciaAtualizador();
+    });
+    RegistraRotina(TRotinaModulo::Atualizador, [] { IniciaAtualizador(); });
+    RegistraRotina(TRotinaModulo::AvisoCiot, [] { ExibirAvisoCiot(); });
+    RegistraRotina(TRotinaModulo::SuporteRemoto, [] { IniciaSuporteRemoto(); });
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +38,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(u"Pandrivel MDF-e"_s);
     InstalaRespondedorQt();
     RegistrarConversoesMDFe();
+    RegistraRotinasManutencao();
     TInicio inicio;
     return inicio.Executa();
 }
