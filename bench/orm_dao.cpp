@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
+#include "BenchRelator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -108,26 +110,6 @@ BENCHMARK(AMao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregates
 BENCHMARK(ComDao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-class Relator : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.aggregate_name == "median")
-                tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Tempo(const std::string &prefixo) const
-    {
-        for (const auto &[nome, tempo] : tempos)
-            if (nome.rfind(prefixo, 0) == 0)
-                return tempo;
-        return 0;
-    }
-
-    std::map<std::string, double> tempos;
-};
 } // namespace
 
 int main(int argc, char **argv)

@@ -11,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "BenchRelator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,28 +96,6 @@ BENCHMARK(LeComQSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repeti
 BENCHMARK(LeComQuery)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Keeps the median real time of each benchmark, for the ratio.
-class Relator : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.aggregate_name == "median")
-                tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The time of the benchmark whose name begins with the given text.
-    double Tempo(const std::string &prefixo) const
-    {
-        for (const auto &[nome, tempo] : tempos)
-            if (nome.rfind(prefixo, 0) == 0)
-                return tempo;
-        return 0;
-    }
-
-    std::map<std::string, double> tempos;
-};
 } // namespace
 
 int main(int argc, char **argv)
