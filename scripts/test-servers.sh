@@ -19,7 +19,8 @@ start_pg() {
   printf '%s\n' "$pass" > "$dir/pgpass"
   chown -R "$user" "$data" "$dir/pgpass" 2>/dev/null || true
   as_user "$user" "$PG_BIN/initdb" -D "$data" -U pandrivel_test --pwfile="$dir/pgpass" \
-    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/pg-initdb.log" 2>&1
+    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/pg-initdb.log" 2>&1 ||
+    { cat "$dir/pg-initdb.log" >&2; return 1; }
   rm -f "$dir/pgpass"
   as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
     -o "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \

@@ -35,7 +35,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"pandrivel-mdfe"_s);
-    QApplication::setApplicationDisplayName(u"Pandrivel MDF-e"_s);
     InstalaRespondedorQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();

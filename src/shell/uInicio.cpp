@@ -7,6 +7,7 @@
 #include "uDMUteis.h"
 #include "uLogin.h"
 #include "uPrincipal.h"
+#include "uTitulo.h"
 
 #include <QApplication>
 
@@ -32,13 +33,12 @@ TInicio::~TInicio()
 
 int TInicio::Executa()
 {
-    QApplication::setApplicationDisplayName(u"Pandrivel MDF-e"_s);
     m_dm1 = std::make_unique<TDM1>();
     m_listaBancos = std::make_unique<TDMListaBancos>();
     m_conexao = std::make_unique<TDMConexao>();
     m_uteis = std::make_unique<TDMUteis>();
     m_login = std::make_unique<TFLogin>();
-    m_login->setWindowTitle(u"Pandrivel MDF-e"_s);
+    m_login->setWindowTitle(TituloAplicacao());
     if (AntesDoLogin)
         AntesDoLogin(*m_login);
 

@@ -4,6 +4,7 @@
 #include "dbDMListaBancos.h"
 #include "uDMConexao.h"
 #include "uModulos.h"
+#include "uTitulo.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
@@ -37,7 +38,7 @@ TFLogin::TFLogin(QWidget *parent) : QDialog(parent)
 
 void TFLogin::Cria()
 {
-    m_image2 = new QLabel(u"Pandrivel MDF-e"_s);
+    m_image2 = new QLabel(TituloAplicacao());
     m_image2->setObjectName(u"Image2"_s);
     m_image2->setAlignment(Qt::AlignCenter);
     QFont titulo = m_image2->font();

@@ -5,10 +5,10 @@
 #include "uDMConexao.h"
 #include "uModulos.h"
 #include "uLiberaMemoria.h"
+#include "uTitulo.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -52,7 +52,7 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     setObjectName(u"FPrincipal"_s);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(TituloAplicacao());
     CriaBotoes();
     CriaMenu();
     AtualizaRotinas();
@@ -136,7 +136,7 @@ void TFPrincipal::MenuEmitenteClick()
 
 QString TFPrincipal::Titulo(int versao, const QString &funcionario, const QString &empresa, const QString &servidor)
 {
-    return u"Pandrivel MDF-e"_s + u" - Versão: "_s + QString::number(versao) + u" - Usuário: "_s + funcionario
+    return TituloAplicacao() + u" - Versão: "_s + QString::number(versao) + u" - Usuário: "_s + funcionario
            + u" - Empresa: "_s + empresa + u" - IP: "_s + servidor;
 }
 
