@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
+#include "BancoBench.h"
 #include "BenchRelator.h"
 
 #include <benchmark/benchmark.h>
@@ -87,22 +88,12 @@ void ComDao(benchmark::State &state)
 double g_melhorAMao = 0;
 double g_melhorDao = 0;
 
-double Cronometra(const std::function<int()> &leitura)
-{
-    QElapsedTimer relogio;
-    relogio.start();
-    leitura();
-    return double(relogio.nsecsElapsed()) / 1e6;
-}
-
 // Both reads in turn, so a busy machine slows both alike; the best time of each is kept.
 void Alternados(benchmark::State &state)
 {
     for (auto _ : state) {
-        const double aMao = Cronometra(LeAMao);
-        const double dao = Cronometra(LeComDao);
-        g_melhorAMao = g_melhorAMao == 0 ? aMao : std::min(g_melhorAMao, aMao);
-        g_melhorDao = g_melhorDao == 0 ? dao : std::min(g_melhorDao, dao);
+        GuardaMelhor(g_melhorAMao, Cronometra(LeAMao));
+        GuardaMelhor(g_melhorDao, Cronometra(LeComDao));
     }
 }
 
@@ -115,31 +106,15 @@ BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(8);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString host = qEnvironmentVariable("PANDRIVEL_TEST_PG_HOST");
-    if (host.isEmpty()) {
-        std::fprintf(stderr, "PANDRIVEL_TEST_PG_HOST não definido (rode com as variáveis do test.sh)\n");
-        return 1;
-    }
-    const QString banco = u"pandrivel_bench_dao_%1"_s.arg(QCoreApplication::applicationPid());
-    Connection admin;
-    admin.SetProviderName(u"postgreSQL"_s);
-    admin.SetServer(host);
-    admin.SetPort(qEnvironmentVariableIntValue("PANDRIVEL_TEST_PG_PORT"));
-    admin.SetUsername(qEnvironmentVariable("PANDRIVEL_TEST_PG_USER"));
-    admin.SetPassword(qEnvironmentVariable("PANDRIVEL_TEST_PG_PASSWORD"));
-    admin.Connect();
-    admin.ExecSQL(u"CREATE DATABASE "_s + banco);
-    int resultado = 0;
     try {
-        auto conexao = admin.Clone();
-        conexao->SetDatabase(banco);
-        conexao->Connect();
-        g_conexao = conexao.get();
-        conexao->ExecSQL(u"CREATE TABLE bench_dao (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, "
-                         "d DOUBLE PRECISION, n NUMERIC(15,4), t VARCHAR(40), b BOOLEAN, ts TIMESTAMP)"_s);
-        conexao->ExecSQL(u"INSERT INTO bench_dao SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0, "
-                         "'nome ' || s, s % 2 = 0, TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' "
-                         "FROM generate_series(1, %1) s"_s.arg(kLinhas));
+        BancoBench banco(u"pandrivel_bench_dao"_s);
+        Connection &conexao = banco.Conexao();
+        g_conexao = &conexao;
+        conexao.ExecSQL(u"CREATE TABLE bench_dao (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, "
+                        "d DOUBLE PRECISION, n NUMERIC(15,4), t VARCHAR(40), b BOOLEAN, ts TIMESTAMP)"_s);
+        conexao.ExecSQL(u"INSERT INTO bench_dao SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0, "
+                        "'nome ' || s, s % 2 = 0, TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' "
+                        "FROM generate_series(1, %1) s"_s.arg(kLinhas));
 
         benchmark::Initialize(&argc, argv);
         Relator relator;
@@ -152,12 +127,11 @@ int main(int argc, char **argv)
         if (g_melhorAMao > 0)
             std::printf("TqxDAO / QSqlQuery à mão, alternados, melhor de 8: %.3f (%.0f ms / %.0f ms)\n",
                         g_melhorDao / g_melhorAMao, g_melhorDao, g_melhorAMao);
-        TqxPoolQuery::LiberarConexao(conexao.get());
+        TqxPoolQuery::LiberarConexao(&conexao);
         g_conexao = nullptr;
+        return 0;
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        resultado = 1;
+        return 1;
     }
-    admin.ExecSQL(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(banco));
-    return resultado;
 }

@@ -3,10 +3,12 @@
 // a throwaway database and drops it at the end.
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
+
+#include "BancoBench.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
@@ -21,86 +23,18 @@ namespace {
 constexpr int kLinhas = 100000;
 const QString kConsulta = u"SELECT codigo, nome, uf, valor, ativo, criado FROM grande ORDER BY codigo"_s;
 
-struct Banco
-{
-    QString nome;
-    std::unique_ptr<Connection> conexao;
-    QString erro;
-};
+std::unique_ptr<BancoBench> g_banco;
+QString g_erro;
 
-QString Ambiente(const char *nome)
+Connection *Conexao()
 {
-    return qEnvironmentVariable(nome);
-}
-
-QSqlDatabase Abre(const QString &nomeConexao, const QString &banco)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, nomeConexao);
-    db.setHostName(Ambiente("PANDRIVEL_TEST_PG_HOST"));
-    db.setPort(qEnvironmentVariableIntValue("PANDRIVEL_TEST_PG_PORT"));
-    db.setUserName(Ambiente("PANDRIVEL_TEST_PG_USER"));
-    db.setPassword(Ambiente("PANDRIVEL_TEST_PG_PASSWORD"));
-    db.setDatabaseName(banco);
-    db.open();
-    return db;
-}
-
-Banco &BancoDeTeste()
-{
-    static Banco banco = [] {
-        Banco b;
-        if (Ambiente("PANDRIVEL_TEST_PG_HOST").isEmpty()) {
-            b.erro = u"PANDRIVEL_TEST_PG_HOST não informado"_s;
-            return b;
-        }
-        b.nome = u"pandrivel_bench_%1"_s.arg(QCoreApplication::applicationPid());
-        {
-            QSqlDatabase admin = Abre(u"admin"_s, u"postgres"_s);
-            QSqlQuery q(admin);
-            if (!q.exec(u"CREATE DATABASE "_s + b.nome)) {
-                b.erro = q.lastError().text();
-                return b;
-            }
-        }
-        QSqlDatabase db = Abre(u"carga"_s, b.nome);
-        QSqlQuery q(db);
-        q.exec(u"CREATE TABLE grande (codigo INTEGER PRIMARY KEY, nome VARCHAR(60), uf CHAR(2),"
-               " valor NUMERIC(15,2), ativo BOOLEAN, criado TIMESTAMP)"_s);
-        if (!q.exec(u"INSERT INTO grande SELECT g, 'Cidade ' || g, 'SP', g * 1.25, g % 2 = 0,"
-                     " TIMESTAMP '2024-01-01' + g * INTERVAL '1 minute' FROM generate_series(1, %1) g"_s.arg(kLinhas))) {
-            b.erro = q.lastError().text();
-            return b;
-        }
-        b.conexao = std::make_unique<Connection>();
-        b.conexao->SetProviderName(u"postgreSQL"_s);
-        b.conexao->SetServer(Ambiente("PANDRIVEL_TEST_PG_HOST"));
-        b.conexao->SetPort(qEnvironmentVariableIntValue("PANDRIVEL_TEST_PG_PORT"));
-        b.conexao->SetUsername(Ambiente("PANDRIVEL_TEST_PG_USER"));
-        b.conexao->SetPassword(Ambiente("PANDRIVEL_TEST_PG_PASSWORD"));
-        b.conexao->SetDatabase(b.nome);
-        b.conexao->Connect();
-        return b;
-    }();
-    return banco;
-}
-
-void ApagaBanco()
-{
-    Banco &b = BancoDeTeste();
-    if (b.nome.isEmpty())
-        return;
-    b.conexao.reset();
-    QSqlDatabase::removeDatabase(u"carga"_s);
-    QSqlDatabase admin = QSqlDatabase::database(u"admin"_s);
-    QSqlQuery q(admin);
-    if (!q.exec(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(b.nome)))
-        std::fprintf(stderr, "banco %s não foi apagado: %s\n", qPrintable(b.nome), qPrintable(q.lastError().text()));
+    return &g_banco->Conexao();
 }
 
 bool Pronto(benchmark::State &state)
 {
-    if (!BancoDeTeste().erro.isEmpty()) {
-        state.SkipWithError(qPrintable(BancoDeTeste().erro));
+    if (!g_banco) {
+        state.SkipWithError(qPrintable(g_erro));
         return false;
     }
     return true;
@@ -111,7 +45,7 @@ std::unique_ptr<DataSet> Aberto(benchmark::State &state)
 {
     if (!Pronto(state))
         return nullptr;
-    auto ds = std::make_unique<DataSet>(BancoDeTeste().conexao.get());
+    auto ds = std::make_unique<DataSet>(Conexao());
     ds->SetSQL(kConsulta);
     ds->Open();
     return ds;
@@ -121,7 +55,7 @@ void BM_QSqlQuery_AbreELeTudo(benchmark::State &state)
 {
     if (!Pronto(state))
         return;
-    QSqlDatabase db = QSqlDatabase::database(u"carga"_s);
+    const QSqlDatabase db = Conexao()->Handle();
     for (auto _ : state) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -143,7 +77,7 @@ void BM_Query_Abre(benchmark::State &state)
 {
     if (!Pronto(state))
         return;
-    Query q(BancoDeTeste().conexao.get());
+    Query q(Conexao());
     q.SetSQL(kConsulta);
     for (auto _ : state) {
         q.Close();
@@ -156,7 +90,7 @@ void BM_DataSet_Abre(benchmark::State &state)
 {
     if (!Pronto(state))
         return;
-    DataSet ds(BancoDeTeste().conexao.get());
+    DataSet ds(Conexao());
     ds.SetSQL(kConsulta);
     for (auto _ : state) {
         ds.Close();
@@ -219,9 +153,20 @@ BENCHMARK(BM_DataSet_Filtra)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    try {
+        g_banco = std::make_unique<BancoBench>(u"pandrivel_bench_dataset"_s);
+        Conexao()->ExecSQL(u"CREATE TABLE grande (codigo INTEGER PRIMARY KEY, nome VARCHAR(60), uf CHAR(2),"
+                           " valor NUMERIC(15,2), ativo BOOLEAN, criado TIMESTAMP)"_s);
+        Conexao()->ExecSQL(u"INSERT INTO grande SELECT g, 'Cidade ' || g, 'SP', g * 1.25, g % 2 = 0,"
+                           " TIMESTAMP '2024-01-01' + g * INTERVAL '1 minute' FROM generate_series(1, %1) g"_s
+                               .arg(kLinhas));
+    } catch (const Exception &e) {
+        g_erro = QString::fromUtf8(e.what());
+        g_banco.reset();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ApagaBanco();
+    g_banco.reset();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "BancoBench.h"
 #include "BenchRelator.h"
 
 #include <benchmark/benchmark.h>
@@ -74,21 +75,11 @@ void LeComQuery(benchmark::State &state)
 double g_melhorQSql = 0;
 double g_melhorQuery = 0;
 
-double Cronometra(const std::function<int()> &leitura)
-{
-    QElapsedTimer relogio;
-    relogio.start();
-    leitura();
-    return double(relogio.nsecsElapsed()) / 1e6;
-}
-
 void Alternados(benchmark::State &state)
 {
     for (auto _ : state) {
-        const double qsql = Cronometra([] { return LeQSqlQuery(true); });
-        const double nosso = Cronometra(LeQuery);
-        g_melhorQSql = g_melhorQSql == 0 ? qsql : std::min(g_melhorQSql, qsql);
-        g_melhorQuery = g_melhorQuery == 0 ? nosso : std::min(g_melhorQuery, nosso);
+        GuardaMelhor(g_melhorQSql, Cronometra([] { LeQSqlQuery(true); }));
+        GuardaMelhor(g_melhorQuery, Cronometra(LeQuery));
     }
 }
 
@@ -101,32 +92,16 @@ BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(10);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString host = qEnvironmentVariable("PANDRIVEL_TEST_PG_HOST");
-    if (host.isEmpty()) {
-        std::fprintf(stderr, "PANDRIVEL_TEST_PG_HOST não definido (rode com as variáveis do test.sh)\n");
-        return 1;
-    }
-    const QString banco = u"pandrivel_bench_%1"_s.arg(QCoreApplication::applicationPid());
-    Connection admin;
-    admin.SetProviderName(u"postgreSQL"_s);
-    admin.SetServer(host);
-    admin.SetPort(qEnvironmentVariableIntValue("PANDRIVEL_TEST_PG_PORT"));
-    admin.SetUsername(qEnvironmentVariable("PANDRIVEL_TEST_PG_USER"));
-    admin.SetPassword(qEnvironmentVariable("PANDRIVEL_TEST_PG_PASSWORD"));
-    admin.Connect();
-    admin.ExecSQL(u"CREATE DATABASE "_s + banco);
-    int resultado = 0;
     try {
-        auto conexao = admin.Clone();
-        conexao->SetDatabase(banco);
-        conexao->Connect();
-        g_conexao = conexao.get();
-        conexao->ExecSQL(u"CREATE TABLE bench_query (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, d DOUBLE PRECISION,"
-                    " n NUMERIC(15,4), t VARCHAR(40), m TEXT, b BOOLEAN, dt DATE, ts TIMESTAMP)"_s);
-        conexao->ExecSQL(u"INSERT INTO bench_query SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0,"
-                    " 'nome ' || s, repeat('x', 20) || s, s % 2 = 0, DATE '2026-01-01' + s % 365,"
-                    " TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' FROM generate_series(1, %1) s"_s
-                        .arg(kLinhas));
+        BancoBench banco(u"pandrivel_bench"_s);
+        Connection &conexao = banco.Conexao();
+        g_conexao = &conexao;
+        conexao.ExecSQL(u"CREATE TABLE bench_query (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, d DOUBLE PRECISION,"
+                        " n NUMERIC(15,4), t VARCHAR(40), m TEXT, b BOOLEAN, dt DATE, ts TIMESTAMP)"_s);
+        conexao.ExecSQL(u"INSERT INTO bench_query SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0,"
+                        " 'nome ' || s, repeat('x', 20) || s, s % 2 = 0, DATE '2026-01-01' + s % 365,"
+                        " TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' FROM generate_series(1, %1) s"_s
+                            .arg(kLinhas));
 
         benchmark::Initialize(&argc, argv);
         Relator relator;
@@ -143,10 +118,9 @@ int main(int argc, char **argv)
             std::printf("Query / QSqlQuery só para frente, alternados, melhor de 10: %.3f (%.0f ms / %.0f ms)\n",
                         g_melhorQuery / g_melhorQSql, g_melhorQuery, g_melhorQSql);
         g_conexao = nullptr;
+        return 0;
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        resultado = 1;
+        return 1;
     }
-    admin.ExecSQL(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(banco));
-    return resultado;
 }
