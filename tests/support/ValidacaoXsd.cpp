@@ -80,6 +80,11 @@ QString ErrosXsd(const QByteArray &xml, const QString &arquivoSchema)
     return doc ? Valida(doc.get(), arquivoSchema) : erro;
 }
 
+QString ErrosXsdDoDocumento(void *documentoLibxml, const QString &arquivoSchema)
+{
+    return Valida(static_cast<xmlDoc *>(documentoLibxml), arquivoSchema);
+}
+
 QString ErrosXsdDoElemento(const QByteArray &xml, const QString &elemento, const QString &arquivoSchema)
 {
     QString erro;
@@ -99,7 +104,7 @@ QString ErrosXsdDoElemento(const QByteArray &xml, const QString &elemento, const
 
 QByteArray CanonicoXml(const QByteArray &xml)
 {
-    DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
+    DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
                              XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR));
     if (!doc)
         return {};

@@ -10,6 +10,9 @@
 // message when the text is not well-formed XML).
 QString ErrosXsd(const QByteArray &xml, const QString &arquivoSchema);
 
+// The same for a document already parsed by libxml2 (an xmlDoc *).
+QString ErrosXsdDoDocumento(void *documentoLibxml, const QString &arquivoSchema);
+
 // The same for the first element of that local name, validated as the root of a document of
 // its own (e.g. the modal group inside infModal, which the main schema skips). Says so when
 // the element is missing.

@@ -2,7 +2,7 @@
 #include "util/Currency.h"
 
 #include "TestSupport.h"
-#include "XmlTeste.h"
+#include "ValidacaoXsd.h"
 
 #include <QDir>
 
@@ -193,11 +193,11 @@ TEST(TZORoXmlWriter, EsqueletoDaAssinatura)
     TWriterTeste writer;
     writer.Document().SetRoot(writer.GerarSignature(AssinaturaDeTeste()));
     const QByteArray esperado = LeArquivo(QStringLiteral(PANDRIVEL_TESTS_DIR "/dfe/unit/data/assinatura/esperado.xml"));
-    ASSERT_FALSE(Canonico(esperado).isEmpty());
-    EXPECT_EQ(Canonico(writer.Document().Xml()), Canonico(esperado));
+    ASSERT_FALSE(CanonicoXml(esperado).isEmpty());
+    EXPECT_EQ(CanonicoXml(writer.Document().Xml()), CanonicoXml(esperado));
     // The tree itself, not only its text, is in the signature namespace.
-    EXPECT_EQ(ErrosDeSchema(writer.Document().Handle(),
-                            QDir(PastaSchemasMDFe()).filePath(u"xmldsig-core-schema_v1.01.xsd"_s)),
+    EXPECT_EQ(ErrosXsdDoDocumento(writer.Document().Handle(),
+                                  QDir(PastaSchemasMDFe()).filePath(u"xmldsig-core-schema_v1.01.xsd"_s)),
               QString());
 }
 
@@ -221,7 +221,7 @@ TEST(TSignature, TextoDoEsqueleto)
     s.IdSignature.clear();
     TWriterTeste writer;
     writer.Document().SetRoot(writer.GerarSignature(s));
-    EXPECT_EQ(Canonico(s.GerarXML().toUtf8()), Canonico(writer.Document().Xml()));
+    EXPECT_EQ(CanonicoXml(s.GerarXML().toUtf8()), CanonicoXml(writer.Document().Xml()));
 
     TSignature copia;
     copia.Assign(s);
