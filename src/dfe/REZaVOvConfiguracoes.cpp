@@ -1,6 +1,7 @@
 #include "REZaVOvConfiguracoes.h"
 
 #include "REZaVOv.h"
+#include "util/FiltroTexto.h"
 #include "util/PastaBase.h"
 #include "util/TextoArquivo.h"
 #include "zcnConversao.h"
@@ -30,24 +31,6 @@ QString ComSeparador(QString caminho)
     if (!caminho.isEmpty() && !caminho.endsWith(u'/'))
         caminho += u'/';
     return caminho;
-}
-
-QString LetrasDigitosMaiusculos(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto)
-        if (c.unicode() < 128 && c.isLetterOrNumber())
-            r += c.toUpper();
-    return r;
-}
-
-QString SoDigitos(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
 }
 
 void Junta(QString &caminho, const QString &parte)
@@ -423,10 +406,10 @@ QString TArquivosConf::GetPath(const QString &aPath, const QString &aLiteral, co
     for (TTagOrdenacaoPath item : std::as_const(OrdenacaoPath)) {
         switch (item) {
         case opCNPJ: {
-            QString doc = LetrasDigitosMaiusculos(cnpj);
+            QString doc = SomenteLetrasENumeros(cnpj).toUpper();
             if (doc.isEmpty() && Componente()) {
                 try {
-                    doc = LetrasDigitosMaiusculos(SSL()->CertCNPJ());
+                    doc = SomenteLetrasENumeros(SSL()->CertCNPJ()).toUpper();
                 } catch (const Exception &) {
                     // no certificate to take it from: no CNPJ folder
                 }
@@ -436,8 +419,8 @@ QString TArquivosConf::GetPath(const QString &aPath, const QString &aLiteral, co
             break;
         }
         case opIE:
-            if (!SoDigitos(ie).isEmpty())
-                Junta(caminho, SoDigitos(ie));
+            if (const QString digitos = SomenteNumeros(ie); !digitos.isEmpty())
+                Junta(caminho, digitos);
             break;
         case opModelo:
             Junta(caminho, !modeloDescr.isEmpty() || !Componente() ? modeloDescr : Componente()->GetNomeModeloDFe());

@@ -1,18 +1,12 @@
 #include "uFuncoesDocumentos.h"
 
 #include "db/DataSet.h"
+#include "util/FiltroTexto.h"
 #include "util/Respondedor.h"
 
 QString LimpaCnpjCpf(const QString &texto)
 {
-    QString limpo;
-    limpo.reserve(texto.size());
-    for (const QChar c : texto) {
-        const char16_t u = c.unicode();
-        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
-            limpo.append(c);
-    }
-    return limpo.toUpper();
+    return SomenteLetrasENumeros(texto).toUpper();
 }
 
 TTipoDocto TipoDocumentoCnpjCpf(const QString &texto)
