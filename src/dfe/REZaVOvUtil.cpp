@@ -1,5 +1,6 @@
 #include "REZaVOvUtil.h"
 
+#include "zcnConversao.h"
 #include "util/FiltroTexto.h"
 #include "util/TabelaMunicipios.h"
 
@@ -12,8 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kCodigosUF = u".12.27.16.13.29.23.53.32.52.21.51.50.31.15.25.41.26.22.33.24.43.11.14.42.35.28.17.90.91"_s;
-const QString kSiglasUF = u".AC.AL.AP.AM.BA.CE.DF.ES.GO.MA.MT.MS.MG.PA.PB.PR.PE.PI.RJ.RN.RS.RO.RR.SC.SP.SE.TO.EX."_s;
 const QString kMunicipiosExcecao = u"|2201919|2202251|2201988|2611533|3117836|3152131|4305871|5203939|5203962|"_s;
 
 const std::array<int, 20> kProibidos7 = {0, 1111111, 2222222, 3333333, 4444444, 5555555, 6666666,
@@ -231,14 +230,13 @@ QString FormatarNumeroDocumento(const QString &numero)
 
 bool CodigoUFConhecido(int codigo)
 {
-    // The list ends without a dot, so the last code is looked for at the end too.
-    return kCodigosUF.contains(u"."_s + QString::number(codigo) + u"."_s)
-        || kCodigosUF.endsWith(u"."_s + QString::number(codigo));
+    // The states and the two national environments.
+    return codigo == 90 || codigo == 91 || !CodigoIBGEToSiglaUF(codigo).isEmpty();
 }
 
 bool SiglaUFValida(const QString &sigla)
 {
-    return sigla.size() == 2 && !sigla.contains(u'.') && kSiglasUF.contains(u"."_s + sigla + u"."_s);
+    return sigla == u"EX"_s || SiglaUFToCodigoIBGE(sigla) >= 0;
 }
 
 bool ConferirCodigoMunicipio(int codigo)
