@@ -5,7 +5,6 @@
 #include "util/Respondedor.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cxxabi.h>
 
@@ -185,16 +184,10 @@ void TDFeWebService::EnviarDados()
             throw EREZaVOvException(u"Data de Validade do Certificado já expirou: "_s
                                     + vencimento.toLocalTime().toString(u"dd/MM/yyyy"_s));
     }
+    // Text travels as UTF-8 anyway; what changes is the declaration in front.
     if ((MimeType.isEmpty() || MimeType.contains(u"xml"_s, Qt::CaseInsensitive)) && !EnvelopeSoap.isEmpty()
-        && !XmlEstaAssinado(EnvelopeSoap)) {
-        // Text travels as UTF-8 anyway; what changes is the declaration in front.
-        const QString inicio = EnvelopeSoap.left(50).toLower();
-        const qsizetype enc = inicio.indexOf(u"encoding"_s);
-        if (!(enc >= 0 && inicio.indexOf(u"utf-8"_s, enc) >= 0)) {
-            static const QRegularExpression declaracao(u"^\\s*<\\?xml[^>]*\\?>"_s);
-            EnvelopeSoap = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s + EnvelopeSoap.remove(declaracao);
-        }
-    }
+        && !XmlEstaAssinado(EnvelopeSoap))
+        EnvelopeSoap = XmlComDeclaracaoUtf8(EnvelopeSoap);
 
     bool retentar = false;
     do {

@@ -1,5 +1,6 @@
 #include "REZaVOv.h"
 
+#include "REZaVOvUtil.h"
 #include "ZORoConversao.h"
 
 #include <QDir>
@@ -16,22 +17,6 @@ QString VersaoTexto(double versao)
 {
     return QString::number(versao, 'f', 2);
 }
-
-// Declared UTF-8: "encoding" and then "utf-8" among the first 50 characters.
-bool DeclaraUtf8(const QString &texto)
-{
-    const QString inicio = texto.left(50).toLower();
-    const qsizetype enc = inicio.indexOf(u"encoding"_s);
-    return enc >= 0 && inicio.indexOf(u"utf-8"_s, enc) >= 0;
-}
-
-QString SemDeclaracao(const QString &texto)
-{
-    static const QRegularExpression declaracao(u"^\\s*<\\?xml[^>]*\\?>"_s);
-    return QString(texto).remove(declaracao);
-}
-
-const QString kDeclaracao = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
 } // namespace
 
 TREZaVOv::TREZaVOv() = default;
@@ -112,12 +97,11 @@ bool TREZaVOv::Gravar(const QString &nomeArquivo, const QString &conteudoXML, co
 
         QString conteudo = conteudoXML;
         conteudo.remove(u"<-><->"_s);
-        if (conteudoEhUTF8 || DeclaraUtf8(conteudo)) {
-            if (!DeclaraUtf8(conteudo))
-                conteudo.prepend(kDeclaracao);
-        } else {
-            conteudo = kDeclaracao + SemDeclaracao(conteudo);
-        }
+        // Text flagged as UTF-8 keeps any other declaration it has behind the new one.
+        if (conteudoEhUTF8 && !XmlDeclaraUtf8(conteudo))
+            conteudo.prepend(kDeclaracaoXmlUtf8);
+        else
+            conteudo = XmlComDeclaracaoUtf8(conteudo);
         if (!QDir().mkpath(pasta))
             throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
         QSaveFile arquivo(QDir(pasta).filePath(info.fileName()));

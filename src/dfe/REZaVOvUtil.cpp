@@ -291,6 +291,21 @@ bool XmlEstaAssinado(const QString &xml)
     return xml.toLower().contains(u"<signature"_s);
 }
 
+bool XmlDeclaraUtf8(const QString &xml)
+{
+    const QString inicio = xml.left(50).toLower();
+    const qsizetype enc = inicio.indexOf(u"encoding"_s);
+    return enc >= 0 && inicio.indexOf(u"utf-8"_s, enc) >= 0;
+}
+
+QString XmlComDeclaracaoUtf8(const QString &xml)
+{
+    if (XmlDeclaraUtf8(xml))
+        return xml;
+    static const QRegularExpression declaracao(u"^\\s*<\\?xml[^>]*\\?>"_s);
+    return kDeclaracaoXmlUtf8 + QString(xml).remove(declaracao);
+}
+
 QString ExtrairTagComNamespace(const QString &xml, const QString &tag, const QString &ns)
 {
     QString resultado;

@@ -68,6 +68,14 @@ int ObterCodigoMunicipio(const QString &nome, const QString &uf);
 
 // True when the lower-cased text contains "<signature".
 bool XmlEstaAssinado(const QString &xml);
+// The declaration in front of XML text brought to UTF-8.
+inline const QString kDeclaracaoXmlUtf8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+// True when the text declares UTF-8: "encoding" and then "utf-8" among its first 50
+// characters, letter case ignored.
+bool XmlDeclaraUtf8(const QString &xml);
+// The text unchanged when it declares UTF-8; otherwise without its XML declaration, if it
+// has one, and with kDeclaracaoXmlUtf8 in front.
+QString XmlComDeclaracaoUtf8(const QString &xml);
 // The element with its namespace: as written when its start tag begins with an xmlns
 // attribute, otherwise rebuilt with xmlns="ns" around its content; preceded by the input's
 // XML declaration when there is one. Empty when the element is missing or empty.

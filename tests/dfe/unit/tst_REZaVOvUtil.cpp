@@ -214,6 +214,26 @@ TEST(Assinatura, ModeloEUri)
               u"aWv6LeEM4X6u4+qBI2OYZ8grigw="_s);
 }
 
+struct CasoDeclaracao { const char *nome; QString xml; QString esperado; };
+class XmlComDeclaracaoUtf8Test : public ::testing::TestWithParam<CasoDeclaracao> {};
+
+TEST_P(XmlComDeclaracaoUtf8Test, TrocaSoQuemNaoDeclaraUtf8)
+{
+    EXPECT_EQ(XmlComDeclaracaoUtf8(GetParam().xml), GetParam().esperado);
+    EXPECT_TRUE(XmlDeclaraUtf8(XmlComDeclaracaoUtf8(GetParam().xml)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, XmlComDeclaracaoUtf8Test, ::testing::Values(
+    CasoDeclaracao{"ja_utf8_fica", u"<?xml version='1.0' encoding='utf-8'?><a/>"_s,
+                   u"<?xml version='1.0' encoding='utf-8'?><a/>"_s},
+    CasoDeclaracao{"sem_declaracao", u"<a>ç</a>"_s, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>ç</a>"_s},
+    CasoDeclaracao{"outra_codificacao_trocada", u"  <?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"_s,
+                   u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"_s},
+    CasoDeclaracao{"utf8_depois_dos_50_nao_conta",
+                   u"<?xml version=\"1.0\"                                     encoding=\"UTF-8\"?><a/>"_s,
+                   u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
 TEST(ExtrairTagComNamespace, FormasDoElemento)
 {
     const QString ns = u"http://www.portalfiscal.inf.br/mdfe"_s;
