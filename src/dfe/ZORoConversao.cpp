@@ -16,8 +16,9 @@ namespace {
 QTime LeHora(const QString &original, QString hora)
 {
     static const QRegularExpression zona(u"(Z|[+-]\\d{2}:?\\d{2})$"_s);
+    static const QRegularExpression separadorFracao(u"[.,]"_s);
     hora.remove(zona);
-    const qsizetype fracao = hora.indexOf(QRegularExpression(u"[.,]"_s));
+    const qsizetype fracao = hora.indexOf(separadorFracao);
     if (fracao >= 0)
         hora.truncate(fracao);
     const QStringList partes = hora.split(u':');
@@ -58,7 +59,9 @@ TDateTime LerDataHoraTexto(const QString &texto, const QString &mascara)
         return TDateTime();
     const QString mascaraData = mascara.section(u' ', 0, 0).toUpper();
 
-    const qsizetype corte = t.indexOf(QRegularExpression(u"[T ]"_s));
+    static const QRegularExpression separadorHora(u"[T ]"_s);
+    static const QRegularExpression naoDigitos(u"\\D+"_s);
+    const qsizetype corte = t.indexOf(separadorHora);
     const QString data = corte < 0 ? t : t.left(corte);
     const QString hora = corte < 0 ? QString() : t.mid(corte + 1).trimmed();
 
@@ -77,7 +80,7 @@ TDateTime LerDataHoraTexto(const QString &texto, const QString &mascara)
     if (ordem.size() != 3)
         throw Exception(u"Máscara de data inválida: %1"_s.arg(mascara));
 
-    QStringList partes = data.split(QRegularExpression(u"\\D+"_s), Qt::SkipEmptyParts);
+    QStringList partes = data.split(naoDigitos, Qt::SkipEmptyParts);
     if (partes.size() == 1) {
         partes.clear();
         qsizetype pos = 0;
