@@ -192,11 +192,15 @@ TEST(TZORoXmlDocument, AnexarSoNosSoltos)
     TZORoXmlDocument outro(u"o"_s);
     auto pai = outro.CreateElement(u"pai"_s);
     TZORoXmlNode *filho = pai->AddChild(u"filho"_s);
-    auto *bruto = pai.get();
     EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { filho->AppendChild(std::move(pai)); }),
               u"Um nó não pode ser anexado dentro de si mesmo."_s);
     EXPECT_EQ(b->Childrens().Count(), 0);
-    (void)bruto;
+    // A node already linked into a tree (here behind the wrapper's back) stays where it is.
+    auto ligado = doc.CreateElement(u"ligado"_s);
+    xmlAddChild(doc.Root()->Handle(), ligado->Handle());
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { b->AppendChild(std::move(ligado)); }),
+              u"O nó já pertence a outro nó ou documento."_s);
+    EXPECT_EQ(b->Childrens().Count(), 0);
 
     auto texto = doc.CreateCDATA(u"x"_s);
     TZORoXmlNode *cdata = b->AppendChild(std::move(texto));
