@@ -217,13 +217,15 @@ class EscolhaCiot : public Controllers, public ::testing::WithParamInterface<Cas
 TEST_P(EscolhaCiot, PelaOrdemDosStatus)
 {
     const int codmdfe = NovoManifesto();
+    // The cases share one database: a number of its own keeps earlier cases' rows out.
+    const QString numero = u"%1"_s.arg(codmdfe, 12, 10, QChar(u'0'));
     QList<int> chaves;
     for (const QString &status : GetParam().status) {
         TCiot c;
         c.Tipo_documento = u"MDFe"_s;
         c.Cod_documento = codmdfe;
         c.Rota_usada = u"ANTT"_s;
-        c.Numero_ciot = u"123456789012"_s;
+        c.Numero_ciot = numero;
         c.Status = status;
         ControllerCiot::Gravar(c);
         chaves << c.Codciot;
@@ -231,7 +233,7 @@ TEST_P(EscolhaCiot, PelaOrdemDosStatus)
     const std::unique_ptr<TCiot> atual = ControllerCiot::ObterAtualPorDocumento(u"MDFe"_s, codmdfe);
     ASSERT_NE(atual, nullptr);
     EXPECT_EQ(atual->Codciot, chaves[GetParam().atualPorDocumento]);
-    const std::unique_ptr<TCiot> porNumero = ControllerCiot::ObterPorNumero(u"  123456789012 "_s);
+    const std::unique_ptr<TCiot> porNumero = ControllerCiot::ObterPorNumero(u"  "_s + numero + u" "_s);
     ASSERT_NE(porNumero, nullptr);
     EXPECT_EQ(porNumero->Codciot, chaves[GetParam().porNumero]);
     EXPECT_EQ(ControllerCiot::ListarPorDocumento(u"MDFe"_s, codmdfe)->Count(), chaves.size());

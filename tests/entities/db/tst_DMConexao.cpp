@@ -107,6 +107,8 @@ TEST_F(DMConexaoTeste, TabEmitenteLeAEmpresaComCidadeERegime)
 TEST_F(DMConexaoTeste, TabEmitenteVazioComecaEmpresaNovaComOsPadroes)
 {
     Conecta();
+    // The suite's tests share one database; the one before left a company behind.
+    Executa(u"DELETE FROM emitente"_s);
     const QString regime = Valor(u"INSERT INTO regimetributario (nomeregime) VALUES ('Normal') RETURNING codregime"_s);
     m_dm.TabEmitente.Open();
     m_dm.TabEmitente.Edit();
