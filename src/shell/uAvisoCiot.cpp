@@ -1,7 +1,7 @@
 #include "uAvisoCiot.h"
 
+#include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
-#include "util/PastaBase.h"
 #include "util/uLogErro.h"
 
 #include <QCheckBox>
@@ -47,7 +47,7 @@ void Secao(QTextCursor &c, const QString &titulo, const QList<QPair<Estilo, QStr
 
 QString CaminhoArquivoIni()
 {
-    return CaminhoBase(u"arquivo.ini"_s);
+    return CaminhoArquivoConfiguracao();
 }
 
 int LerAvisoCiot()

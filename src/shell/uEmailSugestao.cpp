@@ -2,10 +2,10 @@
 
 #include "Exception.h"
 #include "UCarregando.h"
+#include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
 #include "mail/Email.h"
 #include "uVerificaVersao.h"
-#include "util/PastaBase.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
@@ -32,7 +32,7 @@ struct TConfigFaleConosco
 
 TConfigFaleConosco LeConfigFaleConosco()
 {
-    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const IniFile ini(CaminhoArquivoConfiguracao());
     const QString s = u"FaleConosco"_s;
     TConfigFaleConosco c;
     c.host = ini.ReadString(s, u"Host"_s, u"smtp.gmail.com"_s);
