@@ -2,6 +2,7 @@
 
 #include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
+#include "uModulos.h"
 #include "util/uLogErro.h"
 
 #include <QCheckBox>
@@ -203,7 +204,8 @@ void ExibirAvisoCiot()
         janela.exec();
         if (janela.NaoExibirMais())
             GravarAvisoCiot(1);
-    } catch (const std::exception &e) {
-        GravaLogErro(u"AvisoCiot"_s, QString(), u"ExibirAvisoCiot"_s, QString::fromUtf8(e.what()), true, false);
+    } catch (...) {
+        GravaLogErro(u"AvisoCiot"_s, QString(), u"ExibirAvisoCiot"_s, MensagemExcecao(std::current_exception()), true,
+                     false);
     }
 }

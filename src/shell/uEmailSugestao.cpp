@@ -5,6 +5,7 @@
 #include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
 #include "mail/Email.h"
+#include "uModulos.h"
 #include "uVerificaVersao.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
@@ -176,8 +177,8 @@ void TFSugestao::FormShow()
         const TDadosSugestao dados = m_leitor ? m_leitor() : TDadosSugestao{};
         m_edit2->setText(dados.razaoSocial);
         m_edit3->setText(dados.cnpjCpf);
-    } catch (const std::exception &e) {
-        GravaLogErro(u"Sugestao"_s, QString(), u"FormShow"_s, QString::fromUtf8(e.what()), true, false);
+    } catch (...) {
+        GravaLogErro(u"Sugestao"_s, QString(), u"FormShow"_s, MensagemExcecao(std::current_exception()), true, false);
     }
     m_edit1->clear();
     m_mSugestao->clear();
@@ -215,9 +216,9 @@ void TFSugestao::BitBtn1Click()
         } else {
             accept();
         }
-    } catch (const std::exception &e) {
+    } catch (...) {
         Carregando(TTipoCarregando::TCFim);
-        GravaLogErro(u"Sugestao"_s, QString(), u"Enviar"_s, QString::fromUtf8(e.what()), true, false);
+        GravaLogErro(u"Sugestao"_s, QString(), u"Enviar"_s, MensagemExcecao(std::current_exception()), true, false);
     }
 }
 
