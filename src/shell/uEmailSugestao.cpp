@@ -5,6 +5,7 @@
 #include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
 #include "mail/Email.h"
+#include "uDMConexao.h"
 #include "uModulos.h"
 #include "uVerificaVersao.h"
 #include "util/Respondedor.h"
@@ -18,8 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -104,20 +103,22 @@ bool EnviarEmail(const QString &destinatario1, const QString &destinatario2,
     }
 }
 
-TDadosSugestao LeDadosSugestao(const QSqlDatabase &conexao)
+TDadosSugestao LeDadosSugestao()
 {
+    if (!DMConexao)
+        throw Exception(u"A conexão principal com o banco de dados não foi criada."_s);
     TDadosSugestao dados;
-    QSqlQuery q(conexao);
-    if (!q.exec(u"SELECT razaosocial, cnpjcpf FROM emitente ORDER BY codemitente LIMIT 1"_s))
-        throw Exception(u"Erro ao ler o emitente: %1"_s.arg(q.lastError().text()));
-    if (q.next()) {
-        dados.razaoSocial = q.value(0).toString();
-        dados.cnpjCpf = q.value(1).toString();
+    const DataSet &emitente = DMConexao->TabEmitente;
+    if (emitente.Active() && !emitente.IsEmpty()) {
+        dados.razaoSocial = emitente.FieldByName(u"razaosocial"_s).AsString();
+        dados.cnpjCpf = emitente.FieldByName(u"cnpjcpf"_s).AsString();
     }
-    if (!q.exec(u"SELECT versao FROM dadospaf ORDER BY coddadospaf LIMIT 1"_s))
-        throw Exception(u"Erro ao ler a versão do PDV: %1"_s.arg(q.lastError().text()));
-    if (q.next())
-        dados.versaoPdv = q.value(0).toString();
+    DataSet &paf = DMConexao->QDadosPAF;
+    paf.Close();
+    paf.Open();
+    paf.First();
+    if (!paf.IsEmpty())
+        dados.versaoPdv = paf.FieldByName(u"versao"_s).AsString();
     return dados;
 }
 
@@ -222,8 +223,8 @@ void TFSugestao::BitBtn1Click()
     }
 }
 
-void ChamaSugestao(const QSqlDatabase &conexao)
+void ChamaSugestao()
 {
-    TFSugestao janela([conexao] { return LeDadosSugestao(conexao); });
+    TFSugestao janela(LeDadosSugestao);
     janela.exec();
 }
