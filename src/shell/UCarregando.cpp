@@ -1,5 +1,6 @@
 #include "UCarregando.h"
 
+#include "uModulos.h"
 #include "util/uLogErro.h"
 
 #include <QCoreApplication>
@@ -142,8 +143,8 @@ void Carregando(TTipoCarregando Tipo)
             Abre();
         else
             Fecha();
-    } catch (const std::exception &e) {
-        GravaLogFuncao(NomeFuncao(Tipo), QString::fromUtf8(e.what()), false);
+    } catch (...) {
+        GravaLogFuncao(NomeFuncao(Tipo), MensagemExcecao(std::current_exception()), false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ini/IniFile.h"
+#include "qxFuncoesTexto.h"
 #include "uAtualizacao.h"
 #include "uDMConexao.h"
 #include "uLiberaMemoria.h"
@@ -19,12 +20,9 @@ TDMListaBancos *DMListaBancos = nullptr;
 namespace {
 std::function<QDate()> g_hoje;
 
-
 QString LiteralSql(const QString &texto)
 {
-    QString dobrado = texto;
-    dobrado.replace(u'\'', u"''"_s);
-    return u'\'' + dobrado + u'\'';
+    return u'\'' + EscapaTextoSQL(texto, true) + u'\'';
 }
 
 void ConfiguraServidor(Connection &conexao, const TConfiguracaoBanco &cfg)

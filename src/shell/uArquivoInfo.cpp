@@ -13,10 +13,6 @@ QByteArray Marca(const char *nome)
     return QByteArray("\x01PANDRIVEL-") + nome + "\x01";
 }
 
-#ifndef PANDRIVEL_BUILD
-#define PANDRIVEL_BUILD 1
-#endif
-
 // The program's own record, also stamped into its file so that TArquivoInfo reads it back
 // from a copy of the executable.
 [[gnu::used]] const char kBlocoProprio[] =

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "db/ScriptSql.h"
+#include "uModulos.h"
 #include "uStatusAtualizacao.h"
 #include "util/uLogErro.h"
 
@@ -183,10 +184,8 @@ TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal,
             return Falha({}, u"Não foi possível conectar ao banco de dados para atualizá-lo:\r\n%1"_s
                                  .arg(conexao.db().lastError().text()));
         return Atualiza(conexao.db(), scripts, silencioso);
-    } catch (const Exception &e) {
-        return Falha({}, e.Message());
-    } catch (const std::exception &e) {
-        return Falha({}, QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Falha({}, MensagemExcecao(std::current_exception()));
     }
 }
 

@@ -1,7 +1,8 @@
 #include "uAvisoCiot.h"
 
+#include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
-#include "util/PastaBase.h"
+#include "uModulos.h"
 #include "util/uLogErro.h"
 
 #include <QCheckBox>
@@ -47,7 +48,7 @@ void Secao(QTextCursor &c, const QString &titulo, const QList<QPair<Estilo, QStr
 
 QString CaminhoArquivoIni()
 {
-    return CaminhoBase(u"arquivo.ini"_s);
+    return CaminhoArquivoConfiguracao();
 }
 
 int LerAvisoCiot()
@@ -203,7 +204,8 @@ void ExibirAvisoCiot()
         janela.exec();
         if (janela.NaoExibirMais())
             GravarAvisoCiot(1);
-    } catch (const std::exception &e) {
-        GravaLogErro(u"AvisoCiot"_s, QString(), u"ExibirAvisoCiot"_s, QString::fromUtf8(e.what()), true, false);
+    } catch (...) {
+        GravaLogErro(u"AvisoCiot"_s, QString(), u"ExibirAvisoCiot"_s, MensagemExcecao(std::current_exception()), true,
+                     false);
     }
 }

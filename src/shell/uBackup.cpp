@@ -1,5 +1,6 @@
 #include "uBackup.h"
 
+#include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
 #include "util/PastaBase.h"
@@ -58,7 +59,7 @@ QString RazaoSocialEmitente(const QSqlDatabase &conexao)
 QString PortaBanco(const QSqlDatabase &conexao)
 {
     const QString padrao = conexao.port() > 0 ? QString::number(conexao.port()) : u"5432"_s;
-    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const IniFile ini(CaminhoArquivoConfiguracao());
     const QString porta = ini.ReadString(u"dadosbanco"_s, u"porta"_s).trimmed();
     return porta.isEmpty() ? padrao : porta;
 }

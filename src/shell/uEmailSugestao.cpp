@@ -2,10 +2,12 @@
 
 #include "Exception.h"
 #include "UCarregando.h"
+#include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
 #include "mail/Email.h"
+#include "uDMConexao.h"
+#include "uModulos.h"
 #include "uVerificaVersao.h"
-#include "util/PastaBase.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
@@ -17,8 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -32,7 +32,7 @@ struct TConfigFaleConosco
 
 TConfigFaleConosco LeConfigFaleConosco()
 {
-    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const IniFile ini(CaminhoArquivoConfiguracao());
     const QString s = u"FaleConosco"_s;
     TConfigFaleConosco c;
     c.host = ini.ReadString(s, u"Host"_s, u"smtp.gmail.com"_s);
@@ -103,20 +103,22 @@ bool EnviarEmail(const QString &destinatario1, const QString &destinatario2,
     }
 }
 
-TDadosSugestao LeDadosSugestao(const QSqlDatabase &conexao)
+TDadosSugestao LeDadosSugestao()
 {
+    if (!DMConexao)
+        throw Exception(u"A conexão principal com o banco de dados não foi criada."_s);
     TDadosSugestao dados;
-    QSqlQuery q(conexao);
-    if (!q.exec(u"SELECT razaosocial, cnpjcpf FROM emitente ORDER BY codemitente LIMIT 1"_s))
-        throw Exception(u"Erro ao ler o emitente: %1"_s.arg(q.lastError().text()));
-    if (q.next()) {
-        dados.razaoSocial = q.value(0).toString();
-        dados.cnpjCpf = q.value(1).toString();
+    const DataSet &emitente = DMConexao->TabEmitente;
+    if (emitente.Active() && !emitente.IsEmpty()) {
+        dados.razaoSocial = emitente.FieldByName(u"razaosocial"_s).AsString();
+        dados.cnpjCpf = emitente.FieldByName(u"cnpjcpf"_s).AsString();
     }
-    if (!q.exec(u"SELECT versao FROM dadospaf ORDER BY coddadospaf LIMIT 1"_s))
-        throw Exception(u"Erro ao ler a versão do PDV: %1"_s.arg(q.lastError().text()));
-    if (q.next())
-        dados.versaoPdv = q.value(0).toString();
+    DataSet &paf = DMConexao->QDadosPAF;
+    paf.Close();
+    paf.Open();
+    paf.First();
+    if (!paf.IsEmpty())
+        dados.versaoPdv = paf.FieldByName(u"versao"_s).AsString();
     return dados;
 }
 
@@ -176,8 +178,8 @@ void TFSugestao::FormShow()
         const TDadosSugestao dados = m_leitor ? m_leitor() : TDadosSugestao{};
         m_edit2->setText(dados.razaoSocial);
         m_edit3->setText(dados.cnpjCpf);
-    } catch (const std::exception &e) {
-        GravaLogErro(u"Sugestao"_s, QString(), u"FormShow"_s, QString::fromUtf8(e.what()), true, false);
+    } catch (...) {
+        GravaLogErro(u"Sugestao"_s, QString(), u"FormShow"_s, MensagemExcecao(std::current_exception()), true, false);
     }
     m_edit1->clear();
     m_mSugestao->clear();
@@ -215,14 +217,14 @@ void TFSugestao::BitBtn1Click()
         } else {
             accept();
         }
-    } catch (const std::exception &e) {
+    } catch (...) {
         Carregando(TTipoCarregando::TCFim);
-        GravaLogErro(u"Sugestao"_s, QString(), u"Enviar"_s, QString::fromUtf8(e.what()), true, false);
+        GravaLogErro(u"Sugestao"_s, QString(), u"Enviar"_s, MensagemExcecao(std::current_exception()), true, false);
     }
 }
 
-void ChamaSugestao(const QSqlDatabase &conexao)
+void ChamaSugestao()
 {
-    TFSugestao janela([conexao] { return LeDadosSugestao(conexao); });
+    TFSugestao janela(LeDadosSugestao);
     janela.exec();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -31,9 +30,9 @@ struct TDadosSugestao
 };
 using TLeitorDadosSugestao = std::function<TDadosSugestao()>;
 
-// Reads the issuing company and dadospaf of the company database. Throws Exception when
-// the queries fail.
-TDadosSugestao LeDadosSugestao(const QSqlDatabase &conexao);
+// The issuing company as DMConexao->TabEmitente holds it and the reopened QDadosPAF. Throws
+// when the query fails.
+TDadosSugestao LeDadosSugestao();
 
 // The contact window "Fale Conosco ". Mail server, login and recipients come from the
 // section [FaleConosco] of arquivo.ini (keys Host, Porta, Usuario, Senha, Destinatario1..4,
@@ -63,5 +62,5 @@ private:
     QPlainTextEdit *m_mSugestao = nullptr;
 };
 
-// Shows the contact window modally for the company database of `conexao`.
-void ChamaSugestao(const QSqlDatabase &conexao);
+// Shows the contact window modally for the company database of DMConexao.
+void ChamaSugestao();

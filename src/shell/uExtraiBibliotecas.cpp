@@ -137,24 +137,13 @@ QString PastaPorUsuario()
         .filePath(u"Pandrivel/DLL64"_s);
 }
 
-// Chooses the entries for the current variant (always the normal one on this platform).
+// The entries of the normal build: this platform has no other variant.
 QList<TItemDLL> Escolhe(const QList<TItemDLL> &indice)
 {
-    const QString variante;
     QList<TItemDLL> escolhidas;
-    for (const TItemDLL &item : indice) {
-        if (!item.Variante.isEmpty()) {
-            if (item.Variante == variante)
-                escolhidas << item;
-            continue;
-        }
-        bool temVariante = false;
-        for (const TItemDLL &outro : indice)
-            temVariante |= !variante.isEmpty() && outro.Variante == variante
-                           && outro.Nome.compare(item.Nome, Qt::CaseInsensitive) == 0;
-        if (variante.isEmpty() || !temVariante)
+    for (const TItemDLL &item : indice)
+        if (item.Variante.isEmpty())
             escolhidas << item;
-    }
     return escolhidas;
 }
 } // namespace

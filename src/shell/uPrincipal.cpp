@@ -6,6 +6,7 @@
 #include "uModulos.h"
 #include "uLiberaMemoria.h"
 #include "uTitulo.h"
+#include "uVerificaVersao.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
@@ -41,10 +42,7 @@ constexpr TBotao kBotoes[] = {
 
 int VersaoMaiorPrograma()
 {
-    const QString versao = QStringLiteral(PANDRIVEL_VERSION);
-    bool ok = false;
-    const int maior = versao.section(u'.', 0, 0).toInt(&ok);
-    return ok ? maior : 0;
+    return VersaoPrograma().toInt();
 }
 
 TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)

@@ -1,5 +1,6 @@
 #include "uSuporteRemoto.h"
 
+#include "dbDMListaBancos.h"
 #include "http/HttpCliente.h"
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
@@ -19,7 +20,7 @@ struct TConfigSuporte
 
 TConfigSuporte LeConfigSuporte()
 {
-    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const IniFile ini(CaminhoArquivoConfiguracao());
     const QString s = u"Suporte"_s;
     return {ini.ReadString(s, u"Programa"_s, u"Quenvix.exe"_s).trimmed(),
             ini.ReadString(s, u"Endereco"_s, u"https://www.pandrivel.com.br/uploads/fileLink/Quenvix.exe"_s).trimmed(),
@@ -42,19 +43,24 @@ void Baixa(const TConfigSuporte &c, const QString &destino)
         return;
     QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
+
+QString Caminho(const TConfigSuporte &c)
+{
+    const QString nome = QFileInfo(c.programa).fileName();
+    return CaminhoBase(nome.isEmpty() ? u"Quenvix.exe"_s : nome);
+}
 } // namespace
 
 QString CaminhoSuporteRemoto()
 {
-    const QString nome = QFileInfo(LeConfigSuporte().programa).fileName();
-    return CaminhoBase(nome.isEmpty() ? u"Quenvix.exe"_s : nome);
+    return Caminho(LeConfigSuporte());
 }
 
 void IniciaSuporteRemoto()
 {
     try {
         const TConfigSuporte c = LeConfigSuporte();
-        const QString caminho = CaminhoSuporteRemoto();
+        const QString caminho = Caminho(c);
         FinalizaProcesso(QFileInfo(caminho).fileName());
         if (!QFileInfo::exists(caminho)) {
             try {

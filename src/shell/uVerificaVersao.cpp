@@ -1,5 +1,6 @@
 #include "uVerificaVersao.h"
 
+#include "dbDMListaBancos.h"
 #include "http/HttpCliente.h"
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
@@ -34,7 +35,7 @@ struct TConfigServico
 
 TConfigServico LeConfigServico()
 {
-    const IniFile ini(CaminhoBase(u"arquivo.ini"_s));
+    const IniFile ini(CaminhoArquivoConfiguracao());
     const QString s = u"Atualizacao"_s;
     return {ini.ReadString(s, u"Servico"_s, u"https://versao.pandrivel.com.br:8084/getversao"_s),
             ini.ReadString(s, u"Usuario"_s, u"tarvemo"_s),

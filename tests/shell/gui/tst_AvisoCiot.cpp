@@ -26,11 +26,13 @@ void GravaIni(const QByteArray &texto)
 }
 
 // Runs ExibirAvisoCiot; when the notice appears, ticks the box if asked and presses the key
-// or button. Returns whether it appeared.
+// or button. Returns whether it appeared. The pending answer goes with the call when no
+// notice appeared, so it cannot reach a later one.
 bool Exibe(bool marcar, const char *fecharCom = "btnFechar")
 {
     bool exibiu = false;
-    QTimer::singleShot(0, qApp, [&] {
+    QObject chamada;
+    QTimer::singleShot(0, &chamada, [&] {
         auto *janela = qobject_cast<TFAvisoCIOT *>(QApplication::activeModalWidget());
         if (!janela)
             return;
