@@ -1,6 +1,7 @@
 #include "REZaVOvComum.Proc.h"
 
 #include "Exception.h"
+#include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
 #include "util/TextoArquivo.h"
 #include "ZORoXmlDocument.h"
@@ -23,16 +24,6 @@ struct LiberaBuffer { void operator()(xmlBuffer *b) const { xmlBufferFree(b); } 
 using BufferPtr = std::unique_ptr<xmlBuffer, LiberaBuffer>;
 
 const QString kArquivoNaoEncontrado = u"Arquivo não encontrado"_s;
-
-QString Digitos(const QString &texto)
-{
-    QString resultado;
-    for (const QChar c : texto) {
-        if (c >= u'0' && c <= u'9')
-            resultado += c;
-    }
-    return resultado;
-}
 
 // The text between the first `inicio` and the next `fim`; empty when either is missing.
 QString Entre(const QString &texto, const QString &inicio, const QString &fim)
@@ -139,7 +130,7 @@ QString TProcDFe::GerarXML()
     if (XML_DFe.isEmpty() != XML_prot.isEmpty())
         return {};
     if (XML_DFe.isEmpty()) {
-        nProt = Digitos(nProt);
+        nProt = SomenteNumeros(nProt);
         const QString documento = DecodificaTextoArquivo(LerArquivo(PathDFe));
         chDFe = Entre(documento, u"Id=\""_s + m_tagDocumento, u"\""_s);
         if (chDFe.trimmed().isEmpty())

@@ -61,6 +61,20 @@ template <typename Ler> void Repete(int largura, Ler ler)
             return;
 }
 
+// Reads the repeat of one prefix and width into the collection by its end key.
+template <typename Lista, typename Preenche>
+void LerRepeticao(const Leitor &l, const QString &prefixo, int largura, const QString &chaveFim, Lista &lista,
+                  Preenche preenche)
+{
+    Repete(largura, [&](int n) {
+        const QString sec = Secao(prefixo, {{n, largura}});
+        if (l.Str(sec, chaveFim, kFim) == kFim)
+            return false;
+        preenche(sec, lista.New());
+        return true;
+    });
+}
+
 class Preenchedor
 {
 public:
@@ -77,6 +91,7 @@ private:
     void Rodo();
     void InfPag(int p, TinfPagCollectionItem &pag);
     void Prop(const QString &secao, Tprop &prop, const QString &padraoIE);
+    template <typename V> void Veiculo(const QString &secao, V &v);
     void Aereo();
     void Aquav();
     void Ferrov();
@@ -180,21 +195,26 @@ void Preenchedor::Prop(const QString &s, Tprop &prop, const QString &padraoIE)
     prop.tpProp = StrToTpProp(l.Str(s, u"tpProp"_s, u"0"_s));
 }
 
+// The members a tractor and a trailer share, up to the body type.
+template <typename V> void Preenchedor::Veiculo(const QString &s, V &v)
+{
+    v.cInt = l.Str(s, u"cInt"_s);
+    v.placa = l.Str(s, u"placa"_s);
+    v.RENAVAM = l.Str(s, u"RENAVAM"_s);
+    v.tara = l.Int(s, u"tara"_s);
+    v.capKG = l.Int(s, u"capKG"_s);
+    v.capM3 = l.Int(s, u"capM3"_s);
+}
+
 void Preenchedor::Rodo()
 {
     Trodo &rodo = m.rodo;
     TinfANTT &a = rodo.infANTT;
     rodo.codAgPorto = l.Str(u"Rodo"_s, u"codAgPorto"_s);
     a.RNTRC = l.Str(u"infANTT"_s, u"RNTRC"_s);
-    Repete(3, [&](int n) {
-        const QString sec = Secao(u"infCIOT"_s, {{n, 3}});
-        const QString doc = l.Str(sec, u"CNPJCPF"_s, kFim);
-        if (doc == kFim)
-            return false;
-        auto &c = a.infCIOT.New();
+    LerRepeticao(l, u"infCIOT"_s, 3, u"CNPJCPF"_s, a.infCIOT, [this](const QString &sec, auto &c) {
         c.CIOT = l.Str(sec, u"CIOT"_s);
-        c.CNPJCPF = doc;
-        return true;
+        c.CNPJCPF = l.Str(sec, u"CNPJCPF"_s);
     });
     a.valePed.categCombVeic = l.Codigo(u"valePed"_s, u"categCombVeic"_s, {}, StrToCategCombVeic);
     Repete(3, [&](int n) {
@@ -238,52 +258,26 @@ void Preenchedor::Rodo()
     TveicTracao &v = rodo.veicTracao;
     const QString s = u"veicTracao"_s;
     if (!l.Str(s, u"placa"_s).isEmpty()) {
-        v.cInt = l.Str(s, u"cInt"_s);
-        v.placa = l.Str(s, u"placa"_s);
-        v.RENAVAM = l.Str(s, u"RENAVAM"_s);
-        v.tara = l.Int(s, u"tara"_s);
-        v.capKG = l.Int(s, u"capKG"_s);
-        v.capM3 = l.Int(s, u"capM3"_s);
+        Veiculo(s, v);
         v.tpRod = StrToTipoRodado(l.Str(s, u"tpRod"_s, u"01"_s));
         v.tpCar = StrToTipoCarroceria(l.Str(s, u"tpCar"_s, u"00"_s));
         v.UF = l.Str(s, u"UF"_s);
     }
     if (!l.Str(s, u"CNPJCPF"_s).isEmpty())
         Prop(s, v.prop, u"ISENTO"_s);
-    Repete(3, [&](int n) {
-        const QString sec = Secao(u"moto"_s, {{n, 3}});
-        const QString nome = l.Str(sec, u"xNome"_s, kFim);
-        if (nome == kFim)
-            return false;
-        auto &c = v.condutor.New();
-        c.xNome = nome;
+    LerRepeticao(l, u"moto"_s, 3, u"xNome"_s, v.condutor, [this](const QString &sec, auto &c) {
+        c.xNome = l.Str(sec, u"xNome"_s);
         c.CPF = l.Str(sec, u"CPF"_s);
-        return true;
     });
-    Repete(2, [&](int n) {
-        const QString sec = Secao(u"reboque"_s, {{n, 2}});
-        if (l.Str(sec, u"placa"_s, kFim) == kFim)
-            return false;
-        auto &reb = rodo.veicReboque.New();
-        reb.cInt = l.Str(sec, u"cInt"_s);
-        reb.placa = l.Str(sec, u"placa"_s);
-        reb.RENAVAM = l.Str(sec, u"RENAVAM"_s);
-        reb.tara = l.Int(sec, u"tara"_s);
-        reb.capKG = l.Int(sec, u"capKG"_s);
-        reb.capM3 = l.Int(sec, u"capM3"_s);
+    LerRepeticao(l, u"reboque"_s, 2, u"placa"_s, rodo.veicReboque, [this](const QString &sec, auto &reb) {
+        Veiculo(sec, reb);
         reb.tpCar = StrToTipoCarroceria(l.Str(sec, u"tpCar"_s, u"00"_s));
         reb.UF = l.Str(sec, u"UF"_s);
         if (!l.Str(sec, u"CNPJCPF"_s).isEmpty())
             Prop(sec, reb.prop, {});
-        return true;
     });
-    Repete(3, [&](int n) {
-        const QString lacre = l.Str(Secao(u"lacRodo"_s, {{n, 3}}), u"nLacre"_s, kFim);
-        if (lacre == kFim)
-            return false;
-        rodo.lacRodo.New().nLacre = lacre;
-        return true;
-    });
+    LerRepeticao(l, u"lacRodo"_s, 3, u"nLacre"_s, rodo.lacRodo,
+                 [this](const QString &sec, auto &lacre) { lacre.nLacre = l.Str(sec, u"nLacre"_s); });
 }
 
 void Preenchedor::InfPag(int p, TinfPagCollectionItem &pag)
@@ -345,20 +339,6 @@ void Preenchedor::Aereo()
     a.cAerEmb = l.Str(s, u"cAerEmb"_s);
     a.cAerDes = l.Str(s, u"cAerDes"_s);
     a.dVoo = l.Data(s, u"dVoo"_s);
-}
-
-// Reads the repeat of one prefix and width into the collection by its end key.
-template <typename Lista, typename Preenche>
-void LerRepeticao(const Leitor &l, const QString &prefixo, int largura, const QString &chaveFim, Lista &lista,
-                  Preenche preenche)
-{
-    Repete(largura, [&](int n) {
-        const QString sec = Secao(prefixo, {{n, largura}});
-        if (l.Str(sec, chaveFim, kFim) == kFim)
-            return false;
-        preenche(sec, lista.New());
-        return true;
-    });
 }
 
 void Preenchedor::Aquav()
@@ -590,13 +570,8 @@ void Preenchedor::Fechamento()
     t.vCarga = l.Num(s, u"vCarga"_s);
     t.cUnid = StrToUnidMed(l.Str(s, u"cUnid"_s, u"01"_s));
     t.qCarga = l.Num(s, u"qCarga"_s);
-    Repete(3, [&](int n) {
-        const QString lacre = l.Str(Secao(u"lacres"_s, {{n, 3}}), u"nLacre"_s, kFim);
-        if (lacre == kFim)
-            return false;
-        m.lacres.New().nLacre = lacre;
-        return true;
-    });
+    LerRepeticao(l, u"lacres"_s, 3, u"nLacre"_s, m.lacres,
+                 [this](const QString &sec, auto &lacre) { lacre.nLacre = l.Str(sec, u"nLacre"_s); });
     Repete(2, [&](int n) {
         const QString doc = SomenteLetrasENumeros(l.Str(Secao(u"autXML"_s, {{n, 2}}), u"CNPJCPF"_s, kFim)).toUpper();
         if (doc == kFim || doc.isEmpty())

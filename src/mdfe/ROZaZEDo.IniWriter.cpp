@@ -70,6 +70,7 @@ private:
     void Rodo();
     void InfPag(int p, const TinfPagCollectionItem &pag);
     void Prop(const Tprop &prop);
+    template <typename V> void Veiculo(const V &v);
     void Aereo();
     void Aquav();
     void Ferrov();
@@ -167,6 +168,17 @@ void Escritor::Prop(const Tprop &prop)
     t.Str(u"tpProp"_s, TpPropToStr(prop.tpProp));
 }
 
+// The members a tractor and a trailer share, up to the body type.
+template <typename V> void Escritor::Veiculo(const V &v)
+{
+    t.Str(u"cInt"_s, v.cInt);
+    t.Str(u"placa"_s, v.placa);
+    t.Str(u"RENAVAM"_s, v.RENAVAM);
+    t.Int(u"tara"_s, v.tara);
+    t.Int(u"capKG"_s, v.capKG);
+    t.Int(u"capM3"_s, v.capM3);
+}
+
 void Escritor::Rodo()
 {
     const Trodo &r = m.rodo;
@@ -210,12 +222,7 @@ void Escritor::Rodo()
     const TveicTracao &v = r.veicTracao;
     if (!v.placa.isEmpty()) {
         t.Abre(u"veicTracao"_s);
-        t.Str(u"cInt"_s, v.cInt);
-        t.Str(u"placa"_s, v.placa);
-        t.Str(u"RENAVAM"_s, v.RENAVAM);
-        t.Int(u"tara"_s, v.tara);
-        t.Int(u"capKG"_s, v.capKG);
-        t.Int(u"capM3"_s, v.capM3);
+        Veiculo(v);
         t.Str(u"tpRod"_s, TipoRodadoToStr(v.tpRod));
         t.Str(u"tpCar"_s, TipoCarroceriaToStr(v.tpCar));
         t.Str(u"UF"_s, v.UF);
@@ -230,12 +237,7 @@ void Escritor::Rodo()
     n = 0;
     for (const auto &reb : r.veicReboque) {
         t.Abre(Secao(u"reboque"_s, {{++n, 2}}));
-        t.Str(u"cInt"_s, reb.cInt);
-        t.Str(u"placa"_s, reb.placa);
-        t.Str(u"RENAVAM"_s, reb.RENAVAM);
-        t.Int(u"tara"_s, reb.tara);
-        t.Int(u"capKG"_s, reb.capKG);
-        t.Int(u"capM3"_s, reb.capM3);
+        Veiculo(reb);
         t.Str(u"tpCar"_s, TipoCarroceriaToStr(reb.tpCar));
         t.Str(u"UF"_s, reb.UF);
         Prop(reb.prop);
@@ -414,13 +416,6 @@ template <typename Doc> void Escritor::Filhos(int d, Indice i, const Doc &doc)
     }
 }
 
-Indice Documento(int posicao)
-{
-    if (posicao > kMaximoDocumentos)
-        Secao(u"infCTe"_s, {{posicao, 5}}); // throws
-    return IndiceDocumento(posicao);
-}
-
 void Escritor::Descarga(int d, const TinfMunDescargaCollectionItem &mun)
 {
     t.Abre(Secao(u"DESC"_s, {{d, 3}}));
@@ -428,7 +423,7 @@ void Escritor::Descarga(int d, const TinfMunDescargaCollectionItem &mun)
     t.Str(u"xMunDescarga"_s, mun.xMunDescarga);
     int i = 0;
     for (const auto &cte : mun.infCTe) {
-        const Indice ii = Documento(++i);
+        const Indice ii = IndiceDocumento(++i);
         t.Abre(Secao(u"infCTe"_s, {{d, 3}, ii}));
         t.Str(u"chCTe"_s, cte.chCTe);
         t.Str(u"SegCodBarra"_s, cte.SegCodBarra);
@@ -438,7 +433,7 @@ void Escritor::Descarga(int d, const TinfMunDescargaCollectionItem &mun)
     }
     i = 0;
     for (const auto &nfe : mun.infNFe) {
-        const Indice ii = Documento(++i);
+        const Indice ii = IndiceDocumento(++i);
         t.Abre(Secao(u"infNFe"_s, {{d, 3}, ii}));
         t.Str(u"chNFe"_s, nfe.chNFe);
         t.Str(u"SegCodBarra"_s, nfe.SegCodBarra);
@@ -447,7 +442,7 @@ void Escritor::Descarga(int d, const TinfMunDescargaCollectionItem &mun)
     }
     i = 0;
     for (const auto &mdfe : mun.infMDFeTransp) {
-        const Indice ii = Documento(++i);
+        const Indice ii = IndiceDocumento(++i);
         t.Abre(Secao(u"infMDFeTransp"_s, {{d, 3}, ii}));
         t.Str(u"chMDFe"_s, mdfe.chMDFe);
         t.Str(u"indReentrega"_s, mdfe.indReentrega);

@@ -248,26 +248,37 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfBanc(const TinfBanc &banco)
     return no;
 }
 
+template <typename Veiculo>
+void TMDFeXmlWriter::GerarInicioVeiculo(TZORoXmlNode &e, const Veiculo &veiculo, int ocorrenciaCapKG)
+{
+    Campo(e, tcStr, u"#05"_s, u"cInt"_s, 1, 10, 0, veiculo.cInt, u"Código interno do veículo"_s);
+    Campo(e, tcStr, u"#06"_s, u"placa"_s, 1, 7, 1, veiculo.placa, u"Placa do Veículo"_s);
+    Campo(e, tcStr, u"#06a"_s, u"RENAVAM"_s, 9, 11, 0, veiculo.RENAVAM, u"RENAVAM"_s);
+    Campo(e, tcInt, u"#07"_s, u"tara"_s, 1, 6, 1, veiculo.tara, u"Tara em KG"_s);
+    Campo(e, tcInt, u"#08"_s, u"capKG"_s, 1, 6, ocorrenciaCapKG, veiculo.capKG, u"Capacidade em KG"_s);
+    Campo(e, tcInt, u"#09"_s, u"capM3"_s, 1, 6, 0, veiculo.capM3, u"Capacidade em m3"_s);
+    const Tprop &prop = veiculo.prop;
+    if (!prop.CNPJCPF.isEmpty() || !prop.RNTRC.isEmpty() || !prop.xNome.isEmpty())
+        e.AppendChild(GerarProp(prop));
+}
+
+template <typename Veiculo> void TMDFeXmlWriter::GerarFimVeiculo(TZORoXmlNode &e, const Veiculo &veiculo)
+{
+    Campo(e, tcStr, u"#22"_s, u"tpCar"_s, 2, 2, 1, TipoCarroceriaToStr(veiculo.tpCar), u"Tipo de Carroceria"_s);
+    Campo(e, tcStr, u"#23"_s, u"UF"_s, 2, 2, 0, veiculo.UF, kSiglaUF);
+    if (!veiculo.UF.isEmpty() && !SiglaUFValida(veiculo.UF))
+        wAlerta(u"#23"_s, u"UF"_s, kSiglaUF, kConteudoInvalido);
+}
+
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarVeicTracao()
 {
     const TveicTracao &veiculo = m_mdfe.rodo.veicTracao;
     auto no = CreateElement(u"veicTracao"_s);
     TZORoXmlNode &e = *no;
-    Campo(e, tcStr, u"#05"_s, u"cInt"_s, 1, 10, 0, veiculo.cInt, u"Código interno do veículo"_s);
-    Campo(e, tcStr, u"#06"_s, u"placa"_s, 1, 7, 1, veiculo.placa, u"Placa do Veículo"_s);
-    Campo(e, tcStr, u"#06a"_s, u"RENAVAM"_s, 9, 11, 0, veiculo.RENAVAM, u"RENAVAM"_s);
-    Campo(e, tcInt, u"#07"_s, u"tara"_s, 1, 6, 1, veiculo.tara, u"Tara em KG"_s);
-    Campo(e, tcInt, u"#08"_s, u"capKG"_s, 1, 6, 0, veiculo.capKG, u"Capacidade em KG"_s);
-    Campo(e, tcInt, u"#09"_s, u"capM3"_s, 1, 6, 0, veiculo.capM3, u"Capacidade em m3"_s);
-    const Tprop &prop = veiculo.prop;
-    if (!prop.CNPJCPF.isEmpty() || !prop.RNTRC.isEmpty() || !prop.xNome.isEmpty())
-        e.AppendChild(GerarProp(prop));
+    GerarInicioVeiculo(e, veiculo, 0);
     GerarCondutor(e);
     Campo(e, tcStr, u"#21"_s, u"tpRod"_s, 2, 2, 1, TipoRodadoToStr(veiculo.tpRod), u"Tipo de Rodado"_s);
-    Campo(e, tcStr, u"#22"_s, u"tpCar"_s, 2, 2, 1, TipoCarroceriaToStr(veiculo.tpCar), u"Tipo de Carroceria"_s);
-    Campo(e, tcStr, u"#23"_s, u"UF"_s, 2, 2, 0, veiculo.UF, kSiglaUF);
-    if (!veiculo.UF.isEmpty() && !SiglaUFValida(veiculo.UF))
-        wAlerta(u"#23"_s, u"UF"_s, kSiglaUF, kConteudoInvalido);
+    GerarFimVeiculo(e, veiculo);
     return no;
 }
 
@@ -309,20 +320,8 @@ void TMDFeXmlWriter::GerarVeicReboque(TZORoXmlNode &rodo)
     const auto &lista = m_mdfe.rodo.veicReboque;
     for (const auto &item : lista) {
         TZORoXmlNode *reboque = rodo.AppendChild(CreateElement(u"veicReboque"_s));
-        TZORoXmlNode &e = *reboque;
-        Campo(e, tcStr, u"#05"_s, u"cInt"_s, 1, 10, 0, item.cInt, u"Código interno do veículo"_s);
-        Campo(e, tcStr, u"#06"_s, u"placa"_s, 1, 7, 1, item.placa, u"Placa do Veículo"_s);
-        Campo(e, tcStr, u"#06a"_s, u"RENAVAM"_s, 9, 11, 0, item.RENAVAM, u"RENAVAM"_s);
-        Campo(e, tcInt, u"#07"_s, u"tara"_s, 1, 6, 1, item.tara, u"Tara em KG"_s);
-        Campo(e, tcInt, u"#08"_s, u"capKG"_s, 1, 6, 1, item.capKG, u"Capacidade em KG"_s);
-        Campo(e, tcInt, u"#09"_s, u"capM3"_s, 1, 6, 0, item.capM3, u"Capacidade em m3"_s);
-        const Tprop &prop = item.prop;
-        if (!prop.CNPJCPF.isEmpty() || !prop.RNTRC.isEmpty() || !prop.xNome.isEmpty())
-            e.AppendChild(GerarProp(prop));
-        Campo(e, tcStr, u"#22"_s, u"tpCar"_s, 2, 2, 1, TipoCarroceriaToStr(item.tpCar), u"Tipo de Carroceria"_s);
-        Campo(e, tcStr, u"#23"_s, u"UF"_s, 2, 2, 0, item.UF, kSiglaUF);
-        if (!item.UF.isEmpty() && !SiglaUFValida(item.UF))
-            wAlerta(u"#23"_s, u"UF"_s, kSiglaUF, kConteudoInvalido);
+        GerarInicioVeiculo(*reboque, item, 1);   // a trailer's capacity in kg is required
+        GerarFimVeiculo(*reboque, item);
     }
     LimiteOcorrencias(lista.Count(), 3, u"#15"_s, u"veicReboque"_s);
 }

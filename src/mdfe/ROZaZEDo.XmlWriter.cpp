@@ -278,7 +278,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarEnderEmit()
     QString uf = ender.UF;
     QString municipio = ender.xMun;
     int codigo = ender.cMun;
-    NormatizarMunicipio(1058, uf, municipio, codigo);
+    NormatizarMunicipio(uf, municipio, codigo);
 
     auto no = CreateElement(u"enderEmit"_s);
     TZORoXmlNode &e = *no;
@@ -300,13 +300,8 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarEnderEmit()
     return no;
 }
 
-void TMDFeXmlWriter::NormatizarMunicipio(int codigoPais, QString &uf, QString &municipio, int &codigo)
+void TMDFeXmlWriter::NormatizarMunicipio(QString &uf, QString &municipio, int &codigo)
 {
-    if (codigoPais != 1058) {
-        uf = u"EX"_s;
-        municipio = u"EXTERIOR"_s;
-        codigo = 9999999;
-    }
     if (!Opcoes().NormatizarMunicipios)
         return;
     if (codigo == 0 && municipio != u"EXTERIOR"_s) {

@@ -93,7 +93,7 @@ private:
     void GerarInfPercurso(TZORoXmlNode &ide);
     No GerarEmit();
     No GerarEnderEmit();
-    void NormatizarMunicipio(int codigoPais, QString &uf, QString &municipio, int &codigo);
+    void NormatizarMunicipio(QString &uf, QString &municipio, int &codigo);
     bool GeraAssinatura();
     No GerarInfMDFeSupl();
 
@@ -113,6 +113,11 @@ private:
     void GerarInfPrazo(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento);
     No GerarInfBanc(const TinfBanc &banco);
     No GerarVeicTracao();
+    // The members a tractor and a trailer share: those up to the owner, and the body type
+    // and state that close the group.
+    template <typename Veiculo>
+    void GerarInicioVeiculo(TZORoXmlNode &veiculo, const Veiculo &dados, int ocorrenciaCapKG);
+    template <typename Veiculo> void GerarFimVeiculo(TZORoXmlNode &veiculo, const Veiculo &dados);
     void GerarCondutor(TZORoXmlNode &veicTracao);
     No GerarProp(const Tprop &prop);
     void GerarVeicReboque(TZORoXmlNode &rodo);

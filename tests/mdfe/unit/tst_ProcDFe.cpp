@@ -2,13 +2,9 @@
 #include "util/FusoHorario.h"
 
 #include "TestSupport.h"
+#include "ValidacaoXsd.h"
 
 #include <QFile>
-
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -34,41 +30,10 @@ QString ElementoMDFe()
     return texto.mid(texto.indexOf(u"<MDFe "_s)).trimmed();
 }
 
-void AcumulaErro(void *destino, const xmlError *erro)
-{
-    *static_cast<QString *>(destino) += u"linha %1: %2"_s.arg(erro->line).arg(QString::fromUtf8(erro->message));
-}
-
 // Empty when the text validates against procMDFe_v3.00.xsd; the errors otherwise.
 QString ErrosDoSchemaProcMDFe(const QString &xml)
 {
-    struct Schema {
-        xmlSchemaPtr schema = nullptr;
-        Schema()
-        {
-            const QByteArray caminho = (PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s).toUtf8();
-            xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(caminho.constData());
-            schema = ctx ? xmlSchemaParse(ctx) : nullptr;
-            xmlSchemaFreeParserCtxt(ctx);
-        }
-        ~Schema() { xmlSchemaFree(schema); }
-    };
-    static const Schema s;
-    if (!s.schema)
-        return u"schema procMDFe_v3.00.xsd não encontrado em "_s + PastaSchemasMDFe();
-
-    const QByteArray bytes = xml.toUtf8();
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET), &xmlFreeDoc);
-    if (!doc)
-        return u"XML mal formado"_s;
-    QString erros;
-    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> ctx(xmlSchemaNewValidCtxt(s.schema),
-                                                                              &xmlSchemaFreeValidCtxt);
-    xmlSchemaSetValidStructuredErrors(ctx.get(), reinterpret_cast<xmlStructuredErrorFunc>(&AcumulaErro), &erros);
-    if (xmlSchemaValidateDoc(ctx.get(), doc.get()) != 0 && erros.isEmpty())
-        erros = u"inválido"_s;
-    return erros;
+    return ErrosXsd(xml.toUtf8(), PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s);
 }
 
 // Fixes the offsets of the receipt times for the test.
