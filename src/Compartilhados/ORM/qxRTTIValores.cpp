@@ -100,7 +100,7 @@ QString Literal(const TqxPropriedade &p, const TqxObjeto &entidade, bool pg, boo
             return texto;
         if (texto.isEmpty() && IsVazioNull(p))
             return u"null"_s;
-        return Entre(EscapaTextoSQL(texto, pg));
+        return LiteralTextoSQL(texto, pg);
     }
     case Especie::SemTexto: break;
     }
