@@ -217,33 +217,32 @@ const TqxPropriedade *FindProperty(const TqxClasse &classe, const QString &nome)
 
 bool IsNullable(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().startsWith(u"Nullable<"_s, Qt::CaseInsensitive);
+    return NullableValueType(p) != p.TipoValor();
 }
 
 bool IsBlob(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().startsWith(u"TBlob"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::Blob;
 }
 
 bool IsDate(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().contains(u"TDate"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::NullableDate || p.TipoValor() == TTipoValor::NullableDateTime;
 }
 
 bool IsDateTime(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().contains(u"TDateTime"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::NullableDateTime;
 }
 
 bool IsTime(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().contains(u"TTime"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::NullableTime;
 }
 
 bool IsBooleanType(const TqxPropriedade &p)
 {
-    const QString nome = p.TypeName();
-    return nome.compare(u"boolean"_s, Qt::CaseInsensitive) == 0 || nome.compare(u"bool"_s, Qt::CaseInsensitive) == 0;
+    return p.TipoValor() == TTipoValor::Boolean;
 }
 
 TTipoValor NullableValueType(const TqxPropriedade &p)
