@@ -402,13 +402,7 @@ bool TqxDAOClasse::GeraChavePg(TqxObjeto &aValue) const
 // A key given by hand moves the key's sequence past it, so a later drawn key never repeats it.
 void TqxDAOClasse::AvancaSequencia(const TqxObjeto &aValue) const
 {
-    const TqxPropriedade *chave = nullptr;
-    for (const TqxPropriedade *p : m_rtti.Classe().Propriedades()) {
-        if (IsPKPg(*p) && (p->TipoValor() == TTipoValor::Integer || p->TipoValor() == TTipoValor::Int64)) {
-            chave = p;
-            break;
-        }
-    }
+    const TqxPropriedade *chave = m_rtti.ChaveInteiraPg();
     if (!chave)
         return;
     const qint64 valor = chave->GetValue(aValue).ToInt64();
