@@ -32,11 +32,6 @@ QString AplicaPadrao(Padrao padrao, const QString &texto)
     return texto;
 }
 
-QString Aspas(const QString &texto, bool pg)
-{
-    return u'\'' + EscapaTextoSQL(texto, pg) + u'\'';
-}
-
 FieldType TipoDoParametro(TCVType tipo)
 {
     switch (tipo) {
@@ -98,7 +93,7 @@ QString LiteralDaLista(const TCampoValor &cv, bool pg)
             itens << QString::number(n);
     } else {
         for (const QString &s : cv.AsArrayString())
-            itens << Aspas(s, pg);
+            itens << LiteralTextoSQL(s, pg);
     }
     return u'(' + itens.join(u", "_s) + u')';
 }
@@ -130,7 +125,7 @@ QString Literal(const TCampoValor &cv, bool pg, const TqxPropriedade &p, bool as
             return u"null"_s;
         const int tamanho = GetMaxSize(p);
         const QString texto = tamanho > 0 ? TextoEsquerda(cv.AsString(), tamanho) : cv.AsString();
-        return aspas ? Aspas(texto, pg) : texto;
+        return aspas ? LiteralTextoSQL(texto, pg) : texto;
     }
     case TCVTArrayString:
     case TCVTArrayInteger: return LiteralDaLista(cv, pg);
@@ -206,7 +201,7 @@ QString TCampoValor::GetWhere(bool IsPG, const TqxPropriedade &prpRtti, bool Ali
     else if (padrao == Padrao::Nenhum)
         v = Literal(*this, IsPG, prpRtti, true);
     else
-        v = Aspas(AplicaPadrao(padrao, Literal(*this, IsPG, prpRtti, false)), IsPG);
+        v = LiteralTextoSQL(AplicaPadrao(padrao, Literal(*this, IsPG, prpRtti, false)), IsPG);
     return TextoDoOperador(m_tipoWhere, IsPG, c, v);
 }
 

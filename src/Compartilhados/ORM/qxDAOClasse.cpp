@@ -54,15 +54,6 @@ private:
     F m_f;
 };
 
-bool EmBranco(const QString &texto)
-{
-    for (QChar c : texto) {
-        if (c.unicode() > u' ')
-            return false;
-    }
-    return true;
-}
-
 // Binds the parameters in list order: the statement's parameter at the same position when its
 // name matches, else the one of that name; names the statement lacks are skipped. Linear for
 // the bulk inserts' tens of thousands of parameters.
@@ -77,11 +68,6 @@ void AplicaParametros(Query &query, const TqxParams &params)
         if (alvo)
             *alvo = p.ComoParam();
     }
-}
-
-QString TextoSqlPg(const QString &texto)
-{
-    return u'\'' + EscapaTextoSQL(texto, true) + u'\'';
 }
 } // namespace
 
@@ -403,8 +389,8 @@ bool TqxDAOClasse::GeraChavePg(TqxObjeto &aValue) const
     QString tabela, coluna;
     if (!m_rtti.PKPgParaGerar(aValue, tabela, coluna))
         return false;
-    const QString s = u"select nextval(pg_get_serial_sequence("_s + TextoSqlPg(tabela) + u", "_s
-                      + TextoSqlPg(coluna) + u"))"_s;
+    const QString s = u"select nextval(pg_get_serial_sequence("_s + LiteralTextoSQL(tabela, true) + u", "_s
+                      + LiteralTextoSQL(coluna, true) + u"))"_s;
     TEmprestimo q(Conn(), s, m_query->ConexaoEfemera());
     q->Open();
     const qint64 chave = q->IsEmpty() ? 0 : q->FieldAt(0).AsLargeInt();
@@ -416,13 +402,7 @@ bool TqxDAOClasse::GeraChavePg(TqxObjeto &aValue) const
 // A key given by hand moves the key's sequence past it, so a later drawn key never repeats it.
 void TqxDAOClasse::AvancaSequencia(const TqxObjeto &aValue) const
 {
-    const TqxPropriedade *chave = nullptr;
-    for (const TqxPropriedade *p : m_rtti.Classe().Propriedades()) {
-        if (IsPKPg(*p) && (p->TipoValor() == TTipoValor::Integer || p->TipoValor() == TTipoValor::Int64)) {
-            chave = p;
-            break;
-        }
-    }
+    const TqxPropriedade *chave = m_rtti.ChaveInteiraPg();
     if (!chave)
         return;
     const qint64 valor = chave->GetValue(aValue).ToInt64();

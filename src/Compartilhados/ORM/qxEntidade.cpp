@@ -32,15 +32,6 @@ QString LinhasComCrLf(QString texto)
         texto += u'\n';
     return texto.replace(u"\n"_s, u"\r\n"_s);
 }
-
-bool SoEspacos(const QString &texto)
-{
-    for (const QChar c : texto) {
-        if (c.unicode() > 32)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 QString TqxEntidade::ToJSON() const
@@ -61,7 +52,7 @@ QString TqxEntidade::ToGzip() const
 void TqxEntidade::ParseGzip(const QString &gzip)
 {
     const QString json = DescompactarTexto(gzip);
-    if (!SoEspacos(json))
+    if (!EmBranco(json))
         Parse(json);
 }
 

@@ -1,5 +1,7 @@
 #include "qxExcelReader.h"
 
+#include "qxFuncoesTexto.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -11,13 +13,7 @@ namespace {
 // other characters stay as they are.
 QString NormalizaTitulo(const QString &texto)
 {
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto.at(inicio).unicode() <= 32)
-        ++inicio;
-    while (fim > inicio && texto.at(fim - 1).unicode() <= 32)
-        --fim;
-    QString saida = texto.mid(inicio, fim - inicio);
+    QString saida = AparaBrancos(texto);
     for (QChar &c : saida) {
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - 32);

@@ -4,18 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QString MinusculaAZ(const QString &texto)
-{
-    QString r = texto;
-    for (QChar &c : r) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    }
-    return r;
-}
-} // namespace
-
 QString EscapaTextoSQL(const QString &texto, bool pg)
 {
     QString r = texto;
@@ -23,6 +11,39 @@ QString EscapaTextoSQL(const QString &texto, bool pg)
     if (!pg)
         r.replace(u"\\"_s, u"\\\\"_s);
     return r;
+}
+
+QString LiteralTextoSQL(const QString &texto, bool pg)
+{
+    return u'\'' + EscapaTextoSQL(texto, pg) + u'\'';
+}
+
+bool EmBranco(const QString &texto)
+{
+    for (const QChar c : texto) {
+        if (c.unicode() > 32)
+            return false;
+    }
+    return true;
+}
+
+QString AparaBrancos(const QString &texto)
+{
+    qsizetype inicio = 0, fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= 32)
+        ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= 32)
+        --fim;
+    return texto.mid(inicio, fim - inicio);
+}
+
+QString MinusculasAZ(QString texto)
+{
+    for (QChar &c : texto) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return texto;
 }
 
 QString TextoEsquerda(const QString &texto, int n)
@@ -34,8 +55,8 @@ int UltimaPosicao(const QString &subTexto, const QString &texto)
 {
     if (subTexto.isEmpty())
         return 0;
-    const QString sub = MinusculaAZ(subTexto);
-    const QString t = MinusculaAZ(texto);
+    const QString sub = MinusculasAZ(subTexto);
+    const QString t = MinusculasAZ(texto);
     return static_cast<int>(t.lastIndexOf(sub)) + 1;
 }
 

@@ -5,6 +5,15 @@
 // A text made safe inside an SQL literal between single quotes: every quote is doubled; on
 // MySQL every backslash is doubled too, on PostgreSQL (standard strings) it stays single.
 QString EscapaTextoSQL(const QString &texto, bool pg);
+// The same between single quotes: the whole SQL literal of the text.
+QString LiteralTextoSQL(const QString &texto, bool pg);
+
+// True when the text has nothing but blanks and control characters (code points up to 32).
+bool EmBranco(const QString &texto);
+// The text without the blanks and control characters (code points up to 32) at either end.
+QString AparaBrancos(const QString &texto);
+// Only the letters A to Z become lower case; every other character stays as it is.
+QString MinusculasAZ(QString texto);
 
 // The first n characters; the whole text when n reaches its length, "" when n <= 0.
 QString TextoEsquerda(const QString &texto, int n);

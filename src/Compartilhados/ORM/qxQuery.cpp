@@ -1,20 +1,11 @@
 #include "qxQuery.h"
 
+#include "qxFuncoesTexto.h"
 #include "qxPoolQuery.h"
 
 #include "db/ClausulasSql.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-
-#include <algorithm>
-
-namespace {
-// Blank when nothing but blanks and control characters.
-bool Vazio(const QString &texto)
-{
-    return std::ranges::all_of(texto, [](QChar c) { return c.unicode() <= u' '; });
-}
-} // namespace
 
 TqxQuery::TqxQuery(Connection *aConnection, bool CriaConMy)
     : FQuery(CriaQuery(nullptr))
@@ -77,7 +68,7 @@ const QStringList &TqxQuery::SQL() const
 TqxQuery &TqxQuery::Open(const QString &aSQL)
 {
     FQuery->Close();
-    if (!Vazio(aSQL))
+    if (!EmBranco(aSQL))
         FQuery->SetSQL(QStringList{aSQL});
     FQuery->Open();
     return *this;
@@ -101,7 +92,7 @@ TqxQuery &TqxQuery::OrderBy(const QString &aOrder)
 
 TqxQuery &TqxQuery::ExecSQL(const QString &aSQL)
 {
-    if (!Vazio(aSQL))
+    if (!EmBranco(aSQL))
         FQuery->SetSQL(QStringList{aSQL});
     FQuery->ExecSQL();
     return *this;

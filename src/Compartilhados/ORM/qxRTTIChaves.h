@@ -30,8 +30,6 @@ public:
     // PostgreSQL only: the row's key values that are not NULL into the entity, empresa_id
     // excepted.
     const TqxRTTIChaves &SetPKPgNaEntidade(const TqxLinhaEdicao &aDataSet, TqxObjeto &aEntity) const;
-
-private:
-    // The first PKPg property holding a 32- or 64-bit integer.
+    // The first PKPg property holding a 32- or 64-bit integer; null without one.
     const TqxPropriedade *ChaveInteiraPg() const;
 };

@@ -2,34 +2,37 @@
 
 #include "Json/jsonbr.utils.h"
 #include "qxFuncoesBlobTexto.h"
+#include "qxFuncoesTexto.h"
+
+#include <QHash>
+
+#include <mutex>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-bool IgualSemCaixaAZ(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+using TIndiceChaves = QHash<QString, const TqxPropriedade *>;
 
-QString AparaControles(const QString &texto)
+// The properties of a class by their look-up key with A to Z folded, built once per class;
+// the first declared property of a key wins.
+const TIndiceChaves &IndiceDeChaves(const TqxClasse &classe)
 {
-    qsizetype inicio = 0, fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= 32)
-        ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= 32)
-        --fim;
-    return texto.mid(inicio, fim - inicio);
+    static std::mutex trava;
+    static std::unordered_map<const TqxClasse *, TIndiceChaves> indices;
+    std::lock_guard guarda(trava);
+    const auto [it, novo] = indices.try_emplace(&classe);
+    if (novo) {
+        for (const TqxPropriedade *p : classe.Propriedades()) {
+            QString chave = GetAliasCampo(*p);
+            if (chave.isEmpty())
+                chave = GetNomeCampoPg(*p);
+            const QString dobrada = MinusculasAZ(chave);
+            if (!it->second.contains(dobrada))
+                it->second.insert(dobrada, p);
+        }
+    }
+    return it->second;
 }
 
 bool IsTipoData(TTipoValor t)
@@ -200,7 +203,7 @@ QString GetJsonName(const TqxPropriedade &p)
     const Campo *c = GetAttribute<Campo>(p);
     if (!c)
         return p.Name();
-    const QString json = AparaControles(c->JsonName());
+    const QString json = AparaBrancos(c->JsonName());
     if (!json.isEmpty())
         return json;
     const QString aliasCampo = GetAliasCampo(p);
@@ -209,45 +212,37 @@ QString GetJsonName(const TqxPropriedade &p)
 
 const TqxPropriedade *FindProperty(const TqxClasse &classe, const QString &nome)
 {
-    for (const TqxPropriedade *p : classe.Propriedades()) {
-        QString chave = GetAliasCampo(*p);
-        if (chave.isEmpty())
-            chave = GetNomeCampoPg(*p);
-        if (IgualSemCaixaAZ(chave, nome))
-            return p;
-    }
-    return nullptr;
+    return IndiceDeChaves(classe).value(MinusculasAZ(nome));
 }
 
 bool IsNullable(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().startsWith(u"Nullable<"_s, Qt::CaseInsensitive);
+    return NullableValueType(p) != p.TipoValor();
 }
 
 bool IsBlob(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().startsWith(u"TBlob"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::Blob;
 }
 
 bool IsDate(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().contains(u"TDate"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::NullableDate || p.TipoValor() == TTipoValor::NullableDateTime;
 }
 
 bool IsDateTime(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().contains(u"TDateTime"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::NullableDateTime;
 }
 
 bool IsTime(const TqxPropriedade &p)
 {
-    return p.Kind() == TTipoKind::Record && p.TypeName().contains(u"TTime"_s, Qt::CaseInsensitive);
+    return p.TipoValor() == TTipoValor::NullableTime;
 }
 
 bool IsBooleanType(const TqxPropriedade &p)
 {
-    const QString nome = p.TypeName();
-    return nome.compare(u"boolean"_s, Qt::CaseInsensitive) == 0 || nome.compare(u"bool"_s, Qt::CaseInsensitive) == 0;
+    return p.TipoValor() == TTipoValor::Boolean;
 }
 
 TTipoValor NullableValueType(const TqxPropriedade &p)

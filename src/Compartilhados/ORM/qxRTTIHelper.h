@@ -88,7 +88,7 @@ bool IsDate(const TqxPropriedade &p);
 bool IsDateTime(const TqxPropriedade &p);
 bool IsTime(const TqxPropriedade &p);
 bool IsBooleanType(const TqxPropriedade &p);
-// For Nullable properties only: the kind and the type of the held value.
+// The kind and the type of a Nullable's held value; for any other property its own.
 TTipoKind NullableKind(const TqxPropriedade &p);
 TTipoValor NullableValueType(const TqxPropriedade &p);
 

@@ -30,11 +30,6 @@ Especie EspecieDe(TTipoValor tipo)
     }
 }
 
-TTipoValor TipoDoValor(const TqxPropriedade &p)
-{
-    return IsNullable(p) ? NullableValueType(p) : p.TipoValor();
-}
-
 [[noreturn]] void FalhaSemTexto(const TqxPropriedade &p)
 {
     throw EVariantConversao(
@@ -70,7 +65,7 @@ QString Literal(const TqxPropriedade &p, const TqxObjeto &entidade, bool pg, boo
     if (IsNullableEmpty(p, entidade))
         return u"null"_s;
     const TVariant v = p.GetValue(entidade);
-    switch (EspecieDe(TipoDoValor(p))) {
+    switch (EspecieDe(NullableValueType(p))) {
     case Especie::Inteiro:
         return v.ToInt64() == 0 && IsFK(p, pg) ? u"null"_s : QString::number(v.ToInt64());
     case Especie::Logico:
@@ -100,7 +95,7 @@ QString Literal(const TqxPropriedade &p, const TqxObjeto &entidade, bool pg, boo
             return texto;
         if (texto.isEmpty() && IsVazioNull(p))
             return u"null"_s;
-        return Entre(EscapaTextoSQL(texto, pg));
+        return LiteralTextoSQL(texto, pg);
     }
     case Especie::SemTexto: break;
     }
@@ -126,11 +121,11 @@ TVariant ValorDoParametro(const TqxPropriedade &p, const TqxObjeto &entidade, bo
     if (IsNullableEmpty(p, entidade))
         return TVariant::Null();
     const TVariant v = p.GetValue(entidade);
-    switch (EspecieDe(TipoDoValor(p))) {
+    switch (EspecieDe(NullableValueType(p))) {
     case Especie::Inteiro:
         if (v.ToInt64() == 0 && IsFK(p, pg))
             break;
-        return TipoDoValor(p) == TTipoValor::Int64 ? TVariant(v.ToInt64()) : TVariant(v.ToInt32());
+        return NullableValueType(p) == TTipoValor::Int64 ? TVariant(v.ToInt64()) : TVariant(v.ToInt32());
     case Especie::Logico:
         if (!v.ToBool() && IsBooleanFalseNull(p))
             break;
@@ -170,7 +165,7 @@ QString TqxRTTIClasse::Valor(const TqxPropriedade &p, const TqxObjeto &entidade,
 {
     if (!params)
         return Literal(p, entidade, m_pg, false);
-    return AdicionaParametro(*params, TipoDoCampo(TipoDoValor(p)), ValorDoParametro(p, entidade, m_pg));
+    return AdicionaParametro(*params, TipoDoCampo(NullableValueType(p)), ValorDoParametro(p, entidade, m_pg));
 }
 
 const TqxRTTIClasse &TqxRTTIClasse::FieldsUpdate(const TqxObjeto &aValue, QString &aFieldsUpdate) const

@@ -7,15 +7,23 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kDigitosGerais = 16;
 
-// The general form with the given number of significant digits.
-QString TextoGeral(double valor, int digitos, QChar separador)
+QString Fixo(double valor, int precisao, QChar separador)
+{
+    QString texto = QString::number(valor, 'f', precisao);
+    if (separador != u'.')
+        texto.replace(u'.', separador);
+    return texto;
+}
+} // namespace
+
+QString TextoGeralDecimal(double valor, int precisao, int expoenteMaximo, QChar separador)
 {
     if (valor == 0.0)
         return u"0"_s;
     if (!std::isfinite(valor))
         return std::isnan(valor) ? u"NAN"_s : (valor > 0 ? u"INF"_s : u"-INF"_s);
     // d.ddd...e±xx: correctly rounded mantissa and decimal exponent.
-    const QString cientifico = QString::number(std::fabs(valor), 'e', digitos - 1);
+    const QString cientifico = QString::number(std::fabs(valor), 'e', precisao);
     const qsizetype posE = cientifico.indexOf(u'e');
     const int expoente = cientifico.mid(posE + 1).toInt();
     QString algarismos = cientifico.left(posE).remove(u'.');
@@ -23,7 +31,7 @@ QString TextoGeral(double valor, int digitos, QChar separador)
         algarismos.chop(1);
 
     QString texto;
-    if (expoente >= kDigitosGerais || expoente < -5) {
+    if (expoente >= expoenteMaximo || expoente < -5) {
         texto = algarismos.left(1);
         if (algarismos.size() > 1)
             texto += separador + algarismos.mid(1);
@@ -40,22 +48,13 @@ QString TextoGeral(double valor, int digitos, QChar separador)
     return valor < 0 ? u'-' + texto : texto;
 }
 
-QString Fixo(double valor, int precisao, QChar separador)
-{
-    QString texto = QString::number(valor, 'f', precisao);
-    if (separador != u'.')
-        texto.replace(u'.', separador);
-    return texto;
-}
-} // namespace
-
 QString TextoDecimal(double valor, int precisao, QChar separador)
 {
     if (precisao > 0)
         return Fixo(valor, precisao, separador);
-    QString texto = TextoGeral(valor, kDigitosGerais, u'.');
+    QString texto = TextoGeralDecimal(valor, kDigitosGerais - 1, kDigitosGerais);
     if (std::isfinite(valor) && texto.toDouble() != valor)
-        texto = TextoGeral(valor, kDigitosGerais + 1, u'.');
+        texto = TextoGeralDecimal(valor, kDigitosGerais, kDigitosGerais);
     if (separador != u'.')
         texto.replace(u'.', separador);
     return texto;

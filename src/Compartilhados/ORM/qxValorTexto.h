@@ -16,6 +16,10 @@
 QString TextoDecimal(double valor, int precisao, QChar separador = u'.');
 // Money is exact: fixed notation rounded half away from zero, or its shortest form.
 QString TextoDecimal(Currency valor, int precisao, QChar separador = u'.');
+// The general form itself: the significant digits of QString::number's exponent form with that
+// precision (QLocale::FloatingPointShortest for the shortest that reads back), trailing zeros
+// dropped; exponent form "1.5E20" when the exponent reaches expoenteMaximo or is below -5.
+QString TextoGeralDecimal(double valor, int precisao, int expoenteMaximo, QChar separador = u'.');
 
 // The value rounded to the given decimals (1 to 15) through its fixed text; unchanged for any
 // other precision.

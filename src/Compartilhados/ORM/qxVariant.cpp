@@ -2,6 +2,7 @@
 
 #include "Json/jsonbr.builders.h"
 #include "Json/jsonbr.utils.h"
+#include "qxValorTexto.h"
 
 #include <QLocale>
 
@@ -44,17 +45,15 @@ std::optional<double> TextoParaDouble(const QString &texto)
 
 QString TextoData(TDateTime valor, TTipoData tipo)
 {
-    const QString data = valor.Date().toString(u"dd/MM/yyyy");
-    const QString hora = valor.Time().toString(u"HH:mm:ss");
     switch (tipo) {
     case TTipoData::Data:
-        return data;
+        return DataExibicao(valor);
     case TTipoData::Hora:
-        return hora;
+        return HoraSql(valor);
     case TTipoData::DataHora:
         break;
     }
-    return valor.TimeOnly().IsZero() ? data : data + u' ' + hora;
+    return valor.TimeOnly().IsZero() ? DataExibicao(valor) : DataHoraExibicao(valor);
 }
 } // namespace
 
@@ -288,31 +287,5 @@ bool operator==(const TVariant &a, const TVariant &b)
 
 QString FloatToTexto(double valor)
 {
-    if (!std::isfinite(valor))
-        return std::isnan(valor) ? u"NAN"_s : (valor > 0 ? u"INF"_s : u"-INF"_s);
-    if (valor == 0.0)
-        return u"0"_s;
-    // Shortest digits that read back to the same value, then our own layout of them.
-    const QString e = QString::number(valor, 'e', QLocale::FloatingPointShortest);
-    const qsizetype posE = e.indexOf(u'e');
-    const int expoente = e.mid(posE + 1).toInt();
-    QString digitos = e.left(posE);
-    const bool negativo = digitos.startsWith(u'-');
-    if (negativo)
-        digitos.remove(0, 1);
-    digitos.remove(u'.');
-    QString texto;
-    if (expoente >= 15 || expoente < -5) {
-        texto = digitos.left(1);
-        if (digitos.size() > 1)
-            texto += u'.' + digitos.mid(1);
-        texto += u'E' + QString::number(expoente);
-    } else if (expoente < 0) {
-        texto = u"0."_s + QString(-expoente - 1, u'0') + digitos;
-    } else if (digitos.size() <= expoente + 1) {
-        texto = digitos + QString(expoente + 1 - digitos.size(), u'0');
-    } else {
-        texto = digitos.left(expoente + 1) + u'.' + digitos.mid(expoente + 1);
-    }
-    return negativo ? u'-' + texto : texto;
+    return TextoGeralDecimal(valor, QLocale::FloatingPointShortest, 15);
 }

@@ -245,6 +245,25 @@ TEST(FuncoesTexto, TextoEsquerda)
     EXPECT_EQ(TextoEsquerda(u"abc"_s, -2), QString());
 }
 
+TEST(FuncoesTexto, LiteralTextoSQLEscapaEntreAspas)
+{
+    EXPECT_EQ(LiteralTextoSQL(u"O'Brien \\"_s, true), u"'O''Brien \\'"_s);
+    EXPECT_EQ(LiteralTextoSQL(u"O'Brien \\"_s, false), u"'O''Brien \\\\'"_s);
+    EXPECT_EQ(LiteralTextoSQL(QString(), true), u"''"_s);
+}
+
+TEST(FuncoesTexto, BrancosSaoEspacoEControles)
+{
+    EXPECT_TRUE(EmBranco(QString()));
+    EXPECT_TRUE(EmBranco(u" \t\r\n\x01"_s));
+    EXPECT_FALSE(EmBranco(u" \u00A0 "_s)) << "only code points up to 32 are blank";
+    EXPECT_FALSE(EmBranco(u"  x"_s));
+    EXPECT_EQ(AparaBrancos(u"\x01 \tnome do campo\r\n"_s), u"nome do campo"_s);
+    EXPECT_EQ(AparaBrancos(u"\u00A0nome\u00A0"_s), u"\u00A0nome\u00A0"_s);
+    EXPECT_EQ(AparaBrancos(u" \n "_s), QString());
+    EXPECT_EQ(MinusculasAZ(u"Nome_ÇÃ"_s), u"nome_ÇÃ"_s);
+}
+
 TEST(FuncoesTexto, UltimaPosicao)
 {
     const QString sql = u"select * from (select a from t order by a) x order by b"_s;

@@ -3,30 +3,17 @@
 #include "Json/jsonbr.utils.h"
 #include "qxRTTIHelper.h"
 
-#include <QHash>
-
 #include <mutex>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// What the process keeps per class: the property list of the writer and the look-up of
-// reading (FindProperty's key with only A to Z folded, the first property of a key winning).
+// What the process keeps per class: the property list of the writer.
 struct TCacheClasse
 {
     std::vector<TJsonBrObject::TPropMeta> propriedades;
-    QHash<QString, const TqxPropriedade *> porChave;
 };
-
-QString MinusculasAZ(QString texto)
-{
-    for (QChar &c : texto) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    }
-    return texto;
-}
 
 std::unique_ptr<TCacheClasse> ConstroiCache(const TqxClasse &classe)
 {
@@ -35,13 +22,6 @@ std::unique_ptr<TCacheClasse> ConstroiCache(const TqxClasse &classe)
         if (p->IsWritable())
             cache->propriedades.push_back(
                 {p, StringToJson(GetJsonName(*p)) + u':', p->Kind(), PropriedadeSecreta(*p)});
-    }
-    // FindProperty's rule: the first declared property of a key wins, so insert from the last.
-    for (auto it = classe.Propriedades().rbegin(); it != classe.Propriedades().rend(); ++it) {
-        QString chave = GetAliasCampo(**it);
-        if (chave.isEmpty())
-            chave = GetNomeCampoPg(**it);
-        cache->porChave.insert(MinusculasAZ(chave), *it);
     }
     return cache;
 }
@@ -322,9 +302,9 @@ bool TJsonBrObject::ToObject(const TJsonData &documento, TqxObjeto *objeto)
 {
     if (!objeto || documento.Kind() != jtkObject)
         return false;
-    const TCacheClasse &cache = CacheDe(objeto->Classe());
+    const TqxClasse &classe = objeto->Classe();
     for (int i = 0; i < documento.Count(); ++i) {
-        if (const TqxPropriedade *p = cache.porChave.value(MinusculasAZ(documento.Names().at(i))))
+        if (const TqxPropriedade *p = FindProperty(classe, documento.Names().at(i)))
             SetValue(*objeto, *p, documento.Values().at(i));
     }
     return true;

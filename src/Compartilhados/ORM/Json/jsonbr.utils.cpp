@@ -1,5 +1,7 @@
 #include "jsonbr.utils.h"
 
+#include "qxValorTexto.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -58,10 +60,7 @@ QString FormatIsoDateTime(TDateTime valor)
 {
     if (valor.IsZero())
         return {};
-    QString texto = valor.Date().toString(u"yyyy-MM-dd");
-    if (valor.Value() != valor.DateOnly().Value())
-        texto += u' ' + valor.Time().toString(u"HH:mm:ss");
-    return texto;
+    return valor.Value() != valor.DateOnly().Value() ? DataHoraSql(valor) : DataSql(valor);
 }
 
 std::optional<TDateTime> TryParseIsoDateTime(const QString &texto)
