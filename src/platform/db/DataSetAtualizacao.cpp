@@ -50,8 +50,9 @@ QString DataSet::UpdatingTable() const
 QStringList DataSet::KeyFields()
 {
     if (!m_chavesDeclaradas.trimmed().isEmpty()) {
+        static const QRegularExpression separador(u"[;,]"_s);
         QStringList campos;
-        for (const QString &c : m_chavesDeclaradas.split(QRegularExpression(u"[;,]"_s), Qt::SkipEmptyParts))
+        for (const QString &c : m_chavesDeclaradas.split(separador, Qt::SkipEmptyParts))
             campos << c.trimmed();
         return campos;
     }
