@@ -157,11 +157,24 @@ bool AnaliseSql::ComentarioDeLinha(qsizetype i) const
     return !m_mysql || i + 2 >= m_sql.size() || m_sql.at(i + 2).isSpace();
 }
 
+// Block comments nest on PostgreSQL; on MySQL the first "*/" ends one.
 qsizetype AnaliseSql::FimDoComentario(qsizetype i) const
 {
     if (m_sql.at(i) == u'/') {
-        const qsizetype fim = m_sql.indexOf(u"*/", i + 2);
-        return fim < 0 ? m_sql.size() : fim + 2;
+        int nivel = 0;
+        for (qsizetype j = i; j + 1 < m_sql.size();) {
+            if (m_sql.at(j) == u'/' && m_sql.at(j + 1) == u'*' && (nivel == 0 || !m_mysql)) {
+                ++nivel;
+                j += 2;
+            } else if (m_sql.at(j) == u'*' && m_sql.at(j + 1) == u'/') {
+                j += 2;
+                if (--nivel == 0)
+                    return j;
+            } else {
+                ++j;
+            }
+        }
+        return m_sql.size();
     }
     const qsizetype fim = m_sql.indexOf(u'\n', i);
     return fim < 0 ? m_sql.size() : fim;

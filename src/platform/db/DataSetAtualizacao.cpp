@@ -21,6 +21,14 @@ QString SemAspas(QString parte, bool mysql)
     return mysql ? parte : parte.toLower();
 }
 
+// A value the server computed, as the field holds it; one the field's type cannot read stays
+// as it came.
+QVariant DoServidor(FieldType tipo, const QVariant &bruto)
+{
+    const auto valor = DataSetValores::Converte(tipo, bruto);
+    return valor ? *valor : bruto;
+}
+
 QString Identificador(Connection &conexao, const QString &nome, QSqlDriver::IdentifierType tipo)
 {
     return conexao.Handle().driver()->escapeIdentifier(nome, tipo);
@@ -42,8 +50,9 @@ QString DataSet::UpdatingTable() const
 QStringList DataSet::KeyFields()
 {
     if (!m_chavesDeclaradas.trimmed().isEmpty()) {
+        static const QRegularExpression separador(u"[;,]"_s);
         QStringList campos;
-        for (const QString &c : m_chavesDeclaradas.split(QRegularExpression(u"[;,]"_s), Qt::SkipEmptyParts))
+        for (const QString &c : m_chavesDeclaradas.split(separador, Qt::SkipEmptyParts))
             campos << c.trimmed();
         return campos;
     }
@@ -140,9 +149,7 @@ void DataSet::PreencheDefaults()
     valores.Open();
     for (std::size_t k = 0; k < expressoes.size(); ++k) {
         const int indice = expressoes[k].first;
-        const QVariant bruto = valores.FieldAt(int(k)).Value();
-        const auto valor = DataSetValores::Converte(FieldAt(indice).DataType(), bruto);
-        m_buffer[std::size_t(indice)] = valor ? *valor : bruto;
+        m_buffer[std::size_t(indice)] = DoServidor(FieldAt(indice).DataType(), valores.FieldAt(int(k)).Value());
         m_bufferAtribuidos[std::size_t(indice)] = true;
     }
 }
@@ -269,19 +276,16 @@ void DataSet::EscreveInsercao(const InfoLinha &info, Linha &atual, Connection &c
     if (!mysql && !retorno.isEmpty()) {
         PreparaComando(comando, sql + u" RETURNING "_s + retorno.join(u", "_s), vinculos);
         comando.Open();
-        for (std::size_t k = 0; k < chavesVazias.size(); ++k) {
-            const QVariant bruto = comando.FieldAt(int(k)).Value();
-            const auto valor = DataSetValores::Converte(FieldAt(chavesVazias[k]).DataType(), bruto);
-            geradas.push_back({&atual, chavesVazias[k], valor ? *valor : bruto});
-        }
+        for (std::size_t k = 0; k < chavesVazias.size(); ++k)
+            geradas.push_back({&atual, chavesVazias[k],
+                               DoServidor(FieldAt(chavesVazias[k]).DataType(), comando.FieldAt(int(k)).Value())});
         return;
     }
     PreparaComando(comando, sql, vinculos);
     comando.ExecSQL();
-    if (mysql && chavesVazias.size() == 1 && !comando.LastInsertId().isNull()) {
-        const auto valor = DataSetValores::Converte(FieldAt(chavesVazias[0]).DataType(), comando.LastInsertId());
-        geradas.push_back({&atual, chavesVazias[0], valor ? *valor : comando.LastInsertId()});
-    }
+    if (mysql && chavesVazias.size() == 1 && !comando.LastInsertId().isNull())
+        geradas.push_back(
+            {&atual, chavesVazias[0], DoServidor(FieldAt(chavesVazias[0]).DataType(), comando.LastInsertId())});
 }
 
 QString DataSet::CondicaoDaChave(const Linha &valores, std::vector<Vinculo> &vinculos)

@@ -1,5 +1,6 @@
 #include "Field.h"
 
+#include "DataSetValores.h"
 #include "Query.h"
 
 #include "Exception.h"
@@ -30,12 +31,6 @@ std::optional<double> NumeroDeTexto(QString texto)
     bool ok = false;
     const double d = texto.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
-}
-
-QString TextoDeNumero(double d)
-{
-    QString t = QString::number(d, 'g', 15);
-    return t.replace(u'.', u',');
 }
 } // namespace
 
@@ -73,22 +68,7 @@ bool Field::IsNull() const
 
 QString Field::AsString() const
 {
-    const QVariant v = Value();
-    if (v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return dt.toString(dt.time() == QTime(0, 0) ? u"dd/MM/yyyy"_s : u"dd/MM/yyyy hh:mm:ss"_s);
-    }
-    case QMetaType::QDate: return v.toDate().toString(u"dd/MM/yyyy"_s);
-    case QMetaType::QTime: return v.toTime().toString(u"hh:mm:ss"_s);
-    case QMetaType::Double:
-    case QMetaType::Float: return TextoDeNumero(v.toDouble());
-    case QMetaType::Bool: return v.toBool() ? u"True"_s : u"False"_s;
-    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
-    default: return v.toString();
-    }
+    return DataSetValores::Texto(Value());
 }
 
 qint64 Field::AsLargeInt() const

@@ -146,6 +146,32 @@ QString TextoParaComparar(const QVariant &v, FieldType tipo)
     return DataSetValores::Texto(v);
 }
 
+bool Resultado(const QString &op, int comparacao, bool iguais)
+{
+    if (op == u"="_s)
+        return iguais;
+    if (op == u"<>"_s)
+        return !iguais;
+    if (op == u"<"_s)
+        return comparacao < 0;
+    if (op == u">"_s)
+        return comparacao > 0;
+    if (op == u"<="_s)
+        return comparacao <= 0;
+    return comparacao >= 0;
+}
+
+// A field compared with a value or another field: NULL is equal only to NULL and differs
+// from everything else; it is neither less nor greater than anything.
+bool ComparaCampo(const QString &op, FieldType tipo, const QVariant &a, const QVariant &b, bool semCaixa)
+{
+    if (a.isNull() || b.isNull()) {
+        const bool ambos = a.isNull() && b.isNull();
+        return op == u"="_s ? ambos : (op == u"<>"_s && !ambos);
+    }
+    return Resultado(op, DataSetValores::Compara(tipo, a, b, semCaixa), DataSetValores::Iguais(tipo, a, b, semCaixa));
+}
+
 std::unique_ptr<No> Folha(No::Tipo tipo)
 {
     auto no = std::make_unique<No>();
@@ -394,23 +420,6 @@ private:
         return no;
     }
 
-public:
-    static bool Resultado(const QString &op, int comparacao, bool iguais)
-    {
-        if (op == u"="_s)
-            return iguais;
-        if (op == u"<>"_s)
-            return !iguais;
-        if (op == u"<"_s)
-            return comparacao < 0;
-        if (op == u">"_s)
-            return comparacao > 0;
-        if (op == u"<="_s)
-            return comparacao <= 0;
-        return comparacao >= 0;
-    }
-
-private:
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
     const TFiltroExpressao::Resolvedor &m_campos;
@@ -457,20 +466,9 @@ bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
         const auto dir = DataSetValores::Converte(tipo, linha[std::size_t(no.campoDireito)]);
         if (!esq || !dir)
             return false;
-        if (esq->isNull() || dir->isNull()) {
-            const bool ambos = esq->isNull() && dir->isNull();
-            return no.op == u"="_s ? ambos : (no.op == u"<>"_s && !ambos);
-        }
-        return Analisador::Resultado(no.op, DataSetValores::Compara(tipo, *esq, *dir, semCaixa),
-                                     DataSetValores::Iguais(tipo, *esq, *dir, semCaixa));
+        return ComparaCampo(no.op, tipo, *esq, *dir, semCaixa);
     }
-    case No::Tipo::Compara:
-        if (v.isNull() || no.valor.isNull()) {
-            const bool ambos = v.isNull() && no.valor.isNull();
-            return no.op == u"="_s ? ambos : (no.op == u"<>"_s && !ambos);
-        }
-        return Analisador::Resultado(no.op, DataSetValores::Compara(no.tipoCampo, v, no.valor, semCaixa),
-                                     DataSetValores::Iguais(no.tipoCampo, v, no.valor, semCaixa));
+    case No::Tipo::Compara: return ComparaCampo(no.op, no.tipoCampo, v, no.valor, semCaixa);
     default: return false;
     }
 }

@@ -311,8 +311,7 @@ QSqlQuery &Query::Executa()
     if (!ok) {
         const QString erro = q.lastError().text().trimmed();
         DescartaQsql();
-        m_conexao->ReportError(SQLText(), erro);
-        throw EDatabaseError(u"Erro no banco de dados.\n"_s + erro);
+        m_conexao->Falha(SQLText(), u"Erro no banco de dados."_s, erro);
     }
     return q;
 }

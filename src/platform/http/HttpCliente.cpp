@@ -1,27 +1,10 @@
 #include "HttpCliente.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "Curl.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-struct Livre
-{
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-template<typename T>
-using Ptr = std::unique_ptr<T, Livre>;
-
-void IniciarCurl()
-{
-    static std::once_flag uma;
-    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 size_t Recebe(char *dados, size_t tamanho, size_t n, void *destino)
 {
     static_cast<QByteArray *>(destino)->append(dados, qsizetype(tamanho * n));
@@ -74,14 +57,8 @@ void Define(CURL *c, CURLoption opcao, const QByteArray &valor)
 
 void ConfigurarTls(CURL *c, const THttpConfig &config)
 {
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_SSLVERSION,
-                     config.VersaoMinima == TVersaoTLS::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
-    if (!config.ArquivoCA.isEmpty()) {
-        Define(c, CURLOPT_CAINFO, config.ArquivoCA.toLocal8Bit());
-        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-    }
+    VerificaServidorCurl(c, config.ArquivoCA,
+                         config.VersaoMinima == TVersaoTLS::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
     if (!config.CertificadoClientePem.isEmpty()) {
         curl_blob cert{const_cast<char *>(config.CertificadoClientePem.constData()),
                        size_t(config.CertificadoClientePem.size()), CURL_BLOB_COPY};
@@ -113,8 +90,7 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
                              const THttpConfig &config, bool validarStatus)
 {
-    IniciarCurl();
-    Ptr<CURL> c(curl_easy_init());
+    const CurlPtr c = NovoCurl();
     if (!c)
         throw EHttpException(u"Não foi possível iniciar o cliente HTTP."_s, 12030);
     THttpResposta resposta;
@@ -148,7 +124,7 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
     ConfigurarTls(c.get(), config);
     ConfigurarProxy(c.get(), config);
 
-    Ptr<curl_slist> lista;
+    CurlListaPtr lista;
     // libcurl would add "Expect: 100-continue" to larger posts; the services do not use it.
     lista.reset(curl_slist_append(lista.release(), "Expect:"));
     for (const auto &[nome, valor] : cabecalhos)

@@ -1,5 +1,7 @@
 #include "Email.h"
 
+#include "http/Curl.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -8,17 +10,9 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
-#include <curl/curl.h>
-
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-struct CurlFree { void operator()(CURL *c) const { curl_easy_cleanup(c); } };
-struct SlistFree { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
-using CurlPtr = std::unique_ptr<CURL, CurlFree>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 
 QMutex g_desviosMutex;
 QHash<int, int> g_desvios;
@@ -145,7 +139,7 @@ QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data)
 void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
 {
     const QByteArray mensagem = MontaMensagemMime(email);
-    CurlPtr curl(curl_easy_init());
+    const CurlPtr curl = NovoCurl();
     if (!curl)
         throw Exception(u"Erro ao iniciar o envio de e-mail"_s);
     CURL *c = curl.get();
@@ -159,14 +153,7 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     Confere(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(config.tempoLimiteMs)), "TIMEOUT");
     if (config.seguranca == TSegurancaSmtp::StartTls)
         Confere(curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL)), "USE_SSL");
-    Confere(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "SSL_VERIFYPEER");
-    Confere(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "SSL_VERIFYHOST");
-    Confere(curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2)), "SSLVERSION");
-    const QByteArray ca = config.arquivoCA.toUtf8();
-    if (!ca.isEmpty()) {
-        Confere(curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData()), "CAINFO");
-        Confere(curl_easy_setopt(c, CURLOPT_CAPATH, nullptr), "CAPATH");
-    }
+    Confere(VerificaServidorCurl(c, config.arquivoCA, CURL_SSLVERSION_TLSv1_2), "TLS");
     const QByteArray usuario = config.usuario.toUtf8();
     const QByteArray senha = config.senha.toUtf8();
     if (!usuario.isEmpty()) {
@@ -178,11 +165,11 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     curl_slist *bruta = nullptr;
     for (const QString &r : email.para + email.copia)
         bruta = curl_slist_append(bruta, ("<" + r.toUtf8() + ">").constData());
-    SlistPtr destinatarios(bruta);
+    CurlListaPtr destinatarios(bruta);
     if (!destinatarios)
         throw Exception(u"O e-mail não tem destinatário"_s);
     Confere(curl_easy_setopt(c, CURLOPT_MAIL_RCPT, destinatarios.get()), "MAIL_RCPT");
-    SlistPtr desvio;
+    CurlListaPtr desvio;
     {
         QMutexLocker trava(&g_desviosMutex);
         if (const int real = g_desvios.value(config.porta); real > 0) {

@@ -113,6 +113,15 @@ void RegistrarIds(xmlDoc *doc, xmlNode *no, const QByteArray &atributo)
     }
 }
 
+// "#value" of the element's identifier attribute; empty when it has none.
+QByteArray ReferenciaDoElemento(xmlNode *no, const QByteArray &atributo)
+{
+    xmlChar *id = xmlGetProp(no, BAD_CAST atributo.constData());
+    const QByteArray valor = id ? QByteArray(reinterpret_cast<char *>(id)) : QByteArray();
+    xmlFree(id);
+    return valor.isEmpty() ? QByteArray() : "#" + valor;
+}
+
 void ColetaAssinaturas(xmlNode *no, std::vector<xmlNode *> &lista)
 {
     for (xmlNode *n = no; n; n = n->next) {
@@ -212,10 +221,7 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     xmlNode *inf = infElemento.isEmpty() ? raiz : Procura(raiz, infElemento);
     if (!inf)
         throw ESSLException(u"Elemento a assinar não encontrado: %1"_s.arg(infElemento));
-    xmlChar *id = xmlGetProp(inf, BAD_CAST atributo.constData());
-    const QByteArray valorId = id ? QByteArray(reinterpret_cast<char *>(id)) : QByteArray();
-    xmlFree(id);
-    const QByteArray uri = valorId.isEmpty() ? QByteArray() : "#" + valorId;
+    const QByteArray uri = ReferenciaDoElemento(inf, atributo);
     xmlNode *pai = docElemento.isEmpty() ? raiz : Procura(raiz, docElemento);
     if (!pai)
         throw ESSLException(u"Elemento do documento não encontrado: %1"_s.arg(docElemento));
@@ -248,15 +254,13 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         return false;
     }
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
-    RegistrarIds(doc.get(), raiz, (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8());
+    const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
+    RegistrarIds(doc.get(), raiz, atributo);
 
     QByteArray idProcurado;
     if (!infElemento.isEmpty()) {
-        if (xmlNode *inf = Procura(raiz, infElemento)) {
-            xmlChar *id = xmlGetProp(inf, BAD_CAST(atributoId.isEmpty() ? "Id" : atributoId.toUtf8().constData()));
-            idProcurado = id ? "#" + QByteArray(reinterpret_cast<char *>(id)) : QByteArray();
-            xmlFree(id);
-        }
+        if (xmlNode *inf = Procura(raiz, infElemento))
+            idProcurado = ReferenciaDoElemento(inf, atributo);
     }
 
     xmlSecKeysMngr *gerente = GerenteVerificacao();

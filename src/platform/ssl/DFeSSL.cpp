@@ -2,6 +2,7 @@
 
 #include "AssinaturaXml.h"
 #include "RepositorioCertificados.h"
+#include "util/FiltroTexto.h"
 #include "util/ValidadorDocumento.h"
 
 #include <QFile>
@@ -29,15 +30,6 @@ void JuntaErro(void *destino, xmlError *erro)
 {
     if (erro && erro->message)
         static_cast<QStringList *>(destino)->append(QString::fromUtf8(erro->message).trimmed());
-}
-
-QString SoLetrasDigitos(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto)
-        if (c.isLetterOrNumber() && c.unicode() < 128)
-            r += c.toUpper();
-    return r;
 }
 
 const char *NomeDigest(TSSLDgstFacade d)
@@ -184,10 +176,10 @@ bool TDFeSSL::Validar(const QString &xml, const QString &arquivoSchema, QString 
 
 void TDFeSSL::ValidarCNPJCertificado(const QString &cnpjDocumento)
 {
-    const QString doc = SoLetrasDigitos(cnpjDocumento);
+    const QString doc = SomenteLetrasENumeros(cnpjDocumento).toUpper();
     if (doc.size() != 14)
         return;
-    const QString cert = SoLetrasDigitos(CertCNPJ());
+    const QString cert = SomenteLetrasENumeros(CertCNPJ()).toUpper();
     if (cert.size() != 14)
         return;
     const QString erro = ValidarDocumento(docCNPJ, doc);

@@ -11,7 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kSecao = u"Senhas"_s;
+
+// A serial number that names a file inside the store folder.
+bool SerieSegura(const QString &serie)
+{
+    return !serie.isEmpty() && !serie.contains(u'/') && !serie.contains(u".."_s);
 }
+} // namespace
 
 TRepositorioCertificados::TRepositorioCertificados(const QString &pasta)
     : m_pasta(pasta.isEmpty() ? CaminhoBase(u"Certificados"_s) : pasta)
@@ -52,7 +58,7 @@ TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, cons
 std::unique_ptr<TCertificado> TRepositorioCertificados::Localizar(const QString &numeroSerie) const
 {
     const QString serie = NormalizarSerie(numeroSerie);
-    if (serie.isEmpty() || serie.contains(u'/') || serie.contains(u".."_s))
+    if (!SerieSegura(serie))
         return nullptr;
     QFile arquivo(QDir(m_pasta).filePath(serie + u".pfx"_s));
     if (!arquivo.exists())
@@ -82,7 +88,7 @@ QList<TDadosCertificado> TRepositorioCertificados::Listar() const
 void TRepositorioCertificados::Remover(const QString &numeroSerie)
 {
     const QString serie = NormalizarSerie(numeroSerie);
-    if (serie.isEmpty() || serie.contains(u'/') || serie.contains(u".."_s))
+    if (!SerieSegura(serie))
         return;
     QFile::remove(QDir(m_pasta).filePath(serie + u".pfx"_s));
     IniFile senhas(ArquivoSenhas());

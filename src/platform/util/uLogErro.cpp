@@ -110,7 +110,7 @@ void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &F
 
     const QString carimbo = DataHora();
     QString entrada = Separador + u"\r\n"_s;
-    entrada += Linha(u"Data / Hora"_s, DataHora());
+    entrada += Linha(u"Data / Hora"_s, carimbo);
     if (Preenchido(Modulo))
         entrada += Linha(u"Modulo"_s, Modulo);
     if (Preenchido(Tabela))
