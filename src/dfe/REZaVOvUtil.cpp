@@ -39,11 +39,6 @@ int InteiroOuZero(const QString &texto)
     const int valor = texto.toInt(&ok);
     return ok ? valor : 0;
 }
-
-bool SoDigitos(const QString &texto)
-{
-    return !texto.isEmpty() && SomenteNumeros(texto) == texto;
-}
 } // namespace
 
 QString MontarChaveDFe(int codigoUF, TDateTime emissao, const QString &cnpjCpf, int serie,

@@ -104,12 +104,6 @@ bool LeDecimal(const QVariant &valor, double &numero)
     return true;
 }
 
-
-bool SoDigitos(const QString &texto)
-{
-    return !texto.isEmpty() && SomenteNumeros(texto) == texto;
-}
-
 struct Campo
 {
     QString texto;

@@ -20,11 +20,6 @@ TDMListaBancos *DMListaBancos = nullptr;
 namespace {
 std::function<QDate()> g_hoje;
 
-QString LiteralSql(const QString &texto)
-{
-    return u'\'' + EscapaTextoSQL(texto, true) + u'\'';
-}
-
 void ConfiguraServidor(Connection &conexao, const TConfiguracaoBanco &cfg)
 {
     conexao.SetServer(cfg.host);
@@ -115,8 +110,8 @@ QString RotuloEmpresa(int codEmitente, const QString &razaoSocial)
 
 QString SelectEmpresa(const QString &rotulo, const QString &banco)
 {
-    return u" select cast("_s + LiteralSql(rotulo) + u" as varchar(100)) as empresa,"_s + u"cast("_s
-           + LiteralSql(banco) + u" as varchar(100)) as banco"_s;
+    return u" select cast("_s + LiteralTextoSQL(rotulo, true) + u" as varchar(100)) as empresa,"_s + u"cast("_s
+           + LiteralTextoSQL(banco, true) + u" as varchar(100)) as banco"_s;
 }
 
 std::optional<int> CarregaListaBancos()

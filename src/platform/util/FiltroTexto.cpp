@@ -114,6 +114,14 @@ QString SomenteNumeros(const QString &texto)
     return saida;
 }
 
+bool SoDigitos(const QString &texto)
+{
+    for (const QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !texto.isEmpty();
+}
+
 QString SomenteLetrasENumeros(const QString &texto)
 {
     QString saida;

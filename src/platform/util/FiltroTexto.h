@@ -18,5 +18,8 @@ QString FiltrarLatin1(const QString &texto);
 // Only the digits 0-9 of the text, in order.
 QString SomenteNumeros(const QString &texto);
 
+// True when the text is not empty and holds only the digits 0-9.
+bool SoDigitos(const QString &texto);
+
 // Only the letters A-Z, a-z and the digits 0-9 of the text, in order.
 QString SomenteLetrasENumeros(const QString &texto);

@@ -19,14 +19,6 @@ QString Limpa(const QString &texto, bool tiraBrancos)
     return s;
 }
 
-bool SoDigitos(const QString &s)
-{
-    for (const QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return !s.isEmpty();
-}
-
 int Digito(const QString &s, qsizetype i)
 {
     return s.at(i).unicode() - u'0';
