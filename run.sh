@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$PWD
-. scripts/db-common.sh
 
 scripts/install-deps.sh
+# After the install: it looks for the PostgreSQL binaries.
+. scripts/db-common.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 

@@ -122,12 +122,6 @@ bool ExecutaMostrandoErro(const std::function<void()> &acao)
     return false;
 }
 
-bool TLigacaoCampo::Editando() const
-{
-    const TDataSetState estado = m_fonte ? m_fonte->State() : TDataSetState::Inactive;
-    return estado == TDataSetState::Edit || estado == TDataSetState::Insert;
-}
-
 TValidadorCaracteres::TValidadorCaracteres(const QString &permitidos, QObject *parent)
     : QValidator(parent), m_permitidos(permitidos)
 {

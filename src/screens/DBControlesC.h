@@ -87,7 +87,6 @@ public:
     // For a control about to change its field: true when the dataset is (now) in edit or
     // insert state. Throws what the dataset's Edit throws.
     bool Edita();
-    bool Editando() const;
     // Edita() for a control that was just typed into, from Qt's event loop: an error is shown
     // and answers false (the control then shows the field again). True for a control that is
     // bound to no field.

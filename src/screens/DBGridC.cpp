@@ -129,10 +129,8 @@ void TDBGridC::LinhaMudou(const QModelIndex &atual)
 
 void TDBGridC::LimparTitulos()
 {
-    for (int i = 0; i < int(Columns().size()); ++i) {
-        QString caption = Columns()[std::size_t(i)].Caption;
-        m_modelo->AlteraTitulo(i, caption.remove(kSeta).remove(kSetaDesc), {});
-    }
+    for (int i = 0; i < int(Columns().size()); ++i)
+        m_modelo->AlteraTitulo(i, RotuloLimpo(Columns()[std::size_t(i)].Caption), {});
 }
 
 void TDBGridC::TitleClick(int indice)
@@ -220,8 +218,7 @@ void TDBGridC::ExecutaMarcador(Qt::MouseButton botao)
     for (const QString &nome : _11CampoMarcador.split(u',')) {
         if (nome != campoSelecionado)
             continue;
-        if (ds->State() != TDataSetState::Edit && ds->State() != TDataSetState::Insert)
-            ds->Edit();
+        ds->Edit();   // nothing when already editing
         TField &campo = ds->FieldByName(nome);
         campo.SetAsBoolean(!(!campo.IsNull() && campo.AsBoolean()));
     }

@@ -1,6 +1,7 @@
 #include "uPaginacao.h"
 
 #include "DBControlesC.h"
+#include "qxFuncoesTexto.h"
 
 #include "db/ClausulasSql.h"
 #include "db/Connection.h"
@@ -21,11 +22,7 @@ const QString kEntre = u"Entre"_s;
 
 QString Aspas(const QString &valor, bool mysql)
 {
-    QString texto = valor;
-    if (mysql)
-        texto.replace(u'\\', u"\\\\"_s);
-    texto.replace(u'\'', u"''"_s);
-    return u'\'' + texto + u'\'';
+    return u'\'' + EscapaTextoSQL(valor, !mysql) + u'\'';
 }
 
 // A whole or decimal number as typed in Brazil ("10", "-3", "10,5"), in SQL form; empty when

@@ -1,50 +1,19 @@
 #include "ServidorSmtpFalso.h"
 
 #include "PkiTeste.h"
+#include "TlsTeste.h"
 
-
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
+#include <cstring>
 
 namespace {
 struct SslCtxFree { void operator()(SSL_CTX *c) const { SSL_CTX_free(c); } };
 struct SslFree { void operator()(SSL *s) const { SSL_free(s); } };
-struct PkeyFree { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct X509Free { void operator()(X509 *x) const { X509_free(x); } };
-struct BioFree { void operator()(BIO *b) const { BIO_free(b); } };
-
-void Exige(bool ok, const char *passo)
-{
-    if (!ok)
-        throw std::runtime_error(std::string("servidor SMTP falso: ") + passo);
-}
-
-int Escuta(int &porta)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    Exige(s >= 0, "socket");
-    const int um = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Exige(::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0, "bind");
-    Exige(::listen(s, 8) == 0, "listen");
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    porta = ntohs(a.sin_port);
-    return s;
-}
 
 // One side of the conversation, plain or TLS.
 class Canal
@@ -155,28 +124,17 @@ struct TServidorSmtpFalso::Private
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx;
     int escutaPlana = -1;
     int escutaTls = -1;
-
-    // The test PKI's server certificate for 127.0.0.1.
-    void CriaContexto()
-    {
-        const TPkiTeste &pki = TPkiTeste::Instancia();
-        std::unique_ptr<BIO, BioFree> bioCert(BIO_new_mem_buf(pki.ServidorCertPem.constData(), int(pki.ServidorCertPem.size())));
-        std::unique_ptr<BIO, BioFree> bioChave(BIO_new_mem_buf(pki.ServidorChavePem.constData(), int(pki.ServidorChavePem.size())));
-        std::unique_ptr<X509, X509Free> cert(PEM_read_bio_X509(bioCert.get(), nullptr, nullptr, nullptr));
-        std::unique_ptr<EVP_PKEY, PkeyFree> chave(PEM_read_bio_PrivateKey(bioChave.get(), nullptr, nullptr, nullptr));
-        ctx.reset(SSL_CTX_new(TLS_server_method()));
-        Exige(cert && chave && ctx && SSL_CTX_use_certificate(ctx.get(), cert.get()) == 1
-                  && SSL_CTX_use_PrivateKey(ctx.get(), chave.get()) == 1, "contexto TLS");
-    }
 };
 
 TServidorSmtpFalso::TServidorSmtpFalso() : TServidorSmtpFalso(TOpcoes{}) {}
 
 TServidorSmtpFalso::TServidorSmtpFalso(const TOpcoes &opcoes) : d(std::make_unique<Private>()), m_opcoes(opcoes)
 {
-    d->CriaContexto();
-    d->escutaPlana = Escuta(m_portaPlana);
-    d->escutaTls = Escuta(m_portaTls);
+    // The test PKI's server certificate for 127.0.0.1.
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    d->ctx.reset(ContextoServidorTls(pki.ServidorCertPem, pki.ServidorChavePem));
+    d->escutaPlana = EscutaLocal(m_portaPlana);
+    d->escutaTls = EscutaLocal(m_portaTls);
     m_thread = std::thread([this] { Laco(); });
 }
 

@@ -1,15 +1,12 @@
 #include "ServidorSoapFalso.h"
 
 #include "PkiTeste.h"
+#include "TlsTeste.h"
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -23,23 +20,6 @@ void Exige(bool ok, const char *passo)
 {
     if (!ok)
         throw std::runtime_error(std::string("servidor SOAP falso: ") + passo);
-}
-
-void CarregaPem(SSL_CTX *ctx, const QByteArray &certPem, const QByteArray &chavePem)
-{
-    BIO *bio = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
-    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    Exige(cert && SSL_CTX_use_certificate(ctx, cert) == 1, "certificado do servidor");
-    X509_free(cert);
-    while (X509 *cadeia = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
-        SSL_CTX_add_extra_chain_cert(ctx, cadeia);   // the context takes it
-    ERR_clear_error();
-    BIO_free(bio);
-    bio = BIO_new_mem_buf(chavePem.constData(), int(chavePem.size()));
-    EVP_PKEY *chave = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-    Exige(chave && SSL_CTX_use_PrivateKey(ctx, chave) == 1, "chave do servidor");
-    EVP_PKEY_free(chave);
-    BIO_free(bio);
 }
 
 QString Subject(SSL *ssl)
@@ -137,31 +117,15 @@ TServidorSoapFalso::TServidorSoapFalso() : TServidorSoapFalso(TOpcoes{}) {}
 TServidorSoapFalso::TServidorSoapFalso(const TOpcoes &opcoes) : d(std::make_unique<Private>()), m_opcoes(opcoes)
 {
     const TPkiTeste &pki = TPkiTeste::Instancia();
-    d->ctx = SSL_CTX_new(TLS_server_method());
-    Exige(d->ctx, "contexto TLS");
+    d->ctx = opcoes.CertificadoDeOutraCA ? ContextoServidorTls(pki.ServidorOutraCertPem, pki.ServidorOutraChavePem)
+                                         : ContextoServidorTls(pki.ServidorCertPem, pki.ServidorChavePem);
     SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
-    if (opcoes.CertificadoDeOutraCA)
-        CarregaPem(d->ctx, pki.ServidorOutraCertPem, pki.ServidorOutraChavePem);
-    else
-        CarregaPem(d->ctx, pki.ServidorCertPem, pki.ServidorChavePem);
     if (opcoes.ExigirCertificadoCliente) {
         Exige(SSL_CTX_load_verify_locations(d->ctx, pki.ArquivoCA.toLocal8Bit().constData(), nullptr) == 1,
               "CA dos clientes");
         SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
-
-    d->escuta = ::socket(AF_INET, SOCK_STREAM, 0);
-    Exige(d->escuta >= 0, "socket");
-    const int um = 1;
-    setsockopt(d->escuta, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Exige(::bind(d->escuta, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) == 0, "bind");
-    Exige(::listen(d->escuta, 16) == 0, "listen");
-    socklen_t tamanho = sizeof endereco;
-    getsockname(d->escuta, reinterpret_cast<sockaddr *>(&endereco), &tamanho);
-    m_porta = ntohs(endereco.sin_port);
+    d->escuta = EscutaLocal(m_porta);
     m_thread = std::thread([this] { Laco(); });
 }
 
