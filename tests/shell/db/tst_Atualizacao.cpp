@@ -6,6 +6,8 @@
 #include "util/uLogErro.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QWidget>
 
 #include <memory>
@@ -136,5 +138,21 @@ TEST(ScriptsAtualizacao, NumeradosDesdeUmSemBuracos)
         EXPECT_EQ(scripts[i].numero, i + 1) << scripts[i].nome.toStdString();
         EXPECT_FALSE(scripts[i].sql.trimmed().isEmpty()) << scripts[i].nome.toStdString();
     }
+}
+
+// The test databases are built from the folder; the program runs its built-in copy.
+TEST(ScriptsAtualizacao, SaoOsArquivosDaPastaDeScripts)
+{
+    const QDir pasta(QStringLiteral(PANDRIVEL_TESTS_DIR "/../resources/sql"));
+    const QStringList arquivos = pasta.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(arquivos.isEmpty());
+    QStringList embutidos;
+    for (const TScriptAtualizacao &script : ScriptsAtualizacao()) {
+        embutidos << script.nome;
+        QFile arquivo(pasta.filePath(script.nome));
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << script.nome.toStdString();
+        EXPECT_EQ(script.sql, QString::fromUtf8(arquivo.readAll())) << script.nome.toStdString();
+    }
+    EXPECT_EQ(embutidos, arquivos);
 }
 } // namespace
