@@ -8,6 +8,7 @@ here=$PWD
 scripts/install-deps.sh
 # After the install: it looks for the PostgreSQL binaries.
 . scripts/db-common.sh
+. scripts/ccache-env.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 

@@ -4,17 +4,28 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh || exit 1
-
 t0=$(date +%s)
+scripts/install-deps.sh || exit 1
+t1=$(date +%s)
+
+. scripts/ccache-env.sh
+ccache -z >/dev/null 2>&1
 cmake --preset dev >/dev/null || exit 1
 cmake --build --preset dev || exit 1
-t1=$(date +%s)
-echo "Compilação: $((t1 - t0)) s"
+t2=$(date +%s)
 
 servers=$(mktemp -d /tmp/pandrivel-test.XXXXXX)
-cleanup() { scripts/test-servers.sh stop "$servers"; }
-trap cleanup EXIT
+summary() {
+  local t3
+  t3=$(date +%s)
+  scripts/test-servers.sh stop "$servers"
+  echo "Instalação: $((t1 - t0)) s; compilação: $((t2 - t1)) s; testes: $((t3 - t2)) s"
+  ccache --print-stats 2>/dev/null | awk -F'\t' '
+    $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
+    $1 == "cache_miss" { miss = $2 }
+    END { if (hit + miss > 0) printf "ccache: %d de %d compilações no cache (%.1f%%)\n", hit, hit + miss, 100 * hit / (hit + miss) }'
+}
+trap summary EXIT
 scripts/test-servers.sh start "$servers" || exit 1
 # shellcheck disable=SC1091
 . "$servers/env"
@@ -25,7 +36,3 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
 ctest --preset dev -j "$(nproc)" "$@"
-status=$?
-t2=$(date +%s)
-echo "Testes: $((t2 - t1)) s"
-exit $status

@@ -62,9 +62,14 @@ function(add_layer_tests layer)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${layer} testsupport)
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${layer}")
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-      PROPERTIES LABELS ${label} ENVIRONMENT "PANDRIVEL_TEST_LABEL=${label}"
-      DISCOVERY_TIMEOUT 120)
+    # A few processes per program, not one per case: GoogleTest's own sharding splits the
+    # cases, and each shard is a process of its own (its own throwaway databases).
+    foreach(shard RANGE 1 ${PANDRIVEL_TEST_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${target}/${shard} COMMAND ${target})
+      set_tests_properties(${target}/${shard} PROPERTIES
+        LABELS ${label}
+        ENVIRONMENT "PANDRIVEL_TEST_LABEL=${label};GTEST_TOTAL_SHARDS=${PANDRIVEL_TEST_SHARDS};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1;GTEST_COLOR=no")
+    endforeach()
   endforeach()
 endfunction()

@@ -1,5 +1,7 @@
 #include "BancoTeste.h"
 
+#include "TestSupport.h"
+
 #include "Exception.h"
 #include "db/ScriptSql.h"
 
@@ -63,7 +65,7 @@ struct ScriptEsquema
 
 QList<ScriptEsquema> ScriptsEsquema()
 {
-    QDir pasta(QStringLiteral(PANDRIVEL_TESTS_DIR "/../resources/sql"));
+    QDir pasta(PastaTestes() + QStringLiteral("/../resources/sql"));
     QList<ScriptEsquema> scripts;
     for (const QString &nome : pasta.entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
         QFile arquivo(pasta.filePath(nome));

@@ -24,6 +24,11 @@ QString PastaSchemasMDFe()
     return QDir::cleanPath(env.isEmpty() ? QStringLiteral(PANDRIVEL_SCHEMAS_DIR) : env);
 }
 
+QString PastaTestes()
+{
+    return QStringLiteral(PANDRIVEL_TESTS_DIR);
+}
+
 QByteArray LeArquivo(const QString &caminho)
 {
     QFile arquivo(caminho);

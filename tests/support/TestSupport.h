@@ -38,6 +38,8 @@ QString PastaBaseTeste();
 // Where the official MDF-e schemas are: PANDRIVEL_SCHEMAS when set, otherwise the shared
 // folder beside the repository.
 QString PastaSchemasMDFe();
+// The tests folder of the source tree (test data lives under it).
+QString PastaTestes();
 
 // Bytes of a file, for golden comparisons; fails the test when it cannot be read.
 QByteArray LeArquivo(const QString &caminho);

@@ -26,7 +26,7 @@ std::unique_ptr<TComponenteTeste> ComFixture()
 {
     auto c = ComLista(u"Fixture"_s);
     c->Configuracoes().Arquivos().SetIniServicos(
-        QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/dfe/unit/data/servicos/redirecionamentos.ini"_s);
+        PastaTestes() + u"/dfe/unit/data/servicos/redirecionamentos.ini"_s);
     return c;
 }
 

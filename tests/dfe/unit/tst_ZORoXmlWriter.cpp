@@ -192,7 +192,7 @@ TEST(TZORoXmlWriter, EsqueletoDaAssinatura)
 {
     TWriterTeste writer;
     writer.Document().SetRoot(writer.GerarSignature(AssinaturaDeTeste()));
-    const QByteArray esperado = LeArquivo(QStringLiteral(PANDRIVEL_TESTS_DIR "/dfe/unit/data/assinatura/esperado.xml"));
+    const QByteArray esperado = LeArquivo(PastaTestes() + u"/dfe/unit/data/assinatura/esperado.xml"_s);
     ASSERT_FALSE(CanonicoXml(esperado).isEmpty());
     EXPECT_EQ(CanonicoXml(writer.Document().Xml()), CanonicoXml(esperado));
     // The tree itself, not only its text, is in the signature namespace.

@@ -86,7 +86,7 @@ TEST_P(IniPorLocale, XmlLidoIgualEmQualquerLocale)
     TMDFe m;
     TMDFeXmlReader leitor(&m);
     leitor.SetArquivo(
-        QString::fromUtf8(LeArquivo(u"%1/mdfe/data/reader/rodo-outro-sistema.xml"_s.arg(PANDRIVEL_TESTS_DIR))));
+        QString::fromUtf8(LeArquivo(u"%1/mdfe/data/reader/rodo-outro-sistema.xml"_s.arg(PastaTestes()))));
     ASSERT_TRUE(leitor.LerXml());
     EXPECT_EQ(m.infMDFe.versao, 3.0);
     EXPECT_EQ(m.rodo.infANTT.valePed.disp[0].vValePed, 1234.56);

@@ -258,7 +258,7 @@ const char *NomeModal(ModalTeste modal)
 
 QString IniEsperado(ModalTeste modal)
 {
-    const QString pasta = u"%1/mdfe/data/ini/"_s.arg(PANDRIVEL_TESTS_DIR);
+    const QString pasta = u"%1/mdfe/data/ini/"_s.arg(PastaTestes());
     const QString comum = QString::fromUtf8(LeArquivo(pasta + u"comum.ini"_s));
     const QString modalIni = QString::fromUtf8(LeArquivo(pasta + QString::fromLatin1(NomeModal(modal)) + u".ini"_s));
     // The common sections around the modal's own: header, modal, then documents

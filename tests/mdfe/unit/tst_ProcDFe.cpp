@@ -15,7 +15,7 @@ const QString kInicioGrupo = u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/
 
 QString Dados(const QString &nome)
 {
-    return QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/mdfe/unit/data/procdfe/"_s + nome;
+    return PastaTestes() + u"/mdfe/unit/data/procdfe/"_s + nome;
 }
 
 QString TextoDe(const QString &nome)

@@ -11,7 +11,7 @@ namespace {
 
 QString Fixture(const QString &nome)
 {
-    return QString::fromUtf8(LeArquivo(u"%1/mdfe/data/reader/%2"_s.arg(PANDRIVEL_TESTS_DIR, nome)));
+    return QString::fromUtf8(LeArquivo(u"%1/mdfe/data/reader/%2"_s.arg(PastaTestes(), nome)));
 }
 
 void Le(TMDFe &mdfe, const QString &xml)

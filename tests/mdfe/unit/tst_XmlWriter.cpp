@@ -72,7 +72,7 @@ TEST_F(XmlWriterTest, DocumentoProcessadoIgualAoEsperado)
 
     const QByteArray xml = Gera(writer);
     const QByteArray esperado =
-        LeArquivo(QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/mdfe/data/aereo_processado/esperado.xml"_s);
+        LeArquivo(PastaTestes() + u"/mdfe/data/aereo_processado/esperado.xml"_s);
     EXPECT_EQ(CanonicoXml(xml), CanonicoXml(esperado));
     EXPECT_EQ(writer.ListaDeAlertas(), QStringList());
 }

@@ -36,7 +36,7 @@ TEST(FiltroTexto, DigitosELetras)
 
 TTabelaMunicipios TabelaDeTeste()
 {
-    QFile arquivo(QStringLiteral(PANDRIVEL_TESTS_DIR "/platform/unit/data/municipios.csv"));
+    QFile arquivo(PastaTestes() + u"/platform/unit/data/municipios.csv"_s);
     EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
     return TTabelaMunicipios::DeCsv(arquivo.readAll());
 }

@@ -143,7 +143,7 @@ TEST(ScriptsAtualizacao, NumeradosDesdeUmSemBuracos)
 // The test databases are built from the folder; the program runs its built-in copy.
 TEST(ScriptsAtualizacao, SaoOsArquivosDaPastaDeScripts)
 {
-    const QDir pasta(QStringLiteral(PANDRIVEL_TESTS_DIR "/../resources/sql"));
+    const QDir pasta(PastaTestes() + u"/../resources/sql"_s);
     const QStringList arquivos = pasta.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
     ASSERT_FALSE(arquivos.isEmpty());
     QStringList embutidos;

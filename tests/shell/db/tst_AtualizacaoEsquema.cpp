@@ -21,7 +21,7 @@ QStringList LinhasDoArquivo(const QString &caminho)
 
 QString Dados(const QString &nome)
 {
-    return QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/shell/db/data/"_s + nome;
+    return PastaTestes() + u"/shell/db/data/"_s + nome;
 }
 
 QStringList Ordenada(QStringList l)
@@ -149,7 +149,7 @@ TEST_F(EsquemaAtualizado, ReferenciasComSuasRegrasDeExclusao)
 
 TEST_F(EsquemaAtualizado, MunicipiosDoIbgeComRegiao)
 {
-    QStringList csv = LinhasDoArquivo(QStringLiteral(PANDRIVEL_TESTS_DIR) + u"/../resources/municipios.csv"_s);
+    QStringList csv = LinhasDoArquivo(PastaTestes() + u"/../resources/municipios.csv"_s);
     ASSERT_EQ(csv.takeFirst(), u"codigo;nome;uf"_s);
     ASSERT_EQ(csv.size(), 5570);
     QStringList tabela = Linhas(Db(), u"SELECT codigomunicipio || ';' || nomecidade || ';' || uf FROM cidade ORDER BY codigomunicipio"_s);

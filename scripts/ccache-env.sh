@@ -1,0 +1,7 @@
+# Sourced by test.sh and run.sh: compiler-cache settings that let a clone in another folder
+# reuse what this one compiled. The caller is in the source root.
+export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=1
+# Precompiled headers are cacheable only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
