@@ -179,10 +179,8 @@ void TDBGridC::OrdenaNoDataSet(int indice)
 
 void TDBGridC::OrdenaNoPager(int indice)
 {
-    DataSet *ds = GetDataSource() ? GetDataSource()->GetDataSet() : nullptr;
     const TColumn &coluna = Columns()[std::size_t(indice)];
-    const TField *campo = ds ? ds->FindField(coluna.FieldName) : nullptr;
-    const QString origem = campo ? campo->Origin() : coluna.FieldName;
+    const QString origem = _Paginacao->OrigemDoCampo(coluna.FieldName);
     const bool desc = _Paginacao->CampoOrdenacao == origem + u" ASC"_s;
     const QString titulo = coluna.Caption + (desc ? kSetaDesc : kSeta);
     m_modelo->AlteraTitulo(indice, titulo, {});

@@ -3,6 +3,7 @@
 #include "DBControlesC.h"
 #include "qxFuncoesTexto.h"
 
+#include "db/AnaliseSql.h"
 #include "db/ClausulasSql.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +77,7 @@ QString CondicaoDoCampo(const TCampoPesquisa &campo, const QString &operador, co
     switch (campo.grupo) {
     case TGrupoCampo::Texto:
         if (operador.isEmpty() || operador == u"Contém"_s)
-            return u" "_s + coluna + u" ilike "_s + Aspas(u'%' + termo + u'%', mysql) + u" "_s;
+            return u" "_s + coluna + (mysql ? u" like "_s : u" ilike "_s) + Aspas(u'%' + termo + u'%', mysql) + u" "_s;
         if (operador == u"Igual"_s)
             return u" "_s + coluna + u" = "_s + Aspas(termo, mysql) + u" "_s;
         return {};
@@ -288,14 +291,50 @@ const std::vector<TCampoPesquisa> &TPaginacao::CamposVisiveis()
     // The fields are read while the query is open and remembered for the steps that run with
     // it closed.
     if (m_query && m_query->Active() && m_query->FieldCount() > 0) {
+        const QStringList origens = LeOrigens();
         m_campos.clear();
         for (int i = 0; i < m_query->FieldCount(); ++i) {
             const TField &campo = m_query->FieldAt(i);
             if (campo.Visible())
-                m_campos.push_back({RotuloLimpo(campo.DisplayLabel()), campo.Origin(), GrupoDoTipo(campo.DataType())});
+                m_campos.push_back({RotuloLimpo(campo.DisplayLabel()), origens.at(i), GrupoDoTipo(campo.DataType())});
         }
     }
     return m_campos;
+}
+
+// The column each field stands for: the origin set on the field, else its item of the
+// statement's select list (by position when the list names every column, else by name),
+// else its name. A result name alone fails in a condition when it is an alias or a column
+// that two joined tables share.
+QStringList TPaginacao::LeOrigens()
+{
+    const QString sql = SqlOriginal.trimmed().isEmpty() ? m_query->SQLText() : SqlOriginal;
+    const std::vector<AnaliseSql::ItemSelecao> itens = AnaliseSql(sql, MySql()).ListaSelecao();
+    const bool porPosicao = qsizetype(itens.size()) == m_query->FieldCount()
+                            && std::none_of(itens.begin(), itens.end(), [](const auto &item) { return item.todas; });
+    QStringList origens;
+    m_origens.clear();
+    for (int i = 0; i < m_query->FieldCount(); ++i) {
+        const TField &campo = m_query->FieldAt(i);
+        QString origem = campo.Options().origin;
+        if (origem.isEmpty() && porPosicao)
+            origem = itens[std::size_t(i)].expressao;
+        for (auto item = itens.begin(); origem.isEmpty() && item != itens.end(); ++item) {
+            if (item->nome.compare(campo.FieldName(), Qt::CaseInsensitive) == 0)
+                origem = item->expressao;
+        }
+        if (origem.isEmpty())
+            origem = campo.FieldName();
+        origens << origem;
+        if (!m_origens.contains(campo.FieldName().toCaseFolded()))
+            m_origens.insert(campo.FieldName().toCaseFolded(), origem);
+    }
+    return origens;
+}
+
+QString TPaginacao::OrigemDoCampo(const QString &campo) const
+{
+    return m_origens.value(campo.toCaseFolded(), campo);
 }
 
 void TPaginacao::PreparaSql()
@@ -334,8 +373,14 @@ void TPaginacao::AbrirLista()
     AplicaPesquisa();
     ContaRegistros();
     m_query->SetSQL(ClausulasSql::DefineOrderBy(m_query->SQLText(), CampoOrdenacao, MySql()));
-    m_query->AddSQL(u"   LIMIT :itenspagina OFFSET( :pagina - 1) * :itenspagina   "_s);
-    m_query->ParamByName(u"pagina"_s).SetValue(PaginaAtual);
+    if (MySql()) {
+        // MySQL takes no expression after LIMIT.
+        m_query->AddSQL(u"   LIMIT :itenspagina OFFSET :inicio   "_s);
+        m_query->ParamByName(u"inicio"_s).SetValue((PaginaAtual - 1) * ItensPorPagina());
+    } else {
+        m_query->AddSQL(u"   LIMIT :itenspagina OFFSET( :pagina - 1) * :itenspagina   "_s);
+        m_query->ParamByName(u"pagina"_s).SetValue(PaginaAtual);
+    }
     m_query->ParamByName(u"itenspagina"_s).SetValue(ItensPorPagina());
     m_query->Open();
     MostraPaginas();

@@ -3,6 +3,7 @@
 #include "db/Param.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -54,7 +55,8 @@ TPaginas CalculaPaginas(int totalRegistros, int paginaAtual, int itensPorPagina)
 // Turns a list query into pages: counts the matching rows, fetches one page with LIMIT and
 // OFFSET ordered by CampoOrdenacao, narrows it by a search, and keeps the page buttons,
 // labels, page-size list and search controls of a screen in step. Everything it is given is
-// borrowed. PostgreSQL only (ilike, LIMIT with expressions).
+// borrowed. Searches and sorts write each field's origin, the column of the statement it stands
+// for (see OrigemDoCampo).
 class TPaginacao : public QObject
 {
     Q_OBJECT
@@ -119,6 +121,9 @@ public:
     void Ir_Ultima();
     // Puts SqlOriginal back into the query.
     void RestoreSqlQuery();
+    // The column of the statement a field of the last open stands for ("c.nomecidade" for
+    // "c.nomecidade AS cidade"), for conditions and ORDER BY; the field name when unknown.
+    QString OrigemDoCampo(const QString &campo) const;
 
     // The handlers of the search controls (the controls call them on a change made by the user).
     void CampoEscolhido();
@@ -132,6 +137,7 @@ private:
     void MostraPaginas();
     void PreencheColunas();
     const std::vector<TCampoPesquisa> &CamposVisiveis();
+    QStringList LeOrigens();
     void PreparaSql();
     void ConheceCampos();
     void VaiParaPagina(int pagina);
@@ -148,4 +154,5 @@ private:
     std::array<QPointer<QPushButton>, 5> m_botoes;
     std::array<int, 5> m_paginasBotoes{};
     std::vector<TCampoPesquisa> m_campos;   // the visible fields of the last open
+    QHash<QString, QString> m_origens;      // case-folded field name -> origin, every field
 };

@@ -1,5 +1,7 @@
 #include "AnaliseSql.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,6 +14,21 @@ bool ParteDeNome(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
 }
+
+// Words after which an expression goes on, so the next word is no alias.
+const QStringList kPedemOperando = {
+    u"AND"_s, u"OR"_s, u"NOT"_s, u"IS"_s, u"IN"_s, u"LIKE"_s, u"ILIKE"_s, u"SIMILAR"_s, u"TO"_s,
+    u"BETWEEN"_s, u"CASE"_s, u"WHEN"_s, u"THEN"_s, u"ELSE"_s, u"DISTINCT"_s, u"ALL"_s, u"ANY"_s,
+    u"SOME"_s, u"EXISTS"_s, u"INTERVAL"_s, u"COLLATE"_s, u"ZONE"_s, u"ESCAPE"_s, u"OVER"_s, u"BINARY"_s,
+    u"DIV"_s, u"MOD"_s, u"REGEXP"_s, u"RLIKE"_s, u"XOR"_s, u"AS"_s, u"ARRAY"_s, u"ROW"_s, u"OPERATOR"_s};
+// Words that end an expression and are never an alias without AS.
+const QStringList kNuncaApelido = {u"END"_s, u"NULL"_s, u"TRUE"_s, u"FALSE"_s, u"UNKNOWN"_s,
+                                   u"YEAR"_s, u"MONTH"_s, u"DAY"_s, u"HOUR"_s, u"MINUTE"_s, u"SECOND"_s};
+// What may stand between SELECT and the first item.
+const QStringList kModificadores = {u"DISTINCT"_s, u"ALL"_s, u"DISTINCTROW"_s, u"HIGH_PRIORITY"_s,
+                                    u"STRAIGHT_JOIN"_s, u"SQL_SMALL_RESULT"_s, u"SQL_BIG_RESULT"_s,
+                                    u"SQL_BUFFER_RESULT"_s, u"SQL_CACHE"_s, u"SQL_NO_CACHE"_s,
+                                    u"SQL_CALC_FOUND_ROWS"_s};
 
 bool EClausula(const QString &palavra)
 {
@@ -78,10 +95,14 @@ void AnaliseSql::Analisa()
                 const QString palavra = m_sql.mid(i, fim - i).toUpper();
                 if (EClausula(palavra))
                     m_palavras.push_back({palavra, i, fim});
+                else if (palavra == u"SELECT"_s || palavra == u"FROM"_s)
+                    m_marcos.push_back({palavra == u"FROM"_s ? Marco::From : Marco::Select, i, fim});
             }
             i = fim;
         } else {
-            if (c == u'(')
+            if (c == u',' && profundidade == 0)
+                m_marcos.push_back({Marco::Virgula, i, i + 1});
+            else if (c == u'(')
                 ++profundidade;
             else if (c == u')' && profundidade > 0)
                 --profundidade;
@@ -229,4 +250,186 @@ QString AnaliseSql::Monta(const QStringList *literais) const
     }
     texto.append(QStringView(m_sql).mid(pos));
     return texto;
+}
+
+std::vector<AnaliseSql::ItemSelecao> AnaliseSql::ListaSelecao() const
+{
+    const auto select = std::find_if(m_marcos.rbegin(), m_marcos.rend(),
+                                     [](const Marco &m) { return m.tipo == Marco::Select; });
+    if (select == m_marcos.rend())
+        return {};
+    // Up to the FROM, else the next clause, else the end of the statement.
+    qsizetype fim = m_sql.size();
+    for (const PalavraChave &p : m_palavras) {
+        if (p.inicio > select->fim) {
+            fim = p.inicio;
+            break;
+        }
+    }
+    std::vector<qsizetype> inicios{select->fim};
+    for (auto m = select.base(); m != m_marcos.end() && m->inicio < fim; ++m) {
+        if (m->tipo == Marco::From) {
+            fim = m->inicio;
+            break;
+        }
+        if (m->tipo == Marco::Virgula)
+            inicios.push_back(m->fim);
+    }
+    std::vector<ItemSelecao> itens;
+    for (std::size_t k = 0; k < inicios.size(); ++k) {
+        std::vector<Simbolo> simbolos = Simbolos(inicios[k], k + 1 < inicios.size() ? inicios[k + 1] - 1 : fim);
+        if (k == 0) {
+            while (!simbolos.empty() && E(simbolos.front(), kModificadores)) {
+                const bool distinct = E(simbolos.front(), {u"DISTINCT"_s});
+                simbolos.erase(simbolos.begin());
+                if (distinct && simbolos.size() > 1 && E(simbolos.front(), {u"ON"_s})
+                    && simbolos[1].tipo == Simbolo::Grupo)
+                    simbolos.erase(simbolos.begin(), simbolos.begin() + 2);
+            }
+        }
+        itens.push_back(Item(std::move(simbolos)));
+    }
+    return itens;
+}
+
+AnaliseSql::ItemSelecao AnaliseSql::Item(std::vector<Simbolo> s) const
+{
+    while (!s.empty() && s.back().tipo == Simbolo::Sinal && m_sql.at(s.back().inicio) == u';')
+        s.pop_back();
+    ItemSelecao item;
+    if (s.empty())
+        return item;
+    const std::size_t n = s.size();
+    const auto podeSerNome = [this](const Simbolo &x) {
+        return x.tipo == Simbolo::Nome || (x.tipo == Simbolo::Palavra && !E(x, kNuncaApelido));
+    };
+    const auto terminaExpressao = [this](const Simbolo &x) {
+        return x.tipo == Simbolo::Nome || x.tipo == Simbolo::Literal || x.tipo == Simbolo::Grupo
+               || (x.tipo == Simbolo::Palavra && !E(x, kPedemOperando));
+    };
+    const auto ponto = [this](const Simbolo &x) { return x.tipo == Simbolo::Sinal && m_sql.at(x.inicio) == u'.'; };
+    qsizetype fimExpressao = s.back().fim;
+    if (n >= 3 && podeSerNome(s[n - 1]) && E(s[n - 2], {u"AS"_s})) {
+        item.nome = SemAspas(s[n - 1]);
+        fimExpressao = s[n - 3].fim;
+    } else if (n >= 2 && podeSerNome(s[n - 1]) && s[n - 1].inicio > s[n - 2].fim && terminaExpressao(s[n - 2])) {
+        item.nome = SemAspas(s[n - 1]);
+        fimExpressao = s[n - 2].fim;
+    } else if (n % 2 == 1) {
+        // A column reference: name(.name)*, or a "*" after the last dot.
+        bool coluna = true;
+        for (std::size_t k = 0; k < n && coluna; ++k)
+            coluna = k % 2 == 1 ? ponto(s[k])
+                                : s[k].tipo == Simbolo::Nome || s[k].tipo == Simbolo::Palavra
+                                      || (k == n - 1 && s[k].tipo == Simbolo::Sinal && m_sql.at(s[k].inicio) == u'*');
+        if (coluna && s.back().tipo == Simbolo::Sinal)
+            item.todas = true;
+        else if (coluna)
+            item.nome = SemAspas(s.back());
+    }
+    item.expressao = SemComentarios(s.front().inicio, fimExpressao);
+    return item;
+}
+
+// The pieces of [i, fim), blanks and comments left out.
+std::vector<AnaliseSql::Simbolo> AnaliseSql::Simbolos(qsizetype i, qsizetype fim) const
+{
+    std::vector<Simbolo> simbolos;
+    for (i = PulaBrancos(i, fim); i < fim; i = PulaBrancos(i, fim)) {
+        Simbolo::Tipo tipo;
+        const qsizetype j = qMin(FimDoSimbolo(i, tipo), fim);
+        simbolos.push_back({tipo, i, j});
+        i = j;
+    }
+    return simbolos;
+}
+
+qsizetype AnaliseSql::PulaBrancos(qsizetype i, qsizetype fim) const
+{
+    while (i < fim) {
+        const QChar c = m_sql.at(i);
+        const QChar prox = i + 1 < m_sql.size() ? m_sql.at(i + 1) : QChar();
+        if (c.isSpace())
+            ++i;
+        else if ((c == u'-' && prox == u'-' && ComentarioDeLinha(i)) || (c == u'/' && prox == u'*')
+                 || (c == u'#' && m_mysql))
+            i = FimDoComentario(i);
+        else
+            break;
+    }
+    return i;
+}
+
+qsizetype AnaliseSql::FimDoSimbolo(qsizetype i, Simbolo::Tipo &tipo) const
+{
+    const QChar c = m_sql.at(i);
+    if (c == u'\'') {
+        tipo = Simbolo::Literal;
+        const bool escape = m_mysql || (i > 0 && (m_sql.at(i - 1) == u'E' || m_sql.at(i - 1) == u'e')
+                                        && (i < 2 || !ParteDeNome(m_sql.at(i - 2))));
+        return PulaAspas(i, c, escape);
+    }
+    if (c == u'"') {
+        tipo = m_mysql ? Simbolo::Literal : Simbolo::Nome;
+        return PulaAspas(i, c, m_mysql);
+    }
+    if (c == u'`' && m_mysql) {
+        tipo = Simbolo::Nome;
+        return PulaAspas(i, c, false);
+    }
+    if (c == u'$' && !m_mysql && (i == 0 || !ParteDeNome(m_sql.at(i - 1)))) {
+        const qsizetype fim = PulaCifrao(i);
+        tipo = fim > i + 1 ? Simbolo::Literal : Simbolo::Sinal;
+        return fim;
+    }
+    if (c == u'(') {
+        tipo = Simbolo::Grupo;
+        qsizetype j = PulaBrancos(i + 1, m_sql.size());
+        while (j < m_sql.size() && m_sql.at(j) != u')') {
+            Simbolo::Tipo interno;
+            j = PulaBrancos(FimDoSimbolo(j, interno), m_sql.size());
+        }
+        return qMin(j + 1, m_sql.size());
+    }
+    if (InicioDeNome(c)) {
+        tipo = Simbolo::Palavra;
+        return FimDoNome(i);
+    }
+    if (c.isDigit()) {
+        tipo = Simbolo::Literal;
+        qsizetype j = i;
+        while (j < m_sql.size() && (ParteDeNome(m_sql.at(j)) || m_sql.at(j) == u'.'))
+            ++j;
+        return j;
+    }
+    tipo = Simbolo::Sinal;
+    return i + 1;
+}
+
+QString AnaliseSql::SemComentarios(qsizetype inicio, qsizetype fim) const
+{
+    QString texto;
+    qsizetype pos = inicio;
+    for (const Trecho &t : m_trechos) {
+        if (t.tipo != Trecho::Comentario || t.inicio + t.tamanho <= inicio || t.inicio >= fim)
+            continue;
+        texto.append(QStringView(m_sql).mid(pos, t.inicio - pos)).append(u' ');
+        pos = t.inicio + t.tamanho;
+    }
+    return texto.append(QStringView(m_sql).mid(pos, fim - pos));
+}
+
+QString AnaliseSql::SemAspas(const Simbolo &s) const
+{
+    const QString texto = m_sql.mid(s.inicio, s.fim - s.inicio);
+    if (s.tipo != Simbolo::Nome || texto.size() < 2)
+        return texto;
+    const QChar aspa = texto.front();
+    return texto.mid(1, texto.size() - 2).replace(QString(2, aspa), QString(aspa));
+}
+
+bool AnaliseSql::E(const Simbolo &s, const QStringList &palavras) const
+{
+    return s.tipo == Simbolo::Palavra
+           && palavras.contains(QStringView(m_sql).mid(s.inicio, s.fim - s.inicio).toString(), Qt::CaseInsensitive);
 }

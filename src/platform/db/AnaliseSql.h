@@ -37,6 +37,18 @@ public:
     };
     const std::vector<PalavraChave> &PalavrasChave() const { return m_palavras; }
 
+    // An item of the select list of the statement's last SELECT (after any UNION).
+    struct ItemSelecao
+    {
+        QString expressao;    // as written, comments blanked, without the alias
+        QString nome;         // the alias, or the column of a plain column reference, unquoted;
+                              // empty when the server names the result itself
+        bool todas = false;   // "*" or "t.*"
+    };
+    // The select list, leading DISTINCT/ALL (and MySQL's modifiers) left out; empty when the
+    // statement has no SELECT outside parentheses.
+    std::vector<ItemSelecao> ListaSelecao() const;
+
 private:
     struct Trecho
     {
@@ -46,7 +58,29 @@ private:
         int indiceNome;
     };
 
+    // A piece of the statement for the select list: a word, a quoted name, a literal, a
+    // parenthesised group (one piece) or a symbol.
+    struct Simbolo
+    {
+        enum Tipo { Palavra, Nome, Literal, Grupo, Sinal } tipo;
+        qsizetype inicio;
+        qsizetype fim;
+    };
+    struct Marco
+    {
+        enum Tipo { Select, From, Virgula } tipo;
+        qsizetype inicio;
+        qsizetype fim;
+    };
+
     void Analisa();
+    std::vector<Simbolo> Simbolos(qsizetype inicio, qsizetype fim) const;
+    qsizetype PulaBrancos(qsizetype i, qsizetype fim) const;
+    qsizetype FimDoSimbolo(qsizetype i, Simbolo::Tipo &tipo) const;
+    ItemSelecao Item(std::vector<Simbolo> simbolos) const;
+    QString SemComentarios(qsizetype inicio, qsizetype fim) const;
+    QString SemAspas(const Simbolo &s) const;
+    bool E(const Simbolo &s, const QStringList &palavras) const;
     void AnotaTexto(qsizetype inicio, qsizetype fim, bool barraEscapa);
     QString Monta(const QStringList *literais) const;
     void AcrescentaTextoComBarra(QString &saida, QStringView texto) const;
@@ -62,4 +96,5 @@ private:
     QHash<QString, int> m_indiceDoNome;   // case-folded name -> index in m_nomes
     std::vector<Trecho> m_trechos;
     std::vector<PalavraChave> m_palavras;
+    std::vector<Marco> m_marcos;   // SELECT, FROM and commas outside parentheses
 };

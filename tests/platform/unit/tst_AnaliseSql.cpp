@@ -54,3 +54,53 @@ INSTANTIATE_TEST_SUITE_P(Casos, AnaliseSqlTest, ::testing::Values(
     CasoSql{"aspas_nao_fechadas", false, u"select ':a"_s, {}, u"select ':a"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 } // namespace
+
+namespace {
+struct CasoSelecao
+{
+    const char *nome;
+    bool mysql;
+    QString sql;
+    QStringList itens;   // "expression => name", "expression => *" for all columns
+};
+
+class ListaSelecaoTest : public ::testing::TestWithParam<CasoSelecao> {};
+
+TEST_P(ListaSelecaoTest, DaOrigemENomeDeCadaColuna)
+{
+    const CasoSelecao &c = GetParam();
+    QStringList itens;
+    for (const AnaliseSql::ItemSelecao &item : AnaliseSql(c.sql, c.mysql).ListaSelecao())
+        itens << item.expressao + u" => "_s + (item.todas ? u"*"_s : item.nome);
+    EXPECT_EQ(itens, c.itens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ListaSelecaoTest, ::testing::Values(
+    CasoSelecao{"apelidos_e_juncao", false,
+                u"SELECT c.nomecidade AS cidade, e.codestado, e.sigla uf FROM cidade c JOIN estado e USING (codestado)"_s,
+                {u"c.nomecidade => cidade"_s, u"e.codestado => codestado"_s, u"e.sigla => uf"_s}},
+    CasoSelecao{"expressoes_sem_nome", false,
+                u"select x::text, a + b, case when a then 1 else 0 end, x is null, upper(n), 'lit' from t"_s,
+                {u"x::text => "_s, u"a + b => "_s, u"case when a then 1 else 0 end => "_s, u"x is null => "_s,
+                 u"upper(n) => "_s, u"'lit' => "_s}},
+    CasoSelecao{"expressoes_com_apelido", false,
+                u"select count(*) total, case when a then 1 end as flag, (select max(v) from w where w.k = t.k) m,"
+                " 'a,b' rotulo, x::varchar(10) curto from t group by 1"_s,
+                {u"count(*) => total"_s, u"case when a then 1 end => flag"_s,
+                 u"(select max(v) from w where w.k = t.k) => m"_s, u"'a,b' => rotulo"_s, u"x::varchar(10) => curto"_s}},
+    CasoSelecao{"distinct_on_e_estrelas", false, u"select distinct on (a.x, a.y) a.x, *, b.* from a, b"_s,
+                {u"a.x => x"_s, u"* => *"_s, u"b.* => *"_s}},
+    CasoSelecao{"aspas_pg", false, u"select \"Nome Cidade\", c.\"Cod\" as \"Apelido \"\"x\"\"\" from c"_s,
+                {u"\"Nome Cidade\" => Nome Cidade"_s, u"c.\"Cod\" => Apelido \"x\""_s}},
+    CasoSelecao{"comentarios", false, u"select c.nome /* o nome, */ as n, -- from\n c.cod from c"_s,
+                {u"c.nome => n"_s, u"c.cod => cod"_s}},
+    CasoSelecao{"ultima_parte_e_with", false,
+                u"with q as (select 1 as z) select q.z as a from q union all select b.y from b where b.y > 0 order by 1"_s,
+                {u"b.y => y"_s}},
+    CasoSelecao{"sem_from", false, u"select 1 as um, now();"_s, {u"1 => um"_s, u"now() => "_s}},
+    CasoSelecao{"sem_select", false, u"update t set a = 1, b = 2"_s, {}},
+    CasoSelecao{"mysql", true,
+                u"SELECT SQL_CALC_FOUND_ROWS DISTINCT `c`.`nome` AS `Cidade`, c.cod # o código\n, \"x\" rotulo FROM c"_s,
+                {u"`c`.`nome` => Cidade"_s, u"c.cod => cod"_s, u"\"x\" => rotulo"_s}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+} // namespace

@@ -182,4 +182,99 @@ TEST_F(PaginacaoTest, PadroesDeUmaVez)
     EXPECT_EQ(Ds().FieldByName(u"descricao"_s).AsString(), u"item 9"_s);
 }
 
+// Statements whose result names are not what a condition can name: an alias, and a column
+// that both joined tables have. Searches and title sorts must write the select list's column.
+struct CasoOrigem
+{
+    const char *nome;
+    QString sql;
+    QString campo, operador, texto;   // a search over one column
+    int encontrados;
+    QString ordenar, ordenacao;       // a title sort: field and the ORDER BY it writes
+    QString primeiroCrescente, primeiroDecrescente;   // the sorted field on the first row
+};
+
+class PaginacaoOrigemTest : public TesteComBanco
+{
+protected:
+    void SetUp() override
+    {
+        TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Banco().Executa(u"DROP TABLE IF EXISTS cidade_pag"_s);
+        Banco().Executa(u"DROP TABLE IF EXISTS estado_pag"_s);
+        Banco().Executa(u"CREATE TABLE estado_pag (codestado INTEGER PRIMARY KEY, sigla VARCHAR(2), nome VARCHAR(40))"_s);
+        Banco().Executa(u"CREATE TABLE cidade_pag (codcidade INTEGER PRIMARY KEY, nomecidade VARCHAR(40),"
+                        " nome VARCHAR(40), codestado INTEGER)"_s);
+        Banco().Executa(u"INSERT INTO estado_pag VALUES (1, 'SP', 'São Paulo'), (2, 'RJ', 'Rio de Janeiro'),"
+                        " (3, 'RS', 'Rio Grande do Sul')"_s);
+        Banco().Executa(u"INSERT INTO cidade_pag VALUES (1, 'Campinas', 'Campinas', 1), (2, 'Santos', 'Santos', 1),"
+                        " (3, 'São Carlos', 'São Carlos', 1), (4, 'Niterói', 'Niterói', 2),"
+                        " (5, 'Campos', 'Campos', 2), (6, 'Pelotas', 'Pelotas', 3)"_s);
+    }
+};
+
+TEST_P(PaginacaoOrigemTest, PesquisaEOrdenaPelaColunaDaSelecao)
+{
+    const QString juncao = u" FROM cidade_pag c JOIN estado_pag e ON e.codestado = c.codestado"_s;
+    const CasoOrigem casos[] = {
+        {"apelido", u"SELECT c.codcidade, c.nomecidade AS cidade, e.sigla uf"_s + juncao, u"cidade"_s, u"Contém"_s,
+         u"camp"_s, 2, u"cidade"_s, u"c.nomecidade"_s, u"Campinas"_s, u"Campos"_s},
+        {"apelido_sem_as", u"SELECT c.codcidade, c.nomecidade AS cidade, e.sigla uf"_s + juncao, u"uf"_s, u"Contém"_s,
+         u"R"_s, 3, u"uf"_s, u"e.sigla"_s, u"RJ"_s, u"RS"_s},
+        // The city's name, not the state's ("São Paulo" would bring three).
+        {"coluna_das_duas_tabelas", u"SELECT c.codcidade, c.nome, e.codestado, e.nome AS estado"_s + juncao,
+         u"nome"_s, u"Contém"_s, u"São"_s, 1, u"nome"_s, u"c.nome"_s, u"São Carlos"_s, u"São Carlos"_s},
+        {"numero_das_duas_tabelas", u"SELECT c.codcidade, c.nome, e.codestado, e.nome AS estado"_s + juncao,
+         u"codestado"_s, u"Maior ou Igual"_s, u"2"_s, 3, u"codestado"_s, u"e.codestado"_s, u"2"_s, u"3"_s},
+    };
+    const auto confere = [this](const CasoOrigem &caso) {
+        DadosTeste dados(Banco(), caso.sql);
+        DataSet &ds = *dados.ds;
+        dados.fonte.SetDataSet(&ds);
+        TPaginacao pager;
+        QComboBox cbCampo, cbOperador;
+        QLineEdit edtPesquisa;
+        pager.SetQuery(&ds);
+        pager.SetCbCampoPesquisa(&cbCampo);
+        pager.SetCbOperadorPesquisa(&cbOperador);
+        pager.SetEdtPesquisa(&edtPesquisa);
+        TDBGridC grade;
+        grade.SetDataSource(&dados.fonte);
+        grade._01OrdenaPorTitulo = true;
+        grade._Paginacao = &pager;
+
+        pager.AbrirLista();
+        EXPECT_EQ(pager.TotalRegistros, 6);
+        cbCampo.setCurrentIndex(cbCampo.findText(caso.campo));
+        cbOperador.setCurrentIndex(cbOperador.findText(caso.operador));
+        ASSERT_EQ(cbOperador.currentText(), caso.operador);
+        edtPesquisa.setText(caso.texto);
+        pager.AdicionaPesquisa();
+        EXPECT_EQ(pager.TotalRegistros, caso.encontrados);
+        EXPECT_EQ(ds.RecordCount(), caso.encontrados);
+
+        grade.Ordenar(caso.ordenar);
+        EXPECT_EQ(pager.CampoOrdenacao, caso.ordenacao + u" ASC"_s);
+        ds.First();
+        EXPECT_EQ(ds.FieldByName(caso.ordenar).AsString(), caso.primeiroCrescente);
+        grade.Ordenar(caso.ordenar);
+        EXPECT_EQ(pager.CampoOrdenacao, caso.ordenacao + u" DESC"_s);
+        ds.First();
+        EXPECT_EQ(ds.FieldByName(caso.ordenar).AsString(), caso.primeiroDecrescente);
+        EXPECT_EQ(pager.TotalRegistros, caso.encontrados) << "the search stays while sorting";
+    };
+    for (const CasoOrigem &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        try {
+            confere(caso);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, PaginacaoOrigemTest, DialetosDeTeste(), NomeDialeto);
+
 } // namespace
