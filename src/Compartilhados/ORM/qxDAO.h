@@ -12,8 +12,7 @@
 
 // The generic data-access object of the entity class T (a described class with a constructor
 // without arguments). Create it with New() and keep it for one short sequence of operations;
-// the controllers make one per question. Extends iqxDAO with the JSON results, paging and
-// change sets.
+// the controllers make one per question.
 template<class T>
 class TqxDAO final : public iqxDAO<T>, private TqxDAOClasse
 {
@@ -43,14 +42,14 @@ public:
         CopiaItens(*copia);
         return copia;
     }
-    QString FirstJson() const
+    QString FirstJson() const override
     {
         const std::unique_ptr<T> primeiro = First();
         return TJsonBr::ObjectToJsonString(primeiro.get(), false);
     }
-    QString FirstGzip() const { return CompactarTexto(FirstJson()); }
-    QString ItensJson() const { return TJsonBr::ObjectListToJsonString(&Itens(), false); }
-    QString ItensGzip() const { return CompactarTexto(ItensJson()); }
+    QString FirstGzip() const override { return CompactarTexto(FirstJson()); }
+    QString ItensJson() const override { return TJsonBr::ObjectListToJsonString(&Itens(), false); }
+    QString ItensGzip() const override { return CompactarTexto(ItensJson()); }
 
     TqxDAO &AddEmpresaID(int aValue) override { return Faz([&] { AddEmpresaIDClasse(aValue); }); }
     TqxDAO &AddWhere(const TCampoValor &aCampos) override { return AddWhere(TCamposValor{aCampos}); }
@@ -125,8 +124,7 @@ public:
     Field *FindField(const QString &aField) override { return FindFieldClasse(aField); }
     void ExecuteQuery(const QString &aQuery) override { ExecuteQueryClasse(aQuery); }
 
-    // One page: a limit below 1 reads 1 row, a negative offset starts at 0. The caller owns it.
-    std::unique_ptr<TPageResult<T>> FindPage(int Limit, int Offset);
+    std::unique_ptr<TPageResult<T>> FindPage(int Limit, int Offset) override;
 
     void InsertOrUpdate(T &aValue, int Empresa_Id = 0) override { InsertOrUpdateClasse(aValue, Empresa_Id); }
     TqxDAO &Insert(bool IgnoreAutoInc, TObjectList<T> &Lista, int Empresa_Id = 0) override
@@ -162,10 +160,7 @@ public:
     QString UltimoUpdateData(int Empresa_Id) override { return UltimoUpdateDataClasse(Empresa_Id); }
     QString UltimoUpdate(int Empresa_Id) override { return CompactarTexto(UltimoUpdateDataClasse(Empresa_Id)); }
     QString UltimoUpdateCl(const QString &CnpjEmitente) override { return UltimoUpdateClClasse(CnpjEmitente); }
-    // Fills att.Dados with page att.Pagina of the rows changed after att.DataInicio. Page 1
-    // also sets QtdRegistros, QtdPagina and MaxDate, the newest change: the caller's next
-    // DataInicio. DataInicio itself stays, so every page of the set reads the same rows.
-    TqxDAO &FindUpdate(TAtualizacaoApp<T> &att);
+    TqxDAO &FindUpdate(TAtualizacaoApp<T> &att) override;
 
 private:
     template<class F>

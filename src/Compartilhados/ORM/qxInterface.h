@@ -3,6 +3,7 @@
 #include "DTO.CampoAgrupado.h"
 #include "DTO.CampoOrder.h"
 #include "DTO.CampoValor.h"
+#include "DTO.PageResult.h"
 #include "qxReflexao.h"
 
 #include "util/DateTime.h"
@@ -17,6 +18,8 @@
 
 class Connection;
 class Field;
+template<class T>
+class TAtualizacaoApp;
 
 // The one interface through which the system reads and writes the entities of class T. Most
 // operations return the interface itself, so a caller writes conditions, ordering, query and
@@ -41,10 +44,16 @@ public:
     // ---- results of the last read ----
     // A new entity with the first row's values; a blank one without rows.
     virtual std::unique_ptr<T> First() const = 0;
+    // First() as JSON without class names, and that JSON compressed (CompactarTexto).
+    virtual QString FirstJson() const = 0;
+    virtual QString FirstGzip() const = 0;
     // The object's own list: valid until the next reading operation or the object's end.
     virtual TObjectList<T> &Itens() const = 0;
     // A new list of copies, owned by the caller.
     virtual std::unique_ptr<TObjectList<T>> ItensCopia() const = 0;
+    // Itens() as a JSON array without class names, and that JSON compressed.
+    virtual QString ItensJson() const = 0;
+    virtual QString ItensGzip() const = 0;
 
     // ---- conditions ----
     // MySQL only: the rows of the company (nothing for an entity without empresa_id).
@@ -83,6 +92,9 @@ public:
     // Every row (Limit 0 or below) or the first Limit rows into Itens().
     virtual iqxDAO &Find(int Limit = 0) = 0;
     virtual iqxDAO &FindOffset(int Limit, int Offset) = 0;
+    // One page of the rows the conditions select, with their total: a limit below 1 reads 1
+    // row, a negative offset starts at 0. The caller owns the page.
+    virtual std::unique_ptr<TPageResult<T>> FindPage(int Limit, int Offset) = 0;
     // The number of rows the conditions select; the conditions stay for the next query.
     virtual int Count() = 0;
     // The column of the first row's result; valid until the next operation. Null when none.
@@ -110,4 +122,8 @@ public:
     virtual QString UltimoUpdateData(int Empresa_Id) = 0;
     virtual QString UltimoUpdate(int Empresa_Id) = 0;
     virtual QString UltimoUpdateCl(const QString &CnpjEmitente) = 0;
+    // Fills att.Dados with page att.Pagina of the rows changed after att.DataInicio. Page 1
+    // also sets QtdRegistros, QtdPagina and MaxDate, the newest change: the caller's next
+    // DataInicio. DataInicio itself stays, so every page of the set reads the same rows.
+    virtual iqxDAO &FindUpdate(TAtualizacaoApp<T> &att) = 0;
 };

@@ -95,6 +95,38 @@ TEST_P(TqxDAOLeitura, LimitesEPaginas)
     EXPECT_EQ(dao->Count(), 6) << "a page of no rows clears its conditions";
 }
 
+TEST_P(TqxDAOLeitura, PaginaJsonEAtualizacoesPelaInterface)
+{
+    // As the controllers hand it out: the interface, chained, never cast to the class.
+    const std::shared_ptr<iqxDAO<TClienteDao>> dao = Dao<TClienteDao>();
+    const auto pagina = dao->AddWhere(u"ativo"_s, true, twIgual).Order(u"codigo"_s).FindPage(3, 3);
+    EXPECT_EQ(pagina->TotalItems, 4);
+    EXPECT_EQ(Nomes(*pagina->Items), (QStringList{u"Fábio"_s}));
+    EXPECT_FALSE(pagina->HasNextPage);
+
+    dao->AddWhere(u"codcidade"_s, 2, twIgual).Order(u"codigo"_s).Find();
+    const QString primeiro = dao->FirstJson();
+    EXPECT_TRUE(primeiro.startsWith(u'{') && primeiro.contains(u"Bruno"_s) && primeiro.contains(u"Santos"_s))
+        << primeiro.toStdString();
+    EXPECT_FALSE(primeiro.contains(u"Eva"_s));
+    EXPECT_EQ(DescompactarTexto(dao->FirstGzip()), primeiro);
+    const QString itens = dao->ItensJson();
+    EXPECT_TRUE(itens.startsWith(u'[') && itens.indexOf(u"Bruno"_s) < itens.indexOf(u"Eva"_s)) << itens.toStdString();
+    EXPECT_EQ(DescompactarTexto(dao->ItensGzip()), itens);
+
+    Executa(u"UPDATE cliente_dao SET updated_at = '2023-01-01 00:00:00'"_s);
+    Executa(u"UPDATE cliente_dao SET updated_at = '2024-05-01 10:00:00' WHERE codigo <= 2"_s);
+    TAtualizacaoApp<TClienteDao> att;
+    att.DataInicio = TDateTime::Encode(2024, 1, 1);
+    att.Pagina = 1;
+    dao->FindUpdate(att);
+    EXPECT_EQ(att.QtdRegistros, 2);
+    ASSERT_TRUE(att.Dados);
+    QStringList alterados = Nomes(*att.Dados);
+    alterados.sort();
+    EXPECT_EQ(alterados, (QStringList{u"Ana"_s, u"Bruno"_s}));
+}
+
 TEST_P(TqxDAOLeitura, MaisDe200ParametrosNaoUsamOPool)
 {
     QList<qint32> ate250, ate199;
