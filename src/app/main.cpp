@@ -1,4 +1,5 @@
 #include "ROZaZEDo.Conversao.h"
+#include "uAplicacao.h"
 #include "uAvisoCiot.h"
 #include "uBackup.h"
 #include "uDM1.h"
@@ -8,8 +9,6 @@
 #include "uRespondedorQt.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
-
-#include <QApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -33,8 +32,7 @@ void RegistraRotinasManutencao()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"pandrivel-mdfe"_s);
+    TAplicacao app(argc, argv);
     InstalaRespondedorQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();

@@ -147,7 +147,8 @@ void TDFeWebService::DefinirEnvelopeSoap()
 
 void TDFeWebService::Salvar(const QString &nome, const QString &conteudo, bool utf8)
 {
-    m_owner.Gravar(nome, conteudo, {}, utf8);
+    // Prefixes may carry a batch number, receipt or key from an answer: never a folder.
+    m_owner.Gravar(nome, conteudo, {}, utf8, true);
 }
 
 void TDFeWebService::SalvarEnvio()

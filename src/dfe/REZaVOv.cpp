@@ -78,7 +78,7 @@ void TREZaVOv::GerarException(const QString &msg, const std::exception *e)
 }
 
 bool TREZaVOv::Gravar(const QString &nomeArquivo, const QString &conteudoXML, const QString &aPath,
-                      bool conteudoEhUTF8, bool nomeDeResposta)
+                      [[maybe_unused]] bool conteudoEhUTF8, bool nomeDeResposta)
 {
     try {
         const QFileInfo info(nomeArquivo.trimmed());
@@ -97,11 +97,9 @@ bool TREZaVOv::Gravar(const QString &nomeArquivo, const QString &conteudoXML, co
 
         QString conteudo = conteudoXML;
         conteudo.remove(u"<-><->"_s);
-        // Text flagged as UTF-8 keeps any other declaration it has behind the new one.
-        if (conteudoEhUTF8 && !XmlDeclaraUtf8(conteudo))
-            conteudo.prepend(kDeclaracaoXmlUtf8);
-        else
-            conteudo = XmlComDeclaracaoUtf8(conteudo);
+        // Flagged or not, the text travels as UTF-8: a declaration of another kind is replaced,
+        // never left behind the new one.
+        conteudo = XmlComDeclaracaoUtf8(conteudo);
         if (!QDir().mkpath(pasta))
             throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
         QSaveFile arquivo(QDir(pasta).filePath(info.fileName()));

@@ -81,7 +81,8 @@ public:
     const TDFeSSL::TAntesDeAssinar &OnAntesDeAssinar() const { return m_ssl.OnAntesDeAssinar; }
     bool TemIntegrador() const { return false; }
 
-    // Saves an XML text as UTF-8 with an XML declaration (see the .cpp). The folder is the
+    // Saves an XML text as UTF-8 behind one UTF-8 XML declaration, which replaces any the text
+    // has; text flagged as UTF-8 (conteudoEhUTF8) is saved the same way. The folder is the
     // name's own, else aPath, else PathSalvar. A name that came from a peer's answer
     // (nomeDeResposta) may hold no path separator; no name may hold "..".
     bool Gravar(const QString &nomeArquivo, const QString &conteudoXML, const QString &aPath = {},

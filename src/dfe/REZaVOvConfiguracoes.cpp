@@ -438,10 +438,15 @@ QString TArquivosConf::GetPath(const QString &aPath, const QString &aLiteral, co
             }
             break;
         }
-        case opLiteral:
-            if (!aLiteral.isEmpty() && !caminho.endsWith(aLiteral))
+        case opLiteral: {
+            // A trailing separator (the save folder's getter adds one) does not hide the literal.
+            QStringView semBarra(caminho);
+            while (semBarra.endsWith(u'/'))
+                semBarra.chop(1);
+            if (!aLiteral.isEmpty() && !semBarra.endsWith(aLiteral))
                 Junta(caminho, aLiteral);
             break;
+        }
         case opNenhum:
             break;
         }

@@ -297,8 +297,9 @@ QString XmlComDeclaracaoUtf8(const QString &xml)
 {
     if (XmlDeclaraUtf8(xml))
         return xml;
-    static const QRegularExpression declaracao(u"^\\s*<\\?xml[^>]*\\?>"_s);
-    return kDeclaracaoXmlUtf8 + QString(xml).remove(declaracao);
+    // A byte-order mark and an old declaration in front give way to the new declaration.
+    static const QRegularExpression frente(u"^\\x{FEFF}?(?:\\s*<\\?xml[^>]*\\?>)?"_s);
+    return kDeclaracaoXmlUtf8 + QString(xml).remove(frente);
 }
 
 QString ExtrairTagComNamespace(const QString &xml, const QString &tag, const QString &ns)
@@ -318,10 +319,15 @@ QString ExtrairTagComNamespace(const QString &xml, const QString &tag, const QSt
         if (!conteudo.isEmpty())
             resultado = u"<%1 xmlns=\"%2\">%3</%1>"_s.arg(tag, ns, conteudo);
     }
-    if (!resultado.isEmpty() && xml.startsWith(u"<?"_s)) {
-        const qsizetype fimDeclaracao = xml.indexOf(u"?>"_s);
+    // The declaration may stand behind a byte-order mark or blanks; only the declaration is kept.
+    qsizetype inicioDeclaracao = 0;
+    while (inicioDeclaracao < xml.size()
+           && (xml[inicioDeclaracao] == QChar(0xFEFF) || xml[inicioDeclaracao].isSpace()))
+        ++inicioDeclaracao;
+    if (!resultado.isEmpty() && QStringView(xml).sliced(inicioDeclaracao).startsWith(u"<?"_s)) {
+        const qsizetype fimDeclaracao = xml.indexOf(u"?>"_s, inicioDeclaracao);
         if (fimDeclaracao >= 0)
-            resultado.prepend(xml.left(fimDeclaracao + 2));
+            resultado.prepend(xml.sliced(inicioDeclaracao, fimDeclaracao + 2 - inicioDeclaracao));
     }
     return resultado;
 }

@@ -73,8 +73,8 @@ inline const QString kDeclaracaoXmlUtf8 = QStringLiteral("<?xml version=\"1.0\" 
 // True when the text declares UTF-8: "encoding" and then "utf-8" among its first 50
 // characters, letter case ignored.
 bool XmlDeclaraUtf8(const QString &xml);
-// The text unchanged when it declares UTF-8; otherwise without its XML declaration, if it
-// has one, and with kDeclaracaoXmlUtf8 in front.
+// The text unchanged when it declares UTF-8; otherwise without a leading byte-order mark
+// and XML declaration, if it has them, and with kDeclaracaoXmlUtf8 in front.
 QString XmlComDeclaracaoUtf8(const QString &xml);
 // The element with its namespace: as written when its start tag begins with an xmlns
 // attribute, otherwise rebuilt with xmlns="ns" around its content; preceded by the input's

@@ -62,6 +62,8 @@ void TDMConexao::PreparaTabEmitente()
         u"inner join vcrtemitente     cr on cr.codemitente = e.codemitente"_s,
         u"inner join cidade c on c.codcidade=e.codcidade"_s,
         u"inner join regimetributario rg on rg.codregime=e.codregime"_s,
+        // With several companies the first by key is the one the program names.
+        u"order by e.codemitente"_s,
     });
     TabEmitente.SetUpdatingTable(u"emitente"_s);
     TabEmitente.SetKeyFields(u"codemitente"_s);

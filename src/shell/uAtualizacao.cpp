@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -62,8 +64,25 @@ QSqlQuery Executa(QSqlDatabase &db, const QString &sql)
     return q;
 }
 
-// 0 for a database without configuracao, without versaobanco or with an empty version.
-int LeVersao(QSqlDatabase &db)
+// Our scripts are recorded here, one row each, and never in configuracao.versaobanco: the
+// maker's other programs count their own scripts there, to the thousands.
+const QString kCriaTabelaScripts = uR"(CREATE TABLE atualizacaobancomdfe (
+    numero integer PRIMARY KEY,
+    nome varchar(100) NOT NULL,
+    aplicadoem timestamp NOT NULL DEFAULT now()))"_s;
+
+// The last script an earlier build recorded in versaobanco, which it used as its counter.
+constexpr int kUltimoScriptContadorAntigo = 7;
+
+bool ExisteTabelaScripts(QSqlDatabase &db)
+{
+    QSqlQuery q = Executa(db, u"SELECT to_regclass('atualizacaobancomdfe') IS NOT NULL"_s);
+    return q.next() && q.value(0).toBool();
+}
+
+// The number an earlier build of ours left in versaobanco: 1 to kUltimoScriptContadorAntigo,
+// else 0 (no configuracao, an empty value, or another program's count).
+int LeContadorAntigo(QSqlDatabase &db, int &codconfiguracao)
 {
     {
         QSqlQuery q = Executa(db, uR"(SELECT EXISTS (SELECT 1 FROM information_schema.columns
@@ -72,27 +91,73 @@ int LeVersao(QSqlDatabase &db)
         if (!q.next() || !q.value(0).toBool())
             return 0;
     }
-    QSqlQuery q = Executa(db, u"SELECT versaobanco FROM configuracao ORDER BY codconfiguracao LIMIT 1"_s);
-    const QString texto = q.next() ? q.value(0).toString().trimmed() : QString();
-    if (texto.isEmpty())
+    QSqlQuery q = Executa(db, u"SELECT codconfiguracao, versaobanco FROM configuracao ORDER BY codconfiguracao LIMIT 1"_s);
+    if (!q.next())
         return 0;
     bool ok = false;
-    const int versao = texto.toInt(&ok);
-    if (!ok || versao < 0)
-        throw Exception(u"A versão do banco de dados gravada na configuração (\"%1\") não é válida."_s.arg(texto));
+    const int versao = q.value(1).toString().trimmed().toInt(&ok);
+    if (!ok || versao < 1 || versao > kUltimoScriptContadorAntigo)
+        return 0;
+    codconfiguracao = q.value(0).toInt();
     return versao;
 }
 
-void GravaVersao(QSqlDatabase &db, int versao)
+void ExecutaPreparado(QSqlQuery &q, const QString &erro)
+{
+    if (!q.exec())
+        throw Exception(erro.arg(q.lastError().text()));
+}
+
+void RegistraScript(QSqlDatabase &db, const TScriptAtualizacao &script)
 {
     QSqlQuery q(db);
-    q.prepare(u"UPDATE configuracao SET versaobanco = :versao"
-              u" WHERE codconfiguracao = (SELECT min(codconfiguracao) FROM configuracao)"_s);
-    q.bindValue(u":versao"_s, QString::number(versao));
-    if (!q.exec())
-        throw Exception(u"Erro ao gravar a versão do banco de dados: %1"_s.arg(q.lastError().text()));
-    if (q.numRowsAffected() != 1)
-        throw Exception(u"A tabela configuracao não tem registro para gravar a versão do banco de dados."_s);
+    q.prepare(u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (:numero, :nome)"_s);
+    q.bindValue(u":numero"_s, script.numero);
+    q.bindValue(u":nome"_s, script.nome);
+    ExecutaPreparado(q, u"Erro ao registrar o script de atualização: %1"_s);
+}
+
+// Creates the table of our scripts, once. A database that an earlier build of ours upgraded
+// has its scripts 1 to N counted in versaobanco: they are recorded as done, and versaobanco
+// goes back to empty, as it stood before that build counted there, so the other programs
+// still run all of theirs. Any other value of versaobanco stays as it is.
+void PreparaTabelaScripts(QSqlDatabase &db, const QList<TScriptAtualizacao> &scripts)
+{
+    if (ExisteTabelaScripts(db))
+        return;
+    if (!db.transaction())
+        throw Exception(u"Erro ao iniciar a transação: %1"_s.arg(db.lastError().text()));
+    try {
+        Executa(db, kCriaTabelaScripts);
+        int codconfiguracao = 0;
+        const int antigo = LeContadorAntigo(db, codconfiguracao);
+        for (const TScriptAtualizacao &script : scripts)
+            if (script.numero <= antigo)
+                RegistraScript(db, script);
+        if (antigo > 0) {
+            QSqlQuery q(db);
+            q.prepare(u"UPDATE configuracao SET versaobanco = NULL WHERE codconfiguracao = :cod"_s);
+            q.bindValue(u":cod"_s, codconfiguracao);
+            ExecutaPreparado(q, u"Erro ao gravar a versão do banco de dados: %1"_s);
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString erro = db.lastError().text();
+        db.rollback();
+        throw Exception(u"Erro ao confirmar a transação: %1"_s.arg(erro));
+    }
+}
+
+QSet<int> ScriptsRegistrados(QSqlDatabase &db)
+{
+    QSet<int> numeros;
+    QSqlQuery q = Executa(db, u"SELECT numero FROM atualizacaobancomdfe"_s);
+    while (q.next())
+        numeros.insert(q.value(0).toInt());
+    return numeros;
 }
 
 void AplicaScript(QSqlDatabase &db, const TScriptAtualizacao &script)
@@ -101,7 +166,7 @@ void AplicaScript(QSqlDatabase &db, const TScriptAtualizacao &script)
         throw Exception(u"Erro ao iniciar a transação: %1"_s.arg(db.lastError().text()));
     try {
         ExecutaScriptSql(db, script.sql);
-        GravaVersao(db, script.numero);
+        RegistraScript(db, script);
     } catch (...) {
         db.rollback();
         throw;
@@ -125,20 +190,27 @@ TResultadoAtualizacao Atualiza(QSqlDatabase &db, const QList<TScriptAtualizacao>
 {
     TResultadoAtualizacao resultado;
     Executa(db, u"SELECT pg_advisory_lock(%1)"_s.arg(kTravaAtualizacao));
-    resultado.versaoAnterior = resultado.versaoAtual = LeVersao(db);
-    const int total = scripts.isEmpty() ? 0 : scripts.constLast().numero;
-    if (resultado.versaoAnterior >= total)
+    PreparaTabelaScripts(db, scripts);
+    const QSet<int> registrados = ScriptsRegistrados(db);
+    for (const TScriptAtualizacao &script : scripts)
+        if (registrados.contains(script.numero))
+            resultado.versaoAnterior = std::max(resultado.versaoAnterior, script.numero);
+    resultado.versaoAtual = resultado.versaoAnterior;
+    QList<TScriptAtualizacao> pendentes;
+    for (const TScriptAtualizacao &script : scripts)
+        if (!registrados.contains(script.numero))
+            pendentes.append(script);
+    if (pendentes.isEmpty())
         return resultado;
 
+    const int total = scripts.constLast().numero;
     std::unique_ptr<TFStatusAtualizacao> janela;
     if (!silencioso) {
         janela = std::make_unique<TFStatusAtualizacao>();
         janela->show();
         janela->MostraEtapa(u"Atualizando Banco de Dados"_s, 0, total);
     }
-    for (const TScriptAtualizacao &script : scripts) {
-        if (script.numero <= resultado.versaoAtual)
-            continue;
+    for (const TScriptAtualizacao &script : std::as_const(pendentes)) {
         if (janela)
             janela->MostraEtapa(u"Atualizando Banco de Dados Etapa : %1 De : %2"_s.arg(script.numero).arg(total),
                                 script.numero, total);
@@ -148,7 +220,7 @@ TResultadoAtualizacao Atualiza(QSqlDatabase &db, const QList<TScriptAtualizacao>
             return Falha(resultado, u"A atualização do banco de dados parou na etapa %1 de %2 (%3).\r\n%4"_s
                                         .arg(script.numero).arg(total).arg(script.nome, e.Message()));
         }
-        resultado.versaoAtual = script.numero;
+        resultado.versaoAtual = std::max(resultado.versaoAtual, script.numero);
     }
     return resultado;
 }

@@ -12,7 +12,7 @@ struct TScriptAtualizacao
     QString sql;
 };
 
-// How a schema upgrade ended. The versions are the number of the last script applied
+// How a schema upgrade ended. The versions are the highest script number recorded as applied
 // (0: none).
 struct TResultadoAtualizacao
 {
@@ -27,13 +27,15 @@ struct TResultadoAtualizacao
 QList<TScriptAtualizacao> ScriptsAtualizacao();
 
 // Brings the company database that the main connection points at up to the carried scripts,
-// on a connection of its own with the main connection's settings (PostgreSQL only). Script i
-// runs only when the version stored in configuracao.versaobanco is below i; each script runs
-// in one transaction together with the recording of its number, so a script that fails leaves
-// nothing behind and is not recorded, and the upgrade stops there. Never throws: a failure is
-// written to the error log (routine "AtualizaBancoDados", nothing shown) and returned, for the
-// login to tell the user. The program version and the version check
-// are kept for the callers' sake; nothing else reads them.
+// on a connection of its own with the main connection's settings (PostgreSQL only). Every
+// carried script not yet recorded in the table atualizacaobancomdfe runs, in order;
+// configuracao.versaobanco belongs to the maker's other programs and is not read as ours
+// (except once, to take over the count an earlier build of ours kept there). Each script runs
+// in one transaction together with its recording, so a script that fails leaves nothing
+// behind and is not recorded, and the upgrade stops there. Never throws: a failure is written
+// to the error log (routine "AtualizaBancoDados", nothing shown) and returned, for the login
+// to tell the user. The program version and the version check are kept for the callers'
+// sake; nothing else reads them.
 TResultadoAtualizacao VerificaAtualizacao(const QSqlDatabase &conexaoPrincipal, int versaoPrograma = 0,
                                           bool pulaVerificacaoVersao = true, bool pulaAtualizacao = false,
                                           bool offline = false);

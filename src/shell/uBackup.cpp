@@ -21,8 +21,10 @@
 #include <QVBoxLayout>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +49,19 @@ struct FalhaEtapa
 {
     QString mensagem;
 };
+
+// The copy holds the employees' passwords. pg_dump keeps the mode of a file that exists, so
+// the file is made readable by its owner only before the dump writes into it.
+bool CriaArquivoSoDoDono(const QString &arquivo)
+{
+    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
+        return false;
+    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 QString RazaoSocialEmitente(const QSqlDatabase &conexao)
 {
@@ -260,14 +275,22 @@ void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
                 QThread::msleep(opcoes.esperaInicialMs);
             if (!QDir().mkpath(pastaBackup))
                 throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!"_s};
-            RodaPgDump(conexao, porta, arquivo);
+            if (!CriaArquivoSoDoDono(arquivo))
+                throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
+            try {
+                RodaPgDump(conexao, porta, arquivo);
+            } catch (...) {
+                QFile::remove(arquivo);
+                throw;
+            }
             EscondeJanela();
         } catch (const FalhaEtapa &) {
             throw;
         } catch (const std::exception &) {
             throw FalhaEtapa{u"Erro faltando a Pasta POSTGRESQL, Entre em contato com o Suporte!"_s};
         }
-        if (TamanhoArquivo(arquivo) < TamanhoMinimoCopia)
+        if (TamanhoArquivo(arquivo) < TamanhoMinimoCopia
+            || !QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
         Avisa(u"Cópia Concluída com Sucesso em "_s + QDir::toNativeSeparators(pastaBackup + u"/"_s));
         GravaHoraBackup(conexao, hora);

@@ -34,6 +34,7 @@ void Baixa(const TConfigSuporte &c, const QString &destino)
     THttpConfig config;
     config.TimeOutMs = 60000;
     config.ArquivoCA = c.arquivoCA;
+    config.MaxRedirecionamentos = 10;
     const THttpResposta r = HttpRequisicao("GET", c.endereco, {},
                                            {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}}, config);
     if (r.Corpo.isEmpty())

@@ -60,6 +60,7 @@ std::unique_ptr<BancoTeste> &BancoComEsquema()
 struct ScriptEsquema
 {
     int numero;
+    QString nome;
     QString texto;
 };
 
@@ -71,7 +72,7 @@ QList<ScriptEsquema> ScriptsEsquema()
         QFile arquivo(pasta.filePath(nome));
         if (!arquivo.open(QIODevice::ReadOnly))
             throw Exception(u"Script %1 ilegível"_s.arg(nome));
-        scripts.append({nome.section(u'_', 0, 0).toInt(), QString::fromUtf8(arquivo.readAll())});
+        scripts.append({nome.section(u'_', 0, 0).toInt(), nome, QString::fromUtf8(arquivo.readAll())});
     }
     if (scripts.isEmpty())
         throw Exception(u"Nenhum script em %1"_s.arg(pasta.path()));
@@ -241,7 +242,11 @@ BancoTeste &TesteComPostgres::Banco()
 QString ModeloComEsquema(const ServidorTeste &servidor)
 {
     const QList<ScriptEsquema> scripts = ScriptsEsquema();
+    // The scripts are recorded as the upgrade records them (src/shell/uAtualizacao.cpp).
+    static const QString kTabelaScripts = u"CREATE TABLE atualizacaobancomdfe (numero integer PRIMARY KEY,"
+                                          u" nome varchar(100) NOT NULL, aplicadoem timestamp NOT NULL DEFAULT now())"_s;
     QCryptographicHash digest(QCryptographicHash::Md5);
+    digest.addData(kTabelaScripts.toUtf8());
     for (const ScriptEsquema &s : scripts)
         digest.addData(s.texto.toUtf8());
     const QString modelo = u"pandrivel_modelo_"_s + QString::fromLatin1(digest.result().toHex().left(12));
@@ -256,7 +261,10 @@ QString ModeloComEsquema(const ServidorTeste &servidor)
             QSqlDatabase alvo = construcao.Conexao();
             for (const ScriptEsquema &s : scripts)
                 ExecutaScriptSql(alvo, s.texto);
-            ExecutaEm(alvo, u"UPDATE configuracao SET versaobanco = '%1'"_s.arg(scripts.last().numero));
+            ExecutaEm(alvo, kTabelaScripts);
+            for (const ScriptEsquema &s : scripts)
+                ExecutaEm(alvo, u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (%1, '%2')"_s
+                                    .arg(s.numero).arg(s.nome));
             alvo.close();
             CriaDoModelo(db, modelo, construcao.Nome());
         }

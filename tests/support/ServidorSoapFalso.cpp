@@ -211,8 +211,11 @@ void TServidorSoapFalso::Atender(int socket)
             while (!m_parar && std::chrono::steady_clock::now() < fim)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (resposta.Tipo == TRespostaFalsa::TTipo::Normal) {
+            QByteArray extras;
+            for (const auto &[nome, valor] : resposta.Cabecalhos)
+                extras += "\r\n" + nome + ": " + valor;
             const QByteArray texto = "HTTP/1.1 " + QByteArray::number(resposta.Status)
-                                   + (resposta.Status == 200 ? " OK" : " Error") + "\r\nContent-Type: "
+                                   + (resposta.Status == 200 ? " OK" : " Error") + extras + "\r\nContent-Type: "
                                    + resposta.ContentType + "\r\nContent-Length: "
                                    + QByteArray::number(resposta.Corpo.size())
                                    + "\r\nConnection: close\r\n\r\n" + resposta.Corpo;

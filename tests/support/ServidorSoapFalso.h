@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -30,6 +31,7 @@ struct TRespostaFalsa
     int Status = 200;
     QByteArray ContentType = "application/soap+xml; charset=utf-8";
     QByteArray Corpo;
+    QList<QPair<QByteArray, QByteArray>> Cabecalhos;   // more header lines ("Location", ...)
     int AtrasoMs = 0;   // Atrasar: waits this long (or until stopped) and closes unanswered
 
     static TRespostaFalsa Soap(const QByteArray &corpoDoBody, int status = 200);

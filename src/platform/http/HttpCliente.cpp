@@ -110,6 +110,12 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
     curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
     if (config.TimeOutMs > 0)
         curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, long(config.TimeOutMs));
+    if (config.MaxRedirecionamentos > 0) {
+        // The next address is verified like the first, and never leaves HTTPS.
+        curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c.get(), CURLOPT_MAXREDIRS, long(config.MaxRedirecionamentos));
+        curl_easy_setopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
     if (metodo == "POST") {
         curl_easy_setopt(c.get(), CURLOPT_POST, 1L);
         curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));

@@ -39,6 +39,7 @@ struct THttpConfig
     QString ProxyPass;
     QString ArquivoCA;                 // PEM file of trusted CAs
     TVersaoTLS VersaoMinima = TVersaoTLS::TLSv1_2;
+    int MaxRedirecionamentos = 0;      // redirects followed, each to an HTTPS address only
     QByteArray CertificadoClientePem;  // client certificate (and chain), from memory
     QByteArray ChaveClientePem;        // its unencrypted private key, from memory
     // Called while waiting, so a window can keep painting. Must not throw.

@@ -16,6 +16,7 @@ public:
     QString Dados = QStringLiteral("<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
                                    "<tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServMDFe>");
     std::function<bool(TServicoTeste &)> Tratar;
+    QString Prefixo;   // the saved files' prefix; empty: the frame's time stamp
     int Finalizados = 0;
 
     using TDFeWebService::DefinirEnvelopeSoap;
@@ -39,6 +40,10 @@ protected:
         return Tratar ? Tratar(*this) : true;
     }
     void FinalizarServico() override { ++Finalizados; }
+    QString GerarPrefixoArquivo() const override
+    {
+        return Prefixo.isEmpty() ? TDFeWebService::GerarPrefixoArquivo() : Prefixo;
+    }
     QString GerarMsgLog() const override { return QStringLiteral("resumo da chamada"); }
     QString GerarMsgErro(const std::exception &) const override
     {

@@ -186,6 +186,31 @@ TEST(Gravar, PastaECodificacao)
     EXPECT_EQ(LeArquivo(outra + u"/d.xml"_s), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><d/>");
 }
 
+// Whatever declaration or byte-order mark the text brings, the file starts with exactly one
+// UTF-8 declaration.
+TEST(Gravar, UmaSoDeclaracao)
+{
+    auto c = ComLista();
+    const struct
+    {
+        QString conteudo;
+        bool utf8;
+    } casos[] = {
+        {u"<?xml version=\"1.0\"?><r>ç</r>"_s, true},
+        {u"<?xml version=\"1.0\"?><r>ç</r>"_s, false},
+        {u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>ç</r>"_s, true},
+        {u"\uFEFF<?xml version=\"1.0\"?><r>ç</r>"_s, false},
+        {u"\uFEFF<r>ç</r>"_s, true},
+        {u"\r\n <?xml version=\"1.0\"?><r>ç</r>"_s, true},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.conteudo.toStdString());
+        ASSERT_TRUE(c->Gravar(u"r.xml"_s, caso.conteudo, {}, caso.utf8));
+        EXPECT_EQ(LeArquivo(PastaBaseTeste() + u"/Docs/r.xml"_s),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xc3\xa7</r>");
+    }
+}
+
 TEST(Gravar, NomesRecusados)
 {
     auto c = ComLista();

@@ -178,8 +178,21 @@ INSTANTIATE_TEST_SUITE_P(Casos, GetPath, ::testing::Values(
     CasoPath{"ano_mes_dia", true, true, true, false, false, {}, u"Docs/2025/03/05"_s},
     CasoPath{"so_dia_nada", false, false, false, false, false, {}, u"Docs/"_s},
     CasoPath{"cnpj_e_literal", false, false, false, true, true, {}, u"Docs/11222333000181/MDFe"_s},
-    CasoPath{"literal_ja_no_fim", false, false, false, false, true, u"saida/MDFe"_s, u"saida/MDFe"_s}),
+    CasoPath{"literal_ja_no_fim", false, false, false, false, true, u"saida/MDFe"_s, u"saida/MDFe"_s},
+    CasoPath{"literal_no_fim_com_barra", false, false, false, false, true, u"saida/MDFe/"_s, u"saida/MDFe/"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// The save folder's getter adds a trailing separator: a folder already named after the literal
+// does not get it again.
+TEST(Configuracoes, GetPathPastaSalvarQueJaTerminaNoLiteral)
+{
+    auto comp = Componente();
+    TArquivosConf &a = comp->Configuracoes().Arquivos();
+    a.SetPathSalvar(QDir(PastaBaseTeste()).filePath(u"p/MDFe"_s));
+    a.AdicionarLiteral = true;
+    EXPECT_EQ(a.GetPath({}, u"MDFe"_s), PastaBaseTeste() + u"/p/MDFe/"_s);
+    EXPECT_FALSE(QFileInfo::exists(PastaBaseTeste() + u"/p/MDFe/MDFe"_s));
+}
 
 TEST(Configuracoes, GetPathOrdemFicaEUsaCnpjDoCertificado)
 {

@@ -243,6 +243,13 @@ TEST(ExtrairTagComNamespace, FormasDoElemento)
     EXPECT_EQ(ExtrairTagComNamespace(u"<r><p:mdfe><a/></p:mdfe></r>"_s, u"MDFe"_s, ns),
               u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><a/></MDFe>"_s);
     EXPECT_EQ(ExtrairTagComNamespace(u"<r><x/></r>"_s, u"MDFe"_s, ns), QString());
+    // A byte-order mark or blanks before the declaration do not lose it.
+    for (const QString &frente : {u"\uFEFF"_s, u" \r\n"_s, u"\uFEFF\n"_s}) {
+        SCOPED_TRACE(frente.toStdString());
+        EXPECT_EQ(ExtrairTagComNamespace(frente + u"<?xml version=\"1.0\"?><MDFe xmlns=\"urn:x\"><a/></MDFe>"_s,
+                                         u"MDFe"_s, ns),
+                  u"<?xml version=\"1.0\"?><MDFe xmlns=\"urn:x\"><a/></MDFe>"_s);
+    }
 }
 } // namespace
 

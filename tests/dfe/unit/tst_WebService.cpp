@@ -178,6 +178,41 @@ TEST_F(WebServiceTest, ArquivosSalvos)
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retorno>\xc3\xa7</retorno>");
 }
 
+// Prefixes may come from an answer (a receipt, a key): a separator or ".." is refused before
+// anything is written, for the request as for the answer.
+TEST_F(WebServiceTest, PrefixoComSeparadorOuPontosERecusado)
+{
+    Transporte({});
+    ws->ArqEnv = u"ped-rec"_s;
+    ws->ArqResp = u"pro-rec"_s;
+    for (const QString &prefixo : {u"recibo/35"_s, u"recibo\\35"_s, u"35..36"_s}) {
+        SCOPED_TRACE(prefixo.toStdString());
+        envios.clear();
+        ws->Prefixo = prefixo;
+        ws->Tratar = nullptr;
+        EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { ws->Executar(); }),
+                  u"Nome de arquivo inválido: "_s + prefixo + u"-ped-rec.xml"_s);
+        EXPECT_TRUE(envios.isEmpty());
+
+        ws->Prefixo.clear();
+        ws->Tratar = [prefixo](TServicoTeste &s) {
+            s.Prefixo = prefixo;
+            return true;
+        };
+        EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { ws->Executar(); }),
+                  u"Nome de arquivo inválido: "_s + prefixo + u"-pro-rec.xml"_s);
+        EXPECT_EQ(envios.size(), 1);
+        EXPECT_TRUE(log.contains(u"ERRO: Nome de arquivo inválido: "_s + prefixo + u"-pro-rec.xml"_s));
+    }
+    // Only the requests under the frame's own prefix were written, all in the save folder.
+    const QStringList arquivos = Arquivos();
+    EXPECT_FALSE(arquivos.isEmpty());
+    for (const QString &a : arquivos)
+        EXPECT_TRUE(QRegularExpression(u"^\\d{14}-ped-rec\\.xml$"_s).match(a).hasMatch()) << a.toStdString();
+    EXPECT_FALSE(QDir(u"recibo"_s).exists());
+    EXPECT_FALSE(QDir(PastaBaseTeste() + u"/Docs/recibo"_s).exists());
+}
+
 TEST_F(WebServiceTest, FalhaNoTratamentoAindaSalvaELogaEViraMensagemDoServico)
 {
     Transporte({});

@@ -104,6 +104,22 @@ TEST_F(DMConexaoTeste, TabEmitenteLeAEmpresaComCidadeERegime)
     EXPECT_EQ(Valor(u"SELECT razaosocial FROM emitente"_s), u"Transportes Beta"_s);
 }
 
+// With two companies the first row is the first by key, as the login and the backup take it,
+// also when the join would bring the other one first (its city lies earlier in the table).
+TEST_F(DMConexaoTeste, TabEmitenteComDuasEmpresasComecaPelaPrimeiraChave)
+{
+    Executa(u"DELETE FROM emitente"_s);
+    const QString primeira = InsereEmitente();
+    Executa(u"INSERT INTO emitente (codregime, codcidade, razaosocial) SELECT codregime, %1, 'Transportes Beta'"
+            u" FROM emitente WHERE codemitente = %2"_s.arg(Cidade(1200013)).arg(primeira));
+    Conecta();
+    m_dm.TabEmitente.Open();
+    ASSERT_EQ(m_dm.TabEmitente.RecordCount(), 2);
+    m_dm.TabEmitente.First();
+    EXPECT_EQ(m_dm.TabEmitente.FieldByName(u"codemitente"_s).AsString(), primeira);
+    EXPECT_EQ(m_dm.TabEmitente.FieldByName(u"razaosocial"_s).AsString(), u"Transportes Alfa"_s);
+}
+
 TEST_F(DMConexaoTeste, TabEmitenteVazioComecaEmpresaNovaComOsPadroes)
 {
     Conecta();

@@ -27,8 +27,8 @@ class BancoComEsquema : public TesteComEsquema {};
 TEST_F(BancoComEsquema, CopiaOModeloComOEsquemaEAVersao)
 {
     QSqlQuery q(Banco().Conexao());
-    ASSERT_TRUE(q.exec(u"SELECT versaobanco, (SELECT count(*) FROM cidade), to_regclass('mdfe') IS NOT NULL"
-                       " FROM configuracao"_s));
+    ASSERT_TRUE(q.exec(u"SELECT (SELECT max(numero) FROM atualizacaobancomdfe), (SELECT count(*) FROM cidade),"
+                       " to_regclass('mdfe') IS NOT NULL"_s));
     ASSERT_TRUE(q.next());
     EXPECT_GT(q.value(0).toInt(), 0);
     EXPECT_EQ(q.value(1).toInt(), 5570);

@@ -34,10 +34,19 @@ protected:
     QSqlDatabase Db() { return m_banco->Conexao(); }
     QString Versao() { return Valor(Db(), u"SELECT versaobanco FROM configuracao"_s); }
     QStringList Etapas() { return Linhas(Db(), u"SELECT n FROM etapas ORDER BY ordem"_s); }
+    QStringList Registrados() { return Linhas(Db(), u"SELECT numero, nome FROM atualizacaobancomdfe ORDER BY 1"_s); }
 
     static TScriptAtualizacao Insere(int n)
     {
         return {n, u"%1_etapa.sql"_s.arg(n), u"insert into etapas (n) values (%1);"_s.arg(n)};
+    }
+    // Scripts 1 to n that fail if they run at all.
+    static QList<TScriptAtualizacao> Quebrados(int n)
+    {
+        QList<TScriptAtualizacao> scripts;
+        for (int i = 1; i <= n; ++i)
+            scripts.append({i, u"x.sql"_s, u"select 1/0"_s});
+        return scripts;
     }
 
     std::unique_ptr<BancoTeste> m_banco;
@@ -51,10 +60,57 @@ bool JanelaDeStatusVisivel()
     return false;
 }
 
-TEST_F(AtualizacaoTest, AplicaSoAsEtapasQueFaltamEmOrdem)
+// The maker's other programs count their own scripts in versaobanco, to the thousands: ours
+// run all the same, once, and versaobanco is left as they keep it.
+struct CasoVersaoAlheia
+{
+    const char *nome;
+    QString versaobanco;   // SQL text
+};
+class VersaoAlheiaTest : public AtualizacaoTest, public ::testing::WithParamInterface<CasoVersaoAlheia> {};
+
+TEST_P(VersaoAlheiaTest, NossosScriptsRodamUmaVez)
+{
+    Executa(Db(), u"UPDATE configuracao SET versaobanco = %1"_s.arg(GetParam().versaobanco));
+    const QString antes = Versao();
+    const QList<TScriptAtualizacao> scripts{Insere(1), Insere(2), {3, u"3_vazio.sql"_s, u"-- nada\n"_s}, Insere(4)};
+
+    const auto r = AtualizaBancoDados(Db(), scripts, true);
+
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    EXPECT_EQ(r.versaoAnterior, 0);
+    EXPECT_EQ(r.versaoAtual, 4);
+    EXPECT_EQ(Etapas(), (QStringList{u"1"_s, u"2"_s, u"4"_s}));
+    EXPECT_EQ(Registrados(), (QStringList{u"1|1_etapa.sql"_s, u"2|2_etapa.sql"_s, u"3|3_vazio.sql"_s,
+                                          u"4|4_etapa.sql"_s}));
+    EXPECT_EQ(Versao(), antes);
+
+    // A second run, and a later count of the other programs, run none of them again.
+    Executa(Db(), u"UPDATE configuracao SET versaobanco = '2494'"_s);
+    const auto segunda = AtualizaBancoDados(Db(), Quebrados(4), true);
+    EXPECT_TRUE(segunda.sucesso) << segunda.mensagem.toStdString();
+    EXPECT_EQ(segunda.versaoAnterior, 4);
+    EXPECT_EQ(Etapas().size(), 3);
+    EXPECT_EQ(Versao(), u"2494"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, VersaoAlheiaTest, ::testing::Values(
+    CasoVersaoAlheia{"milhares", u"'2493'"_s},
+    CasoVersaoAlheia{"acima_do_contador_antigo", u"'8'"_s},
+    CasoVersaoAlheia{"zero", u"'0'"_s},
+    CasoVersaoAlheia{"vazio", u"''"_s},
+    CasoVersaoAlheia{"nulo", u"NULL"_s},
+    CasoVersaoAlheia{"texto", u"'abc'"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// A database that an earlier build upgraded kept our count in versaobanco: those scripts are
+// taken as done (not run again), only the later ones run, and versaobanco is emptied again so
+// the other programs still run every script of theirs.
+TEST_F(AtualizacaoTest, ContadorAntigoViraRegistroSemRepetirScripts)
 {
     Executa(Db(), u"UPDATE configuracao SET versaobanco = '2'"_s);
-    const QList<TScriptAtualizacao> scripts{Insere(1), Insere(2), Insere(3), {4, u"4_vazio.sql"_s, u"-- nada\n"_s}, Insere(5)};
+    const QList<TScriptAtualizacao> scripts{Insere(1), Insere(2), Insere(3), {4, u"4_vazio.sql"_s, u"-- nada\n"_s},
+                                            Insere(5)};
 
     const auto r = AtualizaBancoDados(Db(), scripts, false);
 
@@ -62,17 +118,32 @@ TEST_F(AtualizacaoTest, AplicaSoAsEtapasQueFaltamEmOrdem)
     EXPECT_EQ(r.versaoAnterior, 2);
     EXPECT_EQ(r.versaoAtual, 5);
     EXPECT_EQ(Etapas(), (QStringList{u"3"_s, u"5"_s}));
-    EXPECT_EQ(Versao(), u"5"_s);
+    EXPECT_EQ(Registrados().size(), 5);
+    EXPECT_EQ(Versao(), u"NULL"_s);
     EXPECT_FALSE(JanelaDeStatusVisivel());
 
-    // Nothing is left to do: a second run executes none of the scripts.
-    QList<TScriptAtualizacao> quebrados;
-    for (int i = 1; i <= 5; ++i)
-        quebrados.append({i, u"x.sql"_s, u"select 1/0"_s});
-    const auto segunda = AtualizaBancoDados(Db(), quebrados, true);
+    // Taken over once: a count written there later is the other programs' own.
+    Executa(Db(), u"UPDATE configuracao SET versaobanco = '3'"_s);
+    QList<TScriptAtualizacao> mais = Quebrados(5);
+    mais.append(Insere(6));
+    const auto segunda = AtualizaBancoDados(Db(), mais, true);
     EXPECT_TRUE(segunda.sucesso) << segunda.mensagem.toStdString();
     EXPECT_EQ(segunda.versaoAnterior, 5);
-    EXPECT_EQ(segunda.versaoAtual, 5);
+    EXPECT_EQ(segunda.versaoAtual, 6);
+    EXPECT_EQ(Etapas(), (QStringList{u"3"_s, u"5"_s, u"6"_s}));
+    EXPECT_EQ(Versao(), u"3"_s);
+}
+
+// Whatever is missing runs, also below the highest script recorded.
+TEST_F(AtualizacaoTest, ScriptQueFaltaNoMeioRoda)
+{
+    ASSERT_TRUE(AtualizaBancoDados(Db(), {Insere(1), Insere(2), Insere(3)}, true).sucesso);
+    Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero = 2"_s);
+    const auto r = AtualizaBancoDados(Db(), {Insere(1), Insere(2), Insere(3)}, true);
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    EXPECT_EQ(r.versaoAnterior, 3);
+    EXPECT_EQ(Etapas(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"2"_s}));
+    EXPECT_EQ(Registrados().size(), 3);
 }
 
 TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)
@@ -88,7 +159,7 @@ TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)
     EXPECT_TRUE(r.mensagem.contains(u"etapa 2 de 3"_s)) << r.mensagem.toStdString();
     EXPECT_TRUE(r.mensagem.contains(u"linha 3"_s)) << r.mensagem.toStdString();
     EXPECT_EQ(r.versaoAtual, 1);
-    EXPECT_EQ(Versao(), u"1"_s);
+    EXPECT_EQ(Registrados(), QStringList{u"1|1_etapa.sql"_s});
     EXPECT_EQ(Etapas(), QStringList{u"1"_s});
     EXPECT_EQ(Valor(Db(), u"SELECT to_regclass('meia_etapa') IS NULL"_s), u"true"_s);
     const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
@@ -100,16 +171,8 @@ TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)
     const auto depois = AtualizaBancoDados(Db(), scripts, true);
     EXPECT_TRUE(depois.sucesso) << depois.mensagem.toStdString();
     EXPECT_EQ(Etapas(), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    EXPECT_EQ(Versao(), u"3"_s);
-}
-
-TEST_F(AtualizacaoTest, VersaoGravadaInvalidaNaoAplicaNada)
-{
-    Executa(Db(), u"UPDATE configuracao SET versaobanco = 'abc'"_s);
-    const auto r = AtualizaBancoDados(Db(), {Insere(1)}, true);
-    EXPECT_FALSE(r.sucesso);
-    EXPECT_TRUE(r.mensagem.contains(u"\"abc\""_s)) << r.mensagem.toStdString();
-    EXPECT_TRUE(Etapas().isEmpty());
+    EXPECT_EQ(Registrados().size(), 3);
+    EXPECT_EQ(Versao(), u"NULL"_s);
 }
 
 TEST_F(AtualizacaoTest, BancoInacessivelEhRelatado)
@@ -127,7 +190,7 @@ TEST_F(AtualizacaoTest, SemAtualizacaoOuOfflineNaoTocaNoBanco)
 {
     EXPECT_TRUE(VerificaAtualizacao(Db(), 0, true, true, false).sucesso);
     EXPECT_TRUE(VerificaAtualizacao(Db(), 0, true, false, true).sucesso);
-    EXPECT_EQ(Versao(), u"NULL"_s);
+    EXPECT_EQ(Valor(Db(), u"SELECT to_regclass('atualizacaobancomdfe') IS NULL"_s), u"true"_s);
 }
 
 TEST(ScriptsAtualizacao, NumeradosDesdeUmSemBuracos)

@@ -34,7 +34,7 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
 {
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT table_name FROM information_schema.tables"
                                     u" WHERE table_schema = 'public' AND table_type = 'BASE TABLE'"_s)),
-              Ordenada({u"apolice_seguro"_s, u"averbacaoseguro"_s, u"ciot"_s, u"ciot_configuracao"_s,
+              Ordenada({u"apolice_seguro"_s, u"atualizacaobancomdfe"_s, u"averbacaoseguro"_s, u"ciot"_s, u"ciot_configuracao"_s,
                         u"ciot_origemdestino"_s, u"cidade"_s, u"cliente"_s, u"cnpjcpfmdfe"_s, u"condutormdfe"_s,
                         u"condutornomdfe"_s, u"configuracao"_s, u"configuracao2"_s, u"configuracaoformulario"_s,
                         u"configuracaoformulariolistas"_s, u"configuracaomdfe"_s, u"contador"_s, u"contratante"_s,
@@ -163,7 +163,9 @@ TEST_F(EsquemaAtualizado, MunicipiosDoIbgeComRegiao)
 TEST_F(EsquemaAtualizado, LinhasIniciaisESegundaExecucaoSemEfeito)
 {
     const int total = ScriptsAtualizacao().size();
-    EXPECT_EQ(Linhas(Db(), u"SELECT versaobanco FROM configuracao"_s), QStringList{QString::number(total)});
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) || '|' || max(numero) FROM atualizacaobancomdfe"_s),
+              u"%1|%1"_s.arg(total));
+    EXPECT_EQ(Linhas(Db(), u"SELECT versaobanco FROM configuracao"_s), QStringList{u"NULL"_s});
     EXPECT_EQ(Linhas(Db(), u"SELECT codconfiguracao, pdv_alerta_tela_cheia, ativaregrasreforma, ativourtautomatico FROM configuracao2"_s),
               QStringList{u"1|false|false|false"_s});
     EXPECT_EQ(Linhas(Db(), u"SELECT modelo, serie, numeroinicionf FROM modeloserie"_s), QStringList{u"58|01|1"_s});
@@ -180,11 +182,28 @@ TEST_F(EsquemaAtualizado, LinhasIniciaisESegundaExecucaoSemEfeito)
 // Every script may run again on a database that already has its effect.
 TEST_F(EsquemaAtualizado, ScriptsPodemRodarDeNovo)
 {
-    Executa(Db(), u"UPDATE configuracao SET versaobanco = NULL"_s);
+    Executa(Db(), u"DELETE FROM atualizacaobancomdfe"_s);
     const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
     EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
     EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM cidade"_s), u"5570"_s);
     EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM modeloserie"_s), u"1"_s);
     EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM configuracao2"_s), u"1"_s);
+}
+
+// A company database of the maker's other programs counts their scripts in versaobanco: ours
+// all run on it, once, and leave that count alone.
+TEST_F(EsquemaAtualizado, BancoDeOutroProgramaRecebeNossosScripts)
+{
+    BancoTeste outro(Banco().Servidor());
+    Executa(outro.Conexao(), u"CREATE TABLE configuracao (codconfiguracao serial PRIMARY KEY, versaobanco varchar(20))"_s);
+    Executa(outro.Conexao(), u"INSERT INTO configuracao (versaobanco) VALUES ('2493')"_s);
+    const TResultadoAtualizacao r = VerificaAtualizacao(outro.Conexao());
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    const int total = ScriptsAtualizacao().size();
+    EXPECT_EQ(r.versaoAnterior, 0);
+    EXPECT_EQ(r.versaoAtual, total);
+    EXPECT_EQ(Valor(outro.Conexao(), u"SELECT count(*) FROM atualizacaobancomdfe"_s), QString::number(total));
+    EXPECT_EQ(Valor(outro.Conexao(), u"SELECT count(*) FROM cidade"_s), u"5570"_s);
+    EXPECT_EQ(Linhas(outro.Conexao(), u"SELECT versaobanco FROM configuracao"_s), QStringList{u"2493"_s});
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "EsquemaAtualizado.h"
 
 #include "TestSupport.h"
+#include "db/ScriptSql.h"
 
 using namespace Qt::StringLiterals;
 using namespace consulta;
@@ -246,4 +247,54 @@ INSTANTIATE_TEST_SUITE_P(Casos, CrtDoEmitente, ::testing::Values(
     CasoCrt{"presumido", u"Lucro Presumido"_s, false, false, u"3"_s},
     CasoCrt{"presumido_com_marcas", u"Lucro Presumido"_s, true, true, u"3"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// A new database can register its issuing company: the regimes the crt rule tells apart are
+// there, and each gives its code.
+class RegimesIniciais : public EsquemaAtualizado
+{
+protected:
+    static QString ScriptDosRegimes()
+    {
+        for (const TScriptAtualizacao &script : ScriptsAtualizacao())
+            if (script.nome.endsWith(u"_regimes.sql"_s))
+                return script.sql;
+        ADD_FAILURE() << "sem o script dos regimes";
+        return {};
+    }
+    QStringList Regimes() { return Linhas(Db(), u"SELECT nomeregime, aliquota FROM regimetributario ORDER BY codregime"_s); }
+};
+
+TEST_F(RegimesIniciais, EmpresaSeCadastraEmCadaRegime)
+{
+    EXPECT_EQ(Regimes(), (QStringList{u"Simples Nacional|0"_s, u"Lucro Presumido|0"_s, u"Lucro Real|0"_s}));
+    const struct { QString regime; bool excesso, mei; QString crt; } casos[] = {
+        {u"Simples Nacional"_s, false, false, u"1"_s},
+        {u"Simples Nacional"_s, true, false, u"2"_s},
+        {u"Simples Nacional"_s, false, true, u"4"_s},
+        {u"Lucro Presumido"_s, false, false, u"3"_s},
+        {u"Lucro Real"_s, false, false, u"3"_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.regime.toStdString());
+        const QString emitente = Valor(Db(), u"INSERT INTO emitente (codregime, codcidade, excessofaturamento, mei)"
+                                             u" SELECT codregime, %1, %2, %3 FROM regimetributario"
+                                             u" WHERE nomeregime = '%4' RETURNING codemitente"_s
+                                                 .arg(Cidade(3550308), c.excesso ? u"true"_s : u"false"_s,
+                                                      c.mei ? u"true"_s : u"false"_s, c.regime));
+        ASSERT_FALSE(emitente.isEmpty());
+        EXPECT_EQ(Valor(Db(), u"SELECT crt FROM vcrtemitente WHERE codemitente = "_s + emitente), c.crt);
+    }
+}
+
+// Run again it adds nothing; a database that keeps regimes of its own gets none of ours.
+TEST_F(RegimesIniciais, SoBancoSemRegimeRecebeOsRegimes)
+{
+    ExecutaScriptSql(Db(), ScriptDosRegimes());
+    EXPECT_EQ(Regimes().size(), 3);
+    Executa(Db(), u"DELETE FROM emitente"_s);
+    Executa(Db(), u"DELETE FROM regimetributario"_s);
+    Executa(Db(), u"INSERT INTO regimetributario (nomeregime, aliquota) VALUES ('Normal', 1.5)"_s);
+    ExecutaScriptSql(Db(), ScriptDosRegimes());
+    EXPECT_EQ(Regimes(), QStringList{u"Normal|1.5"_s});
+}
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace consulta;
 
@@ -48,8 +50,15 @@ protected:
         q.bindValue(u":r"_s, kRazao);
         ASSERT_TRUE(q.exec());
     }
+    void TearDown() override { ::umask(m_mascara); }
     QSqlDatabase Db() { return m_banco->Conexao(); }
     QString Copia() const { return CaminhoBase(u"BACKUP/"_s + kArquivo); }
+    // The mode bits of the file: 0600 when only its owner may read and write it.
+    static unsigned Modo(const QString &arquivo)
+    {
+        struct stat info{};
+        return ::stat(QFile::encodeName(arquivo).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
     int Registros() { return Valor(Db(), u"SELECT count(*) FROM copiadeseguranca"_s).toInt(); }
 
     void Executa(RespondedorTeste &respondedor, bool salvarEmOutroLocal = false)
@@ -80,6 +89,8 @@ protected:
     }
 
     std::unique_ptr<BancoTeste> m_banco;
+    // Files are made as most systems make them (0644), unless the backup says otherwise.
+    mode_t m_mascara = ::umask(022);
 };
 
 TEST_F(BackupTest, CopiaRealRestauravelComNomeComAspasEEComercial)
@@ -88,6 +99,7 @@ TEST_F(BackupTest, CopiaRealRestauravelComNomeComAspasEEComercial)
     Executa(respondedor);
 
     ASSERT_TRUE(QFile::exists(Copia())) << respondedor.Textos().join(u'\n').toStdString();
+    EXPECT_EQ(Modo(Copia()), 0600u);   // it holds the employees' passwords
     const auto lista = ExecutaProcesso(u"pg_restore"_s, {u"--list"_s, Copia()});
     EXPECT_EQ(lista.codigoSaida, 0) << lista.erros.toStdString();
     EXPECT_TRUE(lista.saida.contains("TABLE public emitente")) << lista.saida.toStdString();
@@ -126,6 +138,8 @@ TEST_F(BackupTest, SalvaEmOutroLocalSubstituindo)
     Executa(respondedor, true);
 
     EXPECT_EQ(QFileInfo(destino).size(), 1500);
+    EXPECT_EQ(Modo(Copia()), 0600u);
+    EXPECT_EQ(Modo(destino), 0600u);
     EXPECT_TRUE(respondedor.Textos().contains(
         u"Processo finalizado. Verifique se sua cópia foi realizada corretamente."_s));
     EXPECT_EQ(Registros(), 1);

@@ -49,6 +49,32 @@ TEST_F(SuporteRemotoTest, BaixaPorHttpsEIniciaPeloCaminhoCompleto)
     EXPECT_EQ(m_servidor.Requisicoes().first().Caminho, "/uploads/fileLink/Quenvix.exe");
 }
 
+// The site may answer with a redirect: the download follows it, to HTTPS addresses only.
+TEST_F(SuporteRemotoTest, SegueRedirecionamentoSoParaHttps)
+{
+    TRespostaFalsa mudou;
+    mudou.Status = 302;
+    mudou.Cabecalhos = {{"Location", m_servidor.Url(u"/arquivos/Quenvix.exe"_s).toUtf8()}};
+    TRespostaFalsa ferramenta;
+    ferramenta.ContentType = "application/octet-stream";
+    ferramenta.Corpo = "#!/bin/sh\ntouch \"$(dirname \"$0\")/suporte-iniciado\"\n";
+    m_servidor.Enfileirar(mudou);
+    m_servidor.Enfileirar(ferramenta);
+    IniciaSuporteRemoto();
+    EXPECT_EQ(LeArquivo(CaminhoSuporteRemoto()), ferramenta.Corpo);
+    EXPECT_TRUE(Espera(CaminhoBase(u"suporte-iniciado"_s)));
+    ASSERT_EQ(m_servidor.Requisicoes().size(), 2);
+    EXPECT_EQ(m_servidor.Requisicoes()[1].Caminho, "/arquivos/Quenvix.exe");
+
+    ASSERT_TRUE(QFile::remove(CaminhoSuporteRemoto()));
+    mudou.Cabecalhos = {{"Location", m_servidor.Url(u"/arquivos/Quenvix.exe"_s).replace(u"https"_s, u"http"_s).toUtf8()}};
+    m_servidor.Enfileirar(mudou);
+    m_servidor.Enfileirar(ferramenta);
+    IniciaSuporteRemoto();
+    EXPECT_FALSE(QFile::exists(CaminhoSuporteRemoto()));
+    EXPECT_EQ(m_servidor.Requisicoes().size(), 3);
+}
+
 TEST_F(SuporteRemotoTest, SemRedeNadaAconteceEEnderecoSemHttpsNaoBaixa)
 {
     IniFile ini(CaminhoBase(u"arquivo.ini"_s));

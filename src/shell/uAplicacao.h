@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object. Before anything else it writes the carried libraries to
+// disk (ExtrairDLLs with the prefix "DLL"). An exception that escapes an event handler or a
+// slot run from the event loop is caught here: its message goes to the error log and is shown
+// through the responder, and the loop goes on with the next event.
+class TAplicacao : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TAplicacao(int &argc, char **argv);
+
+    bool notify(QObject *receptor, QEvent *evento) override;
+};
