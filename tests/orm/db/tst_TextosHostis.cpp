@@ -29,8 +29,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_conexao)
+        if (m_conexao) {
             EXPECT_EQ(Linhas(u"SELECT v FROM canario"_s), QStringList{u"vivo"_s});
+        }
         TesteDao::TearDown();
     }
     // The rows of a statement read on the test's own session, columns joined by "|".
