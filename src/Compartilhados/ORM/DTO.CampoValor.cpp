@@ -245,7 +245,8 @@ QString TCampoValor::GetWhere(bool IsPG, const TqxPropriedade &prpRtti, bool Ali
     FieldType tipo = TipoDoParametro(m_tipo);
     const Padrao padrao = PadraoDe(m_tipoWhere);
     if (IsLike(m_tipoWhere) && !valor.IsNull()) {
-        const QString texto = m_tipo == TCVTString ? EscapaLike(valor.ToString()) : Literal(*this, IsPG, prpRtti, false);
+        const QString texto =
+            m_tipo == TCVTString ? EscapaLike(valor.ToString()) : Literal(*this, IsPG, prpRtti, false);
         if (padrao != Padrao::Nenhum || m_tipo == TCVTString) {
             valor = TVariant(AplicaPadrao(padrao, texto));
             tipo = FieldType::String;

@@ -544,7 +544,8 @@ TEST_P(DataSetDialetoTest, ColunaComAspaNoNomeGrava)
     const QString nome = u"outra"_s + aspa + u" = 'invadida', "_s + aspa + u"n"_s;
     const QString citado = aspa + QString(nome).replace(aspa, aspa + aspa) + aspa;
     Banco().Executa(u"DROP TABLE IF EXISTS aspas"_s);
-    Banco().Executa(u"CREATE TABLE aspas (id INTEGER PRIMARY KEY, %1 VARCHAR(20), n VARCHAR(20), outra VARCHAR(20))"_s.arg(citado));
+    Banco().Executa(u"CREATE TABLE aspas (id INTEGER PRIMARY KEY, %1 VARCHAR(20), n VARCHAR(20), outra VARCHAR(20))"_s
+                        .arg(citado));
     Banco().Executa(u"INSERT INTO aspas VALUES (1, 'a', 'a', 'intacta')"_s);
     auto conexao = ConexaoDeTeste(Banco());
     DataSet ds(conexao.get());
