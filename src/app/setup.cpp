@@ -3,6 +3,7 @@
 // and stores that login in "arquivo.ini" (readable by its owner only). Reads the connection
 // from "arquivo.ini" in PANDRIVEL_HOME (or beside the program).
 #include "Exception.h"
+#include "db/TextoSql.h"
 #include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
 #include "uAtualizacao.h"
@@ -72,6 +73,7 @@ int Prepara()
     db.setUserName(cfg.login);
     db.setPassword(cfg.senha);
     db.setDatabaseName(cfg.nome);
+    db.setConnectOptions(OpcaoTextosPadraoPg());
     if (!db.open())
         throw Exception(u"Não foi possível conectar ao banco %1: %2"_s.arg(cfg.nome, db.lastError().text()));
     const TResultadoAtualizacao resultado = AtualizaBancoDados(db, ScriptsAtualizacao(), true);

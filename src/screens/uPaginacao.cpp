@@ -25,7 +25,7 @@ const QString kEntre = u"Entre"_s;
 
 QString Aspas(const QString &valor, bool mysql)
 {
-    return u'\'' + EscapaTextoSQL(valor, !mysql) + u'\'';
+    return LiteralTextoSQL(valor, !mysql);
 }
 
 // A whole or decimal number as typed in Brazil ("10", "-3", "10,5"), in SQL form; empty when
@@ -77,7 +77,8 @@ QString CondicaoDoCampo(const TCampoPesquisa &campo, const QString &operador, co
     switch (campo.grupo) {
     case TGrupoCampo::Texto:
         if (operador.isEmpty() || operador == u"Contém"_s)
-            return u" "_s + coluna + (mysql ? u" like "_s : u" ilike "_s) + Aspas(u'%' + termo + u'%', mysql) + u" "_s;
+            return u" "_s + coluna + (mysql ? u" like "_s : u" ilike "_s) + Aspas(u'%' + EscapaLike(termo) + u'%', mysql)
+                   + u" "_s;
         if (operador == u"Igual"_s)
             return u" "_s + coluna + u" = "_s + Aspas(termo, mysql) + u" "_s;
         return {};

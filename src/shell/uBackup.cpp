@@ -94,6 +94,15 @@ void EscondeJanela()
         g_janela->hide();
 }
 
+// pg_dump reads a --dbname holding "=" or starting like a URI as a whole connection string
+// (host and port included); a quoted dbname='...' makes any name only a name.
+QString SoONomeDoBanco(const QString &banco)
+{
+    QString nome = banco;
+    nome.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
+    return u"dbname='"_s + nome + u'\'';
+}
+
 void RodaPgDump(const QSqlDatabase &conexao, const QString &porta, const QString &destino)
 {
     const QString programa = ProgramaPgDump();
@@ -108,7 +117,7 @@ void RodaPgDump(const QSqlDatabase &conexao, const QString &porta, const QString
     ExecutaProcesso(programa,
                     {u"--host"_s, host, u"--port"_s, porta, u"--username"_s, conexao.userName(),
                      u"--format"_s, u"c"_s, u"--verbose"_s, u"--file"_s, destino,
-                     u"--dbname"_s, conexao.databaseName()},
+                     u"--dbname"_s, SoONomeDoBanco(conexao.databaseName())},
                     opcoes);
 }
 
@@ -287,11 +296,15 @@ void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
         } catch (const FalhaEtapa &) {
             throw;
         } catch (const std::exception &) {
+            QFile::remove(arquivo);
             throw FalhaEtapa{u"Erro faltando a Pasta POSTGRESQL, Entre em contato com o Suporte!"_s};
         }
         if (TamanhoArquivo(arquivo) < TamanhoMinimoCopia
-            || !QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            || !QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            // A failed dump leaves an empty or cut file that must not pass for a copy.
+            QFile::remove(arquivo);
             throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
+        }
         Avisa(u"Cópia Concluída com Sucesso em "_s + QDir::toNativeSeparators(pastaBackup + u"/"_s));
         GravaHoraBackup(conexao, hora);
         try {

@@ -1,5 +1,10 @@
 #include "ConexaoTeste.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
 std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco)
 {
     auto conexao = std::make_unique<Connection>();
@@ -11,5 +16,28 @@ std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco)
     conexao->SetPassword(s.senha);
     conexao->SetDatabase(banco.Nome());
     conexao->Connect();
+    return conexao;
+}
+
+std::unique_ptr<Connection> ConexaoComLeituraAntiga(BancoTeste &banco)
+{
+    if (banco.dialeto() == Dialeto::PostgreSQL) {
+        banco.Executa(u"ALTER DATABASE \"%1\" SET standard_conforming_strings = off"_s.arg(banco.Nome()));
+        return ConexaoDeTeste(banco);
+    }
+    QSqlQuery q(banco.Conexao());
+    if (!q.exec(u"SELECT @@GLOBAL.sql_mode"_s) || !q.next())
+        throw Exception(u"sql_mode do servidor ilegível"_s);
+    const QString antes = q.value(0).toString();
+    banco.Executa(u"SET GLOBAL sql_mode = '%1'"_s.arg(antes.isEmpty() ? u"NO_BACKSLASH_ESCAPES"_s
+                                                                      : antes + u",NO_BACKSLASH_ESCAPES"_s));
+    std::unique_ptr<Connection> conexao;
+    try {
+        conexao = ConexaoDeTeste(banco);
+    } catch (...) {
+        banco.Executa(u"SET GLOBAL sql_mode = '%1'"_s.arg(antes));
+        throw;
+    }
+    banco.Executa(u"SET GLOBAL sql_mode = '%1'"_s.arg(antes));
     return conexao;
 }

@@ -18,8 +18,8 @@ public:
     void SetTipo(TCOType tipo) { m_tipo = tipo; }
     bool AdicionaAlias() const { return m_adicionaAlias; }
     void SetAdicionaAlias(bool adicionaAlias) { m_adicionaAlias = adicionaAlias; }
-    // Raw: Nome is written into the ORDER BY unchanged instead of being resolved to a column.
-    // Only for expressions written in the program, never for outside input.
+    // Raw: Nome is written into the ORDER BY unchanged instead of being resolved to a column;
+    // it must still be a column name, qualified or not (anything else is refused).
     bool Raw() const { return m_raw; }
     void SetRaw(bool raw) { m_raw = raw; }
 

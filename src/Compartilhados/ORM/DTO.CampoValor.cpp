@@ -32,6 +32,20 @@ QString AplicaPadrao(Padrao padrao, const QString &texto)
     return texto;
 }
 
+// The LIKE comparisons: the user's text in them matches only itself.
+bool IsLike(TCVWhere tipoWhere)
+{
+    switch (tipoWhere) {
+    case twLikeSemAcento:
+    case twLikeAll:
+    case twLikeAllSemAcento:
+    case twLikeAllOnlyNumber:
+    case twLikeEndOnlyNumber:
+    case twLikeEnd: return true;
+    default: return false;
+    }
+}
+
 FieldType TipoDoParametro(TCVType tipo)
 {
     switch (tipo) {
@@ -98,8 +112,9 @@ QString LiteralDaLista(const TCampoValor &cv, bool pg)
     return u'(' + itens.join(u", "_s) + u')';
 }
 
-// The value as an inline literal; unquoted changes only text values (no quotes, no escaping).
-QString Literal(const TCampoValor &cv, bool pg, const TqxPropriedade &p, bool aspas)
+// The value as an inline literal; unquoted changes only text values (no quotes, no escaping);
+// like escapes a text for a LIKE pattern.
+QString Literal(const TCampoValor &cv, bool pg, const TqxPropriedade &p, bool aspas, bool like = false)
 {
     switch (cv.Tipo()) {
     case TCVTInteger:
@@ -124,7 +139,9 @@ QString Literal(const TCampoValor &cv, bool pg, const TqxPropriedade &p, bool as
         if (cv.AsString().isEmpty() && IsVazioNull(p))
             return u"null"_s;
         const int tamanho = GetMaxSize(p);
-        const QString texto = tamanho > 0 ? TextoEsquerda(cv.AsString(), tamanho) : cv.AsString();
+        QString texto = tamanho > 0 ? TextoEsquerda(cv.AsString(), tamanho) : cv.AsString();
+        if (like)
+            texto = EscapaLike(texto);
         return aspas ? LiteralTextoSQL(texto, pg) : texto;
     }
     case TCVTArrayString:
@@ -199,9 +216,9 @@ QString TCampoValor::GetWhere(bool IsPG, const TqxPropriedade &prpRtti, bool Ali
     if (IsLista(m_tipoWhere))
         v = LiteralDaLista(*this, IsPG);
     else if (padrao == Padrao::Nenhum)
-        v = Literal(*this, IsPG, prpRtti, true);
+        v = Literal(*this, IsPG, prpRtti, true, IsLike(m_tipoWhere));
     else
-        v = LiteralTextoSQL(AplicaPadrao(padrao, Literal(*this, IsPG, prpRtti, false)), IsPG);
+        v = LiteralTextoSQL(AplicaPadrao(padrao, Literal(*this, IsPG, prpRtti, false, true)), IsPG);
     return TextoDoOperador(m_tipoWhere, IsPG, c, v);
 }
 
@@ -227,10 +244,13 @@ QString TCampoValor::GetWhere(bool IsPG, const TqxPropriedade &prpRtti, bool Ali
     TVariant valor = ValorDoParametro(*this, IsPG, prpRtti);
     FieldType tipo = TipoDoParametro(m_tipo);
     const Padrao padrao = PadraoDe(m_tipoWhere);
-    if (padrao != Padrao::Nenhum && !valor.IsNull()) {
-        const QString texto = m_tipo == TCVTString ? valor.ToString() : Literal(*this, IsPG, prpRtti, false);
-        valor = TVariant(AplicaPadrao(padrao, texto));
-        tipo = FieldType::String;
+    if (IsLike(m_tipoWhere) && !valor.IsNull()) {
+        const QString texto =
+            m_tipo == TCVTString ? EscapaLike(valor.ToString()) : Literal(*this, IsPG, prpRtti, false);
+        if (padrao != Padrao::Nenhum || m_tipo == TCVTString) {
+            valor = TVariant(AplicaPadrao(padrao, texto));
+            tipo = FieldType::String;
+        }
     }
     return TextoDoOperador(m_tipoWhere, IsPG, c, AdicionaParametro(AParams, tipo, valor));
 }

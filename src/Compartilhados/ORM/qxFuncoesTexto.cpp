@@ -2,6 +2,8 @@
 
 #include "ZLibFramework.h"
 
+#include "db/TextoSql.h"
+
 using namespace Qt::StringLiterals;
 
 QString EscapaTextoSQL(const QString &texto, bool pg)
@@ -15,7 +17,23 @@ QString EscapaTextoSQL(const QString &texto, bool pg)
 
 QString LiteralTextoSQL(const QString &texto, bool pg)
 {
+    RecusaCaractereNulo(texto);
+    // Inside E'...' PostgreSQL escapes as MySQL does.
+    if (pg && texto.contains(u'\\'))
+        return u"E'"_s + EscapaTextoSQL(texto, false) + u'\'';
     return u'\'' + EscapaTextoSQL(texto, pg) + u'\'';
+}
+
+QString EscapaLike(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            r += u'\\';
+        r += c;
+    }
+    return r;
 }
 
 bool EmBranco(const QString &texto)

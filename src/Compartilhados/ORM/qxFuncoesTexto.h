@@ -5,8 +5,13 @@
 // A text made safe inside an SQL literal between single quotes: every quote is doubled; on
 // MySQL every backslash is doubled too, on PostgreSQL (standard strings) it stays single.
 QString EscapaTextoSQL(const QString &texto, bool pg);
-// The same between single quotes: the whole SQL literal of the text.
+// The whole SQL literal of the text, read the same whatever the session's
+// standard_conforming_strings: a PostgreSQL text holding a backslash is written as E'...' with
+// its backslashes doubled. Throws Exception for a text holding a NUL character.
 QString LiteralTextoSQL(const QString &texto, bool pg);
+// The text as a LIKE pattern that matches only itself: "\", "%" and "_" get a backslash (the
+// default escape character of both servers) in front.
+QString EscapaLike(const QString &texto);
 
 // True when the text has nothing but blanks and control characters (code points up to 32).
 bool EmBranco(const QString &texto);

@@ -2,6 +2,8 @@
 
 #include "qxRTTIHelper.h"
 
+#include "db/ClausulasSql.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -247,6 +249,7 @@ const TqxRTTIClasse &TqxRTTIClasse::FieldsOrder(const TCamposOrder &aCampos, QSt
     for (const TCampoOrder &campo : aCampos) {
         QString item;
         if (campo.Raw()) {
+            ClausulasSql::ConfereOrdem(campo.Nome());
             item = campo.Nome();
         } else if (const TqxPropriedade *p = PropriedadeAtiva(campo.Nome())) {
             item = GetFieldName(*p, m_pg, campo.AdicionaAlias());

@@ -2,6 +2,9 @@
 
 #include "AnaliseSql.h"
 
+#include "Exception.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <optional>
@@ -83,8 +86,23 @@ QString RemoveWhere(const QString &sql, bool mysql)
     return Substitui(sql, where->inicio, FimDaClausula(sql, palavras, *where, kDepoisDoWhere), QString());
 }
 
+void ConfereOrdem(const QString &ordem)
+{
+    if (ordem.trimmed().isEmpty())
+        return;
+    static const QRegularExpression item(
+        u"^\\s*[\\p{L}_][\\p{L}\\p{N}_$]*(\\.[\\p{L}_][\\p{L}\\p{N}_$]*)*(\\s+(ASC|DESC))?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &parte : ordem.split(u',')) {
+        if (!item.match(parte).hasMatch())
+            throw Exception(u"Ordenação inválida: \"%1\". Informe nomes de coluna, cada um com ASC ou DESC "
+                            "opcional, separados por vírgula."_s.arg(ordem));
+    }
+}
+
 QString DefineOrderBy(const QString &sql, const QString &ordem, bool mysql)
 {
+    ConfereOrdem(ordem);
     const auto palavras = DaUltimaParte(sql, mysql);
     const QString clausula = ordem.trimmed().isEmpty() ? QString() : u"ORDER BY %1\n"_s.arg(ordem.trimmed());
     if (const auto order = Primeira(palavras, {u"ORDER"_s}))

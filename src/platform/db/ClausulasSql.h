@@ -12,7 +12,10 @@ QString AdicionaWhere(const QString &sql, const QString &condicao, bool mysql);
 // Removes the WHERE clause with its condition.
 QString RemoveWhere(const QString &sql, bool mysql);
 // Replaces the ORDER BY list (inserting the clause where it belongs); an empty list removes
-// the clause.
+// the clause. The list must pass ConfereOrdem.
 QString DefineOrderBy(const QString &sql, const QString &ordem, bool mysql);
+// Throws Exception unless the text is empty or a list of column names separated by commas,
+// each optionally qualified ("t.coluna") and followed by ASC or DESC: "c.nome", "a, b DESC".
+void ConfereOrdem(const QString &ordem);
 
 } // namespace ClausulasSql

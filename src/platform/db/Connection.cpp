@@ -2,7 +2,9 @@
 
 #include "Query.h"
 #include "RegistroThreads.h"
+#include "TextoSql.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -39,6 +41,34 @@ QString Erro(const QSqlError &erro)
     return erro.text().trimmed();
 }
 
+// Makes the session read quoted texts as the program writes them: standard strings on
+// PostgreSQL, backslash escapes on MySQL (a NO_BACKSLASH_ESCAPES in the session's sql_mode is
+// taken out). Returns the failure, empty when the session is ready.
+QString AjustaLeituraDeTextos(const QSqlDatabase &db, bool mysql)
+{
+    QSqlQuery q(db);
+    if (!mysql) {
+        if (!q.exec(u"SHOW standard_conforming_strings"_s) || !q.next())
+            return Erro(q.lastError());
+        if (q.value(0).toString() != u"on"_s)
+            return u"O servidor não aceitou standard_conforming_strings = on, que o sistema exige."_s;
+        return {};
+    }
+    if (!q.exec(u"SELECT @@SESSION.sql_mode"_s) || !q.next())
+        return Erro(q.lastError());
+    QStringList modos = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
+    if (modos.removeAll(u"NO_BACKSLASH_ESCAPES"_s) == 0)
+        return {};
+    static const QRegularExpression nomeDeModo(u"^[A-Z0-9_]+$"_s);
+    for (const QString &modo : modos) {
+        if (!nomeDeModo.match(modo).hasMatch())
+            return u"O servidor informou um sql_mode que o sistema não reconhece: \"%1\"."_s.arg(modo);
+    }
+    if (!q.exec(u"SET SESSION sql_mode = '%1'"_s.arg(modos.join(u','))))
+        return Erro(q.lastError());
+    return {};
+}
+
 void FechaHandle(const QString &nome)
 {
     if (!QSqlDatabase::contains(nome))
@@ -47,6 +77,18 @@ void FechaHandle(const QString &nome)
     QSqlDatabase::removeDatabase(nome);
 }
 } // namespace
+
+void RecusaCaractereNulo(const QString &texto)
+{
+    if (texto.contains(QChar(0)))
+        throw Exception(u"O texto contém o caractere nulo (código 0), que o banco de dados não aceita. "
+                        "Retire-o e tente novamente."_s);
+}
+
+QString OpcaoTextosPadraoPg()
+{
+    return u"options=-cstandard_conforming_strings=on"_s;
+}
 
 Connection::Connection()
     : m_comp(std::make_shared<Compartilhado>())
@@ -128,7 +170,9 @@ void Connection::Connect()
         db.setPassword(m_senha);
         // PostgreSQL always needs a database; "postgres" is the one every server has.
         db.setDatabaseName(m_banco.isEmpty() && !IsMySQL() ? u"postgres"_s : m_banco);
-        db.setConnectOptions(m_opcoes.join(u';'));
+        // The statements the program writes and the analyser reads are made for one reading
+        // of quoted texts; AbreHandle checks that every session has it.
+        db.setConnectOptions((IsMySQL() ? m_opcoes : m_opcoes + QStringList{OpcaoTextosPadraoPg()}).join(u';'));
     }
     AbreHandle(nome);
     std::lock_guard lock(m_comp->trava);
@@ -141,12 +185,18 @@ void Connection::Connect()
 void Connection::AbreHandle(const QString &nome) const
 {
     QString erro;
+    bool falhou = false;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
-        if (!db.open())
+        if (!db.open()) {
             erro = Erro(db.lastError());
+            falhou = true;
+        } else if (erro = AjustaLeituraDeTextos(db, IsMySQL()); !erro.isEmpty()) {
+            db.close();
+            falhou = true;
+        }
     }
-    if (!erro.isNull()) {
+    if (falhou) {
         QSqlDatabase::removeDatabase(nome);
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
     }
@@ -238,6 +288,7 @@ QSqlDatabase Connection::AbreCopiaDaThread() const
 
 void Connection::ExecSQL(const QString &sql)
 {
+    RecusaCaractereNulo(sql);
     QSqlQuery q(Handle());
     if (!q.exec(sql))
         Falha(sql, u"Erro no banco de dados."_s, Erro(q.lastError()));

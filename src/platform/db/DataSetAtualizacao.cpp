@@ -29,8 +29,17 @@ QVariant DoServidor(FieldType tipo, const QVariant &bruto)
     return valor ? *valor : bruto;
 }
 
+// A column name between the dialect's quotes, an inner quote doubled.
+QString Coluna(const Connection &conexao, const QString &nome)
+{
+    const QChar aspa = conexao.IsMySQL() ? u'`' : u'"';
+    return aspa + QString(nome).replace(aspa, QString(2, aspa)) + aspa;
+}
+
 QString Identificador(Connection &conexao, const QString &nome, QSqlDriver::IdentifierType tipo)
 {
+    if (tipo == QSqlDriver::FieldName)
+        return Coluna(conexao, nome);
     return conexao.Handle().driver()->escapeIdentifier(nome, tipo);
 }
 

@@ -6,6 +6,7 @@
 #include "Exception.h"
 
 #include "RegistroThreads.h"
+#include "TextoSql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -39,6 +40,7 @@ QString TipoPg(FieldType tipo)
 
 QString TextoEscapado(const QSqlDriver *driver, const QString &texto)
 {
+    RecusaCaractereNulo(texto);
     QSqlField campo(QString(), QMetaType::fromType<QString>());
     campo.setValue(texto);
     return driver->formatValue(campo);
@@ -294,6 +296,8 @@ QSqlQuery &Query::Executa()
         throw Exception(u"A consulta não tem comando SQL."_s);
     QSqlDatabase db = m_conexao->Handle();
     const AnaliseSql &analise = Analise();
+    for (const QString &linha : m_sql)
+        RecusaCaractereNulo(linha);
     if (m_qsql && m_handleDoQsql != db.connectionName())
         DescartaQsql();
     if (!m_qsql) {

@@ -245,11 +245,22 @@ TEST(FuncoesTexto, TextoEsquerda)
     EXPECT_EQ(TextoEsquerda(u"abc"_s, -2), QString());
 }
 
+// A PostgreSQL text with a backslash is an E'' literal: read the same with standard strings on or off.
 TEST(FuncoesTexto, LiteralTextoSQLEscapaEntreAspas)
 {
-    EXPECT_EQ(LiteralTextoSQL(u"O'Brien \\"_s, true), u"'O''Brien \\'"_s);
+    EXPECT_EQ(LiteralTextoSQL(u"O'Brien \\"_s, true), u"E'O''Brien \\\\'"_s);
+    EXPECT_EQ(LiteralTextoSQL(u"O'Brien"_s, true), u"'O''Brien'"_s);
     EXPECT_EQ(LiteralTextoSQL(u"O'Brien \\"_s, false), u"'O''Brien \\\\'"_s);
     EXPECT_EQ(LiteralTextoSQL(QString(), true), u"''"_s);
+    EXPECT_EQ(mensagemDe<Exception>([] { LiteralTextoSQL(u"a"_s + QChar(0), true); }),
+              u"O texto contém o caractere nulo (código 0), que o banco de dados não aceita. "
+              "Retire-o e tente novamente."_s);
+}
+
+TEST(FuncoesTexto, EscapaLikeSoOsCuringasEABarra)
+{
+    EXPECT_EQ(EscapaLike(uR"(50% a_b c\d é*?)"_s), uR"(50\% a\_b c\\d é*?)"_s);
+    EXPECT_EQ(EscapaLike(QString()), QString());
 }
 
 TEST(FuncoesTexto, BrancosSaoEspacoEControles)

@@ -150,14 +150,23 @@ TEST(RTTI, WhereUpdateSemAliasERecusaCondicaoQueAmpliaria)
 
 TEST(RTTI, OrdenacaoRawDesconhecidaESemAlias)
 {
-    TCampoOrder bruto(u"COUNT(*)"_s, tcoDecrescente);
+    TCampoOrder bruto(u"X.Apelido"_s, tcoDecrescente);
     bruto.SetRaw(true);
     QString texto;
     TqxRTTI<TPedidoSql>(true).FieldsOrder({NovoCampoOrder(u"Cliente"_s, tcoCrescente, true), bruto,
                                            TCampoOrder(u"naoexiste"_s, tcoCrescente),
                                            NovoCampoOrder(u"total"_s, tcoDecrescente, false)},
                                           texto);
-    EXPECT_EQ(texto, u"p.cliente asc, count(*) desc, total desc "_s);
+    EXPECT_EQ(texto, u"p.cliente asc, x.apelido desc, total desc "_s);
+
+    // A raw name is still only a column name.
+    for (const QString &expressao : {u"COUNT(*)"_s, u"p.total; delete from pedido"_s}) {
+        TCampoOrder hostil(expressao, tcoCrescente);
+        hostil.SetRaw(true);
+        QString recusado;
+        EXPECT_TRUE(mensagemDe<Exception>([&] { TqxRTTI<TPedidoSql>(true).FieldsOrder({hostil}, recusado); })
+                        .startsWith(u"Ordenação inválida"_s));
+    }
 
     QString vazio;
     TqxRTTI<TPedidoSql>(true).FieldsOrder({TCampoOrder(u"naoexiste"_s, tcoCrescente),

@@ -80,8 +80,8 @@ TEST(ValorTexto, LinhaInlinePorDialeto)
     TqxRTTI<TProdutoSql>(true).ValuesInsert(false, *p, pg);
     TqxRTTI<TProdutoSql>(false).ValuesInsert(false, *p, my);
     // codgrupo 0 is a null foreign key on PostgreSQL only; the Nullable 0 is null; the quote of
-    // the text is doubled and, on MySQL, its backslash too.
-    EXPECT_EQ(pg, uR"((7, 'd''água\x', null, 12.50, 0.25, 'true', '2024-02-29', '2024-02-29 23:59:58', '07:08:09', '', 'nota', null, 5000000000))"_s);
+    // the text is doubled and its backslash too (on PostgreSQL inside an E'' text).
+    EXPECT_EQ(pg, uR"((7, E'd''água\\x', null, 12.50, 0.25, 'true', '2024-02-29', '2024-02-29 23:59:58', '07:08:09', '', 'nota', null, 5000000000))"_s);
     EXPECT_EQ(my, uR"((7, 'd''água\\x', 0, 12.50, 0.25, 1, '2024-02-29', '2024-02-29 23:59:58', '07:08:09', '', 'nota', null, 5000000000, 3))"_s);
 }
 

@@ -4,6 +4,10 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 
+#include <QSqlQuery>
+
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -108,6 +112,57 @@ TEST_F(ConnectionPostgresTest, OpcoesChegamAoServidor)
     q.SetSQL(u"SELECT current_setting('application_name') AS a"_s);
     q.Open();
     EXPECT_EQ(q.FieldByName(u"a"_s).AsString(), u"PandrivelRetaguarda"_s);
+}
+
+// Where the server by default reads a backslash in '...' otherwise, the program's sessions
+// still read texts as it writes them, and as the statement analyser reads them.
+TEST_P(ConnectionTest, SessaoLeTextosComoOSistemaEscreve)
+{
+    const bool pg = GetParam() == Dialeto::PostgreSQL;
+    Banco().Executa(u"DROP TABLE IF EXISTS canario"_s);
+    Banco().Executa(u"CREATE TABLE canario (v VARCHAR(10))"_s);
+    Banco().Executa(u"INSERT INTO canario VALUES ('vivo')"_s);
+    auto conexao = ConexaoComLeituraAntiga(Banco());
+    const auto valor = [&](const QString &sql, const QString &parametro) {
+        Query q(conexao.get());
+        q.SetSQL(sql);
+        q.ParamByName(u"p"_s).SetAsString(parametro);
+        q.Open();
+        return q.FieldByName(u"v"_s).AsString();
+    };
+    const QString hostil = u"a\\'; DELETE FROM canario; -- \\\\ \\"_s;
+    EXPECT_EQ(valor(u"SELECT :p AS v"_s, hostil), hostil);
+    // 'a\' ends at its second quote on PostgreSQL; on MySQL the backslash escapes that quote.
+    EXPECT_EQ(valor(pg ? u"SELECT 'a\\' || :p AS v"_s : u"SELECT CONCAT('a\\'', :p) AS v"_s, u"x"_s),
+              pg ? u"a\\x"_s : u"a'x"_s);
+    // A copy opened on another thread reads the same way.
+    QString naThread;
+    std::thread([&] { naThread = valor(u"SELECT :p AS v"_s, hostil); }).join();
+    EXPECT_EQ(naThread, hostil);
+
+    QSqlQuery canario(Banco().Conexao());
+    ASSERT_TRUE(canario.exec(u"SELECT v FROM canario"_s) && canario.next());
+    EXPECT_EQ(canario.value(0).toString(), u"vivo"_s);
+    EXPECT_FALSE(canario.next());
+}
+
+TEST_P(ConnectionTest, CaractereNuloRecusadoAntesDoServidor)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    const QString comNulo = u"a"_s + QChar(0) + u"b"_s;
+    Query parametro(conexao.get());
+    parametro.SetSQL(u"SELECT :p AS v"_s);
+    parametro.ParamByName(u"p"_s).SetAsString(comNulo);
+    EXPECT_TRUE(mensagemDe<Exception>([&] { parametro.Open(); }).startsWith(u"O texto contém o caractere nulo"_s));
+    Query literal(conexao.get());
+    literal.SetSQL(u"SELECT '"_s + comNulo + u"' AS v"_s);
+    EXPECT_TRUE(mensagemDe<Exception>([&] { literal.Open(); }).startsWith(u"O texto contém o caractere nulo"_s));
+    EXPECT_TRUE(mensagemDe<Exception>([&] { conexao->ExecSQL(u"SELECT '"_s + comNulo + u"'"_s); })
+                    .startsWith(u"O texto contém o caractere nulo"_s));
+    // The session is still usable.
+    parametro.ParamByName(u"p"_s).SetAsString(u"ab"_s);
+    parametro.Open();
+    EXPECT_EQ(parametro.FieldByName(u"v"_s).AsString(), u"ab"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, ConnectionTest, DialetosDeTeste(), NomeDialeto);

@@ -535,6 +535,40 @@ TEST_P(DataSetDialetoTest, IncluiAlteraEExcluiPelaChave)
     EXPECT_EQ(linhas, QStringList({u"1|a|9"_s, u"3|c'd|3"_s}));
 }
 
+// A column whose name holds the dialect's identifier quote is written with that quote doubled.
+TEST_P(DataSetDialetoTest, ColunaComAspaNoNomeGrava)
+{
+    const bool mysql = GetParam() == Dialeto::MySQL;
+    const QString aspa = mysql ? u"`"_s : u"\""_s;
+    // Quoted without doubling, the name would assign another column of the row.
+    const QString nome = u"outra"_s + aspa + u" = 'invadida', "_s + aspa + u"n"_s;
+    const QString citado = aspa + QString(nome).replace(aspa, aspa + aspa) + aspa;
+    Banco().Executa(u"DROP TABLE IF EXISTS aspas"_s);
+    Banco().Executa(u"CREATE TABLE aspas (id INTEGER PRIMARY KEY, %1 VARCHAR(20), n VARCHAR(20), outra VARCHAR(20))"_s
+                        .arg(citado));
+    Banco().Executa(u"INSERT INTO aspas VALUES (1, 'a', 'a', 'intacta')"_s);
+    auto conexao = ConexaoDeTeste(Banco());
+    DataSet ds(conexao.get());
+    ds.SetSQL(u"SELECT * FROM aspas"_s);
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(nome).SetAsString(u"b"_s);
+    ds.Post();
+    ds.ApplyUpdates();
+    ds.Append();
+    ds.FieldByName(u"id"_s).SetAsInteger(2);
+    ds.FieldByName(nome).SetAsString(u"c"_s);
+    ds.Post();
+    ds.ApplyUpdates();
+
+    QSqlQuery q(Banco().Conexao());
+    ASSERT_TRUE(q.exec(u"SELECT id, %1, outra FROM aspas ORDER BY id"_s.arg(citado)));
+    QStringList linhas;
+    while (q.next())
+        linhas << u"%1|%2|%3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    EXPECT_EQ(linhas, QStringList({u"1|b|intacta"_s, u"2|c|"_s}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialetos, DataSetDialetoTest, DialetosDeTeste(), NomeDialeto);
 
 } // namespace

@@ -60,3 +60,23 @@ INSTANTIATE_TEST_SUITE_P(Casos, ClausulasSqlTest, ::testing::Values(
     CasoClausula{"order_no_fim", Operacao::OrderBy, u"select * from t"_s, u"a"_s, u"select * from t\nORDER BY a"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 } // namespace
+
+namespace {
+// Only column names, qualified or not, each with an optional direction, reach ORDER BY.
+TEST(ClausulasSqlOrdem, SoNomesDeColunaComDirecao)
+{
+    for (const QString &aceita : {u"nome"_s, u"p.descricao desc"_s, u"c.nome ASC, c.codigo DESC"_s,
+                                  u"  esquema.tabela.coluna  "_s, u"ação_1"_s, u""_s}) {
+        EXPECT_NO_THROW(ClausulasSql::ConfereOrdem(aceita)) << aceita.toStdString();
+    }
+    for (const QString &recusa : {u"nome; DELETE FROM canario"_s, u"nome desc; DELETE FROM canario --"_s,
+                                  u"(select 1)"_s, u"1"_s, u"nome desc asc"_s, u"a,,b"_s, u"a,"_s,
+                                  u"count(*)"_s, u"nome -- x"_s, u"\"nome\""_s, u"nome collate \"C\""_s}) {
+        const QString mensagem = mensagemDe<Exception>([&] {
+            ClausulasSql::DefineOrderBy(u"select * from canario"_s, recusa, false);
+        });
+        EXPECT_EQ(mensagem, u"Ordenação inválida: \"%1\". Informe nomes de coluna, cada um com ASC ou DESC "
+                            "opcional, separados por vírgula."_s.arg(recusa));
+    }
+}
+} // namespace

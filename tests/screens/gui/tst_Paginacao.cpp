@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -276,5 +277,44 @@ TEST_P(PaginacaoOrigemTest, PesquisaEOrdenaPelaColunaDaSelecao)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, PaginacaoOrigemTest, DialetosDeTeste(), NomeDialeto);
+
+
+// On a database whose sessions would read a backslash in '...' as an escape, a typed search
+// finds exactly what was typed, wildcards included, and an ORDER BY text that is not a list of
+// columns is refused; neither runs anything else.
+TEST_F(PaginacaoTest, PesquisaEOrdenacaoHostisEmBancoSemTextosPadrao)
+{
+    Banco().Executa(u"DROP TABLE IF EXISTS canario"_s);
+    Banco().Executa(u"CREATE TABLE canario (v VARCHAR(10))"_s);
+    Banco().Executa(u"INSERT INTO canario VALUES ('vivo')"_s);
+    const QString injecao = u"x\\'; UPDATE canario SET v = upper(v); --"_s;
+    for (const QString &descricao : {injecao, u"50%"_s, u"a_b"_s, u"a\\b"_s}) {
+        QSqlQuery q(Banco().Conexao());
+        q.prepare(u"INSERT INTO produto (descricao, preco, grupo) VALUES (:d, 0, 1)"_s);
+        q.bindValue(u":d"_s, descricao);
+        ASSERT_TRUE(q.exec());
+    }
+    Banco().Executa(u"ALTER DATABASE \"%1\" SET standard_conforming_strings = off"_s.arg(Banco().Nome()));
+    m_dados->conexao->Disconnect();
+    m_dados->conexao->Connect();
+
+    m_pager.AbrirLista();
+    for (const QString &termo : {u"|"_s + injecao + u"|"_s, u"50%"_s, u"a_b"_s, u"a\\b"_s}) {
+        m_edtPesquisa.setText(termo);
+        m_pager.AdicionaPesquisa();
+        EXPECT_EQ(m_pager.TotalRegistros, 1) << termo.toStdString();
+        Ds().First();
+        EXPECT_EQ(Ds().FieldByName(u"descricao"_s).AsString(), QString(termo).remove(u'|'));
+    }
+
+    m_pager.CampoOrdenacao = u"p.preco; UPDATE canario SET v = upper(v); SELECT 1"_s;
+    EXPECT_EQ(mensagemDe<Exception>([&] { m_pager.AbrirLista(); }),
+              u"Ordenação inválida: \"p.preco; UPDATE canario SET v = upper(v); SELECT 1\". Informe nomes de "
+              "coluna, cada um com ASC ou DESC opcional, separados por vírgula."_s);
+
+    QSqlQuery canario(Banco().Conexao());
+    ASSERT_TRUE(canario.exec(u"SELECT v FROM canario"_s) && canario.next());
+    EXPECT_EQ(canario.value(0).toString(), u"vivo"_s);
+}
 
 } // namespace

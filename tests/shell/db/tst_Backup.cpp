@@ -13,7 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -172,6 +180,7 @@ TEST_P(BackupTamanhosTest, LimitesDaPastaEDaCopia)
     }
     EXPECT_TRUE(textos.first().startsWith(caso.mensagem)) << textos.first().toStdString();
     EXPECT_EQ(Registros(), caso.registra ? 1 : 0);
+    EXPECT_EQ(QFile::exists(Copia()), caso.registra) << "a copy too small to be one is deleted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, BackupTamanhosTest, ::testing::Values(
@@ -180,6 +189,91 @@ INSTANTIATE_TEST_SUITE_P(Casos, BackupTamanhosTest, ::testing::Values(
     CasoTamanho{"copia_de_1000", 14000000, 1000, kFalhaCopia, false},
     CasoTamanho{"copia_de_1001", 14000000, 1001, kSucesso, true}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// Counts the connections made to a port of 127.0.0.1, closing each at once.
+class OuvinteQueConta
+{
+public:
+    OuvinteQueConta()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tamanho = sizeof endereco;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&endereco), tamanho) != 0 || ::listen(m_socket, 8) != 0
+            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&endereco), &tamanho) != 0)
+            ADD_FAILURE() << "sem porta para ouvir";
+        m_porta = ntohs(endereco.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_parar) {
+                pollfd p{m_socket, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0) {
+                    const int cliente = ::accept(m_socket, nullptr, nullptr);
+                    if (cliente >= 0) {
+                        ++m_conexoes;
+                        ::close(cliente);
+                    }
+                }
+            }
+        });
+    }
+    ~OuvinteQueConta()
+    {
+        m_parar = true;
+        m_thread.join();
+        ::close(m_socket);
+    }
+    int Porta() const { return m_porta; }
+    int Conexoes() const { return m_conexoes; }
+
+private:
+    int m_socket = -1;
+    int m_porta = 0;
+    std::atomic<bool> m_parar = false;
+    std::atomic<int> m_conexoes = 0;
+    std::thread m_thread;
+};
+
+// A database named like a connection string reaches pg_dump only as a name: the copy comes
+// from that database, and the server the name points at hears nothing.
+TEST_F(BackupTest, NomeDoBancoComoTextoDeConexaoEhSoNome)
+{
+    OuvinteQueConta ouvinte;
+    const ServidorTeste &servidor = Banco().Servidor();
+    const QString nome = u"host=127.0.0.1 port=%1 dbname=x user=y"_s.arg(ouvinte.Porta());
+    Banco().Executa(u"CREATE DATABASE \"%1\" TEMPLATE \"%2\""_s.arg(nome, ModeloComEsquema(servidor)));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"backup_nome_estranho"_s);
+        db.setHostName(servidor.host);
+        db.setPort(servidor.porta);
+        db.setUserName(servidor.usuario);
+        db.setPassword(servidor.senha);
+        db.setDatabaseName(nome);
+        if (db.open()) {
+            consulta::Executa(db, u"INSERT INTO regimetributario (nomeregime) VALUES ('Normal')"_s);
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO emitente (razaosocial, codregime, codcidade) VALUES (:r, "
+                      "(SELECT min(codregime) FROM regimetributario), (SELECT min(codcidade) FROM cidade))"_s);
+            q.bindValue(u":r"_s, kRazao);
+            ok = q.exec();
+            RespondedorTeste respondedor;
+            respondedor.AoPerguntar([](const PerguntaAlerta &) { return false; });
+            EfetuaCopiaSeguranca(db, kFuncionario, {.esperaInicialMs = 0, .momento = kMomento});
+            EXPECT_TRUE(!respondedor.Textos().isEmpty() && respondedor.Textos().first().startsWith(kSucesso))
+                << respondedor.Textos().join(u'\n').toStdString();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"backup_nome_estranho"_s);
+    Banco().Executa(u"DROP DATABASE \"%1\" WITH (FORCE)"_s.arg(nome));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ouvinte.Conexoes(), 0);
+    const auto lista = ExecutaProcesso(u"pg_restore"_s, {u"--list"_s, Copia()});
+    EXPECT_EQ(lista.codigoSaida, 0) << lista.erros.toStdString();
+    EXPECT_TRUE(lista.saida.contains("TABLE public emitente")) << lista.saida.toStdString();
+}
 
 TEST_F(BackupTest, ArquivoListadoQueFaltaSoAvisaUmaVezCada)
 {

@@ -52,6 +52,58 @@ TEST(ListaBancos, RotulaCadaBancoPelaEmpresa)
     EXPECT_TRUE(respondedor.Alertas().isEmpty()) << respondedor.Textos().join(u'|').toStdString();
 }
 
+// A login whose sessions read a backslash in '...' as an escape (a role setting an old
+// installation may carry) still sees each company name as stored, and no name runs as SQL.
+TEST(ListaBancos, NomeComBarraEAspaNumLoginSemTextosPadrao)
+{
+    EXIGE_POSTGRES();
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString papel = u"pandrivel_antigo_%1"_s.arg(pid);
+    const QString canario = u"canario_%1"_s.arg(pid);
+    const QString nome = u"X\\' as varchar(9)) as e; DELETE FROM %1; --"_s.arg(canario);
+    EmpresaTeste empresa(servidor, nome);
+    QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin_papel"_s);
+    admin.setHostName(servidor.host);
+    admin.setPort(servidor.porta);
+    admin.setUserName(servidor.usuario);
+    admin.setPassword(servidor.senha);
+    admin.setDatabaseName(u"postgres"_s);
+    ASSERT_TRUE(admin.open());
+    const auto executa = [&](const QString &sql) {
+        QSqlQuery q(admin);
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    executa(u"CREATE ROLE %1 LOGIN SUPERUSER PASSWORD 'senha-do-papel'"_s.arg(papel));
+    executa(u"ALTER ROLE %1 SET standard_conforming_strings = off"_s.arg(papel));
+    executa(u"CREATE TABLE %1 (v VARCHAR(10))"_s.arg(canario));
+    executa(u"INSERT INTO %1 VALUES ('vivo')"_s.arg(canario));
+    ServidorTeste antigo = servidor;
+    antigo.usuario = papel;
+    antigo.senha = u"senha-do-papel"_s;
+    GravaArquivoIni(antigo, empresa.Nome());
+    RespondedorTeste respondedor;
+    std::optional<int> atual;
+    QString rotulo;
+    {
+        ModulosLogin m;
+        atual = CarregaListaBancos();
+        DataSet &lista = m.listaBancos.QListaEmpresas;
+        if (atual)
+            rotulo = lista.Locate(u"banco"_s, empresa.Nome()) ? lista.FieldByName(u"empresa"_s).AsString() : QString();
+    }
+    const QString vivo = executa(u"SELECT string_agg(v, ',') FROM %1"_s.arg(canario));
+    executa(u"DROP TABLE %1"_s.arg(canario));
+    executa(u"DROP ROLE %1"_s.arg(papel));
+    admin.close();
+    admin = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"admin_papel"_s);
+
+    ASSERT_TRUE(atual.has_value()) << respondedor.Textos().join(u'|').toStdString();
+    EXPECT_EQ(rotulo, nome);
+    EXPECT_EQ(vivo, u"vivo"_s);
+}
+
 TEST(ListaBancos, BancoConfiguradoAusenteNaoSelecionaNada)
 {
     EXIGE_POSTGRES();
