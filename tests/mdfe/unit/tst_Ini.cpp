@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 
 #include <clocale>
+#include <optional>
+#include <tuple>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -199,6 +202,48 @@ TEST(TMDFeIniWriter, DocumentosNaMesmaPosicaoCompartilhamSecoesFilhas)
               u"MDFe Inconsistente para gerar INI. Documentos na mesma posição "
               u"do município têm itens "
               "diferentes na seção [peri001001001]."_s);
+}
+
+// The reader gives every reference at a position all the child sections written there: a
+// transported MDF-e with no units came back with the CT-e's units and dangerous goods.
+TEST(TMDFeIniWriter, DocumentosNaMesmaPosicaoComFilhosDiferentesLevantamErro)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TinfMunDescargaCollectionItem &)> prepara;
+        QString secao;
+    };
+    const Caso casos[] = {
+        {"cte_com_filhos_mdfe_sem", [](auto &mun) { mun.infMDFeTransp.New().chMDFe = u"MDFe1"_s; },
+         u"peri001001001"_s},
+        {"cte_sem_filhos_mdfe_com",
+         [](auto &mun) {
+             mun.infCTe[0].peri.Clear();
+             mun.infCTe[0].infUnidTransp.Clear();
+             auto &mdfe = mun.infMDFeTransp.New();
+             mdfe.chMDFe = u"MDFe1"_s;
+             mdfe.infUnidTransp.New().idUnidTransp = u"ABC1D23"_s;
+         },
+         u"infUnidTransp001001001"_s},
+        {"nfe_so_com_os_mesmos_perigosos",
+         [](auto &mun) {
+             auto &nfe = mun.infNFe.New();
+             nfe.chNFe = u"NFe1"_s;
+             auto &peri = nfe.peri.New();
+             peri.nONU = u"1203"_s;
+             peri.qTotProd = u"1000 L"_s;
+         },
+         u"infUnidTransp001001001"_s},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TMDFe m;
+        PreencheMDFe(m, ModalTeste::Aquav);
+        caso.prepara(m.infDoc.infMunDescarga[0]);
+        EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { Grava(m); }),
+                  u"MDFe Inconsistente para gerar INI. Documentos na mesma posição do município têm itens "
+                  "diferentes na seção [%1]."_s.arg(caso.secao));
+    }
 }
 
 TEST(TMDFeIniWriter, ContratoSoComNumeroEValor)
