@@ -21,6 +21,16 @@ Partes Decompoe(double valor)
     }
     return {dias, static_cast<int>(ms)};
 }
+
+// Zero when either part is invalid.
+TDateTime Combina(const QDate &data, const QTime &hora)
+{
+    if (!data.isValid() || !hora.isValid())
+        return TDateTime();
+    const double dias = static_cast<double>(kEpoca.daysTo(data));
+    const double fracao = hora.msecsSinceStartOfDay() / static_cast<double>(kMsPorDia);
+    return TDateTime(dias >= 0 ? dias + fracao : dias - fracao);
+}
 } // namespace
 
 TDateTime TDateTime::FromDate(const QDate &data)
@@ -50,14 +60,6 @@ TDateTime TDateTime::Encode(int ano, int mes, int dia, int hora, int minuto, int
     return Combina(QDate(ano, mes, dia), QTime(hora, minuto, segundo, milissegundo));
 }
 
-TDateTime TDateTime::Combina(const QDate &data, const QTime &hora)
-{
-    if (!data.isValid() || !hora.isValid())
-        return TDateTime();
-    const double dias = static_cast<double>(kEpoca.daysTo(data));
-    const double fracao = hora.msecsSinceStartOfDay() / static_cast<double>(kMsPorDia);
-    return TDateTime(dias >= 0 ? dias + fracao : dias - fracao);
-}
 
 QDate TDateTime::Date() const
 {

@@ -14,10 +14,7 @@ public:
 
     static TDateTime FromDate(const QDate &data);
     static TDateTime FromTime(const QTime &hora);
-    // The wall time the QDateTime shows, zone ignored, also one the local clock skips.
-    static TDateTime FromDateTime(const QDateTime &dataHora);
-    // Zero when either part is invalid.
-    static TDateTime Combina(const QDate &data, const QTime &hora);
+    static TDateTime FromDateTime(const QDateTime &dataHora);   // local wall time, zone ignored
     static TDateTime Encode(int ano, int mes, int dia, int hora = 0, int minuto = 0,
                             int segundo = 0, int milissegundo = 0);
 
@@ -28,8 +25,7 @@ public:
 
     QDate Date() const;            // invalid never: day 0 is 1899-12-30
     QTime Time() const;            // rounded to the millisecond
-    // Local time spec; a wall time the local clock skips comes in UTC, with its fields intact.
-    QDateTime ToDateTime() const;
+    QDateTime ToDateTime() const;  // local time spec
 
     TDateTime DateOnly() const;
     TDateTime TimeOnly() const;

@@ -40,20 +40,23 @@ QString SemIdentidade(QString ini)
     return ini.left(ini.indexOf(u"[procMDFe]"_s));
 }
 
-// Runs the body under each process locale (C library and Qt), restoring the
-// previous one.
-class IniPorLocale : public ::testing::TestWithParam<const char *>
+// Runs the body under each process locale (C library and Qt) and time zone,
+// restoring the previous ones.
+class IniPorLocale : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 protected:
     void SetUp() override
     {
+        const char *locale = std::get<0>(GetParam());
         m_anterior = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << GetParam();
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
         m_locale = QLocale();
-        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()).section(u'.', 0, 0)));
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale).section(u'.', 0, 0)));
+        m_zona.emplace(std::get<1>(GetParam()));
     }
     void TearDown() override
     {
+        m_zona.reset();
         std::setlocale(LC_ALL, m_anterior.constData());
         QLocale::setDefault(m_locale);
     }
@@ -61,6 +64,7 @@ protected:
 private:
     QByteArray m_anterior;
     QLocale m_locale;
+    std::optional<ZonaDoProcesso> m_zona;
 };
 
 TEST_P(IniPorLocale, TextoDeCadaModalEOEsperadoEVoltaAoMesmoModelo)
@@ -96,8 +100,39 @@ TEST_P(IniPorLocale, XmlLidoIgualEmQualquerLocale)
     EXPECT_EQ(m.prodPred.infLocalDescarrega.latitude, -19.916681);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, IniPorLocale, ::testing::Values("C", "pt_BR.UTF-8"),
-                         [](const auto &info) { return info.index == 0 ? std::string("C") : std::string("pt_BR"); });
+// A wall time that Sao Paulo's clock skipped (summer time began at midnight) read as the
+// zero date: 30/12/1899 in the model and "9912" in the key.
+TEST_P(IniPorLocale, DataQueORelogioLocalPulouVoltaIgual)
+{
+    // Built without the local zone.
+    const TDateTime dia = TDateTime::FromDate(QDate(2018, 11, 4));
+    TMDFe original;
+    PreencheMDFe(original, ModalTeste::Rodo);
+    original.Ide.dhEmi = TDateTime(dia.Value() + TDateTime::FromTime(QTime(0, 30)).Value());
+    original.Ide.dhIniViagem = dia;
+    original.rodo.infANTT.infPag[0].infPrazo[0].dVenc = dia;
+    const QString ini = Grava(original);
+    EXPECT_TRUE(ini.contains(u"dhEmi=04/11/2018 00:30:00\r\n"_s));
+    EXPECT_TRUE(ini.contains(u"dhIniViagem=04/11/2018\r\n"_s));
+    EXPECT_TRUE(ini.contains(u"dVenc=04/11/2018\r\n"_s));
+
+    TMDFe lido;
+    Le(lido, ini);
+    EXPECT_EQ(lido.Ide.dhEmi, original.Ide.dhEmi);
+    EXPECT_EQ(lido.Ide.dhIniViagem, original.Ide.dhIniViagem);
+    EXPECT_EQ(lido.rodo.infANTT.infPag[0].infPrazo[0].dVenc, dia);
+    lido.infMDFe.Id = original.infMDFe.Id;
+    EXPECT_EQ(SemIdentidade(Grava(lido)), SemIdentidade(ini));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, IniPorLocale,
+                         ::testing::Combine(::testing::Values("C", "pt_BR.UTF-8"),
+                                            ::testing::Values("UTC", "America/Sao_Paulo")),
+                         [](const auto &info) {
+                             const std::string locale = std::get<0>(info.param)[0] == 'C' ? "C" : "pt_BR";
+                             const std::string zona = std::get<1>(info.param)[0] == 'U' ? "UTC" : "Sao_Paulo";
+                             return locale + "_" + zona;
+                         });
 
 // ---- writer ----
 
