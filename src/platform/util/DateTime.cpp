@@ -60,7 +60,6 @@ TDateTime TDateTime::Encode(int ano, int mes, int dia, int hora, int minuto, int
     return Combina(QDate(ano, mes, dia), QTime(hora, minuto, segundo, milissegundo));
 }
 
-
 QDate TDateTime::Date() const
 {
     return kEpoca.addDays(Decompoe(m_dias).dias);
