@@ -338,7 +338,7 @@ void TREZaVOv::LocalizarArquivoSchema(const QString &nomeSchema, double &versao,
 TDateTime TREZaVOv::ObterDataHoraTimeZone()
 {
     const TWebServicesConf &ws = Configuracoes().WebServices();
-    if (ws.TimeZoneConf.ModoDeteccao == tzSistema)
+    if (ws.TimeZoneConf.ModoDeteccao == TModoFusoHorario::tmSistema)
         return TDateTime::FromDateTime(QDateTime::currentDateTime());
     AplicaFusoHorario(ws.TimeZoneConf);
     const QDateTime agora = QDateTime::currentDateTimeUtc();

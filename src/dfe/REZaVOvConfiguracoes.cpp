@@ -52,11 +52,9 @@ QString CriaPasta(const QString &caminho)
 
 TConfigFusoHorario TTimeZoneConf::ComoConfigFuso() const
 {
-    switch (ModoDeteccao) {
-    case tzManual: return {TModoFusoHorario::tmManual, TimeZoneStr.trimmed()};
-    case tzPCN: return {TModoFusoHorario::tmPorUF, QString()};
-    default: return {TModoFusoHorario::tmSistema, QString()};
-    }
+    if (ModoDeteccao == TModoFusoHorario::tmManual)
+        return {ModoDeteccao, TimeZoneStr.trimmed()};
+    return {ModoDeteccao, QString()};
 }
 
 QString TTimeZoneConf::OffsetTexto(const QString &uf, const QDateTime &momento) const

@@ -19,17 +19,14 @@
 class TREZaVOv;
 class TConfiguracoes;
 
-// How date-times sent to the tax authority get their offset: the machine's, the issuer
-// state's rule, or a fixed text such as "-03:00".
-enum TTimeZoneModoDeteccao { tzSistema, tzPCN, tzManual };
-
+// How date-times sent to the tax authority get their offset: by default the issuer state's
+// legal zone; the machine's zone or a fixed text such as "-03:00" when chosen.
 struct TTimeZoneConf
 {
-    TTimeZoneModoDeteccao ModoDeteccao = tzSistema;
-    QString TimeZoneStr;   // tzManual: "-03:00" and the like
+    TModoFusoHorario ModoDeteccao = TModoFusoHorario::tmPorUF;
+    QString TimeZoneStr;   // tmManual: "-03:00" and the like
 
-    // The offset text ("-03:00") at that wall-clock moment for the state (tzPCN), the fixed
-    // text (tzManual) or the machine's (tzSistema).
+    // The offset text ("-03:00") at that wall-clock moment by the mode.
     QString OffsetTexto(const QString &uf, const QDateTime &momento = QDateTime::currentDateTime()) const;
     TConfigFusoHorario ComoConfigFuso() const;
     friend bool operator==(const TTimeZoneConf &, const TTimeZoneConf &) = default;

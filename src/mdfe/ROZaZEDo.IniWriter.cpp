@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -20,10 +21,23 @@ namespace {
 class TextoIni
 {
 public:
+    struct Secao {
+        QString nome;
+        QStringList linhas;
+        friend bool operator==(const Secao &, const Secao &) = default;
+    };
+
     void Abre(const QString &nome) { m_secoes.push_back({nome, {}}); }
     void Str(const QString &chave, const QString &valor) { m_secoes.back().linhas << chave + u'=' + Escapa(valor); }
     void Int(const QString &chave, int valor) { Str(chave, QString::number(valor)); }
     void Num(const QString &chave, double valor) { Str(chave, Numero(valor)); }
+
+    std::size_t Quantidade() const { return m_secoes.size(); }
+    // The sections opened from that count on.
+    std::vector<Secao> Desde(std::size_t inicio) const
+    {
+        return {m_secoes.begin() + std::ptrdiff_t(inicio), m_secoes.end()};
+    }
 
     QString Texto() const
     {
@@ -32,11 +46,8 @@ public:
         for (const Secao &s : m_secoes) {
             const QString chave = s.nome.toLower();
             if (const QStringList *anterior = escritas.value(chave)) {
-                if (*anterior != s.linhas) {
-                    throw EROZaZEDoException(u"MDFe Inconsistente para gerar INI. Documentos na mesma posição "
-                                             u"do município "
-                                             "têm itens diferentes na seção [%1]."_s.arg(s.nome));
-                }
+                if (*anterior != s.linhas)
+                    throw ItensDiferentes(s.nome);
                 continue;
             }
             escritas.insert(chave, &s.linhas);
@@ -47,11 +58,13 @@ public:
         return texto;
     }
 
+    static EROZaZEDoException ItensDiferentes(const QString &secao)
+    {
+        return EROZaZEDoException(u"MDFe Inconsistente para gerar INI. Documentos na mesma posição do município "
+                                  "têm itens diferentes na seção [%1]."_s.arg(secao));
+    }
+
 private:
-    struct Secao {
-        QString nome;
-        QStringList linhas;
-    };
     std::vector<Secao> m_secoes;
 };
 
@@ -76,11 +89,14 @@ private:
     void Ferrov();
     void Descarga(int d, const TinfMunDescargaCollectionItem &mun);
     template <typename Doc> void Filhos(int d, Indice i, const Doc &doc);
+    void ConfereFilhos(int d, Indice i, const std::vector<TextoIni::Secao> &filhos);
     void Seg();
     void Fechamento();
 
     const TMDFe &m;
     TextoIni &t;
+    // The shared child sections of the document references, by position.
+    QHash<QString, std::vector<TextoIni::Secao>> m_filhosPorPosicao;
 };
 
 void Escritor::Escreve()
@@ -368,6 +384,7 @@ void Escritor::Ferrov()
 // The dangerous goods and transport units of one document reference.
 template <typename Doc> void Escritor::Filhos(int d, Indice i, const Doc &doc)
 {
+    const std::size_t inicioPeri = t.Quantidade();
     int k = 0;
     for (const auto &p : doc.peri) {
         t.Abre(Secao(u"peri"_s, {{d, 3}, i, {++k, 3}}));
@@ -378,6 +395,7 @@ template <typename Doc> void Escritor::Filhos(int d, Indice i, const Doc &doc)
         t.Str(u"qTotProd"_s, p.qTotProd);
         t.Str(u"qVolTipo"_s, p.qVolTipo);
     }
+    std::vector<TextoIni::Secao> filhos = t.Desde(inicioPeri);
     if constexpr (std::is_same_v<Doc, TinfCTeCollectionItem>) {
         k = 0;
         for (const auto &nfe : doc.infNFePrestParcial) {
@@ -388,6 +406,7 @@ template <typename Doc> void Escritor::Filhos(int d, Indice i, const Doc &doc)
         t.Num(u"qtdTotal"_s, doc.infEntregaParcial.qtdTotal);
         t.Num(u"qtdParcial"_s, doc.infEntregaParcial.qtdParcial);
     }
+    const std::size_t inicioUnidades = t.Quantidade();
     int u = 0;
     for (const auto &unid : doc.infUnidTransp) {
         const Indice iu{++u, 3};
@@ -413,6 +432,28 @@ template <typename Doc> void Escritor::Filhos(int d, Indice i, const Doc &doc)
                 t.Str(u"nLacre"_s, l.nLacre);
             }
         }
+    }
+    for (TextoIni::Secao &s : t.Desde(inicioUnidades))
+        filhos.push_back(std::move(s));
+    ConfereFilhos(d, i, filhos);
+}
+
+// References at one position share their child sections in the INI, so a reader gives each
+// of them all of those sections: their lists must be the same, empty ones included.
+void Escritor::ConfereFilhos(int d, Indice i, const std::vector<TextoIni::Secao> &filhos)
+{
+    const QString posicao = u"%1/%2"_s.arg(d).arg(i.first);
+    const auto anterior = m_filhosPorPosicao.constFind(posicao);
+    if (anterior == m_filhosPorPosicao.cend()) {
+        m_filhosPorPosicao.insert(posicao, filhos);
+        return;
+    }
+    const std::vector<TextoIni::Secao> &outros = *anterior;
+    for (std::size_t k = 0; k < std::max(outros.size(), filhos.size()); ++k) {
+        if (k >= filhos.size())
+            throw TextoIni::ItensDiferentes(outros[k].nome);
+        if (k >= outros.size() || !(outros[k] == filhos[k]))
+            throw TextoIni::ItensDiferentes(filhos[k].nome);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <ctime>
+
 void PrintTo(const QString &texto, std::ostream *os)
 {
     *os << '"' << texto.toStdString() << '"';
@@ -37,4 +39,20 @@ QByteArray LeArquivo(const QString &caminho)
         return {};
     }
     return arquivo.readAll();
+}
+
+ZonaDoProcesso::ZonaDoProcesso(const char *zona)
+    : m_anterior(qgetenv("TZ"))
+{
+    qputenv("TZ", zona);
+    tzset();
+}
+
+ZonaDoProcesso::~ZonaDoProcesso()
+{
+    if (m_anterior.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", m_anterior);
+    tzset();
 }

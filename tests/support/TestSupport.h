@@ -43,3 +43,17 @@ QString PastaTestes();
 
 // Bytes of a file, for golden comparisons; fails the test when it cannot be read.
 QByteArray LeArquivo(const QString &caminho);
+
+// Sets the process's time zone (TZ, e.g. "America/Sao_Paulo") while it lives; the previous one
+// comes back when it goes.
+class ZonaDoProcesso
+{
+public:
+    explicit ZonaDoProcesso(const char *zona);
+    ~ZonaDoProcesso();
+    ZonaDoProcesso(const ZonaDoProcesso &) = delete;
+    ZonaDoProcesso &operator=(const ZonaDoProcesso &) = delete;
+
+private:
+    QByteArray m_anterior;
+};

@@ -603,6 +603,12 @@ void DataSet::Post()
         linha = std::move(m_buffer);
         Registra(id);
     } else {
+        // An appended record not applied yet is inserted with every column set on it so far.
+        if (info.situacao == Situacao::Inserida) {
+            for (std::size_t i = 0; i < m_bufferAtribuidos.size(); ++i)
+                if (m_bufferAtribuidos[i])
+                    info.atribuidos[i] = true;
+        }
         bool mudou = false;
         for (int i = 0; i < FieldCount() && !mudou; ++i)
             mudou = !MesmoValor(FieldAt(i).DataType(), linha[std::size_t(i)], m_buffer[std::size_t(i)]);

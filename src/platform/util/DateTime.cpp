@@ -21,6 +21,16 @@ Partes Decompoe(double valor)
     }
     return {dias, static_cast<int>(ms)};
 }
+
+// Zero when either part is invalid.
+TDateTime Combina(const QDate &data, const QTime &hora)
+{
+    if (!data.isValid() || !hora.isValid())
+        return TDateTime();
+    const double dias = static_cast<double>(kEpoca.daysTo(data));
+    const double fracao = hora.msecsSinceStartOfDay() / static_cast<double>(kMsPorDia);
+    return TDateTime(dias >= 0 ? dias + fracao : dias - fracao);
+}
 } // namespace
 
 TDateTime TDateTime::FromDate(const QDate &data)
@@ -39,17 +49,15 @@ TDateTime TDateTime::FromTime(const QTime &hora)
 
 TDateTime TDateTime::FromDateTime(const QDateTime &dataHora)
 {
-    if (!dataHora.isValid())
-        return TDateTime();
-    const double dias = static_cast<double>(kEpoca.daysTo(dataHora.date()));
-    const double fracao = dataHora.time().msecsSinceStartOfDay() / static_cast<double>(kMsPorDia);
-    return TDateTime(dias >= 0 ? dias + fracao : dias - fracao);
+    // A wall time the local clock skips makes an invalid QDateTime that still holds its date
+    // and time, and those are all the value needs.
+    return Combina(dataHora.date(), dataHora.time());
 }
 
 TDateTime TDateTime::Encode(int ano, int mes, int dia, int hora, int minuto, int segundo,
                             int milissegundo)
 {
-    return FromDateTime(QDateTime(QDate(ano, mes, dia), QTime(hora, minuto, segundo, milissegundo)));
+    return Combina(QDate(ano, mes, dia), QTime(hora, minuto, segundo, milissegundo));
 }
 
 QDate TDateTime::Date() const
@@ -64,7 +72,12 @@ QTime TDateTime::Time() const
 
 QDateTime TDateTime::ToDateTime() const
 {
-    return QDateTime(Date(), Time());
+    QDateTime local(Date(), Time());
+    if (local.isValid())
+        return local;
+    // Skipped by the local clock (the start of daylight saving): the same wall time in UTC,
+    // so the date and the time stay as they are.
+    return QDateTime(Date(), Time(), Qt::UTC);
 }
 
 TDateTime TDateTime::DateOnly() const

@@ -14,7 +14,8 @@ public:
 
     static TDateTime FromDate(const QDate &data);
     static TDateTime FromTime(const QTime &hora);
-    static TDateTime FromDateTime(const QDateTime &dataHora);   // local wall time, zone ignored
+    // The wall time the QDateTime shows, zone ignored (also one the local clock skips).
+    static TDateTime FromDateTime(const QDateTime &dataHora);
     static TDateTime Encode(int ano, int mes, int dia, int hora = 0, int minuto = 0,
                             int segundo = 0, int milissegundo = 0);
 
@@ -25,7 +26,8 @@ public:
 
     QDate Date() const;            // invalid never: day 0 is 1899-12-30
     QTime Time() const;            // rounded to the millisecond
-    QDateTime ToDateTime() const;  // local time spec
+    // Local time spec; a wall time the local clock skips comes in UTC, its fields intact.
+    QDateTime ToDateTime() const;
 
     TDateTime DateOnly() const;
     TDateTime TimeOnly() const;

@@ -48,6 +48,17 @@ QString TextoOffset(int segundos)
         .arg(minutos % 60, 2, 10, QChar(u'0'));
 }
 
+// The offset of the zone at that wall time. One the clock skips (the start of summer time)
+// takes the offset in force once the clock has jumped.
+int OffsetNaZona(const QDate &data, const QTime &hora, const QTimeZone &zona)
+{
+    const QDateTime local(data, hora, zona);
+    if (local.isValid())
+        return local.offsetFromUtc();
+    const QDateTime comoUtc(data, hora, Qt::UTC);
+    return zona.offsetFromUtc(comoUtc.addSecs(-zona.offsetFromUtc(comoUtc.addDays(-1))));
+}
+
 bool OffsetManualValido(const QString &texto)
 {
     static const QRegularExpression kFormato(u"^[+-](0\\d|1[0-4]):[0-5]\\d$"_s);
@@ -84,10 +95,12 @@ QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, T
     case TModoFusoHorario::tmPorUF: {
         const ZonaUF zonaUF = ZonaDaUF(uf);
         const QTimeZone zona(zonaUF.iana);
-        return TextoOffset(zona.isValid() ? QDateTime(data, hora, zona).offsetFromUtc() : zonaUF.padrao);
+        return TextoOffset(zona.isValid() ? OffsetNaZona(data, hora, zona) : zonaUF.padrao);
     }
     case TModoFusoHorario::tmSistema:
         break;
     }
-    return TextoOffset(QDateTime(data, hora, Qt::LocalTime).offsetFromUtc());
+    const QDateTime local(data, hora, Qt::LocalTime);
+    return TextoOffset(local.isValid() ? local.offsetFromUtc()
+                                       : OffsetNaZona(data, hora, QTimeZone::systemTimeZone()));
 }

@@ -7,13 +7,13 @@
 // The process-wide time-zone setting that the XML writers use for the offsets of the
 // date-times they send, and the offset of a Brazilian state at a moment.
 enum class TModoFusoHorario {
+    tmPorUF,     // the legal zone of the issuer's state (the default)
     tmSistema,   // the machine's own zone
-    tmPorUF,     // the legal zone of the state
     tmManual,    // a fixed offset text such as "-03:00"
 };
 
 struct TConfigFusoHorario {
-    TModoFusoHorario Modo = TModoFusoHorario::tmSistema;
+    TModoFusoHorario Modo = TModoFusoHorario::tmPorUF;
     QString TimeZone;   // the offset of tmManual
 };
 

@@ -275,7 +275,7 @@ TEST(Componente, DataHoraNoFusoConfigurado)
 {
     auto c = ComLista();
     TTimeZoneConf &tz = c->Configuracoes().WebServices().TimeZoneConf;
-    tz.ModoDeteccao = tzManual;
+    tz.ModoDeteccao = TModoFusoHorario::tmManual;
     tz.TimeZoneStr = u"+05:30"_s;
     const QDateTime esperado = QDateTime::currentDateTimeUtc().addSecs(5 * 3600 + 1800);
     const TDateTime obtido = c->ObterDataHoraTimeZone();
@@ -285,7 +285,7 @@ TEST(Componente, DataHoraNoFusoConfigurado)
     EXPECT_EQ(FusoHorarioAtual().TimeZone, u"+05:30"_s);
     DefinirFusoHorario({});
 
-    const TTimeZoneConf porUF{tzPCN, QString()};
+    const TTimeZoneConf porUF{TModoFusoHorario::tmPorUF, QString()};
     const QDateTime meioDia(QDate(2025, 1, 1), QTime(12, 0));
     EXPECT_EQ(porUF.OffsetTexto(u"AC"_s, meioDia), u"-05:00"_s);
     EXPECT_EQ(porUF.OffsetTexto(u"AM"_s, meioDia), u"-04:00"_s);

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 
 #include <clocale>
+#include <optional>
+#include <tuple>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -37,20 +40,23 @@ QString SemIdentidade(QString ini)
     return ini.left(ini.indexOf(u"[procMDFe]"_s));
 }
 
-// Runs the body under each process locale (C library and Qt), restoring the
-// previous one.
-class IniPorLocale : public ::testing::TestWithParam<const char *>
+// Runs the body under each process locale (C library and Qt) and time zone,
+// restoring the previous ones.
+class IniPorLocale : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 protected:
     void SetUp() override
     {
+        const char *locale = std::get<0>(GetParam());
         m_anterior = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << GetParam();
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
         m_locale = QLocale();
-        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()).section(u'.', 0, 0)));
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale).section(u'.', 0, 0)));
+        m_zona.emplace(std::get<1>(GetParam()));
     }
     void TearDown() override
     {
+        m_zona.reset();
         std::setlocale(LC_ALL, m_anterior.constData());
         QLocale::setDefault(m_locale);
     }
@@ -58,6 +64,7 @@ protected:
 private:
     QByteArray m_anterior;
     QLocale m_locale;
+    std::optional<ZonaDoProcesso> m_zona;
 };
 
 TEST_P(IniPorLocale, TextoDeCadaModalEOEsperadoEVoltaAoMesmoModelo)
@@ -93,8 +100,39 @@ TEST_P(IniPorLocale, XmlLidoIgualEmQualquerLocale)
     EXPECT_EQ(m.prodPred.infLocalDescarrega.latitude, -19.916681);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, IniPorLocale, ::testing::Values("C", "pt_BR.UTF-8"),
-                         [](const auto &info) { return info.index == 0 ? std::string("C") : std::string("pt_BR"); });
+// A wall time that Sao Paulo's clock skipped (summer time began at midnight) read as the
+// zero date: 30/12/1899 in the model and "9912" in the key.
+TEST_P(IniPorLocale, DataQueORelogioLocalPulouVoltaIgual)
+{
+    // Built without the local zone.
+    const TDateTime dia = TDateTime::FromDate(QDate(2018, 11, 4));
+    TMDFe original;
+    PreencheMDFe(original, ModalTeste::Rodo);
+    original.Ide.dhEmi = TDateTime(dia.Value() + TDateTime::FromTime(QTime(0, 30)).Value());
+    original.Ide.dhIniViagem = dia;
+    original.rodo.infANTT.infPag[0].infPrazo[0].dVenc = dia;
+    const QString ini = Grava(original);
+    EXPECT_TRUE(ini.contains(u"dhEmi=04/11/2018 00:30:00\r\n"_s));
+    EXPECT_TRUE(ini.contains(u"dhIniViagem=04/11/2018\r\n"_s));
+    EXPECT_TRUE(ini.contains(u"dVenc=04/11/2018\r\n"_s));
+
+    TMDFe lido;
+    Le(lido, ini);
+    EXPECT_EQ(lido.Ide.dhEmi, original.Ide.dhEmi);
+    EXPECT_EQ(lido.Ide.dhIniViagem, original.Ide.dhIniViagem);
+    EXPECT_EQ(lido.rodo.infANTT.infPag[0].infPrazo[0].dVenc, dia);
+    lido.infMDFe.Id = original.infMDFe.Id;
+    EXPECT_EQ(SemIdentidade(Grava(lido)), SemIdentidade(ini));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, IniPorLocale,
+                         ::testing::Combine(::testing::Values("C", "pt_BR.UTF-8"),
+                                            ::testing::Values("UTC", "America/Sao_Paulo")),
+                         [](const auto &info) {
+                             const std::string locale = std::get<0>(info.param)[0] == 'C' ? "C" : "pt_BR";
+                             const std::string zona = std::get<1>(info.param)[0] == 'U' ? "UTC" : "Sao_Paulo";
+                             return locale + "_" + zona;
+                         });
 
 // ---- writer ----
 
@@ -199,6 +237,48 @@ TEST(TMDFeIniWriter, DocumentosNaMesmaPosicaoCompartilhamSecoesFilhas)
               u"MDFe Inconsistente para gerar INI. Documentos na mesma posição "
               u"do município têm itens "
               "diferentes na seção [peri001001001]."_s);
+}
+
+// The reader gives every reference at a position all the child sections written there: a
+// transported MDF-e with no units came back with the CT-e's units and dangerous goods.
+TEST(TMDFeIniWriter, DocumentosNaMesmaPosicaoComFilhosDiferentesLevantamErro)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TinfMunDescargaCollectionItem &)> prepara;
+        QString secao;
+    };
+    const Caso casos[] = {
+        {"cte_com_filhos_mdfe_sem", [](auto &mun) { mun.infMDFeTransp.New().chMDFe = u"MDFe1"_s; },
+         u"peri001001001"_s},
+        {"cte_sem_filhos_mdfe_com",
+         [](auto &mun) {
+             mun.infCTe[0].peri.Clear();
+             mun.infCTe[0].infUnidTransp.Clear();
+             auto &mdfe = mun.infMDFeTransp.New();
+             mdfe.chMDFe = u"MDFe1"_s;
+             mdfe.infUnidTransp.New().idUnidTransp = u"ABC1D23"_s;
+         },
+         u"infUnidTransp001001001"_s},
+        {"nfe_so_com_os_mesmos_perigosos",
+         [](auto &mun) {
+             auto &nfe = mun.infNFe.New();
+             nfe.chNFe = u"NFe1"_s;
+             auto &peri = nfe.peri.New();
+             peri.nONU = u"1203"_s;
+             peri.qTotProd = u"1000 L"_s;
+         },
+         u"infUnidTransp001001001"_s},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TMDFe m;
+        PreencheMDFe(m, ModalTeste::Aquav);
+        caso.prepara(m.infDoc.infMunDescarga[0]);
+        EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { Grava(m); }),
+                  u"MDFe Inconsistente para gerar INI. Documentos na mesma posição do município têm itens "
+                  "diferentes na seção [%1]."_s.arg(caso.secao));
+    }
 }
 
 TEST(TMDFeIniWriter, ContratoSoComNumeroEValor)

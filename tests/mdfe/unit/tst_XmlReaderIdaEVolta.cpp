@@ -8,6 +8,8 @@
 #include "util/FiltroTexto.h"
 
 #include <functional>
+#include <optional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -31,21 +33,51 @@ void NaFormaEscrita(TMDFe &m)
     m.infAdic.infCpl = RemoverAcentos(m.infAdic.infCpl).replace(u'\n', u';');
 }
 
+// A wall time of 4 November 2018 before one o'clock, which Sao Paulo's clock skipped (summer
+// time began at midnight). Built without the local zone.
+TDateTime NoSaltoDoRelogio(const QTime &hora)
+{
+    return TDateTime(TDateTime::FromDate(QDate(2018, 11, 4)).Value() + TDateTime::FromTime(hora).Value());
+}
+
+// Every date and time in the skipped hour: they used to be written empty and read as the zero
+// date under that zone.
+void PreencheNoSaltoDoRelogio(TMDFe &m)
+{
+    PreencheRodoviario(m);
+    m.Ide.dhEmi = NoSaltoDoRelogio(QTime(0, 30));
+    m.Ide.dhIniViagem = NoSaltoDoRelogio(QTime(0, 0));
+    for (auto &pag : m.rodo.infANTT.infPag)
+        for (auto &prazo : pag.infPrazo)
+            prazo.dVenc = NoSaltoDoRelogio(QTime(0, 0));
+    if (!m.procMDFe.nProt.isEmpty())
+        m.procMDFe.dhRecbto = NoSaltoDoRelogio(QTime(0, 45, 10));
+}
+
 struct CasoIdaVolta {
     const char *nome;
     std::function<void(TMDFe &)> preenche;
     bool processado;
 };
 
-class XmlReaderIdaEVolta : public XmlWriterTest, public ::testing::WithParamInterface<CasoIdaVolta>
+// Each case under each process time zone.
+class XmlReaderIdaEVolta : public XmlWriterTest,
+                           public ::testing::WithParamInterface<std::tuple<CasoIdaVolta, const char *>>
 {
 protected:
     void SetUp() override
     {
+        m_zona.emplace(std::get<1>(GetParam()));
         XmlWriterTest::SetUp();
-        GetParam().preenche(m_mdfe);
-        if (GetParam().processado)
+        const CasoIdaVolta &caso = std::get<0>(GetParam());
+        if (caso.processado)
             PreencheProtocolo(m_mdfe);
+        caso.preenche(m_mdfe);
+    }
+    void TearDown() override
+    {
+        XmlWriterTest::TearDown();
+        m_zona.reset();
     }
 
     static void Le(TMDFe &m, const QByteArray &xml)
@@ -54,15 +86,22 @@ protected:
         leitor.SetArquivo(QString::fromUtf8(xml));
         ASSERT_TRUE(leitor.LerXml());
     }
+
+private:
+    std::optional<ZonaDoProcesso> m_zona;
 };
 
 TEST_P(XmlReaderIdaEVolta, XmlLidoEEscritoDeNovoSaiIgual)
 {
     TMDFeXmlWriter writer(m_mdfe);
     const QByteArray xml = Gera(writer);
+    const TDateTime emissao = m_mdfe.Ide.dhEmi;
+    EXPECT_EQ(Texto(xml, u"//m:ide/m:dhEmi"_s).left(19),
+              emissao.Date().toString(u"yyyy-MM-dd"_s) + u'T' + emissao.Time().toString(u"HH:mm:ss"_s));
 
     TMDFe lido;
     Le(lido, xml);
+    EXPECT_EQ(lido.Ide.dhEmi, emissao);
     TMDFeXmlWriter outro(lido);
     EXPECT_EQ(Gera(outro), xml);
 }
@@ -96,15 +135,22 @@ TEST_P(XmlReaderIdaEVolta, ModeloEscritoELidoVoltaIgual)
     EXPECT_EQ(lido.procMDFe.digVal, m_mdfe.procMDFe.digVal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modais, XmlReaderIdaEVolta,
-                         ::testing::Values(CasoIdaVolta{"rodoviario", PreencheRodoviario, false},
-                                           CasoIdaVolta{"rodoviario_processado", PreencheRodoviario, true},
-                                           CasoIdaVolta{"aereo", PreencheAereo, false},
-                                           CasoIdaVolta{"aereo_processado", PreencheAereo, true},
-                                           CasoIdaVolta{"aquaviario", PreencheAquaviario, false},
-                                           CasoIdaVolta{"aquaviario_processado", PreencheAquaviario, true},
-                                           CasoIdaVolta{"ferroviario", PreencheFerroviario, false},
-                                           CasoIdaVolta{"ferroviario_processado", PreencheFerroviario, true}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Modais, XmlReaderIdaEVolta,
+    ::testing::Combine(::testing::Values(CasoIdaVolta{"rodoviario", PreencheRodoviario, false},
+                                         CasoIdaVolta{"rodoviario_processado", PreencheRodoviario, true},
+                                         CasoIdaVolta{"aereo", PreencheAereo, false},
+                                         CasoIdaVolta{"aereo_processado", PreencheAereo, true},
+                                         CasoIdaVolta{"aquaviario", PreencheAquaviario, false},
+                                         CasoIdaVolta{"aquaviario_processado", PreencheAquaviario, true},
+                                         CasoIdaVolta{"ferroviario", PreencheFerroviario, false},
+                                         CasoIdaVolta{"ferroviario_processado", PreencheFerroviario, true},
+                                         CasoIdaVolta{"salto_do_relogio", PreencheNoSaltoDoRelogio, false},
+                                         CasoIdaVolta{"salto_do_relogio_processado", PreencheNoSaltoDoRelogio, true}),
+                       ::testing::Values("UTC", "America/Sao_Paulo")),
+    [](const auto &info) {
+        const bool utc = std::get<1>(info.param)[0] == 'U';
+        return std::string(std::get<0>(info.param).nome) + (utc ? "_UTC" : "_Sao_Paulo");
+    });
 
 } // namespace

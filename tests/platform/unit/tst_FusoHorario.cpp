@@ -2,8 +2,6 @@
 
 #include "TestSupport.h"
 
-#include <ctime>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,17 +48,31 @@ TEST_F(FusoHorario, ManualInvalidoERecusadoEMantemOAnterior)
 
 TEST_F(FusoHorario, SistemaUsaAZonaDaMaquina)
 {
-    const QByteArray tzAnterior = qgetenv("TZ");
-    qputenv("TZ", "America/Manaus");
-    tzset();
+    const ZonaDoProcesso manaus("America/Manaus");
     DefinirFusoHorario({TModoFusoHorario::tmSistema, {}});
-    const QString offset = OffsetFusoHorarioUF(u"AC"_s, TDateTime::Encode(2024, 7, 1, 10));
-    if (tzAnterior.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", tzAnterior);
-    tzset();
-    EXPECT_EQ(offset, u"-04:00"_s);
+    EXPECT_EQ(OffsetFusoHorarioUF(u"AC"_s, TDateTime::Encode(2024, 7, 1, 10)), u"-04:00"_s);
+}
+
+TEST_F(FusoHorario, PadraoEAZonaDaUF)
+{
+    const ZonaDoProcesso utc("UTC");
+    DefinirFusoHorario({});
+    EXPECT_EQ(FusoHorarioAtual().Modo, TModoFusoHorario::tmPorUF);
+    EXPECT_EQ(OffsetFusoHorarioUF(u"AM"_s, TDateTime::Encode(2024, 7, 1, 10)), u"-04:00"_s);
+}
+
+// Sao Paulo's clock skipped from midnight to one o'clock on 4 November 2018: the times in
+// between take the summer offset, not "+00:00".
+TEST_F(FusoHorario, HoraQueORelogioPulouTomaOOffsetDepoisDoSalto)
+{
+    const ZonaDoProcesso saoPaulo("America/Sao_Paulo");
+    const TDateTime salto = TDateTime::Encode(2018, 11, 4, 0, 30);
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    EXPECT_EQ(OffsetFusoHorarioUF(u"SP"_s, salto), u"-02:00"_s);
+    EXPECT_EQ(OffsetFusoHorarioUF(u"SP"_s, TDateTime::Encode(2018, 11, 3, 23, 59)), u"-03:00"_s);
+    EXPECT_EQ(OffsetFusoHorarioUF(u"BA"_s, salto), u"-03:00"_s);
+    DefinirFusoHorario({TModoFusoHorario::tmSistema, {}});
+    EXPECT_EQ(OffsetFusoHorarioUF(u"SP"_s, salto), u"-02:00"_s);
 }
 
 } // namespace

@@ -40,6 +40,23 @@ TEST(TDateTime, ZeroEPartes)
     EXPECT_EQ(TDateTime(1.9999999999).ToDateTime(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
 }
 
+// Sao Paulo's clock skipped from midnight to one o'clock on 4 November 2018; those wall
+// times used to become the zero date and an empty text.
+TEST(TDateTime, HoraQueORelogioLocalPulouNaoViraZero)
+{
+    const ZonaDoProcesso saoPaulo("America/Sao_Paulo");
+    const TDateTime t = TDateTime::Encode(2018, 11, 4, 0, 30);
+    EXPECT_EQ(t.Date(), QDate(2018, 11, 4));
+    EXPECT_EQ(t.Time(), QTime(0, 30));
+    EXPECT_EQ(t.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s), u"2018-11-04T00:30:00"_s);
+    EXPECT_EQ(TDateTime::FromDateTime(t.ToDateTime()), t);
+    const TDateTime meiaNoite = TDateTime::FromDateTime(QDateTime(QDate(2018, 11, 4), QTime(0, 0)));
+    EXPECT_EQ(meiaNoite, TDateTime::FromDate(QDate(2018, 11, 4)));
+    EXPECT_EQ(meiaNoite.ToDateTime().toString(u"yyyy-MM-dd HH:mm"_s), u"2018-11-04 00:00"_s);
+    // A wall time the clock shows stays in local time.
+    EXPECT_EQ(TDateTime::Encode(2018, 11, 4, 1, 0).ToDateTime().timeSpec(), Qt::LocalTime);
+}
+
 struct CasoMoeda { const char *nome; QString texto; bool valido; std::int64_t bruto; QString saida; };
 class CurrencyTexto : public ::testing::TestWithParam<CasoMoeda> {};
 
