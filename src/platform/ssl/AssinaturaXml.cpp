@@ -30,7 +30,6 @@ struct Livre
     void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
     void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
     void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
-    void operator()(xmlBuffer *b) const { xmlBufferFree(b); }
 };
 template<typename T>
 using Ptr = std::unique_ptr<T, Livre>;
@@ -158,15 +157,22 @@ xmlNode *AssinaturaFilha(xmlNode *pai)
     return nullptr;
 }
 
+int AcrescentaBytes(void *destino, const char *bytes, int tamanho)
+{
+    static_cast<QByteArray *>(destino)->append(bytes, tamanho);
+    return tamanho;
+}
+
+// The document as UTF-8 bytes, written straight into the result.
 QByteArray Serializar(xmlDoc *doc, bool comDeclaracao)
 {
-    Ptr<xmlBuffer> buffer(xmlBufferCreate());
-    xmlSaveCtxt *ctx = xmlSaveToBuffer(buffer.get(), "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
+    QByteArray bytes;
+    bytes.reserve(4096);
+    xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaBytes, nullptr, &bytes, "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
     if (!ctx)
         throw ESSLException(u"Não foi possível gravar o XML assinado."_s);
     xmlSaveDoc(ctx, doc);
     xmlSaveClose(ctx);
-    QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
     while (bytes.endsWith('\n'))
         bytes.chop(1);
     return bytes;
