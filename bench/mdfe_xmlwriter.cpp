@@ -4,10 +4,11 @@
 #include "REZaVOvUtil.h"
 #include "ROZaZEDo.XmlWriter.h"
 
+#include "TempoCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -58,14 +59,6 @@ void Preenche(TMDFe &m, int municipios)
     m.tot.qCarga = 25000;
 }
 
-// CPU time of the thread: steadier than wall time on a shared machine.
-double SegundosDeCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // Microseconds of CPU per municipality, by number of municipalities.
 std::map<int, double> g_usPorMunicipio;
 
@@ -75,6 +68,10 @@ void EscreveManifesto(benchmark::State &state)
     TMDFe mdfe;
     Preenche(mdfe, municipios);
     TMDFeXmlWriter writer(mdfe);
+    // One untimed document first: the heap then holds the pages a document takes, and the
+    // sizes compare the writer, not the first touch of fresh memory.
+    writer.GerarXml();
+    benchmark::DoNotOptimize(writer.Document().Xml());
     double segundos = 0;
     for (auto _ : state) {
         const double inicio = SegundosDeCpu();
@@ -88,7 +85,7 @@ void EscreveManifesto(benchmark::State &state)
 }
 } // namespace
 
-BENCHMARK(EscreveManifesto)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EscreveManifesto)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char **argv)
 {

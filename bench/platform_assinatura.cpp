@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "TempoCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <libxml/c14n.h>
@@ -22,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,16 +88,8 @@ const TCertificado &Certificado()
     return *cert;
 }
 
-// Mean milliseconds per call of each benchmark, in CPU time of the thread: the steadier figure
-// on a shared machine, and the work itself (nothing here waits).
+// Mean milliseconds of CPU per call of each benchmark.
 std::map<std::string, double> g_ms;
-
-double SegundosDeCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 void Mede(benchmark::State &estado, const char *nome, const std::function<void()> &chamada)
 {
