@@ -6,6 +6,8 @@
 #include "Exception.h"
 #include "db/Connection.h"
 
+#include "BenchRelator.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -47,6 +49,15 @@ public:
 
     Connection &Conexao() { return *m_conexao; }
 
+    // Creates the table from its column list and fills it with `linhas` rows, each the select
+    // list `valores` over s = 1..linhas.
+    void CriaTabela(const QString &tabela, const QString &colunas, const QString &valores, int linhas)
+    {
+        m_conexao->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(tabela, colunas));
+        m_conexao->ExecSQL(
+            QStringLiteral("INSERT INTO %1 SELECT %2 FROM generate_series(1, %3) s").arg(tabela, valores).arg(linhas));
+    }
+
 private:
     void Apaga()
     {
@@ -76,4 +87,46 @@ inline double Cronometra(const std::function<void()> &chamada)
 inline void GuardaMelhor(double &melhor, double tempo)
 {
     melhor = melhor == 0 ? tempo : std::min(melhor, tempo);
+}
+
+// Two reads timed in turn, so a busy machine slows both alike; the best time of each is kept.
+struct Alternados
+{
+    double melhorNosso = 0;
+    double melhorReferencia = 0;
+
+    void Mede(const std::function<void()> &nosso, const std::function<void()> &referencia)
+    {
+        GuardaMelhor(melhorReferencia, Cronometra(referencia));
+        GuardaMelhor(melhorNosso, Cronometra(nosso));
+    }
+    // "<what>, alternados, melhor de N: ratio (ours ms / reference ms)".
+    void Imprime(const char *comparacao, int vezes) const
+    {
+        if (melhorReferencia > 0)
+            std::printf("%s, alternados, melhor de %d: %.3f (%.0f ms / %.0f ms)\n", comparacao, vezes,
+                        melhorNosso / melhorReferencia, melhorNosso, melhorReferencia);
+    }
+};
+
+// The body of a benchmark program that needs a database: makes it, lets `prepara` fill it,
+// runs the benchmarks with the median reporter and hands that to `relata`. 1 with the message
+// when the database cannot be made.
+inline int RodaComBanco(int argc, char **argv, const QString &prefixo, const std::function<void(BancoBench &)> &prepara,
+                        const std::function<void(const Relator &)> &relata)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        BancoBench banco(prefixo);
+        prepara(banco);
+        benchmark::Initialize(&argc, argv);
+        Relator relator;
+        benchmark::RunSpecifiedBenchmarks(&relator);
+        benchmark::Shutdown();
+        relata(relator);
+        return 0;
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }

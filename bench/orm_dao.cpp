@@ -85,53 +85,40 @@ void ComDao(benchmark::State &state)
             state.SkipWithError("linhas faltando");
 }
 
-double g_melhorAMao = 0;
-double g_melhorDao = 0;
+Alternados g_alternados;
 
-// Both reads in turn, so a busy machine slows both alike; the best time of each is kept.
-void Alternados(benchmark::State &state)
+void AlternaLeituras(benchmark::State &state)
 {
-    for (auto _ : state) {
-        GuardaMelhor(g_melhorAMao, Cronometra(LeAMao));
-        GuardaMelhor(g_melhorDao, Cronometra(LeComDao));
-    }
+    for (auto _ : state)
+        g_alternados.Mede(LeComDao, LeAMao);
 }
 
 BENCHMARK(AMao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ComDao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(AlternaLeituras)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        BancoBench banco(u"pandrivel_bench_dao"_s);
-        Connection &conexao = banco.Conexao();
-        g_conexao = &conexao;
-        conexao.ExecSQL(u"CREATE TABLE bench_dao (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, "
-                        "d DOUBLE PRECISION, n NUMERIC(15,4), t VARCHAR(40), b BOOLEAN, ts TIMESTAMP)"_s);
-        conexao.ExecSQL(u"INSERT INTO bench_dao SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0, "
-                        "'nome ' || s, s % 2 = 0, TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' "
-                        "FROM generate_series(1, %1) s"_s.arg(kLinhas));
-
-        benchmark::Initialize(&argc, argv);
-        Relator relator;
-        benchmark::RunSpecifiedBenchmarks(&relator);
-        benchmark::Shutdown();
-        const double dao = relator.Tempo("ComDao");
-        const double aMao = relator.Tempo("AMao");
-        if (dao > 0 && aMao > 0)
-            std::printf("TqxDAO / QSqlQuery à mão, medianas: %.3f (meta: até 1.3)\n", dao / aMao);
-        if (g_melhorAMao > 0)
-            std::printf("TqxDAO / QSqlQuery à mão, alternados, melhor de 8: %.3f (%.0f ms / %.0f ms)\n",
-                        g_melhorDao / g_melhorAMao, g_melhorDao, g_melhorAMao);
-        TqxPoolQuery::LiberarConexao(&conexao);
-        g_conexao = nullptr;
-        return 0;
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    return RodaComBanco(
+        argc, argv, u"pandrivel_bench_dao"_s,
+        [](BancoBench &banco) {
+            g_conexao = &banco.Conexao();
+            banco.CriaTabela(u"bench_dao"_s,
+                             u"id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, d DOUBLE PRECISION, n NUMERIC(15,4), "
+                             "t VARCHAR(40), b BOOLEAN, ts TIMESTAMP"_s,
+                             u"s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0, 'nome ' || s, s % 2 = 0, "
+                             "TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute'"_s,
+                             kLinhas);
+        },
+        [](const Relator &relator) {
+            const double dao = relator.Tempo("ComDao");
+            const double aMao = relator.Tempo("AMao");
+            if (dao > 0 && aMao > 0)
+                std::printf("TqxDAO / QSqlQuery à mão, medianas: %.3f (meta: até 1.3)\n", dao / aMao);
+            g_alternados.Imprime("TqxDAO / QSqlQuery à mão", 8);
+            TqxPoolQuery::LiberarConexao(g_conexao);
+            g_conexao = nullptr;
+        });
 }

@@ -155,11 +155,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     try {
         g_banco = std::make_unique<BancoBench>(u"pandrivel_bench_dataset"_s);
-        Conexao()->ExecSQL(u"CREATE TABLE grande (codigo INTEGER PRIMARY KEY, nome VARCHAR(60), uf CHAR(2),"
-                           " valor NUMERIC(15,2), ativo BOOLEAN, criado TIMESTAMP)"_s);
-        Conexao()->ExecSQL(u"INSERT INTO grande SELECT g, 'Cidade ' || g, 'SP', g * 1.25, g % 2 = 0,"
-                           " TIMESTAMP '2024-01-01' + g * INTERVAL '1 minute' FROM generate_series(1, %1) g"_s
-                               .arg(kLinhas));
+        g_banco->CriaTabela(u"grande"_s,
+                            u"codigo INTEGER PRIMARY KEY, nome VARCHAR(60), uf CHAR(2), valor NUMERIC(15,2), "
+                            "ativo BOOLEAN, criado TIMESTAMP"_s,
+                            u"s, 'Cidade ' || s, 'SP', s * 1.25, s % 2 = 0, TIMESTAMP '2024-01-01' + s * INTERVAL "
+                            "'1 minute'"_s,
+                            kLinhas);
     } catch (const Exception &e) {
         g_erro = QString::fromUtf8(e.what());
         g_banco.reset();

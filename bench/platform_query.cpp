@@ -71,56 +71,43 @@ void LeComQuery(benchmark::State &state)
             state.SkipWithError("linhas faltando");
 }
 
-// Both reads in turn, so a busy machine slows both alike; the best time of each is kept.
-double g_melhorQSql = 0;
-double g_melhorQuery = 0;
+Alternados g_alternados;
 
-void Alternados(benchmark::State &state)
+void AlternaLeituras(benchmark::State &state)
 {
-    for (auto _ : state) {
-        GuardaMelhor(g_melhorQSql, Cronometra([] { LeQSqlQuery(true); }));
-        GuardaMelhor(g_melhorQuery, Cronometra(LeQuery));
-    }
+    for (auto _ : state)
+        g_alternados.Mede(LeQuery, [] { LeQSqlQuery(true); });
 }
 
 BENCHMARK(LeComQSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(LeComQuery)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(Alternados)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(AlternaLeituras)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        BancoBench banco(u"pandrivel_bench"_s);
-        Connection &conexao = banco.Conexao();
-        g_conexao = &conexao;
-        conexao.ExecSQL(u"CREATE TABLE bench_query (id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, d DOUBLE PRECISION,"
-                        " n NUMERIC(15,4), t VARCHAR(40), m TEXT, b BOOLEAN, dt DATE, ts TIMESTAMP)"_s);
-        conexao.ExecSQL(u"INSERT INTO bench_query SELECT s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0,"
-                        " 'nome ' || s, repeat('x', 20) || s, s % 2 = 0, DATE '2026-01-01' + s % 365,"
-                        " TIMESTAMP '2026-01-01 08:00' + s * INTERVAL '1 minute' FROM generate_series(1, %1) s"_s
-                            .arg(kLinhas));
-
-        benchmark::Initialize(&argc, argv);
-        Relator relator;
-        benchmark::RunSpecifiedBenchmarks(&relator);
-        benchmark::Shutdown();
-        const double nosso = relator.Tempo("LeComQuery/");
-        const double avante = relator.Tempo("LeComQSqlQuery/1/");
-        const double padrao = relator.Tempo("LeComQSqlQuery/0/");
-        if (nosso > 0 && avante > 0 && padrao > 0) {
-            std::printf("Query / QSqlQuery só para frente: %.3f (meta: até 1.1)\n", nosso / avante);
-            std::printf("Query / QSqlQuery padrão: %.3f\n", nosso / padrao);
-        }
-        if (g_melhorQSql > 0)
-            std::printf("Query / QSqlQuery só para frente, alternados, melhor de 10: %.3f (%.0f ms / %.0f ms)\n",
-                        g_melhorQuery / g_melhorQSql, g_melhorQuery, g_melhorQSql);
-        g_conexao = nullptr;
-        return 0;
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    return RodaComBanco(
+        argc, argv, u"pandrivel_bench"_s,
+        [](BancoBench &banco) {
+            g_conexao = &banco.Conexao();
+            banco.CriaTabela(u"bench_query"_s,
+                             u"id INTEGER PRIMARY KEY, i2 INTEGER, g BIGINT, d DOUBLE PRECISION, n NUMERIC(15,4), "
+                             "t VARCHAR(40), m TEXT, b BOOLEAN, dt DATE, ts TIMESTAMP"_s,
+                             u"s, s % 1000, s::bigint * 100000, s / 7.0, s / 3.0, 'nome ' || s, repeat('x', 20) || s, "
+                             "s % 2 = 0, DATE '2026-01-01' + s % 365, TIMESTAMP '2026-01-01 08:00' + s * INTERVAL "
+                             "'1 minute'"_s,
+                             kLinhas);
+        },
+        [](const Relator &relator) {
+            const double nosso = relator.Tempo("LeComQuery/");
+            const double avante = relator.Tempo("LeComQSqlQuery/1/");
+            const double padrao = relator.Tempo("LeComQSqlQuery/0/");
+            if (nosso > 0 && avante > 0 && padrao > 0) {
+                std::printf("Query / QSqlQuery só para frente: %.3f (meta: até 1.1)\n", nosso / avante);
+                std::printf("Query / QSqlQuery padrão: %.3f\n", nosso / padrao);
+            }
+            g_alternados.Imprime("Query / QSqlQuery só para frente", 10);
+            g_conexao = nullptr;
+        });
 }

@@ -333,7 +333,7 @@ QString ExtrairTagComNamespace(const QString &xml, const QString &tag, const QSt
 }
 
 QString MontarModeloAssinatura(const QString &uri, bool comCertificado, const QString &idSignature,
-                               TSSLDgst digest, const QString &idSignatureValue, bool exclusiva)
+                               TAlgoritmoHash digest, const QString &idSignatureValue, bool exclusiva)
 {
     const QString canonica = exclusiva ? u"http://www.w3.org/2001/10/xml-exc-c14n#"_s
                                        : u"http://www.w3.org/TR/2001/REC-xml-c14n-20010315"_s;

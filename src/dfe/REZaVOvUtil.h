@@ -1,6 +1,7 @@
 #pragma once
 
 #include "REZaVOvException.h"
+#include "ssl/TipoHash.h"
 #include "util/DateTime.h"
 #include "util/ValidadorDocumento.h"
 
@@ -81,12 +82,9 @@ QString XmlComDeclaracaoUtf8(const QString &xml);
 // XML declaration when there is one. Empty when the element is missing or empty.
 QString ExtrairTagComNamespace(const QString &xml, const QString &tag, const QString &ns);
 
-// Digests of the signing facade.
-enum TSSLDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
-
 // The XML-DSig template that the signing back end fills, as one text.
 QString MontarModeloAssinatura(const QString &uri, bool comCertificado, const QString &idSignature,
-                               TSSLDgst digest, const QString &idSignatureValue, bool exclusiva);
+                               TAlgoritmoHash digest, const QString &idSignatureValue, bool exclusiva);
 // The value of the identifier attribute (default "Id") of the element to sign. Throws
 // EREZaVOvException "Não encontrei inicio do URI: aspas inicial" / "...: aspas final".
 QString ExtrairURIAssinatura(const QString &xml, const QString &elemento, const QString &atributo = {});

@@ -117,6 +117,11 @@ void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
             break;
     }
 }
+int AcrescentaBytes(void *destino, const char *bytes, int tamanho)
+{
+    static_cast<QByteArray *>(destino)->append(bytes, tamanho);
+    return tamanho;
+}
 } // namespace
 
 void LiberaXmlDoc::operator()(_xmlDoc *doc) const
@@ -643,19 +648,18 @@ void TZORoXmlDocument::Clear()
 
 QByteArray TZORoXmlDocument::Xml() const
 {
-    BufferPtr buffer(xmlBufferCreate());
-    if (!buffer)
-        throw EZORoXmlException(UltimoErro());
+    // Written straight into the result, which grows geometrically: an xmlBuffer grows by the
+    // exact size of each write, which makes a large document cost quadratic copying.
+    QByteArray xml;
     xmlResetLastError();
-    xmlSaveCtxt *contexto = xmlSaveToBuffer(buffer.get(), "UTF-8", int(m_opcoes.toInt()));
+    xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaBytes, nullptr, &xml, "UTF-8", int(m_opcoes.toInt()));
     if (!contexto)
         throw EZORoXmlException(UltimoErro());
     const long gravado = xmlSaveDoc(contexto, m_doc.get());
     xmlSaveClose(contexto);
     if (gravado < 0)
         throw EZORoXmlException(UltimoErro());
-    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
-                      xmlBufferLength(buffer.get()));
+    return xml;
 }
 
 void TZORoXmlDocument::SaveToFile(const QString &arquivo) const

@@ -81,8 +81,9 @@ TFStatusAtualizacao::TFStatusAtualizacao(QWidget *parent)
 
 void TFStatusAtualizacao::MostraEtapa(const QString &texto, int posicao, int maximo)
 {
+    // The text first: the bar repaints itself, and the text over it, as soon as its value changes.
+    m_lbStatus->setText(texto);
     m_progresso->setMaximum(maximo);
     m_progresso->setValue(posicao);
-    m_lbStatus->setText(texto);
     QApplication::processEvents();
 }

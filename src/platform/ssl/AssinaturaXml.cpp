@@ -30,7 +30,6 @@ struct Livre
     void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
     void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
     void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
-    void operator()(xmlBuffer *b) const { xmlBufferFree(b); }
 };
 template<typename T>
 using Ptr = std::unique_ptr<T, Livre>;
@@ -81,20 +80,41 @@ Ptr<xmlDoc> LerDocumento(const QByteArray &xml)
     return doc;
 }
 
-bool NomeLocal(const xmlNode *no, const QString &nome)
-{
-    return no->type == XML_ELEMENT_NODE && QString::fromUtf8(reinterpret_cast<const char *>(no->name)) == nome;
-}
-
-xmlNode *Procura(xmlNode *no, const QString &nome)
+// The first element of that local name, in document order; the name in UTF-8.
+xmlNode *Procura(xmlNode *no, const QByteArray &nome)
 {
     for (xmlNode *n = no; n; n = n->next) {
-        if (NomeLocal(n, nome))
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome.constData()))
             return n;
         if (xmlNode *achado = Procura(n->children, nome))
             return achado;
     }
     return nullptr;
+}
+
+xmlNode *Procura(xmlNode *no, const QString &nome)
+{
+    return Procura(no, nome.toUtf8());
+}
+
+// True when the text, after leading blanks, begins with an XML declaration.
+bool TemDeclaracao(const QByteArray &xml)
+{
+    qsizetype i = 0;
+    while (i < xml.size() && QChar::isSpace(uchar(xml.at(i))))
+        ++i;
+    return QByteArrayView(xml).sliced(i).startsWith("<?xml");
+}
+
+// Registers the element's attribute of that name as an ID, unless the value is taken.
+void RegistrarId(xmlDoc *doc, xmlNode *no, const QByteArray &atributo)
+{
+    if (xmlAttr *attr = xmlHasProp(no, BAD_CAST atributo.constData())) {
+        xmlChar *valor = xmlNodeListGetString(doc, attr->children, 1);
+        if (valor && !xmlGetID(doc, valor))
+            xmlAddID(nullptr, doc, valor, attr);
+        xmlFree(valor);
+    }
 }
 
 // Registers every attribute of that name as an ID, so "#value" references resolve.
@@ -103,12 +123,7 @@ void RegistrarIds(xmlDoc *doc, xmlNode *no, const QByteArray &atributo)
     for (xmlNode *n = no; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        if (xmlAttr *attr = xmlHasProp(n, BAD_CAST atributo.constData())) {
-            xmlChar *valor = xmlNodeListGetString(doc, attr->children, 1);
-            if (valor && !xmlGetID(doc, valor))
-                xmlAddID(nullptr, doc, valor, attr);
-            xmlFree(valor);
-        }
+        RegistrarId(doc, n, atributo);
         RegistrarIds(doc, n->children, atributo);
     }
 }
@@ -142,15 +157,22 @@ xmlNode *AssinaturaFilha(xmlNode *pai)
     return nullptr;
 }
 
+int AcrescentaBytes(void *destino, const char *bytes, int tamanho)
+{
+    static_cast<QByteArray *>(destino)->append(bytes, tamanho);
+    return tamanho;
+}
+
+// The document as UTF-8 bytes, written straight into the result.
 QByteArray Serializar(xmlDoc *doc, bool comDeclaracao)
 {
-    Ptr<xmlBuffer> buffer(xmlBufferCreate());
-    xmlSaveCtxt *ctx = xmlSaveToBuffer(buffer.get(), "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
+    QByteArray bytes;
+    bytes.reserve(4096);
+    xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaBytes, nullptr, &bytes, "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
     if (!ctx)
         throw ESSLException(u"Não foi possível gravar o XML assinado."_s);
     xmlSaveDoc(ctx, doc);
     xmlSaveClose(ctx);
-    QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
     while (bytes.endsWith('\n'))
         bytes.chop(1);
     return bytes;
@@ -176,6 +198,64 @@ Ptr<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
         Falha(u"Não foi possível anexar o certificado à assinatura."_s);
     return chave;
 }
+
+// The signing key of the last certificate signed with on this thread: building it adopts the
+// private key and parses the certificate again, which costs about as much as the rest of a
+// signature. The cache holds references to the certificate's key and X509, so no other
+// certificate can take their addresses while they are cached.
+class ChaveEmCache
+{
+public:
+    ~ChaveEmCache() { Solta(); }
+
+    xmlSecKey *Para(const TCertificado &certificado)
+    {
+        auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
+        auto *x509 = static_cast<X509 *>(certificado.X509Nativo());
+        if (evp != m_evp || x509 != m_x509 || !m_chave) {
+            Ptr<xmlSecKey> nova = ChaveDoCertificado(certificado);
+            Solta();
+            EVP_PKEY_up_ref(evp);
+            X509_up_ref(x509);
+            m_evp = evp;
+            m_x509 = x509;
+            m_chave = std::move(nova);
+        }
+        return m_chave.get();
+    }
+
+private:
+    void Solta()
+    {
+        m_chave.reset();
+        EVP_PKEY_free(m_evp);
+        X509_free(m_x509);
+        m_evp = nullptr;
+        m_x509 = nullptr;
+    }
+
+    EVP_PKEY *m_evp = nullptr;
+    X509 *m_x509 = nullptr;
+    Ptr<xmlSecKey> m_chave;
+};
+thread_local ChaveEmCache t_chaveAssinatura;
+
+// Lends a cached key to a signing context and takes it back before the context goes.
+class ChaveEmprestada
+{
+public:
+    ChaveEmprestada(xmlSecDSigCtx *ctx, xmlSecKey *chave)
+        : m_ctx(ctx)
+    {
+        m_ctx->signKey = chave;
+    }
+    ~ChaveEmprestada() { m_ctx->signKey = nullptr; }
+    ChaveEmprestada(const ChaveEmprestada &) = delete;
+    ChaveEmprestada &operator=(const ChaveEmprestada &) = delete;
+
+private:
+    xmlSecDSigCtx *m_ctx;
+};
 
 // The keys manager of verification, made once: building it loads the certificate stores.
 // It holds no key of its own; every check takes the key from the document's certificate.
@@ -226,18 +306,22 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     if (!pai)
         throw ESSLException(u"Elemento do documento não encontrado: %1"_s.arg(docElemento));
 
-    RegistrarIds(doc.get(), raiz, atributo);
+    // A new template points at the signed element; a skeleton already there may point elsewhere.
     xmlNode *sig = AssinaturaFilha(pai);
-    if (!sig)
+    if (sig) {
+        RegistrarIds(doc.get(), raiz, atributo);
+    } else {
+        RegistrarId(doc.get(), inf, atributo);
         sig = CriarModelo(doc.get(), pai, uri);
+    }
 
     Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
         Falha(u"Não foi possível criar o contexto de assinatura."_s);
-    ctx->signKey = ChaveDoCertificado(certificado).release();
+    const ChaveEmprestada chave(ctx.get(), t_chaveAssinatura.Para(certificado));
     if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
         Falha(u"Erro ao assinar o XML."_s);
-    return Serializar(doc.get(), xml.trimmed().startsWith("<?xml"));
+    return Serializar(doc.get(), TemDeclaracao(xml));
 }
 
 bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QString &infElemento,

@@ -32,14 +32,20 @@ void JuntaErro(void *destino, xmlError *erro)
         static_cast<QStringList *>(destino)->append(QString::fromUtf8(erro->message).trimmed());
 }
 
-const char *NomeDigest(TSSLDgstFacade d)
+// The OpenSSL name of the digest; OpenSSL refuses the kinds it does not provide.
+const char *NomeDigest(TAlgoritmoHash d)
 {
     switch (d) {
-    case dgstFacadeSHA256: return "SHA256";
-    case dgstFacadeSHA512: return "SHA512";
-    case dgstFacadeMD5: return "MD5";
-    default: return "SHA1";
+    case dgstMD2: return "MD2";
+    case dgstMD4: return "MD4";
+    case dgstMD5: return "MD5";
+    case dgstRIPEMD160: return "RIPEMD160";
+    case dgstSHA: return "SHA";
+    case dgstSHA1: return "SHA1";
+    case dgstSHA256: return "SHA256";
+    case dgstSHA512: return "SHA512";
     }
+    return "";
 }
 } // namespace
 
@@ -189,7 +195,7 @@ void TDFeSSL::ValidarCNPJCertificado(const QString &cnpjDocumento)
         Falhar(TErro::Cnpj, u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
 }
 
-QString TDFeSSL::CalcHash(const QByteArray &dados, TSSLDgstFacade digest, TSSLHashOutput saida, bool assinar)
+QString TDFeSSL::CalcHash(const QByteArray &dados, TAlgoritmoHash digest, TFormatoHash saida, bool assinar)
 {
     QByteArray resultado;
     try {
@@ -201,7 +207,7 @@ QString TDFeSSL::CalcHash(const QByteArray &dados, TSSLDgstFacade digest, TSSLHa
         Falhar(TErro::Assinatura, e.Message());
     }
     switch (saida) {
-    case outHexa: return QString::fromLatin1(resultado.toHex());
+    case outHexadecimal: return QString::fromLatin1(resultado.toHex());
     case outBase64: return QString::fromLatin1(resultado.toBase64());
     default: return QString::fromLatin1(resultado);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Certificado.h"
+#include "TipoHash.h"
 #include "http/HttpCliente.h"
 
 #include <QByteArray>
@@ -15,8 +16,6 @@ enum TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt, cryCNGCrypt };
 enum TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
 enum TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
 enum TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3, LT_SSHv2 };
-enum TSSLDgstFacade { dgstFacadeSHA1, dgstFacadeSHA256, dgstFacadeSHA512, dgstFacadeMD5 };
-enum TSSLHashOutput { outBinary, outHexa, outBase64 };
 
 // The signing, certificate and transport facade of the fiscal-document components. Every
 // back end of the settings maps to the same Linux work: OpenSSL for certificates and hashes,
@@ -95,7 +94,7 @@ public:
     // Raises when both are CNPJs (14 letters and digits) and the document's is invalid
     // ("Erro CNPJ Documento: <reason>") or its root (first 8) differs from the certificate's.
     void ValidarCNPJCertificado(const QString &cnpjDocumento);
-    QString CalcHash(const QByteArray &dados, TSSLDgstFacade digest, TSSLHashOutput saida, bool assinar);
+    QString CalcHash(const QByteArray &dados, TAlgoritmoHash digest, TFormatoHash saida, bool assinar);
     // The serial number the registered chooser picks from the store; empty when none.
     QString SelecionarCertificado();
     static std::function<QString(const QList<TDadosCertificado> &)> Seletor;

@@ -96,6 +96,23 @@ TEST(AssinaturaXml, PreencheEsqueletoExistenteEComDeclaracao)
     EXPECT_EQ(VerificaNaLinhaDeComando(assinado), 0);
 }
 
+// Certificates signed with in turn, each loaded afresh (so a freed one's address may come
+// back): every document carries the certificate it was signed with. The two share the key.
+TEST(AssinaturaXml, CadaDocumentoLevaOCertificadoQueAssinou)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    for (const QByteArray &pfx : {pki.ClientePfx, pki.ClienteVencidoPfx, pki.ClientePfx, pki.ClienteVencidoPfx}) {
+        const auto cert = TCertificado::DePfx(pfx, TPkiTeste::kSenha);
+        const QByteArray assinado = AssinarXml(kDocumento, *cert, u"MDFe"_s, u"infMDFe"_s);
+        const qsizetype inicio = assinado.indexOf("<X509Certificate>") + 17;
+        const QByteArray embutido = assinado.mid(inicio, assinado.indexOf("</X509Certificate>") - inicio)
+                                        .replace('\n', QByteArray()).replace('\r', QByteArray());
+        EXPECT_EQ(QByteArray::fromBase64(embutido), cert->CertificadoDer());
+        QString msg;
+        EXPECT_TRUE(VerificarAssinaturaXml(assinado, msg, u"infMDFe"_s)) << msg.toStdString();
+    }
+}
+
 TEST(AssinaturaXml, Erros)
 {
     const auto cert = Cliente();

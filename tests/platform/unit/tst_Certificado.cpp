@@ -130,10 +130,15 @@ INSTANTIATE_TEST_SUITE_P(Casos, ValidarCNPJCertificado, ::testing::Values(
 TEST(DFeSSL, CalcHash)
 {
     TDFeSSL ssl;
-    EXPECT_EQ(ssl.CalcHash("abc", dgstFacadeSHA1, outHexa, false), u"a9993e364706816aba3e25717850c26c9cd0d89d"_s);
+    EXPECT_EQ(ssl.CalcHash("abc", dgstSHA1, outHexadecimal, false), u"a9993e364706816aba3e25717850c26c9cd0d89d"_s);
+    EXPECT_EQ(ssl.CalcHash("abc", dgstMD5, outHexadecimal, false), u"900150983cd24fb0d6963f7d28e17f72"_s);
+    EXPECT_EQ(ssl.CalcHash("abc", dgstSHA256, outBase64, false), u"ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="_s);
+    EXPECT_EQ(ssl.CalcHash("abc", dgstSHA512, outBytes, false).size(), 64);
+    // A kind OpenSSL does not provide is an error, never another digest.
+    EXPECT_FALSE(mensagemDe<ESSLException>([&] { ssl.CalcHash("abc", dgstSHA, outHexadecimal, false); }).isEmpty());
     ssl.SetDadosPFX(Pki().ClientePfx);
     ssl.SetSenha(TPkiTeste::kSenha);
-    EXPECT_EQ(QByteArray::fromBase64(ssl.CalcHash("abc", dgstFacadeSHA1, outBase64, true).toLatin1()).size(), 256);
+    EXPECT_EQ(QByteArray::fromBase64(ssl.CalcHash("abc", dgstSHA1, outBase64, true).toLatin1()).size(), 256);
 }
 
 TEST(DFeSSL, ValidarContraSchema)

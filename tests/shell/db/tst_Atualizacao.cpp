@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <memory>
@@ -144,6 +146,44 @@ TEST_F(AtualizacaoTest, ScriptQueFaltaNoMeioRoda)
     EXPECT_EQ(r.versaoAnterior, 3);
     EXPECT_EQ(Etapas(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"2"_s}));
     EXPECT_EQ(Registrados().size(), 3);
+}
+
+// What the status window paints: the text over the bar and the bar's position and length.
+class PinturasDaJanela : public QObject
+{
+public:
+    PinturasDaJanela() { qApp->installEventFilter(this); }
+    ~PinturasDaJanela() override { qApp->removeEventFilter(this); }
+
+    QStringList vistas;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Paint && objeto->objectName() == u"LbStatus"_s) {
+            const auto *texto = static_cast<QLabel *>(objeto);
+            const auto *barra = qobject_cast<QProgressBar *>(texto->parentWidget());
+            const QString vista = u"%1 [%2/%3]"_s.arg(texto->text())
+                                      .arg(barra ? barra->value() : -1)
+                                      .arg(barra ? barra->maximum() : -1);
+            if (vistas.isEmpty() || vistas.constLast() != vista)
+                vistas.append(vista);
+        }
+        return false;
+    }
+};
+
+TEST_F(AtualizacaoTest, JanelaMostraCadaEtapaNaBarra)
+{
+    PinturasDaJanela pinturas;
+    const auto r = AtualizaBancoDados(Db(), {Insere(1), Insere(2), Insere(3)}, false);
+
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    EXPECT_EQ(pinturas.vistas, (QStringList{u"Atualizando Banco de Dados [0/3]"_s,
+                                            u"Atualizando Banco de Dados Etapa : 1 De : 3 [1/3]"_s,
+                                            u"Atualizando Banco de Dados Etapa : 2 De : 3 [2/3]"_s,
+                                            u"Atualizando Banco de Dados Etapa : 3 De : 3 [3/3]"_s}));
+    EXPECT_FALSE(JanelaDeStatusVisivel());
 }
 
 TEST_F(AtualizacaoTest, EtapaQueFalhaParaNaoFicaGravadaEEhRegistrada)

@@ -116,6 +116,26 @@ TEST(Login, ApenasUmaChaveNaoEntraSozinho)
     EXPECT_TRUE(login.isVisible());
 }
 
+// The database named in the INI is gone: the companies are listed and none is picked, so the
+// company box shows nothing until the user chooses.
+TEST(Login, BancoDoIniAusenteDeixaEmpresaEmBranco)
+{
+    EXIGE_POSTGRES();
+    EmpresaTeste empresa(servidor, u"Alfa"_s);
+    GravaArquivoIni(servidor, u"nao_existe_banco"_s);
+    RespondedorTeste respondedor;
+    ModulosLogin m;
+    TFLogin login;
+    login.show();
+    ASSERT_TRUE(ListaCarregada(login));
+    const auto *combo = login.findChild<QComboBox *>(u"DBLookupComboBox1"_s);
+    EXPECT_GE(combo->findData(empresa.Nome()), 0);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->currentText(), QString());
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_TRUE(respondedor.Alertas().isEmpty()) << respondedor.Textos().join(u'|').toStdString();
+}
+
 // The whole start-up: automatic login reaches the main window, whose close asks, backs up
 // (automatic backup is the default) and saves the layout; the upgrade runs once more.
 TEST(Inicio, LoginAutomaticoChegaAJanelaPrincipal)

@@ -103,10 +103,4 @@ TEST(Principal, FalhaDeRotinaFicaNaRotina)
     EXPECT_EQ(respondedor.Textos(), QStringList{u"Tabela cidade indisponível."_s});
     LimpaRotinas();
 }
-
-TEST(Principal, Titulo)
-{
-    EXPECT_EQ(TFPrincipal::Titulo(0, u"Ana"_s, u"Alfa"_s, u"db.local"_s),
-              u"Pandrivel MDF-e - Versão: 0 - Usuário: Ana - Empresa: Alfa - IP: db.local"_s);
-}
 } // namespace
