@@ -440,7 +440,7 @@ TqxConstrutorClasse<C> &TqxConstrutorClasse<C>::Propriedade(const QString &nome,
 
 // ---- declaration macros ----
 
-#define QX_MEMBRO_(Nome, Tipo, ...) QxTipo_##Tipo::Membro Nome{};
+#define QX_MEMBRO_(Nome, Tipo, ...) typename QxTipo_##Tipo::Membro Nome{};
 #define QX_PROP_(Nome, Tipo, ...) \
     [&construtor] { construtor.template Propriedade<QxTipo_##Tipo>(QStringLiteral(#Nome), &QxEsta::Nome, {__VA_ARGS__}); }();
 
