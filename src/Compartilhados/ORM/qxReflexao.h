@@ -462,7 +462,7 @@ public:                                                                    \
     const TqxClasse &C::ClasseEstatica()                                                          \
     {                                                                                             \
         static const TqxClasse classe = [] {                                                      \
-            using QxEsta = C;                                                                     \
+            using QxEsta [[maybe_unused]] = C;                                                    \
             TqxConstrutorClasse<C> construtor(QStringLiteral(Unidade), QStringLiteral(#C));       \
             if (const TqxClasse *pai = PAI)                                                       \
                 construtor.Pai(*pai);                                                             \
