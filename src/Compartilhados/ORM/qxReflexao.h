@@ -440,7 +440,7 @@ TqxConstrutorClasse<C> &TqxConstrutorClasse<C>::Propriedade(const QString &nome,
 
 // ---- declaration macros ----
 
-#define QX_MEMBRO_(Nome, Tipo, ...) QxTipo_##Tipo::Membro Nome{};
+#define QX_MEMBRO_(Nome, Tipo, ...) typename QxTipo_##Tipo::Membro Nome{};
 #define QX_PROP_(Nome, Tipo, ...) \
     [&construtor] { construtor.template Propriedade<QxTipo_##Tipo>(QStringLiteral(#Nome), &QxEsta::Nome, {__VA_ARGS__}); }();
 
@@ -462,7 +462,7 @@ public:                                                                    \
     const TqxClasse &C::ClasseEstatica()                                                          \
     {                                                                                             \
         static const TqxClasse classe = [] {                                                      \
-            using QxEsta = C;                                                                     \
+            using QxEsta [[maybe_unused]] = C;                                                    \
             TqxConstrutorClasse<C> construtor(QStringLiteral(Unidade), QStringLiteral(#C));       \
             if (const TqxClasse *pai = PAI)                                                       \
                 construtor.Pai(*pai);                                                             \

@@ -10,8 +10,8 @@ struct TFiltroExpressao::No
 {
     enum class Tipo { E, Ou, Nao, Compara, CamposIguais, Como, Em, Nulo, Constante };
     Tipo tipo = Tipo::Constante;
-    std::unique_ptr<No> a;
-    std::unique_ptr<No> b;
+    // E and Ou: every term of the chain, so a long chain is one flat node; Nao: the one negated.
+    std::vector<std::unique_ptr<No>> filhos;
     int campo = -1;
     FieldType tipoCampo = FieldType::Unknown;
     int campoDireito = -1;
@@ -229,41 +229,53 @@ private:
         ++m_pos;
     }
 
-    std::unique_ptr<No> Binario(No::Tipo tipo, std::unique_ptr<No> a, std::unique_ptr<No> b)
-    {
-        auto no = Folha(tipo);
-        no->a = std::move(a);
-        no->b = std::move(b);
-        return no;
-    }
-
     std::unique_ptr<No> Ou()
     {
         auto no = E();
+        if (!Palavra(u"or"))
+            return no;
+        auto cadeia = Folha(No::Tipo::Ou);
+        cadeia->filhos.push_back(std::move(no));
         while (AceitaPalavra(u"or"))
-            no = Binario(No::Tipo::Ou, std::move(no), E());
-        return no;
+            cadeia->filhos.push_back(E());
+        return cadeia;
     }
 
     std::unique_ptr<No> E()
     {
         auto no = Nao();
+        if (!Palavra(u"and"))
+            return no;
+        auto cadeia = Folha(No::Tipo::E);
+        cadeia->filhos.push_back(std::move(no));
         while (AceitaPalavra(u"and"))
-            no = Binario(No::Tipo::E, std::move(no), Nao());
-        return no;
+            cadeia->filhos.push_back(Nao());
+        return cadeia;
     }
 
+    // Each "not" and each parenthesis is one level; the levels bound the recursion here, in
+    // Avalia and in the tree's destructor.
     std::unique_ptr<No> Nao()
     {
-        if (AceitaPalavra(u"not"))
-            return Binario(No::Tipo::Nao, Nao(), nullptr);
-        if (Atual().tipo == Token::Tipo::AbreParentese) {
-            ++m_pos;
-            auto no = Ou();
+        const bool nao = Palavra(u"not");
+        if (!nao && Atual().tipo != Token::Tipo::AbreParentese)
+            return Condicao();
+        if (m_profundidade == TFiltroExpressao::kProfundidadeMaxima)
+            Falha(u"mais de %1 níveis de parênteses ou \"not\" na posição %2"_s
+                      .arg(TFiltroExpressao::kProfundidadeMaxima)
+                      .arg(Atual().posicao + 1));
+        ++m_profundidade;
+        ++m_pos;
+        std::unique_ptr<No> no;
+        if (nao) {
+            no = Folha(No::Tipo::Nao);
+            no->filhos.push_back(Nao());
+        } else {
+            no = Ou();
             Espera(Token::Tipo::FechaParentese, u"\")\""_s);
-            return no;
         }
-        return Condicao();
+        --m_profundidade;
+        return no;
     }
 
     Operando LeOperando()
@@ -422,6 +434,7 @@ private:
 
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
+    int m_profundidade = 0;
     const TFiltroExpressao::Resolvedor &m_campos;
     bool m_semCaixa;
 };
@@ -435,9 +448,19 @@ bool Numerico(FieldType tipo)
 bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
 {
     switch (no.tipo) {
-    case No::Tipo::E: return Avalia(*no.a, linha, semCaixa) && Avalia(*no.b, linha, semCaixa);
-    case No::Tipo::Ou: return Avalia(*no.a, linha, semCaixa) || Avalia(*no.b, linha, semCaixa);
-    case No::Tipo::Nao: return !Avalia(*no.a, linha, semCaixa);
+    case No::Tipo::E:
+        for (const auto &filho : no.filhos) {
+            if (!Avalia(*filho, linha, semCaixa))
+                return false;
+        }
+        return true;
+    case No::Tipo::Ou:
+        for (const auto &filho : no.filhos) {
+            if (Avalia(*filho, linha, semCaixa))
+                return true;
+        }
+        return false;
+    case No::Tipo::Nao: return !Avalia(*no.filhos.front(), linha, semCaixa);
     case No::Tipo::Constante: return no.constante;
     default: break;
     }

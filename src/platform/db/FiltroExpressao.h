@@ -17,10 +17,13 @@
 // A literal is read as the type of the field it is compared with ('10' against an integer is
 // 10, '05/03/2024' against a date is that date), so values compare by type, never as SQL.
 // A NULL field matches only "is null", "<>" and "not in"/"not like". With semCaixa, texts
-// compare without regard to letter case.
+// compare without regard to letter case. Parentheses and "not" nest at most
+// kProfundidadeMaxima levels deep; and/or chains may be of any length.
 class TFiltroExpressao
 {
 public:
+    static constexpr int kProfundidadeMaxima = 512;
+
     struct CampoFiltro
     {
         int indice;

@@ -25,8 +25,9 @@ void VerificaIdaVolta(int quantidade, QString (*paraTexto)(E), E (*deTexto)(bool
         EXPECT_EQ(deTexto(ok, codigo), valor) << "ordinal " << i << " código " << codigo.toStdString();
         EXPECT_TRUE(ok) << "ordinal " << i;
     }
-    if constexpr (!std::is_convertible_v<E, int>)   // out-of-range values exist only for scoped enums
+    if constexpr (!std::is_convertible_v<E, int>) {   // out-of-range values exist only for scoped enums
         EXPECT_EQ(paraTexto(static_cast<E>(quantidade)), QString()) << "valor fora da tabela";
+    }
 }
 
 TEST(ConversaoMDFe, TodosOsCodigosVoltamAoValor)

@@ -176,7 +176,9 @@ TEST(SQL, SelectItemSemChaveTrazTodasAsLinhas)
 TEST(SQL, ExclusaoPorCampoSemColunaERecusada)
 {
     // Neither an unknown name nor a column the dialect ignores reaches the statement.
-    for (const auto &[pg, campo] : {std::pair{true, u"empresa_id"_s}, std::pair{false, u"1=1 or codpedido"_s}}) {
+    for (const auto &caso : {std::pair{true, u"empresa_id"_s}, std::pair{false, u"1=1 or codpedido"_s}}) {
+        const bool pg = caso.first;
+        const QString &campo = caso.second;
         QString sql = u"anterior"_s;
         EXPECT_EQ(mensagemDe<Exception>([&] { TqxSQL<TPedidoSql>(pg).Delete(campo, 1, 0, sql); }),
                   u"O campo \"%1\" não corresponde a nenhuma coluna de TPedidoSql; a exclusão foi recusada."_s.arg(campo));

@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, FiltroExpressaoTest, ::testing::Values(
     CasoFiltro{"nome_entre_colchetes", u"[nome] = 'Rio'"_s, false, {10}},
     CasoFiltro{"campo_com_campo", u"codigo < valor"_s, false, {1, 2, 10}},
     CasoFiltro{"pesquisa_avancada", u"(codigo like'%sao%' or nome like'%sao%') and (codigo like'%paulo%' or nome like'%paulo%')"_s, true, {}},
-    CasoFiltro{"pesquisa_simples", u"nome like'%são%' or obs like '%abc%'"_s, true, {1, 2, 3}}),
+    CasoFiltro{"pesquisa_simples", u"nome like'%são%' or obs like '%abc%'"_s, true, {1, 2, 3}},
+    CasoFiltro{"parenteses_no_limite", u"("_s.repeated(512) + u"codigo = 1 or codigo = 3"_s + u")"_s.repeated(512), false, {1, 3}},
+    CasoFiltro{"not_no_limite", u"not "_s.repeated(511) + u"(ativo)"_s, false, {2, 10, 20}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 struct CasoErro
@@ -129,7 +131,38 @@ INSTANTIATE_TEST_SUITE_P(Casos, FiltroExpressaoErroTest, ::testing::Values(
     CasoErro{"sobra", u"codigo = 1 codigo = 2"_s, u"Filtro inválido: \"codigo\" inesperado na posição 12."_s},
     CasoErro{"like_sem_texto", u"nome like 5"_s, u"Filtro inválido: \"like\" espera um texto entre aspas."_s},
     CasoErro{"sem_operador", u"nome 'x'"_s, u"Filtro inválido: esperado um operador na posição 6."_s},
-    CasoErro{"caractere_estranho", u"codigo = 1 & codigo = 2"_s, u"Filtro inválido: caractere \"&\" na posição 12."_s}),
+    CasoErro{"caractere_estranho", u"codigo = 1 & codigo = 2"_s, u"Filtro inválido: caractere \"&\" na posição 12."_s},
+    CasoErro{"parenteses_demais", u"("_s.repeated(10000) + u"codigo = 1"_s + u")"_s.repeated(10000),
+             u"Filtro inválido: mais de 512 níveis de parênteses ou \"not\" na posição 513."_s},
+    CasoErro{"parenteses_um_alem", u"("_s.repeated(513) + u"codigo = 1"_s + u")"_s.repeated(513),
+             u"Filtro inválido: mais de 512 níveis de parênteses ou \"not\" na posição 513."_s},
+    CasoErro{"not_demais", u"not "_s.repeated(10000) + u"ativo"_s,
+             u"Filtro inválido: mais de 512 níveis de parênteses ou \"not\" na posição 2049."_s},
+    CasoErro{"not_e_parenteses_demais", u"not ("_s.repeated(5000) + u"ativo"_s + u")"_s.repeated(5000),
+             u"Filtro inválido: mais de 512 níveis de parênteses ou \"not\" na posição 1281."_s}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// 100,000 terms in one chain: built, evaluated and freed without recursing on its length. The
+// last term decides, so every term before it is evaluated.
+TEST(FiltroExpressaoCadeia, CemMilTermos)
+{
+    constexpr int termos = 100000;
+    const struct
+    {
+        QString termo, juncao, ultimo;
+        std::vector<int> esperados;
+    } casos[]{
+        {u"codigo = %1"_s, u" or "_s, u"codigo = 10"_s, {10}},
+        {u"codigo <> %1"_s, u" and "_s, u"codigo <> 2"_s, {1, 3, 10, 20}},
+        {u"codigo = %1 and ativo"_s, u" or "_s, u"(codigo = 3 and ativo)"_s, {3}},
+    };
+    for (const auto &caso : casos) {
+        QString texto;
+        for (int i = 0; i < termos - 1; ++i)
+            texto += caso.termo.arg(1000 + i) + caso.juncao;
+        texto += caso.ultimo;
+        EXPECT_EQ(Aceitos(texto, false), caso.esperados) << caso.termo.toStdString();
+    }
+}
 
 } // namespace

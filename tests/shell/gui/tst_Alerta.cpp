@@ -130,7 +130,7 @@ TEST_P(AlertaAcoes, RespondeEFechaConformeOTipo)
 {
     const auto &[forma, caso] = GetParam();
     const Resultado resultado = ComAlertaAberto(forma.exibe, caso.tipo,
-                                                [&](TFAlerta &d) { Executa(d, caso.acao); });
+                                                [acao = caso.acao](TFAlerta &d) { Executa(d, acao); });
     EXPECT_EQ(resultado.fechou, caso.fecha);
     if (caso.fecha) {
         EXPECT_EQ(resultado.resposta, caso.resposta);
