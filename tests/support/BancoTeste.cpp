@@ -282,8 +282,9 @@ void TesteComEsquema::TearDownTestSuite()
 
 void TesteComEsquema::SetUp()
 {
-    if (BancoComEsquema())
-        return;
+    // A fresh copy for every test: tests of one program share a process, and none may see
+    // what an earlier one changed.
+    BancoComEsquema().reset();
     const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
     if (!servidor) {
         if (ServidoresExigidos())

@@ -79,10 +79,10 @@ protected:
     BancoTeste &Banco();
 };
 
-// For suites that need the program's schema on PostgreSQL: each database is a copy of a
-// template that every script of resources/sql built once per server (kept until the server
-// stops, named after the scripts' digest), with the schema version recorded as the upgrade
-// records it. Much faster than upgrading a new database in every test.
+// For suites that need the program's schema on PostgreSQL: each test gets its own database,
+// a copy of a template that every script of resources/sql built once per server (kept until
+// the server stops, named after the scripts' digest), with the schema version recorded as the
+// upgrade records it. Much faster than upgrading a new database in every test.
 class TesteComEsquema : public ::testing::Test
 {
 protected:

@@ -75,8 +75,9 @@ TEST_F(EsquemaEntidades, ColunasExistemComLarguraSuficiente)
                 ADD_FAILURE() << qPrintable(tabela) << "." << qPrintable(coluna) << " não existe";
                 continue;
             }
-            if (GetMaxSize(*p) > 0 && largura.toInt() > 0)
+            if (GetMaxSize(*p) > 0 && largura.toInt() > 0) {
                 EXPECT_GE(largura.toInt(), GetMaxSize(*p)) << qPrintable(tabela) << "." << qPrintable(coluna);
+            }
         }
         EXPECT_GT(colunas, 2) << qPrintable(classe->ClassName());
     }
