@@ -567,6 +567,7 @@ TEST_P(DataSetDialetoTest, ColunaComAspaNoNomeGrava)
     while (q.next())
         linhas << u"%1|%2|%3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     EXPECT_EQ(linhas, QStringList({u"1|b|intacta"_s, u"2|c|"_s}));
+}
 
 // An appended record edited again before the apply, with or without a refused apply in
 // between. The later edits used to be left out of the INSERT.
