@@ -20,6 +20,7 @@ struct Compilada
     const TRegraEsquemaMDFe *regra;
     std::vector<QRegularExpression> padroes;
     QStringList enumeracao;
+    QList<QStringList> obrigatorios;
 };
 
 // The schemas' patterns match the whole value.
@@ -30,18 +31,28 @@ QRegularExpression Padrao(const char16_t *padrao)
     return re;
 }
 
-const QHash<QString, Compilada> &Tabela()
+struct Tabela
 {
-    static const QHash<QString, Compilada> tabela = [] {
-        QHash<QString, Compilada> t;
+    QHash<QString, const TRegraEsquemaMDFe *> porCaminho;
+    QHash<const TRegraEsquemaMDFe *, Compilada> compiladas;
+};
+
+const Tabela &Regras()
+{
+    static const Tabela tabela = [] {
+        Tabela t;
         for (const TRegraEsquemaMDFe &r : kRegras) {
-            Compilada c{&r, {}, {}};
+            Compilada c{&r, {}, {}, {}};
             for (const char16_t *p : r.padroes)
                 if (p[0] != u'\0')
                     c.padroes.push_back(Padrao(p));
             if (r.enumeracao[0] != u'\0')
                 c.enumeracao = QString::fromUtf16(r.enumeracao).split(u'|');
-            t.insert(QString::fromUtf16(r.caminho), std::move(c));
+            if (r.obrigatorios[0] != u'\0')
+                for (const QString &conjunto : QString::fromUtf16(r.obrigatorios).split(u';'))
+                    c.obrigatorios.append(conjunto.split(u'|'));
+            t.porCaminho.insert(QString::fromUtf16(r.caminho), &r);
+            t.compiladas.insert(&r, std::move(c));
         }
         return t;
     }();
@@ -76,31 +87,24 @@ QString ConfereValor(const TRegraEsquemaMDFe &regra, const Compilada &c, const Q
 
 const TRegraEsquemaMDFe *RegraEsquemaMDFe(const QString &caminho)
 {
-    const auto &tabela = Tabela();
-    const auto it = tabela.constFind(caminho);
-    return it == tabela.cend() ? nullptr : it->regra;
+    return Regras().porCaminho.value(caminho);
 }
 
 QString ConferirValorEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QString &valorBruto)
 {
     if (!regra.conferido || regra.grupo)
         return {};
-    const auto it = Tabela().constFind(QString::fromUtf16(regra.caminho));
-    if (it == Tabela().cend())
+    const auto it = Regras().compiladas.constFind(&regra);
+    if (it == Regras().compiladas.cend())
         return {};
-    const Compilada &c = *it;
     const QString valor = regra.colapsaBrancos ? Colapsa(valorBruto) : valorBruto;
-    const QString mensagem = ConfereValor(regra, c, valor);
+    const QString mensagem = ConfereValor(regra, *it, valor);
     return !mensagem.isEmpty() && valor.isEmpty() ? TextosXmlWriter::kNenhumValor : mensagem;
 }
 
-QList<QStringList> FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra)
+const QList<QStringList> &FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra)
 {
-    QList<QStringList> conjuntos;
-    const QString texto = QString::fromUtf16(regra.obrigatorios);
-    if (texto.isEmpty())
-        return conjuntos;
-    for (const QString &conjunto : texto.split(u';'))
-        conjuntos.append(conjunto.split(u'|'));
-    return conjuntos;
+    static const QList<QStringList> kNenhum;
+    const auto it = Regras().compiladas.constFind(&regra);
+    return it == Regras().compiladas.cend() ? kNenhum : it->obrigatorios;
 }

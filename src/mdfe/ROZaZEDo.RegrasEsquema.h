@@ -33,4 +33,4 @@ const TRegraEsquemaMDFe *RegraEsquemaMDFe(const QString &caminho);
 QString ConferirValorEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QString &valor);
 
 // The child names a group requires, one set per entry: a set is met by any of its names.
-QList<QStringList> FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra);
+const QList<QStringList> &FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra);

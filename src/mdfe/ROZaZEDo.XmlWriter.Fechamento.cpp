@@ -18,6 +18,12 @@ bool EmBranco(const QString &texto)
     return true;
 }
 
+// The insurer's CNPJ as the document carries it: a CPF or nothing leave it empty.
+bool TemCNPJSeguradora(const QString &cnpj)
+{
+    return SomenteLetrasENumeros(cnpj).size() > 11;
+}
+
 bool LocalVazio(const TinfLocal &local)
 {
     return local.CEP < 1 && local.latitude == 0 && local.longitude == 0;
@@ -30,8 +36,12 @@ void TMDFeXmlWriter::GerarSeg(TZORoXmlNode &infMDFe)
     for (const auto &item : m_mdfe.seg) {
         TZORoXmlNode *seg = infMDFe.AppendChild(CreateElement(u"seg"_s));
         seg->AppendChild(GerarInfResp(item));
-        if (tpEmit != TTpEmitenteMDFe::teTranspCargaPropria || (!item.xSeg.isEmpty() && !item.CNPJ.isEmpty()))
+        // An own-cargo issuer writes the insurer only with its name and CNPJ, so that what
+        // is written reads back the same.
+        if (tpEmit != TTpEmitenteMDFe::teTranspCargaPropria || (!item.xSeg.isEmpty() && TemCNPJSeguradora(item.CNPJ)))
             seg->AppendChild(GerarInfSeg(item));
+        else if (!item.xSeg.isEmpty() && !SomenteLetrasENumeros(item.CNPJ).isEmpty())
+            wAlerta(u"#131"_s, u"CNPJ"_s, u"CNPJ da Seguradora"_s, u"CPF não permitido, informe o CNPJ"_s);
         Campo(*seg, tcStr, u"#126"_s, u"nApol"_s, 1, 20, 0, item.nApol, u"Número da Apólice"_s);
         for (const auto &averbacao : item.aver)
             Campo(*seg, tcStr, u"#127"_s, u"nAver"_s, 1, 40, 0, averbacao.nAver, u"Número da Averbação"_s);
