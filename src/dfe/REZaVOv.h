@@ -125,7 +125,7 @@ public:
     virtual QString GetNomeModeloDFe() const { return {}; }
     virtual QString GetNameSpaceURI() const { return {}; }
 
-    // Now, in the time zone of the web-service settings (local time for tzSistema).
+    // Now, in the time zone of the web-service settings (local time for tmSistema).
     TDateTime ObterDataHoraTimeZone();
 
 protected:

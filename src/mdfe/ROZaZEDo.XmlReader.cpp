@@ -595,8 +595,16 @@ bool TMDFeXmlReader::LerXml()
     m.infMDFe.versao = Versao(&AtributoExigido(inf, u"versao"_s));
     LerGrupos(inf, m);
 
-    if (No supl = Filho(documento, u"infMDFeSupl"_s))
-        m.infMDFeSupl.qrCodMDFe = SemMarcasCData(Str(supl, u"qrCodMDFe"_s));
+    if (No supl = Filho(documento, u"infMDFeSupl"_s)) {
+        // Markers are taken out of a text that carries them escaped; inside a real CDATA
+        // section they belong to the value.
+        bool emCData = false;
+        if (No qrCode = Filho(supl, u"qrCodMDFe"_s))
+            for (const auto &filho : qrCode->Childrens())
+                emCData = emCData || filho->NodeType() == TZORoXmlNodeType::ntCData;
+        const QString qrCode = Str(supl, u"qrCodMDFe"_s);
+        m.infMDFeSupl.qrCodMDFe = emCData ? qrCode : SemMarcasCData(qrCode);
+    }
     LerSignature(Filho(documento, u"Signature"_s), m.signature);
     return true;
 }

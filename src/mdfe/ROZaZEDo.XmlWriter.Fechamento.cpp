@@ -18,6 +18,12 @@ bool EmBranco(const QString &texto)
     return true;
 }
 
+// The insurer's CNPJ as the document carries it: a CPF or nothing leave it empty.
+bool TemCNPJSeguradora(const QString &cnpj)
+{
+    return SomenteLetrasENumeros(cnpj).size() > 11;
+}
+
 bool LocalVazio(const TinfLocal &local)
 {
     return local.CEP < 1 && local.latitude == 0 && local.longitude == 0;
@@ -30,8 +36,12 @@ void TMDFeXmlWriter::GerarSeg(TZORoXmlNode &infMDFe)
     for (const auto &item : m_mdfe.seg) {
         TZORoXmlNode *seg = infMDFe.AppendChild(CreateElement(u"seg"_s));
         seg->AppendChild(GerarInfResp(item));
-        if (tpEmit != TTpEmitenteMDFe::teTranspCargaPropria || (!item.xSeg.isEmpty() && !item.CNPJ.isEmpty()))
+        // An own-cargo issuer writes the insurer only with its name and CNPJ, so that what
+        // is written reads back the same.
+        if (tpEmit != TTpEmitenteMDFe::teTranspCargaPropria || (!item.xSeg.isEmpty() && TemCNPJSeguradora(item.CNPJ)))
             seg->AppendChild(GerarInfSeg(item));
+        else if (!item.xSeg.isEmpty() && !SomenteLetrasENumeros(item.CNPJ).isEmpty())
+            wAlerta(u"#131"_s, u"CNPJ"_s, u"CNPJ da Seguradora"_s, u"CPF não permitido, informe o CNPJ"_s);
         Campo(*seg, tcStr, u"#126"_s, u"nApol"_s, 1, 20, 0, item.nApol, u"Número da Apólice"_s);
         for (const auto &averbacao : item.aver)
             Campo(*seg, tcStr, u"#127"_s, u"nAver"_s, 1, 40, 0, averbacao.nAver, u"Número da Averbação"_s);
@@ -53,8 +63,11 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfSeg(const TSegCollectionItem &seguro)
 {
     auto no = CreateElement(u"infSeg"_s);
     Campo(*no, tcStr, u"#130"_s, u"xSeg"_s, 1, 30, 1, seguro.xSeg, u"Nome da Seguradora"_s);
-    auto documento = GerarCNPJCPF(u"#131"_s, u"#132"_s, seguro.CNPJ, true);
-    // The insurer is identified by CNPJ only: a CPF leaves the tag empty, with the alert.
+    // The insurer is identified by CNPJ only: a CPF leaves the tag empty, with the alert. An
+    // empty CNPJ, which the schema allows, stays empty so that it reads back the same.
+    auto documento = SomenteLetrasENumeros(seguro.CNPJ).isEmpty()
+        ? GerarCampo(tcStr, u"#131"_s, u"CNPJ"_s, 14, 14, 1, QString(), u"CNPJ da Seguradora"_s)
+        : GerarCNPJCPF(u"#131"_s, u"#132"_s, seguro.CNPJ, true);
     if (documento && documento->Name() == u"CPF"_s) {
         wAlerta(u"#131"_s, u"CNPJ"_s, u"CNPJ da Seguradora"_s, u"CPF não permitido, informe o CNPJ"_s);
         documento = CreateElement(u"CNPJ"_s);
@@ -160,7 +173,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfRespTec()
     e.AppendChild(GerarCNPJ(u"#311"_s, resp.CNPJ, 1058, true));
     Campo(e, tcStr, u"#312"_s, u"xContato"_s, 2, 60, 1, resp.xContato, u"Nome da pessoa a ser contatada"_s);
     Campo(e, tcStr, u"#313"_s, u"email"_s, 6, 60, 1, resp.email, u"Endereço de E-mail"_s);
-    Campo(e, tcStr, u"#314"_s, u"fone"_s, 7, 12, 1, resp.fone, u"Telefone"_s);
+    Campo(e, tcStr, u"#314"_s, u"fone"_s, 7, 12, 1, SomenteNumeros(resp.fone), u"Telefone"_s);
     if (IdCSRT != 0 && !CSRT.isEmpty()) {
         Campo(e, tcInt, u"#315"_s, u"idCSRT"_s, 3, 3, 1, IdCSRT,
               u"Identificador do código de segurança do responsável técnico"_s);

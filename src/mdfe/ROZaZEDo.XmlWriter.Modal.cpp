@@ -153,10 +153,11 @@ void TMDFeXmlWriter::GerarDispRodo(TZORoXmlNode &valePed)
 }
 
 void TMDFeXmlWriter::GerarIdentificacao(TZORoXmlNode &pai, const QString &idEstrangeiro,
-                                        const QString &cnpjCpf)
+                                        const QString &cnpjCpf, int minimoEstrangeiro)
 {
     if (!idEstrangeiro.isEmpty())
-        Campo(pai, tcStr, u"#26"_s, u"idEstrangeiro"_s, 2, 20, 0, idEstrangeiro, u"Identificação do Estrangeiro"_s);
+        Campo(pai, tcStr, u"#26"_s, u"idEstrangeiro"_s, minimoEstrangeiro, 20, 0, idEstrangeiro,
+              u"Identificação do Estrangeiro"_s);
     else
         CNPJCPF(pai, u"#26"_s, u"#26a"_s, cnpjCpf);
 }
@@ -167,11 +168,11 @@ void TMDFeXmlWriter::GerarInfContratante(TZORoXmlNode &pai)
     for (const auto &item : lista) {
         TZORoXmlNode *contratante = pai.AppendChild(CreateElement(u"infContratante"_s));
         Campo(*contratante, tcStr, u"#25"_s, u"xNome"_s, 2, 60, 0, item.xNome, kXNome);
-        GerarIdentificacao(*contratante, item.idEstrangeiro, item.CNPJCPF);
+        GerarIdentificacao(*contratante, item.idEstrangeiro, item.CNPJCPF, 2);
         const TinfContrato &contrato = item.infContrato;
         if (!contrato.NroContrato.isEmpty() && contrato.vContratoGlobal != 0) {
             TZORoXmlNode *infContrato = contratante->AppendChild(CreateElement(u"infContrato"_s));
-            Campo(*infContrato, tcStr, u"#23"_s, u"NroContrato"_s, 1, 20, 1, contrato.NroContrato,
+            Campo(*infContrato, tcStr, u"#23"_s, u"NroContrato"_s, 2, 20, 1, contrato.NroContrato,
                   u"Numero do Contrato do Transportador"_s);
             Campo(*infContrato, tcDe2, u"#24"_s, u"vContratoGlobal"_s, 1, 15, 1, contrato.vContratoGlobal,
                   u"Valor Global do Contrato"_s);
@@ -187,7 +188,7 @@ void TMDFeXmlWriter::GerarInfPag(TZORoXmlNode &pai)
         TZORoXmlNode *pag = pai.AppendChild(CreateElement(u"infPag"_s));
         TZORoXmlNode &e = *pag;
         Campo(e, tcStr, u"#25"_s, u"xNome"_s, 2, 60, 0, item.xNome, kXNome);
-        GerarIdentificacao(e, item.idEstrangeiro, item.CNPJCPF);
+        GerarIdentificacao(e, item.idEstrangeiro, item.CNPJCPF, 5);
         GerarComp(e, item);
         Campo(e, tcDe2, u"#25"_s, u"vContrato"_s, 1, 15, 1, item.vContrato, u"Valor do Contrato"_s);
         Campo(e, tcStr, u"#25"_s, u"indAltoDesemp"_s, 1, 1, 0, IndAltoDesempToStr(item.indAltoDesemp));
@@ -455,7 +456,7 @@ void TMDFeXmlWriter::GerarVag(TZORoXmlNode &ferrov)
         if (desde300) {
             Campo(e, tcDe3, u"#09"_s, u"pesoBC"_s, 1, 7, 1, item.pesoBC, u"****"_s);
             Campo(e, tcDe3, u"#10"_s, u"pesoR"_s, 1, 7, 1, item.pesoR, u"****"_s);
-            Campo(e, tcStr, u"#11"_s, u"tpVag"_s, 1, 3, 0, item.tpVag, u"****"_s);
+            Campo(e, tcStr, u"#11"_s, u"tpVag"_s, 3, 3, 0, item.tpVag, u"****"_s);
         }
         Campo(e, tcStr, u"#12"_s, u"serie"_s, 3, 3, 1, item.serie, u"Número de série"_s);
         Campo(e, tcInt, u"#13"_s, u"nVag"_s, 1, 8, 1, item.nVag, u"Número de Identificação do vagão"_s);

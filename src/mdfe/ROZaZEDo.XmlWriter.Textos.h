@@ -8,4 +8,7 @@ inline const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
 inline const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
 // A group the model holds that layout 3.00 does not have.
 inline const QString kForaDoLeiaute = QStringLiteral("Grupo inexistente no leiaute 3.00, não gerado");
+inline const QString kCaracteresRemovidos = QStringLiteral("Caracteres não permitidos em XML removidos");
+inline const QString kMaximoOcorrencias = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo %1");
+inline const QString kForaDoEsquema = QStringLiteral("Elemento inexistente no leiaute 3.00");
 } // namespace TextosXmlWriter

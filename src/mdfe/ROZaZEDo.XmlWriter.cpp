@@ -57,13 +57,18 @@ void TMDFeXmlWriter::Campo(TZORoXmlNode &pai, TZORoTipoCampo tipo, const QString
 void TMDFeXmlWriter::CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QString &idCPF,
                              const QString &documento, bool obrigatorio)
 {
-    pai.AppendChild(GerarCNPJCPF(idCNPJ, idCPF, documento, obrigatorio));
+    // The schemas' CNPJ takes upper-case letters only.
+    const qsizetype antes = ListaDeAlertas().size();
+    auto elemento = GerarCNPJCPF(idCNPJ, idCPF, documento.toUpper(), obrigatorio);
+    if (elemento && ListaDeAlertas().size() > antes)
+        m_campos[elemento->Handle()].alertado = true;
+    pai.AppendChild(std::move(elemento));
 }
 
 void TMDFeXmlWriter::LimiteOcorrencias(int quantidade, int limite, const QString &id, const QString &tag)
 {
     if (quantidade > limite)
-        wAlerta(id, tag, {}, u"Número de ocorrências maior que o máximo permitido - Máximo %1"_s.arg(limite));
+        wAlerta(id, tag, {}, kMaximoOcorrencias.arg(limite));
 }
 
 bool TMDFeXmlWriter::ForaDoLeiaute300(bool temDados, const QString &id, const QString &tag)
@@ -85,24 +90,38 @@ void TMDFeXmlWriter::CampoDataHora(TZORoXmlNode &pai, const QString &id, const Q
                                    int ocorrencia, TDateTime valor, const QString &descricao)
 {
     if (Versao300())
-        Campo(pai, tcStr, id, tag, 25, 25, ocorrencia, DataHoraComFuso(valor), descricao);
+        Campo(pai, tcStr, id, tag, 25, 25, ocorrencia, valor.IsDateZero() ? QString() : DataHoraComFuso(valor),
+              descricao);
     else
         Campo(pai, tcDatHor, id, tag, 19, 19, ocorrencia, QVariant::fromValue(valor), descricao);
 }
 
 bool TMDFeXmlWriter::GerarXml()
 {
-    ListaDeAlertas().clear();
     bool versaoConhecida = false;
-    m_versaoDF = DblToVersaoMDFe(versaoConhecida, m_mdfe.infMDFe.versao);
+    const TVersaoMDFe versao = DblToVersaoMDFe(versaoConhecida, m_mdfe.infMDFe.versao);
+    if (!versaoConhecida)
+        throw EREZaVOvException(u"Versão do MDF-e não suportada: \"%1\""_s.arg(m_mdfe.infMDFe.versao));
 
     TIde &ide = m_mdfe.Ide;
     bool modeloOk = false;
     const int modelo = ide.modelo.trimmed().toInt(&modeloOk);
     if (!modeloOk)
         throw EREZaVOvException(u"Modelo do documento inválido: \"%1\""_s.arg(ide.modelo));
-    m_chave = MontarChaveDFe(ide.cUF, ide.dhEmi, m_mdfe.emit_.CNPJCPF, ide.serie, ide.nMDF,
-                             TipoEmissaoToStr(ide.tpEmis).toInt(), ide.cMDF, modelo, -1);
+    // 0 and -1 ask for a new code; anything else outside eight digits is refused aloud.
+    const bool codigoInvalido = ide.cMDF < -1 || ide.cMDF > 99999999;
+    const QString chave = MontarChaveDFe(ide.cUF, ide.dhEmi, m_mdfe.emit_.CNPJCPF, ide.serie, ide.nMDF,
+                                         TipoEmissaoToStr(ide.tpEmis).toInt(), codigoInvalido ? 0 : ide.cMDF,
+                                         modelo, -1);
+    ListaDeAlertas().clear();
+    m_campos.clear();
+    m_ultimoCampo.clear();
+    m_tagsAlertadas.clear();
+    m_versaoDF = versao;
+    if (codigoInvalido)
+        wAlerta(u"#10"_s, u"cMDF"_s, u"Código do Documento Fiscal"_s,
+                kConteudoInvalido + u" ["_s + QString::number(ide.cMDF) + u"], novo código gerado"_s);
+    m_chave = chave;
     m_mdfe.infMDFe.Id = u"MDFe"_s + m_chave;
     ide.cDV = ExtrairDigitoChave(m_mdfe.infMDFe.Id);
     ide.cMDF = ExtrairCodigoChave(m_mdfe.infMDFe.Id);
@@ -132,6 +151,7 @@ bool TMDFeXmlWriter::GerarXml()
     }
     if (processado)
         mdfeProc->AppendChild(GerarProtMDFe());
+    ConferirEsquema();
     return true;
 }
 
@@ -152,10 +172,19 @@ bool TMDFeXmlWriter::GeraAssinatura()
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFeSupl()
 {
     auto supl = CreateElement(u"infMDFeSupl"_s);
-    // With the text left unprepared the document turns the markers into one CDATA section.
-    supl->AppendChild(GerarCampo(tcStr, u"#318"_s, u"qrCodMDFe"_s, 50, 1000, 1,
-                                 u"<![CDATA["_s + m_mdfe.infMDFeSupl.qrCodMDFe + u"]]>"_s,
-                                 u"Texto do QR-Code para consulta"_s, false));
+    auto qrCode = GerarCampo(tcStr, u"#318"_s, u"qrCodMDFe"_s, 50, 1000, 1, m_mdfe.infMDFeSupl.qrCodMDFe,
+                             u"Texto do QR-Code para consulta"_s, false);
+    if (qrCode) {
+        // The text as CDATA; a "]]>" inside it ends one section and the next one goes on.
+        const QStringList partes = qrCode->Content().split(u"]]>"_s);
+        auto cdata = CreateElement(u"qrCodMDFe"_s);
+        for (qsizetype i = 0; i < partes.size(); ++i)
+            cdata->AppendChild(Document().CreateCDATA((i > 0 ? u">"_s : QString()) + partes[i]
+                                                      + (i + 1 < partes.size() ? u"]]"_s : QString())));
+        m_campos.insert(cdata->Handle(), m_campos.value(qrCode->Handle()));
+        qrCode = std::move(cdata);
+    }
+    supl->AppendChild(std::move(qrCode));
     return supl;
 }
 
@@ -296,7 +325,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarEnderEmit()
     if (!SiglaUFValida(uf))
         wAlerta(u"#32"_s, u"UF"_s, u"Sigla da UF"_s, kConteudoInvalido);
     Campo(e, tcStr, u"#42"_s, u"fone"_s, 7, 12, 0, SomenteNumeros(ender.fone), u"Telefone"_s);
-    Campo(e, tcStr, u"#43"_s, u"email"_s, 1, 60, 0, ender.email, u"Endereço de E-mail"_s);
+    Campo(e, tcStr, u"#43"_s, u"email"_s, 6, 60, 0, ender.email, u"Endereço de E-mail"_s);
     return no;
 }
 

@@ -3,7 +3,9 @@
 #include "ROZaZEDo.Classes.h"
 #include "ZORoXmlWriter.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -27,9 +29,11 @@ public:
 // Writes one TMDFe as the MDF-e XML (layout 3.00, the 1.00 groups kept) into Document().
 //
 // Bad field values never stop the writer: each becomes one line of ListaDeAlertas() and the
-// document is still built. For a 3.00 document the output always has the shape the official
-// schemas accept; where the data cannot be written that way (a group the layout lacks, half
-// of a pair), the group is left out and an alert says why.
+// document is still built. The output is always well-formed XML: texts are escaped, never read
+// as markup, and characters XML cannot hold are removed with an alert. A 3.00 document either
+// validates against the official schemas or carries an alert naming each element or group the
+// schemas refuse: every value and group is checked against the rules taken from the schemas
+// (ROZaZEDo.RegrasEsquema.h) once the document is built.
 //
 // The document is borrowed: it must outlive the writer. GerarXml writes back into it the
 // Id of infMDFe, cMDF and cDV of ide and, when the signature is written, signature.URI.
@@ -57,17 +61,42 @@ public:
 
     // Builds the whole document, starting from an empty document and alert list. Throws
     // what building the access key throws (a value that does not fit its field, a model that
-    // is no number) before the previous document is touched, and EREZaVOvException when the
-    // municipality table fails while NormatizarMunicipios is on.
+    // is no number) and EREZaVOvException for a versao other than 1.00 or 3.00, before the
+    // previous document is touched, and EREZaVOvException when the municipality table fails
+    // while NormatizarMunicipios is on. A cMDF outside 1..99999999 (0 and -1 ask for a new
+    // one) is alerted and replaced by a new code.
     bool GerarXml() override;
     // The access key of infMDFe.Id followed by "-MDFe.xml".
     QString ObterNomeArquivo() const override;
+
+    // Forgets what GerarCampo noted about an earlier element at the same address.
+    std::unique_ptr<TZORoXmlNode> CreateElement(const QString &nome, const QString &ns = {},
+                                                const QString &prefixo = {}) override;
+    // Text values are cleaned before the base formats them: characters XML 1.0 forbids are
+    // removed (with an alert), tabs become blanks, the text is folded to Latin-1 and prepared,
+    // and only then are sizes checked. The content is always plain escaped text.
+    std::unique_ptr<TZORoXmlNode> GerarCampo(TZORoTipoCampo tipo, const QString &id, const QString &tag,
+                                             int tamanhoMinimo, int tamanhoMaximo, int ocorrencia,
+                                             const QVariant &valor, const QString &descricao = {},
+                                             bool prepararTexto = true, const QString &atributo = {}) override;
 
 protected:
     std::unique_ptr<TZORoXmlWriterOptions> CreateOptions() const override;
 
 private:
     using No = std::unique_ptr<TZORoXmlNode>;
+
+    // The base's alert; the last field of that tag counts as alerted, so the schema check adds
+    // no second alert on it.
+    void wAlerta(const QString &id, const QString &tag, const QString &descricao, const QString &alerta);
+    // The text with the characters XML 1.0 forbids removed (one alert when there were any),
+    // tabs as blanks and, with the preparation flag, folded and prepared as the base does.
+    QString LimparTexto(const QString &texto, bool preparar, const QString &id, const QString &tag,
+                        const QString &descricao);
+    // After the document is built: every element, attribute and group of a 3.00 document
+    // against the schemas' rules; one alert for each refusal not alerted already.
+    void ConferirEsquema();
+    void ConferirElemento(TZORoXmlNode &no, const QString &caminho);
 
     bool Versao300() const { return m_versaoDF == TVersaoMDFe::ve300; }
     // The field of GerarCampo appended to the parent (nothing when it gives no element).
@@ -107,7 +136,8 @@ private:
     void GerarDisp(TZORoXmlNode &valePed);
     void GerarDispRodo(TZORoXmlNode &valePed);
     void GerarInfContratante(TZORoXmlNode &pai);
-    void GerarIdentificacao(TZORoXmlNode &pai, const QString &idEstrangeiro, const QString &cnpjCpf);
+    void GerarIdentificacao(TZORoXmlNode &pai, const QString &idEstrangeiro, const QString &cnpjCpf,
+                            int minimoEstrangeiro);
     void GerarInfPag(TZORoXmlNode &pai);
     void GerarComp(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento);
     void GerarInfPrazo(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento);
@@ -170,6 +200,17 @@ private:
     No GerarInfAdic();
     No GerarInfRespTec();
     No GerarProtMDFe();
+
+    // The field id and description of each element GerarCampo made, and whether it was alerted.
+    struct CampoGerado
+    {
+        QString id;
+        QString descricao;
+        bool alertado = false;
+    };
+    QHash<const void *, CampoGerado> m_campos;
+    QHash<QString, const void *> m_ultimoCampo;   // the last element GerarCampo made per tag
+    QSet<QString> m_tagsAlertadas;
 
     TMDFe &m_mdfe;
     QString m_chave;

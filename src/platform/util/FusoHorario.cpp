@@ -61,7 +61,8 @@ int OffsetNaZona(const QDate &data, const QTime &hora, const QTimeZone &zona)
 
 bool OffsetManualValido(const QString &texto)
 {
-    static const QRegularExpression kFormato(u"^[+-](0\\d|1[0-4]):[0-5]\\d$"_s);
+    // Whole hours from -11:00 to +12:00: the only offsets the MDF-e date-times take.
+    static const QRegularExpression kFormato(u"^([+-](0\\d|1[01])|\\+12):00$"_s);
     return kFormato.match(texto).hasMatch();
 }
 

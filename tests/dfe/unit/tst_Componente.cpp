@@ -276,13 +276,13 @@ TEST(Componente, DataHoraNoFusoConfigurado)
     auto c = ComLista();
     TTimeZoneConf &tz = c->Configuracoes().WebServices().TimeZoneConf;
     tz.ModoDeteccao = TModoFusoHorario::tmManual;
-    tz.TimeZoneStr = u"+05:30"_s;
-    const QDateTime esperado = QDateTime::currentDateTimeUtc().addSecs(5 * 3600 + 1800);
+    tz.TimeZoneStr = u"+05:00"_s;
+    const QDateTime esperado = QDateTime::currentDateTimeUtc().addSecs(5 * 3600);
     const TDateTime obtido = c->ObterDataHoraTimeZone();
     const QDateTime lido(obtido.Date(), obtido.Time());
     EXPECT_LT(qAbs(lido.secsTo(QDateTime(esperado.date(), esperado.time()))), 5);
     EXPECT_EQ(FusoHorarioAtual().Modo, TModoFusoHorario::tmManual);
-    EXPECT_EQ(FusoHorarioAtual().TimeZone, u"+05:30"_s);
+    EXPECT_EQ(FusoHorarioAtual().TimeZone, u"+05:00"_s);
     DefinirFusoHorario({});
 
     const TTimeZoneConf porUF{TModoFusoHorario::tmPorUF, QString()};

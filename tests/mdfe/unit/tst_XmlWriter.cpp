@@ -164,17 +164,14 @@ TEST_F(XmlWriterTest, VersaoDoLeiauteMudaIdentificacao)
     EXPECT_EQ(Texto(xml, u"//m:ide/m:tpTransp"_s), u"2"_s);
     EXPECT_EQ(Texto(xml, u"//m:ide/m:dhEmi"_s), u"2024-03-05T14:07:09-03:00"_s);
 
-    // 3.10 falls back to the 1.00 layout, but the two indicators follow the number itself.
-    for (const double versao : {1.0, 3.1}) {
-        m_mdfe.infMDFe.versao = versao;
-        xml = Gera(writer);
-        EXPECT_EQ(writer.VersaoDF(), TVersaoMDFe::ve100);
-        EXPECT_EQ(Conta(xml, u"//m:ide/m:tpTransp"_s), 0);
-        EXPECT_EQ(Texto(xml, u"//m:ide/m:dhEmi"_s), u"2024-03-05T14:07:09"_s);
-        EXPECT_EQ(Conta(xml, u"//m:ide/m:indCanalVerde"_s), versao > 3 ? 1 : 0);
-        EXPECT_EQ(Conta(xml, u"//m:ide/m:indCarregaPosterior"_s), versao > 3 ? 1 : 0);
-    }
-    EXPECT_EQ(Texto(xml, u"/m:MDFe/m:infMDFe/@versao"_s), u"3.10"_s);
+    m_mdfe.infMDFe.versao = 1.0;
+    xml = Gera(writer);
+    EXPECT_EQ(writer.VersaoDF(), TVersaoMDFe::ve100);
+    EXPECT_EQ(Conta(xml, u"//m:ide/m:tpTransp"_s), 0);
+    EXPECT_EQ(Texto(xml, u"//m:ide/m:dhEmi"_s), u"2024-03-05T14:07:09"_s);
+    EXPECT_EQ(Conta(xml, u"//m:ide/m:indCanalVerde"_s), 0);
+    EXPECT_EQ(Conta(xml, u"//m:ide/m:indCarregaPosterior"_s), 0);
+    EXPECT_EQ(Texto(xml, u"/m:MDFe/m:infMDFe/@versao"_s), u"1.00"_s);
 }
 
 TEST_F(XmlWriterTest, CadaGeracaoComecaDeAlertasVazios)

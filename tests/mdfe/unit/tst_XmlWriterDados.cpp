@@ -136,6 +136,7 @@ void PreencheBase(TMDFe &m, TModalMDFe modal)
 
     m.rodo.veicTracao.placa = u"ABC1D23"_s;
     m.rodo.veicTracao.tara = 5000;
+    m.rodo.veicTracao.tpRod = trTruck;
     auto &condutor = m.rodo.veicTracao.condutor.New();
     condutor.xNome = u"JOSE DA SILVA"_s;
     condutor.CPF = u"12345678909"_s;

@@ -196,7 +196,9 @@ TEST_F(XmlWriterTest, MunicipioDeDescargaInvalidoEscritoComZeros)
     const QByteArray xml = Gera(writer);
     EXPECT_EQ(Conta(xml, u"//m:infDoc"_s), 1);
     EXPECT_EQ(Filhos(xml, u"//m:infDoc"_s), QStringList());
-    EXPECT_EQ(writer.ListaDeAlertas(), QStringList());
+    EXPECT_EQ(writer.ListaDeAlertas(),
+              QStringList{u"TAG:%TAGNIVEL% ID:/infMunDescarga(Informações dos Municípios de descarregamento) - "
+                          u"Nenhum valor informado."_s});
 }
 
 TEST_F(XmlWriterTest, DocumentosEmPapelSoNaVersao100)

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSeguro{"carga_propria_sem_cnpj", TTpEmitenteMDFe::teTranspCargaPropria, TRspSegMDFe::rsEmitente, {},
                    kSemInfSeg, {}, {}},
         CasoSeguro{"transportadora_sem_cnpj", TTpEmitenteMDFe::teTransportadora, TRspSegMDFe::rsEmitente, {},
-                   kComInfSeg, u"00000000000000"_s, u"ID:#131/CNPJ(CNPJ) - Conteúdo inválido"_s},
+                   kComInfSeg, {}, u"ID:#131/CNPJ(CNPJ da Seguradora) - Nenhum valor informado"_s},
         CasoSeguro{"seguradora_com_cpf", TTpEmitenteMDFe::teTransportadora, TRspSegMDFe::rsEmitente,
                    u"12345678909"_s, kComInfSeg, {}, u"ID:#131/CNPJ(CNPJ da Seguradora) - CPF não permitido"_s}),
     [](const auto &info) { return std::string(info.param.nome); });

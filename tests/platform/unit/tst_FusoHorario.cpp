@@ -31,14 +31,15 @@ TEST_F(FusoHorario, PorUFSegueAZonaLegalDoEstado)
 
 TEST_F(FusoHorario, ManualDaOTextoConfigurado)
 {
-    DefinirFusoHorario({TModoFusoHorario::tmManual, u"-04:30"_s});
-    EXPECT_EQ(OffsetFusoHorarioUF(u"SP"_s, TDateTime::Encode(2024, 3, 5)), u"-04:30"_s);
+    DefinirFusoHorario({TModoFusoHorario::tmManual, u"+12:00"_s});
+    EXPECT_EQ(OffsetFusoHorarioUF(u"SP"_s, TDateTime::Encode(2024, 3, 5)), u"+12:00"_s);
 }
 
 TEST_F(FusoHorario, ManualInvalidoERecusadoEMantemOAnterior)
 {
     DefinirFusoHorario({TModoFusoHorario::tmManual, u"-02:00"_s});
-    for (const QString &texto : {u"-3:00"_s, u"03:00"_s, QString(), u"-03:00 "_s, u"-03:60"_s}) {
+    for (const QString &texto : {u"-3:00"_s, u"03:00"_s, QString(), u"-03:00 "_s, u"-03:60"_s,
+                                 u"-04:30"_s, u"+05:30"_s, u"+14:00"_s, u"-12:00"_s}) {
         EXPECT_TRUE(mensagemDe([&] { DefinirFusoHorario({TModoFusoHorario::tmManual, texto}); })
                         .startsWith(u"Fuso horário inválido"_s))
             << texto.toStdString();
