@@ -10,7 +10,8 @@ t1=$(date +%s)
 
 . scripts/ccache-env.sh
 ccache -z >/dev/null 2>&1
-cmake --preset dev >/dev/null || exit 1
+# One shard per core this run may use (nproc follows taskset and CPU quotas).
+cmake --preset dev -DPANDRIVEL_TEST_SHARDS="$(nproc)" >/dev/null || exit 1
 cmake --build --preset dev || exit 1
 t2=$(date +%s)
 

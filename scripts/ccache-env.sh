@@ -5,3 +5,6 @@ export CCACHE_NOHASHDIR=1
 # Precompiled headers are cacheable only with these.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Qt's test library defines these to the folders of the clone; nothing here reads them
+# (no QFINDTESTDATA, no QTEST_MAIN), so they must not keep another clone from hitting.
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -117,6 +118,24 @@ void RegistraScript(QSqlDatabase &db, const TScriptAtualizacao &script)
     ExecutaPreparado(q, u"Erro ao registrar o script de atualização: %1"_s);
 }
 
+// Runs the work in one transaction: committed when it ends, rolled back when it throws.
+void EmTransacao(QSqlDatabase &db, const std::function<void()> &trabalho)
+{
+    if (!db.transaction())
+        throw Exception(u"Erro ao iniciar a transação: %1"_s.arg(db.lastError().text()));
+    try {
+        trabalho();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString erro = db.lastError().text();
+        db.rollback();
+        throw Exception(u"Erro ao confirmar a transação: %1"_s.arg(erro));
+    }
+}
+
 // Creates the table of our scripts, once. A database that an earlier build of ours upgraded
 // has its scripts 1 to N counted in versaobanco: they are recorded as done, and versaobanco
 // goes back to empty, as it stood before that build counted there, so the other programs
@@ -125,9 +144,7 @@ void PreparaTabelaScripts(QSqlDatabase &db, const QList<TScriptAtualizacao> &scr
 {
     if (ExisteTabelaScripts(db))
         return;
-    if (!db.transaction())
-        throw Exception(u"Erro ao iniciar a transação: %1"_s.arg(db.lastError().text()));
-    try {
+    EmTransacao(db, [&] {
         Executa(db, kCriaTabelaScripts);
         int codconfiguracao = 0;
         const int antigo = LeContadorAntigo(db, codconfiguracao);
@@ -140,15 +157,7 @@ void PreparaTabelaScripts(QSqlDatabase &db, const QList<TScriptAtualizacao> &scr
             q.bindValue(u":cod"_s, codconfiguracao);
             ExecutaPreparado(q, u"Erro ao gravar a versão do banco de dados: %1"_s);
         }
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString erro = db.lastError().text();
-        db.rollback();
-        throw Exception(u"Erro ao confirmar a transação: %1"_s.arg(erro));
-    }
+    });
 }
 
 QSet<int> ScriptsRegistrados(QSqlDatabase &db)
@@ -162,20 +171,10 @@ QSet<int> ScriptsRegistrados(QSqlDatabase &db)
 
 void AplicaScript(QSqlDatabase &db, const TScriptAtualizacao &script)
 {
-    if (!db.transaction())
-        throw Exception(u"Erro ao iniciar a transação: %1"_s.arg(db.lastError().text()));
-    try {
+    EmTransacao(db, [&] {
         ExecutaScriptSql(db, script.sql);
         RegistraScript(db, script);
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString erro = db.lastError().text();
-        db.rollback();
-        throw Exception(u"Erro ao confirmar a transação: %1"_s.arg(erro));
-    }
+    });
 }
 
 TResultadoAtualizacao Falha(TResultadoAtualizacao resultado, const QString &mensagem)
