@@ -2,8 +2,9 @@
 # reuse what this one compiled. The caller is in the source root.
 export CCACHE_BASEDIR=$PWD
 export CCACHE_NOHASHDIR=1
-# Precompiled headers are cacheable only with these.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Precompiled headers are cacheable only with these. The include files' times stay checked,
+# so a header edited while a build runs never leaves an object under its new contents.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Qt's test library defines these to the folders of the clone; nothing here reads them
 # (no QFINDTESTDATA, no QTEST_MAIN), so they must not keep another clone from hitting.
