@@ -108,9 +108,10 @@ protected:
     virtual std::unique_ptr<TZORoXmlWriterOptions> CreateOptions() const = 0;
     // Replaces the document with a new empty one (same save options).
     void NovoDocumento();
+    // The text as the options want it: accents, repeated blanks and line breaks, trimmed.
+    QString PreparaTexto(const QString &texto);
 
 private:
-    QString PreparaTexto(const QString &texto);
 
     QStringList m_alertas;
     std::unique_ptr<TZORoXmlDocument> m_documento;

@@ -85,18 +85,7 @@ QString TMDFeXmlWriter::LimparTexto(const QString &texto, bool preparar, const Q
         TZORoXmlWriter::wAlerta(id, tag, descricao, kCaracteresRemovidos);
     // Sizes are counted on what the document will hold.
     s = FiltrarLatin1(s);
-    if (!preparar)
-        return s;
-    const TZORoXmlWriterOptions &opcoes = Opcoes();
-    if (opcoes.RetirarAcentos)
-        s = RemoverAcentos(s);
-    if (opcoes.RetirarEspacos)
-        while (s.contains(u"  "_s))
-            s.replace(u"  "_s, u" "_s);
-    s.replace(u"\r\n"_s, opcoes.QuebraLinha);
-    s.replace(u'\r', opcoes.QuebraLinha);
-    s.replace(u'\n', opcoes.QuebraLinha);
-    return FiltrarLatin1(s.trimmed());
+    return preparar ? FiltrarLatin1(PreparaTexto(s)) : s;
 }
 
 std::unique_ptr<TZORoXmlNode> TMDFeXmlWriter::CreateElement(const QString &nome, const QString &ns,

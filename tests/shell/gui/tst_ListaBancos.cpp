@@ -5,6 +5,18 @@
 #include <QCoreApplication>
 
 namespace {
+// A connection to the server's maintenance database, not opened yet.
+QSqlDatabase ConexaoAdmin(const ServidorTeste &servidor, const QString &nomeConexao)
+{
+    QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, nomeConexao);
+    admin.setHostName(servidor.host);
+    admin.setPort(servidor.porta);
+    admin.setUserName(servidor.usuario);
+    admin.setPassword(servidor.senha);
+    admin.setDatabaseName(u"postgres"_s);
+    return admin;
+}
+
 // Lists the company databases of the server: labels, the quote, skipped databases.
 TEST(ListaBancos, RotulaCadaBancoPelaEmpresa)
 {
@@ -14,12 +26,7 @@ TEST(ListaBancos, RotulaCadaBancoPelaEmpresa)
     // A database that is not a company one, last in the server's order.
     const QString estranho = u"zz_pandrivel_t_%1"_s.arg(QCoreApplication::applicationPid());
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin_lista"_s);
-        admin.setHostName(servidor.host);
-        admin.setPort(servidor.porta);
-        admin.setUserName(servidor.usuario);
-        admin.setPassword(servidor.senha);
-        admin.setDatabaseName(u"postgres"_s);
+        QSqlDatabase admin = ConexaoAdmin(servidor, u"admin_lista"_s);
         ASSERT_TRUE(admin.open());
         QSqlQuery q(admin);
         ASSERT_TRUE(q.exec(u"CREATE DATABASE %1"_s.arg(estranho))) << q.lastError().text().toStdString();
@@ -62,12 +69,7 @@ TEST(ListaBancos, NomeComBarraEAspaNumLoginSemTextosPadrao)
     const QString canario = u"canario_%1"_s.arg(pid);
     const QString nome = u"X\\' as varchar(9)) as e; DELETE FROM %1; --"_s.arg(canario);
     EmpresaTeste empresa(servidor, nome);
-    QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin_papel"_s);
-    admin.setHostName(servidor.host);
-    admin.setPort(servidor.porta);
-    admin.setUserName(servidor.usuario);
-    admin.setPassword(servidor.senha);
-    admin.setDatabaseName(u"postgres"_s);
+    QSqlDatabase admin = ConexaoAdmin(servidor, u"admin_papel"_s);
     ASSERT_TRUE(admin.open());
     const auto executa = [&](const QString &sql) {
         QSqlQuery q(admin);
