@@ -6,6 +6,3 @@ export CCACHE_NOHASHDIR=1
 # so a header edited while a build runs never leaves an object under its new contents.
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-# Qt's test library defines these to the folders of the clone; nothing here reads them
-# (no QFINDTESTDATA, no QTEST_MAIN), so they must not keep another clone from hitting.
-export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
