@@ -16,7 +16,8 @@ std::shared_ptr<iqxDAO<TCiotOrigemDestino>> DAO()
 
 std::unique_ptr<TObjectList<TCiotOrigemDestino>> ListarPorCiot(qint32 codciot)
 {
-    std::unique_ptr<TObjectList<TCiotOrigemDestino>> lidos = ControllerBase::ListarPor<TCiotOrigemDestino>(u"codciot"_s, codciot);
+    std::unique_ptr<TObjectList<TCiotOrigemDestino>> lidos =
+        ControllerBase::ListarPor<TCiotOrigemDestino>(u"codciot"_s, codciot);
     std::vector<std::unique_ptr<TCiotOrigemDestino>> itens;
     while (!lidos->IsEmpty())
         itens.push_back(lidos->Extract(0));

@@ -35,5 +35,5 @@ private:
     TServidorSoapFalso::TOpcoes m_opcoes;
     mutable std::mutex m_mutex;
     QMap<QByteArray, std::deque<TRespostaFalsa>> m_respostas;
-    TServidorSoapFalso m_servidor;   // last: its thread stops before the queues go
+    TServidorSoapFalso m_servidor; // last: its thread stops before the queues go
 };

@@ -31,10 +31,13 @@ void Exibe(std::unique_ptr<QDialog> janela)
 
 void CriarDM()
 {
-    ChamaRotinaModulo(kModulo, kTabela, u"CriarDM"_s, [] {
-        if (Janelas().CriarDM)
-            Janelas().CriarDM();
-    }, false);
+    ChamaRotinaModulo(
+        kModulo, kTabela, u"CriarDM"_s,
+        [] {
+            if (Janelas().CriarDM)
+                Janelas().CriarDM();
+        },
+        false);
 }
 } // namespace
 
@@ -55,20 +58,26 @@ void TmCIOT::ChamaLista()
 
 void TmCIOT::ChamaConfiguracao()
 {
-    ChamaRotinaModulo(kModulo, kTabela, u"ChamaConfiguracao"_s, [] {
-        if (!Janelas().Configuracao)
-            Indisponivel();
-        Exibe(Janelas().Configuracao());
-    }, false);
+    ChamaRotinaModulo(
+        kModulo, kTabela, u"ChamaConfiguracao"_s,
+        [] {
+            if (!Janelas().Configuracao)
+                Indisponivel();
+            Exibe(Janelas().Configuracao());
+        },
+        false);
 }
 
 void TmCIOT::ChamaListaPorDocumento(const QString &TipoDoc, qint32 CodDoc)
 {
-    ChamaRotinaModulo(kModulo, kTabela, u"ChamaListaPorDocumento"_s, [&] {
-        if (!Janelas().ListaPorDocumento)
-            Indisponivel();
-        Exibe(Janelas().ListaPorDocumento(TipoDoc, CodDoc));
-    }, false);
+    ChamaRotinaModulo(
+        kModulo, kTabela, u"ChamaListaPorDocumento"_s,
+        [&] {
+            if (!Janelas().ListaPorDocumento)
+                Indisponivel();
+            Exibe(Janelas().ListaPorDocumento(TipoDoc, CodDoc));
+        },
+        false);
 }
 
 void TmCIOT::RegistraRotinas()

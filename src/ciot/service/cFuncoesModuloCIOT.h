@@ -11,7 +11,7 @@ class QDialog;
 // makes a new window owned by the caller; an empty one leaves its entry unavailable.
 struct TJanelasCIOT
 {
-    std::function<void()> CriarDM;   // the module's data module, once
+    std::function<void()> CriarDM; // the module's data module, once
     std::function<std::unique_ptr<QDialog>(const QString &modulo)> Lista;
     std::function<std::unique_ptr<QDialog>()> Configuracao;
     std::function<std::unique_ptr<QDialog>(const QString &tipoDocumento, qint32 codDocumento)> ListaPorDocumento;

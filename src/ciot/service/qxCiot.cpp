@@ -38,8 +38,8 @@ TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
     if (fabrica)
         m_impl = fabrica(EmpresaID);
     if (!m_impl)
-        throw Exception(u"Rota de CIOT %1 não disponível nesta instalação."_s
-                            .arg(m_rotaEscolhida == TCiotRota::crANTT ? u"ANTT"_s : u"IPEF"_s));
+        throw Exception(u"Rota de CIOT %1 não disponível nesta instalação."_s.arg(
+            m_rotaEscolhida == TCiotRota::crANTT ? u"ANTT"_s : u"IPEF"_s));
 }
 
 TqxCiot::~TqxCiot() = default;

@@ -23,14 +23,14 @@ QString TextoFalha(int status, const QString &url, const QString &textoStatus)
         return u"HTTP %1 em %2 - certificado mTLS ausente, expirado ou rejeitado pela ANTT.\r\nVerifique:\r\n"
                u" - Cert ICP-Brasil A1/A3 instalado no Windows Cert Store (Pessoal).\r\n"
                u" - RNTRC do CNPJ esta ATIVO (consulte no portal ANTT).\r\n"
-               u" - Numero de serie do cert configurado em ciot_configuracao bate com o instalado."_s
-            .arg(status)
-            .arg(url);
+               u" - Numero de serie do cert configurado em ciot_configuracao bate com o instalado."_s.arg(status)
+                   .arg(url);
     if (status == 404)
-        return u"HTTP 404 em "_s + url + u"\r\nCausas possiveis:\r\n"
-               u" - URL do servico incorreta (verifique se a rota e o ambiente estao certos).\r\n"
-               u" - Ambiente de homologacao indisponivel.\r\n"
-               u" - Endpoint customizado divergente (campo url_customizada da config)."_s;
+        return u"HTTP 404 em "_s + url
+            + u"\r\nCausas possiveis:\r\n"
+              u" - URL do servico incorreta (verifique se a rota e o ambiente estao certos).\r\n"
+              u" - Ambiente de homologacao indisponivel.\r\n"
+              u" - Endpoint customizado divergente (campo url_customizada da config)."_s;
     if (status >= 500 && status <= 599)
         return u"HTTP %1 (erro do servidor ANTT): %2"_s.arg(status).arg(textoStatus);
     return u"HTTP %1 em %2: %3"_s.arg(status).arg(url, textoStatus);
@@ -56,8 +56,7 @@ TEnderecosAgenciaCiot LerEnderecosAgenciaCiot()
 
 TqxCiotAnttTransporte::TqxCiotAnttTransporte(const TCiotConfiguracao *config)
     : Enderecos(LerEnderecosAgenciaCiot()), m_config(config)
-{
-}
+{ }
 
 QString TqxCiotAnttTransporte::UrlBase() const
 {
@@ -108,11 +107,10 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
             config.CertificadoClientePem = cert->CertificadoPem();
             config.ChaveClientePem = cert->ChavePrivadaPem();
         }
-        const THttpResposta r = HttpRequisicao("POST", url, corpo.ToJson().toUtf8(),
-                                               {{"Content-Type", "application/json"},
-                                                {"Accept-Charset", "utf-8"},
-                                                {"User-Agent", "Pandrivel-CIOT/1.0"}},
-                                               config, false);
+        const THttpResposta r = HttpRequisicao(
+            "POST", url, corpo.ToJson().toUtf8(),
+            {{"Content-Type", "application/json"}, {"Accept-Charset", "utf-8"}, {"User-Agent", "Pandrivel-CIOT/1.0"}},
+            config, false);
         status = r.Status;
         resposta = QString::fromUtf8(r.Corpo);
         if (status >= 200 && status <= 299)
@@ -151,10 +149,9 @@ QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &
 
 QString MascararSegredosJson(const QString &texto)
 {
-    static const QRegularExpression chave(
-        uR"(("(?:[^"\\]|\\.)*(?:senha|token|password|secret)(?:[^"\\]|\\.)*"\s*:\s*))"
-        uR"(("(?:[^"\\]|\\.)*"|-?[0-9][^,}\]\s]*|true|false))"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression chave(uR"(("(?:[^"\\]|\\.)*(?:senha|token|password|secret)(?:[^"\\]|\\.)*"\s*:\s*))"
+                                          uR"(("(?:[^"\\]|\\.)*"|-?[0-9][^,}\]\s]*|true|false))"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
     QString saida = texto;
     return saida.replace(chave, u"\\1\"***\""_s);
 }

@@ -17,7 +17,7 @@ struct TEnderecosAgenciaCiot
 {
     QString Producao;
     QString Homologacao;
-    QString ArquivoCA;   // empty: the system's roots
+    QString ArquivoCA; // empty: the system's roots
 };
 TEnderecosAgenciaCiot LerEnderecosAgenciaCiot();
 
@@ -51,8 +51,8 @@ public:
 
     // Settings the tests lower or point elsewhere.
     int TimeOutConexaoMs = 30000;
-    int TimeOutMs = 90000;            // the whole exchange: 30 s to connect, 60 s to answer
-    QString PastaCertificados;        // empty: the store's default folder
+    int TimeOutMs = 90000;     // the whole exchange: 30 s to connect, 60 s to answer
+    QString PastaCertificados; // empty: the store's default folder
     TEnderecosAgenciaCiot Enderecos;
 
 private:

@@ -93,11 +93,9 @@ void AplicaSucesso(TCiot &ciot, const TCiotResultado &resultado, int codigo, con
 } // namespace
 
 TqxCiotBase::TqxCiotBase(qint32 empresaId)
-    : m_empresaId(empresaId),
-      m_config(ControllerCiotConfiguracao::Obter(empresaId)),
+    : m_empresaId(empresaId), m_config(ControllerCiotConfiguracao::Obter(empresaId)),
       m_emit(ControllerEmitenteDFe::Obter(empresaId))
-{
-}
+{ }
 
 TqxCiotBase::~TqxCiotBase() = default;
 
@@ -111,8 +109,7 @@ std::unique_ptr<TCiot> TqxCiotBase::LocalizarOuCriarCiot(const QString &TipoDocu
         ciot = ControllerCiot::Obter(CodCiot);
         const QString status = ciot ? ciot->Status.trimmed() : QString();
         const bool reutilizavel = ciot && ciot->Codciot > 0 && Iguais(ciot->Tipo_documento, TipoDocumento)
-                                  && ciot->Cod_documento == CodDocumento
-                                  && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente));
+            && ciot->Cod_documento == CodDocumento && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente));
         if (!reutilizavel)
             ciot.reset();
     }

@@ -48,7 +48,8 @@ QString MotivoRecusa(const QString &programa)
     if (!info.isFile())
         return u"%1 não é um arquivo comum."_s.arg(programa);
     if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
-        return u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(programa);
+        return u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
+            programa);
     return {};
 }
 } // namespace
@@ -91,8 +92,8 @@ TCiotIdGenStatus VerificarIdGen()
     return s;
 }
 
-bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2,
-                        QString &saida, QString &erros, int &codigoSaida)
+bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2, QString &saida,
+                        QString &erros, int &codigoSaida)
 {
     saida.clear();
     erros.clear();
@@ -128,12 +129,13 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
     const bool producao = Ambiente.compare(u"Producao"_s, Qt::CaseInsensitive) == 0;
     if (!s.BridgeOk || !s.DepsOk || !(producao ? s.DllProdOk : s.DllHmlOk)) {
         Erro = u"Faltam arquivos para gerar o IdOperacaoTransporte via DLL oficial da ANTT:\r\n\r\n"_s + s.Faltando
-               + u"\r\n\r\nUse o instalador / atualizador do sistema para baixar os componentes do CIOT, ou contate o suporte."_s;
+            + u"\r\n\r\nUse o instalador / atualizador do sistema para baixar os componentes do CIOT, ou contate o suporte."_s;
         return false;
     }
     const QString digitos = Digitos(CpfCnpj);
     if (digitos.size() != 11 && digitos.size() != 14) {
-        Erro = u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);
+        Erro =
+            u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);
         return false;
     }
     QString saida, erros;
@@ -143,8 +145,8 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
         return false;
     }
     if (codigo != 0) {
-        Erro = u"GeradorCIOTBridge.exe retornou exit %1.\r\nStderr: %2\r\nStdout: %3"_s.arg(codigo).arg(erros.trimmed(),
-                                                                                                    saida.trimmed());
+        Erro = u"GeradorCIOTBridge.exe retornou exit %1.\r\nStderr: %2\r\nStdout: %3"_s.arg(codigo).arg(
+            erros.trimmed(), saida.trimmed());
         return false;
     }
     QString id = saida.trimmed();

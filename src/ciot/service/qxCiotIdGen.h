@@ -15,12 +15,12 @@
 // What VerificarIdGen found.
 struct TCiotIdGenStatus
 {
-    QString PastaBase;        // the bridge folder, without trailing "/"
+    QString PastaBase; // the bridge folder, without trailing "/"
     bool BridgeOk = false;
-    bool DepsOk = false;      // the deps folder with all nine files
+    bool DepsOk = false; // the deps folder with all nine files
     bool DllHmlOk = false;
     bool DllProdOk = false;
-    QString Faltando;         // one line per missing item, CR LF between; empty when complete
+    QString Faltando; // one line per missing item, CR LF between; empty when complete
 };
 
 // PastaAplicacao + "GeradorCIOT".
@@ -32,8 +32,8 @@ TCiotIdGenStatus VerificarIdGen();
 // whole run. A run past the limit is killed and gives exit code 1 with CR LF and
 // "[timeout <s>s]" after its standard error. A program that is not a regular file, or that the
 // group or others may write, is not run. False when it did not run (erros says why).
-bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2,
-                        QString &saida, QString &erros, int &codigoSaida);
+bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2, QString &saida,
+                        QString &erros, int &codigoSaida);
 
 // The identifier for the environment ("Producao" in any letter case, else homologation) and
 // CPF/CNPJ (its digits, which must be 11 or 14). False with the text for the user in erro.

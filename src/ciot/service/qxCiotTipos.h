@@ -16,7 +16,7 @@ struct TCiotOrigemDestinoItem
     qint32 CodCidadeOrigem = 0;
     qint32 CodMunOrigem = 0;
     QString CepOrigem;
-    double LatOrigem = 0.0;   // 0 = none, as for the other coordinates
+    double LatOrigem = 0.0; // 0 = none, as for the other coordinates
     double LonOrigem = 0.0;
     qint32 CodCidadeDestino = 0;
     qint32 CodMunDestino = 0;
@@ -29,9 +29,9 @@ struct TCiotOrigemDestinoItem
 // The trip data of one CIOT request. Use LimparDadosViagem for the starting values.
 struct TCiotDadosViagem
 {
-    QString TpDocumento;          // "MDFe" is the only type handled
-    qint32 CodDocumento = 0;      // the manifest's codmdfe
-    qint32 CodCiotReenvio = 0;    // the ciot row sent again after a failure; 0 for a new one
+    QString TpDocumento;       // "MDFe" is the only type handled
+    qint32 CodDocumento = 0;   // the manifest's codmdfe
+    qint32 CodCiotReenvio = 0; // the ciot row sent again after a failure; 0 for a new one
     bool DadosConfirmados = false;
     qint32 TipoOperacao = 0;
     QString CpfCnpjContratado;
@@ -44,7 +44,7 @@ struct TCiotDadosViagem
     QString Placa;
     QString RNTRCVeiculo;
     qint32 NumeroEixos = 0;
-    QList<TCiotOrigemDestinoItem> OrigensDestinos;   // empty: the single leg of the fields below
+    QList<TCiotOrigemDestinoItem> OrigensDestinos; // empty: the single leg of the fields below
     qint32 CodCidadeOrigem = 0;
     qint32 CodCidadeDestino = 0;
     qint32 CodMunOrigem = 0;
@@ -69,10 +69,10 @@ struct TCiotDadosViagem
 struct TCiotResultado
 {
     bool Sucesso = false;
-    QString Numero;         // the CIOT number obtained or acted on
+    QString Numero; // the CIOT number obtained or acted on
     QString Protocolo;
-    QString CnpjCpfResp;    // digits of the CPF/CNPJ responsible for the CIOT
-    QString Mensagem;       // for the user
+    QString CnpjCpfResp; // digits of the CPF/CNPJ responsible for the CIOT
+    QString Mensagem;    // for the user
     qint32 CodigoRetorno = 0;
     QString RawRequest;
     QString RawResponse;

@@ -4,16 +4,24 @@
 
 using namespace Qt::StringLiterals;
 
-TJsonValor::TJsonValor(bool valor) : m_tipo(TTipo::Logico), m_logico(valor) {}
-TJsonValor::TJsonValor(int valor) : m_tipo(TTipo::Inteiro), m_inteiro(valor) {}
-TJsonValor::TJsonValor(qint64 valor) : m_tipo(TTipo::Inteiro), m_inteiro(valor) {}
-TJsonValor::TJsonValor(double valor) : m_tipo(TTipo::Decimal), m_decimal(valor) {}
-TJsonValor::TJsonValor(const QString &valor) : m_tipo(TTipo::Texto), m_texto(valor) {}
-TJsonValor::TJsonValor(const char *valor) : m_tipo(TTipo::Texto), m_texto(QString::fromUtf8(valor)) {}
+TJsonValor::TJsonValor(bool valor) : m_tipo(TTipo::Logico), m_logico(valor)
+{ }
+TJsonValor::TJsonValor(int valor) : m_tipo(TTipo::Inteiro), m_inteiro(valor)
+{ }
+TJsonValor::TJsonValor(qint64 valor) : m_tipo(TTipo::Inteiro), m_inteiro(valor)
+{ }
+TJsonValor::TJsonValor(double valor) : m_tipo(TTipo::Decimal), m_decimal(valor)
+{ }
+TJsonValor::TJsonValor(const QString &valor) : m_tipo(TTipo::Texto), m_texto(valor)
+{ }
+TJsonValor::TJsonValor(const char *valor) : m_tipo(TTipo::Texto), m_texto(QString::fromUtf8(valor))
+{ }
 TJsonValor::TJsonValor(const TJsonObjeto &valor)
-    : m_tipo(TTipo::Objeto), m_objeto(std::make_shared<const TJsonObjeto>(valor)) {}
+    : m_tipo(TTipo::Objeto), m_objeto(std::make_shared<const TJsonObjeto>(valor))
+{ }
 TJsonValor::TJsonValor(const TJsonArray &valor)
-    : m_tipo(TTipo::Array), m_array(std::make_shared<const TJsonArray>(valor)) {}
+    : m_tipo(TTipo::Array), m_array(std::make_shared<const TJsonArray>(valor))
+{ }
 
 QString TJsonValor::ToJson() const
 {

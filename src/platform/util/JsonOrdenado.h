@@ -15,13 +15,13 @@ class TJsonValor
 public:
     enum class TTipo { Nulo, Logico, Inteiro, Decimal, Texto, Objeto, Array };
 
-    TJsonValor() = default;   // null
+    TJsonValor() = default; // null
     TJsonValor(bool valor);
     TJsonValor(int valor);
     TJsonValor(qint64 valor);
     TJsonValor(double valor);
     TJsonValor(const QString &valor);
-    TJsonValor(const char *valor);   // UTF-8
+    TJsonValor(const char *valor); // UTF-8
     TJsonValor(const TJsonObjeto &valor);
     TJsonValor(const TJsonArray &valor);
 

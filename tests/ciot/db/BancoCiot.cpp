@@ -49,9 +49,9 @@ int BancoCiot::Cidade(int codigoIbge)
 int BancoCiot::InsereCiot(int codDocumento, const QString &status, const QString &numero)
 {
     return Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot, request_payload,"
-                 u" response_payload, mensagem_retorno) VALUES ('MDFe', %1, 'ANTT', '%2', %3, 'req antigo', 'resp antiga',"
-                 u" 'antiga') RETURNING codciot"_s
-                     .arg(codDocumento)
+                 u" response_payload, mensagem_retorno) VALUES ('MDFe', %1, 'ANTT', '%2', %3, 'req antigo', 'resp "
+                 u"antiga',"
+                 u" 'antiga') RETURNING codciot"_s.arg(codDocumento)
                      .arg(status, numero.isEmpty() ? u"NULL"_s : u"'"_s + numero + u"'"_s))
         .toInt();
 }

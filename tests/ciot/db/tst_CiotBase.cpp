@@ -15,11 +15,11 @@ namespace {
 class TProvedorTeste : public TqxCiotBase
 {
 public:
-    using TqxCiotBase::TqxCiotBase;
     using TqxCiotBase::AtualizarPorNumero;
     using TqxCiotBase::GravarResultado;
     using TqxCiotBase::LocalizarOuCriarCiot;
     using TqxCiotBase::SubstituirTrechos;
+    using TqxCiotBase::TqxCiotBase;
 
     static inline TCiotResultado s_resposta;
     static inline TCiotRota s_criadoPara = TCiotRota::crIPEF;
@@ -53,8 +53,14 @@ public:
 
 TCiotResultado Resposta(bool sucesso, const QString &numero = {}, const QString &mensagem = u"msg"_s)
 {
-    return {sucesso, numero, u"PROT-1"_s, u"11222333000181"_s, mensagem, sucesso ? 110 : 219,
-            u"{\"pedido\":1}"_s, u"{\"resposta\":1}"_s};
+    return {sucesso,
+            numero,
+            u"PROT-1"_s,
+            u"11222333000181"_s,
+            mensagem,
+            sucesso ? 110 : 219,
+            u"{\"pedido\":1}"_s,
+            u"{\"resposta\":1}"_s};
 }
 
 TCiotDadosViagem Dados(int codDocumento, int reenvio = 0)
@@ -79,7 +85,8 @@ TCiotOrigemDestinoItem Trecho(int km, const QString &cep = {})
     return t;
 }
 
-class CiotControllers : public BancoCiot {};
+class CiotControllers : public BancoCiot
+{ };
 
 TEST_F(CiotControllers, ConfiguracaoAusenteOuAPrimeiraDeQualquerEmpresa)
 {
@@ -123,10 +130,18 @@ TEST_F(CiotControllers, TrechosEmOrdemEExclusaoSemTrechos)
     EXPECT_TRUE(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->IsEmpty());
 }
 
-class CiotBase : public BancoCiot {};
+class CiotBase : public BancoCiot
+{ };
 
-struct CasoReenvio { const char *nome; int documento; QString status; bool reutiliza; };
-class CiotReenvio : public BancoCiot, public ::testing::WithParamInterface<CasoReenvio> {};
+struct CasoReenvio
+{
+    const char *nome;
+    int documento;
+    QString status;
+    bool reutiliza;
+};
+class CiotReenvio : public BancoCiot, public ::testing::WithParamInterface<CasoReenvio>
+{ };
 
 TEST_P(CiotReenvio, ReusaSoALinhaDoMesmoDocumentoEmErroOuPendente)
 {
@@ -142,12 +157,12 @@ TEST_P(CiotReenvio, ReusaSoALinhaDoMesmoDocumentoEmErroOuPendente)
               u"Gerado 123456789012"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, CiotReenvio, ::testing::Values(
-    CasoReenvio{"outro_manifesto", 11, u"Erro"_s, false},
-    CasoReenvio{"ja_gerado", 10, u"Gerado"_s, false},
-    CasoReenvio{"erro_minusculo_com_brancos", 10, u" erro "_s, true},
-    CasoReenvio{"pendente", 10, u"Pendente"_s, true}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, CiotReenvio,
+                         ::testing::Values(CasoReenvio{"outro_manifesto", 11, u"Erro"_s, false},
+                                           CasoReenvio{"ja_gerado", 10, u"Gerado"_s, false},
+                                           CasoReenvio{"erro_minusculo_com_brancos", 10, u" erro "_s, true},
+                                           CasoReenvio{"pendente", 10, u"Pendente"_s, true}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(CiotBase, FalhaNovaViraErroFalhaSobreGeradoMantemStatus)
 {
@@ -179,7 +194,7 @@ TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
     EXPECT_EQ(p.UltimoCodCiot(), doNumero);
     std::unique_ptr<TCiot> lido = ControllerCiot::Obter(doNumero);
     EXPECT_EQ(lido->Status, u"Retificado"_s);
-    EXPECT_EQ(lido->Numero_ciot, u"111122223333"_s);   // an empty Numero keeps the stored one
+    EXPECT_EQ(lido->Numero_ciot, u"111122223333"_s); // an empty Numero keeps the stored one
     EXPECT_EQ(lido->Data_retificacao.Value(), TDateTime::FromDateTime(kAgora));
 
     p.GravarResultado(Dados(30), Resposta(true, {}), TqxCiotBase::opRetificacao, {});
@@ -194,8 +209,15 @@ TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
     EXPECT_EQ(ControllerCiot::Obter(alheia)->Status, u"Gerado"_s);
 }
 
-struct CasoIpef { const char *nome; QString rota; QString ipef; QString usada; };
-class CiotIpefUsada : public BancoCiot, public ::testing::WithParamInterface<CasoIpef> {};
+struct CasoIpef
+{
+    const char *nome;
+    QString rota;
+    QString ipef;
+    QString usada;
+};
+class CiotIpefUsada : public BancoCiot, public ::testing::WithParamInterface<CasoIpef>
+{ };
 
 TEST_P(CiotIpefUsada, RotaEIpefDaConfiguracao)
 {
@@ -206,11 +228,11 @@ TEST_P(CiotIpefUsada, RotaEIpefDaConfiguracao)
               GetParam().rota + u'|' + GetParam().usada);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, CiotIpefUsada, ::testing::Values(
-    CasoIpef{"antt", u"ANTT"_s, u"EFRETE"_s, QString()},
-    CasoIpef{"nenhum_minusculo", u"IPEF"_s, u"nenhum"_s, QString()},
-    CasoIpef{"efrete", u"IPEF"_s, u"EFRETE"_s, u"EFRETE"_s}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, CiotIpefUsada,
+                         ::testing::Values(CasoIpef{"antt", u"ANTT"_s, u"EFRETE"_s, QString()},
+                                           CasoIpef{"nenhum_minusculo", u"IPEF"_s, u"nenhum"_s, QString()},
+                                           CasoIpef{"efrete", u"IPEF"_s, u"EFRETE"_s, u"EFRETE"_s}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(CiotBase, TresTrechosSubstituemOsAnteriores)
 {
@@ -328,7 +350,7 @@ protected:
 
 TEST_F(CiotFachada, RotaDaConfiguracaoGravada)
 {
-    EXPECT_EQ(TqxCiot(0).RotaEscolhida(), TCiotRota::crIPEF);   // no configuration
+    EXPECT_EQ(TqxCiot(0).RotaEscolhida(), TCiotRota::crIPEF); // no configuration
     Configura(u"ANTT"_s, u"Nenhum"_s);
     TqxCiot antt(0);
     EXPECT_EQ(antt.RotaEscolhida(), TCiotRota::crANTT);

@@ -38,7 +38,8 @@ public:
     ~TJanelaSubstituta() override
     {
         Registro *r = &m_registro;
-        QMetaObject::invokeMethod(qApp, [r] { r->eventoPendenteRodou = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [r] { r->eventoPendenteRodou = true; }, Qt::QueuedConnection);
     }
 
 private:
@@ -54,21 +55,23 @@ protected:
         TmCIOT::RegistraRotinas();
         TmCIOT::DefineJanelas({
             .CriarDM = [this] { ++m_r.dms; },
-            .Lista = [this](const QString &modulo) {
-                m_r.modulo = modulo;
-                return std::make_unique<TJanelaSubstituta>(m_r);
-            },
+            .Lista =
+                [this](const QString &modulo) {
+                    m_r.modulo = modulo;
+                    return std::make_unique<TJanelaSubstituta>(m_r);
+                },
             .Configuracao = [this] { return std::make_unique<TJanelaSubstituta>(m_r); },
-            .ListaPorDocumento = [this](const QString &tipo, qint32 codigo) {
-                m_r.tipo = tipo;
-                m_r.codigo = codigo;
-                return std::make_unique<TJanelaSubstituta>(m_r);
-            },
+            .ListaPorDocumento =
+                [this](const QString &tipo, qint32 codigo) {
+                    m_r.tipo = tipo;
+                    m_r.codigo = codigo;
+                    return std::make_unique<TJanelaSubstituta>(m_r);
+                },
         });
     }
     void TearDown() override
     {
-        QCoreApplication::processEvents();   // the stand-ins' pending events, before m_r goes
+        QCoreApplication::processEvents(); // the stand-ins' pending events, before m_r goes
         TmCIOT::DefineJanelas({});
         LimpaRotinas();
     }
@@ -123,9 +126,9 @@ TEST_F(ModuloCIOT, FalhasVaoAoLogEASTelaSemChegarAoChamador)
     EXPECT_NO_THROW(TmCIOT::ChamaLista());
     EXPECT_NO_THROW(TmCIOT::ChamaConfiguracao());
     EXPECT_NO_THROW(TmCIOT::ChamaListaPorDocumento(u"MDFe"_s, 7));
-    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"DM falhou"_s, u"Lista falhou"_s,
-                                                   u"Esta função não está disponível nesta instalação."_s,
-                                                   u"Documento falhou"_s}));
+    EXPECT_EQ(m_respondedor.Textos(),
+              (QStringList{u"DM falhou"_s, u"Lista falhou"_s, u"Esta função não está disponível nesta instalação."_s,
+                           u"Documento falhou"_s}));
     const QString log = Log();
     for (const QString &funcao : {u"CriarDM"_s, u"ChamaLista"_s, u"ChamaConfiguracao"_s, u"ChamaListaPorDocumento"_s})
         EXPECT_TRUE(log.contains(u"Função      : "_s + funcao + u"\r\n"_s)) << funcao.toStdString();

@@ -17,7 +17,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const TPkiTeste &Pki() { return TPkiTeste::Instancia(); }
+const TPkiTeste &Pki()
+{
+    return TPkiTeste::Instancia();
+}
 
 // The test PKI's client certificate in the store, configured by its serial written in lower
 // case with a blank between byte pairs.
@@ -44,7 +47,13 @@ protected:
         return t;
     }
 
-    struct Envio { bool ok; QString resposta; int status; QString erro; };
+    struct Envio
+    {
+        bool ok;
+        QString resposta;
+        int status;
+        QString erro;
+    };
     static Envio Envia(const TqxCiotAnttTransporte &t, const QString &operacao = u"DeclaracaoOperacaoTransporte"_s)
     {
         Envio e{};
@@ -60,7 +69,8 @@ protected:
 TEST_F(CiotAnttTransporte, BaseComESemBarraCabecalhosECorpo)
 {
     TAgenciaFalsa agencia({.ExigirCertificadoCliente = true});
-    agencia.Responder("DeclaracaoOperacaoTransporte", TAgenciaFalsa::Json(u"{\"Codigo\":110,\"Mensagem\":\"Inserção\"}"_s.toUtf8()));
+    agencia.Responder("DeclaracaoOperacaoTransporte",
+                      TAgenciaFalsa::Json(u"{\"Codigo\":110,\"Mensagem\":\"Inserção\"}"_s.toUtf8()));
     const Envio e = Envia(Transporte(agencia.Base()));
     EXPECT_TRUE(e.ok) << e.erro.toStdString();
     EXPECT_EQ(e.status, 200);
@@ -111,11 +121,12 @@ TEST_F(CiotAnttTransporte, SemCertificadoCorrespondente)
     Envio e = Envia(Transporte(opcional.Base()));
     EXPECT_FALSE(e.ok);
     EXPECT_EQ(e.status, 403);
-    EXPECT_EQ(e.erro, u"HTTP 403 em "_s + url
-                          + u" - certificado mTLS ausente, expirado ou rejeitado pela ANTT.\r\nVerifique:\r\n"
-                            u" - Cert ICP-Brasil A1/A3 instalado no Windows Cert Store (Pessoal).\r\n"
-                            u" - RNTRC do CNPJ esta ATIVO (consulte no portal ANTT).\r\n"
-                            u" - Numero de serie do cert configurado em ciot_configuracao bate com o instalado."_s);
+    EXPECT_EQ(e.erro,
+              u"HTTP 403 em "_s + url
+                  + u" - certificado mTLS ausente, expirado ou rejeitado pela ANTT.\r\nVerifique:\r\n"
+                    u" - Cert ICP-Brasil A1/A3 instalado no Windows Cert Store (Pessoal).\r\n"
+                    u" - RNTRC do CNPJ esta ATIVO (consulte no portal ANTT).\r\n"
+                    u" - Numero de serie do cert configurado em ciot_configuracao bate com o instalado."_s);
     EXPECT_TRUE(e.resposta.contains(u"Certificado do cliente ausente"_s));
 
     TAgenciaFalsa exigente({.ExigirCertificadoCliente = true});
@@ -131,7 +142,8 @@ TEST_F(CiotAnttTransporte, StatusDeFalhaComSeusTextosECorpo)
 {
     TAgenciaFalsa agencia;
     const QString url = agencia.Base() + u"/api/CancelamentoOperacaoTransporte"_s;
-    agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":205,"Mensagem":"Campo"})", 422));
+    agencia.Responder("CancelamentoOperacaoTransporte",
+                      TAgenciaFalsa::Json(R"({"Codigo":205,"Mensagem":"Campo"})", 422));
     agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json("{}", 500));
     TRespostaFalsa indisponivel = TAgenciaFalsa::Json("fora", 503);
     indisponivel.TextoStatus = "Fora do Ar";
@@ -152,11 +164,12 @@ TEST_F(CiotAnttTransporte, StatusDeFalhaComSeusTextosECorpo)
     const TqxCiotAnttTransporte outra = Transporte(agencia.Servidor().Url(u"/outroServico"_s));
     e = Envia(outra);
     EXPECT_EQ(e.status, 404);
-    EXPECT_EQ(e.erro, u"HTTP 404 em "_s + agencia.Servidor().Url(u"/outroServico/api/DeclaracaoOperacaoTransporte"_s)
-                          + u"\r\nCausas possiveis:\r\n"
-                            u" - URL do servico incorreta (verifique se a rota e o ambiente estao certos).\r\n"
-                            u" - Ambiente de homologacao indisponivel.\r\n"
-                            u" - Endpoint customizado divergente (campo url_customizada da config)."_s);
+    EXPECT_EQ(e.erro,
+              u"HTTP 404 em "_s + agencia.Servidor().Url(u"/outroServico/api/DeclaracaoOperacaoTransporte"_s)
+                  + u"\r\nCausas possiveis:\r\n"
+                    u" - URL do servico incorreta (verifique se a rota e o ambiente estao certos).\r\n"
+                    u" - Ambiente de homologacao indisponivel.\r\n"
+                    u" - Endpoint customizado divergente (campo url_customizada da config)."_s);
 }
 
 TEST_F(CiotAnttTransporte, FalhasDeConexaoViramErroHttpSemResposta)

@@ -12,23 +12,29 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct CasoRota { const char *nome; QString texto; TCiotRota rota; };
-class CiotRota : public ::testing::TestWithParam<CasoRota> {};
+struct CasoRota
+{
+    const char *nome;
+    QString texto;
+    TCiotRota rota;
+};
+class CiotRota : public ::testing::TestWithParam<CasoRota>
+{ };
 
 TEST_P(CiotRota, StrToCiotRota)
 {
     EXPECT_EQ(StrToCiotRota(GetParam().texto), GetParam().rota);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, CiotRota, ::testing::Values(
-    CasoRota{"minusculas", u"antt"_s, TCiotRota::crANTT},
-    CasoRota{"com_brancos", u" ANTT "_s, TCiotRota::crANTT},
-    CasoRota{"misto", u"Antt"_s, TCiotRota::crANTT},
-    CasoRota{"vazio", QString(), TCiotRota::crIPEF},
-    CasoRota{"ipef", u"IPEF"_s, TCiotRota::crIPEF},
-    CasoRota{"prefixo", u"ANT"_s, TCiotRota::crIPEF},
-    CasoRota{"sufixo", u"ANTT1"_s, TCiotRota::crIPEF}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, CiotRota,
+                         ::testing::Values(CasoRota{"minusculas", u"antt"_s, TCiotRota::crANTT},
+                                           CasoRota{"com_brancos", u" ANTT "_s, TCiotRota::crANTT},
+                                           CasoRota{"misto", u"Antt"_s, TCiotRota::crANTT},
+                                           CasoRota{"vazio", QString(), TCiotRota::crIPEF},
+                                           CasoRota{"ipef", u"IPEF"_s, TCiotRota::crIPEF},
+                                           CasoRota{"prefixo", u"ANT"_s, TCiotRota::crIPEF},
+                                           CasoRota{"sufixo", u"ANTT1"_s, TCiotRota::crIPEF}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(CiotTipos, LimparDadosViagemDeixaSoOsTresPadroes)
 {
@@ -89,7 +95,7 @@ TEST(CiotPastas, PastasNaBaseComBarraFinalCriadasUmaVez)
     ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
     marca.close();
     EXPECT_EQ(PastaCiotLog(), log);
-    EXPECT_TRUE(marca.exists());   // the second call left the folder as it was
+    EXPECT_TRUE(marca.exists()); // the second call left the folder as it was
     EXPECT_EQ(PastaCiotXml(), base + u"/CIOT_XML/"_s);
     EXPECT_TRUE(QFileInfo(base + u"/CIOT_XML"_s).isDir());
 }

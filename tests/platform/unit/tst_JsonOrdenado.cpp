@@ -10,27 +10,32 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct CasoNumero { const char *nome; double valor; QString texto; };
-class JsonNumero : public ::testing::TestWithParam<CasoNumero> {};
+struct CasoNumero
+{
+    const char *nome;
+    double valor;
+    QString texto;
+};
+class JsonNumero : public ::testing::TestWithParam<CasoNumero>
+{ };
 
 TEST_P(JsonNumero, QuinzeDigitosPontoSemExpoente)
 {
     EXPECT_EQ(NumeroJson(GetParam().valor), GetParam().texto);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, JsonNumero, ::testing::Values(
-    CasoNumero{"inteiro", 1500.0, u"1500"_s},
-    CasoNumero{"meio", 12.5, u"12.5"_s},
-    CasoNumero{"zero", 0.0, u"0"_s},
-    CasoNumero{"negativo", -46.6388, u"-46.6388"_s},
-    CasoNumero{"binario_inexato", 0.1 + 0.2, u"0.3"_s},
-    CasoNumero{"quinze_digitos", 123456789.123456789, u"123456789.123457"_s},
-    CasoNumero{"grande", 1e20, u"100000000000000000000"_s},
-    CasoNumero{"grande_arredondado", 123456789012345678.0, u"123456789012346000"_s},
-    CasoNumero{"pequeno", 1e-7, u"0.0000001"_s},
-    CasoNumero{"pequeno_negativo", -0.000012345, u"-0.000012345"_s},
-    CasoNumero{"infinito", std::numeric_limits<double>::infinity(), u"null"_s},
-    CasoNumero{"nan", std::numeric_limits<double>::quiet_NaN(), u"null"_s}),
+INSTANTIATE_TEST_SUITE_P(
+    Casos, JsonNumero,
+    ::testing::Values(CasoNumero{"inteiro", 1500.0, u"1500"_s}, CasoNumero{"meio", 12.5, u"12.5"_s},
+                      CasoNumero{"zero", 0.0, u"0"_s}, CasoNumero{"negativo", -46.6388, u"-46.6388"_s},
+                      CasoNumero{"binario_inexato", 0.1 + 0.2, u"0.3"_s},
+                      CasoNumero{"quinze_digitos", 123456789.123456789, u"123456789.123457"_s},
+                      CasoNumero{"grande", 1e20, u"100000000000000000000"_s},
+                      CasoNumero{"grande_arredondado", 123456789012345678.0, u"123456789012346000"_s},
+                      CasoNumero{"pequeno", 1e-7, u"0.0000001"_s},
+                      CasoNumero{"pequeno_negativo", -0.000012345, u"-0.000012345"_s},
+                      CasoNumero{"infinito", std::numeric_limits<double>::infinity(), u"null"_s},
+                      CasoNumero{"nan", std::numeric_limits<double>::quiet_NaN(), u"null"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(JsonOrdenado, ParesNaOrdemEscritaSemBrancos)
@@ -40,10 +45,15 @@ TEST(JsonOrdenado, ParesNaOrdemEscritaSemBrancos)
     TJsonArray lista;
     lista.Add(u"x"_s).Add(qint64(9007199254740993)).Add(false);
     TJsonObjeto o;
-    o.Add(u"Zeta"_s, u"1"_s).Add(u"Alfa"_s, 2.5).Add(u"Obj"_s, interno).Add(u"Lista"_s, lista).Add(u"Vazio"_s, TJsonArray())
+    o.Add(u"Zeta"_s, u"1"_s)
+        .Add(u"Alfa"_s, 2.5)
+        .Add(u"Obj"_s, interno)
+        .Add(u"Lista"_s, lista)
+        .Add(u"Vazio"_s, TJsonArray())
         .Add(u"Sim"_s, true);
-    EXPECT_EQ(o.ToJson(),
-              uR"({"Zeta":"1","Alfa":2.5,"Obj":{"z":1,"a":null},"Lista":["x",9007199254740993,false],"Vazio":[],"Sim":true})"_s);
+    EXPECT_EQ(
+        o.ToJson(),
+        uR"({"Zeta":"1","Alfa":2.5,"Obj":{"z":1,"a":null},"Lista":["x",9007199254740993,false],"Vazio":[],"Sim":true})"_s);
 }
 
 TEST(JsonOrdenado, EscapaAspasBarraControleENaoAscii)
