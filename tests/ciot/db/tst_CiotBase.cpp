@@ -265,6 +265,25 @@ TEST_F(CiotBase, TresTrechosSubstituemOsAnteriores)
     EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 3);
 }
 
+TEST_F(CiotBase, ReenvioSemCidadeOuCargaApagaOsValoresDaTentativaAnterior)
+{
+    TProvedorTeste p(0);
+    TCiotDadosViagem d = Dados(70);
+    d.CodCidadeOrigem = Cidade(3550308);
+    d.LatOrigem = -23.5;
+    p.GravarResultado(d, Resposta(false), TqxCiotBase::opGeracao, {});
+    const int ciot = p.UltimoCodCiot();
+    d.CodCiotReenvio = ciot;
+    d.CodCidadeOrigem = 0;
+    d.LatOrigem = 0;
+    d.PesoCargaKg = 0;
+    p.GravarResultado(d, Resposta(true, u"1"_s), TqxCiotBase::opGeracao, {});
+    ASSERT_EQ(p.UltimoCodCiot(), ciot);
+    EXPECT_EQ(Valor(u"SELECT coalesce(codcidade_origem::text, 'NULL') || '|' || coalesce(lat_origem::text, 'NULL')"
+                    u" || '|' || coalesce(peso_carga_kg::text, 'NULL') FROM ciot"_s),
+              u"NULL|NULL|NULL"_s);
+}
+
 TEST_F(CiotBase, AtualizarPorNumero)
 {
     TProvedorTeste p(0);
