@@ -90,6 +90,25 @@ void AplicaSucesso(TCiot &ciot, const TCiotResultado &resultado, int codigo, con
     default: break;
     }
 }
+// The cities and coordinates of the trip, and for a generation or retification its cargo.
+void AplicaViagem(TCiot &ciot, const TCiotDadosViagem &dados, bool comCarga)
+{
+    ciot.Codcidade_origem = ChaveOuNulo(dados.CodCidadeOrigem);
+    ciot.Codcidade_destino = ChaveOuNulo(dados.CodCidadeDestino);
+    ciot.Lat_origem = CoordenadaOuNula(dados.LatOrigem);
+    ciot.Lon_origem = CoordenadaOuNula(dados.LonOrigem);
+    ciot.Lat_destino = CoordenadaOuNula(dados.LatDestino);
+    ciot.Lon_destino = CoordenadaOuNula(dados.LonDestino);
+    if (!comCarga)
+        return;
+    ciot.Tipo_operacao = ChaveOuNulo(dados.TipoOperacao);
+    ciot.Codigo_natureza_carga = dados.CodNaturezaCarga.trimmed();
+    ciot.Codigo_tipo_carga = ChaveOuNulo(dados.CodTipoCarga);
+    ciot.Peso_carga_kg = PositivoOuNulo(dados.PesoCargaKg);
+    ciot.Valor_frete = PositivoOuNulo(dados.ValorFrete);
+    ciot.Valor_adiantamento = PositivoOuNulo(dados.ValorAdiantamento);
+    ciot.Valor_pedagio = PositivoOuNulo(dados.ValorPedagio);
+}
 } // namespace
 
 TqxCiotBase::TqxCiotBase(qint32 empresaId)
@@ -151,6 +170,11 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
     if (!ciot)
         ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao, Dados.CodCiotReenvio);
     AplicaRota(*ciot);
+    // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
+    // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
+    const QString anterior = ciot->Status.trimmed();
+    const bool gravaViagem =
+        Resultado.Sucesso || ciot->Codciot <= 0 || Iguais(anterior, kPendente) || Iguais(anterior, u"Erro"_s);
 
     if (Resultado.Sucesso) {
         if (codigo == opGeracao)
@@ -165,28 +189,15 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
     ciot->Mensagem_retorno = Resultado.Mensagem;
     ciot->Request_payload = Resultado.RawRequest;
     ciot->Response_payload = Resultado.RawResponse;
-    ciot->Codcidade_origem = ChaveOuNulo(Dados.CodCidadeOrigem);
-    ciot->Codcidade_destino = ChaveOuNulo(Dados.CodCidadeDestino);
-    ciot->Lat_origem = CoordenadaOuNula(Dados.LatOrigem);
-    ciot->Lon_origem = CoordenadaOuNula(Dados.LonOrigem);
-    ciot->Lat_destino = CoordenadaOuNula(Dados.LatDestino);
-    ciot->Lon_destino = CoordenadaOuNula(Dados.LonDestino);
-    const bool comCarga = codigo == opGeracao || codigo == opRetificacao;
-    if (comCarga) {
-        ciot->Tipo_operacao = ChaveOuNulo(Dados.TipoOperacao);
-        ciot->Codigo_natureza_carga = Dados.CodNaturezaCarga.trimmed();
-        ciot->Codigo_tipo_carga = ChaveOuNulo(Dados.CodTipoCarga);
-        ciot->Peso_carga_kg = PositivoOuNulo(Dados.PesoCargaKg);
-        ciot->Valor_frete = PositivoOuNulo(Dados.ValorFrete);
-        ciot->Valor_adiantamento = PositivoOuNulo(Dados.ValorAdiantamento);
-        ciot->Valor_pedagio = PositivoOuNulo(Dados.ValorPedagio);
-    }
+    if (gravaViagem)
+        AplicaViagem(*ciot, Dados, codigo == opGeracao || codigo == opRetificacao);
     ciot->Dataalteracao = agora;
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
     m_ultimoCodCiot = ciot->Codciot;
 
-    if (comCarga && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
+    const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
+    if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
 }
 

@@ -184,6 +184,28 @@ TEST_F(CiotBase, FalhaNovaViraErroFalhaSobreGeradoMantemStatus)
     EXPECT_EQ(lido->Numero_ciot, u"999988887777"_s);
 }
 
+TEST_F(CiotBase, RetificacaoRecusadaMantemOsDadosDaViagemAceita)
+{
+    TProvedorTeste p(0);
+    TCiotDadosViagem d = Dados(80);
+    d.OrigensDestinos = {Trecho(10), Trecho(20)};
+    p.GravarResultado(d, Resposta(true, u"123456789012"_s), TqxCiotBase::opGeracao, {});
+    const int ciot = p.UltimoCodCiot();
+    d.PesoCargaKg = 5;
+    d.CodCidadeOrigem = Cidade(3550308);
+    d.OrigensDestinos = {Trecho(99)};
+    p.GravarResultado(d, Resposta(false, {}, u"recusada"_s), TqxCiotBase::opRetificacao, {}, u"123456789012"_s);
+    ASSERT_EQ(p.UltimoCodCiot(), ciot);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || peso_carga_kg || '|' || coalesce(codcidade_origem::text, 'NULL') || '|'"
+                    u" || mensagem_retorno FROM ciot"_s),
+              u"Gerado|1000|NULL|recusada"_s);
+    EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 2);
+
+    p.GravarResultado(d, Resposta(true, {}), TqxCiotBase::opRetificacao, {}, u"123456789012"_s);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || peso_carga_kg FROM ciot"_s), u"Retificado|5"_s);
+    EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 1);
+}
+
 TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
 {
     // Two rows of the manifest: the closed one is the current row, the other holds the number.
