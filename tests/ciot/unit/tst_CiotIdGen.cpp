@@ -119,13 +119,13 @@ TEST_F(CiotIdGen, DocumentoSoComOnzeOuQuatorzeDigitos)
     Geracao g = Gera(u"Producao"_s, u"123.456.789-09"_s);
     EXPECT_TRUE(g.ok);
     EXPECT_EQ(g.id, u"IDPROD12345678909"_s);
+    QFile::remove(m_pasta + u"/chamada.txt"_s);
     g = Gera(u"Producao"_s, u"1122233300018"_s);
     EXPECT_FALSE(g.ok);
     EXPECT_EQ(g.erro,
               u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"1122233300018\" (precisa de 11 ou 14 digitos)."_s);
-    QFile::remove(m_pasta + u"/chamada.txt"_s);
     EXPECT_FALSE(Gera(u"Producao"_s, QString()).ok);
-    EXPECT_TRUE(Chamada().isEmpty()); // refused before the bridge ran
+    EXPECT_TRUE(Chamada().isEmpty()); // both refused before the bridge ran
 }
 
 struct CasoResposta
