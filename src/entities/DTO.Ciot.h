@@ -38,7 +38,8 @@
     P(Valor_adiantamento, NullableDouble, Campo(u"valor_adiantamento"_s, u"valor_adiantamento"_s)) \
     P(Valor_pedagio, NullableDouble, Campo(u"valor_pedagio"_s, u"valor_pedagio"_s)) \
     P(Datacadastro, NullableDateTime, Campo(u"datacadastro"_s, u"datacadastro"_s)) \
-    P(Dataalteracao, NullableDateTime, Campo(u"dataalteracao"_s, u"dataalteracao"_s))
+    P(Dataalteracao, NullableDateTime, Campo(u"dataalteracao"_s, u"dataalteracao"_s)) \
+    P(Cnpjcpf_contratante, String, Campo(u"cnpjcpf_contratante"_s, u"cnpjcpf_contratante"_s), FormatField(14, 0))
 
 class TCiot : public TqxEntidade
 {

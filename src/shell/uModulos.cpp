@@ -20,6 +20,20 @@ QHash<TRotinaModulo, TRotina> &Rotinas()
     return rotinas;
 }
 
+QHash<TRotinaDocumento, TRotinaDoc> &RotinasDocumento()
+{
+    static QHash<TRotinaDocumento, TRotinaDoc> rotinas;
+    return rotinas;
+}
+
+QString NomeRotinaDocumento(TRotinaDocumento rotina)
+{
+    switch (rotina) {
+    case TRotinaDocumento::ListaCiotDocumento: return u"TmCIOT.ChamaListaPorDocumento"_s;
+    }
+    return QString();
+}
+
 TSalvaLayout g_salvaLayout;
 TCarregaLayout g_carregaLayout;
 
@@ -142,9 +156,40 @@ void ExecutaRotina(TRotinaModulo rotina, bool avisaIndisponivel)
     }
 }
 
+void RegistraRotinaDocumento(TRotinaDocumento rotina, TRotinaDoc executa)
+{
+    if (executa)
+        RotinasDocumento().insert(rotina, std::move(executa));
+    else
+        RotinasDocumento().remove(rotina);
+}
+
+bool RotinaDocumentoDisponivel(TRotinaDocumento rotina)
+{
+    return RotinasDocumento().contains(rotina);
+}
+
+void ExecutaRotinaDocumento(TRotinaDocumento rotina, const QString &tipoDocumento, qint32 codDocumento,
+                            bool avisaIndisponivel)
+{
+    const auto it = RotinasDocumento().constFind(rotina);
+    if (it == RotinasDocumento().cend()) {
+        if (avisaIndisponivel)
+            ExibeAlerta(u"Esta função não está disponível nesta instalação."_s, TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    const TRotinaDoc executa = *it;
+    try {
+        executa(tipoDocumento, codDocumento);
+    } catch (...) {
+        GravaLogErro(u"Principal"_s, QString(), NomeRotinaDocumento(rotina), MensagemExcecao(std::current_exception()), true, false);
+    }
+}
+
 void LimpaRotinas()
 {
     Rotinas().clear();
+    RotinasDocumento().clear();
 }
 
 void ChamaRotinaModulo(const QString &modulo, const QString &tabela, const QString &funcao,

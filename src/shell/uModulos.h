@@ -48,10 +48,23 @@ QString NomeRotina(TRotinaModulo rotina);
 // they never reach the caller. CopiaSeguranca passes its exceptions on.
 void ExecutaRotina(TRotinaModulo rotina, bool avisaIndisponivel = false);
 
+// Routines of a module that act on one fiscal document (its type, "MDFe", and its code), called
+// from screens below the module's layer; registered and run like the entries above.
+enum class TRotinaDocumento {
+    ListaCiotDocumento,         // TmCIOT.ChamaListaPorDocumento
+};
+using TRotinaDoc = std::function<void(const QString &tipoDocumento, qint32 codDocumento)>;
+void RegistraRotinaDocumento(TRotinaDocumento rotina, TRotinaDoc executa);
+bool RotinaDocumentoDisponivel(TRotinaDocumento rotina);
+// A disabled entry does nothing (with `avisaIndisponivel` it says so first). Exceptions are
+// logged under the routine's name and shown; they never reach the caller.
+void ExecutaRotinaDocumento(TRotinaDocumento rotina, const QString &tipoDocumento, qint32 codDocumento,
+                            bool avisaIndisponivel = false);
+
 // The message of a caught exception, in the user's words.
 QString MensagemExcecao(const std::exception_ptr &erro);
 
-// Disables every entry (tests).
+// Disables every entry, those of documents included (tests).
 void LimpaRotinas();
 
 // The shape every module routine shares: runs `corpo`, and when it throws writes the message

@@ -20,7 +20,8 @@ using CurlListaPtr = std::unique_ptr<curl_slist, LivreCurl>;
 // cannot make one.
 CurlPtr NovoCurl();
 
-// The server is always verified, with TLS `versaoMinima` (a CURL_SSLVERSION_ value) or later,
+// The server is always verified, with TLS `versaoMinima` (a CURL_SSLVERSION_ value, with a
+// CURL_SSLVERSION_MAX_ one or-ed in for an upper bound) or later,
 // against the system roots, or against the PEM file arquivoCA alone when one is given.
 // Returns the first option libcurl refused, or CURLE_OK.
 CURLcode VerificaServidorCurl(CURL *c, const QString &arquivoCA, long versaoMinima);

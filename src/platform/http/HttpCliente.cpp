@@ -18,8 +18,14 @@ size_t RecebeCabecalho(char *dados, size_t tamanho, size_t n, void *destino)
     if (doisPontos > 0)
         static_cast<THttpResposta *>(destino)->Cabecalhos.append(
             {linha.left(doisPontos).trimmed(), linha.mid(doisPontos + 1).trimmed()});
-    else if (linha.startsWith("HTTP/"))
-        static_cast<THttpResposta *>(destino)->Cabecalhos.clear();   // a new response begins
+    else if (linha.startsWith("HTTP/")) {
+        // A new response begins: "HTTP/1.1 404 Not Found".
+        auto *resposta = static_cast<THttpResposta *>(destino);
+        resposta->Cabecalhos.clear();
+        const qsizetype espaco = linha.indexOf(' ');
+        const qsizetype segundo = espaco < 0 ? -1 : linha.indexOf(' ', espaco + 1);
+        resposta->TextoStatus = segundo < 0 ? QString() : QString::fromUtf8(linha.mid(segundo + 1).trimmed());
+    }
     return tamanho * n;
 }
 
@@ -55,10 +61,17 @@ void Define(CURL *c, CURLoption opcao, const QByteArray &valor)
     curl_easy_setopt(c, opcao, valor.constData());
 }
 
+long VersaoTls(const THttpConfig &config)
+{
+    long versao = config.VersaoMinima == TVersaoTLS::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
+    if (config.VersaoMaxima)
+        versao |= *config.VersaoMaxima == TVersaoTLS::TLSv1_3 ? CURL_SSLVERSION_MAX_TLSv1_3 : CURL_SSLVERSION_MAX_TLSv1_2;
+    return versao;
+}
+
 void ConfigurarTls(CURL *c, const THttpConfig &config)
 {
-    VerificaServidorCurl(c, config.ArquivoCA,
-                         config.VersaoMinima == TVersaoTLS::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
+    VerificaServidorCurl(c, config.ArquivoCA, VersaoTls(config));
     if (!config.CertificadoClientePem.isEmpty()) {
         curl_blob cert{const_cast<char *>(config.CertificadoClientePem.constData()),
                        size_t(config.CertificadoClientePem.size()), CURL_BLOB_COPY};
@@ -110,6 +123,10 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
     curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
     if (config.TimeOutMs > 0)
         curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, long(config.TimeOutMs));
+    if (config.TimeOutConexaoMs > 0)
+        curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, long(config.TimeOutConexaoMs));
+    if (config.Http11)
+        curl_easy_setopt(c.get(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     if (config.MaxRedirecionamentos > 0) {
         // The next address is verified like the first, and never leaves HTTPS.
         curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A failed HTTP exchange. CodigoInterno carries the network error number the callers know
 // from the original platform: 10060 time-out, 10061 refused, 10054 reset, 11001 unknown
@@ -33,12 +34,15 @@ enum class TVersaoTLS { TLSv1_2, TLSv1_3 };
 struct THttpConfig
 {
     int TimeOutMs = 5000;              // whole exchange; 0 = libcurl's default
+    int TimeOutConexaoMs = 0;          // connecting (TCP and TLS); 0 = libcurl's default
     QString ProxyHost;                 // empty: no proxy
     QString ProxyPort;
     QString ProxyUser;
     QString ProxyPass;
     QString ArquivoCA;                 // PEM file of trusted CAs
     TVersaoTLS VersaoMinima = TVersaoTLS::TLSv1_2;
+    std::optional<TVersaoTLS> VersaoMaxima;   // none: the newest the library knows
+    bool Http11 = false;               // HTTP/1.1 only (no HTTP/2), so the status text comes too
     int MaxRedirecionamentos = 0;      // redirects followed, each to an HTTPS address only
     QByteArray CertificadoClientePem;  // client certificate (and chain), from memory
     QByteArray ChaveClientePem;        // its unencrypted private key, from memory
@@ -49,7 +53,8 @@ struct THttpConfig
 struct THttpResposta
 {
     int Status = 0;
-    QByteArray Corpo;
+    QString TextoStatus;               // the reason phrase of the status line ("Not Found")
+    QByteArray Corpo;                  // the body, whatever the status
     QList<QPair<QByteArray, QByteArray>> Cabecalhos;
 };
 

@@ -3,6 +3,8 @@
 #include "BancoAtualizado.h"
 
 #include "DTO.Ciot.h"
+#include "DTO.CiotConfiguracao.h"
+#include "DTO.CiotOrigemDestino.h"
 #include "DTO.Cidade.h"
 #include "DTO.Configuracao2.h"
 #include "DTO.Mdfe.h"
@@ -51,7 +53,8 @@ std::vector<const TqxClasse *> EntidadesDeTabela()
             &TMdfeMunDescarga::ClasseEstatica(), &TMdfeUfPercurso::ClasseEstatica(), &TMdfeNfe::ClasseEstatica(),
             &TMdfeCte::ClasseEstatica(), &TMdfeAutXml::ClasseEstatica(), &TMdfePedagio::ClasseEstatica(),
             &TMdfeInfPag::ClasseEstatica(), &TMdfeComp::ClasseEstatica(), &TMdfeInfPrazo::ClasseEstatica(),
-            &TCiot::ClasseEstatica(), &TCidade::ClasseEstatica(), &TModeloSerie::ClasseEstatica(),
+            &TCiot::ClasseEstatica(), &TCiotConfiguracao::ClasseEstatica(), &TCiotOrigemDestino::ClasseEstatica(),
+            &TCidade::ClasseEstatica(), &TModeloSerie::ClasseEstatica(),
             &TNfe::ClasseEstatica(), &TPrograma::ClasseEstatica(), &TConfiguracao2::ClasseEstatica()};
 }
 

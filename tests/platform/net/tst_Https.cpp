@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <openssl/ssl.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -115,4 +117,29 @@ TEST(Https, ProxyInexistenteFalhaSemFalarComOServidor)
     config.TimeOutMs = 2000;
     EXPECT_THROW(HttpRequisicao("POST", servidor.Url(), "x", {}, config), EHttpException);
     EXPECT_TRUE(servidor.Requisicoes().isEmpty());
+}
+
+TEST(Https, TextoDoStatusCorpoEmQualquerStatusEFaixaTls)
+{
+    TServidorSoapFalso servidor;
+    TRespostaFalsa r = TRespostaFalsa::Soap("<erro/>", 422);
+    r.TextoStatus = "Unprocessable Entity";
+    servidor.Enfileirar(r);
+    THttpConfig config;
+    config.ArquivoCA = Pki().ArquivoCA;
+    config.Http11 = true;
+    config.TimeOutConexaoMs = 2000;
+    const THttpResposta resposta = HttpRequisicao("POST", servidor.Url(), "x", {}, config, false);
+    EXPECT_EQ(resposta.Status, 422);
+    EXPECT_EQ(resposta.TextoStatus, u"Unprocessable Entity"_s);
+    EXPECT_TRUE(resposta.Corpo.contains("<erro/>"));
+
+    // A server that speaks only TLS 1.3 is refused by a client that stops at TLS 1.2.
+    TServidorSoapFalso novo({.VersaoTlsMinima = TLS1_3_VERSION});
+    config.VersaoMaxima = TVersaoTLS::TLSv1_2;
+    EXPECT_EQ(mensagemDe<EHttpException>([&] { HttpRequisicao("POST", novo.Url(), "x", {}, config); })
+                  .startsWith(u"Falha na conexão segura (TLS)"_s),
+              true);
+    config.VersaoMaxima = TVersaoTLS::TLSv1_3;
+    EXPECT_EQ(HttpRequisicao("POST", novo.Url(), "x", {}, config).Status, 200);
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "qxCiotBase.h"
+#include "qxCiotTipos.h"
+
+#include <functional>
+#include <memory>
+
+class TCiotConfiguracao;
+
+// Makes the provider of one route for a company. The provider layers register theirs at
+// start-up (tests register stand-ins). Main thread only.
+using TFabricaProvedorCiot = std::function<std::unique_ptr<TqxCiotBase>(qint32 empresaId)>;
+// Replaces the factory of the route; an empty one removes it.
+void RegistraProvedorCiot(TCiotRota rota, TFabricaProvedorCiot fabrica);
+
+// The route of a configuration: its Rota when one is loaded and not blank, else "IPEF",
+// through StrToCiotRota.
+TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
+
+// The one object screens and module routines use for every CIOT operation. It reads the
+// configuration when created, chooses the route and creates that route's provider; each
+// operation resets the result and is handed to the provider unchanged. Creation throws when
+// the configuration cannot be read or the route has no provider ("Rota de CIOT ... não
+// disponível"); the operations let through what the provider throws.
+class TqxCiot
+{
+public:
+    explicit TqxCiot(qint32 EmpresaID);
+    ~TqxCiot();
+    TqxCiot(const TqxCiot &) = delete;
+    TqxCiot &operator=(const TqxCiot &) = delete;
+
+    bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado);
+    bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado);
+    bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado);
+    bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado);
+    // The key of the ciot row the provider's last generation or retification wrote; 0 when none.
+    qint32 UltimoCodCiot() const;
+
+    TCiotRota RotaEscolhida() const { return m_rotaEscolhida; }
+
+private:
+    qint32 m_empresaId = 0;
+    std::unique_ptr<TqxCiotBase> m_impl;
+    TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
+};

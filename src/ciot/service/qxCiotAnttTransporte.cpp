@@ -1,0 +1,157 @@
+#include "qxCiotAnttTransporte.h"
+
+#include "qxCiotPaths.h"
+
+#include "DTO.CiotConfiguracao.h"
+#include "dbDMListaBancos.h"
+#include "http/HttpCliente.h"
+#include "ini/IniFile.h"
+#include "ssl/RepositorioCertificados.h"
+#include "util/Relogio.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString TextoFalha(int status, const QString &url, const QString &textoStatus)
+{
+    if (status == 401 || status == 403)
+        return u"HTTP %1 em %2 - certificado mTLS ausente, expirado ou rejeitado pela ANTT.\r\nVerifique:\r\n"
+               u" - Cert ICP-Brasil A1/A3 instalado no Windows Cert Store (Pessoal).\r\n"
+               u" - RNTRC do CNPJ esta ATIVO (consulte no portal ANTT).\r\n"
+               u" - Numero de serie do cert configurado em ciot_configuracao bate com o instalado."_s.arg(status)
+                   .arg(url);
+    if (status == 404)
+        return u"HTTP 404 em "_s + url
+            + u"\r\nCausas possiveis:\r\n"
+              u" - URL do servico incorreta (verifique se a rota e o ambiente estao certos).\r\n"
+              u" - Ambiente de homologacao indisponivel.\r\n"
+              u" - Endpoint customizado divergente (campo url_customizada da config)."_s;
+    if (status >= 500 && status <= 599)
+        return u"HTTP %1 (erro do servidor ANTT): %2"_s.arg(status).arg(textoStatus);
+    return u"HTTP %1 em %2: %3"_s.arg(status).arg(url, textoStatus);
+}
+} // namespace
+
+TEnderecosAgenciaCiot LerEnderecosAgenciaCiot()
+{
+    TEnderecosAgenciaCiot e;
+    IniFile ini;
+    try {
+        ini = IniFile(CaminhoArquivoConfiguracao());
+    } catch (const Exception &) {
+        // An unreadable file gives the defaults, as a missing one does.
+    }
+    const QString s = u"CIOT"_s;
+    e.Producao = ini.ReadString(s, u"UrlProducao"_s, u"https://producao.agencia-ciot.invalid/pefServices"_s).trimmed();
+    e.Homologacao =
+        ini.ReadString(s, u"UrlHomologacao"_s, u"https://homologacao.agencia-ciot.invalid/pefServices"_s).trimmed();
+    e.ArquivoCA = ini.ReadString(s, u"ArquivoCA"_s).trimmed();
+    return e;
+}
+
+TqxCiotAnttTransporte::TqxCiotAnttTransporte(const TCiotConfiguracao *config)
+    : Enderecos(LerEnderecosAgenciaCiot()), m_config(config)
+{ }
+
+QString TqxCiotAnttTransporte::UrlBase() const
+{
+    if (m_config && !m_config->Url_customizada.trimmed().isEmpty())
+        return m_config->Url_customizada;
+    if (m_config && m_config->Ambiente.compare(u"Producao"_s, Qt::CaseInsensitive) == 0)
+        return Enderecos.Producao;
+    return Enderecos.Homologacao;
+}
+
+QString TqxCiotAnttTransporte::UrlOperacao(const QString &operacao) const
+{
+    QString base = UrlBase();
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    return base + u"api/"_s + operacao;
+}
+
+std::unique_ptr<TCertificado> TqxCiotAnttTransporte::SelecionarCertificado() const
+{
+    if (!m_config)
+        return nullptr;
+    const QString serie = TRepositorioCertificados::NormalizarSerie(m_config->Certificado_numserie);
+    if (serie.isEmpty())
+        return nullptr;
+    return TRepositorioCertificados(PastaCertificados).Localizar(serie);
+}
+
+bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta,
+                                       int &status, QString &erro) const
+{
+    resposta.clear();
+    erro.clear();
+    status = 0;
+    const QString url = UrlOperacao(operacao);
+    try {
+        // The client certificate and the body go to HTTPS addresses only.
+        if (!url.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive))
+            throw Exception(u"o endereço do serviço não usa HTTPS."_s);
+        THttpConfig config;
+        config.TimeOutMs = TimeOutMs;
+        config.TimeOutConexaoMs = TimeOutConexaoMs;
+        config.VersaoMinima = TVersaoTLS::TLSv1_2;
+        config.VersaoMaxima = TVersaoTLS::TLSv1_3;
+        config.Http11 = true;
+        config.ArquivoCA = Enderecos.ArquivoCA;
+        if (const std::unique_ptr<TCertificado> cert = SelecionarCertificado()) {
+            config.CertificadoClientePem = cert->CertificadoPem();
+            config.ChaveClientePem = cert->ChavePrivadaPem();
+        }
+        const THttpResposta r = HttpRequisicao(
+            "POST", url, corpo.ToJson().toUtf8(),
+            {{"Content-Type", "application/json"}, {"Accept-Charset", "utf-8"}, {"User-Agent", "Pandrivel-CIOT/1.0"}},
+            config, false);
+        status = r.Status;
+        resposta = QString::fromUtf8(r.Corpo);
+        if (status >= 200 && status <= 299)
+            return true;
+        erro = TextoFalha(status, url, r.TextoStatus);
+        return false;
+    } catch (const std::exception &e) {
+        const auto *nosso = dynamic_cast<const Exception *>(&e);
+        erro = u"Erro HTTP em %1: %2"_s.arg(url, nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
+        resposta.clear();
+        status = 0;
+        return false;
+    }
+}
+
+QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &texto) const
+{
+    try {
+        const QString pasta = PastaCiotLog();
+        if (!QFileInfo(pasta).isDir())
+            return {};
+        const QString raiz = pasta + u"CIOT_"_s + tag + u'_' + AgoraLocal().toString(u"yyyyMMdd_HHmmss_zzz"_s);
+        QString nome = raiz + u".json"_s;
+        // A second log in the same millisecond gets a suffix instead of replacing the first.
+        for (int n = 2; QFileInfo::exists(nome); ++n)
+            nome = raiz + u'_' + QString::number(n) + u".json"_s;
+        QSaveFile arquivo(nome);
+        const QByteArray bytes = MascararSegredosJson(texto).toUtf8();
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
+            return {};
+        return nome;
+    } catch (...) {
+        return {};
+    }
+}
+
+QString MascararSegredosJson(const QString &texto)
+{
+    static const QRegularExpression chave(uR"(("(?:[^"\\]|\\.)*(?:senha|token|password|secret)(?:[^"\\]|\\.)*"\s*:\s*))"
+                                          uR"(("(?:[^"\\]|\\.)*"|-?[0-9][^,}\]\s]*|true|false))"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString saida = texto;
+    return saida.replace(chave, u"\\1\"***\""_s);
+}

@@ -1,0 +1,244 @@
+#include "qxCiotBase.h"
+
+#include "Controller.Ciot.h"
+#include "Controller.CiotConfiguracao.h"
+#include "Controller.CiotOrigemDestino.h"
+#include "Controller.EmitenteDFe.h"
+#include "qxRTTIHelper.h"
+#include "util/Relogio.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kPendente = u"Pendente"_s;
+
+bool Iguais(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString Digitos(const QString &texto)
+{
+    QString digitos;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    }
+    return digitos;
+}
+
+NullableInteger ChaveOuNulo(qint32 valor)
+{
+    return valor > 0 ? NullableInteger(valor) : NullableInteger();
+}
+
+NullableDouble PositivoOuNulo(double valor)
+{
+    return valor > 0 ? NullableDouble(valor) : NullableDouble();
+}
+
+NullableDouble CoordenadaOuNula(double valor)
+{
+    return valor != 0.0 ? NullableDouble(valor) : NullableDouble();
+}
+
+// Texts longer than their columns are cut, so a long service message never fails the save.
+void CortaTextos(TCiot &ciot)
+{
+    for (const TqxPropriedade *p : ciot.Classe().Propriedades()) {
+        const int tamanho = GetMaxSize(*p);
+        if (p->TipoValor() != TTipoValor::String || tamanho <= 0)
+            continue;
+        const QString texto = p->GetValue(ciot).ToString();
+        if (texto.size() > tamanho)
+            p->SetValue(ciot, TVariant(texto.left(tamanho)));
+    }
+}
+
+// The status and date of an accepted operation; a generation and a retification also take
+// the number and protocol (a retification and AtualizarPorNumero only when not blank).
+void AplicaSucesso(TCiot &ciot, const TCiotResultado &resultado, int codigo, const QString &justificativa,
+                   TDateTime agora, bool numeroSempre)
+{
+    const auto copiaNumero = [&] {
+        if (numeroSempre || !resultado.Numero.trimmed().isEmpty())
+            ciot.Numero_ciot = resultado.Numero;
+        if (numeroSempre || !resultado.Protocolo.trimmed().isEmpty())
+            ciot.Protocolo = resultado.Protocolo;
+    };
+    switch (codigo) {
+    case TqxCiotBase::opGeracao:
+        copiaNumero();
+        ciot.Status = u"Gerado"_s;
+        ciot.Data_geracao = agora;
+        break;
+    case TqxCiotBase::opRetificacao:
+        numeroSempre = false;
+        copiaNumero();
+        ciot.Status = u"Retificado"_s;
+        ciot.Data_retificacao = agora;
+        break;
+    case TqxCiotBase::opCancelamento:
+        ciot.Status = u"Cancelado"_s;
+        ciot.Data_cancelamento = agora;
+        ciot.Justificativa = justificativa;
+        break;
+    case TqxCiotBase::opEncerramento:
+        ciot.Status = u"Encerrado"_s;
+        ciot.Data_encerramento = agora;
+        break;
+    default: break;
+    }
+}
+// The cities and coordinates of the trip, and for a generation or retification its cargo.
+void AplicaViagem(TCiot &ciot, const TCiotDadosViagem &dados, bool comCarga)
+{
+    ciot.Codcidade_origem = ChaveOuNulo(dados.CodCidadeOrigem);
+    ciot.Codcidade_destino = ChaveOuNulo(dados.CodCidadeDestino);
+    ciot.Lat_origem = CoordenadaOuNula(dados.LatOrigem);
+    ciot.Lon_origem = CoordenadaOuNula(dados.LonOrigem);
+    ciot.Lat_destino = CoordenadaOuNula(dados.LatDestino);
+    ciot.Lon_destino = CoordenadaOuNula(dados.LonDestino);
+    if (!comCarga)
+        return;
+    ciot.Tipo_operacao = ChaveOuNulo(dados.TipoOperacao);
+    ciot.Codigo_natureza_carga = dados.CodNaturezaCarga.trimmed();
+    ciot.Codigo_tipo_carga = ChaveOuNulo(dados.CodTipoCarga);
+    ciot.Peso_carga_kg = PositivoOuNulo(dados.PesoCargaKg);
+    ciot.Valor_frete = PositivoOuNulo(dados.ValorFrete);
+    ciot.Valor_adiantamento = PositivoOuNulo(dados.ValorAdiantamento);
+    ciot.Valor_pedagio = PositivoOuNulo(dados.ValorPedagio);
+}
+} // namespace
+
+TqxCiotBase::TqxCiotBase(qint32 empresaId)
+    : m_empresaId(empresaId), m_config(ControllerCiotConfiguracao::Obter(empresaId)),
+      m_emit(ControllerEmitenteDFe::Obter(empresaId))
+{ }
+
+TqxCiotBase::~TqxCiotBase() = default;
+
+std::unique_ptr<TCiot> TqxCiotBase::LocalizarOuCriarCiot(const QString &TipoDocumento, qint32 CodDocumento,
+                                                         bool usarAtual, qint32 CodCiot)
+{
+    std::unique_ptr<TCiot> ciot;
+    if (usarAtual) {
+        ciot = ControllerCiot::ObterAtualPorDocumento(TipoDocumento, CodDocumento);
+    } else if (CodCiot > 0) {
+        ciot = ControllerCiot::Obter(CodCiot);
+        const QString status = ciot ? ciot->Status.trimmed() : QString();
+        const bool reutilizavel = ciot && ciot->Codciot > 0 && Iguais(ciot->Tipo_documento, TipoDocumento)
+            && ciot->Cod_documento == CodDocumento && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente));
+        if (!reutilizavel)
+            ciot.reset();
+    }
+    if (!ciot) {
+        ciot = std::make_unique<TCiot>();
+        ciot->Empresa_id = m_empresaId;
+        ciot->Tipo_documento = TipoDocumento;
+        ciot->Cod_documento = CodDocumento;
+        ciot->Status = kPendente;
+    }
+    return ciot;
+}
+
+void TqxCiotBase::AplicaRota(TCiot &ciot) const
+{
+    if (m_config) {
+        ciot.Rota_usada = m_config->Rota;
+        const bool semIpef = Iguais(m_config->Rota, u"ANTT"_s) || Iguais(m_config->Ipef, u"Nenhum"_s);
+        ciot.Ipef_usada = semIpef ? QString() : m_config->Ipef;
+    }
+    // rota_usada may not be null: a row without a route of its own takes the default route.
+    if (ciot.Rota_usada.trimmed().isEmpty())
+        ciot.Rota_usada = u"IPEF"_s;
+}
+
+void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+                                  const QString &Justificativa, const QString &numeroCiot)
+{
+    const TDateTime agora = TDateTime::FromDateTime(AgoraLocal());
+    std::unique_ptr<TCiot> ciot;
+    if (codigo == opRetificacao) {
+        const QString numero = numeroCiot.trimmed().isEmpty() ? Resultado.Numero.trimmed() : numeroCiot.trimmed();
+        if (!numero.isEmpty()) {
+            ciot = ControllerCiot::ObterPorNumero(numero);
+            if (ciot && !(Iguais(ciot->Tipo_documento, Dados.TpDocumento) && ciot->Cod_documento == Dados.CodDocumento))
+                ciot.reset();
+        }
+    }
+    if (!ciot)
+        ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao, Dados.CodCiotReenvio);
+    AplicaRota(*ciot);
+    // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
+    // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
+    const QString anterior = ciot->Status.trimmed();
+    const bool gravaViagem =
+        Resultado.Sucesso || ciot->Codciot <= 0 || Iguais(anterior, kPendente) || Iguais(anterior, u"Erro"_s);
+
+    if (Resultado.Sucesso) {
+        if (codigo == opGeracao)
+            ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp;
+        AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, true);
+    } else if (ciot->Status == kPendente) {
+        ciot->Status = u"Erro"_s;
+    }
+    if (codigo == opGeracao)
+        ciot->Cnpjcpf_contratante = Digitos(Dados.CpfCnpjContratante);
+
+    ciot->Mensagem_retorno = Resultado.Mensagem;
+    ciot->Request_payload = Resultado.RawRequest;
+    ciot->Response_payload = Resultado.RawResponse;
+    if (gravaViagem)
+        AplicaViagem(*ciot, Dados, codigo == opGeracao || codigo == opRetificacao);
+    ciot->Dataalteracao = agora;
+    CortaTextos(*ciot);
+    ControllerCiot::Gravar(*ciot);
+    m_ultimoCodCiot = ciot->Codciot;
+
+    const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
+    if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
+        SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+}
+
+void TqxCiotBase::SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos)
+{
+    ControllerCiotOrigemDestino::ExcluirPorCiot(codCiot);
+    for (qsizetype i = 0; i < trechos.size(); ++i) {
+        const TCiotOrigemDestinoItem &item = trechos[i];
+        TCiotOrigemDestino trecho;
+        trecho.Codciot = codCiot;
+        trecho.Ordem = qint32(i + 1);
+        trecho.Cep_origem = item.CepOrigem.trimmed();
+        trecho.Cep_destino = item.CepDestino.trimmed();
+        trecho.Codcidade_origem = ChaveOuNulo(item.CodCidadeOrigem);
+        trecho.Codcidade_destino = ChaveOuNulo(item.CodCidadeDestino);
+        trecho.Lat_origem = CoordenadaOuNula(item.LatOrigem);
+        trecho.Lon_origem = CoordenadaOuNula(item.LonOrigem);
+        trecho.Lat_destino = CoordenadaOuNula(item.LatDestino);
+        trecho.Lon_destino = CoordenadaOuNula(item.LonDestino);
+        trecho.Distancia_km = item.DistanciaKm;
+        ControllerCiotOrigemDestino::Salvar(trecho);
+    }
+}
+
+void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
+                                     const QString &Justificativa)
+{
+    if (NumeroCiot.trimmed().isEmpty())
+        return;
+    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    if (!ciot)
+        return;
+    const TDateTime agora = TDateTime::FromDateTime(AgoraLocal());
+    ciot->Mensagem_retorno = Resultado.Mensagem;
+    if (Resultado.Sucesso) {
+        AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, false);
+        ciot->Request_payload = Resultado.RawRequest;
+        ciot->Response_payload = Resultado.RawResponse;
+    }
+    // A failed operation keeps the payloads of the one that gave the row its status.
+    ciot->Dataalteracao = agora;
+    CortaTextos(*ciot);
+    ControllerCiot::Gravar(*ciot);
+}

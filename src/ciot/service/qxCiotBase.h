@@ -1,0 +1,70 @@
+#pragma once
+
+#include "qxCiotTipos.h"
+
+#include "DTO.Ciot.h"
+#include "DTO.CiotConfiguracao.h"
+#include "DTO.EmitenteDFe.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// The abstract provider of CIOT operations. It loads the CIOT configuration and the issuing
+// company once, at creation, and owns the rules by which an operation's outcome reaches the
+// ciot and ciot_origemdestino tables. Database failures are thrown to the caller.
+class TqxCiotBase
+{
+public:
+    // Operation codes of the persistence routines.
+    enum TCodigoOperacao { opGeracao = 0, opRetificacao = 1, opCancelamento = 2, opEncerramento = 3 };
+
+    // Reads the configuration (none when the table is empty) and the issuing company.
+    explicit TqxCiotBase(qint32 empresaId);
+    virtual ~TqxCiotBase();
+    TqxCiotBase(const TqxCiotBase &) = delete;
+    TqxCiotBase &operator=(const TqxCiotBase &) = delete;
+
+    // Each returns true when the operation was accepted and fills the result.
+    virtual bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado) = 0;
+    virtual bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
+    virtual bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) = 0;
+    virtual bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
+    virtual bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
+
+    // The key of the last ciot row GravarResultado wrote; 0 until then.
+    qint32 UltimoCodCiot() const { return m_ultimoCodCiot; }
+    qint32 EmpresaID() const { return m_empresaId; }
+    // Borrowed. The configuration is null when the table is empty; the company is a blank
+    // entity when there is none.
+    const TCiotConfiguracao *Config() const { return m_config.get(); }
+    const TEmitenteDFe *Emit() const { return m_emit.get(); }
+
+protected:
+    // The row a result is written to: the document's current row (may be none) when
+    // usarAtual, else the row codCiot when it is of this document and in "Erro" or
+    // "Pendente"; otherwise a new unsaved row in "Pendente". The caller owns it.
+    std::unique_ptr<TCiot> LocalizarOuCriarCiot(const QString &TipoDocumento, qint32 CodDocumento, bool usarAtual,
+                                                qint32 CodCiot);
+    // The outcome of an operation carrying trip data (generation and retification). A
+    // retification writes to the row of its number (numeroCiot, else the result's Numero) when
+    // that row is of the same document, else to the document's current row.
+    void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+                         const QString &Justificativa, const QString &numeroCiot = {});
+    // Replaces the legs of a CIOT with the items, ordered from 1.
+    void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
+    // The outcome of an operation known only by the CIOT number (cancellation, closure);
+    // nothing for a blank number or one without a row. A failure writes the message only.
+    void AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
+                            const QString &Justificativa);
+
+private:
+    void AplicaRota(TCiot &ciot) const;
+
+    qint32 m_empresaId = 0;
+    std::unique_ptr<TCiotConfiguracao> m_config;
+    std::unique_ptr<TEmitenteDFe> m_emit;
+    qint32 m_ultimoCodCiot = 0;
+};

@@ -1,0 +1,167 @@
+#include "qxCiotIdGen.h"
+
+#include "qxCiotPaths.h"
+
+#include "proc/Processo.h"
+#include "util/TextoArquivo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kLimitePadraoMs = 30000;
+int g_limiteMs = kLimitePadraoMs;
+
+const QStringList &Dependencias()
+{
+    static const QStringList nomes{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
+                                   u"System.Buffers.dll"_s,
+                                   u"System.Memory.dll"_s,
+                                   u"System.Net.Http.Json.dll"_s,
+                                   u"System.Numerics.Vectors.dll"_s,
+                                   u"System.Runtime.CompilerServices.Unsafe.dll"_s,
+                                   u"System.Text.Encodings.Web.dll"_s,
+                                   u"System.Text.Json.dll"_s,
+                                   u"System.Threading.Tasks.Extensions.dll"_s};
+    return nomes;
+}
+
+const QString kBridge = u"/GeradorCIOTBridge.exe"_s;
+
+QString Digitos(const QString &texto)
+{
+    QString digitos;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    }
+    return digitos;
+}
+
+// Refused: anything but a regular file, and a file others could replace with their own code.
+QString MotivoRecusa(const QString &programa)
+{
+    const QFileInfo info(programa);
+    if (!info.isFile())
+        return u"%1 não é um arquivo comum."_s.arg(programa);
+    if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        return u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
+            programa);
+    return {};
+}
+} // namespace
+
+QString PastaGeradorCiot()
+{
+    return PastaAplicacao() + u"GeradorCIOT"_s;
+}
+
+TCiotIdGenStatus VerificarIdGen()
+{
+    TCiotIdGenStatus s;
+    s.PastaBase = PastaGeradorCiot();
+    s.BridgeOk = QFileInfo::exists(s.PastaBase + kBridge);
+    s.DllHmlOk = QFileInfo::exists(s.PastaBase + u"/hml/GeradorCIOTShared.dll"_s);
+    s.DllProdOk = QFileInfo::exists(s.PastaBase + u"/prod/GeradorCIOTShared.dll"_s);
+
+    QStringList linhas;
+    const QString item = u"- "_s + s.PastaBase;
+    if (!s.BridgeOk)
+        linhas << item + kBridge;
+    if (!s.DllHmlOk)
+        linhas << item + u"/hml/GeradorCIOTShared.dll  (homologacao)"_s;
+    if (!s.DllProdOk)
+        linhas << item + u"/prod/GeradorCIOTShared.dll  (producao)"_s;
+    s.DepsOk = true;
+    const QString deps = s.PastaBase + u"/deps"_s;
+    if (QFileInfo(deps).isDir()) {
+        for (const QString &nome : Dependencias()) {
+            if (!QFileInfo::exists(deps + u'/' + nome)) {
+                s.DepsOk = false;
+                linhas << item + u"/deps/"_s + nome;
+            }
+        }
+    } else {
+        s.DepsOk = false;
+        linhas << item + u"/deps/  (pasta inteira: 9 DLLs auxiliares)"_s;
+    }
+    s.Faltando = linhas.join(u"\r\n"_s).trimmed();
+    return s;
+}
+
+bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2, QString &saida,
+                        QString &erros, int &codigoSaida)
+{
+    saida.clear();
+    erros.clear();
+    codigoSaida = 0;
+    const QString recusa = MotivoRecusa(programa);
+    if (!recusa.isEmpty()) {
+        erros = recusa;
+        return false;
+    }
+    TOpcoesProcesso opcoes;
+    opcoes.pastaTrabalho = QFileInfo(programa).absolutePath() + u'/';
+    opcoes.tempoLimiteMs = g_limiteMs;
+    const TResultadoProcesso r = ExecutaProcesso(programa, {argumento1, argumento2}, opcoes);
+    if (!r.iniciou) {
+        erros = u"Falha ao iniciar GeradorCIOTBridge.exe: "_s + r.erro;
+        return false;
+    }
+    saida = DecodificaTextoArquivo(r.saida);
+    erros = DecodificaTextoArquivo(r.erros);
+    codigoSaida = r.codigoSaida;
+    if (r.esgotouTempo) {
+        codigoSaida = 1;
+        erros += u"\r\n[timeout %1s]"_s.arg((g_limiteMs + 999) / 1000);
+    }
+    return true;
+}
+
+bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, QString &Id, QString &Erro)
+{
+    Id.clear();
+    Erro.clear();
+    const TCiotIdGenStatus s = VerificarIdGen();
+    const bool producao = Ambiente.compare(u"Producao"_s, Qt::CaseInsensitive) == 0;
+    if (!s.BridgeOk || !s.DepsOk || !(producao ? s.DllProdOk : s.DllHmlOk)) {
+        Erro = u"Faltam arquivos para gerar o IdOperacaoTransporte via DLL oficial da ANTT:\r\n\r\n"_s + s.Faltando
+            + u"\r\n\r\nUse o instalador / atualizador do sistema para baixar os componentes do CIOT, ou contate o suporte."_s;
+        return false;
+    }
+    const QString digitos = Digitos(CpfCnpj);
+    if (digitos.size() != 11 && digitos.size() != 14) {
+        Erro =
+            u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);
+        return false;
+    }
+    QString saida, erros;
+    int codigo = 0;
+    if (!ExecutarCapturando(s.PastaBase + kBridge, producao ? u"PROD"_s : u"HML"_s, digitos, saida, erros, codigo)) {
+        Erro = u"Não foi possível executar o bridge: "_s + erros;
+        return false;
+    }
+    if (codigo != 0) {
+        Erro = u"GeradorCIOTBridge.exe retornou exit %1.\r\nStderr: %2\r\nStdout: %3"_s.arg(codigo).arg(
+            erros.trimmed(), saida.trimmed());
+        return false;
+    }
+    QString id = saida.trimmed();
+    id.remove(u'\r');
+    id.remove(u'\n');
+    id = id.trimmed();
+    if (id.size() < 8) {
+        Erro = u"Resposta inesperada do bridge: \"%1\". Stderr: %2"_s.arg(id, erros.trimmed());
+        return false;
+    }
+    Id = id;
+    return true;
+}
+
+void DefineTempoLimiteBridge(int ms)
+{
+    g_limiteMs = ms > 0 ? ms : kLimitePadraoMs;
+}

@@ -1,0 +1,34 @@
+#include "qxCiotPaths.h"
+
+#include "util/PastaBase.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString Pasta(const QString &nome)
+{
+    const QString caminho = PastaAplicacao() + nome + u'/';
+    QDir().mkpath(caminho);
+    return caminho;
+}
+} // namespace
+
+QString PastaAplicacao()
+{
+    QString pasta = PastaBase();
+    if (!pasta.endsWith(u'/'))
+        pasta += u'/';
+    return pasta;
+}
+
+QString PastaCiotXml()
+{
+    return Pasta(u"CIOT_XML"_s);
+}
+
+QString PastaCiotLog()
+{
+    return Pasta(u"CIOT_LOG"_s);
+}

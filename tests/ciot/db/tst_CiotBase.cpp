@@ -1,0 +1,430 @@
+#include "BancoCiot.h"
+
+#include "Controller.Ciot.h"
+#include "Controller.CiotConfiguracao.h"
+#include "Controller.CiotOrigemDestino.h"
+#include "TestSupport.h"
+#include "service/qxCiot.h"
+#include "service/qxCiotBase.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A provider whose operations answer a scripted result and write it as the routes do.
+class TProvedorTeste : public TqxCiotBase
+{
+public:
+    using TqxCiotBase::AtualizarPorNumero;
+    using TqxCiotBase::GravarResultado;
+    using TqxCiotBase::LocalizarOuCriarCiot;
+    using TqxCiotBase::SubstituirTrechos;
+    using TqxCiotBase::TqxCiotBase;
+
+    static inline TCiotResultado s_resposta;
+    static inline TCiotRota s_criadoPara = TCiotRota::crIPEF;
+
+    bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado) override
+    {
+        Resultado = s_resposta;
+        GravarResultado(Dados, Resultado, opGeracao, {});
+        return Resultado.Sucesso;
+    }
+    bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado) override
+    {
+        Resultado = s_resposta;
+        GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
+        return Resultado.Sucesso;
+    }
+    bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override
+    {
+        Resultado = s_resposta;
+        AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
+        return Resultado.Sucesso;
+    }
+    bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override
+    {
+        Resultado = s_resposta;
+        AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
+        return Resultado.Sucesso;
+    }
+    bool Consultar(const QString &, TCiotResultado &Resultado) override { return Resultado.Sucesso; }
+};
+
+TCiotResultado Resposta(bool sucesso, const QString &numero = {}, const QString &mensagem = u"msg"_s)
+{
+    return {sucesso,
+            numero,
+            u"PROT-1"_s,
+            u"11222333000181"_s,
+            mensagem,
+            sucesso ? 110 : 219,
+            u"{\"pedido\":1}"_s,
+            u"{\"resposta\":1}"_s};
+}
+
+TCiotDadosViagem Dados(int codDocumento, int reenvio = 0)
+{
+    TCiotDadosViagem d;
+    LimparDadosViagem(d);
+    d.TpDocumento = u"MDFe"_s;
+    d.CodDocumento = codDocumento;
+    d.CodCiotReenvio = reenvio;
+    d.CodNaturezaCarga = u" 12 "_s;
+    d.PesoCargaKg = 1000;
+    d.ValorFrete = 2500.5;
+    d.CpfCnpjContratante = u"11.222.333/0001-81"_s;
+    return d;
+}
+
+TCiotOrigemDestinoItem Trecho(int km, const QString &cep = {})
+{
+    TCiotOrigemDestinoItem t;
+    t.CepOrigem = cep;
+    t.DistanciaKm = km;
+    return t;
+}
+
+class CiotControllers : public BancoCiot
+{ };
+
+TEST_F(CiotControllers, ConfiguracaoAusenteOuAPrimeiraDeQualquerEmpresa)
+{
+    EXPECT_EQ(ControllerCiotConfiguracao::Obter(0), nullptr);
+    Configura(u"ANTT"_s, u"Nenhum"_s);
+    Configura(u"IPEF"_s, u"EFRETE"_s);
+    for (const int empresa : {0, 1, 99}) {
+        const std::unique_ptr<TCiotConfiguracao> c = ControllerCiotConfiguracao::Obter(empresa);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Rota, u"ANTT"_s);
+    }
+    std::unique_ptr<TCiotConfiguracao> c = ControllerCiotConfiguracao::Obter(0);
+    c->Url_customizada = u"https://exemplo.invalid/pefServices"_s;
+    ControllerCiotConfiguracao::Salvar(*c);
+    EXPECT_EQ(Valor(u"SELECT url_customizada FROM ciot_configuracao ORDER BY 1 LIMIT 1"_s),
+              u"https://exemplo.invalid/pefServices"_s);
+}
+
+TEST_F(CiotControllers, TrechosEmOrdemEExclusaoSemTrechos)
+{
+    const int ciot = InsereCiot(1, u"Gerado"_s);
+    for (const int ordem : {3, 1, 2}) {
+        TCiotOrigemDestino t;
+        t.Codciot = ciot;
+        t.Ordem = ordem;
+        t.Distancia_km = ordem * 10;
+        ControllerCiotOrigemDestino::Salvar(t);
+        EXPECT_GT(t.Codciotorigemdestino, 0);
+    }
+    const auto lidos = ControllerCiotOrigemDestino::ListarPorCiot(ciot);
+    ASSERT_EQ(lidos->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ((*lidos)[i]->Ordem, i + 1);
+        EXPECT_EQ((*lidos)[i]->Distancia_km, (i + 1) * 10);
+    }
+    const int outro = InsereCiot(1, u"Erro"_s);
+    EXPECT_NO_THROW(ControllerCiotOrigemDestino::ExcluirPorCiot(outro));
+    EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 3);
+    EXPECT_TRUE(ControllerCiotOrigemDestino::ListarPorCiot(outro)->IsEmpty());
+    ControllerCiotOrigemDestino::ExcluirPorCiot(ciot);
+    EXPECT_TRUE(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->IsEmpty());
+}
+
+class CiotBase : public BancoCiot
+{ };
+
+struct CasoReenvio
+{
+    const char *nome;
+    int documento;
+    QString status;
+    bool reutiliza;
+};
+class CiotReenvio : public BancoCiot, public ::testing::WithParamInterface<CasoReenvio>
+{ };
+
+TEST_P(CiotReenvio, ReusaSoALinhaDoMesmoDocumentoEmErroOuPendente)
+{
+    Configura(u"ANTT"_s, u"Nenhum"_s);
+    // Other programs of the database may write a status the schema's check does not know.
+    Executa(u"ALTER TABLE ciot DROP CONSTRAINT chk_ciot_status"_s);
+    const int antiga = InsereCiot(GetParam().documento, GetParam().status);
+    TProvedorTeste p(0);
+    p.GravarResultado(Dados(10, antiga), Resposta(true, u"123456789012"_s), TqxCiotBase::opGeracao, {});
+    EXPECT_EQ(p.UltimoCodCiot() == antiga, GetParam().reutiliza);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), GetParam().reutiliza ? u"1"_s : u"2"_s);
+    EXPECT_EQ(Valor(u"SELECT status || ' ' || numero_ciot FROM ciot WHERE codciot = %1"_s.arg(p.UltimoCodCiot())),
+              u"Gerado 123456789012"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CiotReenvio,
+                         ::testing::Values(CasoReenvio{"outro_manifesto", 11, u"Erro"_s, false},
+                                           CasoReenvio{"ja_gerado", 10, u"Gerado"_s, false},
+                                           CasoReenvio{"erro_minusculo_com_brancos", 10, u" erro "_s, true},
+                                           CasoReenvio{"pendente", 10, u"Pendente"_s, true}),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(CiotBase, FalhaNovaViraErroFalhaSobreGeradoMantemStatus)
+{
+    TProvedorTeste p(0);
+    p.GravarResultado(Dados(10), Resposta(false, {}, u"219 - recusado"_s), TqxCiotBase::opGeracao, {});
+    const std::unique_ptr<TCiot> nova = ControllerCiot::Obter(p.UltimoCodCiot());
+    EXPECT_EQ(nova->Status, u"Erro"_s);
+    EXPECT_EQ(nova->Mensagem_retorno, u"219 - recusado"_s);
+    EXPECT_EQ(nova->Request_payload, u"{\"pedido\":1}"_s);
+    EXPECT_EQ(nova->Response_payload, u"{\"resposta\":1}"_s);
+    EXPECT_TRUE(nova->Numero_ciot.isEmpty());
+
+    const int gerado = InsereCiot(20, u"Gerado"_s, u"999988887777"_s);
+    p.GravarResultado(Dados(20), Resposta(false, {}, u"falhou"_s), TqxCiotBase::opRetificacao, {});
+    EXPECT_EQ(p.UltimoCodCiot(), gerado);
+    const std::unique_ptr<TCiot> lido = ControllerCiot::Obter(gerado);
+    EXPECT_EQ(lido->Status, u"Gerado"_s);
+    EXPECT_EQ(lido->Mensagem_retorno, u"falhou"_s);
+    EXPECT_EQ(lido->Numero_ciot, u"999988887777"_s);
+}
+
+TEST_F(CiotBase, RetificacaoRecusadaMantemOsDadosDaViagemAceita)
+{
+    TProvedorTeste p(0);
+    TCiotDadosViagem d = Dados(80);
+    d.OrigensDestinos = {Trecho(10), Trecho(20)};
+    p.GravarResultado(d, Resposta(true, u"123456789012"_s), TqxCiotBase::opGeracao, {});
+    const int ciot = p.UltimoCodCiot();
+    d.PesoCargaKg = 5;
+    d.CodCidadeOrigem = Cidade(3550308);
+    d.OrigensDestinos = {Trecho(99)};
+    p.GravarResultado(d, Resposta(false, {}, u"recusada"_s), TqxCiotBase::opRetificacao, {}, u"123456789012"_s);
+    ASSERT_EQ(p.UltimoCodCiot(), ciot);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || peso_carga_kg || '|' || coalesce(codcidade_origem::text, 'NULL') || '|'"
+                    u" || mensagem_retorno FROM ciot"_s),
+              u"Gerado|1000|NULL|recusada"_s);
+    EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 2);
+
+    p.GravarResultado(d, Resposta(true, {}), TqxCiotBase::opRetificacao, {}, u"123456789012"_s);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || peso_carga_kg FROM ciot"_s), u"Retificado|5"_s);
+    EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 1);
+}
+
+TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
+{
+    // Two rows of the manifest: the closed one is the current row, the other holds the number.
+    const int doNumero = InsereCiot(30, u"Gerado"_s, u"111122223333"_s);
+    const int atual = InsereCiot(30, u"Encerrado"_s, u"444455556666"_s);
+    TProvedorTeste p(0);
+    p.GravarResultado(Dados(30), Resposta(true, {}), TqxCiotBase::opRetificacao, {}, u"111122223333"_s);
+    EXPECT_EQ(p.UltimoCodCiot(), doNumero);
+    std::unique_ptr<TCiot> lido = ControllerCiot::Obter(doNumero);
+    EXPECT_EQ(lido->Status, u"Retificado"_s);
+    EXPECT_EQ(lido->Numero_ciot, u"111122223333"_s); // an empty Numero keeps the stored one
+    EXPECT_EQ(lido->Data_retificacao.Value(), TDateTime::FromDateTime(kAgora));
+
+    p.GravarResultado(Dados(30), Resposta(true, {}), TqxCiotBase::opRetificacao, {});
+    EXPECT_EQ(p.UltimoCodCiot(), atual);
+    EXPECT_EQ(ControllerCiot::Obter(atual)->Status, u"Retificado"_s);
+    EXPECT_EQ(ControllerCiot::Obter(atual)->Numero_ciot, u"444455556666"_s);
+
+    // A number of another manifest is not written through this one.
+    const int alheia = InsereCiot(31, u"Gerado"_s, u"777788889999"_s);
+    p.GravarResultado(Dados(30), Resposta(true, u"777788889999"_s), TqxCiotBase::opRetificacao, {});
+    EXPECT_NE(p.UltimoCodCiot(), alheia);
+    EXPECT_EQ(ControllerCiot::Obter(alheia)->Status, u"Gerado"_s);
+}
+
+struct CasoIpef
+{
+    const char *nome;
+    QString rota;
+    QString ipef;
+    QString usada;
+};
+class CiotIpefUsada : public BancoCiot, public ::testing::WithParamInterface<CasoIpef>
+{ };
+
+TEST_P(CiotIpefUsada, RotaEIpefDaConfiguracao)
+{
+    Configura(GetParam().rota, GetParam().ipef);
+    TProvedorTeste p(0);
+    p.GravarResultado(Dados(10), Resposta(true, u"1"_s), TqxCiotBase::opGeracao, {});
+    EXPECT_EQ(Valor(u"SELECT rota_usada || '|' || coalesce(ipef_usada, '') FROM ciot"_s),
+              GetParam().rota + u'|' + GetParam().usada);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CiotIpefUsada,
+                         ::testing::Values(CasoIpef{"antt", u"ANTT"_s, u"EFRETE"_s, QString()},
+                                           CasoIpef{"nenhum_minusculo", u"IPEF"_s, u"nenhum"_s, QString()},
+                                           CasoIpef{"efrete", u"IPEF"_s, u"EFRETE"_s, u"EFRETE"_s}),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(CiotBase, TresTrechosSubstituemOsAnteriores)
+{
+    TProvedorTeste p(0);
+    TCiotDadosViagem d = Dados(10);
+    d.OrigensDestinos = {Trecho(5), Trecho(6)};
+    p.GravarResultado(d, Resposta(false), TqxCiotBase::opGeracao, {});
+    const int ciot = p.UltimoCodCiot();
+    d.CodCiotReenvio = ciot;
+    d.OrigensDestinos = {Trecho(100, u" 01001000 "_s), Trecho(200), Trecho(300)};
+    d.OrigensDestinos[1].CodCidadeDestino = Cidade(3550308);
+    d.OrigensDestinos[2].LatOrigem = -23.5;
+    p.GravarResultado(d, Resposta(true, u"1"_s), TqxCiotBase::opGeracao, {});
+    ASSERT_EQ(p.UltimoCodCiot(), ciot);
+    const auto trechos = ControllerCiotOrigemDestino::ListarPorCiot(ciot);
+    ASSERT_EQ(trechos->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ((*trechos)[i]->Ordem, i + 1);
+        EXPECT_EQ((*trechos)[i]->Distancia_km, (i + 1) * 100);
+    }
+    EXPECT_EQ((*trechos)[0]->Cep_origem, u"01001000"_s);
+    EXPECT_FALSE((*trechos)[0]->Codcidade_destino.HasValue());
+    EXPECT_EQ((*trechos)[1]->Codcidade_destino.Value(), Cidade(3550308));
+    EXPECT_FALSE((*trechos)[1]->Lat_origem.HasValue());
+    EXPECT_EQ((*trechos)[2]->Lat_origem.Value(), -23.5);
+
+    // No legs in the trip data leave the stored ones.
+    d.OrigensDestinos.clear();
+    p.GravarResultado(d, Resposta(true, u"1"_s), TqxCiotBase::opRetificacao, {});
+    EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 3);
+}
+
+TEST_F(CiotBase, ReenvioSemCidadeOuCargaApagaOsValoresDaTentativaAnterior)
+{
+    TProvedorTeste p(0);
+    TCiotDadosViagem d = Dados(70);
+    d.CodCidadeOrigem = Cidade(3550308);
+    d.LatOrigem = -23.5;
+    p.GravarResultado(d, Resposta(false), TqxCiotBase::opGeracao, {});
+    const int ciot = p.UltimoCodCiot();
+    d.CodCiotReenvio = ciot;
+    d.CodCidadeOrigem = 0;
+    d.LatOrigem = 0;
+    d.PesoCargaKg = 0;
+    p.GravarResultado(d, Resposta(true, u"1"_s), TqxCiotBase::opGeracao, {});
+    ASSERT_EQ(p.UltimoCodCiot(), ciot);
+    EXPECT_EQ(Valor(u"SELECT coalesce(codcidade_origem::text, 'NULL') || '|' || coalesce(lat_origem::text, 'NULL')"
+                    u" || '|' || coalesce(peso_carga_kg::text, 'NULL') FROM ciot"_s),
+              u"NULL|NULL|NULL"_s);
+}
+
+TEST_F(CiotBase, AtualizarPorNumero)
+{
+    TProvedorTeste p(0);
+    const int ciot = InsereCiot(40, u"Gerado"_s, u"123412341234"_s);
+    // A number without a row writes nothing.
+    EXPECT_NO_THROW(p.AtualizarPorNumero(u"000000000000"_s, Resposta(true), TqxCiotBase::opEncerramento, {}));
+    EXPECT_NO_THROW(p.AtualizarPorNumero(u"   "_s, Resposta(true), TqxCiotBase::opEncerramento, {}));
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE dataalteracao IS NOT NULL"_s), u"0"_s);
+
+    // A failed closure updates the message and keeps the status and the earlier payloads.
+    TCiotResultado falha = Resposta(false, {}, u"Peso nao resolvido"_s);
+    falha.RawRequest.clear();
+    falha.RawResponse.clear();
+    p.AtualizarPorNumero(u" 123412341234 "_s, falha, TqxCiotBase::opEncerramento, {});
+    std::unique_ptr<TCiot> lido = ControllerCiot::Obter(ciot);
+    EXPECT_EQ(lido->Status, u"Gerado"_s);
+    EXPECT_EQ(lido->Mensagem_retorno, u"Peso nao resolvido"_s);
+    EXPECT_EQ(lido->Request_payload, u"req antigo"_s);
+    EXPECT_EQ(lido->Response_payload, u"resp antiga"_s);
+    EXPECT_FALSE(lido->Data_encerramento.HasValue());
+    EXPECT_EQ(lido->Dataalteracao.Value(), TDateTime::FromDateTime(kAgora));
+
+    p.AtualizarPorNumero(u"123412341234"_s, Resposta(true, {}), TqxCiotBase::opCancelamento, u"desistencia"_s);
+    lido = ControllerCiot::Obter(ciot);
+    EXPECT_EQ(lido->Status, u"Cancelado"_s);
+    EXPECT_EQ(lido->Justificativa, u"desistencia"_s);
+    EXPECT_EQ(lido->Numero_ciot, u"123412341234"_s);
+    EXPECT_EQ(lido->Data_cancelamento.Value(), TDateTime::FromDateTime(kAgora));
+    EXPECT_EQ(lido->Request_payload, u"{\"pedido\":1}"_s);
+    EXPECT_EQ(p.UltimoCodCiot(), 0);
+}
+
+TEST_F(CiotBase, SemConfiguracaoMensagemLongaCadastroEContratante)
+{
+    TProvedorTeste p(0);
+    TCiotDadosViagem d = Dados(50);
+    d.CodCidadeOrigem = Cidade(3550308);
+    d.LonDestino = -46.6388;
+    p.GravarResultado(d, Resposta(true, u"123456789012"_s, QString(600, u'x')), TqxCiotBase::opGeracao, {});
+    const int ciot = p.UltimoCodCiot();
+    ASSERT_GT(ciot, 0);
+    EXPECT_EQ(Valor(u"SELECT rota_usada || '|' || coalesce(ipef_usada, '') FROM ciot"_s), u"IPEF|"_s);
+    EXPECT_EQ(Valor(u"SELECT length(mensagem_retorno) FROM ciot"_s), u"500"_s);
+    EXPECT_EQ(Valor(u"SELECT datacadastro IS NOT NULL FROM ciot"_s), u"true"_s);
+    EXPECT_EQ(Valor(u"SELECT cnpjcpf_contratante || '|' || cnpjcpf_responsavel FROM ciot"_s),
+              u"11222333000181|11222333000181"_s);
+    const std::unique_ptr<TCiot> lido = ControllerCiot::Obter(ciot);
+    EXPECT_EQ(lido->Status, u"Gerado"_s);
+    EXPECT_EQ(lido->Protocolo, u"PROT-1"_s);
+    EXPECT_EQ(lido->Data_geracao.Value(), TDateTime::FromDateTime(kAgora));
+    EXPECT_EQ(lido->Codcidade_origem.Value(), Cidade(3550308));
+    EXPECT_FALSE(lido->Codcidade_destino.HasValue());
+    EXPECT_EQ(lido->Lon_destino.Value(), -46.6388);
+    EXPECT_FALSE(lido->Lat_destino.HasValue());
+    EXPECT_EQ(lido->Codigo_natureza_carga, u"12"_s);
+    EXPECT_EQ(lido->Tipo_operacao.Value(), 1);
+    EXPECT_EQ(lido->Codigo_tipo_carga.Value(), 5);
+    EXPECT_EQ(lido->Peso_carga_kg.Value(), 1000.0);
+    EXPECT_EQ(lido->Valor_frete.Value(), 2500.5);
+    EXPECT_FALSE(lido->Valor_adiantamento.HasValue());
+}
+
+class CiotFachada : public BancoCiot
+{
+protected:
+    void SetUp() override
+    {
+        BancoCiot::SetUp();
+        for (const TCiotRota rota : {TCiotRota::crIPEF, TCiotRota::crANTT}) {
+            RegistraProvedorCiot(rota, [rota](qint32 empresa) {
+                TProvedorTeste::s_criadoPara = rota;
+                return std::make_unique<TProvedorTeste>(empresa);
+            });
+        }
+    }
+    void TearDown() override
+    {
+        RegistraProvedorCiot(TCiotRota::crIPEF, {});
+        RegistraProvedorCiot(TCiotRota::crANTT, {});
+        BancoCiot::TearDown();
+    }
+};
+
+TEST_F(CiotFachada, RotaDaConfiguracaoGravada)
+{
+    EXPECT_EQ(TqxCiot(0).RotaEscolhida(), TCiotRota::crIPEF); // no configuration
+    Configura(u"ANTT"_s, u"Nenhum"_s);
+    TqxCiot antt(0);
+    EXPECT_EQ(antt.RotaEscolhida(), TCiotRota::crANTT);
+    EXPECT_EQ(TProvedorTeste::s_criadoPara, TCiotRota::crANTT);
+    Executa(u"UPDATE ciot_configuracao SET rota = 'IPEF'"_s);
+    EXPECT_EQ(TqxCiot(0).RotaEscolhida(), TCiotRota::crIPEF);
+    EXPECT_EQ(TProvedorTeste::s_criadoPara, TCiotRota::crIPEF);
+
+    RegistraProvedorCiot(TCiotRota::crIPEF, {});
+    EXPECT_EQ(mensagemDe([] { TqxCiot c(0); }), u"Rota de CIOT IPEF não disponível nesta instalação."_s);
+}
+
+TEST_F(CiotFachada, UltimoCodCiotEResultadoLimpo)
+{
+    TqxCiot ciot(0);
+    EXPECT_EQ(ciot.UltimoCodCiot(), 0);
+    TProvedorTeste::s_resposta = Resposta(false, {}, u"recusado"_s);
+    TCiotResultado r;
+    EXPECT_FALSE(ciot.Gerar(Dados(60), r));
+    const int criada = ciot.UltimoCodCiot();
+    EXPECT_GT(criada, 0);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(criada)), u"Erro"_s);
+
+    Executa(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '5555' WHERE codciot = %1"_s.arg(criada));
+    TProvedorTeste::s_resposta = Resposta(true);
+    EXPECT_TRUE(ciot.Cancelar(u"5555"_s, u"motivo"_s, r));
+    EXPECT_EQ(ciot.UltimoCodCiot(), criada);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(criada)), u"Cancelado"_s);
+
+    // Each operation starts from a reset result.
+    r.Mensagem = u"resto"_s;
+    r.Sucesso = true;
+    EXPECT_FALSE(ciot.Consultar(u"5555"_s, r));
+    EXPECT_TRUE(r.Mensagem.isEmpty());
+}
+} // namespace

@@ -1,0 +1,232 @@
+#include "TestSupport.h"
+#include "service/qxCiotIdGen.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QStringList kDeps{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
+                        u"System.Buffers.dll"_s,
+                        u"System.Memory.dll"_s,
+                        u"System.Net.Http.Json.dll"_s,
+                        u"System.Numerics.Vectors.dll"_s,
+                        u"System.Runtime.CompilerServices.Unsafe.dll"_s,
+                        u"System.Text.Encodings.Web.dll"_s,
+                        u"System.Text.Json.dll"_s,
+                        u"System.Threading.Tasks.Extensions.dll"_s};
+
+// A complete bridge folder whose bridge is a shell script written by each test.
+class CiotIdGen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pasta = PastaGeradorCiot();
+        for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
+            ASSERT_TRUE(QDir().mkpath(m_pasta + u'/' + sub));
+        Cria(u"hml/GeradorCIOTShared.dll"_s);
+        Cria(u"prod/GeradorCIOTShared.dll"_s);
+        for (const QString &d : kDeps)
+            Cria(u"deps/"_s + d);
+        Bridge("printf 'ID%s%s\\r\\n' \"$1\" \"$2\"\n");
+    }
+    void TearDown() override { DefineTempoLimiteBridge(0); }
+
+    void Cria(const QString &relativo, const QByteArray &conteudo = "x")
+    {
+        QFile f(m_pasta + u'/' + relativo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    // The bridge script: records its arguments and folder, then runs the body.
+    void Bridge(const QByteArray &corpo, QFileDevice::Permissions extra = {})
+    {
+        const QString caminho = m_pasta + u"/GeradorCIOTBridge.exe"_s;
+        QFile::remove(caminho);
+        Cria(u"GeradorCIOTBridge.exe"_s, "#!/bin/sh\nprintf '%s|' \"$@\" \"$PWD\" > chamada.txt\n" + corpo);
+        ASSERT_TRUE(QFile::setPermissions(caminho,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | extra));
+    }
+    QString Chamada() const
+    {
+        QFile f(m_pasta + u"/chamada.txt"_s);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    struct Geracao
+    {
+        bool ok;
+        QString id;
+        QString erro;
+    };
+    static Geracao Gera(const QString &ambiente, const QString &documento = u"11.222.333/0001-81"_s)
+    {
+        Geracao g{};
+        g.ok = GerarIdOperacaoTransporte(ambiente, documento, g.id, g.erro);
+        return g;
+    }
+
+    QString m_pasta;
+};
+
+TEST_F(CiotIdGen, SoABibliotecaDeProducaoFaltandoHomologacaoFunciona)
+{
+    QFile::remove(m_pasta + u"/prod/GeradorCIOTShared.dll"_s);
+    const TCiotIdGenStatus s = VerificarIdGen();
+    EXPECT_EQ(s.PastaBase, m_pasta);
+    EXPECT_TRUE(s.BridgeOk && s.DepsOk && s.DllHmlOk);
+    EXPECT_FALSE(s.DllProdOk);
+    EXPECT_EQ(s.Faltando, u"- "_s + m_pasta + u"/prod/GeradorCIOTShared.dll  (producao)"_s);
+
+    Geracao g = Gera(u"Homologacao"_s);
+    EXPECT_TRUE(g.ok) << g.erro.toStdString();
+    EXPECT_EQ(g.id, u"IDHML11222333000181"_s); // CR LF after it trimmed
+    EXPECT_EQ(Chamada(), u"HML|11222333000181|"_s + m_pasta + u'|');
+
+    g = Gera(u"PRODUCAO"_s);
+    EXPECT_FALSE(g.ok);
+    EXPECT_EQ(g.erro,
+              u"Faltam arquivos para gerar o IdOperacaoTransporte via DLL oficial da ANTT:\r\n\r\n- "_s + m_pasta
+                  + u"/prod/GeradorCIOTShared.dll  (producao)\r\n\r\nUse o instalador / atualizador do sistema"
+                    u" para baixar os componentes do CIOT, ou contate o suporte."_s);
+}
+
+TEST_F(CiotIdGen, FaltasListadasNaOrdem)
+{
+    QFile::remove(m_pasta + u"/deps/System.Text.Json.dll"_s);
+    TCiotIdGenStatus s = VerificarIdGen();
+    EXPECT_FALSE(s.DepsOk);
+    EXPECT_EQ(s.Faltando, u"- "_s + m_pasta + u"/deps/System.Text.Json.dll"_s);
+    EXPECT_FALSE(Gera(u"Homologacao"_s).ok);
+    EXPECT_TRUE(Chamada().isEmpty());
+
+    QDir(m_pasta + u"/deps"_s).removeRecursively();
+    QFile::remove(m_pasta + u"/GeradorCIOTBridge.exe"_s);
+    QFile::remove(m_pasta + u"/hml/GeradorCIOTShared.dll"_s);
+    s = VerificarIdGen();
+    EXPECT_FALSE(s.BridgeOk || s.DepsOk || s.DllHmlOk);
+    const QString p = u"- "_s + m_pasta;
+    EXPECT_EQ(s.Faltando,
+              p + u"/GeradorCIOTBridge.exe\r\n"_s + p + u"/hml/GeradorCIOTShared.dll  (homologacao)\r\n"_s + p
+                  + u"/deps/  (pasta inteira: 9 DLLs auxiliares)"_s);
+}
+
+TEST_F(CiotIdGen, DocumentoSoComOnzeOuQuatorzeDigitos)
+{
+    Geracao g = Gera(u"Producao"_s, u"123.456.789-09"_s);
+    EXPECT_TRUE(g.ok);
+    EXPECT_EQ(g.id, u"IDPROD12345678909"_s);
+    QFile::remove(m_pasta + u"/chamada.txt"_s);
+    g = Gera(u"Producao"_s, u"1122233300018"_s);
+    EXPECT_FALSE(g.ok);
+    EXPECT_EQ(g.erro,
+              u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"1122233300018\" (precisa de 11 ou 14 digitos)."_s);
+    EXPECT_FALSE(Gera(u"Producao"_s, QString()).ok);
+    EXPECT_TRUE(Chamada().isEmpty()); // both refused before the bridge ran
+}
+
+struct CasoResposta
+{
+    const char *nome;
+    QByteArray corpo;
+    bool ok;
+    QString id;
+    QString erro;
+};
+class CiotIdGenResposta : public CiotIdGen, public ::testing::WithParamInterface<CasoResposta>
+{ };
+
+TEST_P(CiotIdGenResposta, SaidaDoBridge)
+{
+    Bridge(GetParam().corpo);
+    const Geracao g = Gera(u"Homologacao"_s);
+    EXPECT_EQ(g.ok, GetParam().ok);
+    EXPECT_EQ(g.id, GetParam().id);
+    EXPECT_EQ(g.erro, GetParam().erro);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotIdGenResposta,
+    ::testing::Values(
+        CasoResposta{"com_quebras", "printf '\\r\\n 12345678ABCD \\r\\n\\r\\n'\n", true, u"12345678ABCD"_s, {}},
+        CasoResposta{"quebra_no_meio", "printf '1234\\r\\n5678'\n", true, u"12345678"_s, {}},
+        CasoResposta{"quatro_letras",
+                     "echo ABCD; echo aviso >&2\n",
+                     false,
+                     {},
+                     u"Resposta inesperada do bridge: \"ABCD\". Stderr: aviso"_s},
+        CasoResposta{"vazia", "true\n", false, {}, u"Resposta inesperada do bridge: \"\". Stderr: "_s},
+        CasoResposta{"saida_2",
+                     "echo parcial; echo ' falhou ' >&2; exit 2\n",
+                     false,
+                     {},
+                     u"GeradorCIOTBridge.exe retornou exit 2.\r\nStderr: falhou\r\nStdout: parcial"_s},
+        CasoResposta{"cp1252",
+                     "printf 'Opera\\347\\343o\\n' >&2; exit 3\n",
+                     false,
+                     {},
+                     u"GeradorCIOTBridge.exe retornou exit 3.\r\nStderr: Operação\r\nStdout: "_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(CiotIdGen, TempoLimiteEncerraEmTempoLimitado)
+{
+    DefineTempoLimiteBridge(700);
+    Bridge("echo antes; exec sleep 30\n");
+    QElapsedTimer relogio;
+    relogio.start();
+    const Geracao g = Gera(u"Homologacao"_s);
+    EXPECT_LT(relogio.elapsed(), 10000);
+    EXPECT_FALSE(g.ok);
+    EXPECT_EQ(g.erro, u"GeradorCIOTBridge.exe retornou exit 1.\r\nStderr: [timeout 1s]\r\nStdout: antes"_s);
+
+    QString saida, erros;
+    int codigo = 0;
+    ASSERT_TRUE(ExecutarCapturando(m_pasta + u"/GeradorCIOTBridge.exe"_s, u"A"_s, u"B"_s, saida, erros, codigo));
+    EXPECT_EQ(codigo, 1);
+    EXPECT_EQ(erros, u"\r\n[timeout 1s]"_s);
+}
+
+TEST_F(CiotIdGen, UmMegaDeStderrSemTravar)
+{
+    Bridge(
+        "head -c 1048576 /dev/zero | tr '\\000' e >&2\necho IDENTIFICADOR\nhead -c 1048576 /dev/zero | tr '\\000' o\n");
+    QString saida, erros;
+    int codigo = -1;
+    ASSERT_TRUE(ExecutarCapturando(m_pasta + u"/GeradorCIOTBridge.exe"_s, u"HML"_s, u"1"_s, saida, erros, codigo));
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(erros.size(), 1048576);
+    EXPECT_EQ(saida.size(), 1048576 + 14);
+    EXPECT_TRUE(saida.startsWith(u"IDENTIFICADOR\n"_s));
+}
+
+TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
+{
+    Bridge("echo 12345678\n", QFileDevice::WriteOther);
+    Geracao g = Gera(u"Homologacao"_s);
+    EXPECT_FALSE(g.ok);
+    EXPECT_EQ(g.erro,
+              u"Não foi possível executar o bridge: "_s + m_pasta
+                  + u"/GeradorCIOTBridge.exe pode ser alterado por outros usuários (permissão de escrita para o"
+                    u" grupo ou outros)."_s);
+    EXPECT_TRUE(Chamada().isEmpty());
+
+    QFile::remove(m_pasta + u"/GeradorCIOTBridge.exe"_s);
+    ASSERT_TRUE(QDir().mkpath(m_pasta + u"/GeradorCIOTBridge.exe"_s));
+    g = Gera(u"Homologacao"_s);
+    EXPECT_FALSE(g.ok);
+    EXPECT_EQ(g.erro,
+              u"Não foi possível executar o bridge: "_s + m_pasta
+                  + u"/GeradorCIOTBridge.exe não é um arquivo comum."_s);
+
+    QDir(m_pasta + u"/GeradorCIOTBridge.exe"_s).removeRecursively();
+    Cria(u"GeradorCIOTBridge.exe"_s, "nao executavel");
+    QFile::setPermissions(m_pasta + u"/GeradorCIOTBridge.exe"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    g = Gera(u"Homologacao"_s);
+    EXPECT_FALSE(g.ok);
+    EXPECT_TRUE(g.erro.startsWith(u"Não foi possível executar o bridge: Falha ao iniciar GeradorCIOTBridge.exe: "_s))
+        << g.erro.toStdString();
+}
+} // namespace
