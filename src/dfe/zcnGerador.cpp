@@ -79,8 +79,7 @@ bool LeInteiro(const QVariant &valor, bool de64, qint64 &inteiro)
         ok = valor.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
         inteiro = ok ? valor.toLongLong() : 0;
         break;
-    default:
-        inteiro = valor.toLongLong(&ok);
+    default: inteiro = valor.toLongLong(&ok);
     }
     if (ok && !de64 && (inteiro > std::numeric_limits<int>::max() || inteiro < std::numeric_limits<int>::min()))
         ok = false;
@@ -125,8 +124,8 @@ struct Campo
 };
 } // namespace
 
-QString PrepararTextoXml(bool retirarEspacos, const QString &texto, bool retirarAcentos,
-                         bool substituirQuebrasLinha, const QString &quebraLinha)
+QString PrepararTextoXml(bool retirarEspacos, const QString &texto, bool retirarAcentos, bool substituirQuebrasLinha,
+                         const QString &quebraLinha)
 {
     QString s = retirarAcentos ? RemoverAcentos(texto) : texto;
     s = FiltrarWindows1252(s);
@@ -188,9 +187,9 @@ void TGerador::wGrupo(const QString &tag, const QString &, bool identar)
         ++Opcoes.NivelIdentacao;
 }
 
-void TGerador::wCampo(TZORoTipoCampo tipo, const QString &idCampo, const QString &tagCampo, int minimo,
-                      int maximo, int ocorrencias, const QVariant &valor, const QString &descricao,
-                      bool parseTextoXML, const QString &atributoCampo)
+void TGerador::wCampo(TZORoTipoCampo tipo, const QString &idCampo, const QString &tagCampo, int minimo, int maximo,
+                      int ocorrencias, const QVariant &valor, const QString &descricao, bool parseTextoXML,
+                      const QString &atributoCampo)
 {
     if (ocorrencias < 0)
         return;
@@ -257,10 +256,15 @@ void TGerador::wCampo(TZORoTipoCampo tipo, const QString &idCampo, const QString
         c.texto = hora.toString(tipo == tcHor ? u"HH:mm:ss"_s : u"HHmmss"_s);
         break;
     }
-    case tcBoolStr:
-        c.texto = valor.toBool() ? u"true"_s : u"false"_s;
-        break;
-    case tcDe1: case tcDe2: case tcDe3: case tcDe4: case tcDe5: case tcDe6: case tcDe8: case tcDe10: {
+    case tcBoolStr: c.texto = valor.toBool() ? u"true"_s : u"false"_s; break;
+    case tcDe1:
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe5:
+    case tcDe6:
+    case tcDe8:
+    case tcDe10: {
         const int casas = CasasDecimaisTipoCampo(tipo);
         if (!Opcoes.SuprimirDecimais) {
             ++c.minimo;
@@ -280,8 +284,11 @@ void TGerador::wCampo(TZORoTipoCampo tipo, const QString &idCampo, const QString
         c.vazio = numero == 0 && ocorrencias == 0;
         break;
     }
-    case tcDe7: case tcBool: case tcDatUSA: case tcDatBol:
-        c.vazio = true;   // no formatting for these kinds: they read as empty
+    case tcDe7:
+    case tcBool:
+    case tcDatUSA:
+    case tcDatBol:
+        c.vazio = true; // no formatting for these kinds: they read as empty
         break;
     }
     if (c.vazio)
@@ -305,12 +312,11 @@ void TGerador::wCampo(TZORoTipoCampo tipo, const QString &idCampo, const QString
     const QString comAtributo = atributo.isEmpty() ? QString() : u' ' + atributo;
     if (c.vazio && ocorrencias == 1) {
         const QString a = Opcoes.IdentarXML ? QString() : comAtributo;
-        Escreve(Opcoes.TagVaziaNoFormatoResumido ? u'<' + tag + a + u"/>"_s
-                                                 : u'<' + tag + a + u"></"_s + tag + u'>');
+        Escreve(Opcoes.TagVaziaNoFormatoResumido ? u'<' + tag + a + u"/>"_s : u'<' + tag + a + u"></"_s + tag + u'>');
     } else if (!c.vazio) {
-        const QString conteudo = parseTextoXML ? PrepararTextoXml(Opcoes.RetirarEspacos, c.texto,
-                                                                  Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha)
-                                               : c.texto;
+        const QString conteudo = parseTextoXML
+            ? PrepararTextoXml(Opcoes.RetirarEspacos, c.texto, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha)
+            : c.texto;
         Escreve(u'<' + tag + comAtributo + u'>' + conteudo + u"</"_s + tag + u'>');
     }
 }

@@ -13,17 +13,17 @@ class TGeradorOpcoes
 {
 public:
     QChar DecimalChar = u'.';
-    bool SomenteValidar = false;    // check fields and collect alerts, write nothing
-    bool IdentarXML = false;        // one tag or field a line, indented, ended by CR LF
-    bool RetirarEspacos = true;     // collapse runs of blanks in filtered texts
-    bool RetirarAcentos = true;     // remove accents in filtered texts
-    int NivelIdentacao = 0;         // moved by the generator
-    int TamanhoIdentacao = 3;       // blanks per level
-    bool SuprimirDecimais = false;  // whole decimal values without decimals
-    bool TagVaziaNoFormatoResumido = true;   // an empty required field as "<tag/>"
+    bool SomenteValidar = false;           // check fields and collect alerts, write nothing
+    bool IdentarXML = false;               // one tag or field a line, indented, ended by CR LF
+    bool RetirarEspacos = true;            // collapse runs of blanks in filtered texts
+    bool RetirarAcentos = true;            // remove accents in filtered texts
+    int NivelIdentacao = 0;                // moved by the generator
+    int TamanhoIdentacao = 3;              // blanks per level
+    bool SuprimirDecimais = false;         // whole decimal values without decimals
+    bool TagVaziaNoFormatoResumido = true; // an empty required field as "<tag/>"
     // "%TAGNIVEL%", "%TAG%", "%ID%", "%MSG%" and "%DESCRICAO%" are replaced.
     QString FormatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
-    QString QuebraLinha;            // what a line break inside a filtered text becomes
+    QString QuebraLinha; // what a line break inside a filtered text becomes
 };
 
 // Builds an XML text by appending one group tag or field at a time, checking every field
@@ -32,14 +32,14 @@ public:
 class TGerador
 {
 public:
-    QString ArquivoFormatoXML;      // the XML built so far
-    QString ArquivoFormatoTXT;      // kept for the writers, which only clear it
-    QStringList LayoutArquivoTXT;   // kept for the writers, which only clear it
+    QString ArquivoFormatoXML;    // the XML built so far
+    QString ArquivoFormatoTXT;    // kept for the writers, which only clear it
+    QStringList LayoutArquivoTXT; // kept for the writers, which only clear it
     QStringList ListaDeAlertas;
     TGeradorOpcoes Opcoes;
-    QString Prefixo;                // put in front of every tag name written from now on
-    QString IgnorarTagNivel;        // "|a|b|": tags beginning with an entry stay out of the path
-    QString IgnorarTagIdentacao;    // "|a|b|": tags beginning with an entry go one level left
+    QString Prefixo;             // put in front of every tag name written from now on
+    QString IgnorarTagNivel;     // "|a|b|": tags beginning with an entry stay out of the path
+    QString IgnorarTagIdentacao; // "|a|b|": tags beginning with an entry go one level left
 
     // The open groups, each as "<" + tag + ">", for the alerts.
     const QString &TagNivel() const { return m_tagNivel; }
@@ -50,12 +50,12 @@ public:
     // One field: the value formatted by its kind and checked against its sizes and occurrence
     // (negative: skip; 0 optional; 1 required; above 1 optional, but a zero number is written).
     // The attribute text goes raw into the start tag: only text the program builds.
-    void wCampo(TZORoTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo,
-                int ocorrencias, const QVariant &valor, const QString &descricao = {},
-                bool parseTextoXML = true, const QString &atributo = {});
+    void wCampo(TZORoTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo, int ocorrencias,
+                const QVariant &valor, const QString &descricao = {}, bool parseTextoXML = true,
+                const QString &atributo = {});
     // A CPF field for 1 to 11 letters and digits, a CNPJ field otherwise.
-    void wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &cnpjCpf,
-                       bool obrigatorio = true, bool preencheZeros = true);
+    void wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &cnpjCpf, bool obrigatorio = true,
+                       bool preencheZeros = true);
     // Empty required element for a country other than Brazil (1058).
     void wCampoCNPJ(const QString &id, const QString &cnpj, int cPais, bool obrigatorio);
     void wCampoCPF(const QString &id, const QString &cpf, int cPais, bool obrigatorio);

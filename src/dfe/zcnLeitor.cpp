@@ -110,7 +110,8 @@ bool TLeitor::CarregarArquivo(QIODevice &stream)
 int TLeitor::Confere(int nivel, int minimo) const
 {
     if (nivel < minimo || nivel >= kNiveis)
-        throw EREZaVOvException(u"Nível de leitura fora dos limites: %1 (%2 a %3)"_s.arg(nivel).arg(minimo).arg(kNiveis - 1));
+        throw EREZaVOvException(
+            u"Nível de leitura fora dos limites: %1 (%2 a %3)"_s.arg(nivel).arg(minimo).arg(kNiveis - 1));
     return nivel;
 }
 
