@@ -5,11 +5,7 @@ using namespace Qt::StringLiterals;
 TRORuVUVO::TRORuVUVO() : m_contratos(*this)
 { }
 
-// The contracts go before the configuration they read.
-TRORuVUVO::~TRORuVUVO()
-{
-    m_contratos.Clear();
-}
+TRORuVUVO::~TRORuVUVO() = default;
 
 std::unique_ptr<TConfiguracoes> TRORuVUVO::CreateConfiguracoes()
 {

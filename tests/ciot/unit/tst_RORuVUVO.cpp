@@ -105,6 +105,30 @@ TEST(TContrato, ContaEIntegradoraDaConfiguracao)
     EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { contrato.GerarXML(); }), u"TCIOTWClass.GerarXml, não implementado"_s);
 }
 
+TEST(TContrato, GerarXMLLevaAsOpcoesAoEscritor)
+{
+    auto c = Componente();
+    TConfiguracoesCIOT &conf = c->Configuracoes();
+    conf.Geral().SetFormatoAlerta(u"%DESCRICAO%: %MSG%"_s);
+    conf.Geral().RetirarAcentos = false;
+    conf.Geral().RetirarEspacos = false;
+    conf.Geral().IdentarXML = true;
+    conf.WebServices().Ambiente = taProducao;
+    conf.WebServices().TimeZoneConf = {TModoFusoHorario::tmManual, u"+05:00"_s};
+    TContrato &contrato = c->Contratos().Add();
+    contrato.GerarXML();
+    TCIOTWClass &writer = contrato.Writer().CIOTWClass();
+    const TGeradorOpcoes &opcoes = writer.Gerador().Opcoes;
+    EXPECT_EQ(opcoes.FormatoAlerta, u"%DESCRICAO%: %MSG%"_s);
+    EXPECT_FALSE(opcoes.RetirarAcentos);
+    EXPECT_FALSE(opcoes.RetirarEspacos);
+    EXPECT_TRUE(opcoes.IdentarXML);
+    EXPECT_EQ(writer.Ambiente, 1);
+    EXPECT_EQ(FusoHorarioAtual().TimeZone, u"+05:00"_s);
+    DefinirFusoHorario({});
+    EXPECT_EQ(contrato.Alertas(), QString());
+}
+
 TEST(TContrato, NomesDosArquivos)
 {
     const QString base = PastaBaseTeste();

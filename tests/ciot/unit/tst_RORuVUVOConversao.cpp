@@ -6,28 +6,54 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Provider texts: every value of each family, in order.
-TEST(RORuVUVOConversao, TextosDoProvedor)
+// The texts of the values 0 .. n-1 of an enumeration.
+template<typename E>
+QStringList Todos(QString (*converte)(E), int n)
 {
-    EXPECT_EQ(tpTipoContaToStr(tcContaPagamentos), u"ContaPagamentos"_s);
-    EXPECT_EQ(tpTipoEmbalagemToStr(teTanque), u"Tanque"_s);
-    EXPECT_EQ(TpTipoViagemToStr(TAC_Agregado), u"TAC_Agregado"_s);
-    EXPECT_EQ(TpTipoPagamentoToStr(eFRETE), u"eFRETE"_s);
-    EXPECT_EQ(TpTipoCategoriaPagamentoToStr(tcpSemCategoria), u"SemCategoria"_s);
-    EXPECT_EQ(TpUnidadeDeMedidaDaMercadoriaToStr(umKg), u"Kg"_s);
-    EXPECT_EQ(TpViagemTipoDeCalculoToStr(QuebraIntegral), u"QuebraIntegral"_s);
-    EXPECT_EQ(TpTipoProporcaoToStr(tpValorAbsoluto), u"Absoluto"_s);
-    EXPECT_EQ(TpDiferencaFreteToStr(Integral), u"Integral"_s);
-    EXPECT_EQ(TpDiferencaFreteBaseCalculoToStr(QuantidadeMenor), u"QuantidadeMenor"_s);
-    EXPECT_EQ(TpEntregaDocumentacaoToStr(edNenhum), QString());
-    EXPECT_EQ(TpEntregaDocumentacaoToStr(edCliente), u"Cliente"_s);
-    EXPECT_EQ(TpTipoRodadoToStr(TpTipoRodado::trCavalo), u"Cavalo"_s);
-    EXPECT_EQ(TpTipoCarroceriaToStr(TpTipoCarroceria::tcFechadaOuBau), u"FechadaOuBau"_s);
-    EXPECT_EQ(tpTipoCargaToStr(tpGranelPressurizada), u"12"_s);
-    EXPECT_EQ(tpTipoDocumentoPamcardToStr(tdpAutorizacaoSaida), u"13"_s);
+    QStringList textos;
+    for (int i = 0; i < n; ++i)
+        textos << converte(E(i));
+    return textos;
+}
+
+struct CasoTextos
+{
+    const char *nome;
+    std::function<QStringList()> textos;
+    QStringList esperados;
+};
+class ToStrTest : public ::testing::TestWithParam<CasoTextos> {};
+TEST_P(ToStrTest, CadaValor)
+{
+    EXPECT_EQ(GetParam().textos(), GetParam().esperados);
+}
+INSTANTIATE_TEST_SUITE_P(Casos, ToStrTest, ::testing::Values(
+    CasoTextos{"conta", [] { return Todos(tpTipoContaToStr, 4); }, {u"Indefinido"_s, u"ContaCorrente"_s, u"ContaPoupanca"_s, u"ContaPagamentos"_s}},
+    CasoTextos{"embalagem", [] { return Todos(tpTipoEmbalagemToStr, 10); }, {u"Indefinido"_s, u"Bigbag"_s, u"Pallet"_s, u"Granel"_s, u"Container"_s, u"Saco"_s, u"Caixa"_s, u"Unitario"_s, u"Fardo"_s, u"Tanque"_s}},
+    CasoTextos{"viagem", [] { return Todos(TpTipoViagemToStr, 5); }, {u"Indefinido"_s, u"Padrao"_s, u"TAC_Agregado"_s, u"Frota"_s, u"Fracionado"_s}},
+    CasoTextos{"pagamento", [] { return Todos(TpTipoPagamentoToStr, 5); }, {u"TransferenciaBancaria"_s, u"eFRETE"_s, u"Parceiro"_s, u"Outros"_s, u"DepositoAgendado"_s}},
+    CasoTextos{"categoria", [] { return Todos(TpTipoCategoriaPagamentoToStr, 5); }, {u"Adiantamento"_s, u"Estadia"_s, u"Quitacao"_s, u"SemCategoria"_s, u"Frota"_s}},
+    CasoTextos{"unidade", [] { return Todos(TpUnidadeDeMedidaDaMercadoriaToStr, 3); }, {u"Indefinido"_s, u"Tonelada"_s, u"Kg"_s}},
+    CasoTextos{"calculo", [] { return Todos(TpViagemTipoDeCalculoToStr, 3); }, {u"SemQuebra"_s, u"QuebraSomenteUltrapassado"_s, u"QuebraIntegral"_s}},
+    CasoTextos{"proporcao", [] { return Todos(TpTipoProporcaoToStr, 3); }, {u"Nenhum"_s, u"Porcentagem"_s, u"Absoluto"_s}},
+    CasoTextos{"diferenca", [] { return Todos(TpDiferencaFreteToStr, 3); }, {u"SemDiferenca"_s, u"SomenteUltrapassado"_s, u"Integral"_s}},
+    CasoTextos{"base", [] { return Todos(TpDiferencaFreteBaseCalculoToStr, 2); }, {u"QuantidadeDesembarque"_s, u"QuantidadeMenor"_s}},
+    CasoTextos{"entrega", [] { return Todos(TpEntregaDocumentacaoToStr, 3); }, {QString(), u"RedeCredenciada"_s, u"Cliente"_s}},
+    CasoTextos{"rodado", [] { return Todos(TpTipoRodadoToStr, 4); }, {u"NaoAplicavel"_s, u"Truck"_s, u"Toco"_s, u"Cavalo"_s}},
+    CasoTextos{"carroceria", [] { return Todos(TpTipoCarroceriaToStr, 6); }, {u"NaoAplicavel"_s, u"Aberta"_s, u"FechadaOuBau"_s, u"Granelera"_s, u"PortaContainer"_s, u"Sider"_s}},
+    CasoTextos{"carga", [] { return Todos(tpTipoCargaToStr, 13); }, {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s, u"12"_s}},
+    CasoTextos{"documento_pamcard", [] { return Todos(tpTipoDocumentoPamcardToStr, 14); }, {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s, u"12"_s, u"13"_s}},
+    CasoTextos{"servicos", [] { return Todos(LayOutCIOTToServico, 8); }, {u"eFreteLogon"_s, u"eFreteProprietarios"_s, u"eFreteVeiculos"_s, u"eFreteMotoristas"_s, u"eFreteOperacaoTransporte"_s, u"eFreteFaturamentoTransportadora"_s, u"Pamcard"_s, u"ANTT"_s}},
+    CasoTextos{"codigos_pagamento", [] { return Todos(TpTipoPagamentoToCodigo, 5); }, {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}},
+    CasoTextos{"codigos_calculo", [] { return Todos(TpViagemTipoDeCalculoToCodigo, 3); }, {u"1"_s, u"2"_s, u"3"_s}},
+    CasoTextos{"codigos_base", [] { return Todos(TpDiferencaFreteBaseCalculoToCodigo, 2); }, {u"1"_s, u"2"_s}},
+    CasoTextos{"codigos_pessoa", [] { return Todos(tpTipoPessoaToCodigo, 3); }, {u"0"_s, u"1"_s, u"2"_s}},
+    CasoTextos{"codigos_embalagem", [] { return Todos(tpTipoEmbalagemToCodigo, 10); }, {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(RORuVUVOConversao, VersaoEContaPamcard)
+{
     EXPECT_EQ(tpTipoContaToInt(tcContaPoupanca), 2);
-    EXPECT_EQ(LayOutCIOTToServico(LayeFreteFaturamentoTransportadora), u"eFreteFaturamentoTransportadora"_s);
-    EXPECT_EQ(LayOutCIOTToServico(LayANTT), u"ANTT"_s);
     EXPECT_EQ(VersaoCIOTToInt(ve500), 5);
     EXPECT_DOUBLE_EQ(VersaoCIOTToDbl(ve500), 5.0);
 }
