@@ -33,6 +33,24 @@ QString Subject(SSL *ssl)
     return QString::fromUtf8(texto);
 }
 
+QByteArray TextoPadrao(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 422: return "Unprocessable Entity";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
 // Reads one HTTP request; false when the connection ended first.
 bool LerRequisicao(SSL *ssl, TRequisicaoRecebida &req)
 {
@@ -119,11 +137,19 @@ TServidorSoapFalso::TServidorSoapFalso(const TOpcoes &opcoes) : d(std::make_uniq
     const TPkiTeste &pki = TPkiTeste::Instancia();
     d->ctx = opcoes.CertificadoDeOutraCA ? ContextoServidorTls(pki.ServidorOutraCertPem, pki.ServidorOutraChavePem)
                                          : ContextoServidorTls(pki.ServidorCertPem, pki.ServidorChavePem);
-    SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
-    if (opcoes.ExigirCertificadoCliente) {
+    SSL_CTX_set_min_proto_version(d->ctx, opcoes.VersaoTlsMinima ? opcoes.VersaoTlsMinima : TLS1_2_VERSION);
+    if (opcoes.VersaoTlsMaxima) {
+        SSL_CTX_set_max_proto_version(d->ctx, opcoes.VersaoTlsMaxima);
+        if (opcoes.VersaoTlsMaxima < TLS1_2_VERSION)
+            SSL_CTX_set_security_level(d->ctx, 0);   // old versions are refused above level 0
+    }
+    if (opcoes.ExigirCertificadoCliente || opcoes.CertificadoClienteOpcional) {
         Exige(SSL_CTX_load_verify_locations(d->ctx, pki.ArquivoCA.toLocal8Bit().constData(), nullptr) == 1,
               "CA dos clientes");
-        SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        SSL_CTX_set_verify(d->ctx,
+                           opcoes.ExigirCertificadoCliente ? SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT
+                                                           : SSL_VERIFY_PEER,
+                           nullptr);
     }
     d->escuta = EscutaLocal(m_porta);
     m_thread = std::thread([this] { Laco(); });
@@ -160,6 +186,12 @@ QList<TRequisicaoRecebida> TServidorSoapFalso::Requisicoes() const
     return m_requisicoes;
 }
 
+int TServidorSoapFalso::Contagem(const QByteArray &caminho) const
+{
+    std::lock_guard trava(m_mutex);
+    return m_contagem.value(caminho);
+}
+
 void TServidorSoapFalso::Laco()
 {
     while (!m_parar) {
@@ -182,6 +214,7 @@ TRespostaFalsa TServidorSoapFalso::ProximaResposta(const TRequisicaoRecebida &re
     {
         std::lock_guard trava(m_mutex);
         m_requisicoes.append(requisicao);
+        ++m_contagem[requisicao.Caminho];
         if (!m_fila.empty()) {
             TRespostaFalsa r = m_fila.front();
             m_fila.pop_front();
@@ -214,8 +247,9 @@ void TServidorSoapFalso::Atender(int socket)
             QByteArray extras;
             for (const auto &[nome, valor] : resposta.Cabecalhos)
                 extras += "\r\n" + nome + ": " + valor;
-            const QByteArray texto = "HTTP/1.1 " + QByteArray::number(resposta.Status)
-                                   + (resposta.Status == 200 ? " OK" : " Error") + extras + "\r\nContent-Type: "
+            const QByteArray texto = "HTTP/1.1 " + QByteArray::number(resposta.Status) + ' '
+                                   + (resposta.TextoStatus.isEmpty() ? TextoPadrao(resposta.Status) : resposta.TextoStatus)
+                                   + extras + "\r\nContent-Type: "
                                    + resposta.ContentType + "\r\nContent-Length: "
                                    + QByteArray::number(resposta.Corpo.size())
                                    + "\r\nConnection: close\r\n\r\n" + resposta.Corpo;

@@ -29,6 +29,7 @@ struct TRespostaFalsa
     enum class TTipo { Normal, Atrasar, Derrubar };
     TTipo Tipo = TTipo::Normal;
     int Status = 200;
+    QByteArray TextoStatus;   // the reason phrase; empty: the usual one of the status
     QByteArray ContentType = "application/soap+xml; charset=utf-8";
     QByteArray Corpo;
     QList<QPair<QByteArray, QByteArray>> Cabecalhos;   // more header lines ("Location", ...)
@@ -50,6 +51,11 @@ public:
     {
         bool ExigirCertificadoCliente = false;
         bool CertificadoDeOutraCA = false;   // present a server certificate of the second CA
+        // Ask for a client certificate of the test CA but accept a client without one.
+        bool CertificadoClienteOpcional = false;
+        // Protocol versions offered, as OpenSSL's TLS1_x_VERSION numbers; 0 = TLS 1.2 and up.
+        int VersaoTlsMinima = 0;
+        int VersaoTlsMaxima = 0;
     };
     TServidorSoapFalso();
     explicit TServidorSoapFalso(const TOpcoes &opcoes);
@@ -65,6 +71,8 @@ public:
     void SetTratador(TTratador tratador);
 
     QList<TRequisicaoRecebida> Requisicoes() const;
+    // Requests received for that path (query included, as sent).
+    int Contagem(const QByteArray &caminho) const;
     // Connections that ended in a TLS failure (refused client, bad certificate).
     int FalhasTls() const { return m_falhasTls; }
 
@@ -83,5 +91,6 @@ private:
     std::deque<TRespostaFalsa> m_fila;
     TTratador m_tratador;
     QList<TRequisicaoRecebida> m_requisicoes;
+    QMap<QByteArray, int> m_contagem;
     std::thread m_thread;
 };

@@ -1,8 +1,10 @@
 #include "RORuVUVO.h"
 
+#include "RORuVUVOWebServices.h"
+
 using namespace Qt::StringLiterals;
 
-TRORuVUVO::TRORuVUVO() : m_contratos(*this)
+TRORuVUVO::TRORuVUVO() : m_contratos(*this), m_webServices(std::make_unique<TWebServices>(*this))
 { }
 
 TRORuVUVO::~TRORuVUVO() = default;

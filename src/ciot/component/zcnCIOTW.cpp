@@ -1,6 +1,7 @@
 #include "zcnCIOTW.h"
 
 #include "REZaVOvException.h"
+#include "zcnCIOTW_ANTT.h"
 #include "zcnCIOTW_REPOM.h"
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,7 @@ std::unique_ptr<TCIOTWClass> TCIOTW::CriarWriter(TCIOTIntegradora integradora)
 {
     switch (integradora) {
     case iRepom: return std::make_unique<TCIOTW_REPOM>(*this);
+    case iANTT: return std::make_unique<TCIOTW_ANTT>(*this);
     default: return std::make_unique<TCIOTWClass>(*this);
     }
 }

@@ -79,6 +79,7 @@ TEST(Enviar, UmContratoPreparadoEEnviado)
     EXPECT_TRUE(QDir(PastaBaseTeste() + u"/Docs"_s).isEmpty());
 
     auto semEnvio = Componente();
+    semEnvio->SetWebServices(nullptr);
     semEnvio->Contratos().Add();
     EXPECT_EQ(mensagemDe<ERORuVUVOException>([&] { semEnvio->Enviar(); }), u"Serviço de envio do CIOT não disponível"_s);
 }
