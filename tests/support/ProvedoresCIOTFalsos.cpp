@@ -85,7 +85,7 @@ TRespostaFalsa TEFreteFalso::Atender(const TRequisicaoRecebida &r)
         || !corpo.contains(u"<soap:Body>"_s))
         return Fault("Envelope invalido");
     const QRegularExpression elemento(u"<soap:Body><(?:\\w+:)?"_s + QRegularExpression::escape(operacao)
-                                      + u"[\\s>]"_s);
+                                      + u"[\\s/>]"_s);
     if (operacao.isEmpty() || !elemento.match(corpo).hasMatch())
         return Fault("Operacao nao encontrada no corpo");
 

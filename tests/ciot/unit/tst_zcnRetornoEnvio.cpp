@@ -74,7 +74,7 @@ TEST(LerRetorno_eFrete, VersaoAusenteVaziaOuTextoLeZeroESegue)
 
 TEST(LerRetorno_eFrete, ExcecaoPdfEListas)
 {
-    const QByteArray pdf("%PDF-1.4\x00\xff\x10 fim", 16);
+    const QByteArray pdf("%PDF-1.4\x00\xff\x10 fim", 15);
     TLeitura l(ieFrete,
                EFrete(u"<Versao>1</Versao><Sucesso>false</Sucesso><Pdf>"_s + QString::fromLatin1(pdf.toBase64())
                           + u"</Pdf><DocumentoViagem><string>a</string><string>b &amp;lt; c</string>"
