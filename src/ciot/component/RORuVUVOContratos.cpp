@@ -49,7 +49,12 @@ QString SemDeclaracao(const QString &xml)
 // ---- TContrato ---------------------------------------------------------------------------------
 
 TContrato::TContrato(TRORuVUVO &componente)
-    : m_componente(componente), m_ciot(std::make_unique<TCIOT>()), m_writer(m_ciot.get()), m_reader(m_ciot.get())
+    : m_componente(componente)
+    , m_ciot(std::make_unique<TCIOT>())
+    , m_writer(m_ciot.get())
+    , m_reader(m_ciot.get())
+    , m_iniReader(m_ciot.get())
+    , m_iniWriter(m_ciot.get())
 {
     const TGeralConfCIOT &geral = m_componente.Configuracoes().Geral();
     m_writer.SetIntegradora(geral.Integradora);
@@ -133,6 +138,17 @@ bool TContrato::LerXML(const QString &xml)
     // The answer readers decode field texts themselves: the text goes in as it stands.
     m_reader.Leitor().Arquivo = xml;
     return m_reader.LerXml();
+}
+
+bool TContrato::LerArqIni(const QString &iniString)
+{
+    TConfiguracoesCIOT &c = m_componente.Configuracoes();
+    m_iniReader.VersaoDF = c.Geral().VersaoDF;
+    m_iniReader.Ambiente = c.WebServices().Ambiente == taProducao ? 0 : 1;
+    m_iniReader.tpEmis = c.Geral().FormaEmissaoCodigo();
+    m_iniReader.LerIni(iniString);
+    GerarXML();
+    return true;
 }
 
 bool TContrato::GravarXML(const QString &nomeArquivo, const QString &pathArquivo)
@@ -236,6 +252,17 @@ bool TContratos::LoadFromFile(const QString &caminhoArquivo, bool gerarCIOT)
         for (int i = antes; i < Count(); ++i)
             Items(i).NomeArq = caminhoArquivo;
     return ok;
+}
+
+bool TContratos::LoadFromIni(const QString &iniString)
+{
+    Add().LerArqIni(iniString);
+    return Count() > 0;
+}
+
+QString TContratos::GerarIni() const
+{
+    return m_itens.empty() ? QString() : m_itens.front()->GerarCIOTIni();
 }
 
 bool TContratos::GravarXML(const QString &pathNomeArquivo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zcnCIOT.h"
+#include "zcnCIOTIni.h"
 #include "zcnCIOTR.h"
 #include "zcnCIOTW.h"
 
@@ -64,6 +65,12 @@ public:
     void EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem, bool enviaPDF = false,
                      const QStringList &sCC = {}, const QStringList &anexos = {}, const QStringList &sReplyTo = {});
 
+    // Reads the INI text (or the file it names) into the model, then generates the request.
+    // What the reader or the writer throws passes.
+    bool LerArqIni(const QString &iniString);
+    // The model as INI text.
+    QString GerarCIOTIni() { return m_iniWriter.GravarIni(); }
+
     // An empty name becomes NumID + "-CIOT.xml"; a name with a folder keeps it; otherwise the
     // folder (the CIOT folder when empty) and the name.
     QString NomeCompleto(const QString &nome, const QString &pasta) const;
@@ -73,6 +80,8 @@ private:
     std::unique_ptr<TCIOT> m_ciot;
     TCIOTW m_writer;
     TCIOTR m_reader;
+    TCIOTIniReader m_iniReader;
+    TCIOTIniWriter m_iniWriter;
     QString m_xmlOriginal;
     QString m_xmlAssinado;
     QString m_alertas;
@@ -105,6 +114,10 @@ public:
     bool LoadFromFile(const QString &caminhoArquivo, bool gerarCIOT = true);
     bool LoadFromStream(QIODevice &stream, bool gerarCIOT = true);
     bool LoadFromString(const QString &xml, bool gerarCIOT = true);
+    // A new contract read from the INI text; true when the list holds any contract.
+    bool LoadFromIni(const QString &iniString);
+    // The INI text of the first contract; empty when there is none.
+    QString GerarIni() const;
     // Each contract under the name and folder of the path; stops at the first false.
     bool GravarXML(const QString &pathNomeArquivo = {});
 
