@@ -338,3 +338,22 @@ TEST(TRORuVUVO, CodigosDeStatusEEsquema)
     EXPECT_EQ(estados, (QList<TStatusRORuVUVO>{stCIOTEnviar, stCIOTIdle}));
 }
 } // namespace
+
+TEST(TContratos, IniEntraEGeraORequisicaoESai)
+{
+    auto c = Componente();
+    c->Configuracoes().Geral().Integradora = iANTT;
+    c->Configuracoes().Arquivos().Salvar = false;
+    EXPECT_TRUE(c->Contratos().GerarIni().isEmpty());
+    const QString ini = u"[infCIOT]\r\nOperacao=11\r\n[Cancelar]\r\nCodigoIdentificacaoOperacao=C1\r\nMotivo=Erro\\x0D\\x0Ade digita\\xE7\\xE3o\r\n"_s;
+    ASSERT_TRUE(c->Contratos().LoadFromIni(ini));
+    TContrato &contrato = c->Contratos()[0];
+    EXPECT_EQ(contrato.CIOT().CancelarOperacao->Motivo, u"Erro\r\nde digitação"_s);
+    EXPECT_TRUE(contrato.XMLOriginal().endsWith(
+        u"{\"CodigoIdentificacaoOperacao\":\"C1\",\"MotivoCancelamento\":\"Erro\\u000d\\u000ade digita\\u00e7\\u00e3o\"}"_s))
+        << contrato.XMLOriginal().toStdString();
+    EXPECT_EQ(c->Contratos().GerarIni(), u"[infCIOT]\r\nOperacao=11\r\n[Cancelar]\r\nCodigoIdentificacaoOperacao=C1\r\n"
+                                         "Motivo=Erro\\x0D\\x0Ade digitação\r\n"_s);
+    EXPECT_EQ(mensagemDe([&] { c->Contratos().LoadFromIni(u"[infCIOT]\r\nOperacao=33\r\n"_s); }),
+              u"Valor inteiro inválido para TpOperacao: 33"_s);
+}
