@@ -319,3 +319,43 @@ TEST_F(CIOTRede, PdfSalvoComONomeDoProtocolo)
     EXPECT_FALSE(QFile::exists(QFileInfo(arquivo).path() + u"/../x.pdf"_s));
     EXPECT_TRUE(log.filter(u"PDF não salvo"_s).size() == 1) << log.join(u'|').toStdString();
 }
+
+TEST_F(CIOTRede, ChamadaLivreDeclaraOEnvelopeSoap11)
+{
+    TEFreteFalso efrete;
+    efrete.Resultado("Login", TEFreteFalso::Sucesso("<Token>t</Token>"));
+    Prepara(ieFrete, efrete.Url(u"Logon"_s), {});
+    TCIOTEnvioWebService &livre = WS().EnvioWebService();
+    livre.XMLEnvio = u"<log:Login versao=\"2.00\"><log:Usuario>u</log:Usuario></log:Login>"_s;
+    livre.URLEnvio = efrete.Url(u"Logon"_s);
+    livre.SoapAction = kEFreteRaizTeste + u"/efrete/logon/Login"_s;
+    ASSERT_TRUE(livre.Executar());
+    const auto reqs = efrete.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_TRUE(reqs[0].Corpo.startsWith("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                         "<soap:Header/><soap:Body><log:Login versao=\"2.00\">"));
+    EXPECT_TRUE(livre.RetWS.startsWith(u"<LoginResponse"_s));
+    EXPECT_TRUE(status.isEmpty());
+}
+
+TEST_F(CIOTRede, OutroProvedorNaoHerdaPrefixoNemTipo)
+{
+    TEFreteFalso efrete;
+    TAgenciaFalsa agencia;
+    TPamcardFalso pamcard;
+    Prepara(iANTT, efrete.Url(u"PefV2"_s), pamcard.Url(), agencia.Base() + u"/api"_s);
+    TContrato &c = Contrato(opCancelar);
+    c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"1"_s;
+    ASSERT_TRUE(comp->Enviar());
+    comp->Configuracoes().Geral().Integradora = iPamcard;
+    Contrato(opAdicionar, kPamcardInserir);
+    ASSERT_TRUE(WS().Envia({}));
+    comp->Configuracoes().Geral().Integradora = ieFrete;
+    Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+    ASSERT_TRUE(WS().Envia({}));
+    const auto reqs = efrete.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "text/xml");
+    EXPECT_TRUE(reqs[0].Corpo.startsWith("<soap:Envelope "));
+    EXPECT_EQ(pamcard.Requisicoes().value(0).Cabecalhos.value("content-type"), "text/xml");
+}
