@@ -234,6 +234,12 @@ TEST_F(CIOTRede, AgenciaPostJsonEGetSemCorpo)
     EXPECT_TRUE(reqs[1].Corpo.isEmpty());
     EXPECT_TRUE(Enviar().SoapAction.isEmpty());
     EXPECT_TRUE(Ret().Excecao);
+
+    agencia.Responder("CancelamentoOperacaoTransporte",
+                      TAgenciaFalsa::Json(R"({"Codigo":"210","Mensagem":"CIOT inexistente"})"));
+    Contrato(opCancelar);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(); }), u"210 - CIOT inexistente"_s);
+    EXPECT_EQ(Ret().Sucesso, u"false"_s);
 }
 
 TEST_F(CIOTRede, AgenciaSemEnderecoNaListaFalhaNaBusca)
