@@ -21,7 +21,7 @@ TRespostaFalsa Xml(const QByteArray &corpo, int status)
 QString Elemento(const QString &texto, const QString &nome)
 {
     const QRegularExpression re(u"<(?:\\w+:)?"_s + QRegularExpression::escape(nome) + u">(.*?)</(?:\\w+:)?"_s
-                                + QRegularExpression::escape(nome) + u'>',
+                                    + QRegularExpression::escape(nome) + u'>',
                                 QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(texto);
     return m.hasMatch() ? m.captured(1) : QString();
@@ -54,7 +54,7 @@ QByteArray TEFreteFalso::Sucesso(const QByteArray &mais)
 QByteArray TEFreteFalso::Recusa(const QByteArray &mensagem, const QByteArray &codigo)
 {
     return "<Versao>1</Versao><Sucesso>false</Sucesso><Excecao><Mensagem>" + mensagem + "</Mensagem><Codigo>" + codigo
-         + "</Codigo></Excecao>";
+        + "</Codigo></Excecao>";
 }
 
 TRespostaFalsa TEFreteFalso::Envelope(const QByteArray &corpoDoBody, int status)
@@ -67,9 +67,8 @@ TRespostaFalsa TEFreteFalso::Envelope(const QByteArray &corpoDoBody, int status)
 
 TRespostaFalsa TEFreteFalso::Fault(const QByteArray &motivo)
 {
-    return Envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + motivo
-                        + "</faultstring></soap:Fault>",
-                    500);
+    return Envelope(
+        "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + motivo + "</faultstring></soap:Fault>", 500);
 }
 
 TRespostaFalsa TEFreteFalso::Atender(const TRequisicaoRecebida &r)
@@ -120,8 +119,7 @@ QString TPamcardFalso::Url() const
 TRespostaFalsa TPamcardFalso::Retorno(const TPares &pares, int status)
 {
     QByteArray corpo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope xmlns:env=\"" + kSoap11
-                     + "\"><env:Header/><env:Body><ns2:executeResponse xmlns:ns2=\"" + kPamcardRaizTeste.toUtf8()
-                     + "\"><return>";
+        + "\"><env:Header/><env:Body><ns2:executeResponse xmlns:ns2=\"" + kPamcardRaizTeste.toUtf8() + "\"><return>";
     for (const auto &[chave, valor] : pares)
         corpo += "<fields><key>" + chave.toUtf8() + "</key><value>" + valor.toUtf8() + "</value></fields>";
     corpo += "</return></ns2:executeResponse></env:Body></env:Envelope>";
@@ -171,8 +169,8 @@ TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
         if (m_contratos.contains(idCliente))
             return recusa(u"Viagem ja cadastrada: "_s + idCliente);
         ++m_sequencia;
-        TContrato c{idCliente, QString::number(1000 + m_sequencia), u"12345678%1"_s.arg(m_sequencia, 4, 10, QChar(u'0')),
-                    u"PROT%1"_s.arg(m_sequencia)};
+        TContrato c{idCliente, QString::number(1000 + m_sequencia),
+                    u"12345678%1"_s.arg(m_sequencia, 4, 10, QChar(u'0')), u"PROT%1"_s.arg(m_sequencia)};
         m_contratos.insert(idCliente, c);
         return Retorno({{u"mensagem.codigo"_s, u"0"_s},
                         {u"mensagem.descricao"_s, u"Viagem cadastrada"_s},
@@ -245,8 +243,7 @@ QString EscreverIniServicosCIOT(const QString &pasta, const QString &efrete, con
             texto += u"Pamcard_5.00="_s + pamcard + u"\r\n"_s;
         if (!agencia.isEmpty())
             texto += u"ANTT_5.00="_s + agencia + u"\r\n"_s;
-        texto += u"eFreteNamespace="_s + kEFreteRaizTeste + u"\r\nPamcardNamespace="_s + kPamcardRaizTeste
-               + u"\r\n"_s;
+        texto += u"eFreteNamespace="_s + kEFreteRaizTeste + u"\r\nPamcardNamespace="_s + kPamcardRaizTeste + u"\r\n"_s;
     }
     const QString caminho = pasta + u"/RORuVUVOServicos.ini"_s;
     QFile f(caminho);

@@ -49,12 +49,8 @@ QString SemDeclaracao(const QString &xml)
 // ---- TContrato ---------------------------------------------------------------------------------
 
 TContrato::TContrato(TRORuVUVO &componente)
-    : m_componente(componente)
-    , m_ciot(std::make_unique<TCIOT>())
-    , m_writer(m_ciot.get())
-    , m_reader(m_ciot.get())
-    , m_iniReader(m_ciot.get())
-    , m_iniWriter(m_ciot.get())
+    : m_componente(componente), m_ciot(std::make_unique<TCIOT>()), m_writer(m_ciot.get()), m_reader(m_ciot.get()),
+      m_iniReader(m_ciot.get()), m_iniWriter(m_ciot.get())
 {
     const TGeralConfCIOT &geral = m_componente.Configuracoes().Geral();
     m_writer.SetIntegradora(geral.Integradora);

@@ -35,61 +35,97 @@ bool OperacaoEFrete(TpOperacao op, TOperacaoEFrete &o)
     const TLayOutCIOT ot = LayeFreteOperacaoTransporte;
     switch (op) {
     case opLogin:
-        o = {u"Login", u"/efrete/logon/", LayeFreteLogon, u"ped-Login", u"res-Login",
-             u"log=/efrete/logon obj=/efrete/logon/objects"};
+        o = {u"Login",     u"/efrete/logon/", LayeFreteLogon,
+             u"ped-Login", u"res-Login",      u"log=/efrete/logon obj=/efrete/logon/objects"};
         return true;
     case opLogout:
-        o = {u"Logout", u"/efrete/logon/", LayeFreteLogon, u"ped-Logout", u"res-Logout",
-             u"log=/efrete/logon obj=/efrete/logon/objects obj1=/efrete/objects"};
+        o = {u"Logout",     u"/efrete/logon/", LayeFreteLogon,
+             u"ped-Logout", u"res-Logout",     u"log=/efrete/logon obj=/efrete/logon/objects obj1=/efrete/objects"};
         return true;
     case opGravarProprietario:
-        o = {u"Gravar", u"/efrete/proprietarios/", layeFreteProprietarios, u"ped-GravarProp", u"res-GravarProp",
+        o = {u"Gravar",
+             u"/efrete/proprietarios/",
+             layeFreteProprietarios,
+             u"ped-GravarProp",
+             u"res-GravarProp",
              u"prop=/efrete/proprietarios obj=/efrete/proprietarios/objects obj1=/efrete/objects"};
         return true;
     case opGravarVeiculo:
-        o = {u"Gravar", u"/efrete/veiculos/", LayeFreteVeiculos, u"ped-GravarVeic", u"res-GravarVeic",
-             u"veic=/efrete/veiculos obj=/efrete/veiculos/objects obj1=/efrete/objects"};
+        o = {u"Gravar",         u"/efrete/veiculos/",
+             LayeFreteVeiculos, u"ped-GravarVeic",
+             u"res-GravarVeic", u"veic=/efrete/veiculos obj=/efrete/veiculos/objects obj1=/efrete/objects"};
         return true;
     case opGravarMotorista:
-        o = {u"Gravar", u"/efrete/motoristas/", LayeFreteMotoristas, u"ped-GravarMot", u"res-GravarMot",
-             u"mot=/efrete/motoristas obj=/efrete/motoristas/objects obj1=/efrete/objects"};
+        o = {u"Gravar",           u"/efrete/motoristas/",
+             LayeFreteMotoristas, u"ped-GravarMot",
+             u"res-GravarMot",    u"mot=/efrete/motoristas obj=/efrete/motoristas/objects obj1=/efrete/objects"};
         return true;
     case opAdicionar:
-        o = {u"AdicionarOperacaoTransporte", pef, ot, u"ped-AdicOperTransp", u"res-AdicOperTransp",
+        o = {u"AdicionarOperacaoTransporte",
+             pef,
+             ot,
+             u"ped-AdicOperTransp",
+             u"res-AdicOperTransp",
              u"pef=/efrete/pefV2 obj=/efrete/objects obj1=/efrete/pefV2/objects obj2=/efrete/pef/objects "
              u"adic=/efrete/pefV2/AdicionarOperacaoTransporte adic1=/efrete/pef/AdicionarOperacaoTransporte"};
         return true;
     case opAdicionarViagem:
-        o = {u"AdicionarViagem", pef, ot, u"ped-AdicViagem", u"res-AdicViagem",
+        o = {u"AdicionarViagem",
+             pef,
+             ot,
+             u"ped-AdicViagem",
+             u"res-AdicViagem",
              u"pef=/efrete/pefV2 obj=/efrete/pefV2/objects obj1=/efrete/objects adic=/efrete/pefV2/AdicionarViagem"};
         return true;
     case opAdicionarPagamento:
-        o = {u"AdicionarPagamento", pef, ot, u"ped-AdicPag", u"res-AdicPag",
+        o = {u"AdicionarPagamento",
+             pef,
+             ot,
+             u"ped-AdicPag",
+             u"res-AdicPag",
              u"pef=/efrete/pefV2 obj=/efrete/pefV2/objects obj1=/efrete/objects "
              u"adic=/efrete/pefV2/AdicionarPagamento"};
         return true;
     case opObterCodigoIOT:
-        o = {u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente", pef, ot, u"ped-ObterCodigoIOT",
-             u"res-ObterCodigoIOT", u"pef=/efrete/pefV2 obj=/efrete/pef/objects obj1=/efrete/objects"};
+        o = {u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+             pef,
+             ot,
+             u"ped-ObterCodigoIOT",
+             u"res-ObterCodigoIOT",
+             u"pef=/efrete/pefV2 obj=/efrete/pef/objects obj1=/efrete/objects"};
         return true;
     case opObterPdf:
-        o = {u"ObterOperacaoTransportePdf", pef, ot, u"ped-ObterOperTranspPDF", u"res-ObterOperTranspPDF",
+        o = {u"ObterOperacaoTransportePdf",
+             pef,
+             ot,
+             u"ped-ObterOperTranspPDF",
+             u"res-ObterOperTranspPDF",
              u"pef=/efrete/pefV2 obj=/efrete/pef/objects obj1=/efrete/objects"};
         return true;
     case opRetificar:
-        o = {u"RetificarOperacaoTransporte", pef, ot, u"ped-RetifOperTransp", u"res-RetifOperTransp",
+        o = {u"RetificarOperacaoTransporte",
+             pef,
+             ot,
+             u"ped-RetifOperTransp",
+             u"res-RetifOperTransp",
              u"pef=/efrete/pefV2 obj=/efrete/pefV2/objects obj1=/efrete/objects "
              u"ret=/efrete/pefV2/RetificarOperacaoTransporte"};
         return true;
     case opCancelar:
-        o = {u"CancelarOperacaoTransporte", pef, ot, u"ped-CancOperTransp", u"res-CancOperTransp",
+        o = {u"CancelarOperacaoTransporte",
+             pef,
+             ot,
+             u"ped-CancOperTransp",
+             u"res-CancOperTransp",
              u"pef=/efrete/pefV2 obj=/efrete/pef/objects obj1=/efrete/objects"};
         return true;
-    case opCancelarPagamento:
-        o = {u"CancelarPagamento", pef, ot, u"ped-CancPag", u"res-CancPag", kPadrao};
-        return true;
+    case opCancelarPagamento: o = {u"CancelarPagamento", pef, ot, u"ped-CancPag", u"res-CancPag", kPadrao}; return true;
     case opEncerrar:
-        o = {u"EncerrarOperacaoTransporte", pef, ot, u"ped-EncerOperTransp", u"res-EncerOperTransp",
+        o = {u"EncerrarOperacaoTransporte",
+             pef,
+             ot,
+             u"ped-EncerOperTransp",
+             u"res-EncerOperTransp",
              u"pef=/efrete/pefV2 obj=/efrete/pefV2/objects obj1=/efrete/objects "
              u"enc=/efrete/pefV2/EncerrarOperacaoTransporte"};
         return true;
@@ -97,24 +133,28 @@ bool OperacaoEFrete(TpOperacao op, TOperacaoEFrete &o)
         o = {u"ConsultarTipoCarga", pef, ot, u"ped-ConsultarTipoCarga", u"res-ConsultarTipoCarga", kPadrao};
         return true;
     case opAlterarDataLiberacaoPagamento:
-        o = {u"AlterarDataLiberacaoPagamento", pef, ot, u"ped-AlterarDataLiberacaoPagamento",
+        o = {u"AlterarDataLiberacaoPagamento",     pef,    ot, u"ped-AlterarDataLiberacaoPagamento",
              u"res-AlterarDataLiberacaoPagamento", kPadrao};
         return true;
     case opRegistrarQtdeMercadoriaDesembarque:
-        o = {u"RegistrarQuantidadeDaMercadoriaNoDesembarque", pef, ot, u"ped-RegistrarQtdeMercadoriaDesembarque",
+        o = {u"RegistrarQuantidadeDaMercadoriaNoDesembarque",
+             pef,
+             ot,
+             u"ped-RegistrarQtdeMercadoriaDesembarque",
              u"res-RegistrarQtdeMercadoriaDesembarque",
              u"pef=/efrete/pefV2 obj=/efrete/pefV2/objects obj1=/efrete/objects "
              u"reg=/efrete/pefV2/objects/RegistrarQuantidadeDaMercadoriaNoDesembarque"};
         return true;
     case opRegistrarPagamentoQuitacao:
-        o = {u"RegistrarPagamentoQuitacao", pef, ot, u"ped-RegistrarPagamentoQuitacao",
+        o = {u"RegistrarPagamentoQuitacao",
+             pef,
+             ot,
+             u"ped-RegistrarPagamentoQuitacao",
              u"res-RegistrarPagamentoQuitacao",
              u"pef=/efrete/pefV2 obj=/efrete/pefV2/objects obj1=/efrete/objects "
              u"reg=/efrete/pefV2/objects/RegistrarPagamentoQuitacao"};
         return true;
-    default:
-        o = {u"", pef, ot, nullptr, nullptr, kPadrao};
-        return false;
+    default: o = {u"", pef, ot, nullptr, nullptr, kPadrao}; return false;
     }
 }
 
@@ -255,9 +295,8 @@ void TCIOTWebService::DefinirEnvelopeSoap()
     const QString &p = SoapVersion;
     const bool pamcard = p == u"soapenv"_s;
     EnvelopeSoap = u'<' + p + u":Envelope "_s + SoapEnvelopeAtributtes + u'>' + u'<' + p + u":Header/>"_s + u'<' + p
-                 + u":Body>"_s + (pamcard ? u"<web:execute>"_s : QString()) + DadosMsg
-                 + (pamcard ? u"</web:execute>"_s : QString()) + u"</"_s + p + u":Body>"_s + u"</"_s + p
-                 + u":Envelope>"_s;
+        + u":Body>"_s + (pamcard ? u"<web:execute>"_s : QString()) + DadosMsg
+        + (pamcard ? u"</web:execute>"_s : QString()) + u"</"_s + p + u":Body>"_s + u"</"_s + p + u":Envelope>"_s;
 }
 
 void TCIOTWebService::SalvarTexto(const QString &nome, const QString &conteudo)
@@ -383,8 +422,7 @@ TpOperacao TCIOTEnviar::Operacao() const
 
 QString TCIOTEnviar::RaizNamespace(const QString &chave)
 {
-    const QString secao =
-        u"CIOT_XX_"_s + (ConfiguracoesCIOT().WebServices().Ambiente == taHomologacao ? u'H' : u'P');
+    const QString secao = u"CIOT_XX_"_s + (ConfiguracoesCIOT().WebServices().Ambiente == taHomologacao ? u'H' : u'P');
     double versao = 0;
     QString raiz;
     RORuVUVO().LerServicoChaveDeParams(secao, chave, versao, raiz);
@@ -440,8 +478,7 @@ void TCIOTEnviar::DefinirServicoEAction()
         SoapVersion = u"soapenv"_s;
         MimeType = u"text/xml"_s;
         m_json = false;
-        SoapEnvelopeAtributtes =
-            u"xmlns:soapenv=\""_s + kSoap11 + u"\" "_s + u"xmlns:web=\""_s + raiz + u'"';
+        SoapEnvelopeAtributtes = u"xmlns:soapenv=\""_s + kSoap11 + u"\" "_s + u"xmlns:web=\""_s + raiz + u'"';
         Servico = raiz + u"/WSTransacional/executeRequest"_s;
         SoapAction = Servico;
         const QString arquivo = ArquivoPamcard(op);
@@ -559,8 +596,7 @@ void TCIOTEnviar::SalvarPDF()
         r.PDFNomeArquivo = arquivo;
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);
-        RORuVUVO().FazerLog(u"PDF não salvo: "_s + (nosso ? nosso->Message() : QString::fromUtf8(e.what())),
-                            tratado);
+        RORuVUVO().FazerLog(u"PDF não salvo: "_s + (nosso ? nosso->Message() : QString::fromUtf8(e.what())), tratado);
     }
 }
 
@@ -621,9 +657,8 @@ QString TCIOTEnvioWebService::GerarVersaoDadosSoap()
 // ---- TWebServices ------------------------------------------------------------------------------
 
 TWebServices::TWebServices(TRORuVUVO &owner)
-    : m_componente(owner)
-    , m_enviar(std::make_unique<TCIOTEnviar>(owner, owner.Contratos()))
-    , m_envioWebService(std::make_unique<TCIOTEnvioWebService>(owner))
+    : m_componente(owner), m_enviar(std::make_unique<TCIOTEnviar>(owner, owner.Contratos())),
+      m_envioWebService(std::make_unique<TCIOTEnvioWebService>(owner))
 {
     m_enviar->Inicializar();
     m_envioWebService->Inicializar();

@@ -32,7 +32,8 @@ TCampo Texto(const QString &chave, QString &v, const QString &padrao = {})
 
 TCampo Inteiro(const QString &chave, int &v)
 {
-    return {chave, [&v] { return QString::number(v); },
+    return {chave,
+            [&v] { return QString::number(v); },
             [&v](const QString &t) {
                 bool ok = false;
                 const int n = t.trimmed().toInt(&ok);
@@ -43,7 +44,8 @@ TCampo Inteiro(const QString &chave, int &v)
 
 TCampo Decimal(const QString &chave, double &v)
 {
-    return {chave, [&v] { return IniMDFe::Numero(v); },
+    return {chave,
+            [&v] { return IniMDFe::Numero(v); },
             [&v](const QString &t) {
                 bool ok = false;
                 const double n = QString(t.trimmed()).replace(u',', u'.').toDouble(&ok);
@@ -54,7 +56,8 @@ TCampo Decimal(const QString &chave, double &v)
 
 TCampo Data(const QString &chave, TDateTime &v)
 {
-    return {chave, [&v] { return IniMDFe::Data(v); },
+    return {chave,
+            [&v] { return IniMDFe::Data(v); },
             [&v](const QString &t) {
                 try {
                     v = IniMDFe::LerData(t.trimmed());
@@ -67,7 +70,8 @@ TCampo Data(const QString &chave, TDateTime &v)
 
 TCampo Flag(const QString &chave, bool &v)
 {
-    return {chave, [&v] { return v ? u"1"_s : u"0"_s; },
+    return {chave,
+            [&v] { return v ? u"1"_s : u"0"_s; },
             [&v](const QString &t) {
                 bool ok = false;
                 const int n = t.trimmed().toInt(&ok);
@@ -126,16 +130,17 @@ QString Posicao(int i)
 
 TCampos TelefonesCampos(TTelefones &t, const QString &prefixo)
 {
-    return {Inteiro(prefixo + u"Celular.DDD"_s, t.Celular->DDD), Inteiro(prefixo + u"Celular.Numero"_s, t.Celular->Numero),
-            Inteiro(prefixo + u"Fixo.DDD"_s, t.Fixo->DDD),       Inteiro(prefixo + u"Fixo.Numero"_s, t.Fixo->Numero),
-            Inteiro(prefixo + u"Fax.DDD"_s, t.Fax->DDD),         Inteiro(prefixo + u"Fax.Numero"_s, t.Fax->Numero)};
+    return {
+        Inteiro(prefixo + u"Celular.DDD"_s, t.Celular->DDD), Inteiro(prefixo + u"Celular.Numero"_s, t.Celular->Numero),
+        Inteiro(prefixo + u"Fixo.DDD"_s, t.Fixo->DDD),       Inteiro(prefixo + u"Fixo.Numero"_s, t.Fixo->Numero),
+        Inteiro(prefixo + u"Fax.DDD"_s, t.Fax->DDD),         Inteiro(prefixo + u"Fax.Numero"_s, t.Fax->Numero)};
 }
 
 TCampos EnderecoCampos(TEndereco &e, const QString &prefixo)
 {
-    return {Texto(prefixo + u"Bairro"_s, e.Bairro),           Texto(prefixo + u"Rua"_s, e.Rua),
-            Texto(prefixo + u"Numero"_s, e.Numero),           Texto(prefixo + u"Complemento"_s, e.Complemento),
-            Texto(prefixo + u"CEP"_s, e.CEP),                 Inteiro(prefixo + u"CodigoMunicipio"_s, e.CodigoMunicipio)};
+    return {Texto(prefixo + u"Bairro"_s, e.Bairro), Texto(prefixo + u"Rua"_s, e.Rua),
+            Texto(prefixo + u"Numero"_s, e.Numero), Texto(prefixo + u"Complemento"_s, e.Complemento),
+            Texto(prefixo + u"CEP"_s, e.CEP),       Inteiro(prefixo + u"CodigoMunicipio"_s, e.CodigoMunicipio)};
 }
 
 void Junta(TCampos &a, TCampos b)
@@ -236,28 +241,31 @@ TCampos NotaCurtaCampos(TNotaFiscalCollectionItem &n)
 
 TCampos PagamentoCampos(TPagamentoCollectionItem &p)
 {
-    TCampos c{Texto(u"IdPagamentoCliente"_s, p.IdPagamentoCliente),
-              Data(u"DataDeLiberacao"_s, p.DataDeLiberacao),
-              Decimal(u"Valor"_s, p.Valor),
-              Codigo(u"TipoPagamento"_s, p.TipoPagamento, TpTipoPagamentoToCodigo, CodigoToTpTipoPagamento, u"1"_s),
-              Codigo(u"Categoria"_s, p.Categoria, TpTipoCategoriaPagamentoToCodigo, CodigoToTpTipoCategoriaPagamento,
-                     u"1"_s),
-              Texto(u"Documento"_s, p.Documento),
-              Texto(u"IndicadorPagamento"_s, p.IndicadorPagamento),
-              Texto(u"CpfCnpjCreditado"_s, p.CpfCnpjCreditado),
-              Inteiro(u"NumeroParcela"_s, p.NumeroParcela),
-              Texto(u"CodigoPagamento"_s, p.CodigoPagamento)};
+    TCampos c{
+        Texto(u"IdPagamentoCliente"_s, p.IdPagamentoCliente),
+        Data(u"DataDeLiberacao"_s, p.DataDeLiberacao),
+        Decimal(u"Valor"_s, p.Valor),
+        Codigo(u"TipoPagamento"_s, p.TipoPagamento, TpTipoPagamentoToCodigo, CodigoToTpTipoPagamento, u"1"_s),
+        Codigo(u"Categoria"_s, p.Categoria, TpTipoCategoriaPagamentoToCodigo, CodigoToTpTipoCategoriaPagamento, u"1"_s),
+        Texto(u"Documento"_s, p.Documento),
+        Texto(u"IndicadorPagamento"_s, p.IndicadorPagamento),
+        Texto(u"CpfCnpjCreditado"_s, p.CpfCnpjCreditado),
+        Inteiro(u"NumeroParcela"_s, p.NumeroParcela),
+        Texto(u"CodigoPagamento"_s, p.CodigoPagamento)};
     Junta(c, BancoCampos(*p.InformacoesBancarias));
-    Junta(c, {Texto(u"InformacaoAdicional"_s, p.InformacaoAdicional), Texto(u"TipoChavePix"_s, p.TipoChavePix),
-              Texto(u"ValorChavePix"_s, p.ValorChavePix), Texto(u"IdentificadorPix"_s, p.IdentificadorPix),
-              Texto(u"CnpjFilialAbastecimento"_s, p.CnpjFilialAbastecimento)});
+    Junta(c,
+          {Texto(u"InformacaoAdicional"_s, p.InformacaoAdicional), Texto(u"TipoChavePix"_s, p.TipoChavePix),
+           Texto(u"ValorChavePix"_s, p.ValorChavePix), Texto(u"IdentificadorPix"_s, p.IdentificadorPix),
+           Texto(u"CnpjFilialAbastecimento"_s, p.CnpjFilialAbastecimento)});
     return c;
 }
 
 TCampos ImpostosCampos(TImpostos &i)
 {
-    return {Decimal(u"IRRF"_s, i.IRRF),     Decimal(u"SestSenat"_s, i.SestSenat),
-            Decimal(u"INSS"_s, i.INSS),     Decimal(u"ISSQN"_s, i.ISSQN),
+    return {Decimal(u"IRRF"_s, i.IRRF),
+            Decimal(u"SestSenat"_s, i.SestSenat),
+            Decimal(u"INSS"_s, i.INSS),
+            Decimal(u"ISSQN"_s, i.ISSQN),
             Decimal(u"OutrosImpostos"_s, i.OutrosImpostos),
             Texto(u"DescricaoOutrosImpostos"_s, i.DescricaoOutrosImpostos)};
 }
@@ -319,34 +327,39 @@ private:
 
 void Viagens(TPercurso &p, TViagemCollection &viagens)
 {
-    p.Lista(viagens, u"DocumentoViagem"_s, [](int i) { return u"Viagem"_s + Posicao(i); },
-            [&](TViagemCollectionItem &v, int i, const QString &secao) {
-                p.Secao(secao, ViagemCampos(v));
-                p.ListaSimples(*v.NotasFiscais, u"Numero"_s,
-                               [i](int j) { return u"NotaFiscal"_s + Posicao(i) + Posicao(j); }, NotaCampos);
-            });
+    p.Lista(
+        viagens, u"DocumentoViagem"_s, [](int i) { return u"Viagem"_s + Posicao(i); },
+        [&](TViagemCollectionItem &v, int i, const QString &secao) {
+            p.Secao(secao, ViagemCampos(v));
+            p.ListaSimples(
+                *v.NotasFiscais, u"Numero"_s, [i](int j) { return u"NotaFiscal"_s + Posicao(i) + Posicao(j); },
+                NotaCampos);
+        });
 }
 
 void Pagamentos(TPercurso &p, TPagamentoCollection &pagamentos)
 {
-    p.ListaSimples(pagamentos, u"IdPagamentoCliente"_s, [](int i) { return u"Pagamento"_s + Posicao(i); },
-                   PagamentoCampos);
+    p.ListaSimples(
+        pagamentos, u"IdPagamentoCliente"_s, [](int i) { return u"Pagamento"_s + Posicao(i); }, PagamentoCampos);
 }
 
 void Veiculos(TPercurso &p, TVeiculoCollection &veiculos)
 {
-    p.ListaSimples(veiculos, u"Placa"_s, [](int i) { return u"Veiculo"_s + QString::number(i); }, VeiculoCampos);
+    p.ListaSimples(
+        veiculos, u"Placa"_s, [](int i) { return u"Veiculo"_s + QString::number(i); }, VeiculoCampos);
 }
 
 void NotasCurtas(TPercurso &p, TNotaFiscalCollection &notas)
 {
-    p.ListaSimples(notas, u"Numero"_s, [](int i) { return u"NotaFiscal"_s + Posicao(i); }, NotaCurtaCampos);
+    p.ListaSimples(
+        notas, u"Numero"_s, [](int i) { return u"NotaFiscal"_s + Posicao(i); }, NotaCurtaCampos);
 }
 
 void Mensagens(TPercurso &p, TMensagemCollection &lista, const QString &prefixo)
 {
-    p.ListaSimples(lista, u"Mensagem"_s, [&](int i) { return prefixo + Posicao(i); },
-                   [](TMensagemCollectionItem &m) { return TCampos{Texto(u"Mensagem"_s, m.Mensagem)}; });
+    p.ListaSimples(
+        lista, u"Mensagem"_s, [&](int i) { return prefixo + Posicao(i); },
+        [](TMensagemCollectionItem &m) { return TCampos{Texto(u"Mensagem"_s, m.Mensagem)}; });
 }
 
 void Adicionar(TPercurso &p, TAdicionarOperacao &a)
@@ -393,9 +406,10 @@ void Adicionar(TPercurso &p, TAdicionarOperacao &a)
     p.Secao(u"Remetente"_s, PessoaCampos(*a.Remetente, true, false));
     p.Secao(u"ProprietarioCarga"_s, PessoaCampos(*a.ProprietarioCarga, true, true));
     Veiculos(p, *a.Veiculos);
-    p.ListaSimples(*a.ContratantesCargaFracionada, u"CpfOuCnpj"_s,
-                   [](int i) { return u"ContratantesCargaFracionada"_s + Posicao(i); },
-                   [](TPessoa &pessoa) { return TCampos{Texto(u"CpfOuCnpj"_s, pessoa.CpfOuCnpj)}; });
+    p.ListaSimples(
+        *a.ContratantesCargaFracionada, u"CpfOuCnpj"_s,
+        [](int i) { return u"ContratantesCargaFracionada"_s + Posicao(i); },
+        [](TPessoa &pessoa) { return TCampos{Texto(u"CpfOuCnpj"_s, pessoa.CpfOuCnpj)}; });
     Mensagens(p, *a.ObservacoesAoTransportador, u"ObservacoesAoTransportador"_s);
     Mensagens(p, *a.ObservacoesAoCredenciado, u"ObservacoesAoCredenciado"_s);
 }
@@ -413,8 +427,8 @@ bool Percorrer(TPercurso &p, TCIOT &c, TpOperacao op)
             if (usuario.isEmpty())
                 return true;
         }
-        p.Secao(u"Login"_s, {Texto(u"Integrador"_s, i.Integrador), Texto(u"Usuario"_s, i.Usuario),
-                             Texto(u"Senha"_s, i.Senha)});
+        p.Secao(u"Login"_s,
+                {Texto(u"Integrador"_s, i.Integrador), Texto(u"Usuario"_s, i.Usuario), Texto(u"Senha"_s, i.Senha)});
         return true;
     }
     case opLogout: {
@@ -465,8 +479,9 @@ bool Percorrer(TPercurso &p, TCIOT &c, TpOperacao op)
     case opAdicionar: Adicionar(p, *c.AdicionarOperacao); return true;
     case opAdicionarViagem: {
         TAdicionarViagem &a = *c.AdicionarViagem;
-        p.Secao(u"AdicionarViagem"_s, {Texto(u"CodigoIdentificacaoOperacao"_s, a.CodigoIdentificacaoOperacao),
-                                       Flag(u"NaoAdicionarParcialmente"_s, a.NaoAdicionarParcialmente)});
+        p.Secao(u"AdicionarViagem"_s,
+                {Texto(u"CodigoIdentificacaoOperacao"_s, a.CodigoIdentificacaoOperacao),
+                 Flag(u"NaoAdicionarParcialmente"_s, a.NaoAdicionarParcialmente)});
         Viagens(p, *a.Viagens);
         Pagamentos(p, *a.Pagamentos);
         return true;
@@ -508,8 +523,9 @@ bool Percorrer(TPercurso &p, TCIOT &c, TpOperacao op)
         return true;
     }
     case opCancelar:
-        p.Secao(u"Cancelar"_s, {Texto(u"CodigoIdentificacaoOperacao"_s, c.CancelarOperacao->CodigoIdentificacaoOperacao),
-                                Texto(u"Motivo"_s, c.CancelarOperacao->Motivo)});
+        p.Secao(u"Cancelar"_s,
+                {Texto(u"CodigoIdentificacaoOperacao"_s, c.CancelarOperacao->CodigoIdentificacaoOperacao),
+                 Texto(u"Motivo"_s, c.CancelarOperacao->Motivo)});
         return true;
     case opCancelarPagamento:
         p.Secao(u"CancelarPagamento"_s,
@@ -519,9 +535,10 @@ bool Percorrer(TPercurso &p, TCIOT &c, TpOperacao op)
         return true;
     case opEncerrar: {
         TEncerrarOperacao &e = *c.EncerrarOperacao;
-        p.Secao(u"Encerrar"_s, {Texto(u"CodigoIdentificacaoOperacao"_s, e.CodigoIdentificacaoOperacao),
-                                Decimal(u"PesoCarga"_s, e.PesoCarga), Inteiro(u"QuantidadeSaques"_s, e.QuantidadeSaques),
-                                Inteiro(u"QuantidadeTransferencias"_s, e.QuantidadeTransferencias)});
+        p.Secao(u"Encerrar"_s,
+                {Texto(u"CodigoIdentificacaoOperacao"_s, e.CodigoIdentificacaoOperacao),
+                 Decimal(u"PesoCarga"_s, e.PesoCarga), Inteiro(u"QuantidadeSaques"_s, e.QuantidadeSaques),
+                 Inteiro(u"QuantidadeTransferencias"_s, e.QuantidadeTransferencias)});
         Viagens(p, *e.Viagens);
         Pagamentos(p, *e.Pagamentos);
         p.Secao(u"Impostos"_s, ImpostosCampos(*e.Impostos));
@@ -555,9 +572,10 @@ bool Percorrer(TPercurso &p, TCIOT &c, TpOperacao op)
     case opConsultarSituacaoTransportador:
     case opConsultarExcecao: {
         TConsultarTransportador &t = *c.ConsultarTransportador;
-        p.Secao(TpOperacaoToStr(op), {Texto(u"CpfCnpjInteressado"_s, t.CpfCnpjInteressado),
-                                      Texto(u"CpfCnpjTransportador"_s, t.CpfCnpjTransportador),
-                                      Texto(u"RNTRCTransportador"_s, t.RNTRCTransportador)});
+        p.Secao(TpOperacaoToStr(op),
+                {Texto(u"CpfCnpjInteressado"_s, t.CpfCnpjInteressado),
+                 Texto(u"CpfCnpjTransportador"_s, t.CpfCnpjTransportador),
+                 Texto(u"RNTRCTransportador"_s, t.RNTRCTransportador)});
         Veiculos(p, *t.Placas);
         return true;
     }

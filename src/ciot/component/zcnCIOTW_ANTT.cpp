@@ -92,9 +92,9 @@ TJsonObjeto Pagamento(const TPagamentoCollectionItem &p)
         case Outros:
         case DepositoAgendado: tipo = 5; break;
         case TransferenciaBancaria:
-            tipo = p.InformacoesBancarias->TipoConta == tcContaPoupanca     ? 3
-                 : p.InformacoesBancarias->TipoConta == tcContaPagamentos ? 4
-                                                                          : 2;
+            tipo = p.InformacoesBancarias->TipoConta == tcContaPoupanca  ? 3
+                : p.InformacoesBancarias->TipoConta == tcContaPagamentos ? 4
+                                                                         : 2;
             break;
         }
     }
@@ -109,7 +109,7 @@ TJsonObjeto Pagamento(const TPagamentoCollectionItem &p)
     SeTexto(o, u"IdentificadorPix"_s, p.IdentificadorPix);
     const QString ind = p.IndicadorPagamento;
     const bool aPrazo = ind == u"1"_s || ind.compare(u"APrazo"_s, Qt::CaseInsensitive) == 0
-                     || ind.compare(u"A Prazo"_s, Qt::CaseInsensitive) == 0;
+        || ind.compare(u"A Prazo"_s, Qt::CaseInsensitive) == 0;
     o.Add(u"IndPagamento"_s, aPrazo ? 1 : 0);
     if (aPrazo) {
         o.Add(u"NumeroParcela"_s, p.NumeroParcela);
@@ -144,8 +144,9 @@ bool TCIOTW_ANTT::GerarXml()
         case Fracionado: tipo = 2; break;
         case TAC_Agregado: tipo = 3; break;
         default:
-            g.wAlerta({}, u"TipoOperacao"_s, u"Tipo de Operação"_s,
-                      u"Tipo de viagem inválido para a integradora ANTT. Utilize Padrao, Fracionado ou TAC_Agregado."_s);
+            g.wAlerta(
+                {}, u"TipoOperacao"_s, u"Tipo de Operação"_s,
+                u"Tipo de viagem inválido para a integradora ANTT. Utilize Padrao, Fracionado ou TAC_Agregado."_s);
             break;
         }
         o.Add(u"IdOperacaoTransporte"_s, a.IdOperacaoCliente);

@@ -76,8 +76,7 @@ TDateTime DataHora(const QJsonObject &o, const QString &chave)
     for (const QChar c : t.mid(20, 3))
         if (c.isDigit())
             ms += c;
-    return TDateTime::Encode(ano, mes, dia, parte(12, 2, false), parte(15, 2, false), parte(18, 2, false),
-                             ms.toInt());
+    return TDateTime::Encode(ano, mes, dia, parte(12, 2, false), parte(15, 2, false), parte(18, 2, false), ms.toInt());
 }
 } // namespace
 
@@ -109,9 +108,7 @@ bool TRetornoEnvio::LerRetorno_ANTT()
             r.AvisoTransportador = Texto(o, u"AvisoTransportador"_s);
             break;
         case opObterCodigoIOT:
-        case opConsultarCIOTGerado:
-            r.CodigoIdentificacaoOperacao = Texto(o, u"CodigoIdentificacaoOperacao"_s);
-            break;
+        case opConsultarCIOTGerado: r.CodigoIdentificacaoOperacao = Texto(o, u"CodigoIdentificacaoOperacao"_s); break;
         case opRetificar:
             r.CodigoIdentificacaoOperacao = Texto(o, u"CodigoIdentificacaoOperacao"_s);
             r.DataRetificacao = DataHora(o, u"DataRetificacao"_s);

@@ -118,8 +118,7 @@ void LerPracasCompletas(TLeitor &l, TPedagio &pedagio, const QString &contagem)
 
 void LerUfs(TLeitor &l, TUfsCollection &ufs)
 {
-    Repetir(l, u"viagem.uf.qtde"_s,
-            [&](int i) { ufs.New().Sigla = Str(l, Chave(u"viagem.uf%d.sigla", i)); });
+    Repetir(l, u"viagem.uf.qtde"_s, [&](int i) { ufs.New().Sigla = Str(l, Chave(u"viagem.uf%d.sigla", i)); });
 }
 
 void LerAdicionar(TLeitor &l, TRetEnvio &r)
@@ -216,9 +215,8 @@ void LerObterCodigoIOT(TLeitor &l, TRetEnvio &r)
         praca.Id = Int(l, Chave(u"viagem.pedagio.praca%d.id", i));
         praca.Valor = Dec(l, tcDe2, Chave(u"viagem.pedagio.praca%d.valor", i));
     });
-    Repetir(l, u"viagem.posto.qtde"_s, [&](int i) {
-        r.Postos->New().DocumentoNumero = Str(l, Chave(u"viagem.posto%d.documento.numero", i));
-    });
+    Repetir(l, u"viagem.posto.qtde"_s,
+            [&](int i) { r.Postos->New().DocumentoNumero = Str(l, Chave(u"viagem.posto%d.documento.numero", i)); });
     r.Frete->ValorBruto = Dec(l, tcDe2, u"viagem.frete.valor.bruto"_s);
     r.Frete->ValorBaseApuracao = Dec(l, tcDe2, u"viagem.frete.valor.base.apuracao"_s);
     Repetir(l, u"viagem.frete.item.qtde"_s, [&](int i) {
@@ -339,7 +337,7 @@ void TRetornoEnvio::LerPamcardOperacao()
     case opAdicionarPagamento:
         Repetir(l, u"mensagem.parcela.qtde"_s, [&](int i) {
             r.DocumentoPagamento->New().Mensagem = Str(l, Chave(u"mensagem.parcela%d.codigo", i)) + u" - "_s
-                                                 + Str(l, Chave(u"mensagem.parcela%d.descricao", i));
+                + Str(l, Chave(u"mensagem.parcela%d.descricao", i));
         });
         break;
     case opIncluirRota: r.Rota->Id = InteiroDeTexto(l, u"viagem.rota.id"_s); break;

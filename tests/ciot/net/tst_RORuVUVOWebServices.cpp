@@ -26,7 +26,7 @@ const QString kPamcardInserir =
 QString Pamcard(const QString &contexto, const QString &chave, const QString &valor)
 {
     return u"<arg0><context>%1</context><fields><key>%2</key><value>%3</value></fields></arg0>"_s.arg(contexto, chave,
-                                                                                                     valor);
+                                                                                                      valor);
 }
 
 QString Golden(const QString &nome)
@@ -102,8 +102,9 @@ TEST_F(CIOTRede, EFreteLoginChegaComAcaoDoLogonESalvaSemSegredos)
     EXPECT_EQ(status, (QList<TStatusRORuVUVO>{stCIOTEnviar, stCIOTIdle}));
 
     const QStringList salvos = Salvos();
-    EXPECT_EQ(salvos, (QStringList{u"20240305143007-ped-Login-soap.xml"_s, u"20240305143007-ped-Login.xml"_s,
-                                   u"20240305143007-res-Login-soap.xml"_s, u"20240305143007-res-Login.xml"_s}));
+    EXPECT_EQ(salvos,
+              (QStringList{u"20240305143007-ped-Login-soap.xml"_s, u"20240305143007-ped-Login.xml"_s,
+                           u"20240305143007-res-Login-soap.xml"_s, u"20240305143007-res-Login.xml"_s}));
     for (const QString &nome : salvos) {
         const QByteArray conteudo = LeArquivo(PastaBaseTeste() + u"/Docs/"_s + nome);
         EXPECT_FALSE(conteudo.contains("s3nh@-secreta") || conteudo.contains("tok-987")) << nome.toStdString();
@@ -292,8 +293,9 @@ TEST_F(CIOTRede, CertificadosRecusados)
         TEFreteFalso efrete;
         Prepara(ieFrete, efrete.Url(u"PefV2"_s), {}, {}, TPkiTeste::Instancia().ClienteVencidoPfx);
         Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
-        EXPECT_TRUE(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); })
-                        .startsWith(u"Data de Validade do Certificado já expirou: "_s));
+        EXPECT_TRUE(mensagemDe<EREZaVOvException>([&] {
+                        WS().Envia({});
+                    }).startsWith(u"Data de Validade do Certificado já expirou: "_s));
         EXPECT_TRUE(efrete.Requisicoes().isEmpty());
     }
     TEFreteFalso outra({.CertificadoDeOutraCA = true});
@@ -308,10 +310,12 @@ TEST_F(CIOTRede, PdfSalvoComONomeDoProtocolo)
 {
     const QByteArray pdf("%PDF-1.4\n\x00\x01\xfe\xff binario", 21);
     TEFreteFalso efrete;
-    efrete.Resultado("ObterOperacaoTransportePdf",
-                     TEFreteFalso::Sucesso("<ProtocoloServico>PS-55</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
-    efrete.Resultado("ObterOperacaoTransportePdf",
-                     TEFreteFalso::Sucesso("<ProtocoloServico>../x</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
+    efrete.Resultado(
+        "ObterOperacaoTransportePdf",
+        TEFreteFalso::Sucesso("<ProtocoloServico>PS-55</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
+    efrete.Resultado(
+        "ObterOperacaoTransportePdf",
+        TEFreteFalso::Sucesso("<ProtocoloServico>../x</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
     Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
     Contrato(opObterPdf, u"<pef:ObterOperacaoTransportePdf/>"_s);
     ASSERT_TRUE(WS().Envia({}));

@@ -268,8 +268,9 @@ TEST(TCIOTIni, LeituraDeCasosDeBorda)
     // A flag of 2 is true; "." is taken as separator; an unknown code gives the first value;
     // "\xE9" is a Windows-1252 letter; an unreadable date gives none.
     TCIOT c;
-    Ler(c, u"[infCIOT]\r\nOperacao=5\r\n[Adicionar]\r\nRetornoVazio=2\r\nPesoCarga=12.5\r\nTipoViagem=99\r\n"
-           "JustificativaContingencia=Caf\\xE9 \\xZZ\r\nDataFimViagem=31/02/2024\r\nTipoPagamento=\r\n"_s);
+    Ler(c,
+        u"[infCIOT]\r\nOperacao=5\r\n[Adicionar]\r\nRetornoVazio=2\r\nPesoCarga=12.5\r\nTipoViagem=99\r\n"
+        "JustificativaContingencia=Caf\\xE9 \\xZZ\r\nDataFimViagem=31/02/2024\r\nTipoPagamento=\r\n"_s);
     const TAdicionarOperacao &a = *c.AdicionarOperacao;
     EXPECT_TRUE(a.RetornoVazio);
     EXPECT_DOUBLE_EQ(a.PesoCarga, 12.5);
@@ -279,9 +280,10 @@ TEST(TCIOTIni, LeituraDeCasosDeBorda)
 
     // A trip with an empty DocumentoViagem is an item; FIM or a missing section ends a list.
     TCIOT v;
-    Ler(v, u"[infCIOT]\r\nOperacao=6\r\n[Viagem001]\r\nDocumentoViagem=\r\n[Viagem002]\r\nDocumentoViagem=D2\r\n"
-           "[Viagem003]\r\nDocumentoViagem=FIM\r\n[Viagem004]\r\nDocumentoViagem=D4\r\n[Pagamento002]\r\n"
-           "IdPagamentoCliente=P2\r\n"_s);
+    Ler(v,
+        u"[infCIOT]\r\nOperacao=6\r\n[Viagem001]\r\nDocumentoViagem=\r\n[Viagem002]\r\nDocumentoViagem=D2\r\n"
+        "[Viagem003]\r\nDocumentoViagem=FIM\r\n[Viagem004]\r\nDocumentoViagem=D4\r\n[Pagamento002]\r\n"
+        "IdPagamentoCliente=P2\r\n"_s);
     ASSERT_EQ(v.AdicionarViagem->Viagens->Count(), 2);
     EXPECT_EQ((*v.AdicionarViagem->Viagens)[1].DocumentoViagem, u"D2"_s);
     EXPECT_EQ(v.AdicionarViagem->Pagamentos->Count(), 0);

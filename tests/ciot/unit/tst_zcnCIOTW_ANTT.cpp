@@ -52,21 +52,22 @@ TEST(TCIOTW_ANTT, DeclaracaoPorTipoDeViagem)
     TJson padrao(opAdicionar);
     Declaracao(*padrao.ciot.AdicionarOperacao, Padrao);
     padrao.ciot.AdicionarOperacao->RetornoVazio = true;
-    EXPECT_EQ(padrao.Gerar(),
-              uR"({"IdOperacaoTransporte":"OP-1","TipoOperacao":1,"CpfCnpjContratado":"12345678909",)"
-              uR"("RNTRCContratado":"000012345","CpfCnpjContratante":"11222333000181","ValorFrete":1500.5,)"
-              uR"("DataDeclaracao":"2025-01-31T14:05:09","IndContingencia":false,"DataInicioViagem":"2025-02-01",)"
-              uR"("Veiculos":[],"OrigemDestino":[{"Origem":{"CodigoMunicipioOrigem":4106902,"LatitudeOrigem":-25.4284},)"
-              uR"("Destino":{"CepDestino":"80000000"},"DistanciaPercorrida":410}],"DadosCarga":{"CodigoNaturezaCarga":1234,)"
-              uR"("PesoCarga":0.3,"CodigoTipoCarga":5},"InfIndicadoresOperacionais":{"IndAltoDesempenho":false,)"
-              uR"("IndRetornoVazio":true,"ComposicaoVeicular":false}})"_s);
+    EXPECT_EQ(
+        padrao.Gerar(),
+        uR"({"IdOperacaoTransporte":"OP-1","TipoOperacao":1,"CpfCnpjContratado":"12345678909",)"
+        uR"("RNTRCContratado":"000012345","CpfCnpjContratante":"11222333000181","ValorFrete":1500.5,)"
+        uR"("DataDeclaracao":"2025-01-31T14:05:09","IndContingencia":false,"DataInicioViagem":"2025-02-01",)"
+        uR"("Veiculos":[],"OrigemDestino":[{"Origem":{"CodigoMunicipioOrigem":4106902,"LatitudeOrigem":-25.4284},)"
+        uR"("Destino":{"CepDestino":"80000000"},"DistanciaPercorrida":410}],"DadosCarga":{"CodigoNaturezaCarga":1234,)"
+        uR"("PesoCarga":0.3,"CodigoTipoCarga":5},"InfIndicadoresOperacionais":{"IndAltoDesempenho":false,)"
+        uR"("IndRetornoVazio":true,"ComposicaoVeicular":false}})"_s);
     EXPECT_TRUE(padrao.ok);
 
     TJson fracionado(opAdicionar);
     Declaracao(*fracionado.ciot.AdicionarOperacao, Fracionado);
-    EXPECT_TRUE(fracionado.Gerar().contains(
-        uR"("DadosCarga":{"CodigoNaturezaCarga":1234,"PesoCarga":0.3,"CodigoTipoCarga":5,)"
-        uR"("ContratantesCargaFrac":["98765432000198","12345678909"]}})"_s));
+    EXPECT_TRUE(
+        fracionado.Gerar().contains(uR"("DadosCarga":{"CodigoNaturezaCarga":1234,"PesoCarga":0.3,"CodigoTipoCarga":5,)"
+                                    uR"("ContratantesCargaFrac":["98765432000198","12345678909"]}})"_s));
 
     TJson tac(opAdicionar);
     Declaracao(*tac.ciot.AdicionarOperacao, TAC_Agregado);
@@ -143,8 +144,7 @@ TEST(TCIOTW_ANTT, OutrasOperacoes)
              c.ConsultarTransportador->Placas->New().SetPlaca(u"ABC-1234"_s);
          },
          uR"({"CpfCnpjInteressado":"12","CpfCnpjTransportador":"","RNTRCTransportador":"123456789","Placas":["ABC1234"]})"_s},
-        {opConsultarExcecao,
-         [](TCIOT &c) { c.ConsultarTransportador->CpfCnpjTransportador = u"11.222.333/0001-81"_s; },
+        {opConsultarExcecao, [](TCIOT &c) { c.ConsultarTransportador->CpfCnpjTransportador = u"11.222.333/0001-81"_s; },
          uR"({"CPFCNPJTransportador":"11222333000181"})"_s},
     };
     for (Caso &c : casos) {

@@ -96,9 +96,10 @@ TEST(LerRetorno_eFrete, ExcecaoPdfEListas)
 TEST(LerRetorno_eFrete, CasosDeNomesDatasENumeros)
 {
     // Value tags ignore case; group tags do not; a prefixed element is not seen.
-    TLeitura l(ieFrete, EFrete(u"<Versao>1</Versao><sucesso>true</sucesso><proprietario><CNPJ>1</CNPJ></proprietario>"
-                               "<obj:Protocolo>P</obj:Protocolo><Data>2024-03-05T14:07:09</Data>"
-                               "<ValorLiquido>1.234,56</ValorLiquido><ValorQuebra>1234.56</ValorQuebra>"_s));
+    TLeitura l(ieFrete,
+               EFrete(u"<Versao>1</Versao><sucesso>true</sucesso><proprietario><CNPJ>1</CNPJ></proprietario>"
+                      "<obj:Protocolo>P</obj:Protocolo><Data>2024-03-05T14:07:09</Data>"
+                      "<ValorLiquido>1.234,56</ValorLiquido><ValorQuebra>1234.56</ValorQuebra>"_s));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.e().Sucesso, u"true"_s);
     EXPECT_TRUE(l.e().Proprietario->CNPJ.isEmpty());
@@ -162,10 +163,12 @@ TEST(LerRetorno_eFrete, FalhasParamAleituraMasGuardamOLido)
 
 TEST(LerRetorno_eFrete, SemElementosConhecidos)
 {
-    TLeitura semResposta(ieFrete, u"<OutraResponse><LoginResult><Sucesso>true</Sucesso></LoginResult></OutraResponse>"_s);
+    TLeitura semResposta(ieFrete,
+                         u"<OutraResponse><LoginResult><Sucesso>true</Sucesso></LoginResult></OutraResponse>"_s);
     EXPECT_FALSE(semResposta.ok);
     EXPECT_TRUE(semResposta.e().Sucesso.isEmpty());
-    TLeitura semResultado(ieFrete, u"<ConsultarTipoCargaResponse><Sucesso>true</Sucesso></ConsultarTipoCargaResponse>"_s);
+    TLeitura semResultado(ieFrete,
+                          u"<ConsultarTipoCargaResponse><Sucesso>true</Sucesso></ConsultarTipoCargaResponse>"_s);
     EXPECT_TRUE(semResultado.ok);
     EXPECT_TRUE(semResultado.e().Sucesso.isEmpty());
     // Any result name inside any answer element.
@@ -250,8 +253,10 @@ TEST(LerRetorno_Pamcard, NumeroDeTextoNaFormaBrasileira)
 {
     for (const QString &km : {u""_s, u"1.234,5"_s, u"12.5"_s, u"x"_s}) {
         TLeitura l(iPamcard,
-                   Pamcard({{u"mensagem.codigo"_s, u"0"_s}, {u"mensagem.descricao"_s, u"ok"_s},
-                            {u"viagem.ponto.qtde"_s, u"1"_s}, {u"viagem.ponto1.km"_s, km}}),
+                   Pamcard({{u"mensagem.codigo"_s, u"0"_s},
+                            {u"mensagem.descricao"_s, u"ok"_s},
+                            {u"viagem.ponto.qtde"_s, u"1"_s},
+                            {u"viagem.ponto1.km"_s, km}}),
                    opAdicionar);
         EXPECT_FALSE(l.ok) << km.toStdString();
         EXPECT_TRUE(l.e().Sucesso.isEmpty());
@@ -290,9 +295,12 @@ TEST(LerRetorno_Pamcard, ObterCodigoIOTEstadoEDatas)
 TEST(LerRetorno_Pamcard, RecusaSoLePagamentosDeParcela)
 {
     TLeitura l(iPamcard,
-               Pamcard({{u"mensagem.codigo"_s, u"9"_s}, {u"mensagem.descricao"_s, u"Recusado"_s},
-                        {u"mensagem.parcela.qtde"_s, u"1"_s}, {u"mensagem.parcela1.codigo"_s, u"P9"_s},
-                        {u"mensagem.parcela1.descricao"_s, u"Sem saldo"_s}, {u"viagem.antt.ciot.numero"_s, u"1"_s}}),
+               Pamcard({{u"mensagem.codigo"_s, u"9"_s},
+                        {u"mensagem.descricao"_s, u"Recusado"_s},
+                        {u"mensagem.parcela.qtde"_s, u"1"_s},
+                        {u"mensagem.parcela1.codigo"_s, u"P9"_s},
+                        {u"mensagem.parcela1.descricao"_s, u"Sem saldo"_s},
+                        {u"viagem.antt.ciot.numero"_s, u"1"_s}}),
                opAdicionarPagamento);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.e().Sucesso, u"false"_s);
@@ -345,8 +353,7 @@ TEST(LerRetorno_ANTT, CasosDeResposta)
 
 TEST(LerRetorno_ANTT, FrotaEExcecao)
 {
-    TLeitura f(iANTT,
-               uR"({"Codigo":110,"CpfCnpjTransportador":"1","TipoTransportador":"CTC","RNTRCAtivo":true,
+    TLeitura f(iANTT, uR"({"Codigo":110,"CpfCnpjTransportador":"1","TipoTransportador":"CTC","RNTRCAtivo":true,
                     "Frota":[{"PlacaVeiculo":"AAA-1234","SituacaoVeiculoFrotaTransportador":true},{"PlacaVeiculo":"B"}]})"_s,
                opConsultarFrota);
     ASSERT_TRUE(f.ok);
