@@ -3,6 +3,7 @@
 #include "REZaVOvException.h"
 #include "zcnCIOTW_ANTT.h"
 #include "zcnCIOTW_REPOM.h"
+#include "zcnCIOTW_eFrete.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,7 @@ std::unique_ptr<TCIOTWClass> TCIOTW::CriarWriter(TCIOTIntegradora integradora)
     switch (integradora) {
     case iRepom: return std::make_unique<TCIOTW_REPOM>(*this);
     case iANTT: return std::make_unique<TCIOTW_ANTT>(*this);
+    case ieFrete: return std::make_unique<TCIOTW_eFrete>(*this);
     default: return std::make_unique<TCIOTWClass>(*this);
     }
 }
