@@ -395,6 +395,11 @@ QStringList AlertasEsperados(const char *nome)
     return QString::fromUtf8(LeArquivo(PastaCaso(nome) + u"alertas.txt"_s)).split(u'\n', Qt::SkipEmptyParts);
 }
 
+void PrintTo(const TCasoEFrete &caso, std::ostream *os)
+{
+    *os << caso.nome;
+}
+
 class EFreteCorpo : public ::testing::TestWithParam<TCasoEFrete>
 { };
 } // namespace
@@ -423,3 +428,204 @@ TEST_P(EFreteCorpo, IgualAoArquivoDeOuro)
 
 INSTANTIATE_TEST_SUITE_P(Casos, EFreteCorpo, ::testing::ValuesIn(kCasos),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+namespace {
+// One field rule seen through a request that writes the field.
+struct TCasoCampo
+{
+    const char *nome;
+    TpOperacao operacao;
+    std::function<void(TCIOT &)> preencher;
+    QString presente;     // in the body
+    QString ausente = {}; // not in the body
+    QString alerta = {};  // one of the alert lines
+    int ok = -1;          // GerarXml's result: 0, 1, or -1 not checked
+    bool retirarEspacos = true;
+    bool retirarAcentos = true;
+};
+
+struct TGerado
+{
+    QString corpo;
+    QStringList alertas;
+    bool ok = false;
+};
+
+TGerado Gerar(TpOperacao operacao, const std::function<void(TCIOT &)> &preencher, bool retirarEspacos = true,
+              bool retirarAcentos = true)
+{
+    TCIOT ciot;
+    ciot.Integradora->Operacao = operacao;
+    preencher(ciot);
+    TCIOTW w(&ciot);
+    w.SetIntegradora(ieFrete);
+    w.CIOTWClass().Gerador().Opcoes.RetirarEspacos = retirarEspacos;
+    w.CIOTWClass().Gerador().Opcoes.RetirarAcentos = retirarAcentos;
+    TGerado g;
+    g.ok = w.GerarXml();
+    g.corpo = w.CIOTWClass().Gerador().ArquivoFormatoXML;
+    g.alertas = w.CIOTWClass().Gerador().ListaDeAlertas;
+    return g;
+}
+
+std::function<void(TCIOT &)> Motivo(const QString &motivo)
+{
+    return [motivo](TCIOT &c) {
+        c.CancelarOperacao->CodigoIdentificacaoOperacao = u"C"_s;
+        c.CancelarOperacao->Motivo = motivo;
+    };
+}
+
+const QString kCancelar = u"<pef:CancelarOperacaoTransporte><obj:CancelarOperacaoTransporteRequest>"_s;
+
+void PrintTo(const TCasoCampo &caso, std::ostream *os)
+{
+    *os << caso.nome;
+}
+
+class EFreteCampo : public ::testing::TestWithParam<TCasoCampo>
+{ };
+} // namespace
+
+TEST_P(EFreteCampo, Regra)
+{
+    const TCasoCampo &caso = GetParam();
+    const TGerado g = Gerar(caso.operacao, caso.preencher, caso.retirarEspacos, caso.retirarAcentos);
+    EXPECT_TRUE(g.corpo.contains(caso.presente)) << g.corpo.toStdString();
+    if (!caso.ausente.isEmpty()) {
+        EXPECT_FALSE(g.corpo.contains(caso.ausente)) << g.corpo.toStdString();
+    }
+    if (!caso.alerta.isEmpty()) {
+        EXPECT_TRUE(g.alertas.contains(caso.alerta)) << g.alertas.join(u'\n').toStdString();
+    }
+    if (caso.ok >= 0) {
+        EXPECT_EQ(g.ok, caso.ok == 1) << g.alertas.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regras, EFreteCampo,
+    ::testing::Values(
+        TCasoCampo{"texto_obrigatorio_vazio", opEncerrar, [](TCIOT &) {}, u"<obj:CodigoIdentificacaoOperacao/>"_s,
+                   u"</obj:CodigoIdentificacaoOperacao>"_s,
+                   u"TAG:<pef:EncerrarOperacaoTransporte><obj:EncerrarOperacaoTransporteRequest> "
+                   "ID:QP02/obj:CodigoIdentificacaoOperacao() - Nenhum valor informado."_s,
+                   0},
+        TCasoCampo{"inteiro_minimo_7_com_5", opGravarMotorista,
+                   [](TCIOT &c) { c.GravarMotorista->Endereco->CodigoMunicipio = 5; },
+                   u"<obj1:CodigoMunicipio>0000005</obj1:CodigoMunicipio>"_s},
+        TCasoCampo{"inteiro_minimo_8_com_5", opGravarProprietario,
+                   [](TCIOT &c) { c.GravarProprietario->Telefones->Fax->Numero = 5; },
+                   u"<obj1:Fax><obj1:DDD>0</obj1:DDD><obj1:Numero>00000005</obj1:Numero></obj1:Fax>"_s},
+        TCasoCampo{"inteiro_obrigatorio_zero", opRetificar, [](TCIOT &) {},
+                   u"<obj:QuantidadeSaques>0</obj:QuantidadeSaques>"_s},
+        TCasoCampo{"inteiro_opcional_zero", opEncerrar, [](TCIOT &) {}, u"<obj:CodigoIdentificacaoOperacao/>"_s,
+                   u"QuantidadeSaques"_s},
+        TCasoCampo{"decimal_1234_5", opEncerrar, [](TCIOT &c) { c.EncerrarOperacao->PesoCarga = 1234.5; },
+                   u"<obj:PesoCarga>1234.50</obj:PesoCarga>"_s},
+        TCasoCampo{"decimal_opcional_zero", opEncerrar, [](TCIOT &) {}, u"<obj:CodigoIdentificacaoOperacao/>"_s,
+                   u"PesoCarga"_s},
+        TCasoCampo{"decimal_obrigatorio_zero", opAdicionar, [](TCIOT &) {},
+                   u"<adic:ValorSaques>0.00</adic:ValorSaques>"_s},
+        TCasoCampo{"decimal_negativo", opEncerrar, [](TCIOT &c) { c.EncerrarOperacao->PesoCarga = -2; },
+                   u"<obj:PesoCarga>-2.00</obj:PesoCarga>"_s},
+        TCasoCampo{"data_hora", opAlterarDataLiberacaoPagamento,
+                   [](TCIOT &c) { c.AlterarDataLiberacaoPagamento->DataDeLiberacao = Data(2025, 3, 5, 14, 7, 9); },
+                   u"<obj:DataLiberacao>2025-03-05T14:07:09</obj:DataLiberacao>"_s},
+        TCasoCampo{"data_hora_zero_obrigatoria", opGravarMotorista, [](TCIOT &) {}, u"<obj:DataNascimento/>"_s},
+        TCasoCampo{"data_hora_zero_opcional", opAlterarDataLiberacaoPagamento, [](TCIOT &) {},
+                   u"<obj1:Versao>1</obj1:Versao></obj:EditarPagamentoRequest>"_s, u"<obj:DataLiberacao"_s},
+        TCasoCampo{"e_comercial_e_menor", opCancelar, Motivo(u"A & B < C"_s),
+                   u"<obj:Motivo>A &amp; B &lt; C</obj:Motivo>"_s},
+        TCasoCampo{"aspas_apostrofo_maior", opCancelar, Motivo(u"\"'>"_s),
+                   u"<obj:Motivo>&quot;&#39;&gt;</obj:Motivo>"_s},
+        TCasoCampo{"dois_brancos_reduzidos", opCancelar, Motivo(u"A  B"_s), u"<obj:Motivo>A B</obj:Motivo>"_s},
+        TCasoCampo{"dois_brancos_mantidos",
+                   opCancelar,
+                   Motivo(u"A  B"_s),
+                   u"<obj:Motivo>A  B</obj:Motivo>"_s,
+                   {},
+                   {},
+                   -1,
+                   false},
+        TCasoCampo{"quebras_de_linha_somem", opCancelar, Motivo(u"A\r\nB\rC\nD"_s), u"<obj:Motivo>ABCD</obj:Motivo>"_s},
+        TCasoCampo{"fora_do_1252", opCancelar, Motivo(u"€ ✓"_s), u"<obj:Motivo>€ ?</obj:Motivo>"_s},
+        TCasoCampo{"texto_1_1_com_tres_letras",
+                   opCancelar,
+                   Motivo(u"ABC"_s),
+                   u"<obj:Motivo>ABC</obj:Motivo>"_s,
+                   {},
+                   u"TAG:"_s + kCancelar + u" ID:KP02/obj:Motivo() - Tamanho maior que o máximo permitido [ABC]."_s,
+                   0},
+        TCasoCampo{"texto_1_1_com_uma_letra", opCancelar, Motivo(u"A"_s), u"<obj:Motivo>A</obj:Motivo>"_s, {}, {}, 1},
+        TCasoCampo{"flag_falsa", opAdicionarViagem, [](TCIOT &) {},
+                   u"<obj:NaoAdicionarParcialmente>false</obj:NaoAdicionarParcialmente>"_s},
+        TCasoCampo{"flag_verdadeira", opAdicionarViagem,
+                   [](TCIOT &c) { c.AdicionarViagem->NaoAdicionarParcialmente = true; },
+                   u"<obj:NaoAdicionarParcialmente>true</obj:NaoAdicionarParcialmente>"_s},
+        TCasoCampo{"acentos_retirados", opCancelar, Motivo(u"Olá, São Paulo – 50%"_s),
+                   u"<obj:Motivo>Ola, Sao Paulo – 50%</obj:Motivo>"_s},
+        TCasoCampo{"acentos_mantidos",
+                   opCancelar,
+                   Motivo(u"Olá, São Paulo – 50%"_s),
+                   u"<obj:Motivo>Olá, São Paulo – 50%</obj:Motivo>"_s,
+                   {},
+                   {},
+                   -1,
+                   true,
+                   false}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(TCIOTW_eFrete, OperacaoSemRequisicaoNaoEscreveNada)
+{
+    for (const TpOperacao op : {opIncluirRota, opConsultaViagem, opConsultarCIOTGerado}) {
+        TCIOT ciot;
+        ciot.Integradora->Operacao = op;
+        TCIOTW w(&ciot);
+        w.SetIntegradora(ieFrete);
+        TGerador &g = w.CIOTWClass().Gerador();
+        g.ArquivoFormatoXML = u"<velho/>"_s;
+        g.ListaDeAlertas << u"alerta velho"_s;
+        EXPECT_TRUE(w.GerarXml()) << TpOperacaoToStr(op).toStdString();
+        EXPECT_TRUE(g.ArquivoFormatoXML.isEmpty());
+        EXPECT_TRUE(g.ListaDeAlertas.isEmpty());
+    }
+}
+
+TEST(TCIOTW_eFrete, VersaoDoUltimoCabecalhoEUmEscritorParaVariasRequisicoes)
+{
+    TCIOT ciot;
+    TCIOTW w(&ciot);
+    w.SetIntegradora(ieFrete);
+    auto &efrete = dynamic_cast<TCIOTW_eFrete &>(w.CIOTWClass());
+    EXPECT_EQ(efrete.ObterNomeArquivo(), QString());
+    struct Caso
+    {
+        TpOperacao op;
+        int ambiente, versao;
+    } casos[] = {{opAdicionarViagem, 1, 4},
+                 {opAdicionarViagem, 2, 3},
+                 {opGravarProprietario, 2, 4},
+                 {opAdicionar, 2, 8},
+                 {opCancelarPagamento, 2, 2}};
+    for (const Caso &c : casos) {
+        ciot.Integradora->Operacao = c.op;
+        efrete.Ambiente = c.ambiente;
+        w.GerarXml();
+        EXPECT_EQ(efrete.Versao(), c.versao) << TpOperacaoToStr(c.op).toStdString();
+        EXPECT_TRUE(efrete.Gerador().ArquivoFormatoXML.contains(u"Versao>%1</"_s.arg(c.versao)));
+        EXPECT_TRUE(efrete.Gerador().TagNivel().isEmpty());
+    }
+}
+
+TEST(TCIOTW_eFrete, SegredosNaoVaoParaOsAlertas)
+{
+    const TGerado g = Gerar(opLogin, [](TCIOT &c) {
+        c.Integradora->Integrador = u"HASH-42"_s;
+        c.Integradora->Senha = u"s3nh@-secreta"_s;
+    });
+    EXPECT_TRUE(g.corpo.contains(u"<obj:Senha>s3nh@-secreta</obj:Senha>"_s));
+    EXPECT_EQ(g.alertas.size(), 2);
+    for (const QString &a : g.alertas)
+        EXPECT_FALSE(a.contains(u"s3nh@"_s) || a.contains(u"HASH-42"_s)) << a.toStdString();
+}
