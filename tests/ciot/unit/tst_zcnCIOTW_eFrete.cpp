@@ -629,3 +629,79 @@ TEST(TCIOTW_eFrete, SegredosNaoVaoParaOsAlertas)
     for (const QString &a : g.alertas)
         EXPECT_FALSE(a.contains(u"s3nh@"_s) || a.contains(u"HASH-42"_s)) << a.toStdString();
 }
+
+namespace {
+// Well-formed XML in which every prefix is declared where it is used.
+bool NamespacesBemFormados(const QString &xml)
+{
+    struct CtxtFree
+    {
+        void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
+    };
+    struct DocFree
+    {
+        void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+    };
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    const QByteArray bytes = xml.toUtf8();
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr,
+                                                           "UTF-8",
+                                                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    return doc && ctxt->wellFormed && ctxt->nsWellFormed;
+}
+
+// The envelope the transport builds around the body of the case, caught before it is sent.
+QString EnvelopeDoCaso(const TCasoEFrete &caso)
+{
+    auto comp = TREZaVOv::Novo<TRORuVUVO>();
+    TConfiguracoesCIOT &c = comp->Configuracoes();
+    c.Geral().Integradora = ieFrete;
+    c.Geral().IdentarXML = caso.identar;
+    c.WebServices().Ambiente = caso.ambiente == 1 ? taProducao : taHomologacao;
+    c.Arquivos().SetIniServicos(EscreverIniServicosCIOT(PastaBaseTeste(), u"https://127.0.0.1:9"_s, {}));
+    c.Arquivos().Salvar = false;
+    c.Geral().Salvar = false;
+    c.WebServices().Salvar = false;
+    QString envelope;
+    comp->OnTransmit = [&](const QString &dados, const QString &, const QString &, const QString &, QString &resposta,
+                           int &status, int &) {
+        envelope = dados;
+        resposta = u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                   "<XResponse><XResult><Versao>1</Versao><Sucesso>true</Sucesso></XResult></XResponse>"
+                   "</soap:Body></soap:Envelope>"_s;
+        status = 200;
+    };
+    comp->OnGerarLog = [](const QString &, bool &tratado) { tratado = true; };
+    TContrato &contrato = comp->Contratos().Add();
+    contrato.CIOT().Integradora->Operacao = caso.operacao;
+    caso.preencher(contrato.CIOT());
+    comp->Enviar();
+    return envelope;
+}
+
+class EFreteEnvelope : public ::testing::TestWithParam<TCasoEFrete>
+{ };
+} // namespace
+
+TEST(EFreteEnvelopeVerificacao, PrefixoNaoDeclaradoFalha)
+{
+    EXPECT_TRUE(NamespacesBemFormados(u"<a:X xmlns:a=\"urn:a\"><a:Y/></a:X>"_s));
+    EXPECT_FALSE(NamespacesBemFormados(u"<a:X xmlns:a=\"urn:a\"><b:Y/></a:X>"_s));
+    EXPECT_FALSE(NamespacesBemFormados(u"<a:X xmlns:a=\"urn:a\"><a:Y></a:X>"_s));
+}
+
+// Every prefix a body uses is one its operation's envelope declares.
+TEST_P(EFreteEnvelope, PrefixosDeclarados)
+{
+    const TCasoEFrete &caso = GetParam();
+    const QString envelope = EnvelopeDoCaso(caso);
+    ASSERT_FALSE(envelope.isEmpty());
+    if (!caso.identar) {
+        EXPECT_TRUE(envelope.contains(u"<soap:Body>"_s + CorpoEsperado(caso) + u"</soap:Body>"_s));
+    }
+    EXPECT_TRUE(NamespacesBemFormados(envelope)) << envelope.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EFreteEnvelope,
+                         ::testing::ValuesIn(std::begin(kCasos), std::end(kCasos) - 1), // all but the bodiless query
+                         [](const auto &info) { return std::string(info.param.nome); });
