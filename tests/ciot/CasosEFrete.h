@@ -338,6 +338,63 @@ inline void consulta_viagem(TCIOT &c)
     Acesso(c);
 }
 
+inline void veiculo_renavam(TCIOT &c)
+{
+    veiculo(c);
+    TGravarVeiculo &v = *c.GravarVeiculo;
+    v.Renavam = u"12345678901"_s;
+    v.CodigoMunicipio = 4106902;
+    v.AnoFabricacao = 2020;
+    v.AnoModelo = 2021;
+    v.TipoCarroceria = TpTipoCarroceria::tcSider;
+}
+
+inline void proprietario_contatos(TCIOT &c)
+{
+    Acesso(c);
+    TGravarProprietario &p = *c.GravarProprietario;
+    p.CNPJ = u"1"_s;
+    p.RNTRC = u"2"_s;
+    TEndereco &e = *p.Endereco;
+    e.Bairro = u"B"_s;
+    e.Rua = u"R"_s;
+    e.Numero = u"9"_s;
+    e.Complemento = u"C"_s;
+    e.CEP = u"80000000"_s;
+    e.CodigoMunicipio = 4106902;
+    e.xMunicipio = u"Curitiba"_s; // not written
+    p.Telefones->Celular->DDD = 41;
+    p.Telefones->Celular->Numero = 987654321;
+    p.Telefones->Fixo->DDD = 41;
+    p.Telefones->Fixo->Numero = 32223333;
+    p.Telefones->Fax->Numero = 5;
+}
+
+inline void encerrar_viagem(TCIOT &c)
+{
+    Acesso(c);
+    TEncerrarOperacao &e = *c.EncerrarOperacao;
+    e.CodigoIdentificacaoOperacao = u"C"_s;
+    e.PesoCarga = 12.5;
+    e.QuantidadeSaques = 1;
+    e.Impostos->INSS = 10;
+    TViagemCollectionItem &v = e.Viagens->New();
+    v.DocumentoViagem = u"D"_s;
+    v.CodigoMunicipioOrigem = 4106902;
+    v.CodigoMunicipioDestino = 4106902;
+    v.LatitudeOrigem = 1.5; // not written in this use
+    v.Valores->TotalOperacao = 100;
+    v.TipoPagamento = eFRETE; // bank data written whatever the kind
+    v.InformacoesBancarias->Conta = u"1"_s;
+    TNotaFiscalCollectionItem &n = v.NotasFiscais->New();
+    n.Numero = u"1"_s;
+    n.Data = Data(2025, 3, 5);
+    n.UnidadeDeMedidaDaMercadoria = umTonelada;
+    n.TipoDeCalculo = QuebraIntegral;
+    n.ToleranciaDePerdaDeMercadoria->Tipo = tpValorAbsoluto;
+    n.ToleranciaDePerdaDeMercadoria->Valor = 0.5;
+}
+
 struct TCasoEFrete
 {
     const char *nome;
@@ -354,6 +411,8 @@ inline const TCasoEFrete kCasos[] = {
     {"logout_identado", opLogout, logout, 2, true},
     {"proprietario", opGravarProprietario, proprietario},
     {"veiculo", opGravarVeiculo, veiculo},
+    {"veiculo_renavam", opGravarVeiculo, veiculo_renavam},
+    {"proprietario_contatos", opGravarProprietario, proprietario_contatos},
     {"motorista", opGravarMotorista, motorista},
     {"adicionar_padrao", opAdicionar, adicionar_padrao},
     {"adicionar_tac_agregado", opAdicionar, adicionar_tac_agregado},
@@ -368,6 +427,7 @@ inline const TCasoEFrete kCasos[] = {
     {"cancelar", opCancelar, cancelar},
     {"cancelar_pagamento", opCancelarPagamento, cancelar_pagamento},
     {"encerrar", opEncerrar, encerrar},
+    {"encerrar_viagem", opEncerrar, encerrar_viagem},
     {"alterar_data_liberacao", opAlterarDataLiberacaoPagamento, alterar_data_liberacao},
     {"registrar_quantidade", opRegistrarQtdeMercadoriaDesembarque, registrar_quantidade},
     {"registrar_quantidade_sem_notas", opRegistrarQtdeMercadoriaDesembarque, registrar_quantidade_sem_notas},
