@@ -170,6 +170,61 @@ inline void adicionar_padrao(TCIOT &c)
     a.AltoDesempenho = true;
 }
 
+inline void adicionar_partes(TCIOT &c)
+{
+    Operacao(c, Padrao);
+    TAdicionarOperacao &a = *c.AdicionarOperacao;
+    TViagemCollectionItem &v = (*a.Viagens)[0];
+    v.LatitudeOrigem = -25.5;
+    v.Valores->TotalOperacao = 100;
+    v.Valores->JustificativaOutrosCreditos = u"J"_s;
+    v.InformacoesBancarias->Conta = u"1"_s; // not written in this use
+    TNotaFiscalCollectionItem &n = v.NotasFiscais->New();
+    n.Numero = u"1"_s;
+    n.Serie = u"1"_s;
+    n.CnpjEmissor = u"11222333000181"_s;
+    n.Data = Data(2025, 3, 5);
+    n.DescricaoDaMercadoria = u"M"_s;
+    n.ValorDoFretePorUnidadeDeMercadoria = 1.25;
+    TPagamentoCollectionItem &p = a.Pagamentos->New();
+    p.IdPagamentoCliente = u"1"_s;
+    p.DataDeLiberacao = Data(2025, 3, 10);
+    p.Valor = 1;
+    p.TipoPagamento = eFRETE;
+    p.Categoria = tcpFrota;
+    p.Documento = u"1"_s;
+    p.IndicadorPagamento = u"0"_s;
+    p.CpfCnpjCreditado = u"9"_s;
+    p.NumeroParcela = 2;
+    p.InformacaoAdicional = u"I"_s;
+    p.TipoChavePix = u"T"_s;
+    p.ValorChavePix = u"chave"_s;
+    p.IdentificadorPix = u"id"_s;
+    p.CnpjFilialAbastecimento = u"F"_s;
+
+    TPessoa &d = *a.Destinatario;
+    d.NomeOuRazaoSocial = u"N"_s;
+    d.CpfOuCnpj = u"11222333000181"_s;
+    d.Endereco->Bairro = u"B"_s;
+    d.Endereco->CEP = u"80000000"_s;
+    d.Endereco->CodigoMunicipio = 4106902;
+    d.EMail = u"e"_s;
+    d.Telefones->Celular->DDD = 41;
+    d.Telefones->Celular->Numero = 987654321;
+    d.ResponsavelPeloPagamento = true;
+    d.RNTRC = u"X"_s; // only the contracting party's is written
+    TPessoa &ct = *a.Contratante;
+    ct.CpfOuCnpj = u"11222333000181"_s;
+    ct.Endereco->CEP = u"80000-000"_s;
+    ct.Endereco->CodigoMunicipio = 4106902;
+    ct.Telefones->Fixo->Numero = 32223333;
+    ct.RNTRC = u"R"_s;
+    a.Subcontratante->CpfOuCnpj = u"1"_s;
+    a.TomadorServico->CpfOuCnpj = u"2"_s;
+    a.ProprietarioCarga->CpfOuCnpj = u"3"_s;
+    a.ProprietarioCarga->Endereco->CodigoMunicipio = 5;
+}
+
 inline void adicionar_tac_agregado(TCIOT &c)
 {
     Operacao(c, TAC_Agregado);
@@ -415,6 +470,7 @@ inline const TCasoEFrete kCasos[] = {
     {"proprietario_contatos", opGravarProprietario, proprietario_contatos},
     {"motorista", opGravarMotorista, motorista},
     {"adicionar_padrao", opAdicionar, adicionar_padrao},
+    {"adicionar_partes", opAdicionar, adicionar_partes},
     {"adicionar_tac_agregado", opAdicionar, adicionar_tac_agregado},
     {"adicionar_frota", opAdicionar, adicionar_frota},
     {"adicionar_fracionado", opAdicionar, adicionar_fracionado},
