@@ -167,7 +167,7 @@ bool TCIOTW_eFrete::GerarXml()
         l = {pef, u"RegistrarPagamentoQuitacao"_s,  kObj, u"RegistrarPagamentoQuitacaoRequest"_s, kObj1,
              1,   &TCIOTW_eFrete::RegistrarQuitacao};
         break;
-    default: return g.ListaDeAlertas.isEmpty(); // no eFrete request: nothing written
+    default: return true; // no eFrete request: nothing written
     }
 
     Grupo(l.OperacaoPrefixo, l.Operacao, {}, [&] {

@@ -20,19 +20,6 @@ public:
     QString ObterNomeArquivo() override { return {}; }
     bool GerarXml() override;
 
-    // Uses of the shared groups.
-    enum TUsoEndereco { ueRegistro, ueDestinatario, ueContratante, ueParte };
-    enum TUsoBanco {
-        ubPagamentoAdicionar,
-        ubViagemAdicionarViagem,
-        ubPagamentoAdicionarViagem,
-        ubPagamentoAdicionarPagamento,
-        ubViagemEncerrar,
-        ubPagamentoEncerrar
-    };
-    enum TUsoLista { ulAdicionar, ulAdicionarViagem, ulAdicionarPagamento, ulEncerrar };
-    enum TUsoNota { unAdicionar, unAdicionarViagem, unEncerrar, unQuantidade, unQuitacao };
-
     // The identifiers of a party: the group, name, document, address group and its six
     // fields, e-mail, telephone group and its nine entries, ResponsavelPeloPagamento.
     struct TIdsParte
@@ -48,6 +35,19 @@ protected:
     QString NomeClasse() const override;
 
 private:
+    // Uses of the shared groups.
+    enum TUsoEndereco { ueRegistro, ueDestinatario, ueContratante, ueParte };
+    enum TUsoBanco {
+        ubPagamentoAdicionar,
+        ubViagemAdicionarViagem,
+        ubPagamentoAdicionarViagem,
+        ubPagamentoAdicionarPagamento,
+        ubViagemEncerrar,
+        ubPagamentoEncerrar
+    };
+    enum TUsoLista { ulAdicionar, ulAdicionarViagem, ulAdicionarPagamento, ulEncerrar };
+    enum TUsoNota { unAdicionar, unAdicionarViagem, unEncerrar, unQuantidade, unQuitacao };
+
     // One group: the prefix set, the start tag, the body, the end tag with the same prefix;
     // the prefix in force before it is back afterwards.
     void Grupo(const QString &prefixo, const QString &tag, const QString &id, const std::function<void()> &corpo);
