@@ -179,6 +179,29 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoCampo{"flag_verdadeira", opAdicionarViagem,
                    [](TCIOT &c) { c.AdicionarViagem->NaoAdicionarParcialmente = true; },
                    u"<obj:NaoAdicionarParcialmente>true</obj:NaoAdicionarParcialmente>"_s},
+        TCasoCampo{"descricao_do_motorista",
+                   opAdicionar,
+                   [](TCIOT &c) { c.AdicionarOperacao->Motorista->CpfOuCnpj = u"112223330001810"_s; },
+                   u"<adic:CpfOuCnpj>112223330001810</adic:CpfOuCnpj>"_s,
+                   {},
+                   u"TAG:<pef:AdicionarOperacaoTransporte><adic:AdicionarOperacaoTransporteRequest><adic:Motorista> "
+                   "ID:AP89/adic:CpfOuCnpj(CPF ou CNPJ do Motorista.) - Tamanho maior que o máximo permitido "
+                   "[112223330001810]."_s},
+        TCasoCampo{"descricao_do_codigo_de_pagamento",
+                   opAdicionar,
+                   [](TCIOT &c) { c.AdicionarOperacao->Pagamentos->New().CodigoPagamento = u"COD"_s; },
+                   u"<adic:CodigoPagamento>COD</adic:CodigoPagamento>"_s,
+                   {},
+                   u"TAG:<pef:AdicionarOperacaoTransporte><adic:AdicionarOperacaoTransporteRequest><adic:Pagamentos> "
+                   "ID:AP77/adic:CodigoPagamento(Campo em validação pela ANTT.) - Tamanho maior que o máximo permitido "
+                   "[COD]."_s},
+        TCasoCampo{"descricao_da_parcela",
+                   opAdicionarPagamento,
+                   [](TCIOT &c) { c.AdicionarPagamento->Pagamentos->New().NumeroParcela = 12; },
+                   u"<adic:NumeroParcela>12</adic:NumeroParcela>"_s,
+                   {},
+                   u"TAG:<pef:AdicionarPagamento><obj:AdicionarPagamentoRequest><adic:Pagamentos><adic:Pagamento> "
+                   "ID:AP74/adic:NumeroParcela(Número da parcela.) - Tamanho maior que o máximo permitido [12]."_s},
         TCasoCampo{"acentos_retirados", opCancelar, Motivo(u"Olá, São Paulo – 50%"_s),
                    u"<obj:Motivo>Ola, Sao Paulo – 50%</obj:Motivo>"_s},
         TCasoCampo{"acentos_mantidos",
@@ -321,3 +344,19 @@ TEST_P(EFreteEnvelope, PrefixosDeclarados)
 INSTANTIATE_TEST_SUITE_P(Casos, EFreteEnvelope,
                          ::testing::ValuesIn(std::begin(kCasos), std::end(kCasos) - 1), // all but the bodiless query
                          [](const auto &info) { return std::string(info.param.nome); });
+
+// The transport refuses the empty text of an operation eFrete has no request for.
+TEST(EFreteEnvelopeVerificacao, OperacaoSemRequisicaoNaoEEnviada)
+{
+    auto comp = TREZaVOv::Novo<TRORuVUVO>();
+    TConfiguracoesCIOT &c = comp->Configuracoes();
+    c.Geral().Integradora = ieFrete;
+    c.Arquivos().SetIniServicos(EscreverIniServicosCIOT(PastaBaseTeste(), u"https://127.0.0.1:9"_s, {}));
+    bool transmitido = false;
+    comp->OnTransmit = [&](const QString &, const QString &, const QString &, const QString &, QString &, int &,
+                           int &) { transmitido = true; };
+    comp->Contratos().Add().CIOT().Integradora->Operacao = opConsultaViagem;
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(); }),
+              u"Operação não disponível para a integradora eFrete."_s);
+    EXPECT_FALSE(transmitido);
+}
