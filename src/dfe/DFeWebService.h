@@ -91,9 +91,10 @@ protected:
     virtual QString GerarUFSoap();
     virtual QString GerarPrefixoArquivo() const;
 
+    int m_httpStatus = 0; // of the last send, for OnTransmitted
+
 private:
     bool ExecutarChamada();
     void Salvar(const QString &nome, const QString &conteudo, bool utf8);
     TREZaVOv &m_owner;
-    int m_httpStatus = 0;
 };

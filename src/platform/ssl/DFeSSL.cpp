@@ -245,6 +245,22 @@ THttpConfig TDFeSSL::ConfigHttp()
     return config;
 }
 
+QString TDFeSSL::Obter(const QString &url, bool validarStatus)
+{
+    m_httpResultCode = 0;
+    m_internalErrorCode = 0;
+    const THttpConfig config = ConfigHttp();
+    try {
+        const THttpResposta resposta = HttpRequisicao("GET", url, {}, {}, config, validarStatus);
+        m_httpResultCode = resposta.Status;
+        return QString::fromUtf8(resposta.Corpo);
+    } catch (const EHttpException &e) {
+        m_httpResultCode = e.Status();
+        m_internalErrorCode = e.CodigoInterno();
+        throw;
+    }
+}
+
 QString TDFeSSL::Enviar(QString &envelope, const QString &url, const QString &soapAction,
                         const QString &mimeType, const QString &authorizationHeader, bool validarStatus)
 {

@@ -106,6 +106,8 @@ public:
     QString Enviar(QString &envelope, const QString &url, const QString &soapAction,
                    const QString &mimeType = {}, const QString &authorizationHeader = {},
                    bool validarStatus = true);
+    // A GET of the address, without body; the rest as Enviar.
+    QString Obter(const QString &url, bool validarStatus = true);
     int HTTPResultCode() const { return m_httpResultCode; }
     int InternalErrorCode() const { return m_internalErrorCode; }
     THttpConfig ConfigHttp();

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "DFeWebService.h"
+#include "RORuVUVO.h"
+#include "zcnRetornoEnvio.h"
+
+#include <memory>
+
+// A CIOT call: a SOAP 1.1 envelope without header content ("text/xml"), or the agency's JSON;
+// reports its status to the component; saves what it sends and receives with the account's
+// secrets hidden.
+class TCIOTWebService : public TDFeWebService
+{
+public:
+    explicit TCIOTWebService(TRORuVUVO &owner);
+
+    TStatusRORuVUVO Status = stCIOTIdle;
+    TLayOutCIOT Layout = LayeFreteOperacaoTransporte;
+    TRORuVUVO &RORuVUVO() const { return m_componente; }
+    TConfiguracoesCIOT &ConfiguracoesCIOT() const { return m_componente.Configuracoes(); }
+
+    void Clear() override;
+
+protected:
+    void InicializarServico() override;
+    void DefinirURL() override;
+    void DefinirEnvelopeSoap() override;
+    void EnviarDados() override;
+    void FinalizarServico() override;
+    void SalvarEnvio() override;
+    void SalvarResposta() override;
+    QString GerarVersaoDadosSoap() override;
+    QString GerarPrefixoArquivo() const override;
+
+    bool m_antt = false; // a GET of URL without body
+    bool m_json = false; // saved files hold JSON, not XML
+
+private:
+    void SalvarTexto(const QString &nome, const QString &conteudo);
+    TRORuVUVO &m_componente;
+};
+
+class TContratos;
+
+// Sends the first contract's request to the configured provider and reads the answer.
+class TCIOTEnviar : public TCIOTWebService
+{
+public:
+    TCIOTEnviar(TRORuVUVO &owner, TContratos &contratos);
+    ~TCIOTEnviar() override;
+
+    TRetornoEnvio &RetornoEnvio() { return *m_retornoEnvio; }
+    QString NomePDF; // the PDF's file name without folder and extension; empty: ProtocoloServico
+
+    void Clear() override;
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    void SalvarEnvio() override;
+    void EnviarDados() override;
+    bool TratarResposta() override;
+    void SalvarResposta() override;
+    QString GerarMsgErro(const std::exception &) const override;
+
+private:
+    TCIOTIntegradora Integradora() const;
+    TpOperacao Operacao() const;
+    QString RaizNamespace(const QString &chave);
+    void SalvarPDF();
+
+    TContratos &m_contratos;
+    std::unique_ptr<TRetornoEnvio> m_retornoEnvio;
+    bool m_semCorpo = false; // the writer gave no request: nothing is sent
+};
+
+// Posts an XML text the caller gives to an address the caller gives.
+class TCIOTEnvioWebService : public TCIOTWebService
+{
+public:
+    explicit TCIOTEnvioWebService(TRORuVUVO &owner);
+
+    QString XMLEnvio;
+    QString URLEnvio;
+    QString SoapActionEnvio; // kept; the call sends SoapAction
+
+    void Clear() override;
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgErro(const std::exception &) const override;
+    QString GerarVersaoDadosSoap() override;
+
+private:
+    QString m_versao;
+};
+
+// The component's calls.
+class TWebServices : public ICIOTWebServices
+{
+public:
+    explicit TWebServices(TRORuVUVO &owner);
+    ~TWebServices() override;
+
+    TCIOTEnviar &CIOTEnviar() { return *m_enviar; }
+    TCIOTEnvioWebService &EnvioWebService() { return *m_envioWebService; }
+
+    // Runs CIOTEnviar; a refusal or failure goes through the component's error routine with
+    // Msg (raises unless the log handler absorbs it) and gives false.
+    bool Envia(const QString &nomePDF) override;
+
+private:
+    TRORuVUVO &m_componente;
+    std::unique_ptr<TCIOTEnviar> m_enviar;
+    std::unique_ptr<TCIOTEnvioWebService> m_envioWebService;
+};
+
+// The agency's service name of an operation; empty when the agency has none.
+QString OperacaoToServicoANTT(TpOperacao operacao);

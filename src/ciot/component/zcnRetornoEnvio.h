@@ -1,0 +1,43 @@
+#pragma once
+
+#include "RORuVUVOConversao.h"
+#include "zcnCIOT.h"
+#include "zcnLeitor.h"
+
+#include <memory>
+
+// Reads the answer of one CIOT call into a TRetEnvio. The caller sets Integradora, Operacao
+// and Leitor().Arquivo, then calls LerXml. The readers never raise: a failure ends the read
+// with false, keeping what was read before it. They never clear the record; list items are
+// appended.
+class TRetornoEnvio
+{
+public:
+    TRetornoEnvio();
+    ~TRetornoEnvio();
+    TRetornoEnvio(const TRetornoEnvio &) = delete;
+    TRetornoEnvio &operator=(const TRetornoEnvio &) = delete;
+
+    TLeitor &Leitor() { return *m_leitor; }
+    TRetEnvio &RetEnvio() { return *m_retEnvio; }
+    TCIOTIntegradora Integradora = iNone;
+    TpOperacao Operacao = opLogin;
+
+    // Grupo becomes Arquivo, then the reader of the provider runs; iNone reads nothing.
+    bool LerXml();
+    // The eFrete answer: the operation's XResponse/XResult element; see the .cpp.
+    bool LerRetorno_eFrete();
+    bool LerRetorno_Repom() { return false; }
+    // The Pamcard answer: the pairs of the return element, by operation.
+    bool LerRetorno_Pamcard();
+    // The agency's JSON answer, by operation.
+    bool LerRetorno_ANTT();
+
+private:
+    // The key/value pairs of a Pamcard return element as one element per key.
+    QString ConverterChaveValorPamcard(const QString &texto) const;
+    void LerPamcardOperacao();
+
+    std::unique_ptr<TLeitor> m_leitor;
+    std::unique_ptr<TRetEnvio> m_retEnvio;
+};

@@ -1,0 +1,371 @@
+#include "component/RORuVUVO.h"
+#include "component/RORuVUVOWebServices.h"
+
+#include "AgenciaFalsa.h"
+#include "PkiTeste.h"
+#include "ProvedoresCIOTFalsos.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QDateTime kAgora(QDate(2024, 3, 5), QTime(14, 30, 7));
+const QString kLogin = u"<log:Login><log:request><obj:Integrador>HASH-42</obj:Integrador><obj:Senha>s3nh@-secreta"
+                       "</obj:Senha><obj:Usuario>joao</obj:Usuario></log:request></log:Login>"_s;
+const QString kAdicionar =
+    u"<pef:AdicionarOperacaoTransporte><pef:AdicionarOperacoesTransporteRequest><obj:Integrador>HASH-42"
+    "</obj:Integrador><obj:Token>tok-987</obj:Token><adic:IdOperacaoCliente>OP-1</adic:IdOperacaoCliente>"
+    "</pef:AdicionarOperacoesTransporteRequest></pef:AdicionarOperacaoTransporte>"_s;
+const QString kPamcardInserir =
+    u"<arg0><context>InsertFreightContract</context><fields><key>viagem.id.cliente</key><value>OP-7</value>"
+    "</fields><fields><key>viagem.contratante.documento.numero</key><value>11222333000181</value></fields></arg0>"_s;
+
+QString Pamcard(const QString &contexto, const QString &chave, const QString &valor)
+{
+    return u"<arg0><context>%1</context><fields><key>%2</key><value>%3</value></fields></arg0>"_s.arg(contexto, chave,
+                                                                                                      valor);
+}
+
+QString Golden(const QString &nome)
+{
+    return QString::fromUtf8(LeArquivo(PastaTestes() + u"/ciot/net/dados/"_s + nome));
+}
+
+class CIOTRede : public ::testing::Test
+{
+protected:
+    void Prepara(TCIOTIntegradora integradora, const QString &efrete, const QString &pamcard,
+                 const QString &agencia = {}, const QByteArray &pfx = TPkiTeste::Instancia().ClientePfx)
+    {
+        comp = TREZaVOv::Novo<TRORuVUVO>();
+        comp->Relogio = [] { return kAgora; };
+        comp->OnGerarLog = [this](const QString &linha, bool &) { log << linha; };
+        comp->OnStatusChange = [this] { status << comp->Status(); };
+        TConfiguracoesCIOT &c = comp->Configuracoes();
+        c.Geral().Integradora = integradora;
+        c.Geral().Usuario = u"joao"_s;
+        c.Geral().CNPJEmitente = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+        c.Arquivos().SetIniServicos(EscreverIniServicosCIOT(PastaBaseTeste(), efrete, pamcard, agencia));
+        c.WebServices().Salvar = true;
+        c.WebServices().SetTimeOut(3000);
+        c.Certificados().SetDadosPFX(pfx);
+        c.Certificados().SetSenha(TPkiTeste::kSenha);
+        comp->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+        comp->SSL().UseCertificateHTTP = true;
+    }
+    TContrato &Contrato(TpOperacao op, const QString &corpo = {})
+    {
+        comp->Contratos().Clear();
+        TContrato &c = comp->Contratos().Add();
+        c.CIOT().Integradora->Operacao = op;
+        if (!corpo.isEmpty())
+            c.SetXMLAssinado(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s + corpo);
+        return c;
+    }
+    TWebServices &WS() { return *dynamic_cast<TWebServices *>(comp->WebServices()); }
+    TCIOTEnviar &Enviar() { return WS().CIOTEnviar(); }
+    TRetEnvio &Ret() { return Enviar().RetornoEnvio().RetEnvio(); }
+    QStringList Salvos() const { return QDir(PastaBaseTeste() + u"/Docs"_s).entryList(QDir::Files, QDir::Name); }
+
+    std::unique_ptr<TRORuVUVO> comp;
+    QStringList log;
+    QList<TStatusRORuVUVO> status;
+};
+} // namespace
+
+TEST_F(CIOTRede, EFreteLoginChegaComAcaoDoLogonESalvaSemSegredos)
+{
+    TEFreteFalso efrete;
+    efrete.Resultado("Login", TEFreteFalso::Sucesso("<Token>tok-987</Token>"));
+    Prepara(ieFrete, efrete.Url(u"Logon"_s), {});
+    Contrato(opLogin, kLogin);
+    ASSERT_TRUE(WS().Envia({}));
+
+    const auto reqs = efrete.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].Metodo, "POST");
+    EXPECT_EQ(reqs[0].Caminho, "/efrete/Logon.asmx");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "text/xml");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("soapaction"), "\"http://schemas.efrete.teste/efrete/logon/Login\"");
+    EXPECT_EQ(Enviar().Servico, u"http://schemas.efrete.teste/efrete/pefV2/Login"_s);
+    EXPECT_TRUE(reqs[0].Corpo.startsWith("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                                         "xmlns:log=\"http://schemas.efrete.teste/efrete/logon\" "
+                                         "xmlns:obj=\"http://schemas.efrete.teste/efrete/logon/objects\"><soap:Header/>"
+                                         "<soap:Body><log:Login>"))
+        << reqs[0].Corpo.toStdString();
+    EXPECT_EQ(Ret().Token, u"tok-987"_s);
+    EXPECT_EQ(Ret().Sucesso, u"true"_s);
+    EXPECT_EQ(Enviar().Msg, u"true\r\n"_s);
+    EXPECT_EQ(status, (QList<TStatusRORuVUVO>{stCIOTEnviar, stCIOTIdle}));
+
+    const QStringList salvos = Salvos();
+    EXPECT_EQ(salvos,
+              (QStringList{u"20240305143007-ped-Login-soap.xml"_s, u"20240305143007-ped-Login.xml"_s,
+                           u"20240305143007-res-Login-soap.xml"_s, u"20240305143007-res-Login.xml"_s}));
+    for (const QString &nome : salvos) {
+        const QByteArray conteudo = LeArquivo(PastaBaseTeste() + u"/Docs/"_s + nome);
+        EXPECT_FALSE(conteudo.contains("s3nh@-secreta") || conteudo.contains("tok-987")) << nome.toStdString();
+        EXPECT_TRUE(conteudo.contains("********")) << nome.toStdString();
+    }
+}
+
+TEST_F(CIOTRede, EFreteAdicionarEnvelopeDeOuroERecusas)
+{
+    TEFreteFalso efrete;
+    efrete.Resultado("AdicionarOperacaoTransporte", TEFreteFalso::Sucesso("<ProtocoloServico>PS1</ProtocoloServico>"));
+    efrete.Resultado("AdicionarOperacaoTransporte", TEFreteFalso::Recusa("Operacao duplicada", "CIOT-7"));
+    efrete.Resultado("AdicionarOperacaoTransporte", "<Versao>1</Versao><Sucesso>True</Sucesso>");
+    Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
+    Contrato(opAdicionar, kAdicionar);
+    ASSERT_TRUE(WS().Envia({}));
+    const auto reqs = efrete.Requisicoes();
+    EXPECT_EQ(reqs[0].Caminho, "/efrete/PefV2.asmx");
+    EXPECT_EQ(QString::fromUtf8(reqs[0].Corpo), Golden(u"efrete-adicionar.xml"_s));
+    EXPECT_EQ(Enviar().SoapAction, u"http://schemas.efrete.teste/efrete/pefV2/AdicionarOperacaoTransporte"_s);
+    EXPECT_EQ(Enviar().Servico, Enviar().SoapAction);
+    EXPECT_EQ(Enviar().ArqEnv, u"ped-AdicOperTransp"_s);
+    EXPECT_EQ(Ret().ProtocoloServico, u"PS1"_s);
+
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"Operacao duplicada\r\nCIOT-7"_s);
+    EXPECT_EQ(Ret().Codigo, u"CIOT-7"_s);
+    EXPECT_TRUE(log.contains(u"ERRO: Operacao duplicada\r\nCIOT-7"_s));
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"True\r\n"_s);
+
+    // A handler that absorbs the line gets false, not a success.
+    efrete.Resultado("AdicionarOperacaoTransporte", TEFreteFalso::Recusa("Outra", "1"));
+    comp->OnGerarLog = [](const QString &, bool &tratado) { tratado = true; };
+    EXPECT_FALSE(WS().Envia({}));
+}
+
+TEST_F(CIOTRede, PamcardEnvelopeDeOuroEContratosGuardados)
+{
+    TPamcardFalso pamcard;
+    Prepara(iPamcard, {}, pamcard.Url());
+    Contrato(opAdicionar, kPamcardInserir);
+    ASSERT_TRUE(WS().Envia({}));
+    const auto reqs = pamcard.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(reqs[0].Corpo), Golden(u"pamcard-inserir.xml"_s));
+    EXPECT_EQ(reqs[0].Cabecalhos.value("soapaction"), "\"http://web.pamcard.teste/WSTransacional/executeRequest\"");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "text/xml");
+    EXPECT_EQ(Ret().CodigoIdentificacaoOperacao, u"123456780001"_s);
+    EXPECT_EQ(Enviar().Msg, u"0 - Viagem cadastrada"_s);
+    EXPECT_EQ(Salvos().filter(u"ped-InserirContratoFrete"_s).size(), 2);
+
+    Contrato(opObterCodigoIOT, Pamcard(u"FindFreightContract"_s, u"viagem.id.cliente"_s, u"OP-7"_s));
+    ASSERT_TRUE(WS().Envia({}));
+    EXPECT_EQ(Ret().Protocolo, u"PROT1"_s);
+    EXPECT_EQ(Ret().EstadoCiot, ecEmViagem);
+    Contrato(opCancelar, Pamcard(u"CancelTrip"_s, u"viagem.antt.ciot.numero"_s, u"123456780001"_s));
+    ASSERT_TRUE(WS().Envia({}));
+    EXPECT_TRUE(pamcard.Contratos().value(u"OP-7"_s).Cancelado);
+    Contrato(opEncerrar, Pamcard(u"CloseFreightContract"_s, u"viagem.id.cliente"_s, u"OP-8"_s));
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"1 - Viagem nao encontrada"_s);
+}
+
+TEST_F(CIOTRede, PamcardRespostaComSoapBodyERecusada)
+{
+    TPamcardFalso pamcard;
+    pamcard.Enfileirar(TEFreteFalso::Envelope("<return><fields><key>mensagem.codigo</key><value>0</value></fields>"
+                                              "</return>"));
+    Prepara(iPamcard, {}, pamcard.Url());
+    Contrato(opCancelar, Pamcard(u"CancelTrip"_s, u"viagem.id"_s, u"1"_s));
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u" - "_s);
+    EXPECT_TRUE(Enviar().RetWS.isEmpty());
+    EXPECT_TRUE(Ret().Sucesso.isEmpty());
+}
+
+TEST_F(CIOTRede, CorpoVazioNaoEEnviado)
+{
+    TPamcardFalso pamcard;
+    TEFreteFalso efrete;
+    struct Caso
+    {
+        TCIOTIntegradora integradora;
+        TpOperacao op;
+        QString corpo, texto;
+    } casos[] = {
+        {iPamcard, opConsultaViagem, u"<arg0></arg0>"_s, u"Operação não disponível para a integradora Pamcard."_s},
+        {ieFrete, opObterPdf, u" "_s, u"Operação não disponível para a integradora eFrete."_s},
+    };
+    for (const Caso &c : casos) {
+        Prepara(c.integradora, efrete.Url(u"PefV2"_s), pamcard.Url());
+        Contrato(c.op, c.corpo);
+        EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), c.texto);
+    }
+    EXPECT_TRUE(pamcard.Requisicoes().isEmpty() && efrete.Requisicoes().isEmpty());
+    EXPECT_TRUE(Salvos().isEmpty());
+}
+
+TEST_F(CIOTRede, AgenciaPostJsonEGetSemCorpo)
+{
+    TAgenciaFalsa agencia;
+    agencia.Responder("CancelamentoOperacaoTransporte",
+                      TAgenciaFalsa::Json(R"({"Codigo":110,"Mensagem":["a","b"],"Protocolo":"p"})"));
+    Prepara(iANTT, {}, {}, agencia.Base() + u"/api"_s);
+    TContrato &c = Contrato(opCancelar);
+    c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"123"_s;
+    c.CIOT().CancelarOperacao->Motivo = u"Desistência"_s;
+    ASSERT_TRUE(comp->Enviar());
+    auto reqs = agencia.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].Caminho, "/pefServices/api/CancelamentoOperacaoTransporte");
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "application/json");
+    EXPECT_FALSE(reqs[0].Cabecalhos.contains("soapaction"));
+    EXPECT_EQ(reqs[0].Corpo, R"({"CodigoIdentificacaoOperacao":"123","MotivoCancelamento":"Desist\u00eancia"})");
+    EXPECT_EQ(Ret().ProtocoloCancelamento, u"p"_s);
+    EXPECT_EQ(Enviar().Msg, u"110 - a | b"_s);
+    // JSON is saved as it came, without an XML declaration.
+    const QStringList salvos = Salvos();
+    ASSERT_TRUE(salvos.contains(u"20240305143007-ped-CancelamentoOperacaoTransporte.xml"_s));
+    EXPECT_TRUE(LeArquivo(PastaBaseTeste() + u"/Docs/20240305143007-ped-CancelamentoOperacaoTransporte.xml"_s)
+                    .startsWith("{\"CodigoIdentificacaoOperacao\""));
+
+    agencia.Servidor().Enfileirar(TAgenciaFalsa::Json(R"({"Codigo":110,"Retorno":{"Flag":true}})"));
+    TContrato &e = Contrato(opConsultarExcecao);
+    e.CIOT().ConsultarTransportador->CpfCnpjTransportador = u"11.222.333/0001-81"_s;
+    ASSERT_TRUE(comp->Enviar());
+    reqs = agencia.Requisicoes();
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(reqs[1].Metodo, "GET");
+    EXPECT_EQ(reqs[1].Caminho, "/pefServices/api/ConsultarExcecao?CPFCNPJTransportador=11222333000181");
+    EXPECT_TRUE(reqs[1].Corpo.isEmpty());
+    EXPECT_TRUE(Enviar().SoapAction.isEmpty());
+    EXPECT_TRUE(Ret().Excecao);
+
+    agencia.Responder("CancelamentoOperacaoTransporte",
+                      TAgenciaFalsa::Json(R"({"Codigo":"210","Mensagem":"CIOT inexistente"})"));
+    Contrato(opCancelar);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(); }), u"210 - CIOT inexistente"_s);
+    EXPECT_EQ(Ret().Sucesso, u"false"_s);
+}
+
+TEST_F(CIOTRede, AgenciaSemEnderecoNaListaFalhaNaBusca)
+{
+    TAgenciaFalsa agencia;
+    Prepara(iANTT, {}, {});
+    Contrato(opCancelar);
+    const QString msg = mensagemDe<EREZaVOvException>([&] { comp->Enviar(); });
+    EXPECT_TRUE(msg.contains(u"ANTT"_s) && msg.contains(u"CIOT_XX_H"_s)) << msg.toStdString();
+    EXPECT_TRUE(agencia.Requisicoes().isEmpty());
+}
+
+TEST_F(CIOTRede, FalhasDeTransporte)
+{
+    TEFreteFalso efrete;
+    Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
+    Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+
+    efrete.Enfileirar(TEFreteFalso::Fault("Servico paralisado"));
+    QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
+    EXPECT_TRUE(msg.startsWith(u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente.\r\n"_s))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(u"Servico paralisado"_s));
+    EXPECT_EQ(comp->SSL().HTTPResultCode(), 500);
+    EXPECT_EQ(comp->Status(), stCIOTIdle);
+
+    comp->Configuracoes().WebServices().SetTimeOut(400);
+    efrete.Enfileirar(TRespostaFalsa::Atraso(3000));
+    EXPECT_EQ(mensagemDe<EREZaVOvExceptionTimeOut>([&] { WS().Envia({}); }), u"Connection Time Out"_s);
+
+    // A dropped connection retried by the handler, then the answer.
+    comp->Configuracoes().WebServices().SetTimeOut(3000);
+    efrete.Enfileirar(TRespostaFalsa::Queda());
+    int tentativas = 0;
+    comp->OnTransmitError = [&](int, int, const QString &, const QString &, const QString &, bool &retentar, bool &) {
+        retentar = ++tentativas == 1;
+    };
+    EXPECT_TRUE(WS().Envia({}));
+    EXPECT_EQ(tentativas, 1);
+    EXPECT_EQ(Ret().Sucesso, u"true"_s);
+
+    // An answer under another body prefix reads nothing: refused.
+    efrete.Enfileirar(TPamcardFalso::Retorno({{u"mensagem.codigo"_s, u"0"_s}}));
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"\r\n"_s);
+}
+
+TEST_F(CIOTRede, CertificadosRecusados)
+{
+    {
+        TEFreteFalso efrete;
+        Prepara(ieFrete, efrete.Url(u"PefV2"_s), {}, {}, TPkiTeste::Instancia().ClienteVencidoPfx);
+        Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+        EXPECT_TRUE(mensagemDe<EREZaVOvException>([&] {
+                        WS().Envia({});
+                    }).startsWith(u"Data de Validade do Certificado já expirou: "_s));
+        EXPECT_TRUE(efrete.Requisicoes().isEmpty());
+    }
+    TEFreteFalso outra({.CertificadoDeOutraCA = true});
+    Prepara(ieFrete, outra.Url(u"PefV2"_s), {});
+    Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+    const QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
+    EXPECT_TRUE(msg.startsWith(u"WebService Enviar Documento:\r\n"_s)) << msg.toStdString();
+    EXPECT_TRUE(outra.Requisicoes().isEmpty());
+}
+
+TEST_F(CIOTRede, PdfSalvoComONomeDoProtocolo)
+{
+    const QByteArray pdf("%PDF-1.4\n\x00\x01\xfe\xff binario", 21);
+    TEFreteFalso efrete;
+    efrete.Resultado(
+        "ObterOperacaoTransportePdf",
+        TEFreteFalso::Sucesso("<ProtocoloServico>PS-55</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
+    efrete.Resultado(
+        "ObterOperacaoTransportePdf",
+        TEFreteFalso::Sucesso("<ProtocoloServico>../x</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
+    Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
+    Contrato(opObterPdf, u"<pef:ObterOperacaoTransportePdf/>"_s);
+    ASSERT_TRUE(WS().Envia({}));
+    const QString arquivo = Ret().PDFNomeArquivo;
+    EXPECT_TRUE(arquivo.endsWith(u"/PS-55.pdf"_s)) << arquivo.toStdString();
+    EXPECT_EQ(LeArquivo(arquivo), pdf);
+
+    EXPECT_TRUE(WS().Envia({}));
+    EXPECT_TRUE(Ret().PDFNomeArquivo.isEmpty());
+    EXPECT_EQ(Ret().Sucesso, u"true"_s);
+    EXPECT_FALSE(QFile::exists(QFileInfo(arquivo).path() + u"/../x.pdf"_s));
+    EXPECT_TRUE(log.filter(u"PDF não salvo"_s).size() == 1) << log.join(u'|').toStdString();
+}
+
+TEST_F(CIOTRede, ChamadaLivreDeclaraOEnvelopeSoap11)
+{
+    TEFreteFalso efrete;
+    efrete.Resultado("Login", TEFreteFalso::Sucesso("<Token>t</Token>"));
+    Prepara(ieFrete, efrete.Url(u"Logon"_s), {});
+    TCIOTEnvioWebService &livre = WS().EnvioWebService();
+    livre.XMLEnvio = u"<log:Login versao=\"2.00\"><log:Usuario>u</log:Usuario></log:Login>"_s;
+    livre.URLEnvio = efrete.Url(u"Logon"_s);
+    livre.SoapAction = kEFreteRaizTeste + u"/efrete/logon/Login"_s;
+    ASSERT_TRUE(livre.Executar());
+    const auto reqs = efrete.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_TRUE(reqs[0].Corpo.startsWith("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                         "<soap:Header/><soap:Body><log:Login versao=\"2.00\">"));
+    EXPECT_TRUE(livre.RetWS.startsWith(u"<LoginResponse"_s));
+    EXPECT_TRUE(status.isEmpty());
+}
+
+TEST_F(CIOTRede, OutroProvedorNaoHerdaPrefixoNemTipo)
+{
+    TEFreteFalso efrete;
+    TAgenciaFalsa agencia;
+    TPamcardFalso pamcard;
+    Prepara(iANTT, efrete.Url(u"PefV2"_s), pamcard.Url(), agencia.Base() + u"/api"_s);
+    TContrato &c = Contrato(opCancelar);
+    c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"1"_s;
+    ASSERT_TRUE(comp->Enviar());
+    comp->Configuracoes().Geral().Integradora = iPamcard;
+    Contrato(opAdicionar, kPamcardInserir);
+    ASSERT_TRUE(WS().Envia({}));
+    comp->Configuracoes().Geral().Integradora = ieFrete;
+    Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+    ASSERT_TRUE(WS().Envia({}));
+    const auto reqs = efrete.Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "text/xml");
+    EXPECT_TRUE(reqs[0].Corpo.startsWith("<soap:Envelope "));
+    EXPECT_EQ(pamcard.Requisicoes().value(0).Cabecalhos.value("content-type"), "text/xml");
+}

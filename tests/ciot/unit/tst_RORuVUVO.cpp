@@ -1,0 +1,359 @@
+#include "component/RORuVUVO.h"
+#include "component/RORuVUVOSegredos.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QDateTime kAgora(QDate(2024, 3, 5), QTime(14, 30, 7));
+const QString kDeclaracao = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
+const QString kLogin =
+    u"<logon:Login><logon:LoginRequest><obj:Integrador>HASH-42</obj:Integrador><obj:Versao>1</obj:Versao>"
+    "<obj:Usuario>joao</obj:Usuario><obj:Senha>s3gr3d0</obj:Senha><obj:Token xsi:nil=\"false\">tok-987</obj:Token>"
+    "</logon:LoginRequest></logon:Login>"_s;
+
+struct TEnvioGravado : ICIOTWebServices
+{
+    QStringList *chamadas;
+    explicit TEnvioGravado(QStringList *c) : chamadas(c) {}
+    bool Envia(const QString &nomePDF) override
+    {
+        chamadas->append(nomePDF);
+        return true;
+    }
+};
+
+// A component with a fixed clock, the REPOM writer (an empty request) and a recording sender.
+std::unique_ptr<TRORuVUVO> Componente(QStringList *envios = nullptr)
+{
+    auto c = TREZaVOv::Novo<TRORuVUVO>();
+    c->Relogio = [] { return kAgora; };
+    c->Configuracoes().Geral().Integradora = iRepom;
+    if (envios)
+        c->SetWebServices(std::make_unique<TEnvioGravado>(envios));
+    return c;
+}
+
+QByteArray Conteudo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Enviar, SemContratoOuComDois)
+{
+    QStringList envios, log;
+    auto c = Componente(&envios);
+    c->OnGerarLog = [&](const QString &linha, bool &) { log << linha; };
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { c->Enviar(); }), u"ERRO: Nenhum CIOT adicionado"_s);
+    EXPECT_EQ(log, QStringList{u"ERRO: ERRO: Nenhum CIOT adicionado"_s});
+
+    c->Contratos().Add();
+    c->Contratos().Add();
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { c->Enviar(); }),
+              u"ERRO: Conjunto de CIOT transmitidos (máximo de 1 CIOT) excedido. Quantidade atual: 2"_s);
+
+    // A handler that absorbs the line gets false, and nothing goes out.
+    c->OnGerarLog = [&](const QString &, bool &tratado) { tratado = true; };
+    EXPECT_FALSE(c->Enviar());
+    c->Contratos().Clear();
+    EXPECT_FALSE(c->Enviar());
+    EXPECT_TRUE(envios.isEmpty());
+}
+
+TEST(Enviar, UmContratoPreparadoEEnviado)
+{
+    QStringList envios;
+    auto c = Componente(&envios);
+    c->Configuracoes().Arquivos().Salvar = false;
+    TContrato &contrato = c->Contratos().Add();
+    EXPECT_TRUE(c->Enviar(u"doc.pdf"_s));
+    EXPECT_EQ(envios, QStringList{u"doc.pdf"_s});
+    EXPECT_EQ(contrato.XMLAssinado(), kDeclaracao);
+    EXPECT_EQ(contrato.XMLOriginal(), QString());
+    EXPECT_TRUE(QDir(PastaBaseTeste() + u"/Docs"_s).isEmpty());
+
+    auto semEnvio = Componente();
+    semEnvio->SetWebServices(nullptr);
+    semEnvio->Contratos().Add();
+    EXPECT_EQ(mensagemDe<ERORuVUVOException>([&] { semEnvio->Enviar(); }), u"Serviço de envio do CIOT não disponível"_s);
+}
+
+TEST(TContrato, ContaEIntegradoraDaConfiguracao)
+{
+    auto c = Componente();
+    TGeralConfCIOT &g = c->Configuracoes().Geral();
+    g.Integradora = iPamcard;
+    g.Usuario = u"joao"_s;
+    g.Senha = u"s3gr3d0"_s;
+    g.HashIntegrador = u"HASH-42"_s;
+    TContrato &contrato = c->Contratos().Add();
+    EXPECT_EQ(contrato.Writer().Integradora(), iPamcard);
+    EXPECT_EQ(contrato.CIOT().Integradora->Usuario, u"joao"_s);
+    EXPECT_EQ(contrato.CIOT().Integradora->Senha, u"s3gr3d0"_s);
+    EXPECT_EQ(contrato.CIOT().Integradora->Integrador, u"HASH-42"_s);
+    EXPECT_TRUE(contrato.Confirmado());
+    EXPECT_TRUE(contrato.Processado());
+    EXPECT_EQ(contrato.Msg(), QString());
+    EXPECT_EQ(contrato.NumID(), u"20240305143007"_s);
+    // The writer follows the configured provider at every generation.
+    g.Integradora = iNone;
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { contrato.GerarXML(); }), u"TCIOTWClass.GerarXml, não implementado"_s);
+}
+
+TEST(TContrato, GerarXMLLevaAsOpcoesAoEscritor)
+{
+    auto c = Componente();
+    TConfiguracoesCIOT &conf = c->Configuracoes();
+    conf.Geral().SetFormatoAlerta(u"%DESCRICAO%: %MSG%"_s);
+    conf.Geral().RetirarAcentos = false;
+    conf.Geral().RetirarEspacos = false;
+    conf.Geral().IdentarXML = true;
+    conf.WebServices().Ambiente = taProducao;
+    conf.WebServices().TimeZoneConf = {TModoFusoHorario::tmManual, u"+05:00"_s};
+    TContrato &contrato = c->Contratos().Add();
+    contrato.GerarXML();
+    TCIOTWClass &writer = contrato.Writer().CIOTWClass();
+    const TGeradorOpcoes &opcoes = writer.Gerador().Opcoes;
+    EXPECT_EQ(opcoes.FormatoAlerta, u"%DESCRICAO%: %MSG%"_s);
+    EXPECT_FALSE(opcoes.RetirarAcentos);
+    EXPECT_FALSE(opcoes.RetirarEspacos);
+    EXPECT_TRUE(opcoes.IdentarXML);
+    EXPECT_EQ(writer.Ambiente, 1);
+    EXPECT_EQ(FusoHorarioAtual().TimeZone, u"+05:00"_s);
+    DefinirFusoHorario({});
+    EXPECT_EQ(contrato.Alertas(), QString());
+}
+
+TEST(TContrato, NomesDosArquivos)
+{
+    const QString base = PastaBaseTeste();
+    auto c = Componente();
+    TContrato &contrato = c->Contratos().Add();
+    contrato.Assinar();
+    EXPECT_TRUE(QFile::exists(base + u"/Docs/20240305143007-CIOT.xml"_s));
+    EXPECT_EQ(contrato.NomeArq, QString());
+
+    c->Configuracoes().Geral().CNPJEmitente = u"11.222.333/0001-81"_s;
+    c->Configuracoes().Arquivos().SepararPorCNPJ = true;
+    c->Configuracoes().Arquivos().AdicionarLiteral = true;
+    EXPECT_TRUE(contrato.GravarXML());
+    EXPECT_EQ(contrato.NomeArq, base + u"/Docs/11222333000181/CIOT/20240305143007-CIOT.xml"_s);
+    EXPECT_EQ(Conteudo(contrato.NomeArq), kDeclaracao.toUtf8());
+
+    EXPECT_TRUE(contrato.GravarXML(u"x.xml"_s, base + u"/pasta"_s));
+    EXPECT_EQ(contrato.NomeArq, base + u"/pasta/x.xml"_s);
+    EXPECT_TRUE(contrato.GravarXML(base + u"/propria/y.xml"_s, base + u"/ignorada"_s));
+    EXPECT_EQ(contrato.NomeArq, base + u"/propria/y.xml"_s);
+    EXPECT_FALSE(QDir(base + u"/ignorada"_s).exists());
+
+    // Generating renames the file in its folder by the clock; saving as signed keeps the name.
+    c->Relogio = [] { return kAgora.addSecs(1); };
+    contrato.GerarXML();
+    EXPECT_EQ(contrato.NomeArq, base + u"/propria/20240305143008-CIOT.xml"_s);
+    contrato.Assinar();
+    EXPECT_TRUE(QFile::exists(base + u"/propria/20240305143008-CIOT.xml"_s));
+    EXPECT_EQ(contrato.NomeArq, base + u"/propria/20240305143008-CIOT.xml"_s);
+}
+
+TEST(TContrato, SetterDoXMLOriginal)
+{
+    auto c = Componente();
+    c->Configuracoes().Arquivos().Salvar = false;
+    TContrato &contrato = c->Contratos().Add();
+    contrato.SetXMLOriginal(kDeclaracao + u"<a/>"_s);
+    EXPECT_EQ(contrato.XMLOriginal(), kDeclaracao + u"<a/>"_s);
+    contrato.SetXMLOriginal(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>é</a>"_s);
+    EXPECT_EQ(contrato.XMLOriginal(), kDeclaracao + u"<a>é</a>"_s);
+
+    const QString assinado = u"<a><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/></a>"_s;
+    contrato.SetXMLOriginal(assinado);
+    EXPECT_EQ(contrato.XMLOriginal(), kDeclaracao + assinado);
+    EXPECT_EQ(contrato.XMLAssinado(), kDeclaracao + assinado);
+
+    // Without a signature the signed text is emptied, and reading it prepares the request.
+    contrato.SetXML(u"<a/>"_s);
+    EXPECT_EQ(contrato.XML(), kDeclaracao + u"<a/>"_s);
+    EXPECT_EQ(contrato.XMLAssinado(), kDeclaracao);
+    EXPECT_EQ(contrato.XMLOriginal(), QString());
+}
+
+TEST(TContratos, LoadFromString)
+{
+    auto c = Componente();
+    TContratos &lista = c->Contratos();
+    EXPECT_FALSE(lista.LoadFromString(u"<CIOT><a/></CIOT"_s, false));
+    EXPECT_EQ(lista.Count(), 0);
+
+    EXPECT_TRUE(lista.LoadFromString(u"<CIOT><a/></CIOT>\r\n\t <CIOT><b/></CIOT>\n resto"_s, false));
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista[0].XMLOriginal(), kDeclaracao + u"<CIOT><a/></CIOT>"_s);
+    EXPECT_EQ(lista[1].XMLOriginal(), kDeclaracao + u"<CIOT><b/></CIOT>"_s);
+    EXPECT_EQ(lista[1].Reader().Leitor().Grupo, u"<CIOT><b/></CIOT>"_s);
+    // A text without a contract keeps the result of those already there.
+    EXPECT_TRUE(lista.LoadFromString(u"nada"_s, false));
+    EXPECT_EQ(lista.Count(), 2);
+
+    // Generating replaces the loaded text by the model's request.
+    lista.Clear();
+    EXPECT_TRUE(lista.LoadFromString(u"<CIOT><a/></CIOT>"_s, true));
+    EXPECT_EQ(lista[0].XMLOriginal(), kDeclaracao);
+
+    EXPECT_FALSE(mensagemDe<EArgumentOutOfRange>([&] { lista.Items(1); }).isEmpty());
+    EXPECT_FALSE(mensagemDe<EArgumentOutOfRange>([&] { lista.Insert(3); }).isEmpty());
+    lista.Insert(0).NomeArq = u"primeiro"_s;
+    EXPECT_EQ(lista[0].NomeArq, u"primeiro"_s);
+    EXPECT_EQ(lista.GetNamePath(), u"Contrato"_s);
+}
+
+TEST(TContratos, LoadFromFileEStream)
+{
+    const QString caminho = QDir(PastaBaseTeste()).filePath(u"contratos.xml"_s);
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<CIOT><x>\xe7</x></CIOT><CIOT/></CIOT>");
+    f.close();
+    auto c = Componente();
+    c->Contratos().Add();
+    EXPECT_TRUE(c->Contratos().LoadFromFile(caminho, false));
+    ASSERT_EQ(c->Contratos().Count(), 3);
+    EXPECT_EQ(c->Contratos()[0].NomeArq, QString());
+    EXPECT_EQ(c->Contratos()[1].NomeArq, caminho);
+    EXPECT_EQ(c->Contratos()[1].XMLOriginal(), kDeclaracao + u"<CIOT><x>ç</x></CIOT>"_s);
+    EXPECT_EQ(c->Contratos()[2].NomeArq, caminho);
+
+    QBuffer buffer;
+    buffer.setData("<CIOT>b</CIOT>");
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.seek(5);
+    c->Contratos().Clear();
+    EXPECT_TRUE(c->Contratos().LoadFromStream(buffer, false));
+    EXPECT_EQ(c->Contratos()[0].XMLOriginal(), kDeclaracao + u"<CIOT>b</CIOT>"_s);
+    EXPECT_FALSE(mensagemDe<Exception>([&] { c->Contratos().LoadFromFile(caminho + u".nao"_s); }).isEmpty());
+}
+
+TEST(TContratos, GravarXMLDeCada)
+{
+    const QString base = PastaBaseTeste();
+    auto c = Componente();
+    c->Contratos().LoadFromString(u"<CIOT>1</CIOT><CIOT>2</CIOT>"_s, false);
+    EXPECT_TRUE(c->Contratos().GravarXML(base + u"/lote/ciot.xml"_s));
+    EXPECT_EQ(Conteudo(base + u"/lote/ciot.xml"_s), (kDeclaracao + u"<CIOT>2</CIOT>"_s).toUtf8());
+    EXPECT_TRUE(c->Contratos().GravarXML());
+    EXPECT_EQ(c->Contratos()[0].NomeArq, base + u"/Docs/20240305143007-CIOT.xml"_s);
+    c->Contratos().Clear();
+    EXPECT_TRUE(c->Contratos().GravarXML(base + u"/nada.xml"_s));
+}
+
+// Saved and mailed texts never hold the account's secrets; the contract keeps them.
+TEST(Segredos, LoginSalvoEEnviadoSemSenhaNemToken)
+{
+    auto c = Componente();
+    TContrato &contrato = c->Contratos().Add();
+    contrato.LerXML(kLogin);
+    ASSERT_TRUE(contrato.GravarXML(u"login.xml"_s, PastaBaseTeste()));
+    const QByteArray salvo = Conteudo(contrato.NomeArq);
+    EXPECT_TRUE(salvo.contains("<obj:Usuario>joao</obj:Usuario>"));
+    EXPECT_TRUE(salvo.contains("<obj:Senha>********</obj:Senha>"));
+    EXPECT_TRUE(salvo.contains("<obj:Token xsi:nil=\"false\">********</obj:Token>"));
+    for (const char *segredo : {"s3gr3d0", "tok-987", "HASH-42"})
+        EXPECT_FALSE(salvo.contains(segredo)) << segredo;
+    EXPECT_TRUE(contrato.XMLOriginal().contains(u"s3gr3d0"_s));
+
+    EXPECT_EQ(mensagemDe<ERORuVUVOException>([&] { contrato.EnviarEmail(u"a@b.c"_s, u"CIOT"_s, {}); }),
+              u"Componente ZORoMail não associado"_s);
+    struct TMailGravado : IDFeMail
+    {
+        QByteArray anexo;
+        QString nome;
+        void Clear() override {}
+        void AddAddress(const QString &) override {}
+        void AddCC(const QString &) override {}
+        void AddBCC(const QString &) override {}
+        void AddReplyTo(const QString &) override {}
+        void SetSubject(const QString &) override {}
+        void SetBody(const QString &) override {}
+        void SetAltBody(const QString &) override {}
+        void ClearAttachments() override {}
+        void AddAttachment(const QByteArray &d, const QString &n) override { anexo = d; nome = n; }
+        void AddAttachmentFile(const QString &) override {}
+        void Send() override {}
+    } mail;
+    QList<TStatusRORuVUVO> estados;
+    c->OnStatusChange = [&] { estados << c->Status(); };
+    c->SetMAIL(&mail);
+    contrato.EnviarEmail(u"a@b.c"_s, u"CIOT"_s, {u"segue"_s});
+    EXPECT_EQ(mail.nome, u"20240305143007-CIOT.xml"_s);
+    EXPECT_TRUE(mail.anexo.contains("<obj:Senha>********</obj:Senha>"));
+    EXPECT_FALSE(mail.anexo.contains("s3gr3d0"));
+    EXPECT_EQ(estados, (QList<TStatusRORuVUVO>{stCIOTEmail, stCIOTIdle}));
+    c->SetMAIL(nullptr);
+}
+
+struct CasoSegredo
+{
+    const char *nome;
+    QString texto, esperado;
+};
+class OcultarSegredosTest : public ::testing::TestWithParam<CasoSegredo> {};
+TEST_P(OcultarSegredosTest, Oculta)
+{
+    EXPECT_EQ(OcultarSegredosCIOT(GetParam().texto), GetParam().esperado);
+}
+INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
+    CasoSegredo{"sem_prefixo", u"<Senha>x</Senha>"_s, u"<Senha>********</Senha>"_s},
+    CasoSegredo{"prefixos", u"<a:Token>t</a:Token><obj1:Integrador>i</obj1:Integrador>"_s,
+                u"<a:Token>********</a:Token><obj1:Integrador>********</obj1:Integrador>"_s},
+    CasoSegredo{"caixa", u"<senha>x</senha><TOKEN>y</TOKEN>"_s, u"<senha>********</senha><TOKEN>********</TOKEN>"_s},
+    CasoSegredo{"cdata_e_quebra", u"<Senha><![CDATA[a<b]]>\n</Senha>"_s, u"<Senha>********</Senha>"_s},
+    CasoSegredo{"vazios_ficam", u"<Senha/><Senha /><Token></Token><x>1</x>"_s, u"<Senha/><Senha /><Token></Token><x>1</x>"_s},
+    CasoSegredo{"outros_nomes_ficam", u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s,
+                u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s},
+    CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, u"<a:Senha>x</b:Senha>"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(TRORuVUVO, CodigosDeStatusEEsquema)
+{
+    auto c = Componente();
+    EXPECT_TRUE(TRORuVUVO::cStatConfirmado(100));
+    EXPECT_TRUE(TRORuVUVO::cStatConfirmado(150));
+    EXPECT_FALSE(TRORuVUVO::cStatConfirmado(110));
+    for (int v : {100, 110, 150, 301, 302})
+        EXPECT_TRUE(TRORuVUVO::cStatProcessado(v)) << v;
+    EXPECT_FALSE(TRORuVUVO::cStatProcessado(204));
+    EXPECT_EQ(c->IdentificaSchema(u"<x/>"_s), schEnviar);
+    EXPECT_EQ(c->GerarNomeArqSchema(LayeFreteLogon, 5.0), QString());
+    EXPECT_EQ(c->GetNameSpaceURI(), QString());
+
+    QList<TStatusRORuVUVO> estados;
+    c->OnStatusChange = [&] { estados << c->Status(); };
+    c->SetStatus(stCIOTEnviar);
+    c->SetStatus(stCIOTEnviar);
+    c->SetStatus(stCIOTIdle);
+    EXPECT_EQ(estados, (QList<TStatusRORuVUVO>{stCIOTEnviar, stCIOTIdle}));
+}
+} // namespace
+
+TEST(TContratos, IniEntraEGeraORequisicaoESai)
+{
+    auto c = Componente();
+    c->Configuracoes().Geral().Integradora = iANTT;
+    c->Configuracoes().Arquivos().Salvar = false;
+    EXPECT_TRUE(c->Contratos().GerarIni().isEmpty());
+    const QString ini = u"[infCIOT]\r\nOperacao=11\r\n[Cancelar]\r\nCodigoIdentificacaoOperacao=C1\r\nMotivo=Erro\\x0D\\x0Ade digita\\xE7\\xE3o\r\n"_s;
+    ASSERT_TRUE(c->Contratos().LoadFromIni(ini));
+    TContrato &contrato = c->Contratos()[0];
+    EXPECT_EQ(contrato.CIOT().CancelarOperacao->Motivo, u"Erro\r\nde digitação"_s);
+    EXPECT_TRUE(contrato.XMLOriginal().endsWith(
+        u"{\"CodigoIdentificacaoOperacao\":\"C1\",\"MotivoCancelamento\":\"Erro\\u000d\\u000ade digita\\u00e7\\u00e3o\"}"_s))
+        << contrato.XMLOriginal().toStdString();
+    EXPECT_EQ(c->Contratos().GerarIni(), u"[infCIOT]\r\nOperacao=11\r\n[Cancelar]\r\nCodigoIdentificacaoOperacao=C1\r\n"
+                                         "Motivo=Erro\\x0D\\x0Ade digitação\r\n"_s);
+    EXPECT_EQ(mensagemDe([&] { c->Contratos().LoadFromIni(u"[infCIOT]\r\nOperacao=33\r\n"_s); }),
+              u"Valor inteiro inválido para TpOperacao: 33"_s);
+}

@@ -1,0 +1,159 @@
+#include "component/RORuVUVO.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::unique_ptr<TRORuVUVO> Componente()
+{
+    return TREZaVOv::Novo<TRORuVUVO>();
+}
+
+TEST(TConfiguracoesCIOT, Padroes)
+{
+    auto c = Componente();
+    TConfiguracoesCIOT &conf = c->Configuracoes();
+    EXPECT_EQ(conf.Geral().Integradora, ieFrete);
+    EXPECT_EQ(conf.Geral().VersaoDF, ve500);
+    EXPECT_EQ(conf.Geral().Usuario, QString());
+    EXPECT_EQ(conf.Geral().Senha, QString());
+    EXPECT_EQ(conf.Geral().CNPJEmitente, QString());
+    EXPECT_EQ(conf.Geral().HashIntegrador, QString());
+    EXPECT_FALSE(conf.Arquivos().EmissaoPathCIOT);
+    EXPECT_EQ(conf.Arquivos().PathCIOT, QString());
+    EXPECT_EQ(conf.SessaoIni, u"CIOT"_s);
+    EXPECT_EQ(conf.WebServices().ResourceName, u"RORuVUVOServicos"_s);
+    EXPECT_EQ(c->GetNomeModeloDFe(), u"CIOT"_s);
+}
+
+TEST(TConfiguracoesCIOT, AssignCopiaOsGruposDoCIOT)
+{
+    auto a = Componente();
+    auto b = Componente();
+    TGeralConfCIOT &g = a->Configuracoes().Geral();
+    g.Integradora = iPamcard;
+    g.Usuario = u"u"_s;
+    g.Senha = u"s"_s;
+    g.CNPJEmitente = u"11222333000181"_s;
+    g.HashIntegrador = u"h"_s;
+    g.RetirarAcentos = false;
+    a->Configuracoes().Arquivos().PathCIOT = u"/tmp/ciot"_s;
+    a->Configuracoes().Arquivos().EmissaoPathCIOT = true;
+    a->Configuracoes().WebServices().Ambiente = taProducao;
+    b->Configuracoes().Assign(a->Configuracoes());
+    const TConfiguracoesCIOT &r = b->Configuracoes();
+    EXPECT_EQ(r.Geral().Integradora, iPamcard);
+    EXPECT_EQ(r.Geral().Usuario, u"u"_s);
+    EXPECT_EQ(r.Geral().Senha, u"s"_s);
+    EXPECT_EQ(r.Geral().CNPJEmitente, u"11222333000181"_s);
+    EXPECT_EQ(r.Geral().HashIntegrador, u"h"_s);
+    EXPECT_FALSE(r.Geral().RetirarAcentos);
+    EXPECT_EQ(r.Arquivos().PathCIOT, u"/tmp/ciot"_s);
+    EXPECT_TRUE(r.Arquivos().EmissaoPathCIOT);
+    EXPECT_EQ(r.WebServices().Ambiente, taProducao);
+}
+
+struct CasoEndereco
+{
+    const char *nome;
+    TZORoTipoAmbiente ambiente;
+    TLayOutCIOT layout;
+    QString url;
+};
+class ListaCIOTTest : public ::testing::TestWithParam<CasoEndereco> {};
+TEST_P(ListaCIOTTest, ListaEmbutida)
+{
+    auto c = Componente();
+    c->Configuracoes().WebServices().Ambiente = GetParam().ambiente;
+    double versao = 0;
+    QString url = u"antes"_s;
+    c->LerServicoDeParams(GetParam().layout, versao, url);
+    EXPECT_EQ(url, GetParam().url);
+    EXPECT_DOUBLE_EQ(versao, 5.0);
+}
+INSTANTIATE_TEST_SUITE_P(Casos, ListaCIOTTest, ::testing::Values(
+    CasoEndereco{"logon_producao", taProducao, LayeFreteLogon, u"https://efrete-producao.invalid/services/LogonService.asmx"_s},
+    CasoEndereco{"logon_homologacao", taHomologacao, LayeFreteLogon, u"https://efrete-homologacao.invalid/Services/LogonService.asmx"_s},
+    CasoEndereco{"operacao_homologacao", taHomologacao, LayeFreteOperacaoTransporte, u"https://efrete-homologacao.invalid/Services/PefServiceV2.asmx"_s},
+    CasoEndereco{"proprietarios_producao", taProducao, layeFreteProprietarios, u"https://efrete-producao.invalid/Services/ProprietariosServiceV2.asmx"_s},
+    CasoEndereco{"faturamento_producao", taProducao, LayeFreteFaturamentoTransportadora, u"https://efrete-producao.invalid/services/FaturamentoTransportadoraService.asmx"_s},
+    CasoEndereco{"pamcard_producao", taProducao, LayPamcard, u"https://pamcard-producao.invalid/sistemapamcard/services/WSTransacional"_s},
+    CasoEndereco{"pamcard_homologacao", taHomologacao, LayPamcard, u"https://pamcard-preproducao.invalid/sistemapamcard/services/WSTransacional"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(ListaCIOT, VersaoERaizesDeNamespace)
+{
+    auto c = Componente();
+    EXPECT_EQ(c->LerVersaoDeParams(LayPamcard), u"5.00"_s);
+    EXPECT_EQ(c->LerVersaoDeParams(LayeFreteVeiculos), u"5.00"_s);
+    for (TZORoTipoAmbiente ambiente : {taProducao, taHomologacao}) {
+        EXPECT_EQ(c->LerURLDeParams(u"CIOT"_s, u"XX"_s, ambiente, u"eFreteNamespace"_s, 5.0),
+                  u"http://efrete-schemas.invalid"_s);
+        EXPECT_EQ(c->LerURLDeParams(u"CIOT"_s, u"XX"_s, ambiente, u"PamcardNamespace"_s, 5.0),
+                  u"http://pamcard-servicos.invalid"_s);
+    }
+}
+
+TEST(ListaCIOT, SemChaveDaANTT)
+{
+    auto c = Componente();
+    double versao = 0;
+    QString url;
+    for (auto [ambiente, secao] : {std::pair{taProducao, u"CIOT_XX_P"_s}, std::pair{taHomologacao, u"CIOT_XX_H"_s}}) {
+        c->Configuracoes().WebServices().Ambiente = ambiente;
+        EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { c->LerServicoDeParams(LayANTT, versao, url); }),
+                  u"URL para o serviço \"ANTT\" não encontrada na sessão \"%1\" no arquivo \"RORuVUVOServicos\""_s.arg(secao));
+    }
+}
+
+TEST(ListaCIOT, ArquivoAoLadoSubstituiAEmbutida)
+{
+    QFile f(QDir(PastaBaseTeste()).filePath(u"RORuVUVOServicos.ini"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CIOT_XX_H]\nefretelogon_5.00=https://127.0.0.1:4443/Services/LogonService.asmx\n"
+            "Pamcard_4.00=https://127.0.0.1:4444/antigo\n"
+            "[CIOT_XX_P]\nUsar=CIOT_XX_H\n");
+    f.close();
+    auto c = Componente();
+    double versao = 0;
+    QString url;
+    c->LerServicoDeParams(LayeFreteLogon, versao, url);
+    EXPECT_EQ(url, u"https://127.0.0.1:4443/Services/LogonService.asmx"_s);
+    c->Configuracoes().WebServices().Ambiente = taProducao;
+    c->LerServicoDeParams(LayPamcard, versao, url);
+    EXPECT_EQ(url, u"https://127.0.0.1:4444/antigo"_s);
+    EXPECT_DOUBLE_EQ(versao, 4.0);
+    EXPECT_EQ(c->LerVersaoDeParams(LayPamcard), u"4.00"_s);
+}
+
+TEST(TArquivosConfCIOT, GetPathCIOT)
+{
+    const QString base = PastaBaseTeste();
+    const TDateTime dia = TDateTime::Encode(2024, 3, 5);
+    {
+        auto c = Componente();
+        TArquivosConfCIOT &a = c->Configuracoes().Arquivos();
+        a.SepararPorCNPJ = true;
+        a.AdicionarLiteral = true;
+        EXPECT_EQ(a.GetPathCIOT(dia, u"11.222.333/0001-81"_s), base + u"/Docs/11222333000181/CIOT"_s);
+        EXPECT_TRUE(QDir(base + u"/Docs/11222333000181/CIOT"_s).exists());
+    }
+    {
+        auto c = Componente();
+        TArquivosConfCIOT &a = c->Configuracoes().Arquivos();
+        a.PathCIOT = base + u"/xml"_s;
+        a.SepararPorModelo = true;
+        a.SepararPorAno = true;
+        a.SetSepararPorDia(true);
+        EXPECT_EQ(a.GetPathCIOT(dia, u"11222333000181"_s), base + u"/xml/CIOT/2024/03/05"_s);
+    }
+    {
+        auto c = Componente();
+        EXPECT_EQ(c->Configuracoes().Arquivos().GetPathCIOT(dia), base + u"/Docs/"_s);
+    }
+}
+} // namespace

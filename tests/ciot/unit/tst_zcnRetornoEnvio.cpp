@@ -1,0 +1,370 @@
+#include "component/zcnRetornoEnvio.h"
+
+#include "TestSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A reader of the provider and operation over the text, read once.
+struct TLeitura
+{
+    TRetornoEnvio r;
+    bool ok = false;
+    TLeitura(TCIOTIntegradora integradora, const QString &texto, TpOperacao op = opLogin)
+    {
+        r.Integradora = integradora;
+        r.Operacao = op;
+        r.Leitor().Arquivo = texto;
+        ok = r.LerXml();
+    }
+    TRetEnvio &e() { return r.RetEnvio(); }
+};
+
+QString EFrete(const QString &resultado, const QString &op = u"Login"_s)
+{
+    return u"<%1Response xmlns=\"http://x\"><%1Result>%2</%1Result></%1Response>"_s.arg(op, resultado);
+}
+
+QString Pamcard(const QList<QPair<QString, QString>> &pares)
+{
+    QString t = u"<ns2:executeResponse xmlns:ns2=\"http://p\"><return>"_s;
+    for (const auto &[k, v] : pares)
+        t += u"<fields><key>%1</key><value>%2</value></fields>"_s.arg(k, v);
+    return t + u"</return></ns2:executeResponse>"_s;
+}
+
+TDateTime Data(int a, int m, int d, int h = 0, int n = 0, int s = 0)
+{
+    return TDateTime::Encode(a, m, d, h, n, s);
+}
+} // namespace
+
+// ---- eFrete ------------------------------------------------------------------------------------
+
+TEST(LerRetorno_eFrete, LoginPreencheEZeraOResto)
+{
+    TRetornoEnvio r;
+    r.Integradora = ieFrete;
+    r.RetEnvio().Protocolo = u"antigo"_s;
+    r.RetEnvio().ValorLiquido = 9;
+    r.RetEnvio().EstadoCiot = ecCancelado;
+    r.Leitor().Arquivo = EFrete(u"<Versao>5</Versao><Sucesso>true</Sucesso><Token>tk-1</Token>"_s);
+    ASSERT_TRUE(r.LerXml());
+    const TRetEnvio &e = r.RetEnvio();
+    EXPECT_EQ(e.Versao, 5);
+    EXPECT_EQ(e.Sucesso, u"true"_s);
+    EXPECT_EQ(e.Token, u"tk-1"_s);
+    EXPECT_EQ(e.Protocolo, QString());
+    EXPECT_EQ(e.ValorLiquido, 0.0);
+    EXPECT_EQ(e.EstadoCiot, ecEmViagem);
+    EXPECT_TRUE(e.PDF.isEmpty());
+    EXPECT_TRUE(e.Data.IsZero());
+}
+
+TEST(LerRetorno_eFrete, VersaoAusenteVaziaOuTextoLeZeroESegue)
+{
+    for (const QString &versao : {QString(), u"<Versao></Versao>"_s, u"<Versao>cinco</Versao>"_s}) {
+        TLeitura l(ieFrete, EFrete(versao + u"<Sucesso>true</Sucesso><Protocolo>P1</Protocolo>"_s));
+        EXPECT_TRUE(l.ok) << versao.toStdString();
+        EXPECT_EQ(l.e().Versao, 0);
+        EXPECT_EQ(l.e().Sucesso, u"true"_s);
+        EXPECT_EQ(l.e().Protocolo, u"P1"_s);
+    }
+}
+
+TEST(LerRetorno_eFrete, ExcecaoPdfEListas)
+{
+    const QByteArray pdf("%PDF-1.4\x00\xff\x10 fim", 15);
+    TLeitura l(ieFrete,
+               EFrete(u"<Versao>1</Versao><Sucesso>false</Sucesso><Pdf>"_s + QString::fromLatin1(pdf.toBase64())
+                          + u"</Pdf><DocumentoViagem><string>a</string><string>b &amp;lt; c</string>"
+                            "<string>c</string></DocumentoViagem><DocumentoPagamento></DocumentoPagamento>"
+                            "<Excecao><Mensagem>Falhou</Mensagem><Codigo>42</Codigo></Excecao>"_s,
+                      u"AdicionarOperacaoTransporte"_s));
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.e().Sucesso, u"false"_s);
+    EXPECT_EQ(l.e().Mensagem, u"Falhou"_s);
+    EXPECT_EQ(l.e().Codigo, u"42"_s);
+    EXPECT_EQ(l.e().PDF, pdf);
+    EXPECT_TRUE(l.e().PDFNomeArquivo.isEmpty());
+    ASSERT_EQ(l.e().DocumentoViagem->Count(), 3);
+    // Decoded once: the service's escaped "&lt;" stays a reference.
+    EXPECT_EQ((*l.e().DocumentoViagem)[1].Mensagem, u"b &lt; c"_s);
+    EXPECT_EQ(l.e().DocumentoPagamento->Count(), 0);
+}
+
+TEST(LerRetorno_eFrete, CasosDeNomesDatasENumeros)
+{
+    // Value tags ignore case; group tags do not; a prefixed element is not seen.
+    TLeitura l(ieFrete,
+               EFrete(u"<Versao>1</Versao><sucesso>true</sucesso><proprietario><CNPJ>1</CNPJ></proprietario>"
+                      "<obj:Protocolo>P</obj:Protocolo><Data>2024-03-05T14:07:09</Data>"
+                      "<ValorLiquido>1.234,56</ValorLiquido><ValorQuebra>1234.56</ValorQuebra>"_s));
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.e().Sucesso, u"true"_s);
+    EXPECT_TRUE(l.e().Proprietario->CNPJ.isEmpty());
+    EXPECT_TRUE(l.e().Protocolo.isEmpty());
+    EXPECT_EQ(l.e().Data, Data(2024, 3, 5, 14, 7, 9));
+    EXPECT_DOUBLE_EQ(l.e().ValorLiquido, 1234.56);
+    EXPECT_DOUBLE_EQ(l.e().ValorQuebra, 1234.56);
+    TLeitura b(ieFrete, EFrete(u"<Data>05/03/2024 14:07:09</Data>"_s));
+    EXPECT_EQ(b.e().Data, Data(2024, 3, 5, 14, 7, 9));
+}
+
+TEST(LerRetorno_eFrete, GruposDeProprietarioVeiculoEMotorista)
+{
+    TLeitura l(ieFrete,
+               EFrete(u"<Versao>1</Versao><Sucesso>true</Sucesso><Proprietario><CNPJ>11222333000181</CNPJ>"
+                      "<RazaoSocial>Dono</RazaoSocial><Tipo>ETC</Tipo><TACouEquiparado>1</TACouEquiparado>"
+                      "<DataValidadeRNTRC>2026-01-31</DataValidadeRNTRC><RNTRCAtivo>TRUE</RNTRCAtivo>"
+                      "<Endereco><Rua>R</Rua><CodigoMunicipio>3550308</CodigoMunicipio></Endereco>"
+                      "<Telefones><Celular><DDD>11</DDD><Numero>999</Numero></Celular><Fax><DDD>12</DDD></Fax>"
+                      "</Telefones></Proprietario><Veiculo><Placa>ABC1D23</Placa><Tara>5</Tara>"
+                      "<TipoRodado>Truck</TipoRodado></Veiculo><Motorista><CPF>1</CPF><DataNascimento>1980-02-29"
+                      "</DataNascimento></Motorista><TipoCargas><TipoCarga><CodigoTipoCarga>5</CodigoTipoCarga>"
+                      "<DescricaoTipoCarga>5</DescricaoTipoCarga></TipoCarga><TipoCarga><CodigoTipoCarga>7"
+                      "</CodigoTipoCarga></TipoCarga></TipoCargas>"_s,
+                      u"Gravar"_s));
+    ASSERT_TRUE(l.ok);
+    const TGravarProprietario &p = *l.e().Proprietario;
+    EXPECT_EQ(p.Tipo, tpETC);
+    EXPECT_TRUE(p.TACouEquiparado && p.RNTRCAtivo);
+    EXPECT_EQ(p.DataValidadeRNTRC, Data(2026, 1, 31));
+    EXPECT_EQ(p.Endereco->CodigoMunicipio, 3550308);
+    EXPECT_EQ(p.Telefones->Celular->Numero, 999);
+    EXPECT_EQ(p.Telefones->Fax->DDD, 12);
+    EXPECT_EQ(l.e().Veiculo->Tara, 5);
+    EXPECT_EQ(l.e().Veiculo->TipoRodado, TpTipoRodado::trTruck);
+    EXPECT_EQ(l.e().Motorista->DataNascimento, Data(1980, 2, 29));
+    ASSERT_EQ(l.e().TipoCarga->Count(), 2);
+    EXPECT_EQ((*l.e().TipoCarga)[0].Descricao, tpCargaGeral);
+    EXPECT_EQ((*l.e().TipoCarga)[1].Codigo, 7);
+    EXPECT_EQ((*l.e().TipoCarga)[1].Descricao, tpNaoAplicavel);
+}
+
+TEST(LerRetorno_eFrete, FalhasParamAleituraMasGuardamOLido)
+{
+    struct Caso
+    {
+        QString resultado;
+    } casos[] = {
+        {u"<Sucesso>true</Sucesso><EstadoCiot>Voando</EstadoCiot>"_s},
+        {u"<Sucesso>true</Sucesso><Proprietario><TACouEquiparado></TACouEquiparado></Proprietario>"_s},
+        {u"<Sucesso>true</Sucesso><TipoCargas><TipoCarga><CodigoTipoCarga>x</CodigoTipoCarga></TipoCarga>"
+         "</TipoCargas>"_s},
+        {u"<Sucesso>true</Sucesso><Data>2024-13-40T00:00:00</Data>"_s},
+    };
+    for (const Caso &c : casos) {
+        TLeitura l(ieFrete, EFrete(c.resultado));
+        EXPECT_FALSE(l.ok) << c.resultado.toStdString();
+        EXPECT_EQ(l.e().Sucesso, u"true"_s);
+    }
+}
+
+TEST(LerRetorno_eFrete, SemElementosConhecidos)
+{
+    TLeitura semResposta(ieFrete,
+                         u"<OutraResponse><LoginResult><Sucesso>true</Sucesso></LoginResult></OutraResponse>"_s);
+    EXPECT_FALSE(semResposta.ok);
+    EXPECT_TRUE(semResposta.e().Sucesso.isEmpty());
+    TLeitura semResultado(ieFrete,
+                          u"<ConsultarTipoCargaResponse><Sucesso>true</Sucesso></ConsultarTipoCargaResponse>"_s);
+    EXPECT_TRUE(semResultado.ok);
+    EXPECT_TRUE(semResultado.e().Sucesso.isEmpty());
+    // Any result name inside any answer element.
+    TLeitura cruzado(ieFrete, u"<LogoutResponse><LoginResult><Sucesso>true</Sucesso></LoginResult></LogoutResponse>"_s);
+    EXPECT_EQ(cruzado.e().Sucesso, u"true"_s);
+    for (TCIOTIntegradora i : {iNone, iRepom}) {
+        TLeitura l(i, EFrete(u"<Sucesso>true</Sucesso>"_s));
+        EXPECT_FALSE(l.ok);
+        EXPECT_TRUE(l.e().Sucesso.isEmpty());
+    }
+}
+
+// ---- Pamcard -----------------------------------------------------------------------------------
+
+TEST(LerRetorno_Pamcard, CodigoDecideSucesso)
+{
+    struct Caso
+    {
+        QString codigo, sucesso;
+    } casos[] = {{u"0"_s, u"true"_s}, {u" 0 "_s, u"true"_s}, {u"00"_s, u"false"_s}, {u"7"_s, u"false"_s}};
+    for (const Caso &c : casos) {
+        TLeitura l(iPamcard, Pamcard({{u"mensagem.codigo"_s, c.codigo}, {u"mensagem.descricao"_s, u"a &amp; b"_s}}),
+                   opCancelar);
+        EXPECT_TRUE(l.ok);
+        EXPECT_EQ(l.e().Sucesso, c.sucesso) << c.codigo.toStdString();
+        EXPECT_EQ(l.e().Mensagem, u"a & b"_s);
+    }
+    TLeitura semReturn(iPamcard, u"<executeResponse/>"_s, opCancelar);
+    EXPECT_FALSE(semReturn.ok);
+    EXPECT_TRUE(semReturn.e().Sucesso.isEmpty());
+}
+
+TEST(LerRetorno_Pamcard, ParesSemValorMaiusculasERepetidos)
+{
+    const QString texto = u"<return><fields><key>MENSAGEM.CODIGO</key><value>0</value></fields>"
+                          "<fields><key>viagem.id</key><value/></fields>"
+                          "<fields><key>viagem.digito</key><value>7</value></fields>"
+                          "<fields><key>viagem.antt.ciot.numero</key></fields>"
+                          "<fields><key>viagem.antt.ciot.protocolo</key><value>P1</value></fields>"
+                          "<fields><key>viagem.antt.ciot.protocolo</key><value>P2</value></fields>"
+                          "<fields><key>viagem.rota.nome</key><value></value></fields></return>"_s;
+    TLeitura l(iPamcard, texto, opAdicionar);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.e().Codigo, u"0"_s);
+    EXPECT_TRUE(l.e().Id.isEmpty());
+    EXPECT_EQ(l.e().Digito, u"7"_s);
+    EXPECT_TRUE(l.e().CodigoIdentificacaoOperacao.isEmpty());
+    EXPECT_EQ(l.e().Protocolo, u"P1"_s);
+    EXPECT_TRUE(l.e().Rota->Nome.isEmpty());
+}
+
+TEST(LerRetorno_Pamcard, AdicionarComPracasPontosEPostos)
+{
+    TLeitura l(iPamcard,
+               Pamcard({{u"mensagem.codigo"_s, u"0"_s},
+                        {u"viagem.pedagio.praca.qtde"_s, u"2"_s},
+                        {u"viagem.pedagio.praca1.km"_s, u"10,5"_s},
+                        {u"viagem.pedagio.praca1.nome"_s, u"A"_s},
+                        {u"viagem.pedagio.praca1.seq"_s, u"1"_s},
+                        {u"viagem.pedagio.praca1.valor"_s, u"3.20"_s},
+                        {u"viagem.pedagio.praca2.nome"_s, u"B"_s},
+                        {u"viagem.ponto.qtde"_s, u"1"_s},
+                        {u"viagem.ponto1.km"_s, u"1234,5"_s},
+                        {u"viagem.posto.qtde"_s, u"1"_s},
+                        {u"viagem.posto1.endereco.uf"_s, u"SP"_s}}),
+               opAdicionar);
+    ASSERT_TRUE(l.ok);
+    ASSERT_EQ(l.e().Pedagio->Pracas->Count(), 2);
+    EXPECT_DOUBLE_EQ((*l.e().Pedagio->Pracas)[0].Km, 10.5);
+    EXPECT_DOUBLE_EQ((*l.e().Pedagio->Pracas)[0].Valor, 3.2);
+    EXPECT_EQ((*l.e().Pedagio->Pracas)[1].Nome, u"B"_s);
+    EXPECT_DOUBLE_EQ((*l.e().Rota->Pontos)[0].Km, 1234.5);
+    EXPECT_EQ((*l.e().Postos)[0].Endereco->Uf, u"SP"_s);
+
+    // Numbered keys without their count add nothing.
+    TLeitura sem(iPamcard, Pamcard({{u"mensagem.codigo"_s, u"0"_s}, {u"viagem.pedagio.praca1.nome"_s, u"A"_s}}),
+                 opAdicionar);
+    EXPECT_EQ(sem.e().Pedagio->Pracas->Count(), 0);
+}
+
+TEST(LerRetorno_Pamcard, NumeroDeTextoNaFormaBrasileira)
+{
+    for (const QString &km : {u""_s, u"1.234,5"_s, u"12.5"_s, u"x"_s}) {
+        TLeitura l(iPamcard,
+                   Pamcard({{u"mensagem.codigo"_s, u"0"_s},
+                            {u"mensagem.descricao"_s, u"ok"_s},
+                            {u"viagem.ponto.qtde"_s, u"1"_s},
+                            {u"viagem.ponto1.km"_s, km}}),
+                   opAdicionar);
+        EXPECT_FALSE(l.ok) << km.toStdString();
+        EXPECT_TRUE(l.e().Sucesso.isEmpty());
+        EXPECT_EQ(l.e().Mensagem, u"ok"_s);
+    }
+}
+
+TEST(LerRetorno_Pamcard, ObterCodigoIOTEstadoEDatas)
+{
+    TLeitura l(iPamcard,
+               Pamcard({{u"mensagem.codigo"_s, u"0"_s},
+                        {u"viagem.antt.ciot.numero"_s, u"123"_s},
+                        {u"viagem.antt.ciot.geracao.data"_s, u"31/01/2025"_s},
+                        {u"viagem.antt.ciot.encerramento.protocolo"_s, u"E"_s},
+                        {u"viagem.antt.ciot.cancelamento.protocolo"_s, u"C"_s},
+                        {u"viagem.carga.tipo"_s, u"5"_s},
+                        {u"viagem.veiculo.qtde"_s, u"1"_s},
+                        {u"viagem.veiculo1.placa"_s, u"ABC-1D23"_s},
+                        {u"viagem.obter.uf"_s, u"S"_s}}),
+               opObterCodigoIOT);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.e().CodigoIdentificacaoOperacao, u"123"_s);
+    EXPECT_EQ(l.e().Data, Data(2025, 1, 31));
+    EXPECT_TRUE(l.e().DataEncerramento.IsZero());
+    EXPECT_EQ(l.e().EstadoCiot, ecCancelado);
+    EXPECT_EQ(l.e().CodigoTipoCarga, tpCargaGeral);
+    EXPECT_EQ((*l.e().Veiculos)[0].Placa(), u"ABC1D23"_s);
+    EXPECT_TRUE(l.e().Rota->ObterUf);
+    EXPECT_FALSE(l.e().Rota->ObterPostos);
+
+    TLeitura acima(iPamcard, Pamcard({{u"mensagem.codigo"_s, u"0"_s}, {u"viagem.carga.tipo"_s, u"13"_s}}),
+                   opObterCodigoIOT);
+    EXPECT_FALSE(acima.ok);
+}
+
+TEST(LerRetorno_Pamcard, RecusaSoLePagamentosDeParcela)
+{
+    TLeitura l(iPamcard,
+               Pamcard({{u"mensagem.codigo"_s, u"9"_s},
+                        {u"mensagem.descricao"_s, u"Recusado"_s},
+                        {u"mensagem.parcela.qtde"_s, u"1"_s},
+                        {u"mensagem.parcela1.codigo"_s, u"P9"_s},
+                        {u"mensagem.parcela1.descricao"_s, u"Sem saldo"_s},
+                        {u"viagem.antt.ciot.numero"_s, u"1"_s}}),
+               opAdicionarPagamento);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.e().Sucesso, u"false"_s);
+    ASSERT_EQ(l.e().DocumentoPagamento->Count(), 1);
+    EXPECT_EQ((*l.e().DocumentoPagamento)[0].Mensagem, u"P9 - Sem saldo"_s);
+    TLeitura adic(iPamcard, Pamcard({{u"mensagem.codigo"_s, u"9"_s}, {u"viagem.antt.ciot.numero"_s, u"1"_s}}),
+                  opAdicionar);
+    EXPECT_TRUE(adic.e().CodigoIdentificacaoOperacao.isEmpty());
+    TLeitura rota(iPamcard, Pamcard({{u"mensagem.codigo"_s, u"0"_s}, {u"viagem.rota.id"_s, u"abc"_s}}), opIncluirRota);
+    EXPECT_FALSE(rota.ok);
+}
+
+// ---- agency ------------------------------------------------------------------------------------
+
+TEST(LerRetorno_ANTT, CancelamentoComListaDeMensagens)
+{
+    TLeitura l(iANTT,
+               uR"({"Codigo":110,"Mensagem":["a","b"],"Protocolo":"p","DataCancelamento":"2025-01-31T10:00:00"})"_s,
+               opCancelar);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.e().Codigo, u"110"_s);
+    EXPECT_EQ(l.e().Mensagem, u"a | b"_s);
+    EXPECT_EQ(l.e().ProtocoloServico, u"p"_s);
+    EXPECT_EQ(l.e().ProtocoloCancelamento, u"p"_s);
+    EXPECT_EQ(l.e().Sucesso, u"true"_s);
+    EXPECT_EQ(l.e().DataCancelamento, Data(2025, 1, 31, 10));
+}
+
+TEST(LerRetorno_ANTT, CasosDeResposta)
+{
+    TLeitura semCodigo(iANTT, uR"({"Mensagem":"x","CodigoIdentificacaoOperacao":"C1"})"_s, opObterCodigoIOT);
+    EXPECT_TRUE(semCodigo.ok);
+    EXPECT_EQ(semCodigo.e().Sucesso, u"false"_s);
+    EXPECT_EQ(semCodigo.e().CodigoIdentificacaoOperacao, u"C1"_s);
+
+    TLeitura adic(iANTT, uR"({"Codigo":"111","CodigoIdentificacaoOperacao":"","IdOperacaoTransporte":"ID9"})"_s,
+                  opAdicionar);
+    EXPECT_EQ(adic.e().CodigoIdentificacaoOperacao, u"ID9"_s);
+
+    for (const QString &texto : {uR"(["a"])"_s, u"texto"_s, u"   "_s}) {
+        TLeitura l(iANTT, texto, opCancelar);
+        EXPECT_FALSE(l.ok) << texto.toStdString();
+        EXPECT_TRUE(l.e().Codigo.isEmpty() && l.e().Sucesso.isEmpty());
+    }
+    // A failure in the operation's keys keeps the common ones.
+    TLeitura data(iANTT, uR"({"Codigo":110,"DataEncerramento":"2025-02-30"})"_s, opEncerrar);
+    EXPECT_FALSE(data.ok);
+    EXPECT_EQ(data.e().Sucesso, u"true"_s);
+}
+
+TEST(LerRetorno_ANTT, FrotaEExcecao)
+{
+    TLeitura f(iANTT, uR"({"Codigo":110,"CpfCnpjTransportador":"1","TipoTransportador":"CTC","RNTRCAtivo":true,
+                    "Frota":[{"PlacaVeiculo":"AAA-1234","SituacaoVeiculoFrotaTransportador":true},{"PlacaVeiculo":"B"}]})"_s,
+               opConsultarFrota);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.e().Proprietario->Tipo, tpCTC);
+    EXPECT_TRUE(f.e().Proprietario->RNTRCAtivo);
+    ASSERT_EQ(f.e().Veiculos->Count(), 2);
+    EXPECT_EQ((*f.e().Veiculos)[0].Placa(), u"AAA1234"_s);
+    EXPECT_TRUE((*f.e().Veiculos)[0].SituacaoVeiculo);
+    TLeitura e(iANTT, uR"({"Codigo":110,"Retorno":{"CpfCnpjTransportador":"9","Flag":true}})"_s, opConsultarExcecao);
+    EXPECT_TRUE(e.ok && e.e().Excecao);
+    EXPECT_EQ(e.e().Proprietario->CNPJ, u"9"_s);
+    TLeitura tipo(iANTT, uR"({"Codigo":110,"TipoTransportador":"XYZ"})"_s, opConsultarSituacaoTransportador);
+    EXPECT_FALSE(tipo.ok);
+}

@@ -1,0 +1,254 @@
+#include "ProvedoresCIOTFalsos.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QByteArray kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+
+TRespostaFalsa Xml(const QByteArray &corpo, int status)
+{
+    TRespostaFalsa r;
+    r.Status = status;
+    r.ContentType = "text/xml; charset=utf-8";
+    r.Corpo = corpo;
+    return r;
+}
+
+// The text of the first element of that name (any prefix) in the body; empty when absent.
+QString Elemento(const QString &texto, const QString &nome)
+{
+    const QRegularExpression re(u"<(?:\\w+:)?"_s + QRegularExpression::escape(nome) + u">(.*?)</(?:\\w+:)?"_s
+                                    + QRegularExpression::escape(nome) + u'>',
+                                QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(texto);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+} // namespace
+
+// ---- eFrete ------------------------------------------------------------------------------------
+
+TEFreteFalso::TEFreteFalso(const TServidorSoapFalso::TOpcoes &opcoes) : m_servidor(opcoes)
+{
+    m_servidor.SetTratador([this](const TRequisicaoRecebida &r) { return Atender(r); });
+}
+
+QString TEFreteFalso::Url(const QString &servico) const
+{
+    return m_servidor.Url(u"/efrete/"_s + servico + u".asmx"_s);
+}
+
+void TEFreteFalso::Resultado(const QByteArray &operacao, const QByteArray &conteudo)
+{
+    std::lock_guard trava(m_mutex);
+    m_resultados[operacao].push_back(conteudo);
+}
+
+QByteArray TEFreteFalso::Sucesso(const QByteArray &mais)
+{
+    return "<Versao>1</Versao><Sucesso>true</Sucesso>" + mais;
+}
+
+QByteArray TEFreteFalso::Recusa(const QByteArray &mensagem, const QByteArray &codigo)
+{
+    return "<Versao>1</Versao><Sucesso>false</Sucesso><Excecao><Mensagem>" + mensagem + "</Mensagem><Codigo>" + codigo
+        + "</Codigo></Excecao>";
+}
+
+TRespostaFalsa TEFreteFalso::Envelope(const QByteArray &corpoDoBody, int status)
+{
+    return Xml("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kSoap11
+                   + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>" + corpoDoBody
+                   + "</soap:Body></soap:Envelope>",
+               status);
+}
+
+TRespostaFalsa TEFreteFalso::Fault(const QByteArray &motivo)
+{
+    return Envelope(
+        "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + motivo + "</faultstring></soap:Fault>", 500);
+}
+
+TRespostaFalsa TEFreteFalso::Atender(const TRequisicaoRecebida &r)
+{
+    if (r.Metodo != "POST" || !r.Cabecalhos.value("content-type").startsWith("text/xml"))
+        return Fault("Tipo de conteudo invalido");
+    const QByteArray acao = r.Cabecalhos.value("soapaction");
+    if (acao.size() < 3 || !acao.startsWith('"') || !acao.endsWith('"'))
+        return Fault("SOAPAction ausente");
+    const QString operacao = QString::fromUtf8(acao.mid(1, acao.size() - 2)).section(u'/', -1);
+    const QString corpo = QString::fromUtf8(r.Corpo);
+    if (!corpo.contains(u"<soap:Envelope "_s) || !corpo.contains(u"xmlns:soap=\""_s + QString::fromUtf8(kSoap11))
+        || !corpo.contains(u"<soap:Body>"_s))
+        return Fault("Envelope invalido");
+    const QRegularExpression elemento(u"<soap:Body><(?:\\w+:)?"_s + QRegularExpression::escape(operacao)
+                                      + u"[\\s/>]"_s);
+    if (operacao.isEmpty() || !elemento.match(corpo).hasMatch())
+        return Fault("Operacao nao encontrada no corpo");
+
+    QByteArray conteudo;
+    {
+        std::lock_guard trava(m_mutex);
+        auto it = m_resultados.find(operacao.toUtf8());
+        if (it != m_resultados.end() && !it->empty()) {
+            conteudo = it->front();
+            it->pop_front();
+        } else {
+            conteudo = Sucesso();
+        }
+    }
+    const QByteArray op = operacao.toUtf8();
+    return Envelope("<" + op + "Response xmlns=\"" + kEFreteRaizTeste.toUtf8() + "/efrete\"><" + op + "Result>"
+                    + conteudo + "</" + op + "Result></" + op + "Response>");
+}
+
+// ---- Pamcard -----------------------------------------------------------------------------------
+
+TPamcardFalso::TPamcardFalso(const TServidorSoapFalso::TOpcoes &opcoes) : m_servidor(opcoes)
+{
+    m_servidor.SetTratador([this](const TRequisicaoRecebida &r) { return Atender(r); });
+}
+
+QString TPamcardFalso::Url() const
+{
+    return m_servidor.Url(u"/sistemapamcard/services/WSTransacional"_s);
+}
+
+TRespostaFalsa TPamcardFalso::Retorno(const TPares &pares, int status)
+{
+    QByteArray corpo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope xmlns:env=\"" + kSoap11
+        + "\"><env:Header/><env:Body><ns2:executeResponse xmlns:ns2=\"" + kPamcardRaizTeste.toUtf8() + "\"><return>";
+    for (const auto &[chave, valor] : pares)
+        corpo += "<fields><key>" + chave.toUtf8() + "</key><value>" + valor.toUtf8() + "</value></fields>";
+    corpo += "</return></ns2:executeResponse></env:Body></env:Envelope>";
+    return Xml(corpo, status);
+}
+
+TPamcardFalso::TPares TPamcardFalso::Campos(const QByteArray &corpo)
+{
+    const QString texto = QString::fromUtf8(corpo);
+    TPares pares{{u"context"_s, Elemento(texto, u"context"_s)}};
+    static const QRegularExpression campo(u"<fields><key>(.*?)</key><value>(.*?)</value></fields>"_s,
+                                          QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = campo.globalMatch(texto); it.hasNext();) {
+        const auto m = it.next();
+        pares.append({m.captured(1), m.captured(2)});
+    }
+    return pares;
+}
+
+QMap<QString, TPamcardFalso::TContrato> TPamcardFalso::Contratos() const
+{
+    std::lock_guard trava(m_mutex);
+    return m_contratos;
+}
+
+TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
+{
+    const QString corpo = QString::fromUtf8(r.Corpo);
+    if (r.Metodo != "POST" || !corpo.contains(u"<soapenv:Envelope "_s) || !corpo.contains(u"<soapenv:Body>"_s)
+        || !corpo.contains(u"<web:execute><arg0>"_s) || !corpo.contains(u"<context>"_s))
+        return TEFreteFalso::Fault("Requisicao invalida");
+    const TPares pares = Campos(r.Corpo);
+    QMap<QString, QString> valor;
+    for (const auto &[k, v] : pares)
+        if (!valor.contains(k))
+            valor.insert(k, v);
+    const QString contexto = valor.value(u"context"_s);
+
+    std::lock_guard trava(m_mutex);
+    const auto recusa = [](const QString &texto) {
+        return Retorno({{u"mensagem.codigo"_s, u"1"_s}, {u"mensagem.descricao"_s, texto}});
+    };
+    if (contexto == u"InsertFreightContract"_s) {
+        const QString idCliente = valor.value(u"viagem.id.cliente"_s);
+        if (idCliente.isEmpty())
+            return recusa(u"viagem.id.cliente obrigatorio"_s);
+        if (m_contratos.contains(idCliente))
+            return recusa(u"Viagem ja cadastrada: "_s + idCliente);
+        ++m_sequencia;
+        TContrato c{idCliente, QString::number(1000 + m_sequencia),
+                    u"12345678%1"_s.arg(m_sequencia, 4, 10, QChar(u'0')), u"PROT%1"_s.arg(m_sequencia)};
+        m_contratos.insert(idCliente, c);
+        return Retorno({{u"mensagem.codigo"_s, u"0"_s},
+                        {u"mensagem.descricao"_s, u"Viagem cadastrada"_s},
+                        {u"viagem.id"_s, c.Id},
+                        {u"viagem.antt.ciot.numero"_s, c.Ciot},
+                        {u"viagem.antt.ciot.protocolo"_s, c.Protocolo}});
+    }
+    if (contexto != u"FindFreightContract"_s && contexto != u"CancelTrip"_s && contexto != u"CloseFreightContract"_s)
+        return recusa(u"Contexto desconhecido: "_s + contexto);
+
+    auto achado = m_contratos.end();
+    for (auto it = m_contratos.begin(); it != m_contratos.end(); ++it) {
+        const QString idCliente = valor.value(u"viagem.id.cliente"_s), id = valor.value(u"viagem.id"_s),
+                      ciot = valor.value(u"viagem.antt.ciot.numero"_s);
+        if ((!idCliente.isEmpty() && it->IdCliente == idCliente) || (!id.isEmpty() && it->Id == id)
+            || (!ciot.isEmpty() && it->Ciot == ciot)) {
+            achado = it;
+            break;
+        }
+    }
+    if (achado == m_contratos.end())
+        return recusa(u"Viagem nao encontrada"_s);
+    TContrato &c = *achado;
+    if (contexto == u"CancelTrip"_s) {
+        if (c.Cancelado)
+            return recusa(u"Viagem ja cancelada"_s);
+        c.Cancelado = true;
+        return Retorno({{u"mensagem.codigo"_s, u"0"_s}, {u"mensagem.descricao"_s, u"Viagem cancelada"_s}});
+    }
+    if (contexto == u"CloseFreightContract"_s) {
+        if (c.Cancelado)
+            return recusa(u"Viagem cancelada"_s);
+        c.Encerrado = true;
+        return Retorno({{u"mensagem.codigo"_s, u"0"_s},
+                        {u"mensagem.descricao"_s, u"Contrato encerrado"_s},
+                        {u"viagem.antt.ciot.encerramento.numero"_s, u"ENC-"_s + c.Protocolo},
+                        {u"viagem.antt.ciot.numero"_s, c.Ciot},
+                        {u"viagem.antt.ciot.protocolo"_s, c.Protocolo}});
+    }
+    TPares resposta{{u"mensagem.codigo"_s, u"0"_s},
+                    {u"mensagem.descricao"_s, u"Consulta realizada"_s},
+                    {u"viagem.id"_s, c.Id},
+                    {u"viagem.id.cliente"_s, c.IdCliente},
+                    {u"viagem.antt.ciot.numero"_s, c.Ciot},
+                    {u"viagem.antt.protocolo"_s, c.Protocolo}};
+    if (c.Encerrado)
+        resposta.append({u"viagem.antt.ciot.encerramento.protocolo"_s, u"ENC-"_s + c.Protocolo});
+    if (c.Cancelado)
+        resposta.append({u"viagem.antt.ciot.cancelamento.protocolo"_s, u"CAN-"_s + c.Protocolo});
+    return Retorno(resposta);
+}
+
+// ---- service list ------------------------------------------------------------------------------
+
+QString EscreverIniServicosCIOT(const QString &pasta, const QString &efrete, const QString &pamcard,
+                                const QString &agencia)
+{
+    QString texto;
+    for (const QChar amb : {u'P', u'H'}) {
+        texto += u"[CIOT_XX_"_s + amb + u"]\r\n"_s;
+        if (!efrete.isEmpty()) {
+            const QString base = efrete.section(u'/', 0, 2);
+            texto += u"eFreteLogon_5.00="_s + base + u"/efrete/Logon.asmx\r\n"_s;
+            texto += u"eFreteProprietarios_5.00="_s + base + u"/efrete/Proprietarios.asmx\r\n"_s;
+            texto += u"eFreteVeiculos_5.00="_s + base + u"/efrete/Veiculos.asmx\r\n"_s;
+            texto += u"eFreteMotoristas_5.00="_s + base + u"/efrete/Motoristas.asmx\r\n"_s;
+            texto += u"eFreteOperacaoTransporte_5.00="_s + base + u"/efrete/PefV2.asmx\r\n"_s;
+        }
+        if (!pamcard.isEmpty())
+            texto += u"Pamcard_5.00="_s + pamcard + u"\r\n"_s;
+        if (!agencia.isEmpty())
+            texto += u"ANTT_5.00="_s + agencia + u"\r\n"_s;
+        texto += u"eFreteNamespace="_s + kEFreteRaizTeste + u"\r\nPamcardNamespace="_s + kPamcardRaizTeste + u"\r\n"_s;
+    }
+    const QString caminho = pasta + u"/RORuVUVOServicos.ini"_s;
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(texto.toUtf8());
+    return caminho;
+}
