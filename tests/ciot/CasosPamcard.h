@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace casos_pamcard {
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,29 @@ inline QString CorpoDoCaso(const QString &caso)
 inline QStringList AlertasDoCaso(const QString &caso)
 {
     return ArquivoDoCaso(caso, u"alertas.txt"_s).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// One "fields" (or the context) a line, so a difference shows where it is.
+inline QStringList PorPar(const QString &corpo)
+{
+    QString s = corpo;
+    s.replace(u"</context>"_s, u"</context>\n"_s);
+    s.replace(u"</fields>"_s, u"</fields>\n"_s);
+    return s.split(u'\n');
+}
+
+// Names the first pair that differs, then compares byte for byte.
+inline void ConfereCorpo(const QString &gerado, const QString &esperado)
+{
+    const QStringList g = PorPar(gerado), e = PorPar(esperado);
+    for (qsizetype i = 0; i < std::max(g.size(), e.size()); ++i) {
+        if (g.value(i) != e.value(i)) {
+            ADD_FAILURE() << "pair " << i << "\n generated: " << g.value(i).toStdString()
+                          << "\n expected:  " << e.value(i).toStdString();
+            return;
+        }
+    }
+    EXPECT_EQ(gerado.toUtf8(), esperado.toUtf8());
 }
 
 inline void Endereco(TEndereco &e, const QString &rua, const QString &numero, const QString &complemento,

@@ -6,7 +6,6 @@
 #include "component/zcnCIOTW.h"
 #include "component/zcnCIOTW_Pamcard.h"
 
-#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -23,29 +22,6 @@ public:
     using TCIOTW_Pamcard::GerarChaveValor;
     using TCIOTW_Pamcard::GerarIdentificacao;
 };
-
-// One "fields" (or the context) a line, so a difference shows where it is.
-QStringList PorPar(const QString &corpo)
-{
-    QString s = corpo;
-    s.replace(u"</context>"_s, u"</context>\n"_s);
-    s.replace(u"</fields>"_s, u"</fields>\n"_s);
-    return s.split(u'\n');
-}
-
-// Names the first pair that differs, then compares byte for byte.
-void ConfereCorpo(const QString &gerado, const QString &esperado)
-{
-    const QStringList g = PorPar(gerado), e = PorPar(esperado);
-    for (qsizetype i = 0; i < std::max(g.size(), e.size()); ++i) {
-        if (g.value(i) != e.value(i)) {
-            ADD_FAILURE() << "pair " << i << "\n generated: " << g.value(i).toStdString()
-                          << "\n expected:  " << e.value(i).toStdString();
-            return;
-        }
-    }
-    EXPECT_EQ(gerado.toUtf8(), esperado.toUtf8());
-}
 
 QString SemLinhas(const QString &lista, const QString &inicio)
 {
