@@ -157,8 +157,8 @@ void TCIOTW_Pamcard::GerarInsertFreightContract()
     m_indiceFavorecido = 0;
     GerarIdentificacao(o);
 
-    const int favorecidos = int(TemDocumento(*o.Contratado)) + int(TemDocumento(*o.Subcontratante))
-        + int(TemDocumento(*o.Motorista));
+    const int favorecidos =
+        int(TemDocumento(*o.Contratado)) + int(TemDocumento(*o.Subcontratante)) + int(TemDocumento(*o.Motorista));
     GerarChaveValor(tcInt, {}, u"viagem.favorecido.qtde"_s, 1, 2, 1, favorecidos);
     GerarFavorecido(1, *o.Contratado);
     GerarFavorecido(2, *o.Subcontratante);
@@ -574,8 +574,8 @@ void TCIOTW_Pamcard::GerarPayToll()
 // ---- payment, query, cancellation and closing --------------------------------------------------
 
 // The contract's three names, each text and optional; the closing puts the client's first.
-void TCIOTW_Pamcard::GerarIdentificadores(const QString &idIntegradora, const QString &idCliente,
-                                          const QString &ciot, bool clientePrimeiro)
+void TCIOTW_Pamcard::GerarIdentificadores(const QString &idIntegradora, const QString &idCliente, const QString &ciot,
+                                          bool clientePrimeiro)
 {
     if (clientePrimeiro)
         GerarChaveValor(tcStr, {}, u"viagem.id.cliente"_s, 1, 18, 0, idCliente);

@@ -58,6 +58,6 @@ private:
     void GerarCloseFreightContract();
     void GerarPayParcel();
 
-    int m_indiceFavorecido = 0;    // payee groups written in this freight contract
-    int m_indicePessoaFiscal = 0;  // fiscal persons written for the current trip document
+    int m_indiceFavorecido = 0;   // payee groups written in this freight contract
+    int m_indicePessoaFiscal = 0; // fiscal persons written for the current trip document
 };

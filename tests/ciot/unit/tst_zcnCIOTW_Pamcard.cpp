@@ -18,9 +18,9 @@ const QString kFormato = u"%DESCRICAO%: %MSG%"_s;
 class TPamcardAberto : public TCIOTW_Pamcard
 {
 public:
-    using TCIOTW_Pamcard::TCIOTW_Pamcard;
     using TCIOTW_Pamcard::GerarChaveValor;
     using TCIOTW_Pamcard::GerarIdentificacao;
+    using TCIOTW_Pamcard::TCIOTW_Pamcard;
 };
 
 QString SemLinhas(const QString &lista, const QString &inicio)
