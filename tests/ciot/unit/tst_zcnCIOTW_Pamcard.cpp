@@ -281,23 +281,72 @@ TEST(TCIOTW_Pamcard, CasosDeOuro)
     }
 }
 
-TEST(TCIOTW_Pamcard, RotaSemPontosECreditoDesligado)
+// Variants of a golden case: the golden list with lines taken out or put in.
+TEST(TCIOTW_Pamcard, VariantesDosCasosDeOuro)
 {
+    const QString quitacao = u"viagem.quitacao.indicador=S\n"
+                             "viagem.quitacao.origem.pagamento=1\n"
+                             "viagem.quitacao.prazo=5\n"
+                             "viagem.quitacao.entrega.ressalva=S\n"
+                             "viagem.quitacao.desconto.tipo=1\n"
+                             "viagem.quitacao.desconto.tolerancia=1.50\n"
+                             "viagem.quitacao.desconto.faixa.qtde=1\n"
+                             "viagem.quitacao.desconto.faixa1.ate=100.500\n"
+                             "viagem.quitacao.desconto.faixa1.percentual=10.00\n"_s;
     struct Caso
     {
         const char16_t *nome;
         TpOperacao op;
         std::function<void(TCIOT &)> preparar;
-        const char16_t *semLinhas;
+        std::function<QString(const QString &)> ajustar;
+        QStringList alertasAMais;
     } casos[] = {
-        {u"inserir-rota", opIncluirRota, [](TCIOT &c) { InserirRota(c, false); }, u"viagem.ponto"},
-        {u"roteirizar", opRoteirizar, [](TCIOT &c) { Roteirizar(c, false); }, u"viagem.ponto"},
-        {u"inserir-contrato", opAdicionar,
+        {u"inserir-rota",
+         opIncluirRota,
+         [](TCIOT &c) { InserirRota(c, false); },
+         [](const QString &l) { return SemLinhas(l, u"viagem.ponto"_s); },
+         {}},
+        {u"roteirizar",
+         opRoteirizar,
+         [](TCIOT &c) { Roteirizar(c, false); },
+         [](const QString &l) { return SemLinhas(l, u"viagem.ponto"_s); },
+         {}},
+        {u"inserir-contrato",
+         opAdicionar,
          [](TCIOT &c) {
              ContratoFrete(*c.AdicionarOperacao);
              c.AdicionarOperacao->DiferencaFreteCredito = false;
          },
-         u"viagem.diferencafrete.credito"},
+         [](const QString &l) { return SemLinhas(l, u"viagem.diferencafrete.credito"_s); },
+         {}},
+        {u"inserir-contrato",
+         opAdicionar,
+         [](TCIOT &c) {
+             ContratoFrete(*c.AdicionarOperacao);
+             c.AdicionarOperacao->Viagens->Clear();
+         },
+         [](const QString &l) { return SemLinhas(SemLinhas(l, u"viagem.distancia.km"_s), u"viagem.documento"_s); },
+         {}},
+        {u"inserir-contrato",
+         opAdicionar,
+         [](TCIOT &c) {
+             ContratoFrete(*c.AdicionarOperacao);
+             TQuitacao &q = *c.AdicionarOperacao->Quitacao;
+             q.Indicador = true;
+             q.OrigemPagamento = 1;
+             q.Prazo = 5;
+             q.EntregaRessalva = true;
+             q.DescontoTipo = 1;
+             q.DescontoTolerancia = 1.5;
+             TDescontoFaixaCollectionItem &f = q.DescontoFaixas->New();
+             f.Ate = 100.5;
+             f.Percentual = 10;
+         },
+         [&](const QString &l) {
+             return QString(l).replace(u"viagem.diferencafrete.credito"_s,
+                                       quitacao + u"viagem.diferencafrete.credito"_s);
+         },
+         {u"viagem.quitacao.desconto.faixa1.percentual: Tamanho maior que o máximo permitido [10]"_s}},
     };
     for (const Caso &c : casos) {
         const QString nome = QString::fromUtf16(c.nome);
@@ -305,9 +354,8 @@ TEST(TCIOTW_Pamcard, RotaSemPontosECreditoDesligado)
         TEscrita e(c.op);
         c.preparar(e.ciot);
         e.Gerar();
-        const QString pares = SemLinhas(ArquivoDoCaso(nome, u"pares.txt"_s), QString::fromUtf16(c.semLinhas));
-        ConfereCorpo(e.Gerador().ArquivoFormatoXML, CorpoDosPares(pares));
-        EXPECT_EQ(e.Gerador().ListaDeAlertas, AlertasDoCaso(nome));
+        ConfereCorpo(e.Gerador().ArquivoFormatoXML, CorpoDosPares(c.ajustar(ArquivoDoCaso(nome, u"pares.txt"_s))));
+        EXPECT_EQ(e.Gerador().ListaDeAlertas, AlertasDoCaso(nome) + c.alertasAMais);
     }
 }
 
@@ -326,6 +374,8 @@ TEST(TCIOTW_Pamcard, SubcontratadoTomaONumero2EContadoresRecomecam)
     EXPECT_EQ(pares.value(u"viagem.favorecido1.tipo"_s), u"1"_s);
     EXPECT_EQ(pares.value(u"viagem.favorecido2.tipo"_s), u"2"_s);
     EXPECT_EQ(pares.value(u"viagem.favorecido2.documento1.numero"_s), u"98765432100"_s);
+    EXPECT_EQ(pares.value(u"viagem.favorecido2.meio.pagamento"_s), u"0"_s);
+    EXPECT_FALSE(pares.contains(u"viagem.favorecido2.conta.tipo"_s));
     EXPECT_EQ(pares.value(u"viagem.favorecido3.tipo"_s), u"3"_s);
     EXPECT_EQ(pares.value(u"viagem.favorecido3.documento1.numero"_s), u"12345678909"_s);
 
