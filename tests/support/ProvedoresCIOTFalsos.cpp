@@ -130,11 +130,13 @@ TPamcardFalso::TPares TPamcardFalso::Campos(const QByteArray &corpo)
 {
     const QString texto = QString::fromUtf8(corpo);
     TPares pares{{u"context"_s, Elemento(texto, u"context"_s)}};
-    static const QRegularExpression campo(u"<fields><key>(.*?)</key><value>(.*?)</value></fields>"_s,
-                                          QRegularExpression::DotMatchesEverythingOption);
+    // A pair's value may be an empty element or absent: each "fields" is read on its own.
+    static const QRegularExpression campo(u"<fields>(.*?)</fields>"_s, QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression chave(u"^<key>(.*?)</key>"_s, QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression valor(u"<value>(.*?)</value>$"_s, QRegularExpression::DotMatchesEverythingOption);
     for (auto it = campo.globalMatch(texto); it.hasNext();) {
-        const auto m = it.next();
-        pares.append({m.captured(1), m.captured(2)});
+        const QString conteudo = it.next().captured(1);
+        pares.append({chave.match(conteudo).captured(1), valor.match(conteudo).captured(1)});
     }
     return pares;
 }

@@ -2,6 +2,7 @@
 
 #include "REZaVOvException.h"
 #include "zcnCIOTW_ANTT.h"
+#include "zcnCIOTW_Pamcard.h"
 #include "zcnCIOTW_REPOM.h"
 #include "zcnCIOTW_eFrete.h"
 
@@ -45,6 +46,7 @@ std::unique_ptr<TCIOTWClass> TCIOTW::CriarWriter(TCIOTIntegradora integradora)
     case iRepom: return std::make_unique<TCIOTW_REPOM>(*this);
     case iANTT: return std::make_unique<TCIOTW_ANTT>(*this);
     case ieFrete: return std::make_unique<TCIOTW_eFrete>(*this);
+    case iPamcard: return std::make_unique<TCIOTW_Pamcard>(*this);
     default: return std::make_unique<TCIOTWClass>(*this);
     }
 }
