@@ -1,6 +1,7 @@
 #include "ZORoXmlWriter.h"
 
 #include "ZORoConversao.h"
+#include "ZORoValorCampo.h"
 #include "util/Currency.h"
 #include "util/FiltroTexto.h"
 #include "util/ValidadorDocumento.h"
@@ -9,50 +10,11 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace ValorCampo;
 
 namespace {
-const QString kNenhumValor = u"Nenhum valor informado"_s;
-const QString kConteudoInvalido = u"Conteúdo inválido"_s;
-
-bool EhTipo(const QVariant &valor, QMetaType tipo)
-{
-    return valor.metaType() == tipo;
-}
-
-TDateTime LeDataHora(const QVariant &valor)
-{
-    if (!valor.isValid() || valor.isNull())
-        return TDateTime();
-    if (EhTipo(valor, QMetaType::fromType<TDateTime>()))
-        return valor.value<TDateTime>();
-    switch (valor.metaType().id()) {
-    case QMetaType::QDateTime: return TDateTime::FromDateTime(valor.toDateTime());
-    case QMetaType::QDate: return TDateTime::FromDate(valor.toDate());
-    case QMetaType::QTime: return TDateTime::FromTime(valor.toTime());
-    case QMetaType::QString: return LerDataHoraTexto(valor.toString(), u"YYYY/MM/DD"_s);
-    default: break;
-    }
-    bool ok = false;
-    const double dias = valor.toDouble(&ok);
-    if (!ok)
-        throw Exception(u"\"%1\" não é uma data e hora válida."_s.arg(valor.toString()));
-    return TDateTime(dias);
-}
-
-// The value as the caller gave it, for the alerts.
-QString ComoTexto(const QVariant &valor)
-{
-    if (EhTipo(valor, QMetaType::fromType<TDateTime>()))
-        return valor.value<TDateTime>().ToDateTime().toString(u"dd/MM/yyyy hh:mm:ss"_s);
-    if (EhTipo(valor, QMetaType::fromType<Currency>()))
-        return valor.value<Currency>().ToString();
-    if (valor.metaType().id() == QMetaType::Double)
-        return QString::number(valor.toDouble(), 'g', 17);
-    return valor.toString();
-}
-
 // An integer out of the value; false when the value is not one.
-bool LeInteiro(const QVariant &valor, bool de64, qint64 &inteiro)
+bool LeInteiroArredondado(const QVariant &valor, bool de64, qint64 &inteiro)
 {
     inteiro = 0;
     if (!valor.isValid() || valor.isNull())
@@ -85,33 +47,6 @@ bool LeInteiro(const QVariant &valor, bool de64, qint64 &inteiro)
     return ok;
 }
 
-bool LeDecimal(const QVariant &valor, double &numero)
-{
-    numero = 0;
-    if (!valor.isValid() || valor.isNull())
-        return true;
-    bool ok = true;
-    if (EhTipo(valor, QMetaType::fromType<Currency>()))
-        numero = valor.value<Currency>().ToDouble();
-    else if (valor.metaType().id() == QMetaType::QString)
-        numero = valor.toString().trimmed().isEmpty() ? 0 : LerNumeroFlexivel(valor.toString(), &ok);
-    else
-        numero = valor.toDouble(&ok);
-    if (!ok || !std::isfinite(numero)) {
-        numero = 0;
-        return false;
-    }
-    return true;
-}
-
-struct Campo
-{
-    QString texto;
-    bool vazio = false;
-    bool invalido = false;   // the value could not be converted to its kind
-    int minimo = 0;
-    int maximo = 0;
-};
 } // namespace
 
 QString TSignature::GerarXML() const
@@ -199,7 +134,7 @@ std::unique_ptr<TZORoXmlNode> TZORoXmlWriter::GerarCampo(TZORoTipoCampo tipo, co
     case tcInt:
     case tcInt64: {
         qint64 inteiro = 0;
-        c.invalido = !LeInteiro(valor, tipo == tcInt64, inteiro);
+        c.invalido = !LeInteiroArredondado(valor, tipo == tcInt64, inteiro);
         c.texto = QString::number(inteiro);
         c.vazio = c.texto == u"0"_s && ocorrencia == 0;
         c.texto = c.texto.rightJustified(c.minimo, u'0');

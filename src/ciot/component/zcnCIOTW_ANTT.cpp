@@ -2,25 +2,17 @@
 
 #include "util/JsonOrdenado.h"
 #include "zcnCIOT.h"
+#include "util/FiltroTexto.h"
 
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Digitos(const QString &texto)
-{
-    QString d;
-    for (const QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            d += c;
-    return d;
-}
-
 // Digits, padded on the left to nine, longer cut to nine; empty stays empty.
 QString Rntrc(const QString &texto)
 {
-    const QString d = Digitos(texto);
+    const QString d = SomenteNumeros(texto);
     return d.isEmpty() ? d : d.rightJustified(9, u'0', true);
 }
 
@@ -66,11 +58,11 @@ TJsonObjeto Trecho(const TViagemCollectionItem &l, bool comQtd)
 {
     TJsonObjeto origem, destino, trecho;
     SeNumero(origem, u"CodigoMunicipioOrigem"_s, l.CodigoMunicipioOrigem);
-    SeTexto(origem, u"CepOrigem"_s, Digitos(l.CepOrigem));
+    SeTexto(origem, u"CepOrigem"_s, SomenteNumeros(l.CepOrigem));
     SeNumero(origem, u"LatitudeOrigem"_s, l.LatitudeOrigem);
     SeNumero(origem, u"LongitudeOrigem"_s, l.LongitudeOrigem);
     SeNumero(destino, u"CodigoMunicipioDestino"_s, l.CodigoMunicipioDestino);
-    SeTexto(destino, u"CepDestino"_s, Digitos(l.CepDestino));
+    SeTexto(destino, u"CepDestino"_s, SomenteNumeros(l.CepDestino));
     SeNumero(destino, u"LatitudeDestino"_s, l.LatitudeDestino);
     SeNumero(destino, u"LongitudeDestino"_s, l.LongitudeDestino);
     trecho.Add(u"Origem"_s, origem).Add(u"Destino"_s, destino);
@@ -100,11 +92,11 @@ TJsonObjeto Pagamento(const TPagamentoCollectionItem &p)
     }
     TJsonObjeto o;
     o.Add(u"TipoPagamento"_s, tipo);
-    SeNumero(o, u"CodigoInstituicaoFinanceira"_s, Digitos(p.InformacoesBancarias->InstituicaoBancaria).toInt());
+    SeNumero(o, u"CodigoInstituicaoFinanceira"_s, SomenteNumeros(p.InformacoesBancarias->InstituicaoBancaria).toInt());
     SeTexto(o, u"NumeroAgencia"_s, p.InformacoesBancarias->Agencia);
     SeTexto(o, u"NumeroConta"_s, p.InformacoesBancarias->Conta);
     SeTexto(o, u"ChavePix"_s, p.ValorChavePix);
-    o.Add(u"CpfCnpjCreditado"_s, Digitos(p.CpfCnpjCreditado));
+    o.Add(u"CpfCnpjCreditado"_s, SomenteNumeros(p.CpfCnpjCreditado));
     SeTexto(o, u"CodigoPagamento"_s, p.CodigoPagamento);
     SeTexto(o, u"IdentificadorPix"_s, p.IdentificadorPix);
     const QString ind = p.IndicadorPagamento;
@@ -151,11 +143,11 @@ bool TCIOTW_ANTT::GerarXml()
         }
         o.Add(u"IdOperacaoTransporte"_s, a.IdOperacaoCliente);
         o.Add(u"TipoOperacao"_s, tipo);
-        o.Add(u"CpfCnpjContratado"_s, Digitos(a.Contratado->CpfOuCnpj));
+        o.Add(u"CpfCnpjContratado"_s, SomenteNumeros(a.Contratado->CpfOuCnpj));
         o.Add(u"RNTRCContratado"_s, Rntrc(a.Contratado->RNTRC));
-        o.Add(u"CpfCnpjContratante"_s, Digitos(a.Contratante->CpfOuCnpj));
+        o.Add(u"CpfCnpjContratante"_s, SomenteNumeros(a.Contratante->CpfOuCnpj));
         SeTexto(o, u"RNTRCContratante"_s, Rntrc(a.Contratante->RNTRC));
-        SeTexto(o, u"CpfCnpjDestinatario"_s, Digitos(a.Destinatario->CpfOuCnpj));
+        SeTexto(o, u"CpfCnpjDestinatario"_s, SomenteNumeros(a.Destinatario->CpfOuCnpj));
         o.Add(u"ValorFrete"_s, a.ValorFrete);
         o.Add(u"DataDeclaracao"_s, Declaracao(a.DataDeclaracao));
         o.Add(u"IndContingencia"_s, a.IndContingencia);
@@ -187,7 +179,7 @@ bool TCIOTW_ANTT::GerarXml()
             if (tipo == 2 && !a.ContratantesCargaFracionada->IsEmpty()) {
                 TJsonArray contratantes;
                 for (const TPessoa &p : *a.ContratantesCargaFracionada)
-                    contratantes.Add(Digitos(p.CpfOuCnpj));
+                    contratantes.Add(SomenteNumeros(p.CpfOuCnpj));
                 carga.Add(u"ContratantesCargaFrac"_s, contratantes);
             }
             o.Add(u"DadosCarga"_s, carga);
@@ -224,9 +216,9 @@ bool TCIOTW_ANTT::GerarXml()
             || !r.CepDestino.isEmpty()) {
             TJsonObjeto origem, destino, trecho;
             SeNumero(origem, u"CodigoMunicipioOrigem"_s, r.CodigoMunicipioOrigem);
-            SeTexto(origem, u"CepOrigem"_s, Digitos(r.CepOrigem));
+            SeTexto(origem, u"CepOrigem"_s, SomenteNumeros(r.CepOrigem));
             SeNumero(destino, u"CodigoMunicipioDestino"_s, r.CodigoMunicipioDestino);
-            SeTexto(destino, u"CepDestino"_s, Digitos(r.CepDestino));
+            SeTexto(destino, u"CepDestino"_s, SomenteNumeros(r.CepDestino));
             trecho.Add(u"Origem"_s, origem).Add(u"Destino"_s, destino);
             o.Add(u"OrigemDestino"_s, TJsonArray().Add(trecho));
         }
@@ -259,8 +251,8 @@ bool TCIOTW_ANTT::GerarXml()
     case opConsultarSituacaoTransportador:
     case opConsultarFrota: {
         const TConsultarTransportador &t = *CIOT->ConsultarTransportador;
-        o.Add(u"CpfCnpjInteressado"_s, Digitos(t.CpfCnpjInteressado));
-        o.Add(u"CpfCnpjTransportador"_s, Digitos(t.CpfCnpjTransportador));
+        o.Add(u"CpfCnpjInteressado"_s, SomenteNumeros(t.CpfCnpjInteressado));
+        o.Add(u"CpfCnpjTransportador"_s, SomenteNumeros(t.CpfCnpjTransportador));
         o.Add(u"RNTRCTransportador"_s, Rntrc(t.RNTRCTransportador));
         if (CIOT->Integradora->Operacao == opConsultarFrota) {
             TJsonArray placas;
@@ -271,7 +263,7 @@ bool TCIOTW_ANTT::GerarXml()
         break;
     }
     case opConsultarExcecao:
-        o.Add(u"CPFCNPJTransportador"_s, Digitos(CIOT->ConsultarTransportador->CpfCnpjTransportador));
+        o.Add(u"CPFCNPJTransportador"_s, SomenteNumeros(CIOT->ConsultarTransportador->CpfCnpjTransportador));
         break;
     default:
         temCorpo = false;

@@ -7,11 +7,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Digitos(const QString &texto)
-{
-    return SomenteNumeros(texto);
-}
-
 QString Alnum(const QString &texto)
 {
     return SomenteLetrasENumeros(texto);
@@ -193,7 +188,7 @@ void TCIOTW_Pamcard::GerarInsertFreightContract()
     GerarChaveValor(tcDe2, {}, u"viagem.diferencafrete.tarifamotorista"_s, 1, 11, 0, o.DiferencaFreteTarifaMotorista);
     GerarChaveValor(tcStr, {}, u"viagem.comprovacao.observacao"_s, 1, 4000, 0, o.ComprovacaoObservacao);
     GerarChaveValor(tcStr, {}, u"viagem.retorno.frete.indicador"_s, 1, 1, 0, SN(o.FreteRetorno));
-    GerarChaveValor(tcStr, {}, u"viagem.retorno.cep"_s, 1, 8, 0, Digitos(o.CepRetorno));
+    GerarChaveValor(tcStr, {}, u"viagem.retorno.cep"_s, 1, 8, 0, SomenteNumeros(o.CepRetorno));
     GerarChaveValor(tcInt, {}, u"viagem.retorno.distancia.km"_s, 1, 10, 0, o.DistanciaRetorno);
     const TPessoa &emissor = *o.CiotEmissor;
     if (TemDocumento(emissor)) {
@@ -221,13 +216,13 @@ void TCIOTW_Pamcard::GerarFavorecido(int tipo, const TPessoa &p)
     GerarChaveValor(tcInt, {}, k + u".documento1.tipo"_s, 1, 1, 1, cpf ? 2 : 1);
     GerarChaveValor(tcStr, {}, k + u".documento1.numero"_s, 1, 30, 1, documento);
     GerarChaveValor(tcInt, {}, k + u".documento2.tipo"_s, 1, 1, 0, cpf ? 5 : 6);
-    GerarChaveValor(tcStr, {}, k + u".documento2.numero"_s, 1, 30, 0, Digitos(p.RNTRC));
+    GerarChaveValor(tcStr, {}, k + u".documento2.numero"_s, 1, 30, 0, SomenteNumeros(p.RNTRC));
     if (cpf) {
         GerarChaveValor(tcInt, {}, k + u".documento3.tipo"_s, 1, 1, 0, 3);
-        GerarChaveValor(tcStr, {}, k + u".documento3.numero"_s, 1, 30, 0, Digitos(p.Rg));
+        GerarChaveValor(tcStr, {}, k + u".documento3.numero"_s, 1, 30, 0, SomenteNumeros(p.Rg));
         GerarChaveValor(tcStr, {}, k + u".documento3.uf"_s, 1, 2, 0, p.RgUf);
         GerarChaveValor(tcInt, {}, k + u".documento4.tipo"_s, 1, 1, 0, 7);
-        GerarChaveValor(tcStr, {}, k + u".documento4.numero"_s, 1, 30, 0, Digitos(p.PISPASEP));
+        GerarChaveValor(tcStr, {}, k + u".documento4.numero"_s, 1, 30, 0, SomenteNumeros(p.PISPASEP));
     }
     GerarChaveValor(tcStr, {}, k + u".nome"_s, 1, 40, 1, p.NomeOuRazaoSocial);
     GerarChaveValor(tcDatVcto, {}, k + u".data.nascimento"_s, 1, 10, 0, Data(p.DataNascimento));
@@ -237,7 +232,7 @@ void TCIOTW_Pamcard::GerarFavorecido(int tipo, const TPessoa &p)
     GerarChaveValor(tcStr, {}, k + u".endereco.numero"_s, 1, 5, 1, e.Numero);
     GerarChaveValor(tcStr, {}, k + u".endereco.bairro"_s, 1, 30, 1, e.Bairro);
     GerarChaveValor(tcStr, {}, k + u".endereco.complemento"_s, 1, 15, 1, e.Complemento);
-    GerarChaveValor(tcStr, {}, k + u".endereco.cep"_s, 1, 8, 1, Digitos(e.CEP));
+    GerarChaveValor(tcStr, {}, k + u".endereco.cep"_s, 1, 8, 1, SomenteNumeros(e.CEP));
     GerarChaveValor(tcInt, {}, k + u".endereco.cidade.ibge"_s, 1, 7, 0, e.CodigoMunicipio);
     GerarChaveValor(tcStr, {}, k + u".endereco.pais"_s, 1, 30, 0, e.xPais);
     GerarChaveValor(tcStr, {}, k + u".endereco.uf"_s, 1, 2, 0, e.Uf);
@@ -257,7 +252,7 @@ void TCIOTW_Pamcard::GerarFavorecido(int tipo, const TPessoa &p)
     GerarChaveValor(tcInt, {}, k + u".nacionalidade.id"_s, 1, 1, 0, p.NacionalidadeId);
     GerarChaveValor(tcInt, {}, k + u".naturalidade.ibge"_s, 1, 9, 0, p.NaturalidadeIbge);
     GerarChaveValor(tcStr, {}, k + u".meio.pagamento"_s, 1, 1, 0, QString::number(p.MeioPagamentoId));
-    GerarChaveValor(tcStr, {}, k + u".consumo.responsavel.cpf"_s, 1, 11, 0, Digitos(p.ConsumoResponsavelCpf));
+    GerarChaveValor(tcStr, {}, k + u".consumo.responsavel.cpf"_s, 1, 11, 0, SomenteNumeros(p.ConsumoResponsavelCpf));
     GerarChaveValor(tcStr, {}, k + u".consumo.responsavel.nome"_s, 1, 50, 0, p.ConsumoResponsavelNome);
 
     const TInformacoesBancarias &banco = *p.InformacoesBancarias;
@@ -270,7 +265,7 @@ void TCIOTW_Pamcard::GerarFavorecido(int tipo, const TPessoa &p)
     GerarChaveValor(tcStr, {}, k + u".cartao.numero"_s, 1, 16, 0, cartao.Numero);
     GerarChaveValor(tcStr, {}, k + u".empresa.nome"_s, 1, 50, 0, cartao.EmpresaNome);
     GerarChaveValor(tcStr, {}, k + u".empresa.cnpj"_s, 1, 14, 0, cartao.EmpresaCNPJ);
-    GerarChaveValor(tcStr, {}, k + u".empresa.rntrc"_s, 1, 8, 0, Digitos(cartao.EmpresaRNTRC));
+    GerarChaveValor(tcStr, {}, k + u".empresa.rntrc"_s, 1, 8, 0, SomenteNumeros(cartao.EmpresaRNTRC));
 
     GerarChaveValor(tcInt, {}, k + u".escolaridade"_s, 1, 2, 0, p.Escolaridade);
     GerarChaveValor(tcInt, {}, k + u".qualificacao"_s, 1, 2, 0, p.Qualificacao);
@@ -290,7 +285,7 @@ void TCIOTW_Pamcard::GerarVeiculos()
     for (const TVeiculoCollectionItem &v : *o.Veiculos) {
         ++n;
         GerarChaveValor(tcStr, {}, Item(u"viagem.veiculo%1.placa"_s, n), 1, 7, 1, Alnum(v.Placa()));
-        GerarChaveValor(tcStr, {}, Item(u"viagem.veiculo%1.rntrc"_s, n), 1, 8, 0, Digitos(v.RNTRC));
+        GerarChaveValor(tcStr, {}, Item(u"viagem.veiculo%1.rntrc"_s, n), 1, 8, 0, SomenteNumeros(v.RNTRC));
     }
 }
 
@@ -346,7 +341,7 @@ void TCIOTW_Pamcard::GerarPessoaFiscal(int documento, int tipo, const TPessoa &p
     GerarChaveValor(tcStr, {}, k + u".endereco.complemento"_s, 1, 15, 0, e.Complemento);
     GerarChaveValor(tcStr, {}, k + u".endereco.bairro"_s, 1, 30, 1, e.Bairro);
     GerarChaveValor(tcInt, {}, k + u".endereco.cidade.ibge"_s, 1, 7, 0, e.CodigoMunicipio);
-    GerarChaveValor(tcStr, {}, k + u".endereco.cep"_s, 1, 8, 0, Digitos(e.CEP));
+    GerarChaveValor(tcStr, {}, k + u".endereco.cep"_s, 1, 8, 0, SomenteNumeros(e.CEP));
 }
 
 void TCIOTW_Pamcard::GerarRota()
@@ -357,12 +352,12 @@ void TCIOTW_Pamcard::GerarRota()
     GerarChaveValor(tcInt, {}, u"viagem.origem.cidade.ibge"_s, 1, 7, 0, r.OrigemCidadeIbge);
     GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.latitude"_s, 1, 10, 0, r.OrigemCidadeLatitude);
     GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.longitude"_s, 1, 10, 0, r.OrigemCidadeLongitude);
-    GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.cep"_s, 1, 8, 0, Digitos(r.OrigemCidadeCep));
+    GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.cep"_s, 1, 8, 0, SomenteNumeros(r.OrigemCidadeCep));
     GerarChaveValor(tcStr, {}, u"viagem.origem.eixo.indicador"_s, 1, 1, 1, SN(r.OrigemEixoSuspenso));
     GerarChaveValor(tcInt, {}, u"viagem.destino.cidade.ibge"_s, 1, 7, 0, r.DestinoCidadeIbge);
     GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.latitude"_s, 1, 10, 0, r.DestinoCidadeLatitude);
     GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.longitude"_s, 1, 10, 0, r.DestinoCidadeLongitude);
-    GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.cep"_s, 1, 8, 0, Digitos(r.DestinoCidadeCep));
+    GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.cep"_s, 1, 8, 0, SomenteNumeros(r.DestinoCidadeCep));
     GerarChaveValor(tcStr, {}, u"viagem.destino.eixo.indicador"_s, 1, 1, 1, SN(r.DestinoEixoSuspenso));
     GerarChaveValor(tcInt, {}, u"viagem.ponto.qtde"_s, 1, 10, 0, int(r.Pontos->Count()));
     int n = 0;
@@ -372,7 +367,7 @@ void TCIOTW_Pamcard::GerarRota()
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.estado.nome"_s, n), 1, 50, 0, p.EstadoNome);
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.nome"_s, n), 1, 50, 0, p.CidadeNome);
         GerarChaveValor(tcInt, {}, Item(u"viagem.ponto%1.cidade.ibge"_s, n), 1, 7, 0, p.CidadeIbge);
-        GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.cep"_s, n), 1, 8, 0, Digitos(p.CidadeCep));
+        GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.cep"_s, n), 1, 8, 0, SomenteNumeros(p.CidadeCep));
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.latitude"_s, n), 1, 10, 0, p.CidadeLatitude);
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.longitude"_s, n), 1, 10, 0, p.CidadeLongitude);
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.eixo.indicador"_s, n), 1, 1, 1, SN(p.EixoSuspenso));
@@ -462,7 +457,7 @@ void TCIOTW_Pamcard::GerarBlocoRota(const TRota &r)
     GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.nome"_s, 1, 50, 0, r.OrigemCidadeNome);
     GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.latitude"_s, 1, 10, 0, r.OrigemCidadeLatitude);
     GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.longitude"_s, 1, 10, 0, r.OrigemCidadeLongitude);
-    GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.cep"_s, 1, 8, 0, Digitos(r.OrigemCidadeCep));
+    GerarChaveValor(tcStr, {}, u"viagem.origem.cidade.cep"_s, 1, 8, 0, SomenteNumeros(r.OrigemCidadeCep));
     GerarChaveValor(tcStr, {}, u"viagem.origem.eixo.indicador"_s, 1, 1, 1, SN(r.OrigemEixoSuspenso));
     GerarChaveValor(tcStr, {}, u"viagem.destino.pais.nome"_s, 1, 50, 0, r.DestinoPaisNome);
     GerarChaveValor(tcStr, {}, u"viagem.destino.estado.nome"_s, 1, 50, 0, r.DestinoEstadoNome);
@@ -470,7 +465,7 @@ void TCIOTW_Pamcard::GerarBlocoRota(const TRota &r)
     GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.nome"_s, 1, 50, 0, r.DestinoCidadeNome);
     GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.latitude"_s, 1, 10, 0, r.DestinoCidadeLatitude);
     GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.longitude"_s, 1, 10, 0, r.DestinoCidadeLongitude);
-    GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.cep"_s, 1, 8, 0, Digitos(r.DestinoCidadeCep));
+    GerarChaveValor(tcStr, {}, u"viagem.destino.cidade.cep"_s, 1, 8, 0, SomenteNumeros(r.DestinoCidadeCep));
     GerarChaveValor(tcStr, {}, u"viagem.destino.eixo.indicador"_s, 1, 1, 1, SN(r.DestinoEixoSuspenso));
     GerarChaveValor(tcInt, {}, u"viagem.ponto.qtde"_s, 1, 10, 0, int(r.Pontos->Count()));
     int n = 0;
@@ -480,7 +475,7 @@ void TCIOTW_Pamcard::GerarBlocoRota(const TRota &r)
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.estado.nome"_s, n), 1, 50, 0, p.EstadoNome);
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.nome"_s, n), 1, 50, 0, p.CidadeNome);
         GerarChaveValor(tcInt, {}, Item(u"viagem.ponto%1.cidade.ibge"_s, n), 1, 50, 0, p.CidadeIbge);
-        GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.cep"_s, n), 1, 8, 0, Digitos(p.CidadeCep));
+        GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.cep"_s, n), 1, 8, 0, SomenteNumeros(p.CidadeCep));
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.latitude"_s, n), 1, 10, 0, p.CidadeLatitude);
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.cidade.longitude"_s, n), 1, 10, 0, p.CidadeLongitude);
         GerarChaveValor(tcStr, {}, Item(u"viagem.ponto%1.eixo.indicador"_s, n), 1, 1, 1, SN(p.EixoSuspenso));
@@ -532,11 +527,11 @@ void TCIOTW_Pamcard::GerarInsertCardFreight()
     GerarChaveValor(tcStr, {}, u"viagem.cartao.numero.controle"_s, 1, 10, 0, cartao.NumeroControle);
     GerarChaveValor(tcInt, {}, k + u".documento.tipo"_s, 1, 2, 1, EhCpf(p.CpfOuCnpj) ? 2 : 1);
     GerarChaveValor(tcStr, {}, k + u".documento.numero"_s, 1, 20, 1, ALNUM(p.CpfOuCnpj));
-    GerarChaveValor(tcStr, {}, k + u".rg"_s, 1, 17, 1, Digitos(p.Rg));
+    GerarChaveValor(tcStr, {}, k + u".rg"_s, 1, 17, 1, SomenteNumeros(p.Rg));
     GerarChaveValor(tcStr, {}, k + u".uf.rg"_s, 1, 2, 1, p.RgUf);
     GerarChaveValor(tcInt, {}, k + u".rg.emissor.id"_s, 1, 2, 0, p.RgEmissorId);
     GerarChaveValor(tcDatVcto, {}, k + u".rg.emissao.data"_s, 1, 10, 0, Data(p.RgDataEmissao));
-    GerarChaveValor(tcStr, {}, k + u".rntrc"_s, 1, 14, 0, Digitos(p.RNTRC));
+    GerarChaveValor(tcStr, {}, k + u".rntrc"_s, 1, 14, 0, SomenteNumeros(p.RNTRC));
     GerarChaveValor(tcStr, {}, k + u".nome"_s, 1, 40, 1, p.NomeOuRazaoSocial);
     GerarChaveValor(tcDatVcto, {}, k + u".data.nascimento"_s, 1, 10, 0, Data(p.DataNascimento));
     GerarChaveValor(tcInt, {}, k + u".nacionalidade.id"_s, 1, 1, 0, p.NacionalidadeId);
@@ -549,7 +544,7 @@ void TCIOTW_Pamcard::GerarInsertCardFreight()
     GerarChaveValor(tcStr, {}, k + u".endereco.cidade"_s, 1, 30, 1, e.xMunicipio);
     GerarChaveValor(tcStr, {}, k + u".endereco.uf"_s, 1, 2, 1, e.Uf);
     GerarChaveValor(tcStr, {}, k + u".endereco.pais"_s, 1, 30, 1, e.xPais);
-    GerarChaveValor(tcStr, {}, k + u".endereco.cep"_s, 1, 8, 1, Digitos(e.CEP));
+    GerarChaveValor(tcStr, {}, k + u".endereco.cep"_s, 1, 8, 1, SomenteNumeros(e.CEP));
     GerarChaveValor(tcInt, {}, k + u".endereco.propriedade.tipo.id"_s, 1, 2, 0, e.PropriedadeTipoId);
     GerarChaveValor(tcStr, {}, k + u".endereco.reside.desde"_s, 1, 7, 0, e.ResideDesde);
     GerarChaveValor(tcInt, {}, k + u".telefone.ddd"_s, 3, 3, 1, fixo.DDD);
@@ -561,7 +556,7 @@ void TCIOTW_Pamcard::GerarInsertCardFreight()
     GerarChaveValor(tcStr, {}, u"viagem.cartao.empresa.nome"_s, 1, 50, 0, cartao.EmpresaNome);
     // Documents travel as text: as integers a 14-digit CNPJ would not fit and be left out.
     GerarChaveValor(tcStr, {}, u"viagem.cartao.empresa.cnpj"_s, 1, 14, 0, ALNUM(cartao.EmpresaCNPJ));
-    GerarChaveValor(tcStr, {}, u"viagem.cartao.empresa.rntrc"_s, 1, 8, 0, Digitos(cartao.EmpresaRNTRC));
+    GerarChaveValor(tcStr, {}, u"viagem.cartao.empresa.rntrc"_s, 1, 8, 0, SomenteNumeros(cartao.EmpresaRNTRC));
 }
 
 void TCIOTW_Pamcard::GerarPayToll()

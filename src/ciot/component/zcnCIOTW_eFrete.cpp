@@ -1,14 +1,12 @@
 #include "zcnCIOTW_eFrete.h"
+#include "zcnCIOTW_eFretePrefixos.h"
 
 #include "RORuVUVOSegredos.h"
 
 using namespace Qt::StringLiterals;
+using namespace eFretePrefixos;
 
 namespace {
-const QString kObj = u"obj:"_s;
-const QString kObj1 = u"obj1:"_s;
-const QString kDescIdPagamento = u"Identificador do pagamento no sistema do Cliente."_s;
-
 struct TLinha
 {
     QString OperacaoPrefixo, Operacao, RequestPrefixo, Request, CabecalhoPrefixo;

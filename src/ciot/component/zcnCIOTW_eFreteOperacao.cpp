@@ -1,41 +1,34 @@
 #include "zcnCIOTW_eFrete.h"
+#include "zcnCIOTW_eFretePrefixos.h"
 
 using namespace Qt::StringLiterals;
+using namespace eFretePrefixos;
 
 // The body of AdicionarOperacaoTransporte: which parts the trip kind lets through, and the
 // groups only this request has.
 
 namespace {
-const QString kAdic = u"adic:"_s;
-const QString kAdic1 = u"adic1:"_s;
-const QString kObj = u"obj:"_s;
-const QString kObj1 = u"obj1:"_s;
-
-QString Id(int n)
-{
-    return u"AP%1"_s.arg(n);
-}
 
 using TIdsParte = TCIOTW_eFrete::TIdsParte;
 
 TIdsParte IdsParte(int grupo)
 {
-    TIdsParte ids{Id(grupo), Id(grupo + 1), Id(grupo + 2), Id(grupo + 3), {}, Id(grupo + 10), Id(grupo + 11),
-                  {},        Id(grupo + 21)};
+    TIdsParte ids{IdAP(grupo), IdAP(grupo + 1), IdAP(grupo + 2), IdAP(grupo + 3), {}, IdAP(grupo + 10), IdAP(grupo + 11),
+                  {},        IdAP(grupo + 21)};
     for (int i = 4; i <= 9; ++i)
-        ids.CamposEndereco << Id(grupo + i);
+        ids.CamposEndereco << IdAP(grupo + i);
     for (int i = 12; i <= 20; ++i)
-        ids.CamposTelefones << Id(grupo + i);
+        ids.CamposTelefones << IdAP(grupo + i);
     return ids;
 }
 
 // The receiver's identifiers do not follow the others' run.
 TIdsParte IdsDestinatario()
 {
-    TIdsParte ids{Id(94), Id(95), Id(96), Id(97), {}, Id(101), Id(102), {}, Id(115)};
+    TIdsParte ids{IdAP(94), IdAP(95), IdAP(96), IdAP(97), {}, IdAP(101), IdAP(102), {}, IdAP(115)};
     ids.CamposEndereco = {u"AP095"_s, u"AP096"_s, u"AP097"_s, u"AP098"_s, u"AP099"_s, u"AP100"_s};
     for (int n = 103; n <= 111; ++n)
-        ids.CamposTelefones << Id(n);
+        ids.CamposTelefones << IdAP(n);
     return ids;
 }
 } // namespace
@@ -149,7 +142,7 @@ void TCIOTW_eFrete::Parte(const QString &nome, const TPessoa &p, const TIdsParte
                             "False = Não"_s
                           : QString());
         if (contratante)
-            Texto(kObj1, Id(135), u"RNTRC"_s, 1, 1, 0, p.RNTRC);
+            Texto(kObj1, IdAP(135), u"RNTRC"_s, 1, 1, 0, p.RNTRC);
     });
 }
 
@@ -157,14 +150,14 @@ void TCIOTW_eFrete::Veiculos(const QString &prefixo, const TVeiculoCollection &v
 {
     if (prefixo == kAdic) {
         for (const TVeiculoCollectionItem &v : veiculos)
-            Grupo(kAdic, u"Veiculos"_s, Id(246), [&] { Texto(kAdic1, Id(247), u"Placa"_s, 1, 7, 1, v.Placa()); });
+            Grupo(kAdic, u"Veiculos"_s, IdAP(246), [&] { Texto(kAdic1, IdAP(247), u"Placa"_s, 1, 7, 1, v.Placa()); });
         return;
     }
     if (veiculos.Count() == 0)
         return;
-    Grupo(prefixo, u"Veiculos"_s, Id(205), [&] {
+    Grupo(prefixo, u"Veiculos"_s, IdAP(205), [&] {
         for (const TVeiculoCollectionItem &v : veiculos)
-            Grupo(prefixo, u"Veiculo"_s, Id(201), [&] { Texto(prefixo, Id(202), u"Placa"_s, 1, 7, 1, v.Placa()); });
+            Grupo(prefixo, u"Veiculo"_s, IdAP(201), [&] { Texto(prefixo, IdAP(202), u"Placa"_s, 1, 7, 1, v.Placa()); });
     });
 }
 

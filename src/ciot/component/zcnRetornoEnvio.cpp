@@ -71,14 +71,6 @@ int InteiroDeTexto(const QString &texto)
     return n;
 }
 
-QString Str(TLeitor &l, const QString &tag)
-{
-    return l.rCampo(tcStr, tag).toString();
-}
-int Int(TLeitor &l, const QString &tag)
-{
-    return l.rCampo(tcInt, tag).toInt();
-}
 TDateTime Data(TLeitor &l, TZORoTipoCampo tipo, const QString &tag)
 {
     return l.rCampo(tipo, tag).value<TDateTime>();
@@ -88,12 +80,12 @@ TDateTime Data(TLeitor &l, TZORoTipoCampo tipo, const QString &tag)
 void LerEnderecoETelefones(TLeitor &l, int nivel, TEndereco &e, TTelefones &t)
 {
     if (!l.rExtrai(nivel, u"Endereco"_s).isEmpty()) {
-        e.Bairro = Str(l, u"Bairro"_s);
-        e.Rua = Str(l, u"Rua"_s);
-        e.Numero = Str(l, u"Numero"_s);
-        e.Complemento = Str(l, u"Complemento"_s);
-        e.CEP = Str(l, u"CEP"_s);
-        e.CodigoMunicipio = Int(l, u"CodigoMunicipio"_s);
+        e.Bairro = CampoTexto(l, u"Bairro"_s);
+        e.Rua = CampoTexto(l, u"Rua"_s);
+        e.Numero = CampoTexto(l, u"Numero"_s);
+        e.Complemento = CampoTexto(l, u"Complemento"_s);
+        e.CEP = CampoTexto(l, u"CEP"_s);
+        e.CodigoMunicipio = CampoInteiro(l, u"CodigoMunicipio"_s);
     }
     if (!l.rExtrai(nivel, u"Telefones"_s).isEmpty()) {
         const std::array<std::pair<const char16_t *, TTelefone *>, 3> fones = {
@@ -101,8 +93,8 @@ void LerEnderecoETelefones(TLeitor &l, int nivel, TEndereco &e, TTelefones &t)
         for (const auto &[nome, fone] : fones) {
             if (l.rExtrai(nivel + 1, QString::fromUtf16(nome)).isEmpty())
                 continue;
-            fone->DDD = Int(l, u"DDD"_s);
-            fone->Numero = Int(l, u"Numero"_s);
+            fone->DDD = CampoInteiro(l, u"DDD"_s);
+            fone->Numero = CampoInteiro(l, u"Numero"_s);
         }
     }
 }
@@ -150,76 +142,76 @@ bool TRetornoEnvio::LerRetorno_eFrete()
     try {
         // A missing or unreadable version reads 0 and the rest of the answer is still read.
         bool ok = false;
-        const int versao = Str(l, u"Versao"_s).trimmed().toInt(&ok);
+        const int versao = CampoTexto(l, u"Versao"_s).trimmed().toInt(&ok);
         r.Versao = ok ? versao : 0;
-        r.Sucesso = Str(l, u"Sucesso"_s);
-        r.ProtocoloServico = Str(l, u"ProtocoloServico"_s);
-        r.Token = Str(l, u"Token"_s);
+        r.Sucesso = CampoTexto(l, u"Sucesso"_s);
+        r.ProtocoloServico = CampoTexto(l, u"ProtocoloServico"_s);
+        r.Token = CampoTexto(l, u"Token"_s);
         r.PDF = l.rCampo(tcEsp, u"Pdf"_s).toString().toLatin1();
         if (!r.PDF.isEmpty())
             r.PDF = QByteArray::fromBase64(r.PDF);
         r.PDFNomeArquivo.clear();
-        r.CodigoIdentificacaoOperacao = Str(l, u"CodigoIdentificacaoOperacao"_s);
+        r.CodigoIdentificacaoOperacao = CampoTexto(l, u"CodigoIdentificacaoOperacao"_s);
         r.Data = Data(l, tcDatHor, u"Data"_s);
-        r.Protocolo = Str(l, u"Protocolo"_s);
+        r.Protocolo = CampoTexto(l, u"Protocolo"_s);
         r.DataRetificacao = Data(l, tcDatHor, u"DataRetificacao"_s);
-        r.QuantidadeViagens = Int(l, u"QuantidadeViagens"_s);
-        r.QuantidadePagamentos = Int(l, u"QuantidadePagamentos"_s);
-        r.IdPagamentoCliente = Str(l, u"IdPagamentoCliente"_s);
+        r.QuantidadeViagens = CampoInteiro(l, u"QuantidadeViagens"_s);
+        r.QuantidadePagamentos = CampoInteiro(l, u"QuantidadePagamentos"_s);
+        r.IdPagamentoCliente = CampoTexto(l, u"IdPagamentoCliente"_s);
         r.ValorLiquido = l.rCampo(tcDe2, u"ValorLiquido"_s).toDouble();
         r.ValorQuebra = l.rCampo(tcDe2, u"ValorQuebra"_s).toDouble();
         r.ValorDiferencaDeFrete = l.rCampo(tcDe2, u"ValorDiferencaDeFrete"_s).toDouble();
         r.EstadoCiot = ecEmViagem;
-        const QString estado = Str(l, u"EstadoCiot"_s);
+        const QString estado = CampoTexto(l, u"EstadoCiot"_s);
         if (!estado.isEmpty())
             r.EstadoCiot = StrTotpEstadoCIOT(estado);
 
         if (!l.rExtrai(3, u"Proprietario"_s).isEmpty()) {
             TGravarProprietario &p = *r.Proprietario;
-            p.CNPJ = Str(l, u"CNPJ"_s);
-            p.RazaoSocial = Str(l, u"RazaoSocial"_s);
-            p.RNTRC = Str(l, u"RNTRC"_s);
+            p.CNPJ = CampoTexto(l, u"CNPJ"_s);
+            p.RazaoSocial = CampoTexto(l, u"RazaoSocial"_s);
+            p.RNTRC = CampoTexto(l, u"RNTRC"_s);
             p.Tipo = tpTAC;
-            const QString tipo = Str(l, u"Tipo"_s);
+            const QString tipo = CampoTexto(l, u"Tipo"_s);
             if (!tipo.isEmpty())
                 p.Tipo = StrToTpTipoProprietario(tipo);
-            p.TACouEquiparado = BooleanoDeTexto(Str(l, u"TACouEquiparado"_s));
+            p.TACouEquiparado = BooleanoDeTexto(CampoTexto(l, u"TACouEquiparado"_s));
             p.DataValidadeRNTRC = Data(l, tcDat, u"DataValidadeRNTRC"_s);
-            p.RNTRCAtivo = BooleanoDeTexto(Str(l, u"RNTRCAtivo"_s));
+            p.RNTRCAtivo = BooleanoDeTexto(CampoTexto(l, u"RNTRCAtivo"_s));
             LerEnderecoETelefones(l, 4, *p.Endereco, *p.Telefones);
         }
         if (!l.rExtrai(3, u"Veiculo"_s).isEmpty()) {
             TGravarVeiculo &v = *r.Veiculo;
-            v.Placa = Str(l, u"Placa"_s);
-            v.Renavam = Str(l, u"Renavam"_s);
-            v.Chassi = Str(l, u"Chassi"_s);
-            v.RNTRC = Str(l, u"RNTRC"_s);
-            v.NumeroDeEixos = Int(l, u"NumeroDeEixos"_s);
-            v.CodigoMunicipio = Int(l, u"CodigoMunicipio"_s);
-            v.Marca = Str(l, u"Marca"_s);
-            v.Modelo = Str(l, u"Modelo"_s);
-            v.AnoFabricacao = Int(l, u"AnoFabricacao"_s);
-            v.AnoModelo = Int(l, u"AnoModelo"_s);
-            v.Cor = Str(l, u"Cor"_s);
-            v.Tara = Int(l, u"Tara"_s);
-            v.CapacidadeKg = Int(l, u"CapacidadeKg"_s);
-            v.CapacidadeM3 = Int(l, u"CapacidadeM3"_s);
+            v.Placa = CampoTexto(l, u"Placa"_s);
+            v.Renavam = CampoTexto(l, u"Renavam"_s);
+            v.Chassi = CampoTexto(l, u"Chassi"_s);
+            v.RNTRC = CampoTexto(l, u"RNTRC"_s);
+            v.NumeroDeEixos = CampoInteiro(l, u"NumeroDeEixos"_s);
+            v.CodigoMunicipio = CampoInteiro(l, u"CodigoMunicipio"_s);
+            v.Marca = CampoTexto(l, u"Marca"_s);
+            v.Modelo = CampoTexto(l, u"Modelo"_s);
+            v.AnoFabricacao = CampoInteiro(l, u"AnoFabricacao"_s);
+            v.AnoModelo = CampoInteiro(l, u"AnoModelo"_s);
+            v.Cor = CampoTexto(l, u"Cor"_s);
+            v.Tara = CampoInteiro(l, u"Tara"_s);
+            v.CapacidadeKg = CampoInteiro(l, u"CapacidadeKg"_s);
+            v.CapacidadeM3 = CampoInteiro(l, u"CapacidadeM3"_s);
             v.TipoRodado = TpTipoRodado::trNaoAplicavel;
-            const QString rodado = Str(l, u"TipoRodado"_s);
+            const QString rodado = CampoTexto(l, u"TipoRodado"_s);
             if (!rodado.isEmpty())
                 v.TipoRodado = StrToTpTipoRodado(rodado);
             v.TipoCarroceria = TpTipoCarroceria::tcNaoAplicavel;
-            const QString carroceria = Str(l, u"TipoCarroceria"_s);
+            const QString carroceria = CampoTexto(l, u"TipoCarroceria"_s);
             if (!carroceria.isEmpty())
                 v.TipoCarroceria = StrToTpTipoCarroceria(carroceria);
         }
         if (!l.rExtrai(3, u"Motorista"_s).isEmpty()) {
             TGravarMotorista &m = *r.Motorista;
-            m.CPF = Str(l, u"CPF"_s);
-            m.Nome = Str(l, u"Nome"_s);
-            m.CNH = Str(l, u"CNH"_s);
+            m.CPF = CampoTexto(l, u"CPF"_s);
+            m.Nome = CampoTexto(l, u"Nome"_s);
+            m.CNH = CampoTexto(l, u"CNH"_s);
             m.DataNascimento = Data(l, tcDat, u"DataNascimento"_s);
-            m.NomeDeSolteiraDaMae = Str(l, u"NomeDeSolteiraDaMae"_s);
+            m.NomeDeSolteiraDaMae = CampoTexto(l, u"NomeDeSolteiraDaMae"_s);
             LerEnderecoETelefones(l, 4, *m.Endereco, *m.Telefones);
         }
         const auto mensagens = [&](const QString &grupo, TMensagemCollection &lista) {
@@ -233,22 +225,22 @@ bool TRetornoEnvio::LerRetorno_eFrete()
         if (!l.rExtrai(3, u"TipoCargas"_s).isEmpty()) {
             for (int i = 1; !l.rExtrai(4, u"TipoCarga"_s, {}, i).isEmpty(); ++i) {
                 TConsultaTipoCargaCollectionItem &item = r.TipoCarga->New();
-                item.Codigo = InteiroDeTexto(Str(l, u"CodigoTipoCarga"_s));
+                item.Codigo = InteiroDeTexto(CampoTexto(l, u"CodigoTipoCarga"_s));
                 item.Descricao = tpNaoAplicavel;
-                const QString descricao = Str(l, u"DescricaoTipoCarga"_s);
+                const QString descricao = CampoTexto(l, u"DescricaoTipoCarga"_s);
                 if (!descricao.isEmpty())
                     item.Descricao = StrTotpTipoCarga(descricao);
             }
         }
         if (!l.rExtrai(3, u"AlterarDataLiberacaoPagamentoResult"_s).isEmpty()) {
             TAlterarDataLiberacaoPagamento &a = *r.AlterarDataLiberacaoPagamento;
-            a.CodigoIdentificacaoOperacao = Str(l, u"CodigoIdentificacaoOperacao"_s);
-            a.IdPagamentoCliente = Str(l, u"IdPagamentoCliente"_s);
+            a.CodigoIdentificacaoOperacao = CampoTexto(l, u"CodigoIdentificacaoOperacao"_s);
+            a.IdPagamentoCliente = CampoTexto(l, u"IdPagamentoCliente"_s);
             a.DataDeLiberacao = Data(l, tcDat, u"DataLiberacao"_s);
         }
         if (!l.rExtrai(3, u"Excecao"_s).isEmpty()) {
-            r.Mensagem = Str(l, u"Mensagem"_s);
-            r.Codigo = Str(l, u"Codigo"_s);
+            r.Mensagem = CampoTexto(l, u"Mensagem"_s);
+            r.Codigo = CampoTexto(l, u"Codigo"_s);
         }
     } catch (const std::exception &) {
         return false;

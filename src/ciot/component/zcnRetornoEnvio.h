@@ -41,3 +41,13 @@ private:
     std::unique_ptr<TLeitor> m_leitor;
     std::unique_ptr<TRetEnvio> m_retEnvio;
 };
+
+// A text or whole-number field of the group the reader is on.
+inline QString CampoTexto(TLeitor &l, const QString &tag)
+{
+    return l.rCampo(tcStr, tag).toString();
+}
+inline int CampoInteiro(TLeitor &l, const QString &tag)
+{
+    return l.rCampo(tcInt, tag).toInt();
+}

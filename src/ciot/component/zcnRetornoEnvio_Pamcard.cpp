@@ -10,14 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Str(TLeitor &l, const QString &chave)
-{
-    return l.rCampo(tcStr, chave).toString();
-}
-int Int(TLeitor &l, const QString &chave)
-{
-    return l.rCampo(tcInt, chave).toInt();
-}
 double Dec(TLeitor &l, TZORoTipoCampo tipo, const QString &chave)
 {
     return l.rCampo(tipo, chave).toDouble();
@@ -28,12 +20,12 @@ TDateTime Dia(TLeitor &l, const QString &chave)
 }
 bool FlagS(TLeitor &l, const QString &chave)
 {
-    return Str(l, chave) == u"S"_s;
+    return CampoTexto(l, chave) == u"S"_s;
 }
 // A whole number; an empty or other text raises.
 int InteiroDeTexto(TLeitor &l, const QString &chave)
 {
-    const QString texto = Str(l, chave);
+    const QString texto = CampoTexto(l, chave);
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
     if (!ok)
@@ -43,7 +35,7 @@ int InteiroDeTexto(TLeitor &l, const QString &chave)
 // A number in the fixed Brazilian form ("1234,5"); an empty or other text raises.
 double NumeroDeTexto(TLeitor &l, const QString &chave)
 {
-    const QString texto = Str(l, chave);
+    const QString texto = CampoTexto(l, chave);
     QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     brasil.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -60,7 +52,7 @@ QString Chave(const char16_t *modelo, int i)
 template<typename F>
 void Repetir(TLeitor &l, const QString &contagem, F preencher)
 {
-    const int n = Int(l, contagem);
+    const int n = CampoInteiro(l, contagem);
     for (int i = 1; i <= n; ++i)
         preencher(i);
 }
@@ -69,37 +61,37 @@ void LerPostosCompletos(TLeitor &l, TPostoCollection &postos)
 {
     Repetir(l, u"viagem.posto.qtde"_s, [&](int i) {
         TPostoCollectionItem &p = postos.New();
-        p.Bandeira = Str(l, Chave(u"viagem.posto%d.bandeira", i));
-        p.DocumentoNumero = Str(l, Chave(u"viagem.posto%d.documento.numero", i));
-        p.NomeFantasia = Str(l, Chave(u"viagem.posto%d.nomefantasia", i));
-        p.Endereco->Bairro = Str(l, Chave(u"viagem.posto%d.endereco.bairro", i));
-        p.Endereco->CEP = Str(l, Chave(u"viagem.posto%d.endereco.cep", i));
-        p.Endereco->xMunicipio = Str(l, Chave(u"viagem.posto%d.endereco.cidade", i));
-        p.Endereco->Complemento = Str(l, Chave(u"viagem.posto%d.endereco.complemento", i));
-        p.Endereco->Rua = Str(l, Chave(u"viagem.posto%d.endereco.logradouro", i));
-        p.Endereco->Numero = Str(l, Chave(u"viagem.posto%d.endereco.numero", i));
-        p.Endereco->xPais = Str(l, Chave(u"viagem.posto%d.endereco.pais", i));
-        p.Endereco->Uf = Str(l, Chave(u"viagem.posto%d.endereco.uf", i));
+        p.Bandeira = CampoTexto(l, Chave(u"viagem.posto%d.bandeira", i));
+        p.DocumentoNumero = CampoTexto(l, Chave(u"viagem.posto%d.documento.numero", i));
+        p.NomeFantasia = CampoTexto(l, Chave(u"viagem.posto%d.nomefantasia", i));
+        p.Endereco->Bairro = CampoTexto(l, Chave(u"viagem.posto%d.endereco.bairro", i));
+        p.Endereco->CEP = CampoTexto(l, Chave(u"viagem.posto%d.endereco.cep", i));
+        p.Endereco->xMunicipio = CampoTexto(l, Chave(u"viagem.posto%d.endereco.cidade", i));
+        p.Endereco->Complemento = CampoTexto(l, Chave(u"viagem.posto%d.endereco.complemento", i));
+        p.Endereco->Rua = CampoTexto(l, Chave(u"viagem.posto%d.endereco.logradouro", i));
+        p.Endereco->Numero = CampoTexto(l, Chave(u"viagem.posto%d.endereco.numero", i));
+        p.Endereco->xPais = CampoTexto(l, Chave(u"viagem.posto%d.endereco.pais", i));
+        p.Endereco->Uf = CampoTexto(l, Chave(u"viagem.posto%d.endereco.uf", i));
     });
 }
 
 void LerNomesDaRota(TLeitor &l, TRota &rota)
 {
-    rota.DestinoCidadeNome = Str(l, u"viagem.destino.cidade.nome"_s);
-    rota.DestinoEstadoNome = Str(l, u"viagem.destino.estado.nome"_s);
-    rota.DestinoPaisNome = Str(l, u"viagem.destino.pais.nome"_s);
-    rota.OrigemCidadeNome = Str(l, u"viagem.origem.cidade.nome"_s);
-    rota.OrigemEstadoNome = Str(l, u"viagem.origem.estado.nome"_s);
-    rota.OrigemPaisNome = Str(l, u"viagem.origem.pais.nome"_s);
+    rota.DestinoCidadeNome = CampoTexto(l, u"viagem.destino.cidade.nome"_s);
+    rota.DestinoEstadoNome = CampoTexto(l, u"viagem.destino.estado.nome"_s);
+    rota.DestinoPaisNome = CampoTexto(l, u"viagem.destino.pais.nome"_s);
+    rota.OrigemCidadeNome = CampoTexto(l, u"viagem.origem.cidade.nome"_s);
+    rota.OrigemEstadoNome = CampoTexto(l, u"viagem.origem.estado.nome"_s);
+    rota.OrigemPaisNome = CampoTexto(l, u"viagem.origem.pais.nome"_s);
 }
 
 void LerPontosComKm(TLeitor &l, TRota &rota, bool kmComoNumeroDeTexto)
 {
     Repetir(l, u"viagem.ponto.qtde"_s, [&](int i) {
         TRotaPontoCollectionItem &p = rota.Pontos->New();
-        p.CidadeNome = Str(l, Chave(u"viagem.ponto%d.cidade.nome", i));
-        p.EstadoNome = Str(l, Chave(u"viagem.ponto%d.estado.nome", i));
-        p.PaisNome = Str(l, Chave(u"viagem.ponto%d.pais.nome", i));
+        p.CidadeNome = CampoTexto(l, Chave(u"viagem.ponto%d.cidade.nome", i));
+        p.EstadoNome = CampoTexto(l, Chave(u"viagem.ponto%d.estado.nome", i));
+        p.PaisNome = CampoTexto(l, Chave(u"viagem.ponto%d.pais.nome", i));
         const QString km = Chave(u"viagem.ponto%d.km", i);
         p.Km = kmComoNumeroDeTexto ? NumeroDeTexto(l, km) : Dec(l, tcDe4, km);
     });
@@ -110,29 +102,29 @@ void LerPracasCompletas(TLeitor &l, TPedagio &pedagio, const QString &contagem)
     Repetir(l, contagem, [&](int i) {
         TPedagioPracaCollectionItem &p = pedagio.Pracas->New();
         p.Km = Dec(l, tcDe4, Chave(u"viagem.pedagio.praca%d.km", i));
-        p.Nome = Str(l, Chave(u"viagem.pedagio.praca%d.nome", i));
-        p.Seq = Int(l, Chave(u"viagem.pedagio.praca%d.seq", i));
+        p.Nome = CampoTexto(l, Chave(u"viagem.pedagio.praca%d.nome", i));
+        p.Seq = CampoInteiro(l, Chave(u"viagem.pedagio.praca%d.seq", i));
         p.Valor = Dec(l, tcDe2, Chave(u"viagem.pedagio.praca%d.valor", i));
     });
 }
 
 void LerUfs(TLeitor &l, TUfsCollection &ufs)
 {
-    Repetir(l, u"viagem.uf.qtde"_s, [&](int i) { ufs.New().Sigla = Str(l, Chave(u"viagem.uf%d.sigla", i)); });
+    Repetir(l, u"viagem.uf.qtde"_s, [&](int i) { ufs.New().Sigla = CampoTexto(l, Chave(u"viagem.uf%d.sigla", i)); });
 }
 
 void LerAdicionar(TLeitor &l, TRetEnvio &r)
 {
-    r.Digito = Str(l, u"viagem.digito"_s);
-    r.Id = Str(l, u"viagem.id"_s);
-    r.CodigoIdentificacaoOperacao = Str(l, u"viagem.antt.ciot.numero"_s);
-    r.Protocolo = Str(l, u"viagem.antt.ciot.protocolo"_s);
+    r.Digito = CampoTexto(l, u"viagem.digito"_s);
+    r.Id = CampoTexto(l, u"viagem.id"_s);
+    r.CodigoIdentificacaoOperacao = CampoTexto(l, u"viagem.antt.ciot.numero"_s);
+    r.Protocolo = CampoTexto(l, u"viagem.antt.ciot.protocolo"_s);
     r.EstadoCiot = ecEmViagem;
-    r.Rota->Nome = Str(l, u"viagem.rota.nome"_s);
+    r.Rota->Nome = CampoTexto(l, u"viagem.rota.nome"_s);
     LerNomesDaRota(l, *r.Rota);
     r.Pedagio->Km = Dec(l, tcDe4, u"viagem.pedagio.km"_s);
-    r.Pedagio->Qtde = Int(l, u"viagem.pedagio.qtde"_s);
-    r.Pedagio->TempoPercurso = Str(l, u"viagem.pedagio.tempo.percurso"_s);
+    r.Pedagio->Qtde = CampoInteiro(l, u"viagem.pedagio.qtde"_s);
+    r.Pedagio->TempoPercurso = CampoTexto(l, u"viagem.pedagio.tempo.percurso"_s);
     r.Pedagio->Valor = Dec(l, tcDe2, u"viagem.pedagio.valor"_s);
     LerPracasCompletas(l, *r.Pedagio, u"viagem.pedagio.praca.qtde"_s);
     LerPontosComKm(l, *r.Rota, true);
@@ -142,105 +134,105 @@ void LerAdicionar(TLeitor &l, TRetEnvio &r)
 
 void LerObterCodigoIOT(TLeitor &l, TRetEnvio &r)
 {
-    r.Digito = Str(l, u"viagem.digito"_s);
-    r.Id = Str(l, u"viagem.id"_s);
-    r.CodigoIdentificacaoOperacao = Str(l, u"viagem.antt.ciot.numero"_s);
-    r.Protocolo = Str(l, u"viagem.antt.protocolo"_s);
+    r.Digito = CampoTexto(l, u"viagem.digito"_s);
+    r.Id = CampoTexto(l, u"viagem.id"_s);
+    r.CodigoIdentificacaoOperacao = CampoTexto(l, u"viagem.antt.ciot.numero"_s);
+    r.Protocolo = CampoTexto(l, u"viagem.antt.protocolo"_s);
     r.Data = Dia(l, u"viagem.antt.ciot.geracao.data"_s);
     r.DataEncerramento = Dia(l, u"viagem.antt.ciot.encerramento.data"_s);
-    r.ProtocoloEncerramento = Str(l, u"viagem.antt.ciot.encerramento.protocolo"_s);
+    r.ProtocoloEncerramento = CampoTexto(l, u"viagem.antt.ciot.encerramento.protocolo"_s);
     r.DataCancelamento = Dia(l, u"viagem.antt.ciot.cancelamento.data"_s);
-    r.ProtocoloCancelamento = Str(l, u"viagem.antt.ciot.cancelamento.protocolo"_s);
-    r.AvisoTransportador = Str(l, u"viagem.antt.ciot.aviso.transportador"_s);
+    r.ProtocoloCancelamento = CampoTexto(l, u"viagem.antt.ciot.cancelamento.protocolo"_s);
+    r.AvisoTransportador = CampoTexto(l, u"viagem.antt.ciot.aviso.transportador"_s);
     r.EstadoCiot = ecEmViagem;
     if (!r.ProtocoloEncerramento.trimmed().isEmpty())
         r.EstadoCiot = ecEncerrado;
     if (!r.ProtocoloCancelamento.trimmed().isEmpty())
         r.EstadoCiot = ecCancelado;
-    r.CodigoIdentificacaoOperacaoPrincipal = Str(l, u"viagem.contrato.numero"_s);
-    r.IdOperacaoCliente = Str(l, u"viagem.id.cliente"_s);
+    r.CodigoIdentificacaoOperacaoPrincipal = CampoTexto(l, u"viagem.contrato.numero"_s);
+    r.IdOperacaoCliente = CampoTexto(l, u"viagem.id.cliente"_s);
     r.DataInicioViagem = Dia(l, u"viagem.data.partida"_s);
     r.DataFimViagem = Dia(l, u"viagem.data.termino"_s);
     Repetir(l, u"viagem.veiculo.qtde"_s, [&](int i) {
         TVeiculoCollectionItem &v = r.Veiculos->New();
-        v.SetPlaca(Str(l, Chave(u"viagem.veiculo%d.placa", i)));
-        v.RNTRC = Str(l, Chave(u"viagem.veiculo%d.rntrc", i));
+        v.SetPlaca(CampoTexto(l, Chave(u"viagem.veiculo%d.placa", i)));
+        v.RNTRC = CampoTexto(l, Chave(u"viagem.veiculo%d.rntrc", i));
     });
-    r.DistanciaPercorrida = Int(l, u"viagem.distancia.km"_s);
-    r.CodigoTipoCarga = StrTotpTipoCarga(QString::number(Int(l, u"viagem.carga.tipo"_s)));
-    r.CodigoNCMNaturezaCarga = Int(l, u"viagem.carga.natureza"_s);
+    r.DistanciaPercorrida = CampoInteiro(l, u"viagem.distancia.km"_s);
+    r.CodigoTipoCarga = StrTotpTipoCarga(QString::number(CampoInteiro(l, u"viagem.carga.tipo"_s)));
+    r.CodigoNCMNaturezaCarga = CampoInteiro(l, u"viagem.carga.natureza"_s);
     r.PesoCarga = Dec(l, tcDe2, u"viagem.carga.peso"_s);
-    r.CargaPerfilId = Int(l, u"viagem.carga.perfil.id"_s);
+    r.CargaPerfilId = CampoInteiro(l, u"viagem.carga.perfil.id"_s);
     r.CargaValorUnitario = Dec(l, tcDe2, u"viagem.carga.valorunitario"_s);
     TRota &rota = *r.Rota;
-    rota.Id = Int(l, u"viagem.rota.id"_s);
-    rota.Nome = Str(l, u"viagem.rota.nome"_s);
-    rota.OrigemCidadeNome = Str(l, u"viagem.origem.cidade.nome"_s);
-    rota.OrigemEstadoNome = Str(l, u"viagem.origem.estado.nome"_s);
-    rota.OrigemPaisNome = Str(l, u"viagem.origem.pais.nome"_s);
-    rota.OrigemCidadeIbge = Int(l, u"viagem.origem.cidade.ibge"_s);
-    rota.OrigemCidadeLatitude = Str(l, u"viagem.origem.cidade.latitude"_s);
-    rota.OrigemCidadeLongitude = Str(l, u"viagem.origem.cidade.longitude"_s);
-    rota.OrigemCidadeCep = Str(l, u"viagem.origem.cidade.cep"_s);
-    rota.DestinoCidadeNome = Str(l, u"viagem.destino.cidade.nome"_s);
-    rota.DestinoEstadoNome = Str(l, u"viagem.destino.estado.nome"_s);
-    rota.DestinoPaisNome = Str(l, u"viagem.destino.pais.nome"_s);
-    rota.DestinoCidadeIbge = Int(l, u"viagem.destino.cidade.ibge"_s);
-    rota.DestinoCidadeLatitude = Str(l, u"viagem.destino.cidade.latitude"_s);
-    rota.DestinoCidadeLongitude = Str(l, u"viagem.destino.cidade.longitude"_s);
-    rota.DestinoCidadeCep = Str(l, u"viagem.destino.cidade.cep"_s);
+    rota.Id = CampoInteiro(l, u"viagem.rota.id"_s);
+    rota.Nome = CampoTexto(l, u"viagem.rota.nome"_s);
+    rota.OrigemCidadeNome = CampoTexto(l, u"viagem.origem.cidade.nome"_s);
+    rota.OrigemEstadoNome = CampoTexto(l, u"viagem.origem.estado.nome"_s);
+    rota.OrigemPaisNome = CampoTexto(l, u"viagem.origem.pais.nome"_s);
+    rota.OrigemCidadeIbge = CampoInteiro(l, u"viagem.origem.cidade.ibge"_s);
+    rota.OrigemCidadeLatitude = CampoTexto(l, u"viagem.origem.cidade.latitude"_s);
+    rota.OrigemCidadeLongitude = CampoTexto(l, u"viagem.origem.cidade.longitude"_s);
+    rota.OrigemCidadeCep = CampoTexto(l, u"viagem.origem.cidade.cep"_s);
+    rota.DestinoCidadeNome = CampoTexto(l, u"viagem.destino.cidade.nome"_s);
+    rota.DestinoEstadoNome = CampoTexto(l, u"viagem.destino.estado.nome"_s);
+    rota.DestinoPaisNome = CampoTexto(l, u"viagem.destino.pais.nome"_s);
+    rota.DestinoCidadeIbge = CampoInteiro(l, u"viagem.destino.cidade.ibge"_s);
+    rota.DestinoCidadeLatitude = CampoTexto(l, u"viagem.destino.cidade.latitude"_s);
+    rota.DestinoCidadeLongitude = CampoTexto(l, u"viagem.destino.cidade.longitude"_s);
+    rota.DestinoCidadeCep = CampoTexto(l, u"viagem.destino.cidade.cep"_s);
     Repetir(l, u"viagem.ponto.qtde"_s, [&](int i) {
         TRotaPontoCollectionItem &p = rota.Pontos->New();
-        p.CidadeNome = Str(l, Chave(u"viagem.ponto%d.cidade.nome", i));
-        p.EstadoNome = Str(l, Chave(u"viagem.ponto%d.estado.nome", i));
-        p.PaisNome = Str(l, Chave(u"viagem.ponto%d.pais.nome", i));
-        p.CidadeIbge = Int(l, Chave(u"viagem.ponto%d.cidade.ibge", i));
+        p.CidadeNome = CampoTexto(l, Chave(u"viagem.ponto%d.cidade.nome", i));
+        p.EstadoNome = CampoTexto(l, Chave(u"viagem.ponto%d.estado.nome", i));
+        p.PaisNome = CampoTexto(l, Chave(u"viagem.ponto%d.pais.nome", i));
+        p.CidadeIbge = CampoInteiro(l, Chave(u"viagem.ponto%d.cidade.ibge", i));
     });
     rota.ObterPostos = FlagS(l, u"viagem.obter.postos"_s);
     rota.ObterUf = FlagS(l, u"viagem.obter.uf"_s);
-    r.VeiculoCategoria = Str(l, u"viagem.veiculo.categoria"_s);
+    r.VeiculoCategoria = CampoTexto(l, u"viagem.veiculo.categoria"_s);
     TPedagio &p = *r.Pedagio;
-    p.CartaoNumero = Str(l, u"viagem.pedagio.cartao.numero"_s);
-    p.Tag = Str(l, u"viagem.pedagio.tag"_s);
+    p.CartaoNumero = CampoTexto(l, u"viagem.pedagio.cartao.numero"_s);
+    p.Tag = CampoTexto(l, u"viagem.pedagio.tag"_s);
     p.IdaVolta = FlagS(l, u"viagem.pedagio.idavolta"_s);
     p.ObterPraca = FlagS(l, u"viagem.pedagio.obter.praca"_s);
     p.Roteirizar = FlagS(l, u"viagem.pedagio.roteirizar"_s);
-    p.SolucaoId = Int(l, u"viagem.pedagio.solucao.id"_s);
-    p.StatusId = Int(l, u"viagem.pedagio.status.id"_s);
+    p.SolucaoId = CampoInteiro(l, u"viagem.pedagio.solucao.id"_s);
+    p.StatusId = CampoInteiro(l, u"viagem.pedagio.status.id"_s);
     p.Valor = Dec(l, tcDe2, u"viagem.pedagio.valor"_s);
     p.ValorCarregado = Dec(l, tcDe2, u"viagem.pedagio.valor.carregado"_s);
-    p.Protocolo = Str(l, u"viagem.pedagio.protocolo"_s);
+    p.Protocolo = CampoTexto(l, u"viagem.pedagio.protocolo"_s);
     Repetir(l, u"viagem.pedagio.praca.qtde"_s, [&](int i) {
         TPedagioPracaCollectionItem &praca = p.Pracas->New();
-        praca.Id = Int(l, Chave(u"viagem.pedagio.praca%d.id", i));
+        praca.Id = CampoInteiro(l, Chave(u"viagem.pedagio.praca%d.id", i));
         praca.Valor = Dec(l, tcDe2, Chave(u"viagem.pedagio.praca%d.valor", i));
     });
     Repetir(l, u"viagem.posto.qtde"_s,
-            [&](int i) { r.Postos->New().DocumentoNumero = Str(l, Chave(u"viagem.posto%d.documento.numero", i)); });
+            [&](int i) { r.Postos->New().DocumentoNumero = CampoTexto(l, Chave(u"viagem.posto%d.documento.numero", i)); });
     r.Frete->ValorBruto = Dec(l, tcDe2, u"viagem.frete.valor.bruto"_s);
     r.Frete->ValorBaseApuracao = Dec(l, tcDe2, u"viagem.frete.valor.base.apuracao"_s);
     Repetir(l, u"viagem.frete.item.qtde"_s, [&](int i) {
         TFreteItemCollectionItem &item = r.Frete->Itens->New();
-        item.Tipo = Int(l, Chave(u"viagem.frete.item%d.tipo", i));
+        item.Tipo = CampoInteiro(l, Chave(u"viagem.frete.item%d.tipo", i));
         item.Valor = Dec(l, tcDe2, Chave(u"viagem.frete.item%d.valor", i));
-        item.TarifaQuantidade = Int(l, Chave(u"viagem.frete.item%d.tarifa.quantidade", i));
+        item.TarifaQuantidade = CampoInteiro(l, Chave(u"viagem.frete.item%d.tarifa.quantidade", i));
     });
     Repetir(l, u"viagem.parcela.qtde"_s, [&](int i) {
         TParcelaCollectionItem &parcela = r.Parcelas->New();
         parcela.Data = Dia(l, Chave(u"viagem.parcela%d.data", i));
-        parcela.EfetivacaoTipo = Int(l, Chave(u"viagem.parcela%d.efetivacao.tipo", i));
-        parcela.FavorecidoTipoId = Int(l, Chave(u"viagem.parcela%d.favorecido.tipo.id", i));
-        parcela.NumeroCliente = Str(l, Chave(u"viagem.parcela%d.numero.cliente", i));
-        parcela.StatusId = Int(l, Chave(u"viagem.parcela%d.status.id", i));
-        parcela.Subtipo = Int(l, Chave(u"viagem.parcela%d.tipo", i));
+        parcela.EfetivacaoTipo = CampoInteiro(l, Chave(u"viagem.parcela%d.efetivacao.tipo", i));
+        parcela.FavorecidoTipoId = CampoInteiro(l, Chave(u"viagem.parcela%d.favorecido.tipo.id", i));
+        parcela.NumeroCliente = CampoTexto(l, Chave(u"viagem.parcela%d.numero.cliente", i));
+        parcela.StatusId = CampoInteiro(l, Chave(u"viagem.parcela%d.status.id", i));
+        parcela.Subtipo = CampoInteiro(l, Chave(u"viagem.parcela%d.tipo", i));
         parcela.Valor = Dec(l, tcDe2, Chave(u"viagem.parcela%d.valor", i));
     });
     TQuitacao &q = *r.Quitacao;
     q.EntregaRessalva = FlagS(l, u"viagem.quitacao.entrega.ressalva"_s);
     q.Indicador = FlagS(l, u"viagem.quitacao.indicador"_s);
-    q.Prazo = Int(l, u"viagem.quitacao.prazo"_s);
-    q.OrigemPagamento = Int(l, u"viagem.quitacao.origem.pagamento"_s);
-    q.DescontoTipo = Int(l, u"viagem.quitacao.desconto.tipo"_s);
+    q.Prazo = CampoInteiro(l, u"viagem.quitacao.prazo"_s);
+    q.OrigemPagamento = CampoInteiro(l, u"viagem.quitacao.origem.pagamento"_s);
+    q.DescontoTipo = CampoInteiro(l, u"viagem.quitacao.desconto.tipo"_s);
     q.DescontoTolerancia = Dec(l, tcDe3, u"viagem.quitacao.desconto.tolerancia"_s);
     Repetir(l, u"viagem.quitacao.desconto.faixa.qtde"_s, [&](int i) {
         TDescontoFaixaCollectionItem &f = q.DescontoFaixas->New();
@@ -255,14 +247,14 @@ void LerObterCodigoIOT(TLeitor &l, TRetEnvio &r)
 void LerRoteirizar(TLeitor &l, TRetEnvio &r)
 {
     TRota &rota = *r.Rota;
-    rota.OrigemCidadeNome = Str(l, u"viagem.origem.cidade.nome"_s);
-    rota.OrigemEstadoNome = Str(l, u"viagem.origem.estado.nome"_s);
-    rota.OrigemPaisNome = Str(l, u"viagem.origem.pais.nome"_s);
-    rota.DestinoCidadeNome = Str(l, u"viagem.destino.cidade.nome"_s);
-    rota.DestinoEstadoNome = Str(l, u"viagem.destino.estado.nome"_s);
-    rota.DestinoPaisNome = Str(l, u"viagem.destino.pais.nome"_s);
+    rota.OrigemCidadeNome = CampoTexto(l, u"viagem.origem.cidade.nome"_s);
+    rota.OrigemEstadoNome = CampoTexto(l, u"viagem.origem.estado.nome"_s);
+    rota.OrigemPaisNome = CampoTexto(l, u"viagem.origem.pais.nome"_s);
+    rota.DestinoCidadeNome = CampoTexto(l, u"viagem.destino.cidade.nome"_s);
+    rota.DestinoEstadoNome = CampoTexto(l, u"viagem.destino.estado.nome"_s);
+    rota.DestinoPaisNome = CampoTexto(l, u"viagem.destino.pais.nome"_s);
     r.Pedagio->Km = Dec(l, tcDe4, u"viagem.pedagio.km"_s);
-    r.Pedagio->TempoPercurso = Str(l, u"viagem.pedagio.tempo.percurso"_s);
+    r.Pedagio->TempoPercurso = CampoTexto(l, u"viagem.pedagio.tempo.percurso"_s);
     r.Pedagio->Valor = Dec(l, tcDe2, u"viagem.pedagio.valor"_s);
     LerPracasCompletas(l, *r.Pedagio, u"viagem.pedagio.pracas.quantidade"_s);
     LerPontosComKm(l, rota, false);
@@ -310,8 +302,8 @@ bool TRetornoEnvio::LerRetorno_Pamcard()
         return false;
     l.Grupo = ConverterChaveValorPamcard(retorno);
     try {
-        r.Codigo = Str(l, u"mensagem.codigo"_s);
-        r.Mensagem = Str(l, u"mensagem.descricao"_s);
+        r.Codigo = CampoTexto(l, u"mensagem.codigo"_s);
+        r.Mensagem = CampoTexto(l, u"mensagem.descricao"_s);
         const bool aceito = r.Codigo == u"0"_s;
         if (aceito || Operacao == opAdicionarPagamento)
             LerPamcardOperacao();
@@ -330,23 +322,23 @@ void TRetornoEnvio::LerPamcardOperacao()
     case opAdicionar: LerAdicionar(l, r); break;
     case opObterCodigoIOT: LerObterCodigoIOT(l, r); break;
     case opEncerrar:
-        r.ProtocoloEncerramento = Str(l, u"viagem.antt.ciot.encerramento.numero"_s);
-        r.CodigoIdentificacaoOperacao = Str(l, u"viagem.antt.ciot.numero"_s);
-        r.Protocolo = Str(l, u"viagem.antt.ciot.protocolo"_s);
+        r.ProtocoloEncerramento = CampoTexto(l, u"viagem.antt.ciot.encerramento.numero"_s);
+        r.CodigoIdentificacaoOperacao = CampoTexto(l, u"viagem.antt.ciot.numero"_s);
+        r.Protocolo = CampoTexto(l, u"viagem.antt.ciot.protocolo"_s);
         break;
     case opAdicionarPagamento:
         Repetir(l, u"mensagem.parcela.qtde"_s, [&](int i) {
-            r.DocumentoPagamento->New().Mensagem = Str(l, Chave(u"mensagem.parcela%d.codigo", i)) + u" - "_s
-                + Str(l, Chave(u"mensagem.parcela%d.descricao", i));
+            r.DocumentoPagamento->New().Mensagem = CampoTexto(l, Chave(u"mensagem.parcela%d.codigo", i)) + u" - "_s
+                + CampoTexto(l, Chave(u"mensagem.parcela%d.descricao", i));
         });
         break;
     case opIncluirRota: r.Rota->Id = InteiroDeTexto(l, u"viagem.rota.id"_s); break;
     case opRoteirizar: LerRoteirizar(l, r); break;
-    case opIncluirCartaoPortador: r.CartaoNumero = Str(l, u"viagem.cartao.numero"_s); break;
+    case opIncluirCartaoPortador: r.CartaoNumero = CampoTexto(l, u"viagem.cartao.numero"_s); break;
     case opPagamentoPedagio:
         r.Pedagio->Valor = Dec(l, tcDe2, u"viagem.pedagio.valor"_s);
         r.Pedagio->ValorCarregado = Dec(l, tcDe2, u"viagem.pedagio.valor.carregado"_s);
-        r.Pedagio->Protocolo = Str(l, u"viagem.pedagio.protocolo"_s);
+        r.Pedagio->Protocolo = CampoTexto(l, u"viagem.pedagio.protocolo"_s);
         break;
     default: break;
     }

@@ -6,6 +6,7 @@
 #include "Controller.EmitenteDFe.h"
 #include "qxRTTIHelper.h"
 #include "util/Relogio.h"
+#include "util/FiltroTexto.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,16 +16,6 @@ const QString kPendente = u"Pendente"_s;
 bool Iguais(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QString Digitos(const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto) {
-        if (c >= u'0' && c <= u'9')
-            digitos += c;
-    }
-    return digitos;
 }
 
 NullableInteger ChaveOuNulo(qint32 valor)
@@ -184,7 +175,7 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
         ciot->Status = u"Erro"_s;
     }
     if (codigo == opGeracao)
-        ciot->Cnpjcpf_contratante = Digitos(Dados.CpfCnpjContratante);
+        ciot->Cnpjcpf_contratante = SomenteNumeros(Dados.CpfCnpjContratante);
 
     ciot->Mensagem_retorno = Resultado.Mensagem;
     ciot->Request_payload = Resultado.RawRequest;

@@ -4,6 +4,7 @@
 
 #include "proc/Processo.h"
 #include "util/TextoArquivo.h"
+#include "util/FiltroTexto.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,16 +31,6 @@ const QStringList &Dependencias()
 }
 
 const QString kBridge = u"/GeradorCIOTBridge.exe"_s;
-
-QString Digitos(const QString &texto)
-{
-    QString digitos;
-    for (const QChar c : texto) {
-        if (c >= u'0' && c <= u'9')
-            digitos += c;
-    }
-    return digitos;
-}
 
 // Refused: anything but a regular file, and a file others could replace with their own code.
 QString MotivoRecusa(const QString &programa)
@@ -132,7 +123,7 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
             + u"\r\n\r\nUse o instalador / atualizador do sistema para baixar os componentes do CIOT, ou contate o suporte."_s;
         return false;
     }
-    const QString digitos = Digitos(CpfCnpj);
+    const QString digitos = SomenteNumeros(CpfCnpj);
     if (digitos.size() != 11 && digitos.size() != 14) {
         Erro =
             u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);

@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QDateTime kAgora(QDate(2024, 3, 5), QTime(14, 30, 7));
+const QDateTime kAgoraWs(QDate(2024, 3, 5), QTime(14, 30, 7));
 const QString kLogin = u"<log:Login><log:request><obj:Integrador>HASH-42</obj:Integrador><obj:Senha>s3nh@-secreta"
                        "</obj:Senha><obj:Usuario>joao</obj:Usuario></log:request></log:Login>"_s;
 const QString kAdicionar =
@@ -41,7 +41,7 @@ protected:
                  const QString &agencia = {}, const QByteArray &pfx = TPkiTeste::Instancia().ClientePfx)
     {
         comp = TREZaVOv::Novo<TRORuVUVO>();
-        comp->Relogio = [] { return kAgora; };
+        comp->Relogio = [] { return kAgoraWs; };
         comp->OnGerarLog = [this](const QString &linha, bool &) { log << linha; };
         comp->OnStatusChange = [this] { status << comp->Status(); };
         TConfiguracoesCIOT &c = comp->Configuracoes();

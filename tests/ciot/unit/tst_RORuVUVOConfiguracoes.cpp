@@ -8,14 +8,14 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::unique_ptr<TRORuVUVO> Componente()
+std::unique_ptr<TRORuVUVO> ComponenteConfigurado()
 {
     return TREZaVOv::Novo<TRORuVUVO>();
 }
 
 TEST(TConfiguracoesCIOT, Padroes)
 {
-    auto c = Componente();
+    auto c = ComponenteConfigurado();
     TConfiguracoesCIOT &conf = c->Configuracoes();
     EXPECT_EQ(conf.Geral().Integradora, ieFrete);
     EXPECT_EQ(conf.Geral().VersaoDF, ve500);
@@ -32,8 +32,8 @@ TEST(TConfiguracoesCIOT, Padroes)
 
 TEST(TConfiguracoesCIOT, AssignCopiaOsGruposDoCIOT)
 {
-    auto a = Componente();
-    auto b = Componente();
+    auto a = ComponenteConfigurado();
+    auto b = ComponenteConfigurado();
     TGeralConfCIOT &g = a->Configuracoes().Geral();
     g.Integradora = iPamcard;
     g.Usuario = u"u"_s;
@@ -67,7 +67,7 @@ struct CasoEndereco
 class ListaCIOTTest : public ::testing::TestWithParam<CasoEndereco> {};
 TEST_P(ListaCIOTTest, ListaEmbutida)
 {
-    auto c = Componente();
+    auto c = ComponenteConfigurado();
     c->Configuracoes().WebServices().Ambiente = GetParam().ambiente;
     double versao = 0;
     QString url = u"antes"_s;
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, ListaCIOTTest, ::testing::Values(
 
 TEST(ListaCIOT, VersaoERaizesDeNamespace)
 {
-    auto c = Componente();
+    auto c = ComponenteConfigurado();
     EXPECT_EQ(c->LerVersaoDeParams(LayPamcard), u"5.00"_s);
     EXPECT_EQ(c->LerVersaoDeParams(LayeFreteVeiculos), u"5.00"_s);
     for (TZORoTipoAmbiente ambiente : {taProducao, taHomologacao}) {
@@ -100,7 +100,7 @@ TEST(ListaCIOT, VersaoERaizesDeNamespace)
 
 TEST(ListaCIOT, SemChaveDaANTT)
 {
-    auto c = Componente();
+    auto c = ComponenteConfigurado();
     double versao = 0;
     QString url;
     for (auto [ambiente, secao] : {std::pair{taProducao, u"CIOT_XX_P"_s}, std::pair{taHomologacao, u"CIOT_XX_H"_s}}) {
@@ -118,7 +118,7 @@ TEST(ListaCIOT, ArquivoAoLadoSubstituiAEmbutida)
             "Pamcard_4.00=https://127.0.0.1:4444/antigo\n"
             "[CIOT_XX_P]\nUsar=CIOT_XX_H\n");
     f.close();
-    auto c = Componente();
+    auto c = ComponenteConfigurado();
     double versao = 0;
     QString url;
     c->LerServicoDeParams(LayeFreteLogon, versao, url);
@@ -135,7 +135,7 @@ TEST(TArquivosConfCIOT, GetPathCIOT)
     const QString base = PastaBaseTeste();
     const TDateTime dia = TDateTime::Encode(2024, 3, 5);
     {
-        auto c = Componente();
+        auto c = ComponenteConfigurado();
         TArquivosConfCIOT &a = c->Configuracoes().Arquivos();
         a.SepararPorCNPJ = true;
         a.AdicionarLiteral = true;
@@ -143,7 +143,7 @@ TEST(TArquivosConfCIOT, GetPathCIOT)
         EXPECT_TRUE(QDir(base + u"/Docs/11222333000181/CIOT"_s).exists());
     }
     {
-        auto c = Componente();
+        auto c = ComponenteConfigurado();
         TArquivosConfCIOT &a = c->Configuracoes().Arquivos();
         a.PathCIOT = base + u"/xml"_s;
         a.SepararPorModelo = true;
@@ -152,7 +152,7 @@ TEST(TArquivosConfCIOT, GetPathCIOT)
         EXPECT_EQ(a.GetPathCIOT(dia, u"11222333000181"_s), base + u"/xml/CIOT/2024/03/05"_s);
     }
     {
-        auto c = Componente();
+        auto c = ComponenteConfigurado();
         EXPECT_EQ(c->Configuracoes().Arquivos().GetPathCIOT(dia), base + u"/Docs/"_s);
     }
 }

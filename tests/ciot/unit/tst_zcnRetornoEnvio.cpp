@@ -33,7 +33,7 @@ QString Pamcard(const QList<QPair<QString, QString>> &pares)
     return t + u"</return></ns2:executeResponse>"_s;
 }
 
-TDateTime Data(int a, int m, int d, int h = 0, int n = 0, int s = 0)
+TDateTime DataRetorno(int a, int m, int d, int h = 0, int n = 0, int s = 0)
 {
     return TDateTime::Encode(a, m, d, h, n, s);
 }
@@ -104,11 +104,11 @@ TEST(LerRetorno_eFrete, CasosDeNomesDatasENumeros)
     EXPECT_EQ(l.e().Sucesso, u"true"_s);
     EXPECT_TRUE(l.e().Proprietario->CNPJ.isEmpty());
     EXPECT_TRUE(l.e().Protocolo.isEmpty());
-    EXPECT_EQ(l.e().Data, Data(2024, 3, 5, 14, 7, 9));
+    EXPECT_EQ(l.e().Data, DataRetorno(2024, 3, 5, 14, 7, 9));
     EXPECT_DOUBLE_EQ(l.e().ValorLiquido, 1234.56);
     EXPECT_DOUBLE_EQ(l.e().ValorQuebra, 1234.56);
     TLeitura b(ieFrete, EFrete(u"<Data>05/03/2024 14:07:09</Data>"_s));
-    EXPECT_EQ(b.e().Data, Data(2024, 3, 5, 14, 7, 9));
+    EXPECT_EQ(b.e().Data, DataRetorno(2024, 3, 5, 14, 7, 9));
 }
 
 TEST(LerRetorno_eFrete, GruposDeProprietarioVeiculoEMotorista)
@@ -129,13 +129,13 @@ TEST(LerRetorno_eFrete, GruposDeProprietarioVeiculoEMotorista)
     const TGravarProprietario &p = *l.e().Proprietario;
     EXPECT_EQ(p.Tipo, tpETC);
     EXPECT_TRUE(p.TACouEquiparado && p.RNTRCAtivo);
-    EXPECT_EQ(p.DataValidadeRNTRC, Data(2026, 1, 31));
+    EXPECT_EQ(p.DataValidadeRNTRC, DataRetorno(2026, 1, 31));
     EXPECT_EQ(p.Endereco->CodigoMunicipio, 3550308);
     EXPECT_EQ(p.Telefones->Celular->Numero, 999);
     EXPECT_EQ(p.Telefones->Fax->DDD, 12);
     EXPECT_EQ(l.e().Veiculo->Tara, 5);
     EXPECT_EQ(l.e().Veiculo->TipoRodado, TpTipoRodado::trTruck);
-    EXPECT_EQ(l.e().Motorista->DataNascimento, Data(1980, 2, 29));
+    EXPECT_EQ(l.e().Motorista->DataNascimento, DataRetorno(1980, 2, 29));
     ASSERT_EQ(l.e().TipoCarga->Count(), 2);
     EXPECT_EQ((*l.e().TipoCarga)[0].Descricao, tpCargaGeral);
     EXPECT_EQ((*l.e().TipoCarga)[1].Codigo, 7);
@@ -279,7 +279,7 @@ TEST(LerRetorno_Pamcard, ObterCodigoIOTEstadoEDatas)
                opObterCodigoIOT);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.e().CodigoIdentificacaoOperacao, u"123"_s);
-    EXPECT_EQ(l.e().Data, Data(2025, 1, 31));
+    EXPECT_EQ(l.e().Data, DataRetorno(2025, 1, 31));
     EXPECT_TRUE(l.e().DataEncerramento.IsZero());
     EXPECT_EQ(l.e().EstadoCiot, ecCancelado);
     EXPECT_EQ(l.e().CodigoTipoCarga, tpCargaGeral);
@@ -326,7 +326,7 @@ TEST(LerRetorno_ANTT, CancelamentoComListaDeMensagens)
     EXPECT_EQ(l.e().ProtocoloServico, u"p"_s);
     EXPECT_EQ(l.e().ProtocoloCancelamento, u"p"_s);
     EXPECT_EQ(l.e().Sucesso, u"true"_s);
-    EXPECT_EQ(l.e().DataCancelamento, Data(2025, 1, 31, 10));
+    EXPECT_EQ(l.e().DataCancelamento, DataRetorno(2025, 1, 31, 10));
 }
 
 TEST(LerRetorno_ANTT, CasosDeResposta)
