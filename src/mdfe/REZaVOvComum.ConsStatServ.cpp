@@ -20,11 +20,9 @@ QString EscaparTextoXml(const QString &valor)
     return r;
 }
 
-TConsStatServ::TConsStatServ(const QString &versao, const QString &nameSpace, const QString &tagGrupoMsg,
-                             bool gerarcUF)
+TConsStatServ::TConsStatServ(const QString &versao, const QString &nameSpace, const QString &tagGrupoMsg, bool gerarcUF)
     : Versao(versao), NameSpace(nameSpace), tagGrupoMsg(tagGrupoMsg), GerarcUF(gerarcUF)
-{
-}
+{ }
 
 QString TConsStatServ::GerarXML() const
 {

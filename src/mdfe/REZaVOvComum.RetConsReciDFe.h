@@ -19,14 +19,13 @@ public:
     QString digVal;
     qint32 cStat = 0;
     QString xMotivo;
-    QString XMLprotDFe;   // the whole protocol element
+    QString XMLprotDFe; // the whole protocol element
     qint32 cMSg = 0;
     QString xMsg;
 };
 
 class TProtDFeCollection : public TZORoObjectList<TProtDFeCollectionItem>
-{
-};
+{ };
 
 // Reads the answer to a receipt query: the batch status and one protocol per document
 // ("prot" + group suffix, e.g. protMDFe). Never throws: LerXML is false when a value cannot
@@ -35,7 +34,7 @@ class TProtDFeCollection : public TZORoObjectList<TProtDFeCollectionItem>
 class TRetConsReciDFe
 {
 public:
-    explicit TRetConsReciDFe(const QString &tagGrupoMsg) : m_tagGrupoMsg(tagGrupoMsg) {}
+    explicit TRetConsReciDFe(const QString &tagGrupoMsg) : m_tagGrupoMsg(tagGrupoMsg) { }
 
     [[nodiscard]] bool LerXML();
 

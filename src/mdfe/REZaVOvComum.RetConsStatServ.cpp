@@ -14,7 +14,9 @@ bool TRetConsStatServ::LerXml()
         const TZORoXmlNode *raiz = doc.Root();
         if (!raiz)
             return true;
-        const auto filho = [raiz](const char16_t *nome) { return raiz->Childrens().FindAnyNs(QString::fromUtf16(nome)); };
+        const auto filho = [raiz](const char16_t *nome) {
+            return raiz->Childrens().FindAnyNs(QString::fromUtf16(nome));
+        };
         versao = ObterConteudoAtributo(raiz->Attributes().Items(u"versao"_s));
         tpAmb = StrToTipoAmbiente(ObterConteudoTag(filho(u"tpAmb"), tcStr).toString());
         verAplic = ObterConteudoTag(filho(u"verAplic"), tcStr).toString();

@@ -11,7 +11,7 @@
 class TRetConsStatServ
 {
 public:
-    explicit TRetConsStatServ(const QString &tagGrupoMsg) : tagGrupoMsg(tagGrupoMsg) {}
+    explicit TRetConsStatServ(const QString &tagGrupoMsg) : tagGrupoMsg(tagGrupoMsg) { }
 
     [[nodiscard]] bool LerXml();
 

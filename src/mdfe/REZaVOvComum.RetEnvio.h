@@ -21,7 +21,7 @@ public:
 class TretEnvDFe
 {
 public:
-    TretEnvDFe() : m_infRec(std::make_unique<TInfRec>()) {}
+    TretEnvDFe() : m_infRec(std::make_unique<TInfRec>()) { }
 
     [[nodiscard]] bool LerXml();
 

@@ -110,7 +110,7 @@ QString TROZaZEDo::NomeServicoToNomeSchema(const QString &nomeServico) const
     bool ok = false;
     const TLayOutMDFe layOut = ServicoToLayOutMDFe(ok, nomeServico);
     if (!ok)
-        return {};   // not a service (the QR-code and query-page keys): no schema
+        return {}; // not a service (the QR-code and query-page keys): no schema
     const TSchemaMDFe schema = LayOutMDFeToSchema(layOut);
     return schema == TSchemaMDFe::schErro ? QString() : SchemaMDFeToStr(schema);
 }
@@ -126,9 +126,9 @@ void TROZaZEDo::LerServicoDeParams(TLayOutMDFe layOut, double &versao, QString &
 QString TROZaZEDo::LerVersaoDeParams(TLayOutMDFe layOut)
 {
     const TWebServicesConf &ws = Configuracoes().WebServices();
-    const double versao = TREZaVOv::LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente,
-                                                       LayOutMDFeToServico(layOut),
-                                                       VersaoMDFeToDbl(Configuracoes().Geral().VersaoDF));
+    const double versao =
+        TREZaVOv::LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente, LayOutMDFeToServico(layOut),
+                                    VersaoMDFeToDbl(Configuracoes().Geral().VersaoDF));
     return VersaoTexto(versao);
 }
 
@@ -139,8 +139,8 @@ QString TROZaZEDo::GetURLConsulta(int cUF, TZORoTipoAmbiente tipoAmbiente, doubl
 
 QString TROZaZEDo::GetURLQRCode(const TMDFe &mdfe)
 {
-    QString base = LerURLDeParams(GetNomeModeloDFe(), CodigoIBGEToSiglaUF(mdfe.Ide.cUF), mdfe.Ide.tpAmb,
-                                  u"URL-QRCode"_s, 0);
+    QString base =
+        LerURLDeParams(GetNomeModeloDFe(), CodigoIBGEToSiglaUF(mdfe.Ide.cUF), mdfe.Ide.tpAmb, u"URL-QRCode"_s, 0);
     if (!base.contains(u'?'))
         base += u'?';
     const QString chave = ExtrairChaveAcesso(mdfe.infMDFe.Id);
@@ -158,12 +158,9 @@ TSchemaMDFe TROZaZEDo::IdentificaSchema(const QString &xml) const
         return TSchemaMDFe::schMDFe;
     bool ok = false;
     switch (StrToTipoEventoMDFe(ok, Entre(xml, u"<tpEvento>"_s, u"</tpEvento>"_s))) {
-    case teCancelamento:
-        return TSchemaMDFe::schevCancMDFe;
-    case teEncerramento:
-        return TSchemaMDFe::schevEncMDFe;
-    default:
-        return TSchemaMDFe::schevIncCondutorMDFe;
+    case teCancelamento: return TSchemaMDFe::schevCancMDFe;
+    case teEncerramento: return TSchemaMDFe::schevEncMDFe;
+    default: return TSchemaMDFe::schevIncCondutorMDFe;
     }
 }
 

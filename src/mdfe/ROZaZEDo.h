@@ -22,7 +22,7 @@ public:
     TROZaZEDoDAMDFeClass &operator=(const TROZaZEDoDAMDFeClass &) = delete;
 
     TROZaZEDo *ROZaZEDo() const { return m_componente; }
-    void SetROZaZEDo(TROZaZEDo *componente);   // borrowed
+    void SetROZaZEDo(TROZaZEDo *componente); // borrowed
 
     // The event print of the component's event request, on paper or as PDF (into ArquivoPDF).
     virtual void ImprimirEVENTO(TMDFe *mdfe = nullptr) = 0;
@@ -44,26 +44,23 @@ public:
     TROZaZEDo();
     ~TROZaZEDo() override;
 
-    TConfiguracoesMDFe &Configuracoes() const
-    {
-        return static_cast<TConfiguracoesMDFe &>(TREZaVOv::Configuracoes());
-    }
+    TConfiguracoesMDFe &Configuracoes() const { return static_cast<TConfiguracoesMDFe &>(TREZaVOv::Configuracoes()); }
 
     TROZaZEDoDAMDFeClass *DAMDFE() const { return m_damdfe; }
-    void SetDAMDFE(TROZaZEDoDAMDFeClass *damdfe);   // borrowed; see TROZaZEDoDAMDFeClass
+    void SetDAMDFE(TROZaZEDoDAMDFeClass *damdfe); // borrowed; see TROZaZEDoDAMDFeClass
 
     TStatusROZaZEDo Status() const { return m_status; }
     // Stores the value and calls OnStatusChange, only when it differs from the current one.
     void SetStatus(TStatusROZaZEDo novo);
 
-    static bool cStatConfirmado(int cStat);   // 100, 150
-    static bool cStatProcessado(int cStat);   // 100, 110, 150, 301, 302
-    static bool cStatCancelado(int cStat);    // 101, 151, 155
+    static bool cStatConfirmado(int cStat); // 100, 150
+    static bool cStatProcessado(int cStat); // 100, 110, 150, 301, 302
+    static bool cStatCancelado(int cStat);  // 101, 151, 155
 
     // The service's URL and version for the configured UF, environment and document version.
     // Throws EREZaVOvException for a missing section or circular redirect.
     void LerServicoDeParams(TLayOutMDFe layOut, double &versao, QString &url);
-    QString LerVersaoDeParams(TLayOutMDFe layOut);   // "3.00"
+    QString LerVersaoDeParams(TLayOutMDFe layOut); // "3.00"
     using TREZaVOv::LerServicoDeParams;
     using TREZaVOv::LerVersaoDeParams;
     // The public query page of the state of cUF (versao is not used).

@@ -20,36 +20,39 @@ E Procura(const QString &texto, const Par<E> (&tabela)[N], E seNaoAchar)
     return seNaoAchar;
 }
 
-constexpr Par<TTipoCarroceria> kCarroceria[] = {
-    {u"Não Aplicável", tcNaoAplicavel}, {u"Aberta", tcAberta},
-    {u"Fechada/Baú", tcFechada},        {u"Granelera", tcGraneleira},
-    {u"Porta-Contêiner", tcPortaContainer}, {u"Sider", tcSider}};
+constexpr Par<TTipoCarroceria> kCarroceria[] = {{u"Não Aplicável", tcNaoAplicavel},
+                                                {u"Aberta", tcAberta},
+                                                {u"Fechada/Baú", tcFechada},
+                                                {u"Granelera", tcGraneleira},
+                                                {u"Porta-Contêiner", tcPortaContainer},
+                                                {u"Sider", tcSider}};
 
-constexpr Par<TZORoTipoEmissao> kEmissao[] = {
-    {u"Normal", teNormal},
-    {u"Contingência", teContingencia},
-    {u"SCAN", teSCAN},
-    {u"DPEC", teDPEC},
-    {u"FSDA", teFSDA},
-    {u"Contingência FSDA", teFSDA},
-    {u"SVCAN", teSVCAN},
-    {u"SVCRS", teSVCRS},
-    {u"Autorização pela SVC-RS", teSVCRS},
-    {u"SVCSP", teSVCSP},
-    {u"Autorização pela SVC-SP", teSVCSP},
-    {u"OffLine", teOffLine}};
+constexpr Par<TZORoTipoEmissao> kEmissao[] = {{u"Normal", teNormal},
+                                              {u"Contingência", teContingencia},
+                                              {u"SCAN", teSCAN},
+                                              {u"DPEC", teDPEC},
+                                              {u"FSDA", teFSDA},
+                                              {u"Contingência FSDA", teFSDA},
+                                              {u"SVCAN", teSVCAN},
+                                              {u"SVCRS", teSVCRS},
+                                              {u"Autorização pela SVC-RS", teSVCRS},
+                                              {u"SVCSP", teSVCSP},
+                                              {u"Autorização pela SVC-SP", teSVCSP},
+                                              {u"OffLine", teOffLine}};
 
-constexpr Par<TTipoRodado> kRodado[] = {
-    {u"Não Aplicável", trNaoAplicavel}, {u"Truck", trTruck}, {u"Toco", trToco},
-    {u"Cavalo Mecânico", trCavaloMecanico}, {u"VAN", trVAN}, {u"Utilitário", trUtilitario},
-    {u"Outros", trOutros}};
+constexpr Par<TTipoRodado> kRodado[] = {{u"Não Aplicável", trNaoAplicavel},
+                                        {u"Truck", trTruck},
+                                        {u"Toco", trToco},
+                                        {u"Cavalo Mecânico", trCavaloMecanico},
+                                        {u"VAN", trVAN},
+                                        {u"Utilitário", trUtilitario},
+                                        {u"Outros", trOutros}};
 
 constexpr Par<TtpProp> kProprietario[] = {
     {u"TAC Agregado", tpTACAgregado}, {u"TAC Independente", tpTACIndependente}, {u"Outros", tpOutros}};
 
-constexpr Par<TUnidMed> kUnidade[] = {
-    {u"M3", uM3}, {u"KG", uKG}, {u"TON", uTON}, {u"UNIDADE", uUNIDADE}, {u"LITROS", uLITROS},
-    {u"MMBTU", uMMBTU}};
+constexpr Par<TUnidMed> kUnidade[] = {{u"M3", uM3},           {u"KG", uKG},         {u"TON", uTON},
+                                      {u"UNIDADE", uUNIDADE}, {u"LITROS", uLITROS}, {u"MMBTU", uMMBTU}};
 
 constexpr Par<TZORoTipoAmbiente> kAmbiente[] = {{u"Produção", taProducao}, {u"Homologação", taHomologacao}};
 

@@ -9,8 +9,8 @@ struct TManifestoGravado
     int codemitente = 0;
     int codconfiguracaomdfe = 0;
     int codmodeloserie = 0;
-    int codveiculo = 0;            // the tractor
-    int codreboque = 0;            // the trailer
+    int codveiculo = 0; // the tractor
+    int codreboque = 0; // the trailer
     int codcondutor = 0;
     int codcontratante = 0;
     int codseguradora = 0;
@@ -19,8 +19,8 @@ struct TManifestoGravado
     int codinfpag = 0;
     int codvenda = 0;
     int codcte = 0;
-    int codcidadeCarrega = 0;      // São Paulo (3550308)
-    int codcidadeDescarga = 0;     // Rio de Janeiro (3304557)
+    int codcidadeCarrega = 0;  // São Paulo (3550308)
+    int codcidadeDescarga = 0; // Rio de Janeiro (3304557)
 };
 
 // Writes one complete road manifest of the test company (TPkiTeste::kCnpjCliente) into a

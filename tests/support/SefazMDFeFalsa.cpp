@@ -24,7 +24,12 @@ const QByteArray kNsSoap = "http://www.w3.org/2003/05/soap-envelope";
 const QByteArray kVerAplic = "SVRS-FALSA-1";
 
 // Service, operation and answer element of each SOAP action.
-struct TServicoSefaz { const char *servico; const char *operacao; const char *resultado; };
+struct TServicoSefaz
+{
+    const char *servico;
+    const char *operacao;
+    const char *resultado;
+};
 constexpr TServicoSefaz kServicos[] = {
     {"MDFeStatusServico", "mdfeStatusServicoMDF", "mdfeStatusServicoMDFResult"},
     {"MDFeRecepcao", "mdfeRecepcaoLote", "mdfeRecepcaoLoteResult"},
@@ -50,10 +55,14 @@ const int kCodigosUF[] = {12, 27, 16, 13, 29, 23, 53, 32, 52, 21, 51, 50, 31, 15
                           25, 41, 26, 22, 33, 24, 43, 11, 14, 42, 35, 28, 17};
 
 // The detail schema of each event detail element.
-const QStringList kDetalhes = {u"evCancMDFe"_s, u"evEncMDFe"_s, u"evIncCondutorMDFe"_s, u"evInclusaoDFeMDFe"_s,
-                               u"evPagtoOperMDFe"_s, u"evConfirmaServMDFe"_s, u"evAlteracaoPagtoServMDFe"_s};
+const QStringList kDetalhes = {
+    u"evCancMDFe"_s,      u"evEncMDFe"_s,          u"evIncCondutorMDFe"_s,       u"evInclusaoDFeMDFe"_s,
+    u"evPagtoOperMDFe"_s, u"evConfirmaServMDFe"_s, u"evAlteracaoPagtoServMDFe"_s};
 
-struct LiberaDoc { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
+struct LiberaDoc
+{
+    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+};
 using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
 
 DocPtr Analisa(const QByteArray &xml)
@@ -240,7 +249,12 @@ struct TSefazMDFeFalsa::Private
     QStringList errosRespostas;
     int invalidasDeclaradas = 0;
     QMap<QString, TManifestoSefaz> manifestos;
-    struct TRecibo { QString nRec; QStringList chaves; QList<std::pair<int, QString>> rejeicoes; };
+    struct TRecibo
+    {
+        QString nRec;
+        QStringList chaves;
+        QList<std::pair<int, QString>> rejeicoes;
+    };
     QMap<QString, TRecibo> recibos;
     qint64 contadorProt = 0, contadorRec = 0, contadorNsu = 0;
     std::optional<std::tuple<int, QString, QString>> rejeicao;
@@ -253,7 +267,9 @@ struct TSefazMDFeFalsa::Private
     }
     QString NovoProtocolo(int cUF)
     {
-        return u"9%1%2%3"_s.arg(cUF, 2, 10, QChar(u'0')).arg(Agora().mid(2, 2)).arg(++contadorProt, 10, 10, QChar(u'0'));
+        return u"9%1%2%3"_s.arg(cUF, 2, 10, QChar(u'0'))
+            .arg(Agora().mid(2, 2))
+            .arg(++contadorProt, 10, 10, QChar(u'0'));
     }
     QString Schema(const QString &nome) const { return pastaSchemas + u'/' + nome + u"_v3.00.xsd"_s; }
 
@@ -291,7 +307,8 @@ struct TSefazMDFeFalsa::Private
     QByteArray RetEnvi(int cStat, const QString &xMotivo, int cUF);
 };
 
-TSefazMDFeFalsa::TSefazMDFeFalsa() : TSefazMDFeFalsa(TOpcoes{}) {}
+TSefazMDFeFalsa::TSefazMDFeFalsa() : TSefazMDFeFalsa(TOpcoes{})
+{ }
 
 TSefazMDFeFalsa::TSefazMDFeFalsa(const TOpcoes &opcoes) : d(std::make_unique<Private>())
 {
@@ -303,7 +320,7 @@ TSefazMDFeFalsa::TSefazMDFeFalsa(const TOpcoes &opcoes) : d(std::make_unique<Pri
 
 TSefazMDFeFalsa::~TSefazMDFeFalsa()
 {
-    m_servidor.reset();   // no request is answered any more
+    m_servidor.reset(); // no request is answered any more
     int invalidas = 0;
     QString resumo;
     for (const TRequisicaoSefaz &r : std::as_const(d->requisicoes)) {
@@ -314,7 +331,8 @@ TSefazMDFeFalsa::~TSefazMDFeFalsa()
     }
     if (invalidas > d->invalidasDeclaradas)
         ADD_FAILURE() << "requisições inválidas não declaradas (" << invalidas << " > " << d->invalidasDeclaradas
-                      << "):\n" << resumo.toStdString();
+                      << "):\n"
+                      << resumo.toStdString();
     for (const QString &e : std::as_const(d->errosRespostas))
         ADD_FAILURE() << "resposta da SEFAZ falsa fora do schema: " << e.toStdString();
 }
@@ -371,8 +389,8 @@ std::optional<TManifestoSefaz> TSefazMDFeFalsa::Manifesto(const QString &chave) 
 TRespostaFalsa TSefazMDFeFalsa::Private::Envelope(const TServicoSefaz &s, const QByteArray &resultado) const
 {
     const QByteArray ns = kNs + "/wsdl/" + s.servico;
-    const QByteArray conteudo = opcoes.RespostaEscapada ? QString::fromUtf8(resultado).toHtmlEscaped().toUtf8()
-                                                        : resultado;
+    const QByteArray conteudo =
+        opcoes.RespostaEscapada ? QString::fromUtf8(resultado).toHtmlEscaped().toUtf8() : resultado;
     const QByteArray elemento = QByteArray(opcoes.ResultadoPrefixado ? "ws:" : "") + s.resultado;
     const QByteArray declaracao = opcoes.ResultadoPrefixado ? " xmlns:ws=\"" + ns + '"' : " xmlns=\"" + ns + '"';
     return TRespostaFalsa::Soap('<' + elemento + declaracao + '>' + conteudo + "</" + elemento + '>');
@@ -477,8 +495,9 @@ QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento,
         return u"não gravou o documento para conferir"_s;
     f.close();
     QProcess p;
-    p.start(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-                           QString::fromUtf8(kNs + ':' + inf), arquivo});
+    p.start(u"xmlsec1"_s,
+            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
+             QString::fromUtf8(kNs + ':' + inf), arquivo});
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return u"assinatura não confere: "_s + QString::fromUtf8(p.readAllStandardError()).simplified().left(300);
     const QString doCertificado = CnpjDoCertificado(assinatura);
@@ -491,9 +510,10 @@ QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento,
 
 QByteArray TSefazMDFeFalsa::Private::RetEnvi(int cStat, const QString &xMotivo, int cUF)
 {
-    const QByteArray xml = "<retEnviMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                         + "</tpAmb><cUF>" + QByteArray::number(cUF) + "</cUF><verAplic>" + kVerAplic + "</verAplic><cStat>"
-                         + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo></retEnviMDFe>";
+    const QByteArray xml = "<retEnviMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><cUF>" + QByteArray::number(cUF) + "</cUF><verAplic>"
+        + kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo)
+        + "</xMotivo></retEnviMDFe>";
     ConfereResposta(xml, Schema(u"retEnviMDFe"_s));
     return xml;
 }
@@ -516,11 +536,10 @@ QByteArray TSefazMDFeFalsa::Private::Status(TRequisicaoSefaz &r)
     r.xMotivo = xMotivo;
     const QString agora = Agora();
     const QByteArray xml = "<retConsStatServMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
-                         + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>"
-                         + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo)
-                         + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora.toUtf8() + "</dhRecbto><tMed>1</tMed>"
-                         + (cStat == 107 ? QByteArray() : "<dhRetorno>" + agora.toUtf8() + "</dhRetorno>")
-                         + "</retConsStatServMDFe>";
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>"
+        + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>35</cUF><dhRecbto>"
+        + agora.toUtf8() + "</dhRecbto><tMed>1</tMed>"
+        + (cStat == 107 ? QByteArray() : "<dhRetorno>" + agora.toUtf8() + "</dhRetorno>") + "</retConsStatServMDFe>";
     ConfereResposta(xml, Schema(u"retConsStatServMDFe"_s));
     return xml;
 }
@@ -528,10 +547,10 @@ QByteArray TSefazMDFeFalsa::Private::Status(TRequisicaoSefaz &r)
 QByteArray TSefazMDFeFalsa::Private::ProtMDFe(const TManifestoSefaz &m) const
 {
     return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe" + m.nProt.toUtf8() + "\"><tpAmb>"
-         + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><chMDFe>"
-         + m.Chave.toUtf8() + "</chMDFe><dhRecbto>" + m.dhRecbto.toUtf8() + "</dhRecbto><nProt>" + m.nProt.toUtf8()
-         + "</nProt><digVal>" + m.digVal.toUtf8() + "</digVal><cStat>" + QByteArray::number(m.cStat == 110 ? 110 : 100)
-         + "</cStat><xMotivo>" + Escapa(m.xMotivo) + "</xMotivo></infProt></protMDFe>";
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><chMDFe>"
+        + m.Chave.toUtf8() + "</chMDFe><dhRecbto>" + m.dhRecbto.toUtf8() + "</dhRecbto><nProt>" + m.nProt.toUtf8()
+        + "</nProt><digVal>" + m.digVal.toUtf8() + "</digVal><cStat>" + QByteArray::number(m.cStat == 110 ? 110 : 100)
+        + "</cStat><xMotivo>" + Escapa(m.xMotivo) + "</xMotivo></infProt></protMDFe>";
 }
 
 // Checks one signed MDFe and registers it; the cStat and reason of its protocol or rejection.
@@ -551,8 +570,9 @@ std::pair<int, QString> TSefazMDFeFalsa::Private::Autorizar(xmlNode *mdfe, const
         return {204, u"Rejeição: Duplicidade de MDF-e [nProt:%1]"_s.arg(it->nProt)};
     for (const TManifestoSefaz &m : std::as_const(manifestos))
         if (m.CNPJ == cnpj && m.Serie == serie && m.Numero == numero)
-            return {539, u"Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso [chMDFe:%1][nProt:%2]"_s
-                             .arg(m.Chave, m.nProt)};
+            return {539,
+                    u"Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso [chMDFe:%1][nProt:%2]"_s.arg(
+                        m.Chave, m.nProt)};
     if (auto rej = TomaRejeicao(u"MDFeRecepcao"_s))
         return *rej;
 
@@ -626,10 +646,10 @@ QByteArray TSefazMDFeFalsa::Private::Recepcao(TRequisicaoSefaz &r, xmlNode *raiz
             std::tie(cStat, xMotivo) = Autorizar(raiz, trechos.value(0), protocolo);
         r.cStat = cStat;
         r.xMotivo = xMotivo;
-        const QByteArray xml = "<retMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                             + "</tpAmb><cUF>" + QByteArray::number(cUFCabecalho) + "</cUF><verAplic>" + kVerAplic
-                             + "</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo)
-                             + "</xMotivo>" + protocolo + "</retMDFe>";
+        const QByteArray xml = "<retMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
+            + QByteArray::number(opcoes.Ambiente) + "</tpAmb><cUF>" + QByteArray::number(cUFCabecalho)
+            + "</cUF><verAplic>" + kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>"
+            + Escapa(xMotivo) + "</xMotivo>" + protocolo + "</retMDFe>";
         ConfereResposta(xml, Schema(u"retMDFe"_s));
         return xml;
     }
@@ -652,11 +672,11 @@ QByteArray TSefazMDFeFalsa::Private::Recepcao(TRequisicaoSefaz &r, xmlNode *raiz
     recibos.insert(recibo.nRec, recibo);
     r.cStat = 103;
     r.xMotivo = u"Arquivo recebido com sucesso"_s;
-    const QByteArray xml = "<retEnviMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                         + "</tpAmb><cUF>" + QByteArray::number(cUFCabecalho) + "</cUF><verAplic>" + kVerAplic
-                         + "</verAplic><cStat>103</cStat><xMotivo>" + Escapa(r.xMotivo) + "</xMotivo><infRec><nRec>"
-                         + recibo.nRec.toUtf8() + "</nRec><dhRecbto>" + Agora().toUtf8()
-                         + "</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>";
+    const QByteArray xml = "<retEnviMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><cUF>" + QByteArray::number(cUFCabecalho) + "</cUF><verAplic>"
+        + kVerAplic + "</verAplic><cStat>103</cStat><xMotivo>" + Escapa(r.xMotivo) + "</xMotivo><infRec><nRec>"
+        + recibo.nRec.toUtf8() + "</nRec><dhRecbto>" + Agora().toUtf8()
+        + "</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>";
     ConfereResposta(xml, Schema(u"retEnviMDFe"_s));
     return xml;
 }
@@ -688,10 +708,10 @@ QByteArray TSefazMDFeFalsa::Private::RetRecepcao(TRequisicaoSefaz &r, xmlNode *r
     }
     r.cStat = cStat;
     r.xMotivo = xMotivo;
-    const QByteArray xml = "<retConsReciMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                         + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><nRec>" + Escapa(nRec) + "</nRec><cStat>"
-                         + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>"
-                         + nRec.left(2).toUtf8() + "</cUF>" + protocolos + "</retConsReciMDFe>";
+    const QByteArray xml = "<retConsReciMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><nRec>" + Escapa(nRec)
+        + "</nRec><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>"
+        + nRec.left(2).toUtf8() + "</cUF>" + protocolos + "</retConsReciMDFe>";
     ConfereResposta(xml, Schema(u"retConsReciMDFe"_s));
     return xml;
 }
@@ -727,10 +747,10 @@ QByteArray TSefazMDFeFalsa::Private::Consulta(TRequisicaoSefaz &r, xmlNode *raiz
     }
     r.cStat = cStat;
     r.xMotivo = xMotivo;
-    QByteArray corpo = "<retConsSitMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                     + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat)
-                     + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>" + QByteArray::number(cUFCabecalho)
-                     + "</cUF>";
+    QByteArray corpo = "<retConsSitMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>"
+        + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>"
+        + QByteArray::number(cUFCabecalho) + "</cUF>";
     QByteArray eventos;
     if (it != manifestos.cend() && cStat == it->cStat) {
         corpo += it->ProtMDFe;
@@ -797,7 +817,8 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
         xMotivo = u"Rejeição: Protocolo de Autorização de Uso difere do cadastrado"_s;
     } else if (nSeq != it->UltimaSequencia.value(tpEvento) + 1) {
         cStat = 573;
-        xMotivo = u"Rejeição: Duplicidade de evento (sequência esperada %1)"_s.arg(it->UltimaSequencia.value(tpEvento) + 1);
+        xMotivo =
+            u"Rejeição: Duplicidade de evento (sequência esperada %1)"_s.arg(it->UltimaSequencia.value(tpEvento) + 1);
     } else if (it->cStat == 101) {
         cStat = 218;
         xMotivo = u"Rejeição: MDF-e já está cancelado na base de dados da SEFAZ"_s;
@@ -815,24 +836,24 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
     r.cStat = cStat;
     r.xMotivo = xMotivo;
 
-    static const QMap<QString, QString> nomes = {{u"110111"_s, u"Cancelamento"_s}, {u"110112"_s, u"Encerramento"_s},
-                                                 {u"110114"_s, u"Inclusao Condutor"_s}};
+    static const QMap<QString, QString> nomes = {
+        {u"110111"_s, u"Cancelamento"_s}, {u"110112"_s, u"Encerramento"_s}, {u"110114"_s, u"Inclusao Condutor"_s}};
     const bool registrado = cStat == 135 || cStat == 136;
     const QString nProt = registrado ? NovoProtocolo(chave.left(2).toInt()) : QString();
     const QString chaveResposta = dono->EventoDeOutraChave && chave.size() == 44
-                                      ? chave.left(25) + u"%1"_s.arg(chave.mid(25, 9).toLongLong() + 1, 9, 10, QChar(u'0')) + chave.mid(34)
-                                      : chave;
+        ? chave.left(25) + u"%1"_s.arg(chave.mid(25, 9).toLongLong() + 1, 9, 10, QChar(u'0')) + chave.mid(34)
+        : chave;
     QByteArray ret = "<retEventoMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><infEvento"
-                   + (registrado ? " Id=\"ID" + nProt.toUtf8() + '"' : QByteArray()) + "><tpAmb>"
-                   + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>"
-                   + QByteArray::number(cOrgao) + "</cOrgao><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>"
-                   + Escapa(xMotivo) + "</xMotivo>";
+        + (registrado ? " Id=\"ID" + nProt.toUtf8() + '"' : QByteArray()) + "><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>"
+        + QByteArray::number(cOrgao) + "</cOrgao><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>"
+        + Escapa(xMotivo) + "</xMotivo>";
     if (registrado || chave.size() == 44)
         ret += "<chMDFe>" + chaveResposta.toUtf8() + "</chMDFe>";
     if (registrado)
         ret += "<tpEvento>" + tpEvento.toUtf8() + "</tpEvento><xEvento>" + Escapa(nomes.value(tpEvento, u"Evento"_s))
-             + "</xEvento><nSeqEvento>" + QByteArray::number(nSeq) + "</nSeqEvento><dhRegEvento>" + Agora().toUtf8()
-             + "</dhRegEvento><nProt>" + nProt.toUtf8() + "</nProt>";
+            + "</xEvento><nSeqEvento>" + QByteArray::number(nSeq) + "</nSeqEvento><dhRegEvento>" + Agora().toUtf8()
+            + "</dhRegEvento><nProt>" + nProt.toUtf8() + "</nProt>";
     ret += "</infEvento></retEventoMDFe>";
     ConfereResposta(ret, Schema(u"retEventoMDFe"_s));
 
@@ -867,7 +888,8 @@ QByteArray TSefazMDFeFalsa::Private::NaoEncerrados(TRequisicaoSefaz &r, xmlNode 
     } else {
         for (const TManifestoSefaz &m : std::as_const(manifestos))
             if (m.CNPJ == documento && m.cStat == 100)
-                itens += "<infMDFe><chMDFe>" + m.Chave.toUtf8() + "</chMDFe><nProt>" + m.nProt.toUtf8() + "</nProt></infMDFe>";
+                itens += "<infMDFe><chMDFe>" + m.Chave.toUtf8() + "</chMDFe><nProt>" + m.nProt.toUtf8()
+                    + "</nProt></infMDFe>";
         if (!itens.isEmpty()) {
             cStat = 111;
             xMotivo = u"Consulta não encerrados localizou MDF-e nessa situação"_s;
@@ -875,10 +897,10 @@ QByteArray TSefazMDFeFalsa::Private::NaoEncerrados(TRequisicaoSefaz &r, xmlNode 
     }
     r.cStat = cStat;
     r.xMotivo = xMotivo;
-    const QByteArray xml = "<retConsMDFeNaoEnc xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                         + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat)
-                         + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>35</cUF>" + itens
-                         + "</retConsMDFeNaoEnc>";
+    const QByteArray xml = "<retConsMDFeNaoEnc xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>"
+        + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>35</cUF>" + itens
+        + "</retConsMDFeNaoEnc>";
     ConfereResposta(xml, Schema(u"retConsMDFeNaoEnc"_s));
     return xml;
 }
@@ -924,14 +946,15 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
         const QString desde = distNSU ? Texto(Filho(distNSU, "ultNSU")) : QString();
         for (const TManifestoSefaz &m : std::as_const(manifestos)) {
             const bool quer = distNSU ? m.NSU > desde
-                            : consNSU ? m.NSU == Texto(Filho(consNSU, "NSU"))
+                : consNSU             ? m.NSU == Texto(Filho(consNSU, "NSU"))
                                       : m.Chave == Texto(Filho(consCh, "chMDFe"));
             if (!quer || m.CNPJ != documento)
                 continue;
-            const QByteArray proc = "<mdfeProc xmlns=\"" + kNs + "\" versao=\"3.00\">" + m.MDFe + m.ProtMDFe + "</mdfeProc>";
+            const QByteArray proc =
+                "<mdfeProc xmlns=\"" + kNs + "\" versao=\"3.00\">" + m.MDFe + m.ProtMDFe + "</mdfeProc>";
             ConfereResposta(proc, Schema(u"procMDFe"_s));
             lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procMDFe_v3.00.xsd\">" + Gzip(proc).toBase64()
-                  + "</docZip>";
+                + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }
         if (!lote.isEmpty()) {
@@ -941,12 +964,12 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
     }
     r.cStat = cStat;
     r.xMotivo = xMotivo;
-    const QByteArray xml = "<retDistDFeInt xmlns=\"" + kNs + "\" versao=\"1.00\"><tpAmb>" + QByteArray::number(opcoes.Ambiente)
-                         + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat)
-                         + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><dhResp>" + Agora().left(19).toUtf8()
-                         + "</dhResp><ultNSU>" + ultimo.toUtf8() + "</ultNSU><maxNSU>" + maximo.toUtf8() + "</maxNSU>"
-                         + (lote.isEmpty() ? QByteArray() : "<loteDistDFeInt>" + lote + "</loteDistDFeInt>")
-                         + "</retDistDFeInt>";
+    const QByteArray xml = "<retDistDFeInt xmlns=\"" + kNs + "\" versao=\"1.00\"><tpAmb>"
+        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>"
+        + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><dhResp>"
+        + Agora().left(19).toUtf8() + "</dhResp><ultNSU>" + ultimo.toUtf8() + "</ultNSU><maxNSU>" + maximo.toUtf8()
+        + "</maxNSU>" + (lote.isEmpty() ? QByteArray() : "<loteDistDFeInt>" + lote + "</loteDistDFeInt>")
+        + "</retDistDFeInt>";
     const QString schemaDist = QDir(pastaSchemas).filePath(u"../MDFeDistDFe/retDistDFeInt_v1.00.xsd"_s);
     if (QFile::exists(schemaDist))
         ConfereResposta(xml, schemaDist);

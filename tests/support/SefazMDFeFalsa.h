@@ -16,11 +16,11 @@
 // One request as the fake tax authority understood it.
 struct TRequisicaoSefaz
 {
-    QString Servico;        // "MDFeStatusServico", "MDFeRecepcaoSinc", ...; empty for an unknown action
-    QByteArray Xml;         // the data message, decoded (the gunzipped MDFe of the synchronous reception)
-    QString ErrosSchema;    // the envelope's or the validator's messages; empty when valid
-    QString Assinatura;     // empty for unsigned kinds; "ok" or why the signature failed
-    int cStat = 0;          // status answered (0 for a SOAP fault)
+    QString Servico;     // "MDFeStatusServico", "MDFeRecepcaoSinc", ...; empty for an unknown action
+    QByteArray Xml;      // the data message, decoded (the gunzipped MDFe of the synchronous reception)
+    QString ErrosSchema; // the envelope's or the validator's messages; empty when valid
+    QString Assinatura;  // empty for unsigned kinds; "ok" or why the signature failed
+    int cStat = 0;       // status answered (0 for a SOAP fault)
     QString xMotivo;
     bool Invalida() const { return !ErrosSchema.isEmpty() || (!Assinatura.isEmpty() && Assinatura != u"ok"); }
 };
@@ -31,7 +31,7 @@ struct TEventoSefaz
     QString tpEvento;
     int nSeqEvento = 0;
     QString nProt;
-    QByteArray ProcEvento;   // procEventoMDFe: the request's eventoMDFe and the answer's retEventoMDFe
+    QByteArray ProcEvento; // procEventoMDFe: the request's eventoMDFe and the answer's retEventoMDFe
 };
 
 // A manifest the fake knows, by access key.
@@ -39,12 +39,12 @@ struct TManifestoSefaz
 {
     QString Chave, CNPJ, nProt, digVal, dhRecbto, xMotivo;
     int Serie = 0, Numero = 0;
-    int cStat = 100;          // 100 authorised, 110 denied, 101 cancelled, 132 closed
-    QByteArray MDFe;          // the signed MDFe as received
-    QByteArray ProtMDFe;      // the protocol element answered
-    QString NSU;              // 15 digits: its place in the distribution
+    int cStat = 100;     // 100 authorised, 110 denied, 101 cancelled, 132 closed
+    QByteArray MDFe;     // the signed MDFe as received
+    QByteArray ProtMDFe; // the protocol element answered
+    QString NSU;         // 15 digits: its place in the distribution
     QList<TEventoSefaz> Eventos;
-    QMap<QString, int> UltimaSequencia;   // by event type
+    QMap<QString, int> UltimaSequencia; // by event type
 };
 
 // The MDF-e tax authority on 127.0.0.1 over TLS, demanding a client certificate of the test CA.
@@ -62,9 +62,9 @@ class TSefazMDFeFalsa
 public:
     struct TOpcoes
     {
-        bool RespostaEscapada = false;     // the result element holds the answer as escaped text
-        bool ResultadoPrefixado = false;   // the result element carries a namespace prefix
-        int Ambiente = 2;                  // the environment it receives in
+        bool RespostaEscapada = false;   // the result element holds the answer as escaped text
+        bool ResultadoPrefixado = false; // the result element carries a namespace prefix
+        int Ambiente = 2;                // the environment it receives in
     };
     TSefazMDFeFalsa();
     explicit TSefazMDFeFalsa(const TOpcoes &opcoes);
@@ -80,13 +80,13 @@ public:
     void EscreverListaServicos(const QString &arquivo) const;
 
     // Scripting; set before the request it concerns.
-    std::function<QDateTime()> Relogio;   // now; the answers write it at -03:00
-    int cStatStatus = 107;                // 107, 108 or 109
-    int cStatAutorizacao = 100;           // the protocol of a new manifest: 100 or 110 (denied)
-    bool DigValErrado = false;            // the protocol's digVal differs from the received one
-    int ConsultasEmProcessamento = 0;     // receipt queries answered 105 before the 104
-    bool EventoNaoVinculado = false;      // events answered 136
-    bool EventoDeOutraChave = false;      // the event answer names another key
+    std::function<QDateTime()> Relogio; // now; the answers write it at -03:00
+    int cStatStatus = 107;              // 107, 108 or 109
+    int cStatAutorizacao = 100;         // the protocol of a new manifest: 100 or 110 (denied)
+    bool DigValErrado = false;          // the protocol's digVal differs from the received one
+    int ConsultasEmProcessamento = 0;   // receipt queries answered 105 before the 104
+    bool EventoNaoVinculado = false;    // events answered 136
+    bool EventoDeOutraChave = false;    // the event answer names another key
     // The next answer of that service ("" = any) is this rejection (one shot).
     void Rejeitar(int cStat, const QString &xMotivo, const QString &servico = {});
 

@@ -24,7 +24,7 @@ public:
     }
 
     QString Dados;
-    int cUF = 0;   // 0: the configured one
+    int cUF = 0; // 0: the configured one
 
 protected:
     void DefinirURL() override;
@@ -35,7 +35,8 @@ protected:
     bool TratarResposta() override;
     QString GerarMsgErro(const std::exception &) const override
     {
-        return QStringLiteral("WebService ") + m_servico + QStringLiteral(":\r\n- Inativo ou Inoperante tente novamente.");
+        return QStringLiteral("WebService ") + m_servico
+            + QStringLiteral(":\r\n- Inativo ou Inoperante tente novamente.");
     }
 
 private:

@@ -93,8 +93,8 @@ protected:
     QByteArray Chama(TLayOutMDFe layout, const char *servico, const char *operacao, const char *resultado,
                      const QString &dados, int cUF = 0)
     {
-        auto ws = std::make_unique<TChamadaMDFe>(*comp, layout, QString::fromUtf8(servico),
-                                                 QString::fromUtf8(operacao), QString::fromUtf8(resultado));
+        auto ws = std::make_unique<TChamadaMDFe>(*comp, layout, QString::fromUtf8(servico), QString::fromUtf8(operacao),
+                                                 QString::fromUtf8(resultado));
         ws->Inicializar();
         ws->Dados = dados;
         ws->cUF = cUF;
@@ -122,8 +122,8 @@ protected:
     }
     QByteArray EnviaEvento(const QByteArray &evento)
     {
-        return Chama(TLayOutMDFe::LayMDFeEvento, "MDFeRecepcaoEvento", "mdfeRecepcaoEvento",
-                     "mdfeRecepcaoEventoResult", QString::fromUtf8(evento));
+        return Chama(TLayOutMDFe::LayMDFeEvento, "MDFeRecepcaoEvento", "mdfeRecepcaoEvento", "mdfeRecepcaoEventoResult",
+                     QString::fromUtf8(evento));
     }
     QByteArray NaoEncerrados(const QString &cnpj)
     {
@@ -153,23 +153,24 @@ protected:
     QByteArray Evento(const QString &ch, const char *tpEvento, int seq, const QString &detalhe)
     {
         const QString xml = u"<eventoMDFe "_s + kNs + u" versao=\"3.00\"><infEvento Id=\"ID"_s
-                          + QString::fromUtf8(tpEvento) + ch + u"%1"_s.arg(seq, 2, 10, QChar(u'0'))
-                          + u"\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>"_s + TPkiTeste::kCnpjCliente
-                          + u"</CNPJ><chMDFe>"_s + ch + u"</chMDFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento>"
-                            "<tpEvento>"_s + QString::fromUtf8(tpEvento) + u"</tpEvento><nSeqEvento>"_s
-                          + QString::number(seq) + u"</nSeqEvento><detEvento versaoEvento=\"3.00\">"_s + detalhe
-                          + u"</detEvento></infEvento></eventoMDFe>"_s;
+            + QString::fromUtf8(tpEvento) + ch + u"%1"_s.arg(seq, 2, 10, QChar(u'0'))
+            + u"\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>"_s + TPkiTeste::kCnpjCliente + u"</CNPJ><chMDFe>"_s + ch
+            + u"</chMDFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento>"
+              "<tpEvento>"_s
+            + QString::fromUtf8(tpEvento) + u"</tpEvento><nSeqEvento>"_s + QString::number(seq)
+            + u"</nSeqEvento><detEvento versaoEvento=\"3.00\">"_s + detalhe
+            + u"</detEvento></infEvento></eventoMDFe>"_s;
         return comp->SSL().Assinar(xml, u"eventoMDFe"_s, u"infEvento"_s).toUtf8();
     }
     static QString Encerramento(const QString &nProt)
     {
         return u"<evEncMDFe><descEvento>Encerramento</descEvento><nProt>"_s + nProt
-             + u"</nProt><dtEnc>2024-03-06</dtEnc><cUF>35</cUF><cMun>3550308</cMun></evEncMDFe>"_s;
+            + u"</nProt><dtEnc>2024-03-06</dtEnc><cUF>35</cUF><cMun>3550308</cMun></evEncMDFe>"_s;
     }
     static QString Cancelamento(const QString &nProt)
     {
         return u"<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>"_s + nProt
-             + u"</nProt><xJust>Erro de digitacao na carga</xJust></evCancMDFe>"_s;
+            + u"</nProt><xJust>Erro de digitacao na carga</xJust></evCancMDFe>"_s;
     }
 
     std::unique_ptr<TSefazMDFeFalsa> sefaz;
@@ -214,8 +215,8 @@ TEST_F(SefazFalsa, StatusDoServico)
 // The answer as escaped text, or in a prefixed result element, reads the same.
 TEST_F(SefazFalsa, RespostaEscapadaOuPrefixada)
 {
-    for (const auto &opcoes : {TSefazMDFeFalsa::TOpcoes{.RespostaEscapada = true},
-                               TSefazMDFeFalsa::TOpcoes{.ResultadoPrefixado = true}}) {
+    for (const auto &opcoes :
+         {TSefazMDFeFalsa::TOpcoes{.RespostaEscapada = true}, TSefazMDFeFalsa::TOpcoes{.ResultadoPrefixado = true}}) {
         Usa(std::make_unique<TSefazMDFeFalsa>(opcoes));
         TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
         EXPECT_EQ(CStat(Status(c.GerarXML())), u"107"_s);
@@ -224,9 +225,11 @@ TEST_F(SefazFalsa, RespostaEscapadaOuPrefixada)
 
 TEST_F(SefazFalsa, AutorizaERecusaRepetidos)
 {
+    sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 5), QTime(13, 30, 0), Qt::UTC); };
     const QByteArray mdfe = Manifesto();
     const QByteArray ret = RecepcaoSinc(mdfe);
     EXPECT_EQ(CStat(ret), u"100"_s) << ret.toStdString();
+    EXPECT_EQ(Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:dhRecbto"_s), u"2024-03-05T10:30:00-03:00"_s);
     EXPECT_EQ(Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:xMotivo"_s), u"Autorizado o uso do MDF-e"_s);
     const QString nProt = Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:nProt"_s);
     EXPECT_EQ(nProt.size(), 15);
@@ -251,11 +254,11 @@ TEST_F(SefazFalsa, AutorizaERecusaRepetidos)
 TEST_F(SefazFalsa, LoteComReciboEmProcessamento)
 {
     const QByteArray mdfe = Manifesto(200);
-    QString lote = u"<enviMDFe "_s + kNs + u" versao=\"3.00\"><idLote>77</idLote>"_s + QString::fromUtf8(mdfe)
-                 + u"</enviMDFe>"_s;
+    QString lote =
+        u"<enviMDFe "_s + kNs + u" versao=\"3.00\"><idLote>77</idLote>"_s + QString::fromUtf8(mdfe) + u"</enviMDFe>"_s;
     TretEnvDFe env;
-    env.XmlRetorno = QString::fromUtf8(Chama(TLayOutMDFe::LayMDFeRecepcao, "MDFeRecepcao", "mdfeRecepcaoLote",
-                                             "mdfeRecepcaoLoteResult", lote));
+    env.XmlRetorno = QString::fromUtf8(
+        Chama(TLayOutMDFe::LayMDFeRecepcao, "MDFeRecepcao", "mdfeRecepcaoLote", "mdfeRecepcaoLoteResult", lote));
     ASSERT_TRUE(env.LerXml());
     EXPECT_EQ(env.cStat, 103);
     ASSERT_EQ(env.infRec().nRec.size(), 15);
@@ -266,8 +269,8 @@ TEST_F(SefazFalsa, LoteComReciboEmProcessamento)
     QList<int> vistos;
     TRetConsReciDFe ret(u"MDFe"_s);
     for (int i = 0; i < 3; ++i) {
-        ret.XmlRetorno = QString::fromUtf8(Chama(TLayOutMDFe::LayMDFeRetRecepcao, "MDFeRetRecepcao",
-                                                 "mdfeRetRecepcao", "mdfeRetRecepcaoResult", c.GerarXML()));
+        ret.XmlRetorno = QString::fromUtf8(Chama(TLayOutMDFe::LayMDFeRetRecepcao, "MDFeRetRecepcao", "mdfeRetRecepcao",
+                                                 "mdfeRetRecepcaoResult", c.GerarXML()));
         ASSERT_TRUE(ret.LerXML());
         vistos << ret.cStat;
     }
@@ -316,14 +319,15 @@ TEST_F(SefazFalsa, SituacaoDeChaveDesconhecidaEUFDoCabecalho)
 {
     Manifesto();
     EXPECT_EQ(CStat(Consulta(chave)), u"217"_s);
-    EXPECT_EQ(CStat(Consulta(chave, 41)), u"226"_s);   // the header must carry the key's state
+    EXPECT_EQ(CStat(Consulta(chave, 41)), u"226"_s); // the header must carry the key's state
 }
 
 TEST_F(SefazFalsa, DistribuicaoEntregaOMDFeProcessado)
 {
     const QString semDocs = u"<distDFeInt "_s + kNs + u" versao=\"1.00\"><tpAmb>2</tpAmb><CNPJ>"_s
-                          + TPkiTeste::kCnpjCliente + u"</CNPJ><distNSU><ultNSU>000000000000000</ultNSU></distNSU>"
-                                                      "</distDFeInt>"_s;
+        + TPkiTeste::kCnpjCliente
+        + u"</CNPJ><distNSU><ultNSU>000000000000000</ultNSU></distNSU>"
+          "</distDFeInt>"_s;
     const auto distribui = [&] {
         return Chama(TLayOutMDFe::LayMDFeDistDFeInt, "MDFeDistribuicaoDFe", "mdfeDistDFeInteresse",
                      "mdfeDistDFeInteresseResult", semDocs);
@@ -350,11 +354,12 @@ TEST_F(SefazFalsa, SemAssinaturaOuInvalidoDizemPorque)
     m.emit_.CNPJCPF = TPkiTeste::kCnpjCliente;
     m.Ide.nMDF = 302;
     m.tot.vCarga = 0;
-    m.tot.qCarga = -5;   // the schema refuses a negative weight
+    m.tot.qCarga = -5; // the schema refuses a negative weight
     TMDFeXmlWriter w(m);
     w.Opcoes().GerarTagAssinatura = taNunca;
     w.GerarXml();
-    const QByteArray assinado = comp->SSL().Assinar(QString::fromUtf8(w.Document().Xml()), u"MDFe"_s, u"infMDFe"_s).toUtf8();
+    const QByteArray assinado =
+        comp->SSL().Assinar(QString::fromUtf8(w.Document().Xml()), u"MDFe"_s, u"infMDFe"_s).toUtf8();
     const QByteArray ret = RecepcaoSinc(assinado);
     EXPECT_EQ(CStat(ret), u"215"_s) << ret.toStdString();
     EXPECT_TRUE(Texto(ret, u"/*/m:xMotivo"_s).contains(u"qCarga"_s)) << Texto(ret, u"/*/m:xMotivo"_s).toStdString();
@@ -407,9 +412,8 @@ TEST_F(SefazFalsa, CertificadoDeOutraEmpresaEAmbienteErrado)
 TEST_F(SefazFalsa, AcaoDesconhecidaGanhaFault)
 {
     sefaz->DeclararInvalidas();
-    const QString msg = mensagemDe<EREZaVOvException>([&] {
-        Chama(TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico", "operacaoQueNaoExiste", "x", u"<a/>"_s);
-    });
+    const QString msg = mensagemDe<EREZaVOvException>(
+        [&] { Chama(TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico", "operacaoQueNaoExiste", "x", u"<a/>"_s); });
     EXPECT_TRUE(msg.contains(u"500"_s)) << msg.toStdString();
     EXPECT_TRUE(sefaz->Requisicoes().last().ErrosSchema.contains(u"Ação SOAP desconhecida"_s));
 }
@@ -427,7 +431,7 @@ TEST_F(SefazFalsa, RejeicaoRoteirizadaEFalhasDeTransporte)
     comp->Configuracoes().WebServices().SetTimeOut(500);
     sefaz->Servidor().Enfileirar(TRespostaFalsa::Atraso(1500));
     EXPECT_THROW(Status(c.GerarXML()), EREZaVOvExceptionTimeOut);
-    comp->SSL().TimeOut = 20000;   // the peer is still waiting out the delay
+    comp->SSL().TimeOut = 20000; // the peer is still waiting out the delay
     comp->Configuracoes().WebServices().SetTimeOut(20000);
     sefaz->Servidor().Enfileirar(TRespostaFalsa::FaultSoap("erro interno"));
     EXPECT_THROW(Status(c.GerarXML()), EREZaVOvException);

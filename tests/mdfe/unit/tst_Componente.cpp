@@ -1,5 +1,5 @@
-#include "ROZaZEDo.h"
 #include "ROZaZEDo.Classes.h"
+#include "ROZaZEDo.h"
 
 #include "PkiTeste.h"
 #include "TestSupport.h"
@@ -34,17 +34,17 @@ public:
 class TMailTeste : public IDFeMail
 {
 public:
-    void Clear() override {}
+    void Clear() override { }
     void AddAddress(const QString &e) override { Para = e; }
-    void AddCC(const QString &) override {}
-    void AddBCC(const QString &) override {}
-    void AddReplyTo(const QString &) override {}
-    void SetSubject(const QString &) override {}
-    void SetBody(const QString &) override {}
-    void SetAltBody(const QString &) override {}
-    void ClearAttachments() override {}
-    void AddAttachment(const QByteArray &, const QString &) override {}
-    void AddAttachmentFile(const QString &) override {}
+    void AddCC(const QString &) override { }
+    void AddBCC(const QString &) override { }
+    void AddReplyTo(const QString &) override { }
+    void SetSubject(const QString &) override { }
+    void SetBody(const QString &) override { }
+    void SetAltBody(const QString &) override { }
+    void ClearAttachments() override { }
+    void AddAttachment(const QByteArray &, const QString &) override { }
+    void AddAttachmentFile(const QString &) override { }
     void Send() override
     {
         StatusNoEnvio = Status ? Status() : TStatusROZaZEDo::stMDFeIdle;
@@ -65,7 +65,7 @@ bool AssinaturaConfere(const QByteArray &dados, const QByteArray &assinatura)
     const QByteArray pem = f.readAll();
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
     std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                      X509_free);
+                                                     X509_free);
     if (!cert)
         return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(X509_get_pubkey(cert.get()), EVP_PKEY_free);
@@ -73,7 +73,8 @@ bool AssinaturaConfere(const QByteArray &dados, const QByteArray &assinatura)
     return EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) == 1
         && EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(assinatura.constData()),
                             size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(dados.constData()),
-                            size_t(dados.size())) == 1;
+                            size_t(dados.size()))
+        == 1;
 }
 } // namespace
 
@@ -108,8 +109,14 @@ TEST(ROZaZEDo, ClassesDeCStat)
     }
 }
 
-struct CasoServico { const char *nome; TLayOutMDFe layout; const char *caminho; };
-class EnderecoSPHomologacao : public ::testing::TestWithParam<CasoServico> {};
+struct CasoServico
+{
+    const char *nome;
+    TLayOutMDFe layout;
+    const char *caminho;
+};
+class EnderecoSPHomologacao : public ::testing::TestWithParam<CasoServico>
+{ };
 
 TEST_P(EnderecoSPHomologacao, VemDaSVRS)
 {
@@ -124,15 +131,17 @@ TEST_P(EnderecoSPHomologacao, VemDaSVRS)
     EXPECT_EQ(c->LerVersaoDeParams(GetParam().layout), u"3.00"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servicos, EnderecoSPHomologacao, ::testing::Values(
-    CasoServico{"recepcao", TLayOutMDFe::LayMDFeRecepcao, "MDFeRecepcao/MDFeRecepcao.asmx"},
-    CasoServico{"retRecepcao", TLayOutMDFe::LayMDFeRetRecepcao, "MDFeRetRecepcao/MDFeRetRecepcao.asmx"},
-    CasoServico{"consulta", TLayOutMDFe::LayMDFeConsulta, "MDFeConsulta/MDFeConsulta.asmx"},
-    CasoServico{"status", TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico/MDFeStatusServico.asmx"},
-    CasoServico{"evento", TLayOutMDFe::LayMDFeEvento, "MDFeRecepcaoEvento/MDFeRecepcaoEvento.asmx"},
-    CasoServico{"naoEnc", TLayOutMDFe::LayMDFeConsNaoEnc, "MDFeConsNaoEnc/MDFeConsNaoEnc.asmx"},
-    CasoServico{"distribuicao", TLayOutMDFe::LayMDFeDistDFeInt, "MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx"},
-    CasoServico{"sincrona", TLayOutMDFe::LayMDFeRecepcaoSinc, "MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx"}),
+INSTANTIATE_TEST_SUITE_P(
+    Servicos, EnderecoSPHomologacao,
+    ::testing::Values(
+        CasoServico{"recepcao", TLayOutMDFe::LayMDFeRecepcao, "MDFeRecepcao/MDFeRecepcao.asmx"},
+        CasoServico{"retRecepcao", TLayOutMDFe::LayMDFeRetRecepcao, "MDFeRetRecepcao/MDFeRetRecepcao.asmx"},
+        CasoServico{"consulta", TLayOutMDFe::LayMDFeConsulta, "MDFeConsulta/MDFeConsulta.asmx"},
+        CasoServico{"status", TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico/MDFeStatusServico.asmx"},
+        CasoServico{"evento", TLayOutMDFe::LayMDFeEvento, "MDFeRecepcaoEvento/MDFeRecepcaoEvento.asmx"},
+        CasoServico{"naoEnc", TLayOutMDFe::LayMDFeConsNaoEnc, "MDFeConsNaoEnc/MDFeConsNaoEnc.asmx"},
+        CasoServico{"distribuicao", TLayOutMDFe::LayMDFeDistDFeInt, "MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx"},
+        CasoServico{"sincrona", TLayOutMDFe::LayMDFeRecepcaoSinc, "MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(ROZaZEDo, EnderecoDaConsultaPublica)
@@ -150,8 +159,7 @@ TEST(ROZaZEDo, QRCodeEmEmissaoNormal)
     m.Ide.cUF = 35;
     m.Ide.tpAmb = taHomologacao;
     m.Ide.tpEmis = teNormal;
-    EXPECT_EQ(c->GetURLQRCode(m),
-              u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="_s + kChave + u"&tpAmb=2"_s);
+    EXPECT_EQ(c->GetURLQRCode(m), u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="_s + kChave + u"&tpAmb=2"_s);
 }
 
 TEST(ROZaZEDo, QRCodeComInterrogacaoNaBaseNaoGanhaOutra)
@@ -190,7 +198,8 @@ TEST(ROZaZEDo, IdentificaSchemas)
     auto c = Componente();
     EXPECT_EQ(c->IdentificaSchema(u"<MDFe><infMDFe Id=\"x\"/></MDFe>"_s), TSchemaMDFe::schMDFe);
     const auto evento = [](const char *tp) {
-        return u"<eventoMDFe><infEvento><tpEvento> "_s + QString::fromUtf8(tp) + u" </tpEvento></infEvento></eventoMDFe>"_s;
+        return u"<eventoMDFe><infEvento><tpEvento> "_s + QString::fromUtf8(tp)
+            + u" </tpEvento></infEvento></eventoMDFe>"_s;
     };
     EXPECT_EQ(c->IdentificaSchema(evento("110111")), TSchemaMDFe::schevCancMDFe);
     EXPECT_EQ(c->IdentificaSchema(evento("110112")), TSchemaMDFe::schevEncMDFe);
@@ -198,7 +207,8 @@ TEST(ROZaZEDo, IdentificaSchemas)
     EXPECT_EQ(c->IdentificaSchema(evento("999999")), TSchemaMDFe::schevIncCondutorMDFe);
     EXPECT_EQ(c->IdentificaSchemaModal(u"<infModal versaoModal=\"3.00\"><aereo></aereo><rodo></rodo></infModal>"_s),
               TSchemaMDFe::schmdfeModalRodoviario);
-    EXPECT_EQ(c->IdentificaSchemaModal(u"<infModal><aquav>x</aquav></infModal>"_s), TSchemaMDFe::schmdfeModalAquaviario);
+    EXPECT_EQ(c->IdentificaSchemaModal(u"<infModal><aquav>x</aquav></infModal>"_s),
+              TSchemaMDFe::schmdfeModalAquaviario);
     EXPECT_EQ(c->IdentificaSchemaModal(u"<infModal><ferrov/></infModal>"_s), TSchemaMDFe::schErro);
     EXPECT_EQ(c->IdentificaSchemaModal(u"<rodo></rodo>"_s), TSchemaMDFe::schErro);
     EXPECT_EQ(c->IdentificaSchemaEvento(evento("110111")), TSchemaMDFe::schErro);
@@ -211,7 +221,7 @@ TEST(ROZaZEDo, SchemasAchadosNaPastaReal)
     const QString pasta = PastaSchemasMDFe();
     const auto nome = [&](TLayOutMDFe l, double v) { return QFileInfo(c->GerarNomeArqSchema(l, v)).fileName(); };
     EXPECT_EQ(nome(TLayOutMDFe::LayMDFeRecepcao, 3.0), u"mdfe_v3.00.xsd"_s);
-    EXPECT_EQ(nome(TLayOutMDFe::LayMDFeRecepcaoSinc, 3.5), u"mdfe_v3.00.xsd"_s);   // highest not above
+    EXPECT_EQ(nome(TLayOutMDFe::LayMDFeRecepcaoSinc, 3.5), u"mdfe_v3.00.xsd"_s); // highest not above
     EXPECT_EQ(nome(TLayOutMDFe::LayMDFeEvento, 3.0), u"eventoMDFe_v3.00.xsd"_s);
     EXPECT_EQ(nome(TLayOutMDFe::LayMDFeConsulta, 3.0), u"consSitMDFe_v3.00.xsd"_s);
     EXPECT_EQ(nome(TLayOutMDFe::LayMDFeStatusServico, 3.0), u"consStatServMDFe_v3.00.xsd"_s);
@@ -262,7 +272,7 @@ TEST(ROZaZEDo, LigacaoMutuaComODAMDFE)
         c->SetDAMDFE(&d);
         EXPECT_EQ(outro.ROZaZEDo(), nullptr);
     }
-    EXPECT_EQ(c->DAMDFE(), nullptr);   // the print component died first
+    EXPECT_EQ(c->DAMDFE(), nullptr); // the print component died first
     EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { c->ImprimirEvento(); }), u"Componente DAMDFE não associado."_s);
     EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { c->ImprimirEventoPDF(); }), u"Componente DAMDFE não associado."_s);
 

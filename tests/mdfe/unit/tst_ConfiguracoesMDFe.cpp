@@ -96,7 +96,7 @@ TEST(ConfiguracoesMDFe, IniSemAsChavesMantemOsValores)
     c->Configuracoes().LerIni(ini);
     EXPECT_TRUE(a.NormatizarMunicipios);
     EXPECT_EQ(a.PathMDFe, u"/manter"_s);
-    EXPECT_EQ(c->Configuracoes().Geral().VersaoDF, TVersaoMDFe::ve100);   // 7 is no version
+    EXPECT_EQ(c->Configuracoes().Geral().VersaoDF, TVersaoMDFe::ve100); // 7 is no version
 }
 
 TEST(ConfiguracoesMDFe, AssignCopiaOsValoresDoMDFe)

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 TEST(FuncoesDFE, ConvertemOsTextosDasTelas)
 {
     EXPECT_EQ(ConverterTipoCarroceria(u"Fechada/Baú"_s), tcFechada);
-    EXPECT_EQ(ConverterTipoCarroceria(u"Granelera"_s), tcGraneleira);   // the stored spelling
+    EXPECT_EQ(ConverterTipoCarroceria(u"Granelera"_s), tcGraneleira); // the stored spelling
     EXPECT_EQ(ConverterTipoCarroceria(u"Porta-Contêiner"_s), tcPortaContainer);
     EXPECT_EQ(ConverterTipoCarroceria(u"Sider"_s), tcSider);
     EXPECT_EQ(ConverterTipoRodado(u"Cavalo Mecânico"_s), trCavaloMecanico);
@@ -27,7 +27,7 @@ TEST(FuncoesDFE, FormasDeEmissao)
     EXPECT_EQ(ConverterTipoEmissao(u"FSDA"_s), teFSDA);
     EXPECT_EQ(ConverterTipoEmissao(u"Contingência FSDA"_s), teFSDA);
     EXPECT_EQ(ConverterTipoEmissao(u"Contingência"_s), teContingencia);
-    EXPECT_EQ(ConverterTipoEmissao(u"contingência"_s), teNormal);   // letter case counts
+    EXPECT_EQ(ConverterTipoEmissao(u"contingência"_s), teNormal); // letter case counts
     EXPECT_EQ(ConverterTipoEmissao(u"Autorização pela SVC-RS"_s), teSVCRS);
     EXPECT_EQ(ConverterTipoEmissao(u"SVCSP"_s), teSVCSP);
     EXPECT_EQ(ConverterTipoEmissao(u"OffLine"_s), teOffLine);
@@ -43,12 +43,12 @@ TEST(FuncoesDFE, TextoForaDaTabelaDaOValorNeutro)
     EXPECT_EQ(ConverterTipoProprietario(u"TAC"_s), tpOutros);
     EXPECT_EQ(ConverterUnidadeMedida(u"kg"_s), uKG);
     EXPECT_EQ(ConverterUnidadeMedida(u"LITRO"_s), uKG);
-    EXPECT_EQ(ConverterTipoAmbiente(u"Producao"_s), taHomologacao);   // without the accent
+    EXPECT_EQ(ConverterTipoAmbiente(u"Producao"_s), taHomologacao); // without the accent
 }
 
 TEST(FuncoesDFE, RetirarMascaraCnpjCpf)
 {
     EXPECT_EQ(RetirarMascaraCnpjCpf(u"11.222.333/0001-81"_s), u"11222333000181"_s);
     EXPECT_EQ(RetirarMascaraCnpjCpf(u"123.456.789-09"_s), u"12345678909"_s);
-    EXPECT_EQ(RetirarMascaraCnpjCpf(u" 12.AB-3 "_s), u" 12AB3 "_s);   // other characters stay
+    EXPECT_EQ(RetirarMascaraCnpjCpf(u" 12.AB-3 "_s), u" 12AB3 "_s); // other characters stay
 }

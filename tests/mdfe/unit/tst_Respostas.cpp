@@ -13,20 +13,23 @@ QString Prot(const QString &chave, const QString &nProt, int cStat, bool comInf 
 {
     if (!comInf)
         return u"<protMDFe versao=\"3.00\"/>"_s;
-    return u"<protMDFe versao=\"3.00\"><infProt Id=\"MDFe"_s + nProt + u"\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic>"
-           "<chMDFe>"_s + chave + u"</chMDFe><dhRecbto>2024-03-05T10:11:12-03:00</dhRecbto><nProt>"_s + nProt
-         + u"</nProt><digVal>q1w2e3=</digVal><cStat>"_s + QString::number(cStat)
-         + u"</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>"_s;
+    return u"<protMDFe versao=\"3.00\"><infProt Id=\"MDFe"_s + nProt
+        + u"\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic>"
+          "<chMDFe>"_s
+        + chave + u"</chMDFe><dhRecbto>2024-03-05T10:11:12-03:00</dhRecbto><nProt>"_s + nProt
+        + u"</nProt><digVal>q1w2e3=</digVal><cStat>"_s + QString::number(cStat)
+        + u"</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>"_s;
 }
 } // namespace
 
 TEST(RetConsStatServ, LeOsCampos)
 {
     TRetConsStatServ r(u"MDFe"_s);
-    r.XmlRetorno = u"<retConsStatServMDFe"_s + kNs + u" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SVRS2024</verAplic>"
-                   "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>"
-                   "<dhRecbto>2024-03-05T10:11:12-03:00</dhRecbto><tMed>1</tMed>"
-                   "<xObs> livre </xObs></retConsStatServMDFe>"_s;
+    r.XmlRetorno = u"<retConsStatServMDFe"_s + kNs
+        + u" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SVRS2024</verAplic>"
+          "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>"
+          "<dhRecbto>2024-03-05T10:11:12-03:00</dhRecbto><tMed>1</tMed>"
+          "<xObs> livre </xObs></retConsStatServMDFe>"_s;
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.versao, u"3.00"_s);
     EXPECT_EQ(r.tpAmb, taHomologacao);
@@ -36,7 +39,7 @@ TEST(RetConsStatServ, LeOsCampos)
     EXPECT_EQ(r.cUF, 35);
     EXPECT_EQ(r.dhRecbto, TDateTime::Encode(2024, 3, 5, 10, 11, 12));
     EXPECT_EQ(r.tMed, 1);
-    EXPECT_TRUE(r.dhRetorno.IsZero());   // absent: zero, still a success
+    EXPECT_TRUE(r.dhRetorno.IsZero()); // absent: zero, still a success
     EXPECT_EQ(r.xObs, u"livre"_s);
 }
 
@@ -48,7 +51,7 @@ TEST(RetConsStatServ, FalhasDaoFalsoSemLancar)
     TRetConsStatServ r(u"MDFe"_s);
     r.XmlRetorno = u"<ret versao=\"3.00\"><tpAmb>3</tpAmb><cStat>107</cStat></ret>"_s;
     EXPECT_FALSE(r.LerXml());
-    EXPECT_EQ(r.versao, u"3.00"_s);   // read before the failure
+    EXPECT_EQ(r.versao, u"3.00"_s); // read before the failure
     EXPECT_EQ(r.cStat, 0);
 
     TRetConsStatServ m(u"MDFe"_s);
@@ -60,9 +63,10 @@ TEST(RetEnvDFe, LoteRecebidoComRecibo)
 {
     TretEnvDFe r;
     EXPECT_FALSE(r.LerXml());
-    r.XmlRetorno = u"<retEnviMDFe"_s + kNs + u" versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>A1</verAplic>"
-                   "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><infRec><nRec>351000000012345</nRec>"
-                   "<dhRecbto>2024-03-05T10:11:12-03:00</dhRecbto><tMed>2</tMed></infRec></retEnviMDFe>"_s;
+    r.XmlRetorno = u"<retEnviMDFe"_s + kNs
+        + u" versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>A1</verAplic>"
+          "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><infRec><nRec>351000000012345</nRec>"
+          "<dhRecbto>2024-03-05T10:11:12-03:00</dhRecbto><tMed>2</tMed></infRec></retEnviMDFe>"_s;
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.versao, u"3.00"_s);
     EXPECT_EQ(r.cStat, 103);
@@ -93,15 +97,16 @@ TEST(RetEnvDFe, RejeicaoSemReciboNaoMexeNoRecibo)
 TEST(RetConsReciDFe, ProtocolosEmOrdem)
 {
     TRetConsReciDFe r(u"MDFe"_s);
-    EXPECT_TRUE(r.LerXML());   // empty: true, nothing read
+    EXPECT_TRUE(r.LerXML()); // empty: true, nothing read
     EXPECT_EQ(r.ProtDFe().Count(), 0);
     const QString a = u"35240311222333000181580010000001231000456785"_s;
     const QString b = u"35240311222333000181580010000001241000456780"_s;
-    r.XmlRetorno = u"<retConsReciMDFe"_s + kNs + u" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>R1</verAplic>"
-                   "<nRec>351000000012345</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
-                   "<cMsg>7</cMsg><xMsg>aviso</xMsg>"_s
-                 + Prot(a, u"935240000000011"_s, 100) + Prot(b, u"935240000000012"_s, 110) + Prot({}, {}, 0, false)
-                 + u"</retConsReciMDFe>"_s;
+    r.XmlRetorno = u"<retConsReciMDFe"_s + kNs
+        + u" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>R1</verAplic>"
+          "<nRec>351000000012345</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+          "<cMsg>7</cMsg><xMsg>aviso</xMsg>"_s
+        + Prot(a, u"935240000000011"_s, 100) + Prot(b, u"935240000000012"_s, 110) + Prot({}, {}, 0, false)
+        + u"</retConsReciMDFe>"_s;
     ASSERT_TRUE(r.LerXML());
     EXPECT_EQ(r.nRec, u"351000000012345"_s);
     EXPECT_EQ(r.cStat, 104);
@@ -125,7 +130,7 @@ TEST(RetConsReciDFe, ProtocolosEmOrdem)
 
     // A second read replaces the list.
     r.XmlRetorno = u"<retConsReciMDFe versao=\"3.00\"><tpAmb>2</tpAmb><cStat>104</cStat>"_s
-                 + Prot(b, u"935240000000013"_s, 100) + u"</retConsReciMDFe>"_s;
+        + Prot(b, u"935240000000013"_s, 100) + u"</retConsReciMDFe>"_s;
     ASSERT_TRUE(r.LerXML());
     ASSERT_EQ(r.ProtDFe().Count(), 1);
     EXPECT_EQ(r.ProtDFe()[0].nProt, u"935240000000013"_s);
@@ -135,7 +140,7 @@ TEST(RetConsReciDFe, AmbienteInvalidoNaoApagaALista)
 {
     TRetConsReciDFe r(u"MDFe"_s);
     r.XmlRetorno = u"<retConsReciMDFe versao=\"3.00\"><tpAmb>2</tpAmb><cStat>104</cStat>"_s
-                 + Prot(u"3524"_s, u"1"_s, 100) + u"</retConsReciMDFe>"_s;
+        + Prot(u"3524"_s, u"1"_s, 100) + u"</retConsReciMDFe>"_s;
     ASSERT_TRUE(r.LerXML());
     r.XmlRetorno = u"<retConsReciMDFe versao=\"3.00\"><tpAmb>9</tpAmb><cStat>225</cStat></retConsReciMDFe>"_s;
     EXPECT_FALSE(r.LerXML());
