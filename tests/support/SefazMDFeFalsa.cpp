@@ -457,6 +457,7 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
         return falha(u"Mensagem fora do namespace "_s + QString::fromUtf8(kNs));
     // The message's version: its root's, or that of infMDFe for a lone MDFe.
     const QString versaoMsg = Nome(msg) == "MDFe" ? Atributo(Filho(msg, "infMDFe"), "versao") : Atributo(msg, "versao");
+    // distDFeInt carries a layout version of its own ("1.00") under the service's.
     if (versaoDados != versaoMsg && r.Servico != u"MDFeDistribuicaoDFe"_s)
         return falha(u"versaoDados \"%1\" difere da versão da mensagem \"%2\""_s.arg(versaoDados, versaoMsg));
 
@@ -626,9 +627,18 @@ QByteArray TSefazMDFeFalsa::Private::Recepcao(TRequisicaoSefaz &r, xmlNode *raiz
     // A valid signature with another company's certificate is still a valid request.
     r.Assinatura = assinaturas.isEmpty() ? u"ok"_s : assinaturas.join(u"; "_s);
     QString erros = ErrosXsd(r.Xml, Schema(sincrona ? u"mdfe"_s : u"enviMDFe"_s));
-    for (xmlNode *mdfe : std::as_const(documentos))
-        if (xmlNode *rodo = Busca(mdfe, "rodo"))
-            erros += ErrosXsd(Serializa(rodo), Schema(u"mdfeModalRodoviario"_s));
+    // The main schema skips the modal group: each is checked against its modal's schema.
+    static const QMap<QByteArray, QString> modais = {{"rodo", u"mdfeModalRodoviario"_s},
+                                                     {"aereo", u"mdfeModalAereo"_s},
+                                                     {"aquav", u"mdfeModalAquaviario"_s},
+                                                     {"ferrov", u"mdfeModalFerroviario"_s}};
+    for (xmlNode *mdfe : std::as_const(documentos)) {
+        xmlNode *modal = PrimeiroElemento(Busca(mdfe, "infModal"));
+        if (!modais.contains(Nome(modal)))
+            erros += u"grupo do modal ausente ou desconhecido em infModal"_s;
+        else
+            erros += ErrosXsd(Serializa(modal), Schema(modais.value(Nome(modal))));
+    }
     r.ErrosSchema = erros;
     if (!cStat && !erros.isEmpty()) {
         cStat = 215;
