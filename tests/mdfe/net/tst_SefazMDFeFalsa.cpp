@@ -16,6 +16,7 @@
 #include "ValidacaoXsd.h"
 #include "util/FusoHorario.h"
 
+#include <gtest/gtest-spi.h>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -441,4 +442,32 @@ TEST_F(SefazFalsa, RejeicaoRoteirizadaEFalhasDeTransporte)
     EXPECT_TRUE(Status(c.GerarXML()).isEmpty());
     sefaz->Servidor().Enfileirar(TRespostaFalsa::Queda());
     EXPECT_THROW(Status(c.GerarXML()), EREZaVOvException);
+}
+
+TEST_F(SefazFalsa, CabecalhoDivergenteGanhaFault)
+{
+    sefaz->DeclararInvalidas(2);
+    const QString versao100 = u"<consStatServMDFe "_s + kNs
+        + u" versao=\"1.00\"><tpAmb>2</tpAmb><xServ>STATUS</xServ>"
+          u"</consStatServMDFe>"_s;
+    EXPECT_THROW(Status(versao100), EREZaVOvException);
+    EXPECT_TRUE(sefaz->Requisicoes().last().ErrosSchema.contains(u"versaoDados \"3.00\""_s));
+
+    TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
+    EXPECT_THROW(Chama(TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico", "mdfeStatusServicoMDF",
+                       "mdfeStatusServicoMDFResult", c.GerarXML(), 99),
+                 EREZaVOvException);
+    EXPECT_EQ(sefaz->Requisicoes().last().ErrosSchema, u"cUF do cabeçalho inválido: 99"_s);
+}
+
+// The fake's own guard: an invalid request nobody declared fails the test when the fake goes.
+TEST_F(SefazFalsa, RequisicaoInvalidaNaoDeclaradaFalhaOTeste)
+{
+    const auto invalidaSemDeclarar = [this] {
+        try {
+            Status(u"<consStatServMDFe "_s + kNs + u" versao=\"3.00\"><tpAmb>7</tpAmb></consStatServMDFe>"_s);
+        } catch (const EREZaVOvException &) { }
+        sefaz.reset();
+    };
+    EXPECT_NONFATAL_FAILURE(invalidaSemDeclarar(), "requisições inválidas não declaradas");
 }
