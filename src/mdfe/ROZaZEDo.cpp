@@ -2,6 +2,9 @@
 
 #include "REZaVOvUtil.h"
 #include "ROZaZEDo.Classes.h"
+#include "ROZaZEDo.EventoMDFe.h"
+#include "ROZaZEDo.Manifestos.h"
+#include "ROZaZEDoWebServices.h"
 #include "zcnConversao.h"
 
 using namespace Qt::StringLiterals;
@@ -44,11 +47,68 @@ void TROZaZEDoDAMDFeClass::SetROZaZEDo(TROZaZEDo *componente)
 
 // --- component ------------------------------------------------------------------------------
 
-TROZaZEDo::TROZaZEDo() = default;
+TROZaZEDo::TROZaZEDo()
+    : m_manifestos(std::make_unique<TManifestos>(this)), m_eventoMDFe(std::make_unique<TEventoMDFe>())
+{
+}
 
 TROZaZEDo::~TROZaZEDo()
 {
     SetDAMDFE(nullptr);
+    m_manifestos.reset();
+    m_eventoMDFe.reset();
+    m_webServices.reset();
+}
+
+TWebServices &TROZaZEDo::WebServices()
+{
+    if (!m_webServices)
+        m_webServices = std::make_unique<TWebServices>(*this);
+    return *m_webServices;
+}
+
+bool TROZaZEDo::Enviar(qint64 lote, bool imprimir, bool sincrono)
+{
+    return Enviar(QString::number(lote), imprimir, sincrono);
+}
+
+bool TROZaZEDo::Enviar(const QString &lote, bool imprimir, bool sincrono)
+{
+    WebServices().Enviar().Clear();
+    WebServices().Retorno().Clear();
+    if (m_manifestos->Count() == 0)
+        GerarException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
+    if (m_manifestos->Count() > 1)
+        GerarException(u"ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: "_s
+                       + QString::number(m_manifestos->Count()));
+    m_manifestos->Assinar();
+    m_manifestos->Validar();
+    const bool resultado = WebServices().Envia(lote, sincrono);
+    if (m_damdfe && imprimir)
+        for (int i = 0; i < m_manifestos->Count(); ++i)
+            if (m_manifestos->Items(i).Confirmado())
+                m_manifestos->Items(i).Imprimir();
+    return resultado;
+}
+
+bool TROZaZEDo::Consultar(const QString &chave, bool extrairEventos)
+{
+    if (m_manifestos->Count() == 0 && chave.isEmpty())
+        GerarException(u"ERRO: Nenhum MDF-e ou Chave Informada!"_s);
+    TMDFeConsulta &consulta = WebServices().Consulta();
+    const auto executar = [&consulta, extrairEventos](const QString &ch) {
+        consulta.SetMDFeChave(ch);
+        consulta.ExtrairEventos = extrairEventos;
+        (void)consulta.Executar();
+    };
+    if (!chave.isEmpty()) {
+        m_manifestos->Clear();
+        executar(chave);
+    } else {
+        for (int i = 0; i < m_manifestos->Count(); ++i)
+            executar(m_manifestos->Items(i).NumID());
+    }
+    return true;
 }
 
 std::unique_ptr<TConfiguracoes> TROZaZEDo::CreateConfiguracoes()

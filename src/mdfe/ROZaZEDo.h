@@ -7,8 +7,12 @@
 
 #include <QString>
 
+class QIODevice;
+class TEventoMDFe;
+class TManifestos;
 class TMDFe;
 class TROZaZEDo;
+class TWebServices;
 
 // A DAMDFE print component the MDF-e component can be linked to. The link is mutual: setting
 // it on either side sets the other, and whichever of the two dies first clears it on the
@@ -24,10 +28,16 @@ public:
     TROZaZEDo *ROZaZEDo() const { return m_componente; }
     void SetROZaZEDo(TROZaZEDo *componente); // borrowed
 
+    // The DAMDFE of the document, or of every manifest of the component for none: on paper,
+    // as a PDF file in PathPDF (named by the key + "-mdfe.pdf") or into the stream.
+    virtual void ImprimirDAMDFe(TMDFe *mdfe = nullptr) = 0;
+    virtual void ImprimirDAMDFePDF(TMDFe *mdfe = nullptr) = 0;
+    virtual void ImprimirDAMDFePDF(QIODevice &stream, TMDFe *mdfe = nullptr) = 0;
     // The event print of the component's event request, on paper or as PDF (into ArquivoPDF).
     virtual void ImprimirEVENTO(TMDFe *mdfe = nullptr) = 0;
     virtual void ImprimirEVENTOPDF(TMDFe *mdfe = nullptr) = 0;
     QString ArquivoPDF;
+    QString PathPDF;
 
 private:
     TROZaZEDo *m_componente = nullptr;
@@ -48,6 +58,18 @@ public:
 
     TROZaZEDoDAMDFeClass *DAMDFE() const { return m_damdfe; }
     void SetDAMDFE(TROZaZEDoDAMDFeClass *damdfe); // borrowed; see TROZaZEDoDAMDFeClass
+
+    TManifestos &Manifestos() const { return *m_manifestos; }
+    TEventoMDFe &EventoMDFe() const { return *m_eventoMDFe; }
+    // Made on first use, once the configuration exists.
+    TWebServices &WebServices();
+
+    // Signs, checks and sends the one manifest of Manifestos (always synchronously); prints it
+    // when confirmed and asked to. Throws when the authority does not accept it.
+    bool Enviar(qint64 lote, bool imprimir = true, bool sincrono = false);
+    bool Enviar(const QString &lote, bool imprimir = true, bool sincrono = false);
+    // The situation of the key (Manifestos emptied first) or of every manifest held.
+    bool Consultar(const QString &chave = {}, bool extrairEventos = false);
 
     TStatusROZaZEDo Status() const { return m_status; }
     // Stores the value and calls OnStatusChange, only when it differs from the current one.
@@ -107,6 +129,9 @@ protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
 
 private:
+    std::unique_ptr<TManifestos> m_manifestos;
+    std::unique_ptr<TEventoMDFe> m_eventoMDFe;
+    std::unique_ptr<TWebServices> m_webServices;
     TROZaZEDoDAMDFeClass *m_damdfe = nullptr;
     TStatusROZaZEDo m_status = TStatusROZaZEDo::stMDFeIdle;
 };

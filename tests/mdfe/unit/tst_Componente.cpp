@@ -26,6 +26,9 @@ std::unique_ptr<TROZaZEDo> Componente()
 class TDamdfeTeste : public TROZaZEDoDAMDFeClass
 {
 public:
+    void ImprimirDAMDFe(TMDFe *) override { ++Impressoes; }
+    void ImprimirDAMDFePDF(TMDFe *) override { }
+    void ImprimirDAMDFePDF(QIODevice &, TMDFe *) override { }
     void ImprimirEVENTO(TMDFe *) override { ++Impressoes; }
     void ImprimirEVENTOPDF(TMDFe *) override { ArquivoPDF = u"evento.pdf"_s; }
     int Impressoes = 0;
