@@ -135,8 +135,9 @@ QString TManifesto::GerarXML()
     o.QuebraLinha = c.WebServices().QuebradeLinha;
     o.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
     o.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
-    // An unsigned document carries no empty signature; a signed one carries its own.
-    o.GerarTagAssinatura = taSomenteSeAssinada;
+    // An unsigned document carries no empty signature, except the skeleton that signing fills
+    // (regenerating the signed document writes the same SignedInfo); a signed one its own.
+    o.GerarTagAssinatura = m_esqueletoAssinatura ? taSempre : taSomenteSeAssinada;
     AplicaFusoHorario(c.WebServices().TimeZoneConf);
     m_escritor->IdCSRT = c.RespTec().IdCSRT;
     m_escritor->CSRT = c.RespTec().CSRT;
@@ -160,7 +161,15 @@ void TManifesto::Assinar()
     m_mdfe->signature.DigestValue.clear();
     m_mdfe->signature.SignatureValue.clear();
     m_mdfe->signature.X509Certificate.clear();
-    const QString xml = XmlComDeclaracaoUtf8(GerarXML());
+    m_esqueletoAssinatura = true;
+    QString xml;
+    try {
+        xml = XmlComDeclaracaoUtf8(GerarXML());
+    } catch (...) {
+        m_esqueletoAssinatura = false;
+        throw;
+    }
+    m_esqueletoAssinatura = false;
     const QString assinado = ssl.Assinar(xml, u"MDFe"_s, u"infMDFe"_s);
     m_xmlAssinado = assinado;
     m_xmlOriginal = assinado;

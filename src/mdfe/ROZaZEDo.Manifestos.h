@@ -90,6 +90,7 @@ private:
     QString m_erroValidacao;
     QString m_erroValidacaoCompleto;
     QString m_erroRegras;
+    bool m_esqueletoAssinatura = false;
 };
 
 // The component's list of manifests, in the order they were added.

@@ -539,7 +539,7 @@ QByteArray TSefazMDFeFalsa::Private::Status(TRequisicaoSefaz &r)
     const QByteArray xml = "<retConsStatServMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><tpAmb>"
         + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>"
         + QByteArray::number(cStat) + "</cStat><xMotivo>" + Escapa(xMotivo) + "</xMotivo><cUF>35</cUF><dhRecbto>"
-        + agora.toUtf8() + "</dhRecbto><tMed>1</tMed>"
+        + agora.toUtf8() + "</dhRecbto><tMed>" + QByteArray::number(dono->tMedStatus) + "</tMed>"
         + (cStat == 107 ? QByteArray() : "<dhRetorno>" + agora.toUtf8() + "</dhRetorno>") + "</retConsStatServMDFe>";
     ConfereResposta(xml, Schema(u"retConsStatServMDFe"_s));
     return xml;

@@ -82,6 +82,7 @@ public:
     // Scripting; set before the request it concerns.
     std::function<QDateTime()> Relogio; // now; the answers write it at -03:00
     int cStatStatus = 107;              // 107, 108 or 109
+    int tMedStatus = 1;                 // the status answer's tMed
     int cStatAutorizacao = 100;         // the protocol of a new manifest: 100 or 110 (denied)
     bool DigValErrado = false;          // the protocol's digVal differs from the received one
     int ConsultasEmProcessamento = 0;   // receipt queries answered 105 before the 104
