@@ -238,7 +238,7 @@ TEST_F(ServicosMDFe, ManifestoAutorizadoViraMdfeProcGravadoComONomeCalculado)
 
     // The request file holds the Base64 text sent; the answer file follows the batch number.
     EXPECT_EQ(QString::fromUtf8(Le(pasta + u"/ws/123-env-lot.xml"_s)).remove(QRegularExpression(u"<\\?xml[^>]*>"_s)),
-              sefaz->Requisicoes().last().Xml.isEmpty() ? QString() : env.DadosMsg);
+              env.DadosMsg);
     EXPECT_TRUE(QFile::exists(pasta + u"/ws/123-pro-lot.xml"_s));
     const auto reqs = sefaz->Requisicoes();
     ASSERT_EQ(reqs.size(), 1);
