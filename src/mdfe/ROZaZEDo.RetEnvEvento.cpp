@@ -31,6 +31,20 @@ TDateTime Data(const TZORoXmlNode *no, const QString &nome, TZORoTipoCampo tipo)
     return ObterConteudoTag(Filho(no, nome), tipo).value<TDateTime>();
 }
 
+// The children written with exactly that name: a prefixed one does not count.
+QList<const TZORoXmlNode *> FilhosExatos(const TZORoXmlNode *no, const QString &nome)
+{
+    QList<const TZORoXmlNode *> r;
+    const QString inicio = u'<' + nome;
+    for (const TZORoXmlNode *f : no->Childrens().FindAll(nome)) {
+        const QString xml = f->OuterXml();
+        if (xml.startsWith(inicio) && xml.size() > inicio.size()
+            && (xml[inicio.size()] == u'>' || xml[inicio.size()] == u' ' || xml[inicio.size()] == u'/'))
+            r << f;
+    }
+    return r;
+}
+
 TZORoTipoEvento TipoEvento(const QString &codigo)
 {
     bool ok = false;
@@ -69,7 +83,7 @@ void LerPagamento(const TZORoXmlNode *no, TinfPagCollectionItem &pag)
     pag.tpAntecip = StrToTpAntecip(ok, Texto(no, u"tpAntecip"_s));
     if (!ok)
         pag.tpAntecip = TtpAntecip::taNenhum;
-    for (const TZORoXmlNode *c : no->Childrens().FindAll(u"Comp"_s)) {
+    for (const TZORoXmlNode *c : FilhosExatos(no, u"Comp"_s)) {
         TCompCollectionItem &comp = pag.Comp.New();
         comp.tpComp = StrToTpComp(ok, Texto(c, u"tpComp"_s));
         if (!ok)
@@ -78,7 +92,7 @@ void LerPagamento(const TZORoXmlNode *no, TinfPagCollectionItem &pag)
         comp.xComp = Texto(c, u"xComp"_s);
     }
     if (pag.indPag == TIndPag::ipPrazo) {
-        for (const TZORoXmlNode *p : no->Childrens().FindAll(u"infPrazo"_s)) {
+        for (const TZORoXmlNode *p : FilhosExatos(no, u"infPrazo"_s)) {
             TInfPrazoCollectionItem &prazo = pag.infPrazo.New();
             prazo.nParcela = Inteiro(p, u"nParcela"_s);
             prazo.dVenc = Data(p, u"dVenc"_s, tcDat);
@@ -119,13 +133,13 @@ void LerDetalhe(const TZORoXmlNode *det, TInfEvento &evento)
         d.infViagens.qtdViagens = Inteiro(viagens, u"qtdViagens"_s);
         d.infViagens.nroViagem = Inteiro(viagens, u"nroViagem"_s);
     }
-    for (const TZORoXmlNode *doc : g->Childrens().FindAll(u"infDoc"_s)) {
+    for (const TZORoXmlNode *doc : FilhosExatos(g, u"infDoc"_s)) {
         TInfDocCollectionItem &item = d.infDoc.New();
         item.cMunDescarga = Inteiro(doc, u"cMunDescarga"_s);
         item.xMunDescarga = Texto(doc, u"xMunDescarga"_s);
         item.chNFe = Texto(doc, u"chNFe"_s);
     }
-    for (const TZORoXmlNode *pag : g->Childrens().FindAll(u"infPag"_s))
+    for (const TZORoXmlNode *pag : FilhosExatos(g, u"infPag"_s))
         LerPagamento(pag, d.infPag.New());
 }
 
