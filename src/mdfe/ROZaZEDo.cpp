@@ -7,6 +7,8 @@
 #include "ROZaZEDoWebServices.h"
 #include "zcnConversao.h"
 
+#include <QBuffer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -280,6 +282,37 @@ void TROZaZEDo::ImprimirEventoPDF()
     if (!m_damdfe)
         throw EROZaZEDoException(u"Componente DAMDFE não associado."_s);
     m_damdfe->ImprimirEVENTOPDF(nullptr);
+}
+
+bool TROZaZEDo::GravarStream(QIODevice &stream)
+{
+    if (m_eventoMDFe->XmlEnvio.isEmpty())
+        m_eventoMDFe->GerarXml();
+    if (auto *buffer = qobject_cast<QBuffer *>(&stream)) {
+        buffer->close();
+        buffer->setData(QByteArray());
+        buffer->open(QIODevice::ReadWrite);
+    } else if (!stream.isOpen()) {
+        stream.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    stream.write(m_eventoMDFe->XmlEnvio.toUtf8());
+    return true;
+}
+
+void TROZaZEDo::EnviarEmailEvento(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,
+                                  const QStringList &sCC, const QStringList &anexos, const QStringList &sReplyTo)
+{
+    if (!m_damdfe)
+        throw EROZaZEDoException(u"Componente DAMDFE não associado."_s);
+    QStringList arquivos = anexos;
+    QBuffer xml;
+    xml.open(QIODevice::ReadWrite);
+    GravarStream(xml);
+    ImprimirEventoPDF();
+    arquivos << m_damdfe->ArquivoPDF;
+    const QString id = m_eventoMDFe->Evento().GetItem(0).InfEvento.Id;
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, arquivos, xml.data(),
+                ExtrairChaveAcesso(id) + u"-procEventoMDFe.xml"_s, sReplyTo, {});
 }
 
 void TROZaZEDo::EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,

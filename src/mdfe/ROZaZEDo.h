@@ -110,6 +110,12 @@ public:
     // without one.
     void ImprimirEvento();
     void ImprimirEventoPDF();
+    // The event request's XML (generated first when XmlEnvio is empty) into the emptied stream.
+    bool GravarStream(QIODevice &stream);
+    // Mails the event request's XML and its print as PDF.
+    void EnviarEmailEvento(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem = {},
+                           const QStringList &sCC = {}, const QStringList &anexos = {},
+                           const QStringList &sReplyTo = {});
 
     // The base's e-mail with status stMDFeEmail around it.
     void EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,

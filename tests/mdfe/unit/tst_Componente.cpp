@@ -1,9 +1,14 @@
+#include "REZaVOvUtil.h"
 #include "ROZaZEDo.Classes.h"
+#include "ROZaZEDo.EventoMDFe.h"
+#include "ROZaZEDo.Manifestos.h"
+#include "tst_XmlWriterDados.h"
 #include "ROZaZEDo.h"
 
 #include "PkiTeste.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,7 +32,13 @@ class TDamdfeTeste : public TROZaZEDoDAMDFeClass
 {
 public:
     void ImprimirDAMDFe(TMDFe *) override { ++Impressoes; }
-    void ImprimirDAMDFePDF(TMDFe *) override { }
+    // Writes the PDF file where the component looks for it.
+    void ImprimirDAMDFePDF(TMDFe *mdfe) override
+    {
+        QFile f(PathPDF + u'/' + ExtrairChaveAcesso(mdfe->infMDFe.Id) + u"-mdfe.pdf"_s);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4");
+    }
     void ImprimirDAMDFePDF(QIODevice &, TMDFe *) override { }
     void ImprimirEVENTO(TMDFe *) override { ++Impressoes; }
     void ImprimirEVENTOPDF(TMDFe *) override { ArquivoPDF = u"evento.pdf"_s; }
@@ -46,8 +57,14 @@ public:
     void SetBody(const QString &) override { }
     void SetAltBody(const QString &) override { }
     void ClearAttachments() override { }
-    void AddAttachment(const QByteArray &, const QString &) override { }
-    void AddAttachmentFile(const QString &) override { }
+    void AddAttachment(const QByteArray &dados, const QString &nome) override
+    {
+        Anexos << nome;
+        Dados = dados;
+    }
+    void AddAttachmentFile(const QString &arquivo) override { Anexos << arquivo; }
+    QStringList Anexos;
+    QByteArray Dados;
     void Send() override
     {
         StatusNoEnvio = Status ? Status() : TStatusROZaZEDo::stMDFeIdle;
@@ -307,4 +324,59 @@ TEST(ROZaZEDo, EmailPassaPeloStatusEVoltaAoOcioso)
     EXPECT_EQ(c->Status(), TStatusROZaZEDo::stMDFeIdle);
     EXPECT_EQ(vistos.size(), 6);
     c->SetMAIL(nullptr);
+}
+
+TEST(ROZaZEDo, EmailDoEventoLevaXmlEPdf)
+{
+    auto c = Componente();
+    TInfEvento &e = c->EventoMDFe().Evento().New().InfEvento;
+    e.chMDFe = u"35240312345678000195580010000001231000456781"_s;
+    e.tpEvento = teEncerramento;
+    e.nSeqEvento = 1;
+    c->EventoMDFe().Versao = u"3.00"_s;
+    TMailTeste mail;
+    c->SetMAIL(&mail);
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { c->EnviarEmailEvento(u"a@b.c"_s, u"x"_s); }),
+              u"Componente DAMDFE não associado."_s);
+    TDamdfeTeste d;
+    c->SetDAMDFE(&d);
+    c->EnviarEmailEvento(u"a@b.c"_s, u"x"_s, {}, {}, {u"extra.txt"_s});
+    EXPECT_EQ(mail.Anexos, (QStringList{u"110112"_s + e.chMDFe + u"01-procEventoMDFe.xml"_s, u"extra.txt"_s,
+                                        u"evento.pdf"_s}));
+    EXPECT_EQ(mail.Dados, c->EventoMDFe().XmlEnvio.toUtf8());
+    EXPECT_TRUE(mail.Dados.startsWith("<eventoMDFe"));
+
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    b.write("resto de outro conteúdo bem mais longo que o evento? não, mas fica");
+    EXPECT_TRUE(c->GravarStream(b));
+    EXPECT_EQ(b.data(), c->EventoMDFe().XmlEnvio.toUtf8());
+    c->SetMAIL(nullptr);
+    c->SetDAMDFE(nullptr);
+}
+
+TEST(ROZaZEDo, EmailDoManifestoApagaOPdfSalvoQuandoPedido)
+{
+    auto c = Componente();
+    TMailTeste mail;
+    c->SetMAIL(&mail);
+    TDamdfeTeste d;
+    d.PathPDF = PastaBaseTeste();
+    c->SetDAMDFE(&d);
+    TManifesto &m = c->Manifestos().Add();
+    PreencheRodoviario(m.MDFe());
+    m.GerarXML();
+    const QString pdf = PastaBaseTeste() + u'/' + m.NumID() + u"-mdfe.pdf"_s;
+    m.EnviarEmail(u"a@b.c"_s, u"x"_s, {}, true, {}, {}, {}, false);
+    EXPECT_EQ(mail.Anexos, (QStringList{m.NumID() + u"-mdfe.xml"_s, pdf}));
+    EXPECT_EQ(mail.Dados, m.XMLOriginal().toUtf8());
+    EXPECT_FALSE(QFile::exists(pdf));
+    m.EnviarEmail(u"a@b.c"_s, u"x"_s, {}, true, {}, {}, {}, true);
+    EXPECT_TRUE(QFile::exists(pdf));
+    mail.Anexos.clear();
+    m.EnviarEmail(u"a@b.c"_s, u"x"_s, {}, false, {}, {u"extra.txt"_s});
+    EXPECT_EQ(mail.Anexos, (QStringList{m.NumID() + u"-mdfe.xml"_s, u"extra.txt"_s}));
+    EXPECT_TRUE(QFile::exists(pdf));
+    c->SetMAIL(nullptr);
+    c->SetDAMDFE(nullptr);
 }
