@@ -454,3 +454,73 @@ TEST_F(ServicosMDFe, ConsultaDeReciboTentaDeNovoSemEsperarDeVerdade)
     EXPECT_TRUE(m.XMLOriginal().contains(u"<mdfeProc"_s));
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
 }
+
+// The answer as escaped text or in a prefixed result element reads the same, for the status
+// and the situation.
+TEST_F(ServicosMDFe, RespostaEscapadaOuPrefixada)
+{
+    for (const auto &opcoes :
+         {TSefazMDFeFalsa::TOpcoes{.RespostaEscapada = true}, TSefazMDFeFalsa::TOpcoes{.ResultadoPrefixado = true}}) {
+        Usa(std::make_unique<TSefazMDFeFalsa>(opcoes));
+        EXPECT_TRUE(comp->WebServices().StatusServico().Executar());
+        EXPECT_EQ(comp->WebServices().StatusServico().cStat, 107);
+        const QString chave = Autoriza();
+        EXPECT_EQ(comp->WebServices().Enviar().cStat, 100);
+        TMDFeConsulta &c = comp->WebServices().Consulta();
+        c.SetMDFeChave(chave);
+        EXPECT_TRUE(c.Executar());
+        EXPECT_EQ(c.cStat, 100);
+        EXPECT_EQ(c.Protocolo, comp->Manifestos().Items(0).MDFe().procMDFe.nProt);
+    }
+}
+
+// Asked for batch mode, the submission still goes synchronously and, with no receipt, no
+// receipt query follows.
+TEST_F(ServicosMDFe, ModoLoteAindaSincronoSemConsultaDeRecibo)
+{
+    Manifesto();
+    EXPECT_TRUE(comp->Enviar(123, false, false));
+    const auto reqs = sefaz->Requisicoes();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].Servico, u"MDFeRecepcaoSinc"_s);
+    EXPECT_TRUE(comp->WebServices().Enviar().Sincrono);
+    EXPECT_TRUE(comp->WebServices().Retorno().Recibo().isEmpty());
+    EXPECT_EQ(comp->WebServices().Retorno().cStat, 100);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Manifestos().Clear(); comp->Enviar(1, false, true); }),
+              u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
+    Manifesto(1);
+    Manifesto(2);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(1, false, true); }),
+              u"ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: 2"_s);
+}
+
+// A manifest loaded from a file is rewritten there and also written under its computed name;
+// a situation with events writes the combined file.
+TEST_F(ServicosMDFe, ArquivoCarregadoReescritoENomeCalculado)
+{
+    const QString chave = Autoriza();
+    const QString nProt = comp->Manifestos().Items(0).MDFe().procMDFe.nProt;
+    EXPECT_EQ(Texto(EnviaEvento(chave, teEncerramento, nProt), u"//m:infEvento/m:cStat"_s), u"135"_s);
+    // The signed manifest, saved somewhere else and loaded from there.
+    const QString proprio = PastaBaseTeste() + u"/meu-manifesto.xml"_s;
+    {
+        QFile f(proprio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ConteudoElemento(comp->Manifestos().Items(0).XMLOriginal(), u"MDFe"_s, true).toUtf8());
+    }
+    comp->Manifestos().Clear();
+    QFile::remove(comp->Configuracoes().Arquivos().GetPathMDFe({}, {}, {}) + u'/' + chave + u"-mdfe.xml"_s);
+    ASSERT_TRUE(comp->Manifestos().LoadFromFile(proprio));
+    TManifesto &m = comp->Manifestos().Items(0);
+    ASSERT_EQ(m.NumID(), chave);
+    EXPECT_TRUE(comp->Consultar({}, false));
+    EXPECT_EQ(m.cStat(), 132);
+    EXPECT_TRUE(Le(proprio).contains("<mdfeProc"));
+    EXPECT_EQ(m.NomeArq, m.CalcularNomeArquivoCompleto());
+    EXPECT_TRUE(Le(m.NomeArq).contains("<protMDFe"));
+    const QString combinado = QFileInfo(m.NomeArq).path() + u'/' + chave + u"-MDFeDFe.xml"_s;
+    const QByteArray dfe = Le(combinado);
+    EXPECT_TRUE(dfe.contains("<MDFeDFe><procMDFe versao=\"3.00\">")) << dfe.left(200).toStdString();
+    EXPECT_TRUE(dfe.contains("<procEventoMDFe versao=\"3.00\">"));
+    EXPECT_TRUE(dfe.contains("<tpEvento>110112</tpEvento>"));
+}
