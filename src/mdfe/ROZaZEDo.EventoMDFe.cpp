@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 using namespace TextosXmlWriter;
 
 namespace {
-struct TDescricao {
+struct TDescricao
+{
     TZORoTipoEvento tipo;
     const char16_t *curta;
     const char16_t *longa;
@@ -211,8 +212,7 @@ std::unique_ptr<TZORoXmlNode> TEventoMDFe::GerarInfEvento(TInfEvento &evento)
         wAlerta(u"HP07"_s, u"ID"_s, {}, u"ID de Evento inválido"_s);
 
     Campo(*inf, tcInt, u"HP08"_s, u"cOrgao"_s, 1, 2, 1, evento.cOrgao());
-    Campo(*inf, tcStr, u"HP09"_s, u"tpAmb"_s, 1, 1, 1, TipoAmbienteToStr(evento.tpAmb),
-          u"Identificação do Ambiente"_s);
+    Campo(*inf, tcStr, u"HP09"_s, u"tpAmb"_s, 1, 1, 1, TipoAmbienteToStr(evento.tpAmb), u"Identificação do Ambiente"_s);
 
     QString documento = SoLetrasEDigitos(evento.CNPJCPF);
     if (documento.isEmpty())
@@ -313,17 +313,14 @@ std::unique_ptr<TZORoXmlNode> TEventoMDFe::GerarDetEvento(const TInfEvento &even
             g->AppendChild(GerarInfPag(pag));
         break;
     }
-    case teConfirmaServMDFe:
-        nProt();
-        break;
+    case teConfirmaServMDFe: nProt(); break;
     case teAlteracaoPagtoServMDFe:
         nProt();
         LimiteOcorrencias(d.infPag.Count(), u"infPag"_s);
         for (const TinfPagCollectionItem &pag : d.infPag)
             g->AppendChild(GerarInfPag(pag));
         break;
-    default:
-        break;
+    default: break;
     }
     det->AppendChild(std::move(g));
     return det;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "REZaVOv.Conversao.h"
+#include "REZaVOvException.h"
 #include "ROZaZEDo.Classes.h"
 #include "ZORoObjectList.h"
 #include "ZORoXmlWriter.h"
-#include "REZaVOvException.h"
 #include "util/DateTime.h"
 
 #include <QString>
@@ -16,20 +16,23 @@ public:
     using EZORoException::EZORoException;
 };
 
-struct TInfDocCollectionItem {
+struct TInfDocCollectionItem
+{
     int cMunDescarga = 0;
     QString xMunDescarga;
     QString chNFe;
 };
 using TInfDocCollection = TZORoObjectList<TInfDocCollectionItem>;
 
-struct TInfViagens {
+struct TInfViagens
+{
     int qtdViagens = 0;
     int nroViagem = 0;
 };
 
 // The detail of one event; which fields count depends on the event type.
-struct TDetEvento {
+struct TDetEvento
+{
     QString descEvento; // filled by the readers only
     QString nProt;
     TDateTime dtEnc;
@@ -73,7 +76,8 @@ private:
 };
 
 // The authority's answer to one event.
-struct TRetInfEvento {
+struct TRetInfEvento
+{
     QString Id;
     TZORoTipoAmbiente tpAmb = taProducao;
     QString verAplic;
@@ -92,7 +96,8 @@ struct TRetInfEvento {
     QString NomeArquivo;
 };
 
-struct TInfEventoCollectionItem {
+struct TInfEventoCollectionItem
+{
     TInfEvento InfEvento;
     TSignature signature;
     TRetInfEvento RetInfEvento;
@@ -129,8 +134,8 @@ protected:
     std::unique_ptr<TZORoXmlWriterOptions> CreateOptions() const override;
 
 private:
-    void Campo(TZORoXmlNode &pai, TZORoTipoCampo tipo, const QString &id, const QString &tag, int minimo,
-               int maximo, int ocorrencia, const QVariant &valor, const QString &descricao = {});
+    void Campo(TZORoXmlNode &pai, TZORoTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo,
+               int ocorrencia, const QVariant &valor, const QString &descricao = {});
     std::unique_ptr<TZORoXmlNode> GerarInfEvento(TInfEvento &evento);
     std::unique_ptr<TZORoXmlNode> GerarDetEvento(const TInfEvento &evento);
     std::unique_ptr<TZORoXmlNode> GerarInfPag(const TinfPagCollectionItem &pag);

@@ -1,8 +1,8 @@
 #include "ROZaZEDo.Manifestos.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.h"
 #include "ROZaZEDo.ValidarRegrasdeNegocio.h"
+#include "ROZaZEDo.h"
 #include "ZORoXmlDocument.h"
 
 #include <QBuffer>
@@ -47,8 +47,7 @@ QString DecodificarArquivo(QByteArray bytes)
 
 // ---- TManifesto ----
 
-TManifesto::TManifesto(TROZaZEDo &componente)
-    : m_componente(componente), m_mdfe(std::make_unique<TMDFe>())
+TManifesto::TManifesto(TROZaZEDo &componente) : m_componente(componente), m_mdfe(std::make_unique<TMDFe>())
 {
     m_leitor = std::make_unique<TMDFeXmlReader>(m_mdfe.get());
     m_escritor = std::make_unique<TMDFeXmlWriter>(*m_mdfe);
@@ -221,10 +220,9 @@ void TManifesto::Validar()
     default: break;
     }
     const QString conteudo =
-        elemento.isEmpty() ? QString()
-                           : Entre(xml, u'<' + elemento + u'>', u"</"_s + elemento + u'>').trimmed();
-    const QString xmlModal = u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><"_s + elemento + u" xmlns=\""_s
-        + kNamespace + u"\">"_s + conteudo + u"</"_s + elemento + u'>';
+        elemento.isEmpty() ? QString() : Entre(xml, u'<' + elemento + u'>', u"</"_s + elemento + u'>').trimmed();
+    const QString xmlModal = u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><"_s + elemento + u" xmlns=\""_s + kNamespace
+        + u"\">"_s + conteudo + u"</"_s + elemento + u'>';
     const QString mdfe = ExtrairTagComNamespace(xml, u"MDFe"_s, kNamespace);
     const double versao = m_mdfe->infMDFe.versao;
     TDFeSSL &ssl = m_componente.SSL();
@@ -306,7 +304,8 @@ QString TManifesto::CalcularNomeArquivoCompleto(QString nomeArquivo, QString pat
     QString pasta;
     if (pathArquivo.trimmed().isEmpty()) {
         TArquivosConfMDFe &a = Configuracoes().Arquivos();
-        const TDateTime data = a.EmissaoPathMDFe ? m_mdfe->Ide.dhEmi : TDateTime::FromDateTime(QDateTime::currentDateTime());
+        const TDateTime data =
+            a.EmissaoPathMDFe ? m_mdfe->Ide.dhEmi : TDateTime::FromDateTime(QDateTime::currentDateTime());
         pasta = a.GetPathMDFe(data, m_mdfe->emit_.CNPJCPF, m_mdfe->emit_.IE);
     } else {
         pasta = pathArquivo.trimmed();
@@ -366,9 +365,9 @@ bool TManifesto::ImprimirPDF(QIODevice &stream)
     return true;
 }
 
-void TManifesto::EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,
-                             bool enviaPDF, const QStringList &sCC, const QStringList &anexos,
-                             const QStringList &sReplyTo, bool manterPDFSalvo, const QStringList &sBCC)
+void TManifesto::EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem, bool enviaPDF,
+                             const QStringList &sCC, const QStringList &anexos, const QStringList &sReplyTo,
+                             bool manterPDFSalvo, const QStringList &sBCC)
 {
     if (!m_componente.MAIL())
         throw EROZaZEDoException(u"Componente ZORoMail não associado"_s);
@@ -401,8 +400,7 @@ void TManifesto::EnviarEmail(const QString &sPara, const QString &sAssunto, cons
 
 // ---- TManifestos ----
 
-TManifestos::TManifestos(TREZaVOv *owner)
-    : m_componente(dynamic_cast<TROZaZEDo *>(owner))
+TManifestos::TManifestos(TREZaVOv *owner) : m_componente(dynamic_cast<TROZaZEDo *>(owner))
 {
     if (!m_componente)
         throw EROZaZEDoException(u"AOwner deve ser do tipo TROZaZEDo"_s);

@@ -30,8 +30,7 @@ TDateTime DataHora(const TZORoXmlNode *no, const QString &nome)
 TRetConsSitMDFe::TRetConsSitMDFe(const QString &versaoServico)
     : m_protMDFe(std::make_unique<TProcDFe>(versaoServico, u"xmlns=\""_s + kNamespaceMDFe.toString() + u'"',
                                             u"mdfeProc"_s, u"MDFe"_s))
-{
-}
+{ }
 
 bool TRetConsSitMDFe::LerXml()
 {

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-struct TRetEventoMDFeCollectionItem {
+struct TRetEventoMDFeCollectionItem
+{
     TRetEventoMDFe RetEventoMDFe;
 };
 using TRetEventoMDFeCollection = TZORoObjectList<TRetEventoMDFeCollectionItem>;

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-struct TRetInfeventoCollectionItem {
+struct TRetInfeventoCollectionItem
+{
     TRetInfEvento RetInfEvento;
 };
 using TRetInfEventoCollection = TZORoObjectList<TRetInfeventoCollectionItem>;

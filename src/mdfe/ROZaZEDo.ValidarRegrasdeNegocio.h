@@ -13,7 +13,7 @@ class TMDFe;
 class TMDFeValidarRegras
 {
 public:
-    explicit TMDFeValidarRegras(TMDFe *mdfe) : m_mdfe(mdfe) {}
+    explicit TMDFeValidarRegras(TMDFe *mdfe) : m_mdfe(mdfe) { }
 
     TVersaoMDFe VersaoDF = TVersaoMDFe::ve300;
     TZORoTipoAmbiente Ambiente = taHomologacao;

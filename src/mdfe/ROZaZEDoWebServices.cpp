@@ -136,11 +136,13 @@ QString DecodificarEntidades(const QString &texto)
     if (!texto.trimmed().startsWith(u"&lt;"_s))
         return texto;
     static const QList<std::pair<QString, QString>> entidades = [] {
-        QList<std::pair<QString, QString>> l = {{u"&lt;"_s, u"<"_s},   {u"&gt;"_s, u">"_s},
-                                                {u"&quot;"_s, u"\""_s}, {u"&#39;"_s, u"'"_s},
+        QList<std::pair<QString, QString>> l = {{u"&lt;"_s, u"<"_s},
+                                                {u"&gt;"_s, u">"_s},
+                                                {u"&quot;"_s, u"\""_s},
+                                                {u"&#39;"_s, u"'"_s},
                                                 {u"&#45;"_s, u"-"_s}};
         const std::pair<const char *, const char16_t *> letras[] = {
-            {"aacute", u"á"}, {"acirc", u"â"}, {"atilde", u"ã"}, {"agrave", u"à"}, {"eacute", u"é"},
+            {"aacute", u"á"}, {"acirc", u"â"},  {"atilde", u"ã"}, {"agrave", u"à"}, {"eacute", u"é"},
             {"ecirc", u"ê"},  {"iacute", u"í"}, {"oacute", u"ó"}, {"otilde", u"õ"}, {"ocirc", u"ô"},
             {"uacute", u"ú"}, {"uuml", u"ü"},   {"ccedil", u"ç"}};
         for (const auto &[nome, letra] : letras) {
@@ -180,8 +182,7 @@ QString DecodificarEntidades(const QString &texto)
 
 // ---- TMDFeWebService ----
 
-TMDFeWebService::TMDFeWebService(TROZaZEDo &owner)
-    : TDFeWebService(owner), m_componente(owner)
+TMDFeWebService::TMDFeWebService(TROZaZEDo &owner) : TDFeWebService(owner), m_componente(owner)
 {
     HeaderElement = u"mdfeCabecMsg"_s;
     BodyElement = u"mdfeDadosMsg"_s;
@@ -293,9 +294,9 @@ QString TMDFeStatusServico::GerarMsgLog() const
 {
     return u"Versão Layout: %1 \r\nAmbiente: %2\r\nVersão Aplicativo: %3 \r\nStatus Código: %4\r\nStatus "
            "Descrição: %5\r\nUF: %6\r\nRecebimento: %7\r\nTempo Médio: %8\r\nRetorno: %9\r\nObservação: %10\r\n"_s
-        .arg(versao, TipoAmbienteToStr(tpAmb), verAplic, QString::number(cStat), xMotivo, CodigoIBGEToSiglaUF(cUF),
-             DataHoraTexto(dhRecbto), QString::number(TMed), DataHoraTexto(dhRetorno))
-        .arg(xObs);
+               .arg(versao, TipoAmbienteToStr(tpAmb), verAplic, QString::number(cStat), xMotivo,
+                    CodigoIBGEToSiglaUF(cUF), DataHoraTexto(dhRecbto), QString::number(TMed), DataHoraTexto(dhRetorno))
+               .arg(xObs);
 }
 
 QString TMDFeStatusServico::GerarMsgErro(const std::exception &) const
@@ -344,8 +345,7 @@ void AplicarProtocolo(TROZaZEDo &componente, TManifesto &manifesto, const TProcD
 
 TMDFeRecepcao::TMDFeRecepcao(TROZaZEDo &owner, TManifestos &manifestos)
     : TMDFeWebService(owner), m_manifestos(manifestos)
-{
-}
+{ }
 
 void TMDFeRecepcao::Clear()
 {
@@ -393,8 +393,8 @@ void TMDFeRecepcao::DefinirURL()
     TpAmb = ws.Ambiente;
     double versao = VersaoMDFeToDbl(m_versaoDF);
     URL.clear();
-    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb,
-                                              LayOutMDFeToServico(m_layout), versao, URL);
+    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, LayOutMDFeToServico(m_layout),
+                                              versao, URL);
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
@@ -493,16 +493,16 @@ QString TMDFeRecepcao::GerarMsgLog() const
     if (Sincrono) {
         const TRetConsSitMDFe &r = *m_retornoSincrono;
         return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
-               "Descrição: %5 \r\nUF: %6 \r\ndhRecbto: %7 \r\nchMDFe: %8 \r\n"_s
-            .arg(r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, QString::number(r.cStat), r.xMotivo,
-                 CodigoIBGEToSiglaUF(r.cUF), DataHoraTexto(r.protMDFe().dhRecbto), r.chMDFe);
+               "Descrição: %5 \r\nUF: %6 \r\ndhRecbto: %7 \r\nchMDFe: %8 \r\n"_s.arg(
+                   r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, QString::number(r.cStat), r.xMotivo,
+                   CodigoIBGEToSiglaUF(r.cUF), DataHoraTexto(r.protMDFe().dhRecbto), r.chMDFe);
     }
     const TretEnvDFe &r = *m_retorno;
     return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
-           "Descrição: %5 \r\nUF: %6 \r\nRecibo: %7 \r\nRecebimento: %8 \r\nTempo Médio: %9 \r\n"_s
-        .arg(r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, QString::number(r.cStat), r.xMotivo,
-             CodigoIBGEToSiglaUF(r.cUF), r.infRec().nRec, DataHoraTexto(r.infRec().dhRecbto),
-             QString::number(r.infRec().tMed));
+           "Descrição: %5 \r\nUF: %6 \r\nRecibo: %7 \r\nRecebimento: %8 \r\nTempo Médio: %9 \r\n"_s.arg(
+               r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, QString::number(r.cStat), r.xMotivo,
+               CodigoIBGEToSiglaUF(r.cUF), r.infRec().nRec, DataHoraTexto(r.infRec().dhRecbto),
+               QString::number(r.infRec().tMed));
 }
 
 QString TMDFeRecepcao::GerarPrefixoArquivo() const
@@ -587,8 +587,8 @@ void TMDFeRetRecepcao::DefinirURL()
     TpAmb = ws.Ambiente;
     double versao = VersaoMDFeToDbl(m_versaoDF);
     URL.clear();
-    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb,
-                                              LayOutMDFeToServico(m_layout), versao, URL);
+    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, LayOutMDFeToServico(m_layout),
+                                              versao, URL);
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
@@ -682,8 +682,8 @@ bool TMDFeRetRecepcao::TratarRespostaFinal()
         if (m.Confirmado())
             algum = true;
         else
-            naoConfirmados += QString::number(m.MDFe().Ide.nMDF) + u"->"_s + QString::number(m.cStat()) + u'-'
-                + m.Msg() + kCRLF;
+            naoConfirmados +=
+                QString::number(m.MDFe().Ide.nMDF) + u"->"_s + QString::number(m.cStat()) + u'-' + m.Msg() + kCRLF;
     }
     if (!naoConfirmados.isEmpty())
         Msg = u"Manifesto(s) não confirmado(s):"_s + kCRLF + naoConfirmados;
@@ -699,17 +699,16 @@ QString TMDFeRetRecepcao::GerarMsgLog() const
 {
     const TRetConsReciDFe &r = *m_retorno;
     return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nRecibo: %4 \r\nStatus Código: %5 "
-           "\r\nStatus Descrição: %6 \r\nUF: %7 \r\ncMsg: %8 \r\nxMsg: %9 \r\n"_s
-        .arg(r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, r.nRec, QString::number(r.cStat), r.xMotivo,
-             CodigoIBGEToSiglaUF(r.cUF), QString::number(r.cMsg), r.xMsg);
+           "\r\nStatus Descrição: %6 \r\nUF: %7 \r\ncMsg: %8 \r\nxMsg: %9 \r\n"_s.arg(
+               r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, r.nRec, QString::number(r.cStat), r.xMotivo,
+               CodigoIBGEToSiglaUF(r.cUF), QString::number(r.cMsg), r.xMsg);
 }
 
 // ---- TMDFeConsulta ----
 
 TMDFeConsulta::TMDFeConsulta(TROZaZEDo &owner, TManifestos &manifestos)
     : TMDFeWebService(owner), m_manifestos(manifestos)
-{
-}
+{ }
 
 void TMDFeConsulta::Clear()
 {
@@ -757,10 +756,10 @@ void TMDFeConsulta::DefinirURL()
     if (!ok)
         cUF = 0;
     double versao = VersaoMDFeToDbl(ConfiguracoesMDFe().Geral().VersaoDF);
-    TpAmb = m_manifestos.Count() > 0 ? m_manifestos.Items(0).MDFe().Ide.tpAmb
-                                     : ConfiguracoesMDFe().WebServices().Ambiente;
-    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb,
-                                              u"MDFeConsultaProtocolo"_s, versao, URL);
+    TpAmb =
+        m_manifestos.Count() > 0 ? m_manifestos.Items(0).MDFe().Ide.tpAmb : ConfiguracoesMDFe().WebServices().Ambiente;
+    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, u"MDFeConsultaProtocolo"_s,
+                                              versao, URL);
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
@@ -866,8 +865,8 @@ bool TMDFeConsulta::TratarResposta()
                 + ConteudoElemento(m->XMLOriginal(), u"mdfeProc"_s) + u"</procMDFe><procEventoMDFe versao=\""_s + versao
                 + u"\">"_s + eventos + u"</procEventoMDFe></MDFeDFe>"_s;
         if (a.Salvar && (!a.SalvarApenasMDFeProcessados || m->Processado())) {
-            const TDateTime data = a.EmissaoPathMDFe ? m->MDFe().Ide.dhEmi
-                                                     : TDateTime::FromDateTime(QDateTime::currentDateTime());
+            const TDateTime data =
+                a.EmissaoPathMDFe ? m->MDFe().Ide.dhEmi : TDateTime::FromDateTime(QDateTime::currentDateTime());
             QString pasta = a.GetPathMDFe(data, m->MDFe().emit_.CNPJCPF, m->MDFe().emit_.IE);
             if (!pasta.endsWith(u'/'))
                 pasta += u'/';
@@ -926,15 +925,14 @@ QString TMDFeConsulta::GerarMsgLog() const
     return u"Versão Layout: %1 \r\nIdentificador: %2 \r\nAmbiente: %3 \r\nVersão Aplicativo: %4 \r\nStatus Código: "
            "%5 \r\nStatus Descrição: %6 \r\nUF: %7 \r\nChave Acesso: %8 \r\nRecebimento: %9 \r\nProtocolo: %10 "
            "\r\nDigest Value: %11 \r\n"_s
-        .arg(versao, m_chave, TipoAmbienteToStr(TpAmb), verAplic, QString::number(cStat), XMotivo,
-             CodigoIBGEToSiglaUF(cUF), m_chave, DataHoraTexto(DhRecbto))
-        .arg(Protocolo, m_protMDFe->digVal);
+               .arg(versao, m_chave, TipoAmbienteToStr(TpAmb), verAplic, QString::number(cStat), XMotivo,
+                    CodigoIBGEToSiglaUF(cUF), m_chave, DataHoraTexto(DhRecbto))
+               .arg(Protocolo, m_protMDFe->digVal);
 }
 
 // ---- TWebServices ----
 
-TWebServices::TWebServices(TROZaZEDo &owner)
-    : m_owner(owner)
+TWebServices::TWebServices(TROZaZEDo &owner) : m_owner(owner)
 {
     m_statusServico = std::make_unique<TMDFeStatusServico>(owner);
     m_enviar = std::make_unique<TMDFeRecepcao>(owner, owner.Manifestos());

@@ -164,7 +164,7 @@ protected:
     void DefinirDadosMsg() override;
     // True while the batch is still being processed (105): another try is wanted.
     bool TratarResposta() override;
-    void FinalizarServico() override {}
+    void FinalizarServico() override { }
     QString GerarMsgLog() const override;
     QString GerarPrefixoArquivo() const override { return Recibo(); }
 

@@ -204,7 +204,8 @@ TEST_F(ServicosMDFe, FalhasDeTransporte)
 
     sefaz->Servidor().Enfileirar(TRespostaFalsa::FaultSoap("erro interno"));
     const QString msg = mensagemDe<EREZaVOvException>([&] { st.Executar(); });
-    EXPECT_TRUE(msg.startsWith(u"WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n"_s))
+    EXPECT_TRUE(
+        msg.startsWith(u"WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n"_s))
         << msg.toStdString();
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
 
@@ -251,8 +252,7 @@ TEST_F(ServicosMDFe, RecepcaoRecusadaLevantaOMotivo)
 {
     sefaz->Rejeitar(578, u"Rejeição: Erro 578 de teste"_s, u"MDFeRecepcao"_s);
     Manifesto();
-    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(123, false, true); }),
-              u"Rejeição: Erro 578 de teste"_s);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(123, false, true); }), u"Rejeição: Erro 578 de teste"_s);
     EXPECT_EQ(comp->WebServices().Retorno().cStat, 578);
     EXPECT_EQ(comp->Manifestos().Items(0).cStat(), 0);
 
@@ -302,9 +302,11 @@ TEST_F(ServicosMDFe, DadosAcimaDoLimiteNaoSaem)
     const QString alfabeto = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
     for (int i = 0; i < 2'300'000; ++i)
         ruido += alfabeto[int(gerador.bounded(62))];
-    m.SetXMLOriginal(QString(m.XMLOriginal()).replace(u"</infMDFe>"_s, u"</infMDFe><x>"_s + ruido + u"</x><Signature/>"_s));
+    m.SetXMLOriginal(
+        QString(m.XMLOriginal()).replace(u"</infMDFe>"_s, u"</infMDFe><x>"_s + ruido + u"</x><Signature/>"_s));
     const QString msg = mensagemDe<EREZaVOvException>([&] { comp->WebServices().Envia(1, true); });
-    EXPECT_TRUE(msg.startsWith(u"Tamanho do XML de Dados superior a 2048 Kbytes. Tamanho atual: "_s)) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(u"Tamanho do XML de Dados superior a 2048 Kbytes. Tamanho atual: "_s))
+        << msg.toStdString();
     EXPECT_GT(comp->WebServices().Enviar().DadosMsg.size(), TMDFeRecepcao::kTamanhoMaximo);
     EXPECT_TRUE(msg.endsWith(QString::number(comp->WebServices().Enviar().DadosMsg.size() / 1024) + u" Kbytes"_s));
     EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
@@ -363,7 +365,8 @@ TEST_F(ServicosMDFe, EncerramentoDaProtocoloEEventosViramArquivos)
 
     const QStringList arquivos = ArquivosEm(pasta + u"/eventos"_s, u"*-procEventoMDFe.xml"_s);
     ASSERT_EQ(arquivos.size(), 2) << arquivos.join(u' ').toStdString();
-    const QString pastaEnc = a.GetPathEvento(teEncerramento, TPkiTeste::kCnpjCliente, {}, TDateTime::Encode(2024, 3, 6));
+    const QString pastaEnc =
+        a.GetPathEvento(teEncerramento, TPkiTeste::kCnpjCliente, {}, TDateTime::Encode(2024, 3, 6));
     const QString pastaCond =
         a.GetPathEvento(teInclusaoCondutor, TPkiTeste::kCnpjCliente, {}, TDateTime::Encode(2024, 3, 6));
     EXPECT_NE(pastaEnc, pastaCond);
@@ -486,7 +489,10 @@ TEST_F(ServicosMDFe, ModoLoteAindaSincronoSemConsultaDeRecibo)
     EXPECT_TRUE(comp->WebServices().Enviar().Sincrono);
     EXPECT_TRUE(comp->WebServices().Retorno().Recibo().isEmpty());
     EXPECT_EQ(comp->WebServices().Retorno().cStat, 100);
-    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Manifestos().Clear(); comp->Enviar(1, false, true); }),
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] {
+                  comp->Manifestos().Clear();
+                  comp->Enviar(1, false, true);
+              }),
               u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
     Manifesto(1);
     Manifesto(2);

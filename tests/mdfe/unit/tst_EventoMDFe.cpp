@@ -74,8 +74,8 @@ TEST_F(EventoMDFeTeste, EncerramentoDourado)
     e.detEvento.cMun = 3550308;
     EXPECT_EQ(Gera(),
               "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><infEvento Id=\"ID110112"
+                  + kChaveBase.toUtf8() + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chMDFe>"
                   + kChaveBase.toUtf8()
-                  + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chMDFe>" + kChaveBase.toUtf8()
                   + "</chMDFe><dhEvento>2024-05-31T14:05:09-03:00</dhEvento><tpEvento>110112</tpEvento>"
                     "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\"><evEncMDFe><descEvento>Encerramento"
                     "</descEvento><nProt>935240000000001</nProt><dtEnc>2024-05-31</dtEnc><cUF>35</cUF><cMun>3550308"
@@ -187,7 +187,8 @@ TEST_F(EventoMDFeTeste, SeteTiposAssinadosValidos)
     auto comp = TREZaVOv::Novo<TROZaZEDo>();
     comp->SSL().SetDadosPFX(TPkiTeste::Instancia().ClientePfx);
     comp->SSL().SetSenha(TPkiTeste::kSenha);
-    const struct {
+    const struct
+    {
         TZORoTipoEvento tipo;
         const char *grupo;
         const char *schema;

@@ -124,10 +124,12 @@ TEST_F(ManifestosTeste, QuatroModaisValidosEModalQuebrado)
     EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { m.Validar(); }), m.ErroValidacao());
 
     // The document itself broken: the second check.
-    m.SetXMLOriginal(QString(m.XMLAssinado()).replace(u"<rodo><lixo>1</lixo>"_s, u"<rodo>"_s)
+    m.SetXMLOriginal(QString(m.XMLAssinado())
+                         .replace(u"<rodo><lixo>1</lixo>"_s, u"<rodo>"_s)
                          .replace(u"<nMDF>123</nMDF>"_s, u"<nMDF>x</nMDF>"_s));
-    EXPECT_TRUE(mensagemDe<EROZaZEDoException>([&] { m.Validar(); })
-                    .startsWith(u"Falha na validação dos dados do Manifesto: 123\r\n"_s));
+    EXPECT_TRUE(mensagemDe<EROZaZEDoException>([&] {
+                    m.Validar();
+                }).startsWith(u"Falha na validação dos dados do Manifesto: 123\r\n"_s));
 }
 
 TEST_F(ManifestosTeste, CarregarDividirEBom)
@@ -226,7 +228,8 @@ TEST_F(ManifestosTeste, ImpressaoEEmailSemComponentes)
 }
 
 namespace {
-struct TCasoRegra {
+struct TCasoRegra
+{
     const char *nome;
     std::function<void(TMDFe &)> altera;
     QStringList falhas; // rule numbers, in order
@@ -234,8 +237,7 @@ struct TCasoRegra {
 } // namespace
 
 class RegrasDeNegocio : public ::testing::TestWithParam<TCasoRegra>
-{
-};
+{ };
 
 TEST_P(RegrasDeNegocio, Tabela)
 {
@@ -265,68 +267,73 @@ TEST_P(RegrasDeNegocio, Tabela)
 
 INSTANTIATE_TEST_SUITE_P(
     Regras, RegrasDeNegocio,
-    ::testing::Values(
-        TCasoRegra{"passa", [](TMDFe &) {}, {}},
-        TCasoRegra{"outra UF", [](TMDFe &m) { m.emit_.enderEmit.UF = u"RJ"_s; m.emit_.enderEmit.cMun = 3304557; },
-                   {u"247"_s, u"226"_s}},
-        TCasoRegra{"ambiente", [](TMDFe &m) { m.Ide.tpAmb = taProducao; }, {u"252"_s}},
-        TCasoRegra{"ano 11", [](TMDFe &m) { m.infMDFe.Id.replace(6, 2, u"11"_s); }, {u"666"_s}},
-        TCasoRegra{"ano 12", [](TMDFe &m) { m.infMDFe.Id.replace(6, 2, u"12"_s); }, {}},
-        TCasoRegra{"globalizado SP-SP",
-                   [](TMDFe &m) {
-                       m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
-                       m.Ide.UFIni = m.Ide.UFFim = u"SP"_s;
-                       m.infDoc.infMunDescarga.GetItem(0).infNFe.Clear();
-                   },
-                   {}},
-        TCasoRegra{"globalizado SP-RJ com CT-e",
-                   [](TMDFe &m) {
-                       m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
-                       m.Ide.UFIni = u"SP"_s;
-                       m.Ide.UFFim = u"RJ"_s;
-                       m.infDoc.infMunDescarga.GetItem(0).infCTe.New().chCTe = ChaveDocumento(57, 1);
-                   },
-                   {u"540"_s, u"541"_s}},
-        TCasoRegra{"globalizado EX-EX",
-                   [](TMDFe &m) {
-                       m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
-                       m.Ide.UFIni = m.Ide.UFFim = u"EX"_s;
-                   },
-                   {u"541"_s}},
-        TCasoRegra{"transportadora com NF-e",
-                   [](TMDFe &m) {
-                       m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
-                       m.infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe = ChaveDocumento(55, 1);
-                   },
-                   {u"638"_s}},
-        TCasoRegra{"carga própria com CT-e",
-                   [](TMDFe &m) { m.infDoc.infMunDescarga.GetItem(0).infCTe.New().chCTe = ChaveDocumento(57, 1); },
-                   {u"639"_s}},
-        TCasoRegra{"sem município de descarga",
-                   [](TMDFe &m) {
-                       m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
-                       m.infDoc.infMunDescarga.Clear();
-                   },
-                   {}},
-        TCasoRegra{"tpTransp com proprietário emitente",
-                   [](TMDFe &m) {
-                       m.Ide.tpTransp = TTransportadorMDFe::ttETC;
-                       m.rodo.veicTracao.prop.CNPJCPF = m.emit_.CNPJCPF;
-                   },
-                   {u"458"_s}},
-        TCasoRegra{"tpTransp sem proprietário",
-                   [](TMDFe &m) {
-                       m.Ide.tpTransp = TTransportadorMDFe::ttETC;
-                       m.rodo.veicTracao.prop.CNPJCPF.clear();
-                   },
-                   {u"458"_s}},
-        TCasoRegra{"tpTransp com outro proprietário",
-                   [](TMDFe &m) {
-                       m.Ide.tpTransp = TTransportadorMDFe::ttETC;
-                       m.rodo.veicTracao.prop.CNPJCPF = u"11222333000181"_s;
-                   },
-                   {}},
-        TCasoRegra{"código igual ao número", [](TMDFe &m) { m.Ide.cMDF = m.Ide.nMDF; }, {u"897"_s}}),
+    ::testing::Values(TCasoRegra{"passa", [](TMDFe &) {}, {}},
+                      TCasoRegra{"outra UF",
+                                 [](TMDFe &m) {
+                                     m.emit_.enderEmit.UF = u"RJ"_s;
+                                     m.emit_.enderEmit.cMun = 3304557;
+                                 },
+                                 {u"247"_s, u"226"_s}},
+                      TCasoRegra{"ambiente", [](TMDFe &m) { m.Ide.tpAmb = taProducao; }, {u"252"_s}},
+                      TCasoRegra{"ano 11", [](TMDFe &m) { m.infMDFe.Id.replace(6, 2, u"11"_s); }, {u"666"_s}},
+                      TCasoRegra{"ano 12", [](TMDFe &m) { m.infMDFe.Id.replace(6, 2, u"12"_s); }, {}},
+                      TCasoRegra{"globalizado SP-SP",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
+                                     m.Ide.UFIni = m.Ide.UFFim = u"SP"_s;
+                                     m.infDoc.infMunDescarga.GetItem(0).infNFe.Clear();
+                                 },
+                                 {}},
+                      TCasoRegra{"globalizado SP-RJ com CT-e",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
+                                     m.Ide.UFIni = u"SP"_s;
+                                     m.Ide.UFFim = u"RJ"_s;
+                                     m.infDoc.infMunDescarga.GetItem(0).infCTe.New().chCTe = ChaveDocumento(57, 1);
+                                 },
+                                 {u"540"_s, u"541"_s}},
+                      TCasoRegra{"globalizado EX-EX",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
+                                     m.Ide.UFIni = m.Ide.UFFim = u"EX"_s;
+                                 },
+                                 {u"541"_s}},
+                      TCasoRegra{"transportadora com NF-e",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
+                                     m.infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe = ChaveDocumento(55, 1);
+                                 },
+                                 {u"638"_s}},
+                      TCasoRegra{"carga própria com CT-e",
+                                 [](TMDFe &m) {
+                                     m.infDoc.infMunDescarga.GetItem(0).infCTe.New().chCTe = ChaveDocumento(57, 1);
+                                 },
+                                 {u"639"_s}},
+                      TCasoRegra{"sem município de descarga",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
+                                     m.infDoc.infMunDescarga.Clear();
+                                 },
+                                 {}},
+                      TCasoRegra{"tpTransp com proprietário emitente",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+                                     m.rodo.veicTracao.prop.CNPJCPF = m.emit_.CNPJCPF;
+                                 },
+                                 {u"458"_s}},
+                      TCasoRegra{"tpTransp sem proprietário",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+                                     m.rodo.veicTracao.prop.CNPJCPF.clear();
+                                 },
+                                 {u"458"_s}},
+                      TCasoRegra{"tpTransp com outro proprietário",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+                                     m.rodo.veicTracao.prop.CNPJCPF = u"11222333000181"_s;
+                                 },
+                                 {}},
+                      TCasoRegra{"código igual ao número", [](TMDFe &m) { m.Ide.cMDF = m.Ide.nMDF; }, {u"897"_s}}),
     [](const ::testing::TestParamInfo<TCasoRegra> &info) {
         QString n = QString::fromUtf8(info.param.nome);
         n.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);

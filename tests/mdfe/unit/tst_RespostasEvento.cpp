@@ -141,7 +141,8 @@ QString Protocolo(const QString &infra = {})
 
 QString ProcEvento(const QString &tpEvento, int seq = 1)
 {
-    return u"<procEventoMDFe versao=\"3.00\">"_s + Pedido(tpEvento, {}).replace(u"01\">"_s, u"%1\">"_s.arg(seq, 2, 10, QChar(u'0')))
+    return u"<procEventoMDFe versao=\"3.00\">"_s
+        + Pedido(tpEvento, {}).replace(u"01\">"_s, u"%1\">"_s.arg(seq, 2, 10, QChar(u'0')))
         + u"<retEventoMDFe versao=\"3.00\">"_s + InfRet(135, u"2"_s, tpEvento) + u"</retEventoMDFe></procEventoMDFe>"_s;
 }
 } // namespace
@@ -179,8 +180,10 @@ TEST(RetConsSitMDFe, TabelaDasRespostas)
     EXPECT_EQ(r.protMDFe().nProt, u"935240000000001"_s);
     EXPECT_EQ(r.procEventoMDFe()->Count(), 0);
 
-    r.XmlRetorno = Situacao(100, Protocolo(u"<procInfraSA><nProtDTe>123</nProtDTe><dhProt>2024-03-05T10:31:00-03:00"
-                                           "</dhProt></procInfraSA>"_s) + ProcEvento(u"110114"_s));
+    r.XmlRetorno = Situacao(100,
+                            Protocolo(u"<procInfraSA><nProtDTe>123</nProtDTe><dhProt>2024-03-05T10:31:00-03:00"
+                                      "</dhProt></procInfraSA>"_s)
+                                + ProcEvento(u"110114"_s));
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.procInfraSA.nProtDTe, u"123"_s);
     EXPECT_EQ(r.procInfraSA.dhProt.ToDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 31)));
@@ -197,7 +200,8 @@ TEST(RetConsSitMDFe, TabelaDasRespostas)
 // markup, once.
 TEST(RegrasDeTexto, ConteudoEDecodificacao)
 {
-    const struct {
+    const struct
+    {
         const char *nome;
         QString texto;
         QString esperado;
@@ -213,7 +217,8 @@ TEST(RegrasDeTexto, ConteudoEDecodificacao)
         EXPECT_EQ(ConteudoElemento(c.texto, u"R"_s), c.esperado) << c.nome;
     EXPECT_EQ(ConteudoElemento(u"<a><R>x</R></a>"_s, u"R"_s, true), u"<R>x</R>"_s);
 
-    const struct {
+    const struct
+    {
         const char *nome;
         QString texto;
         QString esperado;
