@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <zlib.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -292,25 +294,72 @@ TEST_F(ServicosMDFe, DuplicidadeLevanta204)
     EXPECT_EQ(comp->WebServices().Enviar().cStat, 204);
 }
 
-TEST_F(ServicosMDFe, DadosAcimaDoLimiteNaoSaem)
+// The Base64 length of the gzip (mtime 0, OS 255) of the text, as the reception sends it.
+qsizetype TamanhoEnviado(const QString &mdfe)
+{
+    const QByteArray dados = mdfe.toUtf8();
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    gz_header cabecalho{};
+    cabecalho.os = 255;
+    deflateSetHeader(&z, &cabecalho);
+    QByteArray saida(qsizetype(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef *>(saida.data());
+    z.avail_out = uInt(saida.size());
+    deflate(&z, Z_FINISH);
+    const qsizetype gz = qsizetype(z.total_out);
+    deflateEnd(&z);
+    return (gz + 2) / 3 * 4;
+}
+
+// Random text does not shrink: a length of noise is found whose request is exactly the largest
+// allowed (sent) and one just above it (refused before anything goes out).
+TEST_F(ServicosMDFe, LimiteDeTamanhoDosDados)
 {
     TManifesto &m = Manifesto();
     m.GerarXML();
-    // Random text does not shrink: its Base64 gzip passes 2,097,152 characters.
+    const QString base = m.XMLOriginal();
     QString ruido;
     QRandomGenerator gerador(7);
     const QString alfabeto = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
-    for (int i = 0; i < 2'300'000; ++i)
+    for (int i = 0; i < 2'400'000; ++i)
         ruido += alfabeto[int(gerador.bounded(62))];
-    m.SetXMLOriginal(
-        QString(m.XMLOriginal()).replace(u"</infMDFe>"_s, u"</infMDFe><x>"_s + ruido + u"</x><Signature/>"_s));
+    const auto texto = [&](qsizetype n) {
+        return QString(base).replace(u"</infMDFe>"_s, u"</infMDFe><x>"_s + ruido.left(n) + u"</x><Signature/>"_s);
+    };
+    const auto trecho = [](const QString &xml) {
+        const qsizetype i = xml.indexOf(u"<MDFe"_s);
+        return xml.mid(i, xml.indexOf(u"</MDFe>"_s) - i) + u"</MDFe>"_s;
+    };
+    const auto procura = [&](qsizetype alvo) -> qsizetype {
+        qsizetype baixo = 1'900'000, alto = ruido.size();
+        while (baixo < alto) {
+            const qsizetype meio = (baixo + alto) / 2;
+            if (TamanhoEnviado(trecho(texto(meio))) < alvo)
+                baixo = meio + 1;
+            else
+                alto = meio;
+        }
+        return TamanhoEnviado(trecho(texto(baixo))) == alvo ? baixo : -1;
+    };
+    const qsizetype acima = procura(TMDFeRecepcao::kTamanhoMaximo + 4);
+    ASSERT_GT(acima, 0);
+    m.SetXMLOriginal(texto(acima));
     const QString msg = mensagemDe<EREZaVOvException>([&] { comp->WebServices().Envia(1, true); });
-    EXPECT_TRUE(msg.startsWith(u"Tamanho do XML de Dados superior a 2048 Kbytes. Tamanho atual: "_s))
-        << msg.toStdString();
-    EXPECT_GT(comp->WebServices().Enviar().DadosMsg.size(), TMDFeRecepcao::kTamanhoMaximo);
-    EXPECT_TRUE(msg.endsWith(QString::number(comp->WebServices().Enviar().DadosMsg.size() / 1024) + u" Kbytes"_s));
+    EXPECT_EQ(msg, u"Tamanho do XML de Dados superior a 2048 Kbytes. Tamanho atual: 2048 Kbytes"_s);
+    EXPECT_EQ(comp->WebServices().Enviar().DadosMsg.size(), TMDFeRecepcao::kTamanhoMaximo + 4);
     EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
+
+    const qsizetype limite = procura(TMDFeRecepcao::kTamanhoMaximo);
+    ASSERT_GT(limite, 0);
+    m.SetXMLOriginal(texto(limite));
+    sefaz->DeclararInvalidas(); // the noise breaks the schema and the signature
+    EXPECT_THROW(comp->WebServices().Envia(1, true), EREZaVOvException);
+    ASSERT_EQ(sefaz->Requisicoes().size(), 1);
+    EXPECT_EQ(comp->WebServices().Enviar().DadosMsg.size(), TMDFeRecepcao::kTamanhoMaximo);
 }
 
 TEST_F(ServicosMDFe, SituacaoAutorizadaCanceladaEEncerrada)
