@@ -380,3 +380,13 @@ TEST(ROZaZEDo, EmailDoManifestoApagaOPdfSalvoQuandoPedido)
     c->SetMAIL(nullptr);
     c->SetDAMDFE(nullptr);
 }
+
+TEST(ROZaZEDo, ConsultarEEnviarSemManifestoRecusam)
+{
+    auto c = Componente();
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { c->Consultar(); }), u"ERRO: Nenhum MDF-e ou Chave Informada!"_s);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { c->Enviar(1, false, true); }),
+              u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { c->Consultar(u"MDFe123"_s); }), u"Chave \"MDFe123\" inválida."_s);
+    EXPECT_EQ(c->Status(), TStatusROZaZEDo::stMDFeIdle);
+}

@@ -1,6 +1,7 @@
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDo.ValidarRegrasdeNegocio.h"
 #include "ROZaZEDo.h"
+#include "ROZaZEDoWebServices.h"
 #include "tst_XmlWriterDados.h"
 
 #include "PkiTeste.h"
@@ -355,4 +356,52 @@ TEST(RegrasDeNegocioVersao, Versao100NuncaFalha458)
     EXPECT_FALSE(r.Erros().contains(u"458"_s));
     r.Validar({});
     EXPECT_FALSE(r.Erros().contains(u"458"_s));
+}
+
+TEST_F(ManifestosTeste, IniRegrasEInsercao)
+{
+    TManifesto &m = Novo();
+    m.GerarXML();
+    const QString ini = comp->Manifestos().GerarIni();
+    ASSERT_FALSE(ini.isEmpty());
+    TManifestos lista(comp.get());
+    ASSERT_TRUE(lista.LoadFromIni(ini));
+    EXPECT_EQ(lista.Items(0).NumID(), m.NumID());
+    EXPECT_TRUE(lista.Items(0).XMLOriginal().contains(u"<infMDFe"_s));
+
+    QString erros;
+    m.MDFe().Ide.cMDF = 45678;
+    EXPECT_TRUE(comp->Manifestos().ValidarRegrasdeNegocios(erros)) << erros.toStdString();
+    EXPECT_TRUE(erros.isEmpty());
+    m.MDFe().Ide.tpAmb = taProducao;
+    EXPECT_FALSE(comp->Manifestos().ValidarRegrasdeNegocios(erros));
+    EXPECT_TRUE(m.ErroRegrasdeNegocios().contains(u"252-Rejeição"_s));
+    EXPECT_EQ(erros, m.ErroRegrasdeNegocios() + u"\r\n"_s);
+
+    TManifesto &primeiro = comp->Manifestos().Insert(0);
+    EXPECT_EQ(&comp->Manifestos().Items(0), &primeiro);
+    EXPECT_EQ(&comp->Manifestos().Items(1), &m);
+    comp->Manifestos().SetItems(0, m);
+    EXPECT_EQ(comp->Manifestos().Items(0).NumID(), m.NumID());
+    EXPECT_THROW(comp->Manifestos().Items(2), EArgumentOutOfRange);
+}
+
+// The reception compares the digest exactly, the situation query without letter case.
+TEST_F(ManifestosTeste, ConferenciaDoDigest)
+{
+    TManifesto &m = Novo();
+    m.Assinar();
+    TProcDFe prot(u"3.00"_s, u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s, u"mdfeProc"_s, u"MDFe"_s);
+    prot.chDFe = m.NumID();
+    prot.nProt = u"935240000000001"_s;
+    prot.cStat = 100;
+    prot.digVal = m.MDFe().signature.DigestValue.toLower();
+    ASSERT_NE(prot.digVal, m.MDFe().signature.DigestValue);
+    const QString xmlProt = u"<protMDFe versao=\"3.00\"><infProt><nProt>935240000000001</nProt></infProt></protMDFe>"_s;
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { AplicarProtocolo(*comp, m, prot, xmlProt, u"3.00"_s, false); }),
+              u"DigestValue do documento "_s + m.NumID() + u" não confere."_s);
+    EXPECT_EQ(m.cStat(), 0);
+    AplicarProtocolo(*comp, m, prot, xmlProt, u"3.00"_s, true);
+    EXPECT_EQ(m.cStat(), 100);
+    EXPECT_TRUE(m.XMLOriginal().contains(u"<mdfeProc"_s));
 }
