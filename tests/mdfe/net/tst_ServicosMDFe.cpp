@@ -139,8 +139,16 @@ protected:
 TEST_F(ServicosMDFe, StatusEmOperacaoGravaPedidoERespostaEVoltaAoRepouso)
 {
     comp->Configuracoes().WebServices().Salvar = true;
+    QStringList log;
+    comp->OnGerarLog = [&log](const QString &linha, bool &) { log << linha; };
     TMDFeStatusServico &st = comp->WebServices().StatusServico();
     EXPECT_TRUE(st.Executar());
+    EXPECT_TRUE(log.contains(u"Versão Layout: 3.00 \r\nAmbiente: 2\r\nVersão Aplicativo: "_s + st.verAplic
+                             + u" \r\nStatus Código: 107\r\nStatus Descrição: "_s + st.xMotivo
+                             + u"\r\nUF: SP\r\nRecebimento: 06/03/2024 10:00:00\r\nTempo Médio: 1\r\nRetorno: "
+                               "\r\nObservação: \r\n"_s))
+        << log.join(u"\n|"_s).toStdString();
+    EXPECT_FALSE(st.verAplic.isEmpty());
     EXPECT_EQ(st.cStat, 107);
     EXPECT_EQ(st.cUF, 35);
     EXPECT_EQ(st.tpAmb, taHomologacao);
