@@ -1,31 +1,10 @@
 #include "ROZaZEDo.RetConsSit.h"
 
 #include "ROZaZEDo.Classes.h"
-#include "ZORoXmlReader.h"
+#include "ROZaZEDo.LeituraRetorno.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const TZORoXmlNode *Filho(const TZORoXmlNode *no, const QString &nome)
-{
-    return no ? no->Childrens().FindAnyNs(nome) : nullptr;
-}
-
-QString Texto(const TZORoXmlNode *no, const QString &nome)
-{
-    return ObterConteudoTag(Filho(no, nome), tcStr).toString();
-}
-
-int Inteiro(const TZORoXmlNode *no, const QString &nome)
-{
-    return ObterConteudoTag(Filho(no, nome), tcInt).toInt();
-}
-
-TDateTime DataHora(const TZORoXmlNode *no, const QString &nome)
-{
-    return ObterConteudoTag(Filho(no, nome), tcDatHor).value<TDateTime>();
-}
-} // namespace
 
 TRetConsSitMDFe::TRetConsSitMDFe(const QString &versaoServico)
     : m_protMDFe(std::make_unique<TProcDFe>(versaoServico, u"xmlns=\""_s + kNamespaceMDFe.toString() + u'"',
@@ -43,34 +22,34 @@ bool TRetConsSitMDFe::LerXml()
         if (!raiz)
             return false;
         versao = ObterConteudoAtributo(raiz->Attributes().Items(u"versao"_s));
-        verAplic = Texto(raiz, u"verAplic"_s);
-        tpAmb = StrToTipoAmbiente(Texto(raiz, u"tpAmb"_s));
-        cUF = Inteiro(raiz, u"cUF"_s);
-        cStat = Inteiro(raiz, u"cStat"_s);
-        xMotivo = Texto(raiz, u"xMotivo"_s);
-        chMDFe = Texto(raiz, u"chMDFe"_s);
+        verAplic = LeituraRetorno::Texto(raiz, u"verAplic"_s);
+        tpAmb = StrToTipoAmbiente(LeituraRetorno::Texto(raiz, u"tpAmb"_s));
+        cUF = LeituraRetorno::Inteiro(raiz, u"cUF"_s);
+        cStat = LeituraRetorno::Inteiro(raiz, u"cStat"_s);
+        xMotivo = LeituraRetorno::Texto(raiz, u"xMotivo"_s);
+        chMDFe = LeituraRetorno::Texto(raiz, u"chMDFe"_s);
 
-        const TZORoXmlNode *prot = Filho(raiz, u"protMDFe"_s);
+        const TZORoXmlNode *prot = LeituraRetorno::Filho(raiz, u"protMDFe"_s);
         if ((cStat == 100 || cStat == 101 || cStat == 132) && prot) {
             XMLprotMDFe = prot->OuterXml();
-            if (const TZORoXmlNode *inf = Filho(prot, u"infProt"_s)) {
+            if (const TZORoXmlNode *inf = LeituraRetorno::Filho(prot, u"infProt"_s)) {
                 TProcDFe &p = *m_protMDFe;
-                p.tpAmb = StrToTipoAmbiente(Texto(inf, u"tpAmb"_s));
-                p.verAplic = Texto(inf, u"verAplic"_s);
-                p.chDFe = Texto(inf, u"chMDFe"_s);
-                p.dhRecbto = DataHora(inf, u"dhRecbto"_s);
-                p.nProt = Texto(inf, u"nProt"_s);
-                p.digVal = Texto(inf, u"digVal"_s);
-                p.cStat = Inteiro(inf, u"cStat"_s);
-                p.xMotivo = Texto(inf, u"xMotivo"_s);
-                if (const TZORoXmlNode *fisco = Filho(inf, u"infFisco"_s)) {
-                    p.cMsg = Inteiro(fisco, u"cMsg"_s);
-                    p.xMsg = Texto(fisco, u"xMsg"_s);
+                p.tpAmb = StrToTipoAmbiente(LeituraRetorno::Texto(inf, u"tpAmb"_s));
+                p.verAplic = LeituraRetorno::Texto(inf, u"verAplic"_s);
+                p.chDFe = LeituraRetorno::Texto(inf, u"chMDFe"_s);
+                p.dhRecbto = LeituraRetorno::Data(inf, u"dhRecbto"_s);
+                p.nProt = LeituraRetorno::Texto(inf, u"nProt"_s);
+                p.digVal = LeituraRetorno::Texto(inf, u"digVal"_s);
+                p.cStat = LeituraRetorno::Inteiro(inf, u"cStat"_s);
+                p.xMotivo = LeituraRetorno::Texto(inf, u"xMotivo"_s);
+                if (const TZORoXmlNode *fisco = LeituraRetorno::Filho(inf, u"infFisco"_s)) {
+                    p.cMsg = LeituraRetorno::Inteiro(fisco, u"cMsg"_s);
+                    p.xMsg = LeituraRetorno::Texto(fisco, u"xMsg"_s);
                 }
             }
-            if (const TZORoXmlNode *infra = Filho(prot, u"procInfraSA"_s)) {
-                procInfraSA.nProtDTe = Texto(infra, u"nProtDTe"_s);
-                procInfraSA.dhProt = DataHora(infra, u"dhProt"_s);
+            if (const TZORoXmlNode *infra = LeituraRetorno::Filho(prot, u"procInfraSA"_s)) {
+                procInfraSA.nProtDTe = LeituraRetorno::Texto(infra, u"nProtDTe"_s);
+                procInfraSA.dhProt = LeituraRetorno::Data(infra, u"dhProt"_s);
             }
         }
 

@@ -8,6 +8,7 @@
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDo.h"
 #include "zcnConversao.h"
+#include "util/FiltroTexto.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -80,13 +81,6 @@ void CopiarRetEvento(const TRetEventoMDFe &origem, TRetEventoMDFe &destino)
         destino.retEvento.New().RetInfEvento = r.RetInfEvento;
 }
 
-bool SoDigitos(const QString &texto)
-{
-    for (const QChar c : texto)
-        if (!c.isDigit())
-            return false;
-    return !texto.isEmpty();
-}
 } // namespace
 
 // ---- text rules ----

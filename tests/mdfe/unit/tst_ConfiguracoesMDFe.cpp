@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::unique_ptr<TROZaZEDo> Componente()
+std::unique_ptr<TROZaZEDo> ComponenteSalvando()
 {
     auto c = TREZaVOv::Novo<TROZaZEDo>();
     c->Configuracoes().Arquivos().SetPathSalvar(PastaBaseTeste() + u"/salvar"_s);
@@ -18,7 +18,7 @@ std::unique_ptr<TROZaZEDo> Componente()
 
 TEST(ConfiguracoesMDFe, Padroes)
 {
-    auto c = Componente();
+    auto c = ComponenteSalvando();
     const TConfiguracoesMDFe &cfg = c->Configuracoes();
     EXPECT_EQ(cfg.SessaoIni, u"MDFe"_s);
     EXPECT_EQ(cfg.WebServices().ResourceName, u"ROZaZEDoServicos"_s);
@@ -31,7 +31,7 @@ TEST(ConfiguracoesMDFe, Padroes)
 
 TEST(ConfiguracoesMDFe, PastaDeEventoComESemLiteral)
 {
-    auto c = Componente();
+    auto c = ComponenteSalvando();
     TArquivosConfMDFe &a = c->Configuracoes().Arquivos();
     a.PathEvento = PastaBaseTeste() + u"/eventos"_s;
     a.AdicionarLiteral = true;
@@ -39,7 +39,7 @@ TEST(ConfiguracoesMDFe, PastaDeEventoComESemLiteral)
     EXPECT_TRUE(comLiteral.endsWith(u"/eventos/Evento/Encerramento"_s)) << comLiteral.toStdString();
     EXPECT_TRUE(QDir(comLiteral).exists());
 
-    auto d = Componente();
+    auto d = ComponenteSalvando();
     TArquivosConfMDFe &b = d->Configuracoes().Arquivos();
     b.PathEvento = PastaBaseTeste() + u"/outros"_s;
     const QString semLiteral = b.GetPathEvento(teCancelamento);
@@ -49,7 +49,7 @@ TEST(ConfiguracoesMDFe, PastaDeEventoComESemLiteral)
 
 TEST(ConfiguracoesMDFe, PastaDoMDFeSemBaseFicaSobPathSalvar)
 {
-    auto c = Componente();
+    auto c = ComponenteSalvando();
     TArquivosConfMDFe &a = c->Configuracoes().Arquivos();
     a.AdicionarLiteral = true;
     const QString pasta = a.GetPathMDFe();
@@ -60,7 +60,7 @@ TEST(ConfiguracoesMDFe, PastaDoMDFeSemBaseFicaSobPathSalvar)
 
 TEST(ConfiguracoesMDFe, IniGravaELeAsChavesDoMDFe)
 {
-    auto c = Componente();
+    auto c = ComponenteSalvando();
     TConfiguracoesMDFe &cfg = c->Configuracoes();
     cfg.Geral().VersaoDF = TVersaoMDFe::ve100;
     TArquivosConfMDFe &a = cfg.Arquivos();
@@ -75,7 +75,7 @@ TEST(ConfiguracoesMDFe, IniGravaELeAsChavesDoMDFe)
     EXPECT_EQ(ini.ReadString(u"MDFe"_s, u"SalvarEvento"_s), u"1"_s);
     EXPECT_EQ(ini.ReadString(u"MDFe"_s, u"PathEvento"_s), u"/x/evento"_s);
 
-    auto d = Componente();
+    auto d = ComponenteSalvando();
     d->Configuracoes().LerIni(ini);
     const TArquivosConfMDFe &b = d->Configuracoes().Arquivos();
     EXPECT_EQ(d->Configuracoes().Geral().VersaoDF, TVersaoMDFe::ve100);
@@ -87,7 +87,7 @@ TEST(ConfiguracoesMDFe, IniGravaELeAsChavesDoMDFe)
 
 TEST(ConfiguracoesMDFe, IniSemAsChavesMantemOsValores)
 {
-    auto c = Componente();
+    auto c = ComponenteSalvando();
     TArquivosConfMDFe &a = c->Configuracoes().Arquivos();
     a.NormatizarMunicipios = true;
     a.PathMDFe = u"/manter"_s;
@@ -101,7 +101,7 @@ TEST(ConfiguracoesMDFe, IniSemAsChavesMantemOsValores)
 
 TEST(ConfiguracoesMDFe, AssignCopiaOsValoresDoMDFe)
 {
-    auto c = Componente();
+    auto c = ComponenteSalvando();
     TConfiguracoesMDFe &o = c->Configuracoes();
     o.Geral().VersaoDF = TVersaoMDFe::ve100;
     o.Arquivos().EmissaoPathMDFe = true;
@@ -113,7 +113,7 @@ TEST(ConfiguracoesMDFe, AssignCopiaOsValoresDoMDFe)
     o.Arquivos().PathArquivoMunicipios = u"/c"_s;
     o.WebServices().SetUF(u"MG"_s);
 
-    auto d = Componente();
+    auto d = ComponenteSalvando();
     d->Configuracoes().Assign(o);
     const TConfiguracoesMDFe &n = d->Configuracoes();
     EXPECT_EQ(n.Geral().VersaoDF, TVersaoMDFe::ve100);

@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kNs = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
+const QString kNsRequisicao = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
 
 QString Schema(const char *nome)
 {
@@ -22,7 +22,7 @@ QString Schema(const char *nome)
 
 TEST(Requisicoes, StatusDoServico)
 {
-    TConsStatServ r(u"3.00"_s, kNs, u"MDFe"_s, false);
+    TConsStatServ r(u"3.00"_s, kNsRequisicao, u"MDFe"_s, false);
     r.tpAmb = taHomologacao;
     r.cUF = 35;
     const QString xml = r.GerarXML();
@@ -42,7 +42,7 @@ TEST(Requisicoes, StatusDoServico)
 
 TEST(Requisicoes, ConsultaDeRecibo)
 {
-    TConsReciDFe r(u"3.00"_s, kNs, u"MDFe"_s);
+    TConsReciDFe r(u"3.00"_s, kNsRequisicao, u"MDFe"_s);
     r.nRec = u"351000000012345"_s;
     const QString xml = r.GerarXML();
     EXPECT_EQ(xml,
@@ -113,7 +113,7 @@ TEST(Requisicoes, ValoresSaoEscapados)
     EXPECT_TRUE(s.GerarXML().contains(u"<chMDFe>1&amp;2&lt;/chMDFe&gt;&lt;x&gt;</chMDFe>"_s));
     EXPECT_FALSE(CanonicoXml(s.GerarXML().toUtf8()).isEmpty());
 
-    TConsReciDFe r(u"3.00\"><a"_s, kNs, u"MDFe"_s);
+    TConsReciDFe r(u"3.00\"><a"_s, kNsRequisicao, u"MDFe"_s);
     r.nRec = u"A&B"_s;
     EXPECT_TRUE(r.GerarXML().contains(u"<nRec>A&amp;B</nRec>"_s));
     EXPECT_FALSE(CanonicoXml(r.GerarXML().toUtf8()).isEmpty());

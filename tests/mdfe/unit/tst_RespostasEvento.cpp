@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kCh = u"35240312345678000195580010000001231000456781"_s;
-const QString kNs = u" xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
+const QString kNsEvento = u" xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
 
 QString InfRet(int cStat, const QString &tpAmb = u"2"_s, const QString &tpEvento = u"110112"_s)
 {
@@ -40,7 +40,7 @@ const QString kEnc = u"<evEncMDFe><descEvento>Encerramento</descEvento><nProt>93
 TEST(RetEventoMDFe, RespostasDeUmEDeDoisEventos)
 {
     TRetEventoMDFe r;
-    r.XmlRetorno = u"<retEventoMDFe"_s + kNs + u" versao=\"3.00\">"_s + InfRet(135) + u"</retEventoMDFe>"_s;
+    r.XmlRetorno = u"<retEventoMDFe"_s + kNsEvento + u" versao=\"3.00\">"_s + InfRet(135) + u"</retEventoMDFe>"_s;
     ASSERT_TRUE(r.LerXml());
     ASSERT_EQ(r.retEvento.Count(), 1);
     EXPECT_EQ(r.cStat, 135);
@@ -75,7 +75,7 @@ TEST(RetEventoMDFe, EventoProcessadoEPedido)
 {
     for (const QString &elemento : {u"eventoMDFe"_s, u"evento"_s}) {
         TRetEventoMDFe r;
-        r.XmlRetorno = u"<procEventoMDFe"_s + kNs + u" versao=\"3.00\">"_s + Pedido(u"110112"_s, kEnc, elemento)
+        r.XmlRetorno = u"<procEventoMDFe"_s + kNsEvento + u" versao=\"3.00\">"_s + Pedido(u"110112"_s, kEnc, elemento)
             + u"<retEventoMDFe versao=\"3.00\">"_s + InfRet(135) + u"</retEventoMDFe></procEventoMDFe>"_s;
         ASSERT_TRUE(r.LerXml()) << elemento.toStdString();
         EXPECT_EQ(r.versao, u"3.00"_s);
@@ -125,7 +125,7 @@ TEST(RetEventoMDFe, EventoProcessadoEPedido)
 namespace {
 QString Situacao(int cStat, const QString &extra, const QString &tpAmb = u"2"_s)
 {
-    return u"<retConsSitMDFe"_s + kNs + u" versao=\"3.00\"><tpAmb>"_s + tpAmb
+    return u"<retConsSitMDFe"_s + kNsEvento + u" versao=\"3.00\"><tpAmb>"_s + tpAmb
         + u"</tpAmb><verAplic>SVRS</verAplic><cStat>%1</cStat><xMotivo>Situacao %1</xMotivo><cUF>35</cUF>"_s.arg(cStat)
         + u"<chMDFe>"_s + kCh + u"</chMDFe>"_s + extra + u"</retConsSitMDFe>"_s;
 }
