@@ -320,7 +320,7 @@ void TREZaVOv::LocalizarArquivoSchema(const QString &nomeSchema, double &versao,
         double melhor = 0;
         if (versao > 0) {
             for (const QString &nome : std::as_const(m_listaDeSchemas)) {
-                if (!nome.startsWith(nomeSchema + m_separadorVersao))
+                if (!nome.startsWith(nomeSchema + m_separadorVersao, Qt::CaseInsensitive))
                     continue;
                 const double v = StrToVersaoSchema(ExtrairVersaoSchema(nome));
                 if (v > 0 && v <= versao && v > melhor) {

@@ -159,6 +159,10 @@ TEST(LocalizarArquivoSchema, VersaoMaisProximaEPastaVazia)
     c->LocalizarArquivoSchema(u"MDFE"_s, versao, arquivo);   // the exact name, any letter case
     EXPECT_DOUBLE_EQ(versao, 3.00);
     EXPECT_EQ(arquivo, pasta + u"mdfe_v3.00.xsd"_s);
+    versao = 2.00;
+    c->LocalizarArquivoSchema(u"MDFe"_s, versao, arquivo);   // the closest version, any letter case too
+    EXPECT_DOUBLE_EQ(versao, 1.00);
+    EXPECT_EQ(arquivo, pasta + u"mdfe_v1.00.xsd"_s);
     versao = 0.50;
     c->LocalizarArquivoSchema(u"mdfe"_s, versao, arquivo);
     EXPECT_DOUBLE_EQ(versao, 0);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "REZaVOvComum.Proc.h"
+#include "ROZaZEDo.ProcInfraSA.h"
+#include "ROZaZEDo.RetEnvEvento.h"
+
+#include <QString>
+
+#include <memory>
+
+struct TRetEventoMDFeCollectionItem
+{
+    TRetEventoMDFe RetEventoMDFe;
+};
+using TRetEventoMDFeCollection = TZORoObjectList<TRetEventoMDFeCollectionItem>;
+
+// Reads the answer to a situation query (`retConsSitMDFe`): status, the authorisation
+// protocol with its procInfraSA (for 100, 101 and 132 only) and every procEventoMDFe. Never
+// throws; what was read before a failure stays.
+class TRetConsSitMDFe
+{
+public:
+    // versao: the service version the processed-document builder writes.
+    explicit TRetConsSitMDFe(const QString &versao);
+
+    [[nodiscard]] bool LerXml();
+
+    QString versao;
+    TZORoTipoAmbiente tpAmb = taProducao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QString chMDFe;
+    TProcDFe &protMDFe() { return *m_protMDFe; }
+    const TProcDFe &protMDFe() const { return *m_protMDFe; }
+    // Null until the first read of a document with a root element.
+    TRetEventoMDFeCollection *procEventoMDFe() const { return m_procEventoMDFe.get(); }
+    QString XMLprotMDFe;
+    TProcInfraSA procInfraSA;
+    QString XmlRetorno;
+
+private:
+    std::unique_ptr<TProcDFe> m_protMDFe;
+    std::unique_ptr<TRetEventoMDFeCollection> m_procEventoMDFe;
+};

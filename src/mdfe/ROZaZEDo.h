@@ -1,0 +1,143 @@
+#pragma once
+
+#include "REZaVOv.h"
+#include "ROZaZEDo.Conversao.h"
+#include "ROZaZEDoConfiguracoes.h"
+#include "ROZaZEDoException.h"
+
+#include <QString>
+
+class QIODevice;
+class TEventoMDFe;
+class TManifestos;
+class TMDFe;
+class TROZaZEDo;
+class TWebServices;
+
+// A DAMDFE print component the MDF-e component can be linked to. The link is mutual: setting
+// it on either side sets the other, and whichever of the two dies first clears it on the
+// other.
+class TROZaZEDoDAMDFeClass
+{
+public:
+    TROZaZEDoDAMDFeClass() = default;
+    virtual ~TROZaZEDoDAMDFeClass();
+    TROZaZEDoDAMDFeClass(const TROZaZEDoDAMDFeClass &) = delete;
+    TROZaZEDoDAMDFeClass &operator=(const TROZaZEDoDAMDFeClass &) = delete;
+
+    TROZaZEDo *ROZaZEDo() const { return m_componente; }
+    void SetROZaZEDo(TROZaZEDo *componente); // borrowed
+
+    // The DAMDFE of the document, or of every manifest of the component for none: on paper,
+    // as a PDF file in PathPDF (named by the key + "-mdfe.pdf") or into the stream.
+    virtual void ImprimirDAMDFe(TMDFe *mdfe = nullptr) = 0;
+    virtual void ImprimirDAMDFePDF(TMDFe *mdfe = nullptr) = 0;
+    virtual void ImprimirDAMDFePDF(QIODevice &stream, TMDFe *mdfe = nullptr) = 0;
+    // The event print of the component's event request, on paper or as PDF (into ArquivoPDF).
+    virtual void ImprimirEVENTO(TMDFe *mdfe = nullptr) = 0;
+    virtual void ImprimirEVENTOPDF(TMDFe *mdfe = nullptr) = 0;
+    QString ArquivoPDF;
+    QString PathPDF;
+
+private:
+    TROZaZEDo *m_componente = nullptr;
+};
+
+// The MDF-e component: configuration, status, service and schema naming, QR-code text and
+// e-mail. Made with TREZaVOv::Novo<TROZaZEDo>().
+//
+// Its own refusals (GerarException) always throw, even when OnGerarLog marks the line
+// handled: an operation never goes on past a failed check.
+class TROZaZEDo : public TREZaVOv
+{
+public:
+    TROZaZEDo();
+    ~TROZaZEDo() override;
+
+    TConfiguracoesMDFe &Configuracoes() const { return static_cast<TConfiguracoesMDFe &>(TREZaVOv::Configuracoes()); }
+
+    TROZaZEDoDAMDFeClass *DAMDFE() const { return m_damdfe; }
+    void SetDAMDFE(TROZaZEDoDAMDFeClass *damdfe); // borrowed; see TROZaZEDoDAMDFeClass
+
+    TManifestos &Manifestos() const { return *m_manifestos; }
+    TEventoMDFe &EventoMDFe() const { return *m_eventoMDFe; }
+    // Made on first use, once the configuration exists.
+    TWebServices &WebServices();
+
+    // Signs, checks and sends the one manifest of Manifestos (always synchronously); prints it
+    // when confirmed and asked to. Throws when the authority does not accept it.
+    bool Enviar(qint64 lote, bool imprimir = true, bool sincrono = false);
+    bool Enviar(const QString &lote, bool imprimir = true, bool sincrono = false);
+    // The situation of the key (Manifestos emptied first) or of every manifest held.
+    bool Consultar(const QString &chave = {}, bool extrairEventos = false);
+
+    TStatusROZaZEDo Status() const { return m_status; }
+    // Stores the value and calls OnStatusChange, only when it differs from the current one.
+    void SetStatus(TStatusROZaZEDo novo);
+
+    static bool cStatConfirmado(int cStat); // 100, 150
+    static bool cStatProcessado(int cStat); // 100, 110, 150, 301, 302
+    static bool cStatCancelado(int cStat);  // 101, 151, 155
+
+    // The service's URL and version for the configured UF, environment and document version.
+    // Throws EREZaVOvException for a missing section or circular redirect.
+    void LerServicoDeParams(TLayOutMDFe layOut, double &versao, QString &url);
+    QString LerVersaoDeParams(TLayOutMDFe layOut); // "3.00"
+    using TREZaVOv::LerServicoDeParams;
+    using TREZaVOv::LerVersaoDeParams;
+    // The public query page of the state of cUF (versao is not used).
+    QString GetURLConsulta(int cUF, TZORoTipoAmbiente tipoAmbiente, double versao = 0);
+    // The QR-code text of the document: base URL (with "?") + chMDFe and tpAmb, and in
+    // contingency "&sign=" + the Base64 SHA-1 signature of the key with the certificate.
+    QString GetURLQRCode(const TMDFe &mdfe);
+
+    TSchemaMDFe IdentificaSchema(const QString &xml) const;
+    TSchemaMDFe IdentificaSchemaModal(const QString &xml) const;
+    TSchemaMDFe IdentificaSchemaEvento(const QString &) const { return TSchemaMDFe::schErro; }
+    // Full path of the request schema of the layout in PathSchemas (file names compared
+    // without letter case); empty when the layout has none or no file is found.
+    QString GerarNomeArqSchema(TLayOutMDFe layOut, double versaoServico);
+    // PathSchemas + the modal's (or event detail's) schema name + "_v0.00.xsd"; named, not
+    // searched. Empty for version 0.
+    QString GerarNomeArqSchemaModal(const QString &xml, double versaoServico) const;
+    QString GerarNomeArqSchemaEvento(TSchemaMDFe schemaEvento, double versaoServico) const;
+    QString GerarChaveContingencia(const TMDFe &) const { return {}; }
+
+    // Always refuses: the service does not exist yet.
+    bool DistribuicaoDFePorChaveMDFe(const QString &cnpjCpf, const QString &chMDFe);
+
+    // Through the linked DAMDFE. Throw EROZaZEDoException "Componente DAMDFE não associado."
+    // without one.
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    // The event request's XML (generated first when XmlEnvio is empty) into the emptied stream.
+    bool GravarStream(QIODevice &stream);
+    // Mails the event request's XML and its print as PDF.
+    void EnviarEmailEvento(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem = {},
+                           const QStringList &sCC = {}, const QStringList &anexos = {},
+                           const QStringList &sReplyTo = {});
+
+    // The base's e-mail with status stMDFeEmail around it.
+    void EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,
+                     const QStringList &sCC = {}, const QStringList &anexos = {}, const QByteArray &streamNFe = {},
+                     const QString &nomeArq = {}, const QStringList &sReplyTo = {},
+                     const QStringList &sBCC = {}) override;
+
+    // Logs "ERRO: " + message through OnGerarLog and throws EREZaVOvException whatever the
+    // handler answers.
+    [[noreturn]] void GerarException(const QString &msg, const std::exception *e = nullptr);
+
+    QString NomeServicoToNomeSchema(const QString &nomeServico) const override;
+    QString GetNomeModeloDFe() const override { return QStringLiteral("MDFe"); }
+    QString GetNameSpaceURI() const override { return QStringLiteral("http://www.portalfiscal.inf.br/mdfe"); }
+
+protected:
+    std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
+
+private:
+    std::unique_ptr<TManifestos> m_manifestos;
+    std::unique_ptr<TEventoMDFe> m_eventoMDFe;
+    std::unique_ptr<TWebServices> m_webServices;
+    TROZaZEDoDAMDFeClass *m_damdfe = nullptr;
+    TStatusROZaZEDo m_status = TStatusROZaZEDo::stMDFeIdle;
+};

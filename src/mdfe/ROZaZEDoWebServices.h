@@ -1,0 +1,257 @@
+#pragma once
+
+#include "DFeWebService.h"
+#include "REZaVOvComum.Proc.h"
+#include "REZaVOvComum.RetConsReciDFe.h"
+#include "REZaVOvComum.RetEnvio.h"
+#include "ROZaZEDo.Conversao.h"
+#include "ROZaZEDo.ProcInfraSA.h"
+#include "ROZaZEDo.RetConsSit.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TROZaZEDo;
+class TConfiguracoesMDFe;
+class TManifesto;
+class TManifestos;
+
+// The element content of the element named nome in texto: the text between its start tag
+// (found ignoring letter case, "<" + nome followed by a blank or ">") and the next end tag;
+// with manterTags the two tags are kept. When there is no such start tag, the prefix written
+// before ":" + nome is tried once. Empty when nothing is found.
+QString ConteudoElemento(const QString &texto, const QString &nome, bool manterTags = false);
+// An answer that holds escaped markup (it begins with "&lt;") decoded once: the entities of
+// markup, quotes and accented letters, then "&amp;" last, so "&amp;lt;" becomes "&lt;". Any
+// other text, real XML included, comes back unchanged.
+QString DecodificarEntidades(const QString &texto);
+
+// Base of the MDF-e web-service clients: the MDF-e SOAP header and body elements, URL and
+// version from the service list, the header's versaoDados and the component's status during
+// the call (idle after it, also when it raises).
+class TMDFeWebService : public TDFeWebService
+{
+public:
+    explicit TMDFeWebService(TROZaZEDo &owner);
+
+    void Clear() override;
+    TStatusROZaZEDo Status() const { return m_status; }
+    TLayOutMDFe Layout() const { return m_layout; }
+
+protected:
+    void InicializarServico() override;
+    void DefinirURL() override;
+    void FinalizarServico() override;
+    QString GerarVersaoDadosSoap() override;
+
+    TROZaZEDo &Componente() const { return m_componente; }
+    TConfiguracoesMDFe &ConfiguracoesMDFe() const;
+    // The element content of the result element, decoded when the peer escaped it.
+    QString Resultado(const QString &elemento) const;
+
+    TStatusROZaZEDo m_status = TStatusROZaZEDo::stMDFeIdle;
+    TLayOutMDFe m_layout = TLayOutMDFe::LayMDFeStatusServico;
+
+private:
+    TROZaZEDo &m_componente;
+};
+
+// The service-status call.
+class TMDFeStatusServico : public TMDFeWebService
+{
+public:
+    using TMDFeWebService::TMDFeWebService;
+    void Clear() override;
+
+    QString versao;
+    TZORoTipoAmbiente tpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    TDateTime dhRecbto;
+    int TMed = 0;
+    TDateTime dhRetorno;
+    QString xObs;
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarMsgErro(const std::exception &) const override;
+};
+
+// The synchronous reception of one signed manifest (gzip and Base64 of the MDFe element).
+class TMDFeRecepcao : public TMDFeWebService
+{
+public:
+    TMDFeRecepcao(TROZaZEDo &owner, TManifestos &manifestos);
+    void Clear() override;
+
+    QString Lote() const { return m_lote.trimmed(); }
+    void SetLote(const QString &lote) { m_lote = lote; }
+    QString Recibo() const { return m_recibo.trimmed(); }
+    bool Sincrono = true;
+    QString MsgUnZip;
+
+    QString versao;
+    TZORoTipoAmbiente TpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    QString xMotivo;
+    TDateTime dhRecbto;
+    int TMed = 0;
+    QString Protocolo;
+
+    TRetConsSitMDFe &RetornoSincrono() const { return *m_retornoSincrono; }
+    TretEnvDFe &Retorno() const { return *m_retorno; }
+
+    // The largest Base64 text sent.
+    static constexpr qsizetype kTamanhoMaximo = 2097152;
+
+protected:
+    void InicializarServico() override;
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override;
+
+private:
+    TManifestos &m_manifestos;
+    QString m_lote;
+    QString m_recibo;
+    TVersaoMDFe m_versaoDF = TVersaoMDFe::ve300;
+    std::unique_ptr<TRetConsSitMDFe> m_retornoSincrono;
+    std::unique_ptr<TretEnvDFe> m_retorno;
+};
+
+// The receipt query after a batch submission, with its tries.
+class TMDFeRetRecepcao : public TMDFeWebService
+{
+public:
+    TMDFeRetRecepcao(TROZaZEDo &owner, TManifestos &manifestos);
+    void Clear() override;
+    bool Executar() override;
+
+    QString Recibo() const { return m_recibo.trimmed(); }
+    void SetRecibo(const QString &recibo) { m_recibo = recibo; }
+    QString Protocolo;
+    QString ChaveMDFe;
+
+    QString versao;
+    TZORoTipoAmbiente TpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    QString xMotivo;
+    int cMsg = 0;
+    QString xMsg;
+    TRetConsReciDFe &MDFeRetorno() const { return *m_retorno; }
+
+    // Waits that many milliseconds; replaceable so tests do not wait.
+    std::function<void(quint32)> Aguardar;
+
+protected:
+    void InicializarServico() override;
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    // True while the batch is still being processed (105): another try is wanted.
+    bool TratarResposta() override;
+    void FinalizarServico() override { }
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return Recibo(); }
+
+private:
+    bool TratarRespostaFinal();
+    TManifestos &m_manifestos;
+    QString m_recibo;
+    TVersaoMDFe m_versaoDF = TVersaoMDFe::ve300;
+    std::unique_ptr<TRetConsReciDFe> m_retorno;
+};
+
+// The situation query of one manifest by its key.
+class TMDFeConsulta : public TMDFeWebService
+{
+public:
+    TMDFeConsulta(TROZaZEDo &owner, TManifestos &manifestos);
+    void Clear() override;
+
+    const QString &MDFeChave() const { return m_chave; }
+    // Throws EROZaZEDoException "Chave \"...\" inválida." for a text without a valid key.
+    void SetMDFeChave(const QString &chave);
+    bool ExtrairEventos = false;
+
+    QString Protocolo;
+    TDateTime DhRecbto;
+    QString XMotivo;
+    QString versao;
+    TZORoTipoAmbiente TpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    QString RetMDFeDFe;
+    TProcDFe &protMDFe() const { return *m_protMDFe; }
+    TRetEventoMDFeCollection &procEventoMDFe() const { return *m_procEventoMDFe; }
+    TProcInfraSA procInfraSA;
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarUFSoap() override;
+    QString GerarPrefixoArquivo() const override { return m_chave.trimmed(); }
+
+private:
+    void SalvarEventos(QString texto);
+    TManifestos &m_manifestos;
+    QString m_chave;
+    std::unique_ptr<TProcDFe> m_protMDFe;
+    std::unique_ptr<TRetEventoMDFeCollection> m_procEventoMDFe;
+};
+
+// Applies a protocol to a manifest: digest check (exact, or ignoring case), the protocol data,
+// the processed document as its XMLOriginal and, when the configuration saves, the files.
+// Throws EROZaZEDoException "DigestValue do documento ... não confere." before changing
+// anything.
+void AplicarProtocolo(TROZaZEDo &componente, TManifesto &manifesto, const TProcDFe &protocolo,
+                      const QString &xmlProtocolo, const QString &versaoServico, bool digestSemCaixa);
+// Writes a processed manifest: rewrites its NomeArq when that file exists, then writes it under
+// the computed name when that differs.
+void SalvarManifestoProcessado(TROZaZEDo &componente, TManifesto &manifesto);
+
+// The component's web-service clients, one object per service, reused for every call.
+class TWebServices
+{
+public:
+    explicit TWebServices(TROZaZEDo &owner);
+    ~TWebServices();
+    TWebServices(const TWebServices &) = delete;
+    TWebServices &operator=(const TWebServices &) = delete;
+
+    TMDFeStatusServico &StatusServico() const { return *m_statusServico; }
+    TMDFeRecepcao &Enviar() const { return *m_enviar; }
+    TMDFeRetRecepcao &Retorno() const { return *m_retorno; }
+    TMDFeConsulta &Consulta() const { return *m_consulta; }
+
+    // Sends the component's manifest (always synchronously) and copies the answer into
+    // Retorno; throws when the authority does not accept it. The receipt query runs only when
+    // the submission gave a receipt.
+    bool Envia(qint64 lote, bool sincrono);
+    bool Envia(const QString &lote, bool sincrono);
+
+private:
+    TROZaZEDo &m_owner;
+    std::unique_ptr<TMDFeStatusServico> m_statusServico;
+    std::unique_ptr<TMDFeRecepcao> m_enviar;
+    std::unique_ptr<TMDFeRetRecepcao> m_retorno;
+    std::unique_ptr<TMDFeConsulta> m_consulta;
+};

@@ -1,0 +1,473 @@
+#include "ChamadaMDFe.h"
+#include "REZaVOvComum.ConsReciDFe.h"
+#include "REZaVOvComum.ConsStatServ.h"
+#include "REZaVOvComum.RetConsReciDFe.h"
+#include "REZaVOvComum.RetConsStatServ.h"
+#include "REZaVOvComum.RetEnvio.h"
+#include "ROZaZEDo.Classes.h"
+#include "ROZaZEDo.ConsNaoEnc.h"
+#include "ROZaZEDo.ConsSit.h"
+#include "ROZaZEDo.XmlWriter.h"
+#include "unit/tst_XmlWriterDados.h"
+
+#include "PkiTeste.h"
+#include "SefazMDFeFalsa.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+#include "util/FusoHorario.h"
+
+#include <gtest/gtest-spi.h>
+#include <zlib.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kNs = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
+
+QByteArray GzipSemData(const QByteArray &dados)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    gz_header cabecalho{};
+    cabecalho.os = 255;
+    deflateSetHeader(&z, &cabecalho);
+    QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef *>(saida.data());
+    z.avail_out = uInt(saida.size());
+    deflate(&z, Z_FINISH);
+    saida.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return saida;
+}
+
+QByteArray Gunzip(const QByteArray &dados)
+{
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    QByteArray saida;
+    char bloco[16384];
+    int r = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef *>(bloco);
+        z.avail_out = sizeof bloco;
+        r = inflate(&z, Z_NO_FLUSH);
+        saida.append(bloco, int(sizeof bloco - z.avail_out));
+    } while (r == Z_OK);
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? saida : QByteArray();
+}
+
+class SefazFalsa : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        Usa(std::make_unique<TSefazMDFeFalsa>());
+    }
+    void TearDown() override { DefinirFusoHorario({}); }
+
+    void Usa(std::unique_ptr<TSefazMDFeFalsa> nova)
+    {
+        sefaz = std::move(nova);
+        const QString lista = PastaBaseTeste() + u"/servicos-falsos.ini"_s;
+        sefaz->EscreverListaServicos(lista);
+        comp = TREZaVOv::Novo<TROZaZEDo>();
+        TConfiguracoesMDFe &c = comp->Configuracoes();
+        c.Arquivos().SetIniServicos(lista);
+        c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
+        c.WebServices().SetUF(u"SP"_s);
+        c.WebServices().Ambiente = taHomologacao;
+        c.WebServices().SetTimeOut(20000);
+        comp->SSL().SetDadosPFX(TPkiTeste::Instancia().ClientePfx);
+        comp->SSL().SetSenha(TPkiTeste::kSenha);
+        comp->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+        comp->SSL().UseCertificateHTTP = true;
+        comp->SSL().TimeOut = 20000;
+    }
+
+    // Runs one call; the answer's XML (RetWS).
+    QByteArray Chama(TLayOutMDFe layout, const char *servico, const char *operacao, const char *resultado,
+                     const QString &dados, int cUF = 0)
+    {
+        auto ws = std::make_unique<TChamadaMDFe>(*comp, layout, QString::fromUtf8(servico), QString::fromUtf8(operacao),
+                                                 QString::fromUtf8(resultado));
+        ws->Inicializar();
+        ws->Dados = dados;
+        ws->cUF = cUF;
+        ws->Executar();
+        return ws->RetWS.toUtf8();
+    }
+    QByteArray Status(const QString &dados)
+    {
+        return Chama(TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico", "mdfeStatusServicoMDF",
+                     "mdfeStatusServicoMDFResult", dados);
+    }
+    QByteArray RecepcaoSinc(const QByteArray &mdfe)
+    {
+        return Chama(TLayOutMDFe::LayMDFeRecepcaoSinc, "MDFeRecepcaoSinc", "mdfeRecepcao", "mdfeRecepcaoResult",
+                     QString::fromLatin1(GzipSemData(mdfe).toBase64()));
+    }
+    QByteArray Consulta(const QString &chave, int cUF = 0)
+    {
+        TConsSitMDFe c;
+        c.tpAmb = taHomologacao;
+        c.Versao = u"3.00"_s;
+        c.chMDFe = chave;
+        return Chama(TLayOutMDFe::LayMDFeConsulta, "MDFeConsulta", "mdfeConsultaMDF", "mdfeConsultaMDFResult",
+                     c.GerarXML(), cUF ? cUF : chave.left(2).toInt());
+    }
+    QByteArray EnviaEvento(const QByteArray &evento)
+    {
+        return Chama(TLayOutMDFe::LayMDFeEvento, "MDFeRecepcaoEvento", "mdfeRecepcaoEvento", "mdfeRecepcaoEventoResult",
+                     QString::fromUtf8(evento));
+    }
+    QByteArray NaoEncerrados(const QString &cnpj)
+    {
+        TConsMDFeNaoEnc c;
+        c.Versao = u"3.00"_s;
+        c.CNPJCPF = cnpj;
+        return Chama(TLayOutMDFe::LayMDFeConsNaoEnc, "MDFeConsNaoEnc", "mdfeConsNaoEnc", "mdfeConsNaoEncResult",
+                     c.GerarXML());
+    }
+
+    // A road manifest of the test company, written and signed here.
+    QByteArray Manifesto(int numero = 123, int codigo = 45678, const QString &cnpj = TPkiTeste::kCnpjCliente,
+                         bool assinar = true)
+    {
+        TMDFe m;
+        PreencheRodoviario(m);
+        m.emit_.CNPJCPF = cnpj;
+        m.Ide.nMDF = numero;
+        m.Ide.cMDF = codigo;
+        TMDFeXmlWriter w(m);
+        w.Opcoes().GerarTagAssinatura = taNunca;
+        EXPECT_TRUE(w.GerarXml());
+        chave = w.ChaveMDFe();
+        const QString xml = QString::fromUtf8(w.Document().Xml());
+        return assinar ? comp->SSL().Assinar(xml, u"MDFe"_s, u"infMDFe"_s).toUtf8() : xml.toUtf8();
+    }
+    QByteArray Evento(const QString &ch, const char *tpEvento, int seq, const QString &detalhe)
+    {
+        const QString xml = u"<eventoMDFe "_s + kNs + u" versao=\"3.00\"><infEvento Id=\"ID"_s
+            + QString::fromUtf8(tpEvento) + ch + u"%1"_s.arg(seq, 2, 10, QChar(u'0'))
+            + u"\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>"_s + TPkiTeste::kCnpjCliente + u"</CNPJ><chMDFe>"_s + ch
+            + u"</chMDFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento>"
+              "<tpEvento>"_s
+            + QString::fromUtf8(tpEvento) + u"</tpEvento><nSeqEvento>"_s + QString::number(seq)
+            + u"</nSeqEvento><detEvento versaoEvento=\"3.00\">"_s + detalhe
+            + u"</detEvento></infEvento></eventoMDFe>"_s;
+        return comp->SSL().Assinar(xml, u"eventoMDFe"_s, u"infEvento"_s).toUtf8();
+    }
+    static QString Encerramento(const QString &nProt)
+    {
+        return u"<evEncMDFe><descEvento>Encerramento</descEvento><nProt>"_s + nProt
+            + u"</nProt><dtEnc>2024-03-06</dtEnc><cUF>35</cUF><cMun>3550308</cMun></evEncMDFe>"_s;
+    }
+    static QString Cancelamento(const QString &nProt)
+    {
+        return u"<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>"_s + nProt
+            + u"</nProt><xJust>Erro de digitacao na carga</xJust></evCancMDFe>"_s;
+    }
+
+    std::unique_ptr<TSefazMDFeFalsa> sefaz;
+    std::unique_ptr<TROZaZEDo> comp;
+    QString chave;
+};
+
+QString CStat(const QByteArray &xml)
+{
+    return Texto(xml, u"/*/m:cStat"_s);
+}
+} // namespace
+
+TEST_F(SefazFalsa, ClienteSemCertificadoERecusado)
+{
+    comp->SSL().UseCertificateHTTP = false;
+    TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
+    EXPECT_THROW(Status(c.GerarXML()), EREZaVOvException);
+    EXPECT_GE(sefaz->Servidor().FalhasTls(), 1);
+    EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
+}
+
+TEST_F(SefazFalsa, StatusDoServico)
+{
+    TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
+    for (const int codigo : {107, 108, 109}) {
+        sefaz->cStatStatus = codigo;
+        TRetConsStatServ ret(u"MDFe"_s);
+        ret.XmlRetorno = QString::fromUtf8(Status(c.GerarXML()));
+        ASSERT_TRUE(ret.LerXml()) << ret.XmlRetorno.toStdString();
+        EXPECT_EQ(ret.cStat, codigo);
+        EXPECT_EQ(ret.cUF, 35);
+        EXPECT_EQ(ret.tpAmb, taHomologacao);
+    }
+    const auto reqs = sefaz->Requisicoes();
+    ASSERT_EQ(reqs.size(), 3);
+    EXPECT_EQ(reqs[0].Servico, u"MDFeStatusServico"_s);
+    EXPECT_EQ(reqs[0].Xml, c.GerarXML().toUtf8());
+    EXPECT_TRUE(reqs[0].ErrosSchema.isEmpty());
+}
+
+// The answer as escaped text, or in a prefixed result element, reads the same.
+TEST_F(SefazFalsa, RespostaEscapadaOuPrefixada)
+{
+    for (const auto &opcoes :
+         {TSefazMDFeFalsa::TOpcoes{.RespostaEscapada = true}, TSefazMDFeFalsa::TOpcoes{.ResultadoPrefixado = true}}) {
+        Usa(std::make_unique<TSefazMDFeFalsa>(opcoes));
+        TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
+        EXPECT_EQ(CStat(Status(c.GerarXML())), u"107"_s);
+    }
+}
+
+TEST_F(SefazFalsa, AutorizaERecusaRepetidos)
+{
+    sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 5), QTime(13, 30, 0), Qt::UTC); };
+    const QByteArray mdfe = Manifesto();
+    const QByteArray ret = RecepcaoSinc(mdfe);
+    EXPECT_EQ(CStat(ret), u"100"_s) << ret.toStdString();
+    EXPECT_EQ(Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:dhRecbto"_s), u"2024-03-05T10:30:00-03:00"_s);
+    EXPECT_EQ(Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:xMotivo"_s), u"Autorizado o uso do MDF-e"_s);
+    const QString nProt = Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:nProt"_s);
+    EXPECT_EQ(nProt.size(), 15);
+    EXPECT_EQ(Texto(ret, u"/m:retMDFe/m:protMDFe/m:infProt/m:digVal"_s),
+              Texto(mdfe, u"//*[local-name()='DigestValue']"_s));
+    const auto estado = sefaz->Manifesto(chave);
+    ASSERT_TRUE(estado.has_value());
+    EXPECT_EQ(estado->nProt, nProt);
+    EXPECT_EQ(sefaz->Requisicoes().last().Assinatura, u"ok"_s);
+
+    const QByteArray repetido = RecepcaoSinc(mdfe);
+    EXPECT_EQ(CStat(repetido), u"204"_s);
+    EXPECT_TRUE(Texto(repetido, u"/*/m:xMotivo"_s).contains(nProt));
+
+    const QString primeira = chave;
+    const QByteArray outraChave = RecepcaoSinc(Manifesto(123, 87654321));
+    EXPECT_NE(chave, primeira);
+    EXPECT_EQ(CStat(outraChave), u"539"_s);
+    EXPECT_TRUE(Texto(outraChave, u"/*/m:xMotivo"_s).contains(primeira));
+}
+
+TEST_F(SefazFalsa, LoteComReciboEmProcessamento)
+{
+    const QByteArray mdfe = Manifesto(200);
+    QString lote =
+        u"<enviMDFe "_s + kNs + u" versao=\"3.00\"><idLote>77</idLote>"_s + QString::fromUtf8(mdfe) + u"</enviMDFe>"_s;
+    TretEnvDFe env;
+    env.XmlRetorno = QString::fromUtf8(
+        Chama(TLayOutMDFe::LayMDFeRecepcao, "MDFeRecepcao", "mdfeRecepcaoLote", "mdfeRecepcaoLoteResult", lote));
+    ASSERT_TRUE(env.LerXml());
+    EXPECT_EQ(env.cStat, 103);
+    ASSERT_EQ(env.infRec().nRec.size(), 15);
+
+    sefaz->ConsultasEmProcessamento = 2;
+    TConsReciDFe c(u"3.00"_s, kNs, u"MDFe"_s);
+    c.nRec = env.infRec().nRec;
+    QList<int> vistos;
+    TRetConsReciDFe ret(u"MDFe"_s);
+    for (int i = 0; i < 3; ++i) {
+        ret.XmlRetorno = QString::fromUtf8(Chama(TLayOutMDFe::LayMDFeRetRecepcao, "MDFeRetRecepcao", "mdfeRetRecepcao",
+                                                 "mdfeRetRecepcaoResult", c.GerarXML()));
+        ASSERT_TRUE(ret.LerXML());
+        vistos << ret.cStat;
+    }
+    EXPECT_EQ(vistos, (QList{105, 105, 104}));
+    ASSERT_EQ(ret.ProtDFe().Count(), 1);
+    EXPECT_EQ(ret.ProtDFe()[0].chDFe, chave);
+    EXPECT_EQ(ret.ProtDFe()[0].cStat, 100);
+}
+
+TEST_F(SefazFalsa, EncerramentoDepoisSituacao132ComOEvento)
+{
+    const QString nProt = Texto(RecepcaoSinc(Manifesto()), u"//m:nProt"_s);
+    EXPECT_EQ(CStat(NaoEncerrados(u"11.222.333/0001-81"_s)), u"111"_s);
+    const QByteArray sit = Consulta(chave);
+    EXPECT_EQ(CStat(sit), u"100"_s);
+    EXPECT_EQ(Texto(sit, u"/*/m:xMotivo"_s), u"Autorizado o uso do MDF-e"_s);
+
+    const QByteArray ret = EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt)));
+    EXPECT_EQ(Texto(ret, u"//m:cStat"_s), u"135"_s) << ret.toStdString();
+    EXPECT_EQ(Texto(ret, u"//m:xMotivo"_s), u"Evento registrado e vinculado a MDF-e"_s);
+    const QString protEvento = Texto(ret, u"//m:nProt"_s);
+
+    const QByteArray depois = Consulta(chave);
+    EXPECT_EQ(CStat(depois), u"132"_s);
+    EXPECT_EQ(Texto(depois, u"/*/m:xMotivo"_s), u"Encerramento de MDF-e homologado"_s);
+    EXPECT_EQ(Conta(depois, u"/*/m:procEventoMDFe"_s), 1);
+    EXPECT_EQ(Texto(depois, u"/*/m:procEventoMDFe/m:retEventoMDFe/m:infEvento/m:nProt"_s), protEvento);
+    EXPECT_EQ(CStat(NaoEncerrados(TPkiTeste::kCnpjCliente)), u"112"_s);
+
+    // No cancellation after closure, no second closure with the same sequence.
+    EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110111", 1, Cancelamento(nProt))), u"//m:cStat"_s), u"609"_s);
+    EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt))), u"//m:cStat"_s), u"573"_s);
+}
+
+TEST_F(SefazFalsa, CancelamentoConfereProtocoloEImpedeEncerramento)
+{
+    const QString nProt = Texto(RecepcaoSinc(Manifesto()), u"//m:nProt"_s);
+    EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110111", 1, Cancelamento(u"935240000009999"_s))), u"//m:cStat"_s),
+              u"222"_s);
+    EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110111", 1, Cancelamento(nProt))), u"//m:cStat"_s), u"135"_s);
+    EXPECT_EQ(Texto(Consulta(chave), u"/*/m:xMotivo"_s), u"Cancelamento de MDF-e homologado"_s);
+    EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt))), u"//m:cStat"_s), u"218"_s);
+}
+
+TEST_F(SefazFalsa, SituacaoDeChaveDesconhecidaEUFDoCabecalho)
+{
+    Manifesto();
+    EXPECT_EQ(CStat(Consulta(chave)), u"217"_s);
+    EXPECT_EQ(CStat(Consulta(chave, 41)), u"226"_s); // the header must carry the key's state
+}
+
+TEST_F(SefazFalsa, DistribuicaoEntregaOMDFeProcessado)
+{
+    const QString semDocs = u"<distDFeInt "_s + kNs + u" versao=\"1.00\"><tpAmb>2</tpAmb><CNPJ>"_s
+        + TPkiTeste::kCnpjCliente
+        + u"</CNPJ><distNSU><ultNSU>000000000000000</ultNSU></distNSU>"
+          "</distDFeInt>"_s;
+    const auto distribui = [&] {
+        return Chama(TLayOutMDFe::LayMDFeDistDFeInt, "MDFeDistribuicaoDFe", "mdfeDistDFeInteresse",
+                     "mdfeDistDFeInteresseResult", semDocs);
+    };
+    EXPECT_EQ(CStat(distribui()), u"137"_s);
+    RecepcaoSinc(Manifesto());
+    const QByteArray ret = distribui();
+    EXPECT_EQ(CStat(ret), u"138"_s);
+    EXPECT_EQ(Texto(ret, u"//m:docZip/@schema"_s), u"procMDFe_v3.00.xsd"_s);
+    const QByteArray proc = Gunzip(QByteArray::fromBase64(Texto(ret, u"//m:docZip"_s).toLatin1()));
+    EXPECT_EQ(ErrosXsd(proc, PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
+    EXPECT_EQ(Texto(proc, u"/m:mdfeProc/m:protMDFe/m:infProt/m:chMDFe"_s), chave);
+}
+
+TEST_F(SefazFalsa, SemAssinaturaOuInvalidoDizemPorque)
+{
+    sefaz->DeclararInvalidas(2);
+    const QByteArray semAssinatura = RecepcaoSinc(Manifesto(300, 45678, TPkiTeste::kCnpjCliente, false));
+    EXPECT_EQ(CStat(semAssinatura), u"297"_s);
+    EXPECT_TRUE(Texto(semAssinatura, u"/*/m:xMotivo"_s).contains(u"sem assinatura"_s));
+
+    TMDFe m;
+    PreencheRodoviario(m);
+    m.emit_.CNPJCPF = TPkiTeste::kCnpjCliente;
+    m.Ide.nMDF = 302;
+    m.tot.vCarga = 0;
+    m.tot.qCarga = -5; // the schema refuses a negative weight
+    TMDFeXmlWriter w(m);
+    w.Opcoes().GerarTagAssinatura = taNunca;
+    w.GerarXml();
+    const QByteArray assinado =
+        comp->SSL().Assinar(QString::fromUtf8(w.Document().Xml()), u"MDFe"_s, u"infMDFe"_s).toUtf8();
+    const QByteArray ret = RecepcaoSinc(assinado);
+    EXPECT_EQ(CStat(ret), u"215"_s) << ret.toStdString();
+    EXPECT_TRUE(Texto(ret, u"/*/m:xMotivo"_s).contains(u"qCarga"_s)) << Texto(ret, u"/*/m:xMotivo"_s).toStdString();
+    const auto reqs = sefaz->Requisicoes();
+    EXPECT_TRUE(reqs.last().ErrosSchema.contains(u"qCarga"_s));
+    EXPECT_EQ(reqs.last().Assinatura, u"ok"_s);
+}
+
+TEST_F(SefazFalsa, EventoAlteradoDepoisDeAssinadoDa297)
+{
+    const QString nProt = Texto(RecepcaoSinc(Manifesto()), u"//m:nProt"_s);
+    QByteArray evento = Evento(chave, "110112", 1, Encerramento(nProt));
+    evento.replace("<cMun>3550308</cMun>", "<cMun>3304557</cMun>");
+    sefaz->DeclararInvalidas();
+    const QByteArray ret = EnviaEvento(evento);
+    EXPECT_EQ(Texto(ret, u"//m:cStat"_s), u"297"_s);
+    EXPECT_TRUE(Texto(ret, u"//m:xMotivo"_s).contains(u"assinatura não confere"_s));
+    EXPECT_EQ(sefaz->Manifesto(chave)->cStat, 100);
+}
+
+TEST_F(SefazFalsa, RespostasRoteirizadas)
+{
+    sefaz->cStatAutorizacao = 110;
+    sefaz->DigValErrado = true;
+    const QByteArray mdfe = Manifesto();
+    const QByteArray negado = RecepcaoSinc(mdfe);
+    EXPECT_EQ(Texto(negado, u"//m:infProt/m:cStat"_s), u"110"_s);
+    EXPECT_EQ(Texto(negado, u"//m:infProt/m:xMotivo"_s), u"Uso Denegado"_s);
+    EXPECT_NE(Texto(negado, u"//m:infProt/m:digVal"_s), Texto(mdfe, u"//*[local-name()='DigestValue']"_s));
+
+    sefaz->cStatAutorizacao = 100;
+    sefaz->EventoNaoVinculado = true;
+    sefaz->EventoDeOutraChave = true;
+    const QString nProt = Texto(RecepcaoSinc(Manifesto(124)), u"//m:nProt"_s);
+    const QByteArray ret = EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt)));
+    EXPECT_EQ(Texto(ret, u"//m:cStat"_s), u"136"_s);
+    EXPECT_EQ(Texto(ret, u"//m:xMotivo"_s), u"Evento registrado, mas não vinculado a MDF-e"_s);
+    EXPECT_NE(Texto(ret, u"//m:chMDFe"_s), chave);
+    EXPECT_EQ(Texto(ret, u"//m:chMDFe"_s).size(), 44);
+}
+
+TEST_F(SefazFalsa, CertificadoDeOutraEmpresaEAmbienteErrado)
+{
+    EXPECT_EQ(CStat(RecepcaoSinc(Manifesto(400, 45678, u"12345678000195"_s))), u"213"_s);
+    sefaz->DeclararInvalidas(0);
+    Usa(std::make_unique<TSefazMDFeFalsa>(TSefazMDFeFalsa::TOpcoes{.Ambiente = 1}));
+    EXPECT_EQ(CStat(RecepcaoSinc(Manifesto(401))), u"252"_s);
+}
+
+TEST_F(SefazFalsa, AcaoDesconhecidaGanhaFault)
+{
+    sefaz->DeclararInvalidas();
+    const QString msg = mensagemDe<EREZaVOvException>(
+        [&] { Chama(TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico", "operacaoQueNaoExiste", "x", u"<a/>"_s); });
+    EXPECT_TRUE(msg.contains(u"500"_s)) << msg.toStdString();
+    EXPECT_TRUE(sefaz->Requisicoes().last().ErrosSchema.contains(u"Ação SOAP desconhecida"_s));
+}
+
+TEST_F(SefazFalsa, RejeicaoRoteirizadaEFalhasDeTransporte)
+{
+    sefaz->Rejeitar(578, u"Rejeição: Informações do CIOT ou do contratante ausentes (578)"_s, u"MDFeRecepcao"_s);
+    const QByteArray ret = RecepcaoSinc(Manifesto());
+    EXPECT_EQ(CStat(ret), u"578"_s);
+    EXPECT_TRUE(Texto(ret, u"/*/m:xMotivo"_s).contains(u"578"_s));
+    EXPECT_FALSE(sefaz->Manifesto(chave).has_value());
+
+    TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
+    comp->SSL().TimeOut = 500;
+    comp->Configuracoes().WebServices().SetTimeOut(500);
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Atraso(1500));
+    EXPECT_THROW(Status(c.GerarXML()), EREZaVOvExceptionTimeOut);
+    comp->SSL().TimeOut = 20000; // the peer is still waiting out the delay
+    comp->Configuracoes().WebServices().SetTimeOut(20000);
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::FaultSoap("erro interno"));
+    EXPECT_THROW(Status(c.GerarXML()), EREZaVOvException);
+    TRespostaFalsa texto;
+    texto.Corpo = "isto nao e XML";
+    sefaz->Servidor().Enfileirar(texto);
+    EXPECT_TRUE(Status(c.GerarXML()).isEmpty());
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Queda());
+    EXPECT_THROW(Status(c.GerarXML()), EREZaVOvException);
+}
+
+TEST_F(SefazFalsa, CabecalhoDivergenteGanhaFault)
+{
+    sefaz->DeclararInvalidas(2);
+    const QString versao100 = u"<consStatServMDFe "_s + kNs
+        + u" versao=\"1.00\"><tpAmb>2</tpAmb><xServ>STATUS</xServ>"
+          u"</consStatServMDFe>"_s;
+    EXPECT_THROW(Status(versao100), EREZaVOvException);
+    EXPECT_TRUE(sefaz->Requisicoes().last().ErrosSchema.contains(u"versaoDados \"3.00\""_s));
+
+    TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
+    EXPECT_THROW(Chama(TLayOutMDFe::LayMDFeStatusServico, "MDFeStatusServico", "mdfeStatusServicoMDF",
+                       "mdfeStatusServicoMDFResult", c.GerarXML(), 99),
+                 EREZaVOvException);
+    EXPECT_EQ(sefaz->Requisicoes().last().ErrosSchema, u"cUF do cabeçalho inválido: 99"_s);
+}
+
+// The fake's own guard: an invalid request nobody declared fails the test when the fake goes.
+TEST_F(SefazFalsa, RequisicaoInvalidaNaoDeclaradaFalhaOTeste)
+{
+    const auto invalidaSemDeclarar = [this] {
+        try {
+            Status(u"<consStatServMDFe "_s + kNs + u" versao=\"3.00\"><tpAmb>7</tpAmb></consStatServMDFe>"_s);
+        } catch (const EREZaVOvException &) { }
+        sefaz.reset();
+    };
+    EXPECT_NONFATAL_FAILURE(invalidaSemDeclarar(), "requisições inválidas não declaradas");
+}

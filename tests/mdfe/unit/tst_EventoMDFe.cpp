@@ -1,0 +1,237 @@
+#include "REZaVOvUtil.h"
+#include "ROZaZEDo.EventoMDFe.h"
+#include "ROZaZEDo.h"
+#include "tst_XmlWriterDados.h"
+
+#include "PkiTeste.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+#include "util/FusoHorario.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString Schema(const QString &nome)
+{
+    return PastaSchemasMDFe() + u'/' + nome;
+}
+
+class EventoMDFeTeste : public ::testing::Test
+{
+protected:
+    void SetUp() override { DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}}); }
+    void TearDown() override { DefinirFusoHorario({}); }
+
+    TInfEvento &Novo(TZORoTipoEvento tipo)
+    {
+        ev.Versao = u"3.00"_s;
+        TInfEvento &e = ev.Evento().New().InfEvento;
+        e.chMDFe = kChaveBase;
+        e.tpAmb = taHomologacao;
+        e.CNPJCPF = u"12.345.678/0001-95"_s;
+        e.dhEvento = TDateTime::Encode(2024, 5, 31, 14, 5, 9);
+        e.tpEvento = tipo;
+        e.nSeqEvento = 1;
+        return e;
+    }
+    QByteArray Gera()
+    {
+        EXPECT_TRUE(ev.GerarXml());
+        return ev.XmlEnvio.toUtf8();
+    }
+
+    TEventoMDFe ev;
+};
+
+void PreenchePagamento(TinfPagCollectionItem &pag)
+{
+    pag.xNome = u"CONTRATANTE SA"_s;
+    pag.CNPJCPF = u"11222333000181"_s;
+    auto &c = pag.Comp.New();
+    c.tpComp = TComp::tcOutros; // the event schemas have no "04"
+    c.vComp = 900;
+    c.xComp = u"FRETE"_s;
+    pag.vContrato = 900;
+    pag.indPag = TIndPag::ipPrazo;
+    pag.vAdiant = 100;
+    pag.indAntecipaAdiant = tiSim;
+    auto &p = pag.infPrazo.New();
+    p.nParcela = 1;
+    p.dVenc = TDateTime::Encode(2024, 6, 5);
+    p.vParcela = 800;
+    pag.tpAntecip = TtpAntecip::taPermiteAntecipar;
+    pag.infBanc.PIX = u"pix@empresa.com.br"_s;
+}
+} // namespace
+
+// The request of a closure, golden, with the state's offset and the 54-character Id.
+TEST_F(EventoMDFeTeste, EncerramentoDourado)
+{
+    TInfEvento &e = Novo(teEncerramento);
+    e.detEvento.nProt = u"935240000000001"_s;
+    e.detEvento.dtEnc = TDateTime::Encode(2024, 5, 31);
+    e.detEvento.cUF = 35;
+    e.detEvento.cMun = 3550308;
+    EXPECT_EQ(Gera(),
+              "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><infEvento Id=\"ID110112"
+                  + kChaveBase.toUtf8() + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chMDFe>"
+                  + kChaveBase.toUtf8()
+                  + "</chMDFe><dhEvento>2024-05-31T14:05:09-03:00</dhEvento><tpEvento>110112</tpEvento>"
+                    "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\"><evEncMDFe><descEvento>Encerramento"
+                    "</descEvento><nProt>935240000000001</nProt><dtEnc>2024-05-31</dtEnc><cUF>35</cUF><cMun>3550308"
+                    "</cMun></evEncMDFe></detEvento></infEvento></eventoMDFe>");
+    EXPECT_EQ(e.Id.size(), 54);
+    EXPECT_TRUE(ev.ListaDeAlertas().isEmpty()) << ev.ListaDeAlertas().join(u'\n').toStdString();
+    EXPECT_EQ(ev.ObterNomeArquivo(teEncerramento), kChaveBase + u"-ped-eve.xml"_s);
+}
+
+TEST_F(EventoMDFeTeste, IdentificadorEDataPorVersao)
+{
+    TInfEvento &e = Novo(teEncerramento);
+    e.chMDFe = u"MDFe"_s + kChaveBase;
+    Gera();
+    EXPECT_EQ(e.Id, u"ID110112"_s + kChaveBase + u"01"_s);
+    EXPECT_EQ(Texto(ev.XmlEnvio.toUtf8(), u"//m:chMDFe"_s), u"MDFe"_s + kChaveBase);
+
+    e.chMDFe = kChaveBase;
+    e.nSeqEvento = 100;
+    Gera();
+    EXPECT_EQ(e.Id.size(), 55);
+    EXPECT_TRUE(e.Id.endsWith(u"100"_s));
+    e.nSeqEvento = 0;
+    Gera();
+    EXPECT_TRUE(e.Id.endsWith(u"00"_s));
+
+    ev.Versao = u"1.00"_s;
+    EXPECT_EQ(Texto(Gera(), u"//m:dhEvento"_s), u"2024-05-31T14:05:09"_s);
+    e.chMDFe = u"123"_s;
+    Gera();
+    EXPECT_TRUE(ev.ListaDeAlertas().join(u'\n').contains(u"ID de Evento inválido"_s));
+    EXPECT_TRUE(ev.ListaDeAlertas().join(u'\n').contains(u"Chave de MDF-e inválida"_s));
+}
+
+// An empty document takes the key's; a CNPJ-shaped CPF issuer (series 920) writes the CPF.
+TEST_F(EventoMDFeTeste, DocumentoDoAutor)
+{
+    TInfEvento &e = Novo(teConfirmaServMDFe);
+    e.detEvento.nProt = u"935240000000001"_s;
+    e.CNPJCPF.clear();
+    EXPECT_EQ(Texto(Gera(), u"//m:infEvento/m:CNPJ"_s), u"12345678000195"_s);
+    EXPECT_EQ(Filhos(ev.XmlEnvio.toUtf8(), u"//m:evConfirmaServMDFe"_s), (QStringList{u"descEvento"_s, u"nProt"_s}));
+
+    // The same key with series 920 (check digit recomputed).
+    QString chave = kChaveBase.left(22) + u"920"_s + kChaveBase.mid(25, 18);
+    int dv = 0;
+    ConferirDigitoChaveDFe(dv, chave);
+    e.chMDFe = chave + QString::number(dv);
+    e.CNPJCPF = u"00052998224725"_s;
+    const QByteArray xml = Gera();
+    EXPECT_EQ(Texto(xml, u"//m:infEvento/m:CPF"_s), u"52998224725"_s);
+    EXPECT_EQ(Conta(xml, u"//m:infEvento/m:CNPJ"_s), 0);
+}
+
+TEST_F(EventoMDFeTeste, PagamentoEGruposPorTipo)
+{
+    TInfEvento &e = Novo(tePagamentoOperacao);
+    e.detEvento.nProt = u"935240000000001"_s;
+    e.detEvento.infViagens.qtdViagens = 1;
+    e.detEvento.infViagens.nroViagem = 12;
+    PreenchePagamento(e.detEvento.infPag.New());
+    auto &estrangeiro = e.detEvento.infPag.New();
+    PreenchePagamento(estrangeiro);
+    estrangeiro.idEstrangeiro = u"EX123"_s;
+    estrangeiro.indPag = TIndPag::ipVista;
+    estrangeiro.infBanc.CNPJIPEF = u"11222333000181"_s;
+    auto &semDocumento = e.detEvento.infPag.New();
+    PreenchePagamento(semDocumento);
+    semDocumento.CNPJCPF.clear();
+    const QByteArray xml = Gera();
+    EXPECT_EQ(Texto(xml, u"//m:qtdViagens"_s), u"00001"_s);
+    EXPECT_EQ(Texto(xml, u"//m:nroViagem"_s), u"00012"_s);
+    EXPECT_EQ(Texto(xml, u"//m:infPag[1]/m:infPrazo/m:nParcela"_s), u"001"_s);
+    EXPECT_EQ(Texto(xml, u"//m:infPag[2]/m:idEstrangeiro"_s), u"EX123"_s);
+    EXPECT_EQ(Conta(xml, u"//m:infPag[2]/m:CNPJ"_s), 0);
+    EXPECT_EQ(Conta(xml, u"//m:infPag[2]/m:infPrazo"_s), 0);
+    EXPECT_EQ(Filhos(xml, u"//m:infPag[2]/m:infBanc"_s), QStringList{u"PIX"_s});
+    EXPECT_EQ(Texto(xml, u"//m:infPag[3]/m:CNPJ"_s), u"00000000000000"_s);
+
+    Novo(teEncerramentoFisco);
+    ev.Evento().Clear();
+    Novo(teEncerramentoFisco);
+    const QByteArray fisco = Gera();
+    EXPECT_EQ(Filhos(fisco, u"//m:detEvento"_s), QStringList());
+    EXPECT_EQ(Texto(fisco, u"//m:detEvento/@versaoEvento"_s), u"3.00"_s);
+    EXPECT_THROW(ev.ObterNomeArquivo(teEncerramentoFisco), EventoException);
+}
+
+TEST(EventoMDFeDescricao, Textos)
+{
+    TInfEvento e;
+    e.tpEvento = teInclusaoDFe;
+    EXPECT_EQ(e.DescEvento(), u"Inclusao DF-e"_s);
+    EXPECT_EQ(TInfEvento::DescricaoTipoEvento(teInclusaoDFe), u"INCLUSAO DF-e"_s);
+    EXPECT_EQ(TInfEvento::DescricaoTipoEvento(tePagamentoOperacao), u"Pagamento Operacao MDF-e"_s);
+    EXPECT_EQ(TInfEvento::DescricaoTipoEvento(teNaoMapeado), u"Não Definido"_s);
+    e.chMDFe = u"xx"_s;
+    EXPECT_EQ(e.cOrgao(), 0);
+    e.SetcOrgao(91);
+    EXPECT_EQ(e.cOrgao(), 91);
+    TEventoMDFe vazio;
+    EXPECT_THROW(vazio.GerarXml(), EArgumentOutOfRange);
+}
+
+// Each of the seven types, signed with the test PKI, is valid against the event schema and its
+// detail schema.
+TEST_F(EventoMDFeTeste, SeteTiposAssinadosValidos)
+{
+    auto comp = TREZaVOv::Novo<TROZaZEDo>();
+    comp->SSL().SetDadosPFX(TPkiTeste::Instancia().ClientePfx);
+    comp->SSL().SetSenha(TPkiTeste::kSenha);
+    const struct
+    {
+        TZORoTipoEvento tipo;
+        const char *grupo;
+        const char *schema;
+    } casos[] = {
+        {teCancelamento, "evCancMDFe", "evCancMDFe_v3.00.xsd"},
+        {teEncerramento, "evEncMDFe", "evEncMDFe_v3.00.xsd"},
+        {teInclusaoCondutor, "evIncCondutorMDFe", "evIncCondutorMDFe_v3.00.xsd"},
+        {teInclusaoDFe, "evIncDFeMDFe", "evInclusaoDFeMDFe_v3.00.xsd"},
+        {tePagamentoOperacao, "evPagtoOperMDFe", "evPagtoOperMDFe_v3.00.xsd"},
+        {teConfirmaServMDFe, "evConfirmaServMDFe", "evConfirmaServMDFe_v3.00.xsd"},
+        {teAlteracaoPagtoServMDFe, "evAlteracaoPagtoServMDFe", "evAlteracaoPagtoServMDFe_v3.00.xsd"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.grupo);
+        ev.Evento().Clear();
+        TInfEvento &e = Novo(c.tipo);
+        e.CNPJCPF = TPkiTeste::kCnpjCliente;
+        TDetEvento &d = e.detEvento;
+        d.nProt = u"935240000000001"_s;
+        d.xJust = u"Erro de digitacao na carga"_s;
+        d.dtEnc = TDateTime::Encode(2024, 5, 31);
+        d.cUF = 35;
+        d.cMun = 3550308;
+        d.indEncPorTerceiro = tiSim;
+        d.xNome = u"JOAO DA SILVA"_s;
+        d.CPF = u"52998224725"_s;
+        d.cMunCarrega = 3550308;
+        d.xMunCarrega = u"SAO PAULO"_s;
+        auto &doc = d.infDoc.New();
+        doc.cMunDescarga = 3304557;
+        doc.xMunDescarga = u"RIO DE JANEIRO"_s;
+        doc.chNFe = ChaveDocumento(55, 10);
+        d.infViagens.qtdViagens = 1;
+        d.infViagens.nroViagem = 1;
+        PreenchePagamento(d.infPag.New());
+        Gera();
+        EXPECT_TRUE(ev.ListaDeAlertas().isEmpty()) << ev.ListaDeAlertas().join(u'\n').toStdString();
+        const QByteArray assinado = comp->SSL().Assinar(ev.XmlEnvio, u"eventoMDFe"_s, u"infEvento"_s).toUtf8();
+        EXPECT_EQ(ErrosXsd(assinado, Schema(u"eventoMDFe_v3.00.xsd"_s)), QString());
+        EXPECT_EQ(ErrosXsdDoElemento(assinado, QString::fromLatin1(c.grupo), Schema(QString::fromLatin1(c.schema))),
+                  QString());
+        QString msg;
+        EXPECT_TRUE(comp->SSL().VerificarAssinatura(QString::fromUtf8(assinado), msg, u"infEvento"_s))
+            << msg.toStdString();
+    }
+}

@@ -1,0 +1,408 @@
+#include "ROZaZEDo.Manifestos.h"
+#include "ROZaZEDo.ValidarRegrasdeNegocio.h"
+#include "ROZaZEDo.h"
+#include "ROZaZEDoWebServices.h"
+#include "tst_XmlWriterDados.h"
+
+#include "PkiTeste.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+#include "util/FusoHorario.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class ManifestosTeste : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        comp = TREZaVOv::Novo<TROZaZEDo>();
+        TConfiguracoesMDFe &c = comp->Configuracoes();
+        c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
+        pasta = PastaBaseTeste() + u"/mdfe"_s;
+        c.Arquivos().PathMDFe = pasta;
+        c.Arquivos().Salvar = false;
+        c.WebServices().SetUF(u"SP"_s);
+        c.WebServices().Ambiente = taHomologacao;
+        comp->SSL().SetDadosPFX(TPkiTeste::Instancia().ClientePfx);
+        comp->SSL().SetSenha(TPkiTeste::kSenha);
+    }
+    void TearDown() override { DefinirFusoHorario({}); }
+
+    TManifesto &Novo(void (*preenche)(TMDFe &) = PreencheRodoviario, int numero = 123)
+    {
+        TManifesto &m = comp->Manifestos().Add();
+        preenche(m.MDFe());
+        m.MDFe().emit_.CNPJCPF = TPkiTeste::kCnpjCliente;
+        m.MDFe().Ide.nMDF = numero;
+        return m;
+    }
+
+    std::unique_ptr<TROZaZEDo> comp;
+    QString pasta;
+};
+
+void Grava(const QString &arquivo, const QByteArray &dados)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dados);
+}
+} // namespace
+
+TEST_F(ManifestosTeste, ItemNovoComOsValoresDaConfiguracao)
+{
+    TManifesto &m = comp->Manifestos().Add();
+    EXPECT_EQ(m.MDFe().Ide.verProc, u"ROZaZEDo"_s);
+    EXPECT_EQ(m.MDFe().Ide.modelo, u"58"_s);
+    EXPECT_EQ(m.MDFe().infMDFe.versao, 3.0);
+    EXPECT_EQ(m.MDFe().Ide.tpAmb, taHomologacao);
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([] { TManifestos l(nullptr); }), u"AOwner deve ser do tipo TROZaZEDo"_s);
+}
+
+// Signed with the test PKI, valid and verified; one changed byte fails the check.
+TEST_F(ManifestosTeste, AssinadoVerificadoEUmByteAlteradoFalha)
+{
+    TManifesto &m = Novo();
+    m.Assinar();
+    EXPECT_FALSE(m.MDFe().signature.DigestValue.isEmpty());
+    EXPECT_EQ(m.MDFe().signature.URI, u"#MDFe"_s + m.NumID());
+    EXPECT_TRUE(m.MDFe().infMDFeSupl.qrCodMDFe.contains(u"chMDFe="_s + m.NumID()));
+    EXPECT_TRUE(m.XMLAssinado().contains(u"<qrCodMDFe>"_s));
+    EXPECT_EQ(m.XMLAssinado(), m.XMLOriginal());
+    EXPECT_TRUE(m.XMLOriginal().startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s));
+    EXPECT_NO_THROW(m.Validar());
+    EXPECT_TRUE(m.VerificarAssinatura()) << m.ErroValidacao().toStdString();
+    QString erros;
+    EXPECT_TRUE(comp->Manifestos().VerificarAssinatura(erros));
+
+    TManifesto &outro = comp->Manifestos().Add();
+    outro.SetXMLOriginal(QString(m.XMLAssinado()).replace(u"<nMDF>123</nMDF>"_s, u"<nMDF>124</nMDF>"_s));
+    ASSERT_NE(outro.XMLAssinado(), m.XMLAssinado());
+    EXPECT_FALSE(outro.VerificarAssinatura());
+    EXPECT_TRUE(outro.ErroValidacao().startsWith(u"Falha na validação da assinatura do Manifesto: 0\r\n"_s))
+        << outro.ErroValidacao().toStdString();
+    EXPECT_FALSE(comp->Manifestos().VerificarAssinatura(erros));
+    EXPECT_EQ(erros, outro.ErroValidacao() + u"\r\n"_s);
+
+    TManifestos vazia(comp.get());
+    EXPECT_FALSE(vazia.VerificarAssinatura(erros));
+    EXPECT_EQ(erros, u"Nenhum MDFe carregado"_s);
+}
+
+TEST_F(ManifestosTeste, CertificadoDeOutroCnpjRecusado)
+{
+    TManifesto &m = Novo();
+    m.MDFe().emit_.CNPJCPF = u"12345678000195"_s;
+    EXPECT_THROW(m.Assinar(), Exception);
+    EXPECT_FALSE(m.XMLOriginal().contains(u"<SignatureValue"_s));
+}
+
+TEST_F(ManifestosTeste, QuatroModaisValidosEModalQuebrado)
+{
+    for (auto preenche : {PreencheRodoviario, PreencheAereo, PreencheAquaviario, PreencheFerroviario}) {
+        comp->Manifestos().Clear();
+        TManifesto &m = Novo(preenche);
+        m.Assinar();
+        EXPECT_NO_THROW(m.Validar()) << m.ErroValidacaoCompleto().toStdString();
+    }
+    comp->Manifestos().Clear();
+    TManifesto &m = Novo();
+    m.Assinar();
+    m.SetXMLOriginal(QString(m.XMLAssinado()).replace(u"<rodo>"_s, u"<rodo><lixo>1</lixo>"_s));
+    const QString msg = mensagemDe<EROZaZEDoException>([&] { m.Validar(); });
+    EXPECT_TRUE(msg.startsWith(u"Falha na validação do Modal do Manifesto: 123\r\n"_s)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(u"lixo"_s));
+    EXPECT_TRUE(m.ErroValidacao().startsWith(u"Falha na validação do Modal do Manifesto: 123\r\n"_s));
+
+    comp->Configuracoes().Geral().ExibirErroSchema = false;
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { m.Validar(); }), m.ErroValidacao());
+
+    // The document itself broken: the second check.
+    m.SetXMLOriginal(QString(m.XMLAssinado())
+                         .replace(u"<rodo><lixo>1</lixo>"_s, u"<rodo>"_s)
+                         .replace(u"<nMDF>123</nMDF>"_s, u"<nMDF>x</nMDF>"_s));
+    EXPECT_TRUE(mensagemDe<EROZaZEDoException>([&] {
+                    m.Validar();
+                }).startsWith(u"Falha na validação dos dados do Manifesto: 123\r\n"_s));
+}
+
+TEST_F(ManifestosTeste, CarregarDividirEBom)
+{
+    TManifesto &a = Novo(PreencheRodoviario, 1);
+    a.GerarXML();
+    TManifesto &b = Novo(PreencheAereo, 2);
+    PreencheProtocolo(b.MDFe());
+    b.GerarXML();
+    ASSERT_TRUE(b.XMLOriginal().contains(u"</mdfeProc>"_s));
+    const auto sem = [](QString x) { return x.remove(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s); };
+    const QString dois = sem(a.XMLOriginal()) + u"\r\n"_s + sem(b.XMLOriginal());
+
+    TManifestos lista(comp.get());
+    ASSERT_TRUE(lista.LoadFromString(dois));
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista.Items(0).NumID(), a.NumID());
+    EXPECT_EQ(lista.Items(1).NumID(), b.NumID());
+    EXPECT_TRUE(lista.Items(1).XMLOriginal().contains(u"<protMDFe"_s));
+    EXPECT_EQ(lista.Items(1).MDFe().procMDFe.nProt, b.MDFe().procMDFe.nProt);
+
+    // A processed document first and a bare one after it.
+    TManifestos invertida(comp.get());
+    ASSERT_TRUE(invertida.LoadFromString(sem(b.XMLOriginal()) + sem(a.XMLOriginal())));
+    ASSERT_EQ(invertida.Count(), 2);
+    EXPECT_EQ(invertida.Items(1).NumID(), a.NumID());
+
+    QDir().mkpath(pasta);
+    const QString comBom = pasta + u"/com-bom.xml"_s;
+    const QString semBom = pasta + u"/sem-bom.xml"_s;
+    Grava(comBom, "\xEF\xBB\xBF" + a.XMLOriginal().toUtf8());
+    Grava(semBom, a.XMLOriginal().toUtf8());
+    TManifestos l1(comp.get()), l2(comp.get());
+    ASSERT_TRUE(l1.LoadFromFile(comBom));
+    ASSERT_TRUE(l2.LoadFromFile(semBom));
+    EXPECT_EQ(l1.Items(0).XMLOriginal(), l2.Items(0).XMLOriginal());
+    EXPECT_EQ(l1.Items(0).NomeArq, comBom);
+
+    QBuffer buffer;
+    buffer.setData("\xEF\xBB\xBF" + a.XMLOriginal().toUtf8());
+    buffer.open(QIODevice::ReadOnly);
+    TManifestos l3(comp.get());
+    ASSERT_TRUE(l3.LoadFromStream(buffer));
+    EXPECT_EQ(l3.Items(0).XMLOriginal(), l2.Items(0).XMLOriginal());
+
+    TManifestos nada(comp.get());
+    EXPECT_FALSE(nada.LoadFromString(u"<outro/>"_s));
+    nada.Add();
+    EXPECT_TRUE(nada.LoadFromString(u"<outro/>"_s));
+    EXPECT_EQ(nada.Count(), 1);
+}
+
+TEST_F(ManifestosTeste, NomesDeArquivoEGravacao)
+{
+    TManifesto &m = Novo();
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { m.CalcularNomeArquivoCompleto(); }),
+              u"ID Inválido. Impossível Salvar XML"_s);
+    m.GerarXML();
+    const QString outra = PastaBaseTeste() + u"/outra"_s;
+    EXPECT_EQ(m.CalcularNomeArquivoCompleto({}, outra), outra + u'/' + m.NumID() + u"-mdfe.xml"_s);
+    EXPECT_EQ(m.CalcularNomeArquivoCompleto(u"/x/y/a.xml"_s, outra), u"/x/y/a.xml"_s);
+    EXPECT_EQ(m.CalcularNomeArquivoCompleto(u"a.xml"_s, u" "_s + outra + u"/ "_s), outra + u"/a.xml"_s);
+    EXPECT_TRUE(m.CalcularNomeArquivoCompleto().startsWith(pasta));
+
+    ASSERT_TRUE(comp->Manifestos().GravarXML(outra + u'/'));
+    EXPECT_TRUE(QFile::exists(outra + u'/' + m.NumID() + u"-mdfe.xml"_s));
+    EXPECT_EQ(m.NomeArq, outra + u'/' + m.NumID() + u"-mdfe.xml"_s);
+
+    // A new Id gives a new default name in the same folder.
+    m.MDFe().Ide.cMDF = 87654321;
+    m.GerarXML();
+    EXPECT_EQ(m.NomeArq, outra + u'/' + m.NumID() + u"-mdfe.xml"_s);
+
+    // One file name and several manifests: refused, nothing written.
+    Novo(PreencheAereo, 2).GerarXML();
+    const QString unico = outra + u"/unico.xml"_s;
+    EXPECT_THROW(comp->Manifestos().GravarXML(unico), EROZaZEDoException);
+    EXPECT_FALSE(QFile::exists(unico));
+
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    buffer.write("lixo antigo que é maior que nada");
+    EXPECT_TRUE(m.GravarStream(buffer));
+    EXPECT_EQ(buffer.data(), m.XMLOriginal().toUtf8());
+}
+
+TEST_F(ManifestosTeste, ImpressaoEEmailSemComponentes)
+{
+    TManifesto &m = Novo();
+    m.GerarXML();
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { m.Imprimir(); }), u"Componente DAMDFE não associado."_s);
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { comp->Manifestos().ImprimirPDF(); }),
+              u"Componente DAMDFE não associado."_s);
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { m.EnviarEmail(u"a@b.c"_s, u"x"_s); }),
+              u"Componente ZORoMail não associado"_s);
+}
+
+namespace {
+struct TCasoRegra
+{
+    const char *nome;
+    std::function<void(TMDFe &)> altera;
+    QStringList falhas; // rule numbers, in order
+};
+} // namespace
+
+class RegrasDeNegocio : public ::testing::TestWithParam<TCasoRegra>
+{ };
+
+TEST_P(RegrasDeNegocio, Tabela)
+{
+    TMDFe m;
+    PreencheRodoviario(m);
+    m.Ide.cMDF = 45678;
+    m.Ide.tpTransp = TTransportadorMDFe::ttNenhum;
+    m.infMDFe.Id = u"MDFe"_s + kChaveBase;
+    GetParam().altera(m);
+    TMDFeValidarRegras r(&m);
+    r.VersaoDF = TVersaoMDFe::ve300;
+    r.Ambiente = taHomologacao;
+    r.CodigoUF = 35;
+    r.UF = u"SP"_s;
+    const bool ok = r.Validar({});
+    EXPECT_EQ(ok, GetParam().falhas.isEmpty());
+    QStringList numeros;
+    const QStringList linhas = r.Erros().split(u"\r\n"_s, Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < linhas.size(); ++i)
+        numeros << linhas[i].left(3);
+    EXPECT_EQ(numeros, GetParam().falhas) << r.Erros().toStdString();
+    if (!ok)
+        EXPECT_EQ(linhas.value(0), u"Erro(s) nas Regras de negócios do Manifesto: "_s + QString::number(m.Ide.nMDF));
+    else
+        EXPECT_TRUE(r.Erros().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regras, RegrasDeNegocio,
+    ::testing::Values(TCasoRegra{"passa", [](TMDFe &) {}, {}},
+                      TCasoRegra{"outra UF",
+                                 [](TMDFe &m) {
+                                     m.emit_.enderEmit.UF = u"RJ"_s;
+                                     m.emit_.enderEmit.cMun = 3304557;
+                                 },
+                                 {u"247"_s, u"226"_s}},
+                      TCasoRegra{"ambiente", [](TMDFe &m) { m.Ide.tpAmb = taProducao; }, {u"252"_s}},
+                      TCasoRegra{"ano 11", [](TMDFe &m) { m.infMDFe.Id.replace(6, 2, u"11"_s); }, {u"666"_s}},
+                      TCasoRegra{"ano 12", [](TMDFe &m) { m.infMDFe.Id.replace(6, 2, u"12"_s); }, {}},
+                      TCasoRegra{"globalizado SP-SP",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
+                                     m.Ide.UFIni = m.Ide.UFFim = u"SP"_s;
+                                     m.infDoc.infMunDescarga.GetItem(0).infNFe.Clear();
+                                 },
+                                 {}},
+                      TCasoRegra{"globalizado SP-RJ com CT-e",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
+                                     m.Ide.UFIni = u"SP"_s;
+                                     m.Ide.UFFim = u"RJ"_s;
+                                     m.infDoc.infMunDescarga.GetItem(0).infCTe.New().chCTe = ChaveDocumento(57, 1);
+                                 },
+                                 {u"540"_s, u"541"_s}},
+                      TCasoRegra{"globalizado EX-EX",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCTeGlobalizado;
+                                     m.Ide.UFIni = m.Ide.UFFim = u"EX"_s;
+                                 },
+                                 {u"541"_s}},
+                      TCasoRegra{"transportadora com NF-e",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
+                                     m.infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe = ChaveDocumento(55, 1);
+                                 },
+                                 {u"638"_s}},
+                      TCasoRegra{"carga própria com CT-e",
+                                 [](TMDFe &m) {
+                                     m.infDoc.infMunDescarga.GetItem(0).infCTe.New().chCTe = ChaveDocumento(57, 1);
+                                 },
+                                 {u"639"_s}},
+                      TCasoRegra{"sem município de descarga",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
+                                     m.infDoc.infMunDescarga.Clear();
+                                 },
+                                 {}},
+                      TCasoRegra{"tpTransp com proprietário emitente",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+                                     m.rodo.veicTracao.prop.CNPJCPF = m.emit_.CNPJCPF;
+                                 },
+                                 {u"458"_s}},
+                      TCasoRegra{"tpTransp sem proprietário",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+                                     m.rodo.veicTracao.prop.CNPJCPF.clear();
+                                 },
+                                 {u"458"_s}},
+                      TCasoRegra{"tpTransp com outro proprietário",
+                                 [](TMDFe &m) {
+                                     m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+                                     m.rodo.veicTracao.prop.CNPJCPF = u"11222333000181"_s;
+                                 },
+                                 {}},
+                      TCasoRegra{"código igual ao número", [](TMDFe &m) { m.Ide.cMDF = m.Ide.nMDF; }, {u"897"_s}}),
+    [](const ::testing::TestParamInfo<TCasoRegra> &info) {
+        QString n = QString::fromUtf8(info.param.nome);
+        n.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);
+        return n.toStdString();
+    });
+
+TEST(RegrasDeNegocioVersao, Versao100NuncaFalha458)
+{
+    TMDFe m;
+    PreencheRodoviario(m);
+    m.infMDFe.Id = u"MDFe"_s + kChaveBase;
+    m.Ide.tpTransp = TTransportadorMDFe::ttETC;
+    m.rodo.veicTracao.prop.CNPJCPF.clear();
+    TMDFeValidarRegras r(&m);
+    r.VersaoDF = TVersaoMDFe::ve100;
+    r.Ambiente = taHomologacao;
+    r.CodigoUF = 35;
+    r.UF = u"SP"_s;
+    EXPECT_FALSE(r.Erros().contains(u"458"_s));
+    r.Validar({});
+    EXPECT_FALSE(r.Erros().contains(u"458"_s));
+}
+
+TEST_F(ManifestosTeste, IniRegrasEInsercao)
+{
+    TManifesto &m = Novo();
+    m.GerarXML();
+    const QString ini = comp->Manifestos().GerarIni();
+    ASSERT_FALSE(ini.isEmpty());
+    TManifestos lista(comp.get());
+    ASSERT_TRUE(lista.LoadFromIni(ini));
+    EXPECT_EQ(lista.Items(0).NumID(), m.NumID());
+    EXPECT_TRUE(lista.Items(0).XMLOriginal().contains(u"<infMDFe"_s));
+
+    QString erros;
+    m.MDFe().Ide.cMDF = 45678;
+    EXPECT_TRUE(comp->Manifestos().ValidarRegrasdeNegocios(erros)) << erros.toStdString();
+    EXPECT_TRUE(erros.isEmpty());
+    m.MDFe().Ide.tpAmb = taProducao;
+    EXPECT_FALSE(comp->Manifestos().ValidarRegrasdeNegocios(erros));
+    EXPECT_TRUE(m.ErroRegrasdeNegocios().contains(u"252-Rejeição"_s));
+    EXPECT_EQ(erros, m.ErroRegrasdeNegocios() + u"\r\n"_s);
+
+    TManifesto &primeiro = comp->Manifestos().Insert(0);
+    EXPECT_EQ(&comp->Manifestos().Items(0), &primeiro);
+    EXPECT_EQ(&comp->Manifestos().Items(1), &m);
+    comp->Manifestos().SetItems(0, m);
+    EXPECT_EQ(comp->Manifestos().Items(0).NumID(), m.NumID());
+    EXPECT_THROW(comp->Manifestos().Items(2), EArgumentOutOfRange);
+}
+
+// The reception compares the digest exactly, the situation query without letter case.
+TEST_F(ManifestosTeste, ConferenciaDoDigest)
+{
+    TManifesto &m = Novo();
+    m.Assinar();
+    TProcDFe prot(u"3.00"_s, u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s, u"mdfeProc"_s, u"MDFe"_s);
+    prot.chDFe = m.NumID();
+    prot.nProt = u"935240000000001"_s;
+    prot.cStat = 100;
+    prot.digVal = m.MDFe().signature.DigestValue.toLower();
+    ASSERT_NE(prot.digVal, m.MDFe().signature.DigestValue);
+    const QString xmlProt = u"<protMDFe versao=\"3.00\"><infProt><nProt>935240000000001</nProt></infProt></protMDFe>"_s;
+    EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { AplicarProtocolo(*comp, m, prot, xmlProt, u"3.00"_s, false); }),
+              u"DigestValue do documento "_s + m.NumID() + u" não confere."_s);
+    EXPECT_EQ(m.cStat(), 0);
+    AplicarProtocolo(*comp, m, prot, xmlProt, u"3.00"_s, true);
+    EXPECT_EQ(m.cStat(), 100);
+    EXPECT_TRUE(m.XMLOriginal().contains(u"<mdfeProc"_s));
+}

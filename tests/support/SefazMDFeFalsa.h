@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ServidorSoapFalso.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// One request as the fake tax authority understood it.
+struct TRequisicaoSefaz
+{
+    QString Servico;     // "MDFeStatusServico", "MDFeRecepcaoSinc", ...; empty for an unknown action
+    QByteArray Xml;      // the data message, decoded (the gunzipped MDFe of the synchronous reception)
+    QString ErrosSchema; // the envelope's or the validator's messages; empty when valid
+    QString Assinatura;  // empty for unsigned kinds; "ok" or why the signature failed
+    int cStat = 0;       // status answered (0 for a SOAP fault)
+    QString xMotivo;
+    bool Invalida() const { return !ErrosSchema.isEmpty() || (!Assinatura.isEmpty() && Assinatura != u"ok"); }
+};
+
+// An event the fake registered.
+struct TEventoSefaz
+{
+    QString tpEvento;
+    int nSeqEvento = 0;
+    QString nProt;
+    QByteArray ProcEvento; // procEventoMDFe: the request's eventoMDFe and the answer's retEventoMDFe
+};
+
+// A manifest the fake knows, by access key.
+struct TManifestoSefaz
+{
+    QString Chave, CNPJ, nProt, digVal, dhRecbto, xMotivo;
+    int Serie = 0, Numero = 0;
+    int cStat = 100;     // 100 authorised, 110 denied, 101 cancelled, 132 closed
+    QByteArray MDFe;     // the signed MDFe as received
+    QByteArray ProtMDFe; // the protocol element answered
+    QString NSU;         // 15 digits: its place in the distribution
+    QList<TEventoSefaz> Eventos;
+    QMap<QString, int> UltimaSequencia; // by event type
+};
+
+// The MDF-e tax authority on 127.0.0.1 over TLS, demanding a client certificate of the test CA.
+// It knows nothing of the program's MDF-e classes: it checks what arrives like the authority
+// (SOAP 1.2 envelope, header namespace, cUF and versaoDados, the official schemas, xmlsec1
+// signatures against the test CA, the certificate's CNPJ root, the environment), keeps the state
+// of each key and answers like the authority, each answer valid against its schema.
+//
+// Every request is recorded; one that is invalid fails the running test when this object dies,
+// unless the test declared it (DeclararInvalidas). Answers the fake built that its own schemas
+// refuse fail the test too. Transport faults (delay, HTTP 500, non-XML body, dropped connection)
+// are queued on Servidor().
+class TSefazMDFeFalsa
+{
+public:
+    struct TOpcoes
+    {
+        bool RespostaEscapada = false;   // the result element holds the answer as escaped text
+        bool ResultadoPrefixado = false; // the result element carries a namespace prefix
+        int Ambiente = 2;                // the environment it receives in
+    };
+    TSefazMDFeFalsa();
+    explicit TSefazMDFeFalsa(const TOpcoes &opcoes);
+    ~TSefazMDFeFalsa();
+    TSefazMDFeFalsa(const TSefazMDFeFalsa &) = delete;
+    TSefazMDFeFalsa &operator=(const TSefazMDFeFalsa &) = delete;
+
+    TServidorSoapFalso &Servidor() { return *m_servidor; }
+    // The address of a service ("MDFeStatusServico", ...).
+    QString Url(const QString &servico) const;
+    // Writes a service-address list in which every UF of both environments uses the section
+    // "MDFe_FALSA_P" or "MDFe_FALSA_H", whose keys point at this peer.
+    void EscreverListaServicos(const QString &arquivo) const;
+
+    // Scripting; set before the request it concerns.
+    std::function<QDateTime()> Relogio; // now; the answers write it at -03:00
+    int cStatStatus = 107;              // 107, 108 or 109
+    int tMedStatus = 1;                 // the status answer's tMed
+    int cStatAutorizacao = 100;         // the protocol of a new manifest: 100 or 110 (denied)
+    bool DigValErrado = false;          // the protocol's digVal differs from the received one
+    int ConsultasEmProcessamento = 0;   // receipt queries answered 105 before the 104
+    bool EventoNaoVinculado = false;    // events answered 136
+    bool EventoDeOutraChave = false;    // the event answer names another key
+    // The next answer of that service ("" = any) is this rejection (one shot).
+    void Rejeitar(int cStat, const QString &xMotivo, const QString &servico = {});
+
+    // Tells the fake that n more invalid requests are expected.
+    void DeclararInvalidas(int n = 1);
+
+    QList<TRequisicaoSefaz> Requisicoes() const;
+    std::optional<TManifestoSefaz> Manifesto(const QString &chave) const;
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+    std::unique_ptr<TServidorSoapFalso> m_servidor;
+};
