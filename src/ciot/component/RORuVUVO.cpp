@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-TRORuVUVO::TRORuVUVO() : m_contratos(*this), m_webServices(std::make_unique<TWebServices>(*this))
+TRORuVUVO::TRORuVUVO() : m_contratos(*this), m_webServices(std::make_unique<CIOT::TWebServices>(*this))
 { }
 
 TRORuVUVO::~TRORuVUVO() = default;

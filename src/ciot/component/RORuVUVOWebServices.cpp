@@ -656,7 +656,7 @@ QString TCIOTEnvioWebService::GerarVersaoDadosSoap()
 
 // ---- TWebServices ------------------------------------------------------------------------------
 
-TWebServices::TWebServices(TRORuVUVO &owner)
+CIOT::TWebServices::TWebServices(TRORuVUVO &owner)
     : m_componente(owner), m_enviar(std::make_unique<TCIOTEnviar>(owner, owner.Contratos())),
       m_envioWebService(std::make_unique<TCIOTEnvioWebService>(owner))
 {
@@ -664,9 +664,9 @@ TWebServices::TWebServices(TRORuVUVO &owner)
     m_envioWebService->Inicializar();
 }
 
-TWebServices::~TWebServices() = default;
+CIOT::TWebServices::~TWebServices() = default;
 
-bool TWebServices::Envia(const QString &nomePDF)
+bool CIOT::TWebServices::Envia(const QString &nomePDF)
 {
     m_enviar->NomePDF = nomePDF;
     if (m_enviar->Executar())

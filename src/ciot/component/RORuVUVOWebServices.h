@@ -99,6 +99,8 @@ private:
     QString m_versao;
 };
 
+// In a namespace of its own: the MDF-e component has a TWebServices of its own.
+namespace CIOT {
 // The component's calls.
 class TWebServices : public ICIOTWebServices
 {
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<TCIOTEnviar> m_enviar;
     std::unique_ptr<TCIOTEnvioWebService> m_envioWebService;
 };
+} // namespace CIOT
 
 // The agency's service name of an operation; empty when the agency has none.
 QString OperacaoToServicoANTT(TpOperacao operacao);

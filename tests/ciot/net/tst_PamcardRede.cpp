@@ -63,7 +63,7 @@ protected:
     }
     TRetEnvio &Ret()
     {
-        return dynamic_cast<TWebServices *>(comp->WebServices())->CIOTEnviar().RetornoEnvio().RetEnvio();
+        return dynamic_cast<CIOT::TWebServices *>(comp->WebServices())->CIOTEnviar().RetornoEnvio().RetEnvio();
     }
 
     std::unique_ptr<TRORuVUVO> comp;

@@ -65,7 +65,7 @@ protected:
             c.SetXMLAssinado(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s + corpo);
         return c;
     }
-    TWebServices &WS() { return *dynamic_cast<TWebServices *>(comp->WebServices()); }
+    CIOT::TWebServices &WS() { return *dynamic_cast<CIOT::TWebServices *>(comp->WebServices()); }
     TCIOTEnviar &Enviar() { return WS().CIOTEnviar(); }
     TRetEnvio &Ret() { return Enviar().RetornoEnvio().RetEnvio(); }
     QStringList Salvos() const { return QDir(PastaBaseTeste() + u"/Docs"_s).entryList(QDir::Files, QDir::Name); }

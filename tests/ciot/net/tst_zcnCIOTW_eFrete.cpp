@@ -58,7 +58,7 @@ TEST(TCIOTW_eFreteRede, OperacaoCompletaPeloComponente)
     c.Certificados().SetSenha(TPkiTeste::kSenha);
     comp->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
     comp->SSL().UseCertificateHTTP = true;
-    TWebServices &ws = *dynamic_cast<TWebServices *>(comp->WebServices());
+    CIOT::TWebServices &ws = *dynamic_cast<CIOT::TWebServices *>(comp->WebServices());
     // Each call starts a new answer.
     const auto ret = [&]() -> TRetEnvio & { return ws.CIOTEnviar().RetornoEnvio().RetEnvio(); };
 
