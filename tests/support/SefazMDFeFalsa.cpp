@@ -3,6 +3,7 @@
 #include "PkiTeste.h"
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
+#include "ZipTeste.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <openssl/x509.h>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -185,43 +185,10 @@ QByteArray Gunzip(const QByteArray &dados, QString &erro)
         erro = u"cabeçalho gzip com data ou sistema operacional (deve ser 0 e 255)"_s;
         return {};
     }
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
-        erro = u"zlib"_s;
-        return {};
-    }
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    QByteArray saida;
-    char bloco[16384];
-    int r = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(bloco);
-        z.avail_out = sizeof bloco;
-        r = inflate(&z, Z_NO_FLUSH);
-        saida.append(bloco, int(sizeof bloco - z.avail_out));
-    } while (r == Z_OK);
-    inflateEnd(&z);
-    if (r != Z_STREAM_END)
+    bool ok = false;
+    QByteArray saida = GunzipTeste(dados, &ok);
+    if (!ok)
         erro = u"gzip corrompido"_s;
-    return r == Z_STREAM_END ? saida : QByteArray();
-}
-
-QByteArray Gzip(const QByteArray &dados)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    gz_header cabecalho{};
-    cabecalho.os = 255;
-    deflateSetHeader(&z, &cabecalho);
-    QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    z.next_out = reinterpret_cast<Bytef *>(saida.data());
-    z.avail_out = uInt(saida.size());
-    deflate(&z, Z_FINISH);
-    saida.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
     return saida;
 }
 
@@ -963,7 +930,7 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
             const QByteArray proc =
                 "<mdfeProc xmlns=\"" + kNs + "\" versao=\"3.00\">" + m.MDFe + m.ProtMDFe + "</mdfeProc>";
             ConfereResposta(proc, Schema(u"procMDFe"_s));
-            lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procMDFe_v3.00.xsd\">" + Gzip(proc).toBase64()
+            lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procMDFe_v3.00.xsd\">" + GzipTeste(proc).toBase64()
                 + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }

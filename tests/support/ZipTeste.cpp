@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -95,4 +96,44 @@ void GravaXlsx(const QString &caminho, const XlsxTeste &p)
         {u"xl/worksheets/sheet2.xml"_s, Aba(p.linhas)},
     };
     GravaZip(caminho, partes);
+}
+
+QByteArray GzipTeste(const QByteArray &dados)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    gz_header cabecalho{};
+    cabecalho.os = 255;
+    deflateSetHeader(&z, &cabecalho);
+    QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef *>(saida.data());
+    z.avail_out = uInt(saida.size());
+    deflate(&z, Z_FINISH);
+    saida.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return saida;
+}
+
+QByteArray GunzipTeste(const QByteArray &dados, bool *ok)
+{
+    z_stream z{};
+    int r = inflateInit2(&z, 16 + MAX_WBITS);
+    QByteArray saida;
+    if (r == Z_OK) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+        z.avail_in = uInt(dados.size());
+        char bloco[16384];
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(bloco);
+            z.avail_out = sizeof bloco;
+            r = inflate(&z, Z_NO_FLUSH);
+            saida.append(bloco, int(sizeof bloco - z.avail_out));
+        } while (r == Z_OK);
+        inflateEnd(&z);
+    }
+    if (ok)
+        *ok = r == Z_STREAM_END;
+    return r == Z_STREAM_END ? saida : QByteArray();
 }

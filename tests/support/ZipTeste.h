@@ -31,3 +31,8 @@ struct XlsxTeste
 };
 
 void GravaXlsx(const QString &caminho, const XlsxTeste &planilha);
+
+// A gzip stream with modification time 0 and operating system 255, as the tax authority sends.
+QByteArray GzipTeste(const QByteArray &dados);
+// The contents of a gzip stream; *ok false (and an empty result) when it is not a whole one.
+QByteArray GunzipTeste(const QByteArray &dados, bool *ok = nullptr);

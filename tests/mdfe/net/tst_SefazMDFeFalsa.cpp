@@ -13,53 +13,16 @@
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
+#include "ZipTeste.h"
 #include "ValidacaoXsd.h"
 #include "util/FusoHorario.h"
 
 #include <gtest/gtest-spi.h>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString kNs = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
-
-QByteArray GzipSemData(const QByteArray &dados)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    gz_header cabecalho{};
-    cabecalho.os = 255;
-    deflateSetHeader(&z, &cabecalho);
-    QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    z.next_out = reinterpret_cast<Bytef *>(saida.data());
-    z.avail_out = uInt(saida.size());
-    deflate(&z, Z_FINISH);
-    saida.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return saida;
-}
-
-QByteArray Gunzip(const QByteArray &dados)
-{
-    z_stream z{};
-    inflateInit2(&z, 16 + MAX_WBITS);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    QByteArray saida;
-    char bloco[16384];
-    int r = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(bloco);
-        z.avail_out = sizeof bloco;
-        r = inflate(&z, Z_NO_FLUSH);
-        saida.append(bloco, int(sizeof bloco - z.avail_out));
-    } while (r == Z_OK);
-    inflateEnd(&z);
-    return r == Z_STREAM_END ? saida : QByteArray();
-}
 
 class SefazFalsa : public ::testing::Test
 {
@@ -110,7 +73,7 @@ protected:
     QByteArray RecepcaoSinc(const QByteArray &mdfe)
     {
         return Chama(TLayOutMDFe::LayMDFeRecepcaoSinc, "MDFeRecepcaoSinc", "mdfeRecepcao", "mdfeRecepcaoResult",
-                     QString::fromLatin1(GzipSemData(mdfe).toBase64()));
+                     QString::fromLatin1(GzipTeste(mdfe).toBase64()));
     }
     QByteArray Consulta(const QString &chave, int cUF = 0)
     {
@@ -338,7 +301,7 @@ TEST_F(SefazFalsa, DistribuicaoEntregaOMDFeProcessado)
     const QByteArray ret = distribui();
     EXPECT_EQ(CStat(ret), u"138"_s);
     EXPECT_EQ(Texto(ret, u"//m:docZip/@schema"_s), u"procMDFe_v3.00.xsd"_s);
-    const QByteArray proc = Gunzip(QByteArray::fromBase64(Texto(ret, u"//m:docZip"_s).toLatin1()));
+    const QByteArray proc = GunzipTeste(QByteArray::fromBase64(Texto(ret, u"//m:docZip"_s).toLatin1()));
     EXPECT_EQ(ErrosXsd(proc, PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
     EXPECT_EQ(Texto(proc, u"/m:mdfeProc/m:protMDFe/m:infProt/m:chMDFe"_s), chave);
 }

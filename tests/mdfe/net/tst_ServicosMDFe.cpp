@@ -7,6 +7,7 @@
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
+#include "ZipTeste.h"
 #include "ValidacaoXsd.h"
 #include "util/FusoHorario.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -305,21 +305,7 @@ TEST_F(ServicosMDFe, DuplicidadeLevanta204)
 // The Base64 length of the gzip (mtime 0, OS 255) of the text, as the reception sends it.
 qsizetype TamanhoEnviado(const QString &mdfe)
 {
-    const QByteArray dados = mdfe.toUtf8();
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    gz_header cabecalho{};
-    cabecalho.os = 255;
-    deflateSetHeader(&z, &cabecalho);
-    QByteArray saida(qsizetype(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    z.next_out = reinterpret_cast<Bytef *>(saida.data());
-    z.avail_out = uInt(saida.size());
-    deflate(&z, Z_FINISH);
-    const qsizetype gz = qsizetype(z.total_out);
-    deflateEnd(&z);
-    return (gz + 2) / 3 * 4;
+    return GzipTeste(mdfe.toUtf8()).toBase64().size();
 }
 
 // Random text does not shrink: a length of noise is found whose request is exactly the largest
