@@ -7,6 +7,7 @@
 #include "util/JsonOrdenado.h"
 
 #include <QString>
+#include <QStringList>
 
 // The provider of the route straight to the transport agency's REST service: declaration,
 // retification, cancellation and closure of a CIOT, one JSON object posted per operation.
@@ -23,6 +24,11 @@ public:
     bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
 
+    // Carrier queries: the text to show in Resposta; true when the agency answered 110 or 111.
+    bool ConsultarSituacaoTransportador(const QString &CpfCnpj, const QString &Rntrc, QString &Resposta);
+    bool ConsultarFrotaTransportador(const QString &CpfCnpj, const QString &Rntrc, const QStringList &Placas,
+                                     QString &Resposta);
+
     // The transport the operations post through; tests point it at a fake agency.
     TqxCiotAnttTransporte &Transporte() { return m_transporte; }
 
@@ -36,6 +42,10 @@ public:
     static TJsonObjeto MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga);
     // The weight in kg of the CIOT: its row's weight, else its manifest's gross weight.
     static double ResolverPesoKg(const QString &NumeroCiot);
+    // The identifier a query sends: the first 12 characters of a 16-character number.
+    static QString NumeroConsulta(const QString &NumeroCiot);
+    // The year the CIOT was generated in, by its stored row; the current year without one.
+    static int AnoDeclaracao(const QString &NumeroCiot);
 
 private:
     QString DigitosEmpresa() const;
@@ -43,6 +53,9 @@ private:
     // Posts, logs the request and reads the answer; false when the transport failed.
     bool Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
                 TCiotResultado &Resultado);
+
+    bool ConsultarTransportador(const QString &operacao, const QString &CpfCnpj, const QString &Rntrc,
+                                const QStringList *Placas, QString &Resposta);
 
     TqxCiotAnttTransporte m_transporte;
 };
