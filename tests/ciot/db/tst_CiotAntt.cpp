@@ -2,6 +2,7 @@
 #include "BancoCiot.h"
 #include "PkiTeste.h"
 #include "TestSupport.h"
+#include "service/qxCiot.h"
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotIdGen.h"
 #include "service/qxCiotPaths.h"
@@ -346,5 +347,107 @@ INSTANTIATE_TEST_SUITE_P(Casos, CiotAnttEncerramento,
                                            CasoPesoAntt{"Quilos", u"KG"_s, u"12.5"_s},
                                            CasoPesoAntt{"SemManifesto", u""_s, u""_s}),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(CiotAntt, ConsultaDoCiotComAnoDaLinhaEDatas)
+{
+    const int codciot = InsereCiot(7, u"Gerado"_s, u"1234567890123456"_s);
+    Executa(u"UPDATE ciot SET data_geracao = '2025-12-30 10:00:00' WHERE codciot = %1"_s.arg(codciot));
+    m_agencia.Responder("ConsultarCIOTGerado",
+                        TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":"123456789012",)"
+                                            R"("Status":"0","Situacao":"null","TipoOperacao":1,"ValorFrete":1500.5,)"
+                                            R"("DataDeclaracao":"2025-12-30T10:00:59","DataFimViagem":"2026-01-02",)"
+                                            R"("DataCancelamento":"2026-01-05T08:09:10","AvisoTransportador":[]})"));
+    m_agencia.Responder("ConsultarCIOTGerado",
+                        TAgenciaFalsa::Json(R"({"Codigo":205,"Mensagem":" Campo X "})"));
+    m_agencia.Responder("ConsultarCIOTGerado", TAgenciaFalsa::Json("nao json"));
+    auto p = Provedor();
+    TCiotResultado r;
+    ASSERT_TRUE(p->Consultar(u" 1234567890123456 "_s, r)) << r.Mensagem.toStdString();
+    EXPECT_EQ(Corpo("ConsultarCIOTGerado"),
+              uR"({"CodigoIdentificacaoOperacao":"123456789012","IdOperacaoTransporte":"123456789012",)"
+              uR"("AnoDeclaracao":2025})"_s);
+    EXPECT_EQ(r.Mensagem, u"CIOT consultado: 123456789012\r\nAno da declaracao: 2025\r\n"
+                          u"Codigo ANTT: 111 - Consulta realizada com sucesso\r\n"
+                          u"Tipo de operação: 1\r\nValor frete (R$): 1500.5\r\n"
+                          u"Data declaracao: 30/12/2025 10:00\r\nFim viagem: 02/01/2026\r\n"
+                          u"Data cancelamento: 05/01/2026 08:09"_s);
+
+    EXPECT_FALSE(p->Consultar(u"1234567890123456"_s, r));
+    EXPECT_EQ(Corpo("ConsultarCIOTGerado"),
+              uR"({"CodigoIdentificacaoOperacao":"123456789012","IdOperacaoTransporte":"123456789012",)"
+              uR"("AnoDeclaracao":2025})"_s);
+    EXPECT_EQ(r.Mensagem, u"CIOT consultado: 1234567890123456\r\nAno da declaracao: 2025\r\n"
+                          u"Codigo ANTT: 205 - Campo inválido\r\nDetalhe: Campo X"_s);
+
+    EXPECT_FALSE(p->Consultar(u"123456789012"_s, r));
+    // No row for this number: the current year.
+    EXPECT_EQ(Corpo("ConsultarCIOTGerado"),
+              uR"({"CodigoIdentificacaoOperacao":"123456789012","IdOperacaoTransporte":"123456789012",)"
+              uR"("AnoDeclaracao":2026})"_s);
+    EXPECT_EQ(r.Mensagem, u"Resposta inesperada da ANTT:\r\nnao json"_s);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || mensagem_retorno FROM ciot"_s), u"Gerado|antiga"_s);
+    EXPECT_EQ(QDir(PastaCiotLog()).entryList({u"CIOT_ConsultarCIOTGerado_Response_*.json"_s}).size() >= 3, true);
+}
+
+TEST_F(CiotAntt, ConsultasDoTransportador)
+{
+    auto p = Provedor();
+    QString texto;
+    EXPECT_FALSE(p->ConsultarSituacaoTransportador(u"123"_s, u"1234567"_s, texto));
+    EXPECT_EQ(texto, u"CPF/CNPJ inválido (precisa de 11 ou 14 dígitos)."_s);
+    EXPECT_FALSE(p->ConsultarFrotaTransportador(u"123"_s, u"1234567"_s, {u"A"_s}, texto));
+    EXPECT_EQ(texto, u"CPF/CNPJ inválido."_s);
+    EXPECT_FALSE(p->ConsultarSituacaoTransportador(u"123.456.789-09"_s, u"1234567890"_s, texto));
+    EXPECT_EQ(texto, u"RNTRC inválido (precisa de 8 ou 9 dígitos)."_s);
+    EXPECT_FALSE(p->ConsultarFrotaTransportador(u"123.456.789-09"_s, u"1234567"_s, {}, texto));
+    EXPECT_EQ(texto, u"Informe pelo menos uma placa."_s);
+    EXPECT_EQ(m_agencia.Requisicoes().size(), 0);
+
+    m_agencia.Responder("ConsultarSituacaoTransportador",
+                        TAgenciaFalsa::Json(R"({"Codigo":111,"NomeRazaoSocialTransportador":"João","TipoTransportador":)"
+                                            R"("TAC","RNTRCAtivo":true,"EquiparadoTAC":"true"})"));
+    ASSERT_TRUE(p->ConsultarSituacaoTransportador(u"123.456.789-09"_s, u"1234567"_s, texto)) << texto.toStdString();
+    EXPECT_EQ(Corpo("ConsultarSituacaoTransportador"),
+              uR"({"CpfCnpjInteressado":"11222333000181","CpfCnpjTransportador":"12345678909",)"
+              uR"("RNTRCTransportador":"001234567"})"_s);
+    EXPECT_EQ(texto, u"CPF/CNPJ: 12345678909\r\nRNTRC:    001234567\r\nNome/Razao: João\r\n"
+                     u"Tipo: TAC   Equiparado TAC: Não\r\nRNTRC ATIVO: SIM\r\n"
+                     u"Codigo ANTT: 111 - Consulta realizada com sucesso"_s);
+
+    m_agencia.Responder("ConsultarFrotaTransportador",
+                        TAgenciaFalsa::Json(R"({"Codigo":111,"NomeRazaoSocialTransportador":"X","Frota":[)"
+                                            R"({"PlacaVeiculo":"ABC1D23","SituacaoVeiculoFrotaTransportador":"TRUE"},3,)"
+                                            R"({"PlacaVeiculo":"XYZ9999","SituacaoVeiculoFrotaTransportador":false}]})"));
+    m_agencia.Responder("ConsultarFrotaTransportador",
+                        TAgenciaFalsa::Json(R"({"Codigo":207,"Frota":{},"Mensagem":"nada"})"));
+    ASSERT_TRUE(p->ConsultarFrotaTransportador(u"12345678909"_s, u"12345678"_s, {u" abc-1d23 "_s, u" "_s}, texto));
+    EXPECT_EQ(Corpo("ConsultarFrotaTransportador"),
+              uR"({"CpfCnpjInteressado":"11222333000181","CpfCnpjTransportador":"12345678909",)"
+              uR"("RNTRCTransportador":"012345678","Placas":["ABC1D23"]})"_s);
+    EXPECT_EQ(texto, u"CPF/CNPJ: 12345678909\r\nRNTRC:    012345678\r\nNome/Razao: X\r\nRNTRC ATIVO: NAO\r\n\r\n"
+                     u"Frota consultada:\r\n  ABC1D23 = PERTENCE\r\n  XYZ9999 = NAO PERTENCE\r\n"
+                     u"Codigo ANTT: 111 - Consulta realizada com sucesso"_s);
+    EXPECT_FALSE(p->ConsultarFrotaTransportador(u"12345678909"_s, u"12345678"_s, {u"A"_s}, texto));
+    EXPECT_EQ(texto, u"CPF/CNPJ: 12345678909\r\nRNTRC:    012345678\r\nNome/Razao: \r\nRNTRC ATIVO: NAO\r\n\r\n"
+                     u"Frota consultada:\r\n  (sem detalhe de frota)\r\n"
+                     u"Codigo ANTT: 207 - Transportador nao encontrado\r\nDetalhe: nada"_s);
+
+    m_agencia.Responder("ConsultarSituacaoTransportador", TAgenciaFalsa::Json("{}", 500));
+    EXPECT_FALSE(p->ConsultarSituacaoTransportador(u"12345678909"_s, u"12345678"_s, texto));
+    EXPECT_TRUE(texto.startsWith(u"Falha na consulta: "_s)) << texto.toStdString();
+}
+
+TEST_F(CiotAntt, RegistradaComoRotaDaAgencia)
+{
+    RegistraProvedorCiotAntt();
+    TqxCiot ciot(0);
+    EXPECT_EQ(ciot.RotaEscolhida(), TCiotRota::crANTT);
+    m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":205})"));
+    TCiotResultado r;
+    // The facade's provider uses the configured address; the test CA is not trusted, so it fails.
+    EXPECT_FALSE(ciot.Cancelar(u"1"_s, u"x"_s, r));
+    EXPECT_FALSE(r.Mensagem.isEmpty());
+    RegistraProvedorCiot(TCiotRota::crANTT, {});
+}
 
 } // namespace
