@@ -1,0 +1,704 @@
+#include "qxCiotAntt.h"
+
+#include "Controller.Cidade.h"
+#include "Controller.Ciot.h"
+#include "Controller.Mdfe.h"
+#include "qxCiot.h"
+#include "qxCiotIdGen.h"
+#include "util/FiltroTexto.h"
+#include "util/Relogio.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFormatoDataHoraAntt = u"yyyy-MM-dd'T'HH:mm:ss"_s;
+const QString kFormatoDataAntt = u"yyyy-MM-dd"_s;
+
+bool EmBrancoAntt(const QString &texto)
+{
+    return texto.trimmed().isEmpty();
+}
+
+QString TextoJsonValorAntt(const QJsonValue &valor)
+{
+    switch (valor.type()) {
+    case QJsonValue::String:
+        return valor.toString();
+    case QJsonValue::Array: {
+        QStringList partes;
+        for (const QJsonValue &item : valor.toArray())
+            partes << (item.isString() ? item.toString() : TextoJsonValorAntt(item));
+        return partes.join(u" | "_s);
+    }
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(valor.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Bool:
+        return valor.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double: {
+        const double d = valor.toDouble();
+        return NumeroJson(d);
+    }
+    default:
+        return u"null"_s;
+    }
+}
+
+QString TextoJsonObjetoAntt(const QJsonObject &objeto, const QString &chave, const QString &padrao)
+{
+    if (!objeto.contains(chave))
+        return padrao;
+    const QJsonValue valor = objeto.value(chave);
+    if (valor.isArray() && valor.toArray().isEmpty())
+        return padrao;
+    return TextoJsonValorAntt(valor);
+}
+
+TJsonObjeto PontoAntt(const char *sufixo, qint32 municipio, const QString &cep, double lat, double lon)
+{
+    const QString s = QString::fromLatin1(sufixo);
+    TJsonObjeto o;
+    o.Add(u"CodigoMunicipio"_s + s, municipio);
+    o.Add(u"Cep"_s + s, SomenteNumeros(cep));
+    if (lat != 0.0 && lon != 0.0) {
+        o.Add(u"Latitude"_s + s, lat);
+        o.Add(u"Longitude"_s + s, lon);
+    }
+    return o;
+}
+
+qint32 CodigoIbgeCidadeAntt(qint32 chave)
+{
+    if (chave < 1)
+        return 0;
+    const std::unique_ptr<TCidade> cidade = ControllerCidade::Obter(chave);
+    return cidade && cidade->Codcidade > 0 ? qint32(cidade->Codigomunicipio) : 0;
+}
+
+qint32 MunicipioAntt(qint32 chave, qint32 ibge)
+{
+    return chave < 1 ? ibge : CodigoIbgeCidadeAntt(chave);
+}
+
+TJsonObjeto TrechoAntt(const TCiotOrigemDestinoItem &t)
+{
+    TJsonObjeto o;
+    o.Add(u"Origem"_s,
+          PontoAntt("Origem", MunicipioAntt(t.CodCidadeOrigem, t.CodMunOrigem), t.CepOrigem, t.LatOrigem, t.LonOrigem));
+    o.Add(u"Destino"_s, PontoAntt("Destino", MunicipioAntt(t.CodCidadeDestino, t.CodMunDestino), t.CepDestino,
+                                  t.LatDestino, t.LonDestino));
+    o.Add(u"DistanciaPercorrida"_s, t.DistanciaKm);
+    return o;
+}
+
+} // namespace
+
+namespace CiotAntt {
+
+QString DigitosComZeros(const QString &texto, int largura)
+{
+    const QString digitos = SomenteNumeros(texto);
+    if (digitos.isEmpty() || digitos.size() >= largura)
+        return digitos;
+    return QString(largura - digitos.size(), u'0') + digitos;
+}
+
+QString DescricaoCodigoRetorno(int codigo)
+{
+    switch (codigo) {
+    case 110: return u"Dados inseridos com sucesso"_s;
+    case 111: return u"Consulta realizada com sucesso"_s;
+    case 203: return u"Servico inativo"_s;
+    case 205: return u"Campo inválido"_s;
+    case 207: return u"Transportador nao encontrado"_s;
+    case 208: return u"Data de inicio da viagem invalida"_s;
+    case 211: return u"Codigo da natureza da carga nao existe"_s;
+    case 216: return u"CPF/CNPJ e RNTRC nao correspondem a um transportador ativo"_s;
+    case 217: return u"Placa nao pertence ao transportador ou RNTRC inativo"_s;
+    case 219: return u"Código de identificação da operação já cadastrado"_s;
+    case 225: return u"Data de inicio anterior a data de declaracao"_s;
+    case 226: return u"Peso da carga deve ser maior que 0"_s;
+    case 227: return u"Data da declaracao fora da janela permitida"_s;
+    case 229: return u"Campo obrigatório faltando"_s;
+    case 245: return u"CIOT pendente de encerramento entre as partes"_s;
+    case 247: return u"Contratado precisa ser do tipo TAC (TipoOperacao=3)"_s;
+    case 250: return u"Intervalo das datas excede 30 dias (TAC-Agregado)"_s;
+    case 264: return u"Ja existem 2 CIOTs vigentes para mesmo par/veiculo"_s;
+    case 265: return u"Ja existem 2 CIOTs entre o par (aberto + vigente)"_s;
+    case 268: return u"Duplicidade de placa na lista"_s;
+    case 269: return u"Data e hora da declaracao fora da janela"_s;
+    case 270: return u"Data prevista de termino menor que data de inicio"_s;
+    default: return u"Codigo %1"_s.arg(codigo);
+    }
+}
+
+bool RetornoSucesso(int codigo)
+{
+    return codigo == 110 || codigo == 111;
+}
+
+QString TextoJson(const QString &corpo, const QString &chave, const QString &padrao)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(corpo.toUtf8());
+    if (!doc.isObject())
+        return padrao;
+    return TextoJsonObjetoAntt(doc.object(), chave, padrao);
+}
+
+QString MensagemRetorno(int codigo, const QString &mensagem)
+{
+    const QString msg = mensagem.trimmed();
+    if (msg.isEmpty())
+        return u"%1 - %2"_s.arg(codigo).arg(DescricaoCodigoRetorno(codigo));
+    if (msg.contains(QString::number(codigo)))
+        return msg;
+    return u"%1 - %2 | %3"_s.arg(codigo).arg(DescricaoCodigoRetorno(codigo), msg);
+}
+
+void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
+{
+    QJsonParseError erro;
+    const QJsonDocument doc = QJsonDocument::fromJson(corpo.toUtf8(), &erro);
+    if (erro.error != QJsonParseError::NoError || !doc.isObject()) {
+        Resultado.Mensagem = u"Resposta nao e um objeto JSON valido."_s;
+        Resultado.Sucesso = false;
+        return;
+    }
+    const QJsonObject o = doc.object();
+    bool ok = false;
+    const int codigo = TextoJsonObjetoAntt(o, u"Codigo"_s, u"0"_s).trimmed().toInt(&ok);
+    Resultado.CodigoRetorno = ok ? codigo : 0;
+
+    const QString id = TextoJsonObjetoAntt(o, u"IdOperacaoTransporte"_s, {}).trimmed();
+    const QString verificador = TextoJsonObjetoAntt(o, u"CodigoVerificador"_s, {}).trimmed();
+    const QString identificacao = TextoJsonObjetoAntt(o, u"CodigoIdentificacaoOperacao"_s, {}).trimmed();
+    if (!id.isEmpty() && !verificador.isEmpty())
+        Resultado.Numero = id + verificador;
+    else if (!identificacao.isEmpty())
+        Resultado.Numero = identificacao;
+    else if (!id.isEmpty())
+        Resultado.Numero = id;
+    else
+        Resultado.Numero = numeroPadrao;
+    Resultado.Protocolo = TextoJsonObjetoAntt(o, u"Protocolo"_s, {});
+    Resultado.Mensagem = MensagemRetorno(Resultado.CodigoRetorno, TextoJsonObjetoAntt(o, u"Mensagem"_s, {}));
+    Resultado.Sucesso = RetornoSucesso(Resultado.CodigoRetorno);
+}
+
+int CodigoNaturezaCarga(const QString &texto)
+{
+    const QString digitos = SomenteNumeros(texto);
+    return digitos.size() >= 1 && digitos.size() <= 2 ? digitos.toInt() : 1;
+}
+
+QString ValidarDadosGeracao(const TCiotDadosViagem &d)
+{
+    QStringList linhas;
+    if (EmBrancoAntt(d.CpfCnpjContratado))
+        linhas << u"- CPF/CNPJ do contratado esta vazio."_s;
+    if (EmBrancoAntt(d.RNTRCContratado) && EmBrancoAntt(d.RNTRCContratante))
+        linhas << u"- RNTRC do contratado (ou contratante) esta vazio."_s;
+    if (EmBrancoAntt(d.Placa))
+        linhas << u"- Placa do veiculo esta vazia."_s;
+    if (d.NumeroEixos < 1)
+        linhas << u"- Numero de eixos esta zerado."_s;
+    if (d.CodCidadeOrigem < 1 && d.CodMunOrigem < 1)
+        linhas << u"- Municipio de origem nao foi selecionado."_s;
+    if (d.CodCidadeDestino < 1 && d.CodMunDestino < 1)
+        linhas << u"- Municipio de destino nao foi selecionado."_s;
+    if (d.DistanciaKm < 1)
+        linhas << u"- Distancia percorrida (km) esta zerada."_s;
+    if (!(d.PesoCargaKg > 0))
+        linhas << u"- Peso da carga (kg) esta zerado."_s;
+    if (EmBrancoAntt(d.CodNaturezaCarga))
+        linhas << u"- Codigo da natureza da carga (NCM) esta vazio."_s;
+    if (!(d.ValorFrete > 0))
+        linhas << u"- Valor do frete esta zerado."_s;
+    if (linhas.isEmpty())
+        return {};
+    QString texto = u"Dados insuficientes para gerar CIOT na ANTT. Corrija na tela de confirmacao:\r\n"_s;
+    for (const QString &l : linhas)
+        texto += l + u"\r\n"_s;
+    return texto;
+}
+
+} // namespace CiotAntt
+
+TqxCiotAntt::TqxCiotAntt(qint32 empresaId) : TqxCiotBase(empresaId), m_transporte(Config()) {}
+
+QString TqxCiotAntt::DigitosEmpresa() const
+{
+    return Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
+}
+
+bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem) const
+{
+    const TCiotConfiguracao *cfg = Config();
+    if (!cfg) {
+        Mensagem = u"Configuracao CIOT nao carregada (registro ciot_configuracao ausente).\r\n"
+                   u"Acesse Configuracoes > Fiscais > CIOT e cadastre antes de transmitir."_s;
+        return false;
+    }
+    QStringList achados;
+    const QString rota = cfg->Rota;
+    if (rota.compare(u"ANTT"_s, Qt::CaseInsensitive) != 0)
+        achados << u"Rota configurada e \"%1\" \u2014 esperado \"ANTT\"."_s.arg(rota);
+    if (EmBrancoAntt(cfg->Ambiente))
+        achados << u"Ambiente nao definido (Homologacao ou Producao)."_s;
+    if (EmBrancoAntt(cfg->Certificado_numserie))
+        achados << u"Numero de serie do certificado A1 nao configurado. Necessario para autenticacao mTLS com a ANTT."_s;
+    if (!Emit() || EmBrancoAntt(Emit()->Cnpjcpf))
+        achados << u"Emitente nao carregado ou sem CNPJ. Verifique o cadastro do emitente."_s;
+    if (achados.isEmpty())
+        return true;
+    Mensagem = u"Pre-requisitos ANTT nao atendidos:\r\n  - "_s + achados.join(u"\r\n  - "_s);
+    return false;
+}
+
+QString TqxCiotAntt::ObterIdOperacao(const QString &CpfCnpj) const
+{
+    const QString ambiente = Config() && QString(Config()->Ambiente).compare(u"Producao"_s, Qt::CaseInsensitive) == 0
+                                 ? u"Producao"_s
+                                 : u"Homologacao"_s;
+    QString id, erro;
+    if (!GerarIdOperacaoTransporte(ambiente, CpfCnpj, id, erro))
+        throw std::runtime_error((u"Falha ao gerar IdOperacaoTransporte: "_s + erro).toStdString());
+    return id;
+}
+
+TJsonObjeto TqxCiotAntt::MontarDeclaracao(const TCiotDadosViagem &d, const QString &idOperacao) const
+{
+    const QString empresa = DigitosEmpresa();
+    const QString contratado = EmBrancoAntt(d.CpfCnpjContratado) ? empresa : SomenteNumeros(d.CpfCnpjContratado);
+    TJsonObjeto o;
+    if (!idOperacao.isEmpty())
+        o.Add(u"IdOperacaoTransporte"_s, idOperacao);
+    o.Add(u"TipoOperacao"_s, d.TipoOperacao);
+    o.Add(u"CpfCnpjContratado"_s, d.CpfCnpjContratado.isEmpty() ? empresa : SomenteNumeros(d.CpfCnpjContratado));
+    o.Add(u"RNTRCContratado"_s, CiotAntt::DigitosComZeros(EmBrancoAntt(d.RNTRCContratado)
+                                                                ? d.RNTRCContratante.trimmed()
+                                                                : d.RNTRCContratado.trimmed(),
+                                                            9));
+    QString contratante = empresa;
+    if (!EmBrancoAntt(d.CpfCnpjContratante))
+        contratante = SomenteNumeros(d.CpfCnpjContratante);
+    else if (!EmBrancoAntt(d.CpfCnpjContratado))
+        contratante = SomenteNumeros(d.CpfCnpjContratado);
+    o.Add(u"CpfCnpjContratante"_s, contratante);
+    o.Add(u"RNTRCContratante"_s, CiotAntt::DigitosComZeros(d.RNTRCContratante, 9));
+    QString destinatario = SomenteNumeros(d.CpfCnpjDestinatario);
+    if (destinatario.isEmpty())
+        destinatario = SomenteNumeros(d.CpfCnpjContratante);
+    if (destinatario.isEmpty())
+        destinatario = empresa;
+    o.Add(u"CpfCnpjDestinatario"_s, destinatario);
+    o.Add(u"ValorFrete"_s, d.ValorFrete);
+    const QDateTime agora = AgoraLocal();
+    o.Add(u"DataDeclaracao"_s, agora.toString(kFormatoDataHoraAntt));
+    o.Add(u"IndContingencia"_s, false);
+    o.Add(u"DataInicioViagem"_s, agora.date().toString(kFormatoDataAntt));
+    o.Add(u"DataFimViagem"_s, agora.date().toString(kFormatoDataAntt));
+
+    TJsonObjeto veiculo;
+    veiculo.Add(u"Placa"_s, d.Placa.trimmed().remove(u'-'));
+    veiculo.Add(u"RNTRC"_s, CiotAntt::DigitosComZeros(d.RNTRCVeiculo, 9));
+    veiculo.Add(u"NumeroEixos"_s, QString::number(d.NumeroEixos));
+    o.Add(u"Veiculos"_s, TJsonArray().Add(veiculo));
+
+    TJsonArray trechos;
+    if (d.OrigensDestinos.isEmpty()) {
+        TCiotOrigemDestinoItem unico;
+        unico.CodCidadeOrigem = d.CodCidadeOrigem;
+        unico.CodMunOrigem = d.CodMunOrigem;
+        unico.CepOrigem = d.CepOrigem;
+        unico.LatOrigem = d.LatOrigem;
+        unico.LonOrigem = d.LonOrigem;
+        unico.CodCidadeDestino = d.CodCidadeDestino;
+        unico.CodMunDestino = d.CodMunDestino;
+        unico.CepDestino = d.CepDestino;
+        unico.LatDestino = d.LatDestino;
+        unico.LonDestino = d.LonDestino;
+        unico.DistanciaKm = d.DistanciaKm;
+        trechos.Add(TrechoAntt(unico));
+    } else {
+        for (const TCiotOrigemDestinoItem &t : d.OrigensDestinos)
+            trechos.Add(TrechoAntt(t));
+    }
+    o.Add(u"OrigemDestino"_s, trechos);
+
+    TJsonObjeto carga;
+    carga.Add(u"CodigoNaturezaCarga"_s, CiotAntt::CodigoNaturezaCarga(d.CodNaturezaCarga));
+    carga.Add(u"PesoCarga"_s, d.PesoCargaKg);
+    carga.Add(u"CodigoTipoCarga"_s, d.CodTipoCarga);
+    o.Add(u"DadosCarga"_s, carga);
+
+    TJsonObjeto pagamento;
+    pagamento.Add(u"TipoPagamento"_s, 5);
+    pagamento.Add(u"CpfCnpjCreditado"_s, contratado);
+    pagamento.Add(u"IndPagamento"_s, d.TipoPagamento);
+    if (d.TipoPagamento == 1) {
+        pagamento.Add(u"NumeroParcela"_s, 1);
+        pagamento.Add(u"DataVencimento"_s, agora.addSecs(720 * 3600).toString(kFormatoDataAntt));
+        pagamento.Add(u"ValorParcela"_s, d.ValorFrete > 0 ? d.ValorFrete : 0.0);
+    }
+    o.Add(u"InfPagamento"_s, TJsonArray().Add(pagamento));
+
+    TJsonObjeto indicadores;
+    indicadores.Add(u"IndAltoDesempenho"_s, false);
+    indicadores.Add(u"IndRetornoVazio"_s, false);
+    indicadores.Add(u"ComposicaoVeicular"_s, false);
+    o.Add(u"InfIndicadoresOperacionais"_s, indicadores);
+    return o;
+}
+
+TJsonObjeto TqxCiotAntt::MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga)
+{
+    TJsonObjeto carga;
+    carga.Add(u"PesoTotalCarga"_s, pesoKg);
+    carga.Add(u"PesoCarga"_s, pesoKg);
+    carga.Add(u"CodigoNaturezaCarga"_s, natureza);
+    carga.Add(u"CodigoTipoCarga"_s, tipoCarga);
+    TJsonObjeto o;
+    o.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
+    o.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
+    o.Add(u"DataEncerramento"_s, AgoraLocal().toString(kFormatoDataHoraAntt));
+    o.Add(u"DadosCarga"_s, carga);
+    return o;
+}
+
+double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot)
+{
+    if (EmBrancoAntt(NumeroCiot))
+        return 0;
+    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    if (!ciot)
+        return 0;
+    const NullableDouble peso = ciot->Peso_carga_kg;
+    if (peso.HasValue() && peso.Value() > 0)
+        return peso.Value();
+    if (QString(ciot->Tipo_documento).compare(u"MDFe"_s, Qt::CaseInsensitive) != 0 || ciot->Cod_documento <= 0)
+        return 0;
+    const std::unique_ptr<TMdfe> mdfe = ControllerMdfe::Obter(ciot->Cod_documento);
+    if (!mdfe || mdfe->Codmdfe <= 0)
+        return 0;
+    const QString unidade = QString(mdfe->Undpesobruto).trimmed().toUpper();
+    const double bruto = mdfe->Pesobruto;
+    return unidade == u"TN"_s || unidade == u"T"_s || unidade == u"TON"_s ? bruto * 1000 : bruto;
+}
+
+bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
+                         TCiotResultado &Resultado)
+{
+    Resultado.RawRequest = corpo.ToJson();
+    m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
+    QString resposta, erro;
+    int status = 0;
+    const bool ok = m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
+    Resultado.RawResponse = resposta;
+    if (ok)
+        CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
+    else
+        Resultado.Mensagem = erro;
+    return ok;
+}
+
+bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    QString mensagem;
+    if (!VerificarPreRequisitos(mensagem)) {
+        Resultado.Mensagem = mensagem;
+    } else if (const QString faltas = CiotAntt::ValidarDadosGeracao(Dados); !faltas.isEmpty()) {
+        Resultado.Mensagem = faltas;
+    } else {
+        const QString id = ObterIdOperacao(EmBrancoAntt(Dados.CpfCnpjContratado) ? DigitosEmpresa()
+                                                                                 : SomenteNumeros(Dados.CpfCnpjContratado));
+        if (Postar(u"DeclaracaoOperacaoTransporte"_s, MontarDeclaracao(Dados, id), {}, Resultado)) {
+            Resultado.CnpjCpfResp = DigitosEmpresa();
+            Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
+        }
+    }
+    GravarResultado(Dados, Resultado, opGeracao, {});
+    return Resultado.Sucesso;
+}
+
+bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    // The identifier of a retification is the CIOT number, so the bridge is not asked.
+    TJsonObjeto corpo = MontarDeclaracao(Dados, {});
+    corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
+    corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
+    Postar(u"RetificacaoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
+    GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
+    return Resultado.Sucesso;
+}
+
+bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    QString mensagem;
+    if (!VerificarPreRequisitos(mensagem)) {
+        Resultado.Mensagem = mensagem;
+        return false;
+    }
+    TJsonObjeto corpo;
+    corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
+    corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
+    corpo.Add(u"MotivoCancelamento"_s, Justificativa);
+    Postar(u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
+    AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
+    return Resultado.Sucesso;
+}
+
+bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    QString mensagem;
+    if (!VerificarPreRequisitos(mensagem)) {
+        Resultado.Mensagem = mensagem;
+    } else if (const double peso = ResolverPesoKg(NumeroCiot); !(peso > 0)) {
+        Resultado.Mensagem = u"Não foi possível resolver o peso da carga em kg do MDF-e vinculado.\r\n"
+                             u"A ANTT exige o campo PesoCarga no encerramento para operacoes do tipo Lotacao. "
+                             u"Edite o MDF-e e informe peso/unidade antes de tentar encerrar de novo."_s;
+    } else {
+        int natureza = 1;
+        int tipoCarga = 1;
+        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot)) {
+            natureza = CiotAntt::CodigoNaturezaCarga(ciot->Codigo_natureza_carga);
+            const NullableInteger tipo = ciot->Codigo_tipo_carga;
+            if (tipo.HasValue() && tipo.Value() > 0)
+                tipoCarga = tipo.Value();
+        }
+        Postar(u"EncerramentoOperacaoTransporte"_s, MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga),
+               NumeroCiot, Resultado);
+    }
+    AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
+    return Resultado.Sucesso;
+}
+
+namespace {
+
+const QString kRespostaInesperadaAntt = u"Resposta inesperada da ANTT:\r\n"_s;
+
+// A date "yyyy-mm-dd..." as "dd/mm/yyyy", with " hh:nn" when a time follows a "T".
+QString DataLegivelAntt(const QString &valor)
+{
+    if (valor.size() <= 9 || valor.at(4) != u'-' || valor.at(7) != u'-')
+        return valor;
+    const QString data = valor.mid(8, 2) + u'/' + valor.mid(5, 2) + u'/' + valor.left(4);
+    if (valor.size() > 15 && valor.at(10) == u'T')
+        return data + u' ' + valor.mid(11, 5);
+    return data;
+}
+
+void AcrescentarCampoAntt(const QJsonObject &o, const QString &chave, const QString &rotulo, QString &texto)
+{
+    const QString valor = TextoJsonObjetoAntt(o, chave, {}).trimmed();
+    if (valor.isEmpty() || valor == u"0"_s || valor.compare(u"null"_s, Qt::CaseInsensitive) == 0)
+        return;
+    texto += u"\r\n"_s + rotulo + u": "_s + DataLegivelAntt(valor);
+}
+
+QString LinhaCodigoAntt(const QJsonObject &o, int &codigo)
+{
+    bool ok = false;
+    codigo = TextoJsonObjetoAntt(o, u"Codigo"_s, u"0"_s).trimmed().toInt(&ok);
+    if (!ok)
+        codigo = 0;
+    QString texto = u"Codigo ANTT: %1 - %2"_s.arg(codigo).arg(CiotAntt::DescricaoCodigoRetorno(codigo));
+    const QString detalhe = TextoJsonObjetoAntt(o, u"Mensagem"_s, {}).trimmed();
+    if (!detalhe.isEmpty())
+        texto += u"\r\nDetalhe: "_s + detalhe;
+    return texto;
+}
+
+bool ObjetoDaRespostaAntt(const QString &corpo, QJsonObject &objeto)
+{
+    QJsonParseError erro;
+    const QJsonDocument doc = QJsonDocument::fromJson(corpo.toUtf8(), &erro);
+    if (erro.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    objeto = doc.object();
+    return true;
+}
+
+} // namespace
+
+QString TqxCiotAntt::NumeroConsulta(const QString &NumeroCiot)
+{
+    const QString numero = NumeroCiot.trimmed();
+    return numero.size() == 16 ? numero.left(12) : NumeroCiot;
+}
+
+int TqxCiotAntt::AnoDeclaracao(const QString &NumeroCiot)
+{
+    if (!EmBrancoAntt(NumeroCiot)) {
+        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot)) {
+            const NullableDateTime geracao = ciot->Data_geracao;
+            if (geracao.HasValue())
+                return geracao.Value().ToDateTime().date().year();
+        }
+    }
+    return AgoraLocal().date().year();
+}
+
+bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    QString mensagem;
+    if (!VerificarPreRequisitos(mensagem)) {
+        Resultado.Mensagem = mensagem;
+        return false;
+    }
+    const QString numero = NumeroConsulta(NumeroCiot);
+    const int ano = AnoDeclaracao(NumeroCiot);
+    TJsonObjeto corpo;
+    corpo.Add(u"CodigoIdentificacaoOperacao"_s, numero);
+    corpo.Add(u"IdOperacaoTransporte"_s, numero);
+    corpo.Add(u"AnoDeclaracao"_s, ano);
+    const QString operacao = u"ConsultarCIOTGerado"_s;
+    Resultado.RawRequest = corpo.ToJson();
+    m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
+    QString resposta, erro;
+    int status = 0;
+    const bool ok = m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
+    Resultado.RawResponse = resposta;
+    m_transporte.GravarLogJson(operacao + u"_Response"_s, resposta);
+    if (!ok) {
+        Resultado.Mensagem = erro;
+        return false;
+    }
+    QJsonObject o;
+    if (!ObjetoDaRespostaAntt(resposta, o)) {
+        Resultado.Mensagem = kRespostaInesperadaAntt + resposta;
+        return false;
+    }
+    int codigo = 0;
+    const QString linhaCodigo = LinhaCodigoAntt(o, codigo);
+    Resultado.CodigoRetorno = codigo;
+    Resultado.Numero = TextoJsonObjetoAntt(o, u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
+    QString texto = u"CIOT consultado: "_s + Resultado.Numero + u"\r\nAno da declaracao: "_s + QString::number(ano) +
+                    u"\r\n"_s + linhaCodigo;
+    static const std::pair<const char16_t *, const char16_t *> campos[] = {
+        {u"Status", u"Situacao"},
+        {u"Situacao", u"Situacao"},
+        {u"TipoOperacao", u"Tipo de operação"},
+        {u"CpfCnpjContratado", u"Contratado"},
+        {u"CpfCnpjContratante", u"Contratante"},
+        {u"CpfCnpjDestinatario", u"Destinatario"},
+        {u"RNTRCContratado", u"RNTRC contratado"},
+        {u"ValorFrete", u"Valor frete (R$)"},
+        {u"DataDeclaracao", u"Data declaracao"},
+        {u"DataInicioViagem", u"Inicio viagem"},
+        {u"DataFimViagem", u"Fim viagem"},
+        {u"DataCancelamento", u"Data cancelamento"},
+        {u"DataEncerramento", u"Data encerramento"},
+        {u"MotivoCancelamento", u"Motivo cancelamento"},
+        {u"Protocolo", u"Protocolo"},
+        {u"AvisoTransportador", u"Aviso"},
+    };
+    for (const auto &[chave, rotulo] : campos)
+        AcrescentarCampoAntt(o, QString::fromUtf16(chave), QString::fromUtf16(rotulo), texto);
+    Resultado.Mensagem = texto;
+    Resultado.Sucesso = CiotAntt::RetornoSucesso(codigo);
+    return Resultado.Sucesso;
+}
+
+bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString &CpfCnpj, const QString &Rntrc,
+                                         const QStringList *Placas, QString &Resposta)
+{
+    Resposta.clear();
+    if (!VerificarPreRequisitos(Resposta))
+        return false;
+    const bool frota = Placas != nullptr;
+    const QString documento = SomenteNumeros(CpfCnpj);
+    if (documento.size() != 11 && documento.size() != 14) {
+        Resposta = frota ? u"CPF/CNPJ inválido."_s : u"CPF/CNPJ inválido (precisa de 11 ou 14 dígitos)."_s;
+        return false;
+    }
+    const QString rntrc = CiotAntt::DigitosComZeros(Rntrc, 9);
+    if (rntrc.size() != 9) {
+        Resposta = u"RNTRC inválido (precisa de 8 ou 9 dígitos)."_s;
+        return false;
+    }
+    if (frota && Placas->isEmpty()) {
+        Resposta = u"Informe pelo menos uma placa."_s;
+        return false;
+    }
+    TJsonObjeto corpo;
+    corpo.Add(u"CpfCnpjInteressado"_s, DigitosEmpresa());
+    corpo.Add(u"CpfCnpjTransportador"_s, documento);
+    corpo.Add(u"RNTRCTransportador"_s, rntrc);
+    if (frota) {
+        TJsonArray placas;
+        for (const QString &p : *Placas) {
+            const QString placa = p.trimmed().remove(u'-').toUpper();
+            if (!placa.isEmpty())
+                placas.Add(placa);
+        }
+        corpo.Add(u"Placas"_s, placas);
+    }
+    QString resposta, erro;
+    int status = 0;
+    if (!m_transporte.EnviarJson(operacao, corpo, resposta, status, erro)) {
+        Resposta = u"Falha na consulta: "_s + erro;
+        return false;
+    }
+    QJsonObject o;
+    if (!ObjetoDaRespostaAntt(resposta, o)) {
+        Resposta = kRespostaInesperadaAntt + resposta;
+        return false;
+    }
+    const QString nome = TextoJsonObjetoAntt(o, u"NomeRazaoSocialTransportador"_s, {});
+    const QString ativo = o.value(u"RNTRCAtivo"_s) == QJsonValue(true) ? u"SIM"_s : u"NAO"_s;
+    int codigo = 0;
+    const QString linhaCodigo = LinhaCodigoAntt(o, codigo);
+    Resposta = u"CPF/CNPJ: "_s + documento + u"\r\nRNTRC:    "_s + rntrc + u"\r\nNome/Razao: "_s + nome;
+    if (!frota) {
+        const QString tac = o.value(u"EquiparadoTAC"_s) == QJsonValue(true) ? u"Sim"_s : u"Não"_s;
+        Resposta += u"\r\nTipo: "_s + TextoJsonObjetoAntt(o, u"TipoTransportador"_s, {}) + u"   Equiparado TAC: "_s + tac;
+        Resposta += u"\r\nRNTRC ATIVO: "_s + ativo;
+    } else {
+        Resposta += u"\r\nRNTRC ATIVO: "_s + ativo + u"\r\n\r\nFrota consultada:"_s;
+        const QJsonValue lista = o.value(u"Frota"_s);
+        if (lista.isArray()) {
+            for (const QJsonValue &item : lista.toArray()) {
+                if (!item.isObject())
+                    continue;
+                const QJsonObject v = item.toObject();
+                const bool pertence =
+                    TextoJsonObjetoAntt(v, u"SituacaoVeiculoFrotaTransportador"_s, {}).compare(u"true"_s, Qt::CaseInsensitive) == 0;
+                Resposta += u"\r\n  "_s + TextoJsonObjetoAntt(v, u"PlacaVeiculo"_s, {}) + u" = "_s +
+                            (pertence ? u"PERTENCE"_s : u"NAO PERTENCE"_s);
+            }
+        } else {
+            Resposta += u"\r\n  (sem detalhe de frota)"_s;
+        }
+    }
+    Resposta += u"\r\n"_s + linhaCodigo;
+    return CiotAntt::RetornoSucesso(codigo);
+}
+
+bool TqxCiotAntt::ConsultarSituacaoTransportador(const QString &CpfCnpj, const QString &Rntrc, QString &Resposta)
+{
+    return ConsultarTransportador(u"ConsultarSituacaoTransportador"_s, CpfCnpj, Rntrc, nullptr, Resposta);
+}
+
+bool TqxCiotAntt::ConsultarFrotaTransportador(const QString &CpfCnpj, const QString &Rntrc, const QStringList &Placas,
+                                              QString &Resposta)
+{
+    return ConsultarTransportador(u"ConsultarFrotaTransportador"_s, CpfCnpj, Rntrc, &Placas, Resposta);
+}
+
+void RegistraProvedorCiotAntt()
+{
+    RegistraProvedorCiot(TCiotRota::crANTT,
+                         [](qint32 empresaId) { return std::make_unique<TqxCiotAntt>(empresaId); });
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "qxCiotAnttTransporte.h"
+#include "qxCiotBase.h"
+#include "qxCiotTipos.h"
+
+#include "util/JsonOrdenado.h"
+
+#include <QString>
+#include <QStringList>
+
+// The provider of the route straight to the transport agency's REST service: declaration,
+// retification, cancellation and closure of a CIOT, one JSON object posted per operation.
+// A declaration's operation identifier comes from the bridge; a bridge failure throws
+// std::runtime_error ("Falha ao gerar IdOperacaoTransporte: ...") and writes nothing.
+class TqxCiotAntt : public TqxCiotBase
+{
+public:
+    explicit TqxCiotAntt(qint32 empresaId);
+
+    bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado) override;
+    bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override;
+    bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+
+    // Carrier queries: the text to show in Resposta; true when the agency answered 110 or 111.
+    bool ConsultarSituacaoTransportador(const QString &CpfCnpj, const QString &Rntrc, QString &Resposta);
+    bool ConsultarFrotaTransportador(const QString &CpfCnpj, const QString &Rntrc, const QStringList &Placas,
+                                     QString &Resposta);
+
+    // The transport the operations post through; tests point it at a fake agency.
+    TqxCiotAnttTransporte &Transporte() { return m_transporte; }
+
+    // False with the text for the user when the configuration or the company does not allow
+    // talking to the agency.
+    bool VerificarPreRequisitos(QString &Mensagem) const;
+    // The declaration body; idOperacao goes in first (empty: the pair is left out, for a
+    // retification, which appends its own).
+    TJsonObjeto MontarDeclaracao(const TCiotDadosViagem &Dados, const QString &idOperacao) const;
+    // The closure body for a weight in kg, nature and cargo type.
+    static TJsonObjeto MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga);
+    // The weight in kg of the CIOT: its row's weight, else its manifest's gross weight.
+    static double ResolverPesoKg(const QString &NumeroCiot);
+    // The identifier a query sends: the first 12 characters of a 16-character number.
+    static QString NumeroConsulta(const QString &NumeroCiot);
+    // The year the CIOT was generated in, by its stored row; the current year without one.
+    static int AnoDeclaracao(const QString &NumeroCiot);
+
+private:
+    QString DigitosEmpresa() const;
+    QString ObterIdOperacao(const QString &CpfCnpj) const;
+    // Posts, logs the request and reads the answer; false when the transport failed.
+    bool Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
+                TCiotResultado &Resultado);
+
+    bool ConsultarTransportador(const QString &operacao, const QString &CpfCnpj, const QString &Rntrc,
+                                const QStringList *Placas, QString &Resposta);
+
+    TqxCiotAnttTransporte m_transporte;
+};
+
+// Registers TqxCiotAntt as the provider of the agency route.
+void RegistraProvedorCiotAntt();
+
+// The routines the operations share, open to the tests.
+namespace CiotAntt {
+// The digits of the text, left-padded with "0" to the width when there is at least one.
+QString DigitosComZeros(const QString &texto, int largura);
+// The service's text for a return code; "Codigo <n>" for one it does not list.
+QString DescricaoCodigoRetorno(int codigo);
+bool RetornoSucesso(int codigo);
+// The value of the key as text (arrays joined by " | "); the default when absent.
+QString TextoJson(const QString &corpo, const QString &chave, const QString &padrao);
+QString MensagemRetorno(int codigo, const QString &mensagem);
+// Reads an operation's answer into the result (number, protocol, code, message, success).
+void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado);
+// The nature code: the digits read as an integer when there are one or two, else 1.
+int CodigoNaturezaCarga(const QString &texto);
+// The problems of the trip data, as the user reads them; empty when it may be declared.
+QString ValidarDadosGeracao(const TCiotDadosViagem &Dados);
+} // namespace CiotAntt

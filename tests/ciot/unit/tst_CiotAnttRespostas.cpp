@@ -1,0 +1,127 @@
+#include "TestSupport.h"
+#include "service/qxCiotAntt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(CiotAnttRotinas, DigitosComZerosENatureza)
+{
+    EXPECT_EQ(CiotAntt::DigitosComZeros(u" 12.345 "_s, 9), u"000012345"_s);
+    EXPECT_EQ(CiotAntt::DigitosComZeros(u"abc"_s, 9), u""_s);
+    EXPECT_EQ(CiotAntt::DigitosComZeros(u"1234567890"_s, 9), u"1234567890"_s);
+    EXPECT_EQ(CiotAntt::CodigoNaturezaCarga(u"1234"_s), 1);
+    EXPECT_EQ(CiotAntt::CodigoNaturezaCarga(u" 12 "_s), 12);
+    EXPECT_EQ(CiotAntt::CodigoNaturezaCarga(u"7"_s), 7);
+    EXPECT_EQ(CiotAntt::CodigoNaturezaCarga({}), 1);
+}
+
+TEST(CiotAnttRotinas, MensagemRetornoECodigos)
+{
+    EXPECT_EQ(CiotAntt::MensagemRetorno(219, {}), u"219 - Código de identificação da operação já cadastrado"_s);
+    EXPECT_EQ(CiotAntt::MensagemRetorno(219, u" Erro 219: duplicado "_s), u"Erro 219: duplicado"_s);
+    EXPECT_EQ(CiotAntt::MensagemRetorno(205, u"Placa"_s), u"205 - Campo inválido | Placa"_s);
+    EXPECT_EQ(CiotAntt::MensagemRetorno(999, {}), u"999 - Codigo 999"_s);
+    EXPECT_TRUE(CiotAntt::RetornoSucesso(110));
+    EXPECT_TRUE(CiotAntt::RetornoSucesso(111));
+    EXPECT_FALSE(CiotAntt::RetornoSucesso(219));
+}
+
+TEST(CiotAnttRotinas, TextoJsonPorTipo)
+{
+    const QString corpo = uR"({"s":"a","n":12.5,"i":110,"v":[],"l":["x",2,true],"b":false,"z":null,"o":{"k":1}})"_s;
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"s"_s, u"d"_s), u"a"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"n"_s, u"d"_s), u"12.5"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"i"_s, u"d"_s), u"110"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"v"_s, u"d"_s), u"d"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"l"_s, u"d"_s), u"x | 2 | true"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"b"_s, u"d"_s), u"false"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"z"_s, u"d"_s), u"null"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"o"_s, u"d"_s), u"{\"k\":1}"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(corpo, u"ausente"_s, u"d"_s), u"d"_s);
+    EXPECT_EQ(CiotAntt::TextoJson(u"[1]"_s, u"s"_s, u"d"_s), u"d"_s);
+}
+
+struct CasoRespostaAntt
+{
+    const char *nome;
+    QString corpo;
+    QString padrao;
+    bool sucesso;
+    int codigo;
+    QString numero;
+    QString mensagem;
+};
+
+class CiotAnttResposta : public ::testing::TestWithParam<CasoRespostaAntt>
+{ };
+
+TEST_P(CiotAnttResposta, LerRespostaOperacao)
+{
+    const CasoRespostaAntt &c = GetParam();
+    TCiotResultado r;
+    r.Protocolo = u"anterior"_s;
+    CiotAntt::LerRespostaOperacao(c.corpo, c.padrao, r);
+    EXPECT_EQ(r.Sucesso, c.sucesso);
+    EXPECT_EQ(r.CodigoRetorno, c.codigo);
+    EXPECT_EQ(r.Numero, c.numero);
+    EXPECT_EQ(r.Mensagem, c.mensagem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotAnttResposta,
+    ::testing::Values(
+        CasoRespostaAntt{"IdEVerificador",
+                         uR"({"Codigo":110,"IdOperacaoTransporte":" 123456789012 ","CodigoVerificador":"3456","Protocolo":"P1"})"_s,
+                         {}, true, 110, u"1234567890123456"_s, u"110 - Dados inseridos com sucesso"_s},
+        CasoRespostaAntt{"Duplicado",
+                         uR"({"Codigo":"219","IdOperacaoTransporte":"123456789012","CodigoVerificador":"3456"})"_s,
+                         {}, false, 219, u"1234567890123456"_s,
+                         u"219 - Código de identificação da operação já cadastrado"_s},
+        CasoRespostaAntt{"DuplicadoComMensagem", uR"({"Codigo":219,"Mensagem":"Erro 219 na operacao"})"_s, {}, false,
+                         219, u""_s, u"Erro 219 na operacao"_s},
+        CasoRespostaAntt{"SemIdentificadorUsaPadrao", uR"({"Codigo":110})"_s, u"1234567890123456"_s, true, 110,
+                         u"1234567890123456"_s, u"110 - Dados inseridos com sucesso"_s},
+        CasoRespostaAntt{"IdentificacaoSemVerificador",
+                         uR"({"Codigo":110,"IdOperacaoTransporte":"1","CodigoIdentificacaoOperacao":" 99 "})"_s, {},
+                         true, 110, u"99"_s, u"110 - Dados inseridos com sucesso"_s},
+        CasoRespostaAntt{"MensagemEmLista", uR"({"Codigo":205,"Mensagem":["Placa","RNTRC"]})"_s, u"N"_s, false, 205,
+                         u"N"_s, u"205 - Campo inválido | Placa | RNTRC"_s},
+        CasoRespostaAntt{"CodigoNaoInteiro", uR"({"Codigo":"abc"})"_s, {}, false, 0, u""_s, u"0 - Codigo 0"_s},
+        CasoRespostaAntt{"NaoJson", u"<html>erro</html>"_s, u"N"_s, false, 0, u""_s,
+                         u"Resposta nao e um objeto JSON valido."_s},
+        CasoRespostaAntt{"Lista", u"[{\"Codigo\":110}]"_s, u"N"_s, false, 0, u""_s,
+                         u"Resposta nao e um objeto JSON valido."_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(CiotAnttRotinas, ValidarDadosGeracao)
+{
+    TCiotDadosViagem d;
+    LimparDadosViagem(d);
+    d.NumeroEixos = 0;
+    EXPECT_EQ(CiotAntt::ValidarDadosGeracao(d),
+              u"Dados insuficientes para gerar CIOT na ANTT. Corrija na tela de confirmacao:\r\n"
+              u"- CPF/CNPJ do contratado esta vazio.\r\n"
+              u"- RNTRC do contratado (ou contratante) esta vazio.\r\n"
+              u"- Placa do veiculo esta vazia.\r\n"
+              u"- Numero de eixos esta zerado.\r\n"
+              u"- Municipio de origem nao foi selecionado.\r\n"
+              u"- Municipio de destino nao foi selecionado.\r\n"
+              u"- Distancia percorrida (km) esta zerada.\r\n"
+              u"- Peso da carga (kg) esta zerado.\r\n"
+              u"- Codigo da natureza da carga (NCM) esta vazio.\r\n"
+              u"- Valor do frete esta zerado.\r\n"_s);
+    d.CpfCnpjContratado = u"123"_s;
+    d.RNTRCContratante = u"5"_s;
+    d.Placa = u"ABC1D23"_s;
+    d.NumeroEixos = 2;
+    d.CodMunOrigem = 1;
+    d.CodCidadeDestino = 3;
+    d.DistanciaKm = 1;
+    d.PesoCargaKg = 0.5;
+    d.CodNaturezaCarga = u"1"_s;
+    d.ValorFrete = 0.01;
+    EXPECT_EQ(CiotAntt::ValidarDadosGeracao(d), u""_s);
+}
+
+} // namespace
