@@ -1,4 +1,5 @@
 #include "ROZaZEDo.Conversao.h"
+#include "UFuncoesFormulariosPadrao.h"
 #include "uAplicacao.h"
 #include "uAvisoCiot.h"
 #include "uBackup.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     InstalaRespondedorQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
+    RegistraRotinasFormulario();
     TInicio inicio;
     return inicio.Executa();
 }
