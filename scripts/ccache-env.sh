@@ -2,7 +2,7 @@
 # reuse what this one compiled. The caller is in the source root.
 export CCACHE_BASEDIR=$PWD
 export CCACHE_NOHASHDIR=1
-# Precompiled headers are cacheable only with these. The include files' times stay checked,
-# so a header edited while a build runs never leaves an object under its new contents.
-export CCACHE_SLOPPINESS=pch_defines,time_macros
+# The include files' times stay checked, so a header edited while a build runs never leaves an
+# object under its new contents.
+export CCACHE_SLOPPINESS=time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}

@@ -30,7 +30,7 @@ struct Livre
 template<typename T>
 using Ptr = std::unique_ptr<T, Livre>;
 
-void Exige(bool ok, const char *passo)
+void ExigePki(bool ok, const char *passo)
 {
     if (!ok)
         throw std::runtime_error(std::string("PKI de teste: ") + passo);
@@ -39,7 +39,7 @@ void Exige(bool ok, const char *passo)
 Ptr<EVP_PKEY> NovaChave()
 {
     Ptr<EVP_PKEY> chave(EVP_RSA_gen(2048));
-    Exige(bool(chave), "gerar chave");
+    ExigePki(bool(chave), "gerar chave");
     return chave;
 }
 
@@ -49,7 +49,7 @@ void Extensao(X509 *cert, X509 *emissor, int nid, const char *valor)
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, emissor, cert, nullptr, nullptr, 0);
     X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, valor);
-    Exige(ext, valor);
+    ExigePki(ext, valor);
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
 }
@@ -90,7 +90,7 @@ Ptr<X509> Certificado(EVP_PKEY *chave, const char *cn, long serie, long diasInic
         Extensao(cert.get(), assinante, NID_authority_key_identifier, "keyid");
     if (san)
         Extensao(cert.get(), assinante, NID_subject_alt_name, san);
-    Exige(X509_sign(cert.get(), emissor.chave ? emissor.chave : chave, EVP_sha256()) > 0, "assinar certificado");
+    ExigePki(X509_sign(cert.get(), emissor.chave ? emissor.chave : chave, EVP_sha256()) > 0, "assinar certificado");
     return cert;
 }
 
@@ -121,7 +121,7 @@ QByteArray Pfx(EVP_PKEY *chave, X509 *cert, X509 *ca, bool legado)
     Ptr<PKCS12> p12(PKCS12_create(TPkiTeste::kSenha, "teste", chave, cert, cadeia, nidChave, nidCert,
                                   0, 0, 0));
     sk_X509_free(cadeia);
-    Exige(bool(p12), legado ? "PKCS#12 legado" : "PKCS#12");
+    ExigePki(bool(p12), legado ? "PKCS#12 legado" : "PKCS#12");
     unsigned char *der = nullptr;
     const int n = i2d_PKCS12(p12.get(), &der);
     QByteArray bytes(reinterpret_cast<char *>(der), n);
@@ -142,7 +142,7 @@ QString SerieHex(X509 *cert)
 void Grava(const QString &caminho, const QByteArray &bytes)
 {
     QFile arquivo(caminho);
-    Exige(arquivo.open(QIODevice::WriteOnly) && arquivo.write(bytes) == bytes.size(), "gravar arquivo");
+    ExigePki(arquivo.open(QIODevice::WriteOnly) && arquivo.write(bytes) == bytes.size(), "gravar arquivo");
 }
 } // namespace
 

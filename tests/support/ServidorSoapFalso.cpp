@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 namespace {
-void Exige(bool ok, const char *passo)
+void ExigeSoap(bool ok, const char *passo)
 {
     if (!ok)
         throw std::runtime_error(std::string("servidor SOAP falso: ") + passo);
@@ -121,7 +121,7 @@ TServidorSoapFalso::TServidorSoapFalso(const TOpcoes &opcoes) : d(std::make_uniq
                                          : ContextoServidorTls(pki.ServidorCertPem, pki.ServidorChavePem);
     SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
     if (opcoes.ExigirCertificadoCliente) {
-        Exige(SSL_CTX_load_verify_locations(d->ctx, pki.ArquivoCA.toLocal8Bit().constData(), nullptr) == 1,
+        ExigeSoap(SSL_CTX_load_verify_locations(d->ctx, pki.ArquivoCA.toLocal8Bit().constData(), nullptr) == 1,
               "CA dos clientes");
         SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }

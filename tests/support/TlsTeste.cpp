@@ -15,7 +15,7 @@
 #include <string>
 
 namespace {
-void Exige(bool ok, const char *passo)
+void ExigeTls(bool ok, const char *passo)
 {
     if (!ok)
         throw std::runtime_error(std::string("servidor falso: ") + passo);
@@ -28,7 +28,7 @@ using BioPtr = std::unique_ptr<BIO, LiberaBio>;
 int EscutaLocal(int &porta)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    Exige(s >= 0, "socket");
+    ExigeTls(s >= 0, "socket");
     const int um = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
     sockaddr_in endereco{};
@@ -36,7 +36,7 @@ int EscutaLocal(int &porta)
     endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(s, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) != 0 || ::listen(s, 16) != 0) {
         ::close(s);
-        Exige(false, "bind/listen");
+        ExigeTls(false, "bind/listen");
     }
     socklen_t tamanho = sizeof endereco;
     ::getsockname(s, reinterpret_cast<sockaddr *>(&endereco), &tamanho);
@@ -47,13 +47,13 @@ int EscutaLocal(int &porta)
 SSL_CTX *ContextoServidorTls(const QByteArray &certPem, const QByteArray &chavePem)
 {
     SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
-    Exige(ctx, "contexto TLS");
+    ExigeTls(ctx, "contexto TLS");
     try {
         BioPtr bio(BIO_new_mem_buf(certPem.constData(), int(certPem.size())));
         X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
         const bool usado = cert && SSL_CTX_use_certificate(ctx, cert) == 1;
         X509_free(cert);
-        Exige(usado, "certificado do servidor");
+        ExigeTls(usado, "certificado do servidor");
         while (X509 *cadeia = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
             SSL_CTX_add_extra_chain_cert(ctx, cadeia);   // the context takes it
         ERR_clear_error();
@@ -61,7 +61,7 @@ SSL_CTX *ContextoServidorTls(const QByteArray &certPem, const QByteArray &chaveP
         EVP_PKEY *chave = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
         const bool aceita = chave && SSL_CTX_use_PrivateKey(ctx, chave) == 1;
         EVP_PKEY_free(chave);
-        Exige(aceita, "chave do servidor");
+        ExigeTls(aceita, "chave do servidor");
     } catch (...) {
         SSL_CTX_free(ctx);
         throw;

@@ -24,7 +24,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct Livre
+struct LivreXmlSec
 {
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
     void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
@@ -32,7 +32,7 @@ struct Livre
     void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
 };
 template<typename T>
-using Ptr = std::unique_ptr<T, Livre>;
+using PtrXmlSec = std::unique_ptr<T, LivreXmlSec>;
 
 thread_local QString t_ultimoErro;
 
@@ -64,10 +64,10 @@ void IniciarXmlSec()
     throw ESSLException(detalhe.isEmpty() ? texto : texto + u"\r\n"_s + detalhe);
 }
 
-Ptr<xmlDoc> LerDocumento(const QByteArray &xml)
+PtrXmlSec<xmlDoc> LerDocumento(const QByteArray &xml)
 {
     // No network, no entity expansion, no DTD.
-    Ptr<xmlDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+    PtrXmlSec<xmlDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         const xmlError *erro = xmlGetLastError();
@@ -178,7 +178,7 @@ QByteArray Serializar(xmlDoc *doc, bool comDeclaracao)
     return bytes;
 }
 
-Ptr<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
+PtrXmlSec<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
 {
     auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
     EVP_PKEY_up_ref(evp);
@@ -187,7 +187,7 @@ Ptr<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
         EVP_PKEY_free(evp);
         Falha(u"Chave privada não suportada pela assinatura XML."_s);
     }
-    Ptr<xmlSecKey> chave(xmlSecKeyCreate());
+    PtrXmlSec<xmlSecKey> chave(xmlSecKeyCreate());
     if (!chave || xmlSecKeySetValue(chave.get(), dados) < 0) {
         xmlSecKeyDataDestroy(dados);
         Falha(u"Não foi possível preparar a chave de assinatura."_s);
@@ -213,7 +213,7 @@ public:
         auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
         auto *x509 = static_cast<X509 *>(certificado.X509Nativo());
         if (evp != m_evp || x509 != m_x509 || !m_chave) {
-            Ptr<xmlSecKey> nova = ChaveDoCertificado(certificado);
+            PtrXmlSec<xmlSecKey> nova = ChaveDoCertificado(certificado);
             Solta();
             EVP_PKEY_up_ref(evp);
             X509_up_ref(x509);
@@ -236,7 +236,7 @@ private:
 
     EVP_PKEY *m_evp = nullptr;
     X509 *m_x509 = nullptr;
-    Ptr<xmlSecKey> m_chave;
+    PtrXmlSec<xmlSecKey> m_chave;
 };
 thread_local ChaveEmCache t_chaveAssinatura;
 
@@ -261,8 +261,8 @@ private:
 // It holds no key of its own; every check takes the key from the document's certificate.
 xmlSecKeysMngr *GerenteVerificacao()
 {
-    static const Ptr<xmlSecKeysMngr> gerente = [] {
-        Ptr<xmlSecKeysMngr> g(xmlSecKeysMngrCreate());
+    static const PtrXmlSec<xmlSecKeysMngr> gerente = [] {
+        PtrXmlSec<xmlSecKeysMngr> g(xmlSecKeysMngrCreate());
         if (g && xmlSecCryptoAppDefaultKeysMngrInit(g.get()) < 0)
             g.reset();
         return g;
@@ -294,7 +294,7 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
 {
     IniciarXmlSec();
     t_ultimoErro.clear();
-    Ptr<xmlDoc> doc = LerDocumento(xml);
+    PtrXmlSec<xmlDoc> doc = LerDocumento(xml);
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
 
@@ -315,7 +315,7 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
         sig = CriarModelo(doc.get(), pai, uri);
     }
 
-    Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
+    PtrXmlSec<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
         Falha(u"Não foi possível criar o contexto de assinatura."_s);
     const ChaveEmprestada chave(ctx.get(), t_chaveAssinatura.Para(certificado));
@@ -330,7 +330,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
     IniciarXmlSec();
     t_ultimoErro.clear();
     mensagem.clear();
-    Ptr<xmlDoc> doc;
+    PtrXmlSec<xmlDoc> doc;
     try {
         doc = LerDocumento(xml);
     } catch (const ESSLException &e) {
@@ -361,7 +361,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         const bool daVez = idProcurado.isEmpty() || (uri && idProcurado == reinterpret_cast<char *>(uri));
         xmlFree(uri);
         if (daVez) {
-            Ptr<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
+            PtrXmlSec<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
             // The key comes from the document's own certificate; trust is a separate question.
             ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
             if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {

@@ -17,7 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct Livre
+struct LivreOpenSsl
 {
     void operator()(BIO *b) const { BIO_free_all(b); }
     void operator()(PKCS12 *p) const { PKCS12_free(p); }
@@ -27,7 +27,7 @@ struct Livre
     void operator()(GENERAL_NAMES *g) const { GENERAL_NAMES_free(g); }
 };
 template<typename T>
-using Ptr = std::unique_ptr<T, Livre>;
+using PtrOpenSsl = std::unique_ptr<T, LivreOpenSsl>;
 struct PilhaX509Livre
 {
     void operator()(STACK_OF(X509) *s) const { sk_X509_pop_free(s, X509_free); }
@@ -67,7 +67,7 @@ QString NomeComum(const X509_NAME *nome)
 
 QString NomeRfc2253(const X509_NAME *nome)
 {
-    Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+    PtrOpenSsl<BIO> bio(BIO_new(BIO_s_mem()));
     X509_NAME_print_ex(bio.get(), nome, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
     return QString::fromUtf8(DoBio(bio.get()));
 }
@@ -76,7 +76,7 @@ QString NomeRfc2253(const X509_NAME *nome)
 // 2.16.76.1.3.3; older certificates only in the common name ("NAME:CNPJ").
 QString CnpjDoCertificado(X509 *x, const QString &cn)
 {
-    Ptr<GENERAL_NAMES> nomes(static_cast<GENERAL_NAMES *>(
+    PtrOpenSsl<GENERAL_NAMES> nomes(static_cast<GENERAL_NAMES *>(
         X509_get_ext_d2i(x, NID_subject_alt_name, nullptr, nullptr)));
     for (int i = 0; nomes && i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
         const GENERAL_NAME *g = sk_GENERAL_NAME_value(nomes.get(), i);
@@ -104,8 +104,8 @@ QString CnpjDoCertificado(X509 *x, const QString &cn)
 
 struct TCertificado::Private
 {
-    Ptr<EVP_PKEY> chave;
-    Ptr<X509> cert;
+    PtrOpenSsl<EVP_PKEY> chave;
+    PtrOpenSsl<X509> cert;
     PilhaX509 cadeia;
 };
 
@@ -144,8 +144,8 @@ std::unique_ptr<TCertificado> TCertificado::DePfx(const QByteArray &pfx, const Q
 {
     CarregarProvedoresOpenSSL();
     ERR_clear_error();
-    Ptr<BIO> bio(BIO_new_mem_buf(pfx.constData(), int(pfx.size())));
-    Ptr<PKCS12> p12(d2i_PKCS12_bio(bio.get(), nullptr));
+    PtrOpenSsl<BIO> bio(BIO_new_mem_buf(pfx.constData(), int(pfx.size())));
+    PtrOpenSsl<PKCS12> p12(d2i_PKCS12_bio(bio.get(), nullptr));
     EVP_PKEY *chave = nullptr;
     X509 *cert = nullptr;
     STACK_OF(X509) *cadeia = nullptr;
@@ -203,7 +203,7 @@ QByteArray TCertificado::CertificadoDer() const
 
 QByteArray TCertificado::CertificadoPem() const
 {
-    Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+    PtrOpenSsl<BIO> bio(BIO_new(BIO_s_mem()));
     PEM_write_bio_X509(bio.get(), d->cert.get());
     for (int i = 0; d->cadeia && i < sk_X509_num(d->cadeia.get()); ++i)
         PEM_write_bio_X509(bio.get(), sk_X509_value(d->cadeia.get(), i));
@@ -212,7 +212,7 @@ QByteArray TCertificado::CertificadoPem() const
 
 QByteArray TCertificado::ChavePrivadaPem() const
 {
-    Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+    PtrOpenSsl<BIO> bio(BIO_new(BIO_s_mem()));
     if (PEM_write_bio_PrivateKey(bio.get(), d->chave.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         throw ESSLException(u"Não foi possível exportar a chave privada: %1"_s.arg(MensagemOpenSSL()));
     return DoBio(bio.get());
@@ -220,7 +220,7 @@ QByteArray TCertificado::ChavePrivadaPem() const
 
 QByteArray TCertificado::Assinar(const QByteArray &dados, const char *digest) const
 {
-    Ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    PtrOpenSsl<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     size_t tamanho = 0;
     if (!ctx || EVP_DigestSignInit_ex(ctx.get(), nullptr, digest, nullptr, nullptr, d->chave.get(), nullptr) != 1
         || EVP_DigestSign(ctx.get(), nullptr, &tamanho,
@@ -239,7 +239,7 @@ QByteArray TCertificado::Digest(const QByteArray &dados, const char *digest)
     CarregarProvedoresOpenSSL();
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    Ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    PtrOpenSsl<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex2(ctx.get(), EVP_get_digestbyname(digest), nullptr) != 1
         || EVP_DigestUpdate(ctx.get(), dados.constData(), size_t(dados.size())) != 1
         || EVP_DigestFinal_ex(ctx.get(), md, &n) != 1)

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 std::function<QString(const QList<TDadosCertificado> &)> TDFeSSL::Seletor;
 
 namespace {
-struct Livre
+struct LivreLibXml
 {
     void operator()(xmlSchemaParserCtxt *c) const { xmlSchemaFreeParserCtxt(c); }
     void operator()(xmlSchema *s) const { xmlSchemaFree(s); }
@@ -24,7 +24,7 @@ struct Livre
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
 };
 template<typename T>
-using Ptr = std::unique_ptr<T, Livre>;
+using PtrLibXml = std::unique_ptr<T, LivreLibXml>;
 
 void JuntaErro(void *destino, xmlError *erro)
 {
@@ -158,22 +158,22 @@ bool TDFeSSL::Validar(const QString &xml, const QString &arquivoSchema, QString 
 
     QStringList erros;
     const QByteArray caminho = QFile::encodeName(arquivoSchema);
-    Ptr<xmlSchemaParserCtxt> parser(xmlSchemaNewParserCtxt(caminho.constData()));
+    PtrLibXml<xmlSchemaParserCtxt> parser(xmlSchemaNewParserCtxt(caminho.constData()));
     if (parser)
         xmlSchemaSetParserStructuredErrors(parser.get(), JuntaErro, &erros);
-    Ptr<xmlSchema> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
+    PtrLibXml<xmlSchema> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
     if (!schema)
         Falhar(TErro::Validacao, u"Erro ao carregar o Schema %1\r\n%2"_s.arg(arquivoSchema, erros.join(u"\r\n"_s)));
 
     const QByteArray bytes = xml.toUtf8();
-    Ptr<xmlDoc> doc(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
+    PtrLibXml<xmlDoc> doc(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
         const xmlError *erro = xmlGetLastError();
         mensagem = u"XML inválido: %1"_s.arg(erro && erro->message ? QString::fromUtf8(erro->message).trimmed() : QString());
         return false;
     }
-    Ptr<xmlSchemaValidCtxt> validador(xmlSchemaNewValidCtxt(schema.get()));
+    PtrLibXml<xmlSchemaValidCtxt> validador(xmlSchemaNewValidCtxt(schema.get()));
     xmlSchemaSetValidStructuredErrors(validador.get(), JuntaErro, &erros);
     const int resultado = xmlSchemaValidateDoc(validador.get(), doc.get());
     mensagem = erros.join(u"\r\n"_s);

@@ -25,7 +25,7 @@ QString Grava(const TMDFe &m)
     return TMDFeIniWriter(const_cast<TMDFe *>(&m)).GravarIni();
 }
 
-void Le(TMDFe &m, const QString &ini, int tpEmis = 1)
+void LeIni(TMDFe &m, const QString &ini, int tpEmis = 1)
 {
     TMDFeIniReader leitor(&m);
     leitor.VersaoDF = TVersaoMDFe::ve300;
@@ -79,7 +79,7 @@ TEST_P(IniPorLocale, TextoDeCadaModalEOEsperadoEVoltaAoMesmoModelo)
         EXPECT_FALSE(ini.contains(u"\r\n\r\n"_s));
 
         TMDFe lido;
-        Le(lido, ini);
+        LeIni(lido, ini);
         lido.infMDFe.Id = original.infMDFe.Id;
         EXPECT_EQ(SemIdentidade(Grava(lido)), SemIdentidade(ini));
         EXPECT_EQ(lido.Ide.dhEmi, original.Ide.dhEmi); // the time of day survives
@@ -117,7 +117,7 @@ TEST_P(IniPorLocale, DataQueORelogioLocalPulouVoltaIgual)
     EXPECT_TRUE(ini.contains(u"dVenc=04/11/2018\r\n"_s));
 
     TMDFe lido;
-    Le(lido, ini);
+    LeIni(lido, ini);
     EXPECT_EQ(lido.Ide.dhEmi, original.Ide.dhEmi);
     EXPECT_EQ(lido.Ide.dhIniViagem, original.Ide.dhIniViagem);
     EXPECT_EQ(lido.rodo.infANTT.infPag[0].infPrazo[0].dVenc, dia);
@@ -171,7 +171,7 @@ TEST(TMDFeIniWriter, QuebraDeLinhaEBarraXVoltamComoEram)
     const QString ini = Grava(m);
     EXPECT_TRUE(ini.contains(u"infCpl=linha 1\\x0D\\x0A[emit]\\x0AxNome=falso\r\n"_s));
     TMDFe lido;
-    Le(lido, ini);
+    LeIni(lido, ini);
     EXPECT_EQ(lido.infAdic.infCpl, m.infAdic.infCpl);
     EXPECT_EQ(lido.infAdic.infAdFisco, m.infAdic.infAdFisco);
     EXPECT_EQ(lido.emit_.xNome, m.emit_.xNome);
@@ -180,7 +180,7 @@ TEST(TMDFeIniWriter, QuebraDeLinhaEBarraXVoltamComoEram)
 TEST(TMDFeIniReader, BarraXDeOutroTextoNaoEConvertida)
 {
     TMDFe m;
-    Le(m, u"[ide]\nmodal=2\n[infAdic]\ninfCpl=Caminho C:\\x41\\dados\n"_s);
+    LeIni(m, u"[ide]\nmodal=2\n[infAdic]\ninfCpl=Caminho C:\\x41\\dados\n"_s);
     EXPECT_EQ(m.infAdic.infCpl, u"Caminho C:\\x41\\dados"_s);
 }
 
@@ -211,7 +211,7 @@ TEST(TMDFeIniWriter, DocumentoAlemDe999TemCincoDigitosTambemNosFilhos)
     EXPECT_TRUE(ini.contains(u"[peri00101000001]\r\nnONU=1203"_s));
 
     TMDFe lido;
-    Le(lido, ini);
+    LeIni(lido, ini);
     const auto &ctes = lido.infDoc.infMunDescarga[0].infCTe;
     ASSERT_EQ(ctes.Count(), 1000);
     EXPECT_EQ(ctes[999].peri[0].nONU, u"1203"_s);
@@ -294,7 +294,7 @@ TEST(TMDFeIniWriter, ContratoSoComNumeroEValor)
 TEST(TMDFeIniReader, SoIdeAereoLeOsPadroes)
 {
     TMDFe m;
-    Le(m, u"[ide]\r\nmodal=2\r\n"_s);
+    LeIni(m, u"[ide]\r\nmodal=2\r\n"_s);
     EXPECT_EQ(m.infMDFe.versao, 3.0);
     EXPECT_EQ(m.Ide.tpEmit, TTpEmitenteMDFe::teTransportadora);
     EXPECT_EQ(m.Ide.modelo, u"58"_s);
@@ -308,64 +308,64 @@ TEST(TMDFeIniReader, SoIdeAereoLeOsPadroes)
     EXPECT_EQ(m.tot.cUnid, uKG);
 }
 
-struct CasoLeitura {
+struct CasoLeituraIni {
     const char *nome;
     QString ini;
     std::function<void(const TMDFe &)> confere;
 };
-class LeituraIni : public ::testing::TestWithParam<CasoLeitura>
+class LeituraIni : public ::testing::TestWithParam<CasoLeituraIni>
 {
 };
 
 TEST_P(LeituraIni, Le)
 {
     TMDFe m;
-    Le(m, u"[ide]\nmodal=1\n"_s + GetParam().ini);
+    LeIni(m, u"[ide]\nmodal=1\n"_s + GetParam().ini);
     GetParam().confere(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LeituraIni,
     ::testing::Values(
-        CasoLeitura{"carrega_vazio_termina", u"[CARR001]\nxMunCarrega=\n[CARR002]\nxMunCarrega=B\n"_s,
+        CasoLeituraIni{"carrega_vazio_termina", u"[CARR001]\nxMunCarrega=\n[CARR002]\nxMunCarrega=B\n"_s,
                     [](const TMDFe &m) { EXPECT_EQ(m.Ide.infMunCarrega.Count(), 0); }},
-        CasoLeitura{"carrega_para_na_lacuna", u"[CARR001]\nxMunCarrega=A\n[CARR003]\nxMunCarrega=C\n"_s,
+        CasoLeituraIni{"carrega_para_na_lacuna", u"[CARR001]\nxMunCarrega=A\n[CARR003]\nxMunCarrega=C\n"_s,
                     [](const TMDFe &m) { EXPECT_EQ(m.Ide.infMunCarrega.Count(), 1); }},
-        CasoLeitura{"fim_maiusculo_termina", u"[CARR001]\nxMunCarrega=fim\n[CARR002]\nxMunCarrega=FIM\n"_s,
+        CasoLeituraIni{"fim_maiusculo_termina", u"[CARR001]\nxMunCarrega=fim\n[CARR002]\nxMunCarrega=FIM\n"_s,
                     [](const TMDFe &m) {
                         ASSERT_EQ(m.Ide.infMunCarrega.Count(), 1);
                         EXPECT_EQ(m.Ide.infMunCarrega[0].xMunCarrega, u"fim"_s);
                     }},
-        CasoLeitura{"pagamento_sem_o_primeiro", u"[infPag002]\nCNPJCPF=1\n"_s,
+        CasoLeituraIni{"pagamento_sem_o_primeiro", u"[infPag002]\nCNPJCPF=1\n"_s,
                     [](const TMDFe &m) { EXPECT_EQ(m.rodo.infANTT.infPag.Count(), 0); }},
-        CasoLeitura{"valePed_no_lugar_de_disp", u"[valePed001]\nCNPJForn=22333444000181\nvValePed=1.234,56\n"_s,
+        CasoLeituraIni{"valePed_no_lugar_de_disp", u"[valePed001]\nCNPJForn=22333444000181\nvValePed=1.234,56\n"_s,
                     [](const TMDFe &m) {
                         ASSERT_EQ(m.rodo.infANTT.valePed.disp.Count(), 1);
                         EXPECT_EQ(m.rodo.infANTT.valePed.disp[0].vValePed, 1234.56);
                     }},
-        CasoLeitura{"seguro_so_com_averbacao", u"[seg001]\n[aver001001]\nnAver=A1\n"_s,
+        CasoLeituraIni{"seguro_so_com_averbacao", u"[seg001]\n[aver001001]\nnAver=A1\n"_s,
                     [](const TMDFe &m) {
                         ASSERT_EQ(m.seg.Count(), 1);
                         EXPECT_EQ(m.seg[0].respSeg, TRspSegMDFe::rsEmitente);
                         EXPECT_EQ(m.seg[0].aver.Count(), 1);
                     }},
-        CasoLeitura{"autXML_reduzido",
+        CasoLeituraIni{"autXML_reduzido",
                     u"[autXML01]\nCNPJCPF=12.34-ab/5\n[autXML02]\nCNPJCPF=./-\n[autXML03]\nCNPJCPF=9\n"_s,
                     [](const TMDFe &m) {
                         ASSERT_EQ(m.autXML.Count(), 1);
                         EXPECT_EQ(m.autXML[0].CNPJCPF, u"1234AB5"_s);
                     }},
-        CasoLeitura{"numeros_invalidos_leem_zero",
+        CasoLeituraIni{"numeros_invalidos_leem_zero",
                     u"[veicTracao]\nplaca=A\ntara=abc\n[disp001]\nCNPJForn=1\nvValePed=abc\n"_s,
                     [](const TMDFe &m) {
                         EXPECT_EQ(m.rodo.veicTracao.tara, 0);
                         EXPECT_EQ(m.rodo.infANTT.valePed.disp[0].vValePed, 0.0);
                     }},
-        CasoLeitura{"cUF_pela_UF_do_emitente", u"[emit]\nUF=SP\n"_s, [](const TMDFe &m) { EXPECT_EQ(m.Ide.cUF, 35); }},
-        CasoLeitura{"cUF_invalido_usa_UF", u"cUF=abc\n[emit]\nUF=MG\n"_s,
+        CasoLeituraIni{"cUF_pela_UF_do_emitente", u"[emit]\nUF=SP\n"_s, [](const TMDFe &m) { EXPECT_EQ(m.Ide.cUF, 35); }},
+        CasoLeituraIni{"cUF_invalido_usa_UF", u"cUF=abc\n[emit]\nUF=MG\n"_s,
                     [](const TMDFe &m) { EXPECT_EQ(m.Ide.cUF, 31); }},
-        CasoLeitura{"uf_minuscula_nao_conta", u"[emit]\nUF=sp\n"_s, [](const TMDFe &m) { EXPECT_EQ(m.Ide.cUF, 0); }},
-        CasoLeitura{"pix_exclui_banco",
+        CasoLeituraIni{"uf_minuscula_nao_conta", u"[emit]\nUF=sp\n"_s, [](const TMDFe &m) { EXPECT_EQ(m.Ide.cUF, 0); }},
+        CasoLeituraIni{"pix_exclui_banco",
                     u"[infPag001]\nCNPJCPF=1\n[infBanc001]\nPIX=chave\ncodBanco=001\ncodAgencia=2\n"_s,
                     [](const TMDFe &m) {
                         const auto &banc = m.rodo.infANTT.infPag[0].infBanc;
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(banc.codBanco.isEmpty());
                         EXPECT_TRUE(banc.codAgencia.isEmpty());
                     }},
-        CasoLeitura{"tracao_sem_placa_le_dono_e_motoristas",
+        CasoLeituraIni{"tracao_sem_placa_le_dono_e_motoristas",
                     u"[veicTracao]\nplaca=\ntara=5\nCNPJCPF=123\n[moto001]\nxNome=Ana\n"_s,
                     [](const TMDFe &m) {
                         EXPECT_EQ(m.rodo.veicTracao.tara, 0);
@@ -381,14 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(m.rodo.veicTracao.prop.IE, u"ISENTO"_s);
                         EXPECT_EQ(m.rodo.veicTracao.condutor.Count(), 1);
                     }},
-        CasoLeitura{"comentarios_e_maiusculas", u"; comentário\n[DISP001]\n  cnpjforn = 1 \n[disp001]\nCNPJForn=2\n"_s,
+        CasoLeituraIni{"comentarios_e_maiusculas", u"; comentário\n[DISP001]\n  cnpjforn = 1 \n[disp001]\nCNPJForn=2\n"_s,
                     [](const TMDFe &m) { EXPECT_EQ(m.rodo.infANTT.valePed.disp[0].CNPJForn, u"1"_s); }}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(TMDFeIniReader, AquaviarioSemIdentificacaoNaoLeMais)
 {
     TMDFe m;
-    Le(m, u"[ide]\nmodal=3\n[aquav]\ntpEmb=01\n[infTermCarreg1]\ncTermCarreg=T\n"_s);
+    LeIni(m, u"[ide]\nmodal=3\n[aquav]\ntpEmb=01\n[infTermCarreg1]\ncTermCarreg=T\n"_s);
     EXPECT_TRUE(m.aquav.tpEmb.isEmpty());
     EXPECT_EQ(m.aquav.infTermCarreg.Count(), 0);
 }
@@ -396,7 +396,7 @@ TEST(TMDFeIniReader, AquaviarioSemIdentificacaoNaoLeMais)
 TEST(TMDFeIniReader, DataComOuSemHora)
 {
     TMDFe m;
-    Le(m, u"[ide]\ndhEmi=05-03-2025 14:35\ndhIniViagem=0\n"_s);
+    LeIni(m, u"[ide]\ndhEmi=05-03-2025 14:35\ndhIniViagem=0\n"_s);
     EXPECT_EQ(m.Ide.dhEmi, TDateTime::Encode(2025, 3, 5, 14, 35));
     EXPECT_TRUE(m.Ide.dhIniViagem.IsZero());
 }
@@ -410,8 +410,8 @@ TEST(TMDFeIniReader, LeArquivoELeituraRepetidaAcrescentaItens)
                   "\xC3\xA9\r\n");
     arquivo.close();
     TMDFe m;
-    Le(m, caminho);
-    Le(m, caminho);
+    LeIni(m, caminho);
+    LeIni(m, caminho);
     ASSERT_EQ(m.lacres.Count(), 2);
     EXPECT_EQ(m.lacres[1].nLacre, u"Lacre é"_s);
 }
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TMDFeIniReader, TpEmitDesconhecidoNaoFalha)
 {
     TMDFe m;
-    Le(m, u"[ide]\ntpEmit=9\n"_s);
+    LeIni(m, u"[ide]\ntpEmit=9\n"_s);
     EXPECT_EQ(m.Ide.tpEmit, TTpEmitenteMDFe::teTransportadora);
 }
 

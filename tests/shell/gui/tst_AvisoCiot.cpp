@@ -28,7 +28,7 @@ void GravaIni(const QByteArray &texto)
 // Runs ExibirAvisoCiot; when the notice appears, ticks the box if asked and presses the key
 // or button. Returns whether it appeared. The pending answer goes with the call when no
 // notice appeared, so it cannot reach a later one.
-bool Exibe(bool marcar, const char *fecharCom = "btnFechar")
+bool ExibeAviso(bool marcar, const char *fecharCom = "btnFechar")
 {
     bool exibiu = false;
     QObject chamada;
@@ -63,7 +63,7 @@ TEST_P(AvisoCiotValorTest, ExibeEnquantoOValorNaoEPositivo)
 {
     if (!GetParam().ini.isEmpty())
         GravaIni(GetParam().ini);
-    EXPECT_EQ(Exibe(false), GetParam().exibe);
+    EXPECT_EQ(ExibeAviso(false), GetParam().exibe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, AvisoCiotValorTest, ::testing::Values(
@@ -77,18 +77,18 @@ INSTANTIATE_TEST_SUITE_P(Casos, AvisoCiotValorTest, ::testing::Values(
 TEST(AvisoCiot, MarcadoCriaOArquivoENaoExibeMais)
 {
     ASSERT_FALSE(QFile::exists(CaminhoArquivoIni()));
-    EXPECT_TRUE(Exibe(true, "Esc"));
+    EXPECT_TRUE(ExibeAviso(true, "Esc"));
     EXPECT_EQ(LerAvisoCiot(), 1);
     EXPECT_TRUE(LeArquivo(CaminhoArquivoIni()).contains("[Avisos]"));
-    EXPECT_FALSE(Exibe(false));
+    EXPECT_FALSE(ExibeAviso(false));
 }
 
 TEST(AvisoCiot, DesmarcadoExibeDeNovo)
 {
     GravaIni("[dadosbanco]\r\nporta=5432\r\n");
-    EXPECT_TRUE(Exibe(false));
+    EXPECT_TRUE(ExibeAviso(false));
     EXPECT_EQ(LerAvisoCiot(), 0);
-    EXPECT_TRUE(Exibe(false));
+    EXPECT_TRUE(ExibeAviso(false));
     EXPECT_EQ(LeArquivo(CaminhoArquivoIni()), "[dadosbanco]\r\nporta=5432\r\n");
 }
 

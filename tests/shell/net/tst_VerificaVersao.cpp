@@ -230,11 +230,13 @@ TEST_F(VersaoServicoTest, PacoteComCaminhoParaForaERecusadoERestauraOAntigo)
 {
     const QByteArray antigo = Atualizador(7);
     GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao"_s), antigo);
-    Servico(8, Pacote({{u"PandrivelAtualizacao"_s, Atualizador(8)}, {u"../x"_s, "fora"}}));
+    // A name beside this test's folder that nothing else uses.
+    const QString fora = u"../"_s + QFileInfo(PastaBase()).fileName() + u"-fora"_s;
+    Servico(8, Pacote({{u"PandrivelAtualizacao"_s, Atualizador(8)}, {fora, "fora"}}));
     IniciaAtualizador();
     ASSERT_TRUE(Espera([] { return StatusAtualizador() == u"Falha ao instalar a atualização."_s; }));
     EXPECT_EQ(LeArquivo(CaminhoBase(u"PandrivelAtualizacao"_s)), antigo);
-    EXPECT_FALSE(QFile::exists(QDir(PastaBase()).filePath(u"../x"_s)));
+    EXPECT_FALSE(QFile::exists(QDir(PastaBase()).filePath(fora)));
     EXPECT_EQ(QDir(PastaBase()).entryList({u"PandrivelAtualizacao_*"_s}, QDir::Files).size(), 0);
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-8"_s)));
 }

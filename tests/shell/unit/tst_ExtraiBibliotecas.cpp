@@ -38,7 +38,7 @@ QByteArray Comprime(const QByteArray &dados)
     return saida;
 }
 
-void Grava(const QString &caminho, const QByteArray &dados)
+void GravaRecurso(const QString &caminho, const QByteArray &dados)
 {
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
@@ -86,9 +86,9 @@ protected:
                       + QCryptographicHash::hash(b.conteudo, QCryptographicHash::Sha1).toHex().toUpper() + "|"
                       + QByteArray::number(kDataHora) + b.extra.toUtf8() + "\r\n";
             const QByteArray fluxo = (i == 1 && !fluxoDois.isEmpty()) ? fluxoDois : Comprime(b.conteudo);
-            Grava(m_recursos + u"/DLL_%1"_s.arg(i + 1), fluxo);
+            GravaRecurso(m_recursos + u"/DLL_%1"_s.arg(i + 1), fluxo);
         }
-        Grava(m_recursos + u"/DLL_INDICE"_s, indice);
+        GravaRecurso(m_recursos + u"/DLL_INDICE"_s, indice);
     }
     void Extrai() { ExtrairDLLs(u"DLL"_s, m_recursos); }
     QString Exe(const QString &nome) const { return CaminhoBase(nome); }
@@ -133,9 +133,9 @@ TEST_F(ExtraiBibliotecasTest, MesmoTamanhoOutraDataConfereOConteudo)
     Empacota();
     const QDateTime outra = QDateTime::currentDateTimeUtc().addDays(-3);
     // Same size and content, other time: present, left as it is.
-    Grava(Exe(u"libtres.so"_s), "conteudo tres");
+    GravaRecurso(Exe(u"libtres.so"_s), "conteudo tres");
     // Same size, other content: rewritten.
-    Grava(Exe(u"libdois.so"_s), QByteArray(m_bibliotecas[1].conteudo.size(), 'x'));
+    GravaRecurso(Exe(u"libdois.so"_s), QByteArray(m_bibliotecas[1].conteudo.size(), 'x'));
     for (const QString &nome : {u"libtres.so"_s, u"libdois.so"_s}) {
         QFile f(Exe(nome));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -179,7 +179,7 @@ TEST_F(ExtraiBibliotecasTest, SoSeGravaSeFaltarDeixaAQueExiste)
 {
     m_bibliotecas[2].extra = u"|0"_s;
     Empacota();
-    Grava(Exe(u"libtres.so"_s), "antiga");
+    GravaRecurso(Exe(u"libtres.so"_s), "antiga");
     Extrai();
     EXPECT_EQ(Conteudo(Exe(u"libtres.so"_s)), "antiga");
     EXPECT_TRUE(Linhas().contains(u"libtres.so: já existe e fica (só se grava se faltar)"_s));
@@ -193,7 +193,7 @@ TEST_F(ExtraiBibliotecasTest, OutraPlataformaFicaEAVersaoCertaVaiParaDLL64)
     elf32[4] = 1;    // 32-bit
     elf32[5] = 1;    // little endian
     elf32[18] = 3;   // i386
-    Grava(Exe(u"libdois.so"_s), elf32);
+    GravaRecurso(Exe(u"libdois.so"_s), elf32);
     EXPECT_TRUE(EhDaOutraPlataforma(Exe(u"libdois.so"_s)));
 
     Extrai();
@@ -250,7 +250,7 @@ TEST_F(ExtraiBibliotecasTest, PastaSomenteLeituraUsaDLL64DepoisAPastaDoUsuario)
 
 TEST_F(ExtraiBibliotecasTest, IndiceSemQuatroCamposOuComNumeroInvalido)
 {
-    Grava(m_recursos + u"/DLL_INDICE"_s, "libx.so|10|abc\nliby.so|dez|abc|1\nlibz.so|3|ABC|5|1|win7\n");
+    GravaRecurso(m_recursos + u"/DLL_INDICE"_s, "libx.so|10|abc\nliby.so|dez|abc|1\nlibz.so|3|ABC|5|1|win7\n");
     const QList<TItemDLL> itens = LerIndiceDLL(u"DLL"_s, m_recursos);
     ASSERT_EQ(itens.size(), 1);
     EXPECT_EQ(itens[0].Nome, u"libz.so"_s);
