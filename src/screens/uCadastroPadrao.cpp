@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kModulo = u"FCadastroPadrao"_s;
+const QString kModuloCadastroPadrao = u"FCadastroPadrao"_s;
 
 QPushButton *Botao(QWidget *painel, const QString &nome, const QString &texto, const QString &dica)
 {
@@ -112,13 +112,13 @@ TFCadastroPadrao::TFCadastroPadrao(QWidget *parent) : TTelaPadrao(parent)
 void TFCadastroPadrao::Liga(QPushButton *botao, void (TFCadastroPadrao::*handler)())
 {
     connect(botao, &QPushButton::clicked, this, [this, handler, botao] {
-        ExecutaHandler(kModulo, botao->objectName() + u"Click"_s, [&] { (this->*handler)(); });
+        ExecutaHandler(kModuloCadastroPadrao, botao->objectName() + u"Click"_s, [&] { (this->*handler)(); });
     });
 }
 
 void TFCadastroPadrao::FormShow()
 {
-    ExecutaHandler(kModulo, u"FormShow"_s, [this] {
+    ExecutaHandler(kModuloCadastroPadrao, u"FormShow"_s, [this] {
         DSTabelaStateChange();
         HabilitaDicas(*this);
         FocaPrimeiro(*this, m_painelSuperior);
@@ -127,7 +127,7 @@ void TFCadastroPadrao::FormShow()
 
 void TFCadastroPadrao::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
-    ExecutaHandler(kModulo, u"FormKeyDown"_s, [&] {
+    ExecutaHandler(kModuloCadastroPadrao, u"FormKeyDown"_s, [&] {
         if (Key == Qt::Key_F4 && (Shift & Qt::AltModifier)) {
             Key = 0;
             return;
@@ -154,7 +154,7 @@ void TFCadastroPadrao::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 
 void TFCadastroPadrao::DSTabelaStateChange()
 {
-    ExecutaHandler(kModulo, u"DSTabelaStateChange"_s, [this] {
+    ExecutaHandler(kModuloCadastroPadrao, u"DSTabelaStateChange"_s, [this] {
         const TDataSetState estado = m_dsTabela->State();
         const bool editando = estado == TDataSetState::Insert || estado == TDataSetState::Edit;
         MudaHabilitado(m_btnConfirmar, editando);
@@ -220,7 +220,7 @@ void TFCadastroPadrao::HabilitaBotoesNavegacao(bool Habilita)
 
 void TFCadastroPadrao::Navega(const QString &funcao, void (DataSet::*movimento)())
 {
-    ExecutaHandler(kModulo, funcao, [&] {
+    ExecutaHandler(kModuloCadastroPadrao, funcao, [&] {
         if (m_dsTabela->State() != TDataSetState::Browse || !ListaChamada || !ListaChamada->GetDataSet())
             return;
         (ListaChamada->GetDataSet()->*movimento)();
@@ -248,7 +248,7 @@ void TFCadastroPadrao::NavegacaoUltimo()
 
 void TFCadastroPadrao::NavegacaoHabilitar()
 {
-    ExecutaHandler(kModulo, u"NavegacaoHabilitar"_s, [this] {
+    ExecutaHandler(kModuloCadastroPadrao, u"NavegacaoHabilitar"_s, [this] {
         const DataSet *lista = ListaChamada ? ListaChamada->GetDataSet() : nullptr;
         if (!lista || !lista->Active()) {
             NavegacaoDesabilitar();
