@@ -1,4 +1,5 @@
 #include "ROZaZEDo.Conversao.h"
+#include "UFuncoesFormulariosPadrao.h"
 #include "service/qxCiotAntt.h"
 #include "uAplicacao.h"
 #include "uAvisoCiot.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     InstalaRespondedorQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
+    RegistraRotinasFormulario();
     RegistraProvedorCiotAntt();
     TInicio inicio;
     return inicio.Executa();

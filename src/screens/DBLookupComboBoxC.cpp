@@ -92,8 +92,17 @@ void TDBLookupComboBoxC::SetKeyValue(const QVariant &chave)
 void TDBLookupComboBoxC::KeyValueChanged()
 {
     MostraChave();
+    SeguraListaNaChave();
     if (_OnChange)
         _OnChange(this);
+}
+
+void TDBLookupComboBoxC::SeguraListaNaChave()
+{
+    DataSet *ds = m_lista && m_lista->State() != TDataSetState::Inactive ? m_lista->GetDataSet() : nullptr;
+    if (!ds || m_chave.isNull() || !ds->FindField(m_campoChave))
+        return;
+    ExecutaMostrandoErro([&] { ds->Locate(m_campoChave, m_chave); });
 }
 
 void TDBLookupComboBoxC::MostraCampo()

@@ -14,8 +14,8 @@ class TField;
 // The data-aware lookup combo box: lists the rows of a list source (the ListField shown, the
 // KeyField kept) and holds the chosen row's key in KeyValue, written to the DataField of the
 // data source when one is bound. _OnChange fires on every change of the key value: a choice
-// in the list, a key set by code, and a change of the bound field (a record move). Its pop-up
-// menu offers "Limpar".
+// in the list, a key set by code, and a change of the bound field (a record move). The list
+// dataset follows the key to its row. Its pop-up menu offers "Limpar".
 class TDBLookupComboBoxC : public QComboBox, public TDBControleC
 {
     Q_OBJECT
@@ -62,6 +62,8 @@ private:
     void RecarregaLista();
     void Escolheu(int indice);
     void MostraChave();
+    // The list dataset rests on the row of the key, where the duplicate check reads it.
+    void SeguraListaNaChave();
 
     TLigacaoCampo *m_ligacao;
     QPointer<DataSource> m_lista;

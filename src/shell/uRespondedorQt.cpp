@@ -1,7 +1,9 @@
 #include "uRespondedorQt.h"
 
+#include "uADM.h"
 #include "uAlerta.h"
 #include "uAlertaTelaCheia.h"
+#include "uObterCampo.h"
 
 #include <QFileDialog>
 
@@ -39,6 +41,16 @@ std::optional<QString> TRespondedorQt::EscolheArquivo(const TPedidoArquivo &pedi
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return std::nullopt;
     return dialogo.selectedFiles().constFirst();
+}
+
+std::optional<QString> TRespondedorQt::ObterCampo(const TPedidoCampo &pedido)
+{
+    return ExecutaObterCampo(pedido);
+}
+
+std::optional<TRespostaAutorizacao> TRespondedorQt::SolicitaAutorizacao(const TPedidoAutorizacao &pedido)
+{
+    return ExecutaAutorizacao(pedido);
 }
 
 void InstalaRespondedorQt()

@@ -49,3 +49,25 @@ std::optional<QString> RespondedorTeste::EscolheArquivo(const TPedidoArquivo &pe
     m_pedidosArquivo.append(pedido);
     return m_arquivos.isEmpty() ? std::nullopt : m_arquivos.takeFirst();
 }
+
+void RespondedorTeste::RespondeCampo(std::optional<QString> valor)
+{
+    m_campos.append(std::move(valor));
+}
+
+void RespondedorTeste::RespondeAutorizacao(std::optional<TRespostaAutorizacao> resposta)
+{
+    m_autorizacoes.append(std::move(resposta));
+}
+
+std::optional<QString> RespondedorTeste::ObterCampo(const TPedidoCampo &pedido)
+{
+    m_pedidosCampo.append(pedido);
+    return m_campos.isEmpty() ? std::nullopt : m_campos.takeFirst();
+}
+
+std::optional<TRespostaAutorizacao> RespondedorTeste::SolicitaAutorizacao(const TPedidoAutorizacao &pedido)
+{
+    m_pedidosAutorizacao.append(pedido);
+    return m_autorizacoes.isEmpty() ? std::nullopt : m_autorizacoes.takeFirst();
+}

@@ -32,14 +32,21 @@ public:
     void Responde(std::initializer_list<bool> respostas);
     void AoPerguntar(std::function<bool(const PerguntaAlerta &)> decide);
     void RespondeArquivo(std::optional<QString> escolha);
+    // Value prompts and authorisations are answered from these in order, then as cancelled.
+    void RespondeCampo(std::optional<QString> valor);
+    void RespondeAutorizacao(std::optional<TRespostaAutorizacao> resposta);
 
     const QList<PerguntaAlerta> &Alertas() const { return m_alertas; }
     QStringList Textos() const;
     const QList<TPedidoArquivo> &PedidosArquivo() const { return m_pedidosArquivo; }
+    const QList<TPedidoCampo> &PedidosCampo() const { return m_pedidosCampo; }
+    const QList<TPedidoAutorizacao> &PedidosAutorizacao() const { return m_pedidosAutorizacao; }
 
     bool ExibeAlerta(const QString &texto, TTipoAlerta tipo, const QString &captionConfirmar,
                      const QString &captionCancelar) override;
     std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido) override;
+    std::optional<QString> ObterCampo(const TPedidoCampo &pedido) override;
+    std::optional<TRespostaAutorizacao> SolicitaAutorizacao(const TPedidoAutorizacao &pedido) override;
 
 private:
     IRespondedor *m_anterior = nullptr;
@@ -48,4 +55,8 @@ private:
     QList<std::optional<QString>> m_arquivos;
     QList<PerguntaAlerta> m_alertas;
     QList<TPedidoArquivo> m_pedidosArquivo;
+    QList<std::optional<QString>> m_campos;
+    QList<TPedidoCampo> m_pedidosCampo;
+    QList<std::optional<TRespostaAutorizacao>> m_autorizacoes;
+    QList<TPedidoAutorizacao> m_pedidosAutorizacao;
 };

@@ -26,6 +26,13 @@ struct Connection::Compartilhado
     int geracao = 0;
     std::map<RegistroThreads::IdThread, QString> copias;
     std::set<Query *> queries;
+    // Open transactions per thread: how deep, and whether an inner one was rolled back.
+    struct Transacao
+    {
+        int nivel = 0;
+        bool desfeita = false;
+    };
+    std::map<RegistroThreads::IdThread, Transacao> transacoes;
 
     // With the lock held: queries running on the handle lose their statement before it closes.
     void SoltaQueries(const QString &nomeHandle)
@@ -217,6 +224,7 @@ void Connection::Disconnect()
             fechar << nomeAtual;
         }
         m_comp->conectado = false;
+        m_comp->transacoes.clear();
         m_comp->copias.clear();
         m_comp->nomeDono.clear();
     }
@@ -297,13 +305,41 @@ void Connection::ExecSQL(const QString &sql)
 void Connection::StartTransaction()
 {
     QSqlDatabase db = Handle();
+    {
+        std::lock_guard lock(m_comp->trava);
+        Compartilhado::Transacao &t = m_comp->transacoes[RegistroThreads::Atual()];
+        if (t.nivel > 0) {
+            ++t.nivel;
+            return;
+        }
+    }
     if (!db.transaction())
         Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, Erro(db.lastError()));
+    std::lock_guard lock(m_comp->trava);
+    m_comp->transacoes[RegistroThreads::Atual()] = {1, false};
 }
 
 void Connection::Commit()
 {
     QSqlDatabase db = Handle();
+    bool desfeita = false;
+    {
+        std::lock_guard lock(m_comp->trava);
+        const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
+        if (it != m_comp->transacoes.end() && it->second.nivel > 1) {
+            --it->second.nivel;
+            return;
+        }
+        if (it != m_comp->transacoes.end()) {
+            desfeita = it->second.desfeita;
+            m_comp->transacoes.erase(it);
+        }
+    }
+    if (desfeita) {
+        // An inner part failed: nothing of the whole may be kept.
+        db.rollback();
+        throw EDatabaseError(u"Não foi possível confirmar a transação: uma parte dela foi desfeita."_s);
+    }
     if (!db.commit())
         Falha(u"COMMIT"_s, u"Não foi possível confirmar a transação."_s, Erro(db.lastError()));
 }
@@ -311,6 +347,17 @@ void Connection::Commit()
 void Connection::Rollback()
 {
     QSqlDatabase db = Handle();
+    {
+        std::lock_guard lock(m_comp->trava);
+        const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
+        if (it != m_comp->transacoes.end() && it->second.nivel > 1) {
+            --it->second.nivel;
+            it->second.desfeita = true;
+            return;
+        }
+        if (it != m_comp->transacoes.end())
+            m_comp->transacoes.erase(it);
+    }
     if (!db.rollback())
         Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, Erro(db.lastError()));
 }

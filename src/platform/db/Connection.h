@@ -79,6 +79,9 @@ public:
 
     // Runs one statement without parameters.
     void ExecSQL(const QString &sql);
+    // Transactions nest per thread: only the outermost reaches the server. An inner Commit
+    // only closes its level; an inner Rollback marks the whole as undone, so the outermost
+    // Commit rolls back and throws EDatabaseError.
     void StartTransaction();
     void Commit();
     void Rollback();

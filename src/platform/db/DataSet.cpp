@@ -211,12 +211,13 @@ void DataSet::Refresh()
 // ---------------------------------------------------------------------------------------------
 // View: filter and sort
 
-void DataSet::Reorganiza(std::optional<int> idAtual)
+void DataSet::Reorganiza(std::optional<int> idAtual, bool ordena)
 {
     if (!idAtual && m_atual >= 0 && std::size_t(m_atual) < m_ids.size())
         idAtual = m_ids[std::size_t(m_atual)];
     AplicaFiltro();
-    Ordena();
+    if (ordena)
+        Ordena();
     const auto posicao = idAtual ? PosicaoDoId(*idAtual) : std::nullopt;
     if (posicao)
         m_atual = *posicao;
@@ -353,9 +354,13 @@ void DataSet::AplicaNovoFiltro()
     if (!Active())
         return;
     std::unique_ptr<TFiltroExpressao> expressao = CompilaFiltro();
+    // Not filtered before nor after: the view stays as it is.
+    if (!expressao && !m_expressao && m_ocultas.empty())
+        return;
     CheckBrowseMode();
     m_expressao = std::move(expressao);
-    Reorganiza(std::nullopt);
+    // The view is in order; a filter that only takes rows out of it keeps that order.
+    Reorganiza(std::nullopt, !m_ocultas.empty());
     Notifica(TEventoDados::Conjunto);
 }
 

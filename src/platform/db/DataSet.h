@@ -179,7 +179,8 @@ private:
     void ExigeAberto() const;
     void Limpa();
     void PreparaLinhas();
-    void Reorganiza(std::optional<int> idAtual);
+    // Filters and (unless told not to, for a view already in order) sorts the rows again.
+    void Reorganiza(std::optional<int> idAtual, bool ordena = true);
     void AplicaFiltro();
     void AplicaNovoFiltro();
     template<typename T>

@@ -4,6 +4,8 @@
 
 #include "Exception.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 struct TFiltroExpressao::No
@@ -117,11 +119,14 @@ std::vector<Token> Divide(const QString &s)
     return tokens;
 }
 
-bool Casa(QStringView s, QStringView p)
+// The text against a like pattern; with semCaixa the pattern is already case-folded and the
+// text is folded character by character as it is read (no folded copy per row).
+bool Casa(QStringView s, QStringView p, bool semCaixa)
 {
+    const auto igual = [semCaixa](QChar a, QChar b) { return (semCaixa ? a.toCaseFolded() : a) == b; };
     qsizetype si = 0, pi = 0, curinga = -1, marca = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == u'_' || p[pi] == s[si])) {
+        if (pi < p.size() && (p[pi] == u'_' || igual(s[si], p[pi]))) {
             ++si;
             ++pi;
         } else if (pi < p.size() && p[pi] == u'%') {
@@ -471,7 +476,9 @@ bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
         if (v.isNull())
             return no.negado;
         const QString texto = TextoParaComparar(v, no.tipoCampo);
-        return Casa(semCaixa ? texto.toCaseFolded() : texto, no.padrao) != no.negado;
+        // Texts outside the basic plane fold as a whole.
+        const bool inteiro = semCaixa && std::any_of(texto.begin(), texto.end(), [](QChar c) { return c.isSurrogate(); });
+        return Casa(inteiro ? texto.toCaseFolded() : texto, no.padrao, semCaixa && !inteiro) != no.negado;
     }
     case No::Tipo::Em: {
         if (v.isNull())

@@ -32,3 +32,17 @@ std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido)
         return g_respondedor->EscolheArquivo(pedido);
     return std::nullopt;
 }
+
+std::optional<QString> PerguntaCampo(const TPedidoCampo &pedido)
+{
+    if (g_respondedor)
+        return g_respondedor->ObterCampo(pedido);
+    return std::nullopt;
+}
+
+std::optional<TRespostaAutorizacao> PerguntaAutorizacao(const TPedidoAutorizacao &pedido)
+{
+    if (g_respondedor)
+        return g_respondedor->SolicitaAutorizacao(pedido);
+    return std::nullopt;
+}

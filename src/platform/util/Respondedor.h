@@ -27,6 +27,43 @@ struct TPedidoArquivo
     QString extensaoPadrao;  // without the dot; added to a typed name that has none
 };
 
+// The kind of value ObterCampo asks for.
+enum class TCOperacaoCampo : quint8 {
+    tcString = 0,   // free text
+    tcDouble = 1,   // decimal number
+    tcInteger = 2,  // whole number
+    tcSenha = 3,    // password, masked
+};
+
+// One value prompt.
+struct TPedidoCampo
+{
+    QString tituloJanela;
+    QString titulo;
+    QString valor;              // the initial value
+    int tamanhoMaximo = 0;      // 0 or less: none
+    int tamanhoMinimo = 0;      // 0: none
+    TCOperacaoCampo operacao = TCOperacaoCampo::tcString;
+};
+
+// One administrator authorisation: modo 0 an administrator, 1 any employee; cartao asks for
+// the employee card instead of employee and password.
+struct TPedidoAutorizacao
+{
+    quint8 modo = 0;
+    bool cartao = false;
+};
+
+// What the user gave: the card as typed, or the employee chosen (0 none) with the password.
+// F1 on the card page answers with employee and password (cartao false).
+struct TRespostaAutorizacao
+{
+    bool cartao = false;
+    QString cartaoDigitado;
+    int codfuncionario = 0;
+    QString senha;
+};
+
 // Answers every modal question of the program. The shell registers the real dialogs at
 // start-up; tests register one that answers without a person. Main thread only.
 class IRespondedor
@@ -39,6 +76,10 @@ public:
                              const QString &captionCancelar) = 0;
     // The chosen file or folder (full path); nullopt when the user cancelled.
     virtual std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido) = 0;
+    // The text confirmed; nullopt when the user cancelled.
+    virtual std::optional<QString> ObterCampo(const TPedidoCampo &pedido) = 0;
+    // nullopt when the user cancelled.
+    virtual std::optional<TRespostaAutorizacao> SolicitaAutorizacao(const TPedidoAutorizacao &pedido) = 0;
 };
 
 // Borrowed: it must outlive its registration. nullptr goes back to the built-in responder,
@@ -52,3 +93,6 @@ bool ExibeAlerta(const QString &Texto, TTipoAlerta Tipo,
                  const QString &CaptionCancelar = QString());
 
 std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido);
+// Through the registered responder; nullopt (cancelled) without one.
+std::optional<QString> PerguntaCampo(const TPedidoCampo &pedido);
+std::optional<TRespostaAutorizacao> PerguntaAutorizacao(const TPedidoAutorizacao &pedido);

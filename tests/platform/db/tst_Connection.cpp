@@ -100,6 +100,42 @@ TEST_P(ConnectionTest, TransacaoDesfeitaNaoGrava)
     EXPECT_EQ(q.FieldByName(u"id"_s).AsInteger(), 2);
 }
 
+// Transactions nest: only the outermost reaches the server, and an inner rollback undoes the
+// whole (the outer commit then fails).
+TEST_P(ConnectionTest, TransacoesAninhadas)
+{
+    Banco().Executa(u"DROP TABLE IF EXISTS aninhada"_s);
+    Banco().Executa(u"CREATE TABLE aninhada (id INTEGER)"_s);
+    auto conexao = ConexaoDeTeste(Banco());
+    auto contagem = [&] {
+        Query q(conexao.get());
+        q.SetSQL(u"SELECT count(*) AS n FROM aninhada"_s);
+        q.Open();
+        return q.FieldByName(u"n"_s).AsInteger();
+    };
+    conexao->StartTransaction();
+    conexao->ExecSQL(u"INSERT INTO aninhada VALUES (1)"_s);
+    conexao->StartTransaction();
+    conexao->ExecSQL(u"INSERT INTO aninhada VALUES (2)"_s);
+    conexao->Commit();
+    conexao->Rollback();
+    EXPECT_EQ(contagem(), 0);
+
+    conexao->StartTransaction();
+    conexao->ExecSQL(u"INSERT INTO aninhada VALUES (3)"_s);
+    conexao->StartTransaction();
+    conexao->Rollback();
+    EXPECT_THROW(conexao->Commit(), EDatabaseError);
+    EXPECT_EQ(contagem(), 0);
+
+    conexao->StartTransaction();
+    conexao->StartTransaction();
+    conexao->ExecSQL(u"INSERT INTO aninhada VALUES (4)"_s);
+    conexao->Commit();
+    conexao->Commit();
+    EXPECT_EQ(contagem(), 1);
+}
+
 class ConnectionPostgresTest : public TesteComPostgres {};
 
 TEST_F(ConnectionPostgresTest, OpcoesChegamAoServidor)

@@ -409,7 +409,9 @@ TEST_F(DataSetTest, FiltroEOrdenacaoEmMemoria)
     EXPECT_EQ(ds->Filter(), u"uf = 'sp' or populacao < 1000"_s) << "a filter that fails leaves the old one";
     EXPECT_EQ(mensagemDe([&] { ds->SetIndexFieldNames(u"semcampo"_s); }), u"Campo \"semcampo\" não encontrado."_s);
 
+    // The hidden rows come back in their sorted places.
     ds->SetFiltered(false);
+    EXPECT_EQ(Nomes(*ds), QStringList({u"São Paulo"_s, u"Campinas"_s, u"Curitiba"_s, u"Belo Horizonte"_s, u"Uberaba"_s}));
     ds->SetIndexFieldNames(QString());
     EXPECT_EQ(Nomes(*ds), QStringList({u"São Paulo"_s, u"Campinas"_s, u"Belo Horizonte"_s, u"Uberaba"_s, u"Curitiba"_s}));
     ds->ApplyUpdates();

@@ -1,0 +1,202 @@
+#include "cFuncoesModuloPadrao.h"
+
+#include "UFuncoesFormulariosPadrao.h"
+#include "uCadastro.h"
+
+#include "Exception.h"
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "uLiberaMemoria.h"
+#include "uModulos.h"
+#include "util/Respondedor.h"
+#include "util/uLogErro.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+DataSet &Cadastro(const TModuloCadastro &m)
+{
+    if (!m.TabCadastro)
+        throw Exception(u"O módulo %1 não tem consulta de cadastro."_s.arg(m.Modulo));
+    return *m.TabCadastro;
+}
+
+DataSet *ListaAberta(DataSource *lista)
+{
+    DataSet *ds = lista ? lista->GetDataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+void AbreNaChave(const TModuloCadastro &m, const QVariant &chave)
+{
+    DataSet &cad = Cadastro(m);
+    cad.Close();
+    Param &p = cad.ParamByName(m.CampoCodigo);
+    p.SetDataType(FieldType::Integer);
+    p.SetValue(chave);
+    cad.Open();
+}
+} // namespace
+
+namespace ModuloCadastro {
+
+void Novo(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro)
+{
+    ChamaRotinaModulo(Modulo.Modulo, Modulo.Tabela, u"Novo"_s, [&] {
+        AbreNaChave(Modulo, 0);
+        Cadastro(Modulo).Append();
+        ChamaCadastro(Lista);
+    });
+}
+
+void Alterar(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro)
+{
+    ChamaRotinaModulo(Modulo.Modulo, Modulo.Tabela, u"Alterar"_s, [&] {
+        DataSet *lista = ListaAberta(Lista);
+        if (!lista || lista->IsEmpty()) {
+            ExibeAlerta(Modulo.MsgNadaAlterar, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        AbreNaChave(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value());
+        Cadastro(Modulo).Edit();
+        ChamaCadastro(Lista);
+    });
+}
+
+bool Gravar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela, bool Fechar)
+{
+    bool gravou = false;
+    ChamaRotinaModulo(
+        Modulo.Modulo, Modulo.Tabela, u"Gravar"_s,
+        [&] {
+            if (!VerificaCamposObrigatorios(Tela))
+                return;
+            if (!VerificaRegistroExistente(Modulo.Tabela, Modulo.CampoCodigo, Modulo.CampoFiltro, Tela))
+                return;
+            gravou = TCadastro::GravaCadastro(Tela.ListaChamada, Modulo.Modulo, Modulo.Tabela, Cadastro(Modulo),
+                                              Modulo.CampoCodigo, &Tela, Fechar);
+        },
+        false);
+    return gravou;
+}
+
+void Cancelar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela)
+{
+    ChamaRotinaModulo(
+        Modulo.Modulo, Modulo.Tabela, u"Cancelar"_s,
+        [&] {
+            TCadastro::CancelarCadastro(Modulo.Modulo, Modulo.Tabela, Cadastro(Modulo), Modulo.CampoCodigo);
+            Tela.Fecha();
+        },
+        false);
+}
+
+void Excluir(const TModuloCadastro &Modulo, DataSource *Lista)
+{
+    DataSet *lista = ListaAberta(Lista);
+    if (!lista || lista->IsEmpty()) {
+        ExibeAlerta(Modulo.MsgNadaExcluir, TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    if (!ExibeAlerta(Modulo.MsgConfirmaExcluir, TTipoAlerta::TASimNao))
+        return;
+    try {
+        AbreNaChave(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value());
+        DataSet &cad = Cadastro(Modulo);
+        if (cad.IsEmpty())
+            throw Exception(u"O registro selecionado não existe mais."_s);
+        Connection *conexao = cad.GetConnection();
+        conexao->StartTransaction();
+        try {
+            GravaHistoricoRegistro(cad, Modulo.Modulo, Modulo.Tabela, cad.FieldByName(Modulo.CampoCodigo).AsInteger(),
+                                   0, TTipoAlteracao::Exclusao);
+            cad.Delete();
+            cad.ApplyUpdates();
+            conexao->Commit();
+        } catch (...) {
+            try {
+                conexao->Rollback();
+            } catch (...) {
+                // the first failure is the one to report
+            }
+            cad.CancelUpdates();
+            throw;
+        }
+        // No AtualizaSequencia: a deleted key given back would hand its audit rows to the
+        // next record.
+        if (lista->IsEmpty() || lista->RecordCount() == 1) {
+            lista->Refresh();
+        } else {
+            if (lista->RecNo() > 1)
+                lista->Prior();
+            else
+                lista->Next();
+            const QVariant chave = lista->FieldByName(Modulo.CampoCodigo).Value();
+            lista->Refresh();
+            lista->Locate(Modulo.CampoCodigo, chave);
+        }
+    } catch (...) {
+        GravaLogErro(Modulo.Modulo, Modulo.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false,
+                     false);
+        ExibeAlerta(Modulo.MsgFalhaExcluir, TTipoAlerta::TAPressioneESC);
+    }
+    LiberaMemoria();
+}
+} // namespace ModuloCadastro
+
+TFCadastroModulo::TFCadastroModulo(const TModuloCadastro &Modulo, QWidget *parent)
+    : TFCadastroPadrao(parent), m_modulo(Modulo)
+{
+    DSTabela()->SetDataSet(Modulo.TabCadastro);
+}
+
+TFCadastroModulo::~TFCadastroModulo()
+{
+    DSTabela()->SetDataSet(nullptr);
+}
+
+void TFCadastroModulo::FormShow()
+{
+    TFCadastroPadrao::FormShow();
+    HabilitaBotoesNavegacao(true);
+}
+
+void TFCadastroModulo::BtnConfirmarClick()
+{
+    TFCadastroPadrao::BtnConfirmarClick();
+    ModuloCadastro::Gravar(m_modulo, *this, true);
+}
+
+void TFCadastroModulo::BtnCancelarClick()
+{
+    TFCadastroPadrao::BtnCancelarClick();
+    ModuloCadastro::Cancelar(m_modulo, *this);
+}
+
+void TFCadastroModulo::BtnPrimeiroClick()
+{
+    TiraFoco();
+    ModuloCadastro::Gravar(m_modulo, *this, false);
+    TFCadastroPadrao::BtnPrimeiroClick();
+}
+
+void TFCadastroModulo::BtnAnteriorClick()
+{
+    TiraFoco();
+    ModuloCadastro::Gravar(m_modulo, *this, false);
+    TFCadastroPadrao::BtnAnteriorClick();
+}
+
+void TFCadastroModulo::BtnProximoClick()
+{
+    TiraFoco();
+    ModuloCadastro::Gravar(m_modulo, *this, false);
+    TFCadastroPadrao::BtnProximoClick();
+}
+
+void TFCadastroModulo::BtnUltimoClick()
+{
+    TiraFoco();
+    ModuloCadastro::Gravar(m_modulo, *this, false);
+    TFCadastroPadrao::BtnUltimoClick();
+}

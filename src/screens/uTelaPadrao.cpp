@@ -1,0 +1,159 @@
+#include "uTelaPadrao.h"
+
+#include "DBComboBoxC.h"
+#include "DBDateEditC.h"
+#include "DBEditC.h"
+#include "DBMemoC.h"
+#include "uModulos.h"
+#include "util/uLogErro.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+// Hands each key typed in a standard screen to the FormKeyDown of the screens around the
+// control, innermost first, before the control sees it. One for the application.
+class TPreviaTeclas : public QObject
+{
+public:
+    static void Instala()
+    {
+        static QPointer<TPreviaTeclas> filtro;
+        if (!filtro && qApp) {
+            filtro = new TPreviaTeclas(qApp);
+            qApp->installEventFilter(filtro);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::KeyPress) {
+            m_ultimo = nullptr;
+            return false;
+        }
+        // A key not taken goes on to the parents of the control: it is previewed once.
+        if (evento == m_ultimo)
+            return false;
+        m_ultimo = evento;
+        auto *w = qobject_cast<QWidget *>(alvo);
+        QList<QPointer<TTelaPadrao>> telas;
+        for (; w; w = w->parentWidget()) {
+            if (auto *tela = qobject_cast<TTelaPadrao *>(w))
+                telas.append(tela);
+            if (w->isWindow())
+                break;
+        }
+        auto *tecla = static_cast<QKeyEvent *>(evento);
+        int key = tecla->key();
+        for (const QPointer<TTelaPadrao> &tela : telas) {
+            if (!tela)
+                break;
+            tela->FormKeyDown(key, tecla->modifiers());
+            if (key == 0)
+                break;
+        }
+        m_ultimo = evento;
+        return key == 0;
+    }
+
+private:
+    using QObject::QObject;
+    const QEvent *m_ultimo = nullptr;
+};
+
+void Acumula(const QObject &pai, QList<QObject *> &lista)
+{
+    for (QObject *filho : pai.children()) {
+        lista.append(filho);
+        if (!qobject_cast<TTelaPadrao *>(filho))
+            Acumula(*filho, lista);
+    }
+}
+} // namespace
+
+TTelaPadrao::TTelaPadrao(QWidget *parent) : QDialog(parent)
+{
+    TPreviaTeclas::Instala();
+}
+
+TTelaPadrao::~TTelaPadrao() = default;
+
+QList<QObject *> TTelaPadrao::Componentes() const
+{
+    QList<QObject *> lista;
+    Acumula(*this, lista);
+    return lista;
+}
+
+void TTelaPadrao::TiraFoco()
+{
+    QWidget *ativo = focusWidget();
+    if (!ativo)
+        return;
+    if (auto *edit = qobject_cast<TDBEditC *>(ativo))
+        edit->UpdateRecord();
+    else if (auto *memo = qobject_cast<TDBMemoC *>(ativo))
+        memo->UpdateRecord();
+    else if (auto *combo = qobject_cast<TDBComboBoxC *>(ativo))
+        combo->UpdateRecord();
+    else if (auto *data = qobject_cast<TDBDateEditC *>(ativo))
+        data->UpdateRecord();
+    ativo->clearFocus();
+}
+
+void TTelaPadrao::Fecha(int resultado)
+{
+    m_fechando = true;
+    done(resultado);
+    m_fechando = false;
+}
+
+void TTelaPadrao::FormKeyDown(int &, Qt::KeyboardModifiers)
+{ }
+
+void TTelaPadrao::reject()
+{
+    if (m_soPorBotoes && !m_fechando)
+        return;
+    QDialog::reject();
+}
+
+void TTelaPadrao::done(int resultado)
+{
+    if (m_soPorBotoes && !m_fechando)
+        return;
+    const bool visivel = isVisible();
+    QDialog::done(resultado);
+    if (visivel)
+        FormClose();
+}
+
+void TTelaPadrao::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    if (!evento->spontaneous())
+        FormShow();
+}
+
+void TTelaPadrao::closeEvent(QCloseEvent *evento)
+{
+    if (m_soPorBotoes && !m_fechando) {
+        evento->ignore();
+        return;
+    }
+    QDialog::closeEvent(evento);
+}
+
+bool ExecutaHandler(const QString &modulo, const QString &funcao, const std::function<void()> &corpo)
+{
+    try {
+        corpo();
+        return true;
+    } catch (...) {
+        GravaLogErro(modulo, QString(), funcao, MensagemExcecao(std::current_exception()), true, false);
+        return false;
+    }
+}

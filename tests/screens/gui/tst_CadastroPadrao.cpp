@@ -1,0 +1,329 @@
+#include "FormularioTeste.h"
+#include "ModulosTeste.h"
+#include "RespondedorTeste.h"
+#include "TestSupport.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kSucesso = u"Operação realizada com sucesso!"_s;
+const QString kCancelado = u"Operação Cancelada Com Sucesso!"_s;
+
+void Digita(TDBEditC *edit, const QString &texto)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, texto);
+}
+
+class CadastroRegimeTest : public TesteComEmpresaLogada
+{
+protected:
+    void SetUp() override
+    {
+        TesteComEmpresaLogada::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_modulo = std::make_unique<ModuloRegime>(Empresa().Conexao());
+    }
+    void TearDown() override
+    {
+        m_modulo.reset();
+        TesteComEmpresaLogada::TearDown();
+    }
+
+    ModuloRegime &M() { return *m_modulo; }
+    QString Valor(const QString &sql) { return Empresa().Valor(sql); }
+    int Auditorias(const QString &tipo)
+    {
+        return Valor(u"select count(*) from historicoregistro where modulo = 'Regime' and tipoalteracao = '%1'"_s.arg(
+                         tipo))
+            .toInt();
+    }
+    // The list on its record at `posicao` (1-based) and the register screen on it, editing.
+    void AlteraNaPosicao(int posicao, const std::function<void(TFCadastroRegime &)> &corpo)
+    {
+        M().QLista.SetRecNo(posicao);
+        bool chamou = false;
+        ModuloCadastro::Alterar(M().m, &M().DSLista, [&](DataSource *lista) {
+            TFCadastroRegime tela(M().m);
+            tela.ListaChamada = lista;
+            ASSERT_TRUE(MostraAtiva(tela));
+            corpo(tela);
+            chamou = true;
+        });
+        ASSERT_TRUE(chamou);
+    }
+
+    RespondedorTeste m_respondedor;
+    std::unique_ptr<ModuloRegime> m_modulo;
+};
+
+struct Botoes
+{
+    bool confirmar, cancelar, sair;
+    bool primeiro, anterior, proximo, ultimo;
+    friend bool operator==(const Botoes &, const Botoes &) = default;
+    friend std::ostream &operator<<(std::ostream &os, const Botoes &b)
+    {
+        return os << "confirmar " << b.confirmar << " cancelar " << b.cancelar << " sair " << b.sair << " nav "
+                  << b.primeiro << b.anterior << b.proximo << b.ultimo;
+    }
+};
+
+Botoes EstadoBotoes(const TFCadastroPadrao &tela)
+{
+    return {tela.BtnConfirmar()->isEnabled(), !tela.BtnCancelar()->isHidden(), !tela.BtnSair()->isHidden(),
+            tela.BtnPrimeiro()->isEnabled(),  tela.BtnAnterior()->isEnabled(), tela.BtnProximo()->isEnabled(),
+            tela.BtnUltimo()->isEnabled()};
+}
+
+TEST_F(CadastroRegimeTest, NovoGravaEAListaMostraORegistro)
+{
+    int chave = 0;
+    ModuloCadastro::Novo(M().m, &M().DSLista, [&](DataSource *lista) {
+        TFCadastroRegime tela(M().m);
+        tela.ListaChamada = lista;
+        ASSERT_TRUE(MostraAtiva(tela));
+        EXPECT_EQ(EstadoBotoes(tela), (Botoes{true, true, false, false, false, false, false}));
+        chave = M().TabCadastro.FieldByName(u"codregime"_s).AsInteger();
+        EXPECT_GT(chave, 3);
+        Digita(tela.edtNome, u"Imune"_s);
+        tela.BtnConfirmar()->click();
+        EXPECT_FALSE(tela.isVisible());
+    });
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{kSucesso});
+    EXPECT_EQ(Valor(u"select nomeregime from regimetributario where codregime = %1"_s.arg(chave)), u"Imune"_s);
+    EXPECT_EQ(M().QLista.FieldByName(u"codregime"_s).AsInteger(), chave);
+    EXPECT_EQ(Auditorias(u"Inserção"_s), 1);
+}
+
+// Buttons by the list position while editing, and with no list at all.
+struct CasoNavegacao
+{
+    const char *nome;
+    int posicao;   // 0: no calling list
+    bool umaLinha; // the list filtered to one row
+    Botoes esperado;
+};
+
+class NavegacaoTest : public CadastroRegimeTest, public ::testing::WithParamInterface<CasoNavegacao>
+{ };
+
+TEST_P(NavegacaoTest, BotoesPelaPosicaoNaLista)
+{
+    const CasoNavegacao &c = GetParam();
+    if (c.umaLinha) {
+        M().QLista.SetFilter(u"codregime = 2"_s);
+        M().QLista.SetFiltered(true);
+    }
+    AlteraNaPosicao(c.posicao > 0 ? c.posicao : 1, [&](TFCadastroRegime &tela) {
+        if (c.posicao == 0) {
+            tela.ListaChamada = nullptr;
+            tela.NavegacaoHabilitar();
+        }
+        EXPECT_EQ(EstadoBotoes(tela), c.esperado);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NavegacaoTest,
+    ::testing::Values(CasoNavegacao{"primeiro", 1, false, {true, true, false, false, false, true, true}},
+                      CasoNavegacao{"meio", 2, false, {true, true, false, true, true, true, true}},
+                      CasoNavegacao{"ultimo", 3, false, {true, true, false, true, true, false, false}},
+                      CasoNavegacao{"lista_de_um", 1, true, {true, true, false, false, false, false, false}},
+                      CasoNavegacao{"sem_lista", 0, false, {true, true, false, false, false, false, false}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(CadastroRegimeTest, AlteradoGravaAntesDeNavegar)
+{
+    AlteraNaPosicao(1, [&](TFCadastroRegime &tela) {
+        Digita(tela.edtNome, u"Simples Nacional - ME"_s);
+        tela.BtnProximo()->click();
+        EXPECT_TRUE(tela.isVisible());
+        EXPECT_EQ(M().TabCadastro.State(), TDataSetState::Browse);
+        EXPECT_EQ(M().TabCadastro.FieldByName(u"codregime"_s).AsInteger(), 2);
+        EXPECT_EQ(tela.edtNome->text(), u"Lucro Presumido"_s);
+        // Browsing: Confirmar off, Sair instead of Cancelar, in the middle of the list.
+        EXPECT_EQ(EstadoBotoes(tela), (Botoes{false, false, true, true, true, true, true}));
+        // An unchanged record just moves.
+        tela.BtnUltimo()->click();
+        EXPECT_EQ(M().TabCadastro.FieldByName(u"codregime"_s).AsInteger(), 3);
+        EXPECT_EQ(EstadoBotoes(tela), (Botoes{false, false, true, true, true, false, false}));
+    });
+    EXPECT_EQ(Valor(u"select nomeregime from regimetributario where codregime = 1"_s), u"Simples Nacional - ME"_s);
+    EXPECT_EQ(Auditorias(u"Alteração"_s), 1);
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
+}
+
+TEST_F(CadastroRegimeTest, F9NavegandoNaoGravaETeclasNaoFecham)
+{
+    M().TabCadastro.Close();
+    M().TabCadastro.ParamByName(u"codregime"_s).SetAsInteger(1);
+    M().TabCadastro.Open();
+    TFCadastroRegime tela(M().m);
+    tela.ListaChamada = &M().DSLista;
+    ASSERT_TRUE(MostraAtiva(tela));
+    EXPECT_FALSE(tela.BtnConfirmar()->isEnabled());
+    // Confirmar is hidden nowhere: F9 reaches the module's handler, which refuses a browsing record.
+    QTest::keyClick(tela.edtNome, Qt::Key_F9);
+    EXPECT_EQ(tela.confirmacoes, 1);
+    EXPECT_TRUE(tela.isVisible());
+    EXPECT_EQ(Valor(u"select count(*) from historicoregistro"_s), u"0"_s);
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty());
+
+    QTest::keyClick(tela.edtNome, Qt::Key_F4, Qt::AltModifier);
+    QTest::keyClick(tela.edtNome, Qt::Key_Escape);
+    tela.close();
+    tela.reject();
+    EXPECT_TRUE(tela.isVisible());
+    tela.BtnSair()->click();
+    EXPECT_FALSE(tela.isVisible());
+}
+
+TEST_F(CadastroRegimeTest, EdicaoSemMudancaNaoAudita)
+{
+    AlteraNaPosicao(2, [&](TFCadastroRegime &tela) { tela.BtnConfirmar()->click(); });
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{kSucesso});
+    EXPECT_EQ(Valor(u"select count(*) from historicoregistro"_s), u"0"_s);
+    EXPECT_EQ(M().QLista.FieldByName(u"codregime"_s).AsInteger(), 2);
+}
+
+TEST_F(CadastroRegimeTest, ObrigatorioVazioNomeiaEFoca)
+{
+    ModuloCadastro::Novo(M().m, &M().DSLista, [&](DataSource *lista) {
+        TFCadastroRegime tela(M().m);
+        tela.ListaChamada = lista;
+        ASSERT_TRUE(MostraAtiva(tela));
+        tela.edtAliquota->setFocus();
+        tela.BtnConfirmar()->click();
+        EXPECT_TRUE(tela.isVisible());
+        EXPECT_EQ(tela.focusWidget(), tela.edtNome);
+        // Blanks count as text; the duplicate check then finds the name.
+        Digita(tela.edtNome, u"  "_s);
+        tela.BtnConfirmar()->click();
+        EXPECT_FALSE(tela.isVisible());
+        tela.Fecha();
+    });
+    ASSERT_EQ(m_respondedor.Textos().size(), 2);
+    EXPECT_EQ(m_respondedor.Textos()[0], u"Nome Regime Não Informado"_s);
+    EXPECT_EQ(m_respondedor.Textos()[1], kSucesso);
+}
+
+TEST_F(CadastroRegimeTest, DuplicadoNaoGrava)
+{
+    ModuloCadastro::Novo(M().m, &M().DSLista, [&](DataSource *lista) {
+        TFCadastroRegime tela(M().m);
+        tela.ListaChamada = lista;
+        ASSERT_TRUE(MostraAtiva(tela));
+        Digita(tela.edtNome, u"lucro real"_s);
+        tela.BtnConfirmar()->click();
+        EXPECT_TRUE(tela.isVisible());
+        EXPECT_EQ(tela.focusWidget(), tela.edtNome);
+        tela.BtnCancelar()->click();
+    });
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Nome Regime lucro real já Informado no Código 3"_s, kCancelado}));
+    EXPECT_EQ(Valor(u"select count(*) from regimetributario"_s), u"3"_s);
+}
+
+// A cancelled new record gives its key back, unless another session drew a key since.
+class CancelaChaveTest : public CadastroRegimeTest, public ::testing::WithParamInterface<bool>
+{ };
+
+TEST_P(CancelaChaveTest, DevolveAChaveSoSemOutroSorteio)
+{
+    const bool outraSessao = GetParam();
+    int chave = 0;
+    ModuloCadastro::Novo(M().m, &M().DSLista, [&](DataSource *lista) {
+        TFCadastroRegime tela(M().m);
+        tela.ListaChamada = lista;
+        ASSERT_TRUE(MostraAtiva(tela));
+        chave = M().TabCadastro.FieldByName(u"codregime"_s).AsInteger();
+        if (outraSessao) {
+            EXPECT_EQ(Valor(u"select nextval('regimetributario_codregime_seq')"_s).toInt(), chave + 1);
+        }
+        tela.BtnCancelar()->click();
+        EXPECT_FALSE(tela.isVisible());
+    });
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{kCancelado});
+    EXPECT_EQ(Valor(u"select nextval('regimetributario_codregime_seq')"_s).toInt(), outraSessao ? chave + 2 : chave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CancelaChaveTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "outra_sessao" : "sozinho"; });
+
+struct CasoExclusao
+{
+    const char *nome;
+    int posicao;
+    bool unico;       // the other regimes deleted first
+    int codigoDepois; // the list's record afterwards; 0: empty list
+};
+
+class ExclusaoTest : public CadastroRegimeTest, public ::testing::WithParamInterface<CasoExclusao>
+{ };
+
+TEST_P(ExclusaoTest, ApagaAuditaEPosiciona)
+{
+    const CasoExclusao &c = GetParam();
+    if (c.unico) {
+        Empresa().Executa(u"delete from regimetributario where codregime <> 3"_s);
+        M().QLista.Refresh();
+    }
+    M().QLista.SetRecNo(c.unico ? 1 : c.posicao);
+    const int codigo = M().QLista.FieldByName(u"codregime"_s).AsInteger();
+    m_respondedor.Responde({true});
+    ModuloCadastro::Excluir(M().m, &M().DSLista);
+
+    ASSERT_EQ(m_respondedor.Alertas().size(), 1);
+    EXPECT_EQ(m_respondedor.Alertas()[0].texto, u"Deseja Excluir O Registro Selecionado?"_s);
+    EXPECT_EQ(m_respondedor.Alertas()[0].tipo, TTipoAlerta::TASimNao);
+    EXPECT_EQ(Valor(u"select count(*) from regimetributario where codregime = %1"_s.arg(codigo)), u"0"_s);
+    EXPECT_EQ(
+        Valor(u"select count(*) from historicoregistro where tipoalteracao = 'Exclusão' and codregistro = %1"_s.arg(
+            codigo)),
+        u"1"_s);
+    if (c.codigoDepois == 0) {
+        EXPECT_TRUE(M().QLista.IsEmpty());
+    } else {
+        EXPECT_EQ(M().QLista.FieldByName(u"codregime"_s).AsInteger(), c.codigoDepois);
+    }
+    // A deleted key is not given back: the next record cannot inherit its audit rows.
+    EXPECT_GT(Valor(u"select nextval('regimetributario_codregime_seq')"_s).toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ExclusaoTest,
+                         ::testing::Values(CasoExclusao{"meio", 2, false, 1}, CasoExclusao{"ultimo", 3, false, 2},
+                                           CasoExclusao{"unico", 1, true, 0}),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(CadastroRegimeTest, RegimeEmUsoNaoExclui)
+{
+    Empresa().Executa(u"insert into emitente (codregime, codcidade, razaosocial) "
+                      u"select 2, (select min(codcidade) from cidade), 'Alfa'"_s);
+    M().QLista.SetRecNo(2);
+    m_respondedor.Responde({true});
+    ModuloCadastro::Excluir(M().m, &M().DSLista);
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Não Foi Possível Excluir o Registro Selecionado!"_s);
+    EXPECT_EQ(Valor(u"select count(*) from regimetributario where codregime = 2"_s), u"1"_s);
+    EXPECT_EQ(Valor(u"select count(*) from historicoregistro"_s), u"0"_s);
+}
+
+TEST_F(CadastroRegimeTest, SemRegistroAvisa)
+{
+    Empresa().Executa(u"delete from regimetributario"_s);
+    M().QLista.Refresh();
+    bool chamou = false;
+    ModuloCadastro::Alterar(M().m, &M().DSLista, [&](DataSource *) { chamou = true; });
+    ModuloCadastro::Excluir(M().m, &M().DSLista);
+    EXPECT_FALSE(chamou);
+    EXPECT_EQ(m_respondedor.Textos(),
+              (QStringList{u"Não Existe Informação A Ser Alterada!"_s, u"Não Existe Informação A Ser Excluída!"_s}));
+}
+} // namespace
