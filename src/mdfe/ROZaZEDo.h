@@ -103,6 +103,17 @@ public:
     QString GerarNomeArqSchemaEvento(TSchemaMDFe schemaEvento, double versaoServico) const;
     QString GerarChaveContingencia(const TMDFe &) const { return {}; }
 
+    // Sends the one event of EventoMDFe, its missing fields filled from the manifest of its
+    // key (a cancellation without protocol takes the manifest's, else a situation query's).
+    // Throws when there is not exactly one event, the key names no loaded manifest or the
+    // authority does not register it.
+    bool EnviarEvento(qint64 idLote);
+    // Queries every manifest's situation, then cancels the last one queried.
+    bool Cancelamento(const QString &justificativa, qint64 lote = 0);
+
+    // The manifests of the document not yet closed (WebServices().ConsMDFeNaoEnc()).
+    bool ConsultarMDFeNaoEnc(const QString &cnpjCpf);
+
     // Always refuses: the service does not exist yet.
     bool DistribuicaoDFePorChaveMDFe(const QString &cnpjCpf, const QString &chMDFe);
 

@@ -56,7 +56,7 @@ const int kCodigosUF[] = {12, 27, 16, 13, 29, 23, 53, 32, 52, 21, 51, 50, 31, 15
 
 // The detail schema of each event detail element.
 const QStringList kDetalhes = {
-    u"evCancMDFe"_s,      u"evEncMDFe"_s,          u"evIncCondutorMDFe"_s,       u"evInclusaoDFeMDFe"_s,
+    u"evCancMDFe"_s,      u"evEncMDFe"_s,          u"evIncCondutorMDFe"_s,       u"evIncDFeMDFe"_s,
     u"evPagtoOperMDFe"_s, u"evConfirmaServMDFe"_s, u"evAlteracaoPagtoServMDFe"_s};
 
 struct LiberaDoc
@@ -789,7 +789,10 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
     if (!kDetalhes.contains(QString::fromUtf8(Nome(detalhe))))
         erros += u"detalhe do evento desconhecido: "_s + QString::fromUtf8(Nome(detalhe));
     else
-        erros += ErrosXsd(Serializa(detalhe), Schema(QString::fromUtf8(Nome(detalhe))));
+        // The DF-e inclusion's element lives in a schema file of another name.
+        erros += ErrosXsd(Serializa(detalhe), Schema(QString::fromUtf8(Nome(detalhe)) == u"evIncDFeMDFe"_s
+                                                         ? u"evInclusaoDFeMDFe"_s
+                                                         : QString::fromUtf8(Nome(detalhe))));
     r.ErrosSchema = erros;
 
     int cStat = 0;
