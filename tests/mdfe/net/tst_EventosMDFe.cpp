@@ -1,3 +1,5 @@
+#include "ChamadaMDFe.h"
+#include "REZaVOvComum.DistDFeInt.h"
 #include "ROZaZEDo.EventoMDFe.h"
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDoWebServices.h"
@@ -71,6 +73,7 @@ protected:
         comp->SSL().SetSenha(TPkiTeste::kSenha);
         comp->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
         comp->SSL().TimeOut = 20000;
+        comp->SSL().UseCertificateHTTP = true; // for the calls made here without a client
         comp->OnStatusChange = [this] { estados << comp->Status(); };
     }
     void TearDown() override
@@ -365,5 +368,77 @@ TEST_F(EventosMDFe, NaoEncerradosPorDocumentoPontuado)
     sefaz->Rejeitar(999, u"Rejeição: Erro não catalogado"_s, u"MDFeConsNaoEnc"_s);
     EXPECT_THROW(comp->ConsultarMDFeNaoEnc(c), EREZaVOvException);
     EXPECT_EQ(ne.Msg, u"Rejeição: Erro não catalogado"_s);
+    EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
+}
+
+TEST_F(EventosMDFe, ReciboAvulsoNaoMexeNosManifestos)
+{
+    // A batch submitted outside the component gives a receipt to query.
+    comp->Manifestos().Clear();
+    TManifesto &m = comp->Manifestos().Add();
+    PreencheRodoviario(m.MDFe());
+    m.MDFe().emit_.CNPJCPF = TPkiTeste::kCnpjCliente;
+    m.MDFe().Ide.nMDF = 300;
+    m.MDFe().Ide.cMDF = 30303030;
+    m.Assinar();
+    TChamadaMDFe lote(*comp, TLayOutMDFe::LayMDFeRecepcao, u"MDFeRecepcao"_s, u"mdfeRecepcaoLote"_s,
+                      u"mdfeRecepcaoLoteResult"_s);
+    lote.Inicializar();
+    lote.Dados = u"<enviMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><idLote>78</idLote>"_s
+        + ConteudoElemento(m.XMLAssinado(), u"MDFe"_s, true) + u"</enviMDFe>"_s;
+    lote.Executar();
+    const QString recibo = ConteudoElemento(lote.RetWS, u"nRec"_s);
+    ASSERT_FALSE(recibo.isEmpty()) << lote.RetWS.toStdString();
+
+    TMDFeRecibo &r = comp->WebServices().Recibo();
+    r.Recibo = recibo;
+    estados.clear();
+    EXPECT_TRUE(r.Executar());
+    EXPECT_EQ(estados, (QList<TStatusROZaZEDo>{TStatusROZaZEDo::stMDFeRecibo, TStatusROZaZEDo::stMDFeIdle}));
+    EXPECT_EQ(r.cStat, 104);
+    EXPECT_EQ(r.MDFeRetorno().ProtDFe().Count(), 1);
+    EXPECT_EQ(r.MDFeRetorno().ProtDFe().GetItem(0).chDFe, m.NumID());
+    EXPECT_TRUE(m.MDFe().procMDFe.nProt.isEmpty());
+    EXPECT_EQ(m.MDFe().procMDFe.cStat, 0);
+    EXPECT_FALSE(m.XMLOriginal().contains(u"<mdfeProc"_s));
+
+    r.Recibo = u"359999999999999"_s;
+    EXPECT_FALSE(r.Executar());
+    EXPECT_EQ(r.cStat, 106);
+    EXPECT_EQ(r.Msg, r.xMotivo);
+    EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
+}
+
+TEST_F(EventosMDFe, EnvelopeLivreEnviaOTextoDadoEDevolveOCorpo)
+{
+    // The header names the whole action, which no authority service accepts: a scripted peer
+    // answers instead.
+    comp->Configuracoes().WebServices().Salvar = true;
+    TDistDFeInt pedido(u"1.00"_s, u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s, {}, u"consChMDFe"_s,
+                       u"chMDFe"_s, false);
+    pedido.CNPJCPF = TPkiTeste::kCnpjCliente;
+    TMDFeEnvioWebService &ws = comp->WebServices().EnvioWebService();
+    ws.XMLEnvio = pedido.GerarXML();
+    ws.URLEnvio = sefaz->Url(u"Livre"_s);
+    ws.SoapAction = u"http://exemplo.test/acao"_s;
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap("<resposta><cStat>1</cStat></resposta>"));
+    const qsizetype arquivos = ArquivosDoEvento(pasta + u"/ws"_s).size();
+    const qsizetype antes = sefaz->Servidor().Requisicoes().size();
+    estados.clear();
+    EXPECT_TRUE(ws.Executar());
+    EXPECT_EQ(estados,
+              (QList<TStatusROZaZEDo>{TStatusROZaZEDo::stMDFeEnvioWebService, TStatusROZaZEDo::stMDFeIdle}));
+    const auto recebidas = sefaz->Servidor().Requisicoes();
+    ASSERT_EQ(recebidas.size(), antes + 1);
+    const QByteArray corpo = recebidas.last().Corpo;
+    EXPECT_TRUE(corpo.contains("<mdfeDadosMsg xmlns=\"http://exemplo.test/acao\">" + ws.XMLEnvio.toUtf8()
+                               + "</mdfeDadosMsg>"))
+        << corpo.toStdString();
+    EXPECT_TRUE(corpo.contains("<versaoDados></versaoDados>"));
+    EXPECT_EQ(ws.RetWS.trimmed(), u"<resposta><cStat>1</cStat></resposta>"_s);
+    EXPECT_EQ(ArquivosDoEvento(pasta + u"/ws"_s).size(), arquivos);
+
+    ws.URLEnvio.clear();
+    EXPECT_THROW(ws.Executar(), EREZaVOvException);
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
 }
