@@ -351,6 +351,29 @@ bool TROZaZEDo::ConsultarMDFeNaoEnc(const QString &cnpjCpf)
     return WebServices().ConsultaMDFeNaoEnc(cnpjCpf);
 }
 
+bool TROZaZEDo::DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsu,
+                                const QString &chave)
+{
+    TDistribuicaoDFe &d = WebServices().DistribuicaoDFe();
+    d.CNPJCPF = cnpjCpf;
+    d.ultNSU = ultNSU;
+    d.NSU = nsu;
+    d.chMDFe = chave;
+    if (!d.Executar())
+        GerarException(d.Msg);
+    return true;
+}
+
+bool TROZaZEDo::DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU)
+{
+    return DistribuicaoDFe(cnpjCpf, ultNSU, {}, {});
+}
+
+bool TROZaZEDo::DistribuicaoDFePorNSU(const QString &cnpjCpf, const QString &nsu)
+{
+    return DistribuicaoDFe(cnpjCpf, {}, nsu, {});
+}
+
 bool TROZaZEDo::DistribuicaoDFePorChaveMDFe(const QString &, const QString &)
 {
     GerarException(u"Aguardando a SEFAZ implementar esse recurso já existente para a NF-e."_s);

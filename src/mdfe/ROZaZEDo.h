@@ -114,6 +114,11 @@ public:
     // The manifests of the document not yet closed (WebServices().ConsMDFeNaoEnc()).
     bool ConsultarMDFeNaoEnc(const QString &cnpjCpf);
 
+    // The distribution after the last NSU received, or of one NSU; throws with the client's
+    // message when the answer is neither 137 nor 138.
+    bool DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU);
+    bool DistribuicaoDFePorNSU(const QString &cnpjCpf, const QString &nsu);
+
     // Always refuses: the service does not exist yet.
     bool DistribuicaoDFePorChaveMDFe(const QString &cnpjCpf, const QString &chMDFe);
 
@@ -146,6 +151,7 @@ protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
 
 private:
+    bool DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsu, const QString &chave);
     std::unique_ptr<TManifestos> m_manifestos;
     std::unique_ptr<TEventoMDFe> m_eventoMDFe;
     std::unique_ptr<TWebServices> m_webServices;

@@ -2,6 +2,7 @@
 
 #include "REZaVOvComum.ConsReciDFe.h"
 #include "REZaVOvComum.ConsStatServ.h"
+#include "REZaVOvComum.DistDFeInt.h"
 #include "REZaVOvComum.RetConsStatServ.h"
 #include "REZaVOvUtil.h"
 #include "ROZaZEDo.ConsNaoEnc.h"
@@ -1376,6 +1377,95 @@ QString TMDFeEnvioWebService::GerarMsgErro(const std::exception &) const
     return u"WebService: "_s + Servico + u"\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 
+// ---- TDistribuicaoDFe ----
+
+void TDistribuicaoDFe::Clear()
+{
+    TMDFeWebService::Clear();
+    m_status = TStatusROZaZEDo::stMDFeDistDFeInt;
+    m_layout = TLayOutMDFe::LayMDFeDistDFeInt;
+    ArqEnv = u"con-dist-dfe"_s;
+    ArqResp = u"dist-dfe"_s;
+    m_retorno = std::make_unique<TRetDistDFeInt>(Componente(), u"MDFe"_s);
+    m_listaArqs.clear();
+}
+
+void TDistribuicaoDFe::DefinirServicoEAction()
+{
+    Servico = ObterUrlWsdl() + u"MDFeDistribuicaoDFe"_s;
+    SoapAction = Servico + u"/mdfeDistDFeInteresse"_s;
+}
+
+void TDistribuicaoDFe::DefinirDadosMsg()
+{
+    TDistDFeInt pedido(VersaoServico, kAtributoNamespace, {}, u"consChMDFe"_s, u"chMDFe"_s, false);
+    pedido.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+    pedido.CNPJCPF = CNPJCPF;
+    pedido.ultNSU = ultNSU;
+    pedido.NSU = NSU;
+    pedido.Chave = chMDFe.trimmed();
+    DadosMsg = pedido.GerarXML();
+}
+
+QString TDistribuicaoDFe::GerarPathDownload(const TdocZipCollectionItem &item) const
+{
+    TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
+    TDateTime data = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    if (a.EmissaoPathMDFe)
+        data = item.resDFe.dhEmi.IsZero() ? item.procEvento.dhEvento : item.resDFe.dhEmi;
+    if (item.schema == schprocMDFe)
+        return a.GetPathDownload(item.resDFe.xNome, item.resDFe.CNPJCPF, item.resDFe.IE, data);
+    if (item.schema == schprocEventoMDFe)
+        return a.GetPathDownloadEvento(item.procEvento.tpEvento, item.resDFe.xNome, item.procEvento.CNPJ,
+                                       item.resDFe.IE, data);
+    return {};
+}
+
+bool TDistribuicaoDFe::TratarResposta()
+{
+    RetWS = ConteudoElemento(RetornoWS, u"mdfeDistDFeInteresseResult"_s);
+    m_retorno->XmlRetorno = RetWS;
+    (void)m_retorno->LerXml();
+    TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
+    for (TdocZipCollectionItem &item : m_retorno->docZip) {
+        m_nomeArq.clear();
+        if (item.XML.isEmpty())
+            continue;
+        // A name from the answer must be digits only: nothing else reaches a path.
+        if (item.schema == schprocMDFe) {
+            if (item.resDFe.chDFe.size() == 44 && SoDigitos(item.resDFe.chDFe))
+                m_nomeArq = item.resDFe.chDFe + u"-mdfe.xml"_s;
+        } else if (item.schema == schprocEventoMDFe) {
+            const QString digitos = ExtrairChaveAcesso(item.procEvento.Id);
+            if (!digitos.isEmpty() && item.procEvento.Id == u"ID"_s + digitos)
+                m_nomeArq = digitos + u"-procEventoMDFe.xml"_s;
+        }
+        if (!m_nomeArq.isEmpty())
+            m_listaArqs << m_nomeArq;
+        QString pasta = GerarPathDownload(item);
+        item.NomeArq = m_nomeArq.isEmpty() ? QString() : pasta + u'/' + m_nomeArq;
+        if (a.Salvar && !m_nomeArq.isEmpty()
+            && (item.schema == schprocMDFe || (item.schema == schprocEventoMDFe && a.SalvarEvento)))
+            Componente().Gravar(m_nomeArq, item.XML, pasta, true, true);
+    }
+    Msg = m_retorno->xMotivo;
+    return m_retorno->cStat == 137 || m_retorno->cStat == 138;
+}
+
+QString TDistribuicaoDFe::GerarMsgLog() const
+{
+    const TRetDistDFeInt &r = *m_retorno;
+    return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
+           "Descrição: %5 \r\nResposta: %6 \r\nÚltimo NSU: %7 \r\nMáximo NSU: %8 \r\n"_s.arg(
+               r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, QString::number(r.cStat), r.xMotivo,
+               DataHoraTexto(r.dhResp), r.ultNSU, r.maxNSU);
+}
+
+QString TDistribuicaoDFe::GerarMsgErro(const std::exception &) const
+{
+    return u"WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente."_s;
+}
+
 // ---- TWebServices ----
 
 TWebServices::TWebServices(TROZaZEDo &owner) : m_owner(owner)
@@ -1393,6 +1483,8 @@ TWebServices::TWebServices(TROZaZEDo &owner) : m_owner(owner)
     m_envEvento->Inicializar();
     m_recibo = std::make_unique<TMDFeRecibo>(owner, owner.Manifestos());
     m_envioWebService = std::make_unique<TMDFeEnvioWebService>(owner);
+    m_distribuicaoDFe = std::make_unique<TDistribuicaoDFe>(owner);
+    m_distribuicaoDFe->Inicializar();
     m_consMDFeNaoEnc->Inicializar();
     m_recibo->Inicializar();
     m_envioWebService->Inicializar();

@@ -3,6 +3,7 @@
 #include "DFeWebService.h"
 #include "REZaVOvComum.Proc.h"
 #include "REZaVOvComum.RetConsReciDFe.h"
+#include "REZaVOvComum.RetDistDFeInt.h"
 #include "REZaVOvComum.RetEnvio.h"
 #include "ROZaZEDo.Conversao.h"
 #include "ROZaZEDo.ProcInfraSA.h"
@@ -282,6 +283,36 @@ private:
     std::unique_ptr<TRetConsMDFeNaoEnc> m_retorno;
 };
 
+// The national distribution of MDF-e documents and events for one CNPJ or CPF (137: none,
+// 138: some); names and, as the configuration says, saves each document.
+class TDistribuicaoDFe : public TMDFeWebService
+{
+public:
+    using TMDFeWebService::TMDFeWebService;
+    void Clear() override;
+
+    QString CNPJCPF;
+    QString ultNSU;
+    QString NSU;
+    QString chMDFe;
+    const QString &NomeArq() const { return m_nomeArq; }
+    const QStringList &ListaArqs() const { return m_listaArqs; }
+    TRetDistDFeInt &retDistDFeInt() const { return *m_retorno; }
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarMsgErro(const std::exception &) const override;
+
+private:
+    QString GerarPathDownload(const TdocZipCollectionItem &item) const;
+    QString m_nomeArq;
+    QStringList m_listaArqs;
+    std::unique_ptr<TRetDistDFeInt> m_retorno;
+};
+
 // A receipt query on its own, for the receipt the caller gives (104); the protocols stay in
 // MDFeRetorno, nothing is applied to the manifests.
 class TMDFeRecibo : public TMDFeWebService
@@ -366,6 +397,7 @@ public:
     TMDFeEnvEvento &EnvEvento() const { return *m_envEvento; }
     TMDFeConsultaMDFeNaoEnc &ConsMDFeNaoEnc() const { return *m_consMDFeNaoEnc; }
     TMDFeRecibo &Recibo() const { return *m_recibo; }
+    TDistribuicaoDFe &DistribuicaoDFe() const { return *m_distribuicaoDFe; }
     TMDFeEnvioWebService &EnvioWebService() const { return *m_envioWebService; }
 
     // Sends the component's manifest (always synchronously) and copies the answer into
@@ -385,5 +417,6 @@ private:
     std::unique_ptr<TMDFeEnvEvento> m_envEvento;
     std::unique_ptr<TMDFeConsultaMDFeNaoEnc> m_consMDFeNaoEnc;
     std::unique_ptr<TMDFeRecibo> m_recibo;
+    std::unique_ptr<TDistribuicaoDFe> m_distribuicaoDFe;
     std::unique_ptr<TMDFeEnvioWebService> m_envioWebService;
 };

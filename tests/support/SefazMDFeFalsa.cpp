@@ -968,6 +968,9 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
             ConfereResposta(proc, Schema(u"procMDFe"_s));
             lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procMDFe_v3.00.xsd\">" + Gzip(proc).toBase64()
                 + "</docZip>";
+            for (const TEventoSefaz &e : m.Eventos)
+                lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procEventoMDFe_v3.00.xsd\">"
+                    + Gzip(e.ProcEvento).toBase64() + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }
         if (!lote.isEmpty()) {

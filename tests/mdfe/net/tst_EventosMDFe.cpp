@@ -52,6 +52,7 @@ protected:
     void SetUp() override
     {
         DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        RegistrarConversoesMDFe(); // as the program does at start-up
         sefaz = std::make_unique<TSefazMDFeFalsa>();
         sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
         pasta = PastaBaseTeste() + u"/saida"_s;
@@ -441,4 +442,61 @@ TEST_F(EventosMDFe, EnvelopeLivreEnviaOTextoDadoEDevolveOCorpo)
     ws.URLEnvio.clear();
     EXPECT_THROW(ws.Executar(), EREZaVOvException);
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
+}
+
+TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
+{
+    const QString chave = AutorizaManifesto();
+    TInfEvento &e = NovoEvento(teEncerramento, chave);
+    e.detEvento.nProt = Protocolo(chave);
+    ASSERT_TRUE(comp->EnviarEvento(1));
+    const QString idEvento = comp->EventoMDFe().Evento().GetItem(0).InfEvento.Id;
+
+    TArquivosConfMDFe &a = comp->Configuracoes().Arquivos();
+    a.Salvar = true;
+    a.SalvarEvento = false;
+    const QString downloads = pasta + u"/downloads"_s;
+    a.SetPathSalvar(downloads);
+    estados.clear();
+    EXPECT_TRUE(comp->DistribuicaoDFePorUltNSU(u"11.222.333/0001-81"_s, u"0"_s));
+    EXPECT_EQ(estados, (QList<TStatusROZaZEDo>{TStatusROZaZEDo::stMDFeDistDFeInt, TStatusROZaZEDo::stMDFeIdle}));
+    const auto pedidos = Pedidos(u"MDFeDistribuicaoDFe"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_FALSE(pedidos[0].Invalida()) << pedidos[0].ErrosSchema.toStdString();
+    EXPECT_TRUE(pedidos[0].Xml.contains("<CNPJ>11222333000181</CNPJ><distNSU><ultNSU>000000000000000</ultNSU>"));
+
+    TDistribuicaoDFe &d = comp->WebServices().DistribuicaoDFe();
+    EXPECT_EQ(d.retDistDFeInt().cStat, 138);
+    ASSERT_EQ(d.retDistDFeInt().docZip.Count(), 2);
+    const QString nomeEvento = idEvento.mid(2) + u"-procEventoMDFe.xml"_s;
+    EXPECT_EQ(d.ListaArqs(), (QStringList{chave + u"-mdfe.xml"_s, nomeEvento}));
+    const TdocZipCollectionItem &doc = d.retDistDFeInt().docZip.GetItem(0);
+    EXPECT_EQ(doc.resDFe.chDFe, chave);
+    EXPECT_EQ(doc.resDFe.nProt, Protocolo(chave));
+    EXPECT_EQ(doc.resDFe.cSitDFe, snAutorizado);
+    EXPECT_TRUE(doc.NomeArq.endsWith(u'/' + chave + u"-mdfe.xml"_s));
+    const TdocZipCollectionItem &ev = d.retDistDFeInt().docZip.GetItem(1);
+    EXPECT_EQ(ev.procEvento.tpEvento, teEncerramento);
+    EXPECT_EQ(ev.procEvento.RetinfEvento.cStat, 135);
+    EXPECT_TRUE(ev.NomeArq.endsWith(u'/' + nomeEvento));
+
+    const QStringList gravados = ArquivosDoEvento(downloads, u"*-mdfe.xml"_s);
+    ASSERT_EQ(gravados.size(), 1);
+    EXPECT_EQ(ErrosXsd(LeArquivoDoEvento(gravados[0]), PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
+    EXPECT_TRUE(ArquivosDoEvento(downloads, u"*-procEventoMDFe.xml"_s).isEmpty());
+
+    // 137 is a success with nothing; a rejection raises with the reason.
+    EXPECT_TRUE(comp->DistribuicaoDFePorNSU(u"11222333000181"_s, u"999"_s));
+    EXPECT_EQ(d.retDistDFeInt().cStat, 137);
+    EXPECT_TRUE(d.ListaArqs().isEmpty());
+    sefaz->Rejeitar(656, u"Rejeição: Consumo Indevido"_s, u"MDFeDistribuicaoDFe"_s);
+    EXPECT_THROW(comp->DistribuicaoDFePorUltNSU(u"11222333000181"_s, u"0"_s), EREZaVOvException);
+    EXPECT_EQ(d.Msg, u"Rejeição: Consumo Indevido"_s);
+    EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
+    try {
+        comp->DistribuicaoDFePorChaveMDFe(u"11222333000181"_s, chave);
+        FAIL();
+    } catch (const EREZaVOvException &erro) {
+        EXPECT_EQ(erro.Message(), u"Aguardando a SEFAZ implementar esse recurso já existente para a NF-e."_s);
+    }
 }
