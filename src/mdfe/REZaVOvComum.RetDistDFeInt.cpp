@@ -104,7 +104,7 @@ bool TRetDistDFeInt::LerXml()
             LerDocumento(item, QString::fromUtf8(DescompactarDocZip(item.InfZip)));
             const QString pasta = GerarPathDistribuicao(item);
             const QString nome = GerarNomeArquivo(item);
-            item.NomeArq = pasta.isEmpty() && nome.isEmpty() ? QString() : pasta + u'/' + nome;
+            item.NomeArq = nome.isEmpty() ? QString() : pasta + u'/' + nome;
         }
         return true;
     } catch (const std::exception &) {
