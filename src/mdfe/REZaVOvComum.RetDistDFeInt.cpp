@@ -5,8 +5,10 @@
 #include "REZaVOvUtil.h"
 #include "ROZaZEDo.LeituraRetorno.h"
 #include "util/FiltroTexto.h"
+#include "zip/ZipArquivo.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <zlib.h>
 
@@ -49,6 +51,20 @@ QString SoDigitosOuVazio(const QString &texto)
 QByteArray DescompactarDocZip(const QString &base64)
 {
     const QByteArray dados = QByteArray::fromBase64(base64.trimmed().toLatin1());
+    if (dados.startsWith("PK\x03\x04")) {
+        // A zip container: its first entry.
+        QTemporaryFile arquivo;
+        if (!arquivo.open() || arquivo.write(dados) != dados.size() || !arquivo.flush())
+            throw EZORoException(u"Documento compactado inválido"_s);
+        try {
+            ZipArquivo zip(arquivo.fileName());
+            const QStringList entradas = zip.Entradas();
+            if (const auto conteudo = entradas.isEmpty() ? std::nullopt : zip.Le(entradas.first()))
+                return *conteudo;
+        } catch (const std::exception &) {
+        }
+        throw EZORoException(u"Documento compactado inválido"_s);
+    }
     z_stream z{};
     if (dados.isEmpty() || inflateInit2(&z, 32 + MAX_WBITS) != Z_OK)
         throw EZORoException(u"Documento compactado inválido"_s);

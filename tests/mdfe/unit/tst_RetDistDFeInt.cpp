@@ -3,6 +3,7 @@
 #include "ROZaZEDo.h"
 
 #include "TestSupport.h"
+#include "ZipTeste.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -120,6 +121,18 @@ TEST_F(RetDistDFeIntTeste, DocumentoEEventoEmGzipEZlib)
     EXPECT_EQ(ev.procEvento.RetinfEvento.nProt, u"935240000000002"_s);
     EXPECT_TRUE(ev.NomeArq.endsWith(u'/' + idEvento.mid(2) + u"-procEventoMDFe.xml"_s));
     EXPECT_TRUE(r.XML.contains("<procEventoMDFe"));
+
+    // A zip container is read too.
+    const QString zip = ArquivoTeste(u"doc.zip"_s);
+    GravaZip(zip, {{u"doc.xml"_s, ProcMDFeDist(u"MDFe"_s + kChaveDist).toUtf8()}});
+    QFile fz(zip);
+    ASSERT_TRUE(fz.open(QIODevice::ReadOnly));
+    TRetDistDFeInt rz(*comp, u"MDFe"_s);
+    rz.XmlRetorno =
+        RespostaDist(DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s, QString::fromLatin1(fz.readAll().toBase64())));
+    ASSERT_TRUE(rz.LerXml());
+    ASSERT_EQ(rz.docZip.Count(), 1);
+    EXPECT_EQ(rz.docZip.GetItem(0).resDFe.chDFe, kChaveDist);
 
     // An answer without a batch keeps the entries read before.
     r.XmlRetorno = RespostaDist(QString());
