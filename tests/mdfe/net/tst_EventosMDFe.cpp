@@ -500,3 +500,31 @@ TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
         EXPECT_EQ(erro.Message(), u"Aguardando a SEFAZ implementar esse recurso já existente para a NF-e."_s);
     }
 }
+
+TEST_F(EventosMDFe, CancelamentoConsultaECancelaOUltimoManifesto)
+{
+    const QString chave = AutorizaManifesto();
+    const int antes = int(sefaz->Requisicoes().size());
+    EXPECT_TRUE(comp->Cancelamento(u"Erro de digitacao na carga"_s, 7));
+    const auto reqs = sefaz->Requisicoes();
+    ASSERT_EQ(reqs.size(), antes + 2);
+    EXPECT_EQ(reqs[antes].Servico, u"MDFeConsulta"_s);
+    EXPECT_EQ(reqs[antes + 1].Servico, u"MDFeRecepcaoEvento"_s);
+    EXPECT_EQ(reqs[antes + 1].cStat, 135);
+    EXPECT_EQ(sefaz->Manifesto(chave)->cStat, 101);
+    const TInfEvento &e = comp->EventoMDFe().Evento().GetItem(0).InfEvento;
+    EXPECT_EQ(e.tpEvento, teCancelamento);
+    EXPECT_EQ(e.detEvento.nProt, Protocolo(chave));
+    EXPECT_EQ(e.cOrgao(), 35);
+
+    // Cancelled already: the authority's reason reaches the caller.
+    try {
+        comp->Cancelamento(u"Erro de digitacao na carga"_s, 8);
+        FAIL();
+    } catch (const std::exception &erro) {
+        EXPECT_TRUE(QString::fromUtf8(erro.what()).startsWith(u"Rejeição"_s)) << erro.what();
+    }
+    comp->Manifestos().Clear();
+    EXPECT_THROW(comp->Cancelamento(u"Erro de digitacao na carga"_s, 9), EREZaVOvException);
+    EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
+}
