@@ -265,6 +265,115 @@ QString TROZaZEDo::GerarNomeArqSchemaEvento(TSchemaMDFe schemaEvento, double ver
     return pasta + SchemaMDFeToStr(schemaEvento) + u"_v"_s + VersaoTexto(versaoServico) + u".xsd"_s;
 }
 
+bool TROZaZEDo::EnviarEvento(qint64 idLote)
+{
+    const qsizetype quantidade = m_eventoMDFe->Evento().Count();
+    if (quantidade == 0)
+        GerarException(u"ERRO: Nenhum Evento adicionado ao Lote"_s);
+    if (quantidade > 1)
+        GerarException(u"ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. Quantidade atual: "_s
+                       + QString::number(quantidade));
+    TMDFeEnvEvento &envio = WebServices().EnvEvento();
+    envio.idLote = idLote;
+    TInfEvento &evento = m_eventoMDFe->Evento().GetItem(0).InfEvento;
+    if (evento.nSeqEvento == 0)
+        evento.nSeqEvento = 1;
+    evento.tpAmb = Configuracoes().WebServices().Ambiente;
+    if (m_manifestos->Count() > 0) {
+        const QString chave = ExtrairChaveAcesso(evento.chMDFe);
+        TManifesto *manifesto = nullptr;
+        if (chave.isEmpty()) {
+            manifesto = &m_manifestos->Items(0);
+        } else {
+            for (int i = 0; i < m_manifestos->Count() && !manifesto; ++i)
+                if (m_manifestos->Items(i).NumID() == chave)
+                    manifesto = &m_manifestos->Items(i);
+            if (!manifesto)
+                GerarException(u"Não existe MDFe com a chave ["_s + chave + u"] carregado"_s);
+        }
+        if (evento.CNPJCPF.trimmed().isEmpty())
+            evento.CNPJCPF = manifesto->MDFe().emit_.CNPJCPF;
+        if (chave.isEmpty())
+            evento.chMDFe = manifesto->NumID();
+        if (evento.tpEvento == teCancelamento && evento.detEvento.nProt.trimmed().isEmpty()) {
+            evento.detEvento.nProt = manifesto->MDFe().procMDFe.nProt;
+            if (evento.detEvento.nProt.trimmed().isEmpty()) {
+                TMDFeConsulta &consulta = WebServices().Consulta();
+                consulta.SetMDFeChave(evento.chMDFe);
+                if (!consulta.Executar())
+                    GerarException(consulta.Msg);
+                evento.detEvento.nProt = consulta.Protocolo;
+            }
+        }
+    }
+    if (!envio.Executar())
+        GerarException(envio.Msg);
+    return true;
+}
+
+bool TROZaZEDo::Cancelamento(const QString &justificativa, qint64 lote)
+{
+    if (m_manifestos->Count() == 0)
+        GerarException(u"ERRO: Nenhum MDF-e Informado!"_s);
+    TMDFeConsulta &consulta = WebServices().Consulta();
+    for (int i = 0; i < m_manifestos->Count(); ++i) {
+        consulta.SetMDFeChave(m_manifestos->Items(i).NumID());
+        if (!consulta.Executar())
+            throw Exception(consulta.Msg);
+    }
+    const QString chave = consulta.MDFeChave();
+    TManifesto &ultimo = m_manifestos->Items(m_manifestos->Count() - 1);
+    m_eventoMDFe->Evento().Clear();
+    TInfEvento &evento = m_eventoMDFe->Evento().New().InfEvento;
+    evento.CNPJCPF = ultimo.MDFe().emit_.CNPJCPF;
+    bool ok = false;
+    const int cOrgao = chave.left(2).toInt(&ok);
+    evento.SetcOrgao(ok ? cOrgao : 0);
+    evento.dhEvento = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    evento.tpEvento = teCancelamento;
+    evento.chMDFe = chave;
+    evento.detEvento.nProt = consulta.Protocolo;
+    evento.detEvento.xJust = justificativa;
+    try {
+        EnviarEvento(lote);
+    } catch (const std::exception &) {
+        // Refused before any answer (validation, signing): the refusal's own message.
+        const QString motivo = WebServices().EnvEvento().EventoRetorno().xMotivo;
+        if (motivo.isEmpty())
+            throw;
+        throw Exception(motivo);
+    }
+    return true;
+}
+
+bool TROZaZEDo::ConsultarMDFeNaoEnc(const QString &cnpjCpf)
+{
+    return WebServices().ConsultaMDFeNaoEnc(cnpjCpf);
+}
+
+bool TROZaZEDo::DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsu,
+                                const QString &chave)
+{
+    TDistribuicaoDFe &d = WebServices().DistribuicaoDFe();
+    d.CNPJCPF = cnpjCpf;
+    d.ultNSU = ultNSU;
+    d.NSU = nsu;
+    d.chMDFe = chave;
+    if (!d.Executar())
+        GerarException(d.Msg);
+    return true;
+}
+
+bool TROZaZEDo::DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU)
+{
+    return DistribuicaoDFe(cnpjCpf, ultNSU, {}, {});
+}
+
+bool TROZaZEDo::DistribuicaoDFePorNSU(const QString &cnpjCpf, const QString &nsu)
+{
+    return DistribuicaoDFe(cnpjCpf, {}, nsu, {});
+}
+
 bool TROZaZEDo::DistribuicaoDFePorChaveMDFe(const QString &, const QString &)
 {
     GerarException(u"Aguardando a SEFAZ implementar esse recurso já existente para a NF-e."_s);

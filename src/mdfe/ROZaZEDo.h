@@ -103,6 +103,22 @@ public:
     QString GerarNomeArqSchemaEvento(TSchemaMDFe schemaEvento, double versaoServico) const;
     QString GerarChaveContingencia(const TMDFe &) const { return {}; }
 
+    // Sends the one event of EventoMDFe, its missing fields filled from the manifest of its
+    // key (a cancellation without protocol takes the manifest's, else a situation query's).
+    // Throws when there is not exactly one event, the key names no loaded manifest or the
+    // authority does not register it.
+    bool EnviarEvento(qint64 idLote);
+    // Queries every manifest's situation, then cancels the last one queried.
+    bool Cancelamento(const QString &justificativa, qint64 lote = 0);
+
+    // The manifests of the document not yet closed (WebServices().ConsMDFeNaoEnc()).
+    bool ConsultarMDFeNaoEnc(const QString &cnpjCpf);
+
+    // The distribution after the last NSU received, or of one NSU; throws with the client's
+    // message when the answer is neither 137 nor 138.
+    bool DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU);
+    bool DistribuicaoDFePorNSU(const QString &cnpjCpf, const QString &nsu);
+
     // Always refuses: the service does not exist yet.
     bool DistribuicaoDFePorChaveMDFe(const QString &cnpjCpf, const QString &chMDFe);
 
@@ -135,6 +151,7 @@ protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
 
 private:
+    bool DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsu, const QString &chave);
     std::unique_ptr<TManifestos> m_manifestos;
     std::unique_ptr<TEventoMDFe> m_eventoMDFe;
     std::unique_ptr<TWebServices> m_webServices;

@@ -2,8 +2,10 @@
 
 #include "REZaVOvComum.ConsReciDFe.h"
 #include "REZaVOvComum.ConsStatServ.h"
+#include "REZaVOvComum.DistDFeInt.h"
 #include "REZaVOvComum.RetConsStatServ.h"
 #include "REZaVOvUtil.h"
+#include "ROZaZEDo.ConsNaoEnc.h"
 #include "ROZaZEDo.ConsSit.h"
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDo.h"
@@ -924,6 +926,546 @@ QString TMDFeConsulta::GerarMsgLog() const
                .arg(Protocolo, m_protMDFe->digVal);
 }
 
+// ---- TMDFeEnvEvento ----
+
+namespace {
+void CopiarInfPagEvento(const TinfPagCollectionItem &o, TinfPagCollectionItem &n)
+{
+    n.xNome = o.xNome;
+    n.idEstrangeiro = o.idEstrangeiro;
+    n.CNPJCPF = o.CNPJCPF;
+    for (const TCompCollectionItem &c : o.Comp) {
+        TCompCollectionItem &nc = n.Comp.New();
+        nc.tpComp = c.tpComp;
+        nc.vComp = c.vComp;
+        nc.xComp = c.xComp;
+    }
+    n.vContrato = o.vContrato;
+    n.indPag = o.indPag;
+    n.vAdiant = o.vAdiant;
+    n.indAntecipaAdiant = o.indAntecipaAdiant;
+    n.tpAntecip = o.tpAntecip;
+    if (o.indPag == TIndPag::ipPrazo)
+        for (const TInfPrazoCollectionItem &p : o.infPrazo) {
+            TInfPrazoCollectionItem &np = n.infPrazo.New();
+            np.nParcela = p.nParcela;
+            np.dVenc = p.dVenc;
+            np.vParcela = p.vParcela;
+        }
+    n.infBanc.PIX = o.infBanc.PIX;
+    n.infBanc.CNPJIPEF = o.infBanc.CNPJIPEF;
+    n.infBanc.codBanco = o.infBanc.codBanco;
+    n.infBanc.codAgencia = o.infBanc.codAgencia;
+}
+
+// Copies the detail fields of the event's type into n; the schema of the detail and its
+// element name.
+std::pair<TSchemaMDFe, QString> CopiarDetalheEvento(const TInfEvento &evento, TDetEvento &n)
+{
+    const TDetEvento &o = evento.detEvento;
+    switch (evento.tpEvento) {
+    case teCancelamento:
+        n.nProt = o.nProt;
+        n.xJust = o.xJust;
+        return {TSchemaMDFe::schevCancMDFe, u"evCancMDFe"_s};
+    case teEncerramento:
+        n.nProt = o.nProt;
+        n.dtEnc = o.dtEnc;
+        n.cUF = o.cUF;
+        n.cMun = o.cMun;
+        n.indEncPorTerceiro = o.indEncPorTerceiro;
+        return {TSchemaMDFe::schevEncMDFe, u"evEncMDFe"_s};
+    case teInclusaoCondutor:
+        n.xNome = o.xNome;
+        n.CPF = o.CPF;
+        return {TSchemaMDFe::schevIncCondutorMDFe, u"evIncCondutorMDFe"_s};
+    case teInclusaoDFe:
+        n.nProt = o.nProt;
+        n.cMunCarrega = o.cMunCarrega;
+        n.xMunCarrega = o.xMunCarrega;
+        for (const TInfDocCollectionItem &d : o.infDoc)
+            n.infDoc.New() = d;
+        return {TSchemaMDFe::schevInclusaoDFeMDFe, u"evIncDFeMDFe"_s};
+    case tePagamentoOperacao:
+        n.nProt = o.nProt;
+        n.infViagens = o.infViagens;
+        for (const TinfPagCollectionItem &p : o.infPag)
+            CopiarInfPagEvento(p, n.infPag.New());
+        return {TSchemaMDFe::schevPagtoOperMDFe, u"evPagtoOperMDFe"_s};
+    case teConfirmaServMDFe:
+        n.nProt = o.nProt;
+        return {TSchemaMDFe::schevConfirmaServMDFe, u"evConfirmaServMDFe"_s};
+    case teAlteracaoPagtoServMDFe:
+        n.nProt = o.nProt;
+        if (o.infPag.Count() > 0)
+            CopiarInfPagEvento(o.infPag.GetItem(0), n.infPag.New());
+        return {TSchemaMDFe::schevAlteracaoPagtoServMDFe, u"evAlteracaoPagtoServMDFe"_s};
+    default: return {TSchemaMDFe::schErro, QString()};
+    }
+}
+} // namespace
+
+TMDFeEnvEvento::TMDFeEnvEvento(TROZaZEDo &owner, TEventoMDFe &evento) : TMDFeWebService(owner), m_evento(evento)
+{ }
+
+void TMDFeEnvEvento::Clear()
+{
+    TMDFeWebService::Clear();
+    m_status = TStatusROZaZEDo::stMDFeEvento;
+    m_layout = TLayOutMDFe::LayMDFeEvento;
+    ArqEnv = u"ped-eve"_s;
+    ArqResp = u"eve"_s;
+    cStat = 0;
+    xMotivo.clear();
+    m_cnpj.clear();
+    TpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+    m_eventoRetorno = std::make_unique<TRetEventoMDFe>();
+}
+
+void TMDFeEnvEvento::DefinirServicoEAction()
+{
+    Servico = ObterUrlWsdl() + u"MDFeRecepcaoEvento"_s;
+    SoapAction = Servico + u"/mdfeRecepcaoEvento"_s;
+}
+
+void TMDFeEnvEvento::DefinirURL()
+{
+    VersaoServico.clear();
+    URL.clear();
+    double versao = VersaoMDFeToDbl(ConfiguracoesMDFe().Geral().VersaoDF);
+    const TInfEvento &primeiro = m_evento.Evento().GetItem(0).InfEvento;
+    m_cnpj = primeiro.CNPJCPF;
+    TpAmb = primeiro.tpAmb;
+    bool ok = false;
+    const int cUF = primeiro.chMDFe.left(2).toInt(&ok);
+    m_layout = TLayOutMDFe::LayMDFeEvento;
+    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(ok ? cUF : 0), TpAmb,
+                                              LayOutMDFeToServico(m_layout), versao, URL);
+    VersaoServico = QString::number(versao, 'f', 2);
+}
+
+void TMDFeEnvEvento::DefinirDadosMsg()
+{
+    TEventoMDFe pedido;
+    pedido.idLote = idLote;
+    TSchemaMDFe schema = TSchemaMDFe::schErro;
+    QString elemento;
+    for (const TInfEventoCollectionItem &item : m_evento.Evento()) {
+        const TInfEvento &o = item.InfEvento;
+        TInfEvento &n = pedido.Evento().New().InfEvento;
+        n.tpAmb = TpAmb;
+        n.CNPJCPF = o.CNPJCPF;
+        n.chMDFe = o.chMDFe;
+        n.dhEvento = o.dhEvento;
+        n.tpEvento = o.tpEvento;
+        n.nSeqEvento = o.nSeqEvento;
+        n.versaoEvento = o.versaoEvento;
+        std::tie(schema, elemento) = CopiarDetalheEvento(o, n.detEvento);
+    }
+    pedido.Versao = VersaoServico;
+    ConfigurarOpcoesWriter(pedido.Opcoes());
+    pedido.GerarXml();
+
+    static const QString kFimEvento = u"</eventoMDFe>"_s;
+    const QString xml = pedido.XmlEnvio;
+    for (qsizetype f = xml.indexOf(kFimEvento); f >= 0; f = xml.indexOf(kFimEvento, f + kFimEvento.size()))
+        AssinarXML(xml.left(f + kFimEvento.size()), u"eventoMDFe"_s, u"infEvento"_s,
+                   u"Falha ao assinar o Envio de Evento "_s);
+    DadosMsg = SemDeclaracao(DadosMsg);
+
+    QString detalhe;
+    if (schema != TSchemaMDFe::schErro) {
+        const QString det = ConteudoElemento(DadosMsg, u"detEvento"_s);
+        const QString abre = u'<' + elemento + u'>';
+        const QString fecha = u"</"_s + elemento + u'>';
+        const qsizetype i = det.indexOf(abre);
+        const qsizetype f = i < 0 ? -1 : det.indexOf(fecha, i);
+        const QString dentro = f < 0 ? QString() : det.mid(i + abre.size(), f - i - abre.size()).trimmed();
+        detalhe = u'<' + elemento + u' ' + kAtributoNamespace + u'>' + dentro + fecha;
+    }
+    detalhe = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s + detalhe;
+
+    const double versao = VersaoServico.toDouble();
+    TDFeSSL &ssl = Componente().SSL();
+    QString mensagem;
+    bool valido = ssl.Validar(DadosMsg, Componente().GerarNomeArqSchema(TLayOutMDFe::LayMDFeEvento, versao), mensagem);
+    if (valido) {
+        mensagem.clear();
+        valido = ssl.Validar(detalhe, Componente().GerarNomeArqSchemaEvento(schema, versao), mensagem);
+    }
+    if (!valido)
+        throw EROZaZEDoException(u"Falha na validação dos dados do Evento: "_s + mensagem);
+
+    for (qsizetype i = 0; i < pedido.Evento().Count() && i < m_evento.Evento().Count(); ++i)
+        m_evento.Evento().GetItem(i).InfEvento.Id = pedido.Evento().GetItem(i).InfEvento.Id;
+}
+
+QString TMDFeEnvEvento::GerarPathEvento(const QString &cnpj, const QString &ie) const
+{
+    return ConfiguracoesMDFe().Arquivos().GetPathEvento(m_evento.Evento().GetItem(0).InfEvento.tpEvento, cnpj, ie,
+                                                        TDateTime());
+}
+
+bool TMDFeEnvEvento::TratarResposta()
+{
+    m_evento.idLote = idLote;
+    RetWS = Resultado(u"mdfeRecepcaoEventoResult"_s);
+    m_eventoRetorno = std::make_unique<TRetEventoMDFe>();
+    TRetEventoMDFe &r = *m_eventoRetorno;
+    r.XmlRetorno = RetWS;
+    (void)r.LerXml();
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+    Msg = xMotivo;
+    TpAmb = r.tpAmb;
+    if (cStat != 135 && cStat != 136)
+        return false;
+
+    TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
+    for (TInfEventoCollectionItem &ev : m_evento.Evento()) {
+        for (TRetInfeventoCollectionItem &item : r.retEvento) {
+            TRetInfEvento &ret = item.RetInfEvento;
+            if (ret.chMDFe != ev.InfEvento.chMDFe)
+                continue;
+            ev.RetInfEvento.tpAmb = ret.tpAmb;
+            ev.RetInfEvento.nProt = ret.nProt;
+            ev.RetInfEvento.dhRegEvento = ret.dhRegEvento;
+            ev.RetInfEvento.cStat = ret.cStat;
+            ev.RetInfEvento.xMotivo = ret.xMotivo;
+            const QString versao = Componente().LerVersaoDeParams(TLayOutMDFe::LayMDFeEvento);
+            const QString proc = u"<procEventoMDFe versao=\""_s + versao + u"\" "_s + kAtributoNamespace
+                + u"><eventoMDFe versao=\""_s + versao + u"\">"_s + ConteudoElemento(DadosMsg, u"infEvento"_s, true)
+                + u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"_s
+                + ConteudoElemento(DadosMsg, u"Signature"_s) + u"</Signature></eventoMDFe><retEventoMDFe versao=\""_s
+                + versao + u"\">"_s + ConteudoElemento(RetWS, u"infEvento"_s, true)
+                + u"</retEventoMDFe></procEventoMDFe>"_s;
+            if (a.SalvarEvento) {
+                const QString nome = ExtrairChaveAcesso(ev.InfEvento.Id) + u"-procEventoMDFe.xml"_s;
+                QString pasta = GerarPathEvento(ev.InfEvento.CNPJCPF, {});
+                if (!pasta.endsWith(u'/'))
+                    pasta += u'/';
+                Componente().Gravar(nome, proc, pasta, true);
+                ret.NomeArquivo = pasta + nome;
+                ev.RetInfEvento.NomeArquivo = ret.NomeArquivo;
+            }
+            ret.XML = DecodificarEntidades(proc);
+            ev.RetInfEvento.XML = ret.XML;
+            break;
+        }
+    }
+    return true;
+}
+
+QString TMDFeEnvEvento::GerarMsgLog() const
+{
+    const TRetEventoMDFe &r = *m_eventoRetorno;
+    QString log = u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
+                  "Descrição: %5 \r\n"_s.arg(r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic,
+                                              QString::number(r.cStat), r.xMotivo);
+    if (r.retEvento.Count() > 0)
+        log += u"Recebimento: %1 \r\n"_s.arg(DataHoraTexto(r.retEvento.GetItem(0).RetInfEvento.dhRegEvento));
+    return log;
+}
+
+// ---- TMDFeConsultaMDFeNaoEnc ----
+
+void TMDFeConsultaMDFeNaoEnc::Clear()
+{
+    TMDFeWebService::Clear();
+    m_status = TStatusROZaZEDo::stMDFeConsulta;
+    m_layout = TLayOutMDFe::LayMDFeConsNaoEnc;
+    ArqEnv = u"ped-cons"_s;
+    ArqResp = u"cons"_s;
+    versao.clear();
+    verAplic.clear();
+    xMotivo.clear();
+    cStat = 0;
+    tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+    cUF = ConfiguracoesMDFe().WebServices().UFCodigo();
+    m_infMDFe = std::make_unique<TRetInfMDFeCollection>();
+    m_retorno = std::make_unique<TRetConsMDFeNaoEnc>();
+}
+
+void TMDFeConsultaMDFeNaoEnc::DefinirServicoEAction()
+{
+    Servico = ObterUrlWsdl() + u"MDFeConsNaoEnc"_s;
+    SoapAction = Servico + u"/mdfeConsNaoEnc"_s;
+}
+
+void TMDFeConsultaMDFeNaoEnc::DefinirURL()
+{
+    m_layout = TLayOutMDFe::LayMDFeConsNaoEnc;
+    TMDFeWebService::DefinirURL();
+}
+
+void TMDFeConsultaMDFeNaoEnc::DefinirDadosMsg()
+{
+    TConsMDFeNaoEnc c;
+    c.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+    QString documento;
+    for (const QChar ch : CNPJCPF)
+        if (ch.isLetterOrNumber() && ch.unicode() < 128)
+            documento += ch.toUpper();
+    c.CNPJCPF = documento;
+    c.Versao = VersaoServico;
+    DadosMsg = c.GerarXML();
+}
+
+bool TMDFeConsultaMDFeNaoEnc::TratarResposta()
+{
+    RetWS = Resultado(u"mdfeConsNaoEncResult"_s);
+    m_retorno = std::make_unique<TRetConsMDFeNaoEnc>();
+    m_retorno->XmlRetorno = RetWS;
+    (void)m_retorno->LerXml();
+    const TRetConsMDFeNaoEnc &r = *m_retorno;
+    versao = r.versao;
+    tpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+    cUF = r.cUF;
+    Msg = xMotivo;
+    if (r.InfMDFe())
+        for (const TRetInfMDFeCollectionItem &item : *r.InfMDFe())
+            m_infMDFe->New() = item;
+    return cStat == 111 || cStat == 112;
+}
+
+QString TMDFeConsultaMDFeNaoEnc::GerarMsgLog() const
+{
+    return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
+           "Descrição: %5 \r\nUF: %6 \r\n"_s.arg(versao, TipoAmbienteToStr(tpAmb), verAplic, QString::number(cStat),
+                                               xMotivo, CodigoIBGEToSiglaUF(cUF));
+}
+
+QString TMDFeConsultaMDFeNaoEnc::GerarMsgErro(const std::exception &) const
+{
+    return u"WebService Consulta MDF-e nao Encerradas:\r\n- Inativo ou Inoperante tente novamente."_s;
+}
+
+// ---- TMDFeRecibo ----
+
+TMDFeRecibo::TMDFeRecibo(TROZaZEDo &owner, TManifestos &manifestos) : TMDFeWebService(owner), m_manifestos(manifestos)
+{ }
+
+void TMDFeRecibo::Clear()
+{
+    TMDFeWebService::Clear();
+    m_status = TStatusROZaZEDo::stMDFeRecibo;
+    m_layout = TLayOutMDFe::LayMDFeRetRecepcao;
+    ArqEnv = u"ped-rec"_s;
+    ArqResp = u"pro-rec"_s;
+    versao.clear();
+    xMsg.clear();
+    verAplic.clear();
+    xMotivo.clear();
+    cMsg = 0;
+    cStat = 0;
+    TpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+    cUF = ConfiguracoesMDFe().WebServices().UFCodigo();
+    m_retorno = std::make_unique<TRetConsReciDFe>(u"MDFe"_s);
+}
+
+void TMDFeRecibo::InicializarServico()
+{
+    m_versaoDF = m_manifestos.Count() > 0
+        ? (m_manifestos.Items(0).MDFe().infMDFe.versao == 3.0 ? TVersaoMDFe::ve300 : TVersaoMDFe::ve100)
+        : ConfiguracoesMDFe().Geral().VersaoDF;
+    TMDFeWebService::InicializarServico();
+}
+
+void TMDFeRecibo::DefinirURL()
+{
+    m_layout = TLayOutMDFe::LayMDFeRetRecepcao;
+    const TWebServicesConf &ws = ConfiguracoesMDFe().WebServices();
+    if (m_manifestos.Count() == 0) {
+        cUF = ws.UFCodigo();
+    } else {
+        const TMDFe &m = m_manifestos.Items(0).MDFe();
+        cUF = m.Ide.cUF;
+        if (ws.Ambiente != m.Ide.tpAmb)
+            throw EROZaZEDoException(u"Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                                     "(Configuracoes.WebServices.Ambiente)"_s);
+    }
+    TpAmb = ws.Ambiente;
+    double versao = VersaoMDFeToDbl(m_versaoDF);
+    URL.clear();
+    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, LayOutMDFeToServico(m_layout),
+                                              versao, URL);
+    VersaoServico = QString::number(versao, 'f', 2);
+}
+
+void TMDFeRecibo::DefinirServicoEAction()
+{
+    Servico = ObterUrlWsdl() + u"MDFeRetRecepcao"_s;
+    SoapAction = Servico + u"/mdfeRetRecepcao"_s;
+}
+
+void TMDFeRecibo::DefinirDadosMsg()
+{
+    TConsReciDFe c(VersaoServico, kAtributoNamespace, u"MDFe"_s);
+    c.tpAmb = TpAmb;
+    c.nRec = Recibo;
+    DadosMsg = c.GerarXML();
+}
+
+bool TMDFeRecibo::TratarResposta()
+{
+    RetWS = Resultado(u"mdfeRetRecepcaoResult"_s);
+    m_retorno = std::make_unique<TRetConsReciDFe>(u"MDFe"_s);
+    m_retorno->XmlRetorno = RetWS;
+    (void)m_retorno->LerXML();
+    const TRetConsReciDFe &r = *m_retorno;
+    versao = r.versao;
+    TpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+    cUF = r.cUF;
+    xMsg = r.xMsg;
+    cMsg = r.cMsg;
+    Msg = xMotivo;
+    return cStat == 104;
+}
+
+QString TMDFeRecibo::GerarMsgLog() const
+{
+    const TRetConsReciDFe &r = *m_retorno;
+    return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nRecibo: %4 \r\nStatus Código: %5 "
+           "\r\nStatus Descrição: %6 \r\nUF: %7 \r\n"_s.arg(r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, r.nRec,
+                                                            QString::number(r.cStat), r.xMotivo,
+                                                            CodigoIBGEToSiglaUF(r.cUF));
+}
+
+// ---- TMDFeEnvioWebService ----
+
+TMDFeEnvioWebService::TMDFeEnvioWebService(TROZaZEDo &owner) : TMDFeWebService(owner)
+{
+    m_status = TStatusROZaZEDo::stMDFeEnvioWebService;
+}
+
+void TMDFeEnvioWebService::Clear()
+{
+    TMDFeWebService::Clear();
+    m_status = TStatusROZaZEDo::stMDFeEnvioWebService;
+    m_versao.clear();
+}
+
+void TMDFeEnvioWebService::DefinirURL()
+{
+    URL = URLEnvio;
+}
+
+void TMDFeEnvioWebService::DefinirServicoEAction()
+{
+    Servico = SoapAction;
+}
+
+QString TMDFeEnvioWebService::GerarVersaoDadosSoap()
+{
+    return u"<versaoDados>"_s + m_versao + u"</versaoDados>"_s;
+}
+
+bool TMDFeEnvioWebService::TratarResposta()
+{
+    RetWS = ConteudoElemento(RetornoWS, u"soap:Body"_s);
+    return true;
+}
+
+QString TMDFeEnvioWebService::GerarMsgErro(const std::exception &) const
+{
+    return u"WebService: "_s + Servico + u"\r\n- Inativo ou Inoperante tente novamente."_s;
+}
+
+// ---- TDistribuicaoDFe ----
+
+void TDistribuicaoDFe::Clear()
+{
+    TMDFeWebService::Clear();
+    m_status = TStatusROZaZEDo::stMDFeDistDFeInt;
+    m_layout = TLayOutMDFe::LayMDFeDistDFeInt;
+    ArqEnv = u"con-dist-dfe"_s;
+    ArqResp = u"dist-dfe"_s;
+    m_retorno = std::make_unique<TRetDistDFeInt>(Componente(), u"MDFe"_s);
+    m_listaArqs.clear();
+}
+
+void TDistribuicaoDFe::DefinirServicoEAction()
+{
+    Servico = ObterUrlWsdl() + u"MDFeDistribuicaoDFe"_s;
+    SoapAction = Servico + u"/mdfeDistDFeInteresse"_s;
+}
+
+void TDistribuicaoDFe::DefinirDadosMsg()
+{
+    TDistDFeInt pedido(VersaoServico, kAtributoNamespace, {}, u"consChMDFe"_s, u"chMDFe"_s, false);
+    pedido.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+    pedido.CNPJCPF = CNPJCPF;
+    pedido.ultNSU = ultNSU;
+    pedido.NSU = NSU;
+    pedido.Chave = chMDFe.trimmed();
+    DadosMsg = pedido.GerarXML();
+}
+
+QString TDistribuicaoDFe::GerarPathDownload(const TdocZipCollectionItem &item) const
+{
+    TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
+    TDateTime data = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    if (a.EmissaoPathMDFe)
+        data = item.resDFe.dhEmi.IsZero() ? item.procEvento.dhEvento : item.resDFe.dhEmi;
+    if (item.schema == schprocMDFe)
+        return a.GetPathDownload(item.resDFe.xNome, item.resDFe.CNPJCPF, item.resDFe.IE, data);
+    if (item.schema == schprocEventoMDFe)
+        return a.GetPathDownloadEvento(item.procEvento.tpEvento, item.resDFe.xNome, item.procEvento.CNPJ,
+                                       item.resDFe.IE, data);
+    return {};
+}
+
+bool TDistribuicaoDFe::TratarResposta()
+{
+    RetWS = ConteudoElemento(RetornoWS, u"mdfeDistDFeInteresseResult"_s);
+    m_retorno->XmlRetorno = RetWS;
+    (void)m_retorno->LerXml();
+    TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
+    for (TdocZipCollectionItem &item : m_retorno->docZip) {
+        m_nomeArq.clear();
+        if (item.XML.isEmpty())
+            continue;
+        // A name from the answer must be digits only: nothing else reaches a path.
+        if (item.schema == schprocMDFe) {
+            if (item.resDFe.chDFe.size() == 44 && SoDigitos(item.resDFe.chDFe))
+                m_nomeArq = item.resDFe.chDFe + u"-mdfe.xml"_s;
+        } else if (item.schema == schprocEventoMDFe) {
+            const QString digitos = ExtrairChaveAcesso(item.procEvento.Id);
+            if (!digitos.isEmpty() && item.procEvento.Id == u"ID"_s + digitos)
+                m_nomeArq = digitos + u"-procEventoMDFe.xml"_s;
+        }
+        if (!m_nomeArq.isEmpty())
+            m_listaArqs << m_nomeArq;
+        QString pasta = GerarPathDownload(item);
+        item.NomeArq = m_nomeArq.isEmpty() ? QString() : pasta + u'/' + m_nomeArq;
+        if (a.Salvar && !m_nomeArq.isEmpty()
+            && (item.schema == schprocMDFe || (item.schema == schprocEventoMDFe && a.SalvarEvento)))
+            Componente().Gravar(m_nomeArq, item.XML, pasta, true, true);
+    }
+    Msg = m_retorno->xMotivo;
+    return m_retorno->cStat == 137 || m_retorno->cStat == 138;
+}
+
+QString TDistribuicaoDFe::GerarMsgLog() const
+{
+    const TRetDistDFeInt &r = *m_retorno;
+    return u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
+           "Descrição: %5 \r\nResposta: %6 \r\nÚltimo NSU: %7 \r\nMáximo NSU: %8 \r\n"_s.arg(
+               r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic, QString::number(r.cStat), r.xMotivo,
+               DataHoraTexto(r.dhResp), r.ultNSU, r.maxNSU);
+}
+
+QString TDistribuicaoDFe::GerarMsgErro(const std::exception &) const
+{
+    return u"WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente."_s;
+}
+
 // ---- TWebServices ----
 
 TWebServices::TWebServices(TROZaZEDo &owner) : m_owner(owner)
@@ -935,7 +1477,17 @@ TWebServices::TWebServices(TROZaZEDo &owner) : m_owner(owner)
     m_statusServico->Inicializar();
     m_enviar->Inicializar();
     m_retorno->Inicializar();
+    m_envEvento = std::make_unique<TMDFeEnvEvento>(owner, owner.EventoMDFe());
     m_consulta->Inicializar();
+    m_consMDFeNaoEnc = std::make_unique<TMDFeConsultaMDFeNaoEnc>(owner);
+    m_envEvento->Inicializar();
+    m_recibo = std::make_unique<TMDFeRecibo>(owner, owner.Manifestos());
+    m_envioWebService = std::make_unique<TMDFeEnvioWebService>(owner);
+    m_distribuicaoDFe = std::make_unique<TDistribuicaoDFe>(owner);
+    m_distribuicaoDFe->Inicializar();
+    m_consMDFeNaoEnc->Inicializar();
+    m_recibo->Inicializar();
+    m_envioWebService->Inicializar();
 }
 
 TWebServices::~TWebServices() = default;
@@ -974,5 +1526,13 @@ bool TWebServices::Envia(const QString &lote, bool sincrono)
     }
     if (m_enviar->Sincrono)
         copiar();
+    return true;
+}
+
+bool TWebServices::ConsultaMDFeNaoEnc(const QString &cnpjCpf)
+{
+    m_consMDFeNaoEnc->CNPJCPF = cnpjCpf;
+    if (!m_consMDFeNaoEnc->Executar())
+        m_owner.GerarException(m_consMDFeNaoEnc->Msg);
     return true;
 }

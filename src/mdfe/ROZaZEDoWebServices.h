@@ -3,10 +3,13 @@
 #include "DFeWebService.h"
 #include "REZaVOvComum.Proc.h"
 #include "REZaVOvComum.RetConsReciDFe.h"
+#include "REZaVOvComum.RetDistDFeInt.h"
 #include "REZaVOvComum.RetEnvio.h"
 #include "ROZaZEDo.Conversao.h"
 #include "ROZaZEDo.ProcInfraSA.h"
+#include "ROZaZEDo.RetConsNaoEnc.h"
 #include "ROZaZEDo.RetConsSit.h"
+#include "ROZaZEDo.RetEnvEvento.h"
 
 #include <QString>
 
@@ -15,6 +18,7 @@
 
 class TROZaZEDo;
 class TConfiguracoesMDFe;
+class TEventoMDFe;
 class TManifesto;
 class TManifestos;
 
@@ -218,6 +222,155 @@ private:
     std::unique_ptr<TRetEventoMDFeCollection> m_procEventoMDFe;
 };
 
+// The reception of the one event of the component's event request: a fresh request with the
+// detail of its type, signed, checked against the event schema and the detail's schema (nothing
+// sent when either fails), and for a registered event (135, 136) the processed event kept in
+// the event's RetInfEvento and, when the configuration saves events, written.
+class TMDFeEnvEvento : public TMDFeWebService
+{
+public:
+    TMDFeEnvEvento(TROZaZEDo &owner, TEventoMDFe &evento);
+    void Clear() override;
+
+    qint64 idLote = 0;
+    int cStat = 0;
+    QString xMotivo;
+    TZORoTipoAmbiente TpAmb = taHomologacao;
+    TRetEventoMDFe &EventoRetorno() const { return *m_eventoRetorno; }
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return QString::number(idLote); }
+
+private:
+    QString GerarPathEvento(const QString &cnpj, const QString &ie) const;
+    TEventoMDFe &m_evento;
+    QString m_cnpj;
+    std::unique_ptr<TRetEventoMDFe> m_eventoRetorno;
+};
+
+// The query of the manifests of one CNPJ or CPF that are authorised and not closed (111: some,
+// 112: none).
+class TMDFeConsultaMDFeNaoEnc : public TMDFeWebService
+{
+public:
+    using TMDFeWebService::TMDFeWebService;
+    void Clear() override;
+
+    QString CNPJCPF;
+    QString versao;
+    TZORoTipoAmbiente tpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    TRetInfMDFeCollection &InfMDFe() const { return *m_infMDFe; }
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarMsgErro(const std::exception &) const override;
+
+private:
+    std::unique_ptr<TRetInfMDFeCollection> m_infMDFe;
+    std::unique_ptr<TRetConsMDFeNaoEnc> m_retorno;
+};
+
+// The national distribution of MDF-e documents and events for one CNPJ or CPF (137: none,
+// 138: some); names and, as the configuration says, saves each document.
+class TDistribuicaoDFe : public TMDFeWebService
+{
+public:
+    using TMDFeWebService::TMDFeWebService;
+    void Clear() override;
+
+    QString CNPJCPF;
+    QString ultNSU;
+    QString NSU;
+    QString chMDFe;
+    const QString &NomeArq() const { return m_nomeArq; }
+    const QStringList &ListaArqs() const { return m_listaArqs; }
+    TRetDistDFeInt &retDistDFeInt() const { return *m_retorno; }
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarMsgErro(const std::exception &) const override;
+
+private:
+    QString GerarPathDownload(const TdocZipCollectionItem &item) const;
+    QString m_nomeArq;
+    QStringList m_listaArqs;
+    std::unique_ptr<TRetDistDFeInt> m_retorno;
+};
+
+// A receipt query on its own, for the receipt the caller gives (104); the protocols stay in
+// MDFeRetorno, nothing is applied to the manifests.
+class TMDFeRecibo : public TMDFeWebService
+{
+public:
+    TMDFeRecibo(TROZaZEDo &owner, TManifestos &manifestos);
+    void Clear() override;
+
+    QString Recibo;
+    QString versao;
+    TZORoTipoAmbiente TpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QString xMsg;
+    int cMsg = 0;
+    TRetConsReciDFe &MDFeRetorno() const { return *m_retorno; }
+
+protected:
+    void InicializarServico() override;
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+
+private:
+    TManifestos &m_manifestos;
+    TVersaoMDFe m_versaoDF = TVersaoMDFe::ve300;
+    std::unique_ptr<TRetConsReciDFe> m_retorno;
+};
+
+// Sends the body the caller prepared (XMLEnvio) to URLEnvio with the SoapAction the caller set;
+// RetWS is the answer's SOAP body. Saves no file.
+class TMDFeEnvioWebService : public TMDFeWebService
+{
+public:
+    explicit TMDFeEnvioWebService(TROZaZEDo &owner);
+    void Clear() override;
+
+    QString XMLEnvio;
+    QString URLEnvio;
+    QString SoapActionEnvio; // kept for the caller; the call uses SoapAction
+    const QString &Versao() const { return m_versao; }
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirURL() override;
+    void DefinirDadosMsg() override { DadosMsg = XMLEnvio; }
+    bool TratarResposta() override;
+    QString GerarVersaoDadosSoap() override;
+    QString GerarMsgErro(const std::exception &) const override;
+
+private:
+    QString m_versao;
+};
+
 // Applies a protocol to a manifest: digest check (exact, or ignoring case), the protocol data,
 // the processed document as its XMLOriginal and, when the configuration saves, the files.
 // Throws EROZaZEDoException "DigestValue do documento ... não confere." before changing
@@ -241,12 +394,19 @@ public:
     TMDFeRecepcao &Enviar() const { return *m_enviar; }
     TMDFeRetRecepcao &Retorno() const { return *m_retorno; }
     TMDFeConsulta &Consulta() const { return *m_consulta; }
+    TMDFeEnvEvento &EnvEvento() const { return *m_envEvento; }
+    TMDFeConsultaMDFeNaoEnc &ConsMDFeNaoEnc() const { return *m_consMDFeNaoEnc; }
+    TMDFeRecibo &Recibo() const { return *m_recibo; }
+    TDistribuicaoDFe &DistribuicaoDFe() const { return *m_distribuicaoDFe; }
+    TMDFeEnvioWebService &EnvioWebService() const { return *m_envioWebService; }
 
     // Sends the component's manifest (always synchronously) and copies the answer into
     // Retorno; throws when the authority does not accept it. The receipt query runs only when
     // the submission gave a receipt.
     bool Envia(qint64 lote, bool sincrono);
     bool Envia(const QString &lote, bool sincrono);
+    // Runs the non-closed query for the document; throws with its message when it fails.
+    bool ConsultaMDFeNaoEnc(const QString &cnpjCpf);
 
 private:
     TROZaZEDo &m_owner;
@@ -254,4 +414,9 @@ private:
     std::unique_ptr<TMDFeRecepcao> m_enviar;
     std::unique_ptr<TMDFeRetRecepcao> m_retorno;
     std::unique_ptr<TMDFeConsulta> m_consulta;
+    std::unique_ptr<TMDFeEnvEvento> m_envEvento;
+    std::unique_ptr<TMDFeConsultaMDFeNaoEnc> m_consMDFeNaoEnc;
+    std::unique_ptr<TMDFeRecibo> m_recibo;
+    std::unique_ptr<TDistribuicaoDFe> m_distribuicaoDFe;
+    std::unique_ptr<TMDFeEnvioWebService> m_envioWebService;
 };

@@ -56,7 +56,7 @@ const int kCodigosUF[] = {12, 27, 16, 13, 29, 23, 53, 32, 52, 21, 51, 50, 31, 15
 
 // The detail schema of each event detail element.
 const QStringList kDetalhes = {
-    u"evCancMDFe"_s,      u"evEncMDFe"_s,          u"evIncCondutorMDFe"_s,       u"evInclusaoDFeMDFe"_s,
+    u"evCancMDFe"_s,      u"evEncMDFe"_s,          u"evIncCondutorMDFe"_s,       u"evIncDFeMDFe"_s,
     u"evPagtoOperMDFe"_s, u"evConfirmaServMDFe"_s, u"evAlteracaoPagtoServMDFe"_s};
 
 struct LiberaDoc
@@ -756,7 +756,10 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
     if (!kDetalhes.contains(QString::fromUtf8(Nome(detalhe))))
         erros += u"detalhe do evento desconhecido: "_s + QString::fromUtf8(Nome(detalhe));
     else
-        erros += ErrosXsd(Serializa(detalhe), Schema(QString::fromUtf8(Nome(detalhe))));
+        // The DF-e inclusion's element lives in a schema file of another name.
+        erros += ErrosXsd(Serializa(detalhe), Schema(QString::fromUtf8(Nome(detalhe)) == u"evIncDFeMDFe"_s
+                                                         ? u"evInclusaoDFeMDFe"_s
+                                                         : QString::fromUtf8(Nome(detalhe))));
     r.ErrosSchema = erros;
 
     int cStat = 0;
@@ -932,6 +935,9 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
             ConfereResposta(proc, Schema(u"procMDFe"_s));
             lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procMDFe_v3.00.xsd\">" + GzipTeste(proc).toBase64()
                 + "</docZip>";
+            for (const TEventoSefaz &e : m.Eventos)
+                lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procEventoMDFe_v3.00.xsd\">"
+                    + Gzip(e.ProcEvento).toBase64() + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }
         if (!lote.isEmpty()) {

@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Schema(const QString &nome)
+QString SchemaEventoMDFe(const QString &nome)
 {
     return PastaSchemasMDFe() + u'/' + nome;
 }
@@ -227,8 +227,8 @@ TEST_F(EventoMDFeTeste, SeteTiposAssinadosValidos)
         Gera();
         EXPECT_TRUE(ev.ListaDeAlertas().isEmpty()) << ev.ListaDeAlertas().join(u'\n').toStdString();
         const QByteArray assinado = comp->SSL().Assinar(ev.XmlEnvio, u"eventoMDFe"_s, u"infEvento"_s).toUtf8();
-        EXPECT_EQ(ErrosXsd(assinado, Schema(u"eventoMDFe_v3.00.xsd"_s)), QString());
-        EXPECT_EQ(ErrosXsdDoElemento(assinado, QString::fromLatin1(c.grupo), Schema(QString::fromLatin1(c.schema))),
+        EXPECT_EQ(ErrosXsd(assinado, SchemaEventoMDFe(u"eventoMDFe_v3.00.xsd"_s)), QString());
+        EXPECT_EQ(ErrosXsdDoElemento(assinado, QString::fromLatin1(c.grupo), SchemaEventoMDFe(QString::fromLatin1(c.schema))),
                   QString());
         QString msg;
         EXPECT_TRUE(comp->SSL().VerificarAssinatura(QString::fromUtf8(assinado), msg, u"infEvento"_s))

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kNsRequisicao = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
 
-QString Schema(const char *nome)
+QString SchemaRequisicoes(const char *nome)
 {
     return PastaSchemasMDFe() + u"/"_s + QString::fromUtf8(nome);
 }
@@ -29,7 +29,7 @@ TEST(Requisicoes, StatusDoServico)
     EXPECT_EQ(xml,
               u"<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
               "<tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServMDFe>"_s);
-    EXPECT_EQ(ErrosXsd(xml.toUtf8(), Schema("consStatServMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(ErrosXsd(xml.toUtf8(), SchemaRequisicoes("consStatServMDFe_v3.00.xsd")), QString());
 
     r.GerarcUF = true;
     r.tpAmb = taProducao;
@@ -48,7 +48,7 @@ TEST(Requisicoes, ConsultaDeRecibo)
     EXPECT_EQ(xml,
               u"<consReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
               "<tpAmb>2</tpAmb><nRec>351000000012345</nRec></consReciMDFe>"_s);
-    EXPECT_EQ(ErrosXsd(xml.toUtf8(), Schema("consReciMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(ErrosXsd(xml.toUtf8(), SchemaRequisicoes("consReciMDFe_v3.00.xsd")), QString());
 
     r.nRec = u"35.1000-0000.12345"_s; // sent as given, named by its digits
     EXPECT_TRUE(r.GerarXML().contains(u"<nRec>35.1000-0000.12345</nRec>"_s));
@@ -66,7 +66,7 @@ TEST(Requisicoes, ConsultaDeSituacao)
               u"<consSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
               "<xServ>CONSULTAR</xServ><chMDFe>35240311222333000181580010000001231000456785</chMDFe>"
               "</consSitMDFe>"_s);
-    EXPECT_EQ(ErrosXsd(xml.toUtf8(), Schema("consSitMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(ErrosXsd(xml.toUtf8(), SchemaRequisicoes("consSitMDFe_v3.00.xsd")), QString());
     r.chMDFe = u"MDFe"_s + r.chMDFe;
     EXPECT_EQ(r.ObterNomeArquivo(), u"35240311222333000181580010000001231000456785-ped-sit.xml"_s);
 }
@@ -92,7 +92,7 @@ TEST_P(ConsultaNaoEncerrados, DocumentoReduzido)
               u"<consMDFeNaoEnc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
               "<xServ>CONSULTAR NÃO ENCERRADOS</xServ>"_s
                   + GetParam().esperado + u"</consMDFeNaoEnc>"_s);
-    EXPECT_EQ(ErrosXsd(xml.toUtf8(), Schema("consMDFeNaoEnc_v3.00.xsd")).isEmpty(), GetParam().valido);
+    EXPECT_EQ(ErrosXsd(xml.toUtf8(), SchemaRequisicoes("consMDFeNaoEnc_v3.00.xsd")).isEmpty(), GetParam().valido);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Schema(const QString &arquivo)
+QString SchemaXmlWriter(const QString &arquivo)
 {
     return PastaSchemasMDFe() + u"/"_s + arquivo;
 }
@@ -34,16 +34,16 @@ TEST_P(XmlWriterValidoTest, ValidaNosSchemasOficiais)
     writer.IdCSRT = 1;
     writer.CSRT = u"G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"_s;
     const QByteArray xml = Gera(writer);
-    EXPECT_EQ(ErrosXsd(xml, Schema(u"mdfe_v3.00.xsd"_s)), QString()) << xml.toStdString();
+    EXPECT_EQ(ErrosXsd(xml, SchemaXmlWriter(u"mdfe_v3.00.xsd"_s)), QString()) << xml.toStdString();
     EXPECT_EQ(ErrosXsdDoElemento(xml, QString::fromUtf8(GetParam().elemento),
-                                 Schema(QString::fromUtf8(GetParam().schemaModal))),
+                                 SchemaXmlWriter(QString::fromUtf8(GetParam().schemaModal))),
               QString());
     EXPECT_EQ(writer.ListaDeAlertas(), QStringList());
 
     // The same manifest, authorised.
     PreencheProtocolo(m_mdfe);
     const QByteArray processado = Gera(writer);
-    EXPECT_EQ(ErrosXsd(processado, Schema(u"procMDFe_v3.00.xsd"_s)), QString());
+    EXPECT_EQ(ErrosXsd(processado, SchemaXmlWriter(u"procMDFe_v3.00.xsd"_s)), QString());
     EXPECT_EQ(Conta(processado, u"/m:mdfeProc/m:protMDFe"_s), 1);
 }
 

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Schema(const QString &arquivo)
+QString SchemaXmlWriterEsquema(const QString &arquivo)
 {
     return PastaSchemasMDFe() + u"/"_s + arquivo;
 }
@@ -26,8 +26,8 @@ QString Schema(const QString &arquivo)
 // Schema errors of the manifest and of its modal group.
 QString ErrosDoManifesto(const QByteArray &xml, const char *modal, const char *schemaModal)
 {
-    return ErrosXsd(xml, Schema(u"mdfe_v3.00.xsd"_s))
-        + ErrosXsdDoElemento(xml, QString::fromUtf8(modal), Schema(QString::fromUtf8(schemaModal)));
+    return ErrosXsd(xml, SchemaXmlWriterEsquema(u"mdfe_v3.00.xsd"_s))
+        + ErrosXsdDoElemento(xml, QString::fromUtf8(modal), SchemaXmlWriterEsquema(QString::fromUtf8(schemaModal)));
 }
 
 // ---- values and groups the schemas refuse ----

@@ -431,7 +431,7 @@ struct Contagem
     long reescritaDiferente = 0;
 };
 
-QString Schema(const char *arquivo)
+QString SchemaXmlWriterPropriedades(const char *arquivo)
 {
     return PastaSchemasMDFe() + u"/"_s + QString::fromUtf8(arquivo);
 }
@@ -480,12 +480,12 @@ QString ConfereModelo(quint32 semente, Contagem &contagem)
         return {};
     }
     const bool processado = !mdfe.procMDFe.nProt.isEmpty();
-    QString erros = ErrosXsd(xml, Schema(processado ? "procMDFe_v3.00.xsd" : "mdfe_v3.00.xsd"));
+    QString erros = ErrosXsd(xml, SchemaXmlWriterPropriedades(processado ? "procMDFe_v3.00.xsd" : "mdfe_v3.00.xsd"));
     if (erros.startsWith(u"XML inválido"_s)) {
         ++contagem.malFormados;
         return u"XML mal formado (%1): %2\n%3"_s.arg(erros, contexto, QString::fromUtf8(xml));
     }
-    const QString errosModal = ErrosXsdDoElemento(xml, QString::fromUtf8(modal.elemento), Schema(modal.schema));
+    const QString errosModal = ErrosXsdDoElemento(xml, QString::fromUtf8(modal.elemento), SchemaXmlWriterPropriedades(modal.schema));
     QStringList linhas = ErrosDe(erros) + ErrosDe(errosModal);
     if (linhas.isEmpty()) {
         ++contagem.validos;

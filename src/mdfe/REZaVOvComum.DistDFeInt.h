@@ -1,0 +1,30 @@
+#pragma once
+
+#include "REZaVOv.Conversao.h"
+
+#include <QString>
+
+// The distribution request `distDFeInt` of any document family: everything after ultNSU, the
+// document of one NSU, or the document of one key. One line, no declaration; the values are
+// XML-escaped.
+class TDistDFeInt
+{
+public:
+    TDistDFeInt(const QString &versao, const QString &nameSpace, const QString &tagGrupoMsg,
+                const QString &tagconsChDFe, const QString &tagchDFe, bool gerarcUFAutor);
+
+    TZORoTipoAmbiente tpAmb = taHomologacao;
+    int cUFAutor = 0;
+    QString CNPJCPF; // normalised in place by GerarXML
+    QString ultNSU;
+    QString NSU;
+    QString Chave;
+
+    QString GerarXML();
+    // Now as "yyyyMMddHHmmss" + "-con-dist-dfe.xml".
+    QString ObterNomeArquivo() const;
+
+private:
+    QString m_versao, m_nameSpace, m_tagGrupoMsg, m_tagconsChDFe, m_tagchDFe;
+    bool m_gerarcUFAutor = false;
+};

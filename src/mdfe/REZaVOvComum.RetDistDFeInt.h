@@ -1,0 +1,137 @@
+#pragma once
+
+#include "REZaVOv.Conversao.h"
+#include "ZORoObjectList.h"
+#include "util/DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TREZaVOv;
+
+
+struct TresDFe
+{
+    QString chDFe;
+    QString CNPJCPF;
+    QString xNome;
+    QString IE;
+    TDateTime dhEmi;
+    TTipoNFe tpNF = tnEntrada;
+    double vNF = 0;
+    QString digVal;
+    TDateTime dhRecbto;
+    QString nProt;
+    TSituacaoDFe cSitDFe = snAutorizado;
+};
+
+struct TresEvento
+{
+    int cOrgao = 0;
+    QString CNPJCPF;
+    QString chDFe;
+    TDateTime dhEvento;
+    TZORoTipoEvento tpEvento = teNaoMapeado;
+    qint8 nSeqEvento = 0;
+    QString xEvento;
+    TDateTime dhRecbto;
+    QString nProt;
+};
+
+struct TprocEvento_DetEvento
+{
+    QString versao;
+    QString descEvento;
+    QString nProt;
+    QString xJust;
+    QString xCorrecao;
+    int tpAutor = 0;
+    QString verAplic;
+};
+
+struct TprocEvento_RetInfEvento
+{
+    QString Id;
+    TZORoTipoAmbiente tpAmb = taProducao;
+    QString verAplic;
+    int cOrgao = 0;
+    int cStat = 0;
+    QString xMotivo;
+    QString chDFe;
+    TZORoTipoEvento tpEvento = teNaoMapeado;
+    QString xEvento;
+    int nSeqEvento = 0;
+    QString CNPJDest;
+    QString emailDest;
+    int cOrgaoAutor = 0;
+    TDateTime dhRegEvento;
+    QString nProt;
+};
+
+struct TprocEvento
+{
+    QString Id;
+    int cOrgao = 0;
+    TZORoTipoAmbiente tpAmb = taProducao;
+    QString CNPJ;
+    QString chDFe;
+    TDateTime dhEvento;
+    TZORoTipoEvento tpEvento = teNaoMapeado;
+    int nSeqEvento = 0;
+    QString verEvento;
+    TprocEvento_DetEvento detEvento;
+    TprocEvento_RetInfEvento RetinfEvento;
+};
+
+struct TdocZipCollectionItem
+{
+    QString NSU;
+    TSchemaDFe schema = schresNFe;
+    QString InfZip;
+    TresDFe resDFe;
+    TresEvento resEvento;
+    TprocEvento procEvento;
+    QString XML;
+    QString NomeArq;
+};
+using TdocZipCollection = TZORoObjectList<TdocZipCollectionItem>;
+
+// Reads the distribution answer `retDistDFeInt` of a document family ("NFe", "CTe", "MDFe"):
+// each docZip is Base64 of gzip (or zlib) data, read as a summary, an event summary, a
+// processed document or a processed event, with the folder and file name it would be saved
+// under. Never throws from LerXml; a failing entry ends the read and the earlier entries stay.
+// A key or event Id that is not all digits gives no file name.
+class TRetDistDFeInt
+{
+public:
+    TRetDistDFeInt(TREZaVOv &owner, const QString &tpDFe);
+
+    QString versao;
+    TZORoTipoAmbiente tpAmb = taProducao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    TDateTime dhResp;
+    QString ultNSU;
+    QString maxNSU;
+    TdocZipCollection docZip;
+    QByteArray XML; // the answer as read, then the last decoded document
+    QString XmlRetorno;
+
+    [[nodiscard]] bool LerXml();
+    // Reads an answer file, then saves each named entry when the owner's files are saved.
+    bool LerXMLFromFile(const QString &caminhoArquivo, const QString &tpDFe);
+    // Throws EREZaVOvException "Arquivo: %s não encontrado." for a missing file.
+    void CarregarArquivo(const QString &caminhoArquivo);
+
+    QString GerarPathDistribuicao(const TdocZipCollectionItem &item) const;
+    QString GerarNomeArquivo(const TdocZipCollectionItem &item) const;
+
+private:
+    void LerDocumento(TdocZipCollectionItem &item, const QString &texto);
+    TREZaVOv &m_owner;
+    QString m_tpDFe;
+};
+
+// Base64 text of gzip or zlib data, decompressed; throws EZORoException when it is neither.
+QByteArray DescompactarDocZip(const QString &base64);

@@ -1,0 +1,205 @@
+#include "REZaVOvComum.RetDistDFeInt.h"
+#include "ROZaZEDo.Conversao.h"
+#include "ROZaZEDo.h"
+
+#include "TestSupport.h"
+#include "ZipTeste.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kChaveDist = u"35240311222333000181580010000001231456789012"_s;
+
+// gzip (or zlib) and Base64 of a document, as the authority packs it.
+QString EmpacotaDocDist(const QString &xml, bool gzip = true)
+{
+    const QByteArray dados = xml.toUtf8();
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 16 + MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray saida(qsizetype(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef *>(saida.data());
+    z.avail_out = uInt(saida.size());
+    deflate(&z, Z_FINISH);
+    saida.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return QString::fromLatin1(saida.toBase64());
+}
+
+QString ProcMDFeDist(const QString &id, bool comTpNF = false)
+{
+    return u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><MDFe><infMDFe Id=\""_s + id
+        + u"\" versao=\"3.00\"><ide><dhEmi>2024-03-06T10:00:00-03:00</dhEmi>"_s
+        + (comTpNF ? u"<tpNF>1</tpNF>"_s : QString())
+        + u"</ide><emit><CNPJ>11222333000181</CNPJ><IE>123456789</IE><xNome>EMPRESA TESTE</xNome></emit></infMDFe>"
+          "</MDFe><protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chMDFe>"_s
+        + kChaveDist
+        + u"</chMDFe><dhRecbto>2024-03-06T10:01:00-03:00</dhRecbto><nProt>935240000000001</nProt><digVal>abc=</digVal>"
+          "<cStat>132</cStat></infProt></protMDFe></mdfeProc>"_s;
+}
+
+QString ProcEventoDist(const QString &id)
+{
+    return u"<procEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><eventoMDFe versao=\"3.00\">"
+           "<infEvento Id=\""_s
+        + id + u"\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chMDFe>"_s + kChaveDist
+        + u"</chMDFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento><tpEvento>110112</tpEvento><nSeqEvento>1"
+          "</nSeqEvento><detEvento versaoEvento=\"3.00\"><evEncMDFe><descEvento>Encerramento</descEvento><nProt>"
+          "935240000000001</nProt></evEncMDFe></detEvento></infEvento></eventoMDFe><retEventoMDFe versao=\"3.00\">"
+          "<infEvento><tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>ok"
+          "</xMotivo><chMDFe>"_s
+        + kChaveDist
+        + u"</chMDFe><tpEvento>110112</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-03-06T10:02:00-03:00"
+          "</dhRegEvento><nProt>935240000000002</nProt></infEvento></retEventoMDFe></procEventoMDFe>"_s;
+}
+
+QString DocZipDist(const QString &nsu, const QString &schema, const QString &conteudo)
+{
+    return u"<docZip NSU=\""_s + nsu + u"\" schema=\""_s + schema + u"\">"_s + conteudo + u"</docZip>"_s;
+}
+
+QString RespostaDist(const QString &docs, const QString &tpAmb = u"2"_s)
+{
+    return u"<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><tpAmb>"_s + tpAmb
+        + u"</tpAmb><verAplic>AN</verAplic><cStat>138</cStat><xMotivo>Documento localizado</xMotivo><dhResp>"
+          "2024-03-06T10:05:00-03:00</dhResp><ultNSU>000000000000002</ultNSU><maxNSU>000000000000009</maxNSU>"_s
+        + (docs.isNull() ? QString() : u"<loteDistDFeInt>"_s + docs + u"</loteDistDFeInt>"_s)
+        + u"</retDistDFeInt>"_s;
+}
+
+class RetDistDFeIntTeste : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegistrarConversoesMDFe();
+        comp = TREZaVOv::Novo<TROZaZEDo>();
+        pasta = PastaBaseTeste() + u"/dist"_s;
+        comp->Configuracoes().Arquivos().SetPathSalvar(pasta);
+    }
+    std::unique_ptr<TROZaZEDo> comp;
+    QString pasta;
+};
+} // namespace
+
+TEST_F(RetDistDFeIntTeste, DocumentoEEventoEmGzipEZlib)
+{
+    TRetDistDFeInt r(*comp, u"MDFe"_s);
+    const QString idEvento = u"ID110112"_s + kChaveDist + u"01"_s;
+    r.XmlRetorno = RespostaDist(DocZipDist(u"000000000000001"_s, u"procMDFe_v3.00.xsd"_s,
+                                           EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)))
+                                + DocZipDist(u"000000000000002"_s, u"procEventoMDFe_v3.00.xsd"_s,
+                                             EmpacotaDocDist(ProcEventoDist(idEvento), false)));
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 138);
+    EXPECT_EQ(r.versao, u"1.00"_s);
+    EXPECT_EQ(r.ultNSU, u"000000000000002"_s);
+    EXPECT_EQ(r.maxNSU, u"000000000000009"_s);
+    ASSERT_EQ(r.docZip.Count(), 2);
+    const TdocZipCollectionItem &doc = r.docZip.GetItem(0);
+    EXPECT_EQ(doc.schema, schprocMDFe);
+    EXPECT_EQ(doc.resDFe.chDFe, kChaveDist);
+    EXPECT_EQ(doc.resDFe.nProt, u"935240000000001"_s);
+    EXPECT_EQ(doc.resDFe.cSitDFe, snEncerrado);
+    EXPECT_EQ(doc.resDFe.tpNF, tnEntrada);
+    EXPECT_EQ(doc.resDFe.xNome, u"EMPRESA TESTE"_s);
+    EXPECT_TRUE(doc.XML.startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc"_s));
+    EXPECT_TRUE(doc.NomeArq.endsWith(u'/' + kChaveDist + u"-mdfe.xml"_s)) << doc.NomeArq.toStdString();
+    const TdocZipCollectionItem &ev = r.docZip.GetItem(1);
+    EXPECT_EQ(ev.procEvento.Id, idEvento);
+    EXPECT_EQ(ev.procEvento.tpEvento, teEncerramento);
+    EXPECT_EQ(ev.procEvento.detEvento.nProt, u"935240000000001"_s);
+    EXPECT_EQ(ev.procEvento.RetinfEvento.cStat, 135);
+    EXPECT_EQ(ev.procEvento.RetinfEvento.nProt, u"935240000000002"_s);
+    EXPECT_TRUE(ev.NomeArq.endsWith(u'/' + idEvento.mid(2) + u"-procEventoMDFe.xml"_s));
+    EXPECT_TRUE(r.XML.contains("<procEventoMDFe"));
+
+    // A zip container is read too.
+    const QString zip = ArquivoTeste(u"doc.zip"_s);
+    GravaZip(zip, {{u"doc.xml"_s, ProcMDFeDist(u"MDFe"_s + kChaveDist).toUtf8()}});
+    QFile fz(zip);
+    ASSERT_TRUE(fz.open(QIODevice::ReadOnly));
+    TRetDistDFeInt rz(*comp, u"MDFe"_s);
+    rz.XmlRetorno =
+        RespostaDist(DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s, QString::fromLatin1(fz.readAll().toBase64())));
+    ASSERT_TRUE(rz.LerXml());
+    ASSERT_EQ(rz.docZip.Count(), 1);
+    EXPECT_EQ(rz.docZip.GetItem(0).resDFe.chDFe, kChaveDist);
+
+    // An answer without a batch keeps the entries read before.
+    r.XmlRetorno = RespostaDist(QString());
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.docZip.Count(), 2);
+}
+
+TEST_F(RetDistDFeIntTeste, EntradasRecusadasOuSemNome)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString docs;
+        bool resultado;
+        int entradas;
+        QStringList nomes; // NomeArq non-empty per entry
+    };
+    const QString bom = DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)));
+    const Caso casos[] = {
+        {"unknown schema ends the read, earlier entries stay",
+         bom + DocZipDist(u"2"_s, u"resXYZ_v1.00.xsd"_s, EmpacotaDocDist(u"<x/>"_s)), false, 2, {u"sim"_s, u""_s}},
+        {"a key with a path gives no name", DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s,
+                                                       EmpacotaDocDist(ProcMDFeDist(u"MDFe../../../../../../../../../../../x"_s))),
+         true, 1, {u""_s}},
+        {"summary of another schema: no name", DocZipDist(u"1"_s, u"resMDFe_v1.00.xsd"_s, EmpacotaDocDist(u"<resumo/>"_s)),
+         true, 1, {u""_s}},
+        {"not compressed data", bom + DocZipDist(u"2"_s, u"procMDFe_v3.00.xsd"_s, u"bm9vbg=="_s), false, 2,
+         {u"sim"_s, u""_s}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRetDistDFeInt r(*comp, u"MDFe"_s);
+        r.XmlRetorno = RespostaDist(c.docs);
+        EXPECT_EQ(r.LerXml(), c.resultado);
+        ASSERT_EQ(r.docZip.Count(), c.entradas);
+        for (int i = 0; i < c.entradas; ++i)
+            EXPECT_EQ(r.docZip.GetItem(i).NomeArq.isEmpty(), c.nomes[i].isEmpty()) << i;
+    }
+    TRetDistDFeInt r(*comp, u"MDFe"_s);
+    EXPECT_FALSE(r.LerXml());
+    r.XmlRetorno = RespostaDist({}, u"5"_s);
+    EXPECT_FALSE(r.LerXml());
+}
+
+TEST_F(RetDistDFeIntTeste, LerDeArquivoSalvaOsNomeados)
+{
+    comp->Configuracoes().Arquivos().Salvar = true;
+    const QString arquivo = PastaBaseTeste() + u"/resposta-dist.xml"_s;
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(RespostaDist(DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s,
+                                    EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist, true)))
+                         + DocZipDist(u"2"_s, u"resMDFe_v1.00.xsd"_s, EmpacotaDocDist(u"<resumo/>"_s)))
+                .toUtf8());
+    f.close();
+    TRetDistDFeInt r(*comp, u"NFe"_s);
+    ASSERT_TRUE(r.LerXMLFromFile(arquivo, u"MDFe"_s));
+    EXPECT_EQ(r.docZip.GetItem(0).resDFe.tpNF, tnSaida);
+    QStringList gravados;
+    QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        gravados << QFileInfo(it.next()).fileName();
+    EXPECT_EQ(gravados, QStringList{kChaveDist + u"-mdfe.xml"_s});
+    try {
+        r.CarregarArquivo(arquivo + u".nao"_s);
+        FAIL();
+    } catch (const EREZaVOvException &e) {
+        EXPECT_EQ(e.Message(), u"Arquivo: "_s + arquivo + u".nao não encontrado."_s);
+    }
+}
