@@ -215,8 +215,9 @@ void TqxMDFe::PreencherIde(TMdfe &Mdfe, TMDFe &doc)
     ide.dhEmi = Mdfe.Datahoraemissao;
     if (Mdfe.Datahorainicioviagem.HasValue())
         ide.dhIniViagem = Mdfe.Datahorainicioviagem.Value();
-    ide.UFIni = Mdfe.Uf;
-    ide.UFFim = Mdfe.Localdedescarregamento;
+    // Abbreviations as the schema lists them ("ex" is abroad, like "EX").
+    ide.UFIni = Mdfe.Uf.trimmed().toUpper();
+    ide.UFFim = Mdfe.Localdedescarregamento.trimmed().toUpper();
     ide.tpTransp = TTransportadorMDFe::ttNenhum;
 }
 
