@@ -123,3 +123,169 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
         SetUp();
     }
 }
+
+// Sums with a tolerance of 0.02, amounts with a decimal comma whatever the C locale.
+TEST_F(ChecagemMDFe, ValoresDoPagamento)
+{
+    QString texto;
+    Executa(u"DELETE FROM mdfe_infpag WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    EXPECT_TRUE(motor->ValidarValoresMDFe(k.codmdfe, texto)) << texto.toStdString();   // vouchers, no group
+    Executa(u"DELETE FROM pedagio WHERE codmdfe = %1"_s.arg(k.codmdfe));
+
+    const int g = NovoPagamento(u"valortotal, vadiant, indpag"_s, u"100, 0, 'À Vista'"_s);
+    Executa(u"INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp) VALUES (%1, '02', 99.99), (%1, '03', 0.02)"_s.arg(g));
+    EXPECT_TRUE(motor->ValidarValoresMDFe(k.codmdfe, texto)) << texto.toStdString();
+
+    Executa(u"UPDATE mdfe_comp SET vcomp = 99.95 WHERE codmdfe_infpag = %1 AND tpcomp = '02'"_s.arg(g));
+    for (const char *local : {"C", "pt_BR.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(local);
+        std::setlocale(LC_ALL, local);
+        EXPECT_FALSE(motor->ValidarValoresMDFe(k.codmdfe, texto));
+        EXPECT_EQ(texto, u" - Pagamento %1: Soma dos componentes (R$ 99,97) <> Valor do contrato (R$ 100,00)."_s.arg(g));
+    }
+    std::setlocale(LC_ALL, "C");
+
+    // Cash with an advance above the contract: reported, instalments not summed; by instalments
+    // the instalments must cover the rest; a toll component without vouchers.
+    Executa(u"UPDATE mdfe_comp SET vcomp = 99.98 WHERE codmdfe_infpag = %1 AND tpcomp = '02'"_s.arg(g));
+    Executa(u"UPDATE mdfe_infpag SET vadiant = 150 WHERE codmdfe_infpag = %1"_s.arg(g));
+    Executa(u"INSERT INTO mdfe_infprazo (codmdfe_infpag, nparcela, dvenc, vparcela) VALUES (%1, 1, '2024-04-05', 7)"_s
+                .arg(g));
+    const int h = NovoPagamento(u"valortotal, vadiant, indpag"_s, u"50, 10, 'A Prazo'"_s);
+    Executa(u"INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp) VALUES (%1, 'Vale Pedágio', 50)"_s.arg(h));
+    Executa(u"INSERT INTO mdfe_infprazo (codmdfe_infpag, nparcela, dvenc, vparcela) VALUES (%1, 1, '2024-04-05', 39.97)"_s
+                .arg(h));
+    EXPECT_FALSE(motor->ValidarValoresMDFe(k.codmdfe, texto));
+    EXPECT_EQ(texto.split(u"\r\n"_s), (QStringList{
+        u" - Pagamento %1: Adiantamento (R$ 150,00) > Valor do contrato (R$ 100,00)."_s.arg(g),
+        u" - Pagamento %1: Soma das parcelas (R$ 39,97) <> Valor do contrato - Adiantamento (R$ 40,00)."_s.arg(h),
+        u" - Vale-Pedagio inconsistente: Componente \"Vale Pedagio\" (R$ 50,00) <> Soma dos pedagios cadastrados "
+        "(R$ 0,00). Cadastre um componente do tipo \"Vale Pedagio\" no infPag com o valor total dos pedagios."_s}));
+
+    // The check before transmission carries the same lines as one entry.
+    Checa();
+    EXPECT_TRUE(erros.contains(u"Valores inconsistentes no infPag:\r\n"_s + texto));
+}
+
+// Blank groups are counted once; the others are numbered by their position among all groups.
+TEST_F(ChecagemMDFe, GruposDePagamento)
+{
+    Executa(u"DELETE FROM mdfe_infpag WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    NovoPagamento({}, {});
+    NovoPagamento(u"valortotal, indpag"_s, u"0, ' '"_s);
+    const int g3 = NovoPagamento(u"valortotal, indpag, codbanco"_s, u"10, 'À Prazo', '001'"_s);
+    const int g4 = NovoPagamento(u"valortotal, indpag, cnpjipef, codinstituicaopagamento"_s,
+                                 u"10, 'À Vista', '', %1"_s.arg(k.codinstituicao));
+    Executa(u"INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp) VALUES (%1, '03', 10)"_s.arg(g4));
+    const int g5 = NovoPagamento(u"valortotal, indpag, cnpjipef"_s, u"10, 'À Vista', '12.345'"_s);
+    Executa(u"INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp) VALUES (%1, '03', 10)"_s.arg(g5));
+    const int g6 = NovoPagamento(u"valortotal, indpag, codagencia"_s, u"10, 'À Vista', '1234'"_s);
+    Executa(u"INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp) VALUES (%1, '03', 10)"_s.arg(g6));
+    Checa();
+    const QStringList esperados = {
+        u"Pagamento #3: nenhum componente (Comp) informado. O leiaute exige ao menos 1 componente (Vale-Pedágio, "
+        "Impostos, Despesas ou Outros)."_s,
+        u"Pagamento #3 (À Prazo): nenhuma parcela cadastrada (infPrazo)."_s,
+        u"Pagamento #3: Código da Agência obrigatório quando o Código do Banco está preenchido."_s,
+        u"Pagamento #5: CNPJ da Instituição de Pagamento (IPEF) inválido - deve ter 14 dígitos."_s,
+        u"Pagamento #6: informe CNPJ IPEF, Código do Banco ou Chave PIX no grupo de informações bancárias."_s,
+        u"Pagamento #6: Código do Banco obrigatório quando a Agência está preenchida."_s,
+        u"Existem 2 pagamentos cadastrados em branco (sem contratante, valor, forma de pagamento, banco ou "
+        "componentes). Remova-os ou preencha-os na aba Valores -> Informações de Pagamento."_s,
+    };
+    const qsizetype inicio = erros.indexOf(esperados.first());
+    ASSERT_GE(inicio, 0) << erros.join(u"\n"_s).toStdString();
+    EXPECT_EQ(erros.mid(inicio, esperados.size()), esperados);
+    Q_UNUSED(g3);
+}
+
+// Three rows of one driver give two duplicate findings.
+TEST_F(ChecagemMDFe, CondutorRepetido)
+{
+    for (int i = 0; i < 2; ++i)
+        Executa(u"INSERT INTO condutornomdfe (codmdfe, codcondutor) VALUES (%1, %2)"_s.arg(k.codmdfe).arg(k.codcondutor));
+    Checa();
+    EXPECT_EQ(erros.count(u"Condutor \"JOSE DA SILVA\" duplicado (F99/cStat 577)."_s), 2);
+}
+
+// Whether a CIOT is required, by the vehicle's owner and the drivers' bonds.
+TEST_F(ChecagemMDFe, ExigeCiot)
+{
+    struct Caso { const char *nome; QString veiculo, vinculos; bool exige; QString motivo; };
+    const Caso casos[] = {
+        {"frota própria CLT", u"emitenteproprietario = 'EMITENTE', cpfcnpj = ''"_s, u"CLT"_s, false,
+         u"Dispensa: frota própria (veículo do emitente), 1 condutor(es) CLT"_s},
+        {"PJ-PJ", u"emitenteproprietario = 'Terceiro', cpfcnpj = '12.345.678/0001-95'"_s, u"CLT"_s, false,
+         u"Dispensa: subcontrato PJ-PJ (veículo de outra PJ), 1 condutor(es) CLT"_s},
+        {"veículo de CPF", u"emitenteproprietario = 'Terceiro', cpfcnpj = '987.654.321-00'"_s, u"CLT"_s, true,
+         u"Veículo pertence a TAC (CPF de terceiro)"_s},
+        {"condutor dono", u"emitenteproprietario = 'Terceiro', cpfcnpj = '123.456.789-09'"_s, u"CLT"_s, true,
+         u"Condutor é o próprio proprietário do veículo (TAC)"_s},
+        {"equiparado", u"emitenteproprietario = 'Emitente'"_s, u"Equiparado"_s, true,
+         u"1 condutor(es) Equiparado dirigindo (Res. ANTT 6.078/2026)"_s},
+        {"TAC", u"emitenteproprietario = 'Emitente'"_s, u"TAC"_s, true,
+         u"1 condutor(es) TAC dirigindo (Res. ANTT 6.078/2026)"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(u"UPDATE veiculomdfe SET %1 WHERE codveiculomdfe = %2"_s.arg(c.veiculo).arg(k.codveiculo));
+        Executa(u"UPDATE condutormdfe SET tipo_vinculo = '%1' WHERE codcondutor = %2"_s.arg(c.vinculos).arg(k.codcondutor));
+        QString motivo;
+        const auto m = ControllerMdfe::Obter(k.codmdfe);
+        EXPECT_EQ(motor->ExigeCIOT(*m, motivo), c.exige);
+        EXPECT_EQ(motivo, c.motivo);
+    }
+    // TAC and equiparado together; a non-road manifest needs none.
+    const int outro = Valor(u"INSERT INTO condutormdfe (nomecondutor, cpfcondutor, tipo_vinculo) VALUES ('B', '1', "
+                            "'Equiparado') RETURNING codcondutor"_s).toInt();
+    Executa(u"INSERT INTO condutornomdfe (codmdfe, codcondutor) VALUES (%1, %2)"_s.arg(k.codmdfe).arg(outro));
+    QString motivo;
+    auto m = ControllerMdfe::Obter(k.codmdfe);
+    EXPECT_TRUE(motor->ExigeCIOT(*m, motivo));
+    EXPECT_EQ(motivo, u"1 condutor(es) TAC + 1 Equiparado dirigindo (Res. ANTT 6.078/2026)"_s);
+    m->Modalidade = u"Aereo"_s;
+    EXPECT_FALSE(motor->ExigeCIOT(*m, motivo));
+    EXPECT_EQ(motivo, QString());
+
+    // Required and not ready: the finding names both.
+    Executa(u"UPDATE ciot SET status = 'Retificado' WHERE cod_documento = %1"_s.arg(k.codmdfe));
+    Checa();
+    EXPECT_TRUE(erros.contains(u"CIOT obrigatório (1 condutor(es) TAC + 1 Equiparado dirigindo (Res. ANTT 6.078/2026)). "
+                               "Pendência: CIOT em status \"Retificado\" (esperado \"Gerado\").. Multa de R$ 10.500,00 "
+                               "por descumprimento da Resolução ANTT 6.078/2026."_s))
+        << erros.join(u"\n"_s).toStdString();
+}
+
+// The CIOT rows that reach the document decide; without one, the current row is named.
+TEST_F(ChecagemMDFe, CiotPronto)
+{
+    QString motivo;
+    EXPECT_TRUE(motor->CiotPronto(k.codmdfe, motivo));
+    EXPECT_EQ(motivo, QString());
+
+    const QString insere = u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, numero_ciot, "
+                           "cnpjcpf_responsavel, status) VALUES ('MDFe', %1, 'ANTT', '%2', '%3', '%4')"_s;
+    struct Caso { const char *nome; QString sql; bool pronto; QString motivo; };
+    const Caso casos[] = {
+        {"antigo encerrado + novo gerado", u"UPDATE ciot SET status = 'Encerrado' WHERE cod_documento = %1; "_s
+             .arg(k.codmdfe) + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"11222333000181"_s, u"Gerado"_s), true, {}},
+        {"retificado", u"DELETE FROM ciot WHERE cod_documento = %1; "_s.arg(k.codmdfe)
+             + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"11222333000181"_s, u"Retificado"_s), false,
+         u"CIOT em status \"Retificado\" (esperado \"Gerado\")."_s},
+        {"número curto", u"DELETE FROM ciot WHERE cod_documento = %1; "_s.arg(k.codmdfe)
+             + insere.arg(k.codmdfe).arg(u"1234"_s, u"11222333000181"_s, u"Gerado"_s), false,
+         u"Número CIOT inválido (deve ter 12 dígitos)."_s},
+        {"sem responsável", u"DELETE FROM ciot WHERE cod_documento = %1; "_s.arg(k.codmdfe)
+             + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"-"_s, u"Gerado"_s), false,
+         u"CNPJ/CPF do responsável pela geração do CIOT está vazio."_s},
+        {"nenhum", u"DELETE FROM ciot WHERE cod_documento = %1"_s.arg(k.codmdfe), false,
+         u"Nenhum CIOT gerado para este MDF-e."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString &sql : c.sql.split(u"; "_s))
+            Executa(sql);
+        EXPECT_EQ(motor->CiotPronto(k.codmdfe, motivo), c.pronto);
+        EXPECT_EQ(motivo, c.motivo);
+    }
+}
