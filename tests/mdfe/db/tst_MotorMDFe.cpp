@@ -315,3 +315,70 @@ TEST_F(MotorMDFe, VariantesDoManifesto)
             ValidaXsd(xml);
     }
 }
+
+// Own cargo: NF-e grouped by city, one without city left out; vouchers and payments.
+TEST_F(MotorMDFe, CargaPropriaValesEPagamentos)
+{
+    const int m = k.codmdfe;
+    Executa(u"UPDATE mdfe SET tipoemitente = 'Transportador de Carga Própria' WHERE codmdfe = %1"_s.arg(m));
+    Executa(u"DELETE FROM ctemdfe WHERE codmdfe = %1"_s.arg(m));
+    Executa(u"INSERT INTO nfemdfe (codmdfe, chaveacesso, valormercadoria, pesobruto, codcidade) VALUES"
+            " (%1, '35240311222333000181550010000005561000005560', 10, 1, %2),"
+            " (%1, '35240311222333000181550010000005571000005570', 10, 1, NULL)"_s.arg(m).arg(k.codcidadeDescarga));
+    // A second voucher paid by a CPF behind a zero CNPJ; the first one is the issuer's.
+    Executa(u"UPDATE pedagio SET cnpjresponsavelpagamento = '11.222.333/0001-81' WHERE codmdfe = %1"_s.arg(m));
+    Executa(u"INSERT INTO pedagio (codmdfe, cnpjempresafornecedoracnpj, numerocomprovamente, cnpjresponsavelpagamento,"
+            " cpfresponsavelpagamento, sequencia, valorvalepedagio, tpvalepedagio) VALUES (%1, '60701190000104', '77',"
+            " '00000000000000', '12345678909', 2, 10, '02')"_s.arg(m));
+    // Cash with an advance and an instalment stored: neither is sent; the group's own bank data.
+    Executa(u"UPDATE mdfe_infpag SET indpag = 'À Vista', codinstituicaopagamento = NULL, cnpjipef = '',"
+            " codbanco = '237', codagencia = '0001', chavepix = '' WHERE codmdfe = %1"_s.arg(m));
+
+    auto motor = Motor();
+    const QByteArray xml = Xml(*motor);
+    ValidaXsd(xml);
+    TMDFe &d = Doc(*motor);
+    EXPECT_EQ(d.Ide.tpEmit, TTpEmitenteMDFe::teTranspCargaPropria);
+    ASSERT_EQ(d.infDoc.infMunDescarga.Count(), 1);
+    const auto &descarga = d.infDoc.infMunDescarga[0];
+    EXPECT_EQ(descarga.cMunDescarga, 3304557);
+    ASSERT_EQ(descarga.infNFe.Count(), 2);
+    EXPECT_EQ(descarga.infNFe[1].chNFe, u"35240311222333000181550010000005561000005560"_s);
+    EXPECT_EQ(descarga.infCTe.Count(), 0);
+
+    const auto &vale = d.rodo.infANTT.valePed;
+    ASSERT_EQ(vale.disp.Count(), 2);
+    EXPECT_EQ(vale.disp[0].CNPJPg, QString());
+    EXPECT_EQ(vale.disp[1].CNPJPg, u"12345678909"_s);
+    EXPECT_EQ(vale.disp[1].tpValePed, TtpValePed::tvpCupom);
+
+    const auto &pag = d.rodo.infANTT.infPag[0];
+    EXPECT_EQ(pag.indPag, TIndPag::ipVista);
+    EXPECT_EQ(pag.vAdiant, 0);
+    EXPECT_EQ(pag.infPrazo.Count(), 0);
+    EXPECT_EQ(pag.infBanc.codBanco, u"237"_s);
+    EXPECT_EQ(pag.infBanc.codAgencia, u"0001"_s);
+    EXPECT_EQ(pag.Comp[0].tpComp, TComp::tcOutros);
+    EXPECT_EQ(pag.Comp[0].xComp, u"FRETE"_s);
+    EXPECT_FALSE(xml.contains("<vAdiant>"));
+    EXPECT_FALSE(xml.contains("<infPrazo>"));
+}
+
+// Without an issuer nothing is built; a contractor-responsible insurance carries the
+// contractor's document.
+TEST_F(MotorMDFe, SemEmitenteESeguroDoContratante)
+{
+    Executa(u"UPDATE seguromdfe SET responsavel = 'Contratante', codcontratante = %1 WHERE codmdfe = %2"_s
+                .arg(k.codcontratante).arg(k.codmdfe));
+    auto motor = Motor();
+    Xml(*motor);
+    ASSERT_EQ(Doc(*motor).seg.Count(), 1);
+    EXPECT_EQ(Doc(*motor).seg[0].respSeg, TRspSegMDFe::rsTomadorServico);
+    EXPECT_EQ(Doc(*motor).seg[0].CNPJCPF, u"11222333000181"_s);
+
+    Executa(u"DELETE FROM emitente"_s);
+    auto semEmitente = Motor();
+    EXPECT_EQ(semEmitente->Emitente(), nullptr);
+    auto m = ControllerMdfe::Obter(k.codmdfe);
+    EXPECT_EQ(mensagemDe([&] { semEmitente->MontarMDFe(*m); }), u"Emitente não cadastrado."_s);
+}
