@@ -39,8 +39,9 @@ bool EhDoEmitenteQx(const TMdfeVeiculo &v)
     return IgualSemCaixa(v.Emitenteproprietario.trimmed(), u"Emitente"_s);
 }
 
-// "1" ETC, "2" TAC, "3" CTC, empty for the issuer's own vehicle.
-QString ObterTipoTransportador(const TMdfeVeiculo &v)
+} // namespace
+
+QString TqxMDFe::ObterTipoTransportador(const TMdfeVeiculo &v)
 {
     if (EhDoEmitenteQx(v))
         return {};
@@ -50,6 +51,8 @@ QString ObterTipoTransportador(const TMdfeVeiculo &v)
         return u"3"_s;
     return u"1"_s;
 }
+
+namespace {
 
 void PreencherProprietarioQx(const TMdfeVeiculo &v, Tprop &prop)
 {

@@ -14,6 +14,7 @@ class TEmitenteDFe;
 class TMdfe;
 class TMdfeConfiguracao;
 class TMdfePedagio;
+class TMdfeVeiculo;
 
 // Where the engine shows the component's progress. The default one drives the waiting window
 // and processes pending window messages.
@@ -86,6 +87,8 @@ public:
     static TRspSegMDFe ConverterRespSeg(const QString &texto);
     static TCarga ConverterTpCarga(const QString &texto);
     static QString NormalizarRNTRC(const QString &texto);
+    // "1" ETC, "2" TAC (an individual owner), "3" CTC, empty for the issuer's own vehicle.
+    static QString ObterTipoTransportador(const TMdfeVeiculo &veiculo);
     // Letters and digits upper-cased, empty for fourteen or eleven zeros.
     static QString DocumentoValido(const QString &texto);
     // The payer's CNPJ, else its CPF, each only with 14 or 11 characters.

@@ -289,3 +289,71 @@ TEST_F(ChecagemMDFe, CiotPronto)
         EXPECT_EQ(motivo, c.motivo);
     }
 }
+
+// Findings that depend on the issuer type, the modal and the voucher's payer: present and absent.
+TEST_F(ChecagemMDFe, AchadosPorTipoDeEmitente)
+{
+    struct Caso { const char *nome; QStringList sql; QStringList erros, avisos, ausentes; };
+    const QString m = QString::number(k.codmdfe);
+    const QString propria = u"UPDATE mdfe SET tipoemitente = 'Transportador de Carga Própria' WHERE codmdfe = "_s + m;
+    const QString nfe = u"INSERT INTO nfemdfe (codmdfe, chaveacesso, valormercadoria, pesobruto, codcidade) VALUES (%1, '1', 1, 1, NULL)"_s
+                            .arg(m);
+    const QString t458 = u"cStat 458: Tipo de transportador (tpTransp = \"%1\") não deve ser preenchido em Carga Própria "
+                         "com veículo do próprio emitente. Deixe em branco/Nenhum."_s;
+    const Caso casos[] = {
+        {"carga própria sem NF-e, com CT-e", {propria}, {
+             u"Carga Própria: ao menos uma NF-e deve estar vinculada (aba Documentos > NF-e)."_s,
+             u"cStat 639: Carga Própria NÃO pode ter CT-e vinculado. Remova os CT-e ou troque o tipo de emitente."_s}, {}, {}},
+        {"prestador com NF-e", {nfe}, {
+             u"cStat 638: Prestador de Serviço de Transporte NÃO pode ter NF-e vinculada. Remova as NF-e ou troque o "
+             "tipo de emitente."_s}, {}, {}},
+        {"globalizado interestadual", {u"UPDATE mdfe SET tipoemitente = 'CT-e Globalizado' WHERE codmdfe = "_s + m}, {
+             u"cStat 541: Tipo de emitente CT-e Globalizado - inválido para operações interestaduais ou com exterior."_s},
+         {}, {}},
+        {"tipo de transportador em frota própria",
+         {propria, u"UPDATE veiculomdfe SET tipotransportador = '1' WHERE codveiculomdfe = %1"_s.arg(k.codveiculo)},
+         {}, {t458.arg(u"1"_s)}, {}},
+        {"em branco não avisa",
+         {propria, u"UPDATE veiculomdfe SET tipotransportador = ' ' WHERE codveiculomdfe = %1"_s.arg(k.codveiculo)},
+         {}, {}, {t458.arg(u" "_s)}},
+        {"vale sem pagador exclui 25 e 26",
+         {u"UPDATE pedagio SET cnpjresponsavelpagamento = '00000000000000', cpfresponsavelpagamento = '' WHERE codmdfe = "_s + m},
+         {}, {u"Vale-pedágio sem responsável pelo pagamento - assume-se emitente."_s},
+         {u"CNPJ/CPF do responsável pelo pagamento do vale-pedágio inválido (cStat 734)."_s,
+          u"Responsável pelo pagamento do vale-pedágio é o próprio emitente: pela regra do MOC o CNPJ/CPF dele não vai "
+          "no XML."_s}},
+        {"sem vale, rodoviário", {u"DELETE FROM pedagio WHERE codmdfe = "_s + m}, {},
+         {u"Nenhum vale-pedágio cadastrado. Verifique se a operação exige vale-pedágio (Lei 10.209/2001)."_s}, {}},
+        {"sem vale, aéreo: sem aviso de pedágio nem checagens rodoviárias",
+         {u"DELETE FROM pedagio WHERE codmdfe = "_s + m, u"UPDATE mdfe SET modalidade = 'Aereo' WHERE codmdfe = "_s + m,
+          u"DELETE FROM condutornomdfe WHERE codmdfe = "_s + m},
+         {}, {},
+         {u"Nenhum vale-pedágio cadastrado. Verifique se a operação exige vale-pedágio (Lei 10.209/2001)."_s,
+          u"Nenhum condutor cadastrado (rodoviário exige pelo menos 1 condutor)."_s}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString &sql : c.sql)
+            Executa(sql);
+        Checa();
+        for (const QString &e : c.erros)
+            EXPECT_TRUE(erros.contains(e)) << e.toStdString() << "\n in \n" << erros.join(u"\n"_s).toStdString();
+        for (const QString &a : c.avisos)
+            EXPECT_TRUE(avisos.contains(a)) << a.toStdString() << "\n in \n" << avisos.join(u"\n"_s).toStdString();
+        for (const QString &x : c.ausentes)
+            EXPECT_FALSE(erros.contains(x) || avisos.contains(x)) << x.toStdString();
+        TearDown();
+        SetUp();
+    }
+}
+
+// An own-cargo NF-e row without an unloading city is named by its key.
+TEST_F(ChecagemMDFe, NfeSemCidade)
+{
+    Executa(u"UPDATE mdfe SET tipoemitente = 'Transportador de Carga Própria' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    Executa(u"DELETE FROM ctemdfe WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    const int chave = Valor(u"INSERT INTO nfemdfe (codmdfe, chaveacesso, valormercadoria, pesobruto, codcidade) VALUES"
+                            " (%1, '1', 1, 1, NULL) RETURNING codnfemdfe"_s.arg(k.codmdfe)).toInt();
+    Checa();
+    EXPECT_EQ(erros, QStringList{u"NF-e #%1 sem cidade de descarga."_s.arg(chave)});
+}
