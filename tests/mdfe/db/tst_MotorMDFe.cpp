@@ -382,3 +382,14 @@ TEST_F(MotorMDFe, SemEmitenteESeguroDoContratante)
     auto m = ControllerMdfe::Obter(k.codmdfe);
     EXPECT_EQ(mensagemDe([&] { semEmitente->MontarMDFe(*m); }), u"Emitente não cadastrado."_s);
 }
+
+// The whole document of the stored provider manifest, compared canonically with the file
+// checked by hand.
+TEST_F(MotorMDFe, DocumentoDoPrestadorComoEsperado)
+{
+    Executa(u"UPDATE mdfe SET cmdf = NULL WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    auto motor = Motor();
+    const QByteArray xml = Xml(*motor);
+    const QByteArray esperado = LeArquivo(PastaTestes() + u"/mdfe/data/motor/prestador.xml"_s);
+    EXPECT_EQ(CanonicoXml(xml), CanonicoXml(esperado)) << xml.toStdString();
+}
