@@ -1,0 +1,230 @@
+#include "qxMDFe.h"
+#include "qxMDFe.Texto.h"
+
+#include "Controller.EmitenteDFe.h"
+#include "Controller.MdfeConfiguracao.h"
+#include "Exception.h"
+#include "REZaVOvUtil.h"
+#include "ROZaZEDo.EventoMDFe.h"
+#include "ROZaZEDo.Manifestos.h"
+#include "UCarregando.h"
+#include "ini/IniFile.h"
+#include "uFuncoesDFE.h"
+#include "util/PastaBase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The waiting window of the program.
+class TSaidaStatusJanela : public ISaidaStatusMDFe
+{
+public:
+    void Mostrar(const QString &texto) override
+    {
+        Carregando(TTipoCarregando::TCInicio);
+        AtualizaTextoCarregando(texto);
+    }
+    void Fechar() override { Carregando(TTipoCarregando::TCFim); }
+    void ProcessarMensagens() override { QCoreApplication::processEvents(); }
+};
+
+TSaidaStatusJanela &SaidaStatusJanela()
+{
+    static TSaidaStatusJanela saida;
+    return saida;
+}
+
+} // namespace
+
+TDMqxMdfe::TDMqxMdfe()
+    : ROZaZEDo1(TREZaVOv::Novo<TROZaZEDo>())
+{
+    auto &c = ROZaZEDo1->Configuracoes();
+    c.Geral().SetFormatoAlerta(u"%DESCRICAO%: %MSG%"_s);
+    c.Geral().FormaEmissao = teNormal;
+    c.Geral().VersaoDF = TVersaoMDFe::ve300;
+    c.Arquivos().AdicionarLiteral = true;
+    c.WebServices().SetUF(u"SP"_s);
+    ROZaZEDo1->SetMAIL(&ZORoMail1);
+}
+
+TDMqxMdfe::~TDMqxMdfe()
+{
+    ROZaZEDo1->SetMAIL(nullptr);
+}
+
+TqxMDFe::TqxMDFe(int aEmpresaID, bool aExibeStatus)
+    : FEmpresaID(aEmpresaID), FExibeStatus(aExibeStatus)
+{
+    if (FEmpresaID > 0)
+        throw Exception(u"Empresa %1: use o repositório de certificados do programa."_s.arg(FEmpresaID));
+    SortearCodigo = [](int numero, int digitos) { return SortearCodigoNumerico(numero, digitos); };
+    FDM = std::make_unique<TDMqxMdfe>();
+    FConfig = ControllerMdfeConfiguracao::Obter(FEmpresaID);
+    if (FConfig && FConfig->Codconfiguracaomdfe <= 0)
+        FConfig.reset();
+    FEmit = ControllerEmitenteDFe::Obter(FEmpresaID);
+    if (FEmit && FEmit->Cnpjcpf.trimmed().isEmpty() && FEmit->Razaosocial.trimmed().isEmpty())
+        FEmit.reset();
+    FDM->ROZaZEDo1->OnStatusChange = [this] { AoMudarStatus(); };
+    ConfigurarComponente();
+}
+
+TqxMDFe::~TqxMDFe()
+{
+    if (FDM)
+        FDM->ROZaZEDo1->OnStatusChange = nullptr;
+    FConfig.reset();
+    FEmit.reset();
+    FDM.reset();
+}
+
+void TqxMDFe::SetSaidaStatus(ISaidaStatusMDFe *saida)
+{
+    m_saida = saida;
+}
+
+QString TqxMDFe::NumeroSerieCertificado(const QString &cnpjcpfEmitente)
+{
+    const QString arquivo = CaminhoBase(u"configmdfe.ini"_s);
+    if (!QFileInfo::exists(arquivo))
+        return {};
+    const QString chave = qxTexto::Digitos(cnpjcpfEmitente);
+    if (chave.isEmpty())
+        return {};
+    return IniFile(arquivo).ReadString(u"CertificadoMDFe"_s, chave).trimmed();
+}
+
+QString TqxMDFe::CaminhoSchemas()
+{
+    return QDir(PastaBase()).filePath(u"Schemas/MDFe"_s);
+}
+
+TZORoTipoEmissao TqxMDFe::FormaEmissaoConfig() const
+{
+    if (!FConfig || FConfig->Formaemissao.trimmed().isEmpty())
+        return teNormal;
+    return ConverterTipoEmissao(FConfig->Formaemissao);
+}
+
+void TqxMDFe::ConfigurarComponente()
+{
+    TROZaZEDo &acbr = *FDM->ROZaZEDo1;
+    auto &c = acbr.Configuracoes();
+
+    // Only the program's certificate store: found by the serial.
+    auto &cert = c.Certificados();
+    cert.SetDadosPFX({});
+    cert.SetArquivoPFX({});
+    cert.SetSenha({});
+    cert.SetNumeroSerie(NumeroSerieCertificado(FEmit ? FEmit->Cnpjcpf : QString()));
+
+    auto &geral = c.Geral();
+    geral.SetSSLLib(libWinCrypt);
+    geral.SetSSLCryptLib(cryWinCrypt);
+    geral.SetSSLHttpLib(httpWinHttp);
+    geral.SetSSLXmlSignLib(xsLibXml2);
+    geral.Salvar = true;
+    geral.ExibirErroSchema = true;
+    geral.RetirarAcentos = true;
+    geral.SetFormatoAlerta(u"%DESCRICAO%: %MSG%"_s);
+    geral.FormaEmissao = FormaEmissaoConfig();
+    if (FConfig && !FConfig->Versaodocumento.trimmed().isEmpty()) {
+        bool ok = false;
+        const TVersaoMDFe v = StrToVersaoMDFe(ok, FConfig->Versaodocumento.trimmed());
+        if (ok)
+            geral.VersaoDF = v;
+    }
+
+    c.WebServices().SetSSLType(LT_TLSv1_2);
+    acbr.SSL().SSLType = LT_TLSv1_2;
+    c.WebServices().TimeZoneConf.ModoDeteccao = TModoFusoHorario::tmPorUF;
+
+    if (FConfig) {
+        auto &ws = c.WebServices();
+        const QString uf = FConfig->Ufambiente.trimmed().toUpper();
+        if (!uf.isEmpty())
+            ws.SetUF(uf);
+        ws.Ambiente = ConverterTipoAmbiente(FConfig->Tipoambiente);
+        ws.SetProxyHost(FConfig->Proxyhost);
+        ws.SetProxyPort(FConfig->Proxyporta);
+        ws.SetProxyUser(FConfig->Proxyusuario);
+        ws.SetProxyPass(FConfig->Proxysenha);
+    }
+
+    auto &arq = c.Arquivos();
+    arq.AdicionarLiteral = true;
+    arq.Salvar = true;
+    arq.SetPathSchemas(CaminhoSchemas());
+    const QString pasta = FConfig ? FConfig->Caminhoxml : QString();
+    arq.PathMDFe = pasta;
+    arq.SetPathSalvar(pasta);
+    arq.PathEvento = (FConfig && !FConfig->Caminhorespostas.trimmed().isEmpty() && FEmpresaID == 0)
+                         ? FConfig->Caminhorespostas
+                         : pasta;
+
+    if (TROZaZEDoDAMDFeClass *damdfe = acbr.DAMDFE())
+        damdfe->PathPDF = pasta;
+
+    if (acbr.MAIL() && FConfig) {
+        TMailDFe &mail = FDM->ZORoMail1;
+        mail.Host = FConfig->Emailservidor;
+        mail.Port = FConfig->Emailporta;
+        mail.Username = FConfig->Emailusuario;
+        mail.Password = FConfig->Emailsenha;
+        mail.From = FConfig->Emailusuario;
+        mail.SetSSL(FConfig->Emailconseg);
+        mail.FromName = FEmit ? FEmit->Razaosocial : QString();
+        mail.ReadingConfirmation = false;
+        mail.UseThread = false;
+    }
+}
+
+QString TqxMDFe::TextoStatus(TStatusROZaZEDo status)
+{
+    switch (status) {
+    case TStatusROZaZEDo::stMDFeStatusServico: return u"Verificando status do serviço..."_s;
+    case TStatusROZaZEDo::stMDFeRecepcao: return u"Enviando MDFe..."_s;
+    case TStatusROZaZEDo::stMDFeRetRecepcao: return u"Recebendo resposta da SEFAZ..."_s;
+    case TStatusROZaZEDo::stMDFeConsulta: return u"Consultando MDFe..."_s;
+    case TStatusROZaZEDo::stMDFeRecibo: return u"Consultando recibo de lote..."_s;
+    case TStatusROZaZEDo::stMDFeEmail: return u"Enviando email..."_s;
+    case TStatusROZaZEDo::stMDFeEvento: return u"Enviando evento de MDFe..."_s;
+    default: return {};
+    }
+}
+
+void TqxMDFe::AoMudarStatus()
+{
+    if (!FExibeStatus)
+        return;
+    ISaidaStatusMDFe &saida = m_saida ? *m_saida : SaidaStatusJanela();
+    const TStatusROZaZEDo status = FDM->ROZaZEDo1->Status();
+    if (status == TStatusROZaZEDo::stMDFeIdle) {
+        saida.Fechar();
+    } else {
+        const QString texto = TextoStatus(status);
+        if (!texto.isEmpty())
+            saida.Mostrar(texto);
+    }
+    saida.ProcessarMensagens();
+}
+
+void TqxMDFe::LimparComponente()
+{
+    FDM->ROZaZEDo1->Manifestos().Clear();
+    FDM->ROZaZEDo1->EventoMDFe().Evento().Clear();
+}
+
+void TqxMDFe::ExigirConfiguracaoEEmitente() const
+{
+    if (!FConfig)
+        throw Exception(u"Configuração do MDF-e não cadastrada."_s);
+    if (!FEmit)
+        throw Exception(u"Emitente não cadastrado."_s);
+}

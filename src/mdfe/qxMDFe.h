@@ -1,0 +1,135 @@
+#pragma once
+
+#include "MailDFe.h"
+#include "ROZaZEDo.h"
+#include "ROZaZEDo.Classes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TEmitenteDFe;
+class TMdfe;
+class TMdfeConfiguracao;
+class TMdfePedagio;
+class TMdfeVeiculo;
+
+// Where the engine shows the component's progress. The default one drives the waiting window
+// and processes pending window messages.
+class ISaidaStatusMDFe
+{
+public:
+    virtual ~ISaidaStatusMDFe() = default;
+    virtual void Mostrar(const QString &texto) = 0;   // opens the window when closed
+    virtual void Fechar() = 0;
+    virtual void ProcessarMensagens() = 0;
+};
+
+// The engine's data module: the MDF-e component linked to its mail component.
+class TDMqxMdfe
+{
+public:
+    TDMqxMdfe();
+    ~TDMqxMdfe();
+    TDMqxMdfe(const TDMqxMdfe &) = delete;
+    TDMqxMdfe &operator=(const TDMqxMdfe &) = delete;
+
+    TMailDFe ZORoMail1;
+    std::unique_ptr<TROZaZEDo> ROZaZEDo1;
+};
+
+// The MDF-e engine: one per screen action. Reads a stored manifest through the controllers,
+// fills the component's document and checks it before transmission.
+class TqxMDFe
+{
+public:
+    // Throws: database failures, and a positive company (only the program's certificate store
+    // is used).
+    TqxMDFe(int aEmpresaID, bool aExibeStatus);
+    ~TqxMDFe();
+    TqxMDFe(const TqxMDFe &) = delete;
+    TqxMDFe &operator=(const TqxMDFe &) = delete;
+
+    void ExibeStatus(bool aExibeStatus) { FExibeStatus = aExibeStatus; }
+    // Borrowed; null restores the waiting window.
+    void SetSaidaStatus(ISaidaStatusMDFe *saida);
+
+    TDMqxMdfe &DM() const { return *FDM; }
+    TROZaZEDo &Componente() const { return *FDM->ROZaZEDo1; }
+    const TMdfeConfiguracao *Configuracao() const { return FConfig.get(); }
+    const TEmitenteDFe *Emitente() const { return FEmit.get(); }
+
+    // Pre-transmission checks; none changes data.
+    bool ExigeCIOT(const TMdfe &Mdfe, QString &Motivo);
+    bool CiotPronto(int CodMdfe, QString &Motivo);
+    bool ValidarValoresMDFe(int CodMdfe, QString &Erros);
+    bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos);
+
+    // Fills one document of the component from the manifest row. Throws when the
+    // configuration or the issuer is missing, or on a database failure. A manifest without
+    // a numeric code gets one, saved at once.
+    bool MontarMDFe(TMdfe &Mdfe);
+
+    // The status text of the waiting window; empty for the states that show nothing.
+    static QString TextoStatus(TStatusROZaZEDo status);
+    // "configmdfe.ini" in the base folder, section "CertificadoMDFe", key the digits.
+    static QString NumeroSerieCertificado(const QString &cnpjcpfEmitente);
+    static QString CaminhoSchemas();
+
+    // Conversions of the stored texts.
+    static TComp ConverterTpComp(const QString &texto);
+    static TcategCombVeic ConverterCategCombVeic(const QString &texto);
+    static TIndPag ConverterIndPag(const QString &texto);
+    static TTpEmitenteMDFe ConverterTpEmit(const QString &texto);
+    static TModalMDFe ConverterModal(const QString &texto);
+    static TRspSegMDFe ConverterRespSeg(const QString &texto);
+    static TCarga ConverterTpCarga(const QString &texto);
+    static QString NormalizarRNTRC(const QString &texto);
+    // "1" ETC, "2" TAC (an individual owner), "3" CTC, empty for the issuer's own vehicle.
+    static QString ObterTipoTransportador(const TMdfeVeiculo &veiculo);
+    // Letters and digits upper-cased, empty for fourteen or eleven zeros.
+    static QString DocumentoValido(const QString &texto);
+    // The payer's CNPJ, else its CPF, each only with 14 or 11 characters.
+    static QString ResponsavelPagamentoPedagio(const TMdfePedagio &vale);
+    // The first 12 digits.
+    static QString CodigoCiot(const QString &texto);
+
+    // Source of the numeric code of a new document (tests fix it).
+    std::function<int(int numero, int digitos)> SortearCodigo;
+
+private:
+    void ConfigurarComponente();
+    void AoMudarStatus();
+    TZORoTipoEmissao FormaEmissaoConfig() const;
+    void LimparComponente();
+    // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
+    void ExigirConfiguracaoEEmitente() const;
+
+    void PreencherEmitente(TMDFe &doc);
+    void PreencherIde(TMdfe &Mdfe, TMDFe &doc);
+    void PreencherPercurso(int CodMdfe, TMDFe &doc);
+    void PreencherMunCarrega(int CodMdfe, TMDFe &doc);
+    void PreencherVeiculoTracao(const TMdfe &Mdfe, TMDFe &doc);
+    void PreencherReboques(int CodMdfe, TMDFe &doc);
+    void PreencherCondutores(int CodMdfe, TMDFe &doc);
+    void PreencherDescarga(const TMdfe &Mdfe, TMDFe &doc);
+    void PreencherSeguro(int CodMdfe, TMDFe &doc);
+    void PreencherProdutoPredominante(const TMdfe &Mdfe, TMDFe &doc);
+    void PreencherTotais(const TMdfe &Mdfe, TMDFe &doc);
+    void PreencherInfAdic(const TMdfe &Mdfe, TMDFe &doc);
+    void PreencherAutXml(int CodMdfe, TMDFe &doc);
+    void PreencherContratantes(int CodMdfe, TinfContratanteCollection &infContratante);
+    void PreencherCIOT(const TMdfe &Mdfe, Trodo &rodo);
+    void PreencherValePedagio(const TMdfe &Mdfe, TvalePed &valePed);
+    void PreencherPagamentos(int CodMdfe, Trodo &rodo);
+    void ValidarPagamentos(int CodMdfe, QStringList &Erros, QStringList &Avisos);
+
+    int FEmpresaID = 0;
+    std::unique_ptr<TDMqxMdfe> FDM;
+    std::unique_ptr<TMdfeConfiguracao> FConfig;
+    std::unique_ptr<TEmitenteDFe> FEmit;
+    bool FExibeStatus = false;
+    ISaidaStatusMDFe *m_saida = nullptr;
+};
