@@ -937,7 +937,7 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
                 + "</docZip>";
             for (const TEventoSefaz &e : m.Eventos)
                 lote += "<docZip NSU=\"" + m.NSU.toUtf8() + "\" schema=\"procEventoMDFe_v3.00.xsd\">"
-                    + Gzip(e.ProcEvento).toBase64() + "</docZip>";
+                    + GzipTeste(e.ProcEvento).toBase64() + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }
         if (!lote.isEmpty()) {
