@@ -211,6 +211,34 @@ void TMDFeWebService::DefinirURL()
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
+TVersaoMDFe TMDFeWebService::VersaoDosManifestos(const TManifestos &manifestos) const
+{
+    if (manifestos.Count() == 0)
+        return ConfiguracoesMDFe().Geral().VersaoDF;
+    return manifestos.Items(0).MDFe().infMDFe.versao == 3.0 ? TVersaoMDFe::ve300 : TVersaoMDFe::ve100;
+}
+
+void TMDFeWebService::DefinirURLDosManifestos(const TManifestos &manifestos, TVersaoMDFe versaoDF, int &cUF,
+                                              TZORoTipoAmbiente &tpAmb)
+{
+    const TWebServicesConf &ws = ConfiguracoesMDFe().WebServices();
+    if (manifestos.Count() == 0) {
+        cUF = ws.UFCodigo();
+    } else {
+        const TMDFe &m = manifestos.Items(0).MDFe();
+        cUF = m.Ide.cUF;
+        if (ws.Ambiente != m.Ide.tpAmb)
+            throw EROZaZEDoException(u"Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                                     "(Configuracoes.WebServices.Ambiente)"_s);
+    }
+    tpAmb = ws.Ambiente;
+    double versao = VersaoMDFeToDbl(versaoDF);
+    URL.clear();
+    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), tpAmb, LayOutMDFeToServico(m_layout),
+                                              versao, URL);
+    VersaoServico = QString::number(versao, 'f', 2);
+}
+
 void TMDFeWebService::FinalizarServico()
 {
     m_componente.SetStatus(TStatusROZaZEDo::stMDFeIdle);
@@ -367,31 +395,14 @@ void TMDFeRecepcao::Clear()
 void TMDFeRecepcao::InicializarServico()
 {
     Sincrono = true;
-    m_versaoDF = m_manifestos.Count() > 0
-        ? (m_manifestos.Items(0).MDFe().infMDFe.versao == 3.0 ? TVersaoMDFe::ve300 : TVersaoMDFe::ve100)
-        : ConfiguracoesMDFe().Geral().VersaoDF;
+    m_versaoDF = VersaoDosManifestos(m_manifestos);
     TMDFeWebService::InicializarServico();
 }
 
 void TMDFeRecepcao::DefinirURL()
 {
-    const TWebServicesConf &ws = ConfiguracoesMDFe().WebServices();
-    if (m_manifestos.Count() == 0) {
-        cUF = ws.UFCodigo();
-    } else {
-        const TMDFe &m = m_manifestos.Items(0).MDFe();
-        cUF = m.Ide.cUF;
-        if (ws.Ambiente != m.Ide.tpAmb)
-            throw EROZaZEDoException(u"Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                                     "(Configuracoes.WebServices.Ambiente)"_s);
-    }
     m_layout = Sincrono ? TLayOutMDFe::LayMDFeRecepcaoSinc : TLayOutMDFe::LayMDFeRecepcao;
-    TpAmb = ws.Ambiente;
-    double versao = VersaoMDFeToDbl(m_versaoDF);
-    URL.clear();
-    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, LayOutMDFeToServico(m_layout),
-                                              versao, URL);
-    VersaoServico = QString::number(versao, 'f', 2);
+    DefinirURLDosManifestos(m_manifestos, m_versaoDF, cUF, TpAmb);
 }
 
 void TMDFeRecepcao::DefinirServicoEAction()
@@ -561,31 +572,14 @@ void TMDFeRetRecepcao::Clear()
 
 void TMDFeRetRecepcao::InicializarServico()
 {
-    m_versaoDF = m_manifestos.Count() > 0
-        ? (m_manifestos.Items(0).MDFe().infMDFe.versao == 3.0 ? TVersaoMDFe::ve300 : TVersaoMDFe::ve100)
-        : ConfiguracoesMDFe().Geral().VersaoDF;
+    m_versaoDF = VersaoDosManifestos(m_manifestos);
     TMDFeWebService::InicializarServico();
 }
 
 void TMDFeRetRecepcao::DefinirURL()
 {
     m_layout = TLayOutMDFe::LayMDFeRetRecepcao;
-    const TWebServicesConf &ws = ConfiguracoesMDFe().WebServices();
-    if (m_manifestos.Count() == 0) {
-        cUF = ws.UFCodigo();
-    } else {
-        const TMDFe &m = m_manifestos.Items(0).MDFe();
-        cUF = m.Ide.cUF;
-        if (ws.Ambiente != m.Ide.tpAmb)
-            throw EROZaZEDoException(u"Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                                     "(Configuracoes.WebServices.Ambiente)"_s);
-    }
-    TpAmb = ws.Ambiente;
-    double versao = VersaoMDFeToDbl(m_versaoDF);
-    URL.clear();
-    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, LayOutMDFeToServico(m_layout),
-                                              versao, URL);
-    VersaoServico = QString::number(versao, 'f', 2);
+    DefinirURLDosManifestos(m_manifestos, m_versaoDF, cUF, TpAmb);
 }
 
 void TMDFeRetRecepcao::DefinirServicoEAction()
@@ -1268,31 +1262,14 @@ void TMDFeRecibo::Clear()
 
 void TMDFeRecibo::InicializarServico()
 {
-    m_versaoDF = m_manifestos.Count() > 0
-        ? (m_manifestos.Items(0).MDFe().infMDFe.versao == 3.0 ? TVersaoMDFe::ve300 : TVersaoMDFe::ve100)
-        : ConfiguracoesMDFe().Geral().VersaoDF;
+    m_versaoDF = VersaoDosManifestos(m_manifestos);
     TMDFeWebService::InicializarServico();
 }
 
 void TMDFeRecibo::DefinirURL()
 {
     m_layout = TLayOutMDFe::LayMDFeRetRecepcao;
-    const TWebServicesConf &ws = ConfiguracoesMDFe().WebServices();
-    if (m_manifestos.Count() == 0) {
-        cUF = ws.UFCodigo();
-    } else {
-        const TMDFe &m = m_manifestos.Items(0).MDFe();
-        cUF = m.Ide.cUF;
-        if (ws.Ambiente != m.Ide.tpAmb)
-            throw EROZaZEDoException(u"Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                                     "(Configuracoes.WebServices.Ambiente)"_s);
-    }
-    TpAmb = ws.Ambiente;
-    double versao = VersaoMDFeToDbl(m_versaoDF);
-    URL.clear();
-    Componente().TREZaVOv::LerServicoDeParams(u"MDFe"_s, CodigoIBGEToSiglaUF(cUF), TpAmb, LayOutMDFeToServico(m_layout),
-                                              versao, URL);
-    VersaoServico = QString::number(versao, 'f', 2);
+    DefinirURLDosManifestos(m_manifestos, m_versaoDF, cUF, TpAmb);
 }
 
 void TMDFeRecibo::DefinirServicoEAction()

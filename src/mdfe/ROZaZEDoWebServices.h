@@ -52,6 +52,13 @@ protected:
 
     TROZaZEDo &Componente() const { return m_componente; }
     TConfiguracoesMDFe &ConfiguracoesMDFe() const;
+    // The version of the first loaded manifest, the configured one when none is loaded.
+    TVersaoMDFe VersaoDosManifestos(const TManifestos &manifestos) const;
+    // Address and version of m_layout for the first manifest's state (the configured state
+    // when none is loaded) in the configured environment, which it gives in cUF and tpAmb; a
+    // manifest of another environment is refused.
+    void DefinirURLDosManifestos(const TManifestos &manifestos, TVersaoMDFe versaoDF, int &cUF,
+                                 TZORoTipoAmbiente &tpAmb);
     // The element content of the result element, decoded when the peer escaped it.
     QString Resultado(const QString &elemento) const;
 
