@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <ctime>
@@ -29,6 +30,16 @@ QString PastaSchemasMDFe()
 QString PastaTestes()
 {
     return QStringLiteral(PANDRIVEL_TESTS_DIR);
+}
+
+QStringList ArquivosEm(const QString &pasta, const QString &filtro)
+{
+    QStringList r;
+    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << it.next();
+    r.sort();
+    return r;
 }
 
 QByteArray LeArquivo(const QString &caminho)

@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,6 +44,8 @@ QString PastaTestes();
 
 // Bytes of a file, for golden comparisons; fails the test when it cannot be read.
 QByteArray LeArquivo(const QString &caminho);
+// The files under the folder and its subfolders whose names match the filter, sorted.
+QStringList ArquivosEm(const QString &pasta, const QString &filtro = QStringLiteral("*"));
 
 // Sets the process's time zone (TZ, e.g. "America/Sao_Paulo") while it lives; the previous one
 // comes back when it goes.

@@ -20,22 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList ArquivosDoEvento(const QString &pasta, const QString &filtro = u"*"_s)
-{
-    QStringList r;
-    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        r << it.next();
-    r.sort();
-    return r;
-}
-
-QByteArray LeArquivoDoEvento(const QString &arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // xmlsec1 against the test CA on the signed eventoMDFe inside a processed event.
 bool AssinaturaDoEventoConfere(const QString &arquivo)
 {
@@ -155,12 +139,12 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
     EXPECT_FALSE(item.RetInfEvento.nProt.isEmpty());
     EXPECT_EQ(Envio().cStat, 135);
 
-    const QStringList arquivos = ArquivosDoEvento(pasta + u"/eventos"_s, u"*-procEventoMDFe.xml"_s);
+    const QStringList arquivos = ArquivosEm(pasta + u"/eventos"_s, u"*-procEventoMDFe.xml"_s);
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_EQ(arquivos[0], item.RetInfEvento.NomeArquivo);
     EXPECT_EQ(QFileInfo(arquivos[0]).fileName(), u"110112"_s + chave + u"01-procEventoMDFe.xml"_s);
     EXPECT_TRUE(arquivos[0].contains(u"/Evento/Encerramento/"_s)) << arquivos[0].toStdString();
-    const QByteArray proc = LeArquivoDoEvento(arquivos[0]);
+    const QByteArray proc = LeArquivo(arquivos[0]);
     EXPECT_TRUE(proc.contains("<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
                               "<eventoMDFe versao=\"3.00\"><infEvento"))
         << proc.left(300).toStdString();
@@ -169,8 +153,8 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
     EXPECT_EQ(item.RetInfEvento.XML.toUtf8(), proc.mid(proc.indexOf("<procEventoMDFe")));
 
     // Request and answer files carry the batch number.
-    EXPECT_EQ(ArquivosDoEvento(pasta + u"/ws"_s, u"1-ped-eve.xml"_s).size(), 1);
-    EXPECT_EQ(ArquivosDoEvento(pasta + u"/ws"_s, u"1-eve.xml"_s).size(), 1);
+    EXPECT_EQ(ArquivosEm(pasta + u"/ws"_s, u"1-ped-eve.xml"_s).size(), 1);
+    EXPECT_EQ(ArquivosEm(pasta + u"/ws"_s, u"1-eve.xml"_s).size(), 1);
 
     // The authority now answers the situation as closed, with the event.
     TMDFeConsulta &c = comp->WebServices().Consulta();
@@ -195,13 +179,13 @@ TEST_F(EventosMDFe, RespostasDoEventoNaoVinculadoOutraChaveESemGravar)
     }
     {
         SCOPED_TRACE("a repeated sequence (573) raises and writes nothing");
-        const qsizetype antes = ArquivosDoEvento(pasta + u"/eventos"_s).size();
+        const qsizetype antes = ArquivosEm(pasta + u"/eventos"_s).size();
         NovoEvento(teInclusaoCondutor, chave);
         EXPECT_THROW(comp->EnviarEvento(3), EREZaVOvException);
         EXPECT_FALSE(Envio().Executar());
         EXPECT_EQ(Envio().cStat, 573);
         EXPECT_TRUE(comp->EventoMDFe().Evento().GetItem(0).RetInfEvento.XML.isEmpty());
-        EXPECT_EQ(ArquivosDoEvento(pasta + u"/eventos"_s).size(), antes);
+        EXPECT_EQ(ArquivosEm(pasta + u"/eventos"_s).size(), antes);
         EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
     }
     {
@@ -219,14 +203,14 @@ TEST_F(EventosMDFe, RespostasDoEventoNaoVinculadoOutraChaveESemGravar)
     {
         SCOPED_TRACE("SalvarEvento off keeps the XML and writes nothing");
         comp->Configuracoes().Arquivos().SalvarEvento = false;
-        const qsizetype antes = ArquivosDoEvento(pasta + u"/eventos"_s).size();
+        const qsizetype antes = ArquivosEm(pasta + u"/eventos"_s).size();
         TInfEvento &e = NovoEvento(teInclusaoCondutor, chave);
         e.nSeqEvento = 3;
         EXPECT_TRUE(comp->EnviarEvento(5));
         const TInfEventoCollectionItem &item = comp->EventoMDFe().Evento().GetItem(0);
         EXPECT_TRUE(item.RetInfEvento.XML.startsWith(u"<procEventoMDFe versao=\"3.00\""_s));
         EXPECT_TRUE(item.RetInfEvento.NomeArquivo.isEmpty());
-        EXPECT_EQ(ArquivosDoEvento(pasta + u"/eventos"_s).size(), antes);
+        EXPECT_EQ(ArquivosEm(pasta + u"/eventos"_s).size(), antes);
     }
 }
 
@@ -423,7 +407,7 @@ TEST_F(EventosMDFe, EnvelopeLivreEnviaOTextoDadoEDevolveOCorpo)
     ws.URLEnvio = sefaz->Url(u"Livre"_s);
     ws.SoapAction = u"http://exemplo.test/acao"_s;
     sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap("<resposta><cStat>1</cStat></resposta>"));
-    const qsizetype arquivos = ArquivosDoEvento(pasta + u"/ws"_s).size();
+    const qsizetype arquivos = ArquivosEm(pasta + u"/ws"_s).size();
     const qsizetype antes = sefaz->Servidor().Requisicoes().size();
     estados.clear();
     EXPECT_TRUE(ws.Executar());
@@ -437,7 +421,7 @@ TEST_F(EventosMDFe, EnvelopeLivreEnviaOTextoDadoEDevolveOCorpo)
         << corpo.toStdString();
     EXPECT_TRUE(corpo.contains("<versaoDados></versaoDados>"));
     EXPECT_EQ(ws.RetWS.trimmed(), u"<resposta><cStat>1</cStat></resposta>"_s);
-    EXPECT_EQ(ArquivosDoEvento(pasta + u"/ws"_s).size(), arquivos);
+    EXPECT_EQ(ArquivosEm(pasta + u"/ws"_s).size(), arquivos);
 
     ws.URLEnvio.clear();
     EXPECT_THROW(ws.Executar(), EREZaVOvException);
@@ -480,10 +464,10 @@ TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
     EXPECT_EQ(ev.procEvento.RetinfEvento.cStat, 135);
     EXPECT_TRUE(ev.NomeArq.endsWith(u'/' + nomeEvento));
 
-    const QStringList gravados = ArquivosDoEvento(downloads, u"*-mdfe.xml"_s);
+    const QStringList gravados = ArquivosEm(downloads, u"*-mdfe.xml"_s);
     ASSERT_EQ(gravados.size(), 1);
-    EXPECT_EQ(ErrosXsd(LeArquivoDoEvento(gravados[0]), PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
-    EXPECT_TRUE(ArquivosDoEvento(downloads, u"*-procEventoMDFe.xml"_s).isEmpty());
+    EXPECT_EQ(ErrosXsd(LeArquivo(gravados[0]), PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
+    EXPECT_TRUE(ArquivosEm(downloads, u"*-procEventoMDFe.xml"_s).isEmpty());
 
     // 137 is a success with nothing; a rejection raises with the reason.
     EXPECT_TRUE(comp->DistribuicaoDFePorNSU(u"11222333000181"_s, u"999"_s));

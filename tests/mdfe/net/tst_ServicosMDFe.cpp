@@ -16,26 +16,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList ArquivosEm(const QString &pasta, const QString &filtro = u"*"_s)
-{
-    QStringList r;
-    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        r << it.next();
-    r.sort();
-    return r;
-}
-
-QByteArray Le(const QString &arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class ServicosMDFe : public ::testing::Test
 {
 protected:
@@ -159,7 +142,7 @@ TEST_F(ServicosMDFe, StatusEmOperacaoGravaPedidoERespostaEVoltaAoRepouso)
     ASSERT_EQ(pedidos.size(), 1);
     ASSERT_EQ(respostas.size(), 1);
     EXPECT_TRUE(QFileInfo(pedidos[0]).fileName().contains(QRegularExpression(u"^\\d{14}-ped-sta\\.xml$"_s)));
-    EXPECT_TRUE(Le(respostas[0]).contains("<cStat>107</cStat>"));
+    EXPECT_TRUE(LeArquivo(respostas[0]).contains("<cStat>107</cStat>"));
     EXPECT_EQ(ArquivosEm(pasta + u"/ws"_s, u"*-soap.xml"_s).size(), 2);
     const auto reqs = sefaz->Requisicoes();
     ASSERT_EQ(reqs.size(), 1);
@@ -245,10 +228,10 @@ TEST_F(ServicosMDFe, ManifestoAutorizadoViraMdfeProcGravadoComONomeCalculado)
     EXPECT_TRUE(arquivo.startsWith(pasta + u"/mdfe/"_s));
     EXPECT_TRUE(arquivo.endsWith(m.NumID() + u"-mdfe.xml"_s));
     EXPECT_EQ(m.NomeArq, arquivo);
-    EXPECT_EQ(CanonicoXml(Le(arquivo)), CanonicoXml(proc));
+    EXPECT_EQ(CanonicoXml(LeArquivo(arquivo)), CanonicoXml(proc));
 
     // The request file holds the Base64 text sent; the answer file follows the batch number.
-    EXPECT_EQ(QString::fromUtf8(Le(pasta + u"/ws/123-env-lot.xml"_s)).remove(QRegularExpression(u"<\\?xml[^>]*>"_s)),
+    EXPECT_EQ(QString::fromUtf8(LeArquivo(pasta + u"/ws/123-env-lot.xml"_s)).remove(QRegularExpression(u"<\\?xml[^>]*>"_s)),
               env.DadosMsg);
     EXPECT_TRUE(QFile::exists(pasta + u"/ws/123-pro-lot.xml"_s));
     const auto reqs = sefaz->Requisicoes();
@@ -291,7 +274,7 @@ TEST_F(ServicosMDFe, DigestDivergenteNaoGravaNada)
     EXPECT_EQ(m.cStat(), 0);
     EXPECT_FALSE(m.XMLOriginal().contains(u"mdfeProc"_s));
     for (const QString &arquivo : ArquivosEm(pasta + u"/mdfe"_s))
-        EXPECT_FALSE(Le(arquivo).contains("protMDFe")) << arquivo.toStdString();
+        EXPECT_FALSE(LeArquivo(arquivo).contains("protMDFe")) << arquivo.toStdString();
 }
 
 TEST_F(ServicosMDFe, DuplicidadeLevanta204)
@@ -417,7 +400,7 @@ TEST_F(ServicosMDFe, EncerramentoDaProtocoloEEventosViramArquivos)
     const QString arqCond = QDir(pastaCond).filePath(u"110114"_s + chave + u"01-procEventoMDFe.xml"_s);
     EXPECT_TRUE(arquivos.contains(QDir::cleanPath(arqEnc))) << arquivos.join(u' ').toStdString();
     EXPECT_TRUE(arquivos.contains(QDir::cleanPath(arqCond)));
-    EXPECT_EQ(ErrosXsd(Le(arqEnc), PastaSchemasMDFe() + u"/procEventoMDFe_v3.00.xsd"_s), QString());
+    EXPECT_EQ(ErrosXsd(LeArquivo(arqEnc), PastaSchemasMDFe() + u"/procEventoMDFe_v3.00.xsd"_s), QString());
 
     // Without SalvarEvento nothing is written.
     QDir(pasta + u"/eventos"_s).removeRecursively();
@@ -564,11 +547,11 @@ TEST_F(ServicosMDFe, ArquivoCarregadoReescritoENomeCalculado)
     ASSERT_EQ(m.NumID(), chave);
     EXPECT_TRUE(comp->Consultar({}, false));
     EXPECT_EQ(m.cStat(), 132);
-    EXPECT_TRUE(Le(proprio).contains("<mdfeProc"));
+    EXPECT_TRUE(LeArquivo(proprio).contains("<mdfeProc"));
     EXPECT_EQ(m.NomeArq, m.CalcularNomeArquivoCompleto());
-    EXPECT_TRUE(Le(m.NomeArq).contains("<protMDFe"));
+    EXPECT_TRUE(LeArquivo(m.NomeArq).contains("<protMDFe"));
     const QString combinado = QFileInfo(m.NomeArq).path() + u'/' + chave + u"-MDFeDFe.xml"_s;
-    const QByteArray dfe = Le(combinado);
+    const QByteArray dfe = LeArquivo(combinado);
     EXPECT_TRUE(dfe.contains("<MDFeDFe><procMDFe versao=\"3.00\">")) << dfe.left(200).toStdString();
     EXPECT_TRUE(dfe.contains("<procEventoMDFe versao=\"3.00\">"));
     EXPECT_TRUE(dfe.contains("<tpEvento>110112</tpEvento>"));
