@@ -338,34 +338,39 @@ TEST_F(CiotZoro, AdicaoRecusadaNaoPedeOCodigo)
 
 TEST_F(CiotZoro, RecusasAntesDoEnvio)
 {
+    enum TFalta { Nada, Manifesto, Veiculo };
     struct Caso
     {
         const char *nome;
         QString ipef, token;
         QString tpDocumento;
-        int codDocumento; // 0: the stored manifest
+        TFalta falta;
         QString mensagem;
     };
     const Caso casos[] = {
-        {"repom", u"Repom"_s, u"tok"_s, u"MDFe"_s, 0,
+        {"repom", u"Repom"_s, u"tok"_s, u"MDFe"_s, Nada,
          u"IPEF \"Repom\" nao suportada pelo RORuVUVO atual. Use eFrete ou Pamcard."_s},
-        {"pamcard_sem_token", u"PAMCARD"_s, QString(), u"MDFe"_s, 0, u"Falha no login: "_s},
-        {"documento_cte", u"EFRETE"_s, u"tok"_s, u"CTe"_s, 0,
+        {"pamcard_sem_token", u"PAMCARD"_s, QString(), u"MDFe"_s, Nada, u"Falha no login: "_s},
+        {"documento_cte", u"EFRETE"_s, u"tok"_s, u"CTe"_s, Nada,
          u"Geracao para CTe ainda nao implementada (apenas MDFe)."_s},
-        {"sem_manifesto", u"EFRETE"_s, u"tok"_s, u"MDFe"_s, 999999,
+        {"sem_manifesto", u"EFRETE"_s, u"tok"_s, u"MDFe"_s, Manifesto,
          u"Dados insuficientes para o contrato: MDF-e 999999 nao encontrado."_s},
+        {"sem_veiculo", u"EFRETE"_s, u"tok"_s, u"MDFe"_s, Veiculo,
+         u"Dados insuficientes para o contrato: Veiculo de tracao nao definido no MDF-e."_s},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Executa(u"DELETE FROM ciot_configuracao"_s);
         Configurar(c.ipef, c.token);
+        Executa(u"UPDATE mdfe SET codveiculomdfe = %1"_s.arg(c.falta == Veiculo ? u"NULL"_s
+                                                                                : QString::number(m_mdfe.codveiculo)));
         m_transporte = {};
         auto p = Provedor();
         LoginAceito();
         TCiotDadosViagem d = Dados();
         d.TpDocumento = c.tpDocumento;
-        if (c.codDocumento)
-            d.CodDocumento = c.codDocumento;
+        if (c.falta == Manifesto)
+            d.CodDocumento = 999999;
         TCiotResultado r;
         EXPECT_FALSE(p->Gerar(d, r));
         EXPECT_EQ(r.Mensagem, c.mensagem);
@@ -373,11 +378,11 @@ TEST_F(CiotZoro, RecusasAntesDoEnvio)
         EXPECT_EQ(Coluna(u"status"_s, cod), u"Erro"_s);
         EXPECT_EQ(Coluna(u"mensagem_retorno"_s, cod), c.mensagem);
         EXPECT_EQ(Coluna(u"ipef_usada"_s, cod), c.ipef);
-        // Only a manifest that is missing after the login sends anything: login and logout.
-        const QStringList esperadas = c.codDocumento ? QStringList({u"Login"_s, u"Logout"_s}) : QStringList();
+        // Only a manifest found wanting after the login sends anything: the login and the logout.
+        const QStringList esperadas = c.falta != Nada ? QStringList({u"Login"_s, u"Logout"_s}) : QStringList();
         EXPECT_EQ(m_transporte.Operacoes(), esperadas);
         // The cancellation refuses the same way and sends nothing.
-        if (c.tpDocumento == u"MDFe"_s && !c.codDocumento) {
+        if (c.tpDocumento == u"MDFe"_s && c.falta == Nada) {
             m_transporte = {};
             auto outro = Provedor();
             TCiotResultado rc;
@@ -385,6 +390,38 @@ TEST_F(CiotZoro, RecusasAntesDoEnvio)
             EXPECT_EQ(rc.Mensagem, c.mensagem);
             EXPECT_TRUE(m_transporte.Envios().isEmpty());
         }
+    }
+}
+
+// The component takes the row's environment, certificate and the CIOT folder.
+TEST_F(CiotZoro, ComponenteConfiguradoDaLinha)
+{
+    struct Caso
+    {
+        const char *ambiente;
+        const char *serie;
+        TZORoTipoAmbiente esperado;
+    };
+    const Caso casos[] = {{"Producao", " 0a1b ", taProducao}, {"Homologacao", "", taHomologacao}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ambiente);
+        Executa(u"DELETE FROM ciot_configuracao"_s);
+        Configurar(u"EFRETE"_s, u"tok"_s, QString::fromUtf8(c.serie));
+        Executa(u"UPDATE ciot_configuracao SET ambiente = '%1'"_s.arg(QString::fromUtf8(c.ambiente)));
+        const TqxCiotZoro p(0);
+        TRORuVUVO &comp = *p.DM().RORuVUVO1;
+        TConfiguracoesCIOT &conf = comp.Configuracoes();
+        EXPECT_EQ(conf.WebServices().Ambiente, c.esperado);
+        EXPECT_EQ(conf.WebServices().UF(), u"SP"_s);
+        EXPECT_EQ(conf.Geral().Integradora, ieFrete);
+        EXPECT_EQ(conf.Geral().FormatoAlerta(), u"%DESCRICAO%: %MSG%"_s);
+        EXPECT_TRUE(conf.Geral().Salvar);
+        EXPECT_TRUE(conf.Arquivos().AdicionarLiteral);
+        EXPECT_EQ(conf.Arquivos().PathSalvar(), PastaCiotXml());
+        EXPECT_EQ(conf.Arquivos().PathCIOT, PastaCiotXml());
+        const bool comCertificado = !QString::fromUtf8(c.serie).trimmed().isEmpty();
+        EXPECT_EQ(conf.Certificados().NumeroSerie(), comCertificado ? u"0A1B"_s : QString());
+        EXPECT_EQ(comp.SSL().UseCertificateHTTP, comCertificado);
     }
 }
 
@@ -586,6 +623,9 @@ TEST_F(CiotZoro, GeracaoNoEFreteFalso)
     const QStringList login = salvos.filter(u"-ped-Login.xml"_s);
     ASSERT_EQ(login.size(), 1) << salvos.join(u", "_s).toStdString();
     EXPECT_EQ(ElementoZoro(QString::fromUtf8(LeArquivo(login.first())), u"Senha"_s), u"********"_s);
+    const QStringList adicao = salvos.filter(u"-ped-AdicOperTransp.xml"_s);
+    ASSERT_EQ(adicao.size(), 1);
+    EXPECT_EQ(ElementoZoro(QString::fromUtf8(LeArquivo(adicao.first())), u"Token"_s), u"********"_s);
     for (const QString &arquivo : salvos) {
         const QByteArray conteudo = LeArquivo(arquivo);
         EXPECT_FALSE(conteudo.contains("s3nh@-secreta")) << arquivo.toStdString();
