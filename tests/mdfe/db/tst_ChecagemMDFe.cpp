@@ -124,6 +124,48 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
     }
 }
 
+// Findings that stand alone on the clean manifest: the whole error list, so text, list and
+// position are all checked.
+TEST_F(ChecagemMDFe, AchadosSozinhosNaLista)
+{
+    const QString m = QString::number(k.codmdfe);
+    const QString duplicado = u"Condutor \"%1\" duplicado (F99/cStat 577)."_s;
+    struct Caso { const char *nome; QStringList sql; QStringList erros; };
+    const Caso casos[] = {
+        {"2: modalidade em branco (e então nada rodoviário)", {u"UPDATE mdfe SET modalidade = '  ' WHERE codmdfe = "_s + m},
+         {u"Modalidade não definida (Rodoviário, Aéreo, Aquaviário ou Ferroviário)."_s}},
+        {"4: UF de descarregamento em branco", {u"UPDATE mdfe SET localdedescarregamento = '' WHERE codmdfe = "_s + m},
+         {u"UF de descarregamento não definida."_s}},
+        {"7: sem modelo/série", {u"UPDATE mdfe SET codmodeloserie = NULL WHERE codmdfe = "_s + m},
+         {u"Modelo/Série não definido."_s}},
+        // A database that lost the constraint can point at a vehicle that is gone.
+        {"9: veículo de tração inexistente",
+         {u"ALTER TABLE mdfe DROP CONSTRAINT mdfe_codveiculomdfe_fkey"_s,
+          u"UPDATE mdfe SET codveiculomdfe = 987654 WHERE codmdfe = "_s + m},
+         {u"Veículo de tração não encontrado no cadastro."_s}},
+        // Rows A, B, A, B, A: each row with a later twin is named once, the last two are not.
+        {"15: um achado por linha, pela primeira repetição",
+         {u"INSERT INTO condutormdfe (codcondutor, nomecondutor, cpfcondutor, tipo_vinculo) VALUES (987001,"
+          " 'MARIA SOUZA', '529.982.247-25', 'CLT')"_s,
+          u"INSERT INTO condutornomdfe (codmdfe, codcondutor) VALUES (%1, 987001), (%1, %2), (%1, 987001), (%1, %2)"_s
+              .arg(m).arg(k.codcondutor)},
+         {duplicado.arg(u"JOSE DA SILVA"_s), duplicado.arg(u"MARIA SOUZA"_s), duplicado.arg(u"JOSE DA SILVA"_s)}},
+    };
+    const QStringList avisosBase = {u"Responsável pelo pagamento do vale-pedágio é o próprio emitente: pela regra do "
+                                     "MOC o CNPJ/CPF dele não vai no XML."_s};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString &sql : c.sql)
+            Executa(sql);
+        Checa();
+        EXPECT_FALSE(resultado);
+        EXPECT_EQ(erros, c.erros);
+        EXPECT_EQ(avisos, avisosBase);
+        TearDown();
+        SetUp();
+    }
+}
+
 // Sums with a tolerance of 0.02, amounts with a decimal comma whatever the C locale.
 TEST_F(ChecagemMDFe, ValoresDoPagamento)
 {
