@@ -65,10 +65,11 @@ TEST_F(ChecagemMDFe, ManifestoCompletoPassa)
     EXPECT_EQ(e, QStringList{u"MDF-e código 999999 não encontrado."_s});
 }
 
-// One change per case, one finding at the given position of its list.
+// One change per case, one finding at the given position of its list (the issuer-pays warning
+// stays); an error case has no other error.
 TEST_F(ChecagemMDFe, UmAchadoPorCaso)
 {
-    struct Caso { const char *nome; QString sql; bool erro; QString texto; };
+    struct Caso { const char *nome; QString sql; bool erro; QString texto; int posicao = 0; };
     const int m = k.codmdfe;
     const QString mdfe = u"UPDATE mdfe SET %1 WHERE codmdfe = "_s;
     const QString veic = u"UPDATE veiculomdfe SET %1 WHERE codveiculomdfe = %2"_s;
@@ -102,7 +103,7 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
         {"25", u"UPDATE pedagio SET cnpjresponsavelpagamento = '123', cpfresponsavelpagamento = '45' WHERE codmdfe = %1"_s
              .arg(m), true, u"CNPJ/CPF do responsável pelo pagamento do vale-pedágio inválido (cStat 734)."_s},
         {"29", u"DELETE FROM mdfecontratante WHERE codmdfe = %1"_s.arg(m), false,
-         u"Prestador de Serviço sem contratante cadastrado (aba Contratantes)."_s},
+         u"Prestador de Serviço sem contratante cadastrado (aba Contratantes)."_s, 1},
         {"33", u"UPDATE cidade SET uf = 'RJ' WHERE codigomunicipio = 3550308"_s, true,
          u"cStat 226: código do município do emitente (3550308) não pertence à UF do emitente \"RJ\" (cUF 33). "
          "Corrija o cadastro do emitente."_s},
@@ -116,7 +117,8 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
         Executa(c.sql);
         Checa();
         const QStringList &lista = c.erro ? erros : avisos;
-        EXPECT_TRUE(lista.contains(c.texto)) << lista.join(u"\n"_s).toStdString();
+        EXPECT_EQ(lista.indexOf(c.texto), c.posicao) << lista.join(u"\n"_s).toStdString();
+        EXPECT_EQ(erros.size(), c.erro ? 1 : 0) << erros.join(u"\n"_s).toStdString();
         EXPECT_EQ(resultado, erros.isEmpty());
         // Back to the clean manifest for the next case.
         TearDown();
