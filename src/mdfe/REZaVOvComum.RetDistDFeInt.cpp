@@ -226,8 +226,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &te
                     d.versao = ObterConteudoAtributo(det->Attributes().Items(u"versao"_s));
                     // The detail's fields sit in it or in its one group element (evEncMDFe, ...).
                     const TZORoXmlNode *unico = det->Childrens().Count() == 1 ? det->Childrens().Items(0) : nullptr;
-                    const TZORoXmlNode *grupo =
-                        unico && unico->LocalName().startsWith(u"ev"_s) ? unico : det;
+                    const TZORoXmlNode *grupo = unico && unico->LocalName().startsWith(u"ev"_s) ? unico : det;
                     const auto no = [det, grupo](const QString &n) {
                         const TZORoXmlNode *achado = LeituraRetorno::Filho(det, n);
                         return achado ? achado : LeituraRetorno::Filho(grupo, n);
