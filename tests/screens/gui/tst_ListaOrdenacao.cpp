@@ -1,3 +1,4 @@
+#include "DBCheckBoxC.h"
 #include "DBEditC.h"
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
@@ -98,6 +99,7 @@ TEST_F(ListaOrdenacaoTest, DaListaCriaOrdenacaoComColunasQueOComboPassaAOferecer
             painelNaInsercao = cad.Panel1()->isEnabled();
             cad.DBEditC2()->setFocus();
             QTest::keyClicks(cad.DBEditC2(), u"Por taxa"_s);
+            cad.DBCheckBox1()->click();
             cad.BtnConfirmar()->click();
             EXPECT_TRUE(cad.Panel1()->isEnabled());
             TFListaCampos_Ordenacao *campos = ModuloCampos_Ordenacao::ListaCampos_Ordenacao();
@@ -109,6 +111,8 @@ TEST_F(ListaOrdenacaoTest, DaListaCriaOrdenacaoComColunasQueOComboPassaAOferecer
             for (const QString &coluna : {u"Alíquota"_s, u"Nome Regime"_s}) {
                 NaProximaJanela<TFCadastroCampos_Ordenacao>([&, coluna](TFCadastroCampos_Ordenacao &col) {
                     Escolhe(*col.DBLookupComboBoxC1(), coluna);
+                    if (coluna == u"Alíquota"_s)
+                        col.DBCheckBox1()->click();
                     col.BtnConfirmar()->click();
                     if (col.isVisible())
                         col.BtnCancelar()->click();
@@ -134,14 +138,17 @@ TEST_F(ListaOrdenacaoTest, DaListaCriaOrdenacaoComColunasQueOComboPassaAOferecer
     EXPECT_FALSE(painelNaInsercao);
     EXPECT_EQ(colunasNaTela, u"Nome Regime;Alíquota;"_s);
     const int codigo = Codigo(u"Por taxa"_s);
-    EXPECT_EQ(Valor(u"select string_agg(campo || '/' || caption || '/' || posicao, ' ' order by posicao)"
-                    " from ordenacaocampo where codordenacao = %1"_s.arg(codigo)),
-              u"nomeregime/Nome Regime/1 aliquota/Alíquota/2"_s);
-    EXPECT_EQ(Valor(u"select modulo from ordenacao where codordenacao = %1"_s.arg(codigo)), u"Regime"_s);
+    EXPECT_EQ(Valor(u"select string_agg(campo || '/' || caption || '/' || decrescente || '/' || posicao, ' '"
+                    " order by posicao) from ordenacaocampo where codordenacao = %1"_s.arg(codigo)),
+              u"nomeregime/Nome Regime/false/1 aliquota/Alíquota/true/2"_s);
+    EXPECT_EQ(
+        Valor(u"select modulo || '/' || posicionainiciolista from ordenacao where codordenacao = %1"_s.arg(codigo)),
+        u"Regime/true"_s);
     EXPECT_EQ(ModuloCampos_Ordenacao::ListaCampos_Ordenacao(), nullptr);
     EXPECT_EQ(lista.dblOrdenacao()->count(), 2);
     Escolhe(*lista.dblOrdenacao(), u"Por taxa"_s);
-    EXPECT_EQ(m_modulo->QLista.IndexFieldNames(), u" nomeregime , aliquota"_s);
+    EXPECT_EQ(m_modulo->QLista.IndexFieldNames(), u" nomeregime , aliquota DESC"_s);
+    EXPECT_EQ(m_modulo->QLista.RecNo(), 1);
     EXPECT_EQ(lista.CodigoUltimaOrdenacao, codigo);
     EXPECT_EQ(m_respondedor.Textos(), QStringList(3, u"Operação realizada com sucesso!"_s));
 }
