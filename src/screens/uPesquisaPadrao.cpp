@@ -345,7 +345,9 @@ void TFPesquisaPadrao::FormClose()
         if (lista && lista->Active() && lista != ds && lista->RecordCount() != ds->RecordCount())
             lista->Refresh();
         ds->Close();
-        ds->SetSQL(SqlOriginal);
+        // Only the SQL read on showing goes back: a failed showing read none.
+        if (!SqlOriginal.isEmpty())
+            ds->SetSQL(SqlOriginal);
         parametro.clear();
     });
 }
