@@ -9,6 +9,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "uRotinasCadastros.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
+    RegistraRotinasCadastros();
     RegistraProvedorCiotAntt();
     TInicio inicio;
     return inicio.Executa();

@@ -1,0 +1,10 @@
+#include "uRotinasCadastros.h"
+
+#include "uEmitente.h"
+
+#include "uModulos.h"
+
+void RegistraRotinasCadastros()
+{
+    RegistraRotina(TRotinaModulo::CadastroEmitente, [] { ChamaEmitente(); });
+}
