@@ -1,5 +1,6 @@
 #include "cFuncoesModuloCadastro.h"
 
+#include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "uCadastroPadrao.h"
@@ -214,6 +215,63 @@ void TModuloRegistro::Lista(TDBLookupComboBoxC &Combo)
         false);
 }
 
+void TModuloRegistro::ChamaLista()
+{
+    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"ChamaLista"_s, [&] {
+        CriarDM();
+        if (m_d.TituloLista.isEmpty())
+            throw Exception(u"O módulo %1 não tem lista."_s.arg(m_d.Modulo));
+        std::unique_ptr<TFListaRegistro> tela =
+            m_d.CriaLista ? m_d.CriaLista(*this) : std::make_unique<TFListaRegistro>(*this);
+        tela->Modulo = m_d.Modulo;
+        tela->exec();
+    });
+}
+
+int TModuloRegistro::MostraPesquisa(DataSource *Lista)
+{
+    std::unique_ptr<TFPesquisaRegistro> tela =
+        m_d.CriaPesquisa ? m_d.CriaPesquisa(*this) : std::make_unique<TFPesquisaRegistro>(*this);
+    tela->ListaChamada = Lista;
+    tela->CampoCodigo = m_d.CampoCodigo;
+    tela->Modulo = m_d.Modulo;
+    tela->exec();
+    return tela->codigo;
+}
+
+void TModuloRegistro::Pesquisa(DataSource *Lista)
+{
+    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Pesquisa"_s, [&] {
+        CriarDM();
+        const int codigo = MostraPesquisa(Lista);
+        if (Lista)
+            PesquisaPadrao(m_d.CampoCodigo, codigo, *Lista);
+    });
+}
+
+void TModuloRegistro::Pesquisa(TDBLookupComboBoxC &Combo)
+{
+    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Pesquisa"_s, [&] {
+        CriarDM();
+        if (!Combo.DataField().isEmpty() && Combo.GetDataSource()) {
+            const TField *campo = Combo.Field();
+            if (campo && campo->ReadOnly())
+                return;
+        }
+        PesquisaPadrao(MostraPesquisa(nullptr), Combo);
+    });
+}
+
+int TModuloRegistro::Pesquisa()
+{
+    int codigo = 0;
+    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Pesquisa"_s, [&] {
+        CriarDM();
+        codigo = MostraPesquisa(nullptr);
+    });
+    return codigo;
+}
+
 bool TModuloRegistro::VerificaChaveAlterada(TFCadastroPadrao &Tela)
 {
     DataSet *tab = Tela.DSTabela()->GetDataSet();
@@ -258,6 +316,73 @@ TFCadastroRegistro::TFCadastroRegistro(TModuloRegistro &Modulo, const QString &T
 {
     setObjectName(u"FCadastro"_s + Modulo.Descritor().Sufixo);
     setWindowTitle(Titulo);
+}
+
+TFListaRegistro::TFListaRegistro(TModuloRegistro &Modulo, QWidget *parent) : TFListaPadrao(parent), m_modulo(Modulo)
+{
+    setObjectName(u"FLista"_s + Modulo.Descritor().Sufixo);
+    setWindowTitle(Modulo.Descritor().TituloLista);
+    DGLista()->SetDataSource(&Modulo.DM().DSLista);
+}
+
+DataSource *TFListaRegistro::FonteLista() const
+{
+    return DGLista()->GetDataSource();
+}
+
+void TFListaRegistro::BtnNovoClick()
+{
+    TFListaPadrao::BtnNovoClick();
+    m_modulo.Novo(FonteLista());
+}
+
+void TFListaRegistro::BtnAlterarClick()
+{
+    TFListaPadrao::BtnAlterarClick();
+    m_modulo.Alterar(FonteLista());
+}
+
+void TFListaRegistro::BtnApagarClick()
+{
+    TFListaPadrao::BtnApagarClick();
+    m_modulo.Excluir(FonteLista());
+}
+
+void TFListaRegistro::BtnPesquisaClick()
+{
+    TFListaPadrao::BtnPesquisaClick();
+    m_modulo.Pesquisa(FonteLista());
+}
+
+void TFListaRegistro::BtnHistoricoClick()
+{
+    TFListaPadrao::BtnHistoricoClick();
+    m_modulo.ChamaHistorico(FonteLista());
+}
+
+TFPesquisaRegistro::TFPesquisaRegistro(TModuloRegistro &Modulo, QWidget *parent)
+    : TFPesquisaPadrao(parent), m_modulo(Modulo)
+{
+    setObjectName(u"FPesquisa"_s + Modulo.Descritor().Sufixo);
+    setWindowTitle(Modulo.Descritor().TituloPesquisa);
+    DSPesquisa()->SetDataSet(&Modulo.DM().QPesquisa);
+}
+
+TFPesquisaRegistro::~TFPesquisaRegistro()
+{
+    DSPesquisa()->SetDataSet(nullptr);
+}
+
+void TFPesquisaRegistro::BtnNovoClick()
+{
+    TFPesquisaPadrao::BtnNovoClick();
+    m_modulo.Novo(DSPesquisa());
+}
+
+void TFPesquisaRegistro::BtnAlterarClick()
+{
+    TFPesquisaPadrao::BtnAlterarClick();
+    m_modulo.Alterar(DSPesquisa());
 }
 
 TFHistoricoRegistro::TFHistoricoRegistro(TModuloRegistro &Modulo, QWidget *parent) : TFHistoricoPadrao(parent)

@@ -2,6 +2,8 @@
 
 #include "cFuncoesModuloPadrao.h"
 #include "uHistoricoPadrao.h"
+#include "uListaPadrao.h"
+#include "uPesquisaPadrao.h"
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -15,6 +17,9 @@
 class Connection;
 class TDBLookupComboBoxC;
 class TFCadastroPadrao;
+class TFHistoricoRegistro;
+class TFListaRegistro;
+class TFPesquisaRegistro;
 class TModuloRegistro;
 
 // The texts a register shows for an empty list, the deletion question and a failed deletion.
@@ -85,6 +90,10 @@ struct TDescritorCadastro
     std::function<std::unique_ptr<TFCadastroPadrao>(TModuloRegistro &modulo)> CriaCadastro;
     // The member's defaults on a new record, after the table's own (may be empty).
     std::function<void(DataSet &Tab)> PadroesNovo;
+    // The member's list, search and history screens; empty: the standard ones of the module.
+    std::function<std::unique_ptr<TFListaRegistro>(TModuloRegistro &modulo)> CriaLista;
+    std::function<std::unique_ptr<TFPesquisaRegistro>(TModuloRegistro &modulo)> CriaPesquisa;
+    std::function<std::unique_ptr<TFHistoricoRegistro>(TModuloRegistro &modulo)> CriaHistorico;
 };
 
 // The routines of one register module over its descriptor. Each catches its failures, writes
@@ -120,8 +129,19 @@ public:
     void Cancelar(TFCadastroPadrao &Tela);
     // Binds the combo to the lookup rows (opened, or refreshed when open).
     void Lista(TDBLookupComboBoxC &Combo);
+    // The list screen, modally.
+    void ChamaLista();
+    // The search; a chosen record becomes the list's current one.
+    void Pesquisa(DataSource *Lista);
+    // The search for a lookup combo; a chosen code is written to its field and shown. Nothing
+    // opens while the combo's bound field is read-only.
+    void Pesquisa(TDBLookupComboBoxC &Combo);
+    // The search without a calling list: the chosen code, 0 when none was chosen or it failed.
+    int Pesquisa();
 
 private:
+    // The search screen shown modally; its chosen code.
+    int MostraPesquisa(DataSource *Lista);
     bool VerificaChaveAlterada(TFCadastroPadrao &Tela);
     bool VerificaDuplicadosPorFiltro(TFCadastroPadrao &Tela);
 
@@ -139,6 +159,45 @@ public:
     TFCadastroRegistro(TModuloRegistro &Modulo, const QString &Titulo, QWidget *parent = nullptr);
 
     TModuloRegistro &Modulo() const { return m_modulo; }
+
+private:
+    TModuloRegistro &m_modulo;
+};
+
+// A member's list screen on its data module's list query, named "FLista" + suffix; its buttons
+// call the module's routines with the grid's data source.
+class TFListaRegistro : public TFListaPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFListaRegistro(TModuloRegistro &Modulo, QWidget *parent = nullptr);
+
+    TModuloRegistro &ModuloRegistro() const { return m_modulo; }
+    DataSource *FonteLista() const;
+
+    void BtnNovoClick() override;
+    void BtnAlterarClick() override;
+    void BtnApagarClick() override;
+    void BtnPesquisaClick() override;
+    void BtnHistoricoClick() override;
+
+private:
+    TModuloRegistro &m_modulo;
+};
+
+// A member's search screen on its data module's search query, named "FPesquisa" + suffix;
+// Novo and Alterar open the register over the search grid.
+class TFPesquisaRegistro : public TFPesquisaPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFPesquisaRegistro(TModuloRegistro &Modulo, QWidget *parent = nullptr);
+    ~TFPesquisaRegistro() override;
+
+    void BtnNovoClick() override;
+    void BtnAlterarClick() override;
 
 private:
     TModuloRegistro &m_modulo;

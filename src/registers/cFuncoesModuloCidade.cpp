@@ -5,6 +5,25 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The module's screens under their own names.
+class TFListaCidade final : public TFListaRegistro
+{
+public:
+    using TFListaRegistro::TFListaRegistro;
+};
+class TFPesquisaCidade final : public TFPesquisaRegistro
+{
+public:
+    using TFPesquisaRegistro::TFPesquisaRegistro;
+};
+class TFHistoricoCidade final : public TFHistoricoRegistro
+{
+public:
+    using TFHistoricoRegistro::TFHistoricoRegistro;
+};
+} // namespace
+
 namespace cFuncoesModuloCidade {
 TModuloRegistro &Modulo()
 {
@@ -24,6 +43,9 @@ TModuloRegistro &Modulo()
         d.TituloHistorico = u"Histórico Cidade"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMCidade>(c); };
         d.CriaCadastro = [](TModuloRegistro &m) { return std::make_unique<TFCadastroCidade>(m); };
+        d.CriaLista = [](TModuloRegistro &m) { return std::make_unique<TFListaCidade>(m); };
+        d.CriaPesquisa = [](TModuloRegistro &m) { return std::make_unique<TFPesquisaCidade>(m); };
+        d.CriaHistorico = [](TModuloRegistro &m) { return std::make_unique<TFHistoricoCidade>(m); };
         return d;
     }());
     return modulo;

@@ -5,6 +5,25 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The module's screens under their own names.
+class TFListaCondutorMDFE final : public TFListaRegistro
+{
+public:
+    using TFListaRegistro::TFListaRegistro;
+};
+class TFPesquisaCondutorMDFE final : public TFPesquisaRegistro
+{
+public:
+    using TFPesquisaRegistro::TFPesquisaRegistro;
+};
+class TFHistoricoCondutorMDFE final : public TFHistoricoRegistro
+{
+public:
+    using TFHistoricoRegistro::TFHistoricoRegistro;
+};
+} // namespace
+
 namespace cFuncoesModuloCondutorMDFE {
 TModuloRegistro &Modulo()
 {
@@ -23,6 +42,9 @@ TModuloRegistro &Modulo()
         d.TituloHistorico = u"Histórico Condutor MDFE"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMCondutorMDFE>(c); };
         d.CriaCadastro = [](TModuloRegistro &m) { return std::make_unique<TFCadastroCondutorMDFE>(m); };
+        d.CriaLista = [](TModuloRegistro &m) { return std::make_unique<TFListaCondutorMDFE>(m); };
+        d.CriaPesquisa = [](TModuloRegistro &m) { return std::make_unique<TFPesquisaCondutorMDFE>(m); };
+        d.CriaHistorico = [](TModuloRegistro &m) { return std::make_unique<TFHistoricoCondutorMDFE>(m); };
         return d;
     }());
     return modulo;

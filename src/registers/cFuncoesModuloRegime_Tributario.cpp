@@ -5,6 +5,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The module's screens under their own names.
+class TFPesquisaRegime_Tributario final : public TFPesquisaRegistro
+{
+public:
+    using TFPesquisaRegistro::TFPesquisaRegistro;
+};
+} // namespace
+
 namespace cFuncoesModuloRegime_Tributario {
 TModuloRegistro &Modulo()
 {
@@ -20,6 +29,7 @@ TModuloRegistro &Modulo()
         d.TituloPesquisa = u"Pesquisa Regime_Tributário"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMRegime_Tributario>(c); };
         d.CriaCadastro = [](TModuloRegistro &m) { return std::make_unique<TFCadastroRegime_Tributario>(m); };
+        d.CriaPesquisa = [](TModuloRegistro &m) { return std::make_unique<TFPesquisaRegime_Tributario>(m); };
         return d;
     }());
     return modulo;

@@ -8,6 +8,25 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The module's screens under their own names.
+class TFListaVeiculoMDFe final : public TFListaRegistro
+{
+public:
+    using TFListaRegistro::TFListaRegistro;
+};
+class TFPesquisaVeiculoMDFe final : public TFPesquisaRegistro
+{
+public:
+    using TFPesquisaRegistro::TFPesquisaRegistro;
+};
+class TFHistoricoVeiculoMDFe final : public TFHistoricoRegistro
+{
+public:
+    using TFHistoricoRegistro::TFHistoricoRegistro;
+};
+} // namespace
+
 namespace cFuncoesModuloVeiculoMDFe {
 TModuloRegistro &Modulo()
 {
@@ -26,6 +45,9 @@ TModuloRegistro &Modulo()
         d.TituloHistorico = u"Histórico Veículo"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMVeiculoMDFe>(c); };
         d.CriaCadastro = [](TModuloRegistro &m) { return std::make_unique<TFCadastroVeiculoMDFe>(m); };
+        d.CriaLista = [](TModuloRegistro &m) { return std::make_unique<TFListaVeiculoMDFe>(m); };
+        d.CriaPesquisa = [](TModuloRegistro &m) { return std::make_unique<TFPesquisaVeiculoMDFe>(m); };
+        d.CriaHistorico = [](TModuloRegistro &m) { return std::make_unique<TFHistoricoVeiculoMDFe>(m); };
         return d;
     }());
     return modulo;

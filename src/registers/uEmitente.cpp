@@ -108,6 +108,10 @@ TFEmitente::TFEmitente(QWidget *parent) : TTelaPadrao(parent)
     }
     connect(btnConfirmar, &QPushButton::clicked, this, &TFEmitente::BtnConfirmarClick);
     connect(btnCancelar, &QPushButton::clicked, this, &TFEmitente::BtnCancelarClick);
+    connect(btnPesquisaCidade, &QPushButton::clicked, this,
+            [this] { cFuncoesModuloCidade::Modulo().Pesquisa(*cbCidade); });
+    connect(btnPesquisaRegime, &QPushButton::clicked, this,
+            [this] { cFuncoesModuloRegime_Tributario::Modulo().Pesquisa(*cbRegime); });
     connect(btnSuporte, &QPushButton::clicked, this, [] { ExecutaRotina(TRotinaModulo::SuporteRemoto); });
 }
 

@@ -6,6 +6,7 @@
 #include "util/uLogErro.h"
 
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,97 @@ TEST_P(ModuloCadastroTest, NavegacaoGravaAntesEParaQuandoUmaVerificacaoFalha)
         },
         [&] { M().Alterar(Fonte()); }));
     EXPECT_EQ(Auditorias(D().Modulo, u"Alteração"_s, segundo), 0);
+}
+
+TEST_P(ModuloCadastroTest, PesquisaFechadaSemEscolhaDeixaListaELookup)
+{
+    AbreLista();
+    const int codigo = NovoRegistro(16);
+    NovoRegistro(17);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, codigo));
+    const QString pesquisa = u"FPesquisa"_s + D().Sufixo;
+    bool abriu = false;
+    QuandoModal(
+        pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
+    M().Pesquisa(Fonte());
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(Codigo(), codigo);
+
+    // A combo bound to a record: its field stays as it was.
+    DataSet registro(&Empresa().Conexao());
+    registro.SetSQL(u"select %1 as codigo from %2 where %1 = %3"_s.arg(D().CampoCodigo, D().Tabela).arg(codigo));
+    registro.Open();
+    DataSource fonte;
+    fonte.SetDataSet(&registro);
+    TDBLookupComboBoxC combo;
+    combo.SetDataSource(&fonte);
+    combo.SetDataField(u"codigo"_s);
+    M().Lista(combo);
+    abriu = false;
+    QuandoModal(
+        pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
+    M().Pesquisa(combo);
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(registro.State(), TDataSetState::Browse);
+    EXPECT_EQ(registro.FieldByName(u"codigo"_s).AsInteger(), codigo);
+    EXPECT_EQ(combo.KeyValue().toInt(), codigo);
+
+    // Read-only: no search opens, and Lista leaves the combo disabled.
+    registro.Close();
+    registro.FieldOptions(u"codigo"_s).readOnly = true;
+    registro.Open();
+    M().Lista(combo);
+    EXPECT_FALSE(combo.isEnabled());
+    abriu = false;
+    QuandoModal(
+        pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
+    M().Pesquisa(combo);
+    QTest::qWait(50);
+    EXPECT_FALSE(abriu);
+    combo.SetDataSource(nullptr);
+    fonte.SetDataSet(nullptr);
+}
+
+TEST_P(ModuloCadastroTest, PesquisaEscolhidaPosicionaListaELookup)
+{
+    AbreLista();
+    const int primeiro = NovoRegistro(18);
+    const int escolhido = NovoRegistro(19);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, primeiro));
+    const QString pesquisa = u"FPesquisa"_s + D().Sufixo;
+    auto escolhe = [&](QWidget &w) {
+        auto &tela = *qobject_cast<TFPesquisaPadrao *>(&w);
+        ASSERT_TRUE(tela.DSPesquisa()->GetDataSet()->Locate(D().CampoCodigo, escolhido));
+        tela.BtnConfirma()->click();
+    };
+    QuandoModal(pesquisa, escolhe);
+    M().Pesquisa(Fonte());
+    EXPECT_EQ(Codigo(), escolhido);
+
+    TDBLookupComboBoxC combo;
+    M().Lista(combo);
+    QuandoModal(pesquisa, escolhe);
+    M().Pesquisa(combo);
+    EXPECT_EQ(combo.KeyValue().toInt(), escolhido);
+}
+
+TEST_P(ModuloCadastroTest, ChamaListaMostraARegistrosDoModulo)
+{
+    if (D().TituloLista.isEmpty())
+        GTEST_SKIP() << "o módulo não tem lista";
+    bool abriu = false;
+    QuandoModal(
+        u"FLista"_s + D().Sufixo,
+        [&](QWidget &w) {
+            auto &tela = *qobject_cast<TFListaPadrao *>(&w);
+            EXPECT_EQ(tela.windowTitle(), D().TituloLista);
+            EXPECT_EQ(tela.Modulo, D().Modulo);
+            EXPECT_EQ(DataSetDoGrid(*tela.DGLista())->RecordCount(), Linhas());
+            tela.BtnSair()->click();
+        },
+        &abriu);
+    M().ChamaLista();
+    EXPECT_TRUE(abriu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Membros, ModuloCadastroTest, ::testing::ValuesIn(CasosModulo()),
