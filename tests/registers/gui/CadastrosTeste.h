@@ -11,6 +11,7 @@
 #include "uTelaPadrao.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -35,6 +36,15 @@ inline void QuandoModal(const QString &nome, std::function<void(QWidget &)> acao
             if (auto *padrao = qobject_cast<TTelaPadrao *>(tela))
                 padrao->Fecha();
     });
+}
+
+// Shows a window and makes it the active one, so focus moves as a user's would.
+inline bool MostraTelaAtiva(QWidget &janela)
+{
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    janela.activateWindow();
+    return QTest::qWaitForWindowActive(&janela);
 }
 
 // A logged-in company, the test responder, and the register modules' data modules made anew
