@@ -103,8 +103,9 @@ TEST_F(VeiculoTest, EmitenteLimpaEDesabilitaOsOitoCamposDoDono)
             EXPECT_EQ(t.FieldByName(campo).AsString(), QString()) << campo.toStdString();
         for (QWidget *w : tela.ControlesProprietario()) {
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-            if (auto *c = dynamic_cast<TDBControleC *>(w))
+            if (auto *c = dynamic_cast<TDBControleC *>(w)) {
                 EXPECT_FALSE(c->_01Obrigatorio()) << w->objectName().toStdString();
+            }
         }
         tela.BtnCancelar()->click();
     });
