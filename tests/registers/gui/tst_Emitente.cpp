@@ -57,6 +57,18 @@ protected:
     int Emitentes() { return Inteiro(u"select count(*) from emitente"_s); }
 };
 
+TEST_F(EmitenteTest, RotinasDoProgramaRegistradas)
+{
+    for (TRotinaModulo rotina : {TRotinaModulo::ListaCidade, TRotinaModulo::ListaVeiculo, TRotinaModulo::ListaCondutor,
+                                 TRotinaModulo::CadastroEmitente})
+        EXPECT_TRUE(RotinaDisponivel(rotina)) << NomeRotina(rotina).toStdString();
+    bool abriu = false;
+    QuandoModal(
+        u"FListaCidade"_s, [](QWidget &w) { qobject_cast<TTelaPadrao *>(&w)->Fecha(); }, &abriu);
+    ExecutaRotina(TRotinaModulo::ListaCidade);
+    EXPECT_TRUE(abriu);
+}
+
 TEST_F(EmitenteTest, TelefoneFormatadoAoSairConformeOsDigitos)
 {
     const QList<std::pair<QString, QString>> casos{

@@ -361,6 +361,23 @@ TEST_P(ModuloCadastroTest, ChamaListaMostraARegistrosDoModulo)
             EXPECT_EQ(tela.windowTitle(), D().TituloLista);
             EXPECT_EQ(tela.Modulo, D().Modulo);
             EXPECT_EQ(DataSetDoGrid(*tela.DGLista())->RecordCount(), Linhas());
+            // The buttons reach the module's routines with the grid's rows.
+            bool cadastro = false;
+            QuandoModal(
+                GetParam().tela,
+                [](QWidget &c) {
+                    auto &registro = *qobject_cast<TFCadastroPadrao *>(&c);
+                    EXPECT_EQ(registro.DSTabela()->State(), TDataSetState::Insert);
+                    registro.BtnCancelar()->click();
+                },
+                &cadastro);
+            tela.BtnNovo()->click();
+            EXPECT_TRUE(cadastro);
+            bool historico = false;
+            QuandoModal(
+                u"FHistorico"_s + D().Sufixo, [](QWidget &h) { qobject_cast<TTelaPadrao *>(&h)->Fecha(); }, &historico);
+            tela.BtnHistorico()->click();
+            EXPECT_TRUE(historico);
             tela.BtnSair()->click();
         },
         &abriu);
