@@ -2,13 +2,11 @@
 
 #include "db/DataSource.h"
 
-#include <QFocusEvent>
-
 TDBCheckBoxC::TDBCheckBoxC(const QString &texto, QWidget *parent)
     : QCheckBox(texto, parent), m_ligacao(new TLigacaoCampo(this))
 {
     connect(m_ligacao, &TLigacaoCampo::DadosMudaram, this, &TDBCheckBoxC::MostraCampo);
-    connect(this, &QCheckBox::clicked, this, &TDBCheckBoxC::Marcou);
+    connect(this, &QCheckBox::clicked, this, &TDBCheckBoxC::Clicou);
     MostraCampo();
 }
 
@@ -19,27 +17,13 @@ void TDBCheckBoxC::MostraCampo()
     setChecked(campo && !campo->IsNull() && campo->AsBoolean());
 }
 
-void TDBCheckBoxC::Marcou(bool marcado)
+void TDBCheckBoxC::Clicou(bool marcado)
 {
-    if (!m_ligacao->ComecaEdicao()) {
-        MostraCampo();
-        return;
-    }
     TField *campo = Field();
     if (!campo)
-        return;
-    if (!ExecutaMostrandoErro([&] { campo->SetAsBoolean(marcado); }))
+        return; // an unbound box holds only itself
+    const bool gravou =
+        m_ligacao->ComecaEdicao() && ExecutaMostrandoErro([campo, marcado] { campo->SetAsBoolean(marcado); });
+    if (!gravou)
         MostraCampo();
-}
-
-void TDBCheckBoxC::focusInEvent(QFocusEvent *evento)
-{
-    QCheckBox::focusInEvent(evento);
-    Entrou(this);
-}
-
-void TDBCheckBoxC::focusOutEvent(QFocusEvent *evento)
-{
-    QCheckBox::focusOutEvent(evento);
-    Saiu(this);
 }

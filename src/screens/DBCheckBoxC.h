@@ -4,11 +4,12 @@
 
 #include <QCheckBox>
 
+class DataSource;
 class TField;
 
-// The data-aware check box of a Boolean field: ticking puts a browsing dataset into edit mode
-// and writes the field at once. A NULL field shows unticked.
-class TDBCheckBoxC : public QCheckBox, public TDBControleC
+// The data-aware check box over a Boolean field: shows the field (unchecked when null) and
+// writes a click to it, putting a browsing dataset into edit mode first.
+class TDBCheckBoxC : public QCheckBox
 {
     Q_OBJECT
 
@@ -21,16 +22,9 @@ public:
     void SetDataField(const QString &campo) { m_ligacao->SetNomeCampo(campo); }
     [[nodiscard]] TField *Field() const { return m_ligacao->Campo(); }
 
-    // A check box always holds a value.
-    QString TextoInformado() const override { return isChecked() ? QStringLiteral("S") : QStringLiteral("N"); }
-
-protected:
-    void focusInEvent(QFocusEvent *evento) override;
-    void focusOutEvent(QFocusEvent *evento) override;
-
 private:
     void MostraCampo();
-    void Marcou(bool marcado);
+    void Clicou(bool marcado);
 
     TLigacaoCampo *m_ligacao;
 };
