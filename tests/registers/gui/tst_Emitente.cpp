@@ -69,6 +69,31 @@ TEST_F(EmitenteTest, RotinasDoProgramaRegistradas)
     EXPECT_TRUE(abriu);
 }
 
+TEST_F(EmitenteTest, BotoesDePesquisaEscrevemOCodigoEscolhido)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    const int cidade = Inteiro(u"select codcidade from cidade where codigomunicipio = 2600609"_s);
+    const int regime = Inteiro(u"select max(codregime) from regimetributario"_s);
+    auto escolhe = [](const QString &campo, int codigo) {
+        return [=](QWidget &w) {
+            auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+            ASSERT_TRUE(pesquisa.DSPesquisa()->GetDataSet()->Locate(campo, codigo));
+            pesquisa.BtnConfirma()->click();
+        };
+    };
+    QuandoModal(u"FPesquisaCidade"_s, escolhe(u"codcidade"_s, cidade));
+    tela.btnPesquisaCidade->click();
+    EXPECT_EQ(Emitente().FieldByName(u"codcidade"_s).AsInteger(), cidade);
+    EXPECT_EQ(tela.cbCidade->currentText(), u"Alagoinha - PE"_s);
+    QuandoModal(u"FPesquisaRegime_Tributario"_s, escolhe(u"codregime"_s, regime));
+    tela.btnPesquisaRegime->click();
+    EXPECT_EQ(Emitente().FieldByName(u"codregime"_s).AsInteger(), regime);
+    tela.btnCancelar->click();
+}
+
 TEST_F(EmitenteTest, TelefoneFormatadoAoSairConformeOsDigitos)
 {
     const QList<std::pair<QString, QString>> casos{
