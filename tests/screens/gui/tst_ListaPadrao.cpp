@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "uEntradasRelatorio.h"
 #include "uListaBasicoPadrao.h"
+#include "uPaginacao.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -169,6 +170,29 @@ TEST_F(ListaPadraoTest, TituloZeraAOrdenacaoEEscolherOrdenacaoMantemOPainel)
     lista.CodigoUltimaOrdenacao = 0;
     lista.PreencheStatusBar();
     EXPECT_EQ(Painel(lista, 2), u"Ordenação :  Alíquota"_s);
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty());
+}
+
+TEST_F(ListaPadraoTest, GridPaginadoCarregaPeloPaginadorEMostraAColunaOrdenada)
+{
+    TFListaRegime lista(M());
+    TPaginacao pager;
+    pager.SetQuery(&M().QLista);
+    pager.ItensPorPaginaDefault = 2;
+    lista.DGLista()->_Paginacao = &pager;
+    ASSERT_TRUE(MostraAtiva(lista));
+    EXPECT_EQ(pager.PaginaTotal, 2);
+    EXPECT_EQ(M().QLista.RecordCount(), 2);
+    EXPECT_EQ(Painel(lista, 2), u"Ordenação :  Código"_s);
+
+    ClicaTitulo(*lista.DGLista(), 1);
+    EXPECT_EQ(pager.CampoOrdenacao, u"nomeregime ASC"_s);
+    EXPECT_EQ(Painel(lista, 2), u"Ordenação :  Nome Regime"_s);
+    Empresa().Executa(u"insert into regimetributario (nomeregime) values ('Arbitrado')"_s);
+    QTest::keyClick(lista.DGLista(), Qt::Key_F5);
+    EXPECT_EQ(pager.TotalRegistros, 4);
+    EXPECT_EQ(M().QLista.FieldByName(u"nomeregime"_s).AsString(), u"Arbitrado"_s);
+    lista.DGLista()->_Paginacao = nullptr;
     EXPECT_TRUE(m_respondedor.Textos().isEmpty());
 }
 
