@@ -7,6 +7,7 @@
 #include "qxMDFe.h"
 #include "ssl/RepositorioCertificados.h"
 #include "util/FusoHorario.h"
+#include "util/PastaBase.h"
 
 #include "DAMDFeGravador.h"
 #include "ManifestoRodoviarioBanco.h"
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -89,7 +92,7 @@ protected:
     std::unique_ptr<TqxMDFe> Motor()
     {
         auto m = std::make_unique<TqxMDFe>(0, false);
-        ApontarParaSefaz(*m, lista);
+        ApontarParaSefaz(*m, lista, TPkiTeste::Instancia().ArquivoCA);
         m->Componente().SetDAMDFE(&impressao);
         return m;
     }
@@ -97,13 +100,13 @@ protected:
 public:
     // What the program's own setup cannot know: the fake's addresses, the schemas of the tests
     // and the test CA.
-    static void ApontarParaSefaz(TqxMDFe &motor, const QString &lista)
+    static void ApontarParaSefaz(TqxMDFe &motor, const QString &lista, const QString &arquivoCA)
     {
         auto &c = motor.Componente().Configuracoes();
         c.Arquivos().SetIniServicos(lista);
         c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
         c.WebServices().SetTimeOut(30000);
-        motor.Componente().SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+        motor.Componente().SSL().ArquivoCA = arquivoCA;
         motor.Componente().SSL().TimeOut = 30000;
     }
 
@@ -535,4 +538,117 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 1 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     EXPECT_EQ(mensagemDe([&] { Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }),
               u"XML do MDFe não encontrado em \"%1\"."_s.arg(ArquivoMdfe(Chave(k.codmdfe))));
+}
+
+namespace {
+const char *const kModoFilhoCiclo = "PANDRIVEL_CICLO_FILHO";
+
+// One transmission in a child process, killed with SIGKILL at a given point: (a) by the peer
+// once it registered the authorisation, (b) after the answer was read and before the row is
+// written, (c) after the key was committed and before the request leaves.
+class CicloMotorMDFeQueda : public CicloMotorMDFe, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    // Runs this program again as the child; true when it was killed.
+    bool TransmiteNoFilho(const QString &modo)
+    {
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const ServidorTeste &s = Banco().Servidor();
+        env.insert(QString::fromLatin1(kModoFilhoCiclo), modo);
+        env.insert(u"PANDRIVEL_CICLO_BASE"_s, PastaBaseTeste());
+        env.insert(u"PANDRIVEL_CICLO_BANCO"_s, Banco().Nome());
+        env.insert(u"PANDRIVEL_CICLO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(u"PANDRIVEL_CICLO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+        env.insert(u"PANDRIVEL_CICLO_USUARIO"_s, s.usuario);
+        env.insert(u"PANDRIVEL_CICLO_SENHA"_s, s.senha);
+        env.insert(u"PANDRIVEL_CICLO_CODMDFE"_s, QString::number(k.codmdfe));
+        // The child's own temporary folders go with this test's base folder (it cannot clean up).
+        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
+        EXPECT_TRUE(QDir().mkpath(temporaria));
+        env.insert(u"TMPDIR"_s, temporaria);
+        env.remove(u"GTEST_TOTAL_SHARDS"_s);
+        env.remove(u"GTEST_SHARD_INDEX"_s);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        if (modo == u"a"_s)
+            sefaz->AoRegistrarRecepcao = [&filho](const QString &) {
+                ::kill(pid_t(filho.processId()), SIGKILL);
+                return true;
+            };
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloMotorMDFeFilho.Transmite"_s});
+        const bool terminou = filho.waitForFinished(120000);
+        sefaz->AoRegistrarRecepcao = nullptr;
+        const QByteArray saida = filho.readAll();
+        EXPECT_TRUE(terminou) << saida.toStdString();
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << saida.toStdString();
+        return terminou && filho.exitStatus() == QProcess::CrashExit;
+    }
+};
+} // namespace
+
+TEST_P(CicloMotorMDFeQueda, ConsultaRecuperaOuRetransmite)
+{
+    const QString modo = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(TransmiteNoFilho(modo));
+    const QString chave = Chave(k.codmdfe);
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Status(k.codmdfe), QString());
+    EXPECT_EQ(Protocolo(k.codmdfe), QString());
+
+    QString msg;
+    EXPECT_TRUE(Motor()->Consultar(k.codmdfe, u"  "_s, msg)) << msg.toStdString();
+    if (modo == u"c"_s) {
+        EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
+        EXPECT_EQ(Status(k.codmdfe), QString());
+        EXPECT_EQ(Protocolo(k.codmdfe), QString());
+        EXPECT_TRUE(Pedidos(u"MDFeRecepcaoSinc"_s).isEmpty());
+        ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_EQ(Chave(k.codmdfe), chave);
+    } else {
+        EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    }
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
+    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+    EXPECT_TRUE(arquivo.contains("<mdfeProc"));
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(Autorizacoes(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pontos, CicloMotorMDFeQueda, ::testing::Values("a", "b", "c"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// The child of CicloMotorMDFeQueda; it does nothing in a normal run.
+TEST(CicloMotorMDFeFilho, Transmite)
+{
+    const QString modo = qEnvironmentVariable(kModoFilhoCiclo);
+    if (modo.isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    qputenv("PANDRIVEL_HOME", qgetenv("PANDRIVEL_CICLO_BASE"));
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    RegistrarConversoesMDFe();
+    TDM1 dm1;
+    TDMConexao dm;
+    const QStringList servidor = qEnvironmentVariable("PANDRIVEL_CICLO_SERVIDOR").split(u':');
+    dm.DBPostgres.SetServer(servidor.value(0));
+    dm.DBPostgres.SetPort(servidor.value(1).toInt());
+    dm.DBPostgres.SetUsername(qEnvironmentVariable("PANDRIVEL_CICLO_USUARIO"));
+    dm.DBPostgres.SetPassword(qEnvironmentVariable("PANDRIVEL_CICLO_SENHA"));
+    dm.DBPostgres.SetDatabase(qEnvironmentVariable("PANDRIVEL_CICLO_BANCO"));
+    ASSERT_NO_THROW(dm.DBPostgres.Connect());
+
+    TqxMDFe motor(0, false);
+    CicloMotorMDFe::ApontarParaSefaz(motor, CaminhoBase(u"servicos-falsos.ini"_s),
+                                     qEnvironmentVariable("PANDRIVEL_CICLO_CA"));
+    TDAMDFeGravador impressao;
+    motor.Componente().SetDAMDFE(&impressao);
+    const QString etapa = modo == u"b"_s ? u"resposta recebida"_s : u"chave gravada"_s;
+    motor.AoPassarEtapa = [modo, etapa](const QString &e) {
+        if (modo != u"a"_s && e == etapa)
+            ::raise(SIGKILL);
+    };
+    QString msg;
+    motor.Transmitir(qEnvironmentVariable("PANDRIVEL_CICLO_CODMDFE").toInt(), msg);
+    ADD_FAILURE() << "o processo não foi interrompido: " << msg.toStdString();
 }
