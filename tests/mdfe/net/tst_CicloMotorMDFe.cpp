@@ -196,6 +196,7 @@ TEST_F(CicloMotorMDFe, TransmissaoAutorizadaGravaLinhaArquivoEImpressao)
     QString msg;
     ASSERT_TRUE(motor->Transmitir(k.codmdfe, msg)) << msg.toStdString();
     EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(motor->Componente().WebServices().Enviar().Lote(), u"1"_s); // the manifest's number
     const QString chave = Chave(k.codmdfe);
     ASSERT_EQ(chave.size(), 44);
     const auto noPeer = sefaz->Manifesto(chave);
@@ -225,7 +226,7 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaDuplicidade)
     sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
     QString msg;
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_TRUE(msg.startsWith(u"Erro na comunicação HTTP"_s)) << msg.toStdString();
     const QString chave = Chave(k.codmdfe);
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(Status(k.codmdfe), QString());
@@ -310,9 +311,13 @@ TEST_F(CicloMotorMDFe, ChecagensAntesDoEnvio)
         EXPECT_TRUE(msg.startsWith(c.inicio)) << msg.toStdString();
         EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
     }
+    // Forced it goes; an authorisation whose print fails is still true, the print's error told.
+    impressao.Falhar = u"Impressora indisponível"_s;
     QString msg;
-    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg, true)) << msg.toStdString();
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg, true));
+    EXPECT_EQ(msg, u"Impressora indisponível"_s);
     EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
 }
 
 // Blank header fields take the configuration's values and are saved; filled ones are kept.
@@ -405,26 +410,29 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
     impressao.Chamadas.clear();
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     QString msg;
-    for (int i = 1; i <= 3; ++i) {
+    QStringList impressos;
+    for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
-        if (i == 3)
+        // The fourth print fails: the event stays registered and stored.
+        if (i == 4)
             impressao.Falhar = u"Impressora indisponível"_s;
         auto inclusao = Motor();
         ASSERT_TRUE(inclusao->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg))
             << msg.toStdString();
         EXPECT_EQ(inclusao->Componente().WebServices().EnvEvento().idLote, i);
         EXPECT_EQ(msg,
-                  i == 3 ? u"Evento registrado e vinculado a MDF-e\r\nImpressora indisponível"_s
+                  i == 4 ? u"Evento registrado e vinculado a MDF-e\r\nImpressora indisponível"_s
                          : u"Evento registrado e vinculado a MDF-e"_s);
         EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), QString::number(i));
         const QByteArray arquivo = LerArquivoCiclo(ArquivoEvento(u"110114"_s, chave, i));
         EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString());
+        if (i < 4)
+            impressos << u"EVENTO ID110114%1%2"_s.arg(chave).arg(i, 2, 10, QChar(u'0'));
     }
-    EXPECT_EQ(impressao.Chamadas,
-              (QStringList{u"EVENTO ID110114"_s + chave + u"01"_s, u"EVENTO ID110114"_s + chave + u"02"_s}));
+    EXPECT_EQ(impressao.Chamadas, impressos);
     const auto inclusoes = Pedidos(u"MDFeRecepcaoEvento"_s);
-    ASSERT_EQ(inclusoes.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(inclusoes.size(), 4);
+    for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(inclusoes[i].Xml.contains("<nSeqEvento>" + QByteArray::number(i + 1) + "</nSeqEvento>"));
         EXPECT_TRUE(inclusoes[i].Xml.contains("<CPF>52998224725</CPF>"));
         EXPECT_EQ(inclusoes[i].cStat, 135);
@@ -651,4 +659,41 @@ TEST(CicloMotorMDFeFilho, Transmite)
     QString msg;
     motor.Transmitir(qEnvironmentVariable("PANDRIVEL_CICLO_CODMDFE").toInt(), msg);
     ADD_FAILURE() << "o processo não foi interrompido: " << msg.toStdString();
+}
+
+// A later-loading manifest takes a DF-e inclusion: the sequence is stored, no file, no print.
+TEST_F(CicloMotorMDFe, InclusaoDeDFe)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    impressao.Chamadas.clear();
+    Executa(u"UPDATE mdfe SET indcarregaposterior = 1, nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    QString msg;
+    ASSERT_TRUE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
+                                    {u"35240311222333000181550010000005551000005550"_s}, msg))
+        << msg.toStdString();
+    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+    const QByteArray pedido = Pedidos(u"MDFeRecepcaoEvento"_s).last().Xml;
+    EXPECT_TRUE(pedido.contains("<nSeqEvento>1</nSeqEvento>"));
+    EXPECT_TRUE(pedido.contains("<cMunCarrega>3550308</cMunCarrega><xMunCarrega>SAO PAULO</xMunCarrega>"));
+    EXPECT_TRUE(pedido.contains("<chNFe>35240311222333000181550010000005551000005550</chNFe>"));
+    EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110115"_s, chave, 1)));
+    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    ConfereEventosRecebidos();
+}
+
+// The closure's status and date change together: a refused date leaves the status as it was.
+TEST_F(CicloMotorMDFe, EncerramentoNumaTransacao)
+{
+    auto motor = Motor();
+    AutorizaA(*motor);
+    Executa(u"CREATE FUNCTION recusa_data_ciclo() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'data recusada';"
+            " END $$ LANGUAGE plpgsql; CREATE TRIGGER recusa_data_ciclo BEFORE UPDATE OF dataencerramento ON mdfe"
+            " FOR EACH ROW EXECUTE FUNCTION recusa_data_ciclo()"_s);
+    QString msg;
+    EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+    EXPECT_TRUE(msg.contains(u"data recusada"_s)) << msg.toStdString();
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Valor(u"SELECT dataencerramento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"NULL"_s);
 }
