@@ -1,6 +1,7 @@
 #include "ROZaZEDo.Conversao.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "service/qxCiotAntt.h"
+#include "service/qxCiotZoro.h"
 #include "uAplicacao.h"
 #include "uAvisoCiot.h"
 #include "uBackup.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
     RegistraProvedorCiotAntt();
+    RegistraProvedorCiotZoro();
     TInicio inicio;
     return inicio.Executa();
 }

@@ -224,18 +224,47 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &te
                 if (const TZORoXmlNode *det = LeituraRetorno::Filho(inf, u"detEvento"_s)) {
                     TprocEvento_DetEvento &d = p.detEvento;
                     d.versao = ObterConteudoAtributo(det->Attributes().Items(u"versao"_s));
-                    // The detail's fields sit in its one group element (evEncMDFe, ...) or in it.
-                    const TZORoXmlNode *grupo = det->Childrens().Count() == 1 ? det->Childrens().Items(0) : det;
-                    const auto campo = [det, grupo](const QString &n) {
-                        const QString v = LeituraRetorno::Texto(det, n);
-                        return v.isEmpty() ? LeituraRetorno::Texto(grupo, n) : v;
+                    // The detail's fields sit in it or in its one group element (evEncMDFe, ...).
+                    const TZORoXmlNode *unico = det->Childrens().Count() == 1 ? det->Childrens().Items(0) : nullptr;
+                    const TZORoXmlNode *grupo = unico && unico->LocalName().startsWith(u"ev"_s) ? unico : det;
+                    const auto no = [det, grupo](const QString &n) {
+                        const TZORoXmlNode *achado = LeituraRetorno::Filho(det, n);
+                        return achado ? achado : LeituraRetorno::Filho(grupo, n);
                     };
+                    const auto campo = [&no](const QString &n) { return ObterConteudoTag(no(n), tcStr).toString(); };
                     d.nProt = campo(u"nProt"_s);
                     d.xJust = campo(u"xJust"_s);
                     d.xCorrecao = campo(u"xCorrecao"_s);
                     d.descEvento = campo(u"descEvento"_s);
                     d.tpAutor = campo(u"tpAutor"_s).toInt();
                     d.verAplic = campo(u"verAplic"_s);
+                    if (const TZORoXmlNode *cte = no(u"CTe"_s)) {
+                        d.CTe.chCTe = LeituraRetorno::Texto(cte, u"chCTe"_s);
+                        d.CTe.modal = StrToModal(LeituraRetorno::Texto(cte, u"modal"_s));
+                        d.CTe.dhEmi = LeituraRetorno::Data(cte, u"dhEmi"_s);
+                        d.CTe.nProt = LeituraRetorno::Texto(cte, u"nProt"_s);
+                        d.CTe.dhRecbto = LeituraRetorno::Data(cte, u"dhRecbto"_s);
+                    }
+                    if (const TZORoXmlNode *emitente = no(u"emit"_s)) {
+                        d.emit_.CNPJ = LeituraRetorno::Texto(emitente, u"CNPJ"_s);
+                        d.emit_.IE = LeituraRetorno::Texto(emitente, u"IE"_s);
+                        d.emit_.xNome = LeituraRetorno::Texto(emitente, u"xNome"_s);
+                    }
+                    const TZORoXmlNode *pai = LeituraRetorno::Filho(det, u"itensAverbados"_s) ? det : grupo;
+                    const auto itens = pai->Childrens().FindAllAnyNs(u"itensAverbados"_s);
+                    if (!itens.isEmpty()) {
+                        d.itensAverbados.Clear();
+                        for (const TZORoXmlNode *i : itens) {
+                            TitensAverbadosCollectionItem &a = d.itensAverbados.New();
+                            a.dhEmbarque = LeituraRetorno::Data(i, u"dhEmbarque"_s);
+                            a.dhAverbacao = LeituraRetorno::Data(i, u"dhAverbacao"_s);
+                            a.nDue = LeituraRetorno::Texto(i, u"nDue"_s);
+                            a.nItem = LeituraRetorno::Inteiro(i, u"nItem"_s);
+                            a.nItemDue = LeituraRetorno::Inteiro(i, u"nItemDue"_s);
+                            a.qItem = ObterConteudoTag(LeituraRetorno::Filho(i, u"qItem"_s), tcDe4).toDouble();
+                            a.motAlteracao = LeituraRetorno::Inteiro(i, u"motAlteracao"_s);
+                        }
+                    }
                 }
             }
         }

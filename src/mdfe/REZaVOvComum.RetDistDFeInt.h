@@ -38,6 +38,35 @@ struct TresEvento
     QString nProt;
 };
 
+// The CT-e an event of another family refers to.
+struct TDetEventoCTe
+{
+    QString chCTe;
+    TModal modal = mdRodoviario;
+    TDateTime dhEmi;
+    QString nProt;
+    TDateTime dhRecbto;
+};
+
+struct TDetEventoEmit
+{
+    QString CNPJ;
+    QString IE;
+    QString xNome;
+};
+
+struct TitensAverbadosCollectionItem
+{
+    TDateTime dhEmbarque;
+    TDateTime dhAverbacao;
+    QString nDue;
+    int nItem = 0;
+    int nItemDue = 0;
+    double qItem = 0;
+    int motAlteracao = 0;
+};
+using TitensAverbadosCollection = TZORoObjectList<TitensAverbadosCollectionItem>;
+
 struct TprocEvento_DetEvento
 {
     QString versao;
@@ -47,6 +76,9 @@ struct TprocEvento_DetEvento
     QString xCorrecao;
     int tpAutor = 0;
     QString verAplic;
+    TDetEventoCTe CTe;
+    TDetEventoEmit emit_; // "emit" is taken by Qt
+    TitensAverbadosCollection itensAverbados;
 };
 
 struct TprocEvento_RetInfEvento

@@ -9,6 +9,7 @@
 #include "ROZaZEDo.ConsSit.h"
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDo.h"
+#include "ZORoXmlReader.h"
 #include "zcnConversao.h"
 #include "util/FiltroTexto.h"
 
@@ -1335,7 +1336,30 @@ void TMDFeEnvioWebService::DefinirURL()
 
 void TMDFeEnvioWebService::DefinirServicoEAction()
 {
-    Servico = SoapAction;
+    // The authority's actions are the service namespace + "/" + operation; header and body
+    // speak that namespace, which is the action less its last path segment.
+    const qsizetype inicioCaminho = SoapAction.indexOf(u"://"_s);
+    const qsizetype barra = SoapAction.lastIndexOf(u'/');
+    const bool temOperacao = barra > (inicioCaminho < 0 ? 0 : inicioCaminho + 2) && barra < SoapAction.size() - 1;
+    Servico = temOperacao ? SoapAction.left(barra) : SoapAction;
+}
+
+void TMDFeEnvioWebService::DefinirDadosMsg()
+{
+    DadosMsg = XMLEnvio;
+    // versaoDados names the message's version: its root's, or infMDFe's for a lone MDFe.
+    m_versao.clear();
+    try {
+        TZORoXmlDocument doc;
+        doc.LoadFromXml(XMLEnvio);
+        const TZORoXmlNode *raiz = doc.Root();
+        if (raiz && raiz->LocalName() == u"MDFe"_s)
+            raiz = raiz->Childrens().FindAnyNs(u"infMDFe"_s);
+        if (raiz)
+            m_versao = ObterConteudoAtributo(raiz->Attributes().Items(u"versao"_s));
+    } catch (const std::exception &) {
+        // Not XML (or not ours): sent as given, without a version.
+    }
 }
 
 QString TMDFeEnvioWebService::GerarVersaoDadosSoap()

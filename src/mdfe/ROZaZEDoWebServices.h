@@ -354,7 +354,8 @@ private:
 };
 
 // Sends the body the caller prepared (XMLEnvio) to URLEnvio with the SoapAction the caller set;
-// RetWS is the answer's SOAP body. Saves no file.
+// RetWS is the answer's SOAP body. Saves no file. The envelope speaks the service namespace
+// (the action less its operation) and versaoDados is the message's own version (Versao).
 class TMDFeEnvioWebService : public TMDFeWebService
 {
 public:
@@ -369,7 +370,7 @@ public:
 protected:
     void DefinirServicoEAction() override;
     void DefinirURL() override;
-    void DefinirDadosMsg() override { DadosMsg = XMLEnvio; }
+    void DefinirDadosMsg() override;
     bool TratarResposta() override;
     QString GerarVersaoDadosSoap() override;
     QString GerarMsgErro(const std::exception &) const override;

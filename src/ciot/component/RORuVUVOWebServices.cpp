@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kSoap11 = u"http://schemas.xmlsoap.org/soap/envelope/"_s;
-const QString kNaoDisponivel = u"Operação não disponível para a integradora %1."_s;
 
 struct TOperacaoEFrete
 {
@@ -219,6 +218,17 @@ bool NomeDeArquivoSeguro(const QString &nome)
     return !nome.trimmed().isEmpty() && !nome.contains(u'/') && !nome.contains(u'\\') && !nome.contains(u".."_s);
 }
 } // namespace
+
+bool RequisicaoCIOTSemCorpo(const QString &xml)
+{
+    static const QRegularExpression vazio(u"^\\s*(<arg0\\s*/>|<arg0>\\s*</arg0>)?\\s*$"_s);
+    return vazio.match(SemDeclaracaoXml(xml)).hasMatch();
+}
+
+QString OperacaoCIOTIndisponivel(TCIOTIntegradora integradora)
+{
+    return u"Operação não disponível para a integradora %1."_s.arg(NomeIntegradora(integradora));
+}
 
 QString OperacaoToServicoANTT(TpOperacao operacao)
 {
@@ -516,10 +526,9 @@ void TCIOTEnviar::DefinirDadosMsg()
 {
     DadosMsg = m_contratos.Items(0).XMLAssinado();
     // A request the provider's writer does not build is not sent.
-    static const QRegularExpression vazio(u"^\\s*(<arg0\\s*/>|<arg0>\\s*</arg0>)?\\s*$"_s);
-    if (!m_antt && vazio.match(SemDeclaracaoXml(DadosMsg)).hasMatch()) {
+    if (!m_antt && RequisicaoCIOTSemCorpo(DadosMsg)) {
         m_semCorpo = true;
-        Msg = kNaoDisponivel.arg(NomeIntegradora(Integradora()));
+        Msg = OperacaoCIOTIndisponivel(Integradora());
     }
 }
 

@@ -122,5 +122,11 @@ private:
 };
 } // namespace CIOT
 
+// True when the request text holds nothing the provider's writer built: such a request is
+// not sent.
+bool RequisicaoCIOTSemCorpo(const QString &xml);
+// "Operação não disponível para a integradora <provider>.", the refusal of such a request.
+QString OperacaoCIOTIndisponivel(TCIOTIntegradora integradora);
+
 // The agency's service name of an operation; empty when the agency has none.
 QString OperacaoToServicoANTT(TpOperacao operacao);

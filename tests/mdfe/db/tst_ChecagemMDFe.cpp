@@ -65,10 +65,11 @@ TEST_F(ChecagemMDFe, ManifestoCompletoPassa)
     EXPECT_EQ(e, QStringList{u"MDF-e código 999999 não encontrado."_s});
 }
 
-// One change per case, one finding at the given position of its list.
+// One change per case, one finding at the given position of its list (the issuer-pays warning
+// stays); an error case has no other error.
 TEST_F(ChecagemMDFe, UmAchadoPorCaso)
 {
-    struct Caso { const char *nome; QString sql; bool erro; QString texto; };
+    struct Caso { const char *nome; QString sql; bool erro; QString texto; int posicao = 0; };
     const int m = k.codmdfe;
     const QString mdfe = u"UPDATE mdfe SET %1 WHERE codmdfe = "_s;
     const QString veic = u"UPDATE veiculomdfe SET %1 WHERE codveiculomdfe = %2"_s;
@@ -102,7 +103,7 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
         {"25", u"UPDATE pedagio SET cnpjresponsavelpagamento = '123', cpfresponsavelpagamento = '45' WHERE codmdfe = %1"_s
              .arg(m), true, u"CNPJ/CPF do responsável pelo pagamento do vale-pedágio inválido (cStat 734)."_s},
         {"29", u"DELETE FROM mdfecontratante WHERE codmdfe = %1"_s.arg(m), false,
-         u"Prestador de Serviço sem contratante cadastrado (aba Contratantes)."_s},
+         u"Prestador de Serviço sem contratante cadastrado (aba Contratantes)."_s, 1},
         {"33", u"UPDATE cidade SET uf = 'RJ' WHERE codigomunicipio = 3550308"_s, true,
          u"cStat 226: código do município do emitente (3550308) não pertence à UF do emitente \"RJ\" (cUF 33). "
          "Corrija o cadastro do emitente."_s},
@@ -116,9 +117,52 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
         Executa(c.sql);
         Checa();
         const QStringList &lista = c.erro ? erros : avisos;
-        EXPECT_TRUE(lista.contains(c.texto)) << lista.join(u"\n"_s).toStdString();
+        EXPECT_EQ(lista.indexOf(c.texto), c.posicao) << lista.join(u"\n"_s).toStdString();
+        EXPECT_EQ(erros.size(), c.erro ? 1 : 0) << erros.join(u"\n"_s).toStdString();
         EXPECT_EQ(resultado, erros.isEmpty());
         // Back to the clean manifest for the next case.
+        TearDown();
+        SetUp();
+    }
+}
+
+// Findings that stand alone on the clean manifest: the whole error list, so text, list and
+// position are all checked.
+TEST_F(ChecagemMDFe, AchadosSozinhosNaLista)
+{
+    const QString m = QString::number(k.codmdfe);
+    const QString duplicado = u"Condutor \"%1\" duplicado (F99/cStat 577)."_s;
+    struct Caso { const char *nome; QStringList sql; QStringList erros; };
+    const Caso casos[] = {
+        {"2: modalidade em branco (e então nada rodoviário)", {u"UPDATE mdfe SET modalidade = '  ' WHERE codmdfe = "_s + m},
+         {u"Modalidade não definida (Rodoviário, Aéreo, Aquaviário ou Ferroviário)."_s}},
+        {"4: UF de descarregamento em branco", {u"UPDATE mdfe SET localdedescarregamento = '' WHERE codmdfe = "_s + m},
+         {u"UF de descarregamento não definida."_s}},
+        {"7: sem modelo/série", {u"UPDATE mdfe SET codmodeloserie = NULL WHERE codmdfe = "_s + m},
+         {u"Modelo/Série não definido."_s}},
+        // A database that lost the constraint can point at a vehicle that is gone.
+        {"9: veículo de tração inexistente",
+         {u"ALTER TABLE mdfe DROP CONSTRAINT mdfe_codveiculomdfe_fkey"_s,
+          u"UPDATE mdfe SET codveiculomdfe = 987654 WHERE codmdfe = "_s + m},
+         {u"Veículo de tração não encontrado no cadastro."_s}},
+        // Rows A, B, A, B, A: each row with a later twin is named once, the last two are not.
+        {"15: um achado por linha, pela primeira repetição",
+         {u"INSERT INTO condutormdfe (codcondutor, nomecondutor, cpfcondutor, tipo_vinculo) VALUES (987001,"
+          " 'MARIA SOUZA', '529.982.247-25', 'CLT')"_s,
+          u"INSERT INTO condutornomdfe (codmdfe, codcondutor) VALUES (%1, 987001), (%1, %2), (%1, 987001), (%1, %2)"_s
+              .arg(m).arg(k.codcondutor)},
+         {duplicado.arg(u"JOSE DA SILVA"_s), duplicado.arg(u"MARIA SOUZA"_s), duplicado.arg(u"JOSE DA SILVA"_s)}},
+    };
+    const QStringList avisosBase = {u"Responsável pelo pagamento do vale-pedágio é o próprio emitente: pela regra do "
+                                     "MOC o CNPJ/CPF dele não vai no XML."_s};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString &sql : c.sql)
+            Executa(sql);
+        Checa();
+        EXPECT_FALSE(resultado);
+        EXPECT_EQ(erros, c.erros);
+        EXPECT_EQ(avisos, avisosBase);
         TearDown();
         SetUp();
     }

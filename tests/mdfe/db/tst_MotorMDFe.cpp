@@ -383,13 +383,57 @@ TEST_F(MotorMDFe, SemEmitenteESeguroDoContratante)
     EXPECT_EQ(mensagemDe([&] { semEmitente->MontarMDFe(*m); }), u"Emitente não cadastrado."_s);
 }
 
-// The whole document of the stored provider manifest, compared canonically with the file
-// checked by hand.
-TEST_F(MotorMDFe, DocumentoDoPrestadorComoEsperado)
+// One folder per case under mdfe/data/motor: "alteracoes.sql" changes the stored manifest (one
+// statement a line, keys of the fixture as {codmdfe}, {codveiculo}, ...), "esperado.xml" is the
+// whole document checked by hand, compared canonically. cMDF is drawn from the injected source
+// and every date comes from the rows, so nothing in the document varies between runs. An
+// optional "validacao.txt" says how the document meets the schemas: "rodo" (the default: the
+// document and its road modal are valid), "sem modal" (only the document schema applies) or
+// "modal recusado: <text>" (the road modal is refused with a message holding the text).
+TEST_F(MotorMDFe, DocumentosDosCasosComoEsperado)
 {
-    Executa(u"UPDATE mdfe SET cmdf = NULL WHERE codmdfe = %1"_s.arg(k.codmdfe));
-    auto motor = Motor();
-    const QByteArray xml = Xml(*motor);
-    const QByteArray esperado = LeArquivo(PastaTestes() + u"/mdfe/data/motor/prestador.xml"_s);
-    EXPECT_EQ(CanonicoXml(xml), CanonicoXml(esperado)) << xml.toStdString();
+    const QDir raiz(PastaTestes() + u"/mdfe/data/motor"_s);
+    const QStringList casos = raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_FALSE(casos.isEmpty());
+    for (const QString &caso : casos) {
+        SCOPED_TRACE(caso.toStdString());
+        const QDir pasta(raiz.filePath(caso));
+        const QMap<QString, int> chaves = {
+            {u"codmdfe"_s, k.codmdfe}, {u"codveiculo"_s, k.codveiculo}, {u"codreboque"_s, k.codreboque},
+            {u"codcondutor"_s, k.codcondutor}, {u"codcontratante"_s, k.codcontratante},
+            {u"codinfpag"_s, k.codinfpag}, {u"codinstituicao"_s, k.codinstituicao}, {u"codcte"_s, k.codcte},
+            {u"codseguromdfe"_s, k.codseguromdfe}, {u"codcidadeDescarga"_s, k.codcidadeDescarga},
+            {u"codcidadeCarrega"_s, k.codcidadeCarrega}};
+        Executa(u"UPDATE mdfe SET cmdf = NULL WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        const QString arquivoSql = pasta.filePath(u"alteracoes.sql"_s);
+        const QString alteracoes = QFile::exists(arquivoSql) ? QString::fromUtf8(LeArquivo(arquivoSql)) : QString();
+        for (QString linha : alteracoes.split(u'\n')) {
+            linha = linha.trimmed();
+            if (linha.isEmpty() || linha.startsWith(u"--"_s))
+                continue;
+            for (auto c = chaves.cbegin(); c != chaves.cend(); ++c)
+                linha.replace(u'{' + c.key() + u'}', QString::number(c.value()));
+            Executa(linha);
+        }
+        auto motor = Motor();
+        const QByteArray xml = Xml(*motor);
+        const QByteArray esperado = LeArquivo(pasta.filePath(u"esperado.xml"_s));
+        ASSERT_FALSE(CanonicoXml(esperado).isEmpty());
+        EXPECT_EQ(CanonicoXml(xml), CanonicoXml(esperado)) << xml.toStdString();
+
+        const QString arquivoValidacao = pasta.filePath(u"validacao.txt"_s);
+        const QString validacao =
+            QFile::exists(arquivoValidacao) ? QString::fromUtf8(LeArquivo(arquivoValidacao)).trimmed() : QString();
+        EXPECT_EQ(ErrosXsd(xml, Schema("mdfe_v3.00.xsd")), QString());
+        const QString errosModal = ErrosXsdDoElemento(xml, u"rodo"_s, Schema("mdfeModalRodoviario_v3.00.xsd"));
+        if (validacao.isEmpty() || validacao == u"rodo"_s)
+            EXPECT_EQ(errosModal, QString());
+        else if (validacao.startsWith(u"modal recusado: "_s))
+            EXPECT_TRUE(errosModal.contains(validacao.mid(16))) << errosModal.toStdString();
+        else
+            EXPECT_EQ(validacao, u"sem modal"_s);
+        // A fresh fixture for the next case.
+        TearDown();
+        SetUp();
+    }
 }

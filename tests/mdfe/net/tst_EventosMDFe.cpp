@@ -1,4 +1,5 @@
 #include "ChamadaMDFe.h"
+#include "REZaVOvComum.ConsStatServ.h"
 #include "REZaVOvComum.DistDFeInt.h"
 #include "ROZaZEDo.EventoMDFe.h"
 #include "ROZaZEDo.Manifestos.h"
@@ -60,6 +61,7 @@ protected:
         comp->SSL().TimeOut = 20000;
         comp->SSL().UseCertificateHTTP = true; // for the calls made here without a client
         comp->OnStatusChange = [this] { estados << comp->Status(); };
+        comp->OnGerarLog = [this](const QString &linha, bool &) { log << linha; };
     }
     void TearDown() override
     {
@@ -112,7 +114,10 @@ protected:
     std::unique_ptr<TROZaZEDo> comp;
     QString pasta;
     QList<TStatusROZaZEDo> estados;
+    QStringList log;
 };
+
+const QString kVerAplicFalsa = u"SVRS-FALSA-1"_s;
 } // namespace
 
 TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
@@ -138,6 +143,12 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
     EXPECT_EQ(item.RetInfEvento.cStat, 135);
     EXPECT_FALSE(item.RetInfEvento.nProt.isEmpty());
     EXPECT_EQ(Envio().cStat, 135);
+    ASSERT_FALSE(Envio().xMotivo.isEmpty());
+    // A retEventoMDFe answer gives the reader neither a layout version nor an application version.
+    EXPECT_TRUE(log.contains(u"Versão Layout:  \r\nAmbiente: 2 \r\nVersão Aplicativo:  \r\nStatus Código: 135 "
+                             "\r\nStatus Descrição: "_s + Envio().xMotivo
+                             + u" \r\nRecebimento: 06/03/2024 10:00:00 \r\n"_s))
+        << log.join(u"\n|"_s).toStdString();
 
     const QStringList arquivos = ArquivosEm(pasta + u"/eventos"_s, u"*-procEventoMDFe.xml"_s);
     ASSERT_EQ(arquivos.size(), 1);
@@ -335,6 +346,10 @@ TEST_F(EventosMDFe, NaoEncerradosPorDocumentoPontuado)
     EXPECT_TRUE(pedidos[0].Xml.contains("<CNPJ>" + c.toUtf8() + "</CNPJ>"));
     TMDFeConsultaMDFeNaoEnc &ne = comp->WebServices().ConsMDFeNaoEnc();
     EXPECT_EQ(ne.cStat, 111);
+    ASSERT_FALSE(ne.xMotivo.isEmpty());
+    EXPECT_TRUE(log.contains(u"Versão Layout: 3.00 \r\nAmbiente: 2 \r\nVersão Aplicativo: "_s + kVerAplicFalsa
+                             + u" \r\nStatus Código: 111 \r\nStatus Descrição: "_s + ne.xMotivo + u" \r\nUF: SP \r\n"_s))
+        << log.join(u"\n|"_s).toStdString();
     ASSERT_EQ(ne.InfMDFe().Count(), 2);
     QStringList chaves = {ne.InfMDFe().GetItem(0).chMDFe, ne.InfMDFe().GetItem(1).chMDFe};
     chaves.sort();
@@ -381,6 +396,11 @@ TEST_F(EventosMDFe, ReciboAvulsoNaoMexeNosManifestos)
     EXPECT_TRUE(r.Executar());
     EXPECT_EQ(estados, (QList<TStatusROZaZEDo>{TStatusROZaZEDo::stMDFeRecibo, TStatusROZaZEDo::stMDFeIdle}));
     EXPECT_EQ(r.cStat, 104);
+    ASSERT_FALSE(r.xMotivo.isEmpty());
+    EXPECT_TRUE(log.contains(u"Versão Layout: 3.00 \r\nAmbiente: 2 \r\nVersão Aplicativo: "_s + kVerAplicFalsa
+                             + u" \r\nRecibo: "_s + recibo + u" \r\nStatus Código: 104 \r\nStatus Descrição: "_s
+                             + r.xMotivo + u" \r\nUF: SP \r\n"_s))
+        << log.join(u"\n|"_s).toStdString();
     EXPECT_EQ(r.MDFeRetorno().ProtDFe().Count(), 1);
     EXPECT_EQ(r.MDFeRetorno().ProtDFe().GetItem(0).chDFe, m.NumID());
     EXPECT_TRUE(m.MDFe().procMDFe.nProt.isEmpty());
@@ -396,32 +416,47 @@ TEST_F(EventosMDFe, ReciboAvulsoNaoMexeNosManifestos)
 
 TEST_F(EventosMDFe, EnvelopeLivreEnviaOTextoDadoEDevolveOCorpo)
 {
-    // The header names the whole action, which no authority service accepts: a scripted peer
-    // answers instead.
+    // A request written by the caller reaches the authority's service as its own clients send
+    // it: header and body in the service namespace, versaoDados the message's version.
     comp->Configuracoes().WebServices().Salvar = true;
-    TDistDFeInt pedido(u"1.00"_s, u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s, {}, u"consChMDFe"_s,
-                       u"chMDFe"_s, false);
-    pedido.CNPJCPF = TPkiTeste::kCnpjCliente;
+    TConsStatServ pedido(u"3.00"_s, u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s, u"MDFe"_s, false);
+    pedido.tpAmb = taHomologacao;
     TMDFeEnvioWebService &ws = comp->WebServices().EnvioWebService();
     ws.XMLEnvio = pedido.GerarXML();
-    ws.URLEnvio = sefaz->Url(u"Livre"_s);
-    ws.SoapAction = u"http://exemplo.test/acao"_s;
-    sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap("<resposta><cStat>1</cStat></resposta>"));
+    ws.URLEnvio = sefaz->Url(u"MDFeStatusServico"_s);
+    ws.SoapAction = u"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF"_s;
     const qsizetype arquivos = ArquivosEm(pasta + u"/ws"_s).size();
-    const qsizetype antes = sefaz->Servidor().Requisicoes().size();
     estados.clear();
     EXPECT_TRUE(ws.Executar());
     EXPECT_EQ(estados,
               (QList<TStatusROZaZEDo>{TStatusROZaZEDo::stMDFeEnvioWebService, TStatusROZaZEDo::stMDFeIdle}));
+    EXPECT_EQ(ws.Versao(), u"3.00"_s);
+    const auto pedidos = Pedidos(u"MDFeStatusServico"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_FALSE(pedidos[0].Invalida()) << pedidos[0].ErrosSchema.toStdString();
+    const QByteArray corpo = sefaz->Servidor().Requisicoes().last().Corpo;
+    EXPECT_TRUE(corpo.contains("<mdfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico\">"
+                               + ws.XMLEnvio.toUtf8() + "</mdfeDadosMsg>"))
+        << corpo.toStdString();
+    EXPECT_TRUE(corpo.contains("<versaoDados>3.00</versaoDados>"));
+    EXPECT_TRUE(ws.RetWS.trimmed().startsWith(u"<mdfeStatusServicoMDFResult"_s)) << ws.RetWS.toStdString();
+    EXPECT_TRUE(ws.RetWS.contains(u"<cStat>107</cStat>"_s));
+    EXPECT_EQ(ArquivosEm(pasta + u"/ws"_s).size(), arquivos);
+
+    // Text that is not XML goes as given, with no version; the answer's body comes back whole.
+    ws.XMLEnvio = u"texto livre"_s;
+    ws.URLEnvio = sefaz->Url(u"Livre"_s);
+    ws.SoapAction = u"urn:acao"_s;
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap("<resposta><cStat>1</cStat></resposta>"));
+    const qsizetype antes = sefaz->Servidor().Requisicoes().size();
+    EXPECT_TRUE(ws.Executar());
     const auto recebidas = sefaz->Servidor().Requisicoes();
     ASSERT_EQ(recebidas.size(), antes + 1);
-    const QByteArray corpo = recebidas.last().Corpo;
-    EXPECT_TRUE(corpo.contains("<mdfeDadosMsg xmlns=\"http://exemplo.test/acao\">" + ws.XMLEnvio.toUtf8()
-                               + "</mdfeDadosMsg>"))
-        << corpo.toStdString();
-    EXPECT_TRUE(corpo.contains("<versaoDados></versaoDados>"));
+    EXPECT_TRUE(recebidas.last().Corpo.contains("<mdfeDadosMsg xmlns=\"urn:acao\">texto livre</mdfeDadosMsg>"))
+        << recebidas.last().Corpo.toStdString();
+    EXPECT_TRUE(recebidas.last().Corpo.contains("<versaoDados></versaoDados>"));
+    EXPECT_EQ(ws.Versao(), QString());
     EXPECT_EQ(ws.RetWS.trimmed(), u"<resposta><cStat>1</cStat></resposta>"_s);
-    EXPECT_EQ(ArquivosEm(pasta + u"/ws"_s).size(), arquivos);
 
     ws.URLEnvio.clear();
     EXPECT_THROW(ws.Executar(), EREZaVOvException);
@@ -451,6 +486,14 @@ TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
 
     TDistribuicaoDFe &d = comp->WebServices().DistribuicaoDFe();
     EXPECT_EQ(d.retDistDFeInt().cStat, 138);
+    const QString ultimo = d.retDistDFeInt().ultNSU, maximo = d.retDistDFeInt().maxNSU;
+    EXPECT_EQ(ultimo.size(), 15);
+    EXPECT_EQ(maximo.size(), 15);
+    EXPECT_TRUE(log.contains(u"Versão Layout: 1.00 \r\nAmbiente: 2 \r\nVersão Aplicativo: "_s + kVerAplicFalsa
+                             + u" \r\nStatus Código: 138 \r\nStatus Descrição: Documento localizado \r\nResposta: "
+                               "06/03/2024 10:00:00 \r\nÚltimo NSU: "_s
+                             + ultimo + u" \r\nMáximo NSU: "_s + maximo + u" \r\n"_s))
+        << log.join(u"\n|"_s).toStdString();
     ASSERT_EQ(d.retDistDFeInt().docZip.Count(), 2);
     const QString nomeEvento = idEvento.mid(2) + u"-procEventoMDFe.xml"_s;
     EXPECT_EQ(d.ListaArqs(), (QStringList{chave + u"-mdfe.xml"_s, nomeEvento}));

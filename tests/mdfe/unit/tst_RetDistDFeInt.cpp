@@ -203,3 +203,144 @@ TEST_F(RetDistDFeIntTeste, LerDeArquivoSalvaOsNomeados)
         EXPECT_EQ(e.Message(), u"Arquivo: "_s + arquivo + u".nao não encontrado."_s);
     }
 }
+
+// Summaries of a document and of an event: their fields, and the event summary's name and folder.
+TEST_F(RetDistDFeIntTeste, ResumosDeDocumentoEDeEvento)
+{
+    comp->Configuracoes().Arquivos().AdicionarLiteral = true;
+    const QString resumo = u"<resMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><chMDFe>"_s
+        + kChaveDist
+        + u"</chMDFe><CPF>52998224725</CPF><xNome>FULANO</xNome><IE>ISENTO</IE><dhEmi>2024-03-06T10:00:00-03:00"
+          "</dhEmi><tpNF>1</tpNF><vNF>10.50</vNF><digVal>abc=</digVal><dhRecbto>2024-03-06T10:01:00-03:00</dhRecbto>"
+          "<nProt>935240000000001</nProt><cSitNFe>4</cSitNFe></resMDFe>"_s;
+    const QString resEvento = u"<resEvento xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><cOrgao>35"
+                              "</cOrgao><CNPJ>11222333000181</CNPJ><chMDFe>"_s
+        + kChaveDist
+        + u"</chMDFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento><tpEvento>110112</tpEvento><nSeqEvento>2"
+          "</nSeqEvento><xEvento>Encerramento</xEvento><dhRecbto>2024-03-06T10:02:00-03:00</dhRecbto><nProt>"
+          "935240000000002</nProt></resEvento>"_s;
+    TRetDistDFeInt r(*comp, u"MDFe"_s);
+    r.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"resMDFe_v1.00.xsd"_s, EmpacotaDocDist(resumo))
+                                + DocZipDist(u"2"_s, u"resEvento_v1.00.xsd"_s, EmpacotaDocDist(resEvento)));
+    ASSERT_TRUE(r.LerXml());
+    ASSERT_EQ(r.docZip.Count(), 2);
+    const TdocZipCollectionItem &doc = r.docZip.GetItem(0);
+    EXPECT_EQ(doc.schema, schresMDFe);
+    EXPECT_EQ(doc.resDFe.chDFe, kChaveDist);
+    EXPECT_EQ(doc.resDFe.CNPJCPF, u"52998224725"_s);
+    EXPECT_EQ(doc.resDFe.xNome, u"FULANO"_s);
+    EXPECT_EQ(doc.resDFe.IE, u"ISENTO"_s);
+    EXPECT_FALSE(doc.resDFe.dhEmi.IsZero());
+    EXPECT_EQ(doc.resDFe.tpNF, tnSaida);
+    EXPECT_DOUBLE_EQ(doc.resDFe.vNF, 10.5);
+    EXPECT_EQ(doc.resDFe.digVal, u"abc="_s);
+    EXPECT_EQ(doc.resDFe.nProt, u"935240000000001"_s);
+    EXPECT_EQ(doc.resDFe.cSitDFe, snEncerrado);
+    EXPECT_TRUE(doc.XML.startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><resMDFe"_s));
+    EXPECT_EQ(doc.NomeArq, QString()); // a summary of this family is never saved
+    EXPECT_EQ(r.GerarPathDistribuicao(doc), QString());
+
+    const TdocZipCollectionItem &ev = r.docZip.GetItem(1);
+    EXPECT_EQ(ev.schema, schresEvento);
+    EXPECT_EQ(ev.resEvento.cOrgao, 35);
+    EXPECT_EQ(ev.resEvento.CNPJCPF, u"11222333000181"_s);
+    EXPECT_EQ(ev.resEvento.chDFe, kChaveDist);
+    EXPECT_FALSE(ev.resEvento.dhEvento.IsZero());
+    EXPECT_EQ(ev.resEvento.tpEvento, teEncerramento);
+    EXPECT_EQ(ev.resEvento.nSeqEvento, 2);
+    EXPECT_EQ(ev.resEvento.xEvento, u"Encerramento"_s);
+    EXPECT_EQ(ev.resEvento.nProt, u"935240000000002"_s);
+    EXPECT_TRUE(ev.XML.contains(u"<resEvento"_s));
+    const QString nome = u"110112"_s + kChaveDist + u"02-resEventoNFe.xml"_s;
+    EXPECT_EQ(r.GerarNomeArquivo(ev), nome);
+    EXPECT_TRUE(ev.NomeArq.endsWith(u"/Encerramento/"_s + nome)) << ev.NomeArq.toStdString();
+    EXPECT_TRUE(ev.NomeArq.startsWith(pasta)) << ev.NomeArq.toStdString();
+
+    // The strict converters of a summary end the read at that entry.
+    for (const auto &[campo, errado] : {std::pair{u"<tpNF>1</tpNF>"_s, u"<tpNF>2</tpNF>"_s},
+                                        std::pair{u"<cSitNFe>4</cSitNFe>"_s, u"<cSitNFe>5</cSitNFe>"_s}}) {
+        SCOPED_TRACE(errado.toStdString());
+        TRetDistDFeInt e(*comp, u"MDFe"_s);
+        e.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"resEvento_v1.00.xsd"_s, EmpacotaDocDist(resEvento))
+                                    + DocZipDist(u"2"_s, u"resMDFe_v1.00.xsd"_s,
+                                                 EmpacotaDocDist(QString(resumo).replace(campo, errado))));
+        EXPECT_FALSE(e.LerXml());
+        ASSERT_EQ(e.docZip.Count(), 2);
+        EXPECT_FALSE(e.docZip.GetItem(0).NomeArq.isEmpty());
+    }
+}
+
+// A processed event of another family: the CT-e and issuer it names, the export items it
+// registers; an unknown transport mode ends the read.
+TEST_F(RetDistDFeIntTeste, EventoComCTeEmitenteEItensAverbados)
+{
+    const QString chaveNFe = u"35240311222333000181550010000005551000005550"_s;
+    const auto evento = [&chaveNFe](const QString &codigo, const QString &detalhe) {
+        return u"<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><evento versao=\"1.00\">"
+               "<infEvento Id=\"ID"_s
+            + codigo + chaveNFe + u"01\"><cOrgao>91</cOrgao><tpAmb>1</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>"_s
+            + chaveNFe + u"</chNFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento><tpEvento>"_s + codigo
+            + u"</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"_s + detalhe
+            + u"</detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><verAplic>AN"
+              "</verAplic><cOrgao>91</cOrgao><cStat>135</cStat><xMotivo>ok</xMotivo><chNFe>"_s
+            + chaveNFe + u"</chNFe><nProt>891240000000001</nProt></infEvento></retEvento></procEventoNFe>"_s;
+    };
+    const QString cte = u"<descEvento>CT-e Autorizado</descEvento><tpAutor>5</tpAutor><verAplic>SVRS</verAplic><CTe>"
+                        "<chCTe>35240311222333000181570010000000771000000770</chCTe><modal>%1</modal><dhEmi>"
+                        "2024-03-05T09:00:00-03:00</dhEmi><nProt>135240000000007</nProt><dhRecbto>"
+                        "2024-03-05T09:01:00-03:00</dhRecbto></CTe><emit><CNPJ>60701190000104</CNPJ><IE>ISENTO</IE>"
+                        "<xNome>TRANSPORTADORA EXEMPLO</xNome></emit>"_s;
+    const QString averbacao =
+        u"<descEvento>Averbação para Exportação</descEvento><tpAutor>1</tpAutor><verAplic>AN</verAplic>"
+        "<itensAverbados><dhEmbarque>2024-03-01T08:00:00-03:00</dhEmbarque><dhAverbacao>2024-03-02T08:00:00-03:00"
+        "</dhAverbacao><nDue>24BR0000000001</nDue><nItem>1</nItem><nItemDue>3</nItemDue><qItem>12.3456</qItem>"
+        "<motAlteracao>2</motAlteracao></itensAverbados><itensAverbados><nDue>24BR0000000002</nDue><nItem>2</nItem>"
+        "<nItemDue>4</nItemDue><qItem>1.0000</qItem><motAlteracao>1</motAlteracao></itensAverbados>"_s;
+    TRetDistDFeInt r(*comp, u"NFe"_s);
+    r.XmlRetorno = RespostaDist(
+        DocZipDist(u"1"_s, u"procEventoNFe_v1.00.xsd"_s, EmpacotaDocDist(evento(u"610600"_s, cte.arg(u"04"_s))))
+        + DocZipDist(u"2"_s, u"procEventoNFe_v1.00.xsd"_s, EmpacotaDocDist(evento(u"790700"_s, averbacao))));
+    ASSERT_TRUE(r.LerXml());
+    ASSERT_EQ(r.docZip.Count(), 2);
+    const TprocEvento_DetEvento &d = r.docZip.GetItem(0).procEvento.detEvento;
+    EXPECT_EQ(d.descEvento, u"CT-e Autorizado"_s);
+    EXPECT_EQ(d.tpAutor, 5);
+    EXPECT_EQ(d.nProt, QString()); // the CT-e's protocol is the CT-e's
+    EXPECT_EQ(d.CTe.chCTe, u"35240311222333000181570010000000771000000770"_s);
+    EXPECT_EQ(d.CTe.modal, mdFerroviario);
+    EXPECT_FALSE(d.CTe.dhEmi.IsZero());
+    EXPECT_EQ(d.CTe.nProt, u"135240000000007"_s);
+    EXPECT_FALSE(d.CTe.dhRecbto.IsZero());
+    EXPECT_EQ(d.emit_.CNPJ, u"60701190000104"_s);
+    EXPECT_EQ(d.emit_.IE, u"ISENTO"_s);
+    EXPECT_EQ(d.emit_.xNome, u"TRANSPORTADORA EXEMPLO"_s);
+    EXPECT_EQ(d.itensAverbados.Count(), 0);
+    EXPECT_TRUE(r.docZip.GetItem(0).NomeArq.endsWith(u"/610600"_s + chaveNFe + u"01-procEventoNFe.xml"_s));
+
+    const TprocEvento_DetEvento &a = r.docZip.GetItem(1).procEvento.detEvento;
+    EXPECT_EQ(a.CTe.chCTe, QString());
+    ASSERT_EQ(a.itensAverbados.Count(), 2);
+    const TitensAverbadosCollectionItem &i0 = a.itensAverbados.GetItem(0);
+    EXPECT_FALSE(i0.dhEmbarque.IsZero());
+    EXPECT_FALSE(i0.dhAverbacao.IsZero());
+    EXPECT_EQ(i0.nDue, u"24BR0000000001"_s);
+    EXPECT_EQ(i0.nItem, 1);
+    EXPECT_EQ(i0.nItemDue, 3);
+    EXPECT_DOUBLE_EQ(i0.qItem, 12.3456);
+    EXPECT_EQ(i0.motAlteracao, 2);
+    EXPECT_EQ(a.itensAverbados.GetItem(1).nDue, u"24BR0000000002"_s);
+    EXPECT_TRUE(a.itensAverbados.GetItem(1).dhEmbarque.IsZero());
+
+    // Transport modes "01" to "06" only.
+    for (const QString &modal : {u"07"_s, u"1"_s, u""_s}) {
+        SCOPED_TRACE(modal.toStdString());
+        TRetDistDFeInt e(*comp, u"NFe"_s);
+        e.XmlRetorno = RespostaDist(
+            DocZipDist(u"1"_s, u"procEventoNFe_v1.00.xsd"_s, EmpacotaDocDist(evento(u"790700"_s, averbacao)))
+            + DocZipDist(u"2"_s, u"procEventoNFe_v1.00.xsd"_s, EmpacotaDocDist(evento(u"610600"_s, cte.arg(modal)))));
+        EXPECT_FALSE(e.LerXml());
+        ASSERT_EQ(e.docZip.Count(), 2);
+        EXPECT_EQ(e.docZip.GetItem(0).procEvento.detEvento.itensAverbados.Count(), 2);
+        EXPECT_TRUE(e.docZip.GetItem(1).NomeArq.isEmpty());
+    }
+}

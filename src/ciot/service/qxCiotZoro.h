@@ -1,0 +1,75 @@
+#pragma once
+
+#include "qxCiotBase.h"
+#include "qxCiotTipos.h"
+#include "uDMqxCiot.h"
+
+#include <QString>
+
+#include <memory>
+
+class TCIOT;
+class TCIOTEnviar;
+
+// The provider of the payment-provider route: CIOT operations sent to eFrete or Pamcard
+// through the CIOT component. Each operation logs in first and out afterwards. No operation
+// throws but for a database failure; every other failure is a false result with its message.
+// A generation and a retification write their ciot row through GravarResultado, a
+// cancellation and a closure update the row of their number, a query writes nothing.
+class TqxCiotZoro : public TqxCiotBase
+{
+public:
+    // Reads the configuration and the company and configures the component from them.
+    explicit TqxCiotZoro(qint32 empresaId);
+    // Logs out a login left open, ignoring its failure.
+    ~TqxCiotZoro() override;
+
+    bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado) override;
+    bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override;
+    bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+
+    // The configured provider: EFRETE and PAMCARD (trimmed, any letter case) map to theirs,
+    // REPOM to iRepom, anything else or no configuration to iNone.
+    TCIOTIntegradora IntegradoraConfigurada() const;
+    // True for eFrete and Pamcard, the providers this route sends to.
+    static bool IntegradoraSuportada(TCIOTIntegradora integradora);
+
+    // The component; tests point its transport elsewhere.
+    TDMqxCiot &DM() const { return *FDM; }
+    const QString &TokenSessao() const { return FTokenSessao; }
+
+private:
+    void ConfigurarComponente();
+    // The one contract of the component, made anew for the operation with the access data.
+    TCIOT &PrepararContrato(TpOperacao operacao);
+    // False with the text for the user when the configuration is missing or names a provider
+    // this route does not send to.
+    bool VerificarIntegradora(QString &mensagem) const;
+    // False with the refusal text when the provider's writer has no request for the operation.
+    bool OperacaoDisponivel(TpOperacao operacao, QString &mensagem);
+    // Enviar of the component, its exception caught into falha; respondido tells whether the
+    // provider's answer was read (an accepted call or a refusal).
+    bool EnviarContrato(bool &respondido, QString &falha);
+    bool Login(QString &erro);
+    void Logout();
+    bool EnviarOperacao(const QString &contexto, TCiotResultado &Resultado);
+    bool PreencherDoMDFe(qint32 codMdfe, QString &erro);
+    void AplicarDadosConfirmados(const TCiotDadosViagem &Dados);
+    // The steps of Gerar up to the last answer; Gerar writes the row.
+    void GerarNoProvedor(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // Login, the prepared operation (filled by preencher) and Logout, for the operations
+    // that carry a CIOT number.
+    template<typename F>
+    bool OperacaoPorNumero(TpOperacao operacao, const QString &contexto, const QString &NumeroCiot,
+                           TCiotResultado &Resultado, F preencher);
+    QString DigitosEmpresa() const;
+    TCIOTEnviar *ServicoEnvio() const;
+
+    std::unique_ptr<TDMqxCiot> FDM;
+    QString FTokenSessao;
+};
+
+// Registers TqxCiotZoro as the provider of the payment-provider route.
+void RegistraProvedorCiotZoro();

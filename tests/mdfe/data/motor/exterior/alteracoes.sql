@@ -1,0 +1,1 @@
+UPDATE mdfe SET localdedescarregamento = 'EX' WHERE codmdfe = {codmdfe}

@@ -1,0 +1,2 @@
+-- Cash: the stored advance and instalment are not sent.
+UPDATE mdfe_infpag SET indpag = 'À Vista' WHERE codmdfe = {codmdfe}

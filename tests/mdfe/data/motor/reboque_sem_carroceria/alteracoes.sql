@@ -1,0 +1,1 @@
+UPDATE veiculomdfe SET tipocarroceria = '' WHERE codveiculomdfe = {codreboque}

@@ -1,0 +1,1 @@
+UPDATE seguromdfe SET responsavel = '  ' WHERE codmdfe = {codmdfe}
