@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -211,22 +212,27 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
         }
         cStat = envio.cStat;
         PassarEtapa(u"resposta recebida"_s);
-        if (cStat == 204)
-            return RecuperarDuplicidade(Mensagem);
-        Mensagem = envio.xMotivo;
-        if (!recusa.isEmpty()) {
-            // An authorisation refused here (its digest differs from the document) stores nothing.
-            if (!TROZaZEDo::cStatConfirmado(cStat))
-                GravarRetornoEnvio(CodMdfe);
-            throw Exception(recusa);
+        if (cStat == 204) {
+            resultado = RecuperarDuplicidade(Mensagem);
+        } else {
+            Mensagem = envio.xMotivo;
+            if (!recusa.isEmpty()) {
+                // An authorisation refused here (its digest differs from the document) stores
+                // nothing.
+                if (!TROZaZEDo::cStatConfirmado(cStat))
+                    GravarRetornoEnvio(CodMdfe);
+                throw Exception(recusa);
+            }
+            GravarRetornoEnvio(CodMdfe);
+            resultado = TROZaZEDo::cStatConfirmado(cStat);
         }
-        GravarRetornoEnvio(CodMdfe);
-        resultado = TROZaZEDo::cStatConfirmado(cStat);
         if (resultado)
             Componente().Manifestos().Imprimir();
     } catch (const std::exception &e) {
         Mensagem = TextoDaExcecaoTransmitir(e);
-        if (Mensagem.contains(u"578"_s) || cStat == 578)
+        // The code alone, not a number that holds it (a port, a protocol).
+        static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
+        if (cStat == 578 || codigo578.match(Mensagem).hasMatch())
             Mensagem = u"Rejeição 578: informar CIOT ou Contratante e CEP de Carregamento/Descarregamento."_s
                 + kCrLfTransmitir + Mensagem;
     }
@@ -234,15 +240,13 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
 }
 
 // A reception answered as duplicate: the authority already holds the key. Its situation decides,
-// applied to the file sent before; an authorisation is stored and printed as a direct one.
+// applied to the file sent before; an authorisation is stored as a direct one. True when
+// authorised.
 bool TqxMDFe::RecuperarDuplicidade(QString &Mensagem)
 {
     const QString chave = Componente().Manifestos().Items(0).NumID();
     ConsultarChave(chave, Mensagem);
-    if (!TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat))
-        return false;
-    Componente().Manifestos().Imprimir();
-    return true;
+    return TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
 }
 
 bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MailDFe.h"
-#include "ROZaZEDo.Classes.h"
 #include "ROZaZEDo.h"
+#include "ROZaZEDo.Classes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,7 +25,7 @@ class ISaidaStatusMDFe
 {
 public:
     virtual ~ISaidaStatusMDFe() = default;
-    virtual void Mostrar(const QString &texto) = 0; // opens the window when closed
+    virtual void Mostrar(const QString &texto) = 0;   // opens the window when closed
     virtual void Fechar() = 0;
     virtual void ProcessarMensagens() = 0;
 };
@@ -44,7 +44,8 @@ public:
 };
 
 // The MDF-e engine: one per screen action. Reads a stored manifest through the controllers,
-// fills the component's document and checks it before transmission.
+// fills the component's document, checks it, and carries it and its events to the tax
+// authority, storing the answers back.
 class TqxMDFe
 {
 public:

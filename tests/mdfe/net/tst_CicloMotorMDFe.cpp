@@ -245,6 +245,14 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaDuplicidade)
     const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
     EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
     EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
+
+    // Sent once more, the authorised manifest is recovered again; a failed print keeps it true.
+    impressao.Falhar = u"Sem papel"_s;
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(msg, u"Sem papel"_s);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoMdfe(chave)), SchemaCiclo("procMDFe_v3.00.xsd")), QString());
 }
 
 // A duplicate whose authorised document differs from the file on disk stores nothing.
