@@ -48,6 +48,8 @@ class CicloMotorMDFe : public ConexaoPrincipalTeste
 protected:
     void SetUp() override
     {
+        m_tzAnterior = qgetenv("TZ");
+        m_tinhaTz = qEnvironmentVariableIsSet("TZ");
         qputenv("TZ", "America/Sao_Paulo");
         tzset();
         ConexaoPrincipalTeste::SetUp();
@@ -72,6 +74,11 @@ protected:
         sefaz.reset();
         DefinirFusoHorario({});
         ConexaoPrincipalTeste::TearDown();
+        if (m_tinhaTz)
+            qputenv("TZ", m_tzAnterior);
+        else
+            qunsetenv("TZ");
+        tzset();
     }
 
     // Certificate store, "configmdfe.ini" and the service list in the base folder.
@@ -184,6 +191,8 @@ protected:
     TDAMDFeGravador impressao;
     TManifestoGravado k;
     QString pastaXml, lista;
+    QByteArray m_tzAnterior;
+    bool m_tinhaTz = false;
 };
 
 } // namespace
