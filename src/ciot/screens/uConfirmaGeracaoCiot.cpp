@@ -27,6 +27,8 @@
 #include "util/uLogErro.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -389,12 +391,28 @@ void TFConfirmaGeracaoCiot::SetCiotReenvio(qint32 CodCiot)
 void TFConfirmaGeracaoCiot::showEvent(QShowEvent *evento)
 {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
+    if (evento->spontaneous() || m_preparado)
+        return;
+    // A failure must not cross the event loop: it is logged and shown, and the screen goes.
+    try {
         FormShow();
+    } catch (...) {
+        const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
+        GravaLogErro(kModuloConfirma, kTabelaConfirma, u"FormShow"_s, e.Mensagem, true, false);
+        QMetaObject::invokeMethod(this, [this] { Fecha(QDialog::Rejected); }, Qt::QueuedConnection);
+    }
+}
+
+void TFConfirmaGeracaoCiot::hideEvent(QHideEvent *evento)
+{
+    QDialog::hideEvent(evento);
+    if (!evento->spontaneous())
+        m_preparado = false;
 }
 
 void TFConfirmaGeracaoCiot::FormShow()
 {
+    m_preparado = true;
     m_resultadoDefinido = false;
     LimparDadosViagem(FDados);
     FDados.TpDocumento = FTipoDoc;

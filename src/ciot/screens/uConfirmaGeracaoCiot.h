@@ -61,7 +61,8 @@ public:
     QPushButton *btnConfirmar = nullptr;
     QPushButton *btnCancelar = nullptr;
 
-    // Builds the request and the legs from the database (run on every showing).
+    // Builds the request and the legs from the database. Showing runs it unless the caller
+    // already did (to receive its failures); database failures are thrown.
     void FormShow();
     void btnConfirmarClick();
     void btnCancelarClick();
@@ -78,6 +79,7 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
+    void hideEvent(QHideEvent *evento) override;
 
 private:
     void PreencheDoMdfe();
@@ -101,6 +103,7 @@ private:
     QString FTextoValidacao;
     QList<TCiotOrigemDestinoItem> FTrechos;
     bool m_resultadoDefinido = false;
+    bool m_preparado = false; // FormShow ran for the coming or current showing
 };
 
 // Numbers as the screen shows them: digit grouping "." and decimal ","; and read back

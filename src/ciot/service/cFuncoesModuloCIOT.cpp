@@ -358,6 +358,7 @@ bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)
         if (validacao.CodPrimeiroContratantePendente > 0)
             tela.SetContratante(validacao.CodPrimeiroContratantePendente);
         tela.SetCiotReenvio(CandidatoReenvioCiot(CodMdfe));
+        tela.FormShow();
         return tela.exec() == QDialog::Accepted;
     } catch (...) {
         const TExcecaoCiot erro = DescreveExcecaoCiot(std::current_exception());
