@@ -195,4 +195,19 @@ TEST_F(EditarTrechoCiot, PesquisaDeCidade)
     EXPECT_EQ(t.Trecho().CodCidadeOrigem, cwb);
     EXPECT_EQ(t.Trecho().CodCidadeDestino, nova);
 }
+
+TEST_F(EditarTrechoCiot, SemListaDeCidadesOCepAindaServe)
+{
+    Executa(u"ALTER TABLE cidade RENAME TO cidade_fora"_s);
+    TFEditarTrechoCiot &t = Abre();
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    EXPECT_TRUE(m_respondedor.Textos().last().startsWith(u"Falha ao carregar cidades: "_s));
+    EXPECT_EQ(t.dblcCidOrigem->count(), 0);
+    t.edtCepOrigem->setText(u"01001-000"_s);
+    t.edtCepDestino->setText(u"20010000"_s);
+    t.edtDistanciaKm->setText(u"430"_s);
+    t.btnConfirmar->click();
+    EXPECT_EQ(t.result(), QDialog::Accepted);
+    EXPECT_EQ(t.Trecho().CepOrigem, u"01001000"_s);
+}
 } // namespace
