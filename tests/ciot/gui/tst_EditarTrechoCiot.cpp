@@ -9,6 +9,7 @@
 #include "uPesquisaPadrao.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -107,7 +108,11 @@ TEST_F(EditarTrechoCiot, MostraOTrechoComSeisCasas)
     trecho.LatOrigem = -23.5489;
     trecho.LonOrigem = -46.6388;
     trecho.DistanciaKm = 42;
+    // The same forms whatever the default locale.
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     TFEditarTrechoCiot &t = Abre(trecho);
+    QLocale::setDefault(anterior);
     t.SetTituloEditar(3);
     EXPECT_EQ(t.lblTitulo->text(), u"Editar trecho 3"_s);
     EXPECT_EQ(t.windowTitle(), u"Trecho de viagem"_s);
