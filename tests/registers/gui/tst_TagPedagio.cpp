@@ -5,6 +5,7 @@
 #include "DBLookupComboBoxC.h"
 #include "UCadastroTagPedagio.h"
 #include "USelecionaTagPedagio.h"
+#include "uListaPadrao.h"
 #include "uPesquisaPadrao.h"
 
 #include <QLineEdit>
@@ -95,6 +96,24 @@ TEST_F(TagPedagioTest, NovaAtivaPagaPeloEmitenteECnpjsMascaradosSemDigitos)
     EXPECT_EQ(Valor(u"select cnpj_fornecedor || '|' || cnpjcpf_responsavel || '|' || responsavel_pagamento "
                     u"from tag_pedagio"_s),
               u"123.456.789-01|98.765.432/0001-98|Emitente"_s);
+}
+
+TEST_F(TagPedagioTest, ListaSemHistoricoNemRelatorio)
+{
+    bool abriu = false;
+    QuandoModal(
+        u"FListaTagPedagio"_s,
+        [&](QWidget &w) {
+            auto &tela = *qobject_cast<TFListaPadrao *>(&w);
+            EXPECT_EQ(tela.windowTitle(), u"Lista TAG de Pedágio"_s);
+            EXPECT_TRUE(tela.BtnHistorico()->isHidden());
+            EXPECT_TRUE(tela.BtnRelatorio()->isHidden());
+            EXPECT_FALSE(tela.BtnNovo()->isHidden());
+            tela.BtnSair()->click();
+        },
+        &abriu);
+    M().ChamaLista();
+    EXPECT_TRUE(abriu);
 }
 
 TEST_F(TagPedagioTest, DialogoConfirmarSemTagPedeECancelarDaZero)
