@@ -31,8 +31,8 @@ TFCadastroApoliceSeguro::TFCadastroApoliceSeguro(TModuloRegistro &Modulo, QWidge
     btnPesquisaSeguradora = new QToolButton(PainelSuperior());
     btnPesquisaSeguradora->setObjectName(u"btnPesquisaSeguradora"_s);
     btnPesquisaSeguradora->setText(u"..."_s);
-    dblSeguradora = CriaLookupCadastro(*form, btnPesquisaSeguradora, ds, u"dblSeguradora"_s, u"Seguradora"_s,
-                                       u"codseguradora"_s);
+    dblSeguradora =
+        CriaLookupCadastro(*form, btnPesquisaSeguradora, ds, u"dblSeguradora"_s, u"Seguradora"_s, u"codseguradora"_s);
     edtDescricao = CriaEditCadastro(*form, ds, u"edtDescricao"_s, u"Descrição"_s, u"descricao"_s);
     edtDescricao->setMaxLength(255);
     chkAtivo = CriaCheckCadastro(*form, ds, u"chkAtivo"_s, u"Apólice ativa"_s, u"ativo"_s);

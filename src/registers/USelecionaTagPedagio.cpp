@@ -55,8 +55,8 @@ TFSelecionaTagPedagio::TFSelecionaTagPedagio(QWidget *parent) : TTelaPadrao(pare
     edtValor->setObjectName(u"edtValor"_s);
     edtValor->setAlignment(Qt::AlignRight);
     // Digits with "." between thousands and up to two decimals after ","; no sign.
-    edtValor->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(u"^(\\d{1,3}(\\.\\d{3})*|\\d+)?(,\\d{0,2})?$"_s), edtValor));
+    edtValor->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"^(\\d{1,3}(\\.\\d{3})*|\\d+)?(,\\d{0,2})?$"_s), edtValor));
     auto *rotuloValor = new QLabel(u"Valor do pedágio (R$)"_s, this);
     rotuloValor->setObjectName(u"lblValor"_s);
     form->addRow(rotuloValor, edtValor);
@@ -75,15 +75,12 @@ TFSelecionaTagPedagio::TFSelecionaTagPedagio(QWidget *parent) : TTelaPadrao(pare
     botoes->addWidget(btnCancelar);
     principal->addLayout(botoes);
 
-    connect(btnPesquisaTag, &QToolButton::clicked, this, [this] {
-        ExecutaHandler(objectName(), u"btnPesquisaTagClick"_s, [this] { BtnPesquisaTagClick(); });
-    });
-    connect(btnConfirmar, &QPushButton::clicked, this, [this] {
-        ExecutaHandler(objectName(), u"btnConfirmarClick"_s, [this] { BtnConfirmarClick(); });
-    });
-    connect(btnCancelar, &QPushButton::clicked, this, [this] {
-        ExecutaHandler(objectName(), u"btnCancelarClick"_s, [this] { BtnCancelarClick(); });
-    });
+    connect(btnPesquisaTag, &QToolButton::clicked, this,
+            [this] { ExecutaHandler(objectName(), u"btnPesquisaTagClick"_s, [this] { BtnPesquisaTagClick(); }); });
+    connect(btnConfirmar, &QPushButton::clicked, this,
+            [this] { ExecutaHandler(objectName(), u"btnConfirmarClick"_s, [this] { BtnConfirmarClick(); }); });
+    connect(btnCancelar, &QPushButton::clicked, this,
+            [this] { ExecutaHandler(objectName(), u"btnCancelarClick"_s, [this] { BtnCancelarClick(); }); });
     connect(edtValor, &QLineEdit::editingFinished, this, [this] {
         const double valor = ValorDigitado();
         if (valor >= 0)

@@ -26,6 +26,5 @@ TDMSeguradora::TDMSeguradora(Connection *conexao) : TDMCadastro(conexao)
     for (DataSet *q : {&QLista, &Tab, &QPesquisa})
         PreparaCamposSeguradora(*q);
     QListaLoockup.SetSQL(u"select s.codseguradora, s.razaosocialnome from seguradora s"_s);
-    PreparaConsultaHistorico(QHistoricoRegistro, u"seguradora"_s, u"codseguradora"_s, u"razaosocialnome"_s,
-                             u"Nome"_s);
+    PreparaConsultaHistorico(QHistoricoRegistro, u"seguradora"_s, u"codseguradora"_s, u"razaosocialnome"_s, u"Nome"_s);
 }

@@ -57,8 +57,8 @@ TEST_F(InstituicaoPagamentoTest, InativaListadaMasNemPesquisadaNemOferecida)
 
 TEST_F(InstituicaoPagamentoTest, NomeEmOutraCaixaRecusadoComOCodigoDoPrimeiro)
 {
-    const int primeiro = Inteiro(
-        u"insert into instituicao_pagamento (nome) values ('Banco Frete') returning codinstituicaopagamento"_s);
+    const int primeiro =
+        Inteiro(u"insert into instituicao_pagamento (nome) values ('Banco Frete') returning codinstituicaopagamento"_s);
     NoCadastro([&](TFCadastroInstituicaoPagamento_MDFE &tela, DataSet &t) {
         t.FieldByName(u"nome"_s).SetAsString(u"BANCO FRETE"_s);
         tela.BtnConfirmar()->click();

@@ -46,7 +46,8 @@ TEST_F(ModeloSerieTest, NovoComecaEmUm)
 
 TEST_F(ModeloSerieTest, ListaComESemLinhaVaziaOrdenadaPeloTexto)
 {
-    Empresa().Executa(u"insert into modeloserie (modelo, serie, subserie) values ('58', '02', null), ('55', '1', 'A')"_s);
+    Empresa().Executa(
+        u"insert into modeloserie (modelo, serie, subserie) values ('58', '02', null), ('55', '1', 'A')"_s);
     TDBLookupComboBoxC combo;
     cFuncoesModuloModelo_Serie::Lista(combo, QString(), false);
     // A NULL subseries joins as blank; the texts are in order.

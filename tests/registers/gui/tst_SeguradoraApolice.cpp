@@ -59,8 +59,8 @@ protected:
                     bool ativo = true)
     {
         return Inteiro(u"insert into apolice_seguro (numero_apolice, responsavel, codseguradora, descricao, ativo) "
-                       u"values ('%1', 'Emitente', %2, %3, %4) returning codapolice"_s
-                           .arg(numero, seguradora, descricao, ativo ? u"true"_s : u"false"_s));
+                       u"values ('%1', 'Emitente', %2, %3, %4) returning codapolice"_s.arg(
+                           numero, seguradora, descricao, ativo ? u"true"_s : u"false"_s));
     }
     void Exclui(TModuloRegistro &m, int codigo)
     {
@@ -76,16 +76,18 @@ TEST_F(SeguradoraApoliceTest, SeguradoraCnpjVazioMostraOValidadorEImpedeGravar)
 {
     NovoNaTelaSegApo<TFCadastroSeguradora>(*this, Seg(), u"FCadastroSeguradora"_s,
                                            [&](TFCadastroSeguradora &tela, DataSet &t) {
-        ASSERT_TRUE(MostraTelaAtiva(tela));
-        t.FieldByName(u"razaosocialnome"_s).SetAsString(u"Seguradora Y"_s);
-        DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, QString());
-        EXPECT_EQ(m_respondedor.Textos().size(), 1);
-        tela.BtnConfirmar()->click();
-        EXPECT_TRUE(tela.isVisible());
-        EXPECT_TRUE(m_respondedor.Textos().last().contains(u"CNPJ"_s))
-            << m_respondedor.Textos().join(u" | "_s).toStdString();
-        tela.BtnCancelar()->click();
-    });
+                                               ASSERT_TRUE(MostraTelaAtiva(tela));
+                                               t.FieldByName(u"razaosocialnome"_s).SetAsString(u"Seguradora Y"_s);
+                                               DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, QString());
+                                               EXPECT_EQ(m_respondedor.Textos().size(), 1);
+                                               DigitaSegApo(*tela.edtTelefone3, *tela.edtTelefone1, u"11987654321"_s);
+                                               EXPECT_EQ(t.FieldByName(u"telefone3"_s).AsString(), u"(11)98765-4321"_s);
+                                               tela.BtnConfirmar()->click();
+                                               EXPECT_TRUE(tela.isVisible());
+                                               EXPECT_TRUE(m_respondedor.Textos().last().contains(u"CNPJ"_s))
+                                                   << m_respondedor.Textos().join(u" | "_s).toStdString();
+                                               tela.BtnCancelar()->click();
+                                           });
     EXPECT_EQ(Inteiro(u"select count(*) from seguradora"_s), 0);
 }
 
@@ -112,31 +114,31 @@ TEST_F(SeguradoraApoliceTest, SeguradoraSoDeApolicesExcluidaDeixaApolicesSemSegu
 TEST_F(SeguradoraApoliceTest, ApoliceResponsavelVazioRecusadoESeguradoraPelaPesquisa)
 {
     const int seguradora = NovaSeguradora(u"Pela Pesquisa"_s);
-    NovoNaTelaSegApo<TFCadastroApoliceSeguro>(*this, Apo(), u"FCadastroApoliceSeguro"_s,
-                                              [&](TFCadastroApoliceSeguro &tela, DataSet &t) {
-        EXPECT_TRUE(t.FieldByName(u"ativo"_s).AsBoolean());
-        t.FieldByName(u"numero_apolice"_s).SetAsString(u"AP-1"_s);
-        ASSERT_TRUE(MostraTelaAtiva(tela));
-        // The insurer through the search button beside its combo.
-        QuandoModal(u"FPesquisaSeguradora"_s, [&](QWidget &w) {
-            auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
-            ASSERT_TRUE(pesquisa.DSPesquisa()->GetDataSet()->Locate(u"codseguradora"_s, seguradora));
-            pesquisa.BtnConfirma()->click();
+    NovoNaTelaSegApo<TFCadastroApoliceSeguro>(
+        *this, Apo(), u"FCadastroApoliceSeguro"_s, [&](TFCadastroApoliceSeguro &tela, DataSet &t) {
+            EXPECT_TRUE(t.FieldByName(u"ativo"_s).AsBoolean());
+            t.FieldByName(u"numero_apolice"_s).SetAsString(u"AP-1"_s);
+            ASSERT_TRUE(MostraTelaAtiva(tela));
+            // The insurer through the search button beside its combo.
+            QuandoModal(u"FPesquisaSeguradora"_s, [&](QWidget &w) {
+                auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+                ASSERT_TRUE(pesquisa.DSPesquisa()->GetDataSet()->Locate(u"codseguradora"_s, seguradora));
+                pesquisa.BtnConfirma()->click();
+            });
+            tela.btnPesquisaSeguradora->click();
+            EXPECT_EQ(tela.dblSeguradora->currentText(), u"Pela Pesquisa"_s);
+            ASSERT_TRUE(MostraTelaAtiva(tela));
+            DigitaSegApo(*tela.edtCnpjCpfResponsavel, *tela.edtDescricao, u"52998224725"_s);
+            EXPECT_EQ(t.FieldByName(u"cnpjcpf_responsavel"_s).AsString(), u"529.982.247-25"_s);
+            tela.cbResponsavel->setCurrentIndex(0);
+            tela.BtnConfirmar()->click();
+            EXPECT_TRUE(tela.isVisible());
+            EXPECT_TRUE(m_respondedor.Textos().last().contains(u"Responsável"_s))
+                << m_respondedor.Textos().join(u" | "_s).toStdString();
+            t.FieldByName(u"responsavel"_s).SetAsString(u"Contratante"_s);
+            tela.BtnConfirmar()->click();
+            EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u" | "_s).toStdString();
         });
-        tela.btnPesquisaSeguradora->click();
-        EXPECT_EQ(tela.dblSeguradora->currentText(), u"Pela Pesquisa"_s);
-        ASSERT_TRUE(MostraTelaAtiva(tela));
-        DigitaSegApo(*tela.edtCnpjCpfResponsavel, *tela.edtDescricao, u"52998224725"_s);
-        EXPECT_EQ(t.FieldByName(u"cnpjcpf_responsavel"_s).AsString(), u"529.982.247-25"_s);
-        tela.cbResponsavel->setCurrentIndex(0);
-        tela.BtnConfirmar()->click();
-        EXPECT_TRUE(tela.isVisible());
-        EXPECT_TRUE(m_respondedor.Textos().last().contains(u"Responsável"_s))
-            << m_respondedor.Textos().join(u" | "_s).toStdString();
-        t.FieldByName(u"responsavel"_s).SetAsString(u"Contratante"_s);
-        tela.BtnConfirmar()->click();
-        EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u" | "_s).toStdString();
-    });
     EXPECT_EQ(Valor(u"select responsavel || '|' || codseguradora || '|' || cnpjcpf_responsavel from apolice_seguro"_s),
               u"Contratante|%1|529.982.247-25"_s.arg(seguradora));
 }
@@ -175,8 +177,7 @@ TEST_F(SeguradoraApoliceTest, ApoliceHistoricoAbreNasLinhasDaApolice)
     for (int codigo : {apolice, outra})
         Empresa().Executa(u"insert into historicoregistro (codfuncionario, datahora, modulo, tabelabanco, codregistro, "
                           u"sequenciaregistro, informacoes, tipoalteracao) values (%1, '2026-03-10 10:00', "
-                          u"'ApoliceSeguro', 'apolice_seguro', %2, 0, 'x', 'Alteração')"_s
-                              .arg(Empresa().CodFuncionario)
+                          u"'ApoliceSeguro', 'apolice_seguro', %2, 0, 'x', 'Alteração')"_s.arg(Empresa().CodFuncionario)
                               .arg(codigo));
     Apo().DM().QLista.Open();
     ASSERT_TRUE(Apo().DM().QLista.Locate(u"codapolice"_s, apolice));
@@ -193,7 +194,7 @@ TEST_F(SeguradoraApoliceTest, ApoliceHistoricoAbreNasLinhasDaApolice)
             DataSet &q = *tela.dsHistoricoRegistro()->GetDataSet();
             for (q.First(); !q.Eof(); q.Next())
                 linhas << q.FieldByName(u"codregistro"_s).AsString() + u' '
-                              + q.FieldByName(u"numero_apolice"_s).AsString();
+                        + q.FieldByName(u"numero_apolice"_s).AsString();
             tela.Fecha();
         },
         &abriu);
@@ -205,25 +206,25 @@ TEST_F(SeguradoraApoliceTest, ApoliceHistoricoAbreNasLinhasDaApolice)
 
 TEST_F(SeguradoraApoliceTest, ContratantePrimeiroCodigoUmCnpjCpfETelefone)
 {
-    NovoNaTelaSegApo<TFCadastroContratante>(*this, Con(), u"FCadastroContratante"_s,
-                                            [&](TFCadastroContratante &tela, DataSet &t) {
-        EXPECT_EQ(t.FieldByName(u"codcontratante"_s).AsInteger(), 1);
-        ASSERT_TRUE(MostraTelaAtiva(tela));
-        t.FieldByName(u"razaosocialnome"_s).SetAsString(u"Contratante A"_s);
-        // 11 digits are a CPF, 14 a CNPJ; a wrong check digit is refused either way.
-        DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"52998224725"_s);
-        EXPECT_EQ(t.FieldByName(u"cnpjcpf"_s).AsString(), u"529.982.247-25"_s);
-        DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"11222333000181"_s);
-        EXPECT_EQ(t.FieldByName(u"cnpjcpf"_s).AsString(), u"11.222.333/0001-81"_s);
-        EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
-        DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"52998224726"_s);
-        EXPECT_EQ(m_respondedor.Textos().size(), 1);
-        DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"11222333000181"_s);
-        DigitaSegApo(*tela.edtTelefone2, *tela.edtTelefone3, u"1133334444"_s);
-        EXPECT_EQ(t.FieldByName(u"telefone2"_s).AsString(), u"(11)3333-4444"_s);
-        tela.BtnConfirmar()->click();
-        EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u" | "_s).toStdString();
-    });
+    NovoNaTelaSegApo<TFCadastroContratante>(
+        *this, Con(), u"FCadastroContratante"_s, [&](TFCadastroContratante &tela, DataSet &t) {
+            EXPECT_EQ(t.FieldByName(u"codcontratante"_s).AsInteger(), 1);
+            ASSERT_TRUE(MostraTelaAtiva(tela));
+            t.FieldByName(u"razaosocialnome"_s).SetAsString(u"Contratante A"_s);
+            // 11 digits are a CPF, 14 a CNPJ; a wrong check digit is refused either way.
+            DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"52998224725"_s);
+            EXPECT_EQ(t.FieldByName(u"cnpjcpf"_s).AsString(), u"529.982.247-25"_s);
+            DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"11222333000181"_s);
+            EXPECT_EQ(t.FieldByName(u"cnpjcpf"_s).AsString(), u"11.222.333/0001-81"_s);
+            EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+            DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"52998224726"_s);
+            EXPECT_EQ(m_respondedor.Textos().size(), 1);
+            DigitaSegApo(*tela.edtCnpj, *tela.edtTelefone1, u"11222333000181"_s);
+            DigitaSegApo(*tela.edtTelefone2, *tela.edtTelefone3, u"1133334444"_s);
+            EXPECT_EQ(t.FieldByName(u"telefone2"_s).AsString(), u"(11)3333-4444"_s);
+            tela.BtnConfirmar()->click();
+            EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        });
     EXPECT_EQ(Valor(u"select codcontratante || '|' || cnpjcpf || '|' || telefone2 from contratante"_s),
               u"1|11.222.333/0001-81|(11)3333-4444"_s);
 }

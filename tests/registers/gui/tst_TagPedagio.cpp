@@ -74,8 +74,7 @@ TEST_F(TagPedagioTest, NovaAtivaPagaPeloEmitenteECnpjsMascaradosSemDigitos)
         ASSERT_TRUE(MostraTelaAtiva(tela));
         t.FieldByName(u"numero_tag"_s).SetAsString(u"T1"_s);
         // Check digits are not checked here.
-        for (const auto &[edit, digitado, gravado] :
-             QList<std::tuple<TDBEditC *, QString, QString>>{
+        for (const auto &[edit, digitado, gravado] : QList<std::tuple<TDBEditC *, QString, QString>>{
                  {tela.edtCnpjFornecedor, u"12345678000100"_s, u"12.345.678/0001-00"_s},
                  {tela.edtCnpjFornecedor, u"12345678901"_s, u"123.456.789-01"_s},
                  {tela.edtCnpjCpfResponsavel, u"98765432000198"_s, u"98.765.432/0001-98"_s}}) {
