@@ -10,6 +10,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "uRotinasCadastros.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
+    RegistraRotinasCadastros();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     TInicio inicio;

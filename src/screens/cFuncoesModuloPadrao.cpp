@@ -73,6 +73,8 @@ bool Gravar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela, bool Fechar)
                 return;
             if (!VerificaRegistroExistente(Modulo.Tabela, Modulo.CampoCodigo, Modulo.CampoFiltro, Tela))
                 return;
+            if (Modulo.VerificaCadastro && !Modulo.VerificaCadastro(Tela))
+                return;
             gravou = TCadastro::GravaCadastro(Tela.ListaChamada, Modulo.Modulo, Modulo.Tabela, Cadastro(Modulo),
                                               Modulo.CampoCodigo, &Tela, Fechar);
         },
@@ -108,8 +110,9 @@ void Excluir(const TModuloCadastro &Modulo, DataSource *Lista)
         Connection *conexao = cad.GetConnection();
         conexao->StartTransaction();
         try {
-            GravaHistoricoRegistro(cad, Modulo.Modulo, Modulo.Tabela, cad.FieldByName(Modulo.CampoCodigo).AsInteger(),
-                                   0, TTipoAlteracao::Exclusao);
+            if (Modulo.HistoricoExclusao)
+                GravaHistoricoRegistro(cad, Modulo.Modulo, Modulo.Tabela,
+                                       cad.FieldByName(Modulo.CampoCodigo).AsInteger(), 0, TTipoAlteracao::Exclusao);
             cad.Delete();
             cad.ApplyUpdates();
             conexao->Commit();

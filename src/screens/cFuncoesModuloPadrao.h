@@ -23,6 +23,10 @@ struct TModuloCadastro
     QString MsgNadaExcluir = QStringLiteral("Não Existe Informação A Ser Excluída!");
     QString MsgConfirmaExcluir = QStringLiteral("Deseja Excluir O Registro Selecionado?");
     QString MsgFalhaExcluir = QStringLiteral("Não Foi Possível Excluir o Registro Selecionado!");
+    // Whether a deletion writes its audit row.
+    bool HistoricoExclusao = true;
+    // A module's own checks after the duplicate check (it tells the user); false stops the save.
+    std::function<bool(TFCadastroPadrao &Tela)> VerificaCadastro;
 };
 
 // Shows the module's register screen modally over the list (ListaChamada), then trims the

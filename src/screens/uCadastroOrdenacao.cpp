@@ -1,6 +1,8 @@
 #include "uCadastroOrdenacao.h"
 
+#include "DBCheckBoxC.h"
 #include "DBEditC.h"
+#include "cFuncoesModuloCampos_Ordenacao.h"
 
 #include "util/Respondedor.h"
 
@@ -17,14 +19,15 @@ TDMOrdenacao::TDMOrdenacao(Connection &Conexao)
                            "where op.modulo =:modulo"_s);
     QListaOrdenacao.FieldOptions(u"codordenacao"_s).displayLabel = u"Código"_s;
     QListaOrdenacao.FieldOptions(u"nomeordenacao"_s).displayLabel = u"Nome Ordenação"_s;
-    QListaOrdenacao.FieldOptions(u"posicionainiciolista"_s) = {u"Posicionar no Início da Lista"_s, true, false,
-                                                                 false, u"Sim;Não"_s, {}, {}};
+    QListaOrdenacao.FieldOptions(u"posicionainiciolista"_s) = {
+        u"Posicionar no Início da Lista"_s, true, false, false, u"Sim;Não"_s, {}, {}};
     DSListaOrdenacao.SetDataSet(&QListaOrdenacao);
 
     TabOrdenacao.SetSQL(u"Select op.codordenacao, op.modulo, op.nomeordenacao, op.posicionainiciolista "
                         "From ordenacao op where op.codordenacao = :codordenacao"_s);
     TabOrdenacao.FieldOptions(u"codordenacao"_s).displayLabel = u"Código"_s;
-    TabOrdenacao.FieldOptions(u"codordenacao"_s).defaultExpression = u"nextval('ordenacao_codordenacao_seq'::regclass)"_s;
+    TabOrdenacao.FieldOptions(u"codordenacao"_s).defaultExpression =
+        u"nextval('ordenacao_codordenacao_seq'::regclass)"_s;
     TabOrdenacao.FieldOptions(u"modulo"_s).displayLabel = u"Módulo"_s;
     TabOrdenacao.FieldOptions(u"nomeordenacao"_s).displayLabel = u"Nome Ordenação"_s;
     TabOrdenacao.FieldOptions(u"posicionainiciolista"_s).displayLabel = u"Posicionar no Início da Lista"_s;
@@ -39,6 +42,20 @@ TDMOrdenacao::TDMOrdenacao(Connection &Conexao)
         "case when :tipofuncionario = 'Todos' then true when :tipofuncionario = 'Logado' then hr.codfuncionario "
         "=:codfuncionario END and case when :tiporegistro = 'Todos' then TRUE when :tiporegistro = 'Selecionado' "
         "then hr.codregistro =:codigo END"_s);
+
+    const QList<std::pair<QString, QString>> rotulosHistorico = {{u"datahora"_s, u"Data / Hora"_s},
+                                                                 {u"fhnome"_s, u"Funcionário"_s},
+                                                                 {u"codregistro"_s, u"Código"_s},
+                                                                 {u"nomeordenacao"_s, u"Nome Ordenação"_s},
+                                                                 {u"tipoalteracao"_s, u"Operação"_s}};
+    for (const auto &[campo, rotulo] : rotulosHistorico)
+        QHistoricoRegistroOrdenacao.FieldOptions(campo).displayLabel = rotulo;
+    QHistoricoRegistroOrdenacao.SetUpdatingTable(u"historicoregistro"_s);
+    for (const QString &campo : {u"datahora"_s, u"fhnome"_s, u"nomeordenacao"_s})
+        QHistoricoRegistroOrdenacao.FieldOptions(campo).readOnly = true;
+    for (const QString &oculto : {u"codhistoricoregistro"_s, u"codfuncionario"_s, u"modulo"_s, u"tabelabanco"_s,
+                                  u"sequenciaregistro"_s, u"informacoes"_s})
+        QHistoricoRegistroOrdenacao.FieldOptions(oculto).visible = false;
 
     Modulo.Modulo = u"Ordenacao"_s;
     Modulo.Tabela = u"ordenacao"_s;
@@ -78,6 +95,11 @@ TFCadastroOrdenacao::TFCadastroOrdenacao(TDMOrdenacao &DM, QWidget *parent)
     m_dbEditC2->Set_02Titulo(lblNome);
     m_dbEditC2->Set_04VerificaDuplicado(true);
     form->addRow(lblNome, m_dbEditC2);
+    m_dbCheckBox1 = new TDBCheckBoxC(u"Posicionar no Início da Lista"_s, PainelSuperior());
+    m_dbCheckBox1->setObjectName(u"DBCheckBox1"_s);
+    m_dbCheckBox1->SetDataSource(DSTabela());
+    m_dbCheckBox1->SetDataField(u"posicionainiciolista"_s);
+    form->addRow(QString(), m_dbCheckBox1);
     m_panel1 = new QWidget(PainelSuperior());
     m_panel1->setObjectName(u"Panel1"_s);
     layout->addWidget(m_panel1, 1);
@@ -87,6 +109,15 @@ void TFCadastroOrdenacao::FormShow()
 {
     TFCadastroModulo::FormShow();
     HabilitaBotoesNavegacao(false);
+    DataSet &tab = m_dm.TabOrdenacao;
+    const int codigo = tab.Active() ? tab.FieldByName(u"codordenacao"_s).AsInteger() : 0;
+    ModuloCampos_Ordenacao::ChamaListaCampos_Ordenacao(*m_panel1, codigo, DSTabela(), DGListaOrigem);
+}
+
+void TFCadastroOrdenacao::FormClose()
+{
+    TFCadastroModulo::FormClose();
+    ModuloCampos_Ordenacao::LiberaListaCampos_Ordenacao();
 }
 
 void TFCadastroOrdenacao::DSTabelaStateChange()

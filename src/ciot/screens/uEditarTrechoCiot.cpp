@@ -3,6 +3,8 @@
 #include "Controller.Cidade.h"
 #include "DBLookupComboBoxC.h"
 #include "UCarregando.h"
+#include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloCidade.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "service/cFuncoesModuloCIOT.h"
@@ -348,7 +350,13 @@ void TFEditarTrechoCiot::btnPesqCidDestinoClick()
 
 void TFEditarTrechoCiot::PesquisaCidade(TDBLookupComboBoxC &combo, DataSet &lista)
 {
-    (void)combo;
-    (void)lista;
-    AvisaTrecho(u"Esta função não está disponível nesta instalação."_s);
+    const int codigo = cFuncoesModuloCidade::Modulo().Pesquisa();
+    if (codigo <= 0)
+        return;
+    try {
+        lista.Refresh();
+    } catch (...) {
+        AvisaTrecho(u"Falha ao carregar cidades: "_s + MensagemExcecao(std::current_exception()));
+    }
+    combo.SetKeyValue(codigo);
 }

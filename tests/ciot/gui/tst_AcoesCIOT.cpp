@@ -3,8 +3,15 @@
 #include "screens/uConfirmaGeracaoCiot.h"
 #include "service/cFuncoesModuloCIOT.h"
 
+#include "AgenciaFalsa.h"
+#include "PkiTeste.h"
+#include "UCarregando.h"
+#include "dbDMListaBancos.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
+#include "ssl/RepositorioCertificados.h"
+
+#include <QFile>
 
 #include <QLabel>
 #include <QPushButton>
@@ -199,5 +206,71 @@ TEST_F(AcoesCIOT, AcoesSobreOCiotSelecionado)
     EXPECT_FALSE(TmCIOT::ConsultarCiotSelecionado(nullptr));
     EXPECT_EQ(m_respondedor.Textos().last(), u"Selecione um CIOT na lista."_s);
     EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.size(), 3);
+}
+
+// The carrier query against the fake agency over mutual TLS.
+TEST_F(AcoesCIOT, ConsultaTransportadorNaAgencia)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
+    TAgenciaFalsa agencia{{.ExigirCertificadoCliente = true}};
+    Executa(u"INSERT INTO ciot_configuracao (rota, ipef, ambiente, certificado_numserie, url_customizada) VALUES "
+            u"('ANTT', '', 'Homologacao', '%1', '%2')"_s.arg(pki.SerieCliente, agencia.Base()));
+    {
+        QFile ini(CaminhoArquivoConfiguracao());
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\r\n[CIOT]\r\nArquivoCA=" + pki.ArquivoCA.toUtf8() + "\r\n");
+    }
+    agencia.Responder("ConsultarSituacaoTransportador",
+                      TAgenciaFalsa::Json(R"({"Codigo":111,"NomeRazaoSocialTransportador":"João"})"));
+    m_respondedor.RespondeCampo(u"123.456.789-09"_s);
+    m_respondedor.RespondeCampo(u"1234567 "_s);
+    m_respondedor.RespondeCampo(u"  "_s);
+    TmCIOT::ConsultarTransportadorAntt();
+    ASSERT_EQ(m_respondedor.PedidosCampo().size(), 3);
+    const QList<TPedidoCampo> pedidos = m_respondedor.PedidosCampo();
+    EXPECT_EQ(pedidos[0].tituloJanela, u"Consultar transportador na ANTT"_s);
+    EXPECT_EQ(pedidos[0].titulo, u"CPF/CNPJ do transportador (so digitos):"_s);
+    EXPECT_EQ(std::pair(pedidos[0].tamanhoMaximo, pedidos[0].tamanhoMinimo), std::pair(14, 11));
+    EXPECT_EQ(pedidos[1].titulo, u"RNTRC (8 ou 9 digitos):"_s);
+    EXPECT_EQ(std::pair(pedidos[1].tamanhoMaximo, pedidos[1].tamanhoMinimo), std::pair(9, 8));
+    EXPECT_EQ(pedidos[2].titulo, u"Placa (opcional, em branco pula consulta de frota):"_s);
+    EXPECT_EQ(std::pair(pedidos[2].tamanhoMaximo, pedidos[2].tamanhoMinimo), std::pair(8, 0));
+    ASSERT_EQ(m_respondedor.Textos().size(), 1);
+    const QString texto = m_respondedor.Textos()[0];
+    EXPECT_TRUE(texto.startsWith(u"=== SITUAÇÃO DO TRANSPORTADOR ===\r\nCPF/CNPJ: 12345678909\r\n"_s))
+        << texto.toStdString();
+    EXPECT_FALSE(texto.contains(u"FROTA"_s));
+    EXPECT_EQ(agencia.Chamadas("ConsultarSituacaoTransportador"), 1);
+    EXPECT_EQ(agencia.Chamadas("ConsultarFrotaTransportador"), 0);
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+
+    // With a plate, both sections; a cancelled first prompt asks nothing.
+    m_respondedor.RespondeCampo(u"12345678909"_s);
+    m_respondedor.RespondeCampo(u"12345678"_s);
+    m_respondedor.RespondeCampo(u"abc-1d23"_s);
+    TmCIOT::ConsultarTransportadorAntt();
+    EXPECT_TRUE(m_respondedor.Textos().last().contains(u"\r\n\r\n=== FROTA / PLACA ===\r\n"_s));
+    EXPECT_EQ(agencia.Chamadas("ConsultarFrotaTransportador"), 1);
+    m_respondedor.RespondeCampo(std::nullopt);
+    TmCIOT::ConsultarTransportadorAntt();
+    EXPECT_EQ(m_respondedor.PedidosCampo().size(), 7);
+    EXPECT_EQ(agencia.Requisicoes().size(), 3);
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+}
+
+// A failure while the screen is filled reaches the routine, which logs and names it.
+TEST_F(AcoesCIOT, GerarComFalhaAoPreencher)
+{
+    Executa(u"ALTER TABLE mdfe_infpag RENAME TO mdfe_infpag_fora"_s);
+    int aberturas = 0;
+    bool resultado = true;
+    aberturas = AoAbrir<TFConfirmaGeracaoCiot>([](TFConfirmaGeracaoCiot &t) { t.btnCancelar->click(); },
+                                               [&] { resultado = TmCIOT::GerarParaMDFe(m_k.codmdfe); });
+    EXPECT_FALSE(resultado);
+    EXPECT_EQ(aberturas, 0);
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    EXPECT_TRUE(m_respondedor.Textos().last().startsWith(u"Erro ao gerar CIOT: Exception\r\nErro no banco de dados."_s))
+        << m_respondedor.Textos().join(u"|"_s).toStdString();
 }
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "DBLookupComboBoxC.h"
 #include "UCarregando.h"
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "uPesquisaPadrao.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -165,5 +168,31 @@ TEST_F(EditarTrechoCiot, EstimarKm)
     EXPECT_EQ(m_respondedor.Textos().last(), u"Origem: nada para 99999999//"_s);
     EXPECT_EQ(t.edtDistanciaKm->text(), antes);
     EXPECT_EQ(JanelaCarregando(), nullptr);
+}
+
+// The search buttons open the city register's search; a city registered after the editor
+// opened is offered once the list is refreshed.
+TEST_F(EditarTrechoCiot, PesquisaDeCidade)
+{
+    TFEditarTrechoCiot &t = Abre();
+    const int nova =
+        Valor(u"INSERT INTO cidade (codigomunicipio, nomecidade, uf) VALUES (9999999, 'Cidade Nova', 'SP') RETURNING "
+              u"codcidade"_s)
+            .toInt();
+    const auto escolhe = [](int codigo) {
+        return [codigo](TFPesquisaPadrao &pesquisa) {
+            ASSERT_TRUE(pesquisa.DSPesquisa()->GetDataSet()->Locate(u"codcidade"_s, codigo));
+            pesquisa.BtnConfirma()->click();
+        };
+    };
+    EXPECT_EQ(AoAbrir<TFPesquisaPadrao>(escolhe(nova), [&] { t.btnPesqCidDestino->click(); }), 1);
+    EXPECT_EQ(t.dblcCidDestino->currentText(), u"Cidade Nova - SP"_s);
+    const int cwb = Cidade(4106902);
+    EXPECT_EQ(AoAbrir<TFPesquisaPadrao>(escolhe(cwb), [&] { t.btnPesqCidOrigem->click(); }), 1);
+    EXPECT_EQ(t.dblcCidOrigem->currentText(), u"Curitiba - PR"_s);
+    t.edtDistanciaKm->setText(u"5"_s);
+    t.btnConfirmar->click();
+    EXPECT_EQ(t.Trecho().CodCidadeOrigem, cwb);
+    EXPECT_EQ(t.Trecho().CodCidadeDestino, nova);
 }
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DataSource;
+class QFormLayout;
+class QLabel;
+class QWidget;
+class TDBCheckBoxC;
+class TDBComboBoxC;
+class TDBEditC;
+class TDBLookupComboBoxC;
+
+// Builders of a register screen's labelled data-aware controls: each adds a caption label
+// (named "lbl" + the control's name after its prefix) and the control to the form, linked so
+// the required-field check names the caption.
+struct TOpcoesCampo
+{
+    bool Obrigatorio = false;
+    bool SomenteNumeros = false;
+    bool VerificaDuplicado = false;
+};
+
+TDBEditC *CriaEditCadastro(QFormLayout &form, DataSource *fonte, const QString &nome, const QString &titulo,
+                           const QString &campo, TOpcoesCampo opcoes = {});
+// A drop-down list of fixed texts (nothing typed).
+TDBComboBoxC *CriaListaCadastro(QFormLayout &form, DataSource *fonte, const QString &nome, const QString &titulo,
+                                const QString &campo, const QStringList &itens, TOpcoesCampo opcoes = {});
+TDBCheckBoxC *CriaCheckCadastro(QFormLayout &form, DataSource *fonte, const QString &nome, const QString &titulo,
+                                const QString &campo);
+TDBLookupComboBoxC *CriaLookupCadastro(QFormLayout &form, QWidget *ao_lado, DataSource *fonte, const QString &nome,
+                                       const QString &titulo, const QString &campo, TOpcoesCampo opcoes = {});
+
+// The states, an empty item first.
+QStringList ItensUF();

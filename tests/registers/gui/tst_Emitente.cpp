@@ -1,0 +1,206 @@
+#include "CadastrosTeste.h"
+#include "TestSupport.h"
+
+#include "DBEditC.h"
+#include "DBLookupComboBoxC.h"
+#include "dbDMListaBancos.h"
+#include "uEmitente.h"
+#include "uRotinasCadastros.h"
+#include "util/uLogErro.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class EmitenteTest : public CadastrosTest
+{
+protected:
+    void SetUp() override
+    {
+        CadastrosTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        RegistraRotinasCadastros();
+    }
+    void TearDown() override
+    {
+        LimpaRotinas();
+        CadastrosTest::TearDown();
+    }
+
+    DataSet &Emitente() { return Empresa().DM().TabEmitente; }
+    // Every required field of the screen but those named.
+    void Preenche(const QStringList &exceto = {})
+    {
+        const QList<std::pair<QString, QVariant>> valores{
+            {u"razaosocial"_s, u"Transportes Alfa Ltda"_s},
+            {u"nomefantasia"_s, u"Alfa"_s},
+            {u"logradouro"_s, u"Rua Um"_s},
+            {u"numero"_s, u"10"_s},
+            {u"bairro"_s, u"Centro"_s},
+            {u"cep"_s, u"01001-000"_s},
+            {u"codcidade"_s, Inteiro(u"select codcidade from cidade where codigomunicipio = 3550308"_s)},
+            {u"telefone"_s, u"(11)3333-4444"_s},
+            {u"responsavel"_s, u"Ana Souza"_s},
+            {u"cnpjcpf"_s, u"11.222.333/0001-81"_s},
+            {u"codregime"_s, Inteiro(u"select min(codregime) from regimetributario"_s)},
+        };
+        for (const auto &[campo, valor] : valores) {
+            if (!exceto.contains(campo))
+                Emitente().FieldByName(campo).SetValue(valor);
+        }
+    }
+    int Emitentes() { return Inteiro(u"select count(*) from emitente"_s); }
+};
+
+TEST_F(EmitenteTest, RotinasDoProgramaRegistradas)
+{
+    for (TRotinaModulo rotina : {TRotinaModulo::ListaCidade, TRotinaModulo::ListaVeiculo, TRotinaModulo::ListaCondutor,
+                                 TRotinaModulo::CadastroEmitente})
+        EXPECT_TRUE(RotinaDisponivel(rotina)) << NomeRotina(rotina).toStdString();
+    bool abriu = false;
+    QuandoModal(
+        u"FListaCidade"_s, [](QWidget &w) { qobject_cast<TTelaPadrao *>(&w)->Fecha(); }, &abriu);
+    ExecutaRotina(TRotinaModulo::ListaCidade);
+    EXPECT_TRUE(abriu);
+}
+
+TEST_F(EmitenteTest, BotoesDePesquisaEscrevemOCodigoEscolhido)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    const int cidade = Inteiro(u"select codcidade from cidade where codigomunicipio = 2600609"_s);
+    const int regime = Inteiro(u"select max(codregime) from regimetributario"_s);
+    auto escolhe = [](const QString &campo, int codigo) {
+        return [=](QWidget &w) {
+            auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+            ASSERT_TRUE(pesquisa.DSPesquisa()->GetDataSet()->Locate(campo, codigo));
+            pesquisa.BtnConfirma()->click();
+        };
+    };
+    QuandoModal(u"FPesquisaCidade"_s, escolhe(u"codcidade"_s, cidade));
+    tela.btnPesquisaCidade->click();
+    EXPECT_EQ(Emitente().FieldByName(u"codcidade"_s).AsInteger(), cidade);
+    EXPECT_EQ(tela.cbCidade->currentText(), u"Alagoinha - PE"_s);
+    QuandoModal(u"FPesquisaRegime_Tributario"_s, escolhe(u"codregime"_s, regime));
+    tela.btnPesquisaRegime->click();
+    EXPECT_EQ(Emitente().FieldByName(u"codregime"_s).AsInteger(), regime);
+    tela.btnCancelar->click();
+}
+
+TEST_F(EmitenteTest, TelefoneFormatadoAoSairConformeOsDigitos)
+{
+    const QList<std::pair<QString, QString>> casos{
+        {u"1234567"_s, u"1234567"_s},
+        {u"12345678"_s, u"(  )1234-5678"_s},
+        {u"123456789"_s, u"(  )12345-6789"_s},
+        {u"1234567890"_s, u"(12)3456-7890"_s},
+        {u"12345678901"_s, u"(12)34567-8901"_s},
+        {u"123456789012"_s, u"123456789012"_s},
+    };
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    for (const auto &[digitado, gravado] : casos) {
+        tela.edtTelefone->setFocus();
+        tela.edtTelefone->selectAll();
+        QTest::keyClicks(tela.edtTelefone, digitado);
+        tela.edtFax->setFocus();
+        EXPECT_EQ(Emitente().FieldByName(u"telefone"_s).AsString(), gravado) << digitado.toStdString();
+    }
+    tela.btnCancelar->click();
+}
+
+TEST_F(EmitenteTest, BairroVazioImpedeGravar)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    Preenche({u"bairro"_s});
+    tela.btnConfirmar->click();
+    EXPECT_TRUE(tela.isVisible());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Bairro Não Informado"_s});
+    EXPECT_EQ(Emitentes(), 0);
+    tela.btnCancelar->click();
+}
+
+TEST_F(EmitenteTest, CpfResponsavelVazioAvisaMasDeixaSair)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    tela.edtCpfResponsavel->setFocus();
+    tela.edtCei->setFocus();
+    EXPECT_TRUE(tela.edtCei->hasFocus());
+    EXPECT_EQ(m_respondedor.Textos().size(), 1);
+    tela.btnCancelar->click();
+}
+
+TEST_F(EmitenteTest, NoLoginEmBancoVazioCriaAEmpresa)
+{
+    ASSERT_EQ(Emitentes(), 0);
+    bool abriu = false;
+    QuandoModal(
+        u"FEmitente"_s,
+        [&](QWidget &w) {
+            auto &tela = *qobject_cast<TFEmitente *>(&w);
+            EXPECT_EQ(Emitente().State(), TDataSetState::Insert);
+            // The drop-downs list the cities and regimes.
+            EXPECT_GT(tela.cbCidade->count(), 5000);
+            EXPECT_GE(tela.cbRegime->count(), 3);
+            Preenche();
+            tela.btnConfirmar->click();
+            EXPECT_FALSE(tela.isVisible());
+        },
+        &abriu);
+    AbreCadastroEmitente();
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(Emitentes(), 1);
+    EXPECT_EQ(Emitente().State(), TDataSetState::Browse);
+    EXPECT_EQ(Emitente().FieldByName(u"nomecidade"_s).AsString(), u"São Paulo"_s);
+    EXPECT_TRUE(m_respondedor.Textos().contains(u"Operação realizada com sucesso!"_s));
+}
+
+TEST_F(EmitenteTest, CancelarNoLoginNaoDeixaEmpresa)
+{
+    QuandoModal(u"FEmitente"_s, [&](QWidget &w) {
+        Preenche();
+        qobject_cast<TFEmitente *>(&w)->btnCancelar->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    AbreCadastroEmitente();
+    EXPECT_EQ(Emitentes(), 0);
+    EXPECT_TRUE(Emitente().IsEmpty());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Operação Cancelada Com Sucesso!"_s});
+}
+
+TEST_F(EmitenteTest, RecusaDoBancoDeixaATelaAbertaEmEdicao)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    Preenche();
+    // A regime that does not exist (its drop-down is not a required one).
+    Emitente().FieldByName(u"codregime"_s).SetAsInteger(99999999);
+    tela.btnConfirmar->click();
+    EXPECT_TRUE(tela.isVisible());
+    EXPECT_EQ(Emitente().State(), TDataSetState::Edit);
+    EXPECT_EQ(Emitentes(), 0);
+    EXPECT_TRUE(QString::fromUtf8(LeArquivo(CaminhoLogErro())).contains(u"GravarEmitente"_s));
+    // Corrected, it saves.
+    Emitente().FieldByName(u"codregime"_s).SetAsInteger(Inteiro(u"select min(codregime) from regimetributario"_s));
+    tela.btnConfirmar->click();
+    EXPECT_FALSE(tela.isVisible());
+    EXPECT_EQ(Emitentes(), 1);
+}
+} // namespace

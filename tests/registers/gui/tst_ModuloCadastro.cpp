@@ -1,0 +1,390 @@
+#include "CadastrosTeste.h"
+#include "TestSupport.h"
+
+#include "DBLookupComboBoxC.h"
+#include "uCadastroPadrao.h"
+#include "util/uLogErro.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// One register module: how to fill a valid record (unique by n) and how to make a record
+// undeletable, with the texts of its message set.
+struct CasoModulo
+{
+    const char *nome;
+    std::function<TModuloRegistro &()> modulo;
+    QString tela;
+    std::function<void(DataSet &tab, int n)> preenche;
+    // Makes the record referenced by another table; empty for a module without deletion.
+    std::function<void(EmpresaLogada &empresa, int codigo)> referencia;
+    QString nadaAlterar;
+    QString nadaExcluir;
+    QString pergunta;
+    QString falhaExcluir;
+};
+
+const QString kSucessoModulo = u"Operação realizada com sucesso!"_s;
+
+std::vector<CasoModulo> CasosModulo()
+{
+    const QString b1 = u"Não Existe Informação A Ser Alterada!"_s, b2 = u"Não Existe Informação A Ser Excluída!"_s,
+                  b3 = u"Deseja Excluir O Registro Selecionado?"_s,
+                  b4 = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    return {
+        {"Cidade", &cFuncoesModuloCidade::Modulo, u"FCadastroCidade"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"nomecidade"_s).SetAsString(u"Cidade Teste %1"_s.arg(n));
+             t.FieldByName(u"uf"_s).SetAsString(u"SP"_s);
+             t.FieldByName(u"codigomunicipio"_s).SetAsInteger(9900000 + n);
+         },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into emitente (codregime, codcidade, razaosocial) "
+                       u"select min(codregime), %1, 'Usa a cidade' from regimetributario"_s.arg(codigo));
+         },
+         b1, b2, b3, b4},
+        {"Veiculo", &cFuncoesModuloVeiculoMDFe::Modulo, u"FCadastroVeiculoMDFe"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"placa"_s).SetAsString(u"TST%1"_s.arg(n, 4, 10, QLatin1Char('0')));
+             t.FieldByName(u"tipocarroceria"_s).SetAsString(u"Aberta"_s);
+             t.FieldByName(u"tarakg"_s).SetAsInteger(1000 + n);
+             t.FieldByName(u"ufplaca"_s).SetAsString(u"SP"_s);
+             t.FieldByName(u"tiporodado"_s).SetAsString(u"Truck"_s);
+             t.FieldByName(u"emitenteproprietario"_s).SetAsString(u"Emitente"_s);
+             t.FieldByName(u"tipoveiculo"_s).SetAsString(u"Tração"_s);
+         },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into mdfe (codveiculomdfe) values (%1)"_s.arg(codigo));
+         },
+         b1, b2, b3, b4},
+        {"Condutor", &cFuncoesModuloCondutorMDFE::Modulo, u"FCadastroCondutorMDFE"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"nomecondutor"_s).SetAsString(u"Condutor %1"_s.arg(n));
+             t.FieldByName(u"cpfcondutor"_s).SetAsString(u"000.000.%1-00"_s.arg(n, 3, 10, QLatin1Char('0')));
+         },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into condutornomdfe (codcondutor) values (%1)"_s.arg(codigo));
+         },
+         b1, b2, b3, b4},
+        {"Regime",
+         &cFuncoesModuloRegime_Tributario::Modulo,
+         u"FCadastroRegime_Tributario"_s,
+         [](DataSet &t, int n) { t.FieldByName(u"nomeregime"_s).SetAsString(u"Regime Teste %1"_s.arg(n)); },
+         {},
+         b1,
+         b2,
+         b3,
+         b4},
+    };
+}
+
+class ModuloCadastroTest : public CadastrosTest, public ::testing::WithParamInterface<CasoModulo>
+{
+protected:
+    TModuloRegistro &M() { return GetParam().modulo(); }
+    const TDescritorCadastro &D() { return M().Descritor(); }
+    DataSet &ListaDM() { return M().DM().QLista; }
+    DataSource *Fonte() { return &M().DM().DSLista; }
+    int Linhas() { return Inteiro(u"select count(*) from %1"_s.arg(D().Tabela)); }
+    int Codigo() { return ListaDM().FieldByName(D().CampoCodigo).AsInteger(); }
+
+    // The register screen: `acao` runs on it; false when it did not open.
+    bool NaTelaCadastro(const std::function<void(TFCadastroPadrao &)> &acao, const std::function<void()> &abre)
+    {
+        bool rodou = false;
+        QuandoModal(
+            GetParam().tela, [&](QWidget &w) { acao(*qobject_cast<TFCadastroPadrao *>(&w)); }, &rodou);
+        abre();
+        return rodou;
+    }
+    // Novo, filled with record n, confirmed; the new code (0 when not saved).
+    int NovoRegistro(int n)
+    {
+        int codigo = 0;
+        EXPECT_TRUE(NaTelaCadastro(
+            [&](TFCadastroPadrao &tela) {
+                DataSet &tab = *tela.DSTabela()->GetDataSet();
+                GetParam().preenche(tab, n);
+                codigo = tab.FieldByName(D().CampoCodigo).AsInteger();
+                tela.BtnConfirmar()->click();
+                if (tela.isVisible())
+                    codigo = 0;
+            },
+            [&] { M().Novo(Fonte()); }));
+        return codigo;
+    }
+    void AbreLista() { ListaDM().Open(); }
+};
+
+TEST_P(ModuloCadastroTest, NovoConfirmadoGravaComAuditoriaDeInsercao)
+{
+    AbreLista();
+    const int antes = Linhas();
+    const int codigo = NovoRegistro(1);
+    ASSERT_GT(codigo, 0);
+    EXPECT_EQ(Linhas(), antes + 1);
+    EXPECT_EQ(Auditorias(D().Modulo, u"Inserção"_s, codigo), 1);
+    EXPECT_TRUE(m_respondedor.Textos().contains(kSucessoModulo));
+    // The list follows the saved record.
+    EXPECT_EQ(Codigo(), codigo);
+}
+
+TEST_P(ModuloCadastroTest, AlteracaoSemMudancaNaoGravaAuditoria)
+{
+    AbreLista();
+    const int codigo = NovoRegistro(2);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, codigo));
+    EXPECT_TRUE(NaTelaCadastro(
+        [&](TFCadastroPadrao &tela) {
+            EXPECT_EQ(tela.DSTabela()->State(), TDataSetState::Edit);
+            tela.BtnConfirmar()->click();
+            EXPECT_FALSE(tela.isVisible());
+        },
+        [&] { M().Alterar(Fonte()); }));
+    EXPECT_EQ(Auditorias(D().Modulo, u"Alteração"_s, codigo), 0);
+}
+
+TEST_P(ModuloCadastroTest, ExcluirOMaiorENovoDaCodigoNovo)
+{
+    if (!GetParam().referencia)
+        GTEST_SKIP() << "o módulo não exclui";
+    AbreLista();
+    NovoRegistro(3);
+    const int maior = NovoRegistro(4);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, maior));
+    m_respondedor.Responde({true});
+    M().Excluir(Fonte());
+    EXPECT_EQ(Inteiro(u"select count(*) from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(maior)), 0);
+    EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s, maior), 1);
+    const int novo = NovoRegistro(5);
+    EXPECT_GT(novo, maior);
+}
+
+TEST_P(ModuloCadastroTest, ExclusaoRecusadaSoMostraAMensagemENaoAudita)
+{
+    if (!GetParam().referencia)
+        GTEST_SKIP() << "o módulo não exclui";
+    AbreLista();
+    const int codigo = NovoRegistro(6);
+    GetParam().referencia(Empresa(), codigo);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, codigo));
+    const int antes = m_respondedor.Alertas().size();
+    m_respondedor.Responde({true});
+    M().Excluir(Fonte());
+    EXPECT_EQ(Inteiro(u"select count(*) from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(codigo)), 1);
+    EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s), 0);
+    // The question, the main connection's own report of the refusal, then the set's text:
+    // Excluir itself only logs the error.
+    const QStringList textos = m_respondedor.Textos().mid(antes);
+    ASSERT_EQ(textos.size(), 3) << textos.join(u" | "_s).toStdString();
+    EXPECT_EQ(textos.first(), GetParam().pergunta);
+    EXPECT_TRUE(textos.at(1).startsWith(u"Erro de Conexão com o Banco de Dados"_s));
+    EXPECT_EQ(textos.last(), GetParam().falhaExcluir);
+    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+    EXPECT_TRUE(log.contains(u"Excluir"_s)) << log.toStdString();
+}
+
+TEST_P(ModuloCadastroTest, ExcluirNoMeioFicaNoRegistroAnterior)
+{
+    if (!GetParam().referencia)
+        GTEST_SKIP() << "o módulo não exclui";
+    AbreLista();
+    const int primeiro = NovoRegistro(7);
+    const int meio = NovoRegistro(8);
+    NovoRegistro(9);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, meio));
+    m_respondedor.Responde({true});
+    M().Excluir(Fonte());
+    EXPECT_EQ(Codigo(), primeiro);
+}
+
+TEST_P(ModuloCadastroTest, NaoAPerguntaNadaMuda)
+{
+    if (!GetParam().referencia)
+        GTEST_SKIP() << "o módulo não exclui";
+    AbreLista();
+    const int codigo = NovoRegistro(10);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, codigo));
+    m_respondedor.Responde({false});
+    M().Excluir(Fonte());
+    EXPECT_EQ(Inteiro(u"select count(*) from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(codigo)), 1);
+    EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s), 0);
+    EXPECT_EQ(Codigo(), codigo);
+}
+
+TEST_P(ModuloCadastroTest, ListaVaziaMostraOTextoDoConjunto)
+{
+    DataSet vazia(&Empresa().Conexao());
+    vazia.SetSQL(u"select * from %1 where false"_s.arg(D().Tabela));
+    vazia.Open();
+    DataSource fonte;
+    fonte.SetDataSet(&vazia);
+    bool abriu = false;
+    QuandoModal(
+        GetParam().tela, [](QWidget &) {}, &abriu);
+    M().Alterar(&fonte);
+    M().Excluir(&fonte);
+    EXPECT_FALSE(abriu);
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{GetParam().nadaAlterar, GetParam().nadaExcluir}));
+    fonte.SetDataSet(nullptr);
+}
+
+TEST_P(ModuloCadastroTest, ListaDuasVezesMostraORegistroNovo)
+{
+    TDBLookupComboBoxC combo;
+    M().Lista(combo);
+    const int antes = combo.count();
+    EXPECT_EQ(antes, Linhas());
+    AbreLista();
+    NovoRegistro(11);
+    M().Lista(combo);
+    EXPECT_EQ(combo.count(), antes + 1);
+    EXPECT_TRUE(combo.isEnabled());
+}
+
+TEST_P(ModuloCadastroTest, NavegacaoGravaAntesEParaQuandoUmaVerificacaoFalha)
+{
+    AbreLista();
+    const int primeiro = NovoRegistro(12);
+    const int segundo = NovoRegistro(13);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, primeiro));
+    EXPECT_TRUE(NaTelaCadastro(
+        [&](TFCadastroPadrao &tela) {
+            DataSet &tab = *tela.DSTabela()->GetDataSet();
+            GetParam().preenche(tab, 14);
+            tela.BtnProximo()->click();
+            // Saved without closing, then the register follows the list.
+            EXPECT_TRUE(tela.isVisible());
+            EXPECT_EQ(Auditorias(D().Modulo, u"Alteração"_s, primeiro), 1);
+            EXPECT_EQ(Codigo(), segundo);
+            EXPECT_EQ(tab.FieldByName(D().CampoCodigo).AsInteger(), segundo);
+            // A required field emptied: the record stays in edit and the list does not move.
+            tab.Edit();
+            GetParam().preenche(tab, 15);
+            tab.FieldByName(D().CampoLookup).SetAsString(QString());
+            tela.BtnAnterior()->click();
+            EXPECT_EQ(tab.State(), TDataSetState::Edit);
+            EXPECT_EQ(Codigo(), segundo);
+            EXPECT_EQ(tab.FieldByName(D().CampoCodigo).AsInteger(), segundo);
+            tela.BtnCancelar()->click();
+        },
+        [&] { M().Alterar(Fonte()); }));
+    EXPECT_EQ(Auditorias(D().Modulo, u"Alteração"_s, segundo), 0);
+}
+
+TEST_P(ModuloCadastroTest, PesquisaFechadaSemEscolhaDeixaListaELookup)
+{
+    AbreLista();
+    const int codigo = NovoRegistro(16);
+    NovoRegistro(17);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, codigo));
+    const QString pesquisa = u"FPesquisa"_s + D().Sufixo;
+    bool abriu = false;
+    QuandoModal(
+        pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
+    M().Pesquisa(Fonte());
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(Codigo(), codigo);
+
+    // A combo bound to a record: its field stays as it was.
+    DataSet registro(&Empresa().Conexao());
+    registro.SetSQL(u"select %1 as codigo from %2 where %1 = %3"_s.arg(D().CampoCodigo, D().Tabela).arg(codigo));
+    registro.Open();
+    DataSource fonte;
+    fonte.SetDataSet(&registro);
+    TDBLookupComboBoxC combo;
+    combo.SetDataSource(&fonte);
+    combo.SetDataField(u"codigo"_s);
+    M().Lista(combo);
+    abriu = false;
+    QuandoModal(
+        pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
+    M().Pesquisa(combo);
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(registro.State(), TDataSetState::Browse);
+    EXPECT_EQ(registro.FieldByName(u"codigo"_s).AsInteger(), codigo);
+    EXPECT_EQ(combo.KeyValue().toInt(), codigo);
+
+    // Read-only: no search opens, and Lista leaves the combo disabled.
+    registro.Close();
+    registro.FieldOptions(u"codigo"_s).readOnly = true;
+    registro.Open();
+    M().Lista(combo);
+    EXPECT_FALSE(combo.isEnabled());
+    abriu = false;
+    QuandoModal(
+        pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
+    M().Pesquisa(combo);
+    QTest::qWait(50);
+    EXPECT_FALSE(abriu);
+    combo.SetDataSource(nullptr);
+    fonte.SetDataSet(nullptr);
+}
+
+TEST_P(ModuloCadastroTest, PesquisaEscolhidaPosicionaListaELookup)
+{
+    AbreLista();
+    const int primeiro = NovoRegistro(18);
+    const int escolhido = NovoRegistro(19);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, primeiro));
+    const QString pesquisa = u"FPesquisa"_s + D().Sufixo;
+    auto escolhe = [&](QWidget &w) {
+        auto &tela = *qobject_cast<TFPesquisaPadrao *>(&w);
+        ASSERT_TRUE(tela.DSPesquisa()->GetDataSet()->Locate(D().CampoCodigo, escolhido));
+        tela.BtnConfirma()->click();
+    };
+    QuandoModal(pesquisa, escolhe);
+    M().Pesquisa(Fonte());
+    EXPECT_EQ(Codigo(), escolhido);
+
+    TDBLookupComboBoxC combo;
+    M().Lista(combo);
+    QuandoModal(pesquisa, escolhe);
+    M().Pesquisa(combo);
+    EXPECT_EQ(combo.KeyValue().toInt(), escolhido);
+}
+
+TEST_P(ModuloCadastroTest, ChamaListaMostraARegistrosDoModulo)
+{
+    if (D().TituloLista.isEmpty())
+        GTEST_SKIP() << "o módulo não tem lista";
+    bool abriu = false;
+    QuandoModal(
+        u"FLista"_s + D().Sufixo,
+        [&](QWidget &w) {
+            auto &tela = *qobject_cast<TFListaPadrao *>(&w);
+            EXPECT_EQ(tela.windowTitle(), D().TituloLista);
+            EXPECT_EQ(tela.Modulo, D().Modulo);
+            EXPECT_EQ(DataSetDoGrid(*tela.DGLista())->RecordCount(), Linhas());
+            // The buttons reach the module's routines with the grid's rows.
+            bool cadastro = false;
+            QuandoModal(
+                GetParam().tela,
+                [](QWidget &c) {
+                    auto &registro = *qobject_cast<TFCadastroPadrao *>(&c);
+                    EXPECT_EQ(registro.DSTabela()->State(), TDataSetState::Insert);
+                    registro.BtnCancelar()->click();
+                },
+                &cadastro);
+            tela.BtnNovo()->click();
+            EXPECT_TRUE(cadastro);
+            bool historico = false;
+            QuandoModal(
+                u"FHistorico"_s + D().Sufixo, [](QWidget &h) { qobject_cast<TTelaPadrao *>(&h)->Fecha(); }, &historico);
+            tela.BtnHistorico()->click();
+            EXPECT_TRUE(historico);
+            tela.BtnSair()->click();
+        },
+        &abriu);
+    M().ChamaLista();
+    EXPECT_TRUE(abriu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Membros, ModuloCadastroTest, ::testing::ValuesIn(CasosModulo()),
+                         [](const auto &info) { return std::string(info.param.nome); });
+} // namespace
