@@ -1,6 +1,8 @@
 #include "uJanelasCIOT.h"
 
+#include "screens/uConfigCiot.h"
 #include "screens/uListaCIOT.h"
+#include "screens/uListaCiotMdfe.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/uGeocodeCEPRede.h"
 
@@ -16,8 +18,13 @@ void RegistraTelasCIOT()
                 tela->Modulo = modulo;
                 return std::unique_ptr<QDialog>(std::move(tela));
             },
-        .Configuracao = {},
-        .ListaPorDocumento = {},
+        .Configuracao = [] { return std::unique_ptr<QDialog>(std::make_unique<TFConfigCiot>()); },
+        .ListaPorDocumento =
+            [](const QString &tipoDocumento, qint32 codDocumento) {
+                auto tela = std::make_unique<TFListaCiotMdfe>();
+                tela->SetDocumento(tipoDocumento, codDocumento);
+                return std::unique_ptr<QDialog>(std::move(tela));
+            },
     });
     TmCIOT::RegistraRotinas();
     InstalaGeocodificadorRede();
