@@ -52,14 +52,16 @@ struct TJanelasCIOT
     std::function<std::unique_ptr<QDialog>(const QString &tipoDocumento, qint32 codDocumento)> ListaPorDocumento;
 };
 
-// The CIOT module's ways in from the main window and the manifest list. Each shows its window
-// modally and frees it; a failure is written to the error log (module "CIOT", table "ciot",
-// the routine's name) and shown, and never reaches the caller. Only ChamaLista trims the
-// working set afterwards. Main thread only.
+// The CIOT module's actions. The three ways in from the main window and the manifest list show
+// their window modally and free it; a failure is written to the error log (module "CIOT",
+// table "ciot", the routine's name) and shown, and never reaches the caller. Only ChamaLista
+// trims the working set afterwards. The other actions say below what they let through. Main
+// thread only.
 class TmCIOT
 {
 public:
     static void DefineJanelas(TJanelasCIOT janelas);
+    // (the three ways in)
     static void ChamaLista();
     static void ChamaConfiguracao();
     static void ChamaListaPorDocumento(const QString &TipoDoc, qint32 CodDoc);

@@ -9,6 +9,7 @@
 #include "uPesquisaPadrao.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -107,7 +108,11 @@ TEST_F(EditarTrechoCiot, MostraOTrechoComSeisCasas)
     trecho.LatOrigem = -23.5489;
     trecho.LonOrigem = -46.6388;
     trecho.DistanciaKm = 42;
+    // The same forms whatever the default locale.
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     TFEditarTrechoCiot &t = Abre(trecho);
+    QLocale::setDefault(anterior);
     t.SetTituloEditar(3);
     EXPECT_EQ(t.lblTitulo->text(), u"Editar trecho 3"_s);
     EXPECT_EQ(t.windowTitle(), u"Trecho de viagem"_s);
@@ -194,5 +199,20 @@ TEST_F(EditarTrechoCiot, PesquisaDeCidade)
     t.btnConfirmar->click();
     EXPECT_EQ(t.Trecho().CodCidadeOrigem, cwb);
     EXPECT_EQ(t.Trecho().CodCidadeDestino, nova);
+}
+
+TEST_F(EditarTrechoCiot, SemListaDeCidadesOCepAindaServe)
+{
+    Executa(u"ALTER TABLE cidade RENAME TO cidade_fora"_s);
+    TFEditarTrechoCiot &t = Abre();
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    EXPECT_TRUE(m_respondedor.Textos().last().startsWith(u"Falha ao carregar cidades: "_s));
+    EXPECT_EQ(t.dblcCidOrigem->count(), 0);
+    t.edtCepOrigem->setText(u"01001-000"_s);
+    t.edtCepDestino->setText(u"20010000"_s);
+    t.edtDistanciaKm->setText(u"430"_s);
+    t.btnConfirmar->click();
+    EXPECT_EQ(t.result(), QDialog::Accepted);
+    EXPECT_EQ(t.Trecho().CepOrigem, u"01001000"_s);
 }
 } // namespace
