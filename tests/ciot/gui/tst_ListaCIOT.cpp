@@ -7,6 +7,7 @@
 #include "service/dbDMCIOT.h"
 
 #include "DBGridC.h"
+#include "DBLookupComboBoxC.h"
 #include "db/DataSource.h"
 #include "util/Relogio.h"
 
@@ -307,5 +308,40 @@ TEST_F(InformarCiotExterno, PeloModuloComContratanteSugeridoEListadoComoExterno)
     EXPECT_FALSE(TmCIOT::InformarCiotExterno(u"MDFe"_s, 0));
     EXPECT_EQ(m_respondedor.Textos().last(), u"Selecione um MDF-e."_s);
     lista.close();
+}
+} // namespace
+
+namespace {
+TEST_F(ListaCIOT, ListaDeConsultaEPesquisaNumaEdicao)
+{
+    const QString agora = AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, agora);
+    const int b = Insere(u"Erro"_s, u"ANTT"_s, u"ANTT"_s, agora);
+    Executa(u"UPDATE ciot SET numero_ciot = '222222222222' WHERE codciot = %1"_s.arg(a));
+    Executa(u"UPDATE ciot SET numero_ciot = '111111111111' WHERE codciot = %1"_s.arg(b));
+
+    TDBLookupComboBoxC combo;
+    TmCIOT::Lista(combo);
+    EXPECT_EQ(combo.ListSource(), &DMCIOT->DSListaLoockupCIOT);
+    EXPECT_EQ(combo.ListField(), u"numero_ciot"_s);
+    EXPECT_EQ(combo.KeyField(), u"codciot"_s);
+    ASSERT_TRUE(DMCIOT->QListaLoockupCIOT.Active());
+    DMCIOT->QListaLoockupCIOT.First();
+    EXPECT_EQ(DMCIOT->QListaLoockupCIOT.FieldByName(u"codciot"_s).AsInteger(), b); // by number
+    Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(b));
+    TmCIOT::Lista(combo); // refreshed
+    EXPECT_EQ(DMCIOT->QListaLoockupCIOT.RecordCount(), 1);
+
+    QLineEdit edit;
+    int aberturas = AoAbrir<TFPesquisaCIOT>(
+        [&](TFPesquisaCIOT &pesquisa) {
+            EXPECT_EQ(pesquisa.Campo, u"numero_ciot"_s);
+            ASSERT_TRUE(DMCIOT->QPesquisaCIOT.Locate(u"codciot"_s, a));
+            pesquisa.BtnConfirmaClick();
+        },
+        [&] { TmCIOT::Pesquisa(edit, u"numero_ciot"_s); });
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(edit.text(), u"222222222222"_s);
+    EXPECT_TRUE(m_respondedor.Alertas().isEmpty()) << m_respondedor.Textos().join(u" / "_s).toStdString();
 }
 } // namespace

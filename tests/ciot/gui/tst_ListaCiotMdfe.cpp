@@ -245,6 +245,24 @@ TEST_F(ConfigCiot, TabelaVaziaInsereAoConfirmar)
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot_configuracao"_s), u"1"_s);
 }
 
+TEST_F(ConfigCiot, FalhaAoSalvarNaoMostraASenha)
+{
+    Executa(u"DELETE FROM ciot_configuracao"_s);
+    TFConfigCiot tela;
+    tela.show();
+    const QString senha = u"segredo-"_s + QString(120, u'x');
+    tela.edtSenha->setText(senha);
+    tela.btnConfirmar->click();
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    const QString mensagem = m_respondedor.Textos().last();
+    EXPECT_TRUE(mensagem.startsWith(u"Erro ao salvar: "_s)) << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(u"segredo-"_s)) << mensagem.toStdString();
+    EXPECT_TRUE(tela.isVisible());
+    EXPECT_EQ(tela.edtSenha->text(), senha);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot_configuracao"_s), u"0"_s);
+    tela.reject();
+}
+
 TEST_F(ConfigCiot, RotaAnttCaminhosEPicker)
 {
     Executa(u"DELETE FROM ciot_configuracao"_s);
