@@ -1,5 +1,6 @@
 #include "uListaCIOT.h"
 
+#include "ColunasGradeCIOT.h"
 #include "DBGridC.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
@@ -91,6 +92,21 @@ TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
     }
     if (DMCIOT)
         DGLista()->SetDataSource(&DMCIOT->DSListaCIOT);
+    DefineColunasGradeCIOT(*DGLista(), {{u"codciot", u"Código", 7},
+                                        {u"tipo_documento", u"Documento", 8},
+                                        {u"cod_documento", u"Nº Doc.", 8},
+                                        {u"rota_usada", u"Via", 6},
+                                        {u"ipef_usada", u"IPEF", 14},
+                                        {u"numero_ciot", u"Número CIOT", 18},
+                                        {u"protocolo", u"Protocolo", 22},
+                                        {u"cnpjcpf_responsavel", u"CNPJ/CPF Responsável", 16},
+                                        {u"status", u"Status", 11},
+                                        {u"mensagem_retorno", u"Mensagem de Retorno", 50},
+                                        {u"data_geracao", u"Geração", 18},
+                                        {u"data_cancelamento", u"Cancelamento", 18},
+                                        {u"data_retificacao", u"Retificação", 18},
+                                        {u"data_encerramento", u"Encerramento", 18},
+                                        {u"datacadastro", u"Cadastro", 18}});
 }
 
 QComboBox *TFListaCIOT::CriaLista(const QString &nome, const QString &rotulo, const QStringList &itens)

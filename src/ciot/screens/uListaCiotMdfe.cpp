@@ -1,5 +1,6 @@
 #include "uListaCiotMdfe.h"
 
+#include "ColunasGradeCIOT.h"
 #include "Controller.Ciot.h"
 #include "Controller.Mdfe.h"
 #include "DBGridC.h"
@@ -62,6 +63,15 @@ TFListaCiotMdfe::TFListaCiotMdfe(QWidget *parent) : QDialog(parent)
     dbgLista = new TDBGridC(this);
     dbgLista->setObjectName(u"dbgLista"_s);
     dbgLista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DefineColunasGradeCIOT(*dbgLista, {{u"codciot", u"Código", 7},
+                                       {u"numero_ciot", u"Número CIOT", 18},
+                                       {u"status", u"Status", 11},
+                                       {u"rota_usada", u"Via", 6},
+                                       {u"ipef_usada", u"IPEF", 14},
+                                       {u"data_geracao", u"Geração", 18},
+                                       {u"data_encerramento", u"Encerramento", 18},
+                                       {u"data_cancelamento", u"Cancelamento", 18},
+                                       {u"mensagem_retorno", u"Mensagem de Retorno", 50}});
     layout->addWidget(dbgLista, 1);
 
     auto *botoes = new QHBoxLayout;

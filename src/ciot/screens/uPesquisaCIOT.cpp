@@ -1,5 +1,7 @@
 #include "uPesquisaCIOT.h"
 
+#include "ColunasGradeCIOT.h"
+
 #include "db/DataSource.h"
 #include "service/dbDMCIOT.h"
 
@@ -16,6 +18,11 @@ TFPesquisaCIOT::TFPesquisaCIOT(QWidget *parent) : TFPesquisaPadrao(parent)
         b->hide();
     if (DMCIOT)
         DSPesquisa()->SetDataSet(&DMCIOT->QPesquisaCIOT);
+    DefineColunasGradeCIOT(*DGLista(), {{u"codciot", u"Código", 7},
+                                        {u"numero_ciot", u"Número CIOT", 18},
+                                        {u"status", u"Status", 11},
+                                        {u"tipo_documento", u"Documento", 8},
+                                        {u"cod_documento", u"Nº Doc.", 8}});
 }
 
 TFPesquisaCIOT::~TFPesquisaCIOT()

@@ -7,6 +7,7 @@
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
 
+#include "DBGridC.h"
 #include "DTO.CiotConfiguracao.h"
 #include "UCarregando.h"
 #include "db/DataSet.h"
@@ -101,6 +102,11 @@ TEST_F(ListaCiotMdfe, TituloEListaVazia)
     tela.show();
     ASSERT_NE(DMCIOT, nullptr);
     EXPECT_EQ(Linhas(), 0);
+    QStringList titulos;
+    for (const TColumn &c : tela.dbgLista->Columns())
+        titulos << c.Caption;
+    EXPECT_EQ(titulos, (QStringList{u"Código"_s, u"Número CIOT"_s, u"Status"_s, u"Via"_s, u"IPEF"_s, u"Geração"_s,
+                                    u"Encerramento"_s, u"Cancelamento"_s, u"Mensagem de Retorno"_s}));
     for (QPushButton *b : {tela.btnConsultar, tela.btnEncerrar, tela.btnCancelar, tela.btnExcluir})
         EXPECT_EQ(Clica(b), QStringList{u"Selecione um CIOT na lista."_s}) << b->objectName().toStdString();
     const qsizetype antes = m_respondedor.Alertas().size();
