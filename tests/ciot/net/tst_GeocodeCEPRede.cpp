@@ -216,6 +216,21 @@ TEST_F(GeocodeCEPRede, ServicoForaDoArENovamenteNoAr)
     EXPECT_EQ(m_peer.Requisicoes().size(), 2);
 }
 
+TEST_F(GeocodeCEPRede, CorpoMantidoEmQualquerStatus)
+{
+    TRespostaFalsa r = TGeocodificacaoFalsa::Json(R"({"erro":"fora"})", 503);
+    r.TextoStatus = "Servico Em Manutencao";
+    m_peer.Responder("/x", r);
+    m_peer.Responder("/y", TGeocodificacaoFalsa::Json(u"{\"nome\":\"São Paulo\"}"_s.toUtf8()));
+    QString corpo = u"lixo"_s, erro = u"lixo"_s;
+    EXPECT_FALSE(HttpGetGeocode(m_peer.Base() + u"/x"_s, corpo, erro));
+    EXPECT_EQ(corpo, u"{\"erro\":\"fora\"}"_s);
+    EXPECT_EQ(erro, u"HTTP 503: Servico Em Manutencao"_s);
+    EXPECT_TRUE(HttpGetGeocode(m_peer.Base() + u"/y"_s, corpo, erro));
+    EXPECT_EQ(corpo, u"{\"nome\":\"São Paulo\"}"_s);
+    EXPECT_TRUE(erro.isEmpty());
+}
+
 TEST_F(GeocodeCEPRede, RequisicoesEspacadas)
 {
     Aponta(m_peer.Base(), 300);
