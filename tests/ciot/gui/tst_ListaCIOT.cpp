@@ -6,6 +6,7 @@
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
 
+#include "DBEditC.h"
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 #include "db/DataSource.h"
@@ -343,5 +344,41 @@ TEST_F(ListaCIOT, ListaDeConsultaEPesquisaNumaEdicao)
     EXPECT_EQ(aberturas, 1);
     EXPECT_EQ(edit.text(), u"222222222222"_s);
     EXPECT_TRUE(m_respondedor.Alertas().isEmpty()) << m_respondedor.Textos().join(u" / "_s).toStdString();
+}
+} // namespace
+
+namespace {
+TEST_F(ListaCIOT, PesquisaNumCampoSoDeLeituraNaoAbreATela)
+{
+    const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    DataSet registro(&Empresa().Conexao());
+    registro.SetSQL(u"select codciot, numero_ciot from ciot"_s);
+    registro.FieldOptions(u"codciot"_s).readOnly = true;
+    registro.FieldOptions(u"numero_ciot"_s).readOnly = true;
+    registro.Open();
+    DataSource fonte;
+    fonte.SetDataSet(&registro);
+    TDBLookupComboBoxC combo;
+    combo.SetDataSource(&fonte);
+    combo.SetDataField(u"codciot"_s);
+    TDBEditC edit;
+    edit.SetDataSource(&fonte);
+    edit.SetDataField(u"numero_ciot"_s);
+    const auto fecha = [](TFPesquisaCIOT &pesquisa) { pesquisa.reject(); };
+    EXPECT_EQ(AoAbrir<TFPesquisaCIOT>(fecha, [&] { TmCIOT::Pesquisa(combo); }), 0);
+    EXPECT_EQ(AoAbrir<TFPesquisaCIOT>(fecha, [&] { TmCIOT::Pesquisa(edit, u"numero_ciot"_s); }), 0);
+
+    // A combo without a data field takes the choice.
+    TDBLookupComboBoxC livre;
+    TmCIOT::Lista(livre);
+    EXPECT_EQ(AoAbrir<TFPesquisaCIOT>(
+                  [&](TFPesquisaCIOT &pesquisa) {
+                      ASSERT_TRUE(DMCIOT->QPesquisaCIOT.Locate(u"codciot"_s, a));
+                      pesquisa.BtnConfirmaClick();
+                  },
+                  [&] { TmCIOT::Pesquisa(livre); }),
+              1);
+    EXPECT_EQ(livre.KeyValue().toInt(), a);
+    fonte.SetDataSet(nullptr);
 }
 } // namespace
