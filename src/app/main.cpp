@@ -1,5 +1,6 @@
 #include "ROZaZEDo.Conversao.h"
 #include "UFuncoesFormulariosPadrao.h"
+#include "screens/uJanelasCIOT.h"
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotZoro.h"
 #include "uAplicacao.h"
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     RegistraRotinasCadastros();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
+    RegistraTelasCIOT();
     TInicio inicio;
     return inicio.Executa();
 }

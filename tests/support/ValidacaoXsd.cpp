@@ -10,10 +10,10 @@
 #include <memory>
 
 namespace {
-struct LiberaDoc { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
+struct LiberaDocXsd { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
 struct LiberaSchema { void operator()(xmlSchema *s) const { xmlSchemaFree(s); } };
 struct LiberaValidador { void operator()(xmlSchemaValidCtxt *v) const { xmlSchemaFreeValidCtxt(v); } };
-using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
+using DocXsdPtr = std::unique_ptr<xmlDoc, LiberaDocXsd>;
 
 void JuntaErro(void *contexto, const char *formato, ...)
 {
@@ -37,9 +37,9 @@ xmlSchema *Schema(const QString &arquivo, QString &erro)
     return schema.get();
 }
 
-DocPtr Le(const QByteArray &xml, QString &erro)
+DocXsdPtr Le(const QByteArray &xml, QString &erro)
 {
-    DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
+    DocXsdPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
         const xmlError *e = xmlGetLastError();
@@ -76,7 +76,7 @@ xmlNode *Procura(xmlNode *no, const char *nome)
 QString ErrosXsd(const QByteArray &xml, const QString &arquivoSchema)
 {
     QString erro;
-    DocPtr doc = Le(xml, erro);
+    DocXsdPtr doc = Le(xml, erro);
     return doc ? Valida(doc.get(), arquivoSchema) : erro;
 }
 
@@ -88,13 +88,13 @@ QString ErrosXsdDoDocumento(void *documentoLibxml, const QString &arquivoSchema)
 QString ErrosXsdDoElemento(const QByteArray &xml, const QString &elemento, const QString &arquivoSchema)
 {
     QString erro;
-    DocPtr doc = Le(xml, erro);
+    DocXsdPtr doc = Le(xml, erro);
     if (!doc)
         return erro;
     xmlNode *achado = Procura(xmlDocGetRootElement(doc.get()), elemento.toUtf8().constData());
     if (!achado)
         return QStringLiteral("elemento não encontrado: ") + elemento;
-    DocPtr separado(xmlNewDoc(BAD_CAST "1.0"));
+    DocXsdPtr separado(xmlNewDoc(BAD_CAST "1.0"));
     // A recursive copy into the new document keeps the namespaces the element uses.
     xmlNode *copia = xmlDocCopyNode(achado, separado.get(), 1);
     xmlDocSetRootElement(separado.get(), copia);
@@ -104,7 +104,7 @@ QString ErrosXsdDoElemento(const QByteArray &xml, const QString &elemento, const
 
 QByteArray CanonicoXml(const QByteArray &xml)
 {
-    DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+    DocXsdPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
                              XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR));
     if (!doc)
         return {};

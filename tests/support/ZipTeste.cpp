@@ -48,7 +48,7 @@ QByteArray Xml(const QString &corpo)
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"_s + corpo).toUtf8();
 }
 
-QString Escapa(QString texto)
+QString EscapaXmlZip(QString texto)
 {
     return texto.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
 }
@@ -67,7 +67,7 @@ void GravaXlsx(const QString &caminho, const XlsxTeste &p)
 {
     QString textos;
     for (const QString &t : p.textos)
-        textos += u"<si><t xml:space=\"preserve\">%1</t></si>"_s.arg(Escapa(t));
+        textos += u"<si><t xml:space=\"preserve\">%1</t></si>"_s.arg(EscapaXmlZip(t));
     EntradasZip partes{
         {u"[Content_Types].xml"_s,
          Xml(u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

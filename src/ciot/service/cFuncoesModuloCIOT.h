@@ -8,6 +8,9 @@
 
 class DataSource;
 class QDialog;
+class QLineEdit;
+class TDBEditC;
+class TDBLookupComboBoxC;
 
 // One contractor of a manifest as the generation pre-check sees it.
 struct TCiotContratanteValidacao
@@ -80,4 +83,18 @@ public:
     static void ConsultarTransportadorAntt();
     // Puts the three routines in the main window's and the manifest list's entries.
     static void RegistraRotinas();
+
+    // The module's search (TFPesquisaCIOT). Failures are logged and shown. The first gives the
+    // chosen codciot (0 when none); the others move the list, fill the combo or the edit with
+    // the choice (a read-only data field is left alone).
+    static int Pesquisa();
+    static void Pesquisa(DataSource *ListaChamada);
+    static void Pesquisa(TDBLookupComboBoxC &LCLista);
+    static void Pesquisa(TDBEditC &DBEdit, const QString &Campo);
+    static void Pesquisa(QLineEdit &Edit, const QString &Campo);
+    // Binds the combo to the CIOT lookup list (numero_ciot shown, codciot kept).
+    static void Lista(TDBLookupComboBoxC &LCLista);
+    // The pre-check, then the external-CIOT screen with the suggested contractor. True when a
+    // CIOT was recorded. Failures reach the caller.
+    static bool InformarCiotExterno(const QString &TipoDoc, qint32 CodDoc);
 };

@@ -1,5 +1,7 @@
 #include "dbDMCIOT.h"
 
+#include "uDM1.h"
+
 using namespace Qt::StringLiterals;
 
 TDMCIOT *DMCIOT = nullptr;
@@ -9,10 +11,20 @@ TDMCIOT::TDMCIOT(QObject *parent) : QObject(parent)
     setObjectName(u"DMCIOT"_s);
     TabCIOT.SetSQL(u"select * from ciot where codciot = :codciot"_s);
     DMCIOT = this;
+    CriaConsultasListaCIOT();
 }
 
 TDMCIOT::~TDMCIOT()
 {
+    DSListaCIOT.SetDataSet(nullptr);
+    DSListaLoockupCIOT.SetDataSet(nullptr);
+    DSListaCiotPorDoc.SetDataSet(nullptr);
     if (DMCIOT == this)
         DMCIOT = nullptr;
+}
+
+void TDMCIOT::ConectaCIOT(DataSet &consulta)
+{
+    if (!consulta.Active())
+        consulta.SetConnection(TDM1::GetConn());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DataSet.h"
+#include "db/DataSource.h"
 
 #include <QObject>
 
@@ -15,6 +16,24 @@ public:
 
     // One ciot row by the parameter "codciot".
     DataSet TabCIOT;
+
+    // The CIOT list: rows of a period (dataini, datafim) by status, document type, route and
+    // provider ("Todos"/"Todas" switch a filter off), newest first.
+    DataSet QListaCIOT;
+    DataSource DSListaCIOT;
+    DataSet QPesquisaCIOT;
+    DataSet QListaLoockupCIOT;
+    DataSource DSListaLoockupCIOT;
+    // The rows of one document (tipo_documento, cod_documento), newest first; the stored
+    // request and answer cut at 8000 characters.
+    DataSet QListaCiotPorDoc;
+    DataSource DSListaCiotPorDoc;
+
+    // Puts the main connection on a closed query.
+    static void ConectaCIOT(DataSet &consulta);
+
+private:
+    void CriaConsultasListaCIOT();
 };
 
 // The live data module, or nullptr before CriarDM.

@@ -1,0 +1,5 @@
+#pragma once
+
+// Puts the CIOT windows behind the module's ways in (main window, manifest list) and the
+// network geocoder behind the trip legs' estimates. Called once at start-up.
+void RegistraTelasCIOT();

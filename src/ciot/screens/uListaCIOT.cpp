@@ -1,0 +1,238 @@
+#include "uListaCIOT.h"
+
+#include "ColunasGradeCIOT.h"
+#include "DBGridC.h"
+#include "service/cFuncoesModuloCIOT.h"
+#include "service/dbDMCIOT.h"
+#include "util/Relogio.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kModuloListaCIOT = u"CIOT"_s;
+
+QString TextoOuListaCIOT(const QComboBox *lista, const QString &padrao)
+{
+    const QString texto = lista->currentText().trimmed();
+    return texto.isEmpty() ? padrao : texto;
+}
+} // namespace
+
+TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
+{
+    setObjectName(u"FListaCIOT"_s);
+    setWindowTitle(u"CIOTs gerados"_s);
+    for (QPushButton *b : {BtnNovo(), BtnAlterar(), BtnHistorico(), BtnRelatorio()})
+        b->hide();
+    gbOrdenacao()->hide();
+
+    auto *rodape = qobject_cast<QHBoxLayout *>(PainelRodape()->layout());
+    m_cbPeriodo = new QGroupBox(u" Período "_s, PainelRodape());
+    m_cbPeriodo->setObjectName(u"cbPeriodo"_s);
+    auto *grade = new QGridLayout(m_cbPeriodo);
+    m_grupoPeriodo = new QButtonGroup(m_cbPeriodo);
+    const QStringList periodos{u"Mês atual"_s, u"Mês anterior"_s, u"Ano atual"_s, u"Ano anterior"_s};
+    for (int i = 0; i < periodos.size(); ++i) {
+        auto *opcao = new QRadioButton(periodos.at(i), m_cbPeriodo);
+        m_grupoPeriodo->addButton(opcao, i);
+        grade->addWidget(opcao, i / 2, i % 2);
+    }
+    rodape->insertWidget(0, m_cbPeriodo);
+
+    auto *datas = new QWidget(PainelRodape());
+    auto *layoutDatas = new QGridLayout(datas);
+    m_dtIni = new QDateEdit(datas);
+    m_dtIni->setObjectName(u"dtIni"_s);
+    m_dtFim = new QDateEdit(datas);
+    m_dtFim->setObjectName(u"dtFim"_s);
+    for (QDateEdit *d : {m_dtIni, m_dtFim}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(u"dd/MM/yyyy"_s);
+    }
+    layoutDatas->addWidget(new QLabel(u"Início"_s, datas), 0, 0);
+    layoutDatas->addWidget(m_dtIni, 1, 0);
+    layoutDatas->addWidget(new QLabel(u"Fim"_s, datas), 0, 1);
+    layoutDatas->addWidget(m_dtFim, 1, 1);
+    rodape->insertWidget(1, datas);
+
+    m_cbStatus = CriaLista(u"cbStatus"_s, u"Status"_s,
+                           {u"Todos"_s, u"Pendente"_s, u"Gerado"_s, u"Cancelado"_s, u"Encerrado"_s, u"Retificado"_s,
+                            u"Erro"_s});
+    m_cbTipoDoc = CriaLista(u"cbTipoDoc"_s, u"Documento"_s, {u"Todos"_s, u"MDFe"_s, u"CTe"_s});
+    m_cbVia = CriaLista(u"cbVia"_s, u"Via"_s, {u"Todas"_s, u"IPEF"_s, u"ANTT"_s, u"Externo"_s});
+    m_cbIpef = CriaLista(u"cbIpef"_s, u"IPEF"_s,
+                         {u"Todas"_s, u"eFrete"_s, u"Pamcard"_s, u"Repom"_s, u"TargetBank"_s, u"ANTT"_s, u"Outro"_s});
+
+    m_btnConsultar = CriaBotaoCIOT(u"btnConsultar"_s, u"Consultar"_s, &TFListaCIOT::btnConsultarClick);
+    m_btnEncerrar = CriaBotaoCIOT(u"btnEncerrar"_s, u"Encerrar"_s, &TFListaCIOT::btnEncerrarClick);
+    m_btnCancelarCiot = CriaBotaoCIOT(u"btnCancelarCiot"_s, u"Cancelar"_s, &TFListaCIOT::btnCancelarCiotClick);
+
+    connect(m_grupoPeriodo, &QButtonGroup::idClicked, this,
+            [this] { ExecutaHandler(kModuloListaCIOT, u"cbPeriodoClick"_s, [this] { cbPeriodoClick(); }); });
+    for (QDateEdit *d : {m_dtIni, m_dtFim}) {
+        connect(d, &QDateEdit::dateChanged, this, [this, d] {
+            ExecutaHandler(kModuloListaCIOT, d->objectName() + u"Change"_s, [this] { FiltroMudou(); });
+        });
+    }
+    for (QComboBox *c : {m_cbStatus, m_cbTipoDoc, m_cbVia, m_cbIpef}) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, c] {
+            ExecutaHandler(kModuloListaCIOT, c->objectName() + u"Change"_s, [this] { FiltroMudou(); });
+        });
+    }
+    if (DMCIOT)
+        DGLista()->SetDataSource(&DMCIOT->DSListaCIOT);
+    DefineColunasGradeCIOT(*DGLista(), {{u"codciot", u"Código", 7},
+                                        {u"tipo_documento", u"Documento", 8},
+                                        {u"cod_documento", u"Nº Doc.", 8},
+                                        {u"rota_usada", u"Via", 6},
+                                        {u"ipef_usada", u"IPEF", 14},
+                                        {u"numero_ciot", u"Número CIOT", 18},
+                                        {u"protocolo", u"Protocolo", 22},
+                                        {u"cnpjcpf_responsavel", u"CNPJ/CPF Responsável", 16},
+                                        {u"status", u"Status", 11},
+                                        {u"mensagem_retorno", u"Mensagem de Retorno", 50},
+                                        {u"data_geracao", u"Geração", 18},
+                                        {u"data_cancelamento", u"Cancelamento", 18},
+                                        {u"data_retificacao", u"Retificação", 18},
+                                        {u"data_encerramento", u"Encerramento", 18},
+                                        {u"datacadastro", u"Cadastro", 18}});
+}
+
+QComboBox *TFListaCIOT::CriaLista(const QString &nome, const QString &rotulo, const QStringList &itens)
+{
+    auto *caixa = new QWidget(PainelRodape());
+    auto *layout = new QVBoxLayout(caixa);
+    auto *lista = new QComboBox(caixa);
+    lista->setObjectName(nome);
+    lista->addItems(itens);
+    lista->setCurrentIndex(0);
+    layout->addWidget(new QLabel(rotulo, caixa));
+    layout->addWidget(lista);
+    auto *rodape = qobject_cast<QHBoxLayout *>(PainelRodape()->layout());
+    rodape->insertWidget(rodape->indexOf(gbOrdenacao()), caixa);
+    return lista;
+}
+
+QPushButton *TFListaCIOT::CriaBotaoCIOT(const QString &nome, const QString &texto, void (TFListaCIOT::*handler)())
+{
+    auto *botao = new QPushButton(texto, PainelBotoes());
+    botao->setObjectName(nome);
+    botao->setAutoDefault(false);
+    auto *layout = qobject_cast<QHBoxLayout *>(PainelBotoes()->layout());
+    layout->insertWidget(layout->indexOf(BtnSuporte()), botao);
+    connect(botao, &QPushButton::clicked, this, [this, handler, nome] {
+        ExecutaHandler(kModuloListaCIOT, nome + u"Click"_s, [&] { (this->*handler)(); });
+    });
+    return botao;
+}
+
+std::pair<QDate, QDate> TFListaCIOT::PeriodoCIOT(int item, const QDate &hoje)
+{
+    const QDate inicioMes(hoje.year(), hoje.month(), 1);
+    switch (item) {
+    case 1: {
+        const QDate anterior = inicioMes.addMonths(-1);
+        return {anterior, inicioMes.addDays(-1)};
+    }
+    case 2:
+        return {QDate(hoje.year(), 1, 1), QDate(hoje.year(), 12, 31)};
+    case 3:
+        return {QDate(hoje.year() - 1, 1, 1), QDate(hoje.year() - 1, 12, 31)};
+    default:
+        return {inicioMes, inicioMes.addMonths(1).addDays(-1)};
+    }
+}
+
+void TFListaCIOT::EscreveParametros()
+{
+    Parametros[1] = {u"dataini"_s, m_dtIni->date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s};
+    // The whole last second of the period, fractions included.
+    Parametros[2] = {u"datafim"_s, m_dtFim->date().toString(u"yyyy-MM-dd"_s) + u" 23:59:59.999999"_s};
+    Parametros[3] = {u"statusfiltro"_s, TextoOuListaCIOT(m_cbStatus, u"Todos"_s)};
+    Parametros[4] = {u"tipodocfiltro"_s, TextoOuListaCIOT(m_cbTipoDoc, u"Todos"_s)};
+    Parametros[5] = {u"viafiltro"_s, TextoOuListaCIOT(m_cbVia, u"Todas"_s)};
+    Parametros[6] = {u"ipeffiltro"_s, TextoOuListaCIOT(m_cbIpef, u"Todas"_s)};
+}
+
+void TFListaCIOT::AplicaFiltros()
+{
+    EscreveParametros();
+    IniciaLista();
+}
+
+void TFListaCIOT::FormShow()
+{
+    FLoadingFilters = true;
+    if (m_grupoPeriodo->checkedId() < 0)
+        m_grupoPeriodo->button(0)->setChecked(true);
+    for (QComboBox *c : {m_cbStatus, m_cbTipoDoc, m_cbVia, m_cbIpef}) {
+        if (c->currentIndex() < 0)
+            c->setCurrentIndex(0);
+    }
+    const auto [ini, fim] = PeriodoCIOT(0, AgoraLocal().date());
+    m_dtIni->setDate(ini);
+    m_dtFim->setDate(fim);
+    FLoadingFilters = false;
+    if (DMCIOT) {
+        DGLista()->SetDataSource(&DMCIOT->DSListaCIOT);
+        TDMCIOT::ConectaCIOT(DMCIOT->QListaCIOT);
+    }
+    EscreveParametros();
+    TFListaPadrao::FormShow();
+}
+
+void TFListaCIOT::cbPeriodoClick()
+{
+    if (FLoadingFilters)
+        return;
+    FLoadingFilters = true;
+    const auto [ini, fim] = PeriodoCIOT(qMax(0, m_grupoPeriodo->checkedId()), AgoraLocal().date());
+    m_dtIni->setDate(ini);
+    m_dtFim->setDate(fim);
+    FLoadingFilters = false;
+    AplicaFiltros();
+}
+
+void TFListaCIOT::FiltroMudou()
+{
+    if (!FLoadingFilters)
+        AplicaFiltros();
+}
+
+void TFListaCIOT::BtnApagarClick()
+{
+    TFListaPadrao::BtnApagarClick();
+    TmCIOT::Excluir(DGLista()->GetDataSource());
+}
+
+void TFListaCIOT::BtnPesquisaClick()
+{
+    TFListaPadrao::BtnPesquisaClick();
+    TmCIOT::Pesquisa(DGLista()->GetDataSource());
+}
+
+void TFListaCIOT::btnConsultarClick()
+{
+    TmCIOT::ConsultarCiotSelecionado(DGLista()->GetDataSource());
+}
+
+void TFListaCIOT::btnEncerrarClick()
+{
+    TmCIOT::EncerrarCiotSelecionado(DGLista()->GetDataSource());
+}
+
+void TFListaCIOT::btnCancelarCiotClick()
+{
+    TmCIOT::CancelarCiotSelecionado(DGLista()->GetDataSource());
+}

@@ -1,0 +1,384 @@
+#include "CiotTelas.h"
+
+#include "screens/uInformarCiotExterno.h"
+#include "screens/uListaCIOT.h"
+#include "screens/uPesquisaCIOT.h"
+#include "service/cFuncoesModuloCIOT.h"
+#include "service/dbDMCIOT.h"
+
+#include "DBEditC.h"
+#include "DBGridC.h"
+#include "DBLookupComboBoxC.h"
+#include "db/DataSource.h"
+#include "util/Relogio.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the reloads of the list.
+class TFListaCIOTContada : public TFListaCIOT
+{
+public:
+    int cargas = 0;
+    void IniciaLista() override
+    {
+        ++cargas;
+        TFListaCIOT::IniciaLista();
+    }
+};
+
+class ListaCIOT : public CiotTelasTeste
+{
+protected:
+    void SetUp() override
+    {
+        CiotTelasTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Executa(u"DELETE FROM ciot"_s);
+        TmCIOT::CriarDM();
+        ASSERT_NE(DMCIOT, nullptr);
+    }
+    void TearDown() override
+    {
+        DefineRelogio({});
+        delete DMCIOT;
+        CiotTelasTeste::TearDown();
+    }
+
+    int Insere(const QString &status, const QString &rota, const QString &ipef, const QString &geracao,
+               const QString &tipo = u"MDFe"_s)
+    {
+        const auto texto = [](const QString &v) { return v.isNull() ? u"NULL"_s : u'\'' + v + u'\''; };
+        return Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, data_geracao) "
+                     u"VALUES (%1, %2, %3, %4, %5, %6) RETURNING codciot"_s
+                         .arg(texto(tipo))
+                         .arg(m_k.codmdfe)
+                         .arg(texto(rota), texto(ipef), texto(status), texto(geracao)))
+            .toInt();
+    }
+
+    static QList<int> Codigos()
+    {
+        QList<int> codigos;
+        DataSet &q = DMCIOT->QListaCIOT;
+        if (!q.Active())
+            return codigos;
+        const int atual = q.RecNo();
+        for (q.First(); !q.Eof(); q.Next())
+            codigos << q.FieldByName(u"codciot"_s).AsInteger();
+        q.SetRecNo(atual);
+        return codigos;
+    }
+};
+
+TEST_F(ListaCIOT, PeriodoEFiltros)
+{
+    const QDate hoje = AgoraLocal().date();
+    const QDate ini(hoje.year(), hoje.month(), 1);
+    const QDate fim = ini.addMonths(1).addDays(-1);
+    const auto dia = [](const QDate &d, const QString &hora) { return d.toString(u"yyyy-MM-dd "_s) + hora; };
+    const int ultimoInstante = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, dia(fim, u"23:59:59.5"_s));
+    Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, dia(fim.addDays(1), u"00:00:00"_s));
+    const int erroSemData = Insere(u"Erro"_s, u"ANTT"_s, QString(), QString());
+    const int externo = Insere(u"Gerado"_s, u"Externo"_s, u""_s, dia(ini, u"00:00:00"_s), u"CTe"_s);
+    const int antt = Insere(u"Cancelado"_s, u"ANTT"_s, u"ANTT"_s, dia(ini, u"12:00:00"_s));
+    const int anoPassado = Insere(u"Encerrado"_s, u"IPEF"_s, u"Pamcard"_s, u"%1-06-01 08:00:00"_s.arg(hoje.year() - 1));
+
+    TFListaCIOTContada tela;
+    tela.Modulo = u"CIOT"_s;
+    tela.show();
+    EXPECT_EQ(tela.DGLista()->GetDataSource(), &DMCIOT->DSListaCIOT);
+    EXPECT_EQ(tela.cargas, 1);
+    EXPECT_EQ(tela.dtIni()->date(), ini);
+    EXPECT_EQ(tela.dtFim()->date(), fim);
+    EXPECT_EQ(tela.GrupoPeriodo()->checkedId(), 0);
+    EXPECT_EQ(tela.Parametros[2].valor, fim.toString(u"yyyy-MM-dd"_s) + u" 23:59:59.999999"_s);
+    EXPECT_EQ(Codigos(), (QList<int>{antt, externo, erroSemData, ultimoInstante}));
+    for (QPushButton *b : {tela.BtnNovo(), tela.BtnAlterar(), tela.BtnHistorico(), tela.BtnRelatorio()})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_TRUE(tela.gbOrdenacao()->isHidden());
+    for (QPushButton *b : {tela.BtnApagar(), tela.BtnPesquisa(), tela.btnConsultar(), tela.btnEncerrar(),
+                           tela.btnCancelarCiot()})
+        EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+
+    const struct
+    {
+        QComboBox *lista;
+        QString item;
+        QList<int> codigos;
+    } filtros[] = {
+        {tela.cbIpef(), u"ANTT"_s, {antt}},
+        {tela.cbIpef(), u"Todas"_s, {antt, externo, erroSemData, ultimoInstante}},
+        {tela.cbVia(), u"Externo"_s, {externo}},
+        {tela.cbVia(), u"Todas"_s, {antt, externo, erroSemData, ultimoInstante}},
+        {tela.cbStatus(), u"Erro"_s, {erroSemData}},
+        {tela.cbStatus(), u"Todos"_s, {antt, externo, erroSemData, ultimoInstante}},
+        {tela.cbTipoDoc(), u"CTe"_s, {externo}},
+        {tela.cbTipoDoc(), u"Todos"_s, {antt, externo, erroSemData, ultimoInstante}},
+    };
+    for (const auto &f : filtros) {
+        const int antes = tela.cargas;
+        f.lista->setCurrentText(f.item);
+        EXPECT_EQ(tela.cargas, antes + 1) << f.item.toStdString();
+        EXPECT_EQ(Codigos(), f.codigos) << f.lista->objectName().toStdString() << " " << f.item.toStdString();
+    }
+
+    // "Ano anterior": both dates change, one reload.
+    const int antes = tela.cargas;
+    tela.GrupoPeriodo()->button(3)->click();
+    EXPECT_EQ(tela.cargas, antes + 1);
+    EXPECT_EQ(tela.dtIni()->date(), QDate(hoje.year() - 1, 1, 1));
+    EXPECT_EQ(tela.dtFim()->date(), QDate(hoje.year() - 1, 12, 31));
+    EXPECT_EQ(Codigos(), QList<int>{anoPassado});
+    // A date typed reloads too.
+    tela.dtFim()->setDate(QDate(hoje.year() - 1, 5, 31));
+    EXPECT_EQ(tela.cargas, antes + 2);
+    EXPECT_TRUE(Codigos().isEmpty());
+    tela.close();
+}
+
+TEST_F(ListaCIOT, Periodos)
+{
+    const QDate d(2026, 1, 15);
+    EXPECT_EQ(TFListaCIOT::PeriodoCIOT(0, d), std::make_pair(QDate(2026, 1, 1), QDate(2026, 1, 31)));
+    EXPECT_EQ(TFListaCIOT::PeriodoCIOT(1, d), std::make_pair(QDate(2025, 12, 1), QDate(2025, 12, 31)));
+    EXPECT_EQ(TFListaCIOT::PeriodoCIOT(1, QDate(2024, 3, 31)), std::make_pair(QDate(2024, 2, 1), QDate(2024, 2, 29)));
+    EXPECT_EQ(TFListaCIOT::PeriodoCIOT(2, d), std::make_pair(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    EXPECT_EQ(TFListaCIOT::PeriodoCIOT(3, d), std::make_pair(QDate(2025, 1, 1), QDate(2025, 12, 31)));
+}
+
+TEST_F(ListaCIOT, PesquisaMoveALista)
+{
+    const QString agora = AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    QList<int> codigos;
+    for (int i = 0; i < 4; ++i)
+        codigos << Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, agora);
+    TFListaCIOT tela;
+    tela.Modulo = u"CIOT"_s;
+    tela.show();
+    ASSERT_EQ(Codigos().size(), 4);
+    EXPECT_EQ(DMCIOT->QListaCIOT.FieldByName(u"codciot"_s).AsInteger(), codigos.last());
+
+    int aberturas = AoAbrir<TFPesquisaCIOT>(
+        [&](TFPesquisaCIOT &pesquisa) {
+            EXPECT_EQ(pesquisa.windowTitle(), u"Pesquisa CIOT"_s);
+            EXPECT_EQ(pesquisa.CampoCodigo, u"codciot"_s);
+            EXPECT_EQ(pesquisa.Modulo, u"CIOT"_s);
+            EXPECT_TRUE(pesquisa.BtnNovo()->isHidden());
+            EXPECT_TRUE(pesquisa.BtnAlterar()->isHidden());
+            EXPECT_TRUE(pesquisa.BtnImprimir()->isHidden());
+            ASSERT_TRUE(DMCIOT->QPesquisaCIOT.Locate(u"codciot"_s, codigos.at(1)));
+            pesquisa.BtnConfirmaClick();
+        },
+        [&] { tela.BtnPesquisa()->click(); });
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(DMCIOT->QListaCIOT.FieldByName(u"codciot"_s).AsInteger(), codigos.at(1));
+    int escolhido = 0;
+    aberturas = AoAbrir<TFPesquisaCIOT>(
+        [&](TFPesquisaCIOT &pesquisa) {
+            ASSERT_TRUE(DMCIOT->QPesquisaCIOT.Locate(u"codciot"_s, codigos.at(2)));
+            pesquisa.BtnConfirmaClick();
+        },
+        [&] { escolhido = TmCIOT::Pesquisa(); });
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(escolhido, codigos.at(2));
+    tela.close();
+}
+
+// The external-CIOT screen as the per-document list opens it.
+class InformarCiotExterno : public ListaCIOT
+{
+protected:
+    void SetUp() override
+    {
+        ListaCIOT::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        DefineRelogio([] { return QDateTime(QDate(2026, 5, 10), QTime(12, 0)); });
+    }
+
+    // Fills the screen, confirms it, and returns the alerts shown.
+    QStringList Confirma(TFInformarCiotExterno &tela, const QString &numero, const QString &cnpj,
+                         const QString &data)
+    {
+        tela.edtNumero->setText(numero);
+        tela.edtCnpjCpf->setText(cnpj);
+        tela.edtDataGeracao->setText(data);
+        const qsizetype antes = m_respondedor.Alertas().size();
+        tela.btnConfirmarClick();
+        return m_respondedor.Textos().mid(antes);
+    }
+};
+
+TEST_F(InformarCiotExterno, Verificacoes)
+{
+    TFInformarCiotExterno tela;
+    tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+    tela.show();
+    EXPECT_EQ(tela.edtDataGeracao->text(), u"10/05/2026 12:00"_s);
+    EXPECT_EQ(tela.lblTitulo->text(), u"Informar CIOT externo  -  MDFe %1"_s.arg(m_k.codmdfe));
+    EXPECT_TRUE(tela.lblNomeContratante->text().isEmpty());
+
+    const QString doze = u"Número do CIOT inválido. Deve conter 12 dígitos numéricos."_s;
+    const QString cnpj = u"CNPJ/CPF do responsável inválido (use 11 ou 14 dígitos)."_s;
+    const QString data = u"Data de geração inválida. Use formato dd/mm/aaaa hh:mm."_s;
+    const QString futuro = u"Data de geração não pode estar no futuro."_s;
+    const struct
+    {
+        QString numero, cnpj, data, mensagem;
+        QLineEdit *foco;
+    } casos[] = {
+        {u"   "_s, {}, u"10/05/2026 10:00"_s, u"Informe o número do CIOT."_s, tela.edtNumero},
+        {u"12345678901"_s, {}, u"10/05/2026 10:00"_s, doze, tela.edtNumero},
+        {u"1234567890.1"_s, {}, u"10/05/2026 10:00"_s, doze, tela.edtNumero},
+        {u"123456 78901"_s, {}, u"10/05/2026 10:00"_s, doze, tela.edtNumero},
+        {u"12345678901A"_s, {}, u"10/05/2026 10:00"_s, doze, tela.edtNumero},
+        {u"123456789012"_s, u"1234567890"_s, u"10/05/2026 10:00"_s, cnpj, tela.edtCnpjCpf},
+        {u"123456789012"_s, u"123456789012"_s, u"10/05/2026 10:00"_s, cnpj, tela.edtCnpjCpf},
+        {u"123456789012"_s, {}, QString(), data, tela.edtDataGeracao},
+        {u"123456789012"_s, {}, u"31/02/2026 10:00"_s, data, tela.edtDataGeracao},
+        {u"123456789012"_s, {}, u"10/05/2026 25:00"_s, data, tela.edtDataGeracao},
+        {u"123456789012"_s, {}, u"11/05/2026 12:01"_s, futuro, tela.edtDataGeracao},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(Confirma(tela, c.numero, c.cnpj, c.data), QStringList{c.mensagem}) << c.numero.toStdString();
+        EXPECT_EQ(tela.focusWidget(), c.foco) << c.numero.toStdString();
+        EXPECT_EQ(tela.result(), 0);
+    }
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+
+    // A day ahead less a minute, a CPF typed with its punctuation.
+    tela.cbIpef->setCurrentText(u" Repom "_s);
+    tela.edtProtocolo->setText(u" P-77 "_s);
+    EXPECT_EQ(Confirma(tela, u"123456789012"_s, u"123.456.789-09"_s, u"11/05/2026 11:59"_s),
+              QStringList{u"CIOT externo registrado com sucesso."_s});
+    EXPECT_EQ(tela.result(), QDialog::Accepted);
+    EXPECT_EQ(Valor(u"SELECT concat_ws('|', tipo_documento, cod_documento, rota_usada, ipef_usada, numero_ciot, "
+                    u"protocolo, cnpjcpf_responsavel, cnpjcpf_contratante, status, mensagem_retorno, "
+                    u"to_char(data_geracao, 'YYYY-MM-DD HH24:MI'), to_char(datacadastro, 'YYYY-MM-DD HH24:MI'), "
+                    u"data_cancelamento IS NULL AND coalesce(request_payload, '') = '') FROM ciot"_s),
+              u"MDFe|%1|Externo|Repom|123456789012|P-77|12345678909|12345678909|Gerado|CIOT informado manualmente "
+              u"(gerado em sistema externo).|2026-05-11 11:59|2026-05-10 12:00|t"_s.arg(m_k.codmdfe));
+}
+
+TEST_F(InformarCiotExterno, PeloModuloComContratanteSugeridoEListadoComoExterno)
+{
+    DefineRelogio({});
+    int aberturas = AoAbrir<TFInformarCiotExterno>(
+        [&](TFInformarCiotExterno &tela) {
+            EXPECT_EQ(tela.edtCnpjCpf->text(), u"11222333000181"_s);
+            EXPECT_EQ(tela.lblNomeContratante->text(), u"Contratante: CONTRATANTE EXEMPLO SA"_s);
+            tela.edtNumero->setText(u"987654321098"_s);
+            tela.cbIpef->setCurrentText(u"Pamcard"_s);
+            tela.btnConfirmarClick();
+        },
+        [&] { EXPECT_TRUE(TmCIOT::InformarCiotExterno(u"MDFe"_s, m_k.codmdfe)); });
+    EXPECT_EQ(aberturas, 1);
+
+    // Listed under "Externo" with the provider typed; Excluir gives the external warning.
+    TFListaCIOT lista;
+    lista.Modulo = u"CIOT"_s;
+    lista.show();
+    lista.cbVia()->setCurrentText(u"Externo"_s);
+    ASSERT_EQ(Codigos().size(), 1);
+    EXPECT_EQ(DMCIOT->QListaCIOT.FieldByName(u"ipef_usada"_s).AsString(), u"Pamcard"_s);
+    EXPECT_EQ(DMCIOT->QListaCIOT.FieldByName(u"cnpjcpf_responsavel"_s).AsString(), u"11222333000181"_s);
+    const qsizetype antes = m_respondedor.Alertas().size();
+    lista.BtnApagar()->click();
+    ASSERT_EQ(m_respondedor.Alertas().size(), antes + 1);
+    EXPECT_TRUE(m_respondedor.Alertas().last().texto.startsWith(
+        u"Este CIOT foi registrado como EXTERNO (gerado em outro sistema)."_s));
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s); // answered "Não"
+
+    // With an active CIOT for the only contractor, the pre-check blocks before the screen.
+    aberturas = AoAbrir<TFInformarCiotExterno>([](TFInformarCiotExterno &tela) { tela.reject(); },
+                                               [&] { EXPECT_FALSE(TmCIOT::InformarCiotExterno(u"MDFe"_s, m_k.codmdfe)); });
+    EXPECT_EQ(aberturas, 0);
+    EXPECT_TRUE(m_respondedor.Textos().last().startsWith(u"Todos os 1 contratante(s) deste MDF-e já possuem CIOT ativo"_s));
+    EXPECT_FALSE(TmCIOT::InformarCiotExterno(u"MDFe"_s, 0));
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Selecione um MDF-e."_s);
+    lista.close();
+}
+} // namespace
+
+namespace {
+TEST_F(ListaCIOT, ListaDeConsultaEPesquisaNumaEdicao)
+{
+    const QString agora = AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, agora);
+    const int b = Insere(u"Erro"_s, u"ANTT"_s, u"ANTT"_s, agora);
+    Executa(u"UPDATE ciot SET numero_ciot = '222222222222' WHERE codciot = %1"_s.arg(a));
+    Executa(u"UPDATE ciot SET numero_ciot = '111111111111' WHERE codciot = %1"_s.arg(b));
+
+    TDBLookupComboBoxC combo;
+    TmCIOT::Lista(combo);
+    EXPECT_EQ(combo.ListSource(), &DMCIOT->DSListaLoockupCIOT);
+    EXPECT_EQ(combo.ListField(), u"numero_ciot"_s);
+    EXPECT_EQ(combo.KeyField(), u"codciot"_s);
+    ASSERT_TRUE(DMCIOT->QListaLoockupCIOT.Active());
+    DMCIOT->QListaLoockupCIOT.First();
+    EXPECT_EQ(DMCIOT->QListaLoockupCIOT.FieldByName(u"codciot"_s).AsInteger(), b); // by number
+    Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(b));
+    TmCIOT::Lista(combo); // refreshed
+    EXPECT_EQ(DMCIOT->QListaLoockupCIOT.RecordCount(), 1);
+
+    QLineEdit edit;
+    int aberturas = AoAbrir<TFPesquisaCIOT>(
+        [&](TFPesquisaCIOT &pesquisa) {
+            EXPECT_EQ(pesquisa.Campo, u"numero_ciot"_s);
+            ASSERT_TRUE(DMCIOT->QPesquisaCIOT.Locate(u"codciot"_s, a));
+            pesquisa.BtnConfirmaClick();
+        },
+        [&] { TmCIOT::Pesquisa(edit, u"numero_ciot"_s); });
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(edit.text(), u"222222222222"_s);
+    EXPECT_TRUE(m_respondedor.Alertas().isEmpty()) << m_respondedor.Textos().join(u" / "_s).toStdString();
+}
+} // namespace
+
+namespace {
+TEST_F(ListaCIOT, PesquisaNumCampoSoDeLeituraNaoAbreATela)
+{
+    const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    DataSet registro(&Empresa().Conexao());
+    registro.SetSQL(u"select codciot, numero_ciot from ciot"_s);
+    registro.FieldOptions(u"codciot"_s).readOnly = true;
+    registro.FieldOptions(u"numero_ciot"_s).readOnly = true;
+    registro.Open();
+    DataSource fonte;
+    fonte.SetDataSet(&registro);
+    TDBLookupComboBoxC combo;
+    combo.SetDataSource(&fonte);
+    combo.SetDataField(u"codciot"_s);
+    TDBEditC edit;
+    edit.SetDataSource(&fonte);
+    edit.SetDataField(u"numero_ciot"_s);
+    const auto fecha = [](TFPesquisaCIOT &pesquisa) { pesquisa.reject(); };
+    EXPECT_EQ(AoAbrir<TFPesquisaCIOT>(fecha, [&] { TmCIOT::Pesquisa(combo); }), 0);
+    EXPECT_EQ(AoAbrir<TFPesquisaCIOT>(fecha, [&] { TmCIOT::Pesquisa(edit, u"numero_ciot"_s); }), 0);
+
+    // A combo without a data field takes the choice.
+    TDBLookupComboBoxC livre;
+    TmCIOT::Lista(livre);
+    EXPECT_EQ(AoAbrir<TFPesquisaCIOT>(
+                  [&](TFPesquisaCIOT &pesquisa) {
+                      ASSERT_TRUE(DMCIOT->QPesquisaCIOT.Locate(u"codciot"_s, a));
+                      pesquisa.BtnConfirmaClick();
+                  },
+                  [&] { TmCIOT::Pesquisa(livre); }),
+              1);
+    EXPECT_EQ(livre.KeyValue().toInt(), a);
+    fonte.SetDataSet(nullptr);
+}
+} // namespace

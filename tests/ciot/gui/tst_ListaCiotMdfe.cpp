@@ -1,0 +1,341 @@
+#include "CiotTelas.h"
+
+#include "screens/uConfigCiot.h"
+#include "screens/uJanelasCIOT.h"
+#include "screens/uListaCIOT.h"
+#include "screens/uListaCiotMdfe.h"
+#include "service/cFuncoesModuloCIOT.h"
+#include "service/dbDMCIOT.h"
+
+#include "DBGridC.h"
+#include "DTO.CiotConfiguracao.h"
+#include "UCarregando.h"
+#include "db/DataSet.h"
+#include "ssl/DFeSSL.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records the waiting window's text when the provider is called.
+class TProvedorEspiaCiot : public TProvedorRoteiroCiot
+{
+public:
+    using TProvedorRoteiroCiot::TProvedorRoteiroCiot;
+    static inline QStringList s_esperas;
+    static inline bool s_lancaAcao = false;
+    static void Espia()
+    {
+        TFCarregando *janela = JanelaCarregando();
+        s_esperas << (janela ? janela->Label1()->text() : u"(sem janela)"_s);
+        if (s_lancaAcao)
+            throw Exception(u"provedor caiu"_s);
+    }
+    bool Cancelar(const QString &n, const QString &j, TCiotResultado &r) override
+    {
+        Espia();
+        return TProvedorRoteiroCiot::Cancelar(n, j, r);
+    }
+    bool Encerrar(const QString &n, TCiotResultado &r) override
+    {
+        Espia();
+        return TProvedorRoteiroCiot::Encerrar(n, r);
+    }
+    bool Consultar(const QString &n, TCiotResultado &r) override
+    {
+        Espia();
+        return TProvedorRoteiroCiot::Consultar(n, r);
+    }
+};
+
+class ListaCiotMdfe : public CiotTelasTeste
+{
+protected:
+    void SetUp() override
+    {
+        CiotTelasTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Executa(u"DELETE FROM ciot"_s);
+        Executa(u"UPDATE mdfe SET numerodfe = 1234"_s);
+        TProvedorEspiaCiot::s_esperas.clear();
+        TProvedorEspiaCiot::s_lancaAcao = false;
+        for (TCiotRota rota : {TCiotRota::crIPEF, TCiotRota::crANTT})
+            RegistraProvedorCiot(rota, [](qint32 empresa) { return std::make_unique<TProvedorEspiaCiot>(empresa); });
+    }
+    void TearDown() override
+    {
+        delete DMCIOT;
+        TDFeSSL::Seletor = {};
+        CiotTelasTeste::TearDown();
+    }
+
+    QStringList Clica(QPushButton *botao)
+    {
+        const qsizetype antes = m_respondedor.Alertas().size();
+        botao->click();
+        return m_respondedor.Textos().mid(antes);
+    }
+
+    static int Linhas() { return DMCIOT && DMCIOT->QListaCiotPorDoc.Active() ? DMCIOT->QListaCiotPorDoc.RecordCount() : -1; }
+};
+
+TEST_F(ListaCiotMdfe, TituloEListaVazia)
+{
+    TFListaCiotMdfe outro;
+    outro.SetDocumento(u"MDFe"_s, 99999);
+    EXPECT_EQ(outro.lblTitulo->text(), u"CIOTs do MDF-e 99999"_s);
+    outro.SetDocumento(u"cte"_s, 57);
+    EXPECT_EQ(outro.lblTitulo->text(), u"CIOTs do CT-e 57"_s);
+    outro.SetDocumento(u"NFe"_s, 3);
+    EXPECT_EQ(outro.lblTitulo->text(), u"CIOTs do NFe 3"_s);
+
+    TFListaCiotMdfe tela;
+    tela.SetDocumento(u"mdfe"_s, m_k.codmdfe);
+    EXPECT_EQ(tela.lblTitulo->text(), u"CIOTs do MDF-e 1234"_s);
+    tela.show();
+    ASSERT_NE(DMCIOT, nullptr);
+    EXPECT_EQ(Linhas(), 0);
+    QStringList titulos;
+    for (const TColumn &c : tela.dbgLista->Columns())
+        titulos << c.Caption;
+    EXPECT_EQ(titulos, (QStringList{u"Código"_s, u"Número CIOT"_s, u"Status"_s, u"Via"_s, u"IPEF"_s, u"Geração"_s,
+                                    u"Encerramento"_s, u"Cancelamento"_s, u"Mensagem de Retorno"_s}));
+    for (QPushButton *b : {tela.btnConsultar, tela.btnEncerrar, tela.btnCancelar, tela.btnExcluir})
+        EXPECT_EQ(Clica(b), QStringList{u"Selecione um CIOT na lista."_s}) << b->objectName().toStdString();
+    const qsizetype antes = m_respondedor.Alertas().size();
+    tela.miVisualizarRetorno->trigger();
+    EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList{u"Selecione um CIOT na lista."_s});
+    EXPECT_TRUE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
+    tela.reject();
+    EXPECT_FALSE(DMCIOT->QListaCiotPorDoc.Active());
+}
+
+TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
+{
+    const int semStatus = InsereCiot(u"Pendente"_s, u"IPEF"_s);
+    const int erro = InsereCiot(u"Erro"_s, u"IPEF"_s);
+    Executa(u"UPDATE ciot SET request_payload = repeat('x', 9000), response_payload = 'resposta', "
+            u"mensagem_retorno = 'falhou', protocolo = 'P1' WHERE codciot = %1"_s.arg(erro));
+    TFListaCiotMdfe tela;
+    tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+    tela.show();
+    ASSERT_EQ(Linhas(), 2);
+    EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), erro); // newest first
+
+    const QString semNumero = u"O CIOT selecionado ainda não possui número (status: %1).\r\nUse o botão Gerar para "
+                              u"corrigir os dados e reenviar este CIOT."_s;
+    for (QPushButton *b : {tela.btnConsultar, tela.btnEncerrar, tela.btnCancelar})
+        EXPECT_EQ(Clica(b), QStringList{semNumero.arg(u"Erro"_s)}) << b->objectName().toStdString();
+    EXPECT_TRUE(m_respondedor.PedidosCampo().isEmpty());
+
+    const QString texto = tela.TextoRetorno();
+    const QStringList linhas = texto.split(u"\r\n"_s);
+    ASSERT_EQ(linhas.size(), 20);
+    EXPECT_EQ(linhas[1], u"Código:        %1"_s.arg(erro));
+    EXPECT_EQ(linhas[2], u"Status:        Erro"_s);
+    EXPECT_EQ(linhas[3], u"Número CIOT:   "_s);
+    EXPECT_EQ(linhas[4], u"Protocolo:     P1"_s);
+    EXPECT_EQ(linhas[7], u"Gerado em:     "_s);
+    EXPECT_EQ(linhas[13], u"falhou"_s);
+    EXPECT_EQ(linhas[16], QString(8000, u'x'));
+    EXPECT_EQ(linhas[19], u"resposta"_s);
+    QPlainTextEdit *memo = nullptr;
+    std::unique_ptr<QDialog> visor(tela.CriaVisualizador(&memo));
+    EXPECT_EQ(visor->windowTitle(), u"Retorno do CIOT %1"_s.arg(erro));
+    EXPECT_EQ(visor->size(), QSize(800, 600));
+    EXPECT_EQ(memo->toPlainText(), QString(texto).replace(u"\r\n"_s, u"\n"_s));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->font().family(), u"Liberation Mono"_s);
+    EXPECT_EQ(memo->font().pointSize(), 9);
+    EXPECT_EQ(memo->textCursor().position(), 0);
+
+    // The schema allows no blank status; the rule is seen on the row as read.
+    DataSet &q = DMCIOT->QListaCiotPorDoc;
+    q.Last();
+    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"Pendente"_s)});
+    q.Edit();
+    q.FieldByName(u"status"_s).SetAsString(u"  "_s);
+    q.Post();
+    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"sem status"_s)});
+    tela.Recarregar();
+
+    // Excluir asks, deletes the row and reloads.
+    DMCIOT->QListaCiotPorDoc.First();
+    m_respondedor.Responde({true});
+    EXPECT_EQ(Clica(tela.btnExcluir), QStringList{u"Deseja excluir o registro selecionado?"_s});
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), semStatus);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+}
+
+TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
+{
+    const int gerado = InsereCiot(u"Gerado"_s, u"IPEF"_s, u"123456789012"_s);
+    TFListaCiotMdfe tela;
+    tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+    tela.show();
+    ASSERT_EQ(Linhas(), 1);
+
+    TProvedorRoteiroCiot::s_resposta.Mensagem = u"Resposta do provedor"_s;
+    TProvedorRoteiroCiot::s_resposta.Sucesso = false;
+    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{u"Resposta do provedor"_s});
+    EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"Resposta do provedor"_s});
+    m_respondedor.RespondeCampo(std::nullopt); // the reason prompt dismissed
+    EXPECT_TRUE(Clica(tela.btnCancelar).isEmpty());
+    m_respondedor.RespondeCampo(u"Carga desistida"_s);
+    EXPECT_EQ(Clica(tela.btnCancelar), QStringList{u"Resposta do provedor"_s});
+    EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas,
+              (QStringList{u"Consultar 123456789012"_s, u"Encerrar 123456789012"_s,
+                           u"Cancelar 123456789012 Carga desistida"_s}));
+    EXPECT_EQ(TProvedorEspiaCiot::s_esperas,
+              (QStringList{u"Consultando CIOT na ANTT..."_s, u"Encerrando CIOT na ANTT..."_s,
+                           u"Cancelando CIOT na ANTT..."_s}));
+    ASSERT_EQ(m_respondedor.PedidosCampo().size(), 2);
+    EXPECT_EQ(m_respondedor.PedidosCampo().at(0).tituloJanela, u"Cancelar CIOT"_s);
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), gerado);
+
+    // A provider that throws: the waiting window closes, the list is reloaded, the failure shown.
+    TProvedorEspiaCiot::s_lancaAcao = true;
+    Executa(u"DELETE FROM ciot"_s);
+    EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"provedor caiu"_s});
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    EXPECT_EQ(Linhas(), 0);
+
+    TFListaCiotMdfe cte;
+    cte.SetDocumento(u"CTe"_s, 5);
+    cte.show();
+    EXPECT_EQ(Clica(cte.btnGerar), QStringList{u"Tipo de documento não suportado: CTe"_s});
+    EXPECT_EQ(Linhas(), 0);
+}
+
+class ConfigCiot : public ListaCiotMdfe
+{
+protected:
+    QString Config(const QString &colunas)
+    {
+        return Valor(u"SELECT concat_ws('|', %1) FROM ciot_configuracao ORDER BY codciotconfiguracao LIMIT 1"_s.arg(
+            colunas));
+    }
+};
+
+TEST_F(ConfigCiot, TabelaVaziaInsereAoConfirmar)
+{
+    Executa(u"DELETE FROM ciot_configuracao"_s);
+    TFConfigCiot tela;
+    tela.show();
+    EXPECT_EQ(tela.cbRota->currentText(), u"IPEF"_s);
+    EXPECT_EQ(tela.cbIpef->currentText(), u"eFrete"_s);
+    EXPECT_EQ(tela.cbAmbiente->currentText(), u"Homologacao"_s);
+    EXPECT_TRUE(tela.cbIpef->isEnabled());
+    EXPECT_FALSE(tela.edtCertSerie->isEnabled());
+    EXPECT_EQ(tela.edtSenha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot_configuracao"_s), u"0"_s);
+
+    tela.edtUsuario->setText(u"  usuario  "_s);
+    tela.edtSenha->setText(u" s3nha "_s);
+    tela.edtToken->setText(u" tok "_s);
+    tela.btnConfirmar->click();
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Configuração CIOT salva."_s);
+    EXPECT_EQ(tela.result(), QDialog::Accepted);
+    EXPECT_EQ(Config(u"rota, ipef, ambiente, usuario, senha, token, dataalteracao IS NOT NULL"_s),
+              u"IPEF|eFrete|Homologacao|usuario| s3nha |tok|t"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot_configuracao"_s), u"1"_s);
+}
+
+TEST_F(ConfigCiot, FalhaAoSalvarNaoMostraASenha)
+{
+    Executa(u"DELETE FROM ciot_configuracao"_s);
+    TFConfigCiot tela;
+    tela.show();
+    const QString senha = u"segredo-"_s + QString(120, u'x');
+    tela.edtSenha->setText(senha);
+    tela.btnConfirmar->click();
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    const QString mensagem = m_respondedor.Textos().last();
+    EXPECT_TRUE(mensagem.startsWith(u"Erro ao salvar: "_s)) << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(u"segredo-"_s)) << mensagem.toStdString();
+    EXPECT_TRUE(tela.isVisible());
+    EXPECT_EQ(tela.edtSenha->text(), senha);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot_configuracao"_s), u"0"_s);
+    tela.reject();
+}
+
+TEST_F(ConfigCiot, RotaAnttCaminhosEPicker)
+{
+    Executa(u"DELETE FROM ciot_configuracao"_s);
+    Executa(u"INSERT INTO ciot_configuracao (rota, ipef, ambiente, usuario, senha, caminho_log, caminho_xml) "
+            u"VALUES ('ANTT', 'pamcard', 'Producao', 'u', 'x', '/tmp/log', '/tmp/xml')"_s);
+    TFConfigCiot tela;
+    tela.show();
+    EXPECT_EQ(tela.cbRota->currentText(), u"ANTT"_s);
+    EXPECT_EQ(tela.cbIpef->currentText(), u"Nenhum"_s);
+    EXPECT_EQ(tela.cbAmbiente->currentText(), u"Producao"_s);
+    for (QWidget *w : std::initializer_list<QWidget *>{tela.cbIpef, tela.edtUsuario, tela.edtSenha,
+                                                        tela.edtIntegrador, tela.edtToken})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget *w : std::initializer_list<QWidget *>{tela.edtCertSerie, tela.edtUrlCustom, tela.btnSelCert})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+
+    // Back to IPEF keeps "Nenhum".
+    tela.cbRota->setCurrentText(u"IPEF"_s);
+    EXPECT_EQ(tela.cbIpef->currentText(), u"Nenhum"_s);
+    EXPECT_TRUE(tela.edtUsuario->isEnabled());
+    EXPECT_FALSE(tela.edtCertSerie->isEnabled());
+    tela.cbRota->setCurrentText(u"ANTT"_s);
+
+    // The picker fills the serial; a cancelled one leaves it.
+    QStringList chamadas;
+    TDFeSSL::Seletor = [&](const QList<TDadosCertificado> &) {
+        chamadas << u"x"_s;
+        return chamadas.size() == 1 ? u" 0A1B2C "_s : QString();
+    };
+    tela.btnSelCert->click();
+    EXPECT_EQ(tela.edtCertSerie->text(), u"0A1B2C"_s);
+    tela.btnSelCert->click();
+    EXPECT_EQ(tela.edtCertSerie->text(), u"0A1B2C"_s);
+    EXPECT_EQ(chamadas.size(), 2);
+
+    tela.btnConfirmar->click();
+    EXPECT_EQ(Config(u"rota, ipef, ambiente, senha, certificado_numserie, coalesce(caminho_log, ''), "
+                     u"coalesce(caminho_xml, '')"_s),
+              u"ANTT|Nenhum|Producao|x|0A1B2C||"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot_configuracao"_s), u"1"_s);
+}
+
+TEST_F(ConfigCiot, EntradasDoModuloAbremAsTelas)
+{
+    InsereCiot(u"Gerado"_s, u"IPEF"_s, u"123456789012"_s);
+    RegistraTelasCIOT();
+    int aberturas = AoAbrir<TFListaCIOT>(
+        [&](TFListaCIOT &lista) {
+            EXPECT_EQ(lista.windowTitle(), u"CIOTs gerados"_s);
+            EXPECT_EQ(lista.Modulo, u"CIOT"_s);
+            EXPECT_EQ(DMCIOT->QListaCIOT.RecordCount(), 1);
+            lista.reject();
+        },
+        [] { ExecutaRotina(TRotinaModulo::ListaCIOT); });
+    EXPECT_EQ(aberturas, 1);
+    aberturas = AoAbrir<TFListaCiotMdfe>(
+        [&](TFListaCiotMdfe &lista) {
+            EXPECT_EQ(lista.lblTitulo->text(), u"CIOTs do MDF-e 1234"_s);
+            EXPECT_EQ(Linhas(), 1);
+            lista.reject();
+        },
+        [&] { ExecutaRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, u"MDFe"_s, m_k.codmdfe); });
+    EXPECT_EQ(aberturas, 1);
+    aberturas = AoAbrir<TFConfigCiot>([](TFConfigCiot &tela) { tela.reject(); },
+                                      [] { ExecutaRotina(TRotinaModulo::ConfiguracaoCIOT); });
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_TRUE(m_respondedor.Alertas().isEmpty()) << m_respondedor.Textos().join(u" / "_s).toStdString();
+    TmCIOT::DefineJanelas({});
+}
+} // namespace
