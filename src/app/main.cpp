@@ -9,6 +9,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "uSaidaRelatorioQt.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
 {
     TAplicacao app(argc, argv);
     InstalaRespondedorQt();
+    InstalaSaidaRelatorioQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
