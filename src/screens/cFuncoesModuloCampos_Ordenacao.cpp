@@ -1,7 +1,19 @@
 #include "cFuncoesModuloCampos_Ordenacao.h"
 
+#include "uCadastroCampos_Ordenacao.h"
+#include "uListaOrdenacao.h"
+
+#include "Exception.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "uDMConexao.h"
+#include "uModulos.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -62,18 +74,144 @@ void SobeCampo(DataSet &Lista)
 {
     if (Lista.IsEmpty() || Lista.RecNo() <= 1)
         return;
-    MoveCampo(Lista,
-              u"update ordenacaocampo set posicao = posicao +1 where codordenacao =:codordenacao and posicao =:posicao -1"_s,
-              u"update ordenacaocampo set posicao = posicao -1 where codordenacaocampo =:codordenacaocampo"_s);
+    MoveCampo(
+        Lista,
+        u"update ordenacaocampo set posicao = posicao +1 where codordenacao =:codordenacao and posicao =:posicao -1"_s,
+        u"update ordenacaocampo set posicao = posicao -1 where codordenacaocampo =:codordenacaocampo"_s);
 }
 
 void DesceCampo(DataSet &Lista)
 {
     if (Lista.IsEmpty() || Lista.RecNo() >= Lista.RecordCount())
         return;
-    MoveCampo(Lista,
-              u"update ordenacaocampo set posicao = posicao -1 where codordenacao =:codordenacao and posicao =:posicao +1"_s,
-              u"update ordenacaocampo set posicao = posicao +1 where codordenacaocampo =:codordenacaocampo"_s);
+    MoveCampo(
+        Lista,
+        u"update ordenacaocampo set posicao = posicao -1 where codordenacao =:codordenacao and posicao =:posicao +1"_s,
+        u"update ordenacaocampo set posicao = posicao +1 where codordenacaocampo =:codordenacaocampo"_s);
+}
+
+} // namespace ModuloCampos_Ordenacao
+
+namespace ModuloCampos_Ordenacao {
+
+namespace {
+const QString kModuloCampos = u"Campos_Ordenacao"_s;
+const QString kTabelaCampos = u"ordenacaocampo"_s;
+
+std::unique_ptr<TDMCampos_Ordenacao> &DMCamposGlobal()
+{
+    static std::unique_ptr<TDMCampos_Ordenacao> dm;
+    return dm;
+}
+
+QPointer<TFListaCampos_Ordenacao> &ListaCamposGlobal()
+{
+    static QPointer<TFListaCampos_Ordenacao> lista;
+    return lista;
+}
+
+void RotinaCampos(const QString &funcao, const std::function<void()> &corpo, bool liberaMemoria = false)
+{
+    ChamaRotinaModulo(kModuloCampos, kTabelaCampos, funcao, corpo, liberaMemoria);
+}
+
+// The register query takes the ordering's code besides the column's.
+void FiltraOrdenacao(TDMCampos_Ordenacao &dm, int codOrdenacao)
+{
+    dm.TabCampos_Ordenacao.Close();
+    Param &p = dm.TabCampos_Ordenacao.ParamByName(u"codordenacao"_s);
+    p.SetDataType(FieldType::Integer);
+    p.SetValue(codOrdenacao);
+}
+} // namespace
+
+TDMCampos_Ordenacao &CriarDMCampos_Ordenacao()
+{
+    if (!DMConexao)
+        throw Exception(u"A conexão principal com o banco de dados não foi criada."_s);
+    std::unique_ptr<TDMCampos_Ordenacao> &dm = DMCamposGlobal();
+    if (!dm || dm->TabCampos_Ordenacao.GetConnection() != &DMConexao->DBPostgres) {
+        if (!dm)
+            qAddPostRoutine([] { DMCamposGlobal().reset(); });
+        dm = std::make_unique<TDMCampos_Ordenacao>(DMConexao->DBPostgres);
+    }
+    return *dm;
+}
+
+void ChamaListaCampos_Ordenacao(QWidget &Painel, int CodOrdenacao, DataSource *DSOrdenacao, TDBGridC *DGListaOrigem)
+{
+    RotinaCampos(u"ChamaListaCampos_Ordenacao"_s, [&] {
+        TDMCampos_Ordenacao &dm = CriarDMCampos_Ordenacao();
+        QPointer<TFListaCampos_Ordenacao> &lista = ListaCamposGlobal();
+        if (!lista)
+            lista = new TFListaCampos_Ordenacao(dm, &Painel);
+        lista->CodigoPai = CodOrdenacao;
+        lista->CampoPai = u"codordenacao"_s;
+        lista->DSPai = DSOrdenacao;
+        lista->DGListaOrigem = DGListaOrigem;
+        lista->MostraEm(Painel);
+    });
+}
+
+void LiberaListaCampos_Ordenacao()
+{
+    QPointer<TFListaCampos_Ordenacao> &lista = ListaCamposGlobal();
+    if (!lista)
+        return;
+    lista->hide();
+    lista->deleteLater();
+    lista = nullptr;
+}
+
+TFListaCampos_Ordenacao *ListaCampos_Ordenacao()
+{
+    return ListaCamposGlobal().data();
+}
+
+void ChamaCadastroCampos_Ordenacao(DataSource *Lista, int CodOrdenacao, TDBGridC *DGListaOrigem)
+{
+    RotinaCampos(
+        u"ChamaCadastroCampos_Ordenacao"_s,
+        [&] {
+            TDMCampos_Ordenacao &dm = CriarDMCampos_Ordenacao();
+            TFCadastroCampos_Ordenacao tela(dm);
+            tela.ListaChamada = Lista;
+            tela.CodigoPai = CodOrdenacao;
+            tela.CampoPai = u"codordenacao"_s;
+            if (DGListaOrigem)
+                PreencheCamposGrid(dm, *DGListaOrigem, dm.TabCampos_Ordenacao.GetConnection()->IsMySQL());
+            tela.exec();
+        },
+        true);
+}
+
+void Campos_OrdenacaoNovo(DataSource *Lista, int CodOrdenacao, TDBGridC *DGListaOrigem)
+{
+    RotinaCampos(u"Campos_OrdenacaoNovo"_s, [&] {
+        Campos_OrdenacaoNovo(CriarDMCampos_Ordenacao(), Lista, CodOrdenacao, [&](DataSource *lista) {
+            ChamaCadastroCampos_Ordenacao(lista, CodOrdenacao, DGListaOrigem);
+        });
+    });
+}
+
+void Campos_OrdenacaoAlterar(DataSource *Lista, int CodOrdenacao, TDBGridC *DGListaOrigem)
+{
+    RotinaCampos(u"Campos_OrdenacaoAlterar"_s, [&] {
+        TDMCampos_Ordenacao &dm = CriarDMCampos_Ordenacao();
+        FiltraOrdenacao(dm, CodOrdenacao);
+        ModuloCadastro::Alterar(dm.Modulo, Lista, [&](DataSource *lista) {
+            ChamaCadastroCampos_Ordenacao(lista, CodOrdenacao, DGListaOrigem);
+        });
+    });
+}
+
+void Campos_OrdenacaoExcluir(DataSource *Lista, int CodOrdenacao)
+{
+    RotinaCampos(u"Campos_OrdenacaoExcluir"_s, [&] {
+        TDMCampos_Ordenacao &dm = CriarDMCampos_Ordenacao();
+        FiltraOrdenacao(dm, CodOrdenacao);
+        ModuloCadastro::Excluir(dm.Modulo, Lista);
+    });
 }
 
 } // namespace ModuloCampos_Ordenacao

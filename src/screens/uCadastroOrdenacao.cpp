@@ -1,6 +1,7 @@
 #include "uCadastroOrdenacao.h"
 
 #include "DBEditC.h"
+#include "cFuncoesModuloCampos_Ordenacao.h"
 
 #include "util/Respondedor.h"
 
@@ -17,14 +18,15 @@ TDMOrdenacao::TDMOrdenacao(Connection &Conexao)
                            "where op.modulo =:modulo"_s);
     QListaOrdenacao.FieldOptions(u"codordenacao"_s).displayLabel = u"Código"_s;
     QListaOrdenacao.FieldOptions(u"nomeordenacao"_s).displayLabel = u"Nome Ordenação"_s;
-    QListaOrdenacao.FieldOptions(u"posicionainiciolista"_s) = {u"Posicionar no Início da Lista"_s, true, false,
-                                                                 false, u"Sim;Não"_s, {}, {}};
+    QListaOrdenacao.FieldOptions(u"posicionainiciolista"_s) = {
+        u"Posicionar no Início da Lista"_s, true, false, false, u"Sim;Não"_s, {}, {}};
     DSListaOrdenacao.SetDataSet(&QListaOrdenacao);
 
     TabOrdenacao.SetSQL(u"Select op.codordenacao, op.modulo, op.nomeordenacao, op.posicionainiciolista "
                         "From ordenacao op where op.codordenacao = :codordenacao"_s);
     TabOrdenacao.FieldOptions(u"codordenacao"_s).displayLabel = u"Código"_s;
-    TabOrdenacao.FieldOptions(u"codordenacao"_s).defaultExpression = u"nextval('ordenacao_codordenacao_seq'::regclass)"_s;
+    TabOrdenacao.FieldOptions(u"codordenacao"_s).defaultExpression =
+        u"nextval('ordenacao_codordenacao_seq'::regclass)"_s;
     TabOrdenacao.FieldOptions(u"modulo"_s).displayLabel = u"Módulo"_s;
     TabOrdenacao.FieldOptions(u"nomeordenacao"_s).displayLabel = u"Nome Ordenação"_s;
     TabOrdenacao.FieldOptions(u"posicionainiciolista"_s).displayLabel = u"Posicionar no Início da Lista"_s;
@@ -87,6 +89,15 @@ void TFCadastroOrdenacao::FormShow()
 {
     TFCadastroModulo::FormShow();
     HabilitaBotoesNavegacao(false);
+    DataSet &tab = m_dm.TabOrdenacao;
+    const int codigo = tab.Active() ? tab.FieldByName(u"codordenacao"_s).AsInteger() : 0;
+    ModuloCampos_Ordenacao::ChamaListaCampos_Ordenacao(*m_panel1, codigo, DSTabela(), DGListaOrigem);
+}
+
+void TFCadastroOrdenacao::FormClose()
+{
+    TFCadastroModulo::FormClose();
+    ModuloCampos_Ordenacao::LiberaListaCampos_Ordenacao();
 }
 
 void TFCadastroOrdenacao::DSTabelaStateChange()

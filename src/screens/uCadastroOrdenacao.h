@@ -5,9 +5,12 @@
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 
+#include <QPointer>
+
 class Connection;
 class QLabel;
 class TDBEditC;
+class TDBGridC;
 
 // The queries of the list orderings (table ordenacao) and their register module "Ordenacao".
 struct TDMOrdenacao
@@ -15,16 +18,17 @@ struct TDMOrdenacao
     explicit TDMOrdenacao(Connection &Conexao);
     ~TDMOrdenacao();
 
-    DataSet QListaOrdenacao;   // :modulo
+    DataSet QListaOrdenacao; // :modulo
     DataSource DSListaOrdenacao;
-    DataSet TabOrdenacao;      // :codordenacao
+    DataSet TabOrdenacao; // :codordenacao
     DataSet QHistoricoRegistroOrdenacao;
     TModuloCadastro Modulo;
 };
 
 // "Cadastro Ordenação Filtro": the ordering's name (required, unique over every module) and
 // Panel1, which holds its column list and is disabled while the ordering is being inserted.
-// Confirmar saves and keeps the screen open.
+// Confirmar saves and keeps the screen open. Showing puts the ordering's column list into
+// Panel1 (its columns chosen among DGListaOrigem's); closing frees it.
 class TFCadastroOrdenacao : public TFCadastroModulo
 {
     Q_OBJECT
@@ -36,7 +40,11 @@ public:
     TDBEditC *DBEditC2() const { return m_dbEditC2; }
     QWidget *Panel1() const { return m_panel1; }
 
+    // The calling screen's grid. Borrowed.
+    QPointer<TDBGridC> DGListaOrigem;
+
     void FormShow() override;
+    void FormClose() override;
     void DSTabelaStateChange() override;
     void BtnConfirmarClick() override;
 
