@@ -1,3 +1,4 @@
+#include "CFuncoesModuloRelatorio.h"
 #include "ROZaZEDo.Conversao.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "service/qxCiotAntt.h"
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
+    RegistraRotinasRelatorio();
     RegistraProvedorCiotAntt();
     TInicio inicio;
     return inicio.Executa();
