@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -415,6 +416,24 @@ bool TExpressaoRelatorio::Verdadeira(const IContextoExpressao &contexto) const
     return LogicoExpressao(Avalia(contexto));
 }
 
+namespace {
+
+// A report evaluates the same few expressions on every line: each is parsed once. Main thread
+// only; a text that does not parse throws every time.
+const TExpressaoRelatorio &ExpressaoCompilada(const QString &texto)
+{
+    static std::map<QString, std::unique_ptr<TExpressaoRelatorio>> cache;
+    auto it = cache.find(texto);
+    if (it == cache.end()) {
+        if (cache.size() > 1000)
+            cache.clear();
+        it = cache.emplace(texto, std::make_unique<TExpressaoRelatorio>(texto)).first;
+    }
+    return *it->second;
+}
+
+} // namespace
+
 QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &contexto, const QString &formato)
 {
     QString resultado;
@@ -445,7 +464,7 @@ QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &co
             break;
         }
         try {
-            resultado += TExpressaoRelatorio(texto.mid(abre + 1, fecha - abre - 1)).Texto(contexto, formato);
+            resultado += ExpressaoCompilada(texto.mid(abre + 1, fecha - abre - 1)).Texto(contexto, formato);
         } catch (const Exception &) {
             // A failing expression prints empty.
         }
@@ -457,7 +476,7 @@ QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &co
 bool CondicaoRelatorio(const QString &condicao, const IContextoExpressao &contexto)
 {
     try {
-        return TExpressaoRelatorio(condicao).Verdadeira(contexto);
+        return ExpressaoCompilada(condicao).Verdadeira(contexto);
     } catch (const Exception &) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QHash>
 #include <QImage>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +42,11 @@ QString FamiliaRelatorio(const QString &familia)
 QFont FonteQtRelatorio(const TFonteRelatorio &fonte)
 {
     RegistraFontesRelatorio();
+    // Reports use a handful of fonts thousands of times.
+    static QHash<QString, QFont> cache;
+    const QString chave = u"%1|%2|%3|%4|%5"_s.arg(fonte.familia).arg(fonte.tamanho).arg(fonte.emPixels).arg(fonte.negrito).arg(fonte.italico);
+    if (const auto it = cache.constFind(chave); it != cache.constEnd())
+        return *it;
     QFont qf(FamiliaRelatorio(fonte.familia));
     qf.setStyleStrategy(QFont::NoFontMerging);
     // Points; pixel sizes are 1/96 inch, that is 0.75 point.
@@ -50,6 +56,7 @@ QFont FonteQtRelatorio(const TFonteRelatorio &fonte)
     qf.setItalic(fonte.italico);
     qf.setKerning(false);
     qf.setHintingPreference(QFont::PreferNoHinting);
+    cache.insert(chave, qf);
     return qf;
 }
 

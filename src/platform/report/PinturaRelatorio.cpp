@@ -64,10 +64,7 @@ void DesenhaTextoRelatorio(QPainter &p, const TItemExibicao &item, const QRectF 
     }
     opcao.setAlignment(alinhamento);
     opcao.setWrapMode(item.quebraLinha ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    p.save();
-    p.setClipRect(r.adjusted(-1, -1, 1, 1));
     p.drawText(r, item.texto, opcao);
-    p.restore();
 }
 
 void DesenhaImagemRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r)
