@@ -81,6 +81,28 @@ void MarcarTodos(DataSource *Lista);
 void DesmarcarTodos(DataSource *Lista);
 void ExcluirNaoMarcados(DataSource *Lista);
 
+// Calculated columns, filters and sort keys of the report in the register (ListaChamada: the
+// page's grid; codrelatorio: the report). Each child row is written when its dialog is
+// confirmed. The Gravar routines answer true when saved (the dialog then closes).
+void CampoCalculadoNovo(DataSource *ListaChamada, int codrelatorio);
+void CampoCalculadoAlterar(DataSource *ListaChamada, int codrelatorio);
+void CampoCalculadoExcluir(DataSource *ListaChamada, int codrelatorio);
+bool CampoCalculadoGravar(DataSource *ListaChamada);
+void CampoCalculadoCancelar();
+void FiltroNovo(DataSource *ListaChamada, int codrelatorio);
+void FiltroAlterar(DataSource *ListaChamada, int codrelatorio);
+void FiltroExcluir(DataSource *ListaChamada, int codrelatorio);
+// The chosen field's caption and type, and the default value typed for its type.
+bool FiltroGravar(DataSource *ListaChamada, const QString &valorPadrao);
+void FiltroCancelar();
+void OrdenacaoRelatorioNovo(DataSource *ListaChamada, int codrelatorio);
+void OrdenacaoRelatorioAlterar(DataSource *ListaChamada, int codrelatorio);
+void OrdenacaoRelatorioExcluir(DataSource *ListaChamada, int codrelatorio);
+bool OrdenacaoRelatorioGravar(DataSource *ListaChamada);
+void OrdenacaoRelatorioCancelar();
+void SobeOrdenacao(DataSource *Lista);
+void DesceOrdenacao(DataSource *Lista);
+
 } // namespace ModuloRelatorio
 
 // Hands the report entry points to the screens; called once at start-up.

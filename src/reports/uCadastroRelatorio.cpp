@@ -19,6 +19,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -47,6 +50,22 @@ TFCadastroRelatorio::TFCadastroRelatorio(TDMRelatorio &DM, QWidget *parent) : TF
     m_paginas->addTab(CriaPaginaCampos(), u"Campos"_s);
     m_paginas->addTab(CriaGradeSimples(u"DGListaFiltro"_s, &m_dm.DSListaFiltro), u"Filtro"_s);
     m_paginas->addTab(CriaGradeSimples(u"DGListaOrdenacao"_s, &m_dm.DSListaOrdenacao), u"Ordenação"_s);
+    using namespace ModuloRelatorio;
+    LigaBotoesFilhos(m_paginas->widget(0), &m_dm.DSTabCampo, u"Campo"_s,
+                     {&CampoCalculadoNovo, &CampoCalculadoAlterar, &CampoCalculadoExcluir});
+    LigaBotoesFilhos(m_paginas->widget(1), &m_dm.DSListaFiltro, u"Filtro"_s, {&FiltroNovo, &FiltroAlterar, &FiltroExcluir});
+    LigaBotoesFilhos(m_paginas->widget(2), &m_dm.DSListaOrdenacao, u"Ordenacao"_s,
+                     {&OrdenacaoRelatorioNovo, &OrdenacaoRelatorioAlterar, &OrdenacaoRelatorioExcluir});
+    auto *moveOrdenacao = new QHBoxLayout;
+    for (const auto &[nome, texto, rotina] :
+         {std::tuple{u"BtnSubirOrdenacao"_s, u"Subir"_s, &SobeOrdenacao},
+          std::tuple{u"BtnDescerOrdenacao"_s, u"Descer"_s, &DesceOrdenacao}}) {
+        auto *botao = new QPushButton(texto, m_paginas->widget(2));
+        botao->setObjectName(nome);
+        connect(botao, &QPushButton::clicked, this, [this, rotina] { rotina(&m_dm.DSListaOrdenacao); });
+        moveOrdenacao->addWidget(botao);
+    }
+    static_cast<QVBoxLayout *>(m_paginas->widget(2)->layout())->addLayout(moveOrdenacao);
     layout->addWidget(m_paginas, 1);
     connect(&m_dm.DSTabCampo, &DataSource::DataChange, this, [this](TField *campo) {
         if (!campo)
@@ -171,6 +190,24 @@ QWidget *TFCadastroRelatorio::CriaGradeSimples(const QString &nome, DataSource *
     grade->SetDataSource(fonte);
     layout->addWidget(grade);
     return pagina;
+}
+
+void TFCadastroRelatorio::LigaBotoesFilhos(QWidget *pagina, DataSource *grade, const QString &sufixo,
+                                           const std::array<TRotinaFilho, 3> &rotinas)
+{
+    auto *linha = new QHBoxLayout;
+    const QString textos[] = {u"Novo"_s, u"Alterar"_s, u"Excluir"_s};
+    for (int i = 0; i < 3; ++i) {
+        auto *botao = new QPushButton(textos[i], pagina);
+        botao->setObjectName(u"Btn"_s + textos[i] + sufixo);
+        botao->setAutoDefault(false);
+        const TRotinaFilho rotina = rotinas[std::size_t(i)];
+        connect(botao, &QPushButton::clicked, this, [this, grade, rotina] {
+            rotina(grade, m_dm.TabRelatorio.FieldByName(u"codrelatorio"_s).AsInteger());
+        });
+        linha->addWidget(botao);
+    }
+    static_cast<QVBoxLayout *>(pagina->layout())->insertLayout(0, linha);
 }
 
 void TFCadastroRelatorio::FormShow()

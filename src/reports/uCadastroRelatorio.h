@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <array>
+
+class DataSource;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -44,6 +47,10 @@ public:
     void HabilitaTotalizar();
 
 private:
+    using TRotinaFilho = void (*)(DataSource *ListaChamada, int codrelatorio);
+    // "Novo", "Alterar" and "Excluir" of a page's child rows.
+    void LigaBotoesFilhos(QWidget *pagina, DataSource *grade, const QString &sufixo,
+                          const std::array<TRotinaFilho, 3> &rotinas);
     QWidget *CriaDefinicoes();
     QWidget *CriaPaginaCampos();
     QWidget *CriaGradeSimples(const QString &nome, class DataSource *fonte);
