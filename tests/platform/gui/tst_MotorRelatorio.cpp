@@ -3,9 +3,15 @@
 
 #include "report/MotorRelatorio.h"
 #include "report/PdfRelatorio.h"
+#include "report/PinturaRelatorio.h"
 #include "report/SaidaRelatorio.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -174,6 +180,61 @@ TEST(MotorRelatorio, TrabalhoNumeraPorRelatorio)
     EXPECT_EQ(TextosDe(lista, u"SysMemo3"_s), (QStringList{u"1 de 2"_s, u"2 de 2"_s, u"1 de 1"_s}));
     EXPECT_TRUE(lista.paginas.back().paisagem);
     EXPECT_GT(lista.paginas.back().tamanho.width(), lista.paginas.back().tamanho.height());
+}
+
+TEST(MotorRelatorio, ImagensCaixasELinhas)
+{
+    QImage quadrado(20, 10, QImage::Format_RGB32);
+    quadrado.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    quadrado.save(&buffer, "PNG");
+    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"logo.png"_s);
+    ASSERT_TRUE(quadrado.save(arquivo));
+    TRelatorio r;
+    TBanda &titulo = r.AdicionaBanda(TTipoBanda::Titulo, u"Titulo"_s, 100);
+    const std::tuple<const char *, QByteArray, QString, TAjusteImagem> imagens[] = {
+        {"Bytes", png, QString(), TAjusteImagem::Escalar},
+        {"Arquivo", QByteArray(), arquivo, TAjusteImagem::Esticar},
+        {"Ilegivel", QByteArray("não é imagem"), QString(), TAjusteImagem::Centralizar},
+        {"Sumido", QByteArray(), arquivo + u".x"_s, TAjusteImagem::Centralizar}};
+    for (const auto &[nome, bytes, caminho, ajuste] : imagens) {
+        TControle c = TextoMotorTeste(QString::fromUtf8(nome), {0, 0, 80, 80}, QString());
+        c.tipo = TTipoControle::Imagem;
+        c.imagem = bytes;
+        c.arquivoImagem = caminho;
+        c.ajuste = ajuste;
+        titulo.Adiciona(c);
+    }
+    TControle caixa = TextoMotorTeste(u"Caixa"_s, {100, 0, 50, 50}, QString());
+    caixa.tipo = TTipoControle::Caixa;
+    titulo.Adiciona(caixa);
+    TControle texto = TextoMotorTeste(u"Texto"_s, {200, 10, 20, 20}, u"largo demais para vinte"_s);
+    texto.cresceCentro = true;
+    texto.quebraLinha = false;
+    texto.bordas.base = true;
+    texto.preenchimento = Qt::yellow;
+    titulo.Adiciona(texto);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    const TPaginaExibicao &p = lista.paginas.front();
+    EXPECT_EQ(p.Itens(u"Bytes"_s).front()->imagem, png);
+    EXPECT_FALSE(p.Itens(u"Arquivo"_s).front()->imagem.isEmpty());
+    EXPECT_TRUE(p.Itens(u"Ilegivel"_s).front()->imagem.isEmpty());
+    EXPECT_TRUE(p.Itens(u"Sumido"_s).front()->imagem.isEmpty());
+    // The text grew about its centre.
+    const QRectF largo = p.Itens(u"Texto"_s).front()->ret;
+    EXPECT_GT(largo.width(), 20);
+    EXPECT_NEAR(largo.center().x(), r.AreaUtil().left() + 210, 0.01);
+    // All of it draws, the unreadable image as nothing.
+    QImage pagina(400, 200, QImage::Format_RGB32);
+    pagina.fill(Qt::white);
+    QPainter painter(&pagina);
+    DesenhaPaginaRelatorio(painter, p);
+    painter.end();
+    const QPoint dentroDaImagem = QPointF((r.AreaUtil().left() + 40) * pagina.logicalDpiX() / 96.0,
+                                          (r.AreaUtil().top() + 40) * pagina.logicalDpiY() / 96.0).toPoint();
+    EXPECT_EQ(pagina.pixelColor(dentroDaImagem), QColor(Qt::red));
 }
 
 TEST(PdfRelatorio, InformacoesFontesECodigos)
