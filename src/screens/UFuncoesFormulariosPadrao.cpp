@@ -619,7 +619,7 @@ void PesquisaPadrao(const QString &Valor, QLineEdit &Edit)
     Edit.setText(Valor);
 }
 
-void PreencheListaColunas(Query &Consulta, TDBGridC &Grid)
+void PreencheListaColunas(DataSet &Consulta, TDBGridC &Grid)
 {
     Consulta.Close();
     DataSet *ds = Grid.Modelo()->DataSetAberto();

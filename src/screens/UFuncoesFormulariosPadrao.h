@@ -79,8 +79,9 @@ void PesquisaPadrao(int Codigo, TDBLookupComboBoxC &Lookup);
 void PesquisaPadrao(const QString &Valor, TDBEditC &Edit);
 void PesquisaPadrao(const QString &Valor, QLineEdit &Edit);
 
-// Fills the search screen's column query with the visible columns (campo, caption, tipo).
-void PreencheListaColunas(Query &Consulta, TDBGridC &Grid);
+// Fills the search screen's column query with the visible columns (campo, caption, tipo); the
+// controls on it follow.
+void PreencheListaColunas(DataSet &Consulta, TDBGridC &Grid);
 
 QStringList ListaString(const QString &Texto, const QString &Separadores);
 void HabilitaDicas(QWidget &Tela);

@@ -1,5 +1,6 @@
 #include "uCadastroCampos_Ordenacao.h"
 
+#include "DBCheckBoxC.h"
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 #include "cFuncoesModuloCampos_Ordenacao.h"
@@ -20,9 +21,12 @@ TDMCampos_Ordenacao::TDMCampos_Ordenacao(Connection &Conexao)
         ":codordenacao"_s);
     TabCampos_Ordenacao.FieldOptions(u"codordenacaocampo"_s).defaultExpression =
         u"nextval('ordenacaocampo_codordenacaocampo_seq'::regclass)"_s;
-    const QList<std::pair<QString, QString>> rotulos = {
-        {u"codordenacaocampo"_s, u"Código"_s}, {u"codordenacao"_s, u"Código Ordenação"_s}, {u"campo"_s, u"Campo"_s},
-        {u"caption"_s, u"Coluna"_s},           {u"decrescente"_s, u"Decrescente"_s},       {u"posicao"_s, u"Sequência"_s}};
+    const QList<std::pair<QString, QString>> rotulos = {{u"codordenacaocampo"_s, u"Código"_s},
+                                                        {u"codordenacao"_s, u"Código Ordenação"_s},
+                                                        {u"campo"_s, u"Campo"_s},
+                                                        {u"caption"_s, u"Coluna"_s},
+                                                        {u"decrescente"_s, u"Decrescente"_s},
+                                                        {u"posicao"_s, u"Sequência"_s}};
     for (const auto &[campo, rotulo] : rotulos)
         TabCampos_Ordenacao.FieldOptions(campo).displayLabel = rotulo;
 
@@ -72,6 +76,11 @@ TFCadastroCampos_Ordenacao::TFCadastroCampos_Ordenacao(TDMCampos_Ordenacao &DM, 
     m_combo->Set_02Titulo(rotulo);
     m_combo->Set_04VerificaDuplicado(true);
     form->addRow(rotulo, m_combo);
+    m_decrescente = new TDBCheckBoxC(u"Decrescente"_s, PainelSuperior());
+    m_decrescente->setObjectName(u"DBCheckBox1"_s);
+    m_decrescente->SetDataSource(DSTabela());
+    m_decrescente->SetDataField(u"decrescente"_s);
+    form->addRow(QString(), m_decrescente);
 }
 
 void TFCadastroCampos_Ordenacao::FormShow()
@@ -85,8 +94,7 @@ void TFCadastroCampos_Ordenacao::BtnConfirmarClick()
     TFCadastroPadrao::BtnConfirmarClick();
     // The title of the column the combo points at.
     DataSet &tab = m_dm.TabCampos_Ordenacao;
-    if ((tab.State() == TDataSetState::Insert || tab.State() == TDataSetState::Edit)
-        && m_dm.QCamposGrid.Active()
+    if ((tab.State() == TDataSetState::Insert || tab.State() == TDataSetState::Edit) && m_dm.QCamposGrid.Active()
         && m_dm.QCamposGrid.Locate(u"campo"_s, QVariantList{m_combo->KeyValue()}))
         tab.FieldByName(u"caption"_s).SetAsString(m_dm.QCamposGrid.FieldByName(u"caption"_s).AsString());
     ModuloCadastro::Gravar(m_dm.Modulo, *this, true);
@@ -107,7 +115,7 @@ void PreencheCamposGrid(TDMCampos_Ordenacao &DM, const TDBGridC &Grid, bool MySq
                 rotulo = campo->DisplayLabel();
         }
         selects << u"select cast( "_s + LiteralTextoSQL(coluna.FieldName, !MySql) + u" as varchar(150)) as campo, "_s
-                       + u"cast( "_s + LiteralTextoSQL(rotulo, !MySql) + u" as varchar(150)) as caption"_s;
+                + u"cast( "_s + LiteralTextoSQL(rotulo, !MySql) + u" as varchar(150)) as caption"_s;
     }
     DM.QCamposGrid.Close();
     if (selects.isEmpty())
@@ -125,8 +133,7 @@ void Campos_OrdenacaoNovo(TDMCampos_Ordenacao &DM, DataSource *Lista, int CodOrd
     ModuloCadastro::Novo(DM.Modulo, Lista, [&](DataSource *lista) {
         DataSet &tab = DM.TabCampos_Ordenacao;
         tab.FieldByName(u"codordenacao"_s).SetAsInteger(CodOrdenacao);
-        tab.FieldByName(u"posicao"_s)
-            .SetAsInteger(NumeroProximaSequencia(*tab.GetConnection(), CodOrdenacao));
+        tab.FieldByName(u"posicao"_s).SetAsInteger(NumeroProximaSequencia(*tab.GetConnection(), CodOrdenacao));
         ChamaCadastro(lista);
     });
 }

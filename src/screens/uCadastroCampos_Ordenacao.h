@@ -6,6 +6,7 @@
 #include "db/DataSource.h"
 
 class Connection;
+class TDBCheckBoxC;
 class TDBGridC;
 class TDBLookupComboBoxC;
 
@@ -16,10 +17,10 @@ struct TDMCampos_Ordenacao
     explicit TDMCampos_Ordenacao(Connection &Conexao);
     ~TDMCampos_Ordenacao();
 
-    DataSet TabCampos_Ordenacao;     // :codordenacaocampo, :codordenacao
-    DataSet QListaCampos_Ordenacao;  // :codordenacao
+    DataSet TabCampos_Ordenacao;    // :codordenacaocampo, :codordenacao
+    DataSet QListaCampos_Ordenacao; // :codordenacao
     DataSource DSListaCampos_Ordenacao;
-    DataSet QCamposGrid;             // the calling grid's columns: campo, caption
+    DataSet QCamposGrid; // the calling grid's columns: campo, caption
     DataSource DSCamposGrid;
     TModuloCadastro Modulo;
 };
@@ -36,6 +37,7 @@ public:
     int CodigoPai = 0;
     QString CampoPai = QStringLiteral("codordenacao");
     TDBLookupComboBoxC *DBLookupComboBoxC1() const { return m_combo; }
+    TDBCheckBoxC *DBCheckBox1() const { return m_decrescente; }
 
     void FormShow() override;
     void BtnConfirmarClick() override;
@@ -43,6 +45,7 @@ public:
 private:
     TDMCampos_Ordenacao &m_dm;
     TDBLookupComboBoxC *m_combo;
+    TDBCheckBoxC *m_decrescente;
 };
 
 namespace ModuloCampos_Ordenacao {

@@ -1,5 +1,6 @@
 #include "uCadastroOrdenacao.h"
 
+#include "DBCheckBoxC.h"
 #include "DBEditC.h"
 #include "cFuncoesModuloCampos_Ordenacao.h"
 
@@ -42,6 +43,20 @@ TDMOrdenacao::TDMOrdenacao(Connection &Conexao)
         "=:codfuncionario END and case when :tiporegistro = 'Todos' then TRUE when :tiporegistro = 'Selecionado' "
         "then hr.codregistro =:codigo END"_s);
 
+    const QList<std::pair<QString, QString>> rotulosHistorico = {{u"datahora"_s, u"Data / Hora"_s},
+                                                                 {u"fhnome"_s, u"Funcionário"_s},
+                                                                 {u"codregistro"_s, u"Código"_s},
+                                                                 {u"nomeordenacao"_s, u"Nome Ordenação"_s},
+                                                                 {u"tipoalteracao"_s, u"Operação"_s}};
+    for (const auto &[campo, rotulo] : rotulosHistorico)
+        QHistoricoRegistroOrdenacao.FieldOptions(campo).displayLabel = rotulo;
+    QHistoricoRegistroOrdenacao.SetUpdatingTable(u"historicoregistro"_s);
+    for (const QString &campo : {u"datahora"_s, u"fhnome"_s, u"nomeordenacao"_s})
+        QHistoricoRegistroOrdenacao.FieldOptions(campo).readOnly = true;
+    for (const QString &oculto : {u"codhistoricoregistro"_s, u"codfuncionario"_s, u"modulo"_s, u"tabelabanco"_s,
+                                  u"sequenciaregistro"_s, u"informacoes"_s})
+        QHistoricoRegistroOrdenacao.FieldOptions(oculto).visible = false;
+
     Modulo.Modulo = u"Ordenacao"_s;
     Modulo.Tabela = u"ordenacao"_s;
     Modulo.CampoCodigo = u"codordenacao"_s;
@@ -80,6 +95,11 @@ TFCadastroOrdenacao::TFCadastroOrdenacao(TDMOrdenacao &DM, QWidget *parent)
     m_dbEditC2->Set_02Titulo(lblNome);
     m_dbEditC2->Set_04VerificaDuplicado(true);
     form->addRow(lblNome, m_dbEditC2);
+    m_dbCheckBox1 = new TDBCheckBoxC(u"Posicionar no Início da Lista"_s, PainelSuperior());
+    m_dbCheckBox1->setObjectName(u"DBCheckBox1"_s);
+    m_dbCheckBox1->SetDataSource(DSTabela());
+    m_dbCheckBox1->SetDataField(u"posicionainiciolista"_s);
+    form->addRow(QString(), m_dbCheckBox1);
     m_panel1 = new QWidget(PainelSuperior());
     m_panel1->setObjectName(u"Panel1"_s);
     layout->addWidget(m_panel1, 1);

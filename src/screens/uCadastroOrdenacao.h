@@ -9,6 +9,7 @@
 
 class Connection;
 class QLabel;
+class TDBCheckBoxC;
 class TDBEditC;
 class TDBGridC;
 
@@ -38,6 +39,7 @@ public:
 
     TDBEditC *DBEditC1() const { return m_dbEditC1; }
     TDBEditC *DBEditC2() const { return m_dbEditC2; }
+    TDBCheckBoxC *DBCheckBox1() const { return m_dbCheckBox1; }
     QWidget *Panel1() const { return m_panel1; }
 
     // The calling screen's grid. Borrowed.
@@ -52,6 +54,7 @@ private:
     TDMOrdenacao &m_dm;
     TDBEditC *m_dbEditC1;
     TDBEditC *m_dbEditC2;
+    TDBCheckBoxC *m_dbCheckBox1;
     QWidget *m_panel1;
 };
 

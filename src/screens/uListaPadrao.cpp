@@ -14,12 +14,14 @@
 #include "uModulos.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +96,8 @@ TFListaPadrao::TFListaPadrao(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     resize(999, 619);
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
     auto *layout = new QVBoxLayout(this);
 
     m_painelRodape = new QWidget(this);

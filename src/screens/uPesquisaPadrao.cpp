@@ -60,6 +60,8 @@ TFPesquisaPadrao::TFPesquisaPadrao(QWidget *parent)
     m_btnPesquisar = CriaBotao(m_panel1, u"BtnPesquisar"_s, u"Pesquisar"_s, u"F4"_s);
     for (QPushButton *b : {m_btnConfirma, m_btnAlterar, m_btnNovo, m_btnImprimir, m_btnPesquisar})
         botoes->addWidget(b);
+    botoes->addStretch(1);
+    m_panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     m_panel2 = new QWidget(this);
     m_panel2->setObjectName(u"Panel2"_s);
@@ -211,6 +213,7 @@ void TFPesquisaPadrao::CriaPaginas()
     m_mFiltroAplicado->setObjectName(u"mFiltroAplicado"_s);
     m_mFiltroAplicado->setReadOnly(true);
     m_mFiltroAplicado->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_mFiltroAplicado->setMaximumHeight(m_mFiltroAplicado->fontMetrics().lineSpacing() * 6);
     filtro->addWidget(label3, 0, 0);
     filtro->addWidget(label4, 0, 1);
     filtro->addWidget(m_dbLookupColunas, 1, 0);
@@ -342,7 +345,9 @@ void TFPesquisaPadrao::FormClose()
         if (lista && lista->Active() && lista != ds && lista->RecordCount() != ds->RecordCount())
             lista->Refresh();
         ds->Close();
-        ds->SetSQL(SqlOriginal);
+        // Only the SQL read on showing goes back: a failed showing read none.
+        if (!SqlOriginal.isEmpty())
+            ds->SetSQL(SqlOriginal);
         parametro.clear();
     });
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "DBEditC.h"
+#include "DBGridC.h"
 #include "DBMemoC.h"
 #include "EmpresaLogada.h"
 #include "cFuncoesModuloPadrao.h"
+#include "uListaPadrao.h"
+#include "uPesquisaPadrao.h"
 
 #include "db/DataSource.h"
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QStringList>
+
+#include <functional>
 
 // The tax-regime register as a module writes it: the register query by key, the list, the
 // module's names.
@@ -38,6 +44,16 @@ struct ModuloRegime
         m.TabCadastro = &TabCadastro;
     }
     ~ModuloRegime() { DSLista.SetDataSet(nullptr); }
+
+    // The list's fields titled as a module's list titles them; reopens the list.
+    void RotulaLista()
+    {
+        QLista.FieldOptions(QStringLiteral("codregime")).displayLabel = QStringLiteral("Código");
+        QLista.FieldOptions(QStringLiteral("nomeregime")).displayLabel = QStringLiteral("Nome Regime");
+        QLista.FieldOptions(QStringLiteral("aliquota")).displayLabel = QStringLiteral("Alíquota");
+        QLista.Close();
+        QLista.Open();
+    }
 };
 
 // The regime's register screen: the name is required and checked for duplicates.
@@ -75,4 +91,86 @@ public:
     TDBEditC *edtNome;
     TDBEditC *edtAliquota;
     int confirmacoes = 0;
+};
+
+// The regime's list screen as a module declares it: the grid on the module's list; the
+// re-declared buttons write their names into Cliques.
+class TFListaRegime : public TFListaPadrao
+{
+public:
+    explicit TFListaRegime(ModuloRegime &modulo)
+    {
+        setObjectName(QStringLiteral("FListaRegime"));
+        setWindowTitle(QStringLiteral("Lista Regime"));
+        Modulo = QStringLiteral("Regime");
+        DGLista()->SetDataSource(&modulo.DSLista);
+    }
+    ~TFListaRegime() override { DGLista()->SetDataSource(nullptr); }
+
+    void BtnNovoClick() override
+    {
+        TFListaPadrao::BtnNovoClick();
+        Cliques << QStringLiteral("Novo");
+    }
+    void BtnAlterarClick() override
+    {
+        TFListaPadrao::BtnAlterarClick();
+        Cliques << QStringLiteral("Alterar");
+    }
+    void BtnApagarClick() override
+    {
+        TFListaPadrao::BtnApagarClick();
+        Cliques << QStringLiteral("Excluir");
+    }
+    void BtnPesquisaClick() override
+    {
+        TFListaPadrao::BtnPesquisaClick();
+        Cliques << QStringLiteral("Pesquisar");
+    }
+    void BtnHistoricoClick() override
+    {
+        TFListaPadrao::BtnHistoricoClick();
+        Cliques << QStringLiteral("Histórico");
+    }
+    void BtnSuporteClick() override
+    {
+        TFListaPadrao::BtnSuporteClick();
+        Cliques << QStringLiteral("Suporte");
+    }
+    void BtnSairClick() override
+    {
+        TFListaPadrao::BtnSairClick();
+        Cliques << QStringLiteral("Sair");
+    }
+
+    QStringList Cliques;
+};
+
+// The regime's search screen over a search query; Novo and Alterar run what the test gives.
+class TFPesquisaRegime : public TFPesquisaPadrao
+{
+public:
+    explicit TFPesquisaRegime(DataSet &pesquisa)
+    {
+        setObjectName(QStringLiteral("FPesquisaRegime"));
+        CampoCodigo = QStringLiteral("codregime");
+        Modulo = QStringLiteral("Regime");
+        DSPesquisa()->SetDataSet(&pesquisa);
+    }
+    ~TFPesquisaRegime() override { DSPesquisa()->SetDataSet(nullptr); }
+
+    void BtnNovoClick() override
+    {
+        TFPesquisaPadrao::BtnNovoClick();
+        if (AoNovo)
+            AoNovo();
+    }
+    void BtnAlterarClick() override
+    {
+        TFPesquisaPadrao::BtnAlterarClick();
+        ++Alteracoes;
+    }
+
+    std::function<void()> AoNovo;
+    int Alteracoes = 0;
 };

@@ -1,4 +1,5 @@
 #include "DBDateEditC.h"
+#include "FiltroTeste.h"
 #include "FormularioTeste.h"
 #include "RespondedorTeste.h"
 #include "uFiltroPadrao.h"
@@ -32,22 +33,6 @@ std::unique_ptr<TFFiltroPadrao> CriaFiltro(TipoDialogoFiltro tipo)
     case TipoDialogoFiltro::Booleano: return std::make_unique<TFFiltroBoolean>();
     }
     return nullptr;
-}
-
-// Fills a shown dialog: the operator (empty: none chosen) and the value as text ("S"/"N" for
-// the check box; set directly, as a paste that passes no key filter would).
-void PreencheFiltro(TFFiltroPadrao &dialogo, const QString &operador, const QString &valor)
-{
-    if (!operador.isEmpty())
-        dialogo.cbOperador()->setCurrentText(operador);
-    if (auto *s = qobject_cast<TFFiltroString *>(&dialogo))
-        s->edtcampo()->setText(valor);
-    else if (auto *n = qobject_cast<TFFiltroNumero *>(&dialogo))
-        n->edtCampo()->setText(valor);
-    else if (auto *d = qobject_cast<TFFiltroDate *>(&dialogo))
-        d->dtData()->setText(valor);
-    else if (auto *b = qobject_cast<TFFiltroBoolean *>(&dialogo))
-        b->chCampo()->setChecked(valor == u"S"_s);
 }
 
 struct CasoDialogoFiltro
@@ -203,20 +188,6 @@ TEST(FiltroDialogo, TeclasF9F10EEnter)
     EXPECT_FALSE(dialogo.isVisible());
     EXPECT_EQ(dialogo.Retorno, u" upper (nome) = upper('x')"_s);
     EXPECT_EQ(memo.toPlainText(), u"Nome Igual x"_s);
-}
-
-// Answers the next filter dialog the program opens: operator, value, then Confirmar.
-void RespondeFiltro(const QString &operador, const QString &valor, bool *aberto = nullptr)
-{
-    QTimer::singleShot(0, qApp, [=] {
-        auto *dialogo = qobject_cast<TFFiltroPadrao *>(QApplication::activeModalWidget());
-        if (aberto)
-            *aberto = dialogo != nullptr;
-        if (!dialogo)
-            return;
-        PreencheFiltro(*dialogo, operador, valor);
-        dialogo->BtnConfirmar()->click();
-    });
 }
 
 class AplicaFiltroTest : public TesteComBanco

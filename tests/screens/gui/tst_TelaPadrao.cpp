@@ -221,7 +221,7 @@ TEST_F(FormularioLogadoTest, ColunasDaPesquisaEEditarLista)
     TDBGridC grid;
     grid.SetDataSource(&M().DSLista);
     grid.RebuildColumns();
-    Query colunas(&Empresa().Conexao());
+    DataSet colunas(&Empresa().Conexao());
     PreencheListaColunas(colunas, grid);
     QStringList linhas;
     for (colunas.First(); !colunas.Eof(); colunas.Next())
