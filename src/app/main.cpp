@@ -1,3 +1,4 @@
+#include "CFuncoesModuloRelatorio.h"
 #include "ROZaZEDo.Conversao.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "screens/uJanelasCIOT.h"
@@ -12,6 +13,7 @@
 #include "uModulos.h"
 #include "uRespondedorQt.h"
 #include "uRotinasCadastros.h"
+#include "uSaidaRelatorioQt.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
 
@@ -39,10 +41,12 @@ int main(int argc, char *argv[])
 {
     TAplicacao app(argc, argv);
     InstalaRespondedorQt();
+    InstalaSaidaRelatorioQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
     RegistraRotinasCadastros();
+    RegistraRotinasRelatorio();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     RegistraTelasCIOT();
