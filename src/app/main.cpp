@@ -1,3 +1,4 @@
+#include "CFuncoesModuloRelatorio.h"
 #include "ROZaZEDo.Conversao.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "service/qxCiotAntt.h"
@@ -11,6 +12,7 @@
 #include "uModulos.h"
 #include "uRespondedorQt.h"
 #include "uRotinasCadastros.h"
+#include "uSaidaRelatorioQt.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
 
@@ -38,10 +40,12 @@ int main(int argc, char *argv[])
 {
     TAplicacao app(argc, argv);
     InstalaRespondedorQt();
+    InstalaSaidaRelatorioQt();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
     RegistraRotinasCadastros();
+    RegistraRotinasRelatorio();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     TInicio inicio;

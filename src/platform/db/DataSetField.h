@@ -22,6 +22,7 @@ struct TFieldOptions
     // The column as the statement's tables name it ("cidade.nomecidade"), for conditions and
     // ORDER BY written over the statement; empty: the field name.
     QString origin;
+    bool currency = false;       // a decimal that holds money
 };
 
 // A field of an editable dataset: a Field with a label, flags, the value before the pending
@@ -47,6 +48,8 @@ public:
     const QString &DisplayValues() const { return m_opcoes.displayValues; }
     QString Origin() const { return m_opcoes.origin.isEmpty() ? FieldName() : m_opcoes.origin; }
     void SetDisplayValues(const QString &textos) { m_opcoes.displayValues = textos; }
+    bool Moeda() const { return m_opcoes.currency; }
+    void SetMoeda(bool moeda) { m_opcoes.currency = moeda; }
 
     // As Field::AsString, but a Boolean reads as its display values when they are set.
     QString AsString() const;

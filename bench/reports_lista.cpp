@@ -1,0 +1,125 @@
+// A list report of the 5,570 municipalities to PDF (layout, expressions, striping, page
+// count, text drawing) against the floor: the same texts at the same places drawn on a
+// QPdfWriter by a bare QPainter. Target: within 2x of the floor.
+#include "CFuncoesModuloRelatorio.h"
+
+#include "report/FontesRelatorio.h"
+#include "report/MotorRelatorio.h"
+#include "report/PdfRelatorio.h"
+#include "util/TabelaMunicipios.h"
+
+#include "BenchRelator.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::shared_ptr<TFonteLista> g_municipios;
+
+std::shared_ptr<TFonteLista> CarregaMunicipios()
+{
+    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
+    const QStringList ufs{u"AC"_s, u"AL"_s, u"AM"_s, u"AP"_s, u"BA"_s, u"CE"_s, u"DF"_s, u"ES"_s, u"GO"_s,
+                          u"MA"_s, u"MG"_s, u"MS"_s, u"MT"_s, u"PA"_s, u"PB"_s, u"PE"_s, u"PI"_s, u"PR"_s,
+                          u"RJ"_s, u"RN"_s, u"RO"_s, u"RR"_s, u"RS"_s, u"SC"_s, u"SE"_s, u"SP"_s, u"TO"_s};
+    for (const QString &uf : ufs)
+        for (const TMunicipio &m : TTabelaMunicipios::Padrao().Buscar(QString(), uf))
+            fonte->AdicionaLinha({m.codigo, m.nome, m.uf});
+    return fonte;
+}
+
+TRelatorio RelatorioMunicipios()
+{
+    TRelatorio r = ModuloRelatorio::frxBasicoRetrato();
+    r.titulo = u"Municípios"_s;
+    r.Controle(u"TITULO"_s)->texto = r.titulo;
+    r.dados = g_municipios;
+    const std::pair<QString, double> colunas[] = {{u"codigo"_s, 80}, {u"nome"_s, 400}, {u"uf"_s, 40}};
+    double x = 2;
+    for (const auto &[campo, largura] : colunas) {
+        TControle c;
+        c.nome = u"Celula_"_s + campo;
+        c.ret = QRectF(x, 0, largura, 17.00787402);
+        c.fonteDados = ModuloRelatorio::NomeDados;
+        c.campo = campo;
+        r.Banda(TTipoBanda::Detalhe)->Adiciona(c);
+        x += largura + 2;
+    }
+    return r;
+}
+
+void BM_Relatorio_Pdf(benchmark::State &state)
+{
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        TRelatorio r = RelatorioMunicipios();
+        const TListaExibicao lista = PreparaRelatorio(r);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        GravaPdfRelatorio(lista, buffer);
+        bytes = buffer.size();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// The floor: the display list's texts drawn page by page with a bare QPainter.
+void BM_Piso_QPainter(benchmark::State &state)
+{
+    TRelatorio modelo = RelatorioMunicipios();
+    const TListaExibicao lista = PreparaRelatorio(modelo);
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(600);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF());
+        QPainter p(&pdf);
+        QFont fonte(u"Liberation Sans"_s);
+        fonte.setPointSizeF(10);
+        p.setFont(fonte);
+        const double k = 600 / 96.0;
+        for (std::size_t i = 0; i < lista.paginas.size(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            for (const TItemExibicao &item : lista.paginas[i].itens) {
+                if (item.texto.isEmpty())
+                    continue;
+                const QRectF r(item.ret.x() * k, item.ret.y() * k, item.ret.width() * k, item.ret.height() * k);
+                p.drawText(r, Qt::AlignLeft | Qt::AlignTop, item.texto);
+            }
+        }
+        p.end();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_municipios = CarregaMunicipios();
+    std::printf("municípios: %d\n", g_municipios->Linhas());
+    benchmark::Initialize(&argc, argv);
+    Relator relator;
+    benchmark::RunSpecifiedBenchmarks(&relator);
+    benchmark::Shutdown();
+    const double piso = relator.Tempo("BM_Piso_QPainter");
+    if (piso > 0)
+        std::printf("BM_Relatorio_Pdf / BM_Piso_QPainter: %.2f (alvo: até 2)\n", relator.Tempo("BM_Relatorio_Pdf") / piso);
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "report/PdfRelatorio.h"
+
+#include "Exception.h"
+#include "report/PinturaRelatorio.h"
+#include "util/PastaBase.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString EscapaXmpRelatorio(QString texto)
+{
+    return texto.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s).replace(u'"', u"&quot;"_s);
+}
+
+QByteArray XmpRelatorio(const TListaExibicao &lista)
+{
+    const QString xmp = uR"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:pdf="http://ns.adobe.com/pdf/1.3/">
+   <dc:title><rdf:Alt><rdf:li xml:lang="x-default">%1</rdf:li></rdf:Alt></dc:title>
+   <pdf:Keywords>%2</pdf:Keywords>
+   <pdf:Producer>Pandrivel MDF-e</pdf:Producer>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+<?xpacket end="w"?>)"_s.arg(EscapaXmpRelatorio(lista.titulo), EscapaXmpRelatorio(lista.palavrasChave));
+    return xmp.toUtf8();
+}
+
+QPageLayout LayoutPaginaRelatorio(const TPaginaExibicao &pagina)
+{
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       pagina.paisagem ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+} // namespace
+
+void GravaPdfRelatorio(const TListaExibicao &lista, QIODevice &destino)
+{
+    QPdfWriter pdf(&destino);
+    pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+    pdf.setResolution(600);
+    pdf.setTitle(lista.titulo);
+    pdf.setCreator(u"Pandrivel MDF-e"_s);
+    pdf.setDocumentXmpMetadata(XmpRelatorio(lista));
+    if (!lista.paginas.empty())
+        pdf.setPageLayout(LayoutPaginaRelatorio(lista.paginas.front()));
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        throw Exception(u"Erro ao gerar PDF."_s);
+    for (std::size_t i = 0; i < lista.paginas.size(); ++i) {
+        if (i > 0) {
+            pdf.setPageLayout(LayoutPaginaRelatorio(lista.paginas[i]));
+            pdf.newPage();
+        }
+        DesenhaPaginaRelatorio(painter, lista.paginas[i]);
+    }
+    if (!painter.end())
+        throw Exception(u"Erro ao gerar PDF."_s);
+}
+
+QString GravaPdfRelatorioArquivo(const TListaExibicao &lista, const QString &arquivo)
+{
+    const QString nome = arquivo.trimmed();
+    if (nome.isEmpty())
+        throw Exception(u"Erro ao gerar PDF. Arquivo não informado"_s);
+    QFileInfo info(nome);
+    if (info.isRelative())
+        info = QFileInfo(QDir(PastaBase()).filePath(nome));
+    const QString pasta = info.absolutePath();
+    if (!QDir().mkpath(pasta))
+        throw Exception(u"Erro ao gerar PDF. Diretório: %1 não pode ser criado"_s.arg(pasta));
+    QSaveFile saida(info.absoluteFilePath());
+    if (!saida.open(QIODevice::WriteOnly))
+        throw Exception(u"Erro ao gerar PDF. Arquivo: %1 não pode ser gravado"_s.arg(info.absoluteFilePath()));
+    GravaPdfRelatorio(lista, saida);
+    if (!saida.commit())
+        throw Exception(u"Erro ao gerar PDF. Arquivo: %1 não pode ser gravado"_s.arg(info.absoluteFilePath()));
+    return info.absoluteFilePath();
+}

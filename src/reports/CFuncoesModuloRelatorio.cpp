@@ -1,0 +1,498 @@
+#include "CFuncoesModuloRelatorio.h"
+
+#include "dbDMRelatorio.h"
+#include "uEditFiltroC.h"
+#include "uFiltroRelatorio.h"
+#include "uSelecionaOrientacao.h"
+
+#include "DBGridC.h"
+#include "uListaPadrao.h"
+
+#include "Exception.h"
+#include "db/ClausulasSql.h"
+#include "report/MotorRelatorio.h"
+#include "report/SaidaRelatorio.h"
+#include "uDMConexao.h"
+#include "uLiberaMemoria.h"
+#include "util/Respondedor.h"
+#include "util/uLogErro.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ModuloRelatorio {
+
+namespace {
+
+std::unique_ptr<TDMRelatorio> &InstanciaDM()
+{
+    static std::unique_ptr<TDMRelatorio> dm;
+    return dm;
+}
+
+constexpr double AlturaPadraoBanda = 17.00787402;
+
+TControle TextoModelo(const QString &nome, double x, double y, double w, double h, const QString &texto,
+                      double tamanho, TAlinhamento alinhamento = TAlinhamento::Esquerda)
+{
+    TControle c;
+    c.nome = nome;
+    c.ret = QRectF(x, y, w, h);
+    c.texto = texto;
+    c.fonte.tamanho = tamanho;
+    c.alinhamento = alinhamento;
+    return c;
+}
+
+TRelatorio ModeloBasico(bool paisagem)
+{
+    auto v = [paisagem](double retrato, double deitado) { return paisagem ? deitado : retrato; };
+    TRelatorio r;
+    r.paisagem = paisagem;
+    r.margensMm = QMarginsF(5, 5, 5, 5);
+    r.nomeDados = NomeDados;
+    const double largura = v(755.906, 1084.72511);
+    TBanda &titulo = r.AdicionaBanda(TTipoBanda::Titulo, u"ReportTitle1"_s, 64.2519685);
+    TControle moldura;
+    moldura.nome = u"Shape1"_s;
+    moldura.tipo = TTipoControle::Caixa;
+    moldura.ret = QRectF(0, 0, largura, 64.2519685);
+    titulo.Adiciona(moldura);
+    TControle &nome = titulo.Adiciona(TextoModelo(u"TITULO"_s, v(330.708875, 495.11843), 3.77952756, 94.48825,
+                                                  22.67716535, u"TITULO"_s, 14, TAlinhamento::Centro));
+    nome.cresceCentro = true;
+    nome.quebraLinha = false;
+    titulo.Adiciona(TextoModelo(u"frxDBEmitenterazaosocial"_s, v(204.09462, 368.504175), 26.45669291, 347.71676,
+                                22.67716535, u"[frxDBEmitente.\"razaosocial\"]"_s, 14, TAlinhamento::Centro));
+    TControle data = TextoModelo(u"SysMemo2"_s, v(644.79561, 976.14224), 49.13385827, 60.47248, 13.22834646,
+                                 u"[DATE]"_s, 8);
+    data.tipo = TTipoControle::TextoSistema;
+    titulo.Adiciona(data);
+    TControle hora = TextoModelo(u"SysMemo1"_s, v(706.5201, 1037.86673), 49.13385827, 45.35436, 13.22834646,
+                                 u"[TIME]"_s, 8);
+    hora.tipo = TTipoControle::TextoSistema;
+    titulo.Adiciona(hora);
+    r.DefineCaixa(u"CheckBox1"_s, true);
+    r.AdicionaBanda(TTipoBanda::CabecalhoPagina, u"PageHeader1"_s, AlturaPadraoBanda);
+    TBanda &dados = r.AdicionaBanda(TTipoBanda::Detalhe, u"MasterData1"_s, AlturaPadraoBanda);
+    TControle zebra = TextoModelo(u"MemoZebra"_s, 0, 0, largura, AlturaPadraoBanda, QString(), 10);
+    zebra.condicaoDestaque = u"(CheckBox1.Checked) and (Frac(<Line> /2) = 0.5)"_s;
+    zebra.corDestaque = QColor(0xE4, 0xE4, 0xE4);
+    dados.Adiciona(zebra);
+    r.AdicionaBanda(TTipoBanda::RodapeColuna, u"Footer1"_s, AlturaPadraoBanda);
+    TControle pagina = TextoModelo(u"SysMemo3"_s, v(657.63822, 986.45733), 0, 94.48825, AlturaPadraoBanda,
+                                   u"[PAGE#] de [TOTALPAGES#]"_s, 10, TAlinhamento::Direita);
+    pagina.tipo = TTipoControle::TextoSistema;
+    r.AdicionaBanda(TTipoBanda::RodapePagina, u"PageFooter1"_s, AlturaPadraoBanda).Adiciona(pagina);
+    return r;
+}
+
+// A text object of the run time: a unique name, left-aligned, wrapped.
+TControle &CriaMemo(TBanda &Banda, const QString &Texto)
+{
+    static int sequencia = 0;
+    TControle c;
+    c.nome = u"Memo%1"_s.arg(++sequencia);
+    c.texto = Texto;
+    return Banda.Adiciona(std::move(c));
+}
+
+// Heights of the run-time bands; MemoZebra fills the data band.
+void AjustaAlturas(TRelatorio &r, double h, bool todas)
+{
+    r.Banda(TTipoBanda::CabecalhoPagina)->altura = h + 4;
+    r.Banda(TTipoBanda::Detalhe)->altura = h;
+    r.Banda(TTipoBanda::Detalhe)->Controle(u"MemoZebra"_s)->ret.setHeight(h);
+    if (todas) {
+        r.Banda(TTipoBanda::RodapePagina)->altura = h;
+        r.Banda(TTipoBanda::RodapeColuna)->altura = h;
+    }
+}
+
+// The caption box of the page header and the line above the totals.
+void CriaMoldurasBasicas(TRelatorio &r)
+{
+    const double largura = r.AreaUtil().width();
+    TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
+    TControle &caixa = CriaMemo(cabecalho, QString());
+    caixa.ret = QRectF(0, 0, largura, cabecalho.altura - 1);
+    caixa.bordas.Todas(true);
+    TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
+    TControle &linha = CriaMemo(rodape, QString());
+    linha.ret = QRectF(0, 0, largura, rodape.altura);
+    linha.bordas.topo = true;
+}
+
+void DefineFonteTamanho(TControle &c, int tamanho)
+{
+    c.fonte.tamanho = tamanho > 0 ? tamanho : 10;
+}
+
+std::shared_ptr<IFonteDados> FonteEmitente()
+{
+    return std::make_shared<TFonteDataSet>(DMConexao->TabEmitente);
+}
+
+// The stored report laid on its template.
+TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
+{
+    TRelatorio r = dm.QRelatorio.FieldByName(u"orientacao"_s).AsString() == u"Retrato"_s ? frxBasicoRetrato()
+                                                                                          : frxBasicoPaisagem();
+    const QString nome = dm.QRelatorio.FieldByName(u"nomerelatorio"_s).AsString();
+    r.titulo = nome;
+    r.Controle(u"TITULO"_s)->texto = nome;
+    r.DefineCaixa(u"CHECKBOX1"_s, dm.QRelatorio.FieldByName(u"zebrado"_s).AsBoolean());
+    const int tamanho = dm.QRelatorio.FieldByName(u"tamanhofonte"_s).AsInteger();
+    const double h = AlturaBanda(tamanho);
+    AjustaAlturas(r, h, true);
+    r.dados = std::make_shared<TFonteDataSet>(dm.QImprimeRelatorio);
+    r.fontes[u"frxDBEmitente"_s] = FonteEmitente();
+    CriaMoldurasBasicas(r);
+    TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
+    TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
+    TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
+    double x = 2;
+    for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
+        const QString campo = dm.QCampos.FieldByName(u"campo"_s).AsString();
+        const QString tipo = dm.QCampos.FieldByName(u"tipocampo"_s).AsString();
+        const QString alinhamento = dm.QCampos.FieldByName(u"alinhamento"_s).AsString();
+        const QString formato = dm.QCampos.FieldByName(u"formato"_s).AsString();
+        const QString formula = dm.QCampos.FieldByName(u"formula"_s).AsString();
+        const double largura = dm.QCampos.FieldByName(u"largura"_s).AsFloat();
+        TControle &titulo = CriaMemo(cabecalho, dm.QCampos.FieldByName(u"caption"_s).AsString());
+        DefineFonteTamanho(titulo, tamanho);
+        titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
+        TControle &celula = CriaMemo(dados, QString());
+        FormataMemo(celula, alinhamento, formato);
+        if (tipo != u"Calculado"_s) {
+            celula.fonteDados = NomeDados;
+            celula.campo = campo;
+        } else {
+            celula.texto = MontaFormula(formula, false);
+        }
+        DefineFonteTamanho(celula, tamanho);
+        celula.ret = QRectF(x, 0, largura, dados.altura);
+        TControle &total = CriaMemo(rodape, QString());
+        FormataMemo(total, alinhamento, formato);
+        if (tipo != u"Calculado"_s && dm.QCampos.FieldByName(u"totalizar"_s).AsBoolean())
+            total.texto = u"[SUM(<%1.\"%2\">,MasterData1)]"_s.arg(NomeDados, campo);
+        else if (tipo == u"Calculado"_s)
+            total.texto = MontaFormula(formula, true);
+        DefineFonteTamanho(total, tamanho);
+        total.ret = QRectF(x, 0, largura, rodape.altura);
+        x += largura + 2;
+    }
+    return r;
+}
+
+// The width the grid shows for its column i (of Columns()).
+double LarguraColunaGrid(const TDBGridC &grid, std::size_t i)
+{
+    const auto &colunas = grid.Columns();
+    DataSet *ds = DataSetDoGrid(grid);
+    int modelo = 0;
+    for (std::size_t j = 0; j < i; ++j)
+        if (colunas[j].Visible && ds && ds->FindField(colunas[j].FieldName))
+            ++modelo;
+    const int mostrada = grid.columnWidth(modelo);
+    return mostrada > 0 ? mostrada : (colunas[i].Width > 0 ? colunas[i].Width : 64);
+}
+
+TFonteRelatorio FonteDoGrid(const TDBGridC &grid)
+{
+    TFonteRelatorio f;
+    f.familia = grid.font().family();
+    f.tamanho = grid.font().pointSizeF() > 0 ? grid.font().pointSizeF() : grid.font().pixelSize() * 0.75;
+    f.negrito = grid.font().bold();
+    return f;
+}
+
+TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const QString &TextoPesquisa,
+                              const QString &FiltroAplicado, bool paisagem)
+{
+    TRelatorio r = paisagem ? frxBasicoPaisagem() : frxBasicoRetrato();
+    r.titulo = u"Relatório de "_s + ModuloGrid;
+    r.Controle(u"TITULO"_s)->texto = r.titulo;
+    DataSet *ds = DataSetDoGrid(Grid);
+    if (!ds)
+        throw Exception(u"Não Existe Informação Para Ser Impressa!"_s);
+    const QString nomeFonte = u"DSGrid"_s;
+    r.nomeDados = nomeFonte;
+    r.dados = std::make_shared<TFonteDataSet>(*ds);
+    r.fontes[u"frxDBEmitente"_s] = FonteEmitente();
+    const TFonteRelatorio fonte = FonteDoGrid(Grid);
+    const double h = AlturaBanda(qRound(fonte.tamanho));
+    AjustaAlturas(r, h, false);
+    CriaMoldurasBasicas(r);
+    TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
+    TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
+    double x = 2;
+    const auto &colunas = Grid.Columns();
+    for (std::size_t i = 0; i < colunas.size(); ++i) {
+        const TColumn &coluna = colunas[i];
+        const TField *campo = ds->FindField(coluna.FieldName);
+        if (!coluna.Visible || !campo)
+            continue;
+        const double largura = LarguraColunaGrid(Grid, i);
+        TControle &titulo = CriaMemo(cabecalho, coluna.Caption.isEmpty() ? campo->DisplayLabel() : coluna.Caption);
+        titulo.fonte = fonte;
+        titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
+        TControle &celula = CriaMemo(dados, QString());
+        celula.fonte = fonte;
+        celula.fonteDados = nomeFonte;
+        celula.campo = coluna.FieldName;
+        if (campo->Moeda() && (campo->DataType() == FieldType::Float || campo->DataType() == FieldType::BCD))
+            celula.formato = u"%2.2m"_s;
+        celula.ret = QRectF(x, 0, largura, h);
+        x += largura + 2;
+    }
+    if (!TextoPesquisa.isEmpty() || !FiltroAplicado.isEmpty()) {
+        TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
+        TControle &filtro = CriaMemo(rodape, u"Filtro Aplicado: "_s + TextoPesquisa + u' ' + FiltroAplicado);
+        filtro.ret = QRectF(0, 0, r.AreaUtil().width(), 19);
+        filtro.bordas.Todas(true);
+        rodape.altura = std::max(rodape.altura, 19.0);
+    }
+    return r;
+}
+
+TTipoValor TipoValorDoCampo(const QString &tipocampo)
+{
+    static const QStringList inteiros{u"TIntegerField"_s, u"TSmallintField"_s, u"TLargeintField"_s,
+                                      u"TWordField"_s, u"TAutoIncField"_s};
+    if (inteiros.contains(tipocampo))
+        return TTipoValor::TInteiro;
+    if (tipocampo == u"TFloatField"_s || tipocampo == u"TBCDField"_s || tipocampo == u"TCurrencyField"_s)
+        return TTipoValor::TFloat;
+    if (tipocampo == u"TDateField"_s || tipocampo == u"TDateTimeField"_s || tipocampo == u"TSQLTimeStampField"_s)
+        return TTipoValor::TData;
+    return TTipoValor::TNenhum;
+}
+
+// The prompt's conditions; nullopt when it was cancelled.
+std::optional<QStringList> PerguntaFiltros(TDMRelatorio &dm, const DataSet &lista)
+{
+    TFFiltroRelatorio prompt;
+    int t = 4;
+    for (dm.QFiltro.First(); !dm.QFiltro.Eof(); dm.QFiltro.Next()) {
+        const QString caption = dm.QFiltro.FieldByName(u"caption"_s).AsString();
+        const QString filtro = dm.QFiltro.FieldByName(u"filtro"_s).AsString();
+        const QString campo = dm.QFiltro.FieldByName(u"campo"_s).AsString();
+        const TField *campoLista = lista.FindField(campo);
+        if (!campoLista)
+            throw Exception(u"O filtro %1 usa um campo que a lista não tem: %2."_s.arg(caption, campo));
+        auto *rotulo = new QLabel(caption + u" ("_s + filtro + u')', prompt.ScrollBox());
+        rotulo->setGeometry(4, t, 220, 13);
+        t += 16;
+        auto *edit = new TEditFiltroC(prompt.ScrollBox());
+        edit->setGeometry(4, t, 220, 21);
+        edit->SetCampo(campoLista->Origin());
+        edit->SetFiltro(filtro);
+        edit->SetCaption(caption);
+        edit->SetTipoValor(TipoValorDoCampo(dm.QFiltro.FieldByName(u"tipocampo"_s).AsString()));
+        edit->setText(dm.QFiltro.FieldByName(u"valorpadrao"_s).AsString());
+        t += 24;
+    }
+    const int H = t + 85;
+    // The frame is known once the window exists; the sizes are outer ones.
+    prompt.winId();
+    if (H >= 650)
+        prompt.resize(255 - (prompt.frameGeometry().width() - prompt.width()), prompt.height());
+    else
+        prompt.resize(prompt.width(), H - (prompt.frameGeometry().height() - prompt.height()));
+    prompt.exec();
+    if (!prompt.Confirmou)
+        return std::nullopt;
+    QStringList condicoes;
+    for (const TEditFiltroC *edit : prompt.Edits()) {
+        const QString condicao = edit->FormulaWhare();
+        if (!condicao.isEmpty())
+            condicoes << condicao;
+    }
+    return condicoes;
+}
+
+void ReabreRelatorio(DataSet &ds, int codigo)
+{
+    ds.Close();
+    ds.ParamByName(u"codrelatorio"_s).SetValue(codigo);
+    ds.Open();
+}
+
+} // namespace
+
+TDMRelatorio &CriarDM()
+{
+    auto &dm = InstanciaDM();
+    if (!dm)
+        dm = std::make_unique<TDMRelatorio>();
+    return *dm;
+}
+
+void LiberaDM()
+{
+    InstanciaDM().reset();
+}
+
+TRelatorio frxBasicoRetrato()
+{
+    return ModeloBasico(false);
+}
+
+TRelatorio frxBasicoPaisagem()
+{
+    return ModeloBasico(true);
+}
+
+double AlturaBanda(int Tamanho)
+{
+    if (Tamanho <= 0 || Tamanho == 10)
+        return AlturaPadraoBanda;
+    return Tamanho * AlturaPadraoBanda / 10;
+}
+
+void FormataMemo(TControle &Memo, const QString &Alinhamento, const QString &Formato)
+{
+    if (Alinhamento == u"Esquerda"_s)
+        Memo.alinhamento = TAlinhamento::Esquerda;
+    else if (Alinhamento == u"Centralizado"_s)
+        Memo.alinhamento = TAlinhamento::Centro;
+    else if (Alinhamento == u"Direita"_s)
+        Memo.alinhamento = TAlinhamento::Direita;
+    if (Formato == u"2 Casas Decimais"_s)
+        Memo.formato = u"%2.2f"_s;
+    else if (Formato == u"4 Casas Decimais"_s)
+        Memo.formato = u"%2.4f"_s;
+    else if (Formato == u"R$ 2 Casas Decimais"_s)
+        Memo.formato = u"%2.2m"_s;
+    else if (Formato == u"R$ 4 Casas Decimais"_s)
+        Memo.formato = u"%2.4m"_s;
+    else
+        Memo.formato.clear();
+}
+
+QString MontaFormula(const QString &Formula, bool Total)
+{
+    try {
+        QString texto = Total ? u"[sum("_s + Formula + u" ,MasterData1)]"_s : u'[' + Formula + u']';
+        DataSet &lista = CriarDM().QListaCampoCalcular;
+        if (!lista.Active())
+            return texto;
+        for (lista.First(); !lista.Eof(); lista.Next()) {
+            const QString caption = lista.FieldByName(u"caption"_s).AsString();
+            const QString campo = lista.FieldByName(u"campo"_s).AsString();
+            texto.replace(u'"' + caption + u'"', u"<%1.\"%2\">"_s.arg(NomeDados, campo), Qt::CaseInsensitive);
+        }
+        return texto;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QString TextoOrdenacao(DataSet &Ordenacao)
+{
+    if (!Ordenacao.Active() || Ordenacao.IsEmpty())
+        return {};
+    QString texto = u" "_s;
+    for (Ordenacao.First(); !Ordenacao.Eof(); Ordenacao.Next()) {
+        texto += Ordenacao.FieldByName(u"campo"_s).AsString();
+        if (Ordenacao.FieldByName(u"decrescente"_s).AsBoolean())
+            texto += u" desc"_s;
+        if (Ordenacao.RecNo() < Ordenacao.RecordCount())
+            texto += u',';
+    }
+    return texto;
+}
+
+bool MontaDadosRelatorio(TDBGridC &DGListaModulo)
+{
+    TDMRelatorio &dm = CriarDM();
+    DataSet *lista = DataSetDoGrid(DGListaModulo);
+    if (!lista)
+        throw Exception(u"Não Existe Lista Para o Relatório."_s);
+    const bool mysql = false;
+    dm.QImprimeRelatorio.Close();
+    dm.QImprimeRelatorio.SetSQL(ClausulasSql::RemoveWhere(lista->SQLText(), mysql));
+    if (!dm.QFiltro.IsEmpty()) {
+        const std::optional<QStringList> condicoes = PerguntaFiltros(dm, *lista);
+        if (!condicoes)
+            return false;
+        QString sql = dm.QImprimeRelatorio.SQLText();
+        for (const QString &condicao : *condicoes)
+            sql = ClausulasSql::AdicionaWhere(sql, condicao, mysql);
+        dm.QImprimeRelatorio.SetSQL(sql);
+    }
+    for (Param &p : dm.QImprimeRelatorio.GetParams())
+        if (const Param *origem = lista->GetParams().FindParam(p.Name()))
+            p = *origem;
+    for (int i = 0; lista->Active() && i < lista->FieldCount(); ++i) {
+        const TField &f = lista->FieldAt(i);
+        dm.QImprimeRelatorio.FieldOptions(f.FieldName()) = f.Options();
+    }
+    dm.QImprimeRelatorio.SetIndexFieldNames(QString());
+    dm.QImprimeRelatorio.Open();
+    dm.QImprimeRelatorio.SetIndexFieldNames(TextoOrdenacao(dm.QOrdenacao).trimmed());
+    return true;
+}
+
+void ImprimirRelatorio(int codrelatorio, TDBGridC *DGListaModulo)
+{
+    try {
+        TDMRelatorio &dm = CriarDM();
+        if (codrelatorio <= 0) {
+            ExibeAlerta(u"Não Existe Relatório Para Ser Impresso!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        for (DataSet *ds : {&dm.QRelatorio, &dm.QCampos, &dm.QFiltro, &dm.QOrdenacao, &dm.QListaCampoCalcular})
+            ReabreRelatorio(*ds, codrelatorio);
+        if (dm.QRelatorio.IsEmpty() || !DGListaModulo) {
+            ExibeAlerta(u"Não Existe Relatório Para Ser Impresso!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        if (!MontaDadosRelatorio(*DGListaModulo))
+            return;
+        TRelatorio relatorio = MontaRelatorioDefinido(dm);
+        dm.QImprimeRelatorio.DisableControls();
+        struct Religa
+        {
+            DataSet &ds;
+            ~Religa() { ds.EnableControls(); }
+        } religa{dm.QImprimeRelatorio};
+        VisualizaRelatorio(PreparaRelatorio(relatorio));
+    } catch (const std::exception &e) {
+        GravaLogErro(Modulo, Tabela, u"ImprimirRelatorio"_s, QString::fromUtf8(e.what()), true, false);
+    }
+}
+
+void ImprimirGrid(TDBGridC *Grid, const QString &ModuloGrid, const QString &TextoPesquisa,
+                  const QString &FiltroAplicado)
+{
+    try {
+        CriarDM();
+        if (!Grid)
+            throw Exception(u"Não Existe Informação Para Ser Impressa!"_s);
+        int orientacao = 0;
+        {
+            TFSelecionaOrientacao prompt;
+            prompt.exec();
+            orientacao = prompt.orientacao;
+        }
+        TRelatorio relatorio = MontaRelatorioGrid(*Grid, ModuloGrid, TextoPesquisa, FiltroAplicado, orientacao == 1);
+        DataSet *ds = DataSetDoGrid(*Grid);
+        ds->DisableControls();
+        struct Religa
+        {
+            DataSet &ds;
+            ~Religa() { ds.EnableControls(); }
+        } religa{*ds};
+        VisualizaRelatorio(PreparaRelatorio(relatorio));
+    } catch (const std::exception &e) {
+        GravaLogErro(Modulo, Tabela, u"ImprimirGrid"_s, QString::fromUtf8(e.what()), true, false);
+    }
+}
+
+} // namespace ModuloRelatorio

@@ -1,0 +1,316 @@
+#include "TestSupport.h"
+#include "TestePdf.h"
+
+#include "report/MotorRelatorio.h"
+#include "report/PdfRelatorio.h"
+#include "report/PinturaRelatorio.h"
+#include "report/SaidaRelatorio.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <tuple>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TControle TextoMotorTeste(const QString &nome, const QRectF &ret, const QString &texto)
+{
+    TControle c;
+    c.nome = nome;
+    c.ret = ret;
+    c.texto = texto;
+    return c;
+}
+
+// A list report over `linhas` rows of (codigo, nome): title, captions, zebra detail, totals,
+// page footer "[PAGE#] de [TOTALPAGES#]".
+TRelatorio ListaMotorTeste(int linhas)
+{
+    TRelatorio r;
+    r.titulo = u"Lista de Cidades"_s;
+    r.nomeDados = u"DS"_s;
+    auto dados = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s});
+    for (int i = 1; i <= linhas; ++i)
+        dados->AdicionaLinha({i, u"Cidade %1"_s.arg(i)});
+    r.dados = dados;
+    r.DefineCaixa(u"CheckBox1"_s, true);
+    r.AdicionaBanda(TTipoBanda::Titulo, u"ReportTitle1"_s, 64).Adiciona(
+        TextoMotorTeste(u"TITULO"_s, {300, 4, 100, 22}, u"Lista de Cidades"_s));
+    r.AdicionaBanda(TTipoBanda::CabecalhoPagina, u"PageHeader1"_s, 21).Adiciona(
+        TextoMotorTeste(u"Cab"_s, {2, 0, 100, 17}, u"Cidade"_s));
+    TBanda &detalhe = r.AdicionaBanda(TTipoBanda::Detalhe, u"MasterData1"_s, 25);
+    TControle zebra = TextoMotorTeste(u"MemoZebra"_s, {0, 0, 700, 25}, QString());
+    zebra.condicaoDestaque = u"(CheckBox1.Checked) and (Frac(<Line> /2) = 0.5)"_s;
+    zebra.corDestaque = QColor(0xE4E4E4);
+    detalhe.Adiciona(zebra);
+    TControle celula = TextoMotorTeste(u"Celula"_s, {2, 0, 200, 17}, QString());
+    celula.campo = u"nome"_s;
+    detalhe.Adiciona(celula);
+    r.AdicionaBanda(TTipoBanda::RodapeColuna, u"Footer1"_s, 17).Adiciona(
+        TextoMotorTeste(u"Total"_s, {2, 0, 200, 17}, u"Soma [SUM(<DS.\"codigo\">,MasterData1)]"_s));
+    TControle pagina = TextoMotorTeste(u"SysMemo3"_s, {600, 0, 94, 17}, u"[PAGE#] de [TOTALPAGES#]"_s);
+    pagina.tipo = TTipoControle::TextoSistema;
+    pagina.alinhamento = TAlinhamento::Direita;
+    r.AdicionaBanda(TTipoBanda::RodapePagina, u"PageFooter1"_s, 17).Adiciona(pagina);
+    return r;
+}
+
+// A line "Nome:   valor" of pdfinfo's report.
+QString CampoInfoMotorTeste(const QString &info, const QString &nome)
+{
+    for (const QString &linha : info.split(u'\n'))
+        if (linha.startsWith(nome + u':'))
+            return linha.mid(nome.size() + 1).trimmed();
+    return {};
+}
+
+QStringList TextosDe(const TListaExibicao &lista, const QString &nome)
+{
+    QStringList textos;
+    for (const TPaginaExibicao &p : lista.paginas)
+        for (const TItemExibicao *item : p.Itens(nome))
+            textos << item->texto;
+    return textos;
+}
+
+TEST(MotorRelatorio, ListaDeCemLinhas)
+{
+    TRelatorio r = ListaMotorTeste(100);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    ASSERT_EQ(lista.paginas.size(), 3u);
+    EXPECT_EQ(TextosDe(lista, u"TITULO"_s), QStringList{u"Lista de Cidades"_s});
+    EXPECT_EQ(TextosDe(lista, u"Cab"_s).size(), 3);
+    EXPECT_EQ(TextosDe(lista, u"SysMemo3"_s), (QStringList{u"1 de 3"_s, u"2 de 3"_s, u"3 de 3"_s}));
+    const QStringList celulas = TextosDe(lista, u"Celula"_s);
+    ASSERT_EQ(celulas.size(), 100);
+    EXPECT_EQ(celulas.front(), u"Cidade 1"_s);
+    EXPECT_EQ(celulas.back(), u"Cidade 100"_s);
+    // The totals come once, on the last page, after the last row and above the page footer.
+    const TPaginaExibicao &ultima = lista.paginas.back();
+    ASSERT_EQ(ultima.Itens(u"Total"_s).size(), 1u);
+    EXPECT_EQ(ultima.Itens(u"Total"_s).front()->texto, u"Soma 5050"_s);
+    EXPECT_GT(ultima.Itens(u"Total"_s).front()->ret.top(), ultima.Itens(u"Celula"_s).back()->ret.top());
+    EXPECT_LT(ultima.Itens(u"Total"_s).front()->ret.bottom(), ultima.Itens(u"SysMemo3"_s).front()->ret.top() + 0.01);
+    // Odd lines are shaded, even ones not.
+    std::vector<bool> sombra;
+    for (const TItemExibicao *z : lista.paginas.front().Itens(u"MemoZebra"_s))
+        sombra.push_back(z->preenchimento.isValid());
+    ASSERT_GE(sombra.size(), 4u);
+    EXPECT_EQ(std::vector<bool>(sombra.begin(), sombra.begin() + 4), (std::vector<bool>{true, false, true, false}));
+    // Nothing crosses into the reserved page footer.
+    for (const TPaginaExibicao &p : lista.paginas) {
+        const double rodape = p.Itens(u"SysMemo3"_s).front()->ret.top();
+        for (const TItemExibicao *c : p.Itens(u"Celula"_s))
+            EXPECT_LE(c->ret.bottom(), rodape + 0.01);
+    }
+}
+
+TEST(MotorRelatorio, MemoDivididoEntrePaginas)
+{
+    TRelatorio r;
+    r.dados = std::make_shared<TFonteLista>(QStringList{u"x"_s}, QList<QVariantList>{{1}});
+    TBanda &detalhe = r.AdicionaBanda(TTipoBanda::Detalhe, u"Detalhe"_s, 20);
+    TControle memo = TextoMotorTeste(u"Obs"_s, {0, 0, 300, 20}, QString());
+    memo.tipo = TTipoControle::Memo;
+    QStringList linhas;
+    for (int i = 1; i <= 120; ++i)
+        linhas << u"linha %1"_s.arg(i);
+    memo.texto = linhas.join(u'\n');
+    detalhe.Adiciona(memo);
+    r.AdicionaBanda(TTipoBanda::RodapePagina, u"Rodape"_s, 17)
+        .Adiciona(TextoMotorTeste(u"Pag"_s, {0, 0, 100, 17}, u"[PAGE#]"_s));
+    const TListaExibicao lista = PreparaRelatorio(r);
+    ASSERT_GE(lista.paginas.size(), 2u);
+    QStringList juntas;
+    for (const QString &parte : TextosDe(lista, u"Obs"_s))
+        juntas << parte.split(u'\n');
+    EXPECT_EQ(juntas, linhas);
+    for (const TPaginaExibicao &p : lista.paginas)
+        EXPECT_LE(p.Itens(u"Obs"_s).front()->ret.bottom(), p.Itens(u"Pag"_s).front()->ret.top() + 0.01);
+}
+
+TEST(MotorRelatorio, BandaERodapeSoNaPrimeiraPaginaESubDetalhes)
+{
+    TRelatorio r = ListaMotorTeste(60);
+    r.Banda(TTipoBanda::CabecalhoPagina)->somentePrimeiraPagina = true;
+    r.Banda(TTipoBanda::RodapePagina)->somentePrimeiraPagina = true;
+    TBanda &sub = r.AdicionaBanda(TTipoBanda::SubDetalhe, u"Filhos"_s, 15);
+    TControle filho = TextoMotorTeste(u"Filho"_s, {20, 0, 200, 15}, QString());
+    filho.fonteDados = u"Filhos"_s;
+    filho.campo = u"item"_s;
+    sub.Adiciona(filho);
+    sub.fonteSubDetalhe = [](int linhaMestre) {
+        auto fonte = std::make_shared<TFonteLista>(QStringList{u"item"_s});
+        for (int j = 0; j < linhaMestre % 3; ++j)
+            fonte->AdicionaLinha({u"%1.%2"_s.arg(linhaMestre + 1).arg(j + 1)});
+        return fonte;
+    };
+    // A before-print handler hides even lines and changes the text of the others.
+    r.Banda(TTipoBanda::Detalhe)->antesImprimir = [](TBanda &banda, TRelatorio &, const TContextoBanda &ctx) {
+        if (ctx.linha % 2 == 0)
+            banda.visivel = false;
+        else
+            banda.Controle(u"celula"_s)->formato.clear();
+    };
+    const TListaExibicao lista = PreparaRelatorio(r);
+    ASSERT_GE(lista.paginas.size(), 2u);
+    EXPECT_EQ(TextosDe(lista, u"Cab"_s).size(), 1);
+    EXPECT_EQ(lista.paginas.front().Itens(u"Cab"_s).size(), 1u);
+    EXPECT_EQ(TextosDe(lista, u"SysMemo3"_s).size(), 1);
+    EXPECT_EQ(TextosDe(lista, u"Celula"_s).size(), 30);
+    const QStringList filhos = TextosDe(lista, u"Filho"_s);
+    EXPECT_EQ(filhos.size(), 60);   // 20 masters each with 0, 1 and 2 rows
+    EXPECT_EQ(filhos.mid(0, 3), (QStringList{u"2.1"_s, u"3.1"_s, u"3.2"_s}));
+}
+
+TEST(MotorRelatorio, TrabalhoNumeraPorRelatorio)
+{
+    TRelatorio a = ListaMotorTeste(60);
+    TRelatorio b = ListaMotorTeste(5);
+    b.paisagem = true;
+    const TListaExibicao lista = PreparaTrabalho({&a, &b});
+    QStringList numeros;
+    for (const TPaginaExibicao &p : lista.paginas)
+        numeros << u"%1/%2"_s.arg(p.numero).arg(p.total);
+    EXPECT_EQ(numeros, (QStringList{u"1/2"_s, u"2/2"_s, u"1/1"_s}));
+    EXPECT_EQ(TextosDe(lista, u"SysMemo3"_s), (QStringList{u"1 de 2"_s, u"2 de 2"_s, u"1 de 1"_s}));
+    EXPECT_TRUE(lista.paginas.back().paisagem);
+    EXPECT_GT(lista.paginas.back().tamanho.width(), lista.paginas.back().tamanho.height());
+}
+
+TEST(MotorRelatorio, ImagensCaixasELinhas)
+{
+    QImage quadrado(20, 10, QImage::Format_RGB32);
+    quadrado.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    quadrado.save(&buffer, "PNG");
+    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"logo.png"_s);
+    ASSERT_TRUE(quadrado.save(arquivo));
+    TRelatorio r;
+    TBanda &titulo = r.AdicionaBanda(TTipoBanda::Titulo, u"Titulo"_s, 100);
+    const std::tuple<const char *, QByteArray, QString, TAjusteImagem> imagens[] = {
+        {"Bytes", png, QString(), TAjusteImagem::Escalar},
+        {"Arquivo", QByteArray(), arquivo, TAjusteImagem::Esticar},
+        {"Ilegivel", QByteArray("não é imagem"), QString(), TAjusteImagem::Centralizar},
+        {"Sumido", QByteArray(), arquivo + u".x"_s, TAjusteImagem::Centralizar}};
+    for (const auto &[nome, bytes, caminho, ajuste] : imagens) {
+        TControle c = TextoMotorTeste(QString::fromUtf8(nome), {0, 0, 80, 80}, QString());
+        c.tipo = TTipoControle::Imagem;
+        c.imagem = bytes;
+        c.arquivoImagem = caminho;
+        c.ajuste = ajuste;
+        titulo.Adiciona(c);
+    }
+    TControle caixa = TextoMotorTeste(u"Caixa"_s, {100, 0, 50, 50}, QString());
+    caixa.tipo = TTipoControle::Caixa;
+    titulo.Adiciona(caixa);
+    TControle texto = TextoMotorTeste(u"Texto"_s, {200, 10, 20, 20}, u"largo demais para vinte"_s);
+    texto.cresceCentro = true;
+    texto.quebraLinha = false;
+    texto.bordas.base = true;
+    texto.preenchimento = Qt::yellow;
+    titulo.Adiciona(texto);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    const TPaginaExibicao &p = lista.paginas.front();
+    EXPECT_EQ(p.Itens(u"Bytes"_s).front()->imagem, png);
+    EXPECT_FALSE(p.Itens(u"Arquivo"_s).front()->imagem.isEmpty());
+    EXPECT_TRUE(p.Itens(u"Ilegivel"_s).front()->imagem.isEmpty());
+    EXPECT_TRUE(p.Itens(u"Sumido"_s).front()->imagem.isEmpty());
+    // The text grew about its centre.
+    const QRectF largo = p.Itens(u"Texto"_s).front()->ret;
+    EXPECT_GT(largo.width(), 20);
+    EXPECT_NEAR(largo.center().x(), r.AreaUtil().left() + 210, 0.01);
+    // All of it draws, the unreadable image as nothing.
+    QImage pagina(400, 200, QImage::Format_RGB32);
+    pagina.fill(Qt::white);
+    QPainter painter(&pagina);
+    DesenhaPaginaRelatorio(painter, p);
+    painter.end();
+    const QPoint dentroDaImagem = QPointF((r.AreaUtil().left() + 40) * pagina.logicalDpiX() / 96.0,
+                                          (r.AreaUtil().top() + 40) * pagina.logicalDpiY() / 96.0).toPoint();
+    EXPECT_EQ(pagina.pixelColor(dentroDaImagem), QColor(Qt::red));
+}
+
+TEST(PdfRelatorio, InformacoesFontesECodigos)
+{
+    TRelatorio r = ListaMotorTeste(3);
+    r.titulo = u"DAMDFe - MDFe nº 000.000.123"_s;
+    r.palavrasChave = u"Número:000.000.123; CNPJ: 11222333000181"_s;
+    TBanda &sumario = r.AdicionaBanda(TTipoBanda::Sumario, u"Sumario"_s, 300);
+    TControle qr = TextoMotorTeste(u"QR"_s, {20, 10, 150, 150}, u"São Paulo"_s);
+    qr.tipo = TTipoControle::QRCode;
+    sumario.Adiciona(qr);
+    TControle barras = TextoMotorTeste(u"Barras"_s, {220, 40, 480, 60}, u"35201211222333000181580010000001231000001230"_s);
+    barras.tipo = TTipoControle::Code128;
+    sumario.Adiciona(barras);
+    TControle serif = TextoMotorTeste(u"Serif"_s, {20, 200, 300, 20}, u"Times em negrito"_s);
+    serif.fonte.familia = u"Times New Roman"_s;
+    serif.fonte.negrito = true;
+    sumario.Adiciona(serif);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    EXPECT_EQ(lista.paginas.back().Itens(u"QR"_s).front()->texto, u"São Paulo"_s);
+
+    const QString arquivo = GravaPdfRelatorioArquivo(lista, u"saida/lista.pdf"_s);
+    EXPECT_TRUE(arquivo.startsWith(PastaBaseTeste()));
+    const QString info = InfoPdf(arquivo);
+    EXPECT_EQ(CampoInfoMotorTeste(info, u"Title"_s), u"DAMDFe - MDFe nº 000.000.123"_s);
+    EXPECT_EQ(CampoInfoMotorTeste(info, u"Pages"_s), u"1"_s);
+    EXPECT_TRUE(InfoPdf(arquivo, true).contains(u"<pdf:Keywords>Número:000.000.123; CNPJ: 11222333000181</pdf:Keywords>"_s));
+    const QStringList fontes = FontesPdf(arquivo).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fontes.isEmpty());
+    for (const QString &linha : fontes) {
+        EXPECT_TRUE(linha.contains(u"Liberation"_s)) << linha.toStdString();
+        EXPECT_TRUE(linha.contains(u" yes "_s)) << linha.toStdString();   // embedded
+    }
+    EXPECT_TRUE(FontesPdf(arquivo).contains(u"LiberationSerif-Bold"_s));
+    const QString texto = TextoPdf(arquivo);
+    EXPECT_TRUE(texto.contains(u"Cidade 3"_s));
+    EXPECT_TRUE(texto.contains(u"1 de 1"_s));
+    QStringList codigos = CodigosPdf(arquivo, 300);
+    codigos.sort();
+    EXPECT_EQ(codigos, (QStringList{u"35201211222333000181580010000001231000001230"_s, u"São Paulo"_s}));
+}
+
+TEST(PdfRelatorio, ErrosDeArquivo)
+{
+    const TListaExibicao lista;
+    EXPECT_EQ(mensagemDe([&] { GravaPdfRelatorioArquivo(lista, u"  "_s); }),
+              u"Erro ao gerar PDF. Arquivo não informado"_s);
+    QFile bloqueio(QDir(PastaBaseTeste()).filePath(u"arquivo"_s));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    const QString pasta = QDir(PastaBaseTeste()).filePath(u"arquivo/sub"_s);
+    EXPECT_EQ(mensagemDe([&] { GravaPdfRelatorioArquivo(lista, pasta + u"/x.pdf"_s); }),
+              u"Erro ao gerar PDF. Diretório: %1 não pode ser criado"_s.arg(pasta));
+}
+
+TEST(SaidaRelatorio, SemPoliticaGravaPdfEGuardaALista)
+{
+    LimpaSaidasGuardadas();
+    TRelatorio r = ListaMotorTeste(2);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    VisualizaRelatorio(lista);
+    ImprimeRelatorio(lista, {u"Nenhuma"_s, 2, false});
+    ASSERT_EQ(SaidasGuardadas().size(), 2u);
+    EXPECT_FALSE(SaidasGuardadas()[0].impressao);
+    EXPECT_TRUE(SaidasGuardadas()[1].impressao);
+    EXPECT_EQ(SaidasGuardadas()[1].opcoes.copias, 2);
+    EXPECT_TRUE(QFile::exists(SaidasGuardadas()[0].arquivoPdf));
+    EXPECT_TRUE(SaidasGuardadas()[0].arquivoPdf.startsWith(PastaSaidaRelatorio()));
+    EXPECT_TRUE(TextoPdf(SaidasGuardadas()[1].arquivoPdf).contains(u"Cidade 2"_s));
+    int chamadas = 0;
+    RegistraPoliticaSaidaRelatorio({[&](const TListaExibicao &) { ++chamadas; }, {}});
+    VisualizaRelatorio(lista);
+    RegistraPoliticaSaidaRelatorio({});
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_EQ(SaidasGuardadas().size(), 2u);
+    LimpaSaidasGuardadas();
+}
+
+} // namespace

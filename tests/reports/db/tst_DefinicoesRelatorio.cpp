@@ -1,0 +1,225 @@
+#include "RelatorioTeste.h"
+#include "TestSupport.h"
+
+#include "dbDMRelatorio.h"
+#include "uCadastroRelatorio.h"
+#include "uControlesRelatorio.h"
+#include "uListaRelatorio.h"
+
+#include "DBEditC.h"
+
+#include <QAction>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class DefinicoesRelatorioTest : public TesteRelatorio
+{
+protected:
+    void SetUp() override
+    {
+        TesteRelatorio::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TDMRelatorio &dm = ModuloRelatorio::CriarDM();
+        dm.QListaRelatorio.ParamByName(u"modulo"_s).SetValue(u"Cidade"_s);
+        dm.QListaRelatorio.Open();
+    }
+
+    TDMRelatorio &DM() { return ModuloRelatorio::CriarDM(); }
+
+    int CriaRelatorio(const QString &nome, const QString &numero = u"null"_s, const QString &modulo = u"Cidade"_s)
+    {
+        const int codigo = Numero(u"insert into relatorio (nomerelatorio, modulo, numerorelatorio) values ('%1', '%2', %3) "
+                                  "returning codrelatorio"_s.arg(nome, modulo, numero));
+        Empresa().Executa(u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, tipocampo) values "
+                          "(%1, 'nomecidade', 'Cidade', 0, true, 'TStringField'), "
+                          "(%1, 'codigomunicipio', 'Código IBGE', 1, false, 'TIntegerField'), "
+                          "(%1, '', 'Calc', 2, true, 'Calculado')"_s.arg(codigo));
+        Empresa().Executa(u"insert into relatoriofiltro (codrelatorio, filtro, campo, caption) values (%1, 'Igual', 'uf', 'UF')"_s.arg(codigo));
+        Empresa().Executa(u"insert into relatorioordenacao (codrelatorio, campo, caption, posicao) values (%1, 'uf', 'UF', 0)"_s.arg(codigo));
+        DM().QListaRelatorio.Refresh();
+        return codigo;
+    }
+
+    // field, filter and sort-key rows of the report
+    QString Filhos(int codigo)
+    {
+        return Empresa().Valor(u"select (select count(*) from relatoriocampo where codrelatorio = %1) || '/' || "
+                               "(select count(*) from relatoriofiltro where codrelatorio = %1) || '/' || "
+                               "(select count(*) from relatorioordenacao where codrelatorio = %1)"_s.arg(codigo));
+    }
+
+    // Answers the register screen: `acao` runs on it, then the button of that name is clicked.
+    std::unique_ptr<RespostaModalRelatorio> NoCadastro(std::function<void(TFCadastroRelatorio &)> acao,
+                                                       const QString &botao)
+    {
+        return std::make_unique<RespostaModalRelatorio>(u"FCadastroRelatorio"_s, [acao, botao](QWidget &janela) {
+            auto &tela = static_cast<TFCadastroRelatorio &>(janela);
+            acao(tela);
+            tela.findChild<QPushButton *>(botao)->click();
+            // A screen that stayed (a refused save) is cancelled, so the test goes on.
+            if (tela.isVisible()) {
+                ADD_FAILURE() << "a tela ficou aberta";
+                tela.BtnCancelar()->click();
+            }
+        });
+    }
+};
+
+TEST_F(DefinicoesRelatorioTest, NovoCopiaAGradeEGrava)
+{
+    int colunas = 0;
+    auto resposta = NoCadastro(
+        [&](TFCadastroRelatorio &tela) {
+            colunas = DM().TabCampo.RecordCount();
+            QTest::keyClicks(tela.edtNome(), u"Cidades"_s);
+        },
+        u"BtnConfirmar"_s);
+    ModuloRelatorio::RelatorioNovo(&DM().DSListaRelatorio, u"Cidade"_s, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Operação realizada com sucesso!"_s});
+    EXPECT_EQ(colunas, 7);
+    const int codigo = Numero(u"select max(codrelatorio) from relatorio"_s);
+    EXPECT_EQ(Empresa().Valor(u"select nomerelatorio || '/' || modulo from relatorio where codrelatorio = %1"_s.arg(codigo)),
+              u"Cidades/Cidade"_s);
+    EXPECT_EQ(Empresa().Valor(u"select string_agg(campo || ':' || posicao || ':' || visivel || ':' || tipocampo || ':' || "
+                              "formato, ',' order by posicao) from relatoriocampo where codrelatorio = %1"_s.arg(codigo)),
+              u"codcidade:0:true:TIntegerField:Nenhuma,nomecidade:1:true:TStringField:Nenhuma,"
+              "uf:2:true:TStringField:Nenhuma,codigomunicipio:3:true:TIntegerField:Nenhuma,"
+              "exterior:4:true:TBooleanField:Nenhuma,regiao:5:false:TStringField:Nenhuma,"
+              "valor:6:true:TFloatField:R$ 2 Casas Decimais"_s);
+    EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and largura <= 0"_s.arg(codigo)), 0);
+    EXPECT_EQ(Numero(u"select min(largura) from relatoriocampo where codrelatorio = %1 and campo = 'nomecidade'"_s.arg(codigo)),
+              m_grid->columnWidth(1));
+    EXPECT_EQ(DM().QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(), codigo);
+    EXPECT_EQ(Numero(u"select count(*) from historicoregistro where tabelabanco = 'relatorio' and codregistro = %1"_s.arg(codigo)), 1);
+}
+
+TEST_F(DefinicoesRelatorioTest, CancelarNovoNaoDeixaLinhasEDevolveOCodigo)
+{
+    int codigo = 0;
+    auto resposta = NoCadastro([&](TFCadastroRelatorio &) { codigo = DM().TabRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(); },
+                               u"BtnCancelar"_s);
+    ModuloRelatorio::RelatorioNovo(&DM().DSListaRelatorio, u"Cidade"_s, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    ASSERT_GT(codigo, 0);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Operação Cancelada Com Sucesso!"_s});
+    EXPECT_EQ(Filhos(codigo), u"0/0/0"_s);
+    EXPECT_EQ(Numero(u"select count(*) from relatorio"_s), 0);
+    EXPECT_EQ(Numero(u"select nextval('relatorio_codrelatorio_seq')"_s), codigo);
+}
+
+TEST_F(DefinicoesRelatorioTest, CancelarAlteracaoDevolveAsLinhas)
+{
+    const int codigo = CriaRelatorio(u"Cidades"_s);
+    const QString antes = Empresa().Valor(
+        u"select string_agg(caption || visivel, ',' order by posicao) from relatoriocampo where codrelatorio = %1"_s.arg(codigo));
+    auto resposta = NoCadastro(
+        [&](TFCadastroRelatorio &tela) {
+            tela.findChild<QAction *>(u"MarcarTodos1"_s)->trigger();
+            tela.findChild<QAction *>(u"ExcluirNaoMarcados1"_s)->trigger();
+            ModuloRelatorio::ExcluirFiltros(codigo);
+        },
+        u"BtnCancelar"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(Filhos(codigo), u"3/1/1"_s);
+    EXPECT_EQ(Empresa().Valor(u"select string_agg(caption || visivel, ',' order by posicao) from relatoriocampo "
+                              "where codrelatorio = %1"_s.arg(codigo)),
+              antes);
+}
+
+TEST_F(DefinicoesRelatorioTest, ExcluirApagaOsFilhosEFicaNoAnterior)
+{
+    const int primeiro = CriaRelatorio(u"Primeiro"_s);
+    const int segundo = CriaRelatorio(u"Segundo"_s);
+    CriaRelatorio(u"De outro módulo"_s, u"null"_s, u"Veiculo"_s);
+    ASSERT_EQ(DM().QListaRelatorio.RecordCount(), 2);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, segundo);
+    m_respondedor.Responde({true});
+    ModuloRelatorio::RelatorioExcluir(&DM().DSListaRelatorio);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Deseja Excluir O Registro Selecionado?"_s});
+    EXPECT_EQ(Filhos(segundo), u"0/0/0"_s);
+    EXPECT_EQ(Filhos(primeiro), u"3/1/1"_s);
+    EXPECT_EQ(Numero(u"select count(*) from relatorio where codrelatorio = %1"_s.arg(segundo)), 0);
+    EXPECT_EQ(Numero(u"select count(*) from historicoregistro where tabelabanco = 'relatorio' and codregistro = %1"_s.arg(segundo)), 1);
+    EXPECT_EQ(DM().QListaRelatorio.RecordCount(), 1);
+    EXPECT_EQ(DM().QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(), primeiro);
+}
+
+TEST_F(DefinicoesRelatorioTest, RelatorioProtegidoSoImprime)
+{
+    const QString protegido =
+        u"Relatório Elaborado Pela Tarvemo, Caso Seja Necessário Altera-lo Entre em Contato Com o Suporte!"_s;
+    const int codigo = CriaRelatorio(u"Do fabricante"_s, u"3"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ModuloRelatorio::RelatorioExcluir(&DM().DSListaRelatorio);
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{protegido, protegido}));
+    EXPECT_EQ(Filhos(codigo), u"3/1/1"_s);
+    // Empty lists.
+    DM().QListaRelatorio.Close();
+    DM().QListaRelatorio.ParamByName(u"modulo"_s).SetValue(u"Nenhum"_s);
+    DM().QListaRelatorio.Open();
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ModuloRelatorio::RelatorioExcluir(&DM().DSListaRelatorio);
+    EXPECT_EQ(m_respondedor.Textos().mid(2), (QStringList{u"Não Existe Informação A Ser Alterada!"_s,
+                                                          u"Não Existe Informação A Ser Excluída!"_s}));
+}
+
+TEST_F(DefinicoesRelatorioTest, CamposSobemDescemETotalizarSegueOTipo)
+{
+    const int codigo = CriaRelatorio(u"Cidades"_s);
+    Empresa().Executa(u"update relatoriocampo set tipocampo = 'TFloatField' where codrelatorio = %1 and posicao = 0"_s.arg(codigo));
+    QStringList estados;
+    QString ordem;
+    auto resposta = NoCadastro(
+        [&](TFCadastroRelatorio &tela) {
+            DataSet &campos = DM().TabCampo;
+            for (campos.First(); !campos.Eof(); campos.Next())
+                estados << u"%1:%2"_s.arg(campos.FieldByName(u"tipocampo"_s).AsString())
+                               .arg(tela.cbTotalizar()->isEnabled() && tela.rgFormatacao()->isEnabled());
+            campos.First();
+            tela.findChild<QPushButton *>(u"BtnSubirCampo"_s)->click();   // the first: nothing
+            tela.findChild<QPushButton *>(u"BtnDescerCampo"_s)->click();
+            campos.Last();
+            tela.findChild<QPushButton *>(u"BtnDescerCampo"_s)->click();  // the last: nothing
+            ordem = Empresa().Valor(u"select string_agg(caption, ',' order by posicao) from relatoriocampo "
+                                    "where codrelatorio = %1"_s.arg(codigo));
+            m_respondedor.Responde({true});
+            tela.RestaurarCampos();
+        },
+        u"BtnConfirmar"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(estados, (QStringList{u"TFloatField:1"_s, u"TIntegerField:0"_s, u"Calculado:1"_s}));
+    EXPECT_EQ(ordem, u"Código IBGE,Cidade,Calc"_s);
+    // "Restaurar Campos" put the grid's columns back: no calculated column is left.
+    EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1"_s.arg(codigo)), 7);
+    EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and tipocampo = 'Calculado'"_s.arg(codigo)), 0);
+}
+
+TEST_F(DefinicoesRelatorioTest, ListaMostraSoOModulo)
+{
+    CriaRelatorio(u"Cidades"_s);
+    CriaRelatorio(u"Veículos"_s, u"null"_s, u"Veiculo"_s);
+    int linhas = -1;
+    QString titulo;
+    RespostaModalRelatorio resposta(u"FListaRelatorio"_s, [&](QWidget &janela) {
+        auto &tela = static_cast<TFListaRelatorio &>(janela);
+        linhas = DM().QListaRelatorio.RecordCount();
+        titulo = tela.windowTitle();
+        tela.BtnSair()->click();
+    });
+    ModuloRelatorio::ChamaListaRelatorio(u"Cidade"_s, m_grid.get());
+    ASSERT_TRUE(resposta.Atendeu());
+    EXPECT_EQ(linhas, 1);
+    EXPECT_EQ(titulo, u"Lista Relatório"_s);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "RelatorioTeste.h"
+#include "TestSupport.h"
+
+#include "dbDMRelatorio.h"
+#include "uCadastroFilhosRelatorio.h"
+
+#include "DBComboBoxC.h"
+#include "DBEditC.h"
+#include "DBLookupComboBoxC.h"
+
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Chooses the row of that caption as a user would.
+void EscolheNoCombo(TDBLookupComboBoxC *combo, const QString &texto)
+{
+    const int indice = combo->findText(texto);
+    ASSERT_GE(indice, 0) << texto.toStdString();
+    combo->setCurrentIndex(indice);
+    emit combo->activated(indice);
+}
+
+class FilhosRelatorioTest : public TesteRelatorio
+{
+protected:
+    TDMRelatorio &DM() { return ModuloRelatorio::CriarDM(); }
+
+    // A report with `campos` field rows: posições 0.., the second one hidden, one date and one
+    // Boolean among them.
+    int CriaRelatorioFilhos(int campos)
+    {
+        const int codigo = Numero(u"insert into relatorio (nomerelatorio, modulo) values ('R', 'Cidade') returning codrelatorio"_s);
+        const QStringList tipos{u"TStringField"_s, u"TIntegerField"_s, u"TFloatField"_s, u"TDateField"_s,
+                                u"TBooleanField"_s, u"TStringField"_s, u"TStringField"_s, u"TStringField"_s};
+        for (int i = 0; i < campos; ++i)
+            Empresa().Executa(u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, tipocampo) "
+                              "values (%1, 'c%2', 'Campo %2', %2, %3, '%4')"_s.arg(codigo)
+                                  .arg(i)
+                                  .arg(i == 1 ? u"false"_s : u"true"_s, tipos.value(i % 8)));
+        for (DataSet *ds : {&DM().TabCampo, &DM().QListaFiltro, &DM().QListaOrdenacao}) {
+            ds->Close();
+            ds->ParamByName(u"codrelatorio"_s).SetValue(codigo);
+            ds->Open();
+        }
+        return codigo;
+    }
+
+    template<typename TTela>
+    std::unique_ptr<RespostaModalRelatorio> NoDialogo(const QString &nome, std::function<void(TTela &)> acao)
+    {
+        return std::make_unique<RespostaModalRelatorio>(nome, [acao](QWidget &janela) {
+            auto &tela = static_cast<TTela &>(janela);
+            acao(tela);
+            if (tela.isVisible())
+                tela.BtnCancelar()->click();
+        });
+    }
+};
+
+TEST_F(FilhosRelatorioTest, CampoCalculadoNovoVaiAoFimInvisivel)
+{
+    const int codigo = CriaRelatorioFilhos(8);
+    auto resposta = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [](TFCadastroCampoCalculado &t) {
+        QTest::keyClicks(t.edtCampo(), u"Total"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Operação realizada com sucesso!"_s});
+    EXPECT_EQ(Empresa().Valor(u"select posicao || '/' || largura || '/' || visivel || '/' || tipocampo from relatoriocampo "
+                              "where codrelatorio = %1 and caption = 'Total'"_s.arg(codigo)),
+              u"8/65/false/Calculado"_s);
+    EXPECT_EQ(DM().TabCampo.FieldByName(u"caption"_s).AsString(), u"Total"_s);
+
+    // The same caption again in this report is refused; in another report it is accepted.
+    m_respondedor.AoPerguntar([](const PerguntaAlerta &) { return false; });
+    auto repetida = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [](TFCadastroCampoCalculado &t) {
+        QTest::keyClicks(t.edtCampo(), u"Total"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+    EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and caption = 'Total'"_s.arg(codigo)), 1);
+    const int outro = CriaRelatorioFilhos(0);
+    auto outra = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [](TFCadastroCampoCalculado &t) {
+        QTest::keyClicks(t.edtCampo(), u"Total"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, outro);
+    EXPECT_EQ(Empresa().Valor(u"select posicao from relatoriocampo where codrelatorio = %1 and caption = 'Total'"_s.arg(outro)),
+              u"0"_s);
+}
+
+TEST_F(FilhosRelatorioTest, SoCampoCalculadoSeAltera)
+{
+    const int codigo = CriaRelatorioFilhos(2);
+    ModuloRelatorio::CampoCalculadoAlterar(&DM().DSTabCampo, codigo);
+    const int vazio = CriaRelatorioFilhos(0);
+    ModuloRelatorio::CampoCalculadoAlterar(&DM().DSTabCampo, vazio);
+    ModuloRelatorio::FiltroAlterar(&DM().DSListaFiltro, vazio);
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Apenas Campo Calculado Pode Ser Alterado!"_s,
+                                                   u"Apenas Campo Calculado Pode Ser Alterado!"_s,
+                                                   u"Não Existe Informação A Ser Alterada!"_s}));
+}
+
+TEST_F(FilhosRelatorioTest, FiltroDeDataEListasDeCampos)
+{
+    const int codigo = CriaRelatorioFilhos(6);
+    QStringList oferecidos;
+    QString paginaInicial, paginaData, dataDepois;
+    auto resposta = NoDialogo<TFCadastroFiltro>(u"FCadastroFiltro"_s, [&](TFCadastroFiltro &t) {
+        DataSet &lista = DM().QListaCamposFiltro;
+        for (lista.First(); !lista.Eof(); lista.Next())
+            oferecidos << lista.FieldByName(u"caption"_s).AsString();
+        paginaInicial = t.PaginaAtual();
+        t.edtDate()->setText(u"lixo"_s);
+        EscolheNoCombo(t.dblCampo(), u"Campo 3"_s);
+        paginaData = t.PaginaAtual();
+        dataDepois = t.edtDate()->text();
+        t.cbFiltro()->setCurrentText(u"Maior ou Igual"_s);
+        QTest::keyClicks(t.edtDate(), u"05/03/2026"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::FiltroNovo(&DM().DSListaFiltro, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    // Every non-Boolean, non-calculated field, the hidden "Campo 1" too.
+    EXPECT_EQ(oferecidos, (QStringList{u"Campo 0"_s, u"Campo 1"_s, u"Campo 2"_s, u"Campo 3"_s, u"Campo 5"_s}));
+    EXPECT_EQ(paginaInicial, u"TabString"_s);
+    EXPECT_EQ(paginaData, u"TabDate"_s);
+    EXPECT_TRUE(dataDepois.isEmpty());
+    EXPECT_EQ(Empresa().Valor(u"select campo || '/' || filtro || '/' || caption || '/' || tipocampo || '/' || valorpadrao "
+                              "from relatoriofiltro where codrelatorio = %1"_s.arg(codigo)),
+              u"c3/Maior ou Igual/Campo 3/TDateField/05/03/2026"_s);
+    EXPECT_EQ(DM().QListaFiltro.RecordCount(), 1);
+
+    // The only filter deleted: an empty, refreshed grid.
+    m_respondedor.Responde({true});
+    ModuloRelatorio::FiltroExcluir(&DM().DSListaFiltro, codigo);
+    EXPECT_EQ(DM().QListaFiltro.RecordCount(), 0);
+    EXPECT_EQ(Numero(u"select count(*) from relatoriofiltro where codrelatorio = %1"_s.arg(codigo)), 0);
+}
+
+TEST_F(FilhosRelatorioTest, FiltroSemOperadorNaoGrava)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    auto resposta = NoDialogo<TFCadastroFiltro>(u"FCadastroFiltro"_s, [&](TFCadastroFiltro &t) {
+        EscolheNoCombo(t.dblCampo(), u"Campo 0"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::FiltroNovo(&DM().DSListaFiltro, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(m_respondedor.Textos().value(0), u"Selecione o Filtro Para Continuar!"_s);
+    EXPECT_EQ(Numero(u"select count(*) from relatoriofiltro where codrelatorio = %1"_s.arg(codigo)), 0);
+}
+
+TEST_F(FilhosRelatorioTest, OrdenacaoNovaSobeEDesce)
+{
+    const int codigo = CriaRelatorioFilhos(6);
+    QStringList oferecidos;
+    for (const QString &campo : {u"Campo 0"_s, u"Campo 2"_s}) {
+        auto resposta = NoDialogo<TFCadastroOrdenacaoRelatorio>(u"FCadastroOrdenacaoRelatorio"_s,
+                                                                [&](TFCadastroOrdenacaoRelatorio &t) {
+            oferecidos.clear();
+            DataSet &lista = DM().QListaCamposOrdenacao;
+            for (lista.First(); !lista.Eof(); lista.Next())
+                oferecidos << lista.FieldByName(u"caption"_s).AsString();
+            EscolheNoCombo(t.dblCampo(), campo);
+            t.BtnConfirmar()->click();
+        });
+        ModuloRelatorio::OrdenacaoRelatorioNovo(&DM().DSListaOrdenacao, codigo);
+        ASSERT_TRUE(resposta->Atendeu());
+    }
+    // Only visible fields, no Boolean.
+    EXPECT_EQ(oferecidos, (QStringList{u"Campo 0"_s, u"Campo 2"_s, u"Campo 3"_s, u"Campo 5"_s}));
+    const QString sql = u"select string_agg(caption || ':' || posicao, ',' order by posicao) from relatorioordenacao "
+                        "where codrelatorio = %1"_s.arg(codigo);
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 0:0,Campo 2:1"_s);
+    DM().QListaOrdenacao.First();
+    ModuloRelatorio::SobeOrdenacao(&DM().DSListaOrdenacao);   // the first: nothing
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 0:0,Campo 2:1"_s);
+    ModuloRelatorio::DesceOrdenacao(&DM().DSListaOrdenacao);
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 2:0,Campo 0:1"_s);
+    EXPECT_EQ(DM().QListaOrdenacao.FieldByName(u"caption"_s).AsString(), u"Campo 0"_s);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "RelatorioTeste.h"
+#include "TestSupport.h"
+#include "TestePdf.h"
+
+#include "dbDMRelatorio.h"
+#include "uEditFiltroC.h"
+#include "uFiltroRelatorio.h"
+
+#include <QLabel>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class ImprimirRelatorioTest : public TesteRelatorio
+{
+protected:
+    // "Cidades de Rondônia": city, UF, hidden IBGE code, money value summed, a calculated
+    // double; filtered by UF (default RO) and an IBGE code; sorted by name descending.
+    int CriaRelatorioCidades(const QString &valorUf = u"RO"_s)
+    {
+        const int codigo = Numero(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
+                                  "values ('Cidades de Rondônia', 'Cidade', 'Retrato', 12, true) returning codrelatorio"_s);
+        Empresa().Executa(
+            u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
+            "alinhamento, formula, formato) values "
+            "(%1, 'nomecidade', 'Cidade', 0, true, 300, false, 'TStringField', 'Esquerda', '', 'Nenhuma'), "
+            "(%1, 'uf', 'UF', 1, true, 40, false, 'TStringField', 'Centralizado', '', 'Nenhuma'), "
+            "(%1, 'codigomunicipio', 'Código IBGE', 2, false, 80, false, 'TIntegerField', 'Esquerda', '', 'Nenhuma'), "
+            "(%1, 'valor', 'Valor', 3, true, 150, true, 'TFloatField', 'Direita', '', 'R$ 2 Casas Decimais'), "
+            "(%1, '', 'Dobro', 4, true, 150, false, 'Calculado', 'Direita', '\"valor\" * 2', '2 Casas Decimais')"_s
+                .arg(codigo));
+        Empresa().Executa(u"insert into relatoriofiltro (codrelatorio, filtro, campo, caption, valorpadrao, tipocampo) "
+                          "values (%1, 'Igual', 'uf', 'UF', '%2', 'TStringField'), "
+                          "(%1, 'Maior', 'codigomunicipio', 'Código IBGE', '', 'TIntegerField')"_s.arg(QString::number(codigo), valorUf));
+        Empresa().Executa(u"insert into relatorioordenacao (codrelatorio, campo, caption, decrescente, posicao) "
+                          "values (%1, 'nomecidade', 'Cidade', true, 0)"_s.arg(codigo));
+        return codigo;
+    }
+
+    // Prints through the prompt, typing the values into its edits in order (null: leave it).
+    void Imprime(int codigo, const QList<std::optional<QString>> &valores, bool confirma = true)
+    {
+        RespostaModalRelatorio resposta(u"FFiltroRelatorio"_s, [&](QWidget &janela) {
+            auto &prompt = static_cast<TFFiltroRelatorio &>(janela);
+            const QList<TEditFiltroC *> edits = prompt.Edits();
+            for (int i = 0; i < valores.size() && i < edits.size(); ++i)
+                if (valores[i])
+                    edits[i]->setText(*valores[i]);
+            (confirma ? prompt.BtnConfirmar() : prompt.BtnCancelar())->click();
+        });
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        EXPECT_TRUE(resposta.Atendeu());
+    }
+};
+
+TEST_F(ImprimirRelatorioTest, CidadesFiltradasOrdenadasEmPdf)
+{
+    const int codigo = CriaRelatorioCidades();
+    Imprime(codigo, {std::nullopt, u"1100000"_s});
+    ASSERT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    ASSERT_EQ(SaidasGuardadas().size(), 1u);
+    const TSaidaGuardada &saida = SaidasGuardadas().front();
+    const int cidades = Numero(u"select count(*) from cidade where uf = 'RO' and codigomunicipio > 1100000"_s);
+    ASSERT_GT(cidades, 40);
+    EXPECT_EQ(ModuloRelatorio::CriarDM().QImprimeRelatorio.RecordCount(), cidades);
+    ASSERT_EQ(saida.lista.paginas.size(), 2u);
+    const QString texto = TextoPdf(saida.arquivoPdf);
+    EXPECT_TRUE(texto.contains(u"Cidades de Rondônia"_s));
+    EXPECT_TRUE(texto.contains(u"TRANSPORTES PANDRIVEL LTDA"_s));
+    EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s));
+    EXPECT_TRUE(texto.contains(u"2469,12"_s));
+    EXPECT_TRUE(texto.contains(u"1 de 2"_s));
+    EXPECT_TRUE(texto.contains(u"2 de 2"_s));
+    EXPECT_FALSE(texto.contains(u"Código IBGE"_s));   // hidden field
+    EXPECT_FALSE(texto.contains(u"Rio Branco"_s));    // the list's own WHERE (AC) is gone, the filter holds
+    // Sorted by name, descending.
+    const QString primeira = Empresa().Valor(
+        u"select nomecidade from cidade where uf = 'RO' order by nomecidade desc limit 1"_s);
+    const QString ultima = Empresa().Valor(u"select nomecidade from cidade where uf = 'RO' order by nomecidade limit 1"_s);
+    ASSERT_TRUE(texto.contains(primeira) && texto.contains(ultima));
+    EXPECT_LT(texto.indexOf(primeira), texto.indexOf(ultima));
+    // The totals: the money column summed, the calculated column always summed.
+    const QString total = u"R$ %1"_s.arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(1234.56 * cidades, 'f', 2));
+    EXPECT_TRUE(texto.contains(total)) << total.toStdString();
+    EXPECT_EQ(saida.lista.titulo, u"Cidades de Rondônia"_s);
+}
+
+TEST_F(ImprimirRelatorioTest, CanceladoOuSemCodigoNaoImprime)
+{
+    const int codigo = CriaRelatorioCidades();
+    Imprime(codigo, {}, false);
+    EXPECT_TRUE(SaidasGuardadas().empty());
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty());
+    ModuloRelatorio::ImprimirRelatorio(0, m_grid.get());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Não Existe Relatório Para Ser Impresso!"_s});
+    EXPECT_TRUE(SaidasGuardadas().empty());
+}
+
+TEST_F(ImprimirRelatorioTest, AspasECampoEstranhoNaoAlcancamOSql)
+{
+    const int antes = Numero(u"select count(*) from cidade"_s);
+    const int codigo = CriaRelatorioCidades();
+    Imprime(codigo, {u"RO' or '1'='1"_s, std::nullopt});
+    ASSERT_EQ(SaidasGuardadas().size(), 1u);
+    EXPECT_EQ(ModuloRelatorio::CriarDM().QImprimeRelatorio.RecordCount(), 0);
+    // A stored filter on a column the list lacks is refused before any SQL runs.
+    Empresa().Executa(u"update relatoriofiltro set campo = 'uf = uf; delete from cidade; --' where codrelatorio = %1 "
+                      "and campo = 'uf'"_s.arg(codigo));
+    ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+    EXPECT_EQ(SaidasGuardadas().size(), 1u);
+    ASSERT_EQ(m_respondedor.Textos().size(), 1);
+    EXPECT_TRUE(m_respondedor.Textos().front().contains(u"O filtro UF usa um campo que a lista não tem"_s));
+    EXPECT_EQ(Numero(u"select count(*) from cidade"_s), antes);
+}
+
+TEST_F(ImprimirRelatorioTest, ValorInvalidoMantemOPrompt)
+{
+    const int codigo = CriaRelatorioCidades();
+    bool ficou = false;
+    RespostaModalRelatorio resposta(u"FFiltroRelatorio"_s, [&](QWidget &janela) {
+        auto &prompt = static_cast<TFFiltroRelatorio &>(janela);
+        prompt.Edits()[1]->setText(u"1;drop"_s);
+        prompt.BtnConfirmar()->click();
+        ficou = prompt.isVisible();
+        prompt.BtnCancelar()->click();
+    });
+    ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+    EXPECT_TRUE(ficou);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Valor inválido no filtro Código IBGE."_s});
+    EXPECT_TRUE(SaidasGuardadas().empty());
+}
+
+TEST_F(ImprimirRelatorioTest, PromptDeQuatorzeEQuinzeFiltros)
+{
+    for (const int filtros : {14, 15}) {
+        const int codigo = CriaRelatorioCidades();
+        Empresa().Executa(u"delete from relatoriofiltro where codrelatorio = %1"_s.arg(codigo));
+        for (int i = 0; i < filtros; ++i)
+            Empresa().Executa(u"insert into relatoriofiltro (codrelatorio, filtro, campo, caption, tipocampo) "
+                              "values (%1, 'Maior', 'codigomunicipio', 'IBGE %2', 'TIntegerField')"_s.arg(codigo).arg(i));
+        QSize tamanho;
+        QStringList rotulos;
+        RespostaModalRelatorio resposta(u"FFiltroRelatorio"_s, [&](QWidget &janela) {
+            auto &prompt = static_cast<TFFiltroRelatorio &>(janela);
+            tamanho = prompt.frameGeometry().size();
+            for (QLabel *l : prompt.ScrollBox()->findChildren<QLabel *>())
+                rotulos << l->text();
+            prompt.BtnCancelar()->click();
+        });
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_TRUE(resposta.Atendeu());
+        EXPECT_EQ(rotulos.size(), filtros);
+        EXPECT_EQ(rotulos.front(), u"IBGE 0 (Maior)"_s);
+        if (filtros == 14) {
+            EXPECT_EQ(tamanho.height(), 4 + 14 * 40 + 85);
+        } else {
+            EXPECT_EQ(tamanho.width(), 255);
+            EXPECT_LT(tamanho.height(), 4 + 15 * 40 + 85);
+        }
+    }
+}
+
+TEST_F(ImprimirRelatorioTest, MontaFormulaETextoDeOrdenacao)
+{
+    const int codigo = CriaRelatorioCidades();
+    TDMRelatorio &dm = ModuloRelatorio::CriarDM();
+    for (DataSet *ds : {&dm.QListaCampoCalcular, &dm.QOrdenacao}) {
+        ds->Close();
+        ds->ParamByName(u"codrelatorio"_s).SetValue(codigo);
+        ds->Open();
+    }
+    EXPECT_EQ(ModuloRelatorio::MontaFormula(u"\"VALOR\" * \"Quantidade\""_s, false),
+              u"[<DSImprimeRelatorio.\"valor\"> * \"Quantidade\"]"_s);
+    EXPECT_EQ(ModuloRelatorio::MontaFormula(u"\"Valor\" * 2"_s, true),
+              u"[sum(<DSImprimeRelatorio.\"valor\"> * 2 ,MasterData1)]"_s);
+    EXPECT_EQ(ModuloRelatorio::TextoOrdenacao(dm.QOrdenacao), u" nomecidade desc"_s);
+    Empresa().Executa(u"insert into relatorioordenacao (codrelatorio, campo, caption, decrescente, posicao) "
+                      "values (%1, 'uf', 'UF', false, 1)"_s.arg(codigo));
+    dm.QOrdenacao.Refresh();
+    EXPECT_EQ(ModuloRelatorio::TextoOrdenacao(dm.QOrdenacao), u" nomecidade desc,uf"_s);
+}
+
+TEST_F(ImprimirRelatorioTest, ImprimirGridPulaColunasOcultas)
+{
+    m_lista->Refresh();
+    for (const bool comFiltro : {false, true}) {
+        LimpaSaidasGuardadas();
+        RespostaModalRelatorio orientacao(u"FSelecionaOrientacao"_s, [](QWidget &janela) {
+            janela.findChild<QPushButton *>(u"BtnPaisagem"_s)->click();
+        });
+        ModuloRelatorio::ImprimirGrid(m_grid.get(), u"Cidade"_s, comFiltro ? u"Rio"_s : QString(), QString());
+        ASSERT_TRUE(orientacao.Atendeu());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        const TSaidaGuardada &saida = SaidasGuardadas().front();
+        EXPECT_TRUE(saida.lista.paginas.front().paisagem);
+        const QString texto = TextoPdf(saida.arquivoPdf);
+        EXPECT_TRUE(texto.contains(u"Relatório de Cidade"_s));
+        EXPECT_TRUE(texto.contains(u"Rio Branco"_s));
+        EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s));
+        EXPECT_FALSE(texto.contains(u"Região"_s));
+        EXPECT_EQ(texto.contains(u"Filtro Aplicado: Rio"_s), comFiltro);
+        EXPECT_EQ(texto.contains(u"Filtro Aplicado"_s), comFiltro);
+    }
+}
+
+} // namespace

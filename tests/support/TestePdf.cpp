@@ -1,0 +1,60 @@
+#include "TestePdf.h"
+
+#include "proc/Processo.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray RodaFerramentaPdf(const QString &programa, const QStringList &argumentos, bool aceitaSaida4 = false)
+{
+    TOpcoesProcesso opcoes;
+    opcoes.tempoLimiteMs = 120000;
+    const TResultadoProcesso r = ExecutaProcesso(programa, argumentos, opcoes);
+    // zbarimg ends with 4 when it found no code: an empty answer, not a failure.
+    if (!r.iniciou || (r.codigoSaida != 0 && !(aceitaSaida4 && r.codigoSaida == 4))) {
+        ADD_FAILURE() << programa.toStdString() << " falhou: " << r.erro.toStdString() << r.erros.toStdString();
+        return {};
+    }
+    return r.saida;
+}
+
+} // namespace
+
+QString TextoPdf(const QString &arquivo)
+{
+    return QString::fromUtf8(RodaFerramentaPdf(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, arquivo, u"-"_s}));
+}
+
+QString InfoPdf(const QString &arquivo, bool metadados)
+{
+    QStringList argumentos{u"-enc"_s, u"UTF-8"_s};
+    if (metadados)
+        argumentos << u"-meta"_s;
+    return QString::fromUtf8(RodaFerramentaPdf(u"pdfinfo"_s, argumentos << arquivo));
+}
+
+QString FontesPdf(const QString &arquivo)
+{
+    return QString::fromUtf8(RodaFerramentaPdf(u"pdffonts"_s, {arquivo}));
+}
+
+QStringList CodigosPdf(const QString &arquivo, int dpi)
+{
+    QTemporaryDir pasta;
+    const QString prefixo = QDir(pasta.path()).filePath(u"pagina"_s);
+    RodaFerramentaPdf(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-png"_s, arquivo, prefixo});
+    QStringList codigos;
+    for (const QString &png : QDir(pasta.path()).entryList({u"*.png"_s}, QDir::Files, QDir::Name)) {
+        const QString saida = QString::fromUtf8(
+            RodaFerramentaPdf(u"zbarimg"_s, {u"-q"_s, u"--raw"_s, QDir(pasta.path()).filePath(png)}, true));
+        for (const QString &linha : saida.split(u'\n', Qt::SkipEmptyParts))
+            codigos << linha;
+    }
+    return codigos;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Reading a PDF the way a person would, with poppler's and zbar's tools. Each fails the test
+// when the tool cannot run or refuses the file.
+
+// The text, laid out as on the page (pdftotext -layout); pages end with a form feed.
+QString TextoPdf(const QString &arquivo);
+// pdfinfo's report; with metadados, the XMP metadata instead.
+QString InfoPdf(const QString &arquivo, bool metadados = false);
+// pdffonts' table of the fonts.
+QString FontesPdf(const QString &arquivo);
+// The data of every bar code and QR code that zbarimg reads on the pages rendered at that
+// resolution.
+QStringList CodigosPdf(const QString &arquivo, int dpi = 300);
