@@ -4,6 +4,7 @@
 #include "ROZaZEDo.h"
 #include "ROZaZEDo.Classes.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@
 class TEmitenteDFe;
 class TMdfe;
 class TMdfeConfiguracao;
+class TMdfeXml;
+class TInfEvento;
 class TMdfePedagio;
 class TMdfeVeiculo;
 
@@ -41,7 +44,8 @@ public:
 };
 
 // The MDF-e engine: one per screen action. Reads a stored manifest through the controllers,
-// fills the component's document and checks it before transmission.
+// fills the component's document, checks it, and carries it and its events to the tax
+// authority, storing the answers back.
 class TqxMDFe
 {
 public:
@@ -60,6 +64,24 @@ public:
     TROZaZEDo &Componente() const { return *FDM->ROZaZEDo1; }
     const TMdfeConfiguracao *Configuracao() const { return FConfig.get(); }
     const TEmitenteDFe *Emitente() const { return FEmit.get(); }
+
+    // Life cycle at the tax authority. Each returns true on success and a text for the user in
+    // Mensagem. Throw what their preparation throws: a missing manifest ("MDFe %d não
+    // encontrado."), a missing manifest file, database failures.
+    bool StatusServico(QString &Mensagem);
+    // True only when authorised (cStat 100 or 150). Before the request leaves, the signed
+    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key.
+    bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
+    // The situation of the key (blank: the manifest's own), stored on the row that holds that
+    // key; true when the authority answered.
+    bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem);
+    bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem);
+    bool Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem);
+    bool IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem);
+    bool IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, const QString &NomeMunCarrega,
+                    const QString &NomeMunDescarga, const QStringList &ChavesNfe, QString &Mensagem);
+    // Copies the configuration's issuer type, emission form and UF into the blank ones.
+    void AjustarDefaultsHeader(int CodMdfe);
 
     // Pre-transmission checks; none changes data.
     bool ExigeCIOT(const TMdfe &Mdfe, QString &Motivo);
@@ -98,12 +120,37 @@ public:
 
     // Source of the numeric code of a new document (tests fix it).
     std::function<int(int numero, int digitos)> SortearCodigo;
+    // Steps of a transmission, for tests that stop the process there: "chave gravada" (the key
+    // committed, the request not sent) and "resposta recebida" (the answer read, nothing stored).
+    std::function<void(const QString &etapa)> AoPassarEtapa;
 
 private:
     void ConfigurarComponente();
     void AoMudarStatus();
     TZORoTipoEmissao FormaEmissaoConfig() const;
     void LimparComponente();
+    // Throws "MDFe %d não encontrado.".
+    std::unique_ptr<TMdfe> CarregarMdfe(int CodMdfe);
+    // The manifest's XML-status row, or a new one; its codmdfe is CodMdfe either way.
+    std::unique_ptr<TMdfeXml> ObterXmlMdfe(int CodMdfe);
+    void AtualizarStatus(int CodMdfe, const QString &Status);
+    QString CaminhoXmlMdfe(const QString &Chave) const;
+    // Throws "XML do MDFe não encontrado em \"%s\"." when the file is missing.
+    void CarregarXmlMdfe(const QString &Chave);
+    void PassarEtapa(const QString &etapa);
+
+    void AssinarEGravarChave(int CodMdfe);
+    void GravarRetornoEnvio(int CodMdfe);
+    bool RecuperarDuplicidade(QString &Mensagem);
+    bool ConsultarChave(const QString &chave, QString &Mensagem);
+    int ProximaSequenciaEvento(int CodMdfe, int Maximo);
+    int PrimeiroMunicipioDescarga(const TMdfe &Mdfe);
+    QString CaminhoXmlEvento(const QString &Chave, const QString &IdDigitos) const;
+    void GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML);
+    void SalvarXmlEvento(const QString &Chave, QString &Mensagem);
+    TInfEvento &NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int sequencia);
+    // Sends the one event; true when registered, after aoRegistrar ran. Catches what both throw.
+    bool EnviarEventoMotor(qint64 lote, QString &Mensagem, const std::function<void()> &aoRegistrar);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

@@ -226,6 +226,7 @@ struct TSefazMDFeFalsa::Private
     qint64 contadorProt = 0, contadorRec = 0, contadorNsu = 0;
     std::optional<std::tuple<int, QString, QString>> rejeicao;
     TSefazMDFeFalsa *dono = nullptr;
+    QString chaveRegistrada; // by the request being answered
 
     QString Agora() const
     {
@@ -367,6 +368,7 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
 {
     std::lock_guard trava(mutex);
     TRequisicaoSefaz r;
+    chaveRegistrada.clear();
     const auto falha = [&](const QString &motivo) {
         r.ErrosSchema = motivo;
         requisicoes << r;
@@ -444,6 +446,8 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
     else
         resultado = Distribuicao(r, msg);
     requisicoes << r;
+    if (!chaveRegistrada.isEmpty() && dono->AoRegistrarRecepcao && dono->AoRegistrarRecepcao(chaveRegistrada))
+        return TRespostaFalsa::Queda();
     return Envelope(*servico, resultado);
 }
 
@@ -559,6 +563,7 @@ std::pair<int, QString> TSefazMDFeFalsa::Private::Autorizar(xmlNode *mdfe, const
     m.ProtMDFe = ProtMDFe(m);
     protocolo = m.ProtMDFe;
     manifestos.insert(chave, m);
+    chaveRegistrada = chave;
     return {m.cStat, m.xMotivo};
 }
 

@@ -88,6 +88,9 @@ public:
     int ConsultasEmProcessamento = 0;   // receipt queries answered 105 before the 104
     bool EventoNaoVinculado = false;    // events answered 136
     bool EventoDeOutraChave = false;    // the event answer names another key
+    // Called once a reception registered a new key, before its answer leaves (on the peer's
+    // thread, the fake's lock held); true drops the connection unanswered.
+    std::function<bool(const QString &chave)> AoRegistrarRecepcao;
     // The next answer of that service ("" = any) is this rejection (one shot).
     void Rejeitar(int cStat, const QString &xMotivo, const QString &servico = {});
 

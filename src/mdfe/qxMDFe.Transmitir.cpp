@@ -1,0 +1,295 @@
+#include "qxMDFe.h"
+#include "qxMDFe.Texto.h"
+
+#include "Controller.Mdfe.h"
+#include "Controller.MdfeXml.h"
+#include "DTO.Mdfe.h"
+#include "DTO.MdfeConfiguracao.h"
+#include "DTO.MdfeXml.h"
+#include "Exception.h"
+#include "ROZaZEDo.Manifestos.h"
+#include "ROZaZEDoWebServices.h"
+#include "uControllerBase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCrLfTransmitir = u"\r\n"_s;
+
+QString TextoDaExcecaoTransmitir(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// The XML-status row that holds the key, of whichever manifest; null when none does.
+std::unique_ptr<TMdfeXml> LinhaDaChaveTransmitir(const QString &chave)
+{
+    if (chave.trimmed().isEmpty())
+        return nullptr;
+    auto linha = ControllerBase::Busca<TMdfeXml>({NovoCampoValor(u"idmdfe"_s, chave.trimmed(), twIgual)}, 1)->First();
+    if (!linha || linha->Codxmlmdfe <= 0)
+        return nullptr;
+    return linha;
+}
+
+// The stored status of a situation or protocol code; empty for the others.
+QString StatusDoCodigoTransmitir(int cStat)
+{
+    if (TROZaZEDo::cStatConfirmado(cStat))
+        return u"Autorizado"_s;
+    if (TROZaZEDo::cStatCancelado(cStat))
+        return u"Cancelado"_s;
+    if (cStat == 132)
+        return u"Encerrado"_s;
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<TMdfe> TqxMDFe::CarregarMdfe(int CodMdfe)
+{
+    auto mdfe = ControllerMdfe::Obter(CodMdfe);
+    if (!mdfe || mdfe->Codmdfe <= 0)
+        throw Exception(u"MDFe %1 não encontrado."_s.arg(CodMdfe));
+    return mdfe;
+}
+
+std::unique_ptr<TMdfeXml> TqxMDFe::ObterXmlMdfe(int CodMdfe)
+{
+    auto linha = ControllerMdfeXml::Obter(CodMdfe);
+    if (!linha)
+        linha = std::make_unique<TMdfeXml>();
+    linha->Codmdfe = CodMdfe;
+    return linha;
+}
+
+void TqxMDFe::AtualizarStatus(int CodMdfe, const QString &Status)
+{
+    ControllerMdfeXml::AtualizarStatus(CodMdfe, Status);
+}
+
+QString TqxMDFe::CaminhoXmlMdfe(const QString &Chave) const
+{
+    QString pasta = Componente().Configuracoes().Arquivos().GetPathMDFe();
+    if (!pasta.isEmpty() && !pasta.endsWith(u'/'))
+        pasta += u'/';
+    return pasta + Chave + u"-mdfe.xml"_s;
+}
+
+void TqxMDFe::CarregarXmlMdfe(const QString &Chave)
+{
+    const QString arquivo = CaminhoXmlMdfe(Chave);
+    if (!QFileInfo::exists(arquivo))
+        throw Exception(u"XML do MDFe não encontrado em \"%1\"."_s.arg(arquivo));
+    Componente().Manifestos().Clear();
+    Componente().Manifestos().LoadFromFile(arquivo);
+}
+
+void TqxMDFe::PassarEtapa(const QString &etapa)
+{
+    if (AoPassarEtapa)
+        AoPassarEtapa(etapa);
+}
+
+void TqxMDFe::AjustarDefaultsHeader(int CodMdfe)
+{
+    if (!FConfig)
+        return;
+    auto mdfe = ControllerMdfe::Obter(CodMdfe);
+    if (!mdfe || mdfe->Codmdfe <= 0)
+        return;
+    bool copiou = false;
+    const auto copiar = [&copiou](QString &destino, const QString &origem) {
+        if (destino.trimmed().isEmpty() && !origem.trimmed().isEmpty()) {
+            destino = origem;
+            copiou = true;
+        }
+    };
+    copiar(mdfe->Tipoemitente, FConfig->Tipoemitente);
+    copiar(mdfe->Formaemissao, FConfig->Formaemissao);
+    copiar(mdfe->Uf, FConfig->Ufambiente);
+    if (copiou)
+        ControllerMdfe::Gravar(*mdfe);
+}
+
+bool TqxMDFe::StatusServico(QString &Mensagem)
+{
+    Mensagem.clear();
+    try {
+        TMDFeStatusServico &status = Componente().WebServices().StatusServico();
+        (void)status.Executar();
+        Mensagem = u"%1 - %2"_s.arg(status.cStat).arg(status.xMotivo);
+        return status.cStat == 107;
+    } catch (const std::exception &e) {
+        Mensagem = TextoDaExcecaoTransmitir(e);
+        return false;
+    }
+}
+
+// Signs and checks the built document, writes "<key>-mdfe.xml" and commits the key on the
+// manifest's row: an authorisation whose answer is lost can still be found and applied.
+void TqxMDFe::AssinarEGravarChave(int CodMdfe)
+{
+    TManifestos &manifestos = Componente().Manifestos();
+    manifestos.Assinar();
+    manifestos.Validar();
+    TManifesto &manifesto = manifestos.Items(0);
+    const QString chave = manifesto.NumID();
+    if (!Componente().Gravar(CaminhoXmlMdfe(chave), manifesto.XMLAssinado(), {}, true))
+        throw Exception(u"Não foi possível gravar o XML do MDFe em \"%1\"."_s.arg(CaminhoXmlMdfe(chave)));
+    auto linha = ObterXmlMdfe(CodMdfe);
+    linha->Empresa_id = FEmpresaID;
+    linha->Idmdfe = chave;
+    ControllerMdfeXml::Gravar(*linha);
+}
+
+void TqxMDFe::GravarRetornoEnvio(int CodMdfe)
+{
+    if (Componente().Manifestos().Count() == 0)
+        return;
+    const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
+    auto linha = ObterXmlMdfe(CodMdfe);
+    linha->Empresa_id = FEmpresaID;
+    linha->Numerorecibo = envio.Recibo();
+    // A denial carries a protocol too (the answer's reader keeps only authorised ones): it is
+    // kept though the status is not.
+    QString protocolo = envio.Protocolo;
+    if (protocolo.isEmpty())
+        protocolo = ConteudoElemento(ConteudoElemento(envio.RetWS, u"protMDFe"_s), u"nProt"_s).trimmed();
+    linha->Numeroprotocolo = protocolo;
+    linha->Idmdfe = Componente().Manifestos().Items(0).NumID();
+    if (TROZaZEDo::cStatConfirmado(envio.cStat))
+        linha->Status = u"Autorizado"_s;
+    ControllerMdfeXml::Gravar(*linha);
+}
+
+bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
+{
+    Mensagem.clear();
+    bool resultado = false;
+    AjustarDefaultsHeader(CodMdfe);
+    std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
+    int cStat = 0;
+    try {
+        if (!ForcarMesmoComErros) {
+            QString erros;
+            if (!ValidarValoresMDFe(CodMdfe, erros)) {
+                Mensagem = u"Inconsistencia nos valores do MDF-e (infPag):"_s + kCrLfTransmitir + erros
+                    + kCrLfTransmitir + u"Corrija os valores antes de transmitir."_s;
+                return false;
+            }
+            QString motivo, pendencia;
+            if (ExigeCIOT(*mdfe, motivo) && !CiotPronto(CodMdfe, pendencia)) {
+                Mensagem = u"Este MDF-e exige CIOT antes da transmissão."_s + kCrLfTransmitir + u"Motivo: "_s + motivo
+                    + kCrLfTransmitir + u"Pendência: "_s + pendencia + kCrLfTransmitir
+                    + u"Ação: gere o CIOT pela lista do MDF-e (botão Gerar CIOT) e tente novamente."_s;
+                return false;
+            }
+        }
+        if (!MontarMDFe(*mdfe)) {
+            Mensagem = u"Falha ao gerar XML do MDFe."_s;
+            return false;
+        }
+        AssinarEGravarChave(CodMdfe);
+        PassarEtapa(u"chave gravada"_s);
+
+        const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
+        QString recusa;
+        try {
+            Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
+        } catch (const std::exception &e) {
+            // No answer (transport, signature, schema): only the key stays recorded.
+            if (envio.cStat == 0)
+                throw;
+            recusa = TextoDaExcecaoTransmitir(e);
+        }
+        cStat = envio.cStat;
+        PassarEtapa(u"resposta recebida"_s);
+        if (cStat == 204) {
+            resultado = RecuperarDuplicidade(Mensagem);
+        } else {
+            Mensagem = envio.xMotivo;
+            if (!recusa.isEmpty()) {
+                // An authorisation refused here (its digest differs from the document) stores
+                // nothing.
+                if (!TROZaZEDo::cStatConfirmado(cStat))
+                    GravarRetornoEnvio(CodMdfe);
+                throw Exception(recusa);
+            }
+            GravarRetornoEnvio(CodMdfe);
+            resultado = TROZaZEDo::cStatConfirmado(cStat);
+        }
+        if (resultado)
+            Componente().Manifestos().Imprimir();
+    } catch (const std::exception &e) {
+        Mensagem = TextoDaExcecaoTransmitir(e);
+        // The code alone, not a number that holds it (a port, a protocol).
+        static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
+        if (cStat == 578 || codigo578.match(Mensagem).hasMatch())
+            Mensagem = u"Rejeição 578: informar CIOT ou Contratante e CEP de Carregamento/Descarregamento."_s
+                + kCrLfTransmitir + Mensagem;
+    }
+    return resultado;
+}
+
+// A reception answered as duplicate: the authority already holds the key. Its situation decides,
+// applied to the file sent before; an authorisation is stored as a direct one. True when
+// authorised.
+bool TqxMDFe::RecuperarDuplicidade(QString &Mensagem)
+{
+    const QString chave = Componente().Manifestos().Items(0).NumID();
+    ConsultarChave(chave, Mensagem);
+    return TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
+}
+
+bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem)
+{
+    std::unique_ptr<TMdfeXml> linha = LinhaDaChaveTransmitir(chave);
+    LimparComponente();
+    if (linha && QFileInfo::exists(CaminhoXmlMdfe(chave))) {
+        CarregarXmlMdfe(chave);
+        Componente().Consultar();
+    } else {
+        Componente().Consultar(chave);
+    }
+    const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
+    Mensagem = consulta.XMotivo;
+    const QString status = StatusDoCodigoTransmitir(consulta.cStat);
+    if (!linha || status.isEmpty())
+        return true;
+    linha->Status = status;
+    const TProcDFe &protocolo = consulta.protMDFe();
+    if (TROZaZEDo::cStatConfirmado(protocolo.cStat) && !protocolo.nProt.isEmpty()
+        && (status == u"Autorizado"_s || linha->Numeroprotocolo.trimmed().isEmpty()))
+        linha->Numeroprotocolo = protocolo.nProt;
+    ControllerMdfeXml::Gravar(*linha);
+    return true;
+}
+
+bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem)
+{
+    Mensagem.clear();
+    try {
+        QString chave = ChaveAcesso.trimmed();
+        if (chave.isEmpty()) {
+            auto linha = ControllerMdfeXml::Obter(CodMdfe);
+            if (linha && linha->Codxmlmdfe > 0)
+                chave = linha->Idmdfe.trimmed();
+        }
+        if (chave.isEmpty()) {
+            Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
+            return false;
+        }
+        return ConsultarChave(chave, Mensagem);
+    } catch (const std::exception &e) {
+        Mensagem = TextoDaExcecaoTransmitir(e);
+        return false;
+    }
+}

@@ -1,0 +1,716 @@
+#include "../../entities/db/BancoAtualizado.h"
+
+#include "DTO.MdfeXml.h"
+#include "Exception.h"
+#include "ROZaZEDo.Manifestos.h"
+#include "ROZaZEDoWebServices.h"
+#include "qxMDFe.h"
+#include "ssl/RepositorioCertificados.h"
+#include "util/FusoHorario.h"
+#include "util/PastaBase.h"
+
+#include "DAMDFeGravador.h"
+#include "ManifestoRodoviarioBanco.h"
+#include "PkiTeste.h"
+#include "SefazMDFeFalsa.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <ctime>
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray LerArquivoCiclo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString SchemaCiclo(const char *nome)
+{
+    return PastaSchemasMDFe() + u'/' + QString::fromLatin1(nome);
+}
+
+// The life cycle of a stored manifest through the engine, against the fake authority.
+class CicloMotorMDFe : public ConexaoPrincipalTeste
+{
+protected:
+    void SetUp() override
+    {
+        m_tzAnterior = qgetenv("TZ");
+        m_tinhaTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        ConexaoPrincipalTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Conecta();
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        RegistrarConversoesMDFe();
+        sefaz = std::make_unique<TSefazMDFeFalsa>();
+        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
+        PrepararBase();
+        k = GravaManifestoRodoviario(Db());
+        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        // The toll voucher's value paid as a component of the contract.
+        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
+                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
+        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
+    }
+    void TearDown() override
+    {
+        sefaz.reset();
+        DefinirFusoHorario({});
+        ConexaoPrincipalTeste::TearDown();
+        if (m_tinhaTz)
+            qputenv("TZ", m_tzAnterior);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    // Certificate store, "configmdfe.ini" and the service list in the base folder.
+    void PrepararBase()
+    {
+        const QString base = PastaBaseTeste();
+        pastaXml = base + u"/xml"_s;
+        lista = base + u"/servicos-falsos.ini"_s;
+        sefaz->EscreverListaServicos(lista);
+        const TDadosCertificado dados =
+            TRepositorioCertificados().Importar(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
+        QFile ini(base + u"/configmdfe.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[CertificadoMDFe]\n" + QByteArray(TPkiTeste::kCnpjCliente) + '=' + dados.NumeroSerie.toUtf8()
+                  + '\n');
+    }
+
+    std::unique_ptr<TqxMDFe> Motor()
+    {
+        auto m = std::make_unique<TqxMDFe>(0, false);
+        ApontarParaSefaz(*m, lista, TPkiTeste::Instancia().ArquivoCA);
+        m->Componente().SetDAMDFE(&impressao);
+        return m;
+    }
+
+public:
+    // What the program's own setup cannot know: the fake's addresses, the schemas of the tests
+    // and the test CA.
+    static void ApontarParaSefaz(TqxMDFe &motor, const QString &lista, const QString &arquivoCA)
+    {
+        auto &c = motor.Componente().Configuracoes();
+        c.Arquivos().SetIniServicos(lista);
+        c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
+        c.WebServices().SetTimeOut(30000);
+        motor.Componente().SSL().ArquivoCA = arquivoCA;
+        motor.Componente().SSL().TimeOut = 30000;
+    }
+
+protected:
+    QString Chave(int codmdfe) { return Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe)); }
+    QString Status(int codmdfe) { return Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe)); }
+    QString Protocolo(int codmdfe)
+    {
+        return Valor(u"SELECT numeroprotocolo FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe));
+    }
+    // The MDF-e folder: the configured one with the literal "MDFe".
+    QString PastaMdfe() const { return pastaXml + u"/MDFe/"_s; }
+    QString ArquivoMdfe(const QString &chave) const { return PastaMdfe() + chave + u"-mdfe.xml"_s; }
+    QString ArquivoEvento(const QString &codigo, const QString &chave, int seq) const
+    {
+        return PastaMdfe() + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0')) + u"-procEventoMDFe.xml"_s;
+    }
+    QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
+    {
+        QList<TRequisicaoSefaz> r;
+        for (const TRequisicaoSefaz &q : sefaz->Requisicoes())
+            if (q.Servico == servico)
+                r << q;
+        return r;
+    }
+    // Authorisations the peer gave: every reception answered 100.
+    int Autorizacoes() const
+    {
+        int n = 0;
+        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
+            n += q.cStat == 100;
+        return n;
+    }
+
+    // A copy of the manifest row with another number and an XML-status row of its own.
+    int CopiaManifesto(int numero, const QString &idmdfe, const QString &status)
+    {
+        const QString colunas = Valor(
+            u"SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns WHERE"
+            " table_schema = current_schema() AND table_name = 'mdfe' AND column_name NOT IN ('codmdfe', 'numerodfe')"_s);
+        const int cod = Valor(u"INSERT INTO mdfe (%1, numerodfe) SELECT %1, %2 FROM mdfe WHERE codmdfe = %3 RETURNING"
+                              " codmdfe"_s.arg(colunas)
+                                  .arg(numero)
+                                  .arg(k.codmdfe))
+                            .toInt();
+        Executa(u"INSERT INTO xmlmdfe (codmdfe, numerorecibo, numeroprotocolo, idmdfe, status) VALUES (%1, '', '',"
+                " '%2', '%3')"_s.arg(cod)
+                    .arg(idmdfe, status));
+        return cod;
+    }
+
+    // Transmits the fixture's manifest and checks that it was authorised.
+    QString AutorizaA(TqxMDFe &motor)
+    {
+        QString msg;
+        EXPECT_TRUE(motor.Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        return Chave(k.codmdfe);
+    }
+
+    void ConfereEventosRecebidos()
+    {
+        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoEvento"_s)) {
+            EXPECT_EQ(q.Assinatura, u"ok"_s);
+            EXPECT_EQ(ErrosXsd(q.Xml, SchemaCiclo("eventoMDFe_v3.00.xsd")), QString());
+            static const QRegularExpression id(u"<infEvento Id=\"ID(\\d{6})(\\d{44})(\\d{2})\""_s);
+            const auto m = id.match(QString::fromUtf8(q.Xml));
+            ASSERT_TRUE(m.hasMatch()) << q.Xml.left(300).toStdString();
+            EXPECT_TRUE(q.Xml.contains("<tpEvento>" + m.captured(1).toUtf8() + "</tpEvento>"));
+            EXPECT_TRUE(q.Xml.contains("<chMDFe>" + m.captured(2).toUtf8() + "</chMDFe>"));
+            EXPECT_TRUE(q.Xml.contains("<nSeqEvento>" + QByteArray::number(m.captured(3).toInt()) + "</nSeqEvento>"));
+        }
+    }
+
+    std::unique_ptr<TSefazMDFeFalsa> sefaz;
+    TDAMDFeGravador impressao;
+    TManifestoGravado k;
+    QString pastaXml, lista;
+    QByteArray m_tzAnterior;
+    bool m_tinhaTz = false;
+};
+
+} // namespace
+
+// Manifest A: authorised, stored, made mdfeProc and printed once; the peer saw one valid,
+// signed reception.
+TEST_F(CicloMotorMDFe, TransmissaoAutorizadaGravaLinhaArquivoEImpressao)
+{
+    auto motor = Motor();
+    QString msg;
+    ASSERT_TRUE(motor->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(motor->Componente().WebServices().Enviar().Lote(), u"1"_s); // the manifest's number
+    const QString chave = Chave(k.codmdfe);
+    ASSERT_EQ(chave.size(), 44);
+    const auto noPeer = sefaz->Manifesto(chave);
+    ASSERT_TRUE(noPeer);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Protocolo(k.codmdfe), noPeer->nProt);
+    // The synchronous reception has no receipt.
+    EXPECT_EQ(Valor(u"SELECT numerorecibo FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), QString());
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+
+    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+    EXPECT_TRUE(arquivo.contains("<mdfeProc"));
+    EXPECT_TRUE(arquivo.contains("<nProt>" + noPeer->nProt.toUtf8() + "</nProt>"));
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
+
+    const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s);
+    ASSERT_EQ(recepcoes.size(), 1);
+    EXPECT_FALSE(recepcoes[0].Invalida()) << recepcoes[0].ErrosSchema.toStdString();
+    EXPECT_EQ(recepcoes[0].Assinatura, u"ok"_s);
+}
+
+// Manifest B: the peer registers it and the answer is lost. The key is already on the row; the
+// second transmission is answered 204 and recovered from the situation query.
+TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaDuplicidade)
+{
+    sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
+    QString msg;
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_TRUE(msg.startsWith(u"Erro na comunicação HTTP"_s)) << msg.toStdString();
+    const QString chave = Chave(k.codmdfe);
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Status(k.codmdfe), QString());
+    EXPECT_TRUE(QFileInfo::exists(ArquivoMdfe(chave)));
+    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+
+    sefaz->AoRegistrarRecepcao = nullptr;
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s);
+    ASSERT_EQ(recepcoes.size(), 2);
+    EXPECT_EQ(recepcoes[1].cStat, 204);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
+    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
+
+    // Sent once more, the authorised manifest is recovered again; a failed print keeps it true.
+    impressao.Falhar = u"Sem papel"_s;
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(msg, u"Sem papel"_s);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoMdfe(chave)), SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+}
+
+// A duplicate whose authorised document differs from the file on disk stores nothing.
+TEST_F(CicloMotorMDFe, DuplicidadeComOutroDigestNaoGrava)
+{
+    sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
+    QString msg;
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    sefaz->AoRegistrarRecepcao = nullptr;
+    // Another document under the same key: the time of emission changed.
+    Executa(u"UPDATE mdfe SET datahoraemissao = '2024-03-05 14:08:00' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_TRUE(msg.contains(u"DigestValue do documento"_s)) << msg.toStdString();
+    EXPECT_EQ(Status(k.codmdfe), QString());
+    EXPECT_EQ(Protocolo(k.codmdfe), QString());
+    EXPECT_FALSE(LerArquivoCiclo(ArquivoMdfe(Chave(k.codmdfe))).contains("<mdfeProc"));
+    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+}
+
+// Manifest C: rejections answered by the peer.
+TEST_F(CicloMotorMDFe, RejeicaoEDenegacao)
+{
+    QString msg;
+    sefaz->Rejeitar(578, u"Rejeição: Informações do CIOT ou Contratante e CEP obrigatórias"_s, u"MDFeRecepcao"_s);
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_TRUE(
+        msg.startsWith(u"Rejeição 578: informar CIOT ou Contratante e CEP de Carregamento/Descarregamento.\r\n"_s))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(u"Informações do CIOT"_s));
+    EXPECT_EQ(Status(k.codmdfe), QString());
+    EXPECT_EQ(Chave(k.codmdfe).size(), 44);
+
+    Executa(u"UPDATE xmlmdfe SET status = 'Digitado' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    sefaz->cStatAutorizacao = 110;
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(msg, u"Uso Denegado"_s);
+    const QString chave = Chave(k.codmdfe);
+    EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
+    EXPECT_EQ(Status(k.codmdfe), u"Digitado"_s);
+    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+}
+
+// The payment and CIOT gates stop an unforced transmission before any request; forced, it goes.
+TEST_F(CicloMotorMDFe, ChecagensAntesDoEnvio)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString sql, inicio;
+    };
+    const Caso casos[] = {
+        {"pagamento", u"UPDATE mdfe_comp SET vcomp = 2500 WHERE tpcomp = '04'"_s,
+         u"Inconsistencia nos valores do MDF-e (infPag):\r\n"_s},
+        {"ciot",
+         u"UPDATE mdfe_comp SET vcomp = 2914.60 WHERE tpcomp = '04'; UPDATE condutormdfe SET tipo_vinculo = 'TAC';"
+         " DELETE FROM ciot"_s,
+         u"Este MDF-e exige CIOT antes da transmissão.\r\nMotivo: "_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(c.sql);
+        QString msg;
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        EXPECT_TRUE(msg.startsWith(c.inicio)) << msg.toStdString();
+        EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
+    }
+    // Forced it goes; an authorisation whose print fails is still true, the print's error told.
+    impressao.Falhar = u"Impressora indisponível"_s;
+    QString msg;
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg, true));
+    EXPECT_EQ(msg, u"Impressora indisponível"_s);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+}
+
+// Blank header fields take the configuration's values and are saved; filled ones are kept.
+TEST_F(CicloMotorMDFe, AjustaCabecalhoComAConfiguracao)
+{
+    Executa(u"UPDATE configuracaomdfe SET tipoemitente = 'Transportador de Carga Própria', formaemissao = 'Normal',"
+            " ufambiente = 'SP'"_s);
+    Executa(u"UPDATE mdfe SET tipoemitente = '  ', formaemissao = '', uf = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    Motor()->AjustarDefaultsHeader(k.codmdfe);
+    EXPECT_EQ(
+        Valor(u"SELECT tipoemitente || '|' || formaemissao || '|' || uf FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)),
+        u"Transportador de Carga Própria|Normal|SP"_s);
+
+    Executa(u"UPDATE mdfe SET tipoemitente = 'Prestador de Serviço de Transporte', formaemissao = 'Normal', uf ="
+            " 'RJ' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    Executa(u"CREATE FUNCTION recusa_ciclo() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'gravou'; END $$ LANGUAGE"
+            " plpgsql; CREATE TRIGGER recusa_ciclo BEFORE UPDATE ON mdfe FOR EACH ROW EXECUTE FUNCTION"
+            " recusa_ciclo()"_s);
+    // Nothing to copy: nothing is written (the trigger would refuse it).
+    EXPECT_NO_THROW(Motor()->AjustarDefaultsHeader(k.codmdfe));
+    EXPECT_EQ(mensagemDe([&] {
+                  QString msg;
+                  Motor()->Transmitir(9999, msg);
+              }),
+              u"MDFe 9999 não encontrado."_s);
+}
+
+// The situation query stores on the row that holds the key, by the answer's code.
+TEST_F(CicloMotorMDFe, ConsultaPelaChave)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    ASSERT_EQ(chave.size(), 44);
+    QString msg;
+
+    Executa(u"UPDATE xmlmdfe SET status = '', numeroprotocolo = '''' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    const int outro = CopiaManifesto(2, QString(), u"Digitado"_s);
+    // Another manifest's key: that one is updated, the manifest asked about is not.
+    EXPECT_TRUE(Motor()->Consultar(outro, chave, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
+    EXPECT_EQ(Status(outro), u"Digitado"_s);
+
+    // A key no row holds: answered, nothing stored.
+    const QString estranha = chave.left(25) + u"000000999"_s + chave.mid(34, 9);
+    QString comDigito = estranha.left(43);
+    {
+        int soma = 0, peso = 2;
+        for (qsizetype i = 42; i >= 0; --i) {
+            soma += (comDigito.at(i).unicode() - u'0') * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        comDigito += QString::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
+    }
+    EXPECT_TRUE(Motor()->Consultar(outro, comDigito, msg));
+    EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
+    EXPECT_EQ(Status(outro), u"Digitado"_s);
+
+    // No key and no row.
+    const int semLinha = CopiaManifesto(3, QString(), QString());
+    Executa(u"DELETE FROM xmlmdfe WHERE codmdfe = %1"_s.arg(semLinha));
+    EXPECT_FALSE(Motor()->Consultar(semLinha, u"  "_s, msg));
+    EXPECT_EQ(msg, u"MDFe ainda não foi transmitido (sem chave de acesso)."_s);
+
+    // Closed, then cancelled at the peer: the blank key is the manifest's own.
+    ASSERT_TRUE(motor->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
+    Executa(u"UPDATE xmlmdfe SET status = 'Autorizado' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    EXPECT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg));
+    EXPECT_EQ(msg, u"Encerramento de MDF-e homologado"_s);
+    EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
+}
+
+TEST_F(CicloMotorMDFe, StatusDoServico)
+{
+    QString msg;
+    EXPECT_TRUE(Motor()->StatusServico(msg));
+    EXPECT_EQ(msg, u"107 - Serviço em Operação"_s);
+    sefaz->cStatStatus = 108;
+    EXPECT_FALSE(Motor()->StatusServico(msg));
+    EXPECT_TRUE(msg.startsWith(u"108 - "_s)) << msg.toStdString();
+}
+
+// On A: three driver inclusions, one whose print fails, then the closure; cancelling the closed
+// manifest is refused by the peer.
+TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    impressao.Chamadas.clear();
+    Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    QString msg;
+    QStringList impressos;
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        // The fourth print fails: the event stays registered and stored.
+        if (i == 4)
+            impressao.Falhar = u"Impressora indisponível"_s;
+        auto inclusao = Motor();
+        ASSERT_TRUE(inclusao->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg))
+            << msg.toStdString();
+        EXPECT_EQ(inclusao->Componente().WebServices().EnvEvento().idLote, i);
+        EXPECT_EQ(msg,
+                  i == 4 ? u"Evento registrado e vinculado a MDF-e\r\nImpressora indisponível"_s
+                         : u"Evento registrado e vinculado a MDF-e"_s);
+        EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), QString::number(i));
+        const QByteArray arquivo = LerArquivoCiclo(ArquivoEvento(u"110114"_s, chave, i));
+        EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString());
+        if (i < 4)
+            impressos << u"EVENTO ID110114%1%2"_s.arg(chave).arg(i, 2, 10, QChar(u'0'));
+    }
+    EXPECT_EQ(impressao.Chamadas, impressos);
+    const auto inclusoes = Pedidos(u"MDFeRecepcaoEvento"_s);
+    ASSERT_EQ(inclusoes.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(inclusoes[i].Xml.contains("<nSeqEvento>" + QByteArray::number(i + 1) + "</nSeqEvento>"));
+        EXPECT_TRUE(inclusoes[i].Xml.contains("<CPF>52998224725</CPF>"));
+        EXPECT_EQ(inclusoes[i].cStat, 135);
+    }
+    const QDateTime fim(QDate(2024, 3, 6), QTime(9, 30));
+    ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, fim, msg)) << msg.toStdString();
+    EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
+    EXPECT_EQ(
+        Valor(u"SELECT to_char(dataencerramento, 'YYYY-MM-DD HH24:MI') FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)),
+        u"2024-03-06 09:30"_s);
+    const QByteArray encerramento = LerArquivoCiclo(ArquivoEvento(u"110112"_s, chave, 1));
+    EXPECT_EQ(ErrosXsd(encerramento, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString());
+    const TRequisicaoSefaz pedido = Pedidos(u"MDFeRecepcaoEvento"_s).last();
+    EXPECT_TRUE(pedido.Xml.contains("<cUF>33</cUF><cMun>3304557</cMun>")) << pedido.Xml.toStdString();
+
+    EXPECT_FALSE(Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg));
+    EXPECT_EQ(msg, u"Rejeição: MDF-e já está encerrado na base de dados da SEFAZ"_s);
+    EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
+    EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110111"_s, chave, 1)));
+    ConfereEventosRecebidos();
+}
+
+// The closure's place: abroad gives the issuer's, no city among the documents gives 0.
+TEST_F(CicloMotorMDFe, LocalDoEncerramento)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString sql;
+        QByteArray esperado;
+    };
+    const Caso casos[] = {
+        {"exterior", u"UPDATE mdfe SET localdedescarregamento = 'ex'"_s, "<cUF>35</cUF><cMun>3550308</cMun>"},
+        {"sem_cidade", u"UPDATE ctemdfe SET codcidade = NULL"_s, "<cUF>33</cUF><cMun>0000000</cMun>"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(u"UPDATE mdfe SET localdedescarregamento = 'RJ'; UPDATE ctemdfe SET codcidade = %1"_s.arg(
+            k.codcidadeDescarga));
+        // The fake keeps one closure per key: each case has its own manifest number.
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1; UPDATE xmlmdfe SET status = '', idmdfe = ''"_s);
+        auto motor = Motor();
+        AutorizaA(*motor);
+        Executa(c.sql);
+        QString msg;
+        ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
+        const TRequisicaoSefaz pedido = Pedidos(u"MDFeRecepcaoEvento"_s).last();
+        EXPECT_TRUE(pedido.Xml.contains(c.esperado)) << pedido.Xml.toStdString();
+    }
+    ConfereEventosRecebidos();
+}
+
+// Manifest D: the justification's length, the cancellation, the situation of a cancelled one.
+TEST_F(CicloMotorMDFe, Cancelamento)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    QString msg;
+    EXPECT_FALSE(Motor()->Cancelar(k.codmdfe, u"   Carga perdida1   "_s, msg));
+    EXPECT_EQ(msg, u"Justificativa de cancelamento deve ter ao menos 15 caracteres."_s);
+    EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
+
+    ASSERT_TRUE(Motor()->Cancelar(k.codmdfe, u"  Carga perdida 1  "_s, msg)) << msg.toStdString();
+    EXPECT_EQ(Status(k.codmdfe), u"Cancelado"_s);
+    EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).last().Xml.contains("<xJust>Carga perdida 1</xJust>"));
+    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoEvento(u"110111"_s, chave, 1)), SchemaCiclo("procEventoMDFe_v3.00.xsd")),
+              QString());
+
+    Executa(u"UPDATE xmlmdfe SET status = 'Autorizado' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    EXPECT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg));
+    EXPECT_EQ(msg, u"Cancelamento de MDF-e homologado"_s);
+    EXPECT_EQ(Status(k.codmdfe), u"Cancelado"_s);
+    ConfereEventosRecebidos();
+}
+
+// A registered event whose file cannot be written still counts; the message says why.
+TEST_F(CicloMotorMDFe, EventoSemArquivoGravavel)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    // A folder where the event file should go makes it unwritable.
+    ASSERT_TRUE(QDir().mkpath(ArquivoEvento(u"110112"_s, chave, 1)));
+    QString msg;
+    ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+    EXPECT_TRUE(msg.startsWith(u"Evento registrado e vinculado a MDF-e\r\nNão foi possível gravar o XML do evento: "_s))
+        << msg.toStdString();
+    EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
+}
+
+// Refusals before any request.
+TEST_F(CicloMotorMDFe, RecusasSemEnvio)
+{
+    QString msg;
+    EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime::currentDateTime(), msg));
+    EXPECT_EQ(msg, u"MDFe ainda não foi transmitido."_s);
+    EXPECT_FALSE(Motor()->Cancelar(k.codmdfe, u"Justificativa longa o bastante"_s, msg));
+    EXPECT_EQ(msg, u"MDFe ainda não foi transmitido (sem chave de acesso)."_s);
+
+    auto motor = Motor();
+    AutorizaA(*motor);
+    EXPECT_FALSE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
+                                     {u"35240311222333000181550010000005551000005550"_s}, msg));
+    EXPECT_EQ(msg, u"MDFe não foi emitido com indicação de carregamento posterior."_s);
+
+    Executa(u"UPDATE mdfe SET nsequenciaenvento = 99 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
+    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+    EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
+
+    QFile::remove(ArquivoMdfe(Chave(k.codmdfe)));
+    Executa(u"UPDATE mdfe SET nsequenciaenvento = 1 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    EXPECT_EQ(mensagemDe([&] { Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }),
+              u"XML do MDFe não encontrado em \"%1\"."_s.arg(ArquivoMdfe(Chave(k.codmdfe))));
+}
+
+namespace {
+const char *const kModoFilhoCiclo = "PANDRIVEL_CICLO_FILHO";
+
+// One transmission in a child process, killed with SIGKILL at a given point: (a) by the peer
+// once it registered the authorisation, (b) after the answer was read and before the row is
+// written, (c) after the key was committed and before the request leaves.
+class CicloMotorMDFeQueda : public CicloMotorMDFe, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    // Runs this program again as the child; true when it was killed.
+    bool TransmiteNoFilho(const QString &modo)
+    {
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const ServidorTeste &s = Banco().Servidor();
+        env.insert(QString::fromLatin1(kModoFilhoCiclo), modo);
+        env.insert(u"PANDRIVEL_CICLO_BASE"_s, PastaBaseTeste());
+        env.insert(u"PANDRIVEL_CICLO_BANCO"_s, Banco().Nome());
+        env.insert(u"PANDRIVEL_CICLO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(u"PANDRIVEL_CICLO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+        env.insert(u"PANDRIVEL_CICLO_USUARIO"_s, s.usuario);
+        env.insert(u"PANDRIVEL_CICLO_SENHA"_s, s.senha);
+        env.insert(u"PANDRIVEL_CICLO_CODMDFE"_s, QString::number(k.codmdfe));
+        // The child's own temporary folders go with this test's base folder (it cannot clean up).
+        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
+        EXPECT_TRUE(QDir().mkpath(temporaria));
+        env.insert(u"TMPDIR"_s, temporaria);
+        env.remove(u"GTEST_TOTAL_SHARDS"_s);
+        env.remove(u"GTEST_SHARD_INDEX"_s);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        if (modo == u"a"_s)
+            sefaz->AoRegistrarRecepcao = [&filho](const QString &) {
+                ::kill(pid_t(filho.processId()), SIGKILL);
+                return true;
+            };
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloMotorMDFeFilho.Transmite"_s});
+        const bool terminou = filho.waitForFinished(120000);
+        sefaz->AoRegistrarRecepcao = nullptr;
+        const QByteArray saida = filho.readAll();
+        EXPECT_TRUE(terminou) << saida.toStdString();
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << saida.toStdString();
+        return terminou && filho.exitStatus() == QProcess::CrashExit;
+    }
+};
+} // namespace
+
+TEST_P(CicloMotorMDFeQueda, ConsultaRecuperaOuRetransmite)
+{
+    const QString modo = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(TransmiteNoFilho(modo));
+    const QString chave = Chave(k.codmdfe);
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Status(k.codmdfe), QString());
+    EXPECT_EQ(Protocolo(k.codmdfe), QString());
+
+    QString msg;
+    EXPECT_TRUE(Motor()->Consultar(k.codmdfe, u"  "_s, msg)) << msg.toStdString();
+    if (modo == u"c"_s) {
+        EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
+        EXPECT_EQ(Status(k.codmdfe), QString());
+        EXPECT_EQ(Protocolo(k.codmdfe), QString());
+        EXPECT_TRUE(Pedidos(u"MDFeRecepcaoSinc"_s).isEmpty());
+        ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_EQ(Chave(k.codmdfe), chave);
+    } else {
+        EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    }
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
+    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+    EXPECT_TRUE(arquivo.contains("<mdfeProc"));
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(Autorizacoes(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pontos, CicloMotorMDFeQueda, ::testing::Values("a", "b", "c"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// The child of CicloMotorMDFeQueda; it does nothing in a normal run.
+TEST(CicloMotorMDFeFilho, Transmite)
+{
+    const QString modo = qEnvironmentVariable(kModoFilhoCiclo);
+    if (modo.isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    qputenv("PANDRIVEL_HOME", qgetenv("PANDRIVEL_CICLO_BASE"));
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    RegistrarConversoesMDFe();
+    TDM1 dm1;
+    TDMConexao dm;
+    const QStringList servidor = qEnvironmentVariable("PANDRIVEL_CICLO_SERVIDOR").split(u':');
+    dm.DBPostgres.SetServer(servidor.value(0));
+    dm.DBPostgres.SetPort(servidor.value(1).toInt());
+    dm.DBPostgres.SetUsername(qEnvironmentVariable("PANDRIVEL_CICLO_USUARIO"));
+    dm.DBPostgres.SetPassword(qEnvironmentVariable("PANDRIVEL_CICLO_SENHA"));
+    dm.DBPostgres.SetDatabase(qEnvironmentVariable("PANDRIVEL_CICLO_BANCO"));
+    ASSERT_NO_THROW(dm.DBPostgres.Connect());
+
+    TqxMDFe motor(0, false);
+    CicloMotorMDFe::ApontarParaSefaz(motor, CaminhoBase(u"servicos-falsos.ini"_s),
+                                     qEnvironmentVariable("PANDRIVEL_CICLO_CA"));
+    TDAMDFeGravador impressao;
+    motor.Componente().SetDAMDFE(&impressao);
+    const QString etapa = modo == u"b"_s ? u"resposta recebida"_s : u"chave gravada"_s;
+    motor.AoPassarEtapa = [modo, etapa](const QString &e) {
+        if (modo != u"a"_s && e == etapa)
+            ::raise(SIGKILL);
+    };
+    QString msg;
+    motor.Transmitir(qEnvironmentVariable("PANDRIVEL_CICLO_CODMDFE").toInt(), msg);
+    ADD_FAILURE() << "o processo não foi interrompido: " << msg.toStdString();
+}
+
+// A later-loading manifest takes a DF-e inclusion: the sequence is stored, no file, no print.
+TEST_F(CicloMotorMDFe, InclusaoDeDFe)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    impressao.Chamadas.clear();
+    Executa(u"UPDATE mdfe SET indcarregaposterior = 1, nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    QString msg;
+    ASSERT_TRUE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
+                                    {u"35240311222333000181550010000005551000005550"_s}, msg))
+        << msg.toStdString();
+    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+    const QByteArray pedido = Pedidos(u"MDFeRecepcaoEvento"_s).last().Xml;
+    EXPECT_TRUE(pedido.contains("<nSeqEvento>1</nSeqEvento>"));
+    EXPECT_TRUE(pedido.contains("<cMunCarrega>3550308</cMunCarrega><xMunCarrega>SAO PAULO</xMunCarrega>"));
+    EXPECT_TRUE(pedido.contains("<chNFe>35240311222333000181550010000005551000005550</chNFe>"));
+    EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110115"_s, chave, 1)));
+    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    ConfereEventosRecebidos();
+}
+
+// The closure's status and date change together: a refused date leaves the status as it was.
+TEST_F(CicloMotorMDFe, EncerramentoNumaTransacao)
+{
+    auto motor = Motor();
+    AutorizaA(*motor);
+    Executa(u"CREATE FUNCTION recusa_data_ciclo() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'data recusada';"
+            " END $$ LANGUAGE plpgsql; CREATE TRIGGER recusa_data_ciclo BEFORE UPDATE OF dataencerramento ON mdfe"
+            " FOR EACH ROW EXECUTE FUNCTION recusa_data_ciclo()"_s);
+    QString msg;
+    EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+    EXPECT_TRUE(msg.contains(u"data recusada"_s)) << msg.toStdString();
+    EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+    EXPECT_EQ(Valor(u"SELECT dataencerramento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"NULL"_s);
+}
