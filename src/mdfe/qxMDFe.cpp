@@ -169,7 +169,7 @@ void TqxMDFe::ConfigurarComponente()
                          : pasta;
 
     if (TROZaZEDoDAMDFeClass *damdfe = acbr.DAMDFE())
-        damdfe->PathPDF = pasta;
+        damdfe->SetPathPDF(pasta);
 
     if (acbr.MAIL() && FConfig) {
         TMailDFe &mail = FDM->ZORoMail1;
