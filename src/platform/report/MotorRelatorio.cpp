@@ -73,6 +73,7 @@ public:
         throw Exception(u"Nome desconhecido: %1"_s.arg(nome));
     }
     bool Caixa(const QString &nome) const override { return m_relatorio.CaixaMarcada(nome); }
+    void DefinePagina(int pagina) { m_pagina = pagina; }
     double Soma(const TNoExpressao &expressao, const QString &) const override
     {
         const IFonteDados *dados = m_relatorio.dados.get();
@@ -234,7 +235,7 @@ private:
 
     bool RodapeNestaPagina() const
     {
-        const TBanda *rodape = const_cast<TRelatorio &>(m_relatorio).Banda(TTipoBanda::RodapePagina);
+        const TBanda *rodape = m_relatorio.Banda(TTipoBanda::RodapePagina);
         return rodape && rodape->visivel && (!rodape->somentePrimeiraPagina || m_numero == 1);
     }
 
@@ -325,17 +326,20 @@ private:
         double altura = 0;
         std::vector<ControlePronto> prontos = Prepara(banda, ctx, altura);
         if (!rodapePagina && m_y + altura > m_limite + 0.01) {
-            if (Divide(banda, prontos, altura))
+            if (Divide(banda, prontos))
                 return;
             NovaPagina();
-            if (m_y + altura > m_limite + 0.01 && Divide(banda, prontos, altura))
+            // Texts that name the page are read again on the new one.
+            ctx.DefinePagina(m_numero);
+            prontos = Prepara(banda, ctx, altura);
+            if (m_y + altura > m_limite + 0.01 && Divide(banda, prontos))
                 return;
         }
         Coloca(banda, prontos, altura);
     }
 
     // Splits the band's tallest memo by lines across pages. False when nothing fits here.
-    bool Divide(const TBanda &banda, std::vector<ControlePronto> &prontos, double altura)
+    bool Divide(const TBanda &banda, std::vector<ControlePronto> &prontos)
     {
         ControlePronto *memo = nullptr;
         for (ControlePronto &p : prontos)
@@ -364,7 +368,6 @@ private:
             std::vector<ControlePronto> parte{continua};
             Coloca(banda, parte, continua.altura);
         }
-        Q_UNUSED(altura);
         return true;
     }
 

@@ -32,6 +32,14 @@ TBanda *TRelatorio::Banda(TTipoBanda tipo)
     return nullptr;
 }
 
+const TBanda *TRelatorio::Banda(TTipoBanda tipo) const
+{
+    for (const TBanda &b : m_bandas)
+        if (b.tipo == tipo)
+            return &b;
+    return nullptr;
+}
+
 TBanda *TRelatorio::Banda(const QString &nome)
 {
     for (TBanda &b : m_bandas)

@@ -132,6 +132,7 @@ public:
     const std::vector<TBanda> &Bandas() const { return m_bandas; }
     // The first band of that kind or name; nullptr when none.
     [[nodiscard]] TBanda *Banda(TTipoBanda tipo);
+    [[nodiscard]] const TBanda *Banda(TTipoBanda tipo) const;
     [[nodiscard]] TBanda *Banda(const QString &nome);
     // The control of that name in any band, without case; nullptr when none.
     [[nodiscard]] TControle *Controle(const QString &nome);

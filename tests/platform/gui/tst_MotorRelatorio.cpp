@@ -50,6 +50,7 @@ TRelatorio ListaMotorTeste(int linhas)
     TControle celula = TextoMotorTeste(u"Celula"_s, {2, 0, 200, 17}, QString());
     celula.campo = u"nome"_s;
     detalhe.Adiciona(celula);
+    detalhe.Adiciona(TextoMotorTeste(u"PaginaDaLinha"_s, {300, 0, 50, 17}, u"[PAGE#]"_s));
     r.AdicionaBanda(TTipoBanda::RodapeColuna, u"Footer1"_s, 17).Adiciona(
         TextoMotorTeste(u"Total"_s, {2, 0, 200, 17}, u"Soma [SUM(<DS.\"codigo\">,MasterData1)]"_s));
     TControle pagina = TextoMotorTeste(u"SysMemo3"_s, {600, 0, 94, 17}, u"[PAGE#] de [TOTALPAGES#]"_s);
@@ -101,8 +102,10 @@ TEST(MotorRelatorio, ListaDeCemLinhas)
         sombra.push_back(z->preenchimento.isValid());
     ASSERT_GE(sombra.size(), 4u);
     EXPECT_EQ(std::vector<bool>(sombra.begin(), sombra.begin() + 4), (std::vector<bool>{true, false, true, false}));
-    // Nothing crosses into the reserved page footer.
+    // Nothing crosses into the reserved page footer; a row names the page it is on.
     for (const TPaginaExibicao &p : lista.paginas) {
+        for (const TItemExibicao *c : p.Itens(u"PaginaDaLinha"_s))
+            EXPECT_EQ(c->texto, QString::number(p.numero));
         const double rodape = p.Itens(u"SysMemo3"_s).front()->ret.top();
         for (const TItemExibicao *c : p.Itens(u"Celula"_s))
             EXPECT_LE(c->ret.bottom(), rodape + 0.01);

@@ -184,6 +184,7 @@ TEST_F(ImprimirRelatorioTest, MontaFormulaETextoDeOrdenacao)
 TEST_F(ImprimirRelatorioTest, ImprimirGridPulaColunasOcultas)
 {
     m_lista->Refresh();
+    m_lista->SetRecNo(5);
     for (const bool comFiltro : {false, true}) {
         LimpaSaidasGuardadas();
         RespostaModalRelatorio orientacao(u"FSelecionaOrientacao"_s, [](QWidget &janela) {
@@ -201,6 +202,7 @@ TEST_F(ImprimirRelatorioTest, ImprimirGridPulaColunasOcultas)
         EXPECT_FALSE(texto.contains(u"Região"_s));
         EXPECT_EQ(texto.contains(u"Filtro Aplicado: Rio"_s), comFiltro);
         EXPECT_EQ(texto.contains(u"Filtro Aplicado"_s), comFiltro);
+        EXPECT_EQ(m_lista->RecNo(), 5);   // printing reads the rows without moving the list
     }
 }
 
