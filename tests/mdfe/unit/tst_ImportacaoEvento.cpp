@@ -158,3 +158,28 @@ TEST(ImportacaoEventoMDFe, DecimaisNaoDependemDoLocale)
 }
 
 } // namespace
+
+#include "qxMDFe.h"
+
+namespace {
+
+QString BlocoEventoImpressao(const QString &tpEvento, const QString &prefixo = {})
+{
+    return u"<%1procEventoMDFe versao=\"3.00\"><%1eventoMDFe><%1infEvento><%1tpEvento> %2 </%1tpEvento>"
+           u"</%1infEvento></%1eventoMDFe></%1procEventoMDFe>"_s.arg(prefixo, tpEvento);
+}
+
+TEST(ExtrairProcEventoEncerramento, PrimeiroEncerramentoDaResposta)
+{
+    const QString resposta = u"<retConsSitMDFe>"_s + BlocoEventoImpressao(u"110111"_s)
+                             + BlocoEventoImpressao(u"110112"_s) + u"</retConsSitMDFe>"_s;
+    EXPECT_EQ(TqxMDFe::ExtrairProcEventoEncerramento(resposta, u"3.00"_s),
+              u"<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe><infEvento>"
+              u"<tpEvento> 110112 </tpEvento></infEvento></eventoMDFe></procEventoMDFe>"_s);
+    EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(BlocoEventoImpressao(u"110111"_s), u"3.00"_s).isEmpty());
+    EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(u"<procEventoMDFe><tpEvento>110112</tpEvento>"_s, u"3.00"_s)
+                    .isEmpty());
+    EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(QString(), u"3.00"_s).isEmpty());
+}
+
+} // namespace
