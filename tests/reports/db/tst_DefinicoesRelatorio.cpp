@@ -5,6 +5,7 @@
 #include "uCadastroRelatorio.h"
 #include "uControlesRelatorio.h"
 #include "uListaRelatorio.h"
+#include "uPesquisaRelatorio.h"
 
 #include "DBEditC.h"
 
@@ -220,6 +221,28 @@ TEST_F(DefinicoesRelatorioTest, ListaMostraSoOModulo)
     ASSERT_TRUE(resposta.Atendeu());
     EXPECT_EQ(linhas, 1);
     EXPECT_EQ(titulo, u"Lista Relatório"_s);
+}
+
+TEST_F(DefinicoesRelatorioTest, PesquisaImprimeEEscolheORelatorio)
+{
+    const int primeiro = CriaRelatorio(u"Primeiro"_s);
+    const int segundo = CriaRelatorio(u"Segundo"_s);
+    Empresa().Executa(u"delete from relatoriofiltro"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, primeiro);
+    int linhas = -1;
+    RespostaModalRelatorio resposta(u"FPesquisaRelatorio"_s, [&](QWidget &janela) {
+        auto &tela = static_cast<TFPesquisaRelatorio &>(janela);
+        linhas = DM().QPesquisaRelatorio.RecordCount();
+        DM().QPesquisaRelatorio.Locate(u"codrelatorio"_s, segundo);
+        tela.BtnImprimir()->click();
+        tela.BtnConfirma()->click();
+    });
+    ModuloRelatorio::PesquisaRelatorio(&DM().DSListaRelatorio, u"Cidade"_s, m_grid.get());
+    ASSERT_TRUE(resposta.Atendeu());
+    EXPECT_EQ(linhas, 2);
+    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    EXPECT_EQ(SaidasGuardadas().front().lista.titulo, u"Segundo"_s);
+    EXPECT_EQ(DM().QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(), segundo);
 }
 
 } // namespace

@@ -86,6 +86,47 @@ TEST_F(ImprimirRelatorioTest, CidadesFiltradasOrdenadasEmPdf)
     EXPECT_EQ(saida.lista.titulo, u"Cidades de Rondônia"_s);
 }
 
+TEST_F(ImprimirRelatorioTest, SemCampoVisivelPaisagemEGeometria)
+{
+    const int codigo = CriaRelatorioCidades();
+    Empresa().Executa(u"delete from relatoriofiltro where codrelatorio = %1"_s.arg(codigo));
+    Empresa().Executa(u"update relatorio set orientacao = 'Qualquer', tamanhofonte = null where codrelatorio = %1"_s.arg(codigo));
+    ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    const TPaginaExibicao &pagina = SaidasGuardadas().front().lista.paginas.front();
+    EXPECT_TRUE(pagina.paisagem);
+    // Columns from left 2 with a gap of 2, in the page header and the data band alike; an
+    // empty font size prints at 10.
+    std::vector<double> esquerdas;
+    for (const TItemExibicao &item : pagina.itens)
+        if (item.banda == u"PageHeader1"_s && !item.texto.isEmpty())
+            esquerdas.push_back(item.ret.left() - 5 * UnidadesPorMm);
+    ASSERT_EQ(esquerdas.size(), 4u);
+    EXPECT_NEAR(esquerdas[0], 2, 1e-6);
+    EXPECT_NEAR(esquerdas[1], 2 + 300 + 2, 1e-6);
+    EXPECT_NEAR(esquerdas[2], 2 + 300 + 2 + 40 + 2, 1e-6);
+    const auto zebras = pagina.Itens(u"MemoZebra"_s);
+    ASSERT_GE(zebras.size(), 2u);
+    EXPECT_NEAR(zebras[1]->ret.top() - zebras[0]->ret.top(), 17.00787402, 1e-6);
+
+    // No visible field: title, caption box, totals line and one empty band per row.
+    LimpaSaidasGuardadas();
+    Empresa().Executa(u"update relatoriocampo set visivel = false where codrelatorio = %1"_s.arg(codigo));
+    ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+    ASSERT_EQ(SaidasGuardadas().size(), 1u);
+    const TListaExibicao &lista = SaidasGuardadas().front().lista;
+    int faixas = 0;
+    for (const TPaginaExibicao &p : lista.paginas)
+        faixas += int(p.Itens(u"MemoZebra"_s).size());
+    EXPECT_EQ(faixas, Numero(u"select count(*) from cidade"_s));
+    EXPECT_EQ(lista.paginas.front().Itens(u"TITULO"_s).front()->texto, u"Cidades de Rondônia"_s);
+    int molduras = 0;
+    for (const TItemExibicao &item : lista.paginas.back().itens)
+        if (item.texto.isEmpty() && item.bordas.Alguma() && item.tipo == TTipoControle::Texto)
+            ++molduras;
+    EXPECT_EQ(molduras, 2);   // the caption box and the line above the totals
+}
+
 TEST_F(ImprimirRelatorioTest, CanceladoOuSemCodigoNaoImprime)
 {
     const int codigo = CriaRelatorioCidades();
