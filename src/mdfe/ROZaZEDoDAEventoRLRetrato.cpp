@@ -137,11 +137,11 @@ void TituloEvento(MontadorEvento &m, const TInfEventoCollectionItem &evento)
 void DocumentoEvento(MontadorEvento &m, const TMDFe &mdfe)
 {
     m.Secao(u"Documento"_s, u"MANIFESTO ELETRÔNICO DE DOCUMENTOS FISCAIS- MDF-e"_s);
-    m.Campo(u"rllModelo"_s, 4, 18, 60, u"MODELO"_s, mdfe.Ide.modelo, TAlinhamento::Centro, 11, true);
-    m.Campo(u"rllSerie"_s, 70, 18, 60, u"SÉRIE"_s, QString::number(mdfe.Ide.serie), TAlinhamento::Centro, 11, true);
-    m.Campo(u"rllNumero"_s, 136, 18, 110, u"NÚMERO"_s, FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF),
+    m.Campo(u"rllModelo"_s, 4, 18, 50, u"MODELO"_s, mdfe.Ide.modelo, TAlinhamento::Centro, 11, true);
+    m.Campo(u"rllSerie"_s, 56, 18, 50, u"SÉRIE"_s, QString::number(mdfe.Ide.serie), TAlinhamento::Centro, 11, true);
+    m.Campo(u"rllNumero"_s, 110, 18, 90, u"NÚMERO"_s, FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF),
             TAlinhamento::Direita, 13, true);
-    m.Campo(u"rllEmissao"_s, 260, 18, 200, u"DATA E HORA DE EMISSÃO"_s, DataHoraEvento(mdfe.Ide.dhEmi),
+    m.Campo(u"rllEmissao"_s, 208, 18, 140, u"DATA E HORA DE EMISSÃO"_s, DataHoraEvento(mdfe.Ide.dhEmi),
             TAlinhamento::Esquerda, 11, true);
     const QString chave = mdfe.infMDFe.Id.mid(4);
     m.Texto(u"rllTituloChave"_s, QRectF(4, 50, 300, 12), u"Chave de acesso"_s, FonteEvento(8, true));
