@@ -343,6 +343,24 @@ TEST_F(DAMDFeTeste, NomesDePdf)
               u"Erro ao gerar PDF. Diretório: %1/arquivo/sub não pode ser criado"_s.arg(PastaBaseTeste()));
 }
 
+TEST_F(DAMDFeTeste, SeparadorPoeOPdfNasPastasConfiguradas)
+{
+    auto &arquivos = componente->Configuracoes().Arquivos();
+    arquivos.SepararPorCNPJ = true;
+    arquivos.AdicionarLiteral = true;
+    damdfe.UsaSeparadorPathPDF = true;
+    damdfe.SetPathPDF(PastaBaseTeste() + u"/pdfs"_s);
+    const QString pasta = PastaBaseTeste() + u"/pdfs/11222333000181/MDFe/"_s;
+    EXPECT_EQ(damdfe.PathPDF(), pasta);
+    damdfe.ImprimirDAMDFePDF();
+    EXPECT_EQ(damdfe.ArquivoPDF, pasta + ChaveRodoDAMDFe + u"-mdfe.pdf"_s);
+    EXPECT_TRUE(QFile::exists(damdfe.ArquivoPDF));
+
+    // Without manifests the folder stays as given.
+    componente->Manifestos().Clear();
+    EXPECT_EQ(damdfe.PathPDF(), PastaBaseTeste() + u"/pdfs/"_s);
+}
+
 TEST_F(DAMDFeTeste, StreamGuardaOUltimoManifesto)
 {
     Carrega(u"rodo-autorizado.xml"_s).Ide.nMDF = 124;
