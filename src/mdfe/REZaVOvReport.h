@@ -63,8 +63,8 @@ public:
     bool MostraSetup = false;
     bool MostraPreview = true;
     bool MostraStatus = true;
-    QString Logo;       // a file name, or the picture's data
-    QString Sistema;    // footer text: the program's name and version by default
+    QString Logo;    // a file name, or the picture's data
+    QString Sistema; // footer text: the program's name and version by default
     QString Usuario;
     QString Site;
     QString Email;

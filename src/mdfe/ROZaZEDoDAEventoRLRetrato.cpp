@@ -40,23 +40,26 @@ TextosTipoEvento TextosDoTipoEvento(TZORoTipoEvento tipo)
     case teInclusaoDFe:
         return {u"INCLUSÃO DE DOCUMENTOS FISCAIS ELETRÔNICOS"_s,
                 u"Não possui valor fiscal, simples representação da Inclusão de DF-e indicada abaixo."_s,
-                u"CONSULTE A AUTENTICIDADE DA INCLUSÃO DE DF-e NO SITE DA SEFAZ AUTORIZADORA."_s,
-                u"INCLUSÃO DE DF-e"_s, true};
+                u"CONSULTE A AUTENTICIDADE DA INCLUSÃO DE DF-e NO SITE DA SEFAZ AUTORIZADORA."_s, u"INCLUSÃO DE DF-e"_s,
+                true};
     case tePagamentoOperacao:
-        return {u"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"_s,
-                u"Não possui valor fiscal, simples representação do Pagamento da Operação de Transporte indicada abaixo."_s,
-                u"CONSULTE A AUTENTICIDADE DO PAGAMENTO DA OPERAÇÃO NO SITE DA SEFAZ AUTORIZADORA."_s,
-                u"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"_s, true};
+        return {
+            u"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"_s,
+            u"Não possui valor fiscal, simples representação do Pagamento da Operação de Transporte indicada abaixo."_s,
+            u"CONSULTE A AUTENTICIDADE DO PAGAMENTO DA OPERAÇÃO NO SITE DA SEFAZ AUTORIZADORA."_s,
+            u"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"_s, true};
     case teConfirmaServMDFe:
-        return {u"CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE"_s,
-                u"Não possui valor fiscal, simples representação da Confirmação do Serviço de Transp. indicada abaixo."_s,
-                u"CONSULTE A AUTENTICIDADE DA CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE NO SITE DA SEFAZ AUTORIZADORA."_s,
-                u"CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE"_s, true};
+        return {
+            u"CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE"_s,
+            u"Não possui valor fiscal, simples representação da Confirmação do Serviço de Transp. indicada abaixo."_s,
+            u"CONSULTE A AUTENTICIDADE DA CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE NO SITE DA SEFAZ AUTORIZADORA."_s,
+            u"CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE"_s, true};
     case teAlteracaoPagtoServMDFe:
-        return {u"CANCELAMENTO DO PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"_s,
-                u"Não possui valor fiscal, simples representação do Cancelamento do Pag. da Operação de Transp. indicada abaixo."_s,
-                u"CONSULTE A AUTENTICIDADE DO CANCELAMENTO DO PAG. DA OPERAÇÃO NO SITE DA SEFAZ AUTORIZADORA."_s,
-                u"CANCELAMENTO DO PAG. DA OPERAÇÃO DE TRANSP."_s, true};
+        return {
+            u"CANCELAMENTO DO PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"_s,
+            u"Não possui valor fiscal, simples representação do Cancelamento do Pag. da Operação de Transp. indicada abaixo."_s,
+            u"CONSULTE A AUTENTICIDADE DO CANCELAMENTO DO PAG. DA OPERAÇÃO NO SITE DA SEFAZ AUTORIZADORA."_s,
+            u"CANCELAMENTO DO PAG. DA OPERAÇÃO DE TRANSP."_s, true};
     default:
         return {u"CANCELAMENTO"_s, u"Não possui valor fiscal, simples representação do Cancelamento indicada abaixo."_s,
                 u"CONSULTE A AUTENTICIDADE DO CANCELAMENTO NO SITE DA SEFAZ AUTORIZADORA."_s, u"CANCELAMENTO"_s, false};
@@ -81,7 +84,7 @@ QString DataHoraEvento(const TDateTime &data)
 class MontadorEvento
 {
 public:
-    MontadorEvento(TBanda &banda, TTextosImpressao &textos) : m_banda(banda), m_textos(textos) {}
+    MontadorEvento(TBanda &banda, TTextosImpressao &textos) : m_banda(banda), m_textos(textos) { }
 
     TControle &Texto(const QString &nome, const QRectF &ret, const QString &texto, const TFonteRelatorio &fonte,
                      TAlinhamento alinhamento = TAlinhamento::Esquerda, TTipoControle tipo = TTipoControle::Texto)
@@ -139,8 +142,8 @@ void DocumentoEvento(MontadorEvento &m, const TMDFe &mdfe)
     m.Secao(u"Documento"_s, u"MANIFESTO ELETRÔNICO DE DOCUMENTOS FISCAIS- MDF-e"_s);
     m.Campo(u"rllModelo"_s, 4, 18, 50, u"MODELO"_s, mdfe.Ide.modelo, TAlinhamento::Centro, 11, true);
     m.Campo(u"rllSerie"_s, 56, 18, 50, u"SÉRIE"_s, QString::number(mdfe.Ide.serie), TAlinhamento::Centro, 11, true);
-    m.Campo(u"rllNumero"_s, 110, 18, 90, u"NÚMERO"_s, FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF),
-            TAlinhamento::Direita, 13, true);
+    m.Campo(u"rllNumero"_s, 110, 18, 90, u"NÚMERO"_s, FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF), TAlinhamento::Direita,
+            13, true);
     m.Campo(u"rllEmissao"_s, 208, 18, 140, u"DATA E HORA DE EMISSÃO"_s, DataHoraEvento(mdfe.Ide.dhEmi),
             TAlinhamento::Esquerda, 11, true);
     const QString chave = mdfe.infMDFe.Id.mid(4);
@@ -204,11 +207,11 @@ QStringList DescricaoEvento(const TInfEventoCollectionItem &evento)
         return {u"Protocolo do MDFe Cancelado: "_s + d.nProt, u"Motivo do Cancelamento     : "_s + d.xJust};
     case teEncerramento:
         return {u"Protocolo do MDFe Encerrado: "_s + d.nProt,
-                u"Data do Encerramento       : "_s + (d.dtEnc.IsZero() ? QString() : d.dtEnc.Date().toString(u"dd/MM/yyyy"_s)),
+                u"Data do Encerramento       : "_s
+                    + (d.dtEnc.IsZero() ? QString() : d.dtEnc.Date().toString(u"dd/MM/yyyy"_s)),
                 u"Código da UF               : "_s + QString::number(d.cUF),
                 u"Código do Município        : "_s + QString::number(d.cMun)};
-    case teInclusaoCondutor:
-        return {u"Dados do Motorista"_s, u"CPF : "_s + d.CPF, u"Nome: "_s + d.xNome};
+    case teInclusaoCondutor: return {u"Dados do Motorista"_s, u"CPF : "_s + d.CPF, u"Nome: "_s + d.xNome};
     case teInclusaoDFe: {
         QStringList linhas{u"Chaves das NF-e - Local de Carregamento: "_s + d.xMunCarrega};
         for (int i = 0; i < d.infDoc.Count(); ++i)
@@ -240,8 +243,7 @@ std::unique_ptr<TRelatorio> CriaEventoRetrato(const TInfEventoCollectionItem &ev
 {
     auto r = std::make_unique<TRelatorio>();
     r->titulo = u"Evento: "_s + FormatacaoDAMDFe::Numero(evento.InfEvento.nSeqEvento);
-    r->margensMm = QMarginsF(damdfe.MargemEsquerda, damdfe.MargemSuperior, damdfe.MargemDireita,
-                             damdfe.MargemInferior);
+    r->margensMm = QMarginsF(damdfe.MargemEsquerda, damdfe.MargemSuperior, damdfe.MargemDireita, damdfe.MargemInferior);
     auto textos = std::make_shared<TTextosImpressao>();
     r->fontes[FonteTextosEvento] = textos;
     r->dados = std::make_shared<TFonteLista>(QStringList{u"evento"_s}, QList<QVariantList>{{1}});

@@ -143,9 +143,9 @@ void TROZaZEDoDAMDFeRL::ImprimirEVENTOPDF(TMDFe *mdfe)
         const std::unique_ptr<TRelatorio> relatorio = CriaEventoRetrato(evento, manifesto, *this);
         relatorio->titulo = TituloPdfEvento(evento);
         relatorio->palavrasChave = PalavrasChavePdfEvento(evento);
-        arquivos << GravaPdfRelatorioArquivo(PreparaRelatorio(*relatorio),
-                                             ArquivoPdf(ExtrairChaveAcesso(evento.InfEvento.Id)
-                                                        + u"-procEventoMDFe.pdf"_s));
+        arquivos << GravaPdfRelatorioArquivo(
+            PreparaRelatorio(*relatorio),
+            ArquivoPdf(ExtrairChaveAcesso(evento.InfEvento.Id) + u"-procEventoMDFe.pdf"_s));
     }
     ArquivoPDF = arquivos.join(u"\r\n"_s);
 }

@@ -46,8 +46,7 @@ class MontadorDAMDFe
 public:
     MontadorDAMDFe(TBanda &banda, TTextosImpressao &textos, double topo)
         : m_banda(banda), m_textos(textos), m_topo(topo)
-    {
-    }
+    { }
 
     TControle &Texto(const QString &nome, const QRectF &ret, const QString &texto, const TFonteRelatorio &fonte,
                      TAlinhamento alinhamento = TAlinhamento::Esquerda, TTipoControle tipo = TTipoControle::Texto)
@@ -79,9 +78,8 @@ public:
         return m_banda.Adiciona(std::move(c));
     }
     // A caption over a value in a framed box.
-    void Campo(const QString &nome, const QRectF &ret, const QString &rotulo, const QString &valor,
-               double tamRotulo, double tamValor, const QColor &fundo,
-               TAlinhamento alinhamento = TAlinhamento::Esquerda)
+    void Campo(const QString &nome, const QRectF &ret, const QString &rotulo, const QString &valor, double tamRotulo,
+               double tamValor, const QColor &fundo, TAlinhamento alinhamento = TAlinhamento::Esquerda)
     {
         Caixa(u"Caixa"_s + nome, ret, fundo);
         Texto(u"Rotulo"_s + nome, QRectF(ret.left() + 3, ret.top() + 2, ret.width() - 6, tamRotulo + 3), rotulo,
@@ -132,7 +130,7 @@ QStringList EnderecoDAMDFe(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe
         if (c.isLetterOrNumber())
             doc += c;
     linhas << (doc.size() >= 12 ? u"CNPJ: "_s : u"CPF: "_s) + FormatacaoDAMDFe::CNPJouCPF(mdfe.emit_.CNPJCPF)
-                  + u"   IE: "_s + mdfe.emit_.IE;
+            + u"   IE: "_s + mdfe.emit_.IE;
     linhas << u"TEL.: "_s + FormatacaoDAMDFe::Telefone(e.fone);
     linhas << damdfe.Site + u"  "_s + damdfe.Email;
     return linhas;
@@ -183,7 +181,14 @@ void DadosManifestoDAMDFe(MontadorDAMDFe &m, const TMDFe &mdfe, const TROZaZEDoD
     if (!qr.trimmed().isEmpty())
         m.Codigo(u"imgQRCode"_s, TTipoControle::QRCode, QRectF(589, 2, 132, 132), qr);
 
-    struct Caixa { const char *nome; double largura; QString rotulo; QString valor; TAlinhamento alinhamento; };
+    struct Caixa
+    {
+        const char *nome;
+        double largura;
+        QString rotulo;
+        QString valor;
+        TAlinhamento alinhamento;
+    };
     const Caixa caixas[] = {
         {"rllModelo", 60, u"MODELO"_s, mdfe.Ide.modelo, TAlinhamento::Esquerda},
         {"rllSerie", 60, u"SÉRIE"_s, QString::number(mdfe.Ide.serie).rightJustified(3, u'0'), TAlinhamento::Esquerda},
@@ -215,17 +220,18 @@ QString TextoModalDAMDFe(TModalMDFe modal)
 void ProtocoloDAMDFe(MontadorDAMDFe &m, const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)
 {
     const QString protocolo = mdfe.procMDFe.nProt.trimmed().isEmpty()
-                                  ? QString()
-                                  : mdfe.procMDFe.nProt + u"   "_s + DataHoraDAMDFe(mdfe.procMDFe.dhRecbto);
+        ? QString()
+        : mdfe.procMDFe.nProt + u"   "_s + DataHoraDAMDFe(mdfe.procMDFe.dhRecbto);
     m.Texto(u"rllTituloProtocolo"_s, QRectF(0, 62, 340, 16), u"Protocolo de autorização de uso"_s,
             FonteDAMDFe(11, true));
     const QRectF ret(0, 80, 340, 14);
     if (mdfe.Ide.tpEmis != teNormal && protocolo.isEmpty()) {
         m.Caixa(u"rlsContingencia"_s, QRectF(0, 78, 340, 46), Qt::black);
-        TControle &memo = m.Memo(u"rlmProtocolo"_s, ret,
-                                 u"EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão ("_s
-                                     + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy hh:mm"_s) + u')',
-                                 FonteDAMDFe(8, true));
+        TControle &memo =
+            m.Memo(u"rlmProtocolo"_s, ret,
+                   u"EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão ("_s
+                       + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy hh:mm"_s) + u')',
+                   FonteDAMDFe(8, true));
         memo.fonte.cor = QColor(0xD3, 0xD3, 0xD3);
         return;
     }
@@ -251,8 +257,7 @@ void ModalDAMDFe(MontadorDAMDFe &m, const TMDFe &mdfe, const TROZaZEDoDAMDFeClas
     m.Texto(u"rllControleFisco"_s, QRectF(343, 0, 399, 16), u"Controle do Fisco"_s, FonteDAMDFe(11, true));
     m.Codigo(u"rlBarraChave"_s, TTipoControle::Code128, QRectF(343, 18, 399, 54), ChaveDAMDFe(mdfe));
     m.Texto(u"rllTituloChave"_s, QRectF(343, 74, 399, 16), u"Chave de acesso"_s, FonteDAMDFe(11, true));
-    m.Texto(u"rllChave"_s, QRectF(343, 90, 399, 16), FormatacaoDAMDFe::Chave(ChaveDAMDFe(mdfe)),
-            FonteDAMDFe(11, true));
+    m.Texto(u"rllChave"_s, QRectF(343, 90, 399, 16), FormatacaoDAMDFe::Chave(ChaveDAMDFe(mdfe)), FonteDAMDFe(11, true));
     m.Texto(u"rllConsulteEm"_s, QRectF(343, 110, 70, 14), u"Consulte em:"_s, FonteDAMDFe(9));
     m.Texto(u"rllUrlConsulta"_s, QRectF(413, 110, 329, 14), UrlConsultaDAMDFe(mdfe, damdfe), FonteDAMDFe(9, true));
 }
@@ -355,16 +360,15 @@ void TitulosDocumentosDAMDFe(MontadorDAMDFe &m)
     double x = 0;
     for (int i = 0; i < 3; ++i) {
         m.Texto(u"rllColunaEsquerda%1"_s.arg(i + 1), QRectF(x, 26, larguras[i], 16), esquerda[i], FonteDAMDFe(11));
-        m.Texto(u"rllColunaDireita%1"_s.arg(i + 1), QRectF(371 + x, 26, larguras[i], 16), direita[i],
-                FonteDAMDFe(11));
+        m.Texto(u"rllColunaDireita%1"_s.arg(i + 1), QRectF(371 + x, 26, larguras[i], 16), direita[i], FonteDAMDFe(11));
         x += larguras[i];
     }
 }
 
 // The page header: the issuer block on every page; the modal and road blocks on the first
 // page; the waterway block and the list titles on every page.
-void CabecalhoDAMDFe(TBanda &banda, TTextosImpressao &textos, const TMDFe &mdfe,
-                     const TROZaZEDoDAMDFeClass &damdfe, int pagina)
+void CabecalhoDAMDFe(TBanda &banda, TTextosImpressao &textos, const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe,
+                     int pagina)
 {
     banda.controles.clear();
     double y = 0;
@@ -444,8 +448,7 @@ void ObservacaoRodapeDAMDFe(TBanda &banda, TTextosImpressao &textos, const TMDFe
         m.Texto(u"rllMarca1"_s, QRectF(0, 30, LarguraDAMDFe, 34), primeira, FonteDAMDFe(27, true),
                 TAlinhamento::Centro);
     if (!segunda.isEmpty())
-        m.Texto(u"rllMarca2"_s, QRectF(0, 68, LarguraDAMDFe, 34), segunda, FonteDAMDFe(27, true),
-                TAlinhamento::Centro);
+        m.Texto(u"rllMarca2"_s, QRectF(0, 68, LarguraDAMDFe, 34), segunda, FonteDAMDFe(27, true), TAlinhamento::Centro);
     QString impressao = u"DATA / HORA DA IMPRESSÃO: "_s + AgoraLocal().toString(u"dd/MM/yyyy hh:mm:ss"_s);
     if (!damdfe.Usuario.isEmpty())
         impressao += u" - "_s + damdfe.Usuario;
@@ -487,12 +490,12 @@ QStringList LinhasDocumentosDAMDFe(const TMDFe &mdfe, int municipio)
         entradas << u"CT-e          "_s + FormatacaoDAMDFe::Chave(mun.infCTe.GetItem(i).chCTe);
     for (int i = 0; i < mun.infCT.Count(); ++i)
         entradas << u"CT            "_s + emitente + u" - "_s + QString::number(mun.infCT.GetItem(i).serie) + u'-'
-                        + mun.infCT.GetItem(i).nCT;
+                + mun.infCT.GetItem(i).nCT;
     for (int i = 0; i < mun.infNFe.Count(); ++i)
         entradas << u"NF-e          "_s + FormatacaoDAMDFe::Chave(mun.infNFe.GetItem(i).chNFe);
     for (int i = 0; i < mun.infNF.Count(); ++i)
         entradas << u"NF            "_s + FormatacaoDAMDFe::CNPJouCPF(mun.infNF.GetItem(i).CNPJ) + u" - "_s
-                        + QString::number(mun.infNF.GetItem(i).serie) + u'-' + QString::number(mun.infNF.GetItem(i).nNF);
+                + QString::number(mun.infNF.GetItem(i).serie) + u'-' + QString::number(mun.infNF.GetItem(i).nNF);
     for (int i = 0; i < mun.infMDFeTransp.Count(); ++i)
         entradas << u"MDF-e         "_s + FormatacaoDAMDFe::Chave(mun.infMDFeTransp.GetItem(i).chMDFe);
     QStringList linhas;
@@ -510,15 +513,14 @@ QString TituloPdfDAMDFe(const TMDFe &mdfe)
 QString PalavrasChavePdfDAMDFe(const TMDFe &mdfe)
 {
     return u"Número:"_s + FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF) + u"; Data de emissão: "_s
-           + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy"_s) + u"; CNPJ: "_s + mdfe.emit_.CNPJCPF;
+        + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy"_s) + u"; CNPJ: "_s + mdfe.emit_.CNPJCPF;
 }
 
 std::unique_ptr<TRelatorio> CriaDAMDFeRetrato(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)
 {
     auto r = std::make_unique<TRelatorio>();
     r->titulo = u"Manifesto Eletrônico de Documentos Fiscais - MDF-e"_s;
-    r->margensMm = QMarginsF(damdfe.MargemEsquerda, damdfe.MargemSuperior, damdfe.MargemDireita,
-                             damdfe.MargemInferior);
+    r->margensMm = QMarginsF(damdfe.MargemEsquerda, damdfe.MargemSuperior, damdfe.MargemDireita, damdfe.MargemInferior);
     auto textos = std::make_shared<TTextosImpressao>();
     r->fontes[FonteTextosDAMDFe] = textos;
     r->dados = std::make_shared<TFonteLista>(QStringList{u"manifesto"_s}, QList<QVariantList>{{1}});

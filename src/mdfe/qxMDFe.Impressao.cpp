@@ -1,4 +1,5 @@
 // Printing, e-mail and closure-event files of an authorised manifest.
+#include "qxMDFe.h"
 #include "Controller.MdfeXml.h"
 #include "DTO.EmitenteDFe.h"
 #include "DTO.MdfeConfiguracao.h"
@@ -6,7 +7,6 @@
 #include "ROZaZEDo.EventoMDFe.h"
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDoWebServices.h"
-#include "qxMDFe.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,7 +135,7 @@ QString TqxMDFe::ExtrairProcEventoEncerramento(const QString &RetWS, const QStri
         const QString bloco = RetWS.mid(inicio, fim + fecha.size() - inicio);
         if (ConteudoElementoImpressao(bloco, u"tpEvento"_s).trimmed() == u"110112"_s)
             return u"<procEventoMDFe versao=\"%1\" xmlns=\"%2\">"_s.arg(Versao, kNamespaceMDFe)
-                   + ConteudoElementoImpressao(bloco, u"procEventoMDFe"_s, true) + fecha;
+                + ConteudoElementoImpressao(bloco, u"procEventoMDFe"_s, true) + fecha;
         inicio = RetWS.indexOf(abre, fim + fecha.size());
     }
     return {};

@@ -163,7 +163,8 @@ TEST_F(DAEventoTeste, TresEventosTresArquivos)
     EXPECT_TRUE(texto.contains(u"INCLUSÃO DE CONDUTOR"_s));
     const QString info = InfoPdf(arquivos[1]);
     EXPECT_TRUE(info.contains(u"DAMDFe EVENTO - MDFe "_s + ChaveEventoTeste)) << info.toStdString();
-    EXPECT_TRUE(InfoPdf(arquivos[1], true).contains(u"Número: 000.000.002; Data de emissão: 06/03/2025; CNPJ: 11222333000181"_s));
+    EXPECT_TRUE(InfoPdf(arquivos[1], true)
+                    .contains(u"Número: 000.000.002; Data de emissão: 06/03/2025; CNPJ: 11222333000181"_s));
 }
 
 TEST_F(DAEventoTeste, DoisEventosNumStreamFazemUmPdf)
@@ -213,8 +214,9 @@ TEST(DAEventoDescricao, LinhasPorTipo)
     auto &doc = e.InfEvento.detEvento.infDoc.New();
     doc.chNFe = u"35250311222333000181550010000000011000000010"_s;
     doc.xMunDescarga = u"Belo Horizonte"_s;
-    EXPECT_EQ(DescricaoEvento(e), (QStringList{u"Chaves das NF-e - Local de Carregamento: São Paulo"_s,
-                                               u"35250311222333000181550010000000011000000010 - Belo Horizonte"_s}));
+    EXPECT_EQ(DescricaoEvento(e),
+              (QStringList{u"Chaves das NF-e - Local de Carregamento: São Paulo"_s,
+                           u"35250311222333000181550010000000011000000010 - Belo Horizonte"_s}));
     e.InfEvento.detEvento.nProt = u"9"_s;
     e.InfEvento.tpEvento = tePagamentoOperacao;
     EXPECT_EQ(DescricaoEvento(e), QStringList{u"Protocolo do MDFe Pago: 9"_s});

@@ -99,20 +99,44 @@ TEST_F(DAMDFeTeste, ManifestoAutorizadoEmPdfLegivel)
     ASSERT_TRUE(QFile::exists(esperado));
 
     const QString texto = Simplifica(TextoPdf(esperado));
-    const QStringList esperados = {
-        u"DAMDFE"_s, u"Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"_s,
-        u"Transportes Ribeirão & Filhos Ltda"_s, u"Rua das Acácias, Centro, 120"_s,
-        u"São Paulo - SP CEP: 01001-000"_s, u"CNPJ: 11.222.333/0001-81 IE: 111222333444"_s,
-        u"TEL.: (11)3333-4444"_s, u"MODELO"_s, u"SÉRIE"_s, u"NÚMERO"_s, u"FOLHA"_s, u"000.000.123"_s, u"1/1"_s,
-        u"05/03/2025 14:35:20"_s, u"MODAL RODOVIÁRIO DE CARGA"_s, u"QTDE CT-e"_s, u"PESO TOTAL (Kg)"_s,
-        u"12.500,5000"_s, u"Protocolo de autorização de uso"_s, u"935250000012345 05/03/2025 14:36:02"_s,
-        u"Controle do Fisco"_s, u"Chave de acesso"_s,
-        u"3525 0311 2223 3300 0181 5800 1000 0001 2311 2345 6780"_s, u"ABC-1234 - SP"_s, u"12345678"_s,
-        u"111.444.777-35"_s, u"Maria Motorista"_s, u"Vale Pedágio"_s, u"11.222.333/0001-81"_s,
-        u"22.333.444/0001-81"_s, u"778899"_s, u"Responsável pelo Seguro - EMITENTE"_s, u"Seguradora Confiança"_s,
-        u"AP-778"_s, u"Relação dos Documentos Fiscais Eletrônicos"_s,
-        u"CT-e 3525 0311 2223 3300 0181 5700 1000 0000 0110 0000 0019"_s, u"Observação"_s,
-        u"DATA / HORA DA IMPRESSÃO: 06/03/2025 09:10:11"_s};
+    const QStringList esperados = {u"DAMDFE"_s,
+                                   u"Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"_s,
+                                   u"Transportes Ribeirão & Filhos Ltda"_s,
+                                   u"Rua das Acácias, Centro, 120"_s,
+                                   u"São Paulo - SP CEP: 01001-000"_s,
+                                   u"CNPJ: 11.222.333/0001-81 IE: 111222333444"_s,
+                                   u"TEL.: (11)3333-4444"_s,
+                                   u"MODELO"_s,
+                                   u"SÉRIE"_s,
+                                   u"NÚMERO"_s,
+                                   u"FOLHA"_s,
+                                   u"000.000.123"_s,
+                                   u"1/1"_s,
+                                   u"05/03/2025 14:35:20"_s,
+                                   u"MODAL RODOVIÁRIO DE CARGA"_s,
+                                   u"QTDE CT-e"_s,
+                                   u"PESO TOTAL (Kg)"_s,
+                                   u"12.500,5000"_s,
+                                   u"Protocolo de autorização de uso"_s,
+                                   u"935250000012345 05/03/2025 14:36:02"_s,
+                                   u"Controle do Fisco"_s,
+                                   u"Chave de acesso"_s,
+                                   u"3525 0311 2223 3300 0181 5800 1000 0001 2311 2345 6780"_s,
+                                   u"ABC-1234 - SP"_s,
+                                   u"12345678"_s,
+                                   u"111.444.777-35"_s,
+                                   u"Maria Motorista"_s,
+                                   u"Vale Pedágio"_s,
+                                   u"11.222.333/0001-81"_s,
+                                   u"22.333.444/0001-81"_s,
+                                   u"778899"_s,
+                                   u"Responsável pelo Seguro - EMITENTE"_s,
+                                   u"Seguradora Confiança"_s,
+                                   u"AP-778"_s,
+                                   u"Relação dos Documentos Fiscais Eletrônicos"_s,
+                                   u"CT-e 3525 0311 2223 3300 0181 5700 1000 0000 0110 0000 0019"_s,
+                                   u"Observação"_s,
+                                   u"DATA / HORA DA IMPRESSÃO: 06/03/2025 09:10:11"_s};
     for (const QString &e : esperados)
         EXPECT_TRUE(texto.contains(e)) << e.toStdString();
     for (const QString &marca : {u"NÃO ENVIADO"_s, u"HOMOLOGAÇÃO"_s, u"CANCELADO"_s, u"ENCERRADO"_s})
@@ -121,8 +145,8 @@ TEST_F(DAMDFeTeste, ManifestoAutorizadoEmPdfLegivel)
     const QString info = InfoPdf(esperado);
     EXPECT_EQ(CampoInfoDAMDFe(info, u"Title"_s), u"DAMDFe - MDFe nº 000.000.123"_s);
     EXPECT_EQ(CampoInfoDAMDFe(info, u"Pages"_s), u"1"_s);
-    EXPECT_TRUE(InfoPdf(esperado, true).contains(
-        u"Número:000.000.123; Data de emissão: 05/03/2025; CNPJ: 11222333000181"_s));
+    EXPECT_TRUE(
+        InfoPdf(esperado, true).contains(u"Número:000.000.123; Data de emissão: 05/03/2025; CNPJ: 11222333000181"_s));
 
     const QStringList codigos = CodigosPdf(esperado);
     EXPECT_EQ(codigos.size(), 2) << codigos.join(u'|').toStdString();
@@ -157,8 +181,7 @@ struct CasoMarcaDAMDFe
 };
 
 class MarcasDAMDFe : public DAMDFeTeste, public ::testing::WithParamInterface<CasoMarcaDAMDFe>
-{
-};
+{ };
 
 TEST_P(MarcasDAMDFe, ConformeSituacao)
 {
@@ -178,26 +201,27 @@ TEST_P(MarcasDAMDFe, ConformeSituacao)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, MarcasDAMDFe,
-    ::testing::Values(
-        CasoMarcaDAMDFe{"nunca_enviado", 0, true, true, true, u"MDF-E NÃO ENVIADO PARA SEFAZ"_s, QString()},
-        CasoMarcaDAMDFe{"autorizado", 100, false, false, false, QString(), QString()},
-        CasoMarcaDAMDFe{"homologacao", 100, true, false, false, u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s,
-                        QString()},
-        CasoMarcaDAMDFe{"encerrado", 100, false, false, true, QString(), u"MDF-e ENCERRADO"_s},
-        CasoMarcaDAMDFe{"cancelada", 100, false, true, false, QString(), u"MDF-e CANCELADO"_s},
-        CasoMarcaDAMDFe{"cancelada_e_encerrado", 100, false, true, true, QString(), u"MDF-e ENCERRADO"_s},
-        CasoMarcaDAMDFe{"status_cancelado", 101, false, false, false, QString(), u"MDF-e CANCELADO"_s},
-        CasoMarcaDAMDFe{"denegado", 110, false, false, false, QString(), u"MDF-e DENEGADO"_s},
-        CasoMarcaDAMDFe{"outro_status", 135, false, true, false, QString(),
-                        u"Evento registrado e vinculado a MDF-e"_s}),
+    ::testing::Values(CasoMarcaDAMDFe{"nunca_enviado", 0, true, true, true, u"MDF-E NÃO ENVIADO PARA SEFAZ"_s,
+                                      QString()},
+                      CasoMarcaDAMDFe{"autorizado", 100, false, false, false, QString(), QString()},
+                      CasoMarcaDAMDFe{"homologacao", 100, true, false, false,
+                                      u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s, QString()},
+                      CasoMarcaDAMDFe{"encerrado", 100, false, false, true, QString(), u"MDF-e ENCERRADO"_s},
+                      CasoMarcaDAMDFe{"cancelada", 100, false, true, false, QString(), u"MDF-e CANCELADO"_s},
+                      CasoMarcaDAMDFe{"cancelada_e_encerrado", 100, false, true, true, QString(), u"MDF-e ENCERRADO"_s},
+                      CasoMarcaDAMDFe{"status_cancelado", 101, false, false, false, QString(), u"MDF-e CANCELADO"_s},
+                      CasoMarcaDAMDFe{"denegado", 110, false, false, false, QString(), u"MDF-e DENEGADO"_s},
+                      CasoMarcaDAMDFe{"outro_status", 135, false, true, false, QString(),
+                                      u"Evento registrado e vinculado a MDF-e"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(DAMDFeTeste, ContingenciaSemProtocoloMostraPrazo)
 {
     Manifesto().Ide.tpEmis = teContingencia;
     Manifesto().procMDFe.nProt.clear();
-    EXPECT_EQ(TextoUnico(Imprime(), u"rlmProtocolo"_s).replace(u'\n', u' '),
-              u"EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão (05/03/2025 14:35)"_s);
+    EXPECT_EQ(
+        TextoUnico(Imprime(), u"rlmProtocolo"_s).replace(u'\n', u' '),
+        u"EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão (05/03/2025 14:35)"_s);
     EXPECT_EQ(TextosItem(SaidasGuardadas().back().lista, u"rlsContingencia"_s).size(), 1);
 
     Manifesto().procMDFe.nProt = u"935250000012345"_s;
@@ -210,9 +234,9 @@ TEST_F(DAMDFeTeste, DocumentosEmDuasColunasPelaOrdemDoNumero)
 {
     TinfMunDescargaCollectionItem &mun = Manifesto().infDoc.infMunDescarga.GetItem(0);
     mun.infCTe.New().chCTe = u"35250311222333000181570010000000021000000024"_s;
-    for (const QString &chave : {u"35250311222333000181550010000000011000000010"_s,
-                                 u"35250311222333000181550010000000021000000025"_s,
-                                 u"35250311222333000181550010000000031000000030"_s})
+    for (const QString &chave :
+         {u"35250311222333000181550010000000011000000010"_s, u"35250311222333000181550010000000021000000025"_s,
+          u"35250311222333000181550010000000031000000030"_s})
         mun.infNFe.New().chNFe = chave;
     const QString cte1 = u"CT-e          3525 0311 2223 3300 0181 5700 1000 0000 0110 0000 0019"_s;
     const QString cte2 = u"CT-e          3525 0311 2223 3300 0181 5700 1000 0000 0210 0000 0024"_s;
@@ -223,10 +247,12 @@ TEST_F(DAMDFeTeste, DocumentosEmDuasColunasPelaOrdemDoNumero)
     const QStringList esperado{cte1 + espaco + cte2, nfe1 + espaco + nfe2, nfe3 + espaco, u" "_s};
     EXPECT_EQ(LinhasDocumentosDAMDFe(Manifesto(), 0), esperado);
     // The memo keeps each row on one line of the page.
-    EXPECT_EQ(TextoUnico(Imprime(), u"rlmDocumentos"_s), u"%1\n%2\n%3\n"_s.arg(esperado[0], esperado[1], esperado[2].trimmed()));
+    EXPECT_EQ(TextoUnico(Imprime(), u"rlmDocumentos"_s),
+              u"%1\n%2\n%3\n"_s.arg(esperado[0], esperado[1], esperado[2].trimmed()));
 
     damdfe.ExibirMunicipioDescarregamento = true;
-    EXPECT_TRUE(TextoUnico(Imprime(), u"rlmDocumentos"_s).startsWith(u"Município de Descarregamento: Belo Horizonte\n"_s));
+    EXPECT_TRUE(
+        TextoUnico(Imprime(), u"rlmDocumentos"_s).startsWith(u"Município de Descarregamento: Belo Horizonte\n"_s));
 }
 
 TEST_F(DAMDFeTeste, ListaLongaContinuaEmOutrasPaginas)
@@ -263,7 +289,8 @@ TEST_F(DAMDFeTeste, BlocoAquaviarioEmTodasAsPaginas)
     carreg.cTermCarreg = u"T001"_s;
     carreg.xTermCarreg = u"Terminal Norte"_s;
     for (int i = 0; i < 300; ++i)
-        m.infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe = u"3525031122233300018155001%1"_s.arg(i, 19, 10, QChar(u'0'));
+        m.infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe =
+            u"3525031122233300018155001%1"_s.arg(i, 19, 10, QChar(u'0'));
     const TListaExibicao &lista = Imprime();
     ASSERT_GE(lista.paginas.size(), 2u);
     for (int p = 0; p < int(lista.paginas.size()); ++p) {

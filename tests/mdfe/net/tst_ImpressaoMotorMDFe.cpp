@@ -123,7 +123,12 @@ protected:
 
 TEST_F(ImpressaoMotorMDFe, ImprimirMarcaPeloStatus)
 {
-    struct Caso { QString status; bool encerrado; bool cancelada; };
+    struct Caso
+    {
+        QString status;
+        bool encerrado;
+        bool cancelada;
+    };
     for (const Caso &c : {Caso{u"Autorizado"_s, false, false}, Caso{u"  encerrado "_s, true, false},
                           Caso{u"CANCELADO"_s, false, true}}) {
         Executa(u"UPDATE xmlmdfe SET status = '%1' WHERE codmdfe = %2"_s.arg(c.status).arg(k.codmdfe));
@@ -246,8 +251,7 @@ TEST_F(ImpressaoMotorMDFe, ConsultaNaoEncerradosDevolveAsChaves)
     ASSERT_TRUE(Motor()->ConsultaNaoEncerrados(QString(), msg, chaves)) << msg.toStdString();
     pedidos = sefaz->Requisicoes();
     // The issuer's document.
-    EXPECT_TRUE(pedidos.back().Xml.contains("<CNPJ>11222333000181</CNPJ>"))
-        << pedidos.back().Xml.toStdString();
+    EXPECT_TRUE(pedidos.back().Xml.contains("<CNPJ>11222333000181</CNPJ>")) << pedidos.back().Xml.toStdString();
     EXPECT_TRUE(chaves.contains(chave)) << chaves.join(u',').toStdString() << " / " << msg.toStdString();
 }
 

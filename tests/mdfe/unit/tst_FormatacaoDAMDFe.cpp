@@ -16,8 +16,7 @@ struct CasoFormatoDAMDFe
 };
 
 class FormatacaoDAMDFeTeste : public ::testing::TestWithParam<CasoFormatoDAMDFe>
-{
-};
+{ };
 
 TEST_P(FormatacaoDAMDFeTeste, Formata)
 {
@@ -75,7 +74,12 @@ TEST(REZaVOvReport, LimitesEPadroes)
     EXPECT_TRUE(r.MostraPreview);
     EXPECT_TRUE(r.Sistema.startsWith(u"Pandrivel MDF-e"_s));
 
-    struct Caso { int valor; int qCom; int vUnCom; };
+    struct Caso
+    {
+        int valor;
+        int qCom;
+        int vUnCom;
+    };
     for (const Caso &c : {Caso{-1, 0, 0}, Caso{3, 3, 3}, Caso{5, 4, 5}, Caso{11, 4, 10}}) {
         r.CasasDecimais.SetqCom(c.valor);
         r.CasasDecimais.SetAliquota(c.valor);

@@ -107,8 +107,8 @@ TEST(ImportacaoEventoMDFe, FimDaListaESemChave)
     TEventoMDFe eventos;
     ASSERT_TRUE(eventos.LerFromIni(u"[EVENTO001]\ntpEvento=110112\n"_s));
     EXPECT_EQ(eventos.Evento().Count(), 0);
-    ASSERT_TRUE(eventos.LerFromIni(u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=FIM\n[EVENTO003]\nchMDFe=%1\n"_s
-                                       .arg(ChaveImportacao)));
+    ASSERT_TRUE(eventos.LerFromIni(
+        u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=FIM\n[EVENTO003]\nchMDFe=%1\n"_s.arg(ChaveImportacao)));
     EXPECT_EQ(eventos.Evento().Count(), 1);
     EXPECT_EQ(eventos.Evento().GetItem(0).InfEvento.tpEvento, teNaoMapeado);
 }
@@ -117,8 +117,8 @@ TEST(ImportacaoEventoMDFe, FalhasDoIni)
 {
     TEventoMDFe eventos;
     EXPECT_EQ(mensagemDe<Exception>([&] {
-                  eventos.LerFromIni(u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=%1\nindEncPorTerceiro=2\n"_s.arg(
-                      ChaveImportacao));
+                  eventos.LerFromIni(
+                      u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=%1\nindEncPorTerceiro=2\n"_s.arg(ChaveImportacao));
               }),
               u"Valor string inválido para TIndicador: 2"_s);
     EXPECT_EQ(eventos.Evento().Count(), 2);
@@ -172,13 +172,13 @@ QString BlocoEventoImpressao(const QString &tpEvento, const QString &prefixo = {
 TEST(ExtrairProcEventoEncerramento, PrimeiroEncerramentoDaResposta)
 {
     const QString resposta = u"<retConsSitMDFe>"_s + BlocoEventoImpressao(u"110111"_s)
-                             + BlocoEventoImpressao(u"110112"_s) + u"</retConsSitMDFe>"_s;
+        + BlocoEventoImpressao(u"110112"_s) + u"</retConsSitMDFe>"_s;
     EXPECT_EQ(TqxMDFe::ExtrairProcEventoEncerramento(resposta, u"3.00"_s),
               u"<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe><infEvento>"
               u"<tpEvento> 110112 </tpEvento></infEvento></eventoMDFe></procEventoMDFe>"_s);
     EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(BlocoEventoImpressao(u"110111"_s), u"3.00"_s).isEmpty());
-    EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(u"<procEventoMDFe><tpEvento>110112</tpEvento>"_s, u"3.00"_s)
-                    .isEmpty());
+    EXPECT_TRUE(
+        TqxMDFe::ExtrairProcEventoEncerramento(u"<procEventoMDFe><tpEvento>110112</tpEvento>"_s, u"3.00"_s).isEmpty());
     EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(QString(), u"3.00"_s).isEmpty());
 }
 
