@@ -84,6 +84,7 @@ TConfigSmtp TMailDFe::ConfigSmtp() const
     c.usuario = Username;
     c.senha = Password;
     c.seguranca = SSL ? TSegurancaSmtp::TlsImplicito : TSegurancaSmtp::StartTls;
+    c.arquivoCA = ArquivoCA;
     return c;
 }
 

@@ -47,6 +47,7 @@ public:
     QString From;
     QString FromName;
     bool SSL = false;   // implicit TLS; false: STARTTLS
+    QString ArquivoCA;  // PEM file of trusted CAs; empty: the system's
     int Tentativas = 3;
     bool ReadingConfirmation = false;
     bool UseThread = false;   // always sent on the calling thread

@@ -130,6 +130,16 @@ public:
     // The first event's key and the suffix of the type; EventoException for other types.
     QString ObterNomeArquivo(TZORoTipoEvento tipo) const;
 
+    // Appends one event read from a stored event file (UTF-8 or Windows-1252) or text: a
+    // processed event, an answer or a bare request. False, with the appended event holding
+    // what was read, when the text cannot be read; never throws for bad XML.
+    bool LerXML(const QString &CaminhoArquivo);
+    bool LerXMLFromString(const QString &AXML);
+    // Replaces the list with the events of INI text, or of the INI file it names. Throws
+    // Exception "String INI informada não é válida.", "Arquivo: %s não encontrado.", an
+    // invalid indicator or date; events read before stay.
+    bool LerFromIni(const QString &AIniString);
+
 protected:
     std::unique_ptr<TZORoXmlWriterOptions> CreateOptions() const override;
 

@@ -628,3 +628,8 @@ bool TMDFeIniReader::LerIni(const QString &iniOuArquivo)
     Preenchedor(leitor, *MDFe, *this).Le();
     return true;
 }
+
+QString TextoIniOuArquivoMDFe(const QString &iniOuArquivo)
+{
+    return CarregaTexto(iniOuArquivo);
+}

@@ -31,3 +31,7 @@ public:
     int Ambiente = 0;                          // kept for the caller; not read
     int tpEmis = 0;                            // its decimal text is the default of "tpEmis"
 };
+
+// INI text as given, or the text of the INI file it names (UTF-8 or Windows-1252). Throws
+// as TMDFeIniReader::LerIni does for a bad argument or a missing file.
+QString TextoIniOuArquivoMDFe(const QString &iniOuArquivo);

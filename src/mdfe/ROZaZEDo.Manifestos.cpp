@@ -383,10 +383,12 @@ void TManifesto::EnviarEmail(const QString &sPara, const QString &sAssunto, cons
     try {
         if (enviaPDF && m_componente.DAMDFE()) {
             m_componente.DAMDFE()->ImprimirDAMDFePDF(m_mdfe.get());
-            QString pasta = m_componente.DAMDFE()->PathPDF;
+            QString pasta = m_componente.DAMDFE()->PathPDF();
             if (!pasta.isEmpty() && !pasta.endsWith(u'/'))
                 pasta += u'/';
-            pdf = pasta + NumID() + u"-mdfe.pdf"_s;
+            // The file the print wrote, else where it writes by default.
+            pdf = m_componente.DAMDFE()->ArquivoPDF.isEmpty() ? pasta + NumID() + u"-mdfe.pdf"_s
+                                                              : m_componente.DAMDFE()->ArquivoPDF;
             arquivos << pdf;
         }
         m_componente.EnviarEmail(sPara, sAssunto, sMensagem, sCC, arquivos, xml.data(), NumID() + u"-mdfe.xml"_s,

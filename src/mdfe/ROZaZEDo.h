@@ -1,10 +1,12 @@
 #pragma once
 
 #include "REZaVOv.h"
+#include "REZaVOvReport.h"
 #include "ROZaZEDo.Conversao.h"
 #include "ROZaZEDoConfiguracoes.h"
 #include "ROZaZEDoException.h"
 
+#include <QFlags>
 #include <QString>
 
 class QIODevice;
@@ -14,14 +16,19 @@ class TMDFe;
 class TROZaZEDo;
 class TWebServices;
 
+// What the DAMDFE prints besides the manifest's own data.
+enum TDadosExtrasMDFeItem { deValorTotal = 0x1, deRelacaoDFe = 0x2 };
+Q_DECLARE_FLAGS(TDadosExtrasMDFe, TDadosExtrasMDFeItem)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDadosExtrasMDFe)
+
 // A DAMDFE print component the MDF-e component can be linked to. The link is mutual: setting
 // it on either side sets the other, and whichever of the two dies first clears it on the
 // other.
-class TROZaZEDoDAMDFeClass
+class TROZaZEDoDAMDFeClass : public TREZaVOvReport
 {
 public:
     TROZaZEDoDAMDFeClass() = default;
-    virtual ~TROZaZEDoDAMDFeClass();
+    ~TROZaZEDoDAMDFeClass() override;
     TROZaZEDoDAMDFeClass(const TROZaZEDoDAMDFeClass &) = delete;
     TROZaZEDoDAMDFeClass &operator=(const TROZaZEDoDAMDFeClass &) = delete;
 
@@ -29,15 +36,28 @@ public:
     void SetROZaZEDo(TROZaZEDo *componente); // borrowed
 
     // The DAMDFE of the document, or of every manifest of the component for none: on paper,
-    // as a PDF file in PathPDF (named by the key + "-mdfe.pdf") or into the stream.
-    virtual void ImprimirDAMDFe(TMDFe *mdfe = nullptr) = 0;
-    virtual void ImprimirDAMDFePDF(TMDFe *mdfe = nullptr) = 0;
-    virtual void ImprimirDAMDFePDF(QIODevice &stream, TMDFe *mdfe = nullptr) = 0;
-    // The event print of the component's event request, on paper or as PDF (into ArquivoPDF).
-    virtual void ImprimirEVENTO(TMDFe *mdfe = nullptr) = 0;
-    virtual void ImprimirEVENTOPDF(TMDFe *mdfe = nullptr) = 0;
-    QString ArquivoPDF;
-    QString PathPDF;
+    // as a PDF file in PathPDF (named by the key + "-mdfe.pdf") or into the stream. Here they
+    // throw Exception with the operation's name; a print layout implements them.
+    virtual void ImprimirDAMDFe(TMDFe *mdfe = nullptr);
+    virtual void ImprimirDAMDFePDF(TMDFe *mdfe = nullptr);
+    virtual void ImprimirDAMDFePDF(QIODevice &stream, TMDFe *mdfe = nullptr);
+    // The print of the component's events, on paper or as PDF (into ArquivoPDF, or the stream).
+    virtual void ImprimirEVENTO(TMDFe *mdfe = nullptr);
+    virtual void ImprimirEVENTOPDF(TMDFe *mdfe = nullptr);
+    virtual void ImprimirEVENTOPDF(QIODevice &stream, TMDFe *mdfe = nullptr);
+
+    // The line-break marker of observation texts: the component's QuebradeLinha, else "|".
+    QString CaractereQuebraDeLinha() const;
+
+    QString Protocolo;
+    bool Cancelada = false;
+    bool Encerrado = false;
+    TDadosExtrasMDFe ImprimeDadosExtras = TDadosExtrasMDFe(deValorTotal | deRelacaoDFe);
+    bool ExibirMunicipioDescarregamento = false;
+
+protected:
+    // The configured folder structure under the PDF folder for the first manifest held.
+    QString CompletarPathPDF(const QString &pasta) const override;
 
 private:
     TROZaZEDo *m_componente = nullptr;

@@ -51,6 +51,7 @@ TDMqxMdfe::TDMqxMdfe()
     c.Arquivos().AdicionarLiteral = true;
     c.WebServices().SetUF(u"SP"_s);
     ROZaZEDo1->SetMAIL(&ZORoMail1);
+    DAMDFERL.SetROZaZEDo(ROZaZEDo1.get());
 }
 
 TDMqxMdfe::~TDMqxMdfe()
@@ -168,8 +169,11 @@ void TqxMDFe::ConfigurarComponente()
                          ? FConfig->Caminhorespostas
                          : pasta;
 
-    if (TROZaZEDoDAMDFeClass *damdfe = acbr.DAMDFE())
-        damdfe->PathPDF = pasta;
+    if (TROZaZEDoDAMDFeClass *damdfe = acbr.DAMDFE()) {
+        damdfe->SetPathPDF(pasta);
+        if (FConfig)
+            damdfe->Logo = FConfig->Logodanfe;
+    }
 
     if (acbr.MAIL() && FConfig) {
         TMailDFe &mail = FDM->ZORoMail1;

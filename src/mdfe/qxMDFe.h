@@ -3,6 +3,7 @@
 #include "MailDFe.h"
 #include "ROZaZEDo.h"
 #include "ROZaZEDo.Classes.h"
+#include "ROZaZEDoDAMDFeRLClass.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,6 +42,7 @@ public:
 
     TMailDFe ZORoMail1;
     std::unique_ptr<TROZaZEDo> ROZaZEDo1;
+    TROZaZEDoDAMDFeRL DAMDFERL;
 };
 
 // The MDF-e engine: one per screen action. Reads a stored manifest through the controllers,
@@ -80,6 +82,20 @@ public:
     bool IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem);
     bool IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, const QString &NomeMunCarrega,
                     const QString &NomeMunDescarga, const QStringList &ChavesNfe, QString &Mensagem);
+    // An authorised manifest from its saved XML file: printed again (marked from the stored
+    // status), mailed with its PDF, its closure event saved or printed (fetched from the
+    // authority when the file is missing). Each returns false with the reason in Mensagem;
+    // only a database failure reading the XML-status row is thrown.
+    bool Imprimir(int CodMdfe, QString &Mensagem);
+    bool EnviarEmail(int CodMdfe, const QString &EmailDestino, const QString &ComplementoMensagem, QString &Mensagem);
+    bool SalvarXmlEncerramento(int CodMdfe, const QString &PastaDestino, QString &Mensagem);
+    bool ImprimirEncerramento(int CodMdfe, QString &Mensagem);
+    // The keys the authority holds as not closed for the digits of CnpjCpf (empty: the issuer's).
+    bool ConsultaNaoEncerrados(const QString &CnpjCpf, QString &Mensagem, QStringList &Chaves);
+    // The first closure event (110112) in an answer, rebuilt as a procEventoMDFe of that
+    // version in the MDF-e namespace; empty when there is none.
+    static QString ExtrairProcEventoEncerramento(const QString &RetWS, const QString &Versao);
+
     // Copies the configuration's issuer type, emission form and UF into the blank ones.
     void AjustarDefaultsHeader(int CodMdfe);
 
@@ -138,6 +154,8 @@ private:
     // Throws "XML do MDFe não encontrado em \"%s\"." when the file is missing.
     void CarregarXmlMdfe(const QString &Chave);
     void PassarEtapa(const QString &etapa);
+    QString CaminhoXmlEncerramento(const QString &Chave) const;
+    bool ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QString &Mensagem);
 
     void AssinarEGravarChave(int CodMdfe);
     void GravarRetornoEnvio(int CodMdfe);

@@ -35,7 +35,7 @@ public:
     // Writes the PDF file where the component looks for it.
     void ImprimirDAMDFePDF(TMDFe *mdfe) override
     {
-        QFile f(PathPDF + u'/' + ExtrairChaveAcesso(mdfe->infMDFe.Id) + u"-mdfe.pdf"_s);
+        QFile f(PathPDF() + ExtrairChaveAcesso(mdfe->infMDFe.Id) + u"-mdfe.pdf"_s);
         if (f.open(QIODevice::WriteOnly))
             f.write("%PDF-1.4");
     }
@@ -361,7 +361,7 @@ TEST(ROZaZEDo, EmailDoManifestoApagaOPdfSalvoQuandoPedido)
     TMailTeste mail;
     c->SetMAIL(&mail);
     TDamdfeTeste d;
-    d.PathPDF = PastaBaseTeste();
+    d.SetPathPDF(PastaBaseTeste());
     c->SetDAMDFE(&d);
     TManifesto &m = c->Manifestos().Add();
     PreencheRodoviario(m.MDFe());

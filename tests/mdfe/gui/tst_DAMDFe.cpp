@@ -1,0 +1,421 @@
+#include "TestSupport.h"
+#include "TestePdf.h"
+
+#include "ROZaZEDo.Manifestos.h"
+#include "ROZaZEDoDAMDFeRLClass.h"
+#include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "report/SaidaRelatorio.h"
+#include "util/Relogio.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString ChaveRodoDAMDFe = u"35250311222333000181580010000001231123456780"_s;
+
+QString ArquivoDadosDAMDFe(const QString &nome)
+{
+    return PastaTestes() + u"/mdfe/data/damdfe/"_s + nome;
+}
+
+// A component holding the authorised road manifest, its print linked, the clock fixed.
+class DAMDFeTeste : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DefineRelogio([] { return QDateTime(QDate(2025, 3, 6), QTime(9, 10, 11)); });
+        LimpaSaidasGuardadas();
+        DefinePastaSaidaRelatorio(PastaBaseTeste() + u"/saidas"_s);
+        componente = TREZaVOv::Novo<TROZaZEDo>();
+        componente->Configuracoes().Arquivos().SetPathSchemas(PastaSchemasMDFe());
+        damdfe.SetROZaZEDo(componente.get());
+        damdfe.MostraPreview = false;
+        Carrega(u"rodo-autorizado.xml"_s);
+    }
+    void TearDown() override
+    {
+        DefineRelogio({});
+        DefinePastaSaidaRelatorio({});
+        LimpaSaidasGuardadas();
+    }
+    TMDFe &Carrega(const QString &arquivo)
+    {
+        EXPECT_TRUE(componente->Manifestos().LoadFromFile(ArquivoDadosDAMDFe(arquivo)));
+        return Manifesto(componente->Manifestos().Count() - 1);
+    }
+    TMDFe &Manifesto(int i = 0) { return componente->Manifestos().Items(i).MDFe(); }
+    // Prints the component's manifests through the default output and returns its display list.
+    const TListaExibicao &Imprime()
+    {
+        damdfe.ImprimirDAMDFe();
+        EXPECT_FALSE(SaidasGuardadas().empty());
+        return SaidasGuardadas().back().lista;
+    }
+
+    std::unique_ptr<TROZaZEDo> componente;
+    TROZaZEDoDAMDFeRL damdfe;
+};
+
+QStringList TextosItem(const TListaExibicao &lista, const QString &nome, int pagina = -1)
+{
+    QStringList textos;
+    for (int p = 0; p < int(lista.paginas.size()); ++p)
+        if (pagina < 0 || p == pagina)
+            for (const TItemExibicao *item : lista.paginas[p].Itens(nome))
+                textos << item->texto;
+    return textos;
+}
+
+QString TextoUnico(const TListaExibicao &lista, const QString &nome)
+{
+    const QStringList textos = TextosItem(lista, nome);
+    return textos.size() == 1 ? textos.front() : u"<%1 itens>"_s.arg(textos.size());
+}
+
+QString CampoInfoDAMDFe(const QString &info, const QString &nome)
+{
+    for (const QString &linha : info.split(u'\n'))
+        if (linha.startsWith(nome + u':'))
+            return linha.mid(nome.size() + 1).trimmed();
+    return {};
+}
+
+// Collapses runs of blanks, so layout columns compare as words.
+QString Simplifica(const QString &texto)
+{
+    return texto.simplified();
+}
+
+TEST_F(DAMDFeTeste, ManifestoAutorizadoEmPdfLegivel)
+{
+    damdfe.ImprimirDAMDFePDF();
+    const QString esperado = QDir(PastaBaseTeste()).filePath(u"pdf/"_s + ChaveRodoDAMDFe + u"-mdfe.pdf"_s);
+    EXPECT_EQ(damdfe.ArquivoPDF, esperado);
+    ASSERT_TRUE(QFile::exists(esperado));
+
+    const QString texto = Simplifica(TextoPdf(esperado));
+    const QStringList esperados = {u"DAMDFE"_s,
+                                   u"Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"_s,
+                                   u"Transportes Ribeirão & Filhos Ltda"_s,
+                                   u"Rua das Acácias, Centro, 120"_s,
+                                   u"São Paulo - SP CEP: 01001-000"_s,
+                                   u"CNPJ: 11.222.333/0001-81 IE: 111222333444"_s,
+                                   u"TEL.: (11)3333-4444"_s,
+                                   u"MODELO"_s,
+                                   u"SÉRIE"_s,
+                                   u"NÚMERO"_s,
+                                   u"FOLHA"_s,
+                                   u"000.000.123"_s,
+                                   u"1/1"_s,
+                                   u"05/03/2025 14:35:20"_s,
+                                   u"MODAL RODOVIÁRIO DE CARGA"_s,
+                                   u"QTDE CT-e"_s,
+                                   u"PESO TOTAL (Kg)"_s,
+                                   u"12.500,5000"_s,
+                                   u"Protocolo de autorização de uso"_s,
+                                   u"935250000012345 05/03/2025 14:36:02"_s,
+                                   u"Controle do Fisco"_s,
+                                   u"Chave de acesso"_s,
+                                   u"3525 0311 2223 3300 0181 5800 1000 0001 2311 2345 6780"_s,
+                                   u"ABC-1234 - SP"_s,
+                                   u"12345678"_s,
+                                   u"111.444.777-35"_s,
+                                   u"Maria Motorista"_s,
+                                   u"Vale Pedágio"_s,
+                                   u"11.222.333/0001-81"_s,
+                                   u"22.333.444/0001-81"_s,
+                                   u"778899"_s,
+                                   u"Responsável pelo Seguro - EMITENTE"_s,
+                                   u"Seguradora Confiança"_s,
+                                   u"AP-778"_s,
+                                   u"Relação dos Documentos Fiscais Eletrônicos"_s,
+                                   u"CT-e 3525 0311 2223 3300 0181 5700 1000 0000 0110 0000 0019"_s,
+                                   u"Observação"_s,
+                                   u"DATA / HORA DA IMPRESSÃO: 06/03/2025 09:10:11"_s};
+    for (const QString &e : esperados)
+        EXPECT_TRUE(texto.contains(e)) << e.toStdString();
+    for (const QString &marca : {u"NÃO ENVIADO"_s, u"HOMOLOGAÇÃO"_s, u"CANCELADO"_s, u"ENCERRADO"_s})
+        EXPECT_FALSE(texto.contains(marca)) << marca.toStdString();
+
+    const QString info = InfoPdf(esperado);
+    EXPECT_EQ(CampoInfoDAMDFe(info, u"Title"_s), u"DAMDFe - MDFe nº 000.000.123"_s);
+    EXPECT_EQ(CampoInfoDAMDFe(info, u"Pages"_s), u"1"_s);
+    EXPECT_TRUE(
+        InfoPdf(esperado, true).contains(u"Número:000.000.123; Data de emissão: 05/03/2025; CNPJ: 11222333000181"_s));
+
+    const QStringList codigos = CodigosPdf(esperado);
+    EXPECT_EQ(codigos.size(), 2) << codigos.join(u'|').toStdString();
+    EXPECT_TRUE(codigos.contains(Manifesto().infMDFeSupl.qrCodMDFe)) << codigos.join(u'|').toStdString();
+    EXPECT_TRUE(codigos.contains(ChaveRodoDAMDFe)) << codigos.join(u'|').toStdString();
+}
+
+TEST_F(DAMDFeTeste, ObservacaoQuebraLinhasNasMarcas)
+{
+    // The reader turns "&lt;br&gt;" of the file into "<br>"; an escaped one stays escaped.
+    Manifesto().infAdic.infCpl += u"&lt;BR&gt;Fim"_s;
+    const TListaExibicao &lista = Imprime();
+    EXPECT_EQ(TextoUnico(lista, u"rlmObservacao"_s), u"Entrega pela manhã\nPortão 2\nDoca 5\nFim"_s);
+    const auto qr = lista.paginas[0].Itens(u"imgQRCode"_s);
+    const auto moldura = lista.paginas[0].Itens(u"QRCodeFrame"_s);
+    ASSERT_EQ(qr.size(), 1u);
+    ASSERT_EQ(moldura.size(), 1u);
+    EXPECT_TRUE(moldura[0]->ret.contains(qr[0]->ret));
+    EXPECT_NEAR(qr[0]->ret.center().x(), moldura[0]->ret.center().x(), 1.0);
+    EXPECT_EQ(TextoUnico(lista, u"rlBarraChave"_s), ChaveRodoDAMDFe);
+}
+
+struct CasoMarcaDAMDFe
+{
+    const char *nome;
+    int cStat;
+    bool homologacao;
+    bool cancelada;
+    bool encerrado;
+    QString primeira;
+    QString segunda;
+};
+
+class MarcasDAMDFe : public DAMDFeTeste, public ::testing::WithParamInterface<CasoMarcaDAMDFe>
+{ };
+
+TEST_P(MarcasDAMDFe, ConformeSituacao)
+{
+    const CasoMarcaDAMDFe &c = GetParam();
+    Manifesto().procMDFe.cStat = c.cStat;
+    Manifesto().procMDFe.xMotivo = u"Evento registrado e vinculado a MDF-e"_s;
+    Manifesto().Ide.tpAmb = c.homologacao ? taHomologacao : taProducao;
+    damdfe.Cancelada = c.cancelada;
+    damdfe.Encerrado = c.encerrado;
+    const TListaExibicao &lista = Imprime();
+    EXPECT_EQ(TextosItem(lista, u"rllMarca1"_s).join(u'|'), c.primeira);
+    EXPECT_EQ(TextosItem(lista, u"rllMarca2"_s).join(u'|'), c.segunda);
+    for (const QString &nome : {u"rllMarca1"_s, u"rllMarca2"_s})
+        for (const TItemExibicao *item : lista.paginas[0].Itens(nome))
+            EXPECT_EQ(item->alinhamento, TAlinhamento::Centro);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MarcasDAMDFe,
+    ::testing::Values(CasoMarcaDAMDFe{"nunca_enviado", 0, true, true, true, u"MDF-E NÃO ENVIADO PARA SEFAZ"_s,
+                                      QString()},
+                      CasoMarcaDAMDFe{"autorizado", 100, false, false, false, QString(), QString()},
+                      CasoMarcaDAMDFe{"homologacao", 100, true, false, false,
+                                      u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s, QString()},
+                      CasoMarcaDAMDFe{"encerrado", 100, false, false, true, QString(), u"MDF-e ENCERRADO"_s},
+                      CasoMarcaDAMDFe{"cancelada", 100, false, true, false, QString(), u"MDF-e CANCELADO"_s},
+                      CasoMarcaDAMDFe{"cancelada_e_encerrado", 100, false, true, true, QString(), u"MDF-e ENCERRADO"_s},
+                      CasoMarcaDAMDFe{"status_cancelado", 101, false, false, false, QString(), u"MDF-e CANCELADO"_s},
+                      CasoMarcaDAMDFe{"denegado", 110, false, false, false, QString(), u"MDF-e DENEGADO"_s},
+                      CasoMarcaDAMDFe{"outro_status", 135, false, true, false, QString(),
+                                      u"Evento registrado e vinculado a MDF-e"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(DAMDFeTeste, ContingenciaSemProtocoloMostraPrazo)
+{
+    Manifesto().Ide.tpEmis = teContingencia;
+    Manifesto().procMDFe.nProt.clear();
+    EXPECT_EQ(
+        TextoUnico(Imprime(), u"rlmProtocolo"_s).replace(u'\n', u' '),
+        u"EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão (05/03/2025 14:35)"_s);
+    EXPECT_EQ(TextosItem(SaidasGuardadas().back().lista, u"rlsContingencia"_s).size(), 1);
+
+    Manifesto().procMDFe.nProt = u"935250000012345"_s;
+    damdfe.Protocolo = u"ignorado em contingência"_s;
+    EXPECT_EQ(TextoUnico(Imprime(), u"rlmProtocolo"_s), u"935250000012345   05/03/2025 14:36:02"_s);
+    EXPECT_TRUE(TextosItem(SaidasGuardadas().back().lista, u"rlsContingencia"_s).isEmpty());
+}
+
+TEST_F(DAMDFeTeste, DocumentosEmDuasColunasPelaOrdemDoNumero)
+{
+    TinfMunDescargaCollectionItem &mun = Manifesto().infDoc.infMunDescarga.GetItem(0);
+    mun.infCTe.New().chCTe = u"35250311222333000181570010000000021000000024"_s;
+    for (const QString &chave :
+         {u"35250311222333000181550010000000011000000010"_s, u"35250311222333000181550010000000021000000025"_s,
+          u"35250311222333000181550010000000031000000030"_s})
+        mun.infNFe.New().chNFe = chave;
+    const QString cte1 = u"CT-e          3525 0311 2223 3300 0181 5700 1000 0000 0110 0000 0019"_s;
+    const QString cte2 = u"CT-e          3525 0311 2223 3300 0181 5700 1000 0000 0210 0000 0024"_s;
+    const QString nfe1 = u"NF-e          3525 0311 2223 3300 0181 5500 1000 0000 0110 0000 0010"_s;
+    const QString nfe2 = u"NF-e          3525 0311 2223 3300 0181 5500 1000 0000 0210 0000 0025"_s;
+    const QString nfe3 = u"NF-e          3525 0311 2223 3300 0181 5500 1000 0000 0310 0000 0030"_s;
+    const QString espaco = u"         "_s;
+    const QStringList esperado{cte1 + espaco + cte2, nfe1 + espaco + nfe2, nfe3 + espaco, u" "_s};
+    EXPECT_EQ(LinhasDocumentosDAMDFe(Manifesto(), 0), esperado);
+    // The memo keeps each row on one line of the page.
+    EXPECT_EQ(TextoUnico(Imprime(), u"rlmDocumentos"_s),
+              u"%1\n%2\n%3\n"_s.arg(esperado[0], esperado[1], esperado[2].trimmed()));
+
+    damdfe.ExibirMunicipioDescarregamento = true;
+    EXPECT_TRUE(
+        TextoUnico(Imprime(), u"rlmDocumentos"_s).startsWith(u"Município de Descarregamento: Belo Horizonte\n"_s));
+}
+
+TEST_F(DAMDFeTeste, ListaLongaContinuaEmOutrasPaginas)
+{
+    TinfMunDescargaCollectionItem &mun = Manifesto().infDoc.infMunDescarga.GetItem(0);
+    for (int i = 0; i < 300; ++i)
+        mun.infNFe.New().chNFe = u"3525031122233300018155001%1"_s.arg(i, 19, 10, QChar(u'0'));
+    const TListaExibicao &lista = Imprime();
+    const int paginas = int(lista.paginas.size());
+    ASSERT_GE(paginas, 3);
+    QStringList folhas;
+    for (int p = 0; p < paginas; ++p) {
+        folhas << TextosItem(lista, u"rllPageNumber"_s, p);
+        EXPECT_EQ(TextosItem(lista, u"rlmEmitente"_s, p).size(), 1) << p;
+        EXPECT_EQ(TextosItem(lista, u"rllTituloDocumentos"_s, p).size(), 1) << p;
+        EXPECT_EQ(TextosItem(lista, u"rlmPlaca"_s, p).size(), p == 0 ? 1 : 0) << p;
+        EXPECT_EQ(TextosItem(lista, u"rlmObservacao"_s, p).size(), p == 0 ? 1 : 0) << p;
+    }
+    QStringList esperadas;
+    for (int p = 1; p <= paginas; ++p)
+        esperadas << u"%1/%2"_s.arg(p).arg(paginas);
+    EXPECT_EQ(folhas, esperadas);
+    // Every entry printed once: 150 rows of two.
+    EXPECT_EQ(TextosItem(lista, u"rlmDocumentos"_s).join(u'\n').count(u"NF-e"_s), 300);
+}
+
+TEST_F(DAMDFeTeste, BlocoAquaviarioEmTodasAsPaginas)
+{
+    TMDFe &m = Manifesto();
+    m.Ide.modal = TModalMDFe::moAquaviario;
+    m.aquav.cEmbar = u"EMB01"_s;
+    m.aquav.xEmbar = u"Balsa Rio Grande"_s;
+    auto &carreg = m.aquav.infTermCarreg.New();
+    carreg.cTermCarreg = u"T001"_s;
+    carreg.xTermCarreg = u"Terminal Norte"_s;
+    for (int i = 0; i < 300; ++i)
+        m.infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe =
+            u"3525031122233300018155001%1"_s.arg(i, 19, 10, QChar(u'0'));
+    const TListaExibicao &lista = Imprime();
+    ASSERT_GE(lista.paginas.size(), 2u);
+    for (int p = 0; p < int(lista.paginas.size()); ++p) {
+        EXPECT_EQ(TextosItem(lista, u"rllNomeEmbar"_s, p), QStringList{u"Balsa Rio Grande"_s}) << p;
+        EXPECT_EQ(TextosItem(lista, u"rlmNomeCarreg"_s, p), QStringList{u"Terminal Norte"_s}) << p;
+        EXPECT_TRUE(TextosItem(lista, u"rlmPlaca"_s, p).isEmpty()) << p;
+    }
+    EXPECT_EQ(TextosItem(lista, u"rllModal"_s), QStringList{u"MODAL AQUAVIÁRIO DE CARGA"_s});
+}
+
+TEST_F(DAMDFeTeste, DoisManifestosNumJobNumeramCadaUmDesdeUm)
+{
+    Carrega(u"rodo-autorizado.xml"_s);
+    for (int i = 0; i < 200; ++i)
+        Manifesto(1).infDoc.infMunDescarga.GetItem(0).infNFe.New().chNFe =
+            u"3525031122233300018155001%1"_s.arg(i, 19, 10, QChar(u'0'));
+    const TListaExibicao &lista = Imprime();
+    ASSERT_GE(lista.paginas.size(), 3u);
+    EXPECT_EQ(lista.paginas[0].relatorio, 0);
+    EXPECT_EQ(TextosItem(lista, u"rllPageNumber"_s, 0), QStringList{u"1/1"_s});
+    const int segundo = int(lista.paginas.size()) - 1;
+    for (int p = 1; p <= segundo; ++p) {
+        EXPECT_EQ(lista.paginas[p].relatorio, 1);
+        EXPECT_EQ(TextosItem(lista, u"rllPageNumber"_s, p), QStringList{u"%1/%2"_s.arg(p).arg(segundo)});
+    }
+    EXPECT_FALSE(SaidasGuardadas().back().impressao == false);
+}
+
+TEST_F(DAMDFeTeste, SemRelacaoDFeNaoHaLista)
+{
+    damdfe.ImprimeDadosExtras = TDadosExtrasMDFe(deValorTotal);
+    const TListaExibicao &lista = Imprime();
+    EXPECT_TRUE(TextosItem(lista, u"rllTituloDocumentos"_s).isEmpty());
+    EXPECT_TRUE(TextosItem(lista, u"rlmDocumentos"_s).isEmpty());
+    EXPECT_EQ(TextosItem(lista, u"rllModal"_s).size(), 1);
+}
+
+TEST_F(DAMDFeTeste, ImpressoraCopiasEPreview)
+{
+    damdfe.Impressora = u"Laser do Financeiro"_s;
+    damdfe.SetNumCopias(3);
+    Imprime();
+    EXPECT_TRUE(SaidasGuardadas().back().impressao);
+    EXPECT_EQ(SaidasGuardadas().back().opcoes.impressora, u"Laser do Financeiro"_s);
+    EXPECT_EQ(SaidasGuardadas().back().opcoes.copias, 3);
+    EXPECT_EQ(SaidasGuardadas().back().lista.titulo, u"Manifesto Eletrônico de Documentos Fiscais - MDF-e"_s);
+
+    damdfe.SetNumCopias(0);
+    Imprime();
+    EXPECT_TRUE(SaidasGuardadas().back().opcoes.impressora.isEmpty());
+    EXPECT_EQ(SaidasGuardadas().back().opcoes.copias, 0);
+
+    damdfe.MostraPreview = true;
+    Imprime();
+    EXPECT_FALSE(SaidasGuardadas().back().impressao);
+}
+
+TEST_F(DAMDFeTeste, NomesDePdf)
+{
+    damdfe.SetPathPDF(PastaBaseTeste() + u"/saida/manifesto"_s);
+    damdfe.SetNomeDocumento(u"meu-damdfe"_s);
+    EXPECT_EQ(damdfe.NomeDocumento(), u"meu-damdfe.pdf"_s);
+    damdfe.ImprimirDAMDFePDF();
+    EXPECT_EQ(damdfe.ArquivoPDF, PastaBaseTeste() + u"/saida/manifesto/meu-damdfe.pdf"_s);
+    EXPECT_TRUE(QFile::exists(damdfe.ArquivoPDF));
+
+    TROZaZEDoDAMDFeRL outro;
+    outro.SetPathPDF(u"  "_s + PastaBaseTeste() + u"/docs/final.pdf "_s);
+    EXPECT_EQ(outro.PathPDF(), PastaBaseTeste() + u"/docs/"_s);
+    EXPECT_EQ(outro.NomeDocumento(), u"final.pdf"_s);
+
+    QFile bloqueio(PastaBaseTeste() + u"/arquivo"_s);
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    damdfe.SetPathPDF(PastaBaseTeste() + u"/arquivo/sub/"_s);
+    EXPECT_EQ(mensagemDe<Exception>([&] { damdfe.ImprimirDAMDFePDF(); }),
+              u"Erro ao gerar PDF. Diretório: %1/arquivo/sub não pode ser criado"_s.arg(PastaBaseTeste()));
+}
+
+TEST_F(DAMDFeTeste, SeparadorPoeOPdfNasPastasConfiguradas)
+{
+    auto &arquivos = componente->Configuracoes().Arquivos();
+    arquivos.SepararPorCNPJ = true;
+    arquivos.AdicionarLiteral = true;
+    damdfe.UsaSeparadorPathPDF = true;
+    damdfe.SetPathPDF(PastaBaseTeste() + u"/pdfs"_s);
+    const QString pasta = PastaBaseTeste() + u"/pdfs/11222333000181/MDFe/"_s;
+    EXPECT_EQ(damdfe.PathPDF(), pasta);
+    damdfe.ImprimirDAMDFePDF();
+    EXPECT_EQ(damdfe.ArquivoPDF, pasta + ChaveRodoDAMDFe + u"-mdfe.pdf"_s);
+    EXPECT_TRUE(QFile::exists(damdfe.ArquivoPDF));
+
+    // Without manifests the folder stays as given.
+    componente->Manifestos().Clear();
+    EXPECT_EQ(damdfe.PathPDF(), PastaBaseTeste() + u"/pdfs/"_s);
+}
+
+TEST_F(DAMDFeTeste, StreamGuardaOUltimoManifesto)
+{
+    Carrega(u"rodo-autorizado.xml"_s).Ide.nMDF = 124;
+    QBuffer stream;
+    ASSERT_TRUE(stream.open(QIODevice::ReadWrite));
+    stream.write("lixo anterior");
+    damdfe.ImprimirDAMDFePDF(stream);
+    const QString arquivo = PastaBaseTeste() + u"/stream.pdf"_s;
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stream.data());
+    f.close();
+    EXPECT_TRUE(stream.data().startsWith("%PDF-"));
+    EXPECT_EQ(CampoInfoDAMDFe(InfoPdf(arquivo), u"Title"_s), u"DAMDFe - MDFe nº 000.000.124"_s);
+    EXPECT_EQ(CampoInfoDAMDFe(InfoPdf(arquivo), u"Pages"_s), u"1"_s);
+}
+
+TEST(DAMDFeClasse, OperacoesSemLayoutLevantamONome)
+{
+    TROZaZEDoDAMDFeClass base;
+    QBuffer stream;
+    EXPECT_EQ(mensagemDe<Exception>([&] { base.ImprimirDAMDFe(); }), u"ImprimirDAMDFe"_s);
+    EXPECT_EQ(mensagemDe<Exception>([&] { base.ImprimirDAMDFePDF(); }), u"ImprimirDAMDFePDF"_s);
+    EXPECT_EQ(mensagemDe<Exception>([&] { base.ImprimirDAMDFePDF(stream); }), u"ImprimirDAMDFePDF"_s);
+    EXPECT_EQ(mensagemDe<Exception>([&] { base.ImprimirEVENTO(); }), u"ImprimirEVENTO"_s);
+    EXPECT_EQ(mensagemDe<Exception>([&] { base.ImprimirEVENTOPDF(); }), u"ImprimirEVENTOPDF"_s);
+    EXPECT_EQ(mensagemDe<Exception>([&] { base.ImprimirEVENTOPDF(stream); }), u"ImprimirEVENTOPDF"_s);
+    EXPECT_EQ(base.CaractereQuebraDeLinha(), u"|"_s);
+}
+
+} // namespace

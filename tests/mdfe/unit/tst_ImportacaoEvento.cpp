@@ -1,0 +1,185 @@
+#include "TestSupport.h"
+
+#include "ROZaZEDo.EventoMDFe.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <clocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString ChaveImportacao = u"35250311222333000181580010000001231123456780"_s;
+
+QString ArquivoImportacao(const QString &nome)
+{
+    return PastaTestes() + u"/mdfe/data/damdfe/"_s + nome;
+}
+
+TEST(ImportacaoEventoMDFe, EncerramentoLidoDoArquivo)
+{
+    TEventoMDFe eventos;
+    ASSERT_TRUE(eventos.LerXML(ArquivoImportacao(u"encerramento-procEventoMDFe.xml"_s)));
+    ASSERT_EQ(eventos.Evento().Count(), 1);
+    const TInfEventoCollectionItem &e = eventos.Evento().GetItem(0);
+    EXPECT_EQ(e.InfEvento.tpEvento, teEncerramento);
+    EXPECT_EQ(e.InfEvento.chMDFe, ChaveImportacao);
+    EXPECT_EQ(e.InfEvento.cOrgao(), 35);
+    EXPECT_EQ(e.InfEvento.nSeqEvento, 1);
+    EXPECT_EQ(e.InfEvento.detEvento.dtEnc.Date(), QDate(2025, 3, 6));
+    EXPECT_EQ(e.InfEvento.detEvento.cUF, 31);
+    EXPECT_EQ(e.InfEvento.detEvento.cMun, 3106200);
+    EXPECT_EQ(e.InfEvento.detEvento.nProt, u"935250000012345"_s);
+    EXPECT_EQ(e.signature.DigestValue, u"q4XbnU0a2k1oVm3H7LqP2b0rZ8E="_s);
+    EXPECT_EQ(e.signature.X509Certificate, u"TUlJQ0VydGlmaWNhZG8="_s);
+    EXPECT_EQ(e.RetInfEvento.nProt, u"935250000099999"_s);
+    EXPECT_EQ(e.RetInfEvento.cStat, 135);
+    EXPECT_EQ(e.RetInfEvento.dhRegEvento.Time(), QTime(17, 45, 30));
+    EXPECT_TRUE(e.XML.contains(u"\r\n"_s));
+
+    // A second read appends.
+    ASSERT_TRUE(eventos.LerXMLFromString(e.XML));
+    EXPECT_EQ(eventos.Evento().Count(), 2);
+}
+
+TEST(ImportacaoEventoMDFe, TextoInvalidoAcrescentaEventoVazio)
+{
+    TEventoMDFe eventos;
+    EXPECT_FALSE(eventos.LerXMLFromString(u"isto não é XML <"_s));
+    ASSERT_EQ(eventos.Evento().Count(), 1);
+    EXPECT_TRUE(eventos.Evento().GetItem(0).InfEvento.chMDFe.isEmpty());
+    EXPECT_EQ(eventos.Evento().GetItem(0).RetInfEvento.cStat, 0);
+    EXPECT_EQ(mensagemDe<Exception>([&] { eventos.LerXML(PastaBaseTeste() + u"/nao-existe.xml"_s); }),
+              u"Arquivo: %1/nao-existe.xml não encontrado."_s.arg(PastaBaseTeste()));
+}
+
+TEST(ImportacaoEventoMDFe, IniComDoisEventosEDetalhesComuns)
+{
+    const QString ini = u"[EVENTO]\nidLote=42\n"
+                        u"[EVENTO001]\nchMDFe=%1\ncOrgao=35\nCNPJCPF=11222333000181\ndhEvento=06/03/2025 17:45:10\n"
+                        u"tpEvento=110115\nnSeqEvento=2\ncMunCarrega=3550308\nxMunCarrega=São Paulo\n"
+                        u"[EVENTO002]\nchMDFe=%1\ntpEvento=110112\ndtEnc=06-03-2025\ncUF=31\ncMun=3106200\n"
+                        u"indEncPorTerceiro=1\n"
+                        u"[infDoc0001]\ncMunDescarga=3106200\nxMunDescarga=Belo Horizonte\nchNFe=3525\n"
+                        u"[infViagens]\nqtdViagens=3\nnroViagem=1\n"
+                        u"[infPag001]\nxNome=Contratante\nCNPJCPF=33444555000181\nvContrato=3200,50\nindPag=1\n"
+                        u"vAdiant=500.25\nindAntecipaAdiant=1\ntpAntecip=2\n"
+                        u"[Comp001001]\ntpComp=99\nvComp=20,5\nxComp=Chapa\n"
+                        u"[infPrazo001001]\nnParcela=1\ndVenc=05.04.2025\nvParcela=1350\n"
+                        u"[infBanc001]\nPIX=\nCNPJIPEF=\ncodBanco=001\ncodAgencia=1234\n"_s.arg(ChaveImportacao);
+    TEventoMDFe eventos;
+    eventos.Evento().New();
+    ASSERT_TRUE(eventos.LerFromIni(ini));
+    EXPECT_EQ(eventos.idLote, 42);
+    ASSERT_EQ(eventos.Evento().Count(), 2);
+    const TInfEvento &a = eventos.Evento().GetItem(0).InfEvento;
+    const TInfEvento &b = eventos.Evento().GetItem(1).InfEvento;
+    EXPECT_EQ(a.tpEvento, teInclusaoDFe);
+    EXPECT_EQ(a.nSeqEvento, 2);
+    EXPECT_EQ(a.dhEvento.ToDateTime(), QDateTime(QDate(2025, 3, 6), QTime(17, 45, 10)));
+    EXPECT_EQ(b.tpEvento, teEncerramento);
+    EXPECT_EQ(b.nSeqEvento, 1);
+    EXPECT_EQ(b.detEvento.dtEnc.Date(), QDate(2025, 3, 6));
+    EXPECT_EQ(b.detEvento.indEncPorTerceiro, tiSim);
+    for (const TInfEvento *e : {&a, &b}) {
+        ASSERT_EQ(e->detEvento.infDoc.Count(), 1);
+        EXPECT_EQ(e->detEvento.infDoc.GetItem(0).xMunDescarga, u"Belo Horizonte"_s);
+        EXPECT_EQ(e->detEvento.infViagens.qtdViagens, 3);
+        ASSERT_EQ(e->detEvento.infPag.Count(), 1);
+        const TinfPagCollectionItem &pag = e->detEvento.infPag.GetItem(0);
+        EXPECT_DOUBLE_EQ(pag.vContrato, 3200.5);
+        EXPECT_DOUBLE_EQ(pag.vAdiant, 500.25);
+        EXPECT_EQ(pag.indPag, TIndPag::ipPrazo);
+        EXPECT_EQ(pag.tpAntecip, TtpAntecip::taPermiteAnteciparComConfirmacao);
+        ASSERT_EQ(pag.Comp.Count(), 1);
+        EXPECT_EQ(pag.Comp.GetItem(0).tpComp, TComp::tcOutros);
+        EXPECT_DOUBLE_EQ(pag.Comp.GetItem(0).vComp, 20.5);
+        ASSERT_EQ(pag.infPrazo.Count(), 1);
+        EXPECT_EQ(pag.infPrazo.GetItem(0).dVenc.Date(), QDate(2025, 4, 5));
+        EXPECT_EQ(pag.infBanc.codBanco, u"001"_s);
+    }
+}
+
+TEST(ImportacaoEventoMDFe, FimDaListaESemChave)
+{
+    TEventoMDFe eventos;
+    ASSERT_TRUE(eventos.LerFromIni(u"[EVENTO001]\ntpEvento=110112\n"_s));
+    EXPECT_EQ(eventos.Evento().Count(), 0);
+    ASSERT_TRUE(eventos.LerFromIni(
+        u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=FIM\n[EVENTO003]\nchMDFe=%1\n"_s.arg(ChaveImportacao)));
+    EXPECT_EQ(eventos.Evento().Count(), 1);
+    EXPECT_EQ(eventos.Evento().GetItem(0).InfEvento.tpEvento, teNaoMapeado);
+}
+
+TEST(ImportacaoEventoMDFe, FalhasDoIni)
+{
+    TEventoMDFe eventos;
+    EXPECT_EQ(mensagemDe<Exception>([&] {
+                  eventos.LerFromIni(
+                      u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=%1\nindEncPorTerceiro=2\n"_s.arg(ChaveImportacao));
+              }),
+              u"Valor string inválido para TIndicador: 2"_s);
+    EXPECT_EQ(eventos.Evento().Count(), 2);
+    EXPECT_EQ(mensagemDe<Exception>([&] { eventos.LerFromIni(u"<evento/>"_s); }),
+              u"String INI informada não é válida."_s);
+    const QString ausente = PastaBaseTeste() + u"/eventos.ini"_s;
+    EXPECT_EQ(mensagemDe<Exception>([&] { eventos.LerFromIni(ausente); }),
+              u"Arquivo: %1 não encontrado."_s.arg(ausente));
+    EXPECT_FALSE(mensagemDe<Exception>([&] {
+                     eventos.LerFromIni(u"[EVENTO001]\nchMDFe=%1\ndtEnc=31/31/2025\n"_s.arg(ChaveImportacao));
+                 }).isEmpty());
+
+    QFile arquivo(ausente);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(u"[EVENTO001]\nchMDFe=%1\nxJust=Cancelado por erro de digitação\n"_s.arg(ChaveImportacao).toLatin1());
+    arquivo.close();
+    ASSERT_TRUE(eventos.LerFromIni(ausente));
+    EXPECT_EQ(eventos.Evento().GetItem(0).InfEvento.detEvento.xJust, u"Cancelado por erro de digitação"_s);
+}
+
+TEST(ImportacaoEventoMDFe, DecimaisNaoDependemDoLocale)
+{
+    const QString ini = u"[EVENTO001]\nchMDFe=%1\n[infPag001]\nCNPJCPF=1\nvContrato=%2\n"_s;
+    const QLocale anterior;
+    for (const char *locale : {"C", "pt_BR.UTF-8"}) {
+        std::setlocale(LC_ALL, locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale) == u"C"_s ? QLocale::c() : QLocale(u"pt_BR"_s)));
+        for (const QString &valor : {u"1234,75"_s, u"1234.75"_s}) {
+            TEventoMDFe eventos;
+            ASSERT_TRUE(eventos.LerFromIni(ini.arg(ChaveImportacao, valor)));
+            EXPECT_DOUBLE_EQ(eventos.Evento().GetItem(0).InfEvento.detEvento.infPag.GetItem(0).vContrato, 1234.75)
+                << locale << " " << valor.toStdString();
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(anterior);
+}
+
+} // namespace
+
+#include "qxMDFe.h"
+
+namespace {
+
+QString BlocoEventoImpressao(const QString &tpEvento, const QString &prefixo = {})
+{
+    return u"<%1procEventoMDFe versao=\"3.00\"><%1eventoMDFe><%1infEvento><%1tpEvento> %2 </%1tpEvento>"
+           u"</%1infEvento></%1eventoMDFe></%1procEventoMDFe>"_s.arg(prefixo, tpEvento);
+}
+
+TEST(ExtrairProcEventoEncerramento, PrimeiroEncerramentoDaResposta)
+{
+    const QString resposta = u"<retConsSitMDFe>"_s + BlocoEventoImpressao(u"110111"_s)
+        + BlocoEventoImpressao(u"110112"_s) + u"</retConsSitMDFe>"_s;
+    EXPECT_EQ(TqxMDFe::ExtrairProcEventoEncerramento(resposta, u"3.00"_s),
+              u"<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe><infEvento>"
+              u"<tpEvento> 110112 </tpEvento></infEvento></eventoMDFe></procEventoMDFe>"_s);
+    EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(BlocoEventoImpressao(u"110111"_s), u"3.00"_s).isEmpty());
+    EXPECT_TRUE(
+        TqxMDFe::ExtrairProcEventoEncerramento(u"<procEventoMDFe><tpEvento>110112</tpEvento>"_s, u"3.00"_s).isEmpty());
+    EXPECT_TRUE(TqxMDFe::ExtrairProcEventoEncerramento(QString(), u"3.00"_s).isEmpty());
+}
+
+} // namespace
