@@ -1,6 +1,9 @@
 #include "cFuncoesModuloMDFe.h"
 
+#include "UListaMDFe.h"
 #include "dbDMMDFe.h"
+
+#include "DBLookupComboBoxC.h"
 
 #include "UFuncoesFormulariosPadrao.h"
 
@@ -128,6 +131,80 @@ void RegistraCadastro(TChamaCadastroMDFe chamaCadastro)
 bool CadastroDisponivel()
 {
     return bool(RotinaCadastroMDFe());
+}
+
+int UltimoModeloSerie()
+{
+    TDMMDFe &dm = DM();
+    AbreConfiguracaoMDFe(dm);
+    return dm.TabConfiguracaoMDFe.IsEmpty()
+               ? 0
+               : dm.TabConfiguracaoMDFe.FieldByName(u"ultcodmodeloseriemdfe"_s).AsInteger();
+}
+
+void ChamaLista()
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaLista"_s, [] {
+        CriarDM();
+        TDMMDFe &dm = DM();
+        TFListaMDFe lista;
+        lista.Modulo = kModuloMDFe;
+        if (dm.QModeloSerie.Active())
+            dm.QModeloSerie.Refresh();
+        else
+            dm.QModeloSerie.Open();
+        // The key is set before the change handler can store it back.
+        auto aoMudar = std::move(lista.dblMoseloSerie->_OnChange);
+        lista.dblMoseloSerie->SetListSource(&dm.DSModeloSerie);
+        lista.dblMoseloSerie->SetListField(u"descricao"_s);
+        lista.dblMoseloSerie->SetKeyField(u"codmodeloserie"_s);
+        lista.dblMoseloSerie->SetKeyValue(UltimoModeloSerie());
+        lista.dblMoseloSerie->_OnChange = std::move(aoMudar);
+        lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(lista.dblMoseloSerie->KeyValue().toInt())};
+        lista.exec();
+    });
+}
+
+void SelecionaModeloSerie(TFListaMDFe &Lista)
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"SelecionaModeloSerie"_s,
+        [&] {
+            TDMMDFe &dm = DM();
+            AbreConfiguracaoMDFe(dm);
+            DataSet &config = dm.TabConfiguracaoMDFe;
+            const int codigo = Lista.dblMoseloSerie->KeyValue().toInt();
+            if (config.IsEmpty())
+                config.Append();
+            else
+                config.Edit();
+            config.FieldByName(u"ultcodmodeloseriemdfe"_s).SetAsInteger(codigo);
+            config.Post();
+            config.ApplyUpdates();
+            Lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(codigo)};
+            Lista.IniciaLista();
+        },
+        false);
+}
+
+void Pesquisa(DataSource *ListaChamada)
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"Pesquisa"_s, [&] {
+        CriarDM();
+        TFPesquisaMDFe pesquisa;
+        pesquisa.ListaChamada = ListaChamada;
+        pesquisa.CampoCodigo = kCampoCodigoMDFe;
+        pesquisa.Modulo = kModuloMDFe;
+        pesquisa.Parametros[1] = {u"codmodeloserie"_s, QString::number(UltimoModeloSerie())};
+        pesquisa.exec();
+        if (ListaChamada)
+            PesquisaPadrao(kCampoCodigoMDFe, pesquisa.codigo, *ListaChamada);
+    });
+}
+
+void RegistraRotinasMDFe()
+{
+    RegistraRotina(TRotinaModulo::ListaMDFe, [] { ChamaLista(); });
 }
 
 int ProximoNumeroMDFe(int CodModeloSerie)

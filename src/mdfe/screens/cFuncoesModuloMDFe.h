@@ -6,6 +6,7 @@
 
 class DataSource;
 class TDMMDFe;
+class TFListaMDFe;
 
 // The manifest module's routines (module "MDFe", table "mdfe", key "codmdfe"). Each catches
 // its failures, writes them to the error log under its own name and shows them. Main thread
@@ -23,6 +24,17 @@ void LiberaDM();
 using TChamaCadastroMDFe = std::function<void(DataSource *Lista)>;
 void RegistraCadastro(TChamaCadastroMDFe chamaCadastro);
 bool CadastroDisponivel();
+
+// The manifest list of the model and series last chosen, modally.
+void ChamaLista();
+// Stores the list selector's model and series as the last chosen and reloads the list.
+void SelecionaModeloSerie(TFListaMDFe &Lista);
+// The search of the model and series last chosen; a chosen manifest becomes the list's current.
+void Pesquisa(DataSource *ListaChamada);
+// Puts the manifest list in the main window's entry. Called once at start-up.
+void RegistraRotinasMDFe();
+// The configuration's last model and series, 0 when none.
+int UltimoModeloSerie();
 
 // The highest number stored for the model and series plus 1; 1 for the first.
 int ProximoNumeroMDFe(int CodModeloSerie);
