@@ -1,5 +1,6 @@
 #include "cFuncoesModuloMDFe.h"
 
+#include "UConfiguracaoMDFe.h"
 #include "UListaMDFe.h"
 #include "dbDMMDFe.h"
 
@@ -205,6 +206,56 @@ void Pesquisa(DataSource *ListaChamada)
 void RegistraRotinasMDFe()
 {
     RegistraRotina(TRotinaModulo::ListaMDFe, [] { ChamaLista(); });
+    RegistraRotina(TRotinaModulo::ConfiguracaoMDFe, [] { ChamaConfiguracao(); });
+}
+
+void ChamaConfiguracao()
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaConfiguracao"_s, [] {
+        CriarDM();
+        TFConfiguracaoMDFe tela;
+        tela.modulo = kModuloMDFe;
+        tela.exec();
+    });
+}
+
+bool GravarConfiguracao(const QString &NumeroSerie)
+{
+    bool gravou = false;
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"GravarConfiguracao"_s,
+        [&] {
+            DataSet &config = DM().TabConfiguracaoMDFe;
+            if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
+                config.Post();
+            config.ApplyUpdates();
+            GravarCertificadoMDFe(NumeroSerie);
+            ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
+            gravou = true;
+        },
+        false);
+    return gravou;
+}
+
+void CancelarConfiguracao()
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"CancelarConfiguracao"_s,
+        [] {
+            DataSet &config = DM().TabConfiguracaoMDFe;
+            if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
+                config.Cancel();
+            config.CancelUpdates();
+            ExibeAlerta(u"Operação Cancelada Com Sucesso!"_s, TTipoAlerta::TAPressioneESC);
+        },
+        false);
+}
+
+std::optional<QString> SelecionaCertificado()
+{
+    TFSelecionaCertificado tela;
+    tela.exec();
+    return tela.Escolhido;
 }
 
 int ProximoNumeroMDFe(int CodModeloSerie)

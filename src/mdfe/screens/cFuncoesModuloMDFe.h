@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DataSource;
 class TDMMDFe;
@@ -53,6 +54,15 @@ void Excluir(DataSource *ListaChamada);
 void ExcluirRegistrosFilhos(int CodMdfe);
 // Puts the totals of the manifest's NF-e and CT-e on the open manifest row and on its stored row.
 void AtualizaTotalMDFE();
+
+// The configuration screen, modally.
+void ChamaConfiguracao();
+// Saves the configuration row, then the certificate choice; true when both were saved.
+bool GravarConfiguracao(const QString &NumeroSerie);
+// Discards every pending change of the configuration row.
+void CancelarConfiguracao();
+// The serial picked on the store's list (a .pfx may be imported first); nullopt when none.
+std::optional<QString> SelecionaCertificado();
 
 // The signing certificate's serial for the issuing company in "configmdfe.ini" of the base
 // folder (key: the company's CNPJ/CPF digits); empty when absent.
