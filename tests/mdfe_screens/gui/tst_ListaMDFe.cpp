@@ -8,6 +8,8 @@
 #include "uMotorMDFe.h"
 
 #include "DBGridC.h"
+#include "DBLookupComboBoxC.h"
+#include "uPesquisaPadrao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -353,5 +355,47 @@ TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
     EXPECT_EQ(Empresa().Valor(u"select qtdnfe + qtdcte + pesobruto + valormercadoria from mdfe where codmdfe = %1"_s
                                   .arg(pendente)),
               u"0"_s);
+}
+TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
+{
+    const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);
+    Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(m_modelo));
+    const int meu = Manifesto(1, QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    bool abriu = false;
+    NoModalMDFe(u"FListaMDFe"_s, [&](QWidget &w) {
+        abriu = true;
+        auto &tela = *qobject_cast<TFListaMDFe *>(&w);
+        EXPECT_EQ(tela.dblMoseloSerie->KeyValue().toInt(), m_modelo);
+        EXPECT_EQ(tela.Parametros[1].valor, QString::number(m_modelo));
+        EXPECT_EQ(Codigos(), QList<int>{meu});
+        // Another choice is stored and lists its own manifests.
+        tela.dblMoseloSerie->SetKeyValue(outro);
+        EXPECT_TRUE(Codigos().isEmpty());
+    });
+    cFuncoesModuloMDFe::ChamaLista();
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(Inteiro(u"select ultcodmodeloseriemdfe from configuracaomdfe"_s), outro);
+}
+
+TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
+    const int condutor = Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) "
+                                 u"values ('Carlos Lima', '52998224725') returning codcondutor"_s);
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(cod);
+    for (const bool inclui : {false, true}) {
+        m_motor.incluiCondutor = inclui;
+        NoModalMDFe(u"FPesquisaCondutorMDFE"_s, [](QWidget &w) {
+            auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+            pesquisa.BtnConfirmaClick();
+        });
+        tela.AdicionarCondutor1->trigger();
+        EXPECT_EQ(m_motor.acoes.last(), u"IncluirCondutor %1 Carlos Lima 52998224725"_s.arg(cod));
+        EXPECT_EQ(m_respondedor.Textos().last(), u"incluído; falha na impressão"_s);
+        EXPECT_EQ(Inteiro(u"select count(*) from condutornomdfe where codmdfe = %1 and codcondutor = %2"_s.arg(cod)
+                              .arg(condutor)),
+                  inclui ? 1 : 0);
+    }
 }
 } // namespace
