@@ -437,7 +437,7 @@ void Excluir(DataSource *ListaChamada)
             tab.CancelUpdates();
             throw;
         }
-        AtualizaSequencia(kTabelaMDFe, kCampoCodigoMDFe, codigo);
+        // The key is not given back: its audit rows would pass to the next manifest.
         if (lista->IsEmpty() || lista->RecordCount() == 1) {
             lista->Refresh();
         } else {

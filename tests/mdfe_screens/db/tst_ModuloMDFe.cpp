@@ -235,6 +235,8 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
               1);
     // The list stands on the one before.
     EXPECT_EQ(cFuncoesModuloMDFe::DM().QListaMDFe.FieldByName(u"codmdfe"_s).AsInteger(), baixo);
+    // The deleted key is not drawn again: its audit row stays its own.
+    EXPECT_GT(cFuncoesModuloMDFe::Novo(Lista(), m_modelo), tentado);
 }
 
 TEST_F(ModuloMDFeTest, FalhaAoApagarUmFilhoNaoMudaNada)
