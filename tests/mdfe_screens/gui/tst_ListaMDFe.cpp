@@ -12,6 +12,7 @@
 #include "uPesquisaPadrao.h"
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -226,6 +227,23 @@ TEST_F(ListaMDFeTest, StatusFiltraEColore)
                                              QColor(Qt::gray), std::nullopt};
     for (int i = 0; i < cores.size(); ++i)
         EXPECT_EQ(tela.CorFonteLinha(i), cores.at(i)) << i;
+    // The grid draws the cancelled row's text in red, the pending one's not.
+    tela.resize(999, 619);
+    const QImage imagem = tela.DGLista()->viewport()->grab().toImage();
+    const auto temVermelho = [&](int linha) {
+        const QRect r = tela.DGLista()->visualRect(tela.DGLista()->model()->index(linha, 0)).united(
+            tela.DGLista()->visualRect(tela.DGLista()->model()->index(linha, 3)));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = imagem.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    tela.DGLista()->clearSelection();
+    EXPECT_TRUE(temVermelho(2));
+    EXPECT_FALSE(temVermelho(0));
     tela.cbStatus->setCurrentText(u"Autorizado"_s);
     EXPECT_EQ(Codigos(), QList<int>{autorizado});
     tela.cbStatus->setCurrentText(u"Encerrado"_s);
@@ -375,6 +393,29 @@ TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
     cFuncoesModuloMDFe::ChamaLista();
     EXPECT_TRUE(abriu);
     EXPECT_EQ(Inteiro(u"select ultcodmodeloseriemdfe from configuracaomdfe"_s), outro);
+}
+
+TEST_F(ListaMDFeTest, PesquisaDoUltimoModeloSeriePoeAListaNoEscolhido)
+{
+    const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);
+    Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(m_modelo));
+    const int primeiro = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    const int segundo = Manifesto(2, u"2026-03-11 10:00:00"_s);
+    Empresa().Executa(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 9)"_s.arg(outro));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(primeiro);
+    QList<int> pesquisados;
+    NoModalMDFe(u"FPesquisaMDFe"_s, [&](QWidget &w) {
+        auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+        DataSet &q = cFuncoesModuloMDFe::DM().QPesquisaMDFe;
+        for (int i = 0; i < q.RecordCount(); ++i)
+            pesquisados << q.ValorNaLinha(i, q.FieldByName(u"codmdfe"_s).Index()).toInt();
+        q.Locate(u"codmdfe"_s, segundo);
+        pesquisa.BtnConfirmaClick();
+    });
+    tela.BtnPesquisa()->click();
+    EXPECT_EQ(pesquisados, (QList<int>{primeiro, segundo}));
+    EXPECT_EQ(tela.CodMdfeSelecionado(), segundo);
 }
 
 TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
