@@ -252,14 +252,17 @@ TEST_F(ListaMDFeTest, StatusFiltraEColore)
 
 TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
 {
+    // The CIOT item waits for the CIOT module's routine.
+    EXPECT_FALSE(Lista(QDate(2026, 3, 1), QDate(2026, 3, 31)).GerarCIOT1->isEnabled());
+    int ciot = 0;
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, [&](const QString &, qint32) { ++ciot; });
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, {});
     ASSERT_EQ(tela.CodMdfeSelecionado(), 0);
     const QList<QPushButton *> botoes{tela.BitBtn9, tela.BitBtn10, tela.BitBtn13, tela.BitBtn11, tela.BitBtn15,
                                       tela.PngBitBtn1};
-    // The CIOT item waits for the CIOT module's routine.
-    EXPECT_FALSE(tela.GerarCIOT1->isEnabled());
-    const QList<QAction *> itens{tela.AdicionarCondutor1, tela.LiberarDocumentos1, tela.SalvarXMLEncerramento1,
-                                 tela.ImprimirEncerramento1};
+    const QList<QAction *> itens{tela.AdicionarCondutor1, tela.GerarCIOT1, tela.LiberarDocumentos1,
+                                 tela.SalvarXMLEncerramento1, tela.ImprimirEncerramento1};
     for (QPushButton *b : botoes)
         b->click();
     for (QAction *a : itens)
@@ -267,6 +270,7 @@ TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
     EXPECT_EQ(m_respondedor.Textos().join(u'|'),
               QStringList(botoes.size() + itens.size(), u"Selecione um MDF-e."_s).join(u'|'));
     EXPECT_EQ(m_motor.criados, 0);
+    EXPECT_EQ(ciot, 0);
     tela.BitBtn12->click();
     EXPECT_EQ(m_motor.acoes, QStringList{u"StatusServico"_s});
     EXPECT_EQ(m_respondedor.Textos().last(), u"107 - Servico em Operacao"_s);
