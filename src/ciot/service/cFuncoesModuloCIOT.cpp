@@ -1,8 +1,29 @@
 #include "cFuncoesModuloCIOT.h"
 
+#include "CiotExcecao.h"
+#include "Controller.Ciot.h"
+#include "Controller.EmitenteDFe.h"
+#include "Controller.Mdfe.h"
+#include "Controller.MdfeContratante.h"
+#include "Controller.MdfeContratanteRel.h"
+#include "Controller.MdfeXml.h"
 #include "Exception.h"
+#include "UCarregando.h"
+#include "UFuncoesFormulariosPadrao.h"
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "dbDMCIOT.h"
+#include "qxCiot.h"
+#include "qxCiotAntt.h"
+#include "screens/uConfirmaGeracaoCiot.h"
+#include "uDM1.h"
+#include "uLiberaMemoria.h"
 #include "uModulos.h"
+#include "uObterCampo.h"
+#include "util/Respondedor.h"
+#include "util/uLogErro.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 using namespace Qt::StringLiterals;
@@ -10,6 +31,60 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kModulo = u"CIOT"_s;
 const QString kTabela = u"ciot"_s;
+const QString kCampoCodigo = u"codciot"_s;
+
+bool IguaisCiot(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A row in "Erro" or "Pendente" that the program itself sent (not recorded as external).
+bool TentativaPropriaCiot(const TCiot &ciot)
+{
+    const QString status = ciot.Status.trimmed();
+    return (IguaisCiot(status, u"Erro"_s) || IguaisCiot(status, u"Pendente"_s))
+        && !IguaisCiot(ciot.Rota_usada.trimmed(), u"Externo"_s);
+}
+
+// The highest codciot of the manifest's own failed attempts; 0 when none.
+qint32 CandidatoReenvioCiot(qint32 codMdfe)
+{
+    qint32 candidato = 0;
+    const auto linhas = ControllerCiot::ListarPorDocumento(u"MDFe"_s, codMdfe);
+    for (const auto &ciot : *linhas) {
+        if (TentativaPropriaCiot(*ciot) && ciot->Codciot > candidato)
+            candidato = ciot->Codciot;
+    }
+    return candidato;
+}
+
+QString CampoTextoCiot(DataSet &ds, const QString &campo)
+{
+    const TField *f = ds.FindField(campo);
+    return f ? f->AsString().trimmed() : QString();
+}
+
+DataSet *ListaComRegistrosCiot(DataSource *lista)
+{
+    DataSet *ds = lista ? lista->GetDataSet() : nullptr;
+    return ds && ds->Active() && !ds->IsEmpty() ? ds : nullptr;
+}
+
+// The selected CIOT's number, or empty after telling the user why there is none.
+QString NumeroSelecionadoCiot(DataSource *lista)
+{
+    DataSet *ds = ListaComRegistrosCiot(lista);
+    if (!ds) {
+        ExibeAlerta(u"Selecione um CIOT na lista."_s, TTipoAlerta::TAPressioneESC);
+        return {};
+    }
+    const QString numero = ds->FieldByName(u"numero_ciot"_s).AsString();
+    if (numero.trimmed().isEmpty()) {
+        ExibeAlerta(u"CIOT selecionado não tem número."_s, TTipoAlerta::TAPressioneESC);
+        return {};
+    }
+    return numero;
+}
 
 TJanelasCIOT &Janelas()
 {
@@ -29,17 +104,129 @@ void Exibe(std::unique_ptr<QDialog> janela)
     janela->exec();
 }
 
-void CriarDM()
+} // namespace
+
+TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
+{
+    TCiotValidacaoGeracao r;
+    const auto mdfe = ControllerMdfe::Obter(CodMdfe);
+    if (!mdfe || mdfe->Codmdfe <= 0) {
+        r.MotivoBloqueio = u"MDF-e código %1 não encontrado."_s.arg(CodMdfe);
+        return r;
+    }
+    const auto xml = ControllerMdfeXml::Obter(CodMdfe);
+    if (xml && xml->Codxmlmdfe > 0 && IguaisCiot(xml->Status.trimmed(), u"Cancelado"_s)) {
+        r.MotivoBloqueio = u"MDF-e está CANCELADO - não se pode gerar CIOT."_s;
+        return r;
+    }
+
+    const auto rels = ControllerMdfeContratanteRel::Listar(CodMdfe);
+    if (rels->Count() > 0) {
+        for (const auto &rel : *rels) {
+            TCiotContratanteValidacao c;
+            c.CodContratante = rel->Codcontratante;
+            const auto contratante = ControllerMdfeContratante::Obter(rel->Codcontratante);
+            if (contratante && contratante->Codcontratante > 0) {
+                c.Nome = contratante->Razaosocialnome.trimmed();
+                c.CnpjCpf = SomenteDigitosCiot(contratante->Cnpjcpf);
+            }
+            r.Contratantes.append(c);
+        }
+    } else {
+        const auto emitente = ControllerEmitenteDFe::Obter(0);
+        if (!emitente || emitente->Cnpjcpf.trimmed().isEmpty()) {
+            r.MotivoBloqueio = u"Não foi possível identificar o emitente para auto-contratação. Verifique o cadastro "
+                               u"do emitente antes de gerar CIOT."_s;
+            return r;
+        }
+        TCiotContratanteValidacao c;
+        c.Nome = emitente->Razaosocial.trimmed() + u" (auto-contratação do emitente)"_s;
+        c.CnpjCpf = SomenteDigitosCiot(emitente->Cnpjcpf);
+        r.Contratantes.append(c);
+    }
+
+    bool historicoAlheio = false;
+    const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, CodMdfe);
+    for (const auto &ciot : *ciots) {
+        if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s)) {
+            ++r.TotalCiotsAtivos;
+            QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
+            if (dono.isEmpty())
+                dono = SomenteDigitosCiot(ciot->Cnpjcpf_responsavel);
+            if (dono.isEmpty())
+                continue;
+            for (TCiotContratanteValidacao &c : r.Contratantes) {
+                if (!c.TemCiotAtivo && c.CnpjCpf == dono) {
+                    c.TemCiotAtivo = true;
+                    c.NumeroCiotAtivo = ciot->Numero_ciot.trimmed();
+                    break;
+                }
+            }
+        } else {
+            ++r.TotalCiotsHistorico;
+            if (!TentativaPropriaCiot(*ciot))
+                historicoAlheio = true;
+        }
+    }
+
+    QString ativos;
+    QString aguardando;
+    int comAtivo = 0;
+    int pendentes = 0;
+    for (const TCiotContratanteValidacao &c : std::as_const(r.Contratantes)) {
+        if (c.TemCiotAtivo) {
+            ++comAtivo;
+            ativos += u"   - %1 (CIOT %2)\r\n"_s.arg(c.Nome, c.NumeroCiotAtivo);
+        } else {
+            ++pendentes;
+            aguardando += u"   - %1\r\n"_s.arg(c.Nome);
+            if (r.CodPrimeiroContratantePendente == 0)
+                r.CodPrimeiroContratantePendente = c.CodContratante;
+        }
+    }
+    if (pendentes == 0) {
+        r.MotivoBloqueio = u"Todos os %1 contratante(s) deste MDF-e já possuem CIOT ativo:\r\n%2\r\n\r\nPara gerar um "
+                           u"novo CIOT, cancele ou encerre um dos existentes."_s.arg(r.Contratantes.size())
+                               .arg(ativos);
+        return r;
+    }
+    r.PodeGerar = true;
+    if (comAtivo == 0 && pendentes <= 1 && !historicoAlheio)
+        return r;
+    r.Aviso = u"Este MDF-e tem %1 contratante(s):\r\n"_s.arg(r.Contratantes.size());
+    if (comAtivo > 0)
+        r.Aviso += u"Já com CIOT ativo (%1):\r\n%2\r\n"_s.arg(comAtivo).arg(ativos);
+    r.Aviso += u"Aguardando CIOT (%1):\r\n%2\r\n"_s.arg(pendentes).arg(aguardando);
+    if (r.TotalCiotsHistorico > 0)
+        r.Aviso += u"\r\nHistórico: %1 CIOT(s) anteriores cancelados/encerrados/com erro."_s.arg(r.TotalCiotsHistorico);
+    if (pendentes > 1)
+        r.Aviso += u"\r\nSerá gerado agora 1 CIOT. Para os %1 restantes, repita o processo após esta geração."_s.arg(
+            pendentes - 1);
+    return r;
+}
+
+QString SomenteDigitosCiot(const QString &texto)
+{
+    QString digitos;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    }
+    return digitos;
+}
+
+void TmCIOT::CriarDM()
 {
     ChamaRotinaModulo(
         kModulo, kTabela, u"CriarDM"_s,
         [] {
+            if (!DMCIOT)
+                new TDMCIOT(QCoreApplication::instance());
             if (Janelas().CriarDM)
                 Janelas().CriarDM();
         },
         false);
 }
-} // namespace
 
 void TmCIOT::DefineJanelas(TJanelasCIOT janelas)
 {
@@ -49,7 +236,7 @@ void TmCIOT::DefineJanelas(TJanelasCIOT janelas)
 void TmCIOT::ChamaLista()
 {
     ChamaRotinaModulo(kModulo, kTabela, u"ChamaLista"_s, [] {
-        CriarDM();
+        TmCIOT::CriarDM();
         if (!Janelas().Lista)
             Indisponivel();
         Exibe(Janelas().Lista(kModulo));
@@ -78,6 +265,191 @@ void TmCIOT::ChamaListaPorDocumento(const QString &TipoDoc, qint32 CodDoc)
             Exibe(Janelas().ListaPorDocumento(TipoDoc, CodDoc));
         },
         false);
+}
+
+void TmCIOT::Excluir(DataSource *ListaChamada)
+{
+    try {
+        CriarDM();
+        DataSet *lista = ListaComRegistrosCiot(ListaChamada);
+        if (!lista) {
+            ExibeAlerta(u"Não existe informação a ser excluída!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        const QString status = CampoTextoCiot(*lista, u"status"_s);
+        const bool externo = IguaisCiot(CampoTextoCiot(*lista, u"rota_usada"_s), u"Externo"_s);
+        if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s) && !externo) {
+            ExibeAlerta(u"Não é permitido excluir um CIOT com status \"%1\".\r\nApenas CIOTs em \"Erro\" / \"Pendente\" ou "
+                        u"registrados como Externo podem ser removidos.\r\nPara CIOTs já gerados na IPEF/ANTT, use "
+                        u"Cancelar ou Encerrar."_s.arg(status),
+                        TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        const QString pergunta = externo && IguaisCiot(status, u"Gerado"_s)
+            ? u"Este CIOT foi registrado como EXTERNO (gerado em outro sistema).\r\nExcluí-lo aqui apenas remove a "
+              u"vinculação com o MDF-e neste sistema. O CIOT continuará válido na IPEF/ANTT onde foi gerado — para "
+              u"invalidá-lo de verdade, cancele no portal externo.\r\n\r\nDeseja prosseguir com a exclusão local?"_s
+            : u"Deseja excluir o registro selecionado?"_s;
+        if (!ExibeAlerta(pergunta, TTipoAlerta::TASimNao))
+            return;
+        if (!DMCIOT)
+            throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
+
+        DataSet &tab = DMCIOT->TabCIOT;
+        tab.Close();
+        tab.SetConnection(TDM1::GetConn());
+        tab.ParamByName(kCampoCodigo).SetAsInteger(lista->FieldByName(kCampoCodigo).AsInteger());
+        tab.Open();
+        if (tab.IsEmpty())
+            throw Exception(u"O registro selecionado não existe mais."_s);
+        Connection *conexao = tab.GetConnection();
+        conexao->StartTransaction();
+        try {
+            GravaHistoricoRegistro(tab, kModulo, kTabela, tab.FieldByName(kCampoCodigo).AsInteger(), 0,
+                                   TTipoAlteracao::Exclusao);
+            tab.Delete();
+            tab.ApplyUpdates();
+            conexao->Commit();
+        } catch (...) {
+            try {
+                conexao->Rollback();
+            } catch (...) {
+                // the first failure is the one to report
+            }
+            tab.CancelUpdates();
+            throw;
+        }
+        // The deleted key is not given back to the sequence: its audit rows would go to the
+        // next CIOT.
+        if (lista->RecordCount() <= 1) {
+            lista->Refresh();
+        } else {
+            if (lista->RecNo() > 1)
+                lista->Prior();
+            else
+                lista->Next();
+            const QVariant chave = lista->FieldByName(kCampoCodigo).Value();
+            lista->Refresh();
+            lista->Locate(kCampoCodigo, chave);
+        }
+    } catch (...) {
+        GravaLogErro(kModulo, kTabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
+        ExibeAlerta(u"Não foi possível excluir o registro selecionado!"_s, TTipoAlerta::TAPressioneESC);
+    }
+}
+
+bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)
+{
+    if (CodMdfe <= 0) {
+        ExibeAlerta(u"Selecione um MDF-e."_s, TTipoAlerta::TAPressioneESC);
+        return false;
+    }
+    try {
+        const TCiotValidacaoGeracao validacao = ValidarGeracaoCiot(CodMdfe);
+        if (!validacao.PodeGerar) {
+            ExibeAlerta(validacao.MotivoBloqueio, TTipoAlerta::TAPressioneESC);
+            return false;
+        }
+        if (!validacao.Aviso.trimmed().isEmpty()
+            && !ExibeAlerta(validacao.Aviso + u"\r\n\r\nDeseja prosseguir?"_s, TTipoAlerta::TASimNao))
+            return false;
+        TFConfirmaGeracaoCiot tela;
+        tela.SetDocumento(u"MDFe"_s, CodMdfe);
+        if (validacao.CodPrimeiroContratantePendente > 0)
+            tela.SetContratante(validacao.CodPrimeiroContratantePendente);
+        tela.SetCiotReenvio(CandidatoReenvioCiot(CodMdfe));
+        tela.FormShow();
+        return tela.exec() == QDialog::Accepted;
+    } catch (...) {
+        const TExcecaoCiot erro = DescreveExcecaoCiot(std::current_exception());
+        GravaLogErro(kModulo, kTabela, u"GerarParaMDFe"_s, erro.Mensagem, true, false);
+        ExibeAlerta(u"Erro ao gerar CIOT: "_s + erro.Classe + u"\r\n"_s + erro.Mensagem, TTipoAlerta::TAPressioneESC);
+        return false;
+    }
+}
+
+bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
+{
+    const QString numero = NumeroSelecionadoCiot(ListaChamada);
+    if (numero.isEmpty())
+        return false;
+    QString justificativa;
+    if (!ObterCampo(u"Cancelar CIOT"_s, u"Justificativa"_s, justificativa, 255, 5, TCOperacaoCampo::tcString))
+        return false;
+    TCiotResultado resultado;
+    bool ok = false;
+    {
+        TqxCiot servico(0);
+        ok = servico.Cancelar(numero, justificativa, resultado);
+    }
+    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
+    ListaChamada->GetDataSet()->Refresh();
+    return ok;
+}
+
+bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
+{
+    const QString numero = NumeroSelecionadoCiot(ListaChamada);
+    if (numero.isEmpty())
+        return false;
+    TCiotResultado resultado;
+    bool ok = false;
+    {
+        TqxCiot servico(0);
+        ok = servico.Encerrar(numero, resultado);
+    }
+    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
+    ListaChamada->GetDataSet()->Refresh();
+    return ok;
+}
+
+bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
+{
+    const QString numero = NumeroSelecionadoCiot(ListaChamada);
+    if (numero.isEmpty())
+        return false;
+    TCiotResultado resultado;
+    bool ok = false;
+    {
+        TqxCiot servico(0);
+        ok = servico.Consultar(numero, resultado);
+    }
+    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
+    return ok;
+}
+
+void TmCIOT::ConsultarTransportadorAntt()
+{
+    const QString titulo = u"Consultar transportador na ANTT"_s;
+    QString cpfCnpj;
+    if (!ObterCampo(titulo, u"CPF/CNPJ do transportador (so digitos):"_s, cpfCnpj, 14, 11, TCOperacaoCampo::tcString))
+        return;
+    QString rntrc;
+    if (!ObterCampo(titulo, u"RNTRC (8 ou 9 digitos):"_s, rntrc, 9, 8, TCOperacaoCampo::tcString))
+        return;
+    QString placa;
+    ObterCampo(titulo, u"Placa (opcional, em branco pula consulta de frota):"_s, placa, 8, 0,
+               TCOperacaoCampo::tcString);
+
+    TqxCiotAntt cliente(0);
+    QString texto;
+    Carregando(TTipoCarregando::TCInicio);
+    try {
+        AtualizaTextoCarregando(u"Consultando ANTT, aguarde..."_s);
+        QString resposta;
+        cliente.ConsultarSituacaoTransportador(cpfCnpj, rntrc, resposta);
+        texto = u"=== SITUAÇÃO DO TRANSPORTADOR ===\r\n"_s + resposta;
+        if (!placa.trimmed().isEmpty()) {
+            QString frota;
+            cliente.ConsultarFrotaTransportador(cpfCnpj, rntrc, QStringList{placa}, frota);
+            texto += u"\r\n\r\n=== FROTA / PLACA ===\r\n"_s + frota;
+        }
+    } catch (...) {
+        Carregando(TTipoCarregando::TCFim);
+        throw;
+    }
+    Carregando(TTipoCarregando::TCFim);
+    ExibeAlerta(texto, TTipoAlerta::TAPressioneESC);
 }
 
 void TmCIOT::RegistraRotinas()

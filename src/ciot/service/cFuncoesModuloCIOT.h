@@ -1,11 +1,43 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class DataSource;
 class QDialog;
+
+// One contractor of a manifest as the generation pre-check sees it.
+struct TCiotContratanteValidacao
+{
+    qint32 CodContratante = 0; // 0: the issuing company contracting itself
+    QString Nome;
+    QString CnpjCpf; // digits
+    bool TemCiotAtivo = false;
+    QString NumeroCiotAtivo;
+};
+
+// The answer of the generation pre-check.
+struct TCiotValidacaoGeracao
+{
+    bool PodeGerar = false;
+    QString MotivoBloqueio; // why not, when PodeGerar is false
+    QString Aviso;          // what the user reads and confirms first; may be empty
+    QList<TCiotContratanteValidacao> Contratantes;
+    qint32 CodPrimeiroContratantePendente = 0;
+    qint32 TotalCiotsAtivos = 0;
+    qint32 TotalCiotsHistorico = 0;
+};
+
+// Whether a CIOT may be generated for the manifest now, for which contractor, and what the
+// user should know first. Reads only; database failures are thrown. An active ("Gerado") row
+// belongs to the contractor of its cnpjcpf_contratante, or of its cnpjcpf_responsavel when
+// that is blank.
+TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe);
+// The digits 0 to 9 of the text.
+QString SomenteDigitosCiot(const QString &texto);
 
 // The windows the CIOT module opens, registered by the CIOT screens at start-up. Each factory
 // makes a new window owned by the caller; an empty one leaves its entry unavailable.
@@ -17,17 +49,35 @@ struct TJanelasCIOT
     std::function<std::unique_ptr<QDialog>(const QString &tipoDocumento, qint32 codDocumento)> ListaPorDocumento;
 };
 
-// The CIOT module's ways in from the main window and the manifest list. Each shows its window
-// modally and frees it; a failure is written to the error log (module "CIOT", table "ciot",
-// the routine's name) and shown, and never reaches the caller. Only ChamaLista trims the
-// working set afterwards. Main thread only.
+// The CIOT module's actions. The three ways in from the main window and the manifest list show
+// their window modally and free it; a failure is written to the error log (module "CIOT",
+// table "ciot", the routine's name) and shown, and never reaches the caller. Only ChamaLista
+// trims the working set afterwards. The other actions say below what they let through. Main
+// thread only.
 class TmCIOT
 {
 public:
     static void DefineJanelas(TJanelasCIOT janelas);
+    // (the three ways in)
     static void ChamaLista();
     static void ChamaConfiguracao();
     static void ChamaListaPorDocumento(const QString &TipoDoc, qint32 CodDoc);
+    // Creates the module's data module once; failures are logged and shown.
+    static void CriarDM();
+    // Removes the list's current CIOT row from the local database (never from a provider):
+    // only rows without status, in "Pendente" or "Erro", or recorded as external. Writes the
+    // audit row; the row's legs go with it. Failures are logged and reported, never thrown.
+    static void Excluir(DataSource *ListaChamada);
+    // The pre-check, its warning, then the confirmation screen for the manifest (re-sending
+    // the latest failed attempt of the program's own). True when a CIOT was generated.
+    static bool GerarParaMDFe(qint32 CodMdfe);
+    // The service's cancellation, closure or query of the list's current CIOT; each shows the
+    // service's message and returns its result. Service failures reach the caller.
+    static bool CancelarCiotSelecionado(DataSource *ListaChamada);
+    static bool EncerrarCiotSelecionado(DataSource *ListaChamada);
+    static bool ConsultarCiotSelecionado(DataSource *ListaChamada);
+    // Asks the transport agency about a carrier (and its plate, when given) and shows the answer.
+    static void ConsultarTransportadorAntt();
     // Puts the three routines in the main window's and the manifest list's entries.
     static void RegistraRotinas();
 };

@@ -1,0 +1,1069 @@
+#include "uConfirmaGeracaoCiot.h"
+
+#include "Controller.Cidade.h"
+#include "Controller.Ciot.h"
+#include "Controller.CiotOrigemDestino.h"
+#include "Controller.EmitenteDFe.h"
+#include "Controller.Mdfe.h"
+#include "Controller.MdfeCondutor.h"
+#include "Controller.MdfeCondutorRel.h"
+#include "Controller.MdfeContratante.h"
+#include "Controller.MdfeContratanteRel.h"
+#include "Controller.MdfeInfPag.h"
+#include "Controller.MdfeMunCarrega.h"
+#include "Controller.MdfeMunDescarga.h"
+#include "Controller.MdfePedagio.h"
+#include "Controller.MdfeVeiculo.h"
+#include "UCarregando.h"
+#include "db/Query.h"
+#include "qxMDFe.h"
+#include "service/CiotExcecao.h"
+#include "service/cFuncoesModuloCIOT.h"
+#include "service/qxCiot.h"
+#include "service/uGeocodeCEP.h"
+#include "uDM1.h"
+#include "uEditarTrechoCiot.h"
+#include "util/Respondedor.h"
+#include "util/uLogErro.h"
+
+#include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kModuloConfirma = u"CIOT"_s;
+const QString kTabelaConfirma = u"ciot"_s;
+const QString kSemTrechos = u"(nenhum trecho - clique \"Adicionar trecho\")"_s;
+
+bool IguaisConfirma(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void AvisaConfirma(const QString &texto)
+{
+    ExibeAlerta(texto, TTipoAlerta::TAPressioneESC);
+}
+
+// The weight in kg of a value in the manifest's unit: "TN", "T" and "TON" are tonnes.
+double PesoEmKgConfirma(double valor, const QString &unidade)
+{
+    const QString u = unidade.trimmed().toUpper();
+    if (u == u"TN"_s || u == u"T"_s || u == u"TON"_s)
+        return valor * 1000.0;
+    return valor;
+}
+
+double SomaConfirma(const QString &sql, qint32 codMdfe)
+{
+    Query q(TDM1::GetConn());
+    q.SetSQL(sql);
+    q.ParamByName(u"cod"_s).SetAsInteger(codMdfe);
+    q.Open();
+    return q.IsEmpty() ? 0.0 : q.FieldByName(u"soma"_s).AsFloat();
+}
+
+int InteiroConfirma(const Query &q, const QString &campo)
+{
+    const Field &f = q.FieldByName(campo);
+    return f.IsNull() ? 0 : f.AsInteger();
+}
+
+QString TextoCampoConfirma(const Query &q, const QString &campo)
+{
+    const Field &f = q.FieldByName(campo);
+    return f.IsNull() ? QString() : f.Value().toString();
+}
+
+// A CEP of 1 to 7 digits gets leading zeros up to 8.
+QString CepOitoDigitosConfirma(const QString &cep)
+{
+    return !cep.isEmpty() && cep.size() < 8 ? cep.rightJustified(8, u'0') : cep;
+}
+
+// One CEP of a city of the register (8 digits), or empty.
+QString CepDaCidadeConfirma(qint32 codigo)
+{
+    if (codigo < 1)
+        return {};
+    try {
+        const auto cidade = ControllerCidade::Obter(codigo);
+        if (cidade && cidade->Codcidade > 0 && !cidade->Nomecidade.trimmed().isEmpty()
+            && !cidade->Uf.trimmed().isEmpty())
+            return BuscarCEPPorCidade(cidade->Nomecidade.trimmed(), cidade->Uf.trimmed());
+    } catch (...) {
+        // the CEP stays empty
+    }
+    return {};
+}
+
+struct TDestinoDoc
+{
+    qint32 CodCidade = 0;
+    QString Cep;
+};
+
+void JuntaDestinoConfirma(QList<TDestinoDoc> &destinos, qint32 cidade, const QString &cep)
+{
+    if (cidade < 1)
+        return;
+    for (TDestinoDoc &d : destinos) {
+        if (d.CodCidade == cidade) {
+            if (d.Cep.isEmpty() && !cep.isEmpty())
+                d.Cep = cep;
+            return;
+        }
+    }
+    destinos.append({cidade, cep});
+}
+
+void NomeUfConfirma(qint32 codigo, QString &nome, QString &uf)
+{
+    nome.clear();
+    uf.clear();
+    if (codigo < 1)
+        return;
+    try {
+        const auto cidade = ControllerCidade::Obter(codigo);
+        if (cidade && cidade->Codcidade > 0) {
+            nome = cidade->Nomecidade.trimmed();
+            uf = cidade->Uf.trimmed();
+        }
+    } catch (...) {
+        nome.clear();
+        uf.clear();
+    }
+}
+
+QLineEdit *EditConfirma(QWidget *pai, const QString &nome, int maximo = 0)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    if (maximo > 0)
+        e->setMaxLength(maximo);
+    return e;
+}
+
+QComboBox *ComboConfirma(QWidget *pai, const QString &nome, const QStringList &itens)
+{
+    auto *c = new QComboBox(pai);
+    c->setObjectName(nome);
+    c->addItems(itens);
+    return c;
+}
+
+QPushButton *BotaoConfirma(QWidget *pai, const QString &nome, const QString &texto)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString CoordenadaRotuloConfirma(double valor)
+{
+    return QString::number(valor, 'f', 4).replace(u'.', u',');
+}
+} // namespace
+
+QString TextoNumeroCiot(double valor, int casas)
+{
+    const bool negativo = valor < 0;
+    QString texto = QString::number(std::fabs(valor), 'f', casas);
+    QString inteiro = texto.section(u'.', 0, 0);
+    const QString decimais = casas > 0 ? texto.section(u'.', 1, 1) : QString();
+    for (int i = inteiro.size() - 3; i > 0; i -= 3)
+        inteiro.insert(i, u'.');
+    texto = inteiro;
+    if (casas > 0)
+        texto += u',' + decimais;
+    return negativo ? u'-' + texto : texto;
+}
+
+double LeNumeroCiot(const QString &texto)
+{
+    QString t = texto.trimmed();
+    t.remove(u'.');
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double valor = t.toDouble(&ok);
+    return ok ? valor : 0.0;
+}
+
+TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u"FConfirmaGeracaoCiot"_s);
+    setWindowTitle(u"Confirmação da geração do CIOT"_s);
+    setFixedSize(760, 674);
+    LimparDadosViagem(FDados);
+
+    auto *v = new QVBoxLayout(this);
+    lblTitulo = new QLabel(u"Confirmação da geração do CIOT"_s, this);
+    lblTitulo->setObjectName(u"lblTitulo"_s);
+    v->addWidget(lblTitulo);
+
+    auto *rolagem = new QScrollArea(this);
+    rolagem->setWidgetResizable(true);
+    auto *corpo = new QWidget(rolagem);
+    auto *vc = new QVBoxLayout(corpo);
+    rolagem->setWidget(corpo);
+    v->addWidget(rolagem, 1);
+
+    auto *gOperacao = new QGroupBox(u" Operação "_s, corpo);
+    auto *fOperacao = new QFormLayout(gOperacao);
+    cbTipoOperacao = ComboConfirma(gOperacao, u"cbTipoOperacao"_s,
+                                   {u"1 - Carga lotação"_s, u"2 - Carga fracionada"_s, u"3 - TAC-Agregado"_s});
+    fOperacao->addRow(u"Tipo de operação"_s, cbTipoOperacao);
+    vc->addWidget(gOperacao);
+
+    auto *gPartes = new QGroupBox(u" Partes envolvidas "_s, corpo);
+    auto *fPartes = new QGridLayout(gPartes);
+    edtCpfCnpjContratado = EditConfirma(gPartes, u"edtCpfCnpjContratado"_s);
+    edtRntrcContratado = EditConfirma(gPartes, u"edtRntrcContratado"_s, 9);
+    edtCpfCnpjContratante = EditConfirma(gPartes, u"edtCpfCnpjContratante"_s);
+    edtRntrcContratante = EditConfirma(gPartes, u"edtRntrcContratante"_s, 9);
+    edtCpfMotorista = EditConfirma(gPartes, u"edtCpfMotorista"_s);
+    edtCnhMotorista = EditConfirma(gPartes, u"edtCnhMotorista"_s);
+    const QList<std::pair<QString, QLineEdit *>> partes = {
+        {u"Contratado (CNPJ/CPF)"_s, edtCpfCnpjContratado}, {u"RNTRC contratado"_s, edtRntrcContratado},
+        {u"Contratante (CNPJ/CPF)"_s, edtCpfCnpjContratante}, {u"RNTRC contratante"_s, edtRntrcContratante},
+        {u"Motorista CPF"_s, edtCpfMotorista}, {u"CNH"_s, edtCnhMotorista}};
+    for (int i = 0; i < partes.size(); ++i) {
+        fPartes->addWidget(new QLabel(partes[i].first, gPartes), i / 2, (i % 2) * 2);
+        fPartes->addWidget(partes[i].second, i / 2, (i % 2) * 2 + 1);
+    }
+    vc->addWidget(gPartes);
+
+    auto *gVeiculo = new QGroupBox(u" Veículo "_s, corpo);
+    auto *hVeiculo = new QHBoxLayout(gVeiculo);
+    edtPlaca = EditConfirma(gVeiculo, u"edtPlaca"_s, 8);
+    connect(edtPlaca, &QLineEdit::textEdited, edtPlaca, [this](const QString &texto) {
+        const int pos = edtPlaca->cursorPosition();
+        edtPlaca->setText(texto.toUpper());
+        edtPlaca->setCursorPosition(pos);
+    });
+    edtRntrcVeiculo = EditConfirma(gVeiculo, u"edtRntrcVeiculo"_s, 9);
+    edtNumEixos = EditConfirma(gVeiculo, u"edtNumEixos"_s, 1);
+    edtNumEixos->setText(u"2"_s);
+    hVeiculo->addWidget(new QLabel(u"Placa"_s, gVeiculo));
+    hVeiculo->addWidget(edtPlaca);
+    hVeiculo->addWidget(new QLabel(u"RNTRC"_s, gVeiculo));
+    hVeiculo->addWidget(edtRntrcVeiculo);
+    hVeiculo->addWidget(new QLabel(u"Nº eixos"_s, gVeiculo));
+    hVeiculo->addWidget(edtNumEixos);
+    vc->addWidget(gVeiculo);
+
+    auto *gTrechos = new QGroupBox(u" Origem / Destino "_s, corpo);
+    auto *vTrechos = new QVBoxLayout(gTrechos);
+    vTrechos->addWidget(new QLabel(u"Trechos da viagem (Origem -> Destino)"_s, gTrechos));
+    sgTrechos = new QTableWidget(gTrechos);
+    sgTrechos->setObjectName(u"sgTrechos"_s);
+    sgTrechos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgTrechos->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgTrechos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgTrechos->verticalHeader()->hide();
+    vTrechos->addWidget(sgTrechos);
+    auto *hBotoesTrecho = new QHBoxLayout;
+    btnAdicionarTrecho = BotaoConfirma(gTrechos, u"btnAdicionarTrecho"_s, u"Adicionar trecho"_s);
+    btnEditarTrecho = BotaoConfirma(gTrechos, u"btnEditarTrecho"_s, u"Editar trecho"_s);
+    btnRemoverTrecho = BotaoConfirma(gTrechos, u"btnRemoverTrecho"_s, u"Remover trecho"_s);
+    btnEstimarKmTodos = BotaoConfirma(gTrechos, u"btnEstimarKmTodos"_s, u"Estimar km de todos"_s);
+    btnEstimarKmTodos->setToolTip(u"Calcula via Haversine (Lat/Lon) e fator 1.3 para todos os trechos"_s);
+    for (QPushButton *b : {btnAdicionarTrecho, btnEditarTrecho, btnRemoverTrecho, btnEstimarKmTodos})
+        hBotoesTrecho->addWidget(b);
+    vTrechos->addLayout(hBotoesTrecho);
+    vc->addWidget(gTrechos);
+
+    auto *gCarga = new QGroupBox(u" Carga "_s, corpo);
+    auto *fCarga = new QFormLayout(gCarga);
+    edtCodNaturezaCarga = EditConfirma(gCarga, u"edtCodNaturezaCarga"_s, 8);
+    edtPesoCargaKg = EditConfirma(gCarga, u"edtPesoCargaKg"_s);
+    cbTipoCarga = ComboConfirma(
+        gCarga, u"cbTipoCarga"_s,
+        {u"1 - Granel sólido"_s, u"2 - Granel líquido"_s, u"3 - Frigorificada/Aquecida"_s, u"4 - Conteinerizada"_s,
+         u"5 - Carga geral"_s, u"6 - Neogranel"_s, u"7 - Perigosa (granel sólido)"_s,
+         u"8 - Perigosa (granel líquido)"_s, u"9 - Perigosa (frigorificada/aquec.)"_s,
+         u"10 - Perigosa (conteinerizada)"_s, u"11 - Perigosa (carga geral)"_s, u"12 - Carga granel pressurizada"_s});
+    fCarga->addRow(u"NCM natureza"_s, edtCodNaturezaCarga);
+    fCarga->addRow(u"Peso (kg)"_s, edtPesoCargaKg);
+    fCarga->addRow(u"Tipo de carga"_s, cbTipoCarga);
+    vc->addWidget(gCarga);
+
+    auto *gValores = new QGroupBox(u" Valores e pagamento "_s, corpo);
+    auto *fValores = new QFormLayout(gValores);
+    edtValorFrete = EditConfirma(gValores, u"edtValorFrete"_s);
+    edtValorAdiantamento = EditConfirma(gValores, u"edtValorAdiantamento"_s);
+    edtValorPedagio = EditConfirma(gValores, u"edtValorPedagio"_s);
+    cbTipoPagamento = ComboConfirma(gValores, u"cbTipoPagamento"_s, {u"0 - À Vista"_s, u"1 - À Prazo"_s});
+    fValores->addRow(u"Frete (R$)"_s, edtValorFrete);
+    fValores->addRow(u"Adiantam. (R$)"_s, edtValorAdiantamento);
+    fValores->addRow(u"Pedágio (R$)"_s, edtValorPedagio);
+    fValores->addRow(u"Pagamento"_s, cbTipoPagamento);
+    vc->addWidget(gValores);
+    const QRegularExpression numero(u"-?[0-9.]*,?[0-9]*"_s);
+    for (QLineEdit *e : {edtPesoCargaKg, edtValorFrete, edtValorAdiantamento, edtValorPedagio})
+        e->setValidator(new QRegularExpressionValidator(numero, e));
+
+    v->addWidget(new QLabel(u"Validação de consistência:"_s, this));
+    memValidacao = new QTextEdit(this);
+    memValidacao->setObjectName(u"memValidacao"_s);
+    memValidacao->setReadOnly(true);
+    memValidacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memValidacao->setFixedHeight(110);
+    v->addWidget(memValidacao);
+
+    auto *hBotoes = new QHBoxLayout;
+    hBotoes->addStretch();
+    btnConfirmar = BotaoConfirma(this, u"btnConfirmar"_s, u"Confirmar"_s);
+    btnConfirmar->setToolTip(u"F9"_s);
+    btnCancelar = BotaoConfirma(this, u"btnCancelar"_s, u"Cancelar"_s);
+    btnCancelar->setToolTip(u"F10"_s);
+    hBotoes->addWidget(btnConfirmar);
+    hBotoes->addWidget(btnCancelar);
+    v->addLayout(hBotoes);
+
+    connect(btnConfirmar, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnConfirmarClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnCancelarClick);
+    connect(btnAdicionarTrecho, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnAdicionarTrechoClick);
+    connect(btnEditarTrecho, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnEditarTrechoClick);
+    connect(btnRemoverTrecho, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnRemoverTrechoClick);
+    connect(btnEstimarKmTodos, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnEstimarKmTodosClick);
+    connect(sgTrechos, &QTableWidget::cellDoubleClicked, this, &TFConfirmaGeracaoCiot::sgTrechosDblClick);
+}
+
+TFConfirmaGeracaoCiot::~TFConfirmaGeracaoCiot() = default;
+
+void TFConfirmaGeracaoCiot::SetDocumento(const QString &TipoDoc, qint32 CodDoc)
+{
+    FTipoDoc = TipoDoc;
+    FCodDoc = CodDoc;
+    FCodContratantePref = 0;
+    FCodCiotReenvio = 0;
+    QString nome = TipoDoc;
+    if (IguaisConfirma(TipoDoc, u"MDFe"_s))
+        nome = u"MDF-e"_s;
+    else if (IguaisConfirma(TipoDoc, u"CTe"_s))
+        nome = u"CT-e"_s;
+    QString numero = QString::number(CodDoc);
+    if (IguaisConfirma(TipoDoc, u"MDFe"_s) && CodDoc > 0) {
+        try {
+            const auto mdfe = ControllerMdfe::Obter(CodDoc);
+            if (mdfe && mdfe->Codmdfe > 0)
+                numero = QString::number(mdfe->Numerodfe);
+        } catch (...) {
+            // the code is shown instead
+        }
+    }
+    lblTitulo->setText(u"Confirmação da geração do CIOT  -  %1 %2"_s.arg(nome, numero));
+}
+
+void TFConfirmaGeracaoCiot::SetContratante(qint32 CodContratante)
+{
+    FCodContratantePref = CodContratante;
+}
+
+void TFConfirmaGeracaoCiot::SetCiotReenvio(qint32 CodCiot)
+{
+    FCodCiotReenvio = CodCiot;
+    if (CodCiot > 0)
+        lblTitulo->setText(lblTitulo->text() + u"  -  correção do CIOT com erro"_s);
+}
+
+void TFConfirmaGeracaoCiot::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    if (evento->spontaneous() || m_preparado)
+        return;
+    // A failure must not cross the event loop: it is logged and shown, and the screen goes.
+    try {
+        FormShow();
+    } catch (...) {
+        const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
+        GravaLogErro(kModuloConfirma, kTabelaConfirma, u"FormShow"_s, e.Mensagem, true, false);
+        QMetaObject::invokeMethod(this, [this] { Fecha(QDialog::Rejected); }, Qt::QueuedConnection);
+    }
+}
+
+void TFConfirmaGeracaoCiot::hideEvent(QHideEvent *evento)
+{
+    QDialog::hideEvent(evento);
+    if (!evento->spontaneous())
+        m_preparado = false;
+}
+
+void TFConfirmaGeracaoCiot::FormShow()
+{
+    m_preparado = true;
+    m_resultadoDefinido = false;
+    LimparDadosViagem(FDados);
+    FDados.TpDocumento = FTipoDoc;
+    FDados.CodDocumento = FCodDoc;
+    FMensagemAnterior.clear();
+    FTrechos.clear();
+
+    sgTrechos->setColumnCount(6);
+    sgTrechos->setHorizontalHeaderLabels(
+        {u"#"_s, u"Cidade Origem"_s, u"CEP Orig."_s, u"Cidade Destino"_s, u"CEP Dest."_s, u"KM"_s});
+    const int larguras[] = {28, 200, 80, 200, 80, 80};
+    for (int i = 0; i < 6; ++i)
+        sgTrechos->setColumnWidth(i, larguras[i]);
+    sgTrechos->verticalHeader()->setDefaultSectionSize(18);
+    sgTrechos->setRowCount(1);
+
+    PreencheDoMdfe();
+    if (FCodCiotReenvio > 0)
+        PreencheDaTentativa();
+    if (FTrechos.isEmpty())
+        MontaTrechosPadrao();
+    MostraTrechos();
+    ValidaValores();
+    if (FCodCiotReenvio > 0 && !FMensagemAnterior.isEmpty())
+        MostraFalha(u"Retorno da última tentativa de geração:"_s, FMensagemAnterior);
+}
+
+void TFConfirmaGeracaoCiot::PreencheDoMdfe()
+{
+    if (!IguaisConfirma(FTipoDoc, u"MDFe"_s))
+        return;
+    const auto mdfe = ControllerMdfe::Obter(FCodDoc);
+    if (!mdfe || mdfe->Codmdfe <= 0)
+        return;
+    const auto emitente = ControllerEmitenteDFe::Obter(0);
+    const bool temEmitente = emitente && !emitente->Cnpjcpf.trimmed().isEmpty();
+    const auto veiculo = ControllerMdfeVeiculo::Obter(mdfe->Codveiculomdfe);
+    const bool temVeiculo = veiculo && veiculo->Codveiculomdfe > 0;
+
+    std::unique_ptr<TMdfeCondutor> condutor;
+    {
+        const auto rels = ControllerMdfeCondutorRel::Listar(mdfe->Codmdfe);
+        if (rels->Count() > 0)
+            condutor = ControllerMdfeCondutor::Obter((*rels)[0]->Codcondutor);
+    }
+    std::unique_ptr<TMdfeContratante> contratante;
+    {
+        const auto rels = ControllerMdfeContratanteRel::Listar(mdfe->Codmdfe);
+        if (FCodContratantePref > 0) {
+            for (const auto &rel : *rels) {
+                if (rel->Codcontratante == FCodContratantePref) {
+                    contratante = ControllerMdfeContratante::Obter(rel->Codcontratante);
+                    break;
+                }
+            }
+        }
+        if ((!contratante || contratante->Codcontratante <= 0) && rels->Count() > 0)
+            contratante = ControllerMdfeContratante::Obter((*rels)[0]->Codcontratante);
+        if (contratante && contratante->Codcontratante <= 0)
+            contratante.reset();
+    }
+
+    double frete = 0;
+    double adiantamento = 0;
+    QString indPag;
+    {
+        const auto pags = ControllerMdfeInfPag::Listar(mdfe->Codmdfe);
+        for (const auto &pag : *pags) {
+            frete += pag->Valortotal;
+            adiantamento += pag->Vadiant;
+            if (indPag.isEmpty() && !QString(pag->Indpag).isEmpty())
+                indPag = pag->Indpag;
+        }
+    }
+    if (frete <= 0 && mdfe->Valormercadoria > 0)
+        frete = mdfe->Valormercadoria;
+    double pedagio = 0;
+    {
+        const auto vales = ControllerMdfePedagio::Listar(mdfe->Codmdfe);
+        for (const auto &vale : *vales)
+            pedagio += vale->Valorvalepedagio;
+    }
+
+    cbTipoOperacao->setCurrentIndex(0);
+    if (temEmitente)
+        edtCpfCnpjContratado->setText(SomenteDigitosCiot(emitente->Cnpjcpf));
+    if (temVeiculo)
+        edtRntrcContratado->setText(veiculo->Rntrcveiculo);
+    if (contratante) {
+        edtCpfCnpjContratante->setText(SomenteDigitosCiot(contratante->Cnpjcpf));
+        edtRntrcContratante->clear();
+    } else if (temEmitente) {
+        edtCpfCnpjContratante->setText(SomenteDigitosCiot(emitente->Cnpjcpf));
+        const QString rntrc = temVeiculo ? QString(veiculo->Rntrcveiculo) : QString();
+        edtRntrcContratante->setText(rntrc.trimmed().isEmpty() ? QString() : rntrc);
+    }
+    if (condutor && condutor->Codcondutor > 0) {
+        edtCpfMotorista->setText(SomenteDigitosCiot(condutor->Cpfcondutor));
+        edtCnhMotorista->clear();
+    }
+    if (temVeiculo) {
+        edtPlaca->setText(QString(veiculo->Placa).remove(u'-'));
+        edtRntrcVeiculo->setText(veiculo->Rntrcveiculo);
+        edtNumEixos->setText(u"2"_s);
+    }
+    edtCodNaturezaCarga->setText(SomenteDigitosCiot(mdfe->Ncmproduto));
+
+    // The manifest's weight is in its unit; the NF-e and CT-e weights are already in kg.
+    double peso = PesoEmKgConfirma(mdfe->Pesobruto, mdfe->Undpesobruto);
+    if (peso <= 0)
+        peso = SomaConfirma(u"SELECT COALESCE(SUM(pesobruto), 0) AS soma FROM nfemdfe WHERE codmdfe = :cod"_s,
+                            mdfe->Codmdfe);
+    if (peso <= 0)
+        peso = SomaConfirma(u"SELECT COALESCE(SUM(cn.pesototal), 0) AS soma   FROM ctemdfe cm   JOIN ctenf cn ON "
+                            u"cn.codcte = cm.codcte  WHERE cm.codmdfe = :cod"_s,
+                            mdfe->Codmdfe);
+    if (peso < 0)
+        peso = 0;
+    edtPesoCargaKg->setText(TextoNumeroCiot(peso, 3));
+    cbTipoCarga->setCurrentIndex(4);
+    edtValorFrete->setText(TextoNumeroCiot(frete, 2));
+    edtValorAdiantamento->setText(TextoNumeroCiot(adiantamento, 2));
+    edtValorPedagio->setText(TextoNumeroCiot(pedagio, 2));
+    cbTipoPagamento->setCurrentIndex(indPag.contains(u"Prazo"_s, Qt::CaseInsensitive) ? 1 : 0);
+}
+
+void TFConfirmaGeracaoCiot::PreencheDaTentativa()
+{
+    const auto ciot = ControllerCiot::Obter(FCodCiotReenvio);
+    if (!ciot || ciot->Codciot <= 0) {
+        FCodCiotReenvio = 0;
+        return;
+    }
+    const NullableInteger tipoOperacao = ciot->Tipo_operacao;
+    if (tipoOperacao.HasValue() && tipoOperacao.Value() > 0 && cbTipoOperacao->count() >= tipoOperacao.Value())
+        cbTipoOperacao->setCurrentIndex(tipoOperacao.Value() - 1);
+    const NullableInteger tipoCarga = ciot->Codigo_tipo_carga;
+    if (tipoCarga.HasValue() && tipoCarga.Value() > 0 && cbTipoCarga->count() >= tipoCarga.Value())
+        cbTipoCarga->setCurrentIndex(tipoCarga.Value() - 1);
+    if (!ciot->Codigo_natureza_carga.trimmed().isEmpty())
+        edtCodNaturezaCarga->setText(ciot->Codigo_natureza_carga.trimmed());
+    const auto substitui = [](QLineEdit *edit, const NullableDouble &valor, int casas) {
+        if (valor.HasValue())
+            edit->setText(TextoNumeroCiot(valor.Value(), casas));
+    };
+    substitui(edtPesoCargaKg, ciot->Peso_carga_kg, 3);
+    substitui(edtValorFrete, ciot->Valor_frete, 2);
+    substitui(edtValorAdiantamento, ciot->Valor_adiantamento, 2);
+    substitui(edtValorPedagio, ciot->Valor_pedagio, 2);
+    FMensagemAnterior = ciot->Mensagem_retorno.trimmed();
+
+    const auto trechos = ControllerCiotOrigemDestino::ListarPorCiot(ciot->Codciot);
+    for (const auto &t : *trechos) {
+        TCiotOrigemDestinoItem item;
+        LimparTrecho(item);
+        const NullableInteger cidO = t->Codcidade_origem;
+        const NullableInteger cidD = t->Codcidade_destino;
+        const NullableDouble latO = t->Lat_origem;
+        const NullableDouble lonO = t->Lon_origem;
+        const NullableDouble latD = t->Lat_destino;
+        const NullableDouble lonD = t->Lon_destino;
+        item.CodCidadeOrigem = cidO.GetValueOrDefault();
+        item.CodCidadeDestino = cidD.GetValueOrDefault();
+        item.CepOrigem = t->Cep_origem.trimmed();
+        item.CepDestino = t->Cep_destino.trimmed();
+        item.LatOrigem = latO.GetValueOrDefault();
+        item.LonOrigem = lonO.GetValueOrDefault();
+        item.LatDestino = latD.GetValueOrDefault();
+        item.LonDestino = lonD.GetValueOrDefault();
+        item.DistanciaKm = t->Distancia_km;
+        FTrechos.append(item);
+    }
+}
+
+void TFConfirmaGeracaoCiot::MontaTrechosPadrao()
+{
+    FTrechos.clear();
+    if (!IguaisConfirma(FTipoDoc, u"MDFe"_s) || FCodDoc <= 0)
+        return;
+    const auto mdfe = ControllerMdfe::Obter(FCodDoc);
+    if (!mdfe || mdfe->Codmdfe <= 0)
+        return;
+    QString cepOrigem = SomenteDigitosCiot(mdfe->Cepcarregamento);
+    if (cepOrigem.isEmpty()) {
+        const auto emitente = ControllerEmitenteDFe::Obter(0);
+        if (emitente)
+            cepOrigem = SomenteDigitosCiot(emitente->Cep);
+    }
+    const auto locais = ControllerMdfeMunCarrega::Listar(mdfe->Codmdfe);
+    if (locais->Count() == 0)
+        return;
+    // Each loading place takes its own city's CEP when the manifest gives none.
+    QList<QString> cepsOrigem;
+    for (const auto &local : *locais)
+        cepsOrigem.append(cepOrigem.isEmpty() ? CepDaCidadeConfirma(local->Codcidade) : cepOrigem);
+
+    QList<TDestinoDoc> destinos;
+    {
+        Query q(TDM1::GetConn());
+        q.SetSQL(u"SELECT nm.codcidade AS codcidade_nfe,        c.codcidade AS codcidade_cliente,        "
+                 u"c.entrega_codcidade,        COALESCE(NULLIF(c.entrega_cep, ''), NULLIF(c.cep, '')) AS cep_cliente "
+                 u"FROM nfemdfe nm LEFT JOIN venda v ON v.codvenda = nm.codvenda LEFT JOIN cliente c ON c.codcliente = "
+                 u"v.codcliente WHERE nm.codmdfe = :cod ORDER BY nm.codnfemdfe"_s);
+        q.ParamByName(u"cod"_s).SetAsInteger(mdfe->Codmdfe);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            qint32 cidadeCliente = InteiroConfirma(q, u"entrega_codcidade"_s);
+            if (cidadeCliente < 1)
+                cidadeCliente = InteiroConfirma(q, u"codcidade_cliente"_s);
+            qint32 cidade = InteiroConfirma(q, u"codcidade_nfe"_s);
+            if (cidade < 1)
+                cidade = cidadeCliente;
+            QString cep = CepOitoDigitosConfirma(SomenteDigitosCiot(TextoCampoConfirma(q, u"cep_cliente"_s)));
+            if (cep.isEmpty() && cidade > 0)
+                cep = CepDaCidadeConfirma(cidade);
+            JuntaDestinoConfirma(destinos, cidade, cep);
+        }
+    }
+    {
+        Query q(TDM1::GetConn());
+        q.SetSQL(u"SELECT cm.codcidade AS codcidade_cte,        ct.codcidadefimprestacao,        ct.tiporecebedor,    "
+                 u"    ct.codrecebedor,        pr.codcidade AS codcidade_recebedor,        pr.cep AS cep_recebedor,      "
+                 u"  pd.codcidade AS codcidade_destinatario,        pd.cep AS cep_destinatario FROM ctemdfe cm LEFT JOIN "
+                 u"cte ct ON ct.codcte = cm.codcte LEFT JOIN participante pr ON pr.codparticipante = ct.codrecebedor "
+                 u"LEFT JOIN participante pd ON pd.codparticipante = ct.coddestinatario WHERE cm.codmdfe = :cod ORDER "
+                 u"BY cm.codctemdfe"_s);
+        q.ParamByName(u"cod"_s).SetAsInteger(mdfe->Codmdfe);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const bool recebedor = IguaisConfirma(TextoCampoConfirma(q, u"tiporecebedor"_s), u"Com Recebedor"_s)
+                && InteiroConfirma(q, u"codrecebedor"_s) > 0;
+            const qint32 cidadeEntrega =
+                InteiroConfirma(q, recebedor ? u"codcidade_recebedor"_s : u"codcidade_destinatario"_s);
+            const QString cepEntrega =
+                SomenteDigitosCiot(TextoCampoConfirma(q, recebedor ? u"cep_recebedor"_s : u"cep_destinatario"_s));
+            qint32 cidade = InteiroConfirma(q, u"codcidade_cte"_s);
+            if (cidade < 1)
+                cidade = InteiroConfirma(q, u"codcidadefimprestacao"_s);
+            if (cidade < 1)
+                cidade = cidadeEntrega;
+            QString cep = CepOitoDigitosConfirma(cepEntrega);
+            if (cep.isEmpty() && cidade > 0)
+                cep = CepDaCidadeConfirma(cidade);
+            JuntaDestinoConfirma(destinos, cidade, cep);
+        }
+    }
+    {
+        const auto descargas = ControllerMdfeMunDescarga::Listar(mdfe->Codmdfe);
+        for (const auto &d : *descargas) {
+            const qint32 cidade = d->Codcidade;
+            if (cidade < 1)
+                continue;
+            bool achou = false;
+            for (const TDestinoDoc &existente : std::as_const(destinos))
+                achou = achou || existente.CodCidade == cidade;
+            if (!achou)
+                destinos.append({cidade, CepDaCidadeConfirma(cidade)});
+        }
+    }
+    if (destinos.isEmpty())
+        return;
+    for (int i = 0; i < locais->Count(); ++i) {
+        for (const TDestinoDoc &d : std::as_const(destinos)) {
+            TCiotOrigemDestinoItem t;
+            LimparTrecho(t);
+            t.CodCidadeOrigem = (*locais)[i]->Codcidade;
+            t.CepOrigem = cepsOrigem.at(i);
+            t.CodCidadeDestino = d.CodCidade;
+            t.CepDestino = d.Cep;
+            FTrechos.append(t);
+        }
+    }
+}
+
+QString TFConfirmaGeracaoCiot::RotuloCidade(qint32 codigo, QHash<qint32, QString> &memoria) const
+{
+    if (codigo < 1)
+        return {};
+    if (memoria.contains(codigo))
+        return memoria.value(codigo);
+    QString rotulo;
+    try {
+        const auto cidade = ControllerCidade::Obter(codigo);
+        if (cidade && cidade->Codcidade > 0)
+            rotulo = cidade->Nomecidade.trimmed() + u'/' + cidade->Uf.trimmed();
+    } catch (...) {
+        rotulo = u"#"_s + QString::number(codigo);
+    }
+    memoria.insert(codigo, rotulo);
+    return rotulo;
+}
+
+void TFConfirmaGeracaoCiot::MostraTrechos()
+{
+    sgTrechos->clearContents();
+    if (FTrechos.isEmpty()) {
+        sgTrechos->setRowCount(1);
+        sgTrechos->setItem(0, 1, new QTableWidgetItem(kSemTrechos));
+        return;
+    }
+    QHash<qint32, QString> memoria;
+    sgTrechos->setRowCount(FTrechos.size());
+    for (int i = 0; i < FTrechos.size(); ++i) {
+        const TCiotOrigemDestinoItem &t = FTrechos.at(i);
+        QString origem = RotuloCidade(t.CodCidadeOrigem, memoria);
+        if (origem.isEmpty() && t.LatOrigem != 0.0)
+            origem = u"(%1, %2)"_s.arg(CoordenadaRotuloConfirma(t.LatOrigem), CoordenadaRotuloConfirma(t.LonOrigem));
+        QString destino = RotuloCidade(t.CodCidadeDestino, memoria);
+        if (destino.isEmpty() && t.LatDestino != 0.0)
+            destino =
+                u"(%1, %2)"_s.arg(CoordenadaRotuloConfirma(t.LatDestino), CoordenadaRotuloConfirma(t.LonDestino));
+        const QStringList celulas = {QString::number(i + 1), origem, t.CepOrigem, destino, t.CepDestino,
+                                     t.DistanciaKm >= 1 ? QString::number(t.DistanciaKm) : u"-"_s};
+        for (int c = 0; c < celulas.size(); ++c)
+            sgTrechos->setItem(i, c, new QTableWidgetItem(celulas.at(c)));
+    }
+}
+
+void TFConfirmaGeracaoCiot::ValidaValores()
+{
+    memValidacao->clear();
+    QPalette paleta = memValidacao->palette();
+    if (!IguaisConfirma(FTipoDoc, u"MDFe"_s)) {
+        paleta.setColor(QPalette::Text, paleta.color(QPalette::Disabled, QPalette::Text));
+        memValidacao->setPalette(paleta);
+        memValidacao->setPlainText(u"Validação automática disponível apenas para MDF-e."_s);
+    } else {
+        bool ok = false;
+        QString erros;
+        try {
+            TqxMDFe motor(0, false);
+            ok = motor.ValidarValoresMDFe(FCodDoc, erros);
+        } catch (...) {
+            // A failing check shows as an inconsistency; the screen goes on.
+            ok = false;
+            const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
+            erros = e.Classe + u": "_s + e.Mensagem;
+        }
+        if (ok) {
+            paleta.setColor(QPalette::Text, Qt::darkGreen);
+            memValidacao->setPalette(paleta);
+            memValidacao->setPlainText(u"Valores do MDF-e consistentes (ER59 / regras CIOT)."_s);
+        } else {
+            paleta.setColor(QPalette::Text, Qt::red);
+            memValidacao->setPalette(paleta);
+            memValidacao->setPlainText(u"Inconsistências encontradas nos valores:\n"_s + erros
+                                       + u"\n\nVocê ainda pode confirmar, mas a IPEF/ANTT poderá rejeitar."_s);
+        }
+    }
+    FTextoValidacao = memValidacao->toPlainText().trimmed();
+}
+
+void TFConfirmaGeracaoCiot::MostraFalha(const QString &titulo, const QString &mensagem)
+{
+    memValidacao->clear();
+    QString texto = titulo + u'\n' + mensagem + u"\n\nCorrija os dados e clique em Confirmar para reenviar."_s;
+    if (!FTextoValidacao.isEmpty())
+        texto += u"\n\n"_s + FTextoValidacao;
+    QPalette paleta = memValidacao->palette();
+    paleta.setColor(QPalette::Text, Qt::red);
+    memValidacao->setPalette(paleta);
+    memValidacao->setPlainText(texto);
+    QTextCursor cursor = memValidacao->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    memValidacao->setTextCursor(cursor);
+}
+
+void TFConfirmaGeracaoCiot::ColetaDados()
+{
+    FDados.DadosConfirmados = true;
+    FDados.TipoOperacao = cbTipoOperacao->currentIndex() >= 0 ? cbTipoOperacao->currentIndex() + 1 : 1;
+    FDados.CpfCnpjContratado = SomenteDigitosCiot(edtCpfCnpjContratado->text());
+    FDados.CpfCnpjContratante = SomenteDigitosCiot(edtCpfCnpjContratante->text());
+    FDados.CpfMotorista = SomenteDigitosCiot(edtCpfMotorista->text());
+    FDados.CodNaturezaCarga = SomenteDigitosCiot(edtCodNaturezaCarga->text());
+    FDados.RNTRCContratado = edtRntrcContratado->text().trimmed();
+    FDados.RNTRCContratante = edtRntrcContratante->text().trimmed();
+    FDados.CnhMotorista = edtCnhMotorista->text().trimmed();
+    FDados.RNTRCVeiculo = edtRntrcVeiculo->text().trimmed();
+    FDados.Placa = edtPlaca->text().trimmed().remove(u'-');
+    bool ok = false;
+    const int eixos = edtNumEixos->text().trimmed().toInt(&ok);
+    FDados.NumeroEixos = ok ? eixos : 2;
+    FDados.OrigensDestinos = FTrechos;
+    TCiotOrigemDestinoItem primeiro;
+    LimparTrecho(primeiro);
+    if (!FTrechos.isEmpty())
+        primeiro = FTrechos.first();
+    FDados.CodCidadeOrigem = primeiro.CodCidadeOrigem;
+    FDados.CodCidadeDestino = primeiro.CodCidadeDestino;
+    FDados.CepOrigem = primeiro.CepOrigem;
+    FDados.CepDestino = primeiro.CepDestino;
+    FDados.DistanciaKm = primeiro.DistanciaKm;
+    FDados.LatOrigem = primeiro.LatOrigem;
+    FDados.LonOrigem = primeiro.LonOrigem;
+    FDados.LatDestino = primeiro.LatDestino;
+    FDados.LonDestino = primeiro.LonDestino;
+    FDados.CodMunOrigem = 0;
+    FDados.CodMunDestino = 0;
+    FDados.PesoCargaKg = LeNumeroCiot(edtPesoCargaKg->text());
+    FDados.ValorFrete = LeNumeroCiot(edtValorFrete->text());
+    FDados.ValorAdiantamento = LeNumeroCiot(edtValorAdiantamento->text());
+    FDados.ValorPedagio = LeNumeroCiot(edtValorPedagio->text());
+    FDados.CodTipoCarga = cbTipoCarga->currentIndex() >= 0 ? cbTipoCarga->currentIndex() + 1 : 5;
+    FDados.TipoPagamento = cbTipoPagamento->currentIndex() >= 0 ? cbTipoPagamento->currentIndex() : 0;
+}
+
+QStringList TFConfirmaGeracaoCiot::Verificacoes() const
+{
+    QStringList linhas;
+    const TCiotDadosViagem &d = FDados;
+    if (d.CpfCnpjContratado.isEmpty())
+        linhas << u"CPF/CNPJ do contratado é obrigatório."_s;
+    if (d.RNTRCContratado.isEmpty())
+        linhas << u"RNTRC do contratado é obrigatório (ou do contratante, em auto-contratacao ETC)."_s;
+    if (d.CpfCnpjContratante.isEmpty())
+        linhas << u"CPF/CNPJ do contratante é obrigatório."_s;
+    if (d.Placa.isEmpty())
+        linhas << u"Placa do veículo é obrigatória."_s;
+    if (d.NumeroEixos < 1)
+        linhas << u"Número de eixos deve ser maior que zero."_s;
+    if (FTrechos.isEmpty())
+        linhas << u"Adicione pelo menos um trecho de viagem."_s;
+    for (int i = 0; i < FTrechos.size(); ++i) {
+        const TCiotOrigemDestinoItem &t = FTrechos.at(i);
+        if (t.CodCidadeOrigem < 1 && t.CepOrigem.trimmed().isEmpty() && (t.LatOrigem == 0.0 || t.LonOrigem == 0.0))
+            linhas << u"Trecho %1: informe cidade ou CEP ou Lat/Lon da origem."_s.arg(i + 1);
+        if (t.CodCidadeDestino < 1 && t.CepDestino.trimmed().isEmpty()
+            && (t.LatDestino == 0.0 || t.LonDestino == 0.0))
+            linhas << u"Trecho %1: informe cidade ou CEP ou Lat/Lon do destino."_s.arg(i + 1);
+        if (t.DistanciaKm < 1)
+            linhas << u"Trecho %1: distancia em km deve ser maior que zero."_s.arg(i + 1);
+    }
+    if (d.PesoCargaKg <= 0)
+        linhas << u"Peso da carga deve ser maior que zero."_s;
+    if (d.CodNaturezaCarga.isEmpty())
+        linhas << u"Código da natureza da carga (NCM) é obrigatório."_s;
+    if (d.ValorFrete <= 0)
+        linhas << u"Valor do frete deve ser maior que zero."_s;
+    return linhas;
+}
+
+void TFConfirmaGeracaoCiot::btnConfirmarClick()
+{
+    ColetaDados();
+    const QStringList linhas = Verificacoes();
+    if (!linhas.isEmpty()) {
+        AvisaConfirma(u"Antes de transmitir o CIOT para a ANTT, corrija:\r\n\r\n- "_s + linhas.join(u"\r\n- "_s));
+        return;
+    }
+    Transmite();
+}
+
+void TFConfirmaGeracaoCiot::Transmite()
+{
+    TCiotResultado resultado;
+    LimparResultado(resultado);
+    FDados.CodCiotReenvio = FCodCiotReenvio;
+    try {
+        TqxCiot servico(0);
+        Carregando(TTipoCarregando::TCInicio);
+        try {
+            AtualizaTextoCarregando(u"Gerando CIOT, aguarde..."_s);
+            servico.Gerar(FDados, resultado);
+        } catch (...) {
+            Carregando(TTipoCarregando::TCFim);
+            if (servico.UltimoCodCiot() > 0)
+                FCodCiotReenvio = servico.UltimoCodCiot();
+            throw;
+        }
+        Carregando(TTipoCarregando::TCFim);
+        if (servico.UltimoCodCiot() > 0)
+            FCodCiotReenvio = servico.UltimoCodCiot();
+    } catch (...) {
+        const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
+        GravaLogErro(kModuloConfirma, kTabelaConfirma, u"TransmitirCiot"_s, e.Mensagem, true, false);
+        LimparResultado(resultado);
+        resultado.Sucesso = false;
+        resultado.Mensagem = e.Classe + u": "_s + e.Mensagem;
+    }
+    if (resultado.Sucesso) {
+        AvisaConfirma(u"CIOT gerado: "_s + resultado.Numero + u"\r\n"_s + resultado.Mensagem);
+        Fecha(QDialog::Accepted);
+        return;
+    }
+    MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem);
+    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + resultado.Mensagem
+                  + u"\r\n\r\nCorrija os dados nesta tela e clique em Confirmar para reenviar."_s);
+}
+
+void TFConfirmaGeracaoCiot::btnCancelarClick()
+{
+    Fecha(QDialog::Rejected);
+}
+
+void TFConfirmaGeracaoCiot::Fecha(int resultado)
+{
+    m_resultadoDefinido = true;
+    done(resultado);
+}
+
+void TFConfirmaGeracaoCiot::reject()
+{
+    if (m_resultadoDefinido) {
+        QDialog::reject();
+        return;
+    }
+    AvisaConfirma(u"Use os botoes \"Confirmar\" ou \"Cancelar\" para fechar esta janela."_s);
+}
+
+void TFConfirmaGeracaoCiot::closeEvent(QCloseEvent *evento)
+{
+    if (m_resultadoDefinido) {
+        QDialog::closeEvent(evento);
+        return;
+    }
+    evento->ignore();
+    AvisaConfirma(u"Use os botoes \"Confirmar\" ou \"Cancelar\" para fechar esta janela."_s);
+}
+
+void TFConfirmaGeracaoCiot::btnAdicionarTrechoClick()
+{
+    TCiotOrigemDestinoItem vazio;
+    LimparTrecho(vazio);
+    TFEditarTrechoCiot editor(this);
+    editor.SetTrecho(vazio);
+    editor.SetTituloAdicionar();
+    if (editor.exec() == QDialog::Accepted) {
+        FTrechos.append(editor.Trecho());
+        MostraTrechos();
+    }
+}
+
+void TFConfirmaGeracaoCiot::btnEditarTrechoClick()
+{
+    const int n = sgTrechos->currentRow() + 1;
+    if (n < 1 || n > FTrechos.size()) {
+        AvisaConfirma(u"Selecione um trecho na grade para editar."_s);
+        return;
+    }
+    TFEditarTrechoCiot editor(this);
+    editor.SetTrecho(FTrechos.at(n - 1));
+    editor.SetTituloEditar(n);
+    if (editor.exec() == QDialog::Accepted) {
+        FTrechos[n - 1] = editor.Trecho();
+        MostraTrechos();
+    }
+}
+
+void TFConfirmaGeracaoCiot::sgTrechosDblClick()
+{
+    btnEditarTrechoClick();
+}
+
+void TFConfirmaGeracaoCiot::btnRemoverTrechoClick()
+{
+    const int n = sgTrechos->currentRow() + 1;
+    if (n < 1 || n > FTrechos.size()) {
+        AvisaConfirma(u"Selecione um trecho na grade para remover."_s);
+        return;
+    }
+    if (!ExibeAlerta(u"Remover o trecho %1?"_s.arg(n), TTipoAlerta::TASimNao))
+        return;
+    FTrechos.removeAt(n - 1);
+    MostraTrechos();
+}
+
+void TFConfirmaGeracaoCiot::btnEstimarKmTodosClick()
+{
+    if (FTrechos.isEmpty()) {
+        AvisaConfirma(u"Nenhum trecho cadastrado."_s);
+        return;
+    }
+    int estimados = 0;
+    int falhas = 0;
+    int origensManuais = 0;
+    int origensGeo = 0;
+    int destinosManuais = 0;
+    int destinosGeo = 0;
+    QString linhasFalha;
+    Carregando(TTipoCarregando::TCInicio);
+    try {
+        // The point of one end: its coordinates when both are given, else geocoded.
+        const auto ponto = [](qint32 cidade, const QString &cep, double lat, double lon, double &latUsada,
+                              double &lonUsada, int &manuais, int &geo, QString &erro) {
+            if (lat != 0.0 && lon != 0.0) {
+                latUsada = lat;
+                lonUsada = lon;
+                ++manuais;
+                return true;
+            }
+            QString nome;
+            QString uf;
+            NomeUfConfirma(cidade, nome, uf);
+            const TGeocodeResultado r = GeocodeCEPOuCidade(cep, nome, uf);
+            if (!r.Sucesso) {
+                erro = r.MensagemErro;
+                return false;
+            }
+            latUsada = r.Lat;
+            lonUsada = r.Lon;
+            ++geo;
+            return true;
+        };
+        for (int i = 0; i < FTrechos.size(); ++i) {
+            AtualizaTextoCarregando(u"Estimando trecho %1 de %2..."_s.arg(i + 1).arg(FTrechos.size()));
+            TCiotOrigemDestinoItem &t = FTrechos[i];
+            double latO = 0;
+            double lonO = 0;
+            double latD = 0;
+            double lonD = 0;
+            QString erro;
+            if (!ponto(t.CodCidadeOrigem, t.CepOrigem, t.LatOrigem, t.LonOrigem, latO, lonO, origensManuais,
+                       origensGeo, erro)) {
+                linhasFalha += u"Trecho %1 origem: %2\r\n"_s.arg(i + 1).arg(erro);
+                ++falhas;
+                continue;
+            }
+            if (!ponto(t.CodCidadeDestino, t.CepDestino, t.LatDestino, t.LonDestino, latD, lonD, destinosManuais,
+                       destinosGeo, erro)) {
+                linhasFalha += u"Trecho %1 destino: %2\r\n"_s.arg(i + 1).arg(erro);
+                ++falhas;
+                continue;
+            }
+            t.DistanciaKm = EstimativaRodoviariaKm(DistanciaHaversineKm(latO, lonO, latD, lonD));
+            ++estimados;
+        }
+    } catch (...) {
+        Carregando(TTipoCarregando::TCFim);
+        MostraTrechos();
+        throw;
+    }
+    Carregando(TTipoCarregando::TCFim);
+    MostraTrechos();
+    const QString resumo = u"Coordenadas usadas no calculo:\r\n  Origens:  %1 manual(is) + %2 via geocoding\r\n  "
+                           u"Destinos: %3 manual(is) + %4 via geocoding"_s.arg(origensManuais)
+                               .arg(origensGeo)
+                               .arg(destinosManuais)
+                               .arg(destinosGeo);
+    if (falhas > 0) {
+        AvisaConfirma(u"Distancias ESTIMADAS: %1 com sucesso, %2 falharam.\r\n\r\n%3\r\n\r\nOs valores sao linha reta "
+                      u"entre coordenadas x 1.3 (fator empirico). PODEM DIVERGIR da distancia oficial que a ANTT usa "
+                      u"para validar. Consulte o percurso real (Google Maps, rotas ANTT) e ajuste manualmente se "
+                      u"precisar de precisao.\r\n\r\nFalhas:\r\n%4"_s.arg(estimados)
+                          .arg(falhas)
+                          .arg(resumo, linhasFalha));
+    } else if (estimados > 0) {
+        AvisaConfirma(u"Distancias ESTIMADAS para %1 trecho(s).\r\n\r\n%2\r\n\r\nOs valores sao linha reta entre "
+                      u"coordenadas x 1.3 (fator empirico de rota rodoviaria). PODEM DIVERGIR da distancia oficial que "
+                      u"a ANTT usa para validar a operação.\r\n\r\nConsulte o percurso real (Google Maps, rotas ANTT) "
+                      u"e ajuste manualmente cada trecho se precisar de precisao."_s.arg(estimados)
+                          .arg(resumo));
+    }
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "service/qxCiotTipos.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+
+// The confirmation of one CIOT request before it is sent: pre-filled from the manifest (or
+// from the failed attempt being corrected), with its trip legs, the manifest's payment-value
+// check, the checks of "Confirmar" and the generation through TqxCiot. It stays open after a
+// failed generation and closes only through its two buttons. Number edits use the Brazilian
+// forms (grouping ".", decimal ",").
+class TFConfirmaGeracaoCiot : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFConfirmaGeracaoCiot(QWidget *parent = nullptr);
+    ~TFConfirmaGeracaoCiot() override;
+
+    void SetDocumento(const QString &TipoDoc, qint32 CodDoc);
+    void SetContratante(qint32 CodContratante);
+    void SetCiotReenvio(qint32 CodCiot);
+
+    qint32 CodCiotReenvio() const { return FCodCiotReenvio; }
+    const QList<TCiotOrigemDestinoItem> &Trechos() const { return FTrechos; }
+    // The request as the last "Confirmar" collected it.
+    const TCiotDadosViagem &Dados() const { return FDados; }
+
+    QLabel *lblTitulo = nullptr;
+    QComboBox *cbTipoOperacao = nullptr;
+    QLineEdit *edtCpfCnpjContratado = nullptr;
+    QLineEdit *edtRntrcContratado = nullptr;
+    QLineEdit *edtCpfCnpjContratante = nullptr;
+    QLineEdit *edtRntrcContratante = nullptr;
+    QLineEdit *edtCpfMotorista = nullptr;
+    QLineEdit *edtCnhMotorista = nullptr;
+    QLineEdit *edtPlaca = nullptr;
+    QLineEdit *edtRntrcVeiculo = nullptr;
+    QLineEdit *edtNumEixos = nullptr;
+    QTableWidget *sgTrechos = nullptr;
+    QPushButton *btnAdicionarTrecho = nullptr;
+    QPushButton *btnEditarTrecho = nullptr;
+    QPushButton *btnRemoverTrecho = nullptr;
+    QPushButton *btnEstimarKmTodos = nullptr;
+    QLineEdit *edtCodNaturezaCarga = nullptr;
+    QLineEdit *edtPesoCargaKg = nullptr;
+    QComboBox *cbTipoCarga = nullptr;
+    QLineEdit *edtValorFrete = nullptr;
+    QLineEdit *edtValorAdiantamento = nullptr;
+    QLineEdit *edtValorPedagio = nullptr;
+    QComboBox *cbTipoPagamento = nullptr;
+    QTextEdit *memValidacao = nullptr;
+    QPushButton *btnConfirmar = nullptr;
+    QPushButton *btnCancelar = nullptr;
+
+    // Builds the request and the legs from the database. Showing runs it unless the caller
+    // already did (to receive its failures); database failures are thrown.
+    void FormShow();
+    void btnConfirmarClick();
+    void btnCancelarClick();
+    void btnAdicionarTrechoClick();
+    void btnEditarTrechoClick();
+    void btnRemoverTrechoClick();
+    void btnEstimarKmTodosClick();
+    void sgTrechosDblClick();
+
+public Q_SLOTS:
+    // Refused (with its message) unless a button or a generation set the result.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+    void hideEvent(QHideEvent *evento) override;
+
+private:
+    void PreencheDoMdfe();
+    void PreencheDaTentativa();
+    void MontaTrechosPadrao();
+    void MostraTrechos();
+    void ValidaValores();
+    void MostraFalha(const QString &titulo, const QString &mensagem);
+    void ColetaDados();
+    QStringList Verificacoes() const;
+    void Transmite();
+    QString RotuloCidade(qint32 codigo, QHash<qint32, QString> &memoria) const;
+    void Fecha(int resultado);
+
+    QString FTipoDoc;
+    qint32 FCodDoc = 0;
+    qint32 FCodContratantePref = 0;
+    qint32 FCodCiotReenvio = 0;
+    TCiotDadosViagem FDados;
+    QString FMensagemAnterior;
+    QString FTextoValidacao;
+    QList<TCiotOrigemDestinoItem> FTrechos;
+    bool m_resultadoDefinido = false;
+    bool m_preparado = false; // FormShow ran for the coming or current showing
+};
+
+// Numbers as the screen shows them: digit grouping "." and decimal ","; and read back
+// (grouping dropped, "," or "." as the decimal separator when it is the last one), 0 when
+// unreadable.
+QString TextoNumeroCiot(double valor, int casas);
+double LeNumeroCiot(const QString &texto);

@@ -1,0 +1,266 @@
+#include "CiotTelas.h"
+
+#include "screens/uConfirmaGeracaoCiot.h"
+#include "screens/uEditarTrechoCiot.h"
+
+#include "UCarregando.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ConfirmaGeracaoCiot : public CiotTelasTeste
+{
+protected:
+    void SetUp() override
+    {
+        CiotTelasTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Executa(u"DELETE FROM ciot"_s);
+    }
+    void TearDown() override
+    {
+        m_tela.reset();
+        CiotTelasTeste::TearDown();
+    }
+    // The screen for the support manifest, shown (not modal) as its caller would.
+    TFConfirmaGeracaoCiot &Abre(qint32 contratante = 0, qint32 reenvio = 0)
+    {
+        m_tela = std::make_unique<TFConfirmaGeracaoCiot>();
+        m_tela->SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        if (contratante > 0)
+            m_tela->SetContratante(contratante);
+        m_tela->SetCiotReenvio(reenvio);
+        m_tela->show();
+        return *m_tela;
+    }
+    // Distances for every leg, so that "Confirmar" gets past the leg checks.
+    void ComDistancias(TFConfirmaGeracaoCiot &tela)
+    {
+        for (int i = 0; i < tela.Trechos().size(); ++i) {
+            tela.sgTrechos->selectRow(i);
+            AoAbrir<TFEditarTrechoCiot>(
+                [](TFEditarTrechoCiot &e) {
+                    e.edtDistanciaKm->setText(u"400"_s);
+                    e.btnConfirmar->click();
+                },
+                [&] { tela.btnEditarTrechoClick(); });
+        }
+    }
+    int NovoContratante(const QString &nome, const QString &cnpj, bool liga = true)
+    {
+        const int cod = Valor(u"INSERT INTO contratante (razaosocialnome, cnpjcpf) VALUES ('%1', '%2') RETURNING "
+                              u"codcontratante"_s.arg(nome, cnpj))
+                            .toInt();
+        if (liga)
+            Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_k.codmdfe).arg(cod));
+        return cod;
+    }
+    QColor CorMemo() const { return m_tela->memValidacao->palette().color(QPalette::Text); }
+
+    std::unique_ptr<TFConfirmaGeracaoCiot> m_tela;
+};
+
+TEST_F(ConfirmaGeracaoCiot, PreencheDoManifesto)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    EXPECT_EQ(t.lblTitulo->text(), u"Confirmação da geração do CIOT  -  MDF-e 1"_s);
+    EXPECT_EQ(t.cbTipoOperacao->currentText(), u"1 - Carga lotação"_s);
+    EXPECT_EQ(t.edtCpfCnpjContratado->text(), u"11222333000181"_s);
+    EXPECT_EQ(t.edtRntrcContratado->text(), u"12345678"_s);
+    EXPECT_EQ(t.edtCpfCnpjContratante->text(), u"11222333000181"_s);
+    EXPECT_EQ(t.edtRntrcContratante->text(), QString());
+    EXPECT_EQ(t.edtCpfMotorista->text(), u"12345678909"_s);
+    EXPECT_EQ(t.edtPlaca->text(), u"ABC1D23"_s);
+    EXPECT_EQ(t.edtRntrcVeiculo->text(), u"12345678"_s);
+    EXPECT_EQ(t.edtNumEixos->text(), u"2"_s);
+    EXPECT_EQ(t.edtCodNaturezaCarga->text(), u"87089990"_s);
+    EXPECT_EQ(t.edtPesoCargaKg->text(), u"1.250,500"_s);
+    EXPECT_EQ(t.cbTipoCarga->currentText(), u"5 - Carga geral"_s);
+    EXPECT_EQ(t.edtValorFrete->text(), u"3.000,00"_s);
+    EXPECT_EQ(t.edtValorAdiantamento->text(), u"1.000,00"_s);
+    EXPECT_EQ(t.edtValorPedagio->text(), u"85,40"_s);
+    EXPECT_EQ(t.cbTipoPagamento->currentText(), u"1 - À Prazo"_s);
+}
+
+TEST_F(ConfirmaGeracaoCiot, FreteDaMercadoriaEPesoPelaUnidade)
+{
+    Executa(u"DELETE FROM mdfe_comp; DELETE FROM mdfe_infprazo; DELETE FROM mdfe_infpag"_s);
+    Executa(u"UPDATE mdfe SET pesobruto = 12.5, undpesobruto = 't '"_s);
+    TFConfirmaGeracaoCiot *t = &Abre();
+    EXPECT_EQ(t->edtValorFrete->text(), u"1.500,00"_s);
+    EXPECT_EQ(t->edtValorAdiantamento->text(), u"0,00"_s);
+    EXPECT_EQ(t->cbTipoPagamento->currentText(), u"0 - À Vista"_s);
+    EXPECT_EQ(t->edtPesoCargaKg->text(), u"12.500,000"_s);
+
+    // Without the manifest's weight, the NF-e weights (already in kg) are not multiplied.
+    Executa(u"UPDATE mdfe SET pesobruto = 0, undpesobruto = 'TON'"_s);
+    t = &Abre();
+    EXPECT_EQ(t->edtPesoCargaKg->text(), u"800,000"_s);
+    // Then the CT-e cargo weights.
+    Executa(u"DELETE FROM nfemdfe"_s);
+    Executa(u"INSERT INTO ctenf (codcte, pesototal) VALUES (%1, 2.5), (%1, 1)"_s.arg(m_k.codcte));
+    t = &Abre();
+    EXPECT_EQ(t->edtPesoCargaKg->text(), u"3,500"_s);
+}
+
+TEST_F(ConfirmaGeracaoCiot, ContratantePreferidoOuPrimeiroOuEmitente)
+{
+    const int segundo = NovoContratante(u"Segundo"_s, u"44.444.444/0001-44"_s);
+    EXPECT_EQ(Abre(segundo).edtCpfCnpjContratante->text(), u"44444444000144"_s);
+    const int fora = NovoContratante(u"Fora"_s, u"55555555000155"_s, false);
+    EXPECT_EQ(Abre(fora).edtCpfCnpjContratante->text(), u"11222333000181"_s);
+
+    Executa(u"DELETE FROM mdfecontratante"_s);
+    TFConfirmaGeracaoCiot &t = Abre();
+    EXPECT_EQ(t.edtCpfCnpjContratante->text(), u"11222333000181"_s);
+    EXPECT_EQ(t.edtRntrcContratante->text(), u"12345678"_s);
+}
+
+TEST_F(ConfirmaGeracaoCiot, VerificacoesNaOrdemDosTrechos)
+{
+    Executa(u"INSERT INTO localcarregamento (codcidade, codmdfe, sequencia) VALUES (%1, %2, 2)"_s.arg(Cidade(3106200))
+                .arg(m_k.codmdfe));
+    TFConfirmaGeracaoCiot &t = Abre();
+    ASSERT_EQ(t.Trechos().size(), 2);
+    t.edtPlaca->setText(u" - "_s);
+    t.edtNumEixos->setText(u"0"_s);
+    t.edtValorFrete->clear();
+    t.btnConfirmar->click();
+    EXPECT_EQ(m_respondedor.Textos(),
+              QStringList{u"Antes de transmitir o CIOT para a ANTT, corrija:\r\n\r\n- Placa do veículo é obrigatória.\r\n- "
+                          u"Número de eixos deve ser maior que zero.\r\n- Trecho 1: distancia em km deve ser maior que "
+                          u"zero.\r\n- Trecho 2: distancia em km deve ser maior que zero.\r\n- Valor do frete deve ser "
+                          u"maior que zero."_s});
+    EXPECT_TRUE(t.isVisible());
+    EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+}
+
+TEST_F(ConfirmaGeracaoCiot, FalhaReenviaALinhaEscritaESucessoFecha)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    ComDistancias(t);
+    t.edtPlaca->setText(u"abc-1d23"_s);
+    t.edtNumEixos->setText(u"x"_s);
+    TProvedorRoteiroCiot::s_resposta.Mensagem = u"Recusado: RNTRC"_s;
+    m_respondedor.Responde({});
+    t.btnConfirmar->click();
+    ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 1);
+    const TCiotDadosViagem primeiro = TProvedorRoteiroCiot::s_gerados[0];
+    EXPECT_EQ(primeiro.Placa, u"abc1d23"_s);
+    EXPECT_EQ(primeiro.NumeroEixos, 2);
+    EXPECT_EQ(primeiro.CodCiotReenvio, 0);
+    EXPECT_DOUBLE_EQ(primeiro.ValorFrete, 3000.0);
+    EXPECT_DOUBLE_EQ(primeiro.PesoCargaKg, 1250.5);
+    EXPECT_EQ(primeiro.TipoPagamento, 1);
+    EXPECT_EQ(primeiro.OrigensDestinos.size(), 1);
+    EXPECT_EQ(primeiro.DistanciaKm, 400);
+    const int linha = Valor(u"SELECT codciot FROM ciot WHERE status = 'Erro'"_s).toInt();
+    ASSERT_GT(linha, 0);
+    EXPECT_EQ(t.CodCiotReenvio(), linha);
+    EXPECT_TRUE(t.isVisible());
+    EXPECT_EQ(CorMemo(), QColor(Qt::red));
+    EXPECT_TRUE(t.memValidacao->toPlainText().startsWith(u"Falha na geração do CIOT:\nRecusado: RNTRC\n\nCorrija"_s));
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\nRecusado: RNTRC\r\n\r\nCorrija os dados nesta "
+                                             u"tela e clique em Confirmar para reenviar."_s);
+
+    TProvedorRoteiroCiot::s_resposta = {true, u"999888777666"_s, {}, {}, u"ok"_s, 0, {}, {}};
+    t.btnConfirmar->click();
+    ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 2);
+    EXPECT_EQ(TProvedorRoteiroCiot::s_gerados[1].CodCiotReenvio, linha);
+    EXPECT_EQ(Valor(u"SELECT count(*) || ' ' || max(status) FROM ciot"_s), u"1 Gerado"_s);
+    EXPECT_EQ(m_respondedor.Textos().last(), u"CIOT gerado: 999888777666\r\nok"_s);
+    EXPECT_FALSE(t.isVisible());
+    EXPECT_EQ(t.result(), QDialog::Accepted);
+}
+
+TEST_F(ConfirmaGeracaoCiot, TentativaRecarregadaOuApagada)
+{
+    const int tentativa = InsereCiot(u"Erro"_s, u"ANTT"_s);
+    Executa(u"UPDATE ciot SET tipo_operacao = 3, codigo_tipo_carga = 12, codigo_natureza_carga = ' 1234 ', peso_carga_kg "
+            u"= 99.5, valor_frete = 10, mensagem_retorno = ' antes deu erro '"_s);
+    Executa(u"INSERT INTO ciot_origemdestino (codciot, ordem, cep_origem, lat_destino, lon_destino, distancia_km) VALUES "
+            u"(%1, 2, ' 2 ', NULL, NULL, 0), (%1, 1, '01001000', -22.5, -43.25, 7)"_s.arg(tentativa));
+    TFConfirmaGeracaoCiot *t = &Abre(0, tentativa);
+    EXPECT_EQ(t->CodCiotReenvio(), tentativa);
+    EXPECT_EQ(t->cbTipoOperacao->currentIndex(), 2);
+    EXPECT_EQ(t->cbTipoCarga->currentIndex(), 11);
+    EXPECT_EQ(t->edtCodNaturezaCarga->text(), u"1234"_s);
+    EXPECT_EQ(t->edtPesoCargaKg->text(), u"99,500"_s);
+    EXPECT_EQ(t->edtValorFrete->text(), u"10,00"_s);
+    EXPECT_EQ(t->edtValorAdiantamento->text(), u"1.000,00"_s);
+    ASSERT_EQ(t->Trechos().size(), 2);
+    EXPECT_EQ(t->Trechos()[0].CepOrigem, u"01001000"_s);
+    EXPECT_EQ(t->Trechos()[1].CepOrigem, u"2"_s);
+    EXPECT_EQ(t->sgTrechos->item(0, 3)->text(), u"(-22,5000, -43,2500)"_s);
+    EXPECT_EQ(t->sgTrechos->item(1, 5)->text(), u"-"_s);
+    EXPECT_TRUE(t->memValidacao->toPlainText().startsWith(u"Retorno da última tentativa de geração:\nantes deu erro\n"_s));
+
+    // The attempt was deleted meanwhile: a new request, the heading keeps its suffix.
+    Executa(u"DELETE FROM ciot"_s);
+    t = &Abre(0, tentativa);
+    EXPECT_EQ(t->CodCiotReenvio(), 0);
+    EXPECT_TRUE(t->lblTitulo->text().endsWith(u"  -  correção do CIOT com erro"_s));
+    EXPECT_EQ(t->Trechos().size(), 1);
+}
+
+TEST_F(ConfirmaGeracaoCiot, SoFechaPelosBotoesEFalhasFicamNoMemo)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    const QString aviso = u"Use os botoes \"Confirmar\" ou \"Cancelar\" para fechar esta janela."_s;
+    t.close();
+    EXPECT_TRUE(t.isVisible());
+    t.reject();
+    EXPECT_TRUE(t.isVisible());
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{aviso, aviso}));
+
+    ComDistancias(t);
+    TProvedorRoteiroCiot::s_lanca = true;
+    t.btnConfirmar->click();
+    EXPECT_TRUE(t.isVisible());
+    EXPECT_EQ(CorMemo(), QColor(Qt::red));
+    EXPECT_TRUE(t.memValidacao->toPlainText().contains(u"Exception: provedor caiu"_s));
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+
+    t.btnCancelar->click();
+    EXPECT_FALSE(t.isVisible());
+    EXPECT_EQ(t.result(), QDialog::Rejected);
+}
+
+TEST_F(ConfirmaGeracaoCiot, ChecagemDeValoresColorida)
+{
+    // The support manifest's toll voucher has no payment component.
+    TFConfirmaGeracaoCiot *t = &Abre();
+    EXPECT_EQ(CorMemo(), QColor(Qt::red));
+    const QString texto = t->memValidacao->toPlainText();
+    EXPECT_TRUE(texto.startsWith(u"Inconsistências encontradas nos valores:\n"_s)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"Vale-Pedagio inconsistente"_s));
+    EXPECT_TRUE(texto.endsWith(u"\n\nVocê ainda pode confirmar, mas a IPEF/ANTT poderá rejeitar."_s));
+
+    Executa(u"DELETE FROM pedagio"_s);
+    t = &Abre();
+    EXPECT_EQ(CorMemo(), QColor(Qt::darkGreen));
+    EXPECT_EQ(t->memValidacao->toPlainText(), u"Valores do MDF-e consistentes (ER59 / regras CIOT)."_s);
+
+    // The check failing outright shows the same way and the screen goes on.
+    Executa(u"ALTER TABLE mdfe_comp RENAME TO mdfe_comp_fora"_s);
+    t = &Abre();
+    EXPECT_EQ(CorMemo(), QColor(Qt::red));
+    EXPECT_TRUE(t->memValidacao->toPlainText().startsWith(u"Inconsistências encontradas nos valores:\n"_s));
+    EXPECT_TRUE(t->isVisible());
+
+    m_tela = std::make_unique<TFConfirmaGeracaoCiot>();
+    m_tela->SetDocumento(u"CTe"_s, 5);
+    m_tela->show();
+    EXPECT_EQ(m_tela->lblTitulo->text(), u"Confirmação da geração do CIOT  -  CT-e 5"_s);
+    EXPECT_EQ(m_tela->memValidacao->toPlainText(), u"Validação automática disponível apenas para MDF-e."_s);
+}
+} // namespace
