@@ -5,6 +5,8 @@
 #include "dbDMMDFe.h"
 
 #include "DBLookupComboBoxC.h"
+#include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloModelo_Serie.h"
 
 #include "UFuncoesFormulariosPadrao.h"
 #include "uCadastro.h"
@@ -148,18 +150,11 @@ void ChamaLista()
 {
     ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaLista"_s, [] {
         CriarDM();
-        TDMMDFe &dm = DM();
         TFListaMDFe lista;
         lista.Modulo = kModuloMDFe;
-        if (dm.QModeloSerie.Active())
-            dm.QModeloSerie.Refresh();
-        else
-            dm.QModeloSerie.Open();
         // The key is set before the change handler can store it back.
         auto aoMudar = std::move(lista.dblMoseloSerie->_OnChange);
-        lista.dblMoseloSerie->SetListSource(&dm.DSModeloSerie);
-        lista.dblMoseloSerie->SetListField(u"descricao"_s);
-        lista.dblMoseloSerie->SetKeyField(u"codmodeloserie"_s);
+        cFuncoesModuloModelo_Serie::Lista(*lista.dblMoseloSerie, QString(), false);
         lista.dblMoseloSerie->SetKeyValue(UltimoModeloSerie());
         lista.dblMoseloSerie->_OnChange = std::move(aoMudar);
         lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(lista.dblMoseloSerie->KeyValue().toInt())};
@@ -483,9 +478,10 @@ bool Gravar(TTelaPadrao &Tela, DataSource *ListaChamada, bool FecharCadastro)
     const bool gravou = TCadastro::GravaCadastro(ListaChamada, kModuloMDFe, kTabelaMDFe, DM().TabMDFe,
                                                  kCampoCodigoMDFe, &Tela, FecharCadastro);
     if (gravou) {
-        TDMMDFe &dm = DM();
-        if (dm.QModeloSerie.Active())
-            dm.QModeloSerie.Refresh();
+        // The list's model-and-series choices read again.
+        DataSet &lookup = cFuncoesModuloModelo_Serie::Modulo().DM().QListaLoockup;
+        if (lookup.Active())
+            lookup.Refresh();
     }
     return gravou;
 }

@@ -94,13 +94,12 @@ const QList<std::pair<QString, QString>> kRotulosTabMDFe{
 
 TDMMDFe::TDMMDFe(Connection *conexao)
     : QListaMDFe(conexao), QPesquisaMDFe(conexao), QCondutor(conexao), TabMDFe(conexao),
-      TabConfiguracaoMDFe(conexao), QModeloSerie(conexao), QUltimoMDFE(conexao), QNumeroMDFE(conexao), QTotaisMDFE(conexao),
+      TabConfiguracaoMDFe(conexao), QUltimoMDFE(conexao), QNumeroMDFE(conexao), QTotaisMDFE(conexao),
       m_conexao(conexao)
 {
     DSListaMDFe.SetDataSet(&QListaMDFe);
     DSTabMDFe.SetDataSet(&TabMDFe);
     DSConfiguracaoMDFe.SetDataSet(&TabConfiguracaoMDFe);
-    DSModeloSerie.SetDataSet(&QModeloSerie);
 
     QListaMDFe.SetSQL(QStringList{
         kColunasListaMDFe + u", m.cmdf"_s,
@@ -150,10 +149,6 @@ TDMMDFe::TDMMDFe(Connection *conexao)
     TabConfiguracaoMDFe.SetUpdatingTable(u"configuracaomdfe"_s);
     TabConfiguracaoMDFe.SetKeyFields(u"codconfiguracaomdfe"_s);
 
-    QModeloSerie.SetSQL(u"select ms.codmodeloserie, ms.modelo || ' / ' || ms.serie || "
-                        u"coalesce(nullif(' / ' || ms.subserie, ' / '), '') as descricao "
-                        u"from modeloserie ms order by ms.modelo, ms.serie, ms.codmodeloserie"_s);
-
     QUltimoMDFE.SetSQL(
         u"select coalesce(max(m.numerodfe), 0) as max from mdfe m where m.codmodeloserie = :codmodeloserie"_s);
     QNumeroMDFE.SetSQL(u"select max(m.numerodfe) as ultimonumero from mdfe m where m.codmodeloserie=:codmodelo"_s);
@@ -189,5 +184,4 @@ TDMMDFe::~TDMMDFe()
     DSListaMDFe.SetDataSet(nullptr);
     DSTabMDFe.SetDataSet(nullptr);
     DSConfiguracaoMDFe.SetDataSet(nullptr);
-    DSModeloSerie.SetDataSet(nullptr);
 }

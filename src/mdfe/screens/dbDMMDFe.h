@@ -25,8 +25,6 @@ public:
     DataSource DSTabMDFe;
     DataSet TabConfiguracaoMDFe; // the MDF-e configuration, its first row (cached)
     DataSource DSConfiguracaoMDFe;
-    DataSet QModeloSerie; // the list's model-and-series choices
-    DataSource DSModeloSerie;
     Query QUltimoMDFE;
     Query QNumeroMDFE;
     Query QTotaisMDFE;

@@ -9,6 +9,9 @@
 
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
+#include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloCondutorMDFE.h"
+#include "cFuncoesModuloModelo_Serie.h"
 #include "uPesquisaPadrao.h"
 
 #include <QAction>
@@ -150,6 +153,8 @@ protected:
         m_tela.reset();
         DefineFabricaMotorMDFe({});
         cFuncoesModuloMDFe::LiberaDM();
+        cFuncoesModuloModelo_Serie::Modulo().LiberaDM();
+        cFuncoesModuloCondutorMDFE::Modulo().LiberaDM();
         TesteComEmpresaLogada::TearDown();
     }
     int Inteiro(const QString &sql) { return Empresa().Valor(sql).toInt(); }
