@@ -12,6 +12,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "cFuncoesModuloMDFe.h"
 #include "uRotinasCadastros.h"
 #include "uSaidaRelatorioQt.h"
 #include "uSuporteRemoto.h"
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     RegistraRotinasFormulario();
     RegistraRotinasCadastros();
     RegistraRotinasRelatorio();
+    cFuncoesModuloMDFe::RegistraRotinasMDFe();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     RegistraTelasCIOT();

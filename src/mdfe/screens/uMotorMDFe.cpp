@@ -1,0 +1,95 @@
+#include "uMotorMDFe.h"
+
+#include "qxMDFe.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool MotorIndisponivel(QString &Mensagem)
+{
+    Mensagem = u"Esta função não está disponível nesta instalação."_s;
+    return false;
+}
+
+TFabricaMotorMDFe &FabricaMotorMDFe()
+{
+    static TFabricaMotorMDFe fabrica;
+    return fabrica;
+}
+} // namespace
+
+TMotorMDFePrograma::TMotorMDFePrograma(bool ExibeStatus) : m_motor(std::make_unique<TqxMDFe>(0, ExibeStatus)) {}
+
+TMotorMDFePrograma::~TMotorMDFePrograma() = default;
+
+void TMotorMDFePrograma::AjustarDefaultsHeader(int CodMdfe)
+{
+    m_motor->AjustarDefaultsHeader(CodMdfe);
+}
+
+bool TMotorMDFePrograma::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos)
+{
+    return m_motor->ValidarMDFeAntesTransmissao(CodMdfe, Erros, Avisos);
+}
+
+bool TMotorMDFePrograma::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
+{
+    return m_motor->Transmitir(CodMdfe, Mensagem, ForcarMesmoComErros);
+}
+
+bool TMotorMDFePrograma::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem)
+{
+    return m_motor->Consultar(CodMdfe, ChaveAcesso, Mensagem);
+}
+
+bool TMotorMDFePrograma::StatusServico(QString &Mensagem)
+{
+    return m_motor->StatusServico(Mensagem);
+}
+
+bool TMotorMDFePrograma::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem)
+{
+    return m_motor->Cancelar(CodMdfe, Justificativa, Mensagem);
+}
+
+bool TMotorMDFePrograma::Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem)
+{
+    return m_motor->Encerrar(CodMdfe, DataHora, Mensagem);
+}
+
+bool TMotorMDFePrograma::IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem)
+{
+    return m_motor->IncluirCondutor(CodMdfe, Nome, Cpf, Mensagem);
+}
+
+bool TMotorMDFePrograma::Imprimir(int, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+bool TMotorMDFePrograma::EnviarEmail(int, const QString &, const QString &, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+bool TMotorMDFePrograma::SalvarXmlEncerramento(int, const QString &, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+bool TMotorMDFePrograma::ImprimirEncerramento(int, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+void DefineFabricaMotorMDFe(TFabricaMotorMDFe fabrica)
+{
+    FabricaMotorMDFe() = std::move(fabrica);
+}
+
+std::unique_ptr<IMotorMDFe> CriaMotorMDFe(bool ExibeStatus)
+{
+    if (FabricaMotorMDFe())
+        return FabricaMotorMDFe()(ExibeStatus);
+    return std::make_unique<TMotorMDFePrograma>(ExibeStatus);
+}
