@@ -1,5 +1,6 @@
 #include "BancoAtualizado.h"
 
+#include "Controller.ApoliceSeguro.h"
 #include "Controller.Ciot.h"
 #include "Controller.Cidade.h"
 #include "Controller.Configuracao2.h"
@@ -13,7 +14,9 @@
 #include "Controller.MdfeXml.h"
 #include "Controller.ModeloSerie.h"
 #include "Controller.Nfe.h"
+#include "Controller.TagPedagio.h"
 #include "qxRTTIHelper.h"
+#include "uControllerBase.h"
 
 #include "RespondedorTeste.h"
 
@@ -271,4 +274,45 @@ TEST_F(Controllers, CiotIdaEVoltaComValoresVazios)
     EXPECT_EQ(Valor(u"SELECT (codcidade_origem IS NULL) || '|' || (peso_carga_kg IS NULL) FROM ciot"_s), u"true|true"_s);
 }
 
+
+TEST_F(Controllers, TagEApoliceIdaEVoltaEEmBrancoQuandoFaltam)
+{
+    TTagPedagio tag;
+    tag.Numero_tag = u"TAG-0001"_s;
+    tag.Cnpj_fornecedor = u"11.222.333/0001-81"_s;
+    tag.Placa = u"ABC1D23"_s;
+    tag.Responsavel_pagamento = u"Outros"_s;
+    tag.Cnpjcpf_responsavel = u"529.982.247-25"_s;
+    tag.Descricao = u"Cavalo"_s;
+    tag.Ativo = false;
+    ControllerBase::Gravar(tag);
+    ASSERT_GT(tag.Codtagpedagio, 0);
+    const std::unique_ptr<TTagPedagio> tagLida = ControllerTagPedagio::Obter(tag.Codtagpedagio);
+    EXPECT_EQ(tagLida->Numero_tag, u"TAG-0001"_s);
+    EXPECT_EQ(tagLida->Responsavel_pagamento, u"Outros"_s);
+    EXPECT_EQ(tagLida->Cnpjcpf_responsavel, u"529.982.247-25"_s);
+    EXPECT_FALSE(tagLida->Ativo);
+
+    Executa(u"INSERT INTO seguradora (razaosocialnome, cnpj) VALUES ('Seguradora X', '11.222.333/0001-81')"_s);
+    TApoliceSeguro apolice;
+    apolice.Numero_apolice = u"AP-77"_s;
+    apolice.Responsavel = u"Contratante"_s;
+    apolice.Codseguradora = Valor(u"SELECT max(codseguradora) FROM seguradora"_s).toInt();
+    ControllerBase::Gravar(apolice);
+    ASSERT_GT(apolice.Codapolice, 0);
+    const std::unique_ptr<TApoliceSeguro> apoliceLida = ControllerApoliceSeguro::Obter(apolice.Codapolice);
+    EXPECT_EQ(Valores(*apoliceLida).mid(0, 7), Valores(apolice).mid(0, 7));
+    EXPECT_TRUE(apoliceLida->Ativo);
+
+    // A code that does not exist: blank, active, and a tag paid by the issuer.
+    const std::unique_ptr<TTagPedagio> semTag = ControllerTagPedagio::Obter(999999);
+    EXPECT_EQ(semTag->Codtagpedagio, 0);
+    EXPECT_TRUE(semTag->Ativo);
+    EXPECT_EQ(semTag->Responsavel_pagamento, u"Emitente"_s);
+    EXPECT_TRUE(semTag->Numero_tag.isEmpty());
+    const std::unique_ptr<TApoliceSeguro> semApolice = ControllerApoliceSeguro::Obter(999999);
+    EXPECT_EQ(semApolice->Codapolice, 0);
+    EXPECT_TRUE(semApolice->Ativo);
+    EXPECT_FALSE(semApolice->Codseguradora.HasValue());
+}
 } // namespace

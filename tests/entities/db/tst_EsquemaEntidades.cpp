@@ -12,6 +12,7 @@
 #include "DTO.MdfeAverbacao.h"
 #include "DTO.MdfeComp.h"
 #include "DTO.MdfeCondutor.h"
+#include "DTO.ApoliceSeguro.h"
 #include "DTO.MdfeCondutorRel.h"
 #include "DTO.MdfeConfiguracao.h"
 #include "DTO.MdfeContratante.h"
@@ -33,6 +34,7 @@
 #include "DTO.ModeloSerie.h"
 #include "DTO.Nfe.h"
 #include "DTO.Programa.h"
+#include "DTO.TagPedagio.h"
 #include "qxRTTIHelper.h"
 
 #include <QStringList>
@@ -55,7 +57,8 @@ std::vector<const TqxClasse *> EntidadesDeTabela()
             &TMdfeInfPag::ClasseEstatica(), &TMdfeComp::ClasseEstatica(), &TMdfeInfPrazo::ClasseEstatica(),
             &TCiot::ClasseEstatica(), &TCiotConfiguracao::ClasseEstatica(), &TCiotOrigemDestino::ClasseEstatica(),
             &TCidade::ClasseEstatica(), &TModeloSerie::ClasseEstatica(),
-            &TNfe::ClasseEstatica(), &TPrograma::ClasseEstatica(), &TConfiguracao2::ClasseEstatica()};
+            &TNfe::ClasseEstatica(), &TPrograma::ClasseEstatica(), &TConfiguracao2::ClasseEstatica(),
+            &TTagPedagio::ClasseEstatica(), &TApoliceSeguro::ClasseEstatica()};
 }
 
 class EsquemaEntidades : public BancoAtualizado {};

@@ -2,10 +2,16 @@
 
 #include "EmpresaLogada.h"
 #include "RespondedorTeste.h"
+#include "cFuncoesModuloApoliceSeguro.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloCidade.h"
 #include "cFuncoesModuloCondutorMDFE.h"
+#include "cFuncoesModuloContratante.h"
+#include "cFuncoesModuloInstituicaoPagamento_MDFE.h"
+#include "cFuncoesModuloModelo_Serie.h"
 #include "cFuncoesModuloRegime_Tributario.h"
+#include "cFuncoesModuloSeguradora.h"
+#include "cFuncoesModuloTagPedagio.h"
 #include "cFuncoesModuloVeiculoMDFe.h"
 
 #include "uTelaPadrao.h"
@@ -62,7 +68,10 @@ protected:
     static QList<TModuloRegistro *> Modulos()
     {
         return {&cFuncoesModuloCidade::Modulo(), &cFuncoesModuloRegime_Tributario::Modulo(),
-                &cFuncoesModuloVeiculoMDFe::Modulo(), &cFuncoesModuloCondutorMDFE::Modulo()};
+                &cFuncoesModuloVeiculoMDFe::Modulo(), &cFuncoesModuloCondutorMDFE::Modulo(),
+                &cFuncoesModuloModelo_Serie::Modulo(), &cFuncoesModuloInstituicaoPagamento_MDFE::Modulo(),
+                &cFuncoesModuloTagPedagio::Modulo(), &cFuncoesModuloSeguradora::Modulo(),
+                &cFuncoesModuloApoliceSeguro::Modulo(), &cFuncoesModuloContratante::Modulo()};
     }
     QString Valor(const QString &sql) { return Empresa().Valor(sql); }
     int Inteiro(const QString &sql) { return Valor(sql).toInt(); }

@@ -59,14 +59,25 @@ protected:
 
 TEST_F(EmitenteTest, RotinasDoProgramaRegistradas)
 {
-    for (TRotinaModulo rotina : {TRotinaModulo::ListaCidade, TRotinaModulo::ListaVeiculo, TRotinaModulo::ListaCondutor,
-                                 TRotinaModulo::CadastroEmitente})
-        EXPECT_TRUE(RotinaDisponivel(rotina)) << NomeRotina(rotina).toStdString();
-    bool abriu = false;
-    QuandoModal(
-        u"FListaCidade"_s, [](QWidget &w) { qobject_cast<TTelaPadrao *>(&w)->Fecha(); }, &abriu);
-    ExecutaRotina(TRotinaModulo::ListaCidade);
-    EXPECT_TRUE(abriu);
+    EXPECT_TRUE(RotinaDisponivel(TRotinaModulo::CadastroEmitente));
+    // Each list entry opens its module's list.
+    for (const auto &[rotina, tela] : QList<std::pair<TRotinaModulo, QString>>{
+             {TRotinaModulo::ListaCidade, u"FListaCidade"_s},
+             {TRotinaModulo::ListaVeiculo, u"FListaVeiculoMDFe"_s},
+             {TRotinaModulo::ListaCondutor, u"FListaCondutorMDFE"_s},
+             {TRotinaModulo::ListaModeloSerie, u"FListaModelo_Serie"_s},
+             {TRotinaModulo::ListaInstituicaoPagamento, u"FListaInstituicaoPagamento_MDFE"_s},
+             {TRotinaModulo::ListaTagPedagio, u"FListaTagPedagio"_s},
+             {TRotinaModulo::ListaSeguradora, u"FListaSeguradora"_s},
+             {TRotinaModulo::ListaApolice, u"FListaApoliceSeguro"_s},
+             {TRotinaModulo::ListaContratante, u"FListaContratante"_s}}) {
+        ASSERT_TRUE(RotinaDisponivel(rotina)) << NomeRotina(rotina).toStdString();
+        bool abriu = false;
+        QuandoModal(
+            tela, [](QWidget &w) { qobject_cast<TTelaPadrao *>(&w)->Fecha(); }, &abriu);
+        ExecutaRotina(rotina);
+        EXPECT_TRUE(abriu) << tela.toStdString();
+    }
 }
 
 TEST_F(EmitenteTest, BotoesDePesquisaEscrevemOCodigoEscolhido)

@@ -21,12 +21,17 @@ struct CasoModulo
     std::function<TModuloRegistro &()> modulo;
     QString tela;
     std::function<void(DataSet &tab, int n)> preenche;
-    // Makes the record referenced by another table; empty for a module without deletion.
+    // Makes the record referenced by another table so that it cannot be deleted; empty for a
+    // module without deletion or one whose records are never held by others.
     std::function<void(EmpresaLogada &empresa, int codigo)> referencia;
     QString nadaAlterar;
     QString nadaExcluir;
     QString pergunta;
     QString falhaExcluir;
+    // A required field of the register query; empty: the lookup's list field.
+    QString obrigatorio = {};
+    // Deletes although no reference can stop it.
+    bool excluiSemReferencia = false;
 };
 
 const QString kSucessoModulo = u"Operação realizada com sucesso!"_s;
@@ -36,6 +41,12 @@ std::vector<CasoModulo> CasosModulo()
     const QString b1 = u"Não Existe Informação A Ser Alterada!"_s, b2 = u"Não Existe Informação A Ser Excluída!"_s,
                   b3 = u"Deseja Excluir O Registro Selecionado?"_s,
                   b4 = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    const QString a1 = u"Não existe informação a ser alterada!"_s, a2 = u"Não existe informação a ser excluída!"_s,
+                  a3 = u"Deseja excluir o registro selecionado?"_s,
+                  a4 = u"Não foi possível excluir o registro selecionado!"_s;
+    const QString c1 = u"Não existe informação a ser alterada."_s, c2 = u"Não existe informação a ser excluída."_s,
+                  c3 = u"Deseja excluir o registro selecionado?"_s,
+                  c4 = u"Não foi possível excluir o registro selecionado."_s;
     return {
         {"Cidade", &cFuncoesModuloCidade::Modulo, u"FCadastroCidade"_s,
          [](DataSet &t, int n) {
@@ -69,6 +80,54 @@ std::vector<CasoModulo> CasosModulo()
          },
          [](EmpresaLogada &e, int codigo) {
              e.Executa(u"insert into condutornomdfe (codcondutor) values (%1)"_s.arg(codigo));
+         },
+         b1, b2, b3, b4},
+        {"Modelo_Serie", &cFuncoesModuloModelo_Serie::Modulo, u"FCadastroModelo_Serie"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"modelo"_s).SetAsString(u"%1"_s.arg(n, 2, 10, QLatin1Char('0')));
+             t.FieldByName(u"serie"_s).SetAsString(u"%1"_s.arg(n, 3, 10, QLatin1Char('0')));
+         },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into mdfe (codmodeloserie) values (%1)"_s.arg(codigo));
+         },
+         b1, b2, b3, b4, u"modelo"_s},
+        {"InstituicaoPagamento", &cFuncoesModuloInstituicaoPagamento_MDFE::Modulo,
+         u"FCadastroInstituicaoPagamento_MDFE"_s,
+         [](DataSet &t, int n) { t.FieldByName(u"nome"_s).SetAsString(u"Instituição %1"_s.arg(n)); },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into mdfe_infpag (codinstituicaopagamento) values (%1)"_s.arg(codigo));
+         },
+         a1, a2, a3, a4},
+        {"TagPedagio", &cFuncoesModuloTagPedagio::Modulo, u"FCadastroTagPedagio"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"numero_tag"_s).SetAsString(u"TAG%1"_s.arg(n, 4, 10, QLatin1Char('0')));
+             t.FieldByName(u"cnpj_fornecedor"_s).SetAsString(u"11.222.333/0001-81"_s);
+         },
+         {}, c1, c2, c3, c4, u"numero_tag"_s, true},
+        {"Seguradora", &cFuncoesModuloSeguradora::Modulo, u"FCadastroSeguradora"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"razaosocialnome"_s).SetAsString(u"Seguradora %1"_s.arg(n));
+             t.FieldByName(u"cnpj"_s).SetAsString(u"11.222.333/0001-81"_s);
+         },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into seguromdfe (codseguradora) values (%1)"_s.arg(codigo));
+         },
+         b1, b2, b3, b4},
+        {"ApoliceSeguro", &cFuncoesModuloApoliceSeguro::Modulo, u"FCadastroApoliceSeguro"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"numero_apolice"_s).SetAsString(u"AP%1"_s.arg(n, 4, 10, QLatin1Char('0')));
+             t.FieldByName(u"responsavel"_s).SetAsString(u"Emitente"_s);
+         },
+         {}, c1, c2, c3,
+         u"Não foi possível excluir o registro selecionado. Verifique se ele está em uso em algum MDF-e."_s,
+         u"numero_apolice"_s, true},
+        {"Contratante", &cFuncoesModuloContratante::Modulo, u"FCadastroContratante"_s,
+         [](DataSet &t, int n) {
+             t.FieldByName(u"razaosocialnome"_s).SetAsString(u"Contratante %1"_s.arg(n));
+             t.FieldByName(u"cnpjcpf"_s).SetAsString(u"529.982.247-25"_s);
+         },
+         [](EmpresaLogada &e, int codigo) {
+             e.Executa(u"insert into mdfe_infpag (codcontratante) values (%1)"_s.arg(codigo));
          },
          b1, b2, b3, b4},
         {"Regime",
@@ -119,6 +178,8 @@ protected:
         return codigo;
     }
     void AbreLista() { ListaDM().Open(); }
+    bool Exclui() { return GetParam().referencia || GetParam().excluiSemReferencia; }
+    QString Obrigatorio() { return GetParam().obrigatorio.isEmpty() ? D().CampoLookup : GetParam().obrigatorio; }
 };
 
 TEST_P(ModuloCadastroTest, NovoConfirmadoGravaComAuditoriaDeInsercao)
@@ -151,7 +212,7 @@ TEST_P(ModuloCadastroTest, AlteracaoSemMudancaNaoGravaAuditoria)
 
 TEST_P(ModuloCadastroTest, ExcluirOMaiorENovoDaCodigoNovo)
 {
-    if (!GetParam().referencia)
+    if (!Exclui())
         GTEST_SKIP() << "o módulo não exclui";
     AbreLista();
     NovoRegistro(3);
@@ -160,7 +221,7 @@ TEST_P(ModuloCadastroTest, ExcluirOMaiorENovoDaCodigoNovo)
     m_respondedor.Responde({true});
     M().Excluir(Fonte());
     EXPECT_EQ(Inteiro(u"select count(*) from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(maior)), 0);
-    EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s, maior), 1);
+    EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s, maior), D().AuditaExclusao ? 1 : 0);
     const int novo = NovoRegistro(5);
     EXPECT_GT(novo, maior);
 }
@@ -168,7 +229,7 @@ TEST_P(ModuloCadastroTest, ExcluirOMaiorENovoDaCodigoNovo)
 TEST_P(ModuloCadastroTest, ExclusaoRecusadaSoMostraAMensagemENaoAudita)
 {
     if (!GetParam().referencia)
-        GTEST_SKIP() << "o módulo não exclui";
+        GTEST_SKIP() << "nada impede a exclusão";
     AbreLista();
     const int codigo = NovoRegistro(6);
     GetParam().referencia(Empresa(), codigo);
@@ -191,7 +252,7 @@ TEST_P(ModuloCadastroTest, ExclusaoRecusadaSoMostraAMensagemENaoAudita)
 
 TEST_P(ModuloCadastroTest, ExcluirNoMeioFicaNoRegistroAnterior)
 {
-    if (!GetParam().referencia)
+    if (!Exclui())
         GTEST_SKIP() << "o módulo não exclui";
     AbreLista();
     const int primeiro = NovoRegistro(7);
@@ -205,7 +266,7 @@ TEST_P(ModuloCadastroTest, ExcluirNoMeioFicaNoRegistroAnterior)
 
 TEST_P(ModuloCadastroTest, NaoAPerguntaNadaMuda)
 {
-    if (!GetParam().referencia)
+    if (!Exclui())
         GTEST_SKIP() << "o módulo não exclui";
     AbreLista();
     const int codigo = NovoRegistro(10);
@@ -256,7 +317,8 @@ TEST_P(ModuloCadastroTest, NavegacaoGravaAntesEParaQuandoUmaVerificacaoFalha)
     EXPECT_TRUE(NaTelaCadastro(
         [&](TFCadastroPadrao &tela) {
             DataSet &tab = *tela.DSTabela()->GetDataSet();
-            GetParam().preenche(tab, 14);
+            // Below the others, so a list in the order of a text keeps its order.
+            GetParam().preenche(tab, 10);
             tela.BtnProximo()->click();
             // Saved without closing, then the register follows the list.
             EXPECT_TRUE(tela.isVisible());
@@ -266,7 +328,7 @@ TEST_P(ModuloCadastroTest, NavegacaoGravaAntesEParaQuandoUmaVerificacaoFalha)
             // A required field emptied: the record stays in edit and the list does not move.
             tab.Edit();
             GetParam().preenche(tab, 15);
-            tab.FieldByName(D().CampoLookup).SetAsString(QString());
+            tab.FieldByName(Obrigatorio()).SetAsString(QString());
             tela.BtnAnterior()->click();
             EXPECT_EQ(tab.State(), TDataSetState::Edit);
             EXPECT_EQ(Codigo(), segundo);
@@ -315,7 +377,7 @@ TEST_P(ModuloCadastroTest, PesquisaFechadaSemEscolhaDeixaListaELookup)
     registro.FieldOptions(u"codigo"_s).readOnly = true;
     registro.Open();
     M().Lista(combo);
-    EXPECT_FALSE(combo.isEnabled());
+    EXPECT_EQ(combo.isEnabled(), D().HabilitaLookup == THabilitaLookup::Nenhuma);
     abriu = false;
     QuandoModal(
         pesquisa, [](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, &abriu);
@@ -377,7 +439,8 @@ TEST_P(ModuloCadastroTest, ChamaListaMostraARegistrosDoModulo)
             QuandoModal(
                 u"FHistorico"_s + D().Sufixo, [](QWidget &h) { qobject_cast<TTelaPadrao *>(&h)->Fecha(); }, &historico);
             tela.BtnHistorico()->click();
-            EXPECT_TRUE(historico);
+            // Without a history the button does nothing.
+            EXPECT_EQ(historico, !D().CampoHistorico.isEmpty());
             tela.BtnSair()->click();
         },
         &abriu);

@@ -1,0 +1,8 @@
+#pragma once
+
+class TModuloRegistro;
+
+// The contractor register ("Contratante", table contratante, key codcontratante).
+namespace cFuncoesModuloContratante {
+TModuloRegistro &Modulo();
+} // namespace cFuncoesModuloContratante

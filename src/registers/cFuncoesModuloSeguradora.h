@@ -1,0 +1,8 @@
+#pragma once
+
+class TModuloRegistro;
+
+// The insurer register ("Seguradora", table seguradora, key codseguradora).
+namespace cFuncoesModuloSeguradora {
+TModuloRegistro &Modulo();
+} // namespace cFuncoesModuloSeguradora
