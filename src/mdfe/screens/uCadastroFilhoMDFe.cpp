@@ -248,9 +248,7 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
             tab.CancelUpdates();
             throw;
         }
-        AtualizaSequencia(m_d.Tabela, m_d.CampoCodigo, chave);
-        if (m_d.AposExcluir)
-            m_d.AposExcluir(CodigoPai);
+        DevolveChave(chave, CodigoPai);
         // The row before the deleted one, or the new first.
         if (lista->RecordCount() <= 1) {
             lista->Refresh();
@@ -270,24 +268,32 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
     LiberaMemoria();
 }
 
+QVariant TModuloFilho::ApagaTodos(int CodigoPai)
+{
+    TDMFilho &dm = DM();
+    Query maior(dm.QDeletaTodos.GetConnection());
+    maior.SetSQL(u"select max(%1) from %2 where %3 = :pai"_s.arg(m_d.CampoCodigo, m_d.Tabela, m_d.CampoPai));
+    maior.ParamByName(u"pai"_s).SetAsInteger(CodigoPai);
+    maior.Open();
+    const QVariant chave = maior.FieldAt(0).Value();
+    maior.Close();
+    dm.QDeletaTodos.ParamByName(m_d.CampoPai).SetAsInteger(CodigoPai);
+    dm.QDeletaTodos.ExecSQL();
+    return chave;
+}
+
+void TModuloFilho::DevolveChave(const QVariant &Chave, int CodigoPai)
+{
+    if (!Chave.isNull())
+        AtualizaSequencia(m_d.Tabela, m_d.CampoCodigo, Chave.toLongLong());
+    if (m_d.AposExcluir)
+        m_d.AposExcluir(CodigoPai);
+}
+
 bool TModuloFilho::ExcluirTodos(int CodigoPai)
 {
     try {
-        TDMFilho &dm = DM();
-        // The largest key deleted: given back to the sequence when it was the last drawn.
-        Query maior(dm.QDeletaTodos.GetConnection());
-        maior.SetSQL(u"select max(%1) from %2 where %3 = :pai"_s.arg(m_d.CampoCodigo, m_d.Tabela, m_d.CampoPai));
-        maior.ParamByName(u"pai"_s).SetAsInteger(CodigoPai);
-        maior.Open();
-        const QVariant chave = maior.FieldAt(0).Value();
-        maior.Close();
-        Param &pai = dm.QDeletaTodos.ParamByName(m_d.CampoPai);
-        pai.SetAsInteger(CodigoPai);
-        dm.QDeletaTodos.ExecSQL();
-        if (!chave.isNull())
-            AtualizaSequencia(m_d.Tabela, m_d.CampoCodigo, chave.toLongLong());
-        if (m_d.AposExcluir)
-            m_d.AposExcluir(CodigoPai);
+        DevolveChave(ApagaTodos(CodigoPai), CodigoPai);
         return true;
     } catch (...) {
         GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);

@@ -102,6 +102,12 @@ public:
     void Excluir(DataSource *ListaChamada, int CodigoPai);
     // Deletes every row of the parent. False (logged, then the deletion message) on failure.
     bool ExcluirTodos(int CodigoPai);
+    // The deletion of ExcluirTodos inside the caller's transaction; throws. Returns the largest
+    // key deleted (null when none), for DevolveChave once the transaction is committed.
+    QVariant ApagaTodos(int CodigoPai);
+    // Gives the key back to the sequence when it was the last drawn, then the member's work
+    // after a deletion.
+    void DevolveChave(const QVariant &Chave, int CodigoPai);
 
 protected:
     // Creates the register screen when missing.
