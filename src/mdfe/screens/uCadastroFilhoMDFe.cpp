@@ -238,6 +238,8 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
         Connection *conexao = tab.GetConnection();
         conexao->StartTransaction();
         try {
+            if (m_d.ApagaDependentes)
+                m_d.ApagaDependentes(chave);
             if (m_d.AuditaExclusao)
                 GravaHistoricoRegistro(tab, m_d.Modulo, m_d.Tabela, int(chave), 0, TTipoAlteracao::Exclusao);
             tab.Delete();
@@ -248,6 +250,8 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
             tab.CancelUpdates();
             throw;
         }
+        if (m_d.DependentesApagados)
+            m_d.DependentesApagados(chave);
         DevolveChave(chave, CodigoPai);
         // The row before the deleted one, or the new first.
         if (lista->RecordCount() <= 1) {

@@ -57,6 +57,10 @@ struct TDescritorFilho
     std::function<bool(TFCadastroFilho &Tela)> VerificaCadastro;
     // After a deletion or a delete-all of the parent's rows (totals).
     std::function<void(int CodigoPai)> AposExcluir;
+    // Rows hanging below one row being deleted: removed inside the deletion's transaction
+    // (throws to undo it), then told the deletion was committed.
+    std::function<void(qint64 Chave)> ApagaDependentes;
+    std::function<void(qint64 Chave)> DependentesApagados;
 };
 
 // The routines of one child register. Each creates the data module when missing (but
