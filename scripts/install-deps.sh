@@ -10,7 +10,7 @@ packages=(
   libzint-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
-  locales util-linux procps
+  locales util-linux procps fonts-dejavu-core
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "cFuncoesModuloMDFe.h"
 #include "uRotinasCadastros.h"
 #include "uSuporteRemoto.h"
 #include "uVerificaVersao.h"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();
     RegistraRotinasCadastros();
+    cFuncoesModuloMDFe::RegistraRotinasMDFe();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     TInicio inicio;

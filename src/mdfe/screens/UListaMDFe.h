@@ -1,0 +1,101 @@
+#pragma once
+
+#include "uListaPadrao.h"
+#include "uPesquisaPadrao.h"
+
+#include <QColor>
+#include <QDate>
+
+#include <optional>
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QPushButton;
+class TDBLookupComboBoxC;
+
+// The manifest list: the manifests of one model and series in a period, by status, coloured
+// by status; every exchange with the tax authority goes through the engine port.
+class TFListaMDFe : public TFListaPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFListaMDFe(QWidget *parent = nullptr);
+    ~TFListaMDFe() override;
+
+    QGroupBox *gbModeloSerie;
+    TDBLookupComboBoxC *dblMoseloSerie;
+    QGroupBox *cbPeriodo;
+    QButtonGroup *grupoPeriodo;
+    QDateTimeEdit *dtIni;
+    QDateTimeEdit *dtFim;
+    QComboBox *cbStatus;
+    QPushButton *BitBtn9;  // "Transmitir"
+    QPushButton *BitBtn10; // "Imprimir"
+    QPushButton *BitBtn13; // "EMail"
+    QPushButton *BitBtn11; // "Consultar"
+    QPushButton *BitBtn12; // "Servidor"
+    QPushButton *BitBtn15; // "Cancelar"
+    QPushButton *PngBitBtn1; // "Encerrar"
+    QAction *AdicionarCondutor1;
+    QAction *GerarCIOT1;
+    QAction *LiberarDocumentos1;
+    QAction *SalvarXMLEncerramento1;
+    QAction *ImprimirEncerramento1;
+    bool FLoadingFilters = true;
+
+    // The grid's current manifest; 0 without rows.
+    int CodMdfeSelecionado() const;
+    // The font colour of a status ("Cancelado" red, "Autorizado" green, "Encerrado" gray,
+    // empty black); none keeps the grid's.
+    static std::optional<QColor> CorStatus(const QString &status);
+    // The font colour of a grid row by its status.
+    std::optional<QColor> CorFonteLinha(int linha) const;
+    // The period's first and last day for the item (0 "Mês atual" to 3 "Ano anterior").
+    static std::pair<QDate, QDate> DatasPeriodo(int item, const QDate &hoje);
+
+    void FormShow() override;
+    void PreencheParametrosFiltro();
+    void AplicaFiltros();
+    void RecarregaListaMDFe(int CodMdfe);
+    void cbPeriodoClick();
+    void dblMoseloSerie_OnChange();
+
+    void BtnNovoClick() override;
+    void BtnAlterarClick() override;
+    void BtnApagarClick() override;
+    void BtnPesquisaClick() override;
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void BitBtn13Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn15Click();
+    void PngBitBtn1Click();
+    void AdicionarCondutor1Click();
+    void GerarCIOT1Click();
+    void LiberarDocumentos1Click();
+    void SalvarXMLEncerramento1Click();
+    void ImprimirEncerramento1Click();
+
+private:
+    // The selected code, or "Selecione um MDF-e." and 0.
+    int ExigeSelecao();
+    bool ExigeEncerrado();
+};
+
+// The manifest search over the model and series last chosen in the list.
+class TFPesquisaMDFe : public TFPesquisaPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFPesquisaMDFe(QWidget *parent = nullptr);
+    ~TFPesquisaMDFe() override;
+
+    void BtnNovoClick() override;
+    void BtnAlterarClick() override;
+};

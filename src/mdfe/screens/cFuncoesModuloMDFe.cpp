@@ -1,0 +1,526 @@
+#include "cFuncoesModuloMDFe.h"
+
+#include "UConfiguracaoMDFe.h"
+#include "UListaMDFe.h"
+#include "dbDMMDFe.h"
+
+#include "DBLookupComboBoxC.h"
+
+#include "UFuncoesFormulariosPadrao.h"
+
+#include "Exception.h"
+#include "db/Connection.h"
+#include "ini/IniFile.h"
+#include "uDMConexao.h"
+#include "uLiberaMemoria.h"
+#include "uModulos.h"
+#include "util/PastaBase.h"
+#include "util/Respondedor.h"
+#include "util/uLogErro.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kModuloMDFe = u"MDFe"_s;
+const QString kTabelaMDFe = u"mdfe"_s;
+const QString kCampoCodigoMDFe = u"codmdfe"_s;
+
+std::unique_ptr<TDMMDFe> &InstanciaDMMDFe()
+{
+    static std::unique_ptr<TDMMDFe> dm;
+    return dm;
+}
+
+cFuncoesModuloMDFe::TChamaCadastroMDFe &RotinaCadastroMDFe()
+{
+    static cFuncoesModuloMDFe::TChamaCadastroMDFe rotina;
+    return rotina;
+}
+
+// The calling list's rows when open.
+DataSet *ListaMDFeAberta(DataSource *Lista)
+{
+    DataSet *lista = Lista ? Lista->GetDataSet() : nullptr;
+    return lista && lista->Active() ? lista : nullptr;
+}
+
+void AbreTabMDFe(TDMMDFe &dm, int CodMdfe)
+{
+    dm.TabMDFe.Close();
+    dm.TabMDFe.ParamByName(kCampoCodigoMDFe).SetAsInteger(CodMdfe);
+    dm.TabMDFe.Open();
+}
+
+void AbreConfiguracaoMDFe(TDMMDFe &dm)
+{
+    if (!dm.TabConfiguracaoMDFe.Active())
+        dm.TabConfiguracaoMDFe.Open();
+}
+
+// The configuration row's text, empty without a row.
+QString TextoConfiguracaoMDFe(TDMMDFe &dm, const QString &campo)
+{
+    AbreConfiguracaoMDFe(dm);
+    return dm.TabConfiguracaoMDFe.IsEmpty() ? QString() : dm.TabConfiguracaoMDFe.FieldByName(campo).AsString();
+}
+
+// Rolls back, keeping the first failure as the one reported.
+void DesfazTransacaoMDFe(Connection *conexao)
+{
+    try {
+        conexao->Rollback();
+    } catch (...) {
+    }
+}
+
+QString ArquivoConfigMDFe()
+{
+    return CaminhoBase(u"configmdfe.ini"_s);
+}
+
+QString ChaveEmitenteMDFe()
+{
+    if (!DMConexao)
+        throw Exception(u"A conexão principal com o banco de dados não foi criada."_s);
+    DataSet &emitente = DMConexao->TabEmitente;
+    if (!emitente.Active())
+        emitente.Open();
+    if (emitente.IsEmpty())
+        throw Exception(u"Emitente não cadastrado."_s);
+    return cFuncoesModuloMDFe::ChaveCertificado(emitente.FieldByName(u"cnpjcpf"_s).AsString());
+}
+} // namespace
+
+namespace cFuncoesModuloMDFe {
+TDMMDFe &DM()
+{
+    if (!DMConexao)
+        throw Exception(u"A conexão principal com o banco de dados não foi criada."_s);
+    Connection *conexao = &DMConexao->DBPostgres;
+    std::unique_ptr<TDMMDFe> &dm = InstanciaDMMDFe();
+    if (!dm || dm->Conexao() != conexao || dm->TabMDFe.GetConnection() != conexao)
+        dm = std::make_unique<TDMMDFe>(conexao);
+    return *dm;
+}
+
+void CriarDM()
+{
+    TDMMDFe &dm = DM();
+    DataSet &config = dm.TabConfiguracaoMDFe;
+    if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
+        return;
+    if (config.Active())
+        config.Refresh();
+    else
+        config.Open();
+}
+
+void LiberaDM()
+{
+    InstanciaDMMDFe().reset();
+}
+
+void RegistraCadastro(TChamaCadastroMDFe chamaCadastro)
+{
+    RotinaCadastroMDFe() = std::move(chamaCadastro);
+}
+
+bool CadastroDisponivel()
+{
+    return bool(RotinaCadastroMDFe());
+}
+
+int UltimoModeloSerie()
+{
+    TDMMDFe &dm = DM();
+    AbreConfiguracaoMDFe(dm);
+    return dm.TabConfiguracaoMDFe.IsEmpty()
+               ? 0
+               : dm.TabConfiguracaoMDFe.FieldByName(u"ultcodmodeloseriemdfe"_s).AsInteger();
+}
+
+void ChamaLista()
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaLista"_s, [] {
+        CriarDM();
+        TDMMDFe &dm = DM();
+        TFListaMDFe lista;
+        lista.Modulo = kModuloMDFe;
+        if (dm.QModeloSerie.Active())
+            dm.QModeloSerie.Refresh();
+        else
+            dm.QModeloSerie.Open();
+        // The key is set before the change handler can store it back.
+        auto aoMudar = std::move(lista.dblMoseloSerie->_OnChange);
+        lista.dblMoseloSerie->SetListSource(&dm.DSModeloSerie);
+        lista.dblMoseloSerie->SetListField(u"descricao"_s);
+        lista.dblMoseloSerie->SetKeyField(u"codmodeloserie"_s);
+        lista.dblMoseloSerie->SetKeyValue(UltimoModeloSerie());
+        lista.dblMoseloSerie->_OnChange = std::move(aoMudar);
+        lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(lista.dblMoseloSerie->KeyValue().toInt())};
+        lista.exec();
+    });
+}
+
+void SelecionaModeloSerie(TFListaMDFe &Lista)
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"SelecionaModeloSerie"_s,
+        [&] {
+            TDMMDFe &dm = DM();
+            AbreConfiguracaoMDFe(dm);
+            DataSet &config = dm.TabConfiguracaoMDFe;
+            const int codigo = Lista.dblMoseloSerie->KeyValue().toInt();
+            if (config.IsEmpty())
+                config.Append();
+            else
+                config.Edit();
+            config.FieldByName(u"ultcodmodeloseriemdfe"_s).SetAsInteger(codigo);
+            config.Post();
+            config.ApplyUpdates();
+            Lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(codigo)};
+            Lista.IniciaLista();
+        },
+        false);
+}
+
+void Pesquisa(DataSource *ListaChamada)
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"Pesquisa"_s, [&] {
+        CriarDM();
+        TFPesquisaMDFe pesquisa;
+        pesquisa.ListaChamada = ListaChamada;
+        pesquisa.CampoCodigo = kCampoCodigoMDFe;
+        pesquisa.Modulo = kModuloMDFe;
+        pesquisa.Parametros[1] = {u"codmodeloserie"_s, QString::number(UltimoModeloSerie())};
+        pesquisa.exec();
+        if (ListaChamada)
+            PesquisaPadrao(kCampoCodigoMDFe, pesquisa.codigo, *ListaChamada);
+    });
+}
+
+void RegistraRotinasMDFe()
+{
+    RegistraRotina(TRotinaModulo::ListaMDFe, [] { ChamaLista(); });
+    RegistraRotina(TRotinaModulo::ConfiguracaoMDFe, [] { ChamaConfiguracao(); });
+}
+
+void ChamaConfiguracao()
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaConfiguracao"_s, [] {
+        CriarDM();
+        TFConfiguracaoMDFe tela;
+        tela.modulo = kModuloMDFe;
+        tela.exec();
+    });
+}
+
+bool GravarConfiguracao(const QString &NumeroSerie)
+{
+    bool gravou = false;
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"GravarConfiguracao"_s,
+        [&] {
+            DataSet &config = DM().TabConfiguracaoMDFe;
+            if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
+                config.Post();
+            config.ApplyUpdates();
+            GravarCertificadoMDFe(NumeroSerie);
+            ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
+            gravou = true;
+        },
+        false);
+    return gravou;
+}
+
+void CancelarConfiguracao()
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"CancelarConfiguracao"_s,
+        [] {
+            DataSet &config = DM().TabConfiguracaoMDFe;
+            if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
+                config.Cancel();
+            config.CancelUpdates();
+            ExibeAlerta(u"Operação Cancelada Com Sucesso!"_s, TTipoAlerta::TAPressioneESC);
+        },
+        false);
+}
+
+std::optional<QString> SelecionaCertificado()
+{
+    TFSelecionaCertificado tela;
+    tela.exec();
+    return tela.Escolhido;
+}
+
+int ProximoNumeroMDFe(int CodModeloSerie)
+{
+    Query &q = DM().QNumeroMDFE;
+    q.Close();
+    q.ParamByName(u"codmodelo"_s).SetAsInteger(CodModeloSerie);
+    q.Open();
+    const int ultimo = q.FieldByName(u"ultimonumero"_s).AsInteger();
+    q.Close();
+    return ultimo < 1 ? 1 : ultimo + 1;
+}
+
+int Novo(DataSource *ListaChamada, int CodModeloSerie)
+{
+    int codigo = 0;
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"Novo"_s,
+        [&] {
+            CriarDM();
+            TDMMDFe &dm = DM();
+            AbreConfiguracaoMDFe(dm);
+            if (CodModeloSerie <= 0) {
+                ExibeAlerta(u"Selecione o Modelo / Série do MDF-e."_s, TTipoAlerta::TAPressioneESC);
+                return;
+            }
+            Connection *conexao = dm.Conexao();
+            AbreTabMDFe(dm, 0);
+            DataSet &tab = dm.TabMDFe;
+            qint64 chave = 0;
+            conexao->StartTransaction();
+            try {
+                // The lock keeps a second workstation from reading the same highest number.
+                Query trava(conexao);
+                trava.SetSQL(u"select codmodeloserie from modeloserie where codmodeloserie = :codmodeloserie "
+                             u"for update"_s);
+                trava.ParamByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
+                trava.Open();
+                if (trava.IsEmpty())
+                    throw Exception(u"Selecione o Modelo / Série do MDF-e."_s);
+                trava.Close();
+                tab.Append();
+                chave = tab.FieldByName(kCampoCodigoMDFe).AsLargeInt();
+                tab.FieldByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
+                tab.FieldByName(u"numerodfe"_s).SetAsInteger(ProximoNumeroMDFe(CodModeloSerie));
+                tab.FieldByName(u"datahoraemissao"_s).SetValue(QDateTime::currentDateTime());
+                for (const auto &[destino, origem] :
+                     {std::pair{u"tipoemitente"_s, u"tipoemitente"_s}, std::pair{u"formaemissao"_s, u"formaemissao"_s},
+                      std::pair{u"uf"_s, u"ufambiente"_s}}) {
+                    const QString valor = TextoConfiguracaoMDFe(dm, origem);
+                    if (!valor.trimmed().isEmpty())
+                        tab.FieldByName(destino).SetAsString(valor);
+                }
+                tab.Post();
+                tab.ApplyUpdates();
+                conexao->Commit();
+            } catch (...) {
+                DesfazTransacaoMDFe(conexao);
+                tab.CancelUpdates();
+                if (chave > 0)
+                    AtualizaSequencia(kTabelaMDFe, kCampoCodigoMDFe, chave);
+                throw;
+            }
+            codigo = int(chave);
+            AbreTabMDFe(dm, codigo);
+            tab.Edit();
+            ChamaCadastro(ListaChamada);
+        },
+        false);
+    return codigo;
+}
+
+void ChamaCadastro(DataSource *ListaChamada)
+{
+    ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaCadastro"_s, [&] {
+        CriarDM();
+        if (!RotinaCadastroMDFe()) {
+            ExibeAlerta(u"Esta função não está disponível nesta instalação."_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        RotinaCadastroMDFe()(ListaChamada);
+    });
+}
+
+void Alterar(DataSource *ListaChamada)
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"Alterar"_s,
+        [&] {
+            CriarDM();
+            DataSet *lista = ListaMDFeAberta(ListaChamada);
+            if (!lista || lista->IsEmpty()) {
+                ExibeAlerta(u"Não Existe Informação A Ser Alterada!"_s, TTipoAlerta::TAPressioneESC);
+                return;
+            }
+            const QString status = lista->FieldByName(u"status"_s).AsString();
+            if (!status.trimmed().isEmpty()) {
+                ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
+                return;
+            }
+            TDMMDFe &dm = DM();
+            AbreTabMDFe(dm, lista->FieldByName(kCampoCodigoMDFe).AsInteger());
+            if (dm.TabMDFe.IsEmpty())
+                throw Exception(u"O registro selecionado não existe mais."_s);
+            dm.TabMDFe.Edit();
+            ChamaCadastro(ListaChamada);
+        },
+        false);
+}
+
+void ExcluirRegistrosFilhos(int CodMdfe)
+{
+    Query q(DM().Conexao());
+    // The payment groups go with the manifest through the database's cascade.
+    for (const QString &tabela :
+         {u"veiculonomdfe"_s, u"localcarregamento"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"cnpjcpfmdfe"_s,
+          u"pedagio"_s, u"condutornomdfe"_s, u"mdfecontratante"_s, u"averbacaoseguro"_s, u"seguromdfe"_s,
+          u"ctemdfe"_s}) {
+        q.SetSQL(u"delete from %1 where codmdfe = :codmdfe"_s.arg(tabela));
+        q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
+        q.ExecSQL();
+    }
+}
+
+void Excluir(DataSource *ListaChamada)
+{
+    try {
+        CriarDM();
+        TDMMDFe &dm = DM();
+        DataSet *lista = ListaMDFeAberta(ListaChamada);
+        if (!lista || lista->IsEmpty()) {
+            ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        const QString status = lista->FieldByName(u"status"_s).AsString();
+        if (!status.trimmed().isEmpty()) {
+            ExibeAlerta(u"Não é Possível Excluir MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        Query &ultimo = dm.QUltimoMDFE;
+        ultimo.Close();
+        ultimo.ParamByName(u"codmodeloserie"_s).SetAsInteger(lista->FieldByName(u"codmodeloserie"_s).AsInteger());
+        ultimo.Open();
+        const int maior = ultimo.FieldByName(u"max"_s).AsInteger();
+        ultimo.Close();
+        if (lista->FieldByName(u"numerodfe"_s).AsInteger() < maior) {
+            ExibeAlerta(u"Apenas o Último MDF-e Pode Ser Excluído!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        if (lista->FieldByName(u"cmdf"_s).AsInteger() >= 1) {
+            ExibeAlerta(u"Já Houve Tentativa de Transmissão do MDF-e, Não pode ser Excluído!"_s,
+                        TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
+            return;
+        const int codigo = lista->FieldByName(kCampoCodigoMDFe).AsInteger();
+        AbreTabMDFe(dm, codigo);
+        DataSet &tab = dm.TabMDFe;
+        if (tab.IsEmpty())
+            throw Exception(u"O registro selecionado não existe mais."_s);
+        Connection *conexao = dm.Conexao();
+        conexao->StartTransaction();
+        try {
+            GravaHistoricoRegistro(tab, kModuloMDFe, kTabelaMDFe, codigo, 0, TTipoAlteracao::Exclusao);
+            try {
+                ExcluirRegistrosFilhos(codigo);
+            } catch (...) {
+                GravaLogErro(kModuloMDFe, kTabelaMDFe, u"ExcluirRegistrosFilhos"_s,
+                             MensagemExcecao(std::current_exception()), false, false);
+                throw;
+            }
+            tab.Delete();
+            tab.ApplyUpdates();
+            conexao->Commit();
+        } catch (...) {
+            DesfazTransacaoMDFe(conexao);
+            tab.CancelUpdates();
+            throw;
+        }
+        AtualizaSequencia(kTabelaMDFe, kCampoCodigoMDFe, codigo);
+        if (lista->IsEmpty() || lista->RecordCount() == 1) {
+            lista->Refresh();
+        } else {
+            if (lista->RecNo() > 1)
+                lista->Prior();
+            else
+                lista->Next();
+            const QVariant chave = lista->FieldByName(kCampoCodigoMDFe).Value();
+            lista->Refresh();
+            lista->Locate(kCampoCodigoMDFe, chave);
+        }
+    } catch (...) {
+        GravaLogErro(kModuloMDFe, kTabelaMDFe, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
+        ExibeAlerta(u"Não Foi Possível Excluir o Registro Selecionado!"_s, TTipoAlerta::TAPressioneESC);
+    }
+    LiberaMemoria();
+}
+
+void AtualizaTotalMDFE()
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"AtualizaTotalMDFE"_s,
+        [&] {
+            CriarDM();
+            TDMMDFe &dm = DM();
+            DataSet &tab = dm.TabMDFe;
+            if (!tab.Active() || tab.IsEmpty())
+                return;
+            const int codigo = tab.FieldByName(kCampoCodigoMDFe).AsInteger();
+            Query &totais = dm.QTotaisMDFE;
+            totais.Close();
+            totais.ParamByName(u"codmdfe"_s).SetAsInteger(codigo);
+            totais.Open();
+            const int qtdnfe = int(totais.FieldByName(u"totalnf"_s).AsFloat());
+            const int qtdcte = int(totais.FieldByName(u"totalcte"_s).AsFloat());
+            AbreConfiguracaoMDFe(dm);
+            const bool pelaNota = !dm.TabConfiguracaoMDFe.IsEmpty()
+                                  && dm.TabConfiguracaoMDFe.FieldByName(u"tipovalormercadoriaigualtotalnf"_s).AsBoolean();
+            const double valor = totais.FieldByName(pelaNota ? u"valortotalnf"_s : u"valortotalmercadoria"_s).AsFloat();
+            const double peso = totais.FieldByName(u"pesobruto"_s).AsFloat();
+            totais.Close();
+            if (tab.State() == TDataSetState::Browse)
+                tab.Edit();
+            tab.FieldByName(u"qtdnfe"_s).SetAsInteger(qtdnfe);
+            tab.FieldByName(u"qtdcte"_s).SetAsInteger(qtdcte);
+            tab.FieldByName(u"valormercadoria"_s).SetAsFloat(valor);
+            tab.FieldByName(u"pesobruto"_s).SetAsFloat(peso);
+            // Stored at once too: a register left with "Cancelar" keeps no stale totals.
+            Query grava(dm.Conexao());
+            grava.SetSQL(u"update mdfe set qtdnfe = :qtdnfe, qtdcte = :qtdcte, valormercadoria = :valor, "
+                         u"pesobruto = :peso where codmdfe = :codmdfe"_s);
+            grava.ParamByName(u"qtdnfe"_s).SetAsInteger(qtdnfe);
+            grava.ParamByName(u"qtdcte"_s).SetAsInteger(qtdcte);
+            grava.ParamByName(u"valor"_s).SetAsFloat(valor);
+            grava.ParamByName(u"peso"_s).SetAsFloat(peso);
+            grava.ParamByName(u"codmdfe"_s).SetAsInteger(codigo);
+            grava.ExecSQL();
+        },
+        false);
+}
+
+QString ChaveCertificado(const QString &CnpjCpf)
+{
+    QString digitos;
+    for (const QChar c : CnpjCpf)
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    return digitos;
+}
+
+QString LerCertificadoMDFe()
+{
+    const QString chave = ChaveEmitenteMDFe();
+    if (chave.isEmpty())
+        return QString();
+    return IniFile(ArquivoConfigMDFe()).ReadString(u"CertificadoMDFe"_s, chave);
+}
+
+void GravarCertificadoMDFe(const QString &NumeroSerie)
+{
+    const QString chave = ChaveEmitenteMDFe();
+    if (chave.isEmpty())
+        throw Exception(u"O CNPJ/CPF do emitente não foi informado."_s);
+    IniFile ini(ArquivoConfigMDFe());
+    ini.WriteString(u"CertificadoMDFe"_s, chave, NumeroSerie);
+}
+} // namespace cFuncoesModuloMDFe

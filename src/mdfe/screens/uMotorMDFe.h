@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// What the manifest screens ask of the MDF-e engine; each action returns whether it succeeded
+// and a text for the user. The default factory makes the engine of the program (company 0);
+// tests put a fake one in its place.
+class IMotorMDFe
+{
+public:
+    virtual ~IMotorMDFe() = default;
+    virtual void AjustarDefaultsHeader(int CodMdfe) = 0;
+    virtual bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) = 0;
+    virtual bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros) = 0;
+    virtual bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem) = 0;
+    virtual bool StatusServico(QString &Mensagem) = 0;
+    virtual bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem) = 0;
+    virtual bool Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem) = 0;
+    virtual bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem) = 0;
+    virtual bool Imprimir(int CodMdfe, QString &Mensagem) = 0;
+    virtual bool EnviarEmail(int CodMdfe, const QString &Para, const QString &Complemento, QString &Mensagem) = 0;
+    virtual bool SalvarXmlEncerramento(int CodMdfe, const QString &Pasta, QString &Mensagem) = 0;
+    virtual bool ImprimirEncerramento(int CodMdfe, QString &Mensagem) = 0;
+};
+
+using TFabricaMotorMDFe = std::function<std::unique_ptr<IMotorMDFe>(bool ExibeStatus)>;
+
+// An empty factory restores the program's engine.
+void DefineFabricaMotorMDFe(TFabricaMotorMDFe fabrica);
+// Throws what creating the engine throws.
+std::unique_ptr<IMotorMDFe> CriaMotorMDFe(bool ExibeStatus);

@@ -1,0 +1,317 @@
+#include "EmpresaLogada.h"
+#include "RespondedorTeste.h"
+
+#include "cFuncoesModuloMDFe.h"
+#include "dbDMMDFe.h"
+
+#include "ini/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class ModuloMDFeTest : public TesteComEmpresaLogada
+{
+protected:
+    void SetUp() override
+    {
+        TesteComEmpresaLogada::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        Empresa().Executa(u"insert into configuracaomdfe (tipoemitente, formaemissao, ufambiente) "
+                          u"values ('Transportador de Carga Própria', 'Normal', 'MG')"_s);
+        m_modelo = NovoModelo(u"001"_s);
+    }
+    void TearDown() override
+    {
+        cFuncoesModuloMDFe::LiberaDM();
+        cFuncoesModuloMDFe::RegistraCadastro({});
+        TesteComEmpresaLogada::TearDown();
+    }
+
+    int NovoModelo(const QString &serie)
+    {
+        return Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '%1') returning codmodeloserie"_s.arg(serie));
+    }
+    QString Valor(const QString &sql) { return Empresa().Valor(sql); }
+    int Inteiro(const QString &sql) { return Valor(sql).toInt(); }
+    int Numero(int codmdfe) { return Inteiro(u"select numerodfe from mdfe where codmdfe = %1"_s.arg(codmdfe)); }
+    // A manifest stored straight, with its XML-status row when a status is given.
+    int Manifesto(int numero, const QString &status = {}, int cmdf = 0)
+    {
+        const int cod = Inteiro(u"insert into mdfe (codmodeloserie, numerodfe, cmdf, datahoraemissao) "
+                                u"values (%1, %2, %3, now()) returning codmdfe"_s.arg(m_modelo).arg(numero).arg(cmdf));
+        if (!status.isEmpty())
+            Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '%2')"_s.arg(cod).arg(status));
+        return cod;
+    }
+    // The list of the model and series over every date, on the manifest given.
+    DataSource *Lista(int codmdfe = 0)
+    {
+        DataSet &q = cFuncoesModuloMDFe::DM().QListaMDFe;
+        q.Close();
+        q.ParamByName(u"codmodeloserie"_s).SetAsString(QString::number(m_modelo));
+        q.ParamByName(u"dataini"_s).SetAsString(u"2000-01-01 00:00:00"_s);
+        q.ParamByName(u"datafim"_s).SetAsString(u"2100-12-31 23:59:59"_s);
+        q.ParamByName(u"statusfiltro"_s).SetAsString(u"Todos"_s);
+        q.Open();
+        if (codmdfe > 0) {
+            EXPECT_TRUE(q.Locate(u"codmdfe"_s, codmdfe));
+        }
+        return &cFuncoesModuloMDFe::DM().DSListaMDFe;
+    }
+    int Linhas(const QString &tabela, int codmdfe)
+    {
+        return Inteiro(u"select count(*) from %1 where codmdfe = %2"_s.arg(tabela).arg(codmdfe));
+    }
+
+    int m_modelo = 0;
+    RespondedorTeste m_respondedor;
+};
+
+TEST_F(ModuloMDFeTest, NovoNumeraPeloMaiorDaSerieEGravaAntesDoCadastro)
+{
+    int aberto = 0;
+    cFuncoesModuloMDFe::RegistraCadastro([&](DataSource *) {
+        // The register opens on the stored row, in edit.
+        DataSet &tab = cFuncoesModuloMDFe::DM().TabMDFe;
+        EXPECT_EQ(tab.State(), TDataSetState::Edit);
+        aberto = tab.FieldByName(u"codmdfe"_s).AsInteger();
+    });
+    const int primeiro = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
+    ASSERT_GT(primeiro, 0) << m_respondedor.Textos().join(u'|').toStdString();
+    EXPECT_EQ(aberto, primeiro);
+    EXPECT_EQ(Numero(primeiro), 1);
+    EXPECT_EQ(Valor(u"select tipoemitente || '/' || formaemissao || '/' || uf || '/' || nsequenciaenvento || '/' "
+                    u"|| ciot || '/' from mdfe where codmdfe = %1"_s.arg(primeiro)),
+              u"Transportador de Carga Própria/Normal/MG/1//"_s);
+
+    // The highest one cancelled still counts; another series numbers apart.
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Cancelado')"_s.arg(primeiro));
+    const int segundo = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
+    EXPECT_EQ(Numero(segundo), 2);
+    const int outraSerie = NovoModelo(u"002"_s);
+    EXPECT_EQ(Numero(cFuncoesModuloMDFe::Novo(Lista(), outraSerie)), 1);
+
+    // Deleting the highest gives its number back.
+    m_respondedor.Responde({true});
+    cFuncoesModuloMDFe::Excluir(Lista(segundo));
+    EXPECT_EQ(Linhas(u"mdfe"_s, segundo), 0) << m_respondedor.Textos().join(u'|').toStdString();
+    EXPECT_EQ(Numero(cFuncoesModuloMDFe::Novo(Lista(), m_modelo)), 2);
+}
+
+TEST_F(ModuloMDFeTest, NovoSemModeloSerieNaoGravaECadastroIndisponivelAvisa)
+{
+    const int antes = Inteiro(u"select count(*) from mdfe"_s);
+    const QString seq = Valor(u"select last_value from mdfe_codmdfe_seq"_s);
+    EXPECT_EQ(cFuncoesModuloMDFe::Novo(Lista(), 0), 0);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Selecione o Modelo / Série do MDF-e."_s});
+    // A model and series that does not exist stores nothing either and keeps the sequence.
+    EXPECT_EQ(cFuncoesModuloMDFe::Novo(Lista(), m_modelo + 1000), 0);
+    EXPECT_EQ(Inteiro(u"select count(*) from mdfe"_s), antes);
+    EXPECT_EQ(Valor(u"select last_value from mdfe_codmdfe_seq"_s), seq);
+
+    // Without the register the manifest is stored and the user told.
+    m_respondedor.AoPerguntar([](const PerguntaAlerta &) { return true; });
+    const int cod = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
+    EXPECT_GT(cod, 0);
+    EXPECT_TRUE(m_respondedor.Textos().contains(u"Esta função não está disponível nesta instalação."_s));
+    EXPECT_EQ(Inteiro(u"select count(*) from mdfe"_s), antes + 1);
+}
+
+TEST_F(ModuloMDFeTest, DoisNovosAoMesmoTempoTemNumerosDiferentes)
+{
+    Manifesto(1);
+    const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
+    ASSERT_TRUE(servidor);
+    const QString banco = Empresa().Banco().Nome();
+    const int modelo = m_modelo;
+    std::promise<void> travou;
+    std::future<void> travado = travou.get_future();
+    // Another workstation draws number 2 under the lock and commits a moment later.
+    std::thread outra([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"outra_estacao"_s);
+            db.setHostName(servidor->host);
+            db.setPort(servidor->porta);
+            db.setUserName(servidor->usuario);
+            db.setPassword(servidor->senha);
+            db.setDatabaseName(banco);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(u"begin"_s);
+                q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
+                travou.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 2)"_s.arg(modelo));
+                q.exec(u"commit"_s);
+            } else {
+                travou.set_value();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"outra_estacao"_s);
+    });
+    travado.wait();
+    const int cod = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
+    outra.join();
+    EXPECT_EQ(Numero(cod), 3);
+    EXPECT_EQ(Inteiro(u"select count(distinct numerodfe) from mdfe where codmodeloserie = %1"_s.arg(m_modelo)), 3);
+}
+
+TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
+{
+    const int cancelado = Manifesto(1, u"Cancelado"_s);
+    const int baixo = Manifesto(2);
+    const int tentado = Manifesto(3, {}, 12345678);
+    struct Caso
+    {
+        int codmdfe;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {cancelado, u"Não é Possível Excluir MDF-e Cancelado"_s},
+        {baixo, u"Apenas o Último MDF-e Pode Ser Excluído!"_s},
+        {tentado, u"Já Houve Tentativa de Transmissão do MDF-e, Não pode ser Excluído!"_s},
+    };
+    for (const Caso &c : casos) {
+        RespondedorTeste respondedor;
+        cFuncoesModuloMDFe::Excluir(Lista(c.codmdfe));
+        EXPECT_EQ(respondedor.Textos(), QStringList{c.mensagem});
+        EXPECT_EQ(Linhas(u"mdfe"_s, c.codmdfe), 1);
+    }
+    Empresa().Executa(u"update mdfe set cmdf = null where codmdfe = %1"_s.arg(tentado));
+    {
+        RespondedorTeste respondedor;
+        respondedor.Responde({false});
+        cFuncoesModuloMDFe::Excluir(Lista(tentado));
+        EXPECT_EQ(respondedor.Textos(), QStringList{u"Deseja Excluir O Registro Selecionado?"_s});
+        EXPECT_EQ(Linhas(u"mdfe"_s, tentado), 1);
+    }
+    for (int cod : {baixo, tentado}) {
+        Empresa().Executa(u"insert into ufspercurso (codmdfe, uf) values (%1, 'SP')"_s.arg(cod));
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'x')"_s.arg(cod));
+    }
+    Empresa().Executa(u"insert into mdfe_infpag (codmdfe) values (%1)"_s.arg(tentado));
+    {
+        RespondedorTeste respondedor;
+        respondedor.Responde({true});
+        cFuncoesModuloMDFe::Excluir(Lista(tentado));
+        EXPECT_EQ(respondedor.Textos(), QStringList{u"Deseja Excluir O Registro Selecionado?"_s});
+    }
+    for (const QString &t : {u"mdfe"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"mdfe_infpag"_s})
+        EXPECT_EQ(Linhas(t, tentado), 0) << t.toStdString();
+    for (const QString &t : {u"mdfe"_s, u"ufspercurso"_s, u"nfemdfe"_s})
+        EXPECT_EQ(Linhas(t, baixo), 1) << t.toStdString();
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe' and tipoalteracao = 'Exclusão' "
+                      u"and codregistro = %1"_s.arg(tentado)),
+              1);
+    // The list stands on the one before.
+    EXPECT_EQ(cFuncoesModuloMDFe::DM().QListaMDFe.FieldByName(u"codmdfe"_s).AsInteger(), baixo);
+}
+
+TEST_F(ModuloMDFeTest, FalhaAoApagarUmFilhoNaoMudaNada)
+{
+    const int cod = Manifesto(1);
+    Empresa().Executa(u"insert into ufspercurso (codmdfe, uf) values (%1, 'SP')"_s.arg(cod));
+    Empresa().Executa(u"insert into pedagio (codmdfe) values (%1)"_s.arg(cod));
+    Empresa().Executa(u"create function recusa_exclusao_pedagio() returns trigger language plpgsql as "
+                      u"$$ begin raise exception 'exclusao recusada'; end; $$"_s);
+    Empresa().Executa(u"create trigger recusa_pedagio before delete on pedagio for each row "
+                      u"execute function recusa_exclusao_pedagio()"_s);
+    m_respondedor.Responde({true});
+    cFuncoesModuloMDFe::Excluir(Lista(cod));
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Não Foi Possível Excluir o Registro Selecionado!"_s);
+    for (const QString &t : {u"mdfe"_s, u"ufspercurso"_s, u"pedagio"_s})
+        EXPECT_EQ(Linhas(t, cod), 1) << t.toStdString();
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+}
+
+TEST_F(ModuloMDFeTest, TotaisDasNotasEDosCTeNoRegistroENoBanco)
+{
+    const int cod = Manifesto(1);
+    const int venda = Inteiro(u"insert into venda (valortotalnf, valortotalproduto, pesobruto) "
+                              u"values (1000, 800, 50) returning codvenda"_s);
+    Empresa().Executa(u"insert into nfemdfe (codmdfe, codvenda) values (%1, %2)"_s.arg(cod).arg(venda));
+    Empresa().Executa(u"insert into nfemdfe (codmdfe, valortotalnf, valormercadoria, pesobruto) "
+                      u"values (%1, 300, 200, 10)"_s.arg(cod));
+    const int cte = Inteiro(u"insert into cte default values returning codcte"_s);
+    Empresa().Executa(u"insert into qtdcargacet (codcte, unidade, quantidade) values "
+                      u"(%1, ' kg ', 100), (%1, 'TON', 7), (%1, 'KG', 25)"_s.arg(cte));
+    Empresa().Executa(u"insert into ctemdfe (codmdfe, codcte, valortotalnf) values (%1, %2, 500)"_s.arg(cod).arg(cte));
+    const int semPeso = Inteiro(u"insert into cte default values returning codcte"_s);
+    Empresa().Executa(u"insert into qtdcargacet (codcte, unidade, quantidade) values (%1, 'TON', 3)"_s.arg(semPeso));
+    Empresa().Executa(u"insert into ctemdfe (codmdfe, codcte, valortotalnf) values (%1, %2, 40)"_s.arg(cod).arg(semPeso));
+
+    struct Caso
+    {
+        bool pelaNota;
+        double valor;
+    };
+    for (const Caso &c : {Caso{false, 800 + 200 + 500 + 40}, Caso{true, 1000 + 300 + 500 + 40}}) {
+        Empresa().Executa(u"update configuracaomdfe set tipovalormercadoriaigualtotalnf = %1"_s.arg(
+            c.pelaNota ? u"true"_s : u"false"_s));
+        TDMMDFe &dm = cFuncoesModuloMDFe::DM();
+        dm.TabMDFe.Close();
+        dm.TabMDFe.ParamByName(u"codmdfe"_s).SetAsInteger(cod);
+        dm.TabMDFe.Open();
+        cFuncoesModuloMDFe::AtualizaTotalMDFE();
+        EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
+        EXPECT_EQ(dm.TabMDFe.State(), TDataSetState::Edit);
+        EXPECT_EQ(dm.TabMDFe.FieldByName(u"qtdnfe"_s).AsInteger(), 2);
+        EXPECT_EQ(dm.TabMDFe.FieldByName(u"qtdcte"_s).AsInteger(), 2);
+        EXPECT_DOUBLE_EQ(dm.TabMDFe.FieldByName(u"valormercadoria"_s).AsFloat(), c.valor);
+        EXPECT_DOUBLE_EQ(dm.TabMDFe.FieldByName(u"pesobruto"_s).AsFloat(), 50 + 10 + 125);
+        EXPECT_EQ(Valor(u"select qtdnfe || '/' || qtdcte || '/' || valormercadoria || '/' || pesobruto "
+                        u"from mdfe where codmdfe = %1"_s.arg(cod)),
+                  u"2/2/%1/185"_s.arg(c.valor));
+        dm.TabMDFe.Cancel();
+    }
+}
+
+TEST_F(ModuloMDFeTest, CertificadoNoIniPelaChaveDoEmitente)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    qputenv("PANDRIVEL_HOME", pasta.path().toUtf8());
+    struct Restaura
+    {
+        ~Restaura() { qunsetenv("PANDRIVEL_HOME"); }
+    } restaura;
+    Empresa().Executa(u"insert into emitente (codregime, codcidade, razaosocial, cnpjcpf) "
+                      u"select 2, (select min(codcidade) from cidade), 'Alfa', '12.345.678/0001-90'"_s);
+    DMConexao->TabEmitente.Close();
+
+    // A missing file reads empty; an empty serial is written as its own key.
+    EXPECT_EQ(cFuncoesModuloMDFe::LerCertificadoMDFe(), QString());
+    QFile arquivo(QDir(pasta.path()).filePath(u"configmdfe.ini"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("[CertificadoMDFe]\r\n11222333000181=ABC\r\n[Outra]\r\nx=1\r\n");
+    arquivo.close();
+    cFuncoesModuloMDFe::GravarCertificadoMDFe(QString());
+    IniFile vazio(arquivo.fileName());
+    EXPECT_TRUE(vazio.ValueExists(u"CertificadoMDFe"_s, u"12345678000190"_s));
+    cFuncoesModuloMDFe::GravarCertificadoMDFe(u"0A1B2C"_s);
+
+    // The digits key: punctuated and plain CNPJ read the same entry; the other keys stay.
+    EXPECT_EQ(cFuncoesModuloMDFe::LerCertificadoMDFe(), u"0A1B2C"_s);
+    Empresa().Executa(u"update emitente set cnpjcpf = '12345678000190'"_s);
+    DMConexao->TabEmitente.Close();
+    EXPECT_EQ(cFuncoesModuloMDFe::LerCertificadoMDFe(), u"0A1B2C"_s);
+    IniFile ini(arquivo.fileName());
+    EXPECT_EQ(ini.ReadString(u"CertificadoMDFe"_s, u"11222333000181"_s), u"ABC"_s);
+    EXPECT_EQ(ini.ReadString(u"Outra"_s, u"x"_s), u"1"_s);
+    EXPECT_EQ(ini.Keys(u"CertificadoMDFe"_s).size(), 2);
+}
+} // namespace

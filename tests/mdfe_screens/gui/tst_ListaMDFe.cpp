@@ -1,0 +1,357 @@
+#include "EmpresaLogada.h"
+#include "RespondedorTeste.h"
+
+#include "UListaMDFe.h"
+#include "UValidacaoMDFe.h"
+#include "cFuncoesModuloMDFe.h"
+#include "dbDMMDFe.h"
+#include "uMotorMDFe.h"
+
+#include "DBGridC.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// What the screens asked of the engine.
+struct ChamadasMotorFalso
+{
+    int criados = 0;
+    QStringList acoes;       // "Transmitir 5 forcar" ...
+    QStringList erros;       // the check's findings
+    QStringList avisos;
+    bool valido = true;
+    bool incluiCondutor = true;
+};
+
+class MotorMDFeFalso final : public IMotorMDFe
+{
+public:
+    explicit MotorMDFeFalso(ChamadasMotorFalso &c) : m_c(c) { ++m_c.criados; }
+
+    void AjustarDefaultsHeader(int cod) override { m_c.acoes << u"AjustarDefaultsHeader %1"_s.arg(cod); }
+    bool ValidarMDFeAntesTransmissao(int cod, QStringList &erros, QStringList &avisos) override
+    {
+        m_c.acoes << u"Validar %1"_s.arg(cod);
+        erros = m_c.erros;
+        avisos = m_c.avisos;
+        return m_c.valido;
+    }
+    bool Transmitir(int cod, QString &msg, bool forcar) override
+    {
+        m_c.acoes << u"Transmitir %1 %2"_s.arg(cod).arg(forcar ? u"forcar"_s : u"normal"_s);
+        msg = u"transmitido"_s;
+        return true;
+    }
+    bool Consultar(int cod, const QString &chave, QString &msg) override
+    {
+        m_c.acoes << u"Consultar %1 %2"_s.arg(cod).arg(chave);
+        msg = u"consultado"_s;
+        return true;
+    }
+    bool StatusServico(QString &msg) override
+    {
+        m_c.acoes << u"StatusServico"_s;
+        msg = u"107 - Servico em Operacao"_s;
+        return true;
+    }
+    bool Cancelar(int cod, const QString &just, QString &msg) override
+    {
+        m_c.acoes << u"Cancelar %1 %2"_s.arg(cod).arg(just);
+        msg = u"cancelado"_s;
+        return true;
+    }
+    bool Encerrar(int cod, const QDateTime &quando, QString &msg) override
+    {
+        m_c.acoes << u"Encerrar %1 %2"_s.arg(cod).arg(quando.toString(u"yyyy-MM-dd hh:mm:ss"_s));
+        msg = u"encerrado"_s;
+        return true;
+    }
+    bool IncluirCondutor(int cod, const QString &nome, const QString &cpf, QString &msg) override
+    {
+        m_c.acoes << u"IncluirCondutor %1 %2 %3"_s.arg(cod).arg(nome, cpf);
+        msg = u"incluído; falha na impressão"_s;
+        return m_c.incluiCondutor;
+    }
+    bool Imprimir(int cod, QString &msg) override
+    {
+        m_c.acoes << u"Imprimir %1"_s.arg(cod);
+        msg = u"impresso"_s;
+        return true;
+    }
+    bool EnviarEmail(int cod, const QString &para, const QString &, QString &msg) override
+    {
+        m_c.acoes << u"EnviarEmail %1 %2"_s.arg(cod).arg(para);
+        msg = u"enviado"_s;
+        return true;
+    }
+    bool SalvarXmlEncerramento(int cod, const QString &pasta, QString &msg) override
+    {
+        m_c.acoes << u"SalvarXmlEncerramento %1 %2"_s.arg(cod).arg(pasta);
+        msg = u"salvo"_s;
+        return true;
+    }
+    bool ImprimirEncerramento(int cod, QString &msg) override
+    {
+        m_c.acoes << u"ImprimirEncerramento %1"_s.arg(cod);
+        msg = u"falhou"_s;
+        return false;
+    }
+
+private:
+    ChamadasMotorFalso &m_c;
+};
+
+// Runs `acao` on the modal window named `nome` once it shows; closes any left open.
+void NoModalMDFe(const QString &nome, std::function<void(QWidget &)> acao, int tentativas = 200)
+{
+    QTimer::singleShot(5, qApp, [=] {
+        QWidget *tela = QApplication::activeModalWidget();
+        if (!tela || tela->objectName() != nome) {
+            if (tentativas > 0)
+                NoModalMDFe(nome, acao, tentativas - 1);
+            return;
+        }
+        acao(*tela);
+        if (tela->isVisible())
+            if (auto *padrao = qobject_cast<TTelaPadrao *>(tela))
+                padrao->Fecha();
+    });
+}
+
+class ListaMDFeTest : public TesteComEmpresaLogada
+{
+protected:
+    void SetUp() override
+    {
+        TesteComEmpresaLogada::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        DefineFabricaMotorMDFe([this](bool) { return std::make_unique<MotorMDFeFalso>(m_motor); });
+        Empresa().Executa(u"insert into configuracaomdfe (tipoemitente) values ('')"_s);
+        m_modelo = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '1') returning codmodeloserie"_s);
+    }
+    void TearDown() override
+    {
+        m_tela.reset();
+        DefineFabricaMotorMDFe({});
+        cFuncoesModuloMDFe::LiberaDM();
+        TesteComEmpresaLogada::TearDown();
+    }
+    int Inteiro(const QString &sql) { return Empresa().Valor(sql).toInt(); }
+    int Manifesto(int numero, const QString &emissao, const QString &status = {})
+    {
+        const int cod = Inteiro(u"insert into mdfe (codmodeloserie, numerodfe, datahoraemissao, qtdnfe, qtdcte, "
+                                u"pesobruto, valormercadoria) values (%1, %2, '%3', 1, 1, 10, 100) "
+                                u"returning codmdfe"_s.arg(m_modelo).arg(numero).arg(emissao));
+        if (!status.isNull())
+            Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '%2')"_s.arg(cod).arg(status));
+        return cod;
+    }
+    // The list shown on the period and status given.
+    TFListaMDFe &Lista(const QDate &ini, const QDate &fim, const QString &status = u"Todos"_s)
+    {
+        m_tela = std::make_unique<TFListaMDFe>();
+        m_tela->Parametros[1] = {u"codmodeloserie"_s, QString::number(m_modelo)};
+        m_tela->show();
+        m_tela->FLoadingFilters = true;
+        m_tela->dtIni->setDate(ini);
+        m_tela->dtFim->setDate(fim);
+        m_tela->cbStatus->setCurrentText(status);
+        m_tela->FLoadingFilters = false;
+        m_tela->AplicaFiltros();
+        return *m_tela;
+    }
+    QList<int> Codigos()
+    {
+        QList<int> codigos;
+        DataSet &q = cFuncoesModuloMDFe::DM().QListaMDFe;
+        for (int i = 0; i < q.RecordCount(); ++i)
+            codigos << q.ValorNaLinha(i, q.FieldByName(u"codmdfe"_s).Index()).toInt();
+        return codigos;
+    }
+    void Seleciona(int cod) { ASSERT_TRUE(cFuncoesModuloMDFe::DM().QListaMDFe.Locate(u"codmdfe"_s, cod)); }
+
+    int m_modelo = 0;
+    ChamadasMotorFalso m_motor;
+    RespondedorTeste m_respondedor;
+    std::unique_ptr<TFListaMDFe> m_tela;
+};
+
+TEST_F(ListaMDFeTest, PeriodoAteOUltimoSegundoEmQualquerLocale)
+{
+    const int ultimo = Manifesto(1, u"2026-03-31 23:59:59"_s);
+    Manifesto(2, u"2026-04-01 00:00:00"_s);
+    const int primeiro = Manifesto(3, u"2026-03-01 00:00:00"_s);
+    Manifesto(4, u"2026-02-28 23:59:59"_s);
+    const QByteArray anterior = std::setlocale(LC_ALL, nullptr);
+    for (const char *locale : {"C", "pt_BR.UTF-8"}) {
+        std::setlocale(LC_ALL, locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        EXPECT_EQ(Codigos(), (QList<int>{ultimo, primeiro})) << locale;
+        EXPECT_EQ(m_tela->Parametros[3].valor, u"2026-03-31 23:59:59"_s) << locale;
+    }
+    std::setlocale(LC_ALL, anterior.constData());
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(ListaMDFeTest, StatusFiltraEColore)
+{
+    const int pendente = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    const int autorizado = Manifesto(2, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
+    const int cancelado = Manifesto(3, u"2026-03-10 10:00:00"_s, u"Cancelado"_s);
+    const int encerrado = Manifesto(4, u"2026-03-10 10:00:00"_s, u"Encerrado"_s);
+    const int outro = Manifesto(5, u"2026-03-10 10:00:00"_s, u"Denegado"_s);
+    // An older XML-status row does not make a second line.
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(encerrado));
+    Empresa().Executa(u"update xmlmdfe set codxmlmdfe = codxmlmdfe + 1000 where codmdfe = %1 and status = "
+                      u"'Encerrado'"_s.arg(encerrado));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(Codigos(), (QList<int>{pendente, autorizado, cancelado, encerrado, outro}));
+    const QList<std::optional<QColor>> cores{QColor(Qt::black), QColor(Qt::darkGreen), QColor(Qt::red),
+                                             QColor(Qt::gray), std::nullopt};
+    for (int i = 0; i < cores.size(); ++i)
+        EXPECT_EQ(tela.CorFonteLinha(i), cores.at(i)) << i;
+    tela.cbStatus->setCurrentText(u"Autorizado"_s);
+    EXPECT_EQ(Codigos(), QList<int>{autorizado});
+    tela.cbStatus->setCurrentText(u"Encerrado"_s);
+    EXPECT_EQ(Codigos(), QList<int>{encerrado});
+}
+
+TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
+{
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_EQ(tela.CodMdfeSelecionado(), 0);
+    const QList<QPushButton *> botoes{tela.BitBtn9, tela.BitBtn10, tela.BitBtn13, tela.BitBtn11, tela.BitBtn15,
+                                      tela.PngBitBtn1};
+    // The CIOT item waits for the CIOT module's routine.
+    EXPECT_FALSE(tela.GerarCIOT1->isEnabled());
+    const QList<QAction *> itens{tela.AdicionarCondutor1, tela.LiberarDocumentos1, tela.SalvarXMLEncerramento1,
+                                 tela.ImprimirEncerramento1};
+    for (QPushButton *b : botoes)
+        b->click();
+    for (QAction *a : itens)
+        a->trigger();
+    EXPECT_EQ(m_respondedor.Textos().join(u'|'),
+              QStringList(botoes.size() + itens.size(), u"Selecione um MDF-e."_s).join(u'|'));
+    EXPECT_EQ(m_motor.criados, 0);
+    tela.BitBtn12->click();
+    EXPECT_EQ(m_motor.acoes, QStringList{u"StatusServico"_s});
+    EXPECT_EQ(m_respondedor.Textos().last(), u"107 - Servico em Operacao"_s);
+}
+
+TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(cod);
+
+    // Corrected first: nothing is sent.
+    m_motor.erros = {u"Sem condutor"_s};
+    NoModalMDFe(u"FValidacaoMDFe"_s, [](QWidget &w) { qobject_cast<TFValidacaoMDFe *>(&w)->btnCancelar->click(); });
+    tela.BitBtn9->click();
+    EXPECT_EQ(m_motor.acoes, (QStringList{u"AjustarDefaultsHeader %1"_s.arg(cod), u"Validar %1"_s.arg(cod)}));
+
+    // Errors: the extra yes, then sent with the forcing flag.
+    m_motor.acoes.clear();
+    m_respondedor.Responde({true});
+    NoModalMDFe(u"FValidacaoMDFe"_s, [](QWidget &w) { qobject_cast<TFValidacaoMDFe *>(&w)->btnTransmitir->click(); });
+    tela.BitBtn9->click();
+    EXPECT_EQ(m_motor.acoes.last(), u"Transmitir %1 forcar"_s.arg(cod));
+    EXPECT_EQ(m_respondedor.Textos().last(), u"transmitido"_s);
+
+    // Warnings alone: no question, no flag; nothing found and a true check: no dialog.
+    m_motor.acoes.clear();
+    m_motor.erros.clear();
+    m_motor.avisos = {u"Sem seguro"_s};
+    const int perguntas = m_respondedor.Alertas().size();
+    NoModalMDFe(u"FValidacaoMDFe"_s, [](QWidget &w) { qobject_cast<TFValidacaoMDFe *>(&w)->btnTransmitir->click(); });
+    tela.BitBtn9->click();
+    EXPECT_EQ(m_motor.acoes.last(), u"Transmitir %1 normal"_s.arg(cod));
+    EXPECT_EQ(m_respondedor.Alertas().size(), perguntas + 1);
+    m_motor.avisos.clear();
+    tela.BitBtn9->click();
+    EXPECT_EQ(m_motor.acoes.last(), u"Transmitir %1 normal"_s.arg(cod));
+}
+
+TEST_F(ListaMDFeTest, PerguntasDoMotorPeloRespondedor)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(cod);
+    m_respondedor.RespondeCampo(std::nullopt);
+    tela.BitBtn11->click();
+    m_respondedor.RespondeCampo(u"Justificativa longa o bastante"_s);
+    tela.BitBtn15->click();
+    ASSERT_EQ(m_respondedor.PedidosCampo().size(), 2);
+    const TPedidoCampo &chave = m_respondedor.PedidosCampo().at(0);
+    EXPECT_EQ(std::tuple(chave.tituloJanela, chave.tamanhoMinimo, chave.tamanhoMaximo),
+              std::tuple(u"Consultar MDFe"_s, 44, 44));
+    const TPedidoCampo &just = m_respondedor.PedidosCampo().at(1);
+    EXPECT_EQ(std::tuple(just.tituloJanela, just.tamanhoMinimo, just.tamanhoMaximo),
+              std::tuple(u"Cancelar MDFe"_s, 15, 255));
+    EXPECT_EQ(m_motor.acoes, QStringList{u"Cancelar %1 Justificativa longa o bastante"_s.arg(cod)});
+
+    // A closing date that is no date is refused and nothing is sent.
+    m_motor.acoes.clear();
+    NoModalMDFe(u"FDadosEncerramento"_s, [](QWidget &w) {
+        auto &d = *qobject_cast<TFDadosEncerramento *>(&w);
+        d.edtData->setText(u"31/02/2026 25:00:00"_s);
+        d.BtnConfirmar()->click();
+    });
+    tela.PngBitBtn1->click();
+    EXPECT_TRUE(m_motor.acoes.isEmpty());
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Data / Hora de encerramento inválida."_s);
+    NoModalMDFe(u"FDadosEncerramento"_s, [](QWidget &w) {
+        auto &d = *qobject_cast<TFDadosEncerramento *>(&w);
+        d.edtData->setText(u"10/03/2026 18:30:00"_s);
+        d.BtnConfirmar()->click();
+    });
+    tela.PngBitBtn1->click();
+    EXPECT_EQ(m_motor.acoes, QStringList{u"Encerrar %1 2026-03-10 18:30:00"_s.arg(cod)});
+}
+
+TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
+{
+    const int encerrado = Manifesto(1, u"2026-03-10 10:00:00"_s, u" encerrado "_s);
+    const int autorizado = Manifesto(2, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
+    const int pendente = Manifesto(3, u"2026-03-10 10:00:00"_s);
+    for (int cod : {autorizado, pendente})
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a'), (%1, 'b')"_s.arg(cod));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+
+    Seleciona(encerrado);
+    m_respondedor.RespondeArquivo(u"/tmp/xmls"_s);
+    tela.SalvarXMLEncerramento1->trigger();
+    tela.ImprimirEncerramento1->trigger();
+    EXPECT_EQ(m_motor.acoes, (QStringList{u"SalvarXmlEncerramento %1 /tmp/xmls"_s.arg(encerrado),
+                                          u"ImprimirEncerramento %1"_s.arg(encerrado)}));
+    Seleciona(pendente);
+    tela.ImprimirEncerramento1->trigger();
+    EXPECT_EQ(m_respondedor.Textos().last(), u"O MDF-e selecionado não está encerrado."_s);
+
+    Seleciona(autorizado);
+    tela.LiberarDocumentos1->trigger();
+    EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(autorizado)), 2);
+    Seleciona(pendente);
+    m_respondedor.Responde({true});
+    tela.LiberarDocumentos1->trigger();
+    EXPECT_EQ(m_respondedor.Textos().last(), u"2 NF-e e 0 CT-e desvinculadas com sucesso."_s);
+    EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(pendente)), 0);
+    EXPECT_EQ(Empresa().Valor(u"select qtdnfe + qtdcte + pesobruto + valormercadoria from mdfe where codmdfe = %1"_s
+                                  .arg(pendente)),
+              u"0"_s);
+}
+} // namespace

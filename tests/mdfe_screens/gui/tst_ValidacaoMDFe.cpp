@@ -1,0 +1,131 @@
+#include "RespondedorTeste.h"
+
+#include "UValidacaoMDFe.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TEST(ValidacaoMDFe, CabecalhoPelosErrosEAvisos)
+{
+    struct Caso
+    {
+        QStringList erros;
+        QStringList avisos;
+        QString icone;
+        QString resumo;
+        QColor cor;
+        QString botao;
+        bool caixaErros;
+        bool caixaAvisos;
+    };
+    const QStringList doisErros{u"Placa não informada"_s, u"Sem condutor"_s};
+    const QStringList umAviso{u"Sem seguro"_s};
+    const Caso casos[] = {
+        {doisErros, umAviso, u"✕"_s, u"2 erro(s) bloqueando a transmissão"_s, TFValidacaoMDFe::CorErro,
+         u"Transmitir mesmo com erros"_s, true, true},
+        {doisErros, {}, u"✕"_s, u"2 erro(s) bloqueando a transmissão"_s, TFValidacaoMDFe::CorErro,
+         u"Transmitir mesmo com erros"_s, true, false},
+        {{}, umAviso, u"⚠"_s, u"OK com 1 aviso(s) - revise antes de transmitir"_s, TFValidacaoMDFe::CorAviso,
+         u"Transmitir mesmo assim"_s, false, true},
+        {{}, {}, u"✓"_s, u"Tudo OK - MDF-e pronto para transmissão"_s, TFValidacaoMDFe::CorOk, u"Transmitir"_s, false,
+         false},
+    };
+    TFValidacaoMDFe tela;
+    EXPECT_EQ(tela.windowTitle(), u"Validação do MDF-e"_s);
+    EXPECT_EQ(tela.size(), QSize(760, 520));
+    for (const Caso &c : casos) {
+        // Loaded again over a previous result: nothing of it stays.
+        tela.CarregarResultado(&c.erros, &c.avisos);
+        EXPECT_EQ(tela.lblIcone->text(), c.icone);
+        EXPECT_EQ(tela.lblStatus->text(), c.resumo);
+        EXPECT_EQ(tela.lblStatus->palette().color(QPalette::WindowText), c.cor);
+        EXPECT_EQ(tela.lblIcone->palette().color(QPalette::WindowText), c.cor);
+        EXPECT_EQ(tela.btnTransmitir->text(), c.botao);
+        EXPECT_TRUE(tela.btnTransmitir->isEnabled());
+        EXPECT_EQ(!tela.pnlErrosBox->isHidden(), c.caixaErros) << c.resumo.toStdString();
+        EXPECT_EQ(!tela.pnlAvisosBox->isHidden(), c.caixaAvisos) << c.resumo.toStdString();
+        EXPECT_EQ(tela.lbErros->count(), c.erros.size());
+        EXPECT_EQ(tela.lbAvisos->count(), c.avisos.size());
+    }
+    // Absent lists read as empty.
+    tela.CarregarResultado(nullptr, nullptr);
+    EXPECT_EQ(tela.lblIcone->text(), u"✓"_s);
+}
+
+TEST(ValidacaoMDFe, FonteTemOsSimbolosEItensTem36Pixels)
+{
+    TFValidacaoMDFe tela;
+    EXPECT_EQ(QFontInfo(tela.lblIcone->font()).family(), u"DejaVu Sans"_s);
+    const QFontMetrics metricas(tela.lblIcone->font());
+    for (const char32_t simbolo : {U'✕', U'⚠', U'✓'})
+        EXPECT_TRUE(metricas.inFontUcs4(simbolo)) << int(simbolo);
+    const QStringList longo{QString(u"palavra "_s).repeated(80)};
+    tela.CarregarResultado(&longo, &longo);
+    tela.show();
+    EXPECT_EQ(tela.lbErros->visualItemRect(tela.lbErros->item(0)).height(), 36);
+    EXPECT_EQ(tela.lbAvisos->visualItemRect(tela.lbAvisos->item(0)).height(), 36);
+}
+
+TEST(ValidacaoMDFe, ComErrosTransmitirPedeOSimSemErrosNao)
+{
+    const QStringList erros{u"Placa não informada"_s};
+    const QStringList avisos{u"Sem seguro"_s};
+    {
+        RespondedorTeste respondedor;
+        respondedor.Responde({false, true});
+        TFValidacaoMDFe tela;
+        tela.CarregarResultado(&erros, &avisos);
+        tela.show();
+        tela.btnTransmitir->click();
+        EXPECT_TRUE(tela.isVisible());
+        ASSERT_EQ(respondedor.Alertas().size(), 1);
+        EXPECT_EQ(respondedor.Alertas().first().texto,
+                  u"Existem 1 erro(s) detectados. A SEFAZ provavelmente vai REJEITAR a transmissão.\r\n\r\n"
+                  u"Tem certeza que deseja tentar transmitir mesmo assim?"_s);
+        EXPECT_EQ(respondedor.Alertas().first().tipo, TTipoAlerta::TASimNao);
+        tela.btnTransmitir->click();
+        EXPECT_FALSE(tela.isVisible());
+        EXPECT_EQ(tela.result(), QDialog::Accepted);
+    }
+    {
+        RespondedorTeste respondedor;
+        TFValidacaoMDFe tela;
+        tela.CarregarResultado(nullptr, &avisos);
+        tela.show();
+        tela.btnTransmitir->click();
+        EXPECT_TRUE(respondedor.Alertas().isEmpty());
+        EXPECT_EQ(tela.result(), QDialog::Accepted);
+    }
+    {
+        TFValidacaoMDFe tela;
+        tela.CarregarResultado(&erros, nullptr);
+        tela.show();
+        tela.btnCancelar->click();
+        EXPECT_FALSE(tela.isVisible());
+        EXPECT_EQ(tela.result(), QDialog::Rejected);
+    }
+}
+
+TEST(DadosEncerramento, ConfirmarECancelarFechamComOResultado)
+{
+    for (const bool confirma : {true, false}) {
+        TFDadosEncerramento tela;
+        EXPECT_EQ(tela.windowTitle(), u"Dados Encerramento"_s);
+        tela.show();
+        tela.edtData->setText(u"14/12/2026 03:04:05"_s);
+        EXPECT_EQ(tela.edtData->text(), u"14/12/2026 03:04:05"_s);
+        (confirma ? tela.BtnConfirmar() : tela.BtnCancelar())->click();
+        EXPECT_FALSE(tela.isVisible());
+        EXPECT_EQ(tela.result(), confirma ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+} // namespace
