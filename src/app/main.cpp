@@ -10,6 +10,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "UCadastroMDFe.h"
 #include "cFuncoesModuloMDFe.h"
 #include "uRotinasCadastros.h"
 #include "uSuporteRemoto.h"
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     RegistraRotinasFormulario();
     RegistraRotinasCadastros();
     cFuncoesModuloMDFe::RegistraRotinasMDFe();
+    cFuncoesCadastroMDFe::Registra();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     TInicio inicio;
