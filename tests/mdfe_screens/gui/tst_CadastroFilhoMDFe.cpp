@@ -5,6 +5,7 @@
 #include "DBGridC.h"
 
 #include <QPointer>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -214,5 +215,77 @@ TEST_F(PadraoFilhoTest, AbrirAListaDeNovoLiberaAPrimeira)
     EXPECT_EQ(ListaAberta().RecordCount(), 0) << "a lista nova é do outro pai";
     m.LiberaLista();
     EXPECT_EQ(m.Lista(), nullptr);
+}
+TEST_F(PadraoFilhoTest, TeclasEDuploCliqueDaListaEmbutida)
+{
+    const int p1 = Parcela(CodInfPag, 1);
+    const int p2 = Parcela(CodInfPag, 2);
+    TFListaFilho &lista = AbreLista();
+    DataSet &q = ListaAberta();
+    ASSERT_TRUE(q.Locate(u"codmdfe_infprazo"_s, p2));
+    TModuloFilho &m = cFuncoesModulomdfe_infPrazo::Modulo();
+    struct Caso
+    {
+        const char *como;
+        std::function<void()> aciona;
+        TDataSetState estado;
+        int chave;
+    };
+    const Caso casos[] = {
+        {"F2", [&] { QTest::keyClick(lista.DGLista(), Qt::Key_F2); }, TDataSetState::Edit, p2},
+        {"duplo clique", [&] { lista.DGListaDblClick(); }, TDataSetState::Edit, p2},
+        {"F1", [&] { QTest::keyClick(lista.DGLista(), Qt::Key_F1); }, TDataSetState::Insert, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        bool rodou = false;
+        NoModalFilho(
+            u"FCadastromdfe_infPrazo"_s,
+            [&](QWidget &tela) {
+                DataSet &tab = m.DM().Tab;
+                EXPECT_EQ(tab.State(), c.estado);
+                if (c.chave) {
+                    EXPECT_EQ(tab.FieldByName(u"codmdfe_infprazo"_s).AsInteger(), c.chave);
+                }
+                ClicaFilho(tela, u"BtnCancelar"_s);
+            },
+            &rodou);
+        c.aciona();
+        EXPECT_TRUE(rodou);
+    }
+    // F5 reloads: a row stored elsewhere appears.
+    Parcela(CodInfPag, 3);
+    QTest::keyClick(lista.DGLista(), Qt::Key_F5);
+    EXPECT_EQ(q.RecordCount(), 3);
+    // F3 deletes the current row after the question.
+    ASSERT_TRUE(q.Locate(u"codmdfe_infprazo"_s, p1));
+    m_respondedor.Responde({true});
+    QTest::keyClick(lista.DGLista(), Qt::Key_F3);
+    EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo where codmdfe_infprazo = %1"_s.arg(p1)), 0);
+}
+
+TEST_F(PadraoFilhoTest, VarreduraDaListaChamadaVoltaAoRegistro)
+{
+    Parcela(CodInfPag, 4);
+    Parcela(CodInfPag, 5);
+    Parcela(CodInfPag, 6);
+    AbreLista();
+    DataSet &q = ListaAberta();
+    DataSource &fonte = cFuncoesModulomdfe_infPrazo::Modulo().DM().DSLista;
+    q.SetRecNo(2);
+    EXPECT_TRUE(ValorNaListaChamada(&fonte, u"nparcela"_s, 6));
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_FALSE(ValorNaListaChamada(&fonte, u"nparcela"_s, 7));
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_FALSE(ValorNaListaChamada(&fonte, u"nparcela"_s, QVariant()));
+    EXPECT_THROW(ValorNaListaChamada(&fonte, u"naoexiste"_s, 4), Exception);
+    EXPECT_EQ(q.RecNo(), 2);
+    // The list's controls hear the dataset again afterwards.
+    int avisos = 0;
+    QObject::connect(&fonte, &DataSource::DataSetChange, &fonte, [&] { ++avisos; });
+    Parcela(CodInfPag, 7);
+    q.Refresh();
+    EXPECT_EQ(q.RecordCount(), 4);
+    EXPECT_GT(avisos, 0);
 }
 } // namespace
