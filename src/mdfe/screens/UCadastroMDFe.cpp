@@ -176,7 +176,8 @@ TFCadastroMDFe::TFCadastroMDFe(QWidget *parent) : TFCadastroPadrao(parent)
     const auto liga = [this](const QString &nome, const std::function<void()> &corpo) {
         return [this, nome, corpo] { ExecutaHandler(kModuloCadastroMDFe, nome, corpo); };
     };
-    connect(PCPrincipal, &QTabWidget::currentChanged, this, liga(u"PCPrincipalChange"_s, [this] { PCPrincipalChange(); }));
+    connect(PCPrincipal, &QTabWidget::currentChanged, this,
+            liga(u"PCPrincipalChange"_s, [this] { PCPrincipalChange(); }));
     connect(PCDocumentos, &QTabWidget::currentChanged, this,
             liga(u"PCDocumentosChange"_s, [this] { PCDocumentosChange(); }));
     connect(btnPesquisaVeiculo, &QPushButton::clicked, this,
@@ -244,7 +245,7 @@ bool TFCadastroMDFe::AbaAtiva(const QString &Aba) const
     QWidget *atual = PCPrincipal->currentWidget();
     if (Aba == TabNFE->objectName() || Aba == TabCTe->objectName())
         return atual == TabDocumentos && PCDocumentos->currentWidget()
-               && PCDocumentos->currentWidget()->objectName() == Aba;
+            && PCDocumentos->currentWidget()->objectName() == Aba;
     return atual && atual->objectName() == Aba;
 }
 

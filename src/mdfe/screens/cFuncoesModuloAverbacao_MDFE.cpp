@@ -5,8 +5,8 @@
 #include "UFuncoesFormulariosPadrao.h"
 #include "uControlesCadastro.h"
 
-#include "Exception.h"
 #include "DBEditC.h"
+#include "Exception.h"
 #include "uModulos.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"

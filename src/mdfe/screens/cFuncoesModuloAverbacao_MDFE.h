@@ -10,4 +10,4 @@ TModuloFilho &Modulo();
 // Deletes the endorsements of every insurance row of the manifest. False (logged, then the
 // deletion message) on failure.
 bool ExcluirTodosPorMDFe(int CodMDFe);
-}
+} // namespace cFuncoesModuloAverbacao_MDFE

@@ -10,9 +10,9 @@
 #include "cFuncoesModuloContratante.h"
 #include "uControlesCadastro.h"
 
+#include "uModulos.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
-#include "uModulos.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -98,8 +98,8 @@ TFCadastroSeguro_MDFE::TFCadastroSeguro_MDFE(TModuloFilho &Modulo) : TFCadastroF
     btnPesquisaContratante = new QPushButton(u"..."_s, PainelSuperior());
     btnPesquisaContratante->setObjectName(u"btnPesquisaContratante"_s);
     btnPesquisaContratante->setAutoDefault(false);
-    dblcontratante =
-        CriaLookupCadastro(*form, btnPesquisaContratante, ds, u"dblcontratante"_s, u"Contratante"_s, u"codcontratante"_s);
+    dblcontratante = CriaLookupCadastro(*form, btnPesquisaContratante, ds, u"dblcontratante"_s, u"Contratante"_s,
+                                        u"codcontratante"_s);
     auto *botoesApolice = new QWidget(PainelSuperior());
     auto *linha = new QHBoxLayout(botoesApolice);
     linha->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +111,8 @@ TFCadastroSeguro_MDFE::TFCadastroSeguro_MDFE(TModuloFilho &Modulo) : TFCadastroF
     btnLimparApolice->setAutoDefault(false);
     linha->addWidget(btnPesquisaApolice);
     linha->addWidget(btnLimparApolice);
-    dblApolice = CriaLookupCadastro(*form, botoesApolice, ds, u"dblApolice"_s, u"Apólice de Seguro"_s,
-                                    u"codapolice"_s, {true, false, false});
+    dblApolice = CriaLookupCadastro(*form, botoesApolice, ds, u"dblApolice"_s, u"Apólice de Seguro"_s, u"codapolice"_s,
+                                    {true, false, false});
     auto *grupo = new QGroupBox(u"Averbação"_s, PainelSuperior());
     auto *layoutGrupo = new QVBoxLayout(grupo);
     pnAverbacao = new QWidget(grupo);

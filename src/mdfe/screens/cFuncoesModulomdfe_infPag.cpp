@@ -6,16 +6,16 @@
 #include "DBComboBoxC.h"
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
-#include "cFuncoesModuloContratante.h"
 #include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloContratante.h"
 #include "cFuncoesModuloInstituicaoPagamento_MDFE.h"
 #include "uControlesCadastro.h"
 
 #include "Exception.h"
 #include "db/Connection.h"
+#include "uModulos.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
-#include "uModulos.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -116,10 +116,7 @@ public:
 class TFListamdfe_infPag final : public TFListaFilho
 {
 public:
-    explicit TFListamdfe_infPag(TModuloFilho &Modulo) : TFListaFilho(Modulo)
-    {
-        setObjectName(u"FListamdfe_infPag"_s);
-    }
+    explicit TFListamdfe_infPag(TModuloFilho &Modulo) : TFListaFilho(Modulo) { setObjectName(u"FListamdfe_infPag"_s); }
 };
 
 // Combo item index for a stored code: 0..max to its item after the empty one, else the empty item.
@@ -144,8 +141,8 @@ TFCadastromdfe_infPag::TFCadastromdfe_infPag(TModuloFilho &Modulo) : TFCadastroF
     btnPesquisaContratante = new QPushButton(u"..."_s, PainelSuperior());
     btnPesquisaContratante->setObjectName(u"btnPesquisaContratante"_s);
     btnPesquisaContratante->setAutoDefault(false);
-    dblContratante =
-        CriaLookupCadastro(*form, btnPesquisaContratante, ds, u"dblContratante"_s, u"Contratante"_s, u"codcontratante"_s);
+    dblContratante = CriaLookupCadastro(*form, btnPesquisaContratante, ds, u"dblContratante"_s, u"Contratante"_s,
+                                        u"codcontratante"_s);
     dbcIndPag = CriaListaCadastro(*form, ds, u"dbcIndPag"_s, u"Ind. Pag"_s, u"indpag"_s, {kAVista, u"À Prazo"_s});
     CriaEditCadastro(*form, ds, u"edtValorTotal"_s, u"Valor Total"_s, u"valortotal"_s);
     CriaEditCadastro(*form, ds, u"edtVAdiant"_s, u"Adiantamento (R$)"_s, u"vadiant"_s);
@@ -182,9 +179,9 @@ TFCadastromdfe_infPag::TFCadastromdfe_infPag(TModuloFilho &Modulo) : TFCadastroF
     btnPesquisaInstituicao = new QPushButton(u"..."_s, TabBanco);
     btnPesquisaInstituicao->setObjectName(u"btnPesquisaInstituicao"_s);
     btnPesquisaInstituicao->setAutoDefault(false);
-    dblInstituicaoPagamento = CriaLookupCadastro(*formBanco, btnPesquisaInstituicao, ds, u"dblInstituicaoPagamento"_s,
-                                                 u"Selecionar Instituição (cadastrada):"_s,
-                                                 u"codinstituicaopagamento"_s);
+    dblInstituicaoPagamento =
+        CriaLookupCadastro(*formBanco, btnPesquisaInstituicao, ds, u"dblInstituicaoPagamento"_s,
+                           u"Selecionar Instituição (cadastrada):"_s, u"codinstituicaopagamento"_s);
     const std::pair<QString, QString> copiados[] = {{u"cnpjipef"_s, u"CNPJ Inst. Pagamento"_s},
                                                     {u"codbanco"_s, u"Código Banco"_s},
                                                     {u"codagencia"_s, u"Agência"_s},
@@ -233,7 +230,7 @@ void TFCadastromdfe_infPag::FormShow()
     const int codigo = tab.Active() ? tab.FieldByName(u"codmdfe_infpag"_s).AsInteger() : 0;
     cFuncoesModulomdfe_comp::Modulo().ChamaLista(*TabComponentes, codigo, DSTabela());
     cFuncoesModulomdfe_infPrazo::Modulo().ChamaLista(*TabPrazo->findChild<QWidget *>(u"PainelParcelas"_s), codigo,
-                                                      DSTabela());
+                                                     DSTabela());
     DSTabelaDataChange();
 }
 
@@ -290,7 +287,8 @@ void TFCadastromdfe_infPag::cbIndAntecipaAdiantChange()
 void TFCadastromdfe_infPag::dblInstituicaoPagamentoExit()
 {
     DataSet *tab = DSTabela()->GetDataSet();
-    DataSet *lookup = dblInstituicaoPagamento->ListSource() ? dblInstituicaoPagamento->ListSource()->GetDataSet() : nullptr;
+    DataSet *lookup =
+        dblInstituicaoPagamento->ListSource() ? dblInstituicaoPagamento->ListSource()->GetDataSet() : nullptr;
     if (!tab || !tab->Active() || !lookup || !lookup->Active())
         return;
     const int codigo = tab->FieldByName(u"codinstituicaopagamento"_s).AsInteger();

@@ -43,7 +43,8 @@ TDMFilho::~TDMFilho()
     DSLista.SetDataSet(nullptr);
 }
 
-TModuloFilho::TModuloFilho(TDescritorFilho descritor) : m_d(std::move(descritor)) { }
+TModuloFilho::TModuloFilho(TDescritorFilho descritor) : m_d(std::move(descritor))
+{ }
 
 TModuloFilho::~TModuloFilho()
 {
@@ -67,7 +68,8 @@ TDMFilho &TModuloFilho::DM()
 
 void TModuloFilho::CriarDM()
 {
-    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"CriarDM"_s, [this] { DM(); }, false);
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"CriarDM"_s, [this] { DM(); }, false);
 }
 
 void TModuloFilho::LiberaDM()
@@ -330,7 +332,8 @@ void TFCadastroFilho::BtnCancelarClick()
     m_modulo.Cancelar(*this);
 }
 
-TFListaFilho::TFListaFilho(TModuloFilho &Modulo, QWidget *parent) : TFListaBasicoPadrao(parent), m_modulo(Modulo) { }
+TFListaFilho::TFListaFilho(TModuloFilho &Modulo, QWidget *parent) : TFListaBasicoPadrao(parent), m_modulo(Modulo)
+{ }
 
 TFListaFilho::~TFListaFilho()
 {

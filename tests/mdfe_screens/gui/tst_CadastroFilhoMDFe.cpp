@@ -31,8 +31,9 @@ protected:
     }
     int NovoGrupo()
     {
-        return Inteiro(u"insert into mdfe_infpag (codmdfe, indpag) values (%1, 'À Prazo') returning codmdfe_infpag"_s.arg(
-            CodMDFe));
+        return Inteiro(
+            u"insert into mdfe_infpag (codmdfe, indpag) values (%1, 'À Prazo') returning codmdfe_infpag"_s.arg(
+                CodMDFe));
     }
     int Parcela(int grupo, int numero)
     {
@@ -78,9 +79,10 @@ TEST_F(PadraoFilhoTest, ConfirmarGravaALinhaNaHoraComAuditoria)
     // Stored at once, whatever the parent screens do next.
     EXPECT_EQ(Valor(u"select nparcela || ';' || vparcela from mdfe_infprazo where codmdfe_infprazo = %1"_s.arg(chave)),
               u"3;125.50"_s);
-    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'Mdfe InfPrazo' and codregistro = %1"_s.arg(
-                  chave)),
-              1);
+    EXPECT_EQ(
+        Inteiro(
+            u"select count(*) from historicoregistro where modulo = 'Mdfe InfPrazo' and codregistro = %1"_s.arg(chave)),
+        1);
     EXPECT_TRUE(m_respondedor.Textos().contains(u"Operação realizada com sucesso!"_s));
     EXPECT_EQ(ListaAberta().RecordCount(), 1);
     EXPECT_EQ(ListaAberta().FieldByName(u"codmdfe_infprazo"_s).AsInteger(), chave);
@@ -151,7 +153,9 @@ TEST_F(PadraoFilhoTest, ExcluirPoeOCursorNaLinhaAnteriorOuNaNovaPrimeira)
     EXPECT_EQ(Inteiro(u"select nextval('mdfe_infprazo_codmdfe_infprazo_seq')"_s), p4);
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo"_s), 1);
     EXPECT_EQ(
-        Inteiro(u"select count(*) from historicoregistro where modulo = 'Mdfe InfPrazo' and tipoalteracao = 'Exclusão'"_s), 3);
+        Inteiro(
+            u"select count(*) from historicoregistro where modulo = 'Mdfe InfPrazo' and tipoalteracao = 'Exclusão'"_s),
+        3);
     EXPECT_EQ(q.FieldByName(u"codmdfe_infprazo"_s).AsInteger(), p2);
 }
 

@@ -65,7 +65,8 @@ protected:
         tab.Open();
         tab.Edit();
         bool rodou = false;
-        NoModalFilho(u"FCadastroMDFe"_s, [&](QWidget &t) { acao(static_cast<TFCadastroMDFe &>(t)); }, &rodou);
+        NoModalFilho(
+            u"FCadastroMDFe"_s, [&](QWidget &t) { acao(static_cast<TFCadastroMDFe &>(t)); }, &rodou);
         cFuncoesModuloMDFe::ChamaCadastro(nullptr);
         ASSERT_TRUE(rodou);
     }
@@ -85,12 +86,9 @@ TEST_F(CadastroMDFeTest, AbasDeDocumentosPeloTipoDoEmitente)
         bool cte;
     };
     const Caso casos[] = {
-        {QString(), prestador, false, true},
-        {u""_s, propria, true, false},
-        {QString(), u""_s, true, true},
-        {propria, prestador, true, false},  // the manifest's own type wins
-        {prestador, propria, false, true},
-        {prestador.toLower(), u""_s, true, true},  // compared exactly
+        {QString(), prestador, false, true}, {u""_s, propria, true, false},
+        {QString(), u""_s, true, true},      {propria, prestador, true, false},        // the manifest's own type wins
+        {prestador, propria, false, true},   {prestador.toLower(), u""_s, true, true}, // compared exactly
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE((c.manifesto + u" / "_s + c.configuracao).toStdString());
@@ -118,9 +116,10 @@ TEST_F(CadastroMDFeTest, SoAListaDaAbaVisivelExiste)
                 nomes << tela.PCPrincipal->tabText(i);
             return nomes;
         }();
-        EXPECT_EQ(abas, QStringList({u"Condutor"_s, u"Veículo Reboque"_s, u"Rota"_s, u"Documentos"_s,
-                                     u"Totalizadores"_s, u"Contratantes"_s, u"Pedágio"_s,
-                                     u"Informações Adicionais"_s, u"Seguro"_s, u"Valores"_s}));
+        EXPECT_EQ(
+            abas,
+            QStringList({u"Condutor"_s, u"Veículo Reboque"_s, u"Rota"_s, u"Documentos"_s, u"Totalizadores"_s,
+                         u"Contratantes"_s, u"Pedágio"_s, u"Informações Adicionais"_s, u"Seguro"_s, u"Valores"_s}));
         ASSERT_NE(condutor.Lista(), nullptr);
         EXPECT_EQ(condutor.Lista()->parentWidget(), tela.TabCondutor);
         EXPECT_EQ(condutor.Lista()->CodigoPai, CodMDFe);
@@ -169,7 +168,8 @@ TEST_F(CadastroMDFeTest, ObrigatoriosDosTotalizadoresBloqueiamAGravacao)
             ClicaFilho(tela, u"BtnConfirmar"_s);
             EXPECT_TRUE(tela.isVisible());
             ASSERT_FALSE(m_respondedor.Textos().isEmpty());
-            EXPECT_TRUE(m_respondedor.Textos().last().contains(c.rotulo)) << m_respondedor.Textos().last().toStdString();
+            EXPECT_TRUE(m_respondedor.Textos().last().contains(c.rotulo))
+                << m_respondedor.Textos().last().toStdString();
             ClicaFilho(tela, u"BtnCancelar"_s);
         });
         EXPECT_FALSE(Valor(u"select %1 from mdfe where codmdfe = %2"_s.arg(c.campo).arg(CodMDFe)).isEmpty());

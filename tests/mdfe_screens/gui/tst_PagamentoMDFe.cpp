@@ -1,7 +1,7 @@
 #include "FilhosMDFeTeste.h"
 
-#include "cFuncoesModuloContratante.h"
 #include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloContratante.h"
 #include "cFuncoesModuloInstituicaoPagamento_MDFE.h"
 #include "cFuncoesModulomdfe_comp.h"
 #include "cFuncoesModulomdfe_infPag.h"
@@ -52,8 +52,8 @@ protected:
     void Filhos(int grupo)
     {
         Empresa().Executa(u"insert into mdfe_infprazo (codmdfe_infpag, nparcela) values (%1, 1), (%1, 2)"_s.arg(grupo));
-        Empresa().Executa(u"insert into mdfe_comp (codmdfe_infpag, tpcomp, vcomp) values (%1, 'Vale Pedágio', 5)"_s.arg(
-            grupo));
+        Empresa().Executa(
+            u"insert into mdfe_comp (codmdfe_infpag, tpcomp, vcomp) values (%1, 'Vale Pedágio', 5)"_s.arg(grupo));
     }
     int Contagem(const QString &tabela) { return Inteiro(u"select count(*) from %1"_s.arg(tabela)); }
     // Opens the group the list shows in its register and runs `acao` on it.
@@ -81,9 +81,11 @@ TEST_F(PagamentoMDFeTest, GrupoNovoGravadoNaHoraESaiComCancelarJuntoComOsFilhos)
             auto &tela = static_cast<TFCadastromdfe_infPag &>(t);
             criado = tela.CodigoCriado;
             EXPECT_TRUE(tela.RegistroNovo);
-            EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infpag where codmdfe_infpag = %1 and codmdfe = %2"_s.arg(criado)
-                                  .arg(CodMDFe)),
-                      1)
+            EXPECT_EQ(
+                Inteiro(
+                    u"select count(*) from mdfe_infpag where codmdfe_infpag = %1 and codmdfe = %2"_s.arg(criado).arg(
+                        CodMDFe)),
+                1)
                 << "o grupo é gravado ao pressionar Novo";
             EXPECT_EQ(Tab().State(), TDataSetState::Edit);
             ASSERT_NE(cFuncoesModulomdfe_comp::Modulo().Lista(), nullptr);
@@ -187,9 +189,8 @@ TEST_F(PagamentoMDFeTest, ComponenteOutrosPedeDescricaoDeTresCaracteres)
         QString descricao;
         bool aceito;
     };
-    const Caso casos[] = {{u"Outros"_s, u" ab "_s, false},
-                          {u"Outros"_s, u"abc"_s, true},
-                          {u"Vale Pedágio"_s, QString(), true}};
+    const Caso casos[] = {
+        {u"Outros"_s, u" ab "_s, false}, {u"Outros"_s, u"abc"_s, true}, {u"Vale Pedágio"_s, QString(), true}};
     for (const Caso &c : casos) {
         SCOPED_TRACE((c.tipo + u" / "_s + c.descricao).toStdString());
         m_respondedor.Responde({});
@@ -248,7 +249,8 @@ TEST_F(PagamentoMDFeTest, InstituicaoCopiadaSoAoSairDoCombo)
 TEST_F(PagamentoMDFeTest, CombosDeAntecipacaoSeguemALinha)
 {
     const int grupo = Grupo(u"À Prazo"_s);
-    Empresa().Executa(u"update mdfe_infpag set tpantecip = 5, indantecipaadiant = 1 where codmdfe_infpag = %1"_s.arg(grupo));
+    Empresa().Executa(
+        u"update mdfe_infpag set tpantecip = 5, indantecipaadiant = 1 where codmdfe_infpag = %1"_s.arg(grupo));
     AlteraGrupo(grupo, [&](TFCadastromdfe_infPag &tela) {
         EXPECT_EQ(tela.cbTpAntecip->currentIndex(), 0) << "um 5 gravado mostra o item vazio";
         EXPECT_EQ(tela.cbIndAntecipaAdiant->currentText(), u"1 - Sim"_s);

@@ -43,7 +43,7 @@ protected:
     {
         return Inteiro(u"insert into apolice_seguro (codseguradora, responsavel, numero_apolice) values (%1, '%2', "
                        "'AP-77') returning codapolice"_s.arg(comSeguradora ? QString::number(CodSeguradora) : u"null"_s,
-                                                           responsavel));
+                                                             responsavel));
     }
     int Seguro(int mdfe, const QString &seguradora)
     {
@@ -79,10 +79,8 @@ TEST_F(SeguroMDFeTest, ResponsavelDaApoliceDecideOContratante)
         QString responsavel;
         bool emitente;
     };
-    const Caso casos[] = {{u"Emitente"_s, true},
-                          {u" emitente "_s, true},
-                          {u"EMITENTE"_s, true},
-                          {u"Contratante"_s, false}};
+    const Caso casos[] = {
+        {u"Emitente"_s, true}, {u" emitente "_s, true}, {u"EMITENTE"_s, true}, {u"Contratante"_s, false}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.responsavel.toStdString());
         Empresa().Executa(u"delete from seguromdfe"_s);
@@ -149,9 +147,10 @@ TEST_F(SeguroMDFeTest, LinhaSemSeguradoraAparecePodeSerExcluidaComAsAverbacoes)
     EXPECT_EQ(Inteiro(u"select count(*) from averbacaoseguro where codseguromdfe = %1"_s.arg(semSeguradora)), 0);
     EXPECT_EQ(Contagem(u"averbacaoseguro"_s), 2) << "as do outro seguro ficam";
     EXPECT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'Seguro MDF-e' and codregistro = %1"_s.arg(
-                  semSeguradora)),
-              1);
+    EXPECT_EQ(
+        Inteiro(u"select count(*) from historicoregistro where modulo = 'Seguro MDF-e' and codregistro = %1"_s.arg(
+            semSeguradora)),
+        1);
 }
 
 TEST_F(SeguroMDFeTest, AverbacaoEmSeguroNovoGravaOSeguroECancelarRemoveOsDois)
@@ -175,7 +174,8 @@ TEST_F(SeguroMDFeTest, AverbacaoEmSeguroNovoGravaOSeguroECancelarRemoveOsDois)
             &rodou);
         averbacoes.Lista()->BtnNovo()->click();
         ASSERT_TRUE(rodou);
-        EXPECT_EQ(Valor(u"select numeroaverbacao from averbacaoseguro where codseguromdfe = %1"_s.arg(chave)), u"AV-1"_s);
+        EXPECT_EQ(Valor(u"select numeroaverbacao from averbacaoseguro where codseguromdfe = %1"_s.arg(chave)),
+                  u"AV-1"_s);
         ClicaFilho(tela, u"BtnCancelar"_s);
     });
     EXPECT_EQ(Contagem(u"seguromdfe"_s), 0);
