@@ -169,23 +169,28 @@ void TModuloFilho::Alterar(DataSource *ListaChamada, int CodigoPai)
 
 void TModuloFilho::ChamaCadastro(DataSource *ListaChamada, int CodigoPai)
 {
-    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"ChamaCadastro"_s, [&] {
-        DM();
-        TFCadastroFilho &tela = CriaCadastro();
-        tela.ListaChamada = ListaChamada;
-        tela.CodigoPai = CodigoPai;
-        tela.CampoPai = m_d.CampoPai;
-        struct Libera
+    // The screen lives for one showing: freed also when showing it fails, so no flag set for
+    // it survives to the next one.
+    struct Libera
+    {
+        std::unique_ptr<TFCadastroFilho> &tela;
+        ~Libera()
         {
-            std::unique_ptr<TFCadastroFilho> &tela;
-            ~Libera()
-            {
-                tela.reset();
-                LiberaMemoria();
-            }
-        } libera{m_cadastro};
-        tela.exec();
-    });
+            tela.reset();
+            LiberaMemoria();
+        }
+    } libera{m_cadastro};
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"ChamaCadastro"_s,
+        [&] {
+            DM();
+            TFCadastroFilho &tela = CriaCadastro();
+            tela.ListaChamada = ListaChamada;
+            tela.CodigoPai = CodigoPai;
+            tela.CampoPai = m_d.CampoPai;
+            tela.exec();
+        },
+        false);
 }
 
 bool TModuloFilho::Gravar(TFCadastroFilho &Tela, bool FecharCadastro)
