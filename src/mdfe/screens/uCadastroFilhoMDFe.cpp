@@ -56,9 +56,12 @@ TModuloFilho::~TModuloFilho()
 
 TDMFilho &TModuloFilho::DM()
 {
+    if (!DMConexao)
+        throw Exception(u"A conexão com o banco de dados não foi criada."_s);
+    // Made again for a new main connection, unless its screens are still shown.
+    if (m_dm && m_dm->Tab.GetConnection() != &DMConexao->DBPostgres && !m_lista && !m_cadastro)
+        m_dm.reset();
     if (!m_dm) {
-        if (!DMConexao)
-            throw Exception(u"A conexão com o banco de dados não foi criada."_s);
         auto dm = m_d.CriaDM ? m_d.CriaDM(&DMConexao->DBPostgres) : std::make_unique<TDMFilho>(&DMConexao->DBPostgres);
         dm->QDeletaTodos.SetSQL(u"delete from %1 where %2 = :%2"_s.arg(m_d.Tabela, m_d.CampoPai));
         m_dm = std::move(dm);

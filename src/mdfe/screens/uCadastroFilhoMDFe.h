@@ -81,7 +81,8 @@ public:
     const QString &CampoPai() const { return m_d.CampoPai; }
 
     void CriarDM();
-    // The data module, created when missing. Throws what creating it throws.
+    // The data module, created when missing or made for another main connection. Throws what
+    // creating it throws.
     TDMFilho &DM();
     bool TemDM() const { return m_dm != nullptr; }
     // Frees the screens and the data module (the program's end, a test's).
