@@ -347,8 +347,14 @@ bool Gravar(TFCadastroMDFe &Tela, bool FecharCadastro)
                 return;
             if (!VerificaRegistroExistente(kTabelaCadastroMDFe, u"codmdfe"_s, QString(), Tela))
                 return;
-            gravou = TCadastro::GravaCadastro(Tela.ListaChamada, kModuloCadastroMDFe, kTabelaCadastroMDFe,
-                                              cFuncoesModuloMDFe::DM().TabMDFe, u"codmdfe"_s, &Tela, FecharCadastro);
+            TDMMDFe &dm = cFuncoesModuloMDFe::DM();
+            gravou = TCadastro::GravaCadastro(Tela.ListaChamada, kModuloCadastroMDFe, kTabelaCadastroMDFe, dm.TabMDFe,
+                                              u"codmdfe"_s, &Tela, FecharCadastro);
+            // The list's model-and-series selector on the last one chosen.
+            if (gravou && dm.QModeloSerie.Active()) {
+                dm.QModeloSerie.Refresh();
+                dm.QModeloSerie.Locate(u"codmodeloserie"_s, cFuncoesModuloMDFe::UltimoModeloSerie());
+            }
         },
         false);
     return gravou;

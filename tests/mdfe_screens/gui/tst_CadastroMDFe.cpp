@@ -191,4 +191,17 @@ TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)
     EXPECT_EQ(Valor(u"select ciot_cnpjcpf from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"11111111111111"_s);
     EXPECT_TRUE(m_respondedor.Textos().contains(u"Operação realizada com sucesso!"_s));
 }
+TEST_F(CadastroMDFeTest, GravarPoeOSeletorDaListaNoUltimoModeloSerie)
+{
+    const int primeiro = Inteiro(u"select min(codmodeloserie) from modeloserie"_s);
+    const int ultimo = Inteiro(u"insert into modeloserie (modelo, serie, subserie, numeroinicionf, notamanual) "
+                               "values ('58', '9', '', 1, false) returning codmodeloserie"_s);
+    Empresa().Executa(u"delete from configuracaomdfe"_s);
+    Empresa().Executa(u"insert into configuracaomdfe (ultcodmodeloseriemdfe) values (%1)"_s.arg(ultimo));
+    DataSet &seletor = cFuncoesModuloMDFe::DM().QModeloSerie;
+    seletor.Open();
+    ASSERT_TRUE(seletor.Locate(u"codmodeloserie"_s, primeiro));
+    Abre([&](TFCadastroMDFe &tela) { ClicaFilho(tela, u"BtnConfirmar"_s); });
+    EXPECT_EQ(seletor.FieldByName(u"codmodeloserie"_s).AsInteger(), ultimo);
+}
 } // namespace
