@@ -6,7 +6,6 @@
 #include "DBComboBoxC.h"
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
-#include "uFuncoesDocumentos.h"
 
 #include <QFormLayout>
 #include <QToolButton>
@@ -37,12 +36,8 @@ TFCadastroApoliceSeguro::TFCadastroApoliceSeguro(TModuloRegistro &Modulo, QWidge
     edtDescricao->setMaxLength(255);
     chkAtivo = CriaCheckCadastro(*form, ds, u"chkAtivo"_s, u"Apólice ativa"_s, u"ativo"_s);
     edtCnpjCpfResponsavel->_OnExit = [this](QObject *) {
-        TField *campo = edtCnpjCpfResponsavel->Field();
-        if (!campo || campo->AsString().trimmed().isEmpty())
-            return;
-        const TDataSetState estado = campo->GetDataSet().State();
-        if (estado == TDataSetState::Edit || estado == TDataSetState::Insert)
-            campo->SetAsString(FormataCnpjCpf(campo->AsString().trimmed()));
+        if (TField *campo = edtCnpjCpfResponsavel->Field())
+            MascaraCampoCnpjCpf(*campo);
     };
     connect(btnPesquisaSeguradora, &QToolButton::clicked, this,
             [this] { cFuncoesModuloSeguradora::Modulo().Pesquisa(*dblSeguradora); });

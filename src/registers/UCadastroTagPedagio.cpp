@@ -4,7 +4,6 @@
 
 #include "DBComboBoxC.h"
 #include "DBEditC.h"
-#include "uFuncoesDocumentos.h"
 
 #include <QFormLayout>
 #include <QValidator>
@@ -23,17 +22,6 @@ public:
         return Acceptable;
     }
 };
-
-// The CNPJ mask above 11 digits, the CPF mask otherwise; a blank edit is left alone.
-void MascaraCnpjCpfTag(TDBEditC &edit)
-{
-    TField *campo = edit.Field();
-    if (!campo || campo->AsString().trimmed().isEmpty())
-        return;
-    const TDataSetState estado = campo->GetDataSet().State();
-    if (estado == TDataSetState::Edit || estado == TDataSetState::Insert)
-        campo->SetAsString(FormataCnpjCpf(campo->AsString().trimmed()));
-}
 } // namespace
 
 TFCadastroTagPedagio::TFCadastroTagPedagio(TModuloRegistro &Modulo, QWidget *parent)
@@ -59,6 +47,9 @@ TFCadastroTagPedagio::TFCadastroTagPedagio(TModuloRegistro &Modulo, QWidget *par
     edtDescricao->setMaxLength(100);
     chkAtivo = CriaCheckCadastro(*form, ds, u"chkAtivo"_s, u"TAG ativa"_s, u"ativo"_s);
     edtPlaca->setValidator(new TValidadorMaiusculasTag(edtPlaca));
-    edtCnpjFornecedor->_OnExit = [this](QObject *) { MascaraCnpjCpfTag(*edtCnpjFornecedor); };
-    edtCnpjCpfResponsavel->_OnExit = [this](QObject *) { MascaraCnpjCpfTag(*edtCnpjCpfResponsavel); };
+    for (TDBEditC *edit : {edtCnpjFornecedor, edtCnpjCpfResponsavel})
+        edit->_OnExit = [edit](QObject *) {
+            if (TField *campo = edit->Field())
+                MascaraCampoCnpjCpf(*campo);
+        };
 }

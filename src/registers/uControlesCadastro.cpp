@@ -4,6 +4,7 @@
 #include "DBComboBoxC.h"
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
+#include "uFuncoesDocumentos.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -89,6 +90,16 @@ TDBLookupComboBoxC *CriaLookupCadastro(QFormLayout &form, QWidget *ao_lado, Data
         form.addRow(rotulo, lookup);
     }
     return lookup;
+}
+
+void MascaraCampoCnpjCpf(TField &campo)
+{
+    const QString texto = campo.AsString().trimmed();
+    if (texto.isEmpty())
+        return;
+    const TDataSetState estado = campo.GetDataSet().State();
+    if (estado == TDataSetState::Edit || estado == TDataSetState::Insert)
+        campo.SetAsString(FormataCnpjCpf(texto));
 }
 
 QStringList ItensUF()

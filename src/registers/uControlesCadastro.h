@@ -7,6 +7,7 @@ class DataSource;
 class QFormLayout;
 class QLabel;
 class QWidget;
+class TField;
 class TDBCheckBoxC;
 class TDBComboBoxC;
 class TDBEditC;
@@ -31,6 +32,10 @@ TDBCheckBoxC *CriaCheckCadastro(QFormLayout &form, DataSource *fonte, const QStr
                                 const QString &campo);
 TDBLookupComboBoxC *CriaLookupCadastro(QFormLayout &form, QWidget *ao_lado, DataSource *fonte, const QString &nome,
                                        const QString &titulo, const QString &campo, TOpcoesCampo opcoes = {});
+
+// Rewrites a CPF or CNPJ field with its mask by the number of digits, without checking them; a
+// blank field, or one whose dataset is not being edited, is left alone.
+void MascaraCampoCnpjCpf(TField &campo);
 
 // The states, an empty item first.
 QStringList ItensUF();

@@ -7,6 +7,7 @@
 #include "DBLookupComboBoxC.h"
 
 #include "UFuncoesFormulariosPadrao.h"
+#include "uCadastro.h"
 
 #include "Exception.h"
 #include "db/Connection.h"
@@ -436,7 +437,7 @@ void Excluir(DataSource *ListaChamada)
             tab.CancelUpdates();
             throw;
         }
-        AtualizaSequencia(kTabelaMDFe, kCampoCodigoMDFe, codigo);
+        // The key is not given back: its audit rows would pass to the next manifest.
         if (lista->IsEmpty() || lista->RecordCount() == 1) {
             lista->Refresh();
         } else {
@@ -453,6 +454,40 @@ void Excluir(DataSource *ListaChamada)
         ExibeAlerta(u"Não Foi Possível Excluir o Registro Selecionado!"_s, TTipoAlerta::TAPressioneESC);
     }
     LiberaMemoria();
+}
+
+void Cancelar(DataSource *ListaChamada)
+{
+    ChamaRotinaModulo(
+        kModuloMDFe, kTabelaMDFe, u"Cancelar"_s,
+        [&] {
+            DataSet &tab = DM().TabMDFe;
+            if (tab.State() == TDataSetState::Edit || tab.State() == TDataSetState::Insert)
+                tab.Cancel();
+            tab.CancelUpdates();
+            if (DataSet *lista = ListaMDFeAberta(ListaChamada)) {
+                lista->Refresh();
+                lista->Last();
+            }
+            ExibeAlerta(u"Operação Cancelada Com Sucesso!"_s, TTipoAlerta::TAPressioneESC);
+        },
+        false);
+}
+
+bool Gravar(TTelaPadrao &Tela, DataSource *ListaChamada, bool FecharCadastro)
+{
+    if (!VerificaCamposObrigatorios(Tela))
+        return false;
+    if (!VerificaRegistroExistente(kTabelaMDFe, kCampoCodigoMDFe, QString(), Tela))
+        return false;
+    const bool gravou = TCadastro::GravaCadastro(ListaChamada, kModuloMDFe, kTabelaMDFe, DM().TabMDFe,
+                                                 kCampoCodigoMDFe, &Tela, FecharCadastro);
+    if (gravou) {
+        TDMMDFe &dm = DM();
+        if (dm.QModeloSerie.Active())
+            dm.QModeloSerie.Refresh();
+    }
+    return gravou;
 }
 
 void AtualizaTotalMDFE()

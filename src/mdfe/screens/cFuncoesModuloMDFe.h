@@ -8,6 +8,7 @@
 class DataSource;
 class TDMMDFe;
 class TFListaMDFe;
+class TTelaPadrao;
 
 // The manifest module's routines (module "MDFe", table "mdfe", key "codmdfe"). Each catches
 // its failures, writes them to the error log under its own name and shows them. Main thread
@@ -52,6 +53,13 @@ void Alterar(DataSource *ListaChamada);
 void Excluir(DataSource *ListaChamada);
 // Deletes the manifest's child rows. Throws; the caller holds the transaction.
 void ExcluirRegistrosFilhos(int CodMdfe);
+// The register's "Cancelar": discards the unsaved changes of the manifest row (the row itself,
+// stored by Novo, stays), puts the calling list on its last row and says so. The register
+// closes itself afterwards.
+void Cancelar(DataSource *ListaChamada);
+// The register's "Confirmar": required fields and duplicates of the screen, then the row with
+// its audit entry; true when saved.
+bool Gravar(TTelaPadrao &Tela, DataSource *ListaChamada, bool FecharCadastro);
 // Puts the totals of the manifest's NF-e and CT-e on the open manifest row and on its stored row.
 void AtualizaTotalMDFE();
 

@@ -5,58 +5,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kIndisponivelMotor = u"Esta função não está disponível nesta instalação."_s;
-
-// The program's engine behind the port.
-class TMotorMDFePrograma final : public IMotorMDFe
+bool MotorIndisponivel(QString &Mensagem)
 {
-public:
-    explicit TMotorMDFePrograma(bool ExibeStatus) : m_motor(0, ExibeStatus) {}
-
-    void AjustarDefaultsHeader(int CodMdfe) override { m_motor.AjustarDefaultsHeader(CodMdfe); }
-    bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) override
-    {
-        return m_motor.ValidarMDFeAntesTransmissao(CodMdfe, Erros, Avisos);
-    }
-    bool Transmitir(int CodMdfe, QString &Mensagem, bool Forcar) override
-    {
-        return m_motor.Transmitir(CodMdfe, Mensagem, Forcar);
-    }
-    bool Consultar(int CodMdfe, const QString &Chave, QString &Mensagem) override
-    {
-        return m_motor.Consultar(CodMdfe, Chave, Mensagem);
-    }
-    bool StatusServico(QString &Mensagem) override { return m_motor.StatusServico(Mensagem); }
-    bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem) override
-    {
-        return m_motor.Cancelar(CodMdfe, Justificativa, Mensagem);
-    }
-    bool Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem) override
-    {
-        return m_motor.Encerrar(CodMdfe, DataHora, Mensagem);
-    }
-    bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem) override
-    {
-        return m_motor.IncluirCondutor(CodMdfe, Nome, Cpf, Mensagem);
-    }
-    // The printing, the e-mail and the closure files are not in the engine yet.
-    bool Imprimir(int, QString &Mensagem) override { return Indisponivel(Mensagem); }
-    bool EnviarEmail(int, const QString &, const QString &, QString &Mensagem) override
-    {
-        return Indisponivel(Mensagem);
-    }
-    bool SalvarXmlEncerramento(int, const QString &, QString &Mensagem) override { return Indisponivel(Mensagem); }
-    bool ImprimirEncerramento(int, QString &Mensagem) override { return Indisponivel(Mensagem); }
-
-private:
-    static bool Indisponivel(QString &Mensagem)
-    {
-        Mensagem = kIndisponivelMotor;
-        return false;
-    }
-
-    TqxMDFe m_motor;
-};
+    Mensagem = u"Esta função não está disponível nesta instalação."_s;
+    return false;
+}
 
 TFabricaMotorMDFe &FabricaMotorMDFe()
 {
@@ -64,6 +17,70 @@ TFabricaMotorMDFe &FabricaMotorMDFe()
     return fabrica;
 }
 } // namespace
+
+TMotorMDFePrograma::TMotorMDFePrograma(bool ExibeStatus) : m_motor(std::make_unique<TqxMDFe>(0, ExibeStatus)) {}
+
+TMotorMDFePrograma::~TMotorMDFePrograma() = default;
+
+void TMotorMDFePrograma::AjustarDefaultsHeader(int CodMdfe)
+{
+    m_motor->AjustarDefaultsHeader(CodMdfe);
+}
+
+bool TMotorMDFePrograma::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos)
+{
+    return m_motor->ValidarMDFeAntesTransmissao(CodMdfe, Erros, Avisos);
+}
+
+bool TMotorMDFePrograma::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
+{
+    return m_motor->Transmitir(CodMdfe, Mensagem, ForcarMesmoComErros);
+}
+
+bool TMotorMDFePrograma::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem)
+{
+    return m_motor->Consultar(CodMdfe, ChaveAcesso, Mensagem);
+}
+
+bool TMotorMDFePrograma::StatusServico(QString &Mensagem)
+{
+    return m_motor->StatusServico(Mensagem);
+}
+
+bool TMotorMDFePrograma::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem)
+{
+    return m_motor->Cancelar(CodMdfe, Justificativa, Mensagem);
+}
+
+bool TMotorMDFePrograma::Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem)
+{
+    return m_motor->Encerrar(CodMdfe, DataHora, Mensagem);
+}
+
+bool TMotorMDFePrograma::IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem)
+{
+    return m_motor->IncluirCondutor(CodMdfe, Nome, Cpf, Mensagem);
+}
+
+bool TMotorMDFePrograma::Imprimir(int, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+bool TMotorMDFePrograma::EnviarEmail(int, const QString &, const QString &, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+bool TMotorMDFePrograma::SalvarXmlEncerramento(int, const QString &, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
+
+bool TMotorMDFePrograma::ImprimirEncerramento(int, QString &Mensagem)
+{
+    return MotorIndisponivel(Mensagem);
+}
 
 void DefineFabricaMotorMDFe(TFabricaMotorMDFe fabrica)
 {

@@ -28,6 +28,36 @@ public:
     virtual bool ImprimirEncerramento(int CodMdfe, QString &Mensagem) = 0;
 };
 
+class TqxMDFe;
+
+// The program's engine (company 0) behind the port. The printing, the e-mail and the closure
+// files are not in the engine yet: they answer false with a message.
+class TMotorMDFePrograma final : public IMotorMDFe
+{
+public:
+    // Throws what creating the engine throws.
+    explicit TMotorMDFePrograma(bool ExibeStatus);
+    ~TMotorMDFePrograma() override;
+
+    TqxMDFe &Motor() const { return *m_motor; }
+
+    void AjustarDefaultsHeader(int CodMdfe) override;
+    bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) override;
+    bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros) override;
+    bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem) override;
+    bool StatusServico(QString &Mensagem) override;
+    bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem) override;
+    bool Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem) override;
+    bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem) override;
+    bool Imprimir(int CodMdfe, QString &Mensagem) override;
+    bool EnviarEmail(int CodMdfe, const QString &Para, const QString &Complemento, QString &Mensagem) override;
+    bool SalvarXmlEncerramento(int CodMdfe, const QString &Pasta, QString &Mensagem) override;
+    bool ImprimirEncerramento(int CodMdfe, QString &Mensagem) override;
+
+private:
+    std::unique_ptr<TqxMDFe> m_motor;
+};
+
 using TFabricaMotorMDFe = std::function<std::unique_ptr<IMotorMDFe>(bool ExibeStatus)>;
 
 // An empty factory restores the program's engine.

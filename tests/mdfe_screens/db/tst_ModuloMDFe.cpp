@@ -130,6 +130,22 @@ TEST_F(ModuloMDFeTest, NovoSemModeloSerieNaoGravaECadastroIndisponivelAvisa)
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe"_s), antes + 1);
 }
 
+TEST_F(ModuloMDFeTest, CancelarNoCadastroDeixaOManifestoPendente)
+{
+    cFuncoesModuloMDFe::RegistraCadastro([](DataSource *lista) {
+        DataSet &tab = cFuncoesModuloMDFe::DM().TabMDFe;
+        tab.FieldByName(u"inffisco"_s).SetAsString(u"descartado"_s);
+        cFuncoesModuloMDFe::Cancelar(lista);
+    });
+    const int cod = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
+    ASSERT_GT(cod, 0);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Operação Cancelada Com Sucesso!"_s});
+    EXPECT_EQ(Valor(u"select numerodfe || '/' || coalesce(inffisco, '-') from mdfe where codmdfe = %1"_s.arg(cod)),
+              u"1/-"_s);
+    // The list stands on its last row, the new manifest.
+    EXPECT_EQ(cFuncoesModuloMDFe::DM().QListaMDFe.FieldByName(u"codmdfe"_s).AsInteger(), cod);
+}
+
 TEST_F(ModuloMDFeTest, DoisNovosAoMesmoTempoTemNumerosDiferentes)
 {
     Manifesto(1);
@@ -219,6 +235,8 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
               1);
     // The list stands on the one before.
     EXPECT_EQ(cFuncoesModuloMDFe::DM().QListaMDFe.FieldByName(u"codmdfe"_s).AsInteger(), baixo);
+    // The deleted key is not drawn again: its audit row stays its own.
+    EXPECT_GT(cFuncoesModuloMDFe::Novo(Lista(), m_modelo), tentado);
 }
 
 TEST_F(ModuloMDFeTest, FalhaAoApagarUmFilhoNaoMudaNada)

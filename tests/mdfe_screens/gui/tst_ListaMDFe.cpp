@@ -8,8 +8,11 @@
 #include "uMotorMDFe.h"
 
 #include "DBGridC.h"
+#include "DBLookupComboBoxC.h"
+#include "uPesquisaPadrao.h"
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -224,6 +227,23 @@ TEST_F(ListaMDFeTest, StatusFiltraEColore)
                                              QColor(Qt::gray), std::nullopt};
     for (int i = 0; i < cores.size(); ++i)
         EXPECT_EQ(tela.CorFonteLinha(i), cores.at(i)) << i;
+    // The grid draws the cancelled row's text in red, the pending one's not.
+    tela.resize(999, 619);
+    const QImage imagem = tela.DGLista()->viewport()->grab().toImage();
+    const auto temVermelho = [&](int linha) {
+        const QRect r = tela.DGLista()->visualRect(tela.DGLista()->model()->index(linha, 0)).united(
+            tela.DGLista()->visualRect(tela.DGLista()->model()->index(linha, 3)));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = imagem.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    tela.DGLista()->clearSelection();
+    EXPECT_TRUE(temVermelho(2));
+    EXPECT_FALSE(temVermelho(0));
     tela.cbStatus->setCurrentText(u"Autorizado"_s);
     EXPECT_EQ(Codigos(), QList<int>{autorizado});
     tela.cbStatus->setCurrentText(u"Encerrado"_s);
@@ -232,14 +252,17 @@ TEST_F(ListaMDFeTest, StatusFiltraEColore)
 
 TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
 {
+    // The CIOT item waits for the CIOT module's routine.
+    EXPECT_FALSE(Lista(QDate(2026, 3, 1), QDate(2026, 3, 31)).GerarCIOT1->isEnabled());
+    int ciot = 0;
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, [&](const QString &, qint32) { ++ciot; });
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, {});
     ASSERT_EQ(tela.CodMdfeSelecionado(), 0);
     const QList<QPushButton *> botoes{tela.BitBtn9, tela.BitBtn10, tela.BitBtn13, tela.BitBtn11, tela.BitBtn15,
                                       tela.PngBitBtn1};
-    // The CIOT item waits for the CIOT module's routine.
-    EXPECT_FALSE(tela.GerarCIOT1->isEnabled());
-    const QList<QAction *> itens{tela.AdicionarCondutor1, tela.LiberarDocumentos1, tela.SalvarXMLEncerramento1,
-                                 tela.ImprimirEncerramento1};
+    const QList<QAction *> itens{tela.AdicionarCondutor1, tela.GerarCIOT1, tela.LiberarDocumentos1,
+                                 tela.SalvarXMLEncerramento1, tela.ImprimirEncerramento1};
     for (QPushButton *b : botoes)
         b->click();
     for (QAction *a : itens)
@@ -247,6 +270,7 @@ TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
     EXPECT_EQ(m_respondedor.Textos().join(u'|'),
               QStringList(botoes.size() + itens.size(), u"Selecione um MDF-e."_s).join(u'|'));
     EXPECT_EQ(m_motor.criados, 0);
+    EXPECT_EQ(ciot, 0);
     tela.BitBtn12->click();
     EXPECT_EQ(m_motor.acoes, QStringList{u"StatusServico"_s});
     EXPECT_EQ(m_respondedor.Textos().last(), u"107 - Servico em Operacao"_s);
@@ -353,5 +377,70 @@ TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
     EXPECT_EQ(Empresa().Valor(u"select qtdnfe + qtdcte + pesobruto + valormercadoria from mdfe where codmdfe = %1"_s
                                   .arg(pendente)),
               u"0"_s);
+}
+TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
+{
+    const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);
+    Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(m_modelo));
+    const int meu = Manifesto(1, QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    bool abriu = false;
+    NoModalMDFe(u"FListaMDFe"_s, [&](QWidget &w) {
+        abriu = true;
+        auto &tela = *qobject_cast<TFListaMDFe *>(&w);
+        EXPECT_EQ(tela.dblMoseloSerie->KeyValue().toInt(), m_modelo);
+        EXPECT_EQ(tela.Parametros[1].valor, QString::number(m_modelo));
+        EXPECT_EQ(Codigos(), QList<int>{meu});
+        // Another choice is stored and lists its own manifests.
+        tela.dblMoseloSerie->SetKeyValue(outro);
+        EXPECT_TRUE(Codigos().isEmpty());
+    });
+    cFuncoesModuloMDFe::ChamaLista();
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(Inteiro(u"select ultcodmodeloseriemdfe from configuracaomdfe"_s), outro);
+}
+
+TEST_F(ListaMDFeTest, PesquisaDoUltimoModeloSeriePoeAListaNoEscolhido)
+{
+    const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);
+    Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(m_modelo));
+    const int primeiro = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    const int segundo = Manifesto(2, u"2026-03-11 10:00:00"_s);
+    Empresa().Executa(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 9)"_s.arg(outro));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(primeiro);
+    QList<int> pesquisados;
+    NoModalMDFe(u"FPesquisaMDFe"_s, [&](QWidget &w) {
+        auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+        DataSet &q = cFuncoesModuloMDFe::DM().QPesquisaMDFe;
+        for (int i = 0; i < q.RecordCount(); ++i)
+            pesquisados << q.ValorNaLinha(i, q.FieldByName(u"codmdfe"_s).Index()).toInt();
+        q.Locate(u"codmdfe"_s, segundo);
+        pesquisa.BtnConfirmaClick();
+    });
+    tela.BtnPesquisa()->click();
+    EXPECT_EQ(pesquisados, (QList<int>{primeiro, segundo}));
+    EXPECT_EQ(tela.CodMdfeSelecionado(), segundo);
+}
+
+TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
+    const int condutor = Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) "
+                                 u"values ('Carlos Lima', '52998224725') returning codcondutor"_s);
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(cod);
+    for (const bool inclui : {false, true}) {
+        m_motor.incluiCondutor = inclui;
+        NoModalMDFe(u"FPesquisaCondutorMDFE"_s, [](QWidget &w) {
+            auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+            pesquisa.BtnConfirmaClick();
+        });
+        tela.AdicionarCondutor1->trigger();
+        EXPECT_EQ(m_motor.acoes.last(), u"IncluirCondutor %1 Carlos Lima 52998224725"_s.arg(cod));
+        EXPECT_EQ(m_respondedor.Textos().last(), u"incluído; falha na impressão"_s);
+        EXPECT_EQ(Inteiro(u"select count(*) from condutornomdfe where codmdfe = %1 and codcondutor = %2"_s.arg(cod)
+                              .arg(condutor)),
+                  inclui ? 1 : 0);
+    }
 }
 } // namespace

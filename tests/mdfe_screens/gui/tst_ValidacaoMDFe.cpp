@@ -129,3 +129,31 @@ TEST(DadosEncerramento, ConfirmarECancelarFechamComOResultado)
     }
 }
 } // namespace
+
+#include "UListaMDFe.h"
+
+namespace {
+TEST(ListaMDFePeriodo, DatasDeCadaItem)
+{
+    struct Caso
+    {
+        int item;
+        QDate hoje;
+        QDate inicio;
+        QDate fim;
+    };
+    const Caso casos[] = {
+        {0, QDate(2026, 2, 15), QDate(2026, 2, 1), QDate(2026, 2, 28)},
+        {1, QDate(2026, 3, 31), QDate(2026, 2, 1), QDate(2026, 2, 28)},
+        {1, QDate(2026, 1, 10), QDate(2025, 12, 1), QDate(2025, 12, 31)},
+        {1, QDate(2024, 3, 1), QDate(2024, 2, 1), QDate(2024, 2, 29)},
+        {2, QDate(2026, 7, 4), QDate(2026, 1, 1), QDate(2026, 12, 31)},
+        {3, QDate(2026, 7, 4), QDate(2025, 1, 1), QDate(2025, 12, 31)},
+    };
+    for (const Caso &c : casos) {
+        const auto [inicio, fim] = TFListaMDFe::DatasPeriodo(c.item, c.hoje);
+        EXPECT_EQ(inicio, c.inicio) << c.item << ' ' << c.hoje.toString().toStdString();
+        EXPECT_EQ(fim, c.fim) << c.item << ' ' << c.hoje.toString().toStdString();
+    }
+}
+} // namespace
