@@ -42,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        cFuncoesModuloMDFe::RegistraCadastro({});
         cFuncoesCadastroMDFe::RemoveListaAba(cFuncoesModulomdfe_comp::Modulo());
         cFuncoesCadastroMDFe::RemoveListaAba(cFuncoesModulomdfe_infPrazo::Modulo());
         cFuncoesModuloVeiculoMDFe::Modulo().LiberaDM();
