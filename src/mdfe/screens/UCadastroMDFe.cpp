@@ -9,10 +9,8 @@
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
 #include "DBMemoC.h"
-#include "UFuncoesFormulariosPadrao.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloVeiculoMDFe.h"
-#include "uCadastro.h"
 #include "uControlesCadastro.h"
 
 #include "uFuncoesDocumentos.h"
@@ -343,18 +341,11 @@ bool Gravar(TFCadastroMDFe &Tela, bool FecharCadastro)
     ChamaRotinaModulo(
         kModuloCadastroMDFe, kTabelaCadastroMDFe, u"Gravar"_s,
         [&] {
-            if (!VerificaCamposObrigatorios(Tela))
-                return;
-            if (!VerificaRegistroExistente(kTabelaCadastroMDFe, u"codmdfe"_s, QString(), Tela))
-                return;
-            TDMMDFe &dm = cFuncoesModuloMDFe::DM();
-            gravou = TCadastro::GravaCadastro(Tela.ListaChamada, kModuloCadastroMDFe, kTabelaCadastroMDFe, dm.TabMDFe,
-                                              u"codmdfe"_s, &Tela, FecharCadastro);
+            gravou = cFuncoesModuloMDFe::Gravar(Tela, Tela.ListaChamada, FecharCadastro);
             // The list's model-and-series selector on the last one chosen.
-            if (gravou && dm.QModeloSerie.Active()) {
-                dm.QModeloSerie.Refresh();
+            TDMMDFe &dm = cFuncoesModuloMDFe::DM();
+            if (gravou && dm.QModeloSerie.Active())
                 dm.QModeloSerie.Locate(u"codmodeloserie"_s, cFuncoesModuloMDFe::UltimoModeloSerie());
-            }
         },
         false);
     return gravou;
@@ -362,20 +353,7 @@ bool Gravar(TFCadastroMDFe &Tela, bool FecharCadastro)
 
 void Cancelar(TFCadastroMDFe &Tela)
 {
-    ChamaRotinaModulo(
-        kModuloCadastroMDFe, kTabelaCadastroMDFe, u"Cancelar"_s,
-        [&] {
-            DataSet &tab = cFuncoesModuloMDFe::DM().TabMDFe;
-            if (tab.State() == TDataSetState::Edit || tab.State() == TDataSetState::Insert)
-                tab.Cancel();
-            if (Tela.ListaChamada && Tela.ListaChamada->GetDataSet() && Tela.ListaChamada->GetDataSet()->Active()) {
-                DataSet &lista = *Tela.ListaChamada->GetDataSet();
-                lista.Refresh();
-                lista.Last();
-            }
-            ExibeAlerta(u"Operação Cancelada Com Sucesso!"_s, TTipoAlerta::TAPressioneESC);
-            Tela.Fecha();
-        },
-        false);
+    cFuncoesModuloMDFe::Cancelar(Tela.ListaChamada);
+    Tela.Fecha();
 }
 } // namespace cFuncoesCadastroMDFe

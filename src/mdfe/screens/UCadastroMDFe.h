@@ -69,8 +69,8 @@ void RemoveListaAba(TModuloFilho &Modulo);
 // Opens the lists of the tab shown and frees the others.
 void ChamaListasFilhas(TFCadastroMDFe &Tela);
 void LiberaListasFilhas();
-// Required fields, record check, then the standard save of the manifest row.
+// The manifest module's save, then the list's selector on the last model and series.
 bool Gravar(TFCadastroMDFe &Tela, bool FecharCadastro);
-// Discards the unsaved changes (the stored row stays), refreshes the list, closes.
+// The manifest module's cancel, then closes the register.
 void Cancelar(TFCadastroMDFe &Tela);
 } // namespace cFuncoesCadastroMDFe
