@@ -12,6 +12,7 @@
 #include "uInicio.h"
 #include "uModulos.h"
 #include "uRespondedorQt.h"
+#include "UCadastroMDFe.h"
 #include "cFuncoesModuloMDFe.h"
 #include "uRotinasCadastros.h"
 #include "uSaidaRelatorioQt.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     RegistraRotinasCadastros();
     RegistraRotinasRelatorio();
     cFuncoesModuloMDFe::RegistraRotinasMDFe();
+    cFuncoesCadastroMDFe::Registra();
     RegistraProvedorCiotAntt();
     RegistraProvedorCiotZoro();
     RegistraTelasCIOT();

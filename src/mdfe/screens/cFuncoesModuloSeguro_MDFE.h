@@ -1,0 +1,47 @@
+#pragma once
+
+#include "uCadastroFilhoMDFe.h"
+
+class QPushButton;
+class TDBLookupComboBoxC;
+
+// The insurance rows of a manifest ("Seguro MDF-e", table seguromdfe, key codseguromdfe,
+// parent codmdfe): shown in the manifest's tab "Seguro"; each row embeds its endorsements.
+namespace cFuncoesModuloSeguro_MDFE {
+TModuloFilho &Modulo();
+}
+
+// The insurance register: a registered policy fills the row; the contractor is required unless
+// the issuer is the responsible party.
+class TFCadastroSeguro_MDFE final : public TFCadastroFilho
+{
+    Q_OBJECT
+
+public:
+    explicit TFCadastroSeguro_MDFE(TModuloFilho &Modulo);
+
+    TDBLookupComboBoxC *dblcontratante;
+    QPushButton *btnPesquisaContratante;
+    TDBLookupComboBoxC *dblApolice;
+    QPushButton *btnPesquisaApolice;
+    QPushButton *btnLimparApolice;
+    QWidget *pnAverbacao;
+
+    void FormShow() override;
+    void FormClose() override;
+    void BtnConfirmarClick() override;
+    void BtnCancelarClick() override;
+    void DblApoliceCloseUp();
+    void BtnPesquisaApoliceClick();
+    void BtnLimparApoliceClick();
+    void btnPesquisaContratanteClick();
+    // Copies the policy's responsible party, number and insurer into the row.
+    void AplicaApolice(int Codigo);
+
+private:
+    void HabilitaContratante(bool Habilita);
+    // The row was being inserted when the register opened and is not saved by Confirmar.
+    bool m_inserindo = false;
+    qint64 m_chave = 0;
+    bool m_confirmou = false;
+};

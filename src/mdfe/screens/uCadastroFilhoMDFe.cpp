@@ -1,0 +1,397 @@
+#include "uCadastroFilhoMDFe.h"
+
+#include "DBGridC.h"
+#include "UFuncoesFormulariosPadrao.h"
+#include "uCadastro.h"
+
+#include "Exception.h"
+#include "db/Connection.h"
+#include "uDMConexao.h"
+#include "uLiberaMemoria.h"
+#include "uModulos.h"
+#include "util/Respondedor.h"
+#include "util/uLogErro.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kMsgFalhaExcluirFilho = u"Não Foi Possível Excluir O Registro Selecionado!"_s;
+
+DataSet *ListaFilhoAberta(DataSource *lista)
+{
+    DataSet *ds = lista ? lista->GetDataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+void DesfazTransacaoFilho(Connection *conexao)
+{
+    try {
+        conexao->Rollback();
+    } catch (...) {
+        // the first failure is the one to report
+    }
+}
+} // namespace
+
+TDMFilho::TDMFilho(Connection *conexao) : Tab(conexao), QLista(conexao), QDeletaTodos(conexao)
+{
+    DSLista.SetDataSet(&QLista);
+}
+
+TDMFilho::~TDMFilho()
+{
+    DSLista.SetDataSet(nullptr);
+}
+
+TModuloFilho::TModuloFilho(TDescritorFilho descritor) : m_d(std::move(descritor))
+{ }
+
+TModuloFilho::~TModuloFilho()
+{
+    // The screens borrow the data module's sources: they go first.
+    m_cadastro.reset();
+    m_lista.reset();
+    m_dm.reset();
+}
+
+TDMFilho &TModuloFilho::DM()
+{
+    if (!DMConexao)
+        throw Exception(u"A conexão com o banco de dados não foi criada."_s);
+    // Made again for a new main connection, unless its screens are still shown.
+    if (m_dm && m_dm->Tab.GetConnection() != &DMConexao->DBPostgres && !m_lista && !m_cadastro)
+        m_dm.reset();
+    if (!m_dm) {
+        auto dm = m_d.CriaDM ? m_d.CriaDM(&DMConexao->DBPostgres) : std::make_unique<TDMFilho>(&DMConexao->DBPostgres);
+        dm->QDeletaTodos.SetSQL(u"delete from %1 where %2 = :%2"_s.arg(m_d.Tabela, m_d.CampoPai));
+        m_dm = std::move(dm);
+    }
+    return *m_dm;
+}
+
+void TModuloFilho::CriarDM()
+{
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"CriarDM"_s, [this] { DM(); }, false);
+}
+
+void TModuloFilho::LiberaDM()
+{
+    m_cadastro.reset();
+    m_lista.reset();
+    m_dm.reset();
+}
+
+void TModuloFilho::ChamaLista(QWidget &Pai, int CodigoPai, DataSource *DSPai)
+{
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"ChamaLista"_s,
+        [&] {
+            TDMFilho &dm = DM();
+            m_lista.reset();
+            m_lista = m_d.CriaLista ? m_d.CriaLista(*this) : std::make_unique<TFListaFilho>(*this);
+            m_lista->DGLista()->SetDataSource(&dm.DSLista);
+            m_lista->CodigoPai = CodigoPai;
+            m_lista->CampoPai = m_d.CampoPai;
+            m_lista->DSPai = DSPai;
+            m_lista->MostraEm(Pai);
+        },
+        false);
+}
+
+void TModuloFilho::LiberaLista()
+{
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"LiberaLista"_s,
+        [this] {
+            std::unique_ptr<TFListaFilho> lista = std::move(m_lista);
+            lista.reset();
+        },
+        false);
+}
+
+void TModuloFilho::AbreTab(const QVariant &Chave, int CodigoPai)
+{
+    DataSet &tab = DM().Tab;
+    tab.Close();
+    Param &chave = tab.ParamByName(m_d.CampoCodigo);
+    chave.SetDataType(FieldType::Integer);
+    chave.SetValue(Chave);
+    Param &pai = tab.ParamByName(m_d.CampoPai);
+    pai.SetDataType(FieldType::Integer);
+    pai.SetValue(CodigoPai);
+    tab.Open();
+}
+
+TFCadastroFilho &TModuloFilho::CriaCadastro()
+{
+    if (!m_cadastro) {
+        if (!m_d.CriaCadastro)
+            throw Exception(u"O módulo %1 não tem tela de cadastro."_s.arg(m_d.Modulo));
+        m_cadastro = m_d.CriaCadastro(*this);
+    }
+    return *m_cadastro;
+}
+
+void TModuloFilho::Novo(DataSource *ListaChamada, int CodigoPai)
+{
+    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Novo"_s, [&] {
+        DM();
+        if (m_d.Limite > 0) {
+            DataSet *lista = ListaFilhoAberta(ListaChamada);
+            if (lista && lista->RecordCount() >= m_d.Limite) {
+                ExibeAlerta(m_d.MsgLimite, TTipoAlerta::TAPressioneESC);
+                return;
+            }
+        }
+        AbreTab(0, CodigoPai);
+        DataSet &tab = DM().Tab;
+        tab.Append();
+        tab.FieldByName(m_d.CampoPai).SetAsInteger(CodigoPai);
+        ChamaCadastro(ListaChamada, CodigoPai);
+    });
+}
+
+void TModuloFilho::Alterar(DataSource *ListaChamada, int CodigoPai)
+{
+    ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Alterar"_s, [&] {
+        DM();
+        DataSet *lista = ListaFilhoAberta(ListaChamada);
+        if (!lista || lista->IsEmpty()) {
+            ExibeAlerta(u"Não Existe Informação A Ser Alterada!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        AbreTab(lista->FieldByName(m_d.CampoCodigo).Value(), CodigoPai);
+        DataSet &tab = DM().Tab;
+        if (tab.IsEmpty())
+            throw Exception(u"O registro selecionado não existe mais."_s);
+        tab.Edit();
+        ChamaCadastro(ListaChamada, CodigoPai);
+    });
+}
+
+void TModuloFilho::ChamaCadastro(DataSource *ListaChamada, int CodigoPai)
+{
+    // The screen lives for one showing: freed also when showing it fails, so no flag set for
+    // it survives to the next one.
+    struct Libera
+    {
+        std::unique_ptr<TFCadastroFilho> &tela;
+        ~Libera()
+        {
+            tela.reset();
+            LiberaMemoria();
+        }
+    } libera{m_cadastro};
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"ChamaCadastro"_s,
+        [&] {
+            DM();
+            TFCadastroFilho &tela = CriaCadastro();
+            tela.ListaChamada = ListaChamada;
+            tela.CodigoPai = CodigoPai;
+            tela.CampoPai = m_d.CampoPai;
+            tela.exec();
+        },
+        false);
+}
+
+bool TModuloFilho::Gravar(TFCadastroFilho &Tela, bool FecharCadastro)
+{
+    bool gravou = false;
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"Gravar"_s,
+        [&] {
+            if (!m_dm)
+                return;
+            if (!VerificaCamposObrigatorios(Tela))
+                return;
+            if (m_d.VerificaCadastro && !m_d.VerificaCadastro(Tela))
+                return;
+            if (!VerificaRegistroExistente(m_d.Tabela, m_d.CampoCodigo, m_d.CampoPai, Tela))
+                return;
+            gravou = TCadastro::GravaCadastro(Tela.ListaChamada, m_d.Modulo, m_d.Tabela, m_dm->Tab, m_d.CampoCodigo,
+                                              &Tela, FecharCadastro);
+        },
+        false);
+    return gravou;
+}
+
+void TModuloFilho::Cancelar(TFCadastroFilho &Tela)
+{
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"Cancelar"_s,
+        [&] {
+            if (m_dm)
+                TCadastro::CancelarCadastro(m_d.Modulo, m_d.Tabela, m_dm->Tab, m_d.CampoCodigo);
+            Tela.Fecha();
+        },
+        false);
+}
+
+void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
+{
+    try {
+        DM();
+        DataSet *lista = ListaFilhoAberta(ListaChamada);
+        if (!lista || lista->IsEmpty()) {
+            ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
+            return;
+        AbreTab(lista->FieldByName(m_d.CampoCodigo).Value(), CodigoPai);
+        DataSet &tab = m_dm->Tab;
+        if (tab.IsEmpty())
+            throw Exception(u"O registro selecionado não existe mais."_s);
+        const qint64 chave = tab.FieldByName(m_d.CampoCodigo).AsLargeInt();
+        Connection *conexao = tab.GetConnection();
+        conexao->StartTransaction();
+        try {
+            if (m_d.ApagaDependentes)
+                m_d.ApagaDependentes(chave);
+            if (m_d.AuditaExclusao)
+                GravaHistoricoRegistro(tab, m_d.Modulo, m_d.Tabela, int(chave), 0, TTipoAlteracao::Exclusao);
+            tab.Delete();
+            tab.ApplyUpdates();
+            conexao->Commit();
+        } catch (...) {
+            DesfazTransacaoFilho(conexao);
+            tab.CancelUpdates();
+            throw;
+        }
+        if (m_d.DependentesApagados)
+            m_d.DependentesApagados(chave);
+        DevolveChave(chave, CodigoPai);
+        // The row before the deleted one, or the new first.
+        if (lista->RecordCount() <= 1) {
+            lista->Refresh();
+        } else {
+            if (lista->RecNo() > 1)
+                lista->Prior();
+            else
+                lista->Next();
+            const QVariant anterior = lista->FieldByName(m_d.CampoCodigo).Value();
+            lista->Refresh();
+            lista->Locate(m_d.CampoCodigo, anterior);
+        }
+    } catch (...) {
+        GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
+        ExibeAlerta(kMsgFalhaExcluirFilho, TTipoAlerta::TAPressioneESC);
+    }
+    LiberaMemoria();
+}
+
+QVariant TModuloFilho::ApagaTodos(int CodigoPai)
+{
+    TDMFilho &dm = DM();
+    Query maior(dm.QDeletaTodos.GetConnection());
+    maior.SetSQL(u"select max(%1) from %2 where %3 = :pai"_s.arg(m_d.CampoCodigo, m_d.Tabela, m_d.CampoPai));
+    maior.ParamByName(u"pai"_s).SetAsInteger(CodigoPai);
+    maior.Open();
+    const QVariant chave = maior.FieldAt(0).Value();
+    maior.Close();
+    dm.QDeletaTodos.ParamByName(m_d.CampoPai).SetAsInteger(CodigoPai);
+    dm.QDeletaTodos.ExecSQL();
+    return chave;
+}
+
+void TModuloFilho::DevolveChave(const QVariant &Chave, int CodigoPai)
+{
+    if (!Chave.isNull())
+        AtualizaSequencia(m_d.Tabela, m_d.CampoCodigo, Chave.toLongLong());
+    if (m_d.AposExcluir)
+        m_d.AposExcluir(CodigoPai);
+}
+
+bool TModuloFilho::ExcluirTodos(int CodigoPai)
+{
+    try {
+        DevolveChave(ApagaTodos(CodigoPai), CodigoPai);
+        return true;
+    } catch (...) {
+        GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
+        ExibeAlerta(kMsgFalhaExcluirFilho, TTipoAlerta::TAPressioneESC);
+        return false;
+    }
+}
+
+TFCadastroFilho::TFCadastroFilho(TModuloFilho &Modulo, const QString &Titulo, QWidget *parent)
+    : TFCadastroBasicoPadrao(parent), m_modulo(Modulo)
+{
+    setWindowTitle(Titulo);
+    DSTabela()->SetDataSet(&Modulo.DM().Tab);
+}
+
+TFCadastroFilho::~TFCadastroFilho()
+{
+    DSTabela()->SetDataSet(nullptr);
+}
+
+void TFCadastroFilho::BtnConfirmarClick()
+{
+    TFCadastroBasicoPadrao::BtnConfirmarClick();
+    m_modulo.Gravar(*this, true);
+}
+
+void TFCadastroFilho::BtnCancelarClick()
+{
+    TFCadastroBasicoPadrao::BtnCancelarClick();
+    m_modulo.Cancelar(*this);
+}
+
+TFListaFilho::TFListaFilho(TModuloFilho &Modulo, QWidget *parent) : TFListaBasicoPadrao(parent), m_modulo(Modulo)
+{ }
+
+TFListaFilho::~TFListaFilho()
+{
+    DGLista()->SetDataSource(nullptr);
+}
+
+void TFListaFilho::BtnNovoClick()
+{
+    TFListaBasicoPadrao::BtnNovoClick();
+    m_modulo.Novo(DGLista()->GetDataSource(), CodigoPai);
+}
+
+void TFListaFilho::BtnAlterarClick()
+{
+    TFListaBasicoPadrao::BtnAlterarClick();
+    m_modulo.Alterar(DGLista()->GetDataSource(), CodigoPai);
+}
+
+void TFListaFilho::BtnApagarClick()
+{
+    TFListaBasicoPadrao::BtnApagarClick();
+    m_modulo.Excluir(DGLista()->GetDataSource(), CodigoPai);
+}
+
+bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo, const QVariant &Valor)
+{
+    DataSet *lista = ListaFilhoAberta(ListaChamada);
+    if (!lista || !Valor.isValid() || Valor.isNull() || Valor.toString().isEmpty())
+        return false;
+    const int posicao = lista->RecNo();
+    lista->DisableControls();
+    struct Restaura
+    {
+        DataSet &lista;
+        int posicao;
+        ~Restaura()
+        {
+            try {
+                if (posicao > 0)
+                    lista.SetRecNo(posicao);
+            } catch (...) {
+                // the list keeps the cursor where it is
+            }
+            lista.EnableControls();
+        }
+    } restaura{*lista, posicao};
+    const QString procurado = Valor.toString();
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        if (lista->FieldByName(Campo).AsString() == procurado)
+            return true;
+    }
+    return false;
+}

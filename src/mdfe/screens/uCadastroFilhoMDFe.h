@@ -1,0 +1,169 @@
+#pragma once
+
+#include "uCadastroPadrao.h"
+#include "uListaBasicoPadrao.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Connection;
+class QWidget;
+class TFCadastroFilho;
+class TFListaFilho;
+class TModuloFilho;
+
+// The queries of one child register, on the main connection: the edit query Tab (one row by
+// the key and parent parameters, cached, the key drawn from the server default on append), the
+// list QLista (the parent's rows, shown through DSLista) and QDeletaTodos (every row of one
+// parent). A member derives it to add its lookup queries.
+class TDMFilho
+{
+public:
+    explicit TDMFilho(Connection *conexao);
+    virtual ~TDMFilho();
+    TDMFilho(const TDMFilho &) = delete;
+    TDMFilho &operator=(const TDMFilho &) = delete;
+
+    DataSet Tab;
+    DataSet QLista;
+    DataSource DSLista;
+    Query QDeletaTodos;
+};
+
+// What makes one child register: its four names, its queries and screens, and its hooks.
+struct TDescritorFilho
+{
+    QString Modulo;      // error log and audit rows ("Mdfe InfPrazo")
+    QString Tabela;      // "mdfe_infPrazo"
+    QString CampoCodigo; // "codmdfe_infprazo"
+    QString CampoPai;    // "codmdfe_infpag"
+    // Fills the queries; the base sets QDeletaTodos from the names.
+    std::function<std::unique_ptr<TDMFilho>(Connection *)> CriaDM;
+    std::function<std::unique_ptr<TFCadastroFilho>(TModuloFilho &)> CriaCadastro;
+    // Empty: the plain list.
+    std::function<std::unique_ptr<TFListaFilho>(TModuloFilho &)> CriaLista;
+    // Rows a parent may hold (0: no limit) and the message when it is reached.
+    int Limite = 0;
+    QString MsgLimite;
+    bool AuditaExclusao = true;
+    // Own checks after the required fields, before the duplicate check (they tell the user).
+    std::function<bool(TFCadastroFilho &Tela)> VerificaCadastro;
+    // After a deletion or a delete-all of the parent's rows (totals).
+    std::function<void(int CodigoPai)> AposExcluir;
+    // Rows hanging below one row being deleted: removed inside the deletion's transaction
+    // (throws to undo it), then told the deletion was committed.
+    std::function<void(qint64 Chave)> ApagaDependentes;
+    std::function<void(qint64 Chave)> DependentesApagados;
+};
+
+// The routines of one child register. Each creates the data module when missing (but
+// LiberaLista, Gravar and Cancelar), logs its failures under the member's names and never
+// throws. Main thread only.
+class TModuloFilho
+{
+public:
+    explicit TModuloFilho(TDescritorFilho descritor);
+    virtual ~TModuloFilho();
+    TModuloFilho(const TModuloFilho &) = delete;
+    TModuloFilho &operator=(const TModuloFilho &) = delete;
+
+    const TDescritorFilho &Descritor() const { return m_d; }
+    const QString &Modulo() const { return m_d.Modulo; }
+    const QString &Tabela() const { return m_d.Tabela; }
+    const QString &CampoCodigo() const { return m_d.CampoCodigo; }
+    const QString &CampoPai() const { return m_d.CampoPai; }
+
+    void CriarDM();
+    // The data module, created when missing or made for another main connection. Throws what
+    // creating it throws.
+    TDMFilho &DM();
+    bool TemDM() const { return m_dm != nullptr; }
+    // Frees the screens and the data module (the program's end, a test's).
+    void LiberaDM();
+
+    // Frees the list shown before, then shows a new one filling `Pai`.
+    void ChamaLista(QWidget &Pai, int CodigoPai, DataSource *DSPai);
+    void LiberaLista();
+    TFListaFilho *Lista() const { return m_lista.get(); }
+    // The register screen while it exists.
+    TFCadastroFilho *Cadastro() const { return m_cadastro.get(); }
+
+    virtual void Novo(DataSource *ListaChamada, int CodigoPai);
+    virtual void Alterar(DataSource *ListaChamada, int CodigoPai);
+    // Shows the register screen (created when missing) modally, then frees it.
+    void ChamaCadastro(DataSource *ListaChamada, int CodigoPai);
+    // Required fields, own checks, duplicates, then the standard save. True when saved.
+    bool Gravar(TFCadastroFilho &Tela, bool FecharCadastro);
+    void Cancelar(TFCadastroFilho &Tela);
+    // Asks, deletes the list's current row with its audit row, gives its key back to the
+    // sequence when it was the last drawn, and puts the list on the row before.
+    void Excluir(DataSource *ListaChamada, int CodigoPai);
+    // Deletes every row of the parent. False (logged, then the deletion message) on failure.
+    bool ExcluirTodos(int CodigoPai);
+    // The deletion of ExcluirTodos inside the caller's transaction; throws. Returns the largest
+    // key deleted (null when none), for DevolveChave once the transaction is committed.
+    QVariant ApagaTodos(int CodigoPai);
+    // Gives the key back to the sequence when it was the last drawn, then the member's work
+    // after a deletion.
+    void DevolveChave(const QVariant &Chave, int CodigoPai);
+
+protected:
+    // Creates the register screen when missing.
+    TFCadastroFilho &CriaCadastro();
+    // The edit query on the key and parent, open.
+    void AbreTab(const QVariant &Chave, int CodigoPai);
+
+private:
+    TDescritorFilho m_d;
+    std::unique_ptr<TDMFilho> m_dm;
+    std::unique_ptr<TFListaFilho> m_lista;
+    std::unique_ptr<TFCadastroFilho> m_cadastro;
+};
+
+// The small modal register of one child row: Confirmar saves and closes, Cancelar cancels.
+class TFCadastroFilho : public TFCadastroBasicoPadrao
+{
+    Q_OBJECT
+
+public:
+    TFCadastroFilho(TModuloFilho &Modulo, const QString &Titulo, QWidget *parent = nullptr);
+    ~TFCadastroFilho() override;
+
+    TModuloFilho &ModuloFilho() const { return m_modulo; }
+
+    void BtnConfirmarClick() override;
+    void BtnCancelarClick() override;
+
+private:
+    TModuloFilho &m_modulo;
+};
+
+// The list of a parent's child rows, embedded in a panel of the parent's screen.
+class TFListaFilho : public TFListaBasicoPadrao
+{
+    Q_OBJECT
+
+public:
+    explicit TFListaFilho(TModuloFilho &Modulo, QWidget *parent = nullptr);
+    ~TFListaFilho() override;
+
+    TModuloFilho &ModuloFilho() const { return m_modulo; }
+
+    void BtnNovoClick() override;
+    void BtnAlterarClick() override;
+    void BtnApagarClick() override;
+
+private:
+    TModuloFilho &m_modulo;
+};
+
+// While a new row is inserted: whether the calling list already shows `Valor` in `Campo`. The
+// list's controls are disabled and its cursor put back, also when this throws.
+bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo, const QVariant &Valor);

@@ -1,0 +1,208 @@
+#include "FilhosMDFeTeste.h"
+
+#include "UCadastroMDFe.h"
+#include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloMDFe.h"
+#include "cFuncoesModuloSeguro_MDFE.h"
+#include "cFuncoesModuloVeiculoMDFe.h"
+#include "cFuncoesModulomdfe_comp.h"
+#include "cFuncoesModulomdfe_infPag.h"
+#include "cFuncoesModulomdfe_infPrazo.h"
+#include "dbDMMDFe.h"
+
+#include "DBEditC.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class CadastroMDFeTest : public FilhosMDFeTest
+{
+protected:
+    void SetUp() override
+    {
+        FilhosMDFeTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        for (TModuloFilho *m : {&cFuncoesModuloSeguro_MDFE::Modulo(), &cFuncoesModulomdfe_infPag::Modulo(),
+                                &cFuncoesModulomdfe_comp::Modulo(), &cFuncoesModulomdfe_infPrazo::Modulo()})
+            Usa(*m);
+        // Stand-ins for the members of other tabs.
+        cFuncoesCadastroMDFe::RegistraListaAba(u"TabCondutor"_s, u"TabCondutor"_s, cFuncoesModulomdfe_comp::Modulo());
+        cFuncoesCadastroMDFe::RegistraListaAba(u"TabNFE"_s, u"TabNFE"_s, cFuncoesModulomdfe_infPrazo::Modulo());
+        cFuncoesCadastroMDFe::Registra();
+        CodVeiculo = Inteiro(u"insert into veiculomdfe (placa) values ('ABC1D23') returning codveiculomdfe"_s);
+        Empresa().Executa(u"update mdfe set numerodfe = 7, datahoraemissao = now(), modalidade = 'Rodoviário', "
+                          "uf = 'SP', localdedescarregamento = 'MG', codveiculomdfe = %1, undpesobruto = 'KG', "
+                          "produtopredominante = 'Soja' where codmdfe = %2"_s.arg(CodVeiculo)
+                              .arg(CodMDFe));
+    }
+    void TearDown() override
+    {
+        cFuncoesModuloMDFe::RegistraCadastro({});
+        cFuncoesCadastroMDFe::RemoveListaAba(cFuncoesModulomdfe_comp::Modulo());
+        cFuncoesCadastroMDFe::RemoveListaAba(cFuncoesModulomdfe_infPrazo::Modulo());
+        cFuncoesModuloVeiculoMDFe::Modulo().LiberaDM();
+        cFuncoesModuloMDFe::LiberaDM();
+        FilhosMDFeTest::TearDown();
+    }
+    void TipoEmitente(const QString &manifesto, const QString &configuracao)
+    {
+        Empresa().Executa(u"delete from configuracaomdfe"_s);
+        Empresa().Executa(u"insert into configuracaomdfe (tipoemitente) values ('%1')"_s.arg(configuracao));
+        Empresa().Executa(u"update mdfe set tipoemitente = %1 where codmdfe = %2"_s.arg(
+            manifesto.isNull() ? u"null"_s : u"'%1'"_s.arg(manifesto), QString::number(CodMDFe)));
+    }
+    DataSet &Tab() { return cFuncoesModuloMDFe::DM().TabMDFe; }
+    // The manifest in edit on its register, with `acao` run on it.
+    void Abre(const std::function<void(TFCadastroMDFe &)> &acao)
+    {
+        DataSet &tab = Tab();
+        tab.Close();
+        tab.ParamByName(u"codmdfe"_s).SetAsInteger(CodMDFe);
+        tab.Open();
+        tab.Edit();
+        bool rodou = false;
+        NoModalFilho(
+            u"FCadastroMDFe"_s, [&](QWidget &t) { acao(static_cast<TFCadastroMDFe &>(t)); }, &rodou);
+        cFuncoesModuloMDFe::ChamaCadastro(nullptr);
+        ASSERT_TRUE(rodou);
+    }
+
+    int CodVeiculo = 0;
+};
+
+TEST_F(CadastroMDFeTest, AbasDeDocumentosPeloTipoDoEmitente)
+{
+    const QString prestador = u"Prestador de Serviço de Transporte"_s;
+    const QString propria = u"Transportador de Carga Própria"_s;
+    struct Caso
+    {
+        QString manifesto;
+        QString configuracao;
+        bool nfe;
+        bool cte;
+    };
+    const Caso casos[] = {
+        {QString(), prestador, false, true}, {u""_s, propria, true, false},
+        {QString(), u""_s, true, true},      {propria, prestador, true, false},        // the manifest's own type wins
+        {prestador, propria, false, true},   {prestador.toLower(), u""_s, true, true}, // compared exactly
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE((c.manifesto + u" / "_s + c.configuracao).toStdString());
+        TipoEmitente(c.manifesto, c.configuracao);
+        Abre([&](TFCadastroMDFe &tela) {
+            EXPECT_EQ(tela.PCDocumentos->isTabVisible(tela.PCDocumentos->indexOf(tela.TabNFE)), c.nfe);
+            EXPECT_EQ(tela.PCDocumentos->isTabVisible(tela.PCDocumentos->indexOf(tela.TabCTe)), c.cte);
+            EXPECT_EQ(tela.PCDocumentos->currentWidget(), c.nfe ? tela.TabNFE : tela.TabCTe);
+            EXPECT_EQ(tela.PCPrincipal->currentWidget(), tela.TabCondutor);
+            ClicaFilho(tela, u"BtnCancelar"_s);
+        });
+    }
+}
+
+TEST_F(CadastroMDFeTest, SoAListaDaAbaVisivelExiste)
+{
+    TModuloFilho &condutor = cFuncoesModulomdfe_comp::Modulo();
+    TModuloFilho &nfe = cFuncoesModulomdfe_infPrazo::Modulo();
+    TModuloFilho &seguro = cFuncoesModuloSeguro_MDFE::Modulo();
+    TModuloFilho &valores = cFuncoesModulomdfe_infPag::Modulo();
+    Abre([&](TFCadastroMDFe &tela) {
+        const QStringList abas = [&] {
+            QStringList nomes;
+            for (int i = 0; i < tela.PCPrincipal->count(); ++i)
+                nomes << tela.PCPrincipal->tabText(i);
+            return nomes;
+        }();
+        EXPECT_EQ(
+            abas,
+            QStringList({u"Condutor"_s, u"Veículo Reboque"_s, u"Rota"_s, u"Documentos"_s, u"Totalizadores"_s,
+                         u"Contratantes"_s, u"Pedágio"_s, u"Informações Adicionais"_s, u"Seguro"_s, u"Valores"_s}));
+        ASSERT_NE(condutor.Lista(), nullptr);
+        EXPECT_EQ(condutor.Lista()->parentWidget(), tela.TabCondutor);
+        EXPECT_EQ(condutor.Lista()->CodigoPai, CodMDFe);
+        EXPECT_EQ(condutor.Lista()->DSPai, tela.DSTabela());
+        for (TModuloFilho *m : {&nfe, &seguro, &valores})
+            EXPECT_EQ(m->Lista(), nullptr);
+
+        QPointer<TFListaFilho> primeira = condutor.Lista();
+        tela.PCPrincipal->setCurrentWidget(tela.TabSeguro);
+        EXPECT_TRUE(primeira.isNull()) << "a lista da aba deixada é liberada";
+        ASSERT_NE(seguro.Lista(), nullptr);
+        EXPECT_EQ(seguro.Lista()->parentWidget(), tela.TabSeguro);
+
+        tela.PCPrincipal->setCurrentWidget(tela.TabValores);
+        EXPECT_EQ(seguro.Lista(), nullptr);
+        ASSERT_NE(valores.Lista(), nullptr);
+        EXPECT_EQ(valores.Lista()->parentWidget(), tela.TabValores);
+
+        tela.PCPrincipal->setCurrentWidget(tela.TabDocumentos);
+        EXPECT_EQ(valores.Lista(), nullptr);
+        ASSERT_NE(nfe.Lista(), nullptr);
+        EXPECT_EQ(nfe.Lista()->parentWidget(), tela.TabNFE);
+        tela.PCDocumentos->setCurrentWidget(tela.TabCTe);
+        EXPECT_EQ(nfe.Lista(), nullptr);
+        tela.PCDocumentos->setCurrentWidget(tela.TabNFE);
+        EXPECT_NE(nfe.Lista(), nullptr);
+        ClicaFilho(tela, u"BtnCancelar"_s);
+    });
+    for (TModuloFilho *m : {&condutor, &nfe, &seguro, &valores})
+        EXPECT_EQ(m->Lista(), nullptr) << "fechar libera todas";
+}
+
+TEST_F(CadastroMDFeTest, ObrigatoriosDosTotalizadoresBloqueiamAGravacao)
+{
+    struct Caso
+    {
+        QString campo;
+        QString rotulo;
+    };
+    const Caso casos[] = {{u"undpesobruto"_s, u"UND. Peso"_s}, {u"produtopredominante"_s, u"Produto Predominante"_s}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.rotulo.toStdString());
+        Abre([&](TFCadastroMDFe &tela) {
+            Tab().FieldByName(c.campo).Clear();
+            Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+            ClicaFilho(tela, u"BtnConfirmar"_s);
+            EXPECT_TRUE(tela.isVisible());
+            ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+            EXPECT_TRUE(m_respondedor.Textos().last().contains(c.rotulo))
+                << m_respondedor.Textos().last().toStdString();
+            ClicaFilho(tela, u"BtnCancelar"_s);
+        });
+        EXPECT_FALSE(Valor(u"select %1 from mdfe where codmdfe = %2"_s.arg(c.campo).arg(CodMDFe)).isEmpty());
+        EXPECT_EQ(Valor(u"select coalesce(nlacre, 0) from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"0"_s);
+    }
+}
+
+TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)
+{
+    Abre([&](TFCadastroMDFe &tela) {
+        Tab().FieldByName(u"ciot_cnpjcpf"_s).SetAsString(u"11111111111111"_s);
+        QFocusEvent sai(QEvent::FocusOut);
+        QCoreApplication::sendEvent(tela.edtCiotCnpjCpf, &sai);
+        EXPECT_EQ(m_respondedor.Textos().size(), 1) << "o validador avisa";
+        EXPECT_EQ(Tab().FieldByName(u"ciot_cnpjcpf"_s).AsString(), u"11111111111111"_s) << "o texto fica";
+        ClicaFilho(tela, u"BtnConfirmar"_s);
+        EXPECT_FALSE(tela.isVisible());
+    });
+    EXPECT_EQ(Valor(u"select ciot_cnpjcpf from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"11111111111111"_s);
+    EXPECT_TRUE(m_respondedor.Textos().contains(u"Operação realizada com sucesso!"_s));
+}
+TEST_F(CadastroMDFeTest, GravarPoeOSeletorDaListaNoUltimoModeloSerie)
+{
+    const int primeiro = Inteiro(u"select min(codmodeloserie) from modeloserie"_s);
+    const int ultimo = Inteiro(u"insert into modeloserie (modelo, serie, subserie, numeroinicionf, notamanual) "
+                               "values ('58', '9', '', 1, false) returning codmodeloserie"_s);
+    Empresa().Executa(u"delete from configuracaomdfe"_s);
+    Empresa().Executa(u"insert into configuracaomdfe (ultcodmodeloseriemdfe) values (%1)"_s.arg(ultimo));
+    DataSet &seletor = cFuncoesModuloMDFe::DM().QModeloSerie;
+    seletor.Open();
+    ASSERT_TRUE(seletor.Locate(u"codmodeloserie"_s, primeiro));
+    Abre([&](TFCadastroMDFe &tela) { ClicaFilho(tela, u"BtnConfirmar"_s); });
+    EXPECT_EQ(seletor.FieldByName(u"codmodeloserie"_s).AsInteger(), ultimo);
+}
+} // namespace
