@@ -10,6 +10,7 @@
 #include "DBLookupComboBoxC.h"
 #include "DBMemoC.h"
 #include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloModelo_Serie.h"
 #include "cFuncoesModuloVeiculoMDFe.h"
 #include "uControlesCadastro.h"
 
@@ -343,9 +344,9 @@ bool Gravar(TFCadastroMDFe &Tela, bool FecharCadastro)
         [&] {
             gravou = cFuncoesModuloMDFe::Gravar(Tela, Tela.ListaChamada, FecharCadastro);
             // The list's model-and-series selector on the last one chosen.
-            TDMMDFe &dm = cFuncoesModuloMDFe::DM();
-            if (gravou && dm.QModeloSerie.Active())
-                dm.QModeloSerie.Locate(u"codmodeloserie"_s, cFuncoesModuloMDFe::UltimoModeloSerie());
+            DataSet &selecao = cFuncoesModuloModelo_Serie::Modulo().DM().QListaLoockup;
+            if (gravou && selecao.Active())
+                selecao.Locate(u"codmodeloserie"_s, cFuncoesModuloMDFe::UltimoModeloSerie());
         },
         false);
     return gravou;

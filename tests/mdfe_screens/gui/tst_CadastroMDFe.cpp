@@ -3,6 +3,7 @@
 #include "UCadastroMDFe.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloMDFe.h"
+#include "cFuncoesModuloModelo_Serie.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
 #include "cFuncoesModuloVeiculoMDFe.h"
 #include "cFuncoesModulomdfe_comp.h"
@@ -11,6 +12,7 @@
 #include "dbDMMDFe.h"
 
 #include "DBEditC.h"
+#include "DBLookupComboBoxC.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -199,8 +201,11 @@ TEST_F(CadastroMDFeTest, GravarPoeOSeletorDaListaNoUltimoModeloSerie)
                                "values ('58', '9', '', 1, false) returning codmodeloserie"_s);
     Empresa().Executa(u"delete from configuracaomdfe"_s);
     Empresa().Executa(u"insert into configuracaomdfe (ultcodmodeloseriemdfe) values (%1)"_s.arg(ultimo));
-    DataSet &seletor = cFuncoesModuloMDFe::DM().QModeloSerie;
-    seletor.Open();
+    // The list's selector: the model-and-series lookup without a blank row.
+    TDBLookupComboBoxC combo;
+    cFuncoesModuloModelo_Serie::Lista(combo, QString(), false);
+    DataSet &seletor = cFuncoesModuloModelo_Serie::Modulo().DM().QListaLoockup;
+    ASSERT_TRUE(seletor.Active());
     ASSERT_TRUE(seletor.Locate(u"codmodeloserie"_s, primeiro));
     Abre([&](TFCadastroMDFe &tela) { ClicaFilho(tela, u"BtnConfirmar"_s); });
     EXPECT_EQ(seletor.FieldByName(u"codmodeloserie"_s).AsInteger(), ultimo);
