@@ -2,15 +2,7 @@
 
 #include "qxMDFe.h"
 
-using namespace Qt::StringLiterals;
-
 namespace {
-bool MotorIndisponivel(QString &Mensagem)
-{
-    Mensagem = u"Esta função não está disponível nesta instalação."_s;
-    return false;
-}
-
 TFabricaMotorMDFe &FabricaMotorMDFe()
 {
     static TFabricaMotorMDFe fabrica;
@@ -62,24 +54,25 @@ bool TMotorMDFePrograma::IncluirCondutor(int CodMdfe, const QString &Nome, const
     return m_motor->IncluirCondutor(CodMdfe, Nome, Cpf, Mensagem);
 }
 
-bool TMotorMDFePrograma::Imprimir(int, QString &Mensagem)
+bool TMotorMDFePrograma::Imprimir(int CodMdfe, QString &Mensagem)
 {
-    return MotorIndisponivel(Mensagem);
+    return m_motor->Imprimir(CodMdfe, Mensagem);
 }
 
-bool TMotorMDFePrograma::EnviarEmail(int, const QString &, const QString &, QString &Mensagem)
+bool TMotorMDFePrograma::EnviarEmail(int CodMdfe, const QString &EmailDestino, const QString &ComplementoMensagem,
+                                     QString &Mensagem)
 {
-    return MotorIndisponivel(Mensagem);
+    return m_motor->EnviarEmail(CodMdfe, EmailDestino, ComplementoMensagem, Mensagem);
 }
 
-bool TMotorMDFePrograma::SalvarXmlEncerramento(int, const QString &, QString &Mensagem)
+bool TMotorMDFePrograma::SalvarXmlEncerramento(int CodMdfe, const QString &PastaDestino, QString &Mensagem)
 {
-    return MotorIndisponivel(Mensagem);
+    return m_motor->SalvarXmlEncerramento(CodMdfe, PastaDestino, Mensagem);
 }
 
-bool TMotorMDFePrograma::ImprimirEncerramento(int, QString &Mensagem)
+bool TMotorMDFePrograma::ImprimirEncerramento(int CodMdfe, QString &Mensagem)
 {
-    return MotorIndisponivel(Mensagem);
+    return m_motor->ImprimirEncerramento(CodMdfe, Mensagem);
 }
 
 void DefineFabricaMotorMDFe(TFabricaMotorMDFe fabrica)
