@@ -72,6 +72,17 @@ void AplicaOrdenacao(bool PosicionaInicio, TDBLookupComboBoxC &Combo, TDBGridC &
         ds->Last();
 }
 
+void LigaListaOrdenacao(DataSet &ListaOrdenacao, DataSource &Fonte, TDBLookupComboBoxC &Combo)
+{
+    ListaOrdenacao.SetSQL(u"SELECT codordenacao, modulo, nomeordenacao, posicionainiciolista FROM ordenacao "
+                          "where modulo =:modulo and tipo = 'ordenacao'"_s);
+    Fonte.setObjectName(u"DSListaOrdenacao"_s);
+    Fonte.SetDataSet(&ListaOrdenacao);
+    Combo.SetListSource(&Fonte);
+    Combo.SetKeyField(u"codordenacao"_s);
+    Combo.SetListField(u"nomeordenacao"_s);
+}
+
 void AplicaUltimaOrdenacao(const QString &Modulo, DataSet &ListaOrdenacao, TDBLookupComboBoxC &Combo, TDBGridC &Grid,
                            int &CodigoOrdenacao, Query &CamposOrdenacao)
 {

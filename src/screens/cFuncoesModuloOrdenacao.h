@@ -19,6 +19,9 @@ namespace ModuloOrdenacao {
 // Errors propagate.
 void AplicaOrdenacao(bool PosicionaInicio, TDBLookupComboBoxC &Combo, TDBGridC &Grid, int &CodigoOrdenacao,
                      Query &CamposOrdenacao);
+// Gives ListaOrdenacao the statement of a module's orderings (:modulo) and binds the combo to
+// it through Fonte (code kept, name shown).
+void LigaListaOrdenacao(DataSet &ListaOrdenacao, DataSource &Fonte, TDBLookupComboBoxC &Combo);
 // Reloads the module's orderings into ListaOrdenacao (the combo's list, :modulo), then
 // applies the remembered one; a code of 0 or less clears the combo.
 void AplicaUltimaOrdenacao(const QString &Modulo, DataSet &ListaOrdenacao, TDBLookupComboBoxC &Combo, TDBGridC &Grid,

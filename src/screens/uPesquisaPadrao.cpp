@@ -94,14 +94,8 @@ TFPesquisaPadrao::TFPesquisaPadrao(QWidget *parent)
     connect(m_dgLista, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { m_popupMenu1->popup(m_dgLista->viewport()->mapToGlobal(p)); });
 
-    m_qListaOrdenacao.SetSQL(u"SELECT codordenacao, modulo, nomeordenacao, posicionainiciolista FROM ordenacao "
-                             "where modulo =:modulo and tipo = 'ordenacao'"_s);
     m_dsListaOrdenacao = new DataSource(this);
-    m_dsListaOrdenacao->setObjectName(u"DSListaOrdenacao"_s);
-    m_dsListaOrdenacao->SetDataSet(&m_qListaOrdenacao);
-    m_dblOrdenacao->SetListSource(m_dsListaOrdenacao);
-    m_dblOrdenacao->SetKeyField(u"codordenacao"_s);
-    m_dblOrdenacao->SetListField(u"nomeordenacao"_s);
+    ModuloOrdenacao::LigaListaOrdenacao(m_qListaOrdenacao, *m_dsListaOrdenacao, *m_dblOrdenacao);
     m_dblOrdenacao->_OnChange = [this](QObject *) {
         ExecutaHandler(kModuloPesquisaPadrao, u"dblOrdenacao_OnChange"_s, [this] { dblOrdenacao_OnChange(); });
     };
