@@ -2,6 +2,7 @@
 
 #include "cFuncoesModuloMDFe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
+#include "cFuncoesModuloVeiculoNoMDFE.h"
 #include "cFuncoesModulomdfe_infPag.h"
 #include "dbDMMDFe.h"
 #include "uCadastroFilhoMDFe.h"
@@ -42,7 +43,8 @@ struct TListaAba
 QList<TListaAba> &ListasAba()
 {
     static QList<TListaAba> listas{{u"TabSeguro"_s, u"TabSeguro"_s, &cFuncoesModuloSeguro_MDFE::Modulo()},
-                                   {u"TabValores"_s, u"TabValores"_s, &cFuncoesModulomdfe_infPag::Modulo()}};
+                                   {u"TabValores"_s, u"TabValores"_s, &cFuncoesModulomdfe_infPag::Modulo()},
+                                   {u"TabVeiculo"_s, u"TabVeiculo"_s, &cFuncoesModuloVeiculoNoMDFE::Modulo()}};
     return listas;
 }
 

@@ -1,5 +1,7 @@
 #include "cFuncoesModuloMDFe.h"
 
+#include "cFuncoesModuloVeiculoNoMDFE.h"
+
 #include "UConfiguracaoMDFe.h"
 #include "UListaMDFe.h"
 #include "dbDMMDFe.h"
@@ -118,6 +120,11 @@ void CriarDM()
         config.Refresh();
     else
         config.Open();
+}
+
+TDMMDFe *DMExistente()
+{
+    return InstanciaDMMDFe().get();
 }
 
 void LiberaDM()
@@ -369,10 +376,13 @@ void Alterar(DataSource *ListaChamada)
 
 void ExcluirRegistrosFilhos(int CodMdfe)
 {
+    // Inside the caller's transaction: the keys are not given back.
+    for (TModuloFilho *membro : {&cFuncoesModuloVeiculoNoMDFE::Modulo()})
+        membro->ApagaTodos(CodMdfe);
     Query q(DM().Conexao());
     // The payment groups go with the manifest through the database's cascade.
     for (const QString &tabela :
-         {u"veiculonomdfe"_s, u"localcarregamento"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"cnpjcpfmdfe"_s,
+         {u"localcarregamento"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"cnpjcpfmdfe"_s,
           u"pedagio"_s, u"condutornomdfe"_s, u"mdfecontratante"_s, u"averbacaoseguro"_s, u"seguromdfe"_s,
           u"ctemdfe"_s}) {
         q.SetSQL(u"delete from %1 where codmdfe = :codmdfe"_s.arg(tabela));
