@@ -1,5 +1,8 @@
 #include "UCadastroMDFe.h"
 
+#include "cFuncoesModuloCnpj_Cpf_Mdfe.h"
+#include "cFuncoesModuloCondutor_No_MDFE.h"
+#include "cFuncoesModuloContratante_MDFE.h"
 #include "cFuncoesModuloMDFe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
 #include "cFuncoesModuloVeiculoNoMDFE.h"
@@ -42,9 +45,13 @@ struct TListaAba
 
 QList<TListaAba> &ListasAba()
 {
-    static QList<TListaAba> listas{{u"TabSeguro"_s, u"TabSeguro"_s, &cFuncoesModuloSeguro_MDFE::Modulo()},
-                                   {u"TabValores"_s, u"TabValores"_s, &cFuncoesModulomdfe_infPag::Modulo()},
-                                   {u"TabVeiculo"_s, u"TabVeiculo"_s, &cFuncoesModuloVeiculoNoMDFE::Modulo()}};
+    static QList<TListaAba> listas{
+        {u"TabSeguro"_s, u"TabSeguro"_s, &cFuncoesModuloSeguro_MDFE::Modulo()},
+        {u"TabValores"_s, u"TabValores"_s, &cFuncoesModulomdfe_infPag::Modulo()},
+        {u"TabVeiculo"_s, u"TabVeiculo"_s, &cFuncoesModuloVeiculoNoMDFE::Modulo()},
+        {u"TabCondutor"_s, u"TabCondutor"_s, &cFuncoesModuloCondutor_No_MDFE::Modulo()},
+        {u"TabContratante"_s, u"TabContratante"_s, &cFuncoesModuloContratante_MDFE::Modulo()},
+        {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()}};
     return listas;
 }
 
