@@ -3,8 +3,10 @@
 #include "cFuncoesModuloCnpj_Cpf_Mdfe.h"
 #include "cFuncoesModuloCondutor_No_MDFE.h"
 #include "cFuncoesModuloContratante_MDFE.h"
+#include "cFuncoesModuloLocalCarregamentoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
+#include "cFuncoesModuloUFsPercurso.h"
 #include "cFuncoesModuloVeiculoNoMDFE.h"
 #include "cFuncoesModulomdfe_infPag.h"
 #include "dbDMMDFe.h"
@@ -51,7 +53,9 @@ QList<TListaAba> &ListasAba()
         {u"TabVeiculo"_s, u"TabVeiculo"_s, &cFuncoesModuloVeiculoNoMDFE::Modulo()},
         {u"TabCondutor"_s, u"TabCondutor"_s, &cFuncoesModuloCondutor_No_MDFE::Modulo()},
         {u"TabContratante"_s, u"TabContratante"_s, &cFuncoesModuloContratante_MDFE::Modulo()},
-        {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()}};
+        {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()},
+        {u"TabRota"_s, u"GBLocalCarregamento"_s, &cFuncoesModuloLocalCarregamentoMDFe::Modulo()},
+        {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()}};
     return listas;
 }
 
