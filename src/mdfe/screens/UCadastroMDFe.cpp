@@ -5,6 +5,7 @@
 #include "cFuncoesModuloContratante_MDFE.h"
 #include "cFuncoesModuloLocalCarregamentoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
+#include "cFuncoesModuloPedagio_Mdfe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
 #include "cFuncoesModuloUFsPercurso.h"
 #include "cFuncoesModuloVeiculoNoMDFE.h"
@@ -55,7 +56,8 @@ QList<TListaAba> &ListasAba()
         {u"TabContratante"_s, u"TabContratante"_s, &cFuncoesModuloContratante_MDFE::Modulo()},
         {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()},
         {u"TabRota"_s, u"GBLocalCarregamento"_s, &cFuncoesModuloLocalCarregamentoMDFe::Modulo()},
-        {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()}};
+        {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()},
+        {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()}};
     return listas;
 }
 
