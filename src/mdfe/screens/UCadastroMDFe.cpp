@@ -1,7 +1,14 @@
 #include "UCadastroMDFe.h"
 
+#include "cFuncoesModuloCnpj_Cpf_Mdfe.h"
+#include "cFuncoesModuloCondutor_No_MDFE.h"
+#include "cFuncoesModuloContratante_MDFE.h"
+#include "cFuncoesModuloLocalCarregamentoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
+#include "cFuncoesModuloPedagio_Mdfe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
+#include "cFuncoesModuloUFsPercurso.h"
+#include "cFuncoesModuloVeiculoNoMDFE.h"
 #include "cFuncoesModulomdfe_infPag.h"
 #include "dbDMMDFe.h"
 #include "uCadastroFilhoMDFe.h"
@@ -42,8 +49,16 @@ struct TListaAba
 
 QList<TListaAba> &ListasAba()
 {
-    static QList<TListaAba> listas{{u"TabSeguro"_s, u"TabSeguro"_s, &cFuncoesModuloSeguro_MDFE::Modulo()},
-                                   {u"TabValores"_s, u"TabValores"_s, &cFuncoesModulomdfe_infPag::Modulo()}};
+    static QList<TListaAba> listas{
+        {u"TabSeguro"_s, u"TabSeguro"_s, &cFuncoesModuloSeguro_MDFE::Modulo()},
+        {u"TabValores"_s, u"TabValores"_s, &cFuncoesModulomdfe_infPag::Modulo()},
+        {u"TabVeiculo"_s, u"TabVeiculo"_s, &cFuncoesModuloVeiculoNoMDFE::Modulo()},
+        {u"TabCondutor"_s, u"TabCondutor"_s, &cFuncoesModuloCondutor_No_MDFE::Modulo()},
+        {u"TabContratante"_s, u"TabContratante"_s, &cFuncoesModuloContratante_MDFE::Modulo()},
+        {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()},
+        {u"TabRota"_s, u"GBLocalCarregamento"_s, &cFuncoesModuloLocalCarregamentoMDFe::Modulo()},
+        {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()},
+        {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()}};
     return listas;
 }
 

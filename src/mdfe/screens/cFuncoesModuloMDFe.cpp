@@ -1,5 +1,13 @@
 #include "cFuncoesModuloMDFe.h"
 
+#include "cFuncoesModuloCnpj_Cpf_Mdfe.h"
+#include "cFuncoesModuloCondutor_No_MDFE.h"
+#include "cFuncoesModuloContratante_MDFE.h"
+#include "cFuncoesModuloLocalCarregamentoMDFe.h"
+#include "cFuncoesModuloPedagio_Mdfe.h"
+#include "cFuncoesModuloUFsPercurso.h"
+#include "cFuncoesModuloVeiculoNoMDFE.h"
+
 #include "UConfiguracaoMDFe.h"
 #include "UListaMDFe.h"
 #include "dbDMMDFe.h"
@@ -120,6 +128,11 @@ void CriarDM()
         config.Refresh();
     else
         config.Open();
+}
+
+TDMMDFe *DMExistente()
+{
+    return InstanciaDMMDFe().get();
 }
 
 void LiberaDM()
@@ -364,12 +377,16 @@ void Alterar(DataSource *ListaChamada)
 
 void ExcluirRegistrosFilhos(int CodMdfe)
 {
+    // Inside the caller's transaction: the keys are not given back.
+    for (TModuloFilho *membro : {&cFuncoesModuloVeiculoNoMDFE::Modulo(), &cFuncoesModuloCondutor_No_MDFE::Modulo(),
+                                 &cFuncoesModuloContratante_MDFE::Modulo(), &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo(),
+                                 &cFuncoesModuloLocalCarregamentoMDFe::Modulo(), &cFuncoesModuloUFsPercurso::Modulo(),
+                                 &cFuncoesModuloPedagio_Mdfe::Modulo()})
+        membro->ApagaTodos(CodMdfe);
     Query q(DM().Conexao());
     // The payment groups go with the manifest through the database's cascade.
     for (const QString &tabela :
-         {u"veiculonomdfe"_s, u"localcarregamento"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"cnpjcpfmdfe"_s,
-          u"pedagio"_s, u"condutornomdfe"_s, u"mdfecontratante"_s, u"averbacaoseguro"_s, u"seguromdfe"_s,
-          u"ctemdfe"_s}) {
+         {u"nfemdfe"_s, u"averbacaoseguro"_s, u"seguromdfe"_s, u"ctemdfe"_s}) {
         q.SetSQL(u"delete from %1 where codmdfe = :codmdfe"_s.arg(tabela));
         q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
         q.ExecSQL();

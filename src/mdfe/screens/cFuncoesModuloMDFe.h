@@ -18,6 +18,8 @@ namespace cFuncoesModuloMDFe {
 // new one); the configuration row refreshed. Throws when there is no main connection.
 TDMMDFe &DM();
 void CriarDM();
+// The data module when it was made (not made here), null otherwise.
+TDMMDFe *DMExistente();
 // Frees the data module (tests, the end of the program).
 void LiberaDM();
 

@@ -368,8 +368,17 @@ void TFListaFilho::BtnApagarClick()
 
 bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo, const QVariant &Valor)
 {
+    if (!Valor.isValid() || Valor.isNull() || Valor.toString().isEmpty())
+        return false;
+    const QString procurado = Valor.toString();
+    return ValorNaListaChamada(ListaChamada, Campo, [&](const QString &texto) { return texto == procurado; });
+}
+
+bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo,
+                         const std::function<bool(const QString &)> &Igual)
+{
     DataSet *lista = ListaFilhoAberta(ListaChamada);
-    if (!lista || !Valor.isValid() || Valor.isNull() || Valor.toString().isEmpty())
+    if (!lista)
         return false;
     const int posicao = lista->RecNo();
     lista->DisableControls();
@@ -388,9 +397,8 @@ bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo, const Q
             lista.EnableControls();
         }
     } restaura{*lista, posicao};
-    const QString procurado = Valor.toString();
     for (lista->First(); !lista->Eof(); lista->Next()) {
-        if (lista->FieldByName(Campo).AsString() == procurado)
+        if (Igual(lista->FieldByName(Campo).AsString()))
             return true;
     }
     return false;

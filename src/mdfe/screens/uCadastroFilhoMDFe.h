@@ -167,3 +167,6 @@ private:
 // While a new row is inserted: whether the calling list already shows `Valor` in `Campo`. The
 // list's controls are disabled and its cursor put back, also when this throws.
 bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo, const QVariant &Valor);
+// The same with the list's text of `Campo` tested by `Igual`.
+bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo,
+                         const std::function<bool(const QString &)> &Igual);

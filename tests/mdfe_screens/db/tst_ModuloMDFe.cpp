@@ -215,7 +215,10 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
         EXPECT_EQ(respondedor.Textos(), QStringList{u"Deseja Excluir O Registro Selecionado?"_s});
         EXPECT_EQ(Linhas(u"mdfe"_s, tentado), 1);
     }
+    const int veiculo = Inteiro(u"insert into veiculomdfe (placa) values ('REB1A23') returning codveiculomdfe"_s);
     for (int cod : {baixo, tentado}) {
+        Empresa().Executa(
+            u"insert into veiculonomdfe (codmdfe, codveiculomdfe) values (%1, %2)"_s.arg(cod).arg(veiculo));
         Empresa().Executa(u"insert into ufspercurso (codmdfe, uf) values (%1, 'SP')"_s.arg(cod));
         Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'x')"_s.arg(cod));
     }
@@ -226,9 +229,9 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
         cFuncoesModuloMDFe::Excluir(Lista(tentado));
         EXPECT_EQ(respondedor.Textos(), QStringList{u"Deseja Excluir O Registro Selecionado?"_s});
     }
-    for (const QString &t : {u"mdfe"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"mdfe_infpag"_s})
+    for (const QString &t : {u"mdfe"_s, u"veiculonomdfe"_s, u"ufspercurso"_s, u"nfemdfe"_s, u"mdfe_infpag"_s})
         EXPECT_EQ(Linhas(t, tentado), 0) << t.toStdString();
-    for (const QString &t : {u"mdfe"_s, u"ufspercurso"_s, u"nfemdfe"_s})
+    for (const QString &t : {u"mdfe"_s, u"veiculonomdfe"_s, u"ufspercurso"_s, u"nfemdfe"_s})
         EXPECT_EQ(Linhas(t, baixo), 1) << t.toStdString();
     EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe' and tipoalteracao = 'Exclusão' "
                       u"and codregistro = %1"_s.arg(tentado)),
