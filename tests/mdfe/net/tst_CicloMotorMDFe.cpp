@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <signal.h>
 
 using namespace Qt::StringLiterals;
@@ -48,10 +49,7 @@ class CicloMotorMDFe : public ConexaoPrincipalTeste
 protected:
     void SetUp() override
     {
-        m_tzAnterior = qgetenv("TZ");
-        m_tinhaTz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "America/Sao_Paulo");
-        tzset();
+        m_zona.emplace("America/Sao_Paulo");
         ConexaoPrincipalTeste::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -74,11 +72,7 @@ protected:
         sefaz.reset();
         DefinirFusoHorario({});
         ConexaoPrincipalTeste::TearDown();
-        if (m_tinhaTz)
-            qputenv("TZ", m_tzAnterior);
-        else
-            qunsetenv("TZ");
-        tzset();
+        m_zona.reset();
     }
 
     // Certificate store, "configmdfe.ini" and the service list in the base folder.
@@ -191,8 +185,7 @@ protected:
     TDAMDFeGravador impressao;
     TManifestoGravado k;
     QString pastaXml, lista;
-    QByteArray m_tzAnterior;
-    bool m_tinhaTz = false;
+    std::optional<ZonaDoProcesso> m_zona;
 };
 
 } // namespace

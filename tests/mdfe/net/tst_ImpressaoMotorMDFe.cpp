@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <ctime>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,10 +39,7 @@ class ImpressaoMotorMDFe : public ConexaoPrincipalTeste
 protected:
     void SetUp() override
     {
-        m_tzAnterior = qgetenv("TZ");
-        m_tinhaTz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "America/Sao_Paulo");
-        tzset();
+        m_zona.emplace("America/Sao_Paulo");
         ConexaoPrincipalTeste::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -82,11 +79,7 @@ protected:
         DefinePastaSaidaRelatorio({});
         LimpaSaidasGuardadas();
         ConexaoPrincipalTeste::TearDown();
-        if (m_tinhaTz)
-            qputenv("TZ", m_tzAnterior);
-        else
-            qunsetenv("TZ");
-        tzset();
+        m_zona.reset();
     }
 
     // With the recording print, unless the engine's own is asked for.
@@ -117,8 +110,7 @@ protected:
     TDAMDFeGravador impressao;
     TManifestoGravado k;
     QString pastaXml, lista, chave;
-    QByteArray m_tzAnterior;
-    bool m_tinhaTz = false;
+    std::optional<ZonaDoProcesso> m_zona;
 };
 
 TEST_F(ImpressaoMotorMDFe, ImprimirMarcaPeloStatus)
