@@ -1,4 +1,6 @@
 #include "qxMDFe.h"
+
+#include "TextoExcecao.h"
 #include "qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
@@ -30,13 +32,6 @@ namespace {
 
 const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
 const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido."_s;
-
-QString TextoDaExcecaoEventos(const std::exception &e)
-{
-    if (const auto *x = dynamic_cast<const Exception *>(&e))
-        return x->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // The manifest's XML-status row when it holds a key; null otherwise.
 std::unique_ptr<TMdfeXml> LinhaTransmitidaEventos(int CodMdfe)
@@ -117,7 +112,7 @@ void TqxMDFe::SalvarXmlEvento(const QString &Chave, QString &Mensagem)
         const TInfEventoCollectionItem &item = Componente().EventoMDFe().Evento().GetItem(0);
         GravarXmlEvento(CaminhoXmlEvento(Chave, DigitosDoIdEventos(item.InfEvento.Id)), item.RetInfEvento.XML);
     } catch (const std::exception &e) {
-        Mensagem += u"\r\nNão foi possível gravar o XML do evento: "_s + TextoDaExcecaoEventos(e);
+        Mensagem += u"\r\nNão foi possível gravar o XML do evento: "_s + TextoDaExcecao(e);
     }
 }
 
@@ -144,7 +139,7 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, QString &Mensagem, const std::funct
         aoRegistrar();
         return true;
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecaoEventos(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }
@@ -242,7 +237,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         try {
             Componente().ImprimirEvento();
         } catch (const std::exception &e) {
-            Mensagem += u"\r\n"_s + TextoDaExcecaoEventos(e);
+            Mensagem += u"\r\n"_s + TextoDaExcecao(e);
         }
     });
 }

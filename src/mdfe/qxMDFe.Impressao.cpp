@@ -1,5 +1,7 @@
 // Printing, e-mail and closure-event files of an authorised manifest.
 #include "qxMDFe.h"
+
+#include "TextoExcecao.h"
 #include "Controller.MdfeXml.h"
 #include "DTO.EmitenteDFe.h"
 #include "DTO.MdfeConfiguracao.h"
@@ -18,13 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString NaoTransmitidoImpressao = u"MDFe ainda não foi transmitido."_s;
-
-QString TextoExcecaoImpressao(const std::exception &e)
-{
-    if (const auto *ex = dynamic_cast<const Exception *>(&e))
-        return ex->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // The key of the manifest's XML-status row; empty when it was never transmitted.
 QString ChaveTransmitidaImpressao(int CodMdfe)
@@ -82,7 +77,7 @@ bool TqxMDFe::Imprimir(int CodMdfe, QString &Mensagem)
         Componente().Manifestos().Imprimir();
         return true;
     } catch (const std::exception &e) {
-        Mensagem = TextoExcecaoImpressao(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }
@@ -113,7 +108,7 @@ bool TqxMDFe::EnviarEmail(int CodMdfe, const QString &EmailDestino, const QStrin
         Mensagem = u"Email enviado com sucesso."_s;
         return true;
     } catch (const std::exception &e) {
-        Mensagem = TextoExcecaoImpressao(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }
@@ -167,7 +162,7 @@ bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo
         GravarXmlEvento(Arquivo, evento);
         return true;
     } catch (const std::exception &e) {
-        Mensagem = u"Não foi possível obter o XML do encerramento na SEFAZ: "_s + TextoExcecaoImpressao(e);
+        Mensagem = u"Não foi possível obter o XML do encerramento na SEFAZ: "_s + TextoDaExcecao(e);
         return false;
     }
 }
@@ -192,7 +187,7 @@ bool TqxMDFe::SalvarXmlEncerramento(int CodMdfe, const QString &PastaDestino, QS
         Mensagem = u"XML do encerramento salvo em \"%1\"."_s.arg(destino);
         return true;
     } catch (const std::exception &e) {
-        Mensagem = u"Não foi possível salvar o XML do encerramento: "_s + TextoExcecaoImpressao(e);
+        Mensagem = u"Não foi possível salvar o XML do encerramento: "_s + TextoDaExcecao(e);
         return false;
     }
 }
@@ -213,7 +208,7 @@ bool TqxMDFe::ImprimirEncerramento(int CodMdfe, QString &Mensagem)
         Componente().ImprimirEvento();
         return true;
     } catch (const std::exception &e) {
-        Mensagem = TextoExcecaoImpressao(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }
@@ -240,7 +235,7 @@ bool TqxMDFe::ConsultaNaoEncerrados(const QString &CnpjCpf, QString &Mensagem, Q
             Chaves << item.chMDFe;
         return true;
     } catch (const std::exception &e) {
-        Mensagem = TextoExcecaoImpressao(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }

@@ -1,4 +1,6 @@
 #include "qxMDFe.h"
+
+#include "TextoExcecao.h"
 #include "qxMDFe.Texto.h"
 
 #include "Controller.Mdfe.h"
@@ -20,13 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCrLfTransmitir = u"\r\n"_s;
-
-QString TextoDaExcecaoTransmitir(const std::exception &e)
-{
-    if (const auto *x = dynamic_cast<const Exception *>(&e))
-        return x->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // The XML-status row that holds the key, of whichever manifest; null when none does.
 std::unique_ptr<TMdfeXml> LinhaDaChaveTransmitir(const QString &chave)
@@ -128,7 +123,7 @@ bool TqxMDFe::StatusServico(QString &Mensagem)
         Mensagem = u"%1 - %2"_s.arg(status.cStat).arg(status.xMotivo);
         return status.cStat == 107;
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecaoTransmitir(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }
@@ -208,7 +203,7 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
             // No answer (transport, signature, schema): only the key stays recorded.
             if (envio.cStat == 0)
                 throw;
-            recusa = TextoDaExcecaoTransmitir(e);
+            recusa = TextoDaExcecao(e);
         }
         cStat = envio.cStat;
         PassarEtapa(u"resposta recebida"_s);
@@ -229,7 +224,7 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
         if (resultado)
             Componente().Manifestos().Imprimir();
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecaoTransmitir(e);
+        Mensagem = TextoDaExcecao(e);
         // The code alone, not a number that holds it (a port, a protocol).
         static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
         if (cStat == 578 || codigo578.match(Mensagem).hasMatch())
@@ -289,7 +284,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
         }
         return ConsultarChave(chave, Mensagem);
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecaoTransmitir(e);
+        Mensagem = TextoDaExcecao(e);
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "qxCiotZoro.h"
 
+#include "TextoExcecao.h"
+
 #include "qxCiot.h"
 #include "qxCiotPaths.h"
 
@@ -17,12 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString TextoDaExcecaoZoro(const std::exception &e)
-{
-    const auto *nosso = dynamic_cast<const Exception *>(&e);
-    return nosso ? nosso->Message() : QString::fromUtf8(e.what());
-}
-
 bool IguaisZoro(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -156,7 +152,7 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
     try {
         aceito = FDM->RORuVUVO1->Enviar();
     } catch (const std::exception &e) {
-        falha = TextoDaExcecaoZoro(e);
+        falha = TextoDaExcecao(e);
     }
     // A refusal is raised with the summary of an answer that was read.
     respondido = envio && !envio->RetWS.isEmpty() && (falha.isEmpty() || falha == envio->Msg);
@@ -173,7 +169,7 @@ bool TqxCiotZoro::Login(QString &erro)
     try {
         PrepararContrato(opLogin);
     } catch (const std::exception &e) {
-        erro = u"Login CIOT: "_s + TextoDaExcecaoZoro(e);
+        erro = u"Login CIOT: "_s + TextoDaExcecao(e);
         return false;
     }
     bool respondido = false;
