@@ -233,12 +233,14 @@ TEST_F(GeocodeCEPRede, CorpoMantidoEmQualquerStatus)
 
 TEST_F(GeocodeCEPRede, RequisicoesEspacadas)
 {
-    Aponta(m_peer.Base(), 300);
+    // Arrivals at the peer carry each connection's handshake time, which varies on a busy
+    // machine: the margin below the interval covers it.
+    Aponta(m_peer.Base(), 1000);
     for (const QString &cep : {u"01001000"_s, u"01001001"_s, u"01001002"_s})
         GeocodeCEP(cep);
     const auto chegadas = m_peer.Chegadas();
     ASSERT_EQ(chegadas.size(), 3);
     for (int i = 1; i < chegadas.size(); ++i)
-        EXPECT_GE(chegadas[i] - chegadas[i - 1], std::chrono::milliseconds(250)) << i;
+        EXPECT_GE(chegadas[i] - chegadas[i - 1], std::chrono::milliseconds(850)) << i;
 }
 } // namespace
