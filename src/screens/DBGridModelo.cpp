@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 
 #include "Exception.h"
+#include "report/FormatoRelatorio.h"
 
 #include <QBrush>
 #include <QColor>
@@ -193,7 +194,13 @@ QVariant TModeloGridC::data(const QModelIndex &indice, int papel) const
     if (!campo || indice.row() >= rowCount())
         return {};
     switch (papel) {
-    case Qt::DisplayRole: return campo->TextoDe(DataSetAberto()->ValorNaLinha(indice.row(), campo->Index()));
+    case Qt::DisplayRole: {
+        const QVariant valor = DataSetAberto()->ValorNaLinha(indice.row(), campo->Index());
+        // Money as the reports show it: "R$ 1.234,56".
+        if (campo->Moeda() && campo->IsNumeric() && !valor.isNull())
+            return FormatoRelatorio::FormataValor(valor, u"%2.2m"_s);
+        return campo->TextoDe(valor);
+    }
     case Qt::EditRole: return DataSetAberto()->ValorNaLinha(indice.row(), campo->Index());
     case Qt::BackgroundRole:
         // Record numbers count from 1: the first row is odd.

@@ -49,6 +49,7 @@ public:
             for (const auto &[campo, titulo] : colunasGrade)
                 q->FieldOptions(campo).displayLabel = titulo;
         }
+        QLista.FieldOptions(u"valorvalepedagio"_s).currency = true;
         QLista.FieldOptions(u"codpedagio"_s).visible = false;
         QLista.FieldOptions(u"codmdfe"_s).visible = false;
     }

@@ -20,6 +20,7 @@ void RotulosComp(DataSet &q)
     q.FieldOptions(u"codmdfe_infpag"_s).visible = false;
     q.FieldOptions(u"tpcomp"_s).displayLabel = u"Tipo do Componente"_s;
     q.FieldOptions(u"vcomp"_s).displayLabel = u"Valor"_s;
+    q.FieldOptions(u"vcomp"_s).currency = true;
     q.FieldOptions(u"xcomp"_s).displayLabel = u"Descrição do componente"_s;
 }
 

@@ -79,6 +79,8 @@ public:
         };
         for (const auto &[campo, rotulo] : rotulos)
             QLista.FieldOptions(campo).displayLabel = rotulo;
+        for (const QString &dinheiro : {u"valortotal"_s, u"vadiant"_s})
+            QLista.FieldOptions(dinheiro).currency = true;
         for (const QString &juntado : {u"nomeinstituicao"_s, u"razaosocialnome"_s, u"cnpjcpf"_s})
             QLista.FieldOptions(juntado).readOnly = true;
         for (const QString &oculto : {u"codmdfe_infpag"_s, u"codcontratante"_s, u"codinstituicaopagamento"_s})

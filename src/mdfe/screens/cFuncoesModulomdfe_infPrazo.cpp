@@ -21,6 +21,7 @@ void RotulosInfPrazo(DataSet &q)
     q.FieldOptions(u"nparcela"_s).displayLabel = u"Nº Parcela"_s;
     q.FieldOptions(u"dvenc"_s).displayLabel = u"Dt. Vencimento"_s;
     q.FieldOptions(u"vparcela"_s).displayLabel = u"Valor"_s;
+    q.FieldOptions(u"vparcela"_s).currency = true;
 }
 
 class TDMmdfe_infPrazo final : public TDMFilho

@@ -54,6 +54,7 @@ void PreparaListaMDFe(DataSet &q, bool comCmdf)
                                  u"datahorainicioviagem"_s, u"status"_s, u"dataencerramento"_s, u"numerorecibo"_s,
                                  u"idmdfe"_s})
         q.FieldOptions(campo).readOnly = true;
+    q.FieldOptions(u"valormercadoria"_s).currency = true;
     q.FieldOptions(u"codmdfe"_s).visible = false;
     q.FieldOptions(u"codmodeloserie"_s).visible = false;
     if (comCmdf)

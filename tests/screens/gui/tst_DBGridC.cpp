@@ -75,6 +75,18 @@ TEST_F(DBGridCTest, ColunasPadraoSeguemOsCampos)
     EXPECT_EQ(m_grid->model()->data(m_grid->model()->index(1, 1)).toString(), u"20"_s);
 }
 
+TEST_F(DBGridCTest, CampoDeDinheiroMostraAMoeda)
+{
+    Banco().Executa(u"INSERT INTO item (nome, preco) VALUES ('d', NULL)"_s);
+    Ds().Close();
+    Ds().FieldOptions(u"preco"_s).currency = true;
+    Ds().Open();
+    const auto texto = [&](int linha) { return m_grid->model()->data(m_grid->model()->index(linha, 1)).toString(); };
+    EXPECT_EQ(texto(0), u"R$ 30,00"_s);
+    EXPECT_EQ(texto(3), QString()) << "no value shows nothing";
+    EXPECT_EQ(m_grid->model()->data(m_grid->model()->index(0, 1), Qt::EditRole).toInt(), 30);
+}
+
 TEST_F(DBGridCTest, ListrasPeloNumeroDoRegistro)
 {
     const auto fundo = [&](int linha) {
