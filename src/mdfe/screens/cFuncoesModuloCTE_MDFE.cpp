@@ -45,14 +45,18 @@ public:
         ChamaRotinaModulo(kModuloCTE_MDFE, kTabelaCTE_MDFE, u"Alterar"_s, [this] { DM(); });
     }
 
-    // Appends one row per CT-e and writes them all in one transaction; throws, with nothing
-    // stored and nothing left pending, when any fails.
+    // Appends one row per CT-e and writes them all in one transaction, each CT-e locked and
+    // checked to be still free; throws, with nothing stored and nothing left pending, when any
+    // fails.
     void GravaLinhas(int CodMdfe, const std::vector<TCTeMarcado> &Marcados)
     {
         AbreTab(0, CodMdfe);
         DataSet &tab = DM().Tab;
+        Connection *conexao = tab.GetConnection();
+        conexao->StartTransaction();
         try {
             for (const TCTeMarcado &m : Marcados) {
+                VerificaCTeLivre(*conexao, m);
                 tab.Append();
                 tab.FieldByName(u"codcte"_s).SetValue(m.codcte);
                 tab.FieldByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
@@ -63,12 +67,38 @@ public:
                 tab.Post();
             }
             tab.ApplyUpdates();
+            conexao->Commit();
         } catch (...) {
+            try {
+                conexao->Rollback();
+            } catch (...) {
+                // the first failure is the one to report
+            }
             if (tab.State() != TDataSetState::Browse)
                 tab.Cancel();
             tab.CancelUpdates();
             throw;
         }
+    }
+
+private:
+    // Locks the CT-e until the transaction ends; throws when it is gone or another manifest
+    // that is not cancelled took it after the dialog read it.
+    static void VerificaCTeLivre(Connection &Conexao, const TCTeMarcado &CTe)
+    {
+        Query q(&Conexao);
+        q.SetSQL(u"select c.codcte from cte c where c.codcte = :codcte for update"_s);
+        q.ParamByName(u"codcte"_s).SetAsInteger(CTe.codcte.toInt());
+        q.Open();
+        if (q.IsEmpty())
+            throw Exception(u"O CT-e %1 não existe mais."_s.arg(CTe.numerocte.toString()));
+        q.Close();
+        q.SetSQL(u"select count(*) from ctemdfe nm left join xmlmdfe xm on xm.codmdfe=nm.codmdfe "
+                 "where nm.codcte = :codcte and nm.codmdfe > 0 and coalesce(xm.status, '') <> 'Cancelado'"_s);
+        q.ParamByName(u"codcte"_s).SetAsInteger(CTe.codcte.toInt());
+        q.Open();
+        if (q.FieldAt(0).AsInteger() > 0)
+            throw Exception(u"O CT-e %1 já está em outro MDF-e."_s.arg(CTe.numerocte.toString()));
     }
 };
 

@@ -294,19 +294,24 @@ TEST_F(CTeMDFeTest, ConfirmarGravaOsMarcadosCopiandoOCTeERecalculaOsTotais)
 TEST_F(CTeMDFeTest, FalhaNoMeioNaoGravaNadaEODialogoFicaAberto)
 {
     CTe(31);
-    const int some = CTe(32);
+    CTe(32);
+    // The second insert fails in the database.
+    Empresa().Executa(u"create function recusa_cte_32() returns trigger language plpgsql as "
+                      "$$ begin if new.numerocte = 32 then raise exception 'cte recusado'; end if; "
+                      "return new; end; $$"_s);
+    Empresa().Executa(u"create trigger recusa_cte_32 before insert on ctemdfe for each row "
+                      "execute function recusa_cte_32()"_s);
     QFile::remove(CaminhoLogErro());
     NoDialogo([&](TFCadastroCTE_MDFE &t) {
         FiltraTudo(t);
         Marca(31);
         Marca(32);
-        // The second vanishes before Confirmar: its row cannot be stored.
-        Empresa().Executa(u"delete from cte where codcte = %1"_s.arg(some));
         ClicaFilho(t, u"BtnConfirmar"_s);
         EXPECT_TRUE(t.isVisible());
         EXPECT_EQ(Linhas(), 0);
         // Shown (by the connection's handler too), never as a success.
-        EXPECT_FALSE(m_respondedor.Textos().isEmpty());
+        EXPECT_TRUE(m_respondedor.Textos().join(u'|').contains(u"cte recusado"_s))
+            << m_respondedor.Textos().join(u'|').toStdString();
         EXPECT_FALSE(m_respondedor.Textos().contains(u"Operação realizada com sucesso!"_s));
         QFile log(CaminhoLogErro());
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -322,6 +327,38 @@ TEST_F(CTeMDFeTest, FalhaNoMeioNaoGravaNadaEODialogoFicaAberto)
     EXPECT_EQ(Valor(u"select string_agg(numerocte::text, ',') from ctemdfe where codmdfe = %1"_s.arg(CodMDFe)),
               u"31"_s);
     EXPECT_EQ(Inteiro(u"select qtdcte from mdfe where codmdfe = %1"_s.arg(CodMDFe)), 1);
+}
+
+TEST_F(CTeMDFeTest, CTeTomadoOuApagadoDepoisDeListadoNaoEGravado)
+{
+    const struct
+    {
+        const char *caso;
+        std::function<void(int cte)> depoisDeListar;
+        QString mensagem;
+    } casos[] = {
+        {"apagado", [&](int cte) { Empresa().Executa(u"delete from cte where codcte = %1"_s.arg(cte)); },
+         u"O CT-e 72 não existe mais."_s},
+        {"em outro MDF-e", [&](int cte) { Liga(cte, Manifesto(u"Autorizado"_s)); },
+         u"O CT-e 72 já está em outro MDF-e."_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Empresa().Executa(u"delete from ctemdfe; delete from xmlcte; delete from cte"_s);
+        CTe(71);
+        const int segundo = CTe(72);
+        NoDialogo([&](TFCadastroCTE_MDFE &t) {
+            FiltraTudo(t);
+            Marca(71);
+            Marca(72);
+            c.depoisDeListar(segundo);
+            ClicaFilho(t, u"BtnConfirmar"_s);
+            EXPECT_TRUE(t.isVisible());
+            ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+            EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
+        });
+        EXPECT_EQ(Linhas(), 0);
+    }
 }
 
 TEST_F(CTeMDFeTest, NadaMarcadoAvisaEFicaCancelarNaoDizNada)
