@@ -1,5 +1,6 @@
 #include "FilhosMDFeTeste.h"
 
+#include "UCadastroMDFe.h"
 #include "cFuncoesModuloCTE_MDFE.h"
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -427,5 +429,68 @@ TEST_F(CTeMDFeTest, ExcluirOMDFeApagaSeusCTe)
         << m_respondedor.Textos().join(u'|').toStdString();
     EXPECT_EQ(Linhas(apagado), 0);
     EXPECT_EQ(Linhas(), 1);
+}
+TEST_F(CTeMDFeTest, NoCadastroDoMDFeAAbaCTeMostraAListaEOsTotais)
+{
+    CTe(81, u"2026-03-04 10:00:00"_s, 320);
+    Empresa().Executa(u"update mdfe set tipoemitente = 'Prestador de Serviço de Transporte', numerodfe = 1, "
+                      "datahoraemissao = now() where codmdfe = %1"_s.arg(CodMDFe));
+    CTes().LiberaLista();
+    cFuncoesCadastroMDFe::Registra();
+    TabMDFe().Close();
+    TabMDFe().ParamByName(u"codmdfe"_s).SetAsInteger(CodMDFe);
+    TabMDFe().Open();
+    TabMDFe().Edit();
+    bool rodou = false;
+    NoModalFilho(
+        u"FCadastroMDFe"_s,
+        [&](QWidget &w) {
+            auto &tela = static_cast<TFCadastroMDFe &>(w);
+            tela.PCPrincipal->setCurrentWidget(tela.TabDocumentos);
+            ASSERT_EQ(tela.PCDocumentos->currentWidget(), tela.TabCTe);
+            TFListaFilho *lista = CTes().Lista();
+            ASSERT_NE(lista, nullptr);
+            EXPECT_EQ(lista->parentWidget(), tela.TabCTe);
+            EXPECT_EQ(lista->DSPai, tela.DSTabela());
+            NoDialogo([&](TFCadastroCTE_MDFE &t) {
+                FiltraTudo(t);
+                Marca(81);
+                ClicaFilho(t, u"BtnConfirmar"_s);
+            });
+            // The register's own row holds the totals.
+            EXPECT_EQ(TabMDFe().FieldByName(u"qtdcte"_s).AsInteger(), 1);
+            EXPECT_DOUBLE_EQ(TabMDFe().FieldByName(u"valormercadoria"_s).AsFloat(), 320);
+            EXPECT_EQ(CTes().DM().QLista.RecordCount(), 1);
+            ClicaFilho(tela, u"BtnCancelar"_s);
+        },
+        &rodou);
+    cFuncoesModuloMDFe::ChamaCadastro(nullptr);
+    cFuncoesModuloMDFe::RegistraCadastro({});
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(CTes().Lista(), nullptr);
+    EXPECT_EQ(Inteiro(u"select qtdcte from mdfe where codmdfe = %1"_s.arg(CodMDFe)), 1);
+}
+
+TEST_F(CTeMDFeTest, MDFeEmInclusaoEGravadoAntesDosCTe)
+{
+    CTe(91);
+    DataSet &tab = TabMDFe();
+    tab.Close();
+    tab.ParamByName(u"codmdfe"_s).SetAsInteger(0);
+    tab.Open();
+    tab.Append();
+    tab.FieldByName(u"localdedescarregamento"_s).SetAsString(u"SP"_s);
+    CTes().ChamaLista(*m_painel, 0, &cFuncoesModuloMDFe::DM().DSTabMDFe);
+    NoDialogo([&](TFCadastroCTE_MDFE &t) {
+        FiltraTudo(t);
+        Marca(91);
+        ClicaFilho(t, u"BtnConfirmar"_s);
+        EXPECT_FALSE(t.isVisible());
+    });
+    const int novo = tab.FieldByName(u"codmdfe"_s).AsInteger();
+    EXPECT_NE(tab.State(), TDataSetState::Insert);
+    ASSERT_GT(novo, CodMDFe);
+    EXPECT_EQ(Valor(u"select localdedescarregamento from mdfe where codmdfe = %1"_s.arg(novo)), u"SP"_s);
+    EXPECT_EQ(Valor(u"select string_agg(numerocte::text, ',') from ctemdfe where codmdfe = %1"_s.arg(novo)), u"91"_s);
 }
 } // namespace
