@@ -12,6 +12,7 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +160,10 @@ std::vector<TCTeMarcado> CTeMarcados(DataSet &cte)
     for (cte.First(); !cte.Eof(); cte.Next()) {
         const TField &marcador = cte.FieldByName(u"marcador"_s);
         if (marcador.IsNull() || !marcador.AsBoolean())
+            continue;
+        // A CT-e listed twice (two status rows) is stored once.
+        const QVariant codcte = cte.FieldByName(u"codcte"_s).Value();
+        if (std::any_of(marcados.begin(), marcados.end(), [&](const TCTeMarcado &m) { return m.codcte == codcte; }))
             continue;
         marcados.push_back({cte.FieldByName(u"codcte"_s).Value(), cte.FieldByName(u"numerocte"_s).Value(),
                             cte.FieldByName(u"chaveacesso"_s).Value(), cte.FieldByName(u"valordacarga"_s).Value(),
@@ -319,18 +324,23 @@ TModuloFilho &Modulo()
 
 void FiltraListaCTe(TFCadastroCTE_MDFE &Tela)
 {
-    DataSet &cte = DMCTe().QCTE;
-    cte.Close();
-    const QString uf = UFDescarregamentoCTe(Tela.CodigoPai);
-    Param &parametro = cte.ParamByName(u"uf"_s);
-    // No unloading state: none matches.
-    if (uf.isEmpty())
-        parametro.SetNull(FieldType::String);
-    else
-        parametro.SetAsString(uf);
-    cte.SetFilter(Tela.PainelFiltro->TextoFiltro(u"datahoraemissao"_s, u"numerocte"_s, true));
-    cte.SetFiltered(true);
-    cte.Open();
+    ChamaRotinaModulo(
+        kModuloCTE_MDFE, kTabelaCTE_MDFE, u"FiltraListaCTe"_s,
+        [&] {
+            DataSet &cte = DMCTe().QCTE;
+            cte.Close();
+            const QString uf = UFDescarregamentoCTe(Tela.CodigoPai);
+            Param &parametro = cte.ParamByName(u"uf"_s);
+            // No unloading state: none matches.
+            if (uf.isEmpty())
+                parametro.SetNull(FieldType::String);
+            else
+                parametro.SetAsString(uf);
+            cte.SetFilter(Tela.PainelFiltro->TextoFiltro(u"datahoraemissao"_s, u"numerocte"_s, true));
+            cte.SetFiltered(true);
+            cte.Open();
+        },
+        false);
 }
 
 bool Gravar(TFCadastroCTE_MDFE &Tela)
@@ -354,7 +364,8 @@ bool Gravar(TFCadastroCTE_MDFE &Tela)
             gravou = true;
             Tela.Fecha(QDialog::Accepted);
             ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
-            if (DataSet *lista = Tela.ListaChamada ? Tela.ListaChamada->GetDataSet() : nullptr; lista && lista->Active())
+            if (DataSet *lista = Tela.ListaChamada ? Tela.ListaChamada->GetDataSet() : nullptr;
+                lista && lista->Active())
                 lista->Refresh();
             cFuncoesModuloMDFe::AtualizaTotalMDFE();
         },

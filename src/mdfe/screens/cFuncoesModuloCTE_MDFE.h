@@ -12,7 +12,7 @@ class TPainelFiltroDocumentos;
 namespace cFuncoesModuloCTE_MDFE {
 TModuloFilho &Modulo();
 // Reopens the dialog's CT-e with the unloading state of the manifest and the panel's filter
-// (the end date takes in its whole day).
+// (the end date takes in its whole day). Failures are logged and shown.
 void FiltraListaCTe(TFCadastroCTE_MDFE &Tela);
 // Stores every ticked CT-e in one transaction (a manifest being inserted is stored first), then
 // closes the dialog, refreshes the list and recomputes the totals. Nothing ticked, or a failure

@@ -63,10 +63,10 @@ protected:
                                     .arg(emissao)
                                     .arg(valor)
                                     .arg(cidade ? cidade : m_sp));
-        Empresa().Executa(u"insert into xmlcte (codcte, status, chaveacesso) values (%1, '%2', lpad('%3', 44, '3'))"_s
-                              .arg(cte)
-                              .arg(status)
-                              .arg(numero));
+        Empresa().Executa(
+            u"insert into xmlcte (codcte, status, chaveacesso) values (%1, '%2', lpad('%3', 44, '3'))"_s.arg(cte)
+                .arg(status)
+                .arg(numero));
         return cte;
     }
     int Manifesto(const QString &status)
@@ -78,10 +78,10 @@ protected:
     }
     int Liga(int cte, int mdfe)
     {
-        return Inteiro(u"insert into ctemdfe (codcte, codmdfe, codcidade) values (%1, %2, %3) returning codctemdfe"_s
-                           .arg(cte)
-                           .arg(mdfe)
-                           .arg(m_sp));
+        return Inteiro(
+            u"insert into ctemdfe (codcte, codmdfe, codcidade) values (%1, %2, %3) returning codctemdfe"_s.arg(cte)
+                .arg(mdfe)
+                .arg(m_sp));
     }
     int Linhas(int mdfe = 0)
     {
@@ -363,6 +363,23 @@ TEST_F(CTeMDFeTest, CTeTomadoOuApagadoDepoisDeListadoNaoEGravado)
     }
 }
 
+TEST_F(CTeMDFeTest, CTeListadoDuasVezesEGravadoUmaVez)
+{
+    const int cte = CTe(75);
+    Empresa().Executa(u"insert into xmlcte (codcte, status, chaveacesso) values (%1, 'Transmitida', '')"_s.arg(cte));
+    NoDialogo([&](TFCadastroCTE_MDFE &t) {
+        FiltraTudo(t);
+        ASSERT_EQ(Oferecidos(), (QList<int>{75, 75}));
+        for (QCTE().First(); !QCTE().Eof(); QCTE().Next()) {
+            QCTE().Edit();
+            QCTE().FieldByName(u"marcador"_s).SetAsBoolean(true);
+        }
+        ClicaFilho(t, u"BtnConfirmar"_s);
+        EXPECT_FALSE(t.isVisible());
+    });
+    EXPECT_EQ(Linhas(), 1);
+}
+
 TEST_F(CTeMDFeTest, NadaMarcadoAvisaEFicaCancelarNaoDizNada)
 {
     CTe(41);
@@ -409,7 +426,8 @@ TEST_F(CTeMDFeTest, ListaNaoAltera)
 
 TEST_F(CTeMDFeTest, ExcluirOMDFeApagaSeusCTe)
 {
-    const int modelo = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '9') returning codmodeloserie"_s);
+    const int modelo =
+        Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '9') returning codmodeloserie"_s);
     const int apagado = Inteiro(u"insert into mdfe (codmodeloserie, numerodfe, cmdf, datahoraemissao) "
                                 "values (%1, 1, 0, now()) returning codmdfe"_s.arg(modelo));
     Liga(CTe(61), apagado);
