@@ -1,5 +1,6 @@
 #include "UCadastroMDFe.h"
 
+#include "cFuncoesModuloCTE_MDFE.h"
 #include "cFuncoesModuloCnpj_Cpf_Mdfe.h"
 #include "cFuncoesModuloCondutor_No_MDFE.h"
 #include "cFuncoesModuloContratante_MDFE.h"
@@ -58,7 +59,8 @@ QList<TListaAba> &ListasAba()
         {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()},
         {u"TabRota"_s, u"GBLocalCarregamento"_s, &cFuncoesModuloLocalCarregamentoMDFe::Modulo()},
         {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()},
-        {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()}};
+        {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()},
+        {u"TabCTe"_s, u"TabCTe"_s, &cFuncoesModuloCTE_MDFE::Modulo()}};
     return listas;
 }
 

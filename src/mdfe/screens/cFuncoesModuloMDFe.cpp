@@ -1,5 +1,6 @@
 #include "cFuncoesModuloMDFe.h"
 
+#include "cFuncoesModuloCTE_MDFE.h"
 #include "cFuncoesModuloCnpj_Cpf_Mdfe.h"
 #include "cFuncoesModuloCondutor_No_MDFE.h"
 #include "cFuncoesModuloContratante_MDFE.h"
@@ -386,11 +387,12 @@ void ExcluirRegistrosFilhos(int CodMdfe)
     Query q(DM().Conexao());
     // The payment groups go with the manifest through the database's cascade.
     for (const QString &tabela :
-         {u"nfemdfe"_s, u"averbacaoseguro"_s, u"seguromdfe"_s, u"ctemdfe"_s}) {
+         {u"nfemdfe"_s, u"averbacaoseguro"_s, u"seguromdfe"_s}) {
         q.SetSQL(u"delete from %1 where codmdfe = :codmdfe"_s.arg(tabela));
         q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
         q.ExecSQL();
     }
+    cFuncoesModuloCTE_MDFE::Modulo().ApagaTodos(CodMdfe);
 }
 
 void Excluir(DataSource *ListaChamada)
