@@ -137,6 +137,7 @@ TDMNFe_MDFe::TDMNFe_MDFe(Connection *conexao) : TDMFilho(conexao), QListaLoockup
     }
     for (const QString &oculto : {u"codvenda"_s, u"codcidade"_s, u"rank"_s})
         QListaLoockupVendas.FieldOptions(oculto).visible = false;
+    QListaLoockupVendas.SetKeyFields(u"codvenda"_s);
     DSListaLoockupVendas.SetDataSet(&QListaLoockupVendas);
 }
 

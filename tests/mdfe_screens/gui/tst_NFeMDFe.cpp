@@ -346,4 +346,101 @@ TEST_F(NFeMDFeTest, ExcluirManifestoApagaSuasNFe)
     EXPECT_EQ(Linhas(), 0);
     EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(outro)), 1);
 }
+// The batch page: ticks by clicks on the grid's tick column.
+class LoteNFeMDFeTest : public NFeMDFeTest
+{
+protected:
+    // Ticks the sale's row as a click on its tick cell does.
+    static void Marca(TFCadastroNFe_MDFe &tela, int venda)
+    {
+        DataSet *vendas = tela.GradeLote->GetDataSource()->GetDataSet();
+        ASSERT_TRUE(vendas->Locate(u"codvenda"_s, venda));
+        const QModelIndex celula = tela.GradeLote->model()->index(vendas->RecNo() - 1, 0);
+        tela.GradeLote->setCurrentIndex(celula);
+        QTest::mouseClick(tela.GradeLote->viewport(), Qt::LeftButton, {}, tela.GradeLote->visualRect(celula).center());
+    }
+    static QList<int> NaGrade(TFCadastroNFe_MDFe &tela)
+    {
+        DataSet *vendas = tela.GradeLote->GetDataSource()->GetDataSet();
+        QList<int> codigos;
+        for (vendas->First(); !vendas->Eof(); vendas->Next())
+            codigos << vendas->FieldByName(u"codvenda"_s).AsInteger();
+        return codigos;
+    }
+    // The batch page with `marcadas` ticked, then Confirmar; whether the dialog closed.
+    bool ConfirmaLote(const QList<int> &marcadas, QList<int> *grade = nullptr)
+    {
+        return Confirma([&](TFCadastroNFe_MDFe &tela) {
+            tela.SetModo(TFCadastroNFe_MDFe::LoteNFePropria);
+            if (grade)
+                *grade = NaGrade(tela);
+            for (int venda : marcadas)
+                Marca(tela, venda);
+        });
+    }
+    QString Vendidas()
+    {
+        return Valor(u"select string_agg(codvenda || ':' || codcidade || ':' || chaveacesso || ':' || "
+                     "coalesce(pesobruto, -1), ',' order by codvenda) from nfemdfe where codmdfe = %1"_s.arg(CodMDFe));
+    }
+};
+
+TEST_F(LoteNFeMDFeTest, GradeSemLinhaEmBrancoEVendaJaNoManifestoGravadaUmaVez)
+{
+    const int v1 = Venda(1);
+    const int v2 = Venda(2);
+    const int v3 = Venda(3);
+    Venda(4, u"Cancelada"_s);
+    Empresa().Executa(
+        u"insert into nfemdfe (codmdfe, codvenda, codcidade) values (%1, %2, %3)"_s.arg(CodMDFe).arg(v2).arg(CidadeA));
+    QList<int> grade;
+    EXPECT_TRUE(ConfirmaLote({v1, v2, v3}, &grade));
+    EXPECT_EQ(grade, (QList<int>{v1, v2, v3}));
+    EXPECT_EQ(Mensagem, u"Operação realizada com sucesso!"_s);
+    // v2 keeps its own row (the schema's default weight), not a second one.
+    EXPECT_EQ(Vendidas(), u"%1:%4::-1,%2:%4::0,%3:%4::-1"_s.arg(v1).arg(v2).arg(v3).arg(CidadeA));
+    EXPECT_EQ(Totais(), u"3/60/6"_s);
+    EXPECT_EQ(Lista().RecordCount(), 3);
+    EXPECT_EQ(Lista().RecNo(), 3) << "a lista vai para a última linha";
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'NFe MDFe'"_s), 0);
+    // The key the dialog's own row drew went back: the next row takes the one after the batch.
+    const int maior = Inteiro(u"select max(codnfemdfe) from nfemdfe"_s);
+    EXPECT_EQ(Inteiro(u"select last_value from nfemdfe_codnfemdfe_seq"_s), maior);
+}
+
+TEST_F(LoteNFeMDFeTest, NadaMarcadoAvisaEFalhaNoMeioNaoGravaNada)
+{
+    const int v1 = Venda(1);
+    const int v2 = Venda(2);
+    EXPECT_FALSE(ConfirmaLote({}));
+    EXPECT_EQ(Mensagem, u"Nenhuma NF-e selecionada."_s);
+    EXPECT_EQ(Linhas(), 0);
+
+    Empresa().Executa(u"create function recusa_nfemdfe() returns trigger language plpgsql as "
+                      "$$ begin if new.codvenda = %1 then raise exception 'nfe recusada'; end if; "
+                      "return new; end; $$"_s.arg(v2));
+    Empresa().Executa(u"create trigger recusa_nfemdfe before insert on nfemdfe for each row "
+                      "execute function recusa_nfemdfe()"_s);
+    bool rodou = false;
+    NoModalFilho(
+        u"FCadastroNFe_MDFe"_s,
+        [&](QWidget &t) {
+            auto &tela = static_cast<TFCadastroNFe_MDFe &>(t);
+            tela.SetModo(TFCadastroNFe_MDFe::LoteNFePropria);
+            Marca(tela, v1);
+            Marca(tela, v2);
+            ClicaFilho(tela, u"BtnConfirmar"_s);
+            EXPECT_TRUE(tela.isVisible());
+            EXPECT_TRUE(Ultima().contains(u"nfe recusada"_s)) << Ultima().toStdString();
+            EXPECT_EQ(Linhas(), 0);
+            // Once the cause is gone the same ticks are stored.
+            Empresa().Executa(u"drop trigger recusa_nfemdfe on nfemdfe"_s);
+            ClicaFilho(tela, u"BtnConfirmar"_s);
+            EXPECT_FALSE(tela.isVisible());
+        },
+        &rodou);
+    NFes().Lista()->BtnNovo()->click();
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(Linhas(), 2);
+}
 } // namespace
