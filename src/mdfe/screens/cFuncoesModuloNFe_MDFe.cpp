@@ -1,6 +1,7 @@
 #include "cFuncoesModuloNFe_MDFe.h"
 
 #include "cFuncoesModuloMDFe.h"
+#include "uFiltroDocumentosMDFe.h"
 
 #include "DBEditC.h"
 #include "DBGridC.h"
@@ -397,6 +398,9 @@ TFCadastroNFe_MDFe::TFCadastroNFe_MDFe(TModuloNFe_MDFe &Modulo) : TFCadastroFilh
     auto *lote = new QWidget;
     lote->setObjectName(u"TabLoteNFe"_s);
     auto *linhasLote = new QVBoxLayout(lote);
+    PainelFiltro = new TPainelFiltroDocumentos(u" Filtro Por Número NF "_s, u"Número NF-e"_s, lote);
+    PainelFiltro->setObjectName(u"PainelFiltro"_s);
+    linhasLote->addWidget(PainelFiltro);
     GradeLote = new TDBGridC(lote);
     GradeLote->setObjectName(u"GradeLote"_s);
     GradeLote->_10UsaCampoMarcador = true;
@@ -408,6 +412,8 @@ TFCadastroNFe_MDFe::TFCadastroNFe_MDFe(TModuloNFe_MDFe &Modulo) : TFCadastroFilh
     connect(GrupoInformarDocumentos, &QButtonGroup::idClicked, this, [this] {
         ExecutaHandler(kModuloNFeMDFe, u"RGInformarDocumentosClick"_s, [this] { RGInformarDocumentosClick(); });
     });
+    connect(PainelFiltro, &TPainelFiltroDocumentos::Filtrar, this,
+            [this] { ExecutaHandler(kModuloNFeMDFe, u"FiltraListaNF"_s, [this] { FiltraListaNF(); }); });
     connect(btnPesquisaCidade, &QPushButton::clicked, this, [this] {
         ExecutaHandler(kModuloNFeMDFe, u"btnPesquisaCidadeClick"_s, [this] { btnPesquisaCidadeClick(); });
     });
@@ -467,6 +473,7 @@ void TFCadastroNFe_MDFe::RGInformarDocumentosClick()
         MarcaCampos(false, true);
         break;
     case LoteNFePropria:
+        PainelFiltro->SemanaAtual(Hoje());
         FiltraListaNF();
         PCDocumentos->setCurrentIndex(LoteNFePropria);
         MarcaCampos(false, false);
@@ -485,7 +492,8 @@ void TFCadastroNFe_MDFe::RGInformarDocumentosClick()
 
 QString TFCadastroNFe_MDFe::TextoFiltroLote() const
 {
-    return u"codvenda > 0"_s;
+    const QString texto = PainelFiltro->TextoFiltro(u"dataemisao"_s, u"numeronf"_s, false).trimmed();
+    return texto.isEmpty() ? u"codvenda > 0"_s : u"codvenda > 0 and "_s + texto;
 }
 
 void TFCadastroNFe_MDFe::FiltraListaNF()

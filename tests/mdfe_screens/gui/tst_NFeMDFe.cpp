@@ -350,6 +350,8 @@ TEST_F(NFeMDFeTest, ExcluirManifestoApagaSuasNFe)
 class LoteNFeMDFeTest : public NFeMDFeTest
 {
 protected:
+    // A day of the week the sales are issued in.
+    static QDate SemanaDasVendas() { return QDate(2026, 12, 10); }
     // Ticks the sale's row as a click on its tick cell does.
     static void Marca(TFCadastroNFe_MDFe &tela, int venda)
     {
@@ -371,6 +373,7 @@ protected:
     bool ConfirmaLote(const QList<int> &marcadas, QList<int> *grade = nullptr)
     {
         return Confirma([&](TFCadastroNFe_MDFe &tela) {
+            tela.Hoje = SemanaDasVendas;
             tela.SetModo(TFCadastroNFe_MDFe::LoteNFePropria);
             if (grade)
                 *grade = NaGrade(tela);
@@ -426,6 +429,7 @@ TEST_F(LoteNFeMDFeTest, NadaMarcadoAvisaEFalhaNoMeioNaoGravaNada)
         u"FCadastroNFe_MDFe"_s,
         [&](QWidget &t) {
             auto &tela = static_cast<TFCadastroNFe_MDFe &>(t);
+            tela.Hoje = SemanaDasVendas;
             tela.SetModo(TFCadastroNFe_MDFe::LoteNFePropria);
             Marca(tela, v1);
             Marca(tela, v2);
@@ -442,5 +446,58 @@ TEST_F(LoteNFeMDFeTest, NadaMarcadoAvisaEFalhaNoMeioNaoGravaNada)
     NFes().Lista()->BtnNovo()->click();
     EXPECT_TRUE(rodou);
     EXPECT_EQ(Linhas(), 2);
+}
+TEST_F(LoteNFeMDFeTest, FiltroPelaSemanaEPeloNumero)
+{
+    // Wednesday 9 December 2026: the week runs from Monday the 7th to Sunday the 13th.
+    const int domingoAntes = Venda(1, u"Transmitida"_s, u"2026-12-06"_s);
+    const int segunda = Venda(2, u"Transmitida"_s, u"2026-12-07"_s);
+    const int domingo = Venda(3, u"Transmitida"_s, u"2026-12-13"_s);
+    const int segundaDepois = Venda(4, u"Transmitida"_s, u"2026-12-14"_s);
+    Venda(5, u"Digitada"_s, u"2026-12-08"_s);
+    struct Caso
+    {
+        QString inicial, final_;
+        QList<int> grade;
+    };
+    const Caso numeros[] = {
+        {u"2"_s, u"3"_s, {segunda, domingo}},
+        {u"3"_s, QString(), {domingo, segundaDepois}},
+        {QString(), u"1"_s, {domingoAntes}},
+        {QString(), QString(), {domingoAntes, segunda, domingo, segundaDepois}},
+        {u"9"_s, u"1"_s, {}},
+    };
+    bool rodou = false;
+    NoModalFilho(
+        u"FCadastroNFe_MDFe"_s,
+        [&](QWidget &t) {
+            auto &tela = static_cast<TFCadastroNFe_MDFe &>(t);
+            tela.Hoje = [] { return QDate(2026, 12, 9); };
+            tela.SetModo(TFCadastroNFe_MDFe::LoteNFePropria);
+            EXPECT_TRUE(tela.PainelFiltro->PorData());
+            EXPECT_EQ(tela.PainelFiltro->DataInicial(), QDate(2026, 12, 7));
+            EXPECT_EQ(tela.PainelFiltro->DataFinal(), QDate(2026, 12, 13));
+            EXPECT_EQ(NaGrade(tela), (QList<int>{segunda, domingo}));
+            tela.PainelFiltro->SetDatas(QDate(2026, 12, 6), QDate(2026, 12, 6));
+            tela.PainelFiltro->btnFiltroData->click();
+            EXPECT_EQ(NaGrade(tela), QList<int>{domingoAntes});
+
+            tela.PainelFiltro->rbNumero->click();
+            EXPECT_TRUE(tela.PainelFiltro->GBFiltroData->isHidden());
+            for (const Caso &c : numeros) {
+                SCOPED_TRACE((c.inicial + u".."_s + c.final_).toStdString());
+                tela.PainelFiltro->edtNumeroInicial->setText(c.inicial);
+                tela.PainelFiltro->edtNumeroFinal->setText(c.final_);
+                tela.PainelFiltro->btnFiltroNumero->click();
+                EXPECT_EQ(NaGrade(tela), c.grade);
+            }
+            // Back to one own NF-e: the combo offers every sale again, the blank row first.
+            tela.SetModo(TFCadastroNFe_MDFe::NFePropria);
+            EXPECT_EQ(NaGrade(tela), (QList<int>{0, domingoAntes, segunda, domingo, segundaDepois}));
+            ClicaFilho(tela, u"BtnCancelar"_s);
+        },
+        &rodou);
+    NFes().Lista()->BtnNovo()->click();
+    EXPECT_TRUE(rodou);
 }
 } // namespace
