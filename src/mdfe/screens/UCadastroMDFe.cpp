@@ -6,6 +6,7 @@
 #include "cFuncoesModuloContratante_MDFE.h"
 #include "cFuncoesModuloLocalCarregamentoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
+#include "cFuncoesModuloNFe_MDFe.h"
 #include "cFuncoesModuloPedagio_Mdfe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
 #include "cFuncoesModuloUFsPercurso.h"
@@ -60,6 +61,7 @@ QList<TListaAba> &ListasAba()
         {u"TabRota"_s, u"GBLocalCarregamento"_s, &cFuncoesModuloLocalCarregamentoMDFe::Modulo()},
         {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()},
         {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()},
+        {u"TabNFE"_s, u"TabNFE"_s, &cFuncoesModuloNFe_MDFe::Modulo()},
         {u"TabCTe"_s, u"TabCTe"_s, &cFuncoesModuloCTE_MDFE::Modulo()}};
     return listas;
 }

@@ -6,9 +6,9 @@
 #include "cFuncoesModuloModelo_Serie.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
 #include "cFuncoesModuloVeiculoMDFe.h"
-#include "cFuncoesModulomdfe_comp.h"
+#include "cFuncoesModuloCondutor_No_MDFE.h"
 #include "cFuncoesModulomdfe_infPag.h"
-#include "cFuncoesModulomdfe_infPrazo.h"
+#include "cFuncoesModuloNFe_MDFe.h"
 #include "dbDMMDFe.h"
 
 #include "DBEditC.h"
@@ -30,11 +30,9 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         for (TModuloFilho *m : {&cFuncoesModuloSeguro_MDFE::Modulo(), &cFuncoesModulomdfe_infPag::Modulo(),
-                                &cFuncoesModulomdfe_comp::Modulo(), &cFuncoesModulomdfe_infPrazo::Modulo()})
+                                &cFuncoesModuloCondutor_No_MDFE::Modulo(),
+                                static_cast<TModuloFilho *>(&cFuncoesModuloNFe_MDFe::Modulo())})
             Usa(*m);
-        // Stand-ins for the members of other tabs.
-        cFuncoesCadastroMDFe::RegistraListaAba(u"TabCondutor"_s, u"TabCondutor"_s, cFuncoesModulomdfe_comp::Modulo());
-        cFuncoesCadastroMDFe::RegistraListaAba(u"TabNFE"_s, u"TabNFE"_s, cFuncoesModulomdfe_infPrazo::Modulo());
         cFuncoesCadastroMDFe::Registra();
         CodVeiculo = Inteiro(u"insert into veiculomdfe (placa) values ('ABC1D23') returning codveiculomdfe"_s);
         Empresa().Executa(u"update mdfe set numerodfe = 7, datahoraemissao = now(), modalidade = 'Rodoviário', "
@@ -45,8 +43,6 @@ protected:
     void TearDown() override
     {
         cFuncoesModuloMDFe::RegistraCadastro({});
-        cFuncoesCadastroMDFe::RemoveListaAba(cFuncoesModulomdfe_comp::Modulo());
-        cFuncoesCadastroMDFe::RemoveListaAba(cFuncoesModulomdfe_infPrazo::Modulo());
         cFuncoesModuloVeiculoMDFe::Modulo().LiberaDM();
         cFuncoesModuloMDFe::LiberaDM();
         FilhosMDFeTest::TearDown();
@@ -108,8 +104,8 @@ TEST_F(CadastroMDFeTest, AbasDeDocumentosPeloTipoDoEmitente)
 
 TEST_F(CadastroMDFeTest, SoAListaDaAbaVisivelExiste)
 {
-    TModuloFilho &condutor = cFuncoesModulomdfe_comp::Modulo();
-    TModuloFilho &nfe = cFuncoesModulomdfe_infPrazo::Modulo();
+    TModuloFilho &condutor = cFuncoesModuloCondutor_No_MDFE::Modulo();
+    TModuloFilho &nfe = cFuncoesModuloNFe_MDFe::Modulo();
     TModuloFilho &seguro = cFuncoesModuloSeguro_MDFE::Modulo();
     TModuloFilho &valores = cFuncoesModulomdfe_infPag::Modulo();
     Abre([&](TFCadastroMDFe &tela) {
