@@ -70,11 +70,7 @@ public:
             tab.ApplyUpdates();
             conexao->Commit();
         } catch (...) {
-            try {
-                conexao->Rollback();
-            } catch (...) {
-                // the first failure is the one to report
-            }
+            DesfazTransacaoFilho(conexao);
             if (tab.State() != TDataSetState::Browse)
                 tab.Cancel();
             tab.CancelUpdates();
@@ -137,38 +133,15 @@ QString UFDescarregamentoCTe(int CodMdfe)
 std::vector<TCTeMarcado> CTeMarcados(DataSet &cte)
 {
     std::vector<TCTeMarcado> marcados;
-    if (!cte.Active())
-        return marcados;
-    cte.CheckBrowseMode();
-    const int posicao = cte.RecNo();
-    cte.DisableControls();
-    struct Restaura
-    {
-        DataSet &cte;
-        int posicao;
-        ~Restaura()
-        {
-            try {
-                if (posicao > 0)
-                    cte.SetRecNo(posicao);
-            } catch (...) {
-                // the grid keeps the cursor where it is
-            }
-            cte.EnableControls();
-        }
-    } restaura{cte, posicao};
-    for (cte.First(); !cte.Eof(); cte.Next()) {
-        const TField &marcador = cte.FieldByName(u"marcador"_s);
-        if (marcador.IsNull() || !marcador.AsBoolean())
-            continue;
+    PercorreMarcados(cte, u"marcador"_s, [&] {
         // A CT-e listed twice (two status rows) is stored once.
         const QVariant codcte = cte.FieldByName(u"codcte"_s).Value();
         if (std::any_of(marcados.begin(), marcados.end(), [&](const TCTeMarcado &m) { return m.codcte == codcte; }))
-            continue;
-        marcados.push_back({cte.FieldByName(u"codcte"_s).Value(), cte.FieldByName(u"numerocte"_s).Value(),
-                            cte.FieldByName(u"chaveacesso"_s).Value(), cte.FieldByName(u"valordacarga"_s).Value(),
+            return;
+        marcados.push_back({codcte, cte.FieldByName(u"numerocte"_s).Value(), cte.FieldByName(u"chaveacesso"_s).Value(),
+                            cte.FieldByName(u"valordacarga"_s).Value(),
                             cte.FieldByName(u"codcidadedestino"_s).Value()});
-    }
+    });
     return marcados;
 }
 
@@ -287,22 +260,7 @@ void TFCadastroCTE_MDFE::BtnCancelarClick()
 TFListaCTE_MDFE::TFListaCTE_MDFE(TModuloFilho &Modulo) : TFListaFilho(Modulo)
 {
     setObjectName(u"FListaCTE_MDFE"_s);
-    BtnAlterar()->setVisible(false);
-    BtnAlterar()->setEnabled(false);
 }
-
-void TFListaCTE_MDFE::FormShow()
-{
-    TFListaFilho::FormShow();
-    BtnAlterar()->setVisible(false);
-    BtnAlterar()->setEnabled(false);
-}
-
-void TFListaCTE_MDFE::DGListaDblClick()
-{ }
-
-void TFListaCTE_MDFE::BtnAlterarClick()
-{ }
 
 namespace cFuncoesModuloCTE_MDFE {
 TModuloFilho &Modulo()
@@ -317,6 +275,7 @@ TModuloFilho &Modulo()
         d.CriaCadastro = [](TModuloFilho &m) { return std::make_unique<TFCadastroCTE_MDFE>(m); };
         d.CriaLista = [](TModuloFilho &m) { return std::make_unique<TFListaCTE_MDFE>(m); };
         d.AposExcluir = AtualizaTotaisCTe;
+        d.SemAlteracao = true;
         return d;
     }());
     return modulo;

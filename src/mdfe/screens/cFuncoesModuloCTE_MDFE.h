@@ -58,8 +58,4 @@ class TFListaCTE_MDFE final : public TFListaFilho
 
 public:
     explicit TFListaCTE_MDFE(TModuloFilho &Modulo);
-
-    void FormShow() override;
-    void DGListaDblClick() override;
-    void BtnAlterarClick() override;
 };

@@ -35,15 +35,6 @@ const QString kModuloNFeMDFe = u"NFe MDFe"_s;
 const QString kTabelaNFeMDFe = u"nfemdfe"_s;
 const QString kCampoCodigoNFeMDFe = u"codnfemdfe"_s;
 
-void DesfazLoteNFe(Connection *conexao)
-{
-    try {
-        conexao->Rollback();
-    } catch (...) {
-        // the first failure is the one to report
-    }
-}
-
 // The same sale twice in the batch, or one this manifest already holds, is stored once.
 QSet<int> VendasNoMDFe(Connection *conexao, int CodMdfe)
 {
@@ -159,6 +150,7 @@ TModuloNFe_MDFe::TModuloNFe_MDFe()
           };
           d.CriaLista = [](TModuloFilho &m) { return std::make_unique<TFListaNFe_MDFe>(m); };
           d.AposExcluir = [](int) { cFuncoesModuloMDFe::AtualizaTotalMDFE(); };
+          d.SemAlteracao = true;
           return d;
       }())
 { }
@@ -197,22 +189,13 @@ int TModuloNFe_MDFe::GravarLote(TFCadastroNFe_MDFe &Tela)
     TDMNFe_MDFe &dm = DMNFe();
     DataSet &vendas = dm.QListaLoockupVendas;
     DataSet &tab = dm.Tab;
-    vendas.CheckBrowseMode();
     // The sales ticked, in the grid's order.
     QList<std::pair<int, QVariant>> marcadas;
-    if (vendas.Active()) {
-        vendas.DisableControls();
-        const int posicao = vendas.RecNo();
-        for (vendas.First(); !vendas.Eof(); vendas.Next()) {
-            const TField &marcador = vendas.FieldByName(u"marcador"_s);
-            const int venda = vendas.FieldByName(u"codvenda"_s).AsInteger();
-            if (!marcador.IsNull() && marcador.AsBoolean() && venda > 0)
-                marcadas.append({venda, vendas.FieldByName(u"codcidade"_s).Value()});
-        }
-        if (posicao > 0)
-            vendas.SetRecNo(posicao);
-        vendas.EnableControls();
-    }
+    PercorreMarcados(vendas, u"marcador"_s, [&] {
+        const int venda = vendas.FieldByName(u"codvenda"_s).AsInteger();
+        if (venda > 0)
+            marcadas.append({venda, vendas.FieldByName(u"codcidade"_s).Value()});
+    });
     if (marcadas.isEmpty())
         return 0;
     // The row appended by "Novo" is not stored: its key goes back when still the last drawn.
@@ -244,7 +227,7 @@ int TModuloNFe_MDFe::GravarLote(TFCadastroNFe_MDFe &Tela)
         }
         conexao->Commit();
     } catch (...) {
-        DesfazLoteNFe(conexao);
+        DesfazTransacaoFilho(conexao);
         tab.CancelUpdates();
         // The dialog stays open on a fresh row for another try.
         try {
@@ -525,12 +508,4 @@ void TFCadastroNFe_MDFe::btnPesquisaCidadeClick()
 TFListaNFe_MDFe::TFListaNFe_MDFe(TModuloFilho &Modulo) : TFListaFilho(Modulo)
 {
     setObjectName(u"FListaNFe_MDFe"_s);
-    BtnAlterar()->setVisible(false);
-    BtnAlterar()->setEnabled(false);
 }
-
-void TFListaNFe_MDFe::BtnAlterarClick()
-{ }
-
-void TFListaNFe_MDFe::DGListaDblClick()
-{ }

@@ -107,7 +107,4 @@ class TFListaNFe_MDFe final : public TFListaFilho
 
 public:
     explicit TFListaNFe_MDFe(TModuloFilho &Modulo);
-
-    void BtnAlterarClick() override;
-    void DGListaDblClick() override;
 };

@@ -22,6 +22,7 @@ DataSet *ListaFilhoAberta(DataSource *lista)
     DataSet *ds = lista ? lista->GetDataSet() : nullptr;
     return ds && ds->Active() ? ds : nullptr;
 }
+} // namespace
 
 void DesfazTransacaoFilho(Connection *conexao)
 {
@@ -31,7 +32,34 @@ void DesfazTransacaoFilho(Connection *conexao)
         // the first failure is the one to report
     }
 }
-} // namespace
+
+void PercorreMarcados(DataSet &Lista, const QString &Campo, const std::function<void()> &Marcado)
+{
+    if (!Lista.Active())
+        return;
+    Lista.CheckBrowseMode();
+    struct Restaura
+    {
+        DataSet &lista;
+        int posicao;
+        ~Restaura()
+        {
+            try {
+                if (posicao > 0)
+                    lista.SetRecNo(posicao);
+            } catch (...) {
+                // the grid keeps the cursor where it is
+            }
+            lista.EnableControls();
+        }
+    } restaura{Lista, Lista.RecNo()};
+    Lista.DisableControls();
+    for (Lista.First(); !Lista.Eof(); Lista.Next()) {
+        const TField &marcador = Lista.FieldByName(Campo);
+        if (!marcador.IsNull() && marcador.AsBoolean())
+            Marcado();
+    }
+}
 
 TDMFilho::TDMFilho(Connection *conexao) : Tab(conexao), QLista(conexao), QDeletaTodos(conexao)
 {
@@ -341,7 +369,12 @@ void TFCadastroFilho::BtnCancelarClick()
 }
 
 TFListaFilho::TFListaFilho(TModuloFilho &Modulo, QWidget *parent) : TFListaBasicoPadrao(parent), m_modulo(Modulo)
-{ }
+{
+    if (Modulo.Descritor().SemAlteracao) {
+        BtnAlterar()->setVisible(false);
+        BtnAlterar()->setEnabled(false);
+    }
+}
 
 TFListaFilho::~TFListaFilho()
 {
@@ -356,6 +389,8 @@ void TFListaFilho::BtnNovoClick()
 
 void TFListaFilho::BtnAlterarClick()
 {
+    if (m_modulo.Descritor().SemAlteracao)
+        return;
     TFListaBasicoPadrao::BtnAlterarClick();
     m_modulo.Alterar(DGLista()->GetDataSource(), CodigoPai);
 }

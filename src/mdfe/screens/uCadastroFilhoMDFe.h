@@ -53,6 +53,9 @@ struct TDescritorFilho
     int Limite = 0;
     QString MsgLimite;
     bool AuditaExclusao = true;
+    // Rows are only added and deleted: the list hides Alterar, and F2 or a double click does
+    // nothing.
+    bool SemAlteracao = false;
     // Own checks after the required fields, before the duplicate check (they tell the user).
     std::function<bool(TFCadastroFilho &Tela)> VerificaCadastro;
     // After a deletion or a delete-all of the parent's rows (totals).
@@ -163,6 +166,13 @@ public:
 private:
     TModuloFilho &m_modulo;
 };
+
+// Undoes the connection's transaction, keeping quiet about a failure of the rollback itself
+// (the first failure is the one to report).
+void DesfazTransacaoFilho(Connection *conexao);
+// Calls `Marcado` on each row of `Lista` whose `Campo` tick is set, from the first; the cursor
+// is put back and the controls enabled again, also when it throws.
+void PercorreMarcados(DataSet &Lista, const QString &Campo, const std::function<void()> &Marcado);
 
 // While a new row is inserted: whether the calling list already shows `Valor` in `Campo`. The
 // list's controls are disabled and its cursor put back, also when this throws.
