@@ -5,6 +5,7 @@
 #include "cFuncoesModuloContratante_MDFE.h"
 #include "cFuncoesModuloLocalCarregamentoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
+#include "cFuncoesModuloNFe_MDFe.h"
 #include "cFuncoesModuloPedagio_Mdfe.h"
 #include "cFuncoesModuloSeguro_MDFE.h"
 #include "cFuncoesModuloUFsPercurso.h"
@@ -58,7 +59,8 @@ QList<TListaAba> &ListasAba()
         {u"TabTotalizadores"_s, u"GBCnpjCpfAutorizados"_s, &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo()},
         {u"TabRota"_s, u"GBLocalCarregamento"_s, &cFuncoesModuloLocalCarregamentoMDFe::Modulo()},
         {u"TabRota"_s, u"GBUFsPercurso"_s, &cFuncoesModuloUFsPercurso::Modulo()},
-        {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()}};
+        {u"TabPedagio"_s, u"PainelPedagio"_s, &cFuncoesModuloPedagio_Mdfe::Modulo()},
+        {u"TabNFE"_s, u"TabNFE"_s, &cFuncoesModuloNFe_MDFe::Modulo()}};
     return listas;
 }
 

@@ -4,6 +4,7 @@
 #include "cFuncoesModuloCondutor_No_MDFE.h"
 #include "cFuncoesModuloContratante_MDFE.h"
 #include "cFuncoesModuloLocalCarregamentoMDFe.h"
+#include "cFuncoesModuloNFe_MDFe.h"
 #include "cFuncoesModuloPedagio_Mdfe.h"
 #include "cFuncoesModuloUFsPercurso.h"
 #include "cFuncoesModuloVeiculoNoMDFE.h"
@@ -381,12 +382,13 @@ void ExcluirRegistrosFilhos(int CodMdfe)
     for (TModuloFilho *membro : {&cFuncoesModuloVeiculoNoMDFE::Modulo(), &cFuncoesModuloCondutor_No_MDFE::Modulo(),
                                  &cFuncoesModuloContratante_MDFE::Modulo(), &cFuncoesModuloCnpj_Cpf_Mdfe::Modulo(),
                                  &cFuncoesModuloLocalCarregamentoMDFe::Modulo(), &cFuncoesModuloUFsPercurso::Modulo(),
+                                 static_cast<TModuloFilho *>(&cFuncoesModuloNFe_MDFe::Modulo()),
                                  &cFuncoesModuloPedagio_Mdfe::Modulo()})
         membro->ApagaTodos(CodMdfe);
     Query q(DM().Conexao());
     // The payment groups go with the manifest through the database's cascade.
     for (const QString &tabela :
-         {u"nfemdfe"_s, u"averbacaoseguro"_s, u"seguromdfe"_s, u"ctemdfe"_s}) {
+         {u"averbacaoseguro"_s, u"seguromdfe"_s, u"ctemdfe"_s}) {
         q.SetSQL(u"delete from %1 where codmdfe = :codmdfe"_s.arg(tabela));
         q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
         q.ExecSQL();
