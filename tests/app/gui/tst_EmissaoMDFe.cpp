@@ -58,26 +58,38 @@ namespace {
 // Generous: the machine may be loaded and the build carries sanitizers.
 constexpr int kPrazoEmissaoMs = 120000;
 
-// Runs `acao` on the modal window named `nome` once it is the active one (polled, up to
-// kPrazoEmissaoMs); a window still open afterwards is closed, so the run never hangs. `*rodou`
-// tells whether it ran.
-void QuandoModalEmissao(const QString &nome, std::function<void(QWidget &)> acao, bool *rodou,
-                        std::shared_ptr<QElapsedTimer> relogio = {})
+// A wait for a modal window: whether its action ran; the caller ends the wait once the call
+// that should have opened the window has returned.
+struct TEsperaModalEmissao
 {
-    if (!relogio) {
+    bool rodou = false;
+    bool encerrada = false;
+};
+
+// Runs `acao` on the modal window named `nome` once it is the active one (polled, up to
+// kPrazoEmissaoMs or until the wait is ended); a window still open afterwards is closed, so
+// the run never hangs.
+std::shared_ptr<TEsperaModalEmissao> QuandoModalEmissao(const QString &nome, std::function<void(QWidget &)> acao,
+                                                        std::shared_ptr<TEsperaModalEmissao> espera = {},
+                                                        std::shared_ptr<QElapsedTimer> relogio = {})
+{
+    if (!espera) {
+        espera = std::make_shared<TEsperaModalEmissao>();
         relogio = std::make_shared<QElapsedTimer>();
         relogio->start();
     }
     QTimer::singleShot(10, qApp, [=] {
+        if (espera->encerrada)
+            return;
         QWidget *tela = QApplication::activeModalWidget();
         if (!tela || tela->objectName() != nome) {
             if (relogio->elapsed() < kPrazoEmissaoMs)
-                QuandoModalEmissao(nome, acao, rodou, relogio);
+                QuandoModalEmissao(nome, acao, espera, relogio);
             else
                 ADD_FAILURE() << "a janela " << nome.toStdString() << " não apareceu";
             return;
         }
-        *rodou = true;
+        espera->rodou = true;
         acao(*tela);
         if (tela->isVisible()) {
             if (auto *padrao = qobject_cast<TTelaPadrao *>(tela))
@@ -86,6 +98,7 @@ void QuandoModalEmissao(const QString &nome, std::function<void(QWidget &)> acao
                 dialogo->reject();
         }
     });
+    return espera;
 }
 
 template<typename W = QWidget>
@@ -175,18 +188,15 @@ void NovoNaAbaEmissao(QWidget &aba)
 // closed.
 bool IncluiNaAbaEmissao(QWidget &aba, const QString &tela, const std::function<void(QWidget &)> &preenche)
 {
-    bool rodou = false;
     bool fechou = false;
-    QuandoModalEmissao(
-        tela,
-        [&](QWidget &t) {
-            preenche(t);
-            ClicaEmissao(t, u"BtnConfirmar"_s);
-            fechou = !t.isVisible();
-        },
-        &rodou);
+    const auto espera = QuandoModalEmissao(tela, [&](QWidget &t) {
+        preenche(t);
+        ClicaEmissao(t, u"BtnConfirmar"_s);
+        fechou = !t.isVisible();
+    });
     NovoNaAbaEmissao(aba);
-    EXPECT_TRUE(rodou) << tela.toStdString();
+    espera->encerrada = true;
+    EXPECT_TRUE(espera->rodou) << tela.toStdString();
     EXPECT_TRUE(fechou) << tela.toStdString() << " não fechou";
     return fechou;
 }
@@ -379,8 +389,7 @@ protected:
     // authorisation's preview saved as PDF.
     void EmiteNaLista(TFListaMDFe &lista)
     {
-        bool cadastro = false;
-        QuandoModalEmissao(
+        const auto cadastro = QuandoModalEmissao(
             u"FCadastroMDFe"_s,
             [this](QWidget &tela) {
                 auto *abas = FilhoEmissao<QTabWidget>(tela, u"PCPrincipal"_s);
@@ -395,31 +404,29 @@ protected:
                 ASSERT_FALSE(HasFailure());
                 ClicaEmissao(tela, u"BtnConfirmar"_s);
                 EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u'|').toStdString();
-            },
-            &cadastro);
+            });
         lista.BtnNovo()->click();
-        ASSERT_TRUE(cadastro);
+        cadastro->encerrada = true;
+        ASSERT_TRUE(cadastro->rodou);
         ASSERT_FALSE(HasFailure());
         const int codmdfe = lista.CodMdfeSelecionado();
         ASSERT_GT(codmdfe, 0);
         m_codmdfe = codmdfe;
 
         // The check dialog, when it shows, lists no error.
-        QuandoModalEmissao(
+        const auto validacao = QuandoModalEmissao(
             u"FValidacaoMDFe"_s,
-            [this](QWidget &w) {
-                auto &validacao = static_cast<TFValidacaoMDFe &>(w);
+            [](QWidget &w) {
+                auto &dialogo = static_cast<TFValidacaoMDFe &>(w);
                 QStringList erros;
-                for (int i = 0; i < validacao.lbErros->count(); ++i)
-                    erros << validacao.lbErros->item(i)->text();
+                for (int i = 0; i < dialogo.lbErros->count(); ++i)
+                    erros << dialogo.lbErros->item(i)->text();
                 EXPECT_TRUE(erros.isEmpty()) << erros.join(u'|').toStdString();
-                m_validacao = true;
-                validacao.btnTransmitir->click();
-            },
-            &m_validacaoRodou);
-        QuandoModalEmissao(
+                dialogo.btnTransmitir->click();
+            });
+        const auto previa = QuandoModalEmissao(
             u"FVisualizaRelatorio"_s,
-            [this](QWidget &previa) {
+            [this](QWidget &janela) {
                 const QList<TRequisicaoSefaz> recepcoes = Recepcoes();
                 ASSERT_EQ(recepcoes.size(), 1);
                 static const QRegularExpression id(u"<infMDFe[^>]* Id=\"MDFe(\\d{44})\""_s);
@@ -428,13 +435,14 @@ protected:
                 m_chave = m.captured(1);
                 m_pdf = m_pastaXml + u"/MDFe/"_s + m_chave + u"-mdfe.pdf"_s;
                 m_respondedor.RespondeArquivo(m_pdf);
-                auto *salvar = previa.findChild<QAction *>(u"acSalvarPdf"_s);
+                auto *salvar = janela.findChild<QAction *>(u"acSalvarPdf"_s);
                 ASSERT_NE(salvar, nullptr);
                 salvar->trigger();
-            },
-            &m_previa);
+            });
         lista.BitBtn9->click();
-        ASSERT_TRUE(m_previa) << m_respondedor.Textos().join(u'|').toStdString();
+        validacao->encerrada = true;
+        previa->encerrada = true;
+        ASSERT_TRUE(previa->rodou) << m_respondedor.Textos().join(u'|').toStdString();
         EXPECT_EQ(m_respondedor.Textos().last(), u"Autorizado o uso do MDF-e"_s);
 
         // The row: "Autorizado", drawn in green.
@@ -472,9 +480,6 @@ protected:
     int m_codmdfe = 0;
     int m_verificacoesVersao = 0;
     int m_copias = 0;
-    bool m_validacao = false;
-    bool m_validacaoRodou = false;
-    bool m_previa = false;
 };
 
 // From the login to the authorised manifest's DAMDFE, through the program's own screens.
@@ -482,13 +487,17 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
 {
     // The program's close is confirmed.
     m_respondedor.AoPerguntar([](const PerguntaAlerta &p) { return p.texto == u"Você deseja fechar o Programa?"_s; });
-    bool listaRodou = false;
+    std::shared_ptr<TEsperaModalEmissao> lista;
     TInicio inicio;
     inicio.AntesDoLogin = [](TFLogin &login) {
         QTimer::singleShot(0, &login, [&login] {
             auto *empresa = login.findChild<QComboBox *>(u"DBLookupComboBox1"_s);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return empresa->count() > 0 && empresa->currentIndex() >= 0; },
-                                        kPrazoEmissaoMs));
+            if (!QTest::qWaitFor([&] { return empresa->count() > 0 && empresa->currentIndex() >= 0; },
+                                 kPrazoEmissaoMs)) {
+                ADD_FAILURE() << "a empresa do arquivo.ini não foi listada";
+                login.findChild<QPushButton *>(u"BtnCancelar"_s)->click();
+                return;
+            }
             QTest::keyClicks(login.findChild<QLineEdit *>(u"EdtUsuario"_s), u"ana"_s);
             QTest::keyClicks(login.findChild<QLineEdit *>(u"EdtSenha"_s), u"Segredo1"_s);
             login.findChild<QPushButton *>(u"BtnConfirmar"_s)->click();
@@ -509,17 +518,38 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
             return;
         vigia.stop();
         TFPrincipal &principal = *inicio.Principal();
-        QuandoModalEmissao(
-            u"FListaMDFe"_s, [this](QWidget &w) { EmiteNaLista(static_cast<TFListaMDFe &>(w)); }, &listaRodou);
+        lista = QuandoModalEmissao(u"FListaMDFe"_s,
+                                   [this](QWidget &w) { EmiteNaLista(static_cast<TFListaMDFe &>(w)); });
         auto *botao = principal.findChild<QToolButton *>(u"btnMDFe"_s);
-        ASSERT_NE(botao, nullptr);
-        EXPECT_EQ(botao->text(), u"MDF-e"_s);
-        botao->click();
+        EXPECT_NE(botao, nullptr);
+        if (botao) {
+            EXPECT_EQ(botao->text(), u"MDF-e"_s);
+            botao->click();
+        }
+        lista->encerrada = true;
         principal.close();
     });
     vigia.start(20);
+    // Should a window nobody expects stay open, the run ends anyway: every modal window is
+    // closed, then the main window.
+    QTimer socorro;
+    QObject::connect(&socorro, &QTimer::timeout, qApp, [&] {
+        if (socorro.interval() != 100) {
+            ADD_FAILURE() << "a emissão não terminou no prazo";
+            socorro.setInterval(100);
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *dialogo = qobject_cast<QDialog *>(modal))
+                dialogo->reject();
+            else
+                modal->close();
+        } else if (inicio.Principal()) {
+            inicio.Principal()->close();
+        }
+    });
+    socorro.start(4 * kPrazoEmissaoMs);
     EXPECT_EQ(inicio.Executa(), 0);
-    ASSERT_TRUE(listaRodou);
+    ASSERT_TRUE(lista && lista->rodou);
     ASSERT_FALSE(m_chave.isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
 
     // The request the peer authorised: valid, with the typed documents, insurance and payment.
