@@ -225,8 +225,8 @@ protected:
                          " caminhoxml = '%1', ultcodmodeloseriemdfe = %2"_s.arg(m_pastaXml)
                              .arg(k.codmodeloserie));
         // A contractor of its own, so its CNPJ cannot pass for the issuer's.
-        m_banco->Executa(u"UPDATE contratante SET cnpjcpf = '12345678000195' WHERE codcontratante = %1"_s.arg(
-            k.codcontratante));
+        m_banco->Executa(
+            u"UPDATE contratante SET cnpjcpf = '12345678000195' WHERE codcontratante = %1"_s.arg(k.codcontratante));
         m_banco->Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador) VALUES ('Ana Souza', 'ana',"
                          " 'Segredo1', true)"_s);
         GravaArquivoIni(*servidor, m_banco->Nome());
@@ -389,22 +389,20 @@ protected:
     // authorisation's preview saved as PDF.
     void EmiteNaLista(TFListaMDFe &lista)
     {
-        const auto cadastro = QuandoModalEmissao(
-            u"FCadastroMDFe"_s,
-            [this](QWidget &tela) {
-                auto *abas = FilhoEmissao<QTabWidget>(tela, u"PCPrincipal"_s);
-                ASSERT_NE(abas, nullptr);
-                PreencheCabecalho(tela);
-                IncluiCondutor(tela, *abas);
-                IncluiCarregamento(tela, *abas);
-                IncluiNFe(tela, *abas);
-                PreencheTotalizadores(tela, *abas);
-                IncluiSeguro(tela, *abas);
-                IncluiPagamento(tela, *abas);
-                ASSERT_FALSE(HasFailure());
-                ClicaEmissao(tela, u"BtnConfirmar"_s);
-                EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u'|').toStdString();
-            });
+        const auto cadastro = QuandoModalEmissao(u"FCadastroMDFe"_s, [this](QWidget &tela) {
+            auto *abas = FilhoEmissao<QTabWidget>(tela, u"PCPrincipal"_s);
+            ASSERT_NE(abas, nullptr);
+            PreencheCabecalho(tela);
+            IncluiCondutor(tela, *abas);
+            IncluiCarregamento(tela, *abas);
+            IncluiNFe(tela, *abas);
+            PreencheTotalizadores(tela, *abas);
+            IncluiSeguro(tela, *abas);
+            IncluiPagamento(tela, *abas);
+            ASSERT_FALSE(HasFailure());
+            ClicaEmissao(tela, u"BtnConfirmar"_s);
+            EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u'|').toStdString();
+        });
         lista.BtnNovo()->click();
         cadastro->encerrada = true;
         ASSERT_TRUE(cadastro->rodou);
@@ -414,31 +412,27 @@ protected:
         m_codmdfe = codmdfe;
 
         // The check dialog, when it shows, lists no error.
-        const auto validacao = QuandoModalEmissao(
-            u"FValidacaoMDFe"_s,
-            [](QWidget &w) {
-                auto &dialogo = static_cast<TFValidacaoMDFe &>(w);
-                QStringList erros;
-                for (int i = 0; i < dialogo.lbErros->count(); ++i)
-                    erros << dialogo.lbErros->item(i)->text();
-                EXPECT_TRUE(erros.isEmpty()) << erros.join(u'|').toStdString();
-                dialogo.btnTransmitir->click();
-            });
-        const auto previa = QuandoModalEmissao(
-            u"FVisualizaRelatorio"_s,
-            [this](QWidget &janela) {
-                const QList<TRequisicaoSefaz> recepcoes = Recepcoes();
-                ASSERT_EQ(recepcoes.size(), 1);
-                static const QRegularExpression id(u"<infMDFe[^>]* Id=\"MDFe(\\d{44})\""_s);
-                const auto m = id.match(QString::fromUtf8(recepcoes.first().Xml));
-                ASSERT_TRUE(m.hasMatch());
-                m_chave = m.captured(1);
-                m_pdf = m_pastaXml + u"/MDFe/"_s + m_chave + u"-mdfe.pdf"_s;
-                m_respondedor.RespondeArquivo(m_pdf);
-                auto *salvar = janela.findChild<QAction *>(u"acSalvarPdf"_s);
-                ASSERT_NE(salvar, nullptr);
-                salvar->trigger();
-            });
+        const auto validacao = QuandoModalEmissao(u"FValidacaoMDFe"_s, [](QWidget &w) {
+            auto &dialogo = static_cast<TFValidacaoMDFe &>(w);
+            QStringList erros;
+            for (int i = 0; i < dialogo.lbErros->count(); ++i)
+                erros << dialogo.lbErros->item(i)->text();
+            EXPECT_TRUE(erros.isEmpty()) << erros.join(u'|').toStdString();
+            dialogo.btnTransmitir->click();
+        });
+        const auto previa = QuandoModalEmissao(u"FVisualizaRelatorio"_s, [this](QWidget &janela) {
+            const QList<TRequisicaoSefaz> recepcoes = Recepcoes();
+            ASSERT_EQ(recepcoes.size(), 1);
+            static const QRegularExpression id(u"<infMDFe[^>]* Id=\"MDFe(\\d{44})\""_s);
+            const auto m = id.match(QString::fromUtf8(recepcoes.first().Xml));
+            ASSERT_TRUE(m.hasMatch());
+            m_chave = m.captured(1);
+            m_pdf = m_pastaXml + u"/MDFe/"_s + m_chave + u"-mdfe.pdf"_s;
+            m_respondedor.RespondeArquivo(m_pdf);
+            auto *salvar = janela.findChild<QAction *>(u"acSalvarPdf"_s);
+            ASSERT_NE(salvar, nullptr);
+            salvar->trigger();
+        });
         lista.BitBtn9->click();
         validacao->encerrada = true;
         previa->encerrada = true;
@@ -458,7 +452,8 @@ protected:
         lista.DGLista()->clearSelection();
         const QImage imagem = lista.DGLista()->viewport()->grab().toImage();
         const QAbstractItemModel &modelo = *lista.DGLista()->model();
-        const QRect faixa = lista.DGLista()->visualRect(modelo.index(linha, 0))
+        const QRect faixa = lista.DGLista()
+                                ->visualRect(modelo.index(linha, 0))
                                 .united(lista.DGLista()->visualRect(modelo.index(linha, modelo.columnCount() - 1)))
                                 .intersected(imagem.rect());
         bool verde = false;
@@ -518,8 +513,8 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
             return;
         vigia.stop();
         TFPrincipal &principal = *inicio.Principal();
-        lista = QuandoModalEmissao(u"FListaMDFe"_s,
-                                   [this](QWidget &w) { EmiteNaLista(static_cast<TFListaMDFe &>(w)); });
+        lista =
+            QuandoModalEmissao(u"FListaMDFe"_s, [this](QWidget &w) { EmiteNaLista(static_cast<TFListaMDFe &>(w)); });
         auto *botao = principal.findChild<QToolButton *>(u"btnMDFe"_s);
         EXPECT_NE(botao, nullptr);
         if (botao) {
@@ -560,8 +555,7 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
     EXPECT_EQ(pedido.Assinatura, u"ok"_s);
     const QByteArray xml = pedido.Xml;
     EXPECT_EQ(ErrosXsd(xml, PastaSchemasMDFe() + u"/mdfe_v3.00.xsd"_s), QString());
-    EXPECT_EQ(ErrosXsdDoElemento(xml, u"rodo"_s, PastaSchemasMDFe() + u"/mdfeModalRodoviario_v3.00.xsd"_s),
-              QString());
+    EXPECT_EQ(ErrosXsdDoElemento(xml, u"rodo"_s, PastaSchemasMDFe() + u"/mdfeModalRodoviario_v3.00.xsd"_s), QString());
     const QString texto = QString::fromUtf8(xml);
     static const QRegularExpression descarga(u"<infMunDescarga>(.*)</infMunDescarga>"_s);
     EXPECT_EQ(texto.count(u"<infMunDescarga>"_s), 1);
