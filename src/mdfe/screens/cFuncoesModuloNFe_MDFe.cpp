@@ -15,7 +15,6 @@
 #include "db/Connection.h"
 #include "uModulos.h"
 #include "util/Respondedor.h"
-#include "util/uLogErro.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -248,9 +247,13 @@ int TModuloNFe_MDFe::GravarLote(TFCadastroNFe_MDFe &Tela)
         DesfazLoteNFe(conexao);
         tab.CancelUpdates();
         // The dialog stays open on a fresh row for another try.
-        AbreTab(0, Tela.CodigoPai);
-        tab.Append();
-        tab.FieldByName(u"codmdfe"_s).SetAsInteger(Tela.CodigoPai);
+        try {
+            AbreTab(0, Tela.CodigoPai);
+            tab.Append();
+            tab.FieldByName(u"codmdfe"_s).SetAsInteger(Tela.CodigoPai);
+        } catch (...) {
+            // the failure of the batch is the one to report
+        }
         throw;
     }
     return int(marcadas.size());
@@ -268,14 +271,8 @@ bool TModuloNFe_MDFe::Gravar(TFCadastroNFe_MDFe &Tela)
             DataSet &tab = dm.Tab;
             const int modo = Tela.ModoAtual();
             if (modo == TFCadastroNFe_MDFe::LoteNFePropria) {
-                try {
-                    if (GravarLote(Tela) == 0) {
-                        ExibeAlerta(u"Nenhuma NF-e selecionada."_s, TTipoAlerta::TAPressioneESC);
-                        return;
-                    }
-                } catch (...) {
-                    GravaLogErro(Modulo(), Tabela(), u"Gravar"_s, MensagemExcecao(std::current_exception()), true,
-                                 false);
+                if (GravarLote(Tela) == 0) {
+                    ExibeAlerta(u"Nenhuma NF-e selecionada."_s, TTipoAlerta::TAPressioneESC);
                     return;
                 }
                 gravou = true;

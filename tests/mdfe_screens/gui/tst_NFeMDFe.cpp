@@ -321,7 +321,7 @@ TEST_F(NFeMDFeTest, ExcluirRecalculaOsTotaisEAlterarNaoExiste)
     NoModalFilho(
         u"FCadastroNFe_MDFe"_s, [](QWidget &) {}, &abriu, 20);
     QTest::keyClick(lista, Qt::Key_F2);
-    lista->DGListaDblClick();
+    Q_EMIT lista->DGLista()->doubleClicked(lista->DGLista()->model()->index(0, 1));
     NFes().Alterar(&NFes().DM().DSLista, CodMDFe);
     EXPECT_FALSE(abriu);
     EXPECT_FALSE(NFes().Cadastro());
