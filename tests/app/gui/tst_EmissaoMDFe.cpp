@@ -448,10 +448,14 @@ protected:
                 linha = i;
         ASSERT_GE(linha, 0);
         EXPECT_EQ(q.ValorNaLinha(linha, q.FieldByName(u"status"_s).Index()).toString(), u"Autorizado"_s);
+        const QAbstractItemModel &modelo = *lista.DGLista()->model();
+        QStringList celulas;
+        for (int coluna = 0; coluna < modelo.columnCount(); ++coluna)
+            celulas << modelo.index(linha, coluna).data().toString();
+        EXPECT_TRUE(celulas.contains(u"Autorizado"_s)) << celulas.join(u'|').toStdString();
         EXPECT_EQ(lista.CorFonteLinha(linha), std::optional(QColor(Qt::darkGreen)));
         lista.DGLista()->clearSelection();
         const QImage imagem = lista.DGLista()->viewport()->grab().toImage();
-        const QAbstractItemModel &modelo = *lista.DGLista()->model();
         const QRect faixa = lista.DGLista()
                                 ->visualRect(modelo.index(linha, 0))
                                 .united(lista.DGLista()->visualRect(modelo.index(linha, modelo.columnCount() - 1)))
@@ -563,7 +567,10 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
     EXPECT_TRUE(infMunDescarga.contains(u"<cMunDescarga>3304557</cMunDescarga>"_s)) << infMunDescarga.toStdString();
     EXPECT_TRUE(infMunDescarga.contains(u"<infNFe><chNFe>"_s + m_chaveNFe + u"</chNFe>"_s))
         << infMunDescarga.toStdString();
-    EXPECT_TRUE(texto.contains(u"<vCarga>1500.00</vCarga>"_s));
+    // The totals the NF-e brought, with the unit chosen.
+    EXPECT_TRUE(texto.contains(u"<tot><qNFe>1</qNFe><vCarga>1500.00</vCarga><cUnid>01</cUnid><qCarga>1250.5000</qCarga>"
+                               u"</tot>"_s))
+        << texto.toStdString();
     static const QRegularExpression seguro(u"<seg>(.*)</seg>"_s);
     const QString seg = seguro.match(texto).captured(1);
     EXPECT_TRUE(seg.contains(u"<infResp><respSeg>1</respSeg>"_s)) << seg.toStdString();
