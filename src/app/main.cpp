@@ -1,59 +1,13 @@
-#include "CFuncoesModuloRelatorio.h"
-#include "ROZaZEDo.Conversao.h"
-#include "UFuncoesFormulariosPadrao.h"
-#include "screens/uJanelasCIOT.h"
-#include "service/qxCiotAntt.h"
-#include "service/qxCiotZoro.h"
+#include "RotinasPrograma.h"
 #include "uAplicacao.h"
-#include "uAvisoCiot.h"
-#include "uBackup.h"
-#include "uDM1.h"
-#include "uDMConexao.h"
 #include "uInicio.h"
-#include "uModulos.h"
 #include "uRespondedorQt.h"
-#include "UCadastroMDFe.h"
-#include "cFuncoesModuloMDFe.h"
-#include "uRotinasCadastros.h"
-#include "uSaidaRelatorioQt.h"
-#include "uSuporteRemoto.h"
-#include "uVerificaVersao.h"
-
-using namespace Qt::StringLiterals;
-
-namespace {
-// The maintenance routines the login and the main window call.
-void RegistraRotinasManutencao()
-{
-    RegistraRotina(TRotinaModulo::CopiaSeguranca, [] {
-        EfetuaCopiaSeguranca(TDM1::GetConn()->Handle(),
-                             DMConexao->QFuncionarioLogado.FieldByName(u"codfuncionario"_s).AsInteger());
-    });
-    RegistraRotina(TRotinaModulo::VerificaVersao, [] {
-        if (VerificaVersaoPrograma())
-            IniciaAtualizador();
-    });
-    RegistraRotina(TRotinaModulo::Atualizador, [] { IniciaAtualizador(); });
-    RegistraRotina(TRotinaModulo::AvisoCiot, [] { ExibirAvisoCiot(); });
-    RegistraRotina(TRotinaModulo::SuporteRemoto, [] { IniciaSuporteRemoto(); });
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
     TAplicacao app(argc, argv);
     InstalaRespondedorQt();
-    InstalaSaidaRelatorioQt();
-    RegistrarConversoesMDFe();
-    RegistraRotinasManutencao();
-    RegistraRotinasFormulario();
-    RegistraRotinasCadastros();
-    RegistraRotinasRelatorio();
-    cFuncoesModuloMDFe::RegistraRotinasMDFe();
-    cFuncoesCadastroMDFe::Registra();
-    RegistraProvedorCiotAntt();
-    RegistraProvedorCiotZoro();
-    RegistraTelasCIOT();
+    RegistraRotinasPrograma();
     TInicio inicio;
     return inicio.Executa();
 }

@@ -32,7 +32,7 @@ int Executa(QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant
 }
 } // namespace
 
-TManifestoGravado GravaManifestoRodoviario(QSqlDatabase db)
+TManifestoGravado GravaCadastrosRodoviarios(QSqlDatabase db)
 {
     TManifestoGravado k;
     const QString cnpj = u"11.222.333/0001-81"_s;
@@ -88,7 +88,17 @@ TManifestoGravado GravaManifestoRodoviario(QSqlDatabase db)
     Executa(db, u"INSERT INTO nfe (codvenda, idnfe, status) VALUES (?, ?, 'Autorizado')"_s,
             {k.codvenda, u"35240311222333000181550010000005551000005550"_s});
     k.codcte = Executa(db, u"INSERT INTO cte DEFAULT VALUES RETURNING codcte"_s);
+    k.codapolice = Executa(db,
+                           u"INSERT INTO apolice_seguro (codseguradora, responsavel, numero_apolice) VALUES (?,"
+                           " 'Emitente', 'APOLICE-123') RETURNING codapolice"_s,
+                           {k.codseguradora});
+    return k;
+}
 
+TManifestoGravado GravaManifestoRodoviario(QSqlDatabase db)
+{
+    TManifestoGravado k = GravaCadastrosRodoviarios(db);
+    const QString cnpj = u"11.222.333/0001-81"_s;
     k.codmdfe = Executa(
         db,
         u"INSERT INTO mdfe (codmodeloserie, codveiculomdfe, numerodfe, cmdf, datahoraemissao, datahorainicioviagem,"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArquivoIniTeste.h"
 #include "BancoTeste.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
@@ -64,22 +65,6 @@ private:
 inline std::optional<ServidorTeste> ServidorPostgres()
 {
     return ServidorDoAmbiente(Dialeto::PostgreSQL);
-}
-
-// Writes "arquivo.ini" for the server into the test's base folder.
-inline void GravaArquivoIni(const ServidorTeste &s, const QString &nome, const QString &usuario = QString(),
-                            const QString &senha = QString(), const QString &senhaBanco = QString())
-{
-    IniFile ini(CaminhoArquivoConfiguracao());
-    ini.WriteString(u"bd"_s, u"host"_s, s.host);
-    ini.WriteString(u"bd"_s, u"nome"_s, nome);
-    if (!usuario.isEmpty())
-        ini.WriteString(u"bd"_s, u"usuario"_s, usuario);
-    if (!senha.isEmpty())
-        ini.WriteString(u"bd"_s, u"senha"_s, senha);
-    ini.WriteString(u"dadosbanco"_s, u"login"_s, s.usuario);
-    ini.WriteString(u"dadosbanco"_s, u"senha"_s, senhaBanco.isEmpty() ? s.senha : senhaBanco);
-    ini.WriteString(u"dadosbanco"_s, u"porta"_s, QString::number(s.porta));
 }
 
 // The long-lived data modules as the start-up creates them.
