@@ -5,6 +5,8 @@
 #include "ValidacaoXsd.h"
 #include "ZipTeste.h"
 
+#include "ssl/RepositorioCertificados.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -962,4 +964,16 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
     if (QFile::exists(schemaDist))
         ConfereResposta(xml, schemaDist);
     return xml;
+}
+
+QString TSefazMDFeFalsa::PreparaPastaBase(const QString &pasta) const
+{
+    const QString lista = pasta + u"/servicos-falsos.ini"_s;
+    EscreverListaServicos(lista);
+    const TDadosCertificado dados =
+        TRepositorioCertificados().Importar(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
+    QFile ini(pasta + u"/configmdfe.ini"_s);
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly)) << ini.fileName().toStdString();
+    ini.write("[CertificadoMDFe]\n" + QByteArray(TPkiTeste::kCnpjCliente) + '=' + dados.NumeroSerie.toUtf8() + '\n');
+    return lista;
 }

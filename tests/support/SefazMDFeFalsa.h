@@ -78,6 +78,11 @@ public:
     // Writes a service-address list in which every UF of both environments uses the section
     // "MDFe_FALSA_P" or "MDFe_FALSA_H", whose keys point at this peer.
     void EscreverListaServicos(const QString &arquivo) const;
+    // Prepares `pasta` as the engine's base folder against this peer: the service list
+    // "servicos-falsos.ini" (its path is returned), the client certificate imported into the
+    // store and "configmdfe.ini" naming it for TPkiTeste::kCnpjCliente. Fails the running test
+    // when a file cannot be written.
+    QString PreparaPastaBase(const QString &pasta) const;
 
     // Scripting; set before the request it concerns.
     std::function<QDateTime()> Relogio; // now; the answers write it at -03:00

@@ -22,6 +22,32 @@ DataSet *ListaFilhoAberta(DataSource *lista)
     DataSet *ds = lista ? lista->GetDataSet() : nullptr;
     return ds && ds->Active() ? ds : nullptr;
 }
+
+// Walks the rows from the first until `Linha` answers true (then true); the cursor is put back
+// and the controls enabled again, also when it throws.
+bool PercorreLinhasFilho(DataSet &Lista, const std::function<bool()> &Linha)
+{
+    struct Restaura
+    {
+        DataSet &lista;
+        int posicao;
+        ~Restaura()
+        {
+            try {
+                if (posicao > 0)
+                    lista.SetRecNo(posicao);
+            } catch (...) {
+                // the list keeps the cursor where it is
+            }
+            lista.EnableControls();
+        }
+    } restaura{Lista, Lista.RecNo()};
+    Lista.DisableControls();
+    for (Lista.First(); !Lista.Eof(); Lista.Next())
+        if (Linha())
+            return true;
+    return false;
+}
 } // namespace
 
 void DesfazTransacaoFilho(Connection *conexao)
@@ -38,27 +64,12 @@ void PercorreMarcados(DataSet &Lista, const QString &Campo, const std::function<
     if (!Lista.Active())
         return;
     Lista.CheckBrowseMode();
-    struct Restaura
-    {
-        DataSet &lista;
-        int posicao;
-        ~Restaura()
-        {
-            try {
-                if (posicao > 0)
-                    lista.SetRecNo(posicao);
-            } catch (...) {
-                // the grid keeps the cursor where it is
-            }
-            lista.EnableControls();
-        }
-    } restaura{Lista, Lista.RecNo()};
-    Lista.DisableControls();
-    for (Lista.First(); !Lista.Eof(); Lista.Next()) {
+    PercorreLinhasFilho(Lista, [&] {
         const TField &marcador = Lista.FieldByName(Campo);
         if (!marcador.IsNull() && marcador.AsBoolean())
             Marcado();
-    }
+        return false;
+    });
 }
 
 TDMFilho::TDMFilho(Connection *conexao) : Tab(conexao), QLista(conexao), QDeletaTodos(conexao)
@@ -415,26 +426,5 @@ bool ValorNaListaChamada(DataSource *ListaChamada, const QString &Campo,
     DataSet *lista = ListaFilhoAberta(ListaChamada);
     if (!lista)
         return false;
-    const int posicao = lista->RecNo();
-    lista->DisableControls();
-    struct Restaura
-    {
-        DataSet &lista;
-        int posicao;
-        ~Restaura()
-        {
-            try {
-                if (posicao > 0)
-                    lista.SetRecNo(posicao);
-            } catch (...) {
-                // the list keeps the cursor where it is
-            }
-            lista.EnableControls();
-        }
-    } restaura{*lista, posicao};
-    for (lista->First(); !lista->Eof(); lista->Next()) {
-        if (Igual(lista->FieldByName(Campo).AsString()))
-            return true;
-    }
-    return false;
+    return PercorreLinhasFilho(*lista, [&] { return Igual(lista->FieldByName(Campo).AsString()); });
 }

@@ -21,6 +21,7 @@
 #include "ArquivoIniTeste.h"
 #include "BancoTeste.h"
 #include "ManifestoRodoviarioBanco.h"
+#include "MotorProgramaTeste.h"
 #include "PkiTeste.h"
 #include "RespondedorTeste.h"
 #include "SefazMDFeFalsa.h"
@@ -230,31 +231,13 @@ protected:
         GravaArquivoIni(*servidor, m_banco->Nome());
 
         m_sefaz = std::make_unique<TSefazMDFeFalsa>();
-        m_lista = base + u"/servicos-falsos.ini"_s;
-        m_sefaz->EscreverListaServicos(m_lista);
-        const TDadosCertificado dados =
-            TRepositorioCertificados().Importar(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
-        QFile ini(base + u"/configmdfe.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CertificadoMDFe]\n" + QByteArray(TPkiTeste::kCnpjCliente) + '=' + dados.NumeroSerie.toUtf8()
-                  + '\n');
-        ini.close();
+        const QString lista = m_sefaz->PreparaPastaBase(base);
 
         RegistraRotinasPrograma();
         // What reaches outside the test: the update server and the backup tool.
         RegistraRotina(TRotinaModulo::VerificaVersao, [this] { ++m_verificacoesVersao; });
         RegistraRotina(TRotinaModulo::CopiaSeguranca, [this] { ++m_copias; });
-        // The program's engine, told only what the program's own setup cannot know.
-        DefineFabricaMotorMDFe([this](bool exibe) {
-            auto motor = std::make_unique<TMotorMDFePrograma>(exibe);
-            auto &c = motor->Motor().Componente().Configuracoes();
-            c.Arquivos().SetIniServicos(m_lista);
-            c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
-            c.WebServices().SetTimeOut(30000);
-            motor->Motor().Componente().SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            motor->Motor().Componente().SSL().TimeOut = 30000;
-            return motor;
-        });
+        UsaMotorProgramaTeste(lista);
     }
     void TearDown() override
     {
@@ -472,7 +455,7 @@ protected:
     std::unique_ptr<BancoTeste> m_banco;
     std::unique_ptr<TSefazMDFeFalsa> m_sefaz;
     std::optional<ZonaDoProcesso> m_zona;
-    QString m_pastaXml, m_lista, m_chave, m_pdf;
+    QString m_pastaXml, m_chave, m_pdf;
     const QString m_chaveNFe = ChaveNFeTerceiroEmissao();
     int m_codmdfe = 0;
     int m_verificacoesVersao = 0;

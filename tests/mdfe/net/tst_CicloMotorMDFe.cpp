@@ -11,6 +11,7 @@
 
 #include "DAMDFeGravador.h"
 #include "ManifestoRodoviarioBanco.h"
+#include "MotorSefazFalsa.h"
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
@@ -80,38 +81,17 @@ protected:
     {
         const QString base = PastaBaseTeste();
         pastaXml = base + u"/xml"_s;
-        lista = base + u"/servicos-falsos.ini"_s;
-        sefaz->EscreverListaServicos(lista);
-        const TDadosCertificado dados =
-            TRepositorioCertificados().Importar(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
-        QFile ini(base + u"/configmdfe.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CertificadoMDFe]\n" + QByteArray(TPkiTeste::kCnpjCliente) + '=' + dados.NumeroSerie.toUtf8()
-                  + '\n');
+        lista = sefaz->PreparaPastaBase(base);
     }
 
     std::unique_ptr<TqxMDFe> Motor()
     {
         auto m = std::make_unique<TqxMDFe>(0, false);
-        ApontarParaSefaz(*m, lista, TPkiTeste::Instancia().ArquivoCA);
+        ApontaMotorParaSefazFalsa(*m, lista);
         m->Componente().SetDAMDFE(&impressao);
         return m;
     }
 
-public:
-    // What the program's own setup cannot know: the fake's addresses, the schemas of the tests
-    // and the test CA.
-    static void ApontarParaSefaz(TqxMDFe &motor, const QString &lista, const QString &arquivoCA)
-    {
-        auto &c = motor.Componente().Configuracoes();
-        c.Arquivos().SetIniServicos(lista);
-        c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
-        c.WebServices().SetTimeOut(30000);
-        motor.Componente().SSL().ArquivoCA = arquivoCA;
-        motor.Componente().SSL().TimeOut = 30000;
-    }
-
-protected:
     QString Chave(int codmdfe) { return Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe)); }
     QString Status(int codmdfe) { return Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe)); }
     QString Protocolo(int codmdfe)
@@ -657,8 +637,7 @@ TEST(CicloMotorMDFeFilho, Transmite)
     ASSERT_NO_THROW(dm.DBPostgres.Connect());
 
     TqxMDFe motor(0, false);
-    CicloMotorMDFe::ApontarParaSefaz(motor, CaminhoBase(u"servicos-falsos.ini"_s),
-                                     qEnvironmentVariable("PANDRIVEL_CICLO_CA"));
+    ApontaMotorParaSefazFalsa(motor, CaminhoBase(u"servicos-falsos.ini"_s), qEnvironmentVariable("PANDRIVEL_CICLO_CA"));
     TDAMDFeGravador impressao;
     motor.Componente().SetDAMDFE(&impressao);
     const QString etapa = modo == u"b"_s ? u"resposta recebida"_s : u"chave gravada"_s;

@@ -11,6 +11,7 @@
 
 #include "DAMDFeGravador.h"
 #include "ManifestoRodoviarioBanco.h"
+#include "MotorSefazFalsa.h"
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
 #include "ServidorSmtpFalso.h"
@@ -52,15 +53,7 @@ protected:
         const QString base = PastaBaseTeste();
         DefinePastaSaidaRelatorio(base + u"/saidas"_s);
         pastaXml = base + u"/xml"_s;
-        lista = base + u"/servicos-falsos.ini"_s;
-        sefaz->EscreverListaServicos(lista);
-        const TDadosCertificado dados =
-            TRepositorioCertificados().Importar(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
-        QFile ini(base + u"/configmdfe.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CertificadoMDFe]\n" + QByteArray(TPkiTeste::kCnpjCliente) + '=' + dados.NumeroSerie.toUtf8()
-                  + '\n');
-        ini.close();
+        lista = sefaz->PreparaPastaBase(base);
         k = GravaManifestoRodoviario(Db());
         Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
         Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
@@ -86,12 +79,7 @@ protected:
     std::unique_ptr<TqxMDFe> Motor(bool impressaoPropria = false)
     {
         auto m = std::make_unique<TqxMDFe>(0, false);
-        auto &c = m->Componente().Configuracoes();
-        c.Arquivos().SetIniServicos(lista);
-        c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
-        c.WebServices().SetTimeOut(30000);
-        m->Componente().SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-        m->Componente().SSL().TimeOut = 30000;
+        ApontaMotorParaSefazFalsa(*m, lista);
         if (!impressaoPropria)
             m->Componente().SetDAMDFE(&impressao);
         return m;

@@ -6,6 +6,7 @@
 #include "uMotorMDFe.h"
 
 #include "ManifestoRodoviarioBanco.h"
+#include "MotorProgramaTeste.h"
 #include "PkiTeste.h"
 #include "RespondedorTeste.h"
 #include "SefazMDFeFalsa.h"
@@ -35,26 +36,7 @@ protected:
         m_sefaz = std::make_unique<TSefazMDFeFalsa>();
         GravaManifestoRodoviario(Db());
         const QString base = PastaBaseTeste();
-        m_lista = base + u"/servicos-falsos.ini"_s;
-        m_sefaz->EscreverListaServicos(m_lista);
-        const TDadosCertificado dados =
-            TRepositorioCertificados().Importar(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
-        QFile ini(base + u"/configmdfe.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CertificadoMDFe]\n" + QByteArray(TPkiTeste::kCnpjCliente) + '=' + dados.NumeroSerie.toUtf8()
-                  + '\n');
-        ini.close();
-        // The program's engine, told only what the program's own setup cannot know.
-        DefineFabricaMotorMDFe([this](bool exibe) {
-            auto motor = std::make_unique<TMotorMDFePrograma>(exibe);
-            auto &c = motor->Motor().Componente().Configuracoes();
-            c.Arquivos().SetIniServicos(m_lista);
-            c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
-            c.WebServices().SetTimeOut(30000);
-            motor->Motor().Componente().SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            motor->Motor().Componente().SSL().TimeOut = 30000;
-            return motor;
-        });
+        UsaMotorProgramaTeste(m_sefaz->PreparaPastaBase(base));
     }
     void TearDown() override
     {
@@ -65,7 +47,6 @@ protected:
     }
 
     std::unique_ptr<TSefazMDFeFalsa> m_sefaz;
-    QString m_lista;
 };
 
 TEST_F(ServidorListaMDFe, ServidorMostraOCodigoEOMotivo)

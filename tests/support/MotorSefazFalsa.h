@@ -1,0 +1,20 @@
+#pragma once
+
+// Header only: for the test programs of the MDF-e engine and the layers above it.
+
+#include "PkiTeste.h"
+#include "TestSupport.h"
+#include "qxMDFe.h"
+
+// What the program's own set-up cannot know of the fake tax authority: its service list, the
+// schemas of the tests and the CA that signed it (the test PKI's unless given).
+inline void ApontaMotorParaSefazFalsa(TqxMDFe &Motor, const QString &ListaServicos,
+                                      const QString &ArquivoCA = TPkiTeste::Instancia().ArquivoCA)
+{
+    auto &c = Motor.Componente().Configuracoes();
+    c.Arquivos().SetIniServicos(ListaServicos);
+    c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
+    c.WebServices().SetTimeOut(30000);
+    Motor.Componente().SSL().ArquivoCA = ArquivoCA;
+    Motor.Componente().SSL().TimeOut = 30000;
+}
