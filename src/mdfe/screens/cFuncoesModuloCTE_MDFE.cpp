@@ -169,11 +169,7 @@ TDMCTE_MDFE::TDMCTE_MDFE(Connection *conexao) : TDMFilho(conexao), QCTE(conexao)
                                                         {u"valortotalnf"_s, u"Valor Total NF"_s},
                                                         {u"nomecidade"_s, u"Cidade"_s},
                                                         {u"uf"_s, u"UF"_s}};
-    for (const auto &[campo, titulo] : colunasLista) {
-        TFieldOptions &o = QLista.FieldOptions(campo);
-        o.displayLabel = titulo;
-        o.readOnly = true;
-    }
+    ColunasSoLeitura(QLista, colunasLista);
     QLista.FieldOptions(u"valortotalnf"_s).currency = true;
     for (const QString &campo : {u"codctemdfe"_s, u"codcte"_s, u"codmdfe"_s, u"codcidade"_s})
         QLista.FieldOptions(campo).visible = false;
@@ -196,11 +192,8 @@ TDMCTE_MDFE::TDMCTE_MDFE(Connection *conexao) : TDMFilho(conexao), QCTE(conexao)
                                                       {u"cidadedestino"_s, u"Cidade Destino"_s},
                                                       {u"ufdestino"_s, u"UF"_s},
                                                       {u"chaveacesso"_s, u"Chave de Acesso CT-e"_s}};
-    for (const auto &[campo, titulo] : colunasCTe) {
-        TFieldOptions &o = QCTE.FieldOptions(campo);
-        o.displayLabel = titulo;
-        o.readOnly = campo != u"marcador"_s;
-    }
+    ColunasSoLeitura(QCTE, colunasCTe);
+    QCTE.FieldOptions(u"marcador"_s).readOnly = false;
     QCTE.FieldOptions(u"valordacarga"_s).currency = true;
     for (const QString &campo : {u"codcte"_s, u"status"_s, u"codcidadedestino"_s}) {
         TFieldOptions &o = QCTE.FieldOptions(campo);

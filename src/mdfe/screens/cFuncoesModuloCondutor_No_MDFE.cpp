@@ -31,11 +31,7 @@ public:
             QLista.FieldOptions(oculto).visible = false;
         const std::pair<QString, QString> colunas[] = {
             {u"nomecondutor"_s, u"Nome Condutor"_s}, {u"cpfcondutor"_s, u"CPF"_s}, {u"telefone"_s, u"Telefone"_s}};
-        for (const auto &[campo, titulo] : colunas) {
-            TFieldOptions &o = QLista.FieldOptions(campo);
-            o.displayLabel = titulo;
-            o.readOnly = true;
-        }
+        ColunasSoLeitura(QLista, colunas);
     }
 };
 

@@ -33,11 +33,7 @@ public:
         QLista.FieldOptions(u"codmdfe"_s).visible = false;
         const std::pair<QString, QString> colunas[] = {
             {u"razaosocialnome"_s, u"Nome"_s}, {u"cnpjcpf"_s, u"CNPJ / CPF"_s}, {u"telefone1"_s, u"Telefone 1"_s}};
-        for (const auto &[campo, titulo] : colunas) {
-            TFieldOptions &o = QLista.FieldOptions(campo);
-            o.displayLabel = titulo;
-            o.readOnly = true;
-        }
+        ColunasSoLeitura(QLista, colunas);
     }
 };
 

@@ -29,11 +29,8 @@ public:
         }
         for (const QString &oculto : {u"codcidade"_s, u"codmdfe"_s, u"codlocalcarregamento"_s})
             QLista.FieldOptions(oculto).visible = false;
-        for (const auto &[campo, titulo] : {std::pair{u"nomecidade"_s, u"Cidade"_s}, std::pair{u"uf"_s, u"UF"_s}}) {
-            TFieldOptions &o = QLista.FieldOptions(campo);
-            o.displayLabel = titulo;
-            o.readOnly = true;
-        }
+        const std::pair<QString, QString> colunas[] = {{u"nomecidade"_s, u"Cidade"_s}, {u"uf"_s, u"UF"_s}};
+        ColunasSoLeitura(QLista, colunas);
     }
 };
 

@@ -93,11 +93,7 @@ TDMNFe_MDFe::TDMNFe_MDFe(Connection *conexao) : TDMFilho(conexao), QListaLoockup
                                                    {u"cnpjcpf"_s, u"CNPJ / CPF"_s},
                                                    {u"nomecidade"_s, u"Cidade"_s},
                                                    {u"uf"_s, u"UF"_s}};
-    for (const auto &[campo, titulo] : colunas) {
-        TFieldOptions &o = QLista.FieldOptions(campo);
-        o.displayLabel = titulo;
-        o.readOnly = true;
-    }
+    ColunasSoLeitura(QLista, colunas);
 
     // Columns in the batch grid's order; the blank row sorts first by its rank 0.
     QListaLoockupVendas.SetSQL(
@@ -121,11 +117,8 @@ TDMNFe_MDFe::TDMNFe_MDFe(Connection *conexao) : TDMFilho(conexao), QListaLoockup
                                                        {u"nomecidade"_s, u"Cidade"_s},
                                                        {u"idnfe"_s, u"Chave de Acesso"_s},
                                                        {u"cnpjcpf"_s, u"CNPJ / CPF"_s}};
-    for (const auto &[campo, titulo] : colunasLote) {
-        TFieldOptions &o = QListaLoockupVendas.FieldOptions(campo);
-        o.displayLabel = titulo;
-        o.readOnly = campo != u"marcador"_s;
-    }
+    ColunasSoLeitura(QListaLoockupVendas, colunasLote);
+    QListaLoockupVendas.FieldOptions(u"marcador"_s).readOnly = false;
     for (const QString &oculto : {u"codvenda"_s, u"codcidade"_s, u"rank"_s})
         QListaLoockupVendas.FieldOptions(oculto).visible = false;
     QListaLoockupVendas.SetKeyFields(u"codvenda"_s);

@@ -41,11 +41,7 @@ public:
                                                        {u"placa"_s, u"Placa"_s},
                                                        {u"renanvan"_s, u"Renavan"_s},
                                                        {u"ufplaca"_s, u"UF Placa"_s}};
-        for (const auto &[campo, titulo] : colunas) {
-            TFieldOptions &o = QLista.FieldOptions(campo);
-            o.displayLabel = titulo;
-            o.readOnly = true;
-        }
+        ColunasSoLeitura(QLista, colunas);
     }
 };
 

@@ -50,6 +50,15 @@ bool PercorreLinhasFilho(DataSet &Lista, const std::function<bool()> &Linha)
 }
 } // namespace
 
+void ColunasSoLeitura(DataSet &Lista, std::span<const std::pair<QString, QString>> Colunas)
+{
+    for (const auto &[campo, titulo] : Colunas) {
+        TFieldOptions &o = Lista.FieldOptions(campo);
+        o.displayLabel = titulo;
+        o.readOnly = true;
+    }
+}
+
 void DesfazTransacaoFilho(Connection *conexao)
 {
     try {

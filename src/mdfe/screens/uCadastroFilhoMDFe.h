@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 
 class Connection;
 class QWidget;
@@ -166,6 +168,10 @@ public:
 private:
     TModuloFilho &m_modulo;
 };
+
+// Gives the columns (field, caption) of a list their captions and makes them read-only: joined
+// from other tables, or shown only.
+void ColunasSoLeitura(DataSet &Lista, std::span<const std::pair<QString, QString>> Colunas);
 
 // Undoes the connection's transaction, keeping quiet about a failure of the rollback itself
 // (the first failure is the one to report).
