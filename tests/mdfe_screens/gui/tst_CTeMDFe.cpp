@@ -448,6 +448,7 @@ TEST_F(CTeMDFeTest, ExcluirOMDFeApagaSeusCTe)
     EXPECT_EQ(Linhas(apagado), 0);
     EXPECT_EQ(Linhas(), 1);
 }
+
 TEST_F(CTeMDFeTest, NoCadastroDoMDFeAAbaCTeMostraAListaEOsTotais)
 {
     CTe(81, u"2026-03-04 10:00:00"_s, 320);
