@@ -1,22 +1,12 @@
 #pragma once
 
-#include "cFuncoesModuloCadastro.h"
+#include "UCadastroEmpresaTelefones.h"
 
-class TDBEditC;
-
-// "Cadastro Contratante": name, CNPJ or CPF by its digit count (checked and masked on leaving
-// it) and three phones (formatted on leaving them).
-class TFCadastroContratante : public TFCadastroRegistro
+// "Cadastro Contratante": name, CNPJ or CPF (`cnpjcpf`) and three phones.
+class TFCadastroContratante : public TFCadastroEmpresaTelefones
 {
     Q_OBJECT
 
 public:
     explicit TFCadastroContratante(TModuloRegistro &Modulo, QWidget *parent = nullptr);
-
-    TDBEditC *edtCodigo;
-    TDBEditC *edtNome;
-    TDBEditC *edtCnpj;
-    TDBEditC *edtTelefone1;
-    TDBEditC *edtTelefone2;
-    TDBEditC *edtTelefone3;
 };

@@ -1,22 +1,12 @@
 #pragma once
 
-#include "cFuncoesModuloCadastro.h"
+#include "UCadastroEmpresaTelefones.h"
 
-class TDBEditC;
-
-// "Cadastro Seguradora": name, CNPJ (checked and masked on leaving it) and three phones
-// (formatted on leaving them).
-class TFCadastroSeguradora : public TFCadastroRegistro
+// "Cadastro Seguradora": name, CNPJ (`cnpj`) and three phones.
+class TFCadastroSeguradora : public TFCadastroEmpresaTelefones
 {
     Q_OBJECT
 
 public:
     explicit TFCadastroSeguradora(TModuloRegistro &Modulo, QWidget *parent = nullptr);
-
-    TDBEditC *edtCodigo;
-    TDBEditC *edtNome;
-    TDBEditC *edtCnpj;
-    TDBEditC *edtTelefone1;
-    TDBEditC *edtTelefone2;
-    TDBEditC *edtTelefone3;
 };

@@ -19,6 +19,8 @@
 #include "uDM1.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"
+
+#include <functional>
 #include "uObterCampo.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
@@ -84,6 +86,23 @@ QString NumeroSelecionadoCiot(DataSource *lista)
         return {};
     }
     return numero;
+}
+
+// Runs one request of the provider on the selected CIOT, shows its message and, when asked,
+// reloads the list; the provider is freed before the message shows.
+bool ExecutaNoCiotSelecionado(DataSource *ListaChamada, bool Recarrega,
+                              const std::function<bool(TqxCiot &, TCiotResultado &)> &Pedido)
+{
+    TCiotResultado resultado;
+    bool ok = false;
+    {
+        TqxCiot servico(0);
+        ok = Pedido(servico, resultado);
+    }
+    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
+    if (Recarrega)
+        ListaChamada->GetDataSet()->Refresh();
+    return ok;
 }
 
 TJanelasCIOT &Janelas()
@@ -376,15 +395,9 @@ bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
     QString justificativa;
     if (!ObterCampo(u"Cancelar CIOT"_s, u"Justificativa"_s, justificativa, 255, 5, TCOperacaoCampo::tcString))
         return false;
-    TCiotResultado resultado;
-    bool ok = false;
-    {
-        TqxCiot servico(0);
-        ok = servico.Cancelar(numero, justificativa, resultado);
-    }
-    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
-    ListaChamada->GetDataSet()->Refresh();
-    return ok;
+    return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
+        return servico.Cancelar(numero, justificativa, resultado);
+    });
 }
 
 bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
@@ -392,15 +405,9 @@ bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
     const QString numero = NumeroSelecionadoCiot(ListaChamada);
     if (numero.isEmpty())
         return false;
-    TCiotResultado resultado;
-    bool ok = false;
-    {
-        TqxCiot servico(0);
-        ok = servico.Encerrar(numero, resultado);
-    }
-    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
-    ListaChamada->GetDataSet()->Refresh();
-    return ok;
+    return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
+        return servico.Encerrar(numero, resultado);
+    });
 }
 
 bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
@@ -408,14 +415,9 @@ bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
     const QString numero = NumeroSelecionadoCiot(ListaChamada);
     if (numero.isEmpty())
         return false;
-    TCiotResultado resultado;
-    bool ok = false;
-    {
-        TqxCiot servico(0);
-        ok = servico.Consultar(numero, resultado);
-    }
-    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
-    return ok;
+    return ExecutaNoCiotSelecionado(ListaChamada, false, [&](TqxCiot &servico, TCiotResultado &resultado) {
+        return servico.Consultar(numero, resultado);
+    });
 }
 
 void TmCIOT::ConsultarTransportadorAntt()
