@@ -5,8 +5,11 @@
 #include "util/FiltroTexto.h"
 #include "util/ValidadorDocumento.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
@@ -30,6 +33,39 @@ void JuntaErro(void *destino, xmlError *erro)
 {
     if (erro && erro->message)
         static_cast<QStringList *>(destino)->append(QString::fromUtf8(erro->message).trimmed());
+}
+
+// Compiled schemas by file, kept for the run: compiling the MDF-e schema costs far more than
+// validating a document with it. An entry is compiled again when its file changes. A compiled
+// schema is only read while validating, so one may serve several threads at once.
+struct SchemaCompilado
+{
+    QDateTime modificado;
+    qint64 tamanho = -1;
+    std::shared_ptr<xmlSchema> schema;
+};
+
+std::shared_ptr<xmlSchema> SchemaDoArquivo(const QString &arquivo, QStringList &erros)
+{
+    static QMutex trava;
+    static QHash<QString, SchemaCompilado> compilados;
+    const QFileInfo info(arquivo);
+    const QString chave = info.absoluteFilePath();
+    QMutexLocker bloqueio(&trava);
+    SchemaCompilado &entrada = compilados[chave];
+    if (entrada.schema && entrada.modificado == info.lastModified() && entrada.tamanho == info.size())
+        return entrada.schema;
+    const QByteArray caminho = QFile::encodeName(arquivo);
+    PtrLibXml<xmlSchemaParserCtxt> parser(xmlSchemaNewParserCtxt(caminho.constData()));
+    if (parser)
+        xmlSchemaSetParserStructuredErrors(parser.get(), JuntaErro, &erros);
+    std::shared_ptr<xmlSchema> schema(parser ? xmlSchemaParse(parser.get()) : nullptr, LivreLibXml());
+    if (!schema) {
+        compilados.remove(chave);
+        return nullptr;
+    }
+    entrada = SchemaCompilado{info.lastModified(), info.size(), schema};
+    return schema;
 }
 
 // The OpenSSL name of the digest; OpenSSL refuses the kinds it does not provide.
@@ -157,11 +193,7 @@ bool TDFeSSL::Validar(const QString &xml, const QString &arquivoSchema, QString 
         Falhar(TErro::Validacao, u"Arquivo \r\n%1\r\nNão encontrado"_s.arg(arquivoSchema));
 
     QStringList erros;
-    const QByteArray caminho = QFile::encodeName(arquivoSchema);
-    PtrLibXml<xmlSchemaParserCtxt> parser(xmlSchemaNewParserCtxt(caminho.constData()));
-    if (parser)
-        xmlSchemaSetParserStructuredErrors(parser.get(), JuntaErro, &erros);
-    PtrLibXml<xmlSchema> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
+    const std::shared_ptr<xmlSchema> schema = SchemaDoArquivo(arquivoSchema, erros);
     if (!schema)
         Falhar(TErro::Validacao, u"Erro ao carregar o Schema %1\r\n%2"_s.arg(arquivoSchema, erros.join(u"\r\n"_s)));
 

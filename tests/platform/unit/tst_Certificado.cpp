@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -157,4 +158,27 @@ TEST(DFeSSL, ValidarContraSchema)
     ruim.replace(u"<tpAmb>2</tpAmb>"_s, u"<tpAmb>9</tpAmb>"_s);
     EXPECT_FALSE(ssl.Validar(ruim, xsd, msg));
     EXPECT_TRUE(msg.contains(u"tpAmb"_s)) << msg.toStdString();
+}
+
+// The compiled schema is kept between calls, but a schema file that changes is compiled again.
+TEST(DFeSSL, SchemaAlteradoEhCompiladoDeNovo)
+{
+    QTemporaryDir pasta;
+    const QString xsd = pasta.filePath(u"teste.xsd"_s);
+    const auto grava = [&](const QByteArray &tipo) {
+        QFile f(xsd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" type=\"xs:"
+                + tipo + "\"/></xs:schema>");
+    };
+    TDFeSSL ssl;
+    QString msg;
+    grava("string");
+    EXPECT_TRUE(ssl.Validar(u"<a>x</a>"_s, xsd, msg)) << msg.toStdString();
+    EXPECT_TRUE(ssl.Validar(u"<a>y</a>"_s, xsd, msg)) << msg.toStdString();
+    grava("integer");
+    EXPECT_FALSE(ssl.Validar(u"<a>x</a>"_s, xsd, msg));
+    EXPECT_TRUE(ssl.Validar(u"<a>7</a>"_s, xsd, msg)) << msg.toStdString();
+    grava("broken");
+    EXPECT_THROW(ssl.Validar(u"<a>7</a>"_s, xsd, msg), ESSLException);
 }
