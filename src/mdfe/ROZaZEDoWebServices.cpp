@@ -1154,9 +1154,14 @@ bool TMDFeEnvEvento::TratarResposta()
 QString TMDFeEnvEvento::GerarMsgLog() const
 {
     const TRetEventoMDFe &r = *m_eventoRetorno;
-    QString log = u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
-                  "Descrição: %5 \r\n"_s.arg(r.versao, TipoAmbienteToStr(r.tpAmb), r.verAplic,
-                                              QString::number(r.cStat), r.xMotivo);
+    // The answer's root carries the layout version and each entry the application's.
+    static const QRegularExpression versaoRaiz(u"^\\s*<(?:\\w+:)?retEventoMDFe\\b[^>]*\\sversao=\"([^\"]*)\""_s);
+    const QString versao = r.versao.isEmpty() ? versaoRaiz.match(RetWS).captured(1) : r.versao;
+    const QString verAplic =
+        r.verAplic.isEmpty() && r.retEvento.Count() > 0 ? r.retEvento.GetItem(0).RetInfEvento.verAplic : r.verAplic;
+    QString log =
+        u"Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\nStatus "
+        "Descrição: %5 \r\n"_s.arg(versao, TipoAmbienteToStr(r.tpAmb), verAplic, QString::number(r.cStat), r.xMotivo);
     if (r.retEvento.Count() > 0)
         log += u"Recebimento: %1 \r\n"_s.arg(DataHoraTexto(r.retEvento.GetItem(0).RetInfEvento.dhRegEvento));
     return log;
