@@ -21,9 +21,12 @@
 #include "UFuncoesFormulariosPadrao.h"
 #include "uCadastro.h"
 
+#include "Controller.MdfeXml.h"
+#include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "db/Connection.h"
 #include "ini/IniFile.h"
+#include "qxMDFe.h"
 #include "uDMConexao.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"
@@ -365,6 +368,16 @@ void Alterar(DataSource *ListaChamada)
             const QString status = lista->FieldByName(u"status"_s).AsString();
             if (!status.trimmed().isEmpty()) {
                 ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
+                return;
+            }
+            // A document the authority may hold stays as it was sent until a query settles it.
+            if (const auto xml = ControllerMdfeXml::Obter(lista->FieldByName(kCampoCodigoMDFe).AsInteger());
+                xml && TqxMDFe::ChaveAguardaConsulta(*xml)) {
+                ExibeAlerta(u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + xml->Idmdfe.trimmed()
+                                + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e "
+                                  "(Consultar) ou transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser "
+                                  "alterado; se a tiver, a autorização fica gravada."_s,
+                            TTipoAlerta::TAPressioneESC);
                 return;
             }
             TDMMDFe &dm = DM();
