@@ -883,6 +883,26 @@ TEST_F(CicloMotorMDFe, InclusaoDeDFe)
     ConfereEventosRecebidos();
 }
 
+// A driver inclusion whose answer was lost, then another driver: the first is stored as the peer
+// registered it and the second goes with the next sequence.
+TEST_F(CicloMotorMDFe, InclusaoPerdidaEOutroCondutor)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+    QString msg;
+    EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg));
+    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"JOAO DA SILVA"_s, u"111.444.777-35"_s, msg))
+        << msg.toStdString();
+    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"2"_s);
+    const auto eventos = sefaz->Manifesto(chave)->Eventos;
+    ASSERT_EQ(eventos.size(), 2);
+    EXPECT_TRUE(eventos[0].ProcEvento.contains("<CPF>52998224725</CPF>"));
+    EXPECT_TRUE(eventos[1].ProcEvento.contains("<CPF>11144477735</CPF>"));
+    ConfereComOPeer(chave);
+}
+
 // The closure's status and date change together: a refused date leaves the status as it was.
 TEST_F(CicloMotorMDFe, EncerramentoNumaTransacao)
 {
