@@ -810,6 +810,8 @@ TEST_P(CicloMotorMDFeQueda, ConsultaRecuperaOuRetransmite)
     if (modo == u"c"_s) {
         EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
         EXPECT_EQ(Status(k.codmdfe), QString());
+        // Settled as unknown: the manifest may be edited and sent again.
+        EXPECT_EQ(Valor(u"SELECT codigoretornoerro FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"217"_s);
         EXPECT_EQ(Protocolo(k.codmdfe), QString());
         EXPECT_TRUE(Pedidos(u"MDFeRecepcaoSinc"_s).isEmpty());
         ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
