@@ -128,6 +128,31 @@ bool TqxMDFe::GuardarEventoRegistrado(const QString &Chave, const TEventoRegistr
     }
 }
 
+bool TqxMDFe::GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, bool GravarArquivo, TMdfe &Mdfe,
+                                       int &Sequencia, const std::function<bool(const QString &)> &EhEsta,
+                                       std::optional<TEventoRegistrado> &Esta, QString &Mensagem)
+{
+    const QString situacao = SituacaoParaEventos(Chave);
+    while (auto registrado = EventoRegistrado(situacao, Chave, Tipo, Sequencia)) {
+        const auto guardarSequencia = [&] {
+            Mdfe.Nsequenciaenvento = Sequencia;
+            ControllerMdfe::Gravar(Mdfe);
+        };
+        if (!GuardarEventoRegistrado(Chave, *registrado, GravarArquivo, Mensagem, guardarSequencia))
+            return false;
+        if (EhEsta(registrado->Xml)) {
+            Esta = std::move(registrado);
+            return true;
+        }
+        if (Sequencia >= 99) {
+            Mensagem = kLimiteEventos;
+            return false;
+        }
+        ++Sequencia;
+    }
+    return true;
+}
+
 int TqxMDFe::ProximaSequenciaEvento(int CodMdfe, int Maximo)
 {
     auto mdfe = ControllerMdfe::Obter(CodMdfe);
@@ -319,23 +344,19 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             Mensagem += u"\r\n"_s + TextoDaExcecao(e);
         }
     };
-    // Inclusions whose answers were lost are stored as registered; this driver's ends here.
-    const QString situacao = SituacaoParaEventos(chave);
-    while (const auto registrado = EventoRegistrado(situacao, chave, teInclusaoCondutor, sequencia)) {
-        if (!GuardarEventoRegistrado(chave, *registrado, true, Mensagem, guardarSequencia))
-            return false;
-        if (ConteudoElemento(ConteudoElemento(registrado->Xml, u"condutor"_s), u"CPF"_s).trimmed() == cpf) {
-            LimparComponente();
-            CarregarXmlMdfe(chave);
-            Componente().EventoMDFe().LerXMLFromString(registrado->Xml);
-            imprimir();
-            return true;
-        }
-        if (sequencia >= 99) {
-            Mensagem = kLimiteEventos;
-            return false;
-        }
-        ++sequencia;
+    const auto esteCondutor = [&cpf](const QString &proc) {
+        return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
+    };
+    std::optional<TEventoRegistrado> registrado;
+    if (!GuardarInclusoesPerdidas(chave, teInclusaoCondutor, true, *mdfe, sequencia, esteCondutor, registrado,
+                                  Mensagem))
+        return false;
+    if (registrado) {
+        LimparComponente();
+        CarregarXmlMdfe(chave);
+        Componente().EventoMDFe().LerXMLFromString(registrado->Xml);
+        imprimir();
+        return true;
     }
     LimparComponente();
     CarregarXmlMdfe(chave);
@@ -372,21 +393,16 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         mdfe->Nsequenciaenvento = sequencia;
         ControllerMdfe::Gravar(*mdfe);
     };
-    const QString situacao = SituacaoParaEventos(chave);
-    while (const auto registrado = EventoRegistrado(situacao, chave, teInclusaoDFe, sequencia)) {
-        if (!GuardarEventoRegistrado(chave, *registrado, false, Mensagem, guardarSequencia))
-            return false;
-        const auto incluida = [&registrado](const QString &chaveNfe) {
-            return registrado->Xml.contains(u"<chNFe>"_s + chaveNfe.trimmed() + u"</chNFe>"_s);
-        };
-        if (std::all_of(ChavesNfe.cbegin(), ChavesNfe.cend(), incluida))
-            return true;
-        if (sequencia >= 99) {
-            Mensagem = kLimiteEventos;
-            return false;
-        }
-        ++sequencia;
-    }
+    const auto estesDocumentos = [&ChavesNfe](const QString &proc) {
+        return std::all_of(ChavesNfe.cbegin(), ChavesNfe.cend(), [&proc](const QString &chaveNfe) {
+            return proc.contains(u"<chNFe>"_s + chaveNfe.trimmed() + u"</chNFe>"_s);
+        });
+    };
+    std::optional<TEventoRegistrado> registrado;
+    if (!GuardarInclusoesPerdidas(chave, teInclusaoDFe, false, *mdfe, sequencia, estesDocumentos, registrado, Mensagem))
+        return false;
+    if (registrado)
+        return true;
     LimparComponente();
     CarregarXmlMdfe(chave);
     TDetEvento &detalhe = NovoEvento(*xml, teInclusaoDFe, sequencia).detEvento;

@@ -189,6 +189,13 @@ private:
     // The event of that type and sequence the answer shows registered: one whose answer was lost.
     static std::optional<TEventoRegistrado> EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                              TZORoTipoEvento Tipo, int Sequencia);
+    // Inclusions of that type the authority registered from Sequencia on (answers lost) are stored,
+    // each as GuardarEventoRegistrado with the sequence on the manifest. Stops at the one EhEsta
+    // recognises in its processed XML (given in Esta) or at a free sequence (Sequencia names it).
+    // False when storing failed or the limit of 99 was reached, the reason in Mensagem.
+    bool GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, bool GravarArquivo, TMdfe &Mdfe,
+                                  int &Sequencia, const std::function<bool(const QString &)> &EhEsta,
+                                  std::optional<TEventoRegistrado> &Esta, QString &Mensagem);
     // Stores an event found registered as a registered answer would: its file, then the row.
     bool GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, bool GravarArquivo,
                                  QString &Mensagem, const std::function<void()> &aoRegistrar);
