@@ -10,8 +10,9 @@
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDo.h"
 #include "ZORoXmlReader.h"
-#include "zcnConversao.h"
 #include "util/FiltroTexto.h"
+#include "util/FusoHorario.h"
+#include "zcnConversao.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -857,7 +858,7 @@ bool TMDFeConsulta::TratarResposta()
                 + u"\">"_s + eventos + u"</procEventoMDFe></MDFeDFe>"_s;
         if (a.Salvar && (!a.SalvarApenasMDFeProcessados || m->Processado())) {
             const TDateTime data =
-                a.EmissaoPathMDFe ? m->MDFe().Ide.dhEmi : TDateTime::FromDateTime(QDateTime::currentDateTime());
+                a.EmissaoPathMDFe ? m->MDFe().Ide.dhEmi : AgoraNaUF(CodigoIBGEToSiglaUF(m->MDFe().Ide.cUF));
             QString pasta = a.GetPathMDFe(data, m->MDFe().emit_.CNPJCPF, m->MDFe().emit_.IE);
             if (!pasta.endsWith(u'/'))
                 pasta += u'/';
@@ -1416,7 +1417,7 @@ void TDistribuicaoDFe::DefinirDadosMsg()
 QString TDistribuicaoDFe::GerarPathDownload(const TdocZipCollectionItem &item) const
 {
     TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
-    TDateTime data = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    TDateTime data = AgoraNaUF(ConfiguracoesMDFe().WebServices().UF());
     if (a.EmissaoPathMDFe)
         data = item.resDFe.dhEmi.IsZero() ? item.procEvento.dhEvento : item.resDFe.dhEmi;
     if (item.schema == schprocMDFe)

@@ -222,7 +222,7 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
     TInfEvento &evento = Componente().EventoMDFe().Evento().New().InfEvento;
     evento.chMDFe = xml.Idmdfe;
     evento.CNPJCPF = qxTexto::Digitos(FEmit->Cnpjcpf);
-    evento.dhEvento = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    evento.dhEvento = Componente().ObterDataHoraTimeZone(CodigoIBGEToSiglaUF(evento.cOrgao()));
     evento.tpEvento = tipo;
     evento.nSeqEvento = sequencia;
     evento.detEvento.nProt = xml.Numeroprotocolo;

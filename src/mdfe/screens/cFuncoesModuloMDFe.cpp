@@ -20,8 +20,11 @@
 
 #include "UFuncoesFormulariosPadrao.h"
 #include "uCadastro.h"
+#include "util/FusoHorario.h"
 
+#include "Controller.EmitenteDFe.h"
 #include "Controller.MdfeXml.h"
+#include "DTO.EmitenteDFe.h"
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "db/Connection.h"
@@ -283,6 +286,13 @@ int ProximoNumeroMDFe(int CodModeloSerie)
     return ultimo < 1 ? 1 : ultimo + 1;
 }
 
+QString UFEmitente()
+{
+    const auto emitente = ControllerEmitenteDFe::Obter(0);
+    const QString uf = emitente ? QString(emitente->Uf).trimmed() : QString();
+    return uf.isEmpty() ? TextoConfiguracaoMDFe(DM(), u"ufambiente"_s) : uf;
+}
+
 int Novo(DataSource *ListaChamada, int CodModeloSerie)
 {
     int codigo = 0;
@@ -315,7 +325,7 @@ int Novo(DataSource *ListaChamada, int CodModeloSerie)
                 chave = tab.FieldByName(kCampoCodigoMDFe).AsLargeInt();
                 tab.FieldByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
                 tab.FieldByName(u"numerodfe"_s).SetAsInteger(ProximoNumeroMDFe(CodModeloSerie));
-                tab.FieldByName(u"datahoraemissao"_s).SetValue(QDateTime::currentDateTime());
+                tab.FieldByName(u"datahoraemissao"_s).SetAsDateTime(AgoraNaUF(UFEmitente()));
                 for (const auto &[destino, origem] :
                      {std::pair{u"tipoemitente"_s, u"tipoemitente"_s}, std::pair{u"formaemissao"_s, u"formaemissao"_s},
                       std::pair{u"uf"_s, u"ufambiente"_s}}) {
