@@ -895,8 +895,7 @@ TEST_F(CicloMotorMDFe, InclusaoPerdidaEOutroCondutor)
     sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
     QString msg;
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg));
-    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"JOAO DA SILVA"_s, u"111.444.777-35"_s, msg))
-        << msg.toStdString();
+    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"JOAO DA SILVA"_s, u"111.444.777-35"_s, msg)) << msg.toStdString();
     EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"2"_s);
     const auto eventos = sefaz->Manifesto(chave)->Eventos;
     ASSERT_EQ(eventos.size(), 2);
