@@ -335,21 +335,9 @@ void TREZaVOv::LocalizarArquivoSchema(const QString &nomeSchema, double &versao,
         arquivo = QDir(pasta).filePath(achado);
 }
 
-TDateTime TREZaVOv::ObterDataHoraTimeZone()
+TDateTime TREZaVOv::ObterDataHoraTimeZone(const QString &uf)
 {
     const TWebServicesConf &ws = Configuracoes().WebServices();
-    if (ws.TimeZoneConf.ModoDeteccao == TModoFusoHorario::tmSistema)
-        return TDateTime::FromDateTime(QDateTime::currentDateTime());
     AplicaFusoHorario(ws.TimeZoneConf);
-    const QDateTime agora = QDateTime::currentDateTimeUtc();
-    const QString offset = ws.TimeZoneConf.OffsetTexto(ws.UF(), agora.toLocalTime());
-    static const QRegularExpression forma(u"^([+-])(\\d{2}):(\\d{2})$"_s);
-    const auto m = forma.match(offset);
-    if (!m.hasMatch())
-        throw EREZaVOvException(u"Fuso horário inválido: %1"_s.arg(offset));
-    const int segundos = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * 60 * (m.captured(1) == u"-"_s ? -1 : 1);
-    const QDateTime local = agora.addSecs(segundos);
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return TDateTime::Encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+    return AgoraNaUF(uf.isEmpty() ? ws.UF() : uf);
 }

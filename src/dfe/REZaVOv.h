@@ -125,8 +125,9 @@ public:
     virtual QString GetNomeModeloDFe() const { return {}; }
     virtual QString GetNameSpaceURI() const { return {}; }
 
-    // Now, in the time zone of the web-service settings (local time for tmSistema).
-    TDateTime ObterDataHoraTimeZone();
+    // Now as the wall time of the state (the configured one when empty), by the web-service
+    // settings' time zone, which it also makes the process-wide one.
+    TDateTime ObterDataHoraTimeZone(const QString &uf = {});
 
 protected:
     virtual std::unique_ptr<TConfiguracoes> CreateConfiguracoes();

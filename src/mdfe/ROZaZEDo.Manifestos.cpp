@@ -4,6 +4,7 @@
 #include "ROZaZEDo.ValidarRegrasdeNegocio.h"
 #include "ROZaZEDo.h"
 #include "ZORoXmlDocument.h"
+#include "util/FusoHorario.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -304,8 +305,7 @@ QString TManifesto::CalcularNomeArquivoCompleto(QString nomeArquivo, QString pat
     QString pasta;
     if (pathArquivo.trimmed().isEmpty()) {
         TArquivosConfMDFe &a = Configuracoes().Arquivos();
-        const TDateTime data =
-            a.EmissaoPathMDFe ? m_mdfe->Ide.dhEmi : TDateTime::FromDateTime(QDateTime::currentDateTime());
+        const TDateTime data = a.EmissaoPathMDFe ? m_mdfe->Ide.dhEmi : AgoraNaUF(CodigoIBGEToSiglaUF(m_mdfe->Ide.cUF));
         pasta = a.GetPathMDFe(data, m_mdfe->emit_.CNPJCPF, m_mdfe->emit_.IE);
     } else {
         pasta = pathArquivo.trimmed();

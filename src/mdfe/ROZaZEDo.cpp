@@ -329,7 +329,7 @@ bool TROZaZEDo::Cancelamento(const QString &justificativa, qint64 lote)
     bool ok = false;
     const int cOrgao = chave.left(2).toInt(&ok);
     evento.SetcOrgao(ok ? cOrgao : 0);
-    evento.dhEvento = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    evento.dhEvento = ObterDataHoraTimeZone(CodigoIBGEToSiglaUF(evento.cOrgao()));
     evento.tpEvento = teCancelamento;
     evento.chMDFe = chave;
     evento.detEvento.nProt = consulta.Protocolo;

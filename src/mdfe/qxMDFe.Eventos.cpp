@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,7 +53,105 @@ QString DigitosDoIdEventos(const QString &id)
     return {};
 }
 
+// The processed event of that identifier among the answer's procEventoMDFe, when the
+// authority registered it (135 or 136): the document as the authority keeps it.
+std::optional<TEventoRegistrado> ProcuraEventoRegistrado(const QString &situacao, const QString &id)
+{
+    static const QString kFim = u"</procEventoMDFe>"_s;
+    for (qsizetype de = 0;;) {
+        const qsizetype inicio = situacao.indexOf(u"<procEventoMDFe"_s, de);
+        const qsizetype fim = inicio < 0 ? -1 : situacao.indexOf(kFim, inicio);
+        if (fim < 0)
+            return std::nullopt;
+        const QString peca = situacao.mid(inicio, fim + kFim.size() - inicio);
+        de = fim + kFim.size();
+        if (!peca.contains(u"Id=\""_s + id + u'"'))
+            continue;
+        const QString resposta = ConteudoElemento(peca, u"retEventoMDFe"_s);
+        const int cStat = ConteudoElemento(resposta, u"cStat"_s).trimmed().toInt();
+        if (cStat != 135 && cStat != 136)
+            continue;
+        static const QRegularExpression versao(u"^<procEventoMDFe[^>]*\\sversao=\"([^\"]*)\""_s);
+        TEventoRegistrado r;
+        r.Xml = u"<procEventoMDFe versao=\""_s + versao.match(peca).captured(1) + u"\" xmlns=\""_s
+            + kNamespaceMDFe.toString() + u"\">"_s + ConteudoElemento(peca, u"procEventoMDFe"_s) + kFim;
+        r.xMotivo = ConteudoElemento(resposta, u"xMotivo"_s).trimmed();
+        return r;
+    }
+}
+
 } // namespace
+
+QString TqxMDFe::SituacaoParaEventos(const QString &Chave)
+{
+    LimparComponente();
+    try {
+        TMDFeConsulta &consulta = Componente().WebServices().Consulta();
+        consulta.SetMDFeChave(Chave);
+        consulta.ExtrairEventos = false;
+        return consulta.Executar() ? consulta.RetWS : QString();
+    } catch (const std::exception &) {
+        // No answer: the event goes; the authority itself refuses a second one of a sequence.
+        return {};
+    }
+}
+
+std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situacao, const QString &Chave,
+                                                           TZORoTipoEvento Tipo, int Sequencia)
+{
+    if (Situacao.isEmpty())
+        return std::nullopt;
+    const QString digitos = TipoEventoToStr(Tipo) + Chave.trimmed() + u"%1"_s.arg(Sequencia, 2, 10, QChar(u'0'));
+    auto r = ProcuraEventoRegistrado(Situacao, u"ID"_s + digitos);
+    if (r)
+        r->IdDigitos = digitos;
+    return r;
+}
+
+bool TqxMDFe::GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, bool GravarArquivo,
+                                      QString &Mensagem, const std::function<void()> &aoRegistrar)
+{
+    Mensagem = Evento.xMotivo;
+    try {
+        if (GravarArquivo) {
+            try {
+                GravarXmlEvento(CaminhoXmlEvento(Chave, Evento.IdDigitos), Evento.Xml);
+            } catch (const std::exception &e) {
+                Mensagem += u"\r\nNão foi possível gravar o XML do evento: "_s + TextoDaExcecao(e);
+            }
+        }
+        aoRegistrar();
+        return true;
+    } catch (const std::exception &e) {
+        Mensagem = TextoDaExcecao(e);
+        return false;
+    }
+}
+
+bool TqxMDFe::GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, bool GravarArquivo, TMdfe &Mdfe,
+                                       int &Sequencia, const std::function<bool(const QString &)> &EhEsta,
+                                       std::optional<TEventoRegistrado> &Esta, QString &Mensagem)
+{
+    const QString situacao = SituacaoParaEventos(Chave);
+    while (auto registrado = EventoRegistrado(situacao, Chave, Tipo, Sequencia)) {
+        const auto guardarSequencia = [&] {
+            Mdfe.Nsequenciaenvento = Sequencia;
+            ControllerMdfe::Gravar(Mdfe);
+        };
+        if (!GuardarEventoRegistrado(Chave, *registrado, GravarArquivo, Mensagem, guardarSequencia))
+            return false;
+        if (EhEsta(registrado->Xml)) {
+            Esta = std::move(registrado);
+            return true;
+        }
+        if (Sequencia >= 99) {
+            Mensagem = kLimiteEventos;
+            return false;
+        }
+        ++Sequencia;
+    }
+    return true;
+}
 
 int TqxMDFe::ProximaSequenciaEvento(int CodMdfe, int Maximo)
 {
@@ -122,20 +222,25 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
     TInfEvento &evento = Componente().EventoMDFe().Evento().New().InfEvento;
     evento.chMDFe = xml.Idmdfe;
     evento.CNPJCPF = qxTexto::Digitos(FEmit->Cnpjcpf);
-    evento.dhEvento = TDateTime::FromDateTime(QDateTime::currentDateTime());
+    evento.dhEvento = Componente().ObterDataHoraTimeZone(CodigoIBGEToSiglaUF(evento.cOrgao()));
     evento.tpEvento = tipo;
     evento.nSeqEvento = sequencia;
     evento.detEvento.nProt = xml.Numeroprotocolo;
     return evento;
 }
 
-bool TqxMDFe::EnviarEventoMotor(qint64 lote, QString &Mensagem, const std::function<void()> &aoRegistrar)
+bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, bool GravarArquivo, QString &Mensagem,
+                                const std::function<void()> &aoRegistrar)
 {
     try {
         Componente().EnviarEvento(lote);
-        Mensagem = Componente().WebServices().EnvEvento().xMotivo;
-        if (!Mensagem.contains(u"Evento registrado e vinculado"_s))
+        const TMDFeEnvEvento &envio = Componente().WebServices().EnvEvento();
+        Mensagem = envio.xMotivo;
+        if (envio.cStat != 135 && envio.cStat != 136)
             return false;
+        // The processed event is on disk before the row says it happened.
+        if (GravarArquivo)
+            SalvarXmlEvento(Chave, Mensagem);
         aoRegistrar();
         return true;
     } catch (const std::exception &e) {
@@ -158,13 +263,13 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
         return false;
     }
     const QString chave = xml->Idmdfe;
+    const auto cancelar = [&] { AtualizarStatus(CodMdfe, u"Cancelado"_s); };
+    if (const auto registrado = EventoRegistrado(SituacaoParaEventos(chave), chave, teCancelamento, 1))
+        return GuardarEventoRegistrado(chave, *registrado, true, Mensagem, cancelar);
     LimparComponente();
     CarregarXmlMdfe(chave);
     NovoEvento(*xml, teCancelamento, 1).detEvento.xJust = justificativa;
-    return EnviarEventoMotor(1, Mensagem, [&] {
-        AtualizarStatus(CodMdfe, u"Cancelado"_s);
-        SalvarXmlEvento(chave, Mensagem);
-    });
+    return EnviarEventoMotor(1, chave, true, Mensagem, cancelar);
 }
 
 bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem)
@@ -186,12 +291,7 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
         cUF = SiglaUFToCodigoIBGE(mdfe->Localdedescarregamento);
         cMun = PrimeiroMunicipioDescarga(*mdfe);
     }
-    LimparComponente();
-    TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
-    detalhe.dtEnc = TDateTime::FromDateTime(DataHoraEncerramento);
-    detalhe.cUF = cUF;
-    detalhe.cMun = cMun;
-    return EnviarEventoMotor(1, Mensagem, [&] {
+    const auto encerrar = [&] {
         // The status and the closing date change together.
         Connection *conexao = TDM1::GetConn();
         conexao->StartTransaction();
@@ -204,8 +304,15 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
             conexao->Rollback();
             throw;
         }
-        SalvarXmlEvento(chave, Mensagem);
-    });
+    };
+    if (const auto registrado = EventoRegistrado(SituacaoParaEventos(chave), chave, teEncerramento, 1))
+        return GuardarEventoRegistrado(chave, *registrado, true, Mensagem, encerrar);
+    LimparComponente();
+    TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
+    detalhe.dtEnc = TDateTime::FromDateTime(DataHoraEncerramento);
+    detalhe.cUF = cUF;
+    detalhe.cMun = cMun;
+    return EnviarEventoMotor(1, chave, true, Mensagem, encerrar);
 }
 
 bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem)
@@ -223,22 +330,42 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         Mensagem = kLimiteEventos;
         return false;
     }
-    const int sequencia = ProximaSequenciaEvento(CodMdfe, 99);
-    LimparComponente();
-    CarregarXmlMdfe(chave);
-    TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
-    detalhe.xNome = NomeCondutor;
-    detalhe.CPF = qxTexto::Digitos(CpfCondutor);
-    return EnviarEventoMotor(sequencia, Mensagem, [&] {
+    int sequencia = ProximaSequenciaEvento(CodMdfe, 99);
+    const QString cpf = qxTexto::Digitos(CpfCondutor);
+    const auto guardarSequencia = [&] {
         mdfe->Nsequenciaenvento = sequencia;
         ControllerMdfe::Gravar(*mdfe);
-        SalvarXmlEvento(chave, Mensagem);
-        // The event is registered and stored: a failed print does not undo it.
+    };
+    // The event is registered and stored: a failed print does not undo it.
+    const auto imprimir = [&] {
         try {
             Componente().ImprimirEvento();
         } catch (const std::exception &e) {
             Mensagem += u"\r\n"_s + TextoDaExcecao(e);
         }
+    };
+    const auto esteCondutor = [&cpf](const QString &proc) {
+        return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
+    };
+    std::optional<TEventoRegistrado> registrado;
+    if (!GuardarInclusoesPerdidas(chave, teInclusaoCondutor, true, *mdfe, sequencia, esteCondutor, registrado,
+                                  Mensagem))
+        return false;
+    if (registrado) {
+        LimparComponente();
+        CarregarXmlMdfe(chave);
+        Componente().EventoMDFe().LerXMLFromString(registrado->Xml);
+        imprimir();
+        return true;
+    }
+    LimparComponente();
+    CarregarXmlMdfe(chave);
+    TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
+    detalhe.xNome = NomeCondutor;
+    detalhe.CPF = cpf;
+    return EnviarEventoMotor(sequencia, chave, true, Mensagem, [&] {
+        guardarSequencia();
+        imprimir();
     });
 }
 
@@ -261,7 +388,21 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         Mensagem = kLimiteEventos;
         return false;
     }
-    const int sequencia = ProximaSequenciaEvento(CodMdfe, 99);
+    int sequencia = ProximaSequenciaEvento(CodMdfe, 99);
+    const auto guardarSequencia = [&] {
+        mdfe->Nsequenciaenvento = sequencia;
+        ControllerMdfe::Gravar(*mdfe);
+    };
+    const auto estesDocumentos = [&ChavesNfe](const QString &proc) {
+        return std::all_of(ChavesNfe.cbegin(), ChavesNfe.cend(), [&proc](const QString &chaveNfe) {
+            return proc.contains(u"<chNFe>"_s + chaveNfe.trimmed() + u"</chNFe>"_s);
+        });
+    };
+    std::optional<TEventoRegistrado> registrado;
+    if (!GuardarInclusoesPerdidas(chave, teInclusaoDFe, false, *mdfe, sequencia, estesDocumentos, registrado, Mensagem))
+        return false;
+    if (registrado)
+        return true;
     LimparComponente();
     CarregarXmlMdfe(chave);
     TDetEvento &detalhe = NovoEvento(*xml, teInclusaoDFe, sequencia).detEvento;
@@ -273,8 +414,5 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         doc.xMunDescarga = NomeMunDescarga;
         doc.chNFe = chaveNfe;
     }
-    return EnviarEventoMotor(sequencia, Mensagem, [&] {
-        mdfe->Nsequenciaenvento = sequencia;
-        ControllerMdfe::Gravar(*mdfe);
-    });
+    return EnviarEventoMotor(sequencia, chave, false, Mensagem, guardarSequencia);
 }

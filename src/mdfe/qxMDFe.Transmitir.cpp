@@ -46,7 +46,27 @@ QString StatusDoCodigoTransmitir(int cStat)
     return {};
 }
 
+bool StatusFinalTransmitir(const QString &status)
+{
+    for (const QString &final : {u"Autorizado"_s, u"Cancelado"_s, u"Encerrado"_s})
+        if (status.trimmed().compare(final, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Answers that settle a key the authority does not hold as valid: unknown or denied.
+bool CodigoDefinitivoTransmitir(int cStat)
+{
+    return cStat == 217 || cStat == 110 || cStat == 301 || cStat == 302;
+}
+
 } // namespace
+
+bool TqxMDFe::ChaveAguardaConsulta(const TMdfeXml &linha)
+{
+    return linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty() && !StatusFinalTransmitir(linha.Status)
+        && !linha.Codigoretornoerro.HasValue();
+}
 
 std::unique_ptr<TMdfe> TqxMDFe::CarregarMdfe(int CodMdfe)
 {
@@ -142,6 +162,8 @@ void TqxMDFe::AssinarEGravarChave(int CodMdfe)
     auto linha = ObterXmlMdfe(CodMdfe);
     linha->Empresa_id = FEmpresaID;
     linha->Idmdfe = chave;
+    // From here on the authority may hold the key, until an answer says otherwise.
+    linha->Codigoretornoerro = nullptr;
     ControllerMdfeXml::Gravar(*linha);
 }
 
@@ -162,6 +184,11 @@ void TqxMDFe::GravarRetornoEnvio(int CodMdfe)
     linha->Idmdfe = Componente().Manifestos().Items(0).NumID();
     if (TROZaZEDo::cStatConfirmado(envio.cStat))
         linha->Status = u"Autorizado"_s;
+    // An answered refusal settles the key: the manifest may be corrected and sent again.
+    if (envio.cStat == 204 || envio.cStat == 539 || TROZaZEDo::cStatConfirmado(envio.cStat))
+        linha->Codigoretornoerro = nullptr;
+    else
+        linha->Codigoretornoerro = envio.cStat;
     ControllerMdfeXml::Gravar(*linha);
 }
 
@@ -173,6 +200,32 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
     std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
     int cStat = 0;
     try {
+        // A key the authority may already hold is asked about before anything is built or
+        // signed again: its signed file stays as it is until the answer says the key is unknown.
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
+            && !linha->Idmdfe.trimmed().isEmpty()
+            && (StatusFinalTransmitir(linha->Status) || !linha->Codigoretornoerro.HasValue())) {
+            const QString chave = linha->Idmdfe.trimmed();
+            try {
+                ConsultarChave(chave, Mensagem);
+            } catch (const std::exception &e) {
+                // An answer that came and was refused (another digest) speaks for itself.
+                if (Componente().WebServices().Consulta().cStat != 0)
+                    throw;
+                Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, enviada antes: %2"_s.arg(
+                               chave, TextoDaExcecao(e))
+                    + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s;
+                return false;
+            }
+            const int situacao = Componente().WebServices().Consulta().cStat;
+            if (situacao != 217) {
+                resultado = TROZaZEDo::cStatConfirmado(situacao);
+                if (resultado && Componente().Manifestos().Count() > 0)
+                    Componente().Manifestos().Imprimir();
+                return resultado;
+            }
+            LimparComponente();
+        }
         if (!ForcarMesmoComErros) {
             QString erros;
             if (!ValidarValoresMDFe(CodMdfe, erros)) {
@@ -257,9 +310,19 @@ bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem)
     const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     Mensagem = consulta.XMotivo;
     const QString status = StatusDoCodigoTransmitir(consulta.cStat);
-    if (!linha || status.isEmpty())
+    if (!linha)
         return true;
+    if (status.isEmpty()) {
+        // Unknown or denied at the authority: nothing there to lose by editing the manifest.
+        if (CodigoDefinitivoTransmitir(consulta.cStat) && !StatusFinalTransmitir(linha->Status)
+            && linha->Codigoretornoerro.GetValueOrDefault() != consulta.cStat) {
+            linha->Codigoretornoerro = consulta.cStat;
+            ControllerMdfeXml::Gravar(*linha);
+        }
+        return true;
+    }
     linha->Status = status;
+    linha->Codigoretornoerro = nullptr;
     const TProcDFe &protocolo = consulta.protMDFe();
     if (TROZaZEDo::cStatConfirmado(protocolo.cStat) && !protocolo.nProt.isEmpty()
         && (status == u"Autorizado"_s || linha->Numeroprotocolo.trimmed().isEmpty()))

@@ -115,8 +115,8 @@ TZORoTipoEmissao TqxMDFe::FormaEmissaoConfig() const
 
 void TqxMDFe::ConfigurarComponente()
 {
-    TROZaZEDo &acbr = *FDM->ROZaZEDo1;
-    auto &c = acbr.Configuracoes();
+    TROZaZEDo &componente = *FDM->ROZaZEDo1;
+    auto &c = componente.Configuracoes();
 
     // Only the program's certificate store: found by the serial.
     auto &cert = c.Certificados();
@@ -143,7 +143,7 @@ void TqxMDFe::ConfigurarComponente()
     }
 
     c.WebServices().SetSSLType(LT_TLSv1_2);
-    acbr.SSL().SSLType = LT_TLSv1_2;
+    componente.SSL().SSLType = LT_TLSv1_2;
     c.WebServices().TimeZoneConf.ModoDeteccao = TModoFusoHorario::tmPorUF;
 
     if (FConfig) {
@@ -169,13 +169,13 @@ void TqxMDFe::ConfigurarComponente()
                          ? FConfig->Caminhorespostas
                          : pasta;
 
-    if (TROZaZEDoDAMDFeClass *damdfe = acbr.DAMDFE()) {
+    if (TROZaZEDoDAMDFeClass *damdfe = componente.DAMDFE()) {
         damdfe->SetPathPDF(pasta);
         if (FConfig)
             damdfe->Logo = FConfig->Logodanfe;
     }
 
-    if (acbr.MAIL() && FConfig) {
+    if (componente.MAIL() && FConfig) {
         TMailDFe &mail = FDM->ZORoMail1;
         mail.Host = FConfig->Emailservidor;
         mail.Port = FConfig->Emailporta;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TEmitenteDFe;
 class TMdfe;
@@ -19,6 +20,14 @@ class TMdfeXml;
 class TInfEvento;
 class TMdfePedagio;
 class TMdfeVeiculo;
+
+// An event the authority registered, as its situation answer shows it.
+struct TEventoRegistrado
+{
+    QString IdDigitos; // event code, key and two-digit sequence
+    QString Xml;       // procEventoMDFe
+    QString xMotivo;
+};
 
 // Where the engine shows the component's progress. The default one drives the waiting window
 // and processes pending window messages.
@@ -96,6 +105,10 @@ public:
     // version in the MDF-e namespace; empty when there is none.
     static QString ExtrairProcEventoEncerramento(const QString &RetWS, const QString &Versao);
 
+    // The row holds a key the authority may hold (sent, no final status, no answer that settled
+    // it): the manifest must not change until a situation query of that key.
+    static bool ChaveAguardaConsulta(const TMdfeXml &linha);
+
     // Copies the configuration's issuer type, emission form and UF into the blank ones.
     void AjustarDefaultsHeader(int CodMdfe);
 
@@ -167,8 +180,25 @@ private:
     void GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML);
     void SalvarXmlEvento(const QString &Chave, QString &Mensagem);
     TInfEvento &NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int sequencia);
-    // Sends the one event; true when registered, after aoRegistrar ran. Catches what both throw.
-    bool EnviarEventoMotor(qint64 lote, QString &Mensagem, const std::function<void()> &aoRegistrar);
+    // Sends the one event; true when registered (135 or 136), after its processed file was
+    // written (GravarArquivo) and then aoRegistrar ran. Catches what both throw.
+    bool EnviarEventoMotor(qint64 lote, const QString &Chave, bool GravarArquivo, QString &Mensagem,
+                           const std::function<void()> &aoRegistrar);
+    // The situation answer of the key, read before an event is sent; empty without one.
+    QString SituacaoParaEventos(const QString &Chave);
+    // The event of that type and sequence the answer shows registered: one whose answer was lost.
+    static std::optional<TEventoRegistrado> EventoRegistrado(const QString &Situacao, const QString &Chave,
+                                                             TZORoTipoEvento Tipo, int Sequencia);
+    // Inclusions of that type the authority registered from Sequencia on (answers lost) are stored,
+    // each as GuardarEventoRegistrado with the sequence on the manifest. Stops at the one EhEsta
+    // recognises in its processed XML (given in Esta) or at a free sequence (Sequencia names it).
+    // False when storing failed or the limit of 99 was reached, the reason in Mensagem.
+    bool GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, bool GravarArquivo, TMdfe &Mdfe,
+                                  int &Sequencia, const std::function<bool(const QString &)> &EhEsta,
+                                  std::optional<TEventoRegistrado> &Esta, QString &Mensagem);
+    // Stores an event found registered as a registered answer would: its file, then the row.
+    bool GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, bool GravarArquivo,
+                                 QString &Mensagem, const std::function<void()> &aoRegistrar);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

@@ -227,6 +227,7 @@ struct TSefazMDFeFalsa::Private
     QMap<QString, TRecibo> recibos;
     qint64 contadorProt = 0, contadorRec = 0, contadorNsu = 0;
     std::optional<std::tuple<int, QString, QString>> rejeicao;
+    QStringList respostasPerdidas; // services whose next answer is dropped
     TSefazMDFeFalsa *dono = nullptr;
     QString chaveRegistrada; // by the request being answered
 
@@ -333,6 +334,12 @@ void TSefazMDFeFalsa::Rejeitar(int cStat, const QString &xMotivo, const QString 
 {
     std::lock_guard trava(d->mutex);
     d->rejeicao = std::make_tuple(cStat, xMotivo, servico);
+}
+
+void TSefazMDFeFalsa::PerderResposta(const QString &servico)
+{
+    std::lock_guard trava(d->mutex);
+    d->respostasPerdidas << servico;
 }
 
 void TSefazMDFeFalsa::DeclararInvalidas(int n)
@@ -448,6 +455,8 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
     else
         resultado = Distribuicao(r, msg);
     requisicoes << r;
+    if (respostasPerdidas.removeOne(r.Servico))
+        return TRespostaFalsa::Queda();
     if (!chaveRegistrada.isEmpty() && dono->AoRegistrarRecepcao && dono->AoRegistrarRecepcao(chaveRegistrada))
         return TRespostaFalsa::Queda();
     return Envelope(*servico, resultado);

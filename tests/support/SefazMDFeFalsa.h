@@ -98,6 +98,10 @@ public:
     std::function<bool(const QString &chave)> AoRegistrarRecepcao;
     // The next answer of that service ("" = any) is this rejection (one shot).
     void Rejeitar(int cStat, const QString &xMotivo, const QString &servico = {});
+    // The next answer of that service ("MDFeRecepcaoSinc", "MDFeConsulta", ...) is lost: the
+    // request is recorded and takes effect (a reception registers its key, an event is
+    // registered), then the connection drops unanswered. One shot per call.
+    void PerderResposta(const QString &servico);
 
     // Tells the fake that n more invalid requests are expected.
     void DeclararInvalidas(int n = 1);

@@ -299,7 +299,7 @@ TJsonObjeto TqxCiotAntt::MontarDeclaracao(const TCiotDadosViagem &d, const QStri
         destinatario = empresa;
     o.Add(u"CpfCnpjDestinatario"_s, destinatario);
     o.Add(u"ValorFrete"_s, d.ValorFrete);
-    const QDateTime agora = AgoraLocal();
+    const QDateTime agora = AgoraDoEmitente().ToDateTime();
     o.Add(u"DataDeclaracao"_s, agora.toString(kFormatoDataHoraAntt));
     o.Add(u"IndContingencia"_s, false);
     o.Add(u"DataInicioViagem"_s, agora.date().toString(kFormatoDataAntt));
@@ -357,7 +357,7 @@ TJsonObjeto TqxCiotAntt::MontarDeclaracao(const TCiotDadosViagem &d, const QStri
     return o;
 }
 
-TJsonObjeto TqxCiotAntt::MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga)
+TJsonObjeto TqxCiotAntt::MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga) const
 {
     TJsonObjeto carga;
     carga.Add(u"PesoTotalCarga"_s, pesoKg);
@@ -367,7 +367,7 @@ TJsonObjeto TqxCiotAntt::MontarEncerramento(const QString &NumeroCiot, double pe
     TJsonObjeto o;
     o.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
     o.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
-    o.Add(u"DataEncerramento"_s, AgoraLocal().toString(kFormatoDataHoraAntt));
+    o.Add(u"DataEncerramento"_s, AgoraDoEmitente().ToDateTime().toString(kFormatoDataHoraAntt));
     o.Add(u"DadosCarga"_s, carga);
     return o;
 }

@@ -39,7 +39,7 @@ public:
     // retification, which appends its own).
     TJsonObjeto MontarDeclaracao(const TCiotDadosViagem &Dados, const QString &idOperacao) const;
     // The closure body for a weight in kg, nature and cargo type.
-    static TJsonObjeto MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga);
+    TJsonObjeto MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga) const;
     // The weight in kg of the CIOT: its row's weight, else its manifest's gross weight.
     static double ResolverPesoKg(const QString &NumeroCiot);
     // The identifier a query sends: the first 12 characters of a 16-character number.

@@ -5,8 +5,8 @@
 #include "Controller.CiotOrigemDestino.h"
 #include "Controller.EmitenteDFe.h"
 #include "qxRTTIHelper.h"
-#include "util/Relogio.h"
 #include "util/FiltroTexto.h"
+#include "util/FusoHorario.h"
 
 using namespace Qt::StringLiterals;
 
@@ -145,10 +145,15 @@ void TqxCiotBase::AplicaRota(TCiot &ciot) const
         ciot.Rota_usada = u"IPEF"_s;
 }
 
+TDateTime TqxCiotBase::AgoraDoEmitente() const
+{
+    return AgoraNaUF(Emit() ? QString(Emit()->Uf) : QString());
+}
+
 void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                                   const QString &Justificativa, const QString &numeroCiot)
 {
-    const TDateTime agora = TDateTime::FromDateTime(AgoraLocal());
+    const TDateTime agora = AgoraDoEmitente();
     std::unique_ptr<TCiot> ciot;
     if (codigo == opRetificacao) {
         const QString numero = numeroCiot.trimmed().isEmpty() ? Resultado.Numero.trimmed() : numeroCiot.trimmed();
@@ -221,7 +226,7 @@ void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResul
     const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
     if (!ciot)
         return;
-    const TDateTime agora = TDateTime::FromDateTime(AgoraLocal());
+    const TDateTime agora = AgoraDoEmitente();
     ciot->Mensagem_retorno = Resultado.Mensagem;
     if (Resultado.Sucesso) {
         AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, false);

@@ -43,6 +43,8 @@ public:
     const TEmitenteDFe *Emit() const { return m_emit.get(); }
 
 protected:
+    // Now as the wall time of the company's state, for the moments sent and stored.
+    TDateTime AgoraDoEmitente() const;
     // The row a result is written to: the document's current row (may be none) when
     // usarAtual, else the row codCiot when it is of this document and in "Erro" or
     // "Pendente"; otherwise a new unsaved row in "Pendente". The caller owns it.

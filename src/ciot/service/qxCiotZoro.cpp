@@ -14,7 +14,6 @@
 #include "component/RORuVUVOSegredos.h"
 #include "component/RORuVUVOWebServices.h"
 #include "util/FiltroTexto.h"
-#include "util/Relogio.h"
 
 using namespace Qt::StringLiterals;
 
@@ -253,7 +252,7 @@ bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, QString &erro)
 
     TAdicionarOperacao &op = *FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao;
     const QString empresa = DigitosEmpresa();
-    const TDateTime agora = TDateTime::FromDateTime(AgoraLocal());
+    const TDateTime agora = AgoraDoEmitente();
     op.MatrizCNPJ = empresa;
     op.FilialCNPJ = empresa;
     op.IdOperacaoCliente = u"MDFe-"_s + QString::number(codMdfe);

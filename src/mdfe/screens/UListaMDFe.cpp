@@ -15,6 +15,7 @@
 #include "Exception.h"
 #include "db/Connection.h"
 #include "uModulos.h"
+#include "util/FusoHorario.h"
 #include "util/Respondedor.h"
 
 #include <QButtonGroup>
@@ -451,7 +452,7 @@ void TFListaMDFe::PngBitBtn1Click()
     QDateTime momento;
     {
         TFDadosEncerramento dados(this);
-        dados.edtData->setText(QDateTime::currentDateTime().toString(kFormatoDataHoraMDFe));
+        dados.edtData->setText(AgoraNaUF(cFuncoesModuloMDFe::UFEmitente()).ToDateTime().toString(kFormatoDataHoraMDFe));
         if (dados.exec() != QDialog::Accepted)
             return;
         momento = QDateTime::fromString(dados.edtData->text(), kFormatoDataHoraMDFe);

@@ -20,10 +20,16 @@
 
 #include "UFuncoesFormulariosPadrao.h"
 #include "uCadastro.h"
+#include "util/FusoHorario.h"
 
+#include "Controller.EmitenteDFe.h"
+#include "Controller.MdfeXml.h"
+#include "DTO.EmitenteDFe.h"
+#include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "db/Connection.h"
 #include "ini/IniFile.h"
+#include "qxMDFe.h"
 #include "uDMConexao.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"
@@ -280,6 +286,13 @@ int ProximoNumeroMDFe(int CodModeloSerie)
     return ultimo < 1 ? 1 : ultimo + 1;
 }
 
+QString UFEmitente()
+{
+    const auto emitente = ControllerEmitenteDFe::Obter(0);
+    const QString uf = emitente ? QString(emitente->Uf).trimmed() : QString();
+    return uf.isEmpty() ? TextoConfiguracaoMDFe(DM(), u"ufambiente"_s) : uf;
+}
+
 int Novo(DataSource *ListaChamada, int CodModeloSerie)
 {
     int codigo = 0;
@@ -312,7 +325,7 @@ int Novo(DataSource *ListaChamada, int CodModeloSerie)
                 chave = tab.FieldByName(kCampoCodigoMDFe).AsLargeInt();
                 tab.FieldByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
                 tab.FieldByName(u"numerodfe"_s).SetAsInteger(ProximoNumeroMDFe(CodModeloSerie));
-                tab.FieldByName(u"datahoraemissao"_s).SetValue(QDateTime::currentDateTime());
+                tab.FieldByName(u"datahoraemissao"_s).SetAsDateTime(AgoraNaUF(UFEmitente()));
                 for (const auto &[destino, origem] :
                      {std::pair{u"tipoemitente"_s, u"tipoemitente"_s}, std::pair{u"formaemissao"_s, u"formaemissao"_s},
                       std::pair{u"uf"_s, u"ufambiente"_s}}) {
@@ -365,6 +378,16 @@ void Alterar(DataSource *ListaChamada)
             const QString status = lista->FieldByName(u"status"_s).AsString();
             if (!status.trimmed().isEmpty()) {
                 ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
+                return;
+            }
+            // A document the authority may hold stays as it was sent until a query settles it.
+            if (const auto xml = ControllerMdfeXml::Obter(lista->FieldByName(kCampoCodigoMDFe).AsInteger());
+                xml && TqxMDFe::ChaveAguardaConsulta(*xml)) {
+                ExibeAlerta(u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + xml->Idmdfe.trimmed()
+                                + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e "
+                                  "(Consultar) ou transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser "
+                                  "alterado; se a tiver, a autorização fica gravada."_s,
+                            TTipoAlerta::TAPressioneESC);
                 return;
             }
             TDMMDFe &dm = DM();

@@ -40,6 +40,8 @@ void RegistraRotinasMDFe();
 // The configuration's last model and series, 0 when none.
 int UltimoModeloSerie();
 
+// The issuer's state: the company's, else the configuration's; its "now" is the time sent.
+QString UFEmitente();
 // The highest number stored for the model and series plus 1; 1 for the first.
 int ProximoNumeroMDFe(int CodModeloSerie);
 // Stores a new manifest of the model and series at once (number, emission time, configuration

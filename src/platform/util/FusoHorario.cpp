@@ -1,6 +1,7 @@
 #include "util/FusoHorario.h"
 
 #include "Exception.h"
+#include "util/Relogio.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -66,13 +67,18 @@ bool OffsetManualValido(const QString &texto)
     return kFormato.match(texto).hasMatch();
 }
 
-} // namespace
-
-void DefinirFusoHorario(const TConfigFusoHorario &config)
+void ConfereOffsetManual(const TConfigFusoHorario &config)
 {
     if (config.Modo == TModoFusoHorario::tmManual && !OffsetManualValido(config.TimeZone))
         throw Exception(u"Fuso horário inválido: \"%1\". Informe o sinal, as horas e os minutos, como -03:00."_s
                             .arg(config.TimeZone));
+}
+
+} // namespace
+
+void DefinirFusoHorario(const TConfigFusoHorario &config)
+{
+    ConfereOffsetManual(config);
     g_config = config;
 }
 
@@ -104,4 +110,30 @@ QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, T
     const QDateTime local(data, hora, Qt::LocalTime);
     return TextoOffset(local.isValid() ? local.offsetFromUtc()
                                        : OffsetNaZona(data, hora, QTimeZone::systemTimeZone()));
+}
+
+TDateTime AgoraNaUF(const QString &uf)
+{
+    return AgoraFusoHorario(g_config, uf);
+}
+
+TDateTime AgoraFusoHorario(const TConfigFusoHorario &config, const QString &uf)
+{
+    ConfereOffsetManual(config);
+    const QDateTime agora = AgoraLocal();
+    QDateTime naZona;
+    switch (config.Modo) {
+    case TModoFusoHorario::tmManual:
+        naZona = agora.toOffsetFromUtc((config.TimeZone.mid(1, 2).toInt() * 3600)
+                                       * (config.TimeZone.startsWith(u'-') ? -1 : 1));
+        break;
+    case TModoFusoHorario::tmPorUF: {
+        const ZonaUF zonaUF = ZonaDaUF(uf);
+        const QTimeZone zona(zonaUF.iana);
+        naZona = zona.isValid() ? agora.toTimeZone(zona) : agora.toOffsetFromUtc(zonaUF.padrao);
+        break;
+    }
+    case TModoFusoHorario::tmSistema: naZona = agora.toLocalTime(); break;
+    }
+    return TDateTime::FromDateTime(naZona);
 }

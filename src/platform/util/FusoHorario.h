@@ -26,3 +26,10 @@ TConfigFusoHorario FusoHorarioAtual();
 QString OffsetFusoHorarioUF(const QString &uf, TDateTime momento);
 // The same by the given setting instead of the process-wide one.
 QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, TDateTime momento);
+
+// "Now" as the wall time of the state by the current setting: the state's legal zone, the
+// machine's, or UTC moved by the manual offset. The one to use for every moment sent or stored
+// as one of issue or event, so that it agrees with the offset written beside it.
+TDateTime AgoraNaUF(const QString &uf);
+// The same by the given setting instead of the process-wide one.
+TDateTime AgoraFusoHorario(const TConfigFusoHorario &config, const QString &uf);

@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +22,8 @@ void BancoCiot::SetUp()
     m_dm.DBPostgres.SetPassword(s.senha);
     m_dm.DBPostgres.SetDatabase(Banco().Nome());
     ASSERT_NO_THROW(m_dm.DBPostgres.Connect());
-    DefineRelogio([] { return kAgora; });
+    // kAgora on the clock of the test companies' state (Brasília's), whatever the machine's zone.
+    DefineRelogio([] { return QDateTime(kAgora.date(), kAgora.time(), QTimeZone("America/Sao_Paulo")); });
 }
 
 void BancoCiot::TearDown()

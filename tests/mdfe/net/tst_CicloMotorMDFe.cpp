@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <ctime>
@@ -42,6 +44,29 @@ QByteArray LerArquivoCiclo(const QString &caminho)
 QString SchemaCiclo(const char *nome)
 {
     return PastaSchemasMDFe() + u'/' + QString::fromLatin1(nome);
+}
+
+QString DigestCiclo(const QByteArray &xml)
+{
+    static const QRegularExpression digest(u"<(?:\\w+:)?DigestValue>([^<]*)</"_s);
+    return digest.match(QString::fromUtf8(xml)).captured(1);
+}
+
+// xmlsec1 against the test CA: empty when the signature of that element verifies.
+QString AssinaturaCiclo(const QByteArray &xml, const char *elemento)
+{
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath(u"assinado.xml"_s));
+    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return u"sem arquivo"_s;
+    f.close();
+    QProcess p;
+    p.start(u"xmlsec1"_s,
+            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
+             u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento), f.fileName()});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
+    return {};
 }
 
 // The life cycle of a stored manifest through the engine, against the fake authority.
@@ -161,6 +186,49 @@ protected:
         }
     }
 
+    // The fixture's manifest under a number never sent: a key of its own, nothing stored.
+    void NovoNumero()
+    {
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = 0, dataencerramento = NULL;"
+                " UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
+    }
+
+    // What the row and the folder hold equals what the peer holds for the key: status, protocol,
+    // the signed manifest (its digest) and each processed event file, signatures verified; one
+    // authorisation and one event per type and sequence.
+    void ConfereComOPeer(const QString &chave)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        static const QMap<int, QString> status = {{100, u"Autorizado"_s}, {101, u"Cancelado"_s}, {132, u"Encerrado"_s}};
+        EXPECT_EQ(Status(k.codmdfe), status.value(noPeer->cStat, u"?"_s));
+        EXPECT_EQ(Protocolo(k.codmdfe), noPeer->nProt);
+        const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+        EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+        EXPECT_EQ(AssinaturaCiclo(arquivo, "infMDFe"), QString());
+        EXPECT_FALSE(noPeer->digVal.isEmpty());
+        EXPECT_EQ(DigestCiclo(arquivo), noPeer->digVal);
+        EXPECT_TRUE(arquivo.contains("<nProt>" + noPeer->nProt.toUtf8() + "</nProt>"));
+        int autorizacoes = 0;
+        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
+            autorizacoes += q.cStat == 100 && q.Xml.contains("Id=\"MDFe" + chave.toUtf8() + '"');
+        EXPECT_EQ(autorizacoes, 1);
+        QSet<QString> vistos;
+        for (const TEventoSefaz &e : noPeer->Eventos) {
+            const QString id = e.tpEvento + u'/' + QString::number(e.nSeqEvento);
+            EXPECT_FALSE(vistos.contains(id)) << id.toStdString();
+            vistos << id;
+            // The DF-e inclusion keeps no file.
+            if (e.tpEvento == u"110115"_s)
+                continue;
+            const QByteArray proc = LerArquivoCiclo(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
+            EXPECT_EQ(ErrosXsd(proc, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString()) << id.toStdString();
+            EXPECT_EQ(AssinaturaCiclo(proc, "infEvento"), QString()) << id.toStdString();
+            EXPECT_EQ(DigestCiclo(proc), DigestCiclo(e.ProcEvento)) << id.toStdString();
+            EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>")) << id.toStdString();
+        }
+    }
+
     std::unique_ptr<TSefazMDFeFalsa> sefaz;
     TDAMDFeGravador impressao;
     TManifestoGravado k;
@@ -202,8 +270,8 @@ TEST_F(CicloMotorMDFe, TransmissaoAutorizadaGravaLinhaArquivoEImpressao)
 }
 
 // Manifest B: the peer registers it and the answer is lost. The key is already on the row; the
-// second transmission is answered 204 and recovered from the situation query.
-TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaDuplicidade)
+// second transmission asks the situation of that key first and takes the authorisation from it.
+TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaConsulta)
 {
     sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
     QString msg;
@@ -218,9 +286,8 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaDuplicidade)
     sefaz->AoRegistrarRecepcao = nullptr;
     ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
     EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
-    const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s);
-    ASSERT_EQ(recepcoes.size(), 2);
-    EXPECT_EQ(recepcoes[1].cStat, 204);
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), 1);
     EXPECT_EQ(Autorizacoes(), 1);
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
     EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
@@ -237,21 +304,165 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaDuplicidade)
     EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoMdfe(chave)), SchemaCiclo("procMDFe_v3.00.xsd")), QString());
 }
 
-// A duplicate whose authorised document differs from the file on disk stores nothing.
-TEST_F(CicloMotorMDFe, DuplicidadeComOutroDigestNaoGrava)
+// Every exchange the engine makes, its answer lost after the peer recorded it: the user does the
+// same again (a reception also after an edit of the manifest) and ends where the peer is.
+TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
 {
-    sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
+    const QDateTime fim(QDate(2024, 3, 6), QTime(9, 30));
+    const QString nfe = u"35240311222333000181550010000005551000005550"_s;
+    struct Caso
+    {
+        const char *nome;
+        const char *servico; // the exchange whose answer is lost
+        bool autorizarAntes;
+        std::function<bool(TqxMDFe &, QString &)> acao;
+        std::function<void()> entreAsTentativas;
+    };
+    const auto transmitir = [this](TqxMDFe &m, QString &msg) { return m.Transmitir(k.codmdfe, msg); };
+    const Caso casos[] = {
+        {"recepcao", "MDFeRecepcaoSinc", false, transmitir, [] {}},
+        // The document the peer authorised stays; the edited one is never signed over it.
+        {"recepcao_editada", "MDFeRecepcaoSinc", false, transmitir,
+         [this] {
+             Executa(
+                 u"UPDATE mdfe SET datahoraemissao = datahoraemissao + interval '1 minute' WHERE codmdfe = %1"_s.arg(
+                     k.codmdfe));
+         }},
+        {"consulta", "MDFeConsulta", false,
+         [this](TqxMDFe &m, QString &msg) { return m.Consultar(k.codmdfe, QString(), msg); }, [] {}},
+        {"cancelamento", "MDFeRecepcaoEvento", true,
+         [this](TqxMDFe &m, QString &msg) { return m.Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
+         [] {}},
+        {"encerramento", "MDFeRecepcaoEvento", true,
+         [this, fim](TqxMDFe &m, QString &msg) { return m.Encerrar(k.codmdfe, fim, msg); }, [] {}},
+        {"condutor", "MDFeRecepcaoEvento", true,
+         [this](TqxMDFe &m, QString &msg) {
+             return m.IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg);
+         },
+         [] {}},
+        {"dfe", "MDFeRecepcaoEvento", true,
+         [this, nfe](TqxMDFe &m, QString &msg) {
+             return m.IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {nfe}, msg);
+         },
+         [] {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoNumero();
+        Executa(
+            u"UPDATE mdfe SET indcarregaposterior = %1 WHERE codmdfe = %2"_s.arg(c.nome == std::string("dfe") ? 1 : 0)
+                .arg(k.codmdfe));
+        QString msg;
+        if (c.autorizarAntes) {
+            auto motor = Motor();
+            AutorizaA(*motor);
+        } else if (c.servico != std::string("MDFeRecepcaoSinc")) {
+            // The situation is asked of a key whose reception answer was lost as well.
+            sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+            EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        }
+        const QString servico = QString::fromLatin1(c.servico);
+        sefaz->PerderResposta(servico);
+        EXPECT_FALSE(c.acao(*Motor(), msg));
+        EXPECT_TRUE(msg.startsWith(u"Erro na comunicação HTTP"_s)) << msg.toStdString();
+        const QString chave = Chave(k.codmdfe);
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(Pedidos(servico).last().Xml.contains(chave.toUtf8()), true);
+        c.entreAsTentativas();
+
+        ASSERT_TRUE(c.acao(*Motor(), msg)) << msg.toStdString();
+        EXPECT_EQ(Chave(k.codmdfe), chave);
+        ConfereComOPeer(chave);
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        if (!c.autorizarAntes) {
+            EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+            // The file holds the very document the peer received.
+            const QString mdfe = QString::fromUtf8(LerArquivoCiclo(ArquivoMdfe(chave)));
+            EXPECT_TRUE(mdfe.contains(ConteudoElemento(QString::fromUtf8(noPeer->MDFe), u"infMDFe"_s, true)));
+        } else {
+            EXPECT_EQ(noPeer->Eventos.size(), 1);
+            EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        }
+    }
+    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+}
+
+// A key left without answer is asked about before the manifest is built again; without an answer
+// to that query nothing is sent and the signed file stays.
+TEST_F(CicloMotorMDFe, ChaveSemRespostaNaoEReassinadaSemConsulta)
+{
+    sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
     QString msg;
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    sefaz->AoRegistrarRecepcao = nullptr;
-    // Another document under the same key: the time of emission changed.
-    Executa(u"UPDATE mdfe SET datahoraemissao = '2024-03-05 14:08:00' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    const QString chave = Chave(k.codmdfe);
+    const QByteArray assinado = LerArquivoCiclo(ArquivoMdfe(chave));
+    ASSERT_FALSE(assinado.isEmpty());
+    Executa(
+        u"UPDATE mdfe SET datahoraemissao = datahoraemissao + interval '1 minute' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    sefaz->PerderResposta(u"MDFeConsulta"_s);
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_TRUE(msg.contains(u"DigestValue do documento"_s)) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(u"Não foi possível consultar na SEFAZ a situação da chave "_s + chave))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s)) << msg.toStdString();
+    EXPECT_EQ(LerArquivoCiclo(ArquivoMdfe(chave)), assinado);
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
     EXPECT_EQ(Status(k.codmdfe), QString());
-    EXPECT_EQ(Protocolo(k.codmdfe), QString());
-    EXPECT_FALSE(LerArquivoCiclo(ArquivoMdfe(Chave(k.codmdfe))).contains("<mdfeProc"));
-    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+
+    // A key the peer does not hold may be built and sent again.
+    NovoNumero();
+    sefaz->Rejeitar(578, u"Rejeição: Informações do CIOT ou Contratante e CEP obrigatórias"_s, u"MDFeRecepcao"_s);
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(Valor(u"SELECT codigoretornoerro FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"578"_s);
+    const int consultas = Pedidos(u"MDFeConsulta"_s).size();
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas);
+    ConfereComOPeer(Chave(k.codmdfe));
+}
+
+// A registered event: its processed file is written before the row changes, and an answer
+// 136 counts as registered.
+TEST_F(CicloMotorMDFe, EventoGravaArquivoAntesDaLinhaEValePeloCodigo)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool naoVinculado;
+        QString gatilho; // refuses the row's change
+    };
+    const Caso casos[] = {
+        {"codigo_136", true, {}},
+        {"linha_recusada", false,
+         u"CREATE TRIGGER recusa_status_ciclo BEFORE UPDATE OF status ON xmlmdfe FOR EACH ROW EXECUTE FUNCTION"
+         " recusa_status_ciclo()"_s},
+    };
+    Executa(u"CREATE FUNCTION recusa_status_ciclo() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'status"
+            " recusado'; END $$ LANGUAGE plpgsql"_s);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoNumero();
+        auto motor = Motor();
+        const QString chave = AutorizaA(*motor);
+        sefaz->EventoNaoVinculado = c.naoVinculado;
+        if (!c.gatilho.isEmpty())
+            Executa(c.gatilho);
+        QString msg;
+        const bool registrado = Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
+        const QByteArray proc = LerArquivoCiclo(ArquivoEvento(u"110111"_s, chave, 1));
+        EXPECT_EQ(AssinaturaCiclo(proc, "infEvento"), QString());
+        if (c.gatilho.isEmpty()) {
+            EXPECT_TRUE(registrado) << msg.toStdString();
+            EXPECT_EQ(msg, u"Evento registrado, mas não vinculado a MDF-e"_s);
+        } else {
+            EXPECT_FALSE(registrado);
+            EXPECT_TRUE(msg.contains(u"status recusado"_s)) << msg.toStdString();
+            EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
+            // Once the row takes changes again, the same action stores what the peer registered.
+            Executa(u"DROP TRIGGER recusa_status_ciclo ON xmlmdfe"_s);
+            ASSERT_TRUE(Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg)) << msg.toStdString();
+        }
+        ConfereComOPeer(chave);
+    }
 }
 
 // Manifest C: rejections answered by the peer.
@@ -599,6 +810,8 @@ TEST_P(CicloMotorMDFeQueda, ConsultaRecuperaOuRetransmite)
     if (modo == u"c"_s) {
         EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
         EXPECT_EQ(Status(k.codmdfe), QString());
+        // Settled as unknown: the manifest may be edited and sent again.
+        EXPECT_EQ(Valor(u"SELECT codigoretornoerro FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"217"_s);
         EXPECT_EQ(Protocolo(k.codmdfe), QString());
         EXPECT_TRUE(Pedidos(u"MDFeRecepcaoSinc"_s).isEmpty());
         ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
@@ -670,6 +883,25 @@ TEST_F(CicloMotorMDFe, InclusaoDeDFe)
     EXPECT_TRUE(impressao.Chamadas.isEmpty());
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
     ConfereEventosRecebidos();
+}
+
+// A driver inclusion whose answer was lost, then another driver: the first is stored as the peer
+// registered it and the second goes with the next sequence.
+TEST_F(CicloMotorMDFe, InclusaoPerdidaEOutroCondutor)
+{
+    auto motor = Motor();
+    const QString chave = AutorizaA(*motor);
+    Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+    QString msg;
+    EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg));
+    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"JOAO DA SILVA"_s, u"111.444.777-35"_s, msg)) << msg.toStdString();
+    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"2"_s);
+    const auto eventos = sefaz->Manifesto(chave)->Eventos;
+    ASSERT_EQ(eventos.size(), 2);
+    EXPECT_TRUE(eventos[0].ProcEvento.contains("<CPF>52998224725</CPF>"));
+    EXPECT_TRUE(eventos[1].ProcEvento.contains("<CPF>11144477735</CPF>"));
+    ConfereComOPeer(chave);
 }
 
 // The closure's status and date change together: a refused date leaves the status as it was.

@@ -144,9 +144,9 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
     EXPECT_FALSE(item.RetInfEvento.nProt.isEmpty());
     EXPECT_EQ(Envio().cStat, 135);
     ASSERT_FALSE(Envio().xMotivo.isEmpty());
-    // A retEventoMDFe answer gives the reader neither a layout version nor an application version.
-    EXPECT_TRUE(log.contains(u"Versão Layout:  \r\nAmbiente: 2 \r\nVersão Aplicativo:  \r\nStatus Código: 135 "
-                             "\r\nStatus Descrição: "_s + Envio().xMotivo
+    // The layout version from the answer's root, the application's from its entry.
+    EXPECT_TRUE(log.contains(u"Versão Layout: 3.00 \r\nAmbiente: 2 \r\nVersão Aplicativo: "_s + kVerAplicFalsa
+                             + u" \r\nStatus Código: 135 \r\nStatus Descrição: "_s + Envio().xMotivo
                              + u" \r\nRecebimento: 06/03/2024 10:00:00 \r\n"_s))
         << log.join(u"\n|"_s).toStdString();
 

@@ -434,3 +434,73 @@ TEST_F(SefazFalsa, RequisicaoInvalidaNaoDeclaradaFalhaOTeste)
     };
     EXPECT_NONFATAL_FAILURE(invalidaSemDeclarar(), "requisições inválidas não declaradas");
 }
+
+// Every exchange can lose its answer: the request is recorded and takes effect, the connection
+// drops, and the same call made again is answered as the new state says.
+TEST_F(SefazFalsa, RespostaPerdidaDepoisDeRegistrar)
+{
+    const QByteArray mdfe = Manifesto();
+    const QString chaveA = chave;
+    const QString lote = u"<enviMDFe "_s + kNs + u" versao=\"3.00\"><idLote>7</idLote>"_s
+        + QString::fromUtf8(Manifesto(201)) + u"</enviMDFe>"_s;
+    const QString chaveLote = chave;
+    QString nProt;
+    TConsStatServ status(u"3.00"_s, kNs, u"MDFe"_s, false);
+    TConsReciDFe recibo(u"3.00"_s, kNs, u"MDFe"_s);
+    recibo.nRec = u"350000000000001"_s; // the fake's first receipt
+    const QString distribuicao = u"<distDFeInt "_s + kNs + u" versao=\"1.00\"><tpAmb>2</tpAmb><CNPJ>"_s
+        + TPkiTeste::kCnpjCliente + u"</CNPJ><consChMDFe><chMDFe>"_s + chaveA
+        + u"</chMDFe></consChMDFe></distDFeInt>"_s;
+    struct Caso
+    {
+        const char *servico;
+        std::function<QByteArray()> chamada;
+        QString cStatDepois; // the answer to the same call made again
+        std::function<void()> efeito;
+    };
+    const Caso casos[] = {
+        {"MDFeStatusServico", [&] { return Status(status.GerarXML()); }, u"107"_s, [] {}},
+        {"MDFeRecepcaoSinc", [&] { return RecepcaoSinc(mdfe); }, u"204"_s,
+         [&] {
+             ASSERT_TRUE(sefaz->Manifesto(chaveA));
+             nProt = sefaz->Manifesto(chaveA)->nProt;
+         }},
+        {"MDFeRecepcao",
+         [&] {
+             return Chama(TLayOutMDFe::LayMDFeRecepcao, "MDFeRecepcao", "mdfeRecepcaoLote", "mdfeRecepcaoLoteResult",
+                          lote);
+         },
+         u"103"_s, [&] { EXPECT_TRUE(sefaz->Manifesto(chaveLote)); }},
+        {"MDFeRetRecepcao",
+         [&] {
+             return Chama(TLayOutMDFe::LayMDFeRetRecepcao, "MDFeRetRecepcao", "mdfeRetRecepcao",
+                          "mdfeRetRecepcaoResult", recibo.GerarXML());
+         },
+         u"104"_s, [] {}},
+        {"MDFeConsulta", [&] { return Consulta(chaveA); }, u"100"_s, [] {}},
+        {"MDFeRecepcaoEvento", [&] { return EnviaEvento(Evento(chaveA, "110112", 1, Encerramento(nProt))); }, u"573"_s,
+         [&] {
+             EXPECT_EQ(sefaz->Manifesto(chaveA)->cStat, 132);
+             EXPECT_EQ(sefaz->Manifesto(chaveA)->Eventos.size(), 1);
+         }},
+        {"MDFeConsNaoEnc", [&] { return NaoEncerrados(TPkiTeste::kCnpjCliente); }, u"111"_s, [] {}},
+        {"MDFeDistribuicaoDFe",
+         [&] {
+             return Chama(TLayOutMDFe::LayMDFeDistDFeInt, "MDFeDistribuicaoDFe", "mdfeDistDFeInteresse",
+                          "mdfeDistDFeInteresseResult", distribuicao);
+         },
+         u"138"_s, [] {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.servico);
+        const qsizetype antes = sefaz->Requisicoes().size();
+        sefaz->PerderResposta(QString::fromUtf8(c.servico));
+        EXPECT_THROW(c.chamada(), EREZaVOvException);
+        const auto pedidos = sefaz->Requisicoes();
+        ASSERT_EQ(pedidos.size(), antes + 1);
+        EXPECT_EQ(pedidos.last().Servico, QString::fromUtf8(c.servico));
+        EXPECT_FALSE(pedidos.last().Invalida()) << pedidos.last().ErrosSchema.toStdString();
+        c.efeito();
+        EXPECT_EQ(Texto(c.chamada(), u"//m:cStat"_s), c.cStatDepois);
+    }
+}

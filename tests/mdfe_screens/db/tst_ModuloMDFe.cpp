@@ -242,6 +242,44 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
     EXPECT_GT(cFuncoesModuloMDFe::Novo(Lista(), m_modelo), tentado);
 }
 
+// A manifest whose key the authority may hold is not edited until a query settles it.
+TEST_F(ModuloMDFeTest, AlterarRecusaChaveQueASefazPodeTer)
+{
+    const QString chave = u"35240311222333000181580010000000011000000010"_s;
+    const QString indisponivel = u"Esta função não está disponível nesta instalação."_s;
+    struct Caso
+    {
+        const char *nome;
+        QString status, idmdfe, codigoretornoerro;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"autorizado", u"Autorizado"_s, chave, u"null"_s, u"Não é Possível Alterar MDF-e Autorizado"_s},
+        {"sem_resposta",
+         {},
+         chave,
+         u"null"_s,
+         u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + chave
+             + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e (Consultar) ou "
+               "transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser alterado; se a tiver, a "
+               "autorização fica gravada."_s},
+        {"desconhecida", {}, chave, u"217"_s, indisponivel},
+        {"rejeitada", {}, chave, u"578"_s, indisponivel},
+        {"nunca_enviado", {}, {}, u"null"_s, indisponivel},
+    };
+    int numero = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int cod = Manifesto(++numero);
+        Empresa().Executa(
+            u"insert into xmlmdfe (codmdfe, status, idmdfe, codigoretornoerro) values (%1, '%2', '%3', %4)"_s.arg(cod)
+                .arg(c.status, c.idmdfe, c.codigoretornoerro));
+        RespondedorTeste respondedor;
+        cFuncoesModuloMDFe::Alterar(Lista(cod));
+        EXPECT_EQ(respondedor.Textos(), QStringList{c.mensagem});
+    }
+}
+
 TEST_F(ModuloMDFeTest, FalhaAoApagarUmFilhoNaoMudaNada)
 {
     const int cod = Manifesto(1);

@@ -1,4 +1,5 @@
 #include "util/FusoHorario.h"
+#include "util/Relogio.h"
 
 #include "TestSupport.h"
 
@@ -74,6 +75,50 @@ TEST_F(FusoHorario, HoraQueORelogioPulouTomaOOffsetDepoisDoSalto)
     EXPECT_EQ(OffsetFusoHorarioUF(u"BA"_s, salto), u"-03:00"_s);
     DefinirFusoHorario({TModoFusoHorario::tmSistema, {}});
     EXPECT_EQ(OffsetFusoHorarioUF(u"SP"_s, salto), u"-02:00"_s);
+}
+
+// "Now" is the wall time of the setting's zone, so that with the offset written beside it
+// it is the clock's moment, whatever the machine's zone.
+TEST_F(FusoHorario, AgoraEAHoraDoEstadoNoMomentoDoRelogio)
+{
+    const struct
+    {
+        TModoFusoHorario modo;
+        const char *manual;
+        const char *uf;
+        const char *zonaMaquina;
+        QDateTime relogio;
+        TDateTime esperado;
+    } casos[] = {
+        {TModoFusoHorario::tmPorUF, "", "MS", "UTC", QDateTime(QDate(2024, 7, 1), QTime(2, 30), Qt::UTC),
+         TDateTime::Encode(2024, 6, 30, 22, 30)},
+        {TModoFusoHorario::tmPorUF, "", "AC", "America/Sao_Paulo", QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC),
+         TDateTime::Encode(2024, 7, 1, 7, 0)},
+        {TModoFusoHorario::tmPorUF, "", "", "UTC", QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC),
+         TDateTime::Encode(2024, 7, 1, 9, 0)},
+        // Summer time of the south-east, before 2019.
+        {TModoFusoHorario::tmPorUF, "", "SP", "UTC", QDateTime(QDate(2018, 1, 10), QTime(12, 0), Qt::UTC),
+         TDateTime::Encode(2018, 1, 10, 10, 0)},
+        {TModoFusoHorario::tmManual, "+12:00", "SP", "America/Sao_Paulo",
+         QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC), TDateTime::Encode(2024, 7, 2, 0, 0)},
+        {TModoFusoHorario::tmSistema, "", "AC", "America/Manaus", QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC),
+         TDateTime::Encode(2024, 7, 1, 8, 0)},
+    };
+    for (const auto &caso : casos) {
+        const ZonaDoProcesso zona(caso.zonaMaquina);
+        const QString uf = QString::fromLatin1(caso.uf);
+        DefinirFusoHorario({caso.modo, QString::fromLatin1(caso.manual)});
+        DefineRelogio([&] { return caso.relogio.toLocalTime(); });
+        const TDateTime agora = AgoraNaUF(uf);
+        DefineRelogio({});
+        EXPECT_EQ(agora, caso.esperado) << caso.uf << " " << caso.zonaMaquina;
+        const QDateTime comOffset = QDateTime::fromString(
+            agora.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s) + OffsetFusoHorarioUF(uf, agora), Qt::ISODate);
+        EXPECT_EQ(comOffset, caso.relogio) << caso.uf << " " << caso.zonaMaquina;
+    }
+    EXPECT_TRUE(mensagemDe([] {
+                    AgoraFusoHorario({TModoFusoHorario::tmManual, u"-3"_s}, u"SP"_s);
+                }).startsWith(u"Fuso horário inválido"_s));
 }
 
 } // namespace
