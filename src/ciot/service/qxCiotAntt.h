@@ -48,6 +48,12 @@ public:
     static int AnoDeclaracao(const QString &NumeroCiot);
 
 private:
+    enum class TBusca { Achada, Ausente, SemResposta };
+    // The declaration body stored on the row sent again, when it holds no number yet, with
+    // its operation identifier; empty otherwise.
+    QString DeclaracaoAnterior(const TCiotDadosViagem &Dados, QString &idOperacao);
+    // Asks the agency for the CIOT declared under the identifier.
+    TBusca BuscarDeclaracao(const QString &idOperacao, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;
     QString ObterIdOperacao(const QString &CpfCnpj) const;
     // Posts, logs the request and reads the answer; false when the transport failed.

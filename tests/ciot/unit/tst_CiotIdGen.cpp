@@ -164,6 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {},
                      u"GeradorCIOTBridge.exe retornou exit 2.\r\nStderr: falhou\r\nStdout: parcial"_s},
+        CasoResposta{"morto_por_sinal",
+                     "echo 12345678; echo parou >&2; kill -9 $$\n",
+                     false,
+                     {},
+                     u"GeradorCIOTBridge.exe terminou pelo sinal SIGKILL.\r\nStderr: parou\r\nStdout: 12345678"_s},
         CasoResposta{"cp1252",
                      "printf 'Opera\\347\\343o\\n' >&2; exit 3\n",
                      false,
@@ -212,6 +217,19 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
                   + u"/GeradorCIOTBridge.exe pode ser alterado por outros usuários (permissão de escrita para o"
                     u" grupo ou outros)."_s);
     EXPECT_TRUE(Chamada().isEmpty());
+
+    // A folder the group may write lets another put a bridge of its own in place of this one.
+    Bridge("echo 12345678\n");
+    const QFileDevice::Permissions pasta = QFile::permissions(m_pasta);
+    ASSERT_TRUE(QFile::setPermissions(m_pasta, pasta | QFileDevice::WriteGroup));
+    g = Gera(u"Homologacao"_s);
+    QFile::setPermissions(m_pasta, pasta);
+    EXPECT_FALSE(g.ok);
+    EXPECT_EQ(g.erro,
+              u"Não foi possível executar o bridge: A pasta "_s + m_pasta
+                  + u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s);
+    EXPECT_TRUE(Chamada().isEmpty());
+    EXPECT_TRUE(Gera(u"Homologacao"_s).ok);
 
     QFile::remove(m_pasta + u"/GeradorCIOTBridge.exe"_s);
     ASSERT_TRUE(QDir().mkpath(m_pasta + u"/GeradorCIOTBridge.exe"_s));
