@@ -72,13 +72,15 @@ TqxCiot::~TqxCiot() = default;
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    m_ultimo = m_impl.get();
     return m_impl->Gerar(Dados, Resultado);
 }
 
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return m_impl->Retificar(Dados, NumeroCiot, Resultado);
+    m_ultimo = &ProvedorDoCiot(NumeroCiot);
+    return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
 }
 
 bool TqxCiot::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
@@ -101,5 +103,5 @@ bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 
 qint32 TqxCiot::UltimoCodCiot() const
 {
-    return m_impl->UltimoCodCiot();
+    return m_ultimo ? m_ultimo->UltimoCodCiot() : m_impl->UltimoCodCiot();
 }

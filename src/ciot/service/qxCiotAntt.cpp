@@ -237,7 +237,7 @@ QString TqxCiotAntt::DigitosEmpresa() const
     return Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
 }
 
-bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem) const
+bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem, const QString &NumeroCiot) const
 {
     const TCiotConfiguracao *cfg = Config();
     if (!cfg) {
@@ -247,7 +247,11 @@ bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem) const
     }
     QStringList achados;
     const QString rota = cfg->Rota;
-    if (rota.compare(u"ANTT"_s, Qt::CaseInsensitive) != 0)
+    // A CIOT this route issued is acted on here whatever route the configuration names now.
+    const std::unique_ptr<TCiot> linha =
+        EmBrancoAntt(NumeroCiot) ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
+    const bool daAgencia = linha && QString(linha->Rota_usada).trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
+    if (!daAgencia && rota.compare(u"ANTT"_s, Qt::CaseInsensitive) != 0)
         achados << u"Rota configurada e \"%1\" \u2014 esperado \"ANTT\"."_s.arg(rota);
     if (EmBrancoAntt(cfg->Ambiente))
         achados << u"Ambiente nao definido (Homologacao ou Producao)."_s;
@@ -476,7 +480,7 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
 {
     LimparResultado(Resultado);
     QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
+    if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
         return false;
     }
@@ -493,7 +497,7 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
+    if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
     } else if (const double peso = ResolverPesoKg(NumeroCiot); !(peso > 0)) {
         Resultado.Mensagem = u"Não foi possível resolver o peso da carga em kg do MDF-e vinculado.\r\n"
@@ -585,7 +589,7 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
 {
     LimparResultado(Resultado);
     QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
+    if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
         return false;
     }

@@ -254,9 +254,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
     ASSERT_FALSE(numero.isEmpty());
     if (c.operacao != TOperacaoTeste::Gerar) {
         // The configuration moves to another route or provider: the CIOT stays with its own.
-        if (c.rota != TRotaTeste::Agencia)
-            Executa(u"UPDATE ciot_configuracao SET ipef = '%1'"_s.arg(c.rota == TRotaTeste::EFrete ? u"PAMCARD"_s
-                                                                                                   : u"EFRETE"_s));
+        Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2'"_s.arg(
+            c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
+            c.rota == TRotaTeste::EFrete ? u"PAMCARD"_s : u"EFRETE"_s));
         TqxCiot ciot(0);
         TCiotResultado r;
         bool ok = false;
