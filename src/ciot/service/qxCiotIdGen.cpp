@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kLimitePadraoMs = 30000;
 int g_limiteMs = kLimitePadraoMs;
+} // namespace
 
-const QStringList &Dependencias()
+const QStringList &DependenciasGeradorCiot()
 {
     static const QStringList nomes{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
                                    u"System.Buffers.dll"_s,
@@ -32,6 +33,7 @@ const QStringList &Dependencias()
     return nomes;
 }
 
+namespace {
 const QString kBridge = u"/GeradorCIOTBridge.exe"_s;
 
 // Refused: anything but a regular file, and a file others could replace with their own code:
@@ -84,7 +86,7 @@ TCiotIdGenStatus VerificarIdGen()
     s.DepsOk = true;
     const QString deps = s.PastaBase + u"/deps"_s;
     if (QFileInfo(deps).isDir()) {
-        for (const QString &nome : Dependencias()) {
+        for (const QString &nome : DependenciasGeradorCiot()) {
             if (!QFileInfo::exists(deps + u'/' + nome)) {
                 s.DepsOk = false;
                 linhas << item + u"/deps/"_s + nome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The operation-identifier bridge: an outside program that computes a declaration's
 // IdOperacaoTransporte with the agency's official library. Layout under the base folder:
@@ -25,6 +26,8 @@ struct TCiotIdGenStatus
 
 // PastaAplicacao + "GeradorCIOT".
 QString PastaGeradorCiot();
+// The names of the nine auxiliary files of the deps folder.
+const QStringList &DependenciasGeradorCiot();
 TCiotIdGenStatus VerificarIdGen();
 
 // Runs the program with the two arguments in its own folder, reading both outputs as they come

@@ -614,10 +614,35 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
         return false;
     }
     preencher(PrepararContrato(operacao));
-    if (EnviarOperacao(contexto, Resultado))
+    bool respondido = false;
+    if (EnviarOperacao(contexto, Resultado, respondido)) {
         Resultado.Numero = NumeroCiot;
+    } else if (respondido && JaConstaNoProvedor(operacao, NumeroCiot)) {
+        Resultado.Sucesso = true;
+        Resultado.Numero = NumeroCiot;
+        Resultado.Mensagem = contexto + u": o CIOT ja consta "_s
+            + (operacao == opCancelar ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
+    }
     Logout();
     return Resultado.Sucesso;
+}
+
+bool TqxCiotZoro::JaConstaNoProvedor(TpOperacao operacao, const QString &NumeroCiot)
+{
+    // Pamcard tells a contract's state: a cancellation or closure refused because an earlier
+    // attempt (whose answer never came) already went through is not sent again.
+    if (m_integradora != iPamcard || (operacao != opCancelar && operacao != opEncerrar))
+        return false;
+    TObterCodigoOperacaoTransporte &consulta = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
+    PreencherDaLinha(consulta);
+    consulta.CodigoIdentificacaoOperacao = NumeroCiot;
+    TCiotResultado achado;
+    bool respondido = false;
+    TCIOTEnviar *envio = ServicoEnvio();
+    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido) || !envio)
+        return false;
+    const tpEstadoCIOT estado = envio->RetornoEnvio().RetEnvio().EstadoCiot;
+    return estado == (operacao == opCancelar ? ecCancelado : ecEncerrado);
 }
 
 bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)

@@ -72,6 +72,9 @@ private:
     // The steps of Gerar up to the last answer; Gerar writes the row. A number the provider
     // gives is written at once, and Dados then names that row.
     void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // True when the provider says the CIOT is already in the state the refused operation
+    // would give it (Pamcard's cancellation and closure).
+    bool JaConstaNoProvedor(TpOperacao operacao, const QString &NumeroCiot);
     // Loads the stored row of the number and takes its provider.
     void UsarLinha(const QString &NumeroCiot);
     // The identification of a request on a declared CIOT, from its row.

@@ -67,15 +67,6 @@ void BancoCiot::Configura(const QString &rota, const QString &ipef)
 
 void BancoCiot::InstalaBridgeCiot(const QByteArray &corpo)
 {
-    static const QStringList deps{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
-                                  u"System.Buffers.dll"_s,
-                                  u"System.Memory.dll"_s,
-                                  u"System.Net.Http.Json.dll"_s,
-                                  u"System.Numerics.Vectors.dll"_s,
-                                  u"System.Runtime.CompilerServices.Unsafe.dll"_s,
-                                  u"System.Text.Encodings.Web.dll"_s,
-                                  u"System.Text.Json.dll"_s,
-                                  u"System.Threading.Tasks.Extensions.dll"_s};
     const QString pasta = PastaGeradorCiot();
     const auto cria = [&](const QString &relativo, const QByteArray &conteudo) {
         QFile f(pasta + u'/' + relativo);
@@ -86,7 +77,7 @@ void BancoCiot::InstalaBridgeCiot(const QByteArray &corpo)
         ASSERT_TRUE(QDir().mkpath(pasta + u'/' + sub));
     cria(u"hml/GeradorCIOTShared.dll"_s, "x");
     cria(u"prod/GeradorCIOTShared.dll"_s, "x");
-    for (const QString &d : deps)
+    for (const QString &d : DependenciasGeradorCiot())
         cria(u"deps/"_s + d, "x");
     const QString bridge = pasta + u"/GeradorCIOTBridge.exe"_s;
     QFile::remove(bridge);

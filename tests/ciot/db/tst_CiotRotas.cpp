@@ -297,59 +297,95 @@ struct TCasoPerda
     const char *nome;
     TRotaTeste rota;
     const char *perdida; // the request whose answer is lost after the peer recorded it
+    TOperacaoTeste operacao = TOperacaoTeste::Gerar;
 };
 
 class CiotRotasPerda : public CiotRotas, public ::testing::WithParamInterface<TCasoPerda>
-{ };
+{
+protected:
+    void PerderResposta(const TCasoPerda &c)
+    {
+        if (c.rota == TRotaTeste::Agencia)
+            m_agencia.PerderResposta(c.perdida);
+        else if (c.rota == TRotaTeste::EFrete)
+            m_efrete.PerderResposta(c.perdida);
+        else
+            m_pamcard.PerderResposta(QString::fromUtf8(c.perdida));
+    }
+};
 
-// The answer is lost after the peer recorded the operation: the attempt's row says "Erro"
-// (keeping a number it got), and the user's retry of that row ends with one operation at the
-// peer, its number on the row and no second declaration.
+// The answer is lost after the peer recorded the operation. A generation's row says "Erro"
+// (keeping a number it got); a cancellation's or closure's row stays as it was. The user's
+// retry ends with one operation at the peer in the state the row shows, its number on the row
+// and no second declaration.
 TEST_P(CiotRotasPerda, ReenvioNaoDeclaraDeNovo)
 {
     const TCasoPerda &c = GetParam();
     ConfiguraRota(c.rota);
-    const QString perdida = QString::fromUtf8(c.perdida);
-    if (c.rota == TRotaTeste::Agencia)
-        m_agencia.PerderResposta(c.perdida);
-    else if (c.rota == TRotaTeste::EFrete)
-        m_efrete.PerderResposta(c.perdida);
-    else
-        m_pamcard.PerderResposta(perdida);
     TCiotDadosViagem dados = Dados();
-    {
+    if (c.operacao != TOperacaoTeste::Gerar) {
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_FALSE(ciot.Gerar(dados, r));
+        ASSERT_TRUE(ciot.Gerar(dados, r)) << r.Mensagem.toStdString();
         dados.CodCiotReenvio = ciot.UltimoCodCiot();
     }
-    ASSERT_GT(dados.CodCiotReenvio, 0);
-    EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Erro"_s);
-    // A number given before the answer was lost is already on the row.
-    const bool numeroAntes = perdida != Declaracao(c.rota);
-    EXPECT_EQ(Valor(u"SELECT COALESCE(numero_ciot, '') FROM ciot WHERE codciot = %1"_s.arg(dados.CodCiotReenvio)),
-              numeroAntes ? NumeroNoPar(c.rota) : QString());
+    PerderResposta(c);
+    const auto opera = [&](TqxCiot &ciot, TCiotResultado &r) {
+        const QString numero = NumeroNoPar(c.rota);
+        if (c.operacao == TOperacaoTeste::Cancelar)
+            return ciot.Cancelar(numero, u"Frete desfeito"_s, r);
+        if (c.operacao == TOperacaoTeste::Encerrar)
+            return ciot.Encerrar(numero, r);
+        const bool ok = ciot.Gerar(dados, r);
+        dados.CodCiotReenvio = ciot.UltimoCodCiot();
+        return ok;
+    };
     {
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_TRUE(ciot.Gerar(dados, r)) << r.Mensagem.toStdString();
-        EXPECT_EQ(ciot.UltimoCodCiot(), dados.CodCiotReenvio);
+        EXPECT_FALSE(opera(ciot, r));
+    }
+    ASSERT_GT(dados.CodCiotReenvio, 0);
+    QString estado;
+    if (c.operacao == TOperacaoTeste::Gerar) {
+        EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Erro"_s);
+        // A number given before the answer was lost is already on the row.
+        const bool numeroAntes = QString::fromUtf8(c.perdida) != Declaracao(c.rota);
+        EXPECT_EQ(Valor(u"SELECT COALESCE(numero_ciot, '') FROM ciot WHERE codciot = %1"_s.arg(dados.CodCiotReenvio)),
+                  numeroAntes ? NumeroNoPar(c.rota) : QString());
+    } else {
+        // Nothing is taken as done without its answer.
+        EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Gerado"_s);
+    }
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_TRUE(opera(ciot, r)) << r.Mensagem.toStdString();
     }
     EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)), 1);
-    EXPECT_FALSE(NumeroNoPar(c.rota).isEmpty());
+    EXPECT_FALSE(NumeroNoPar(c.rota, &estado).isEmpty());
+    EXPECT_EQ(estado,
+              c.operacao == TOperacaoTeste::Cancelar       ? u"Cancelado"_s
+                  : c.operacao == TOperacaoTeste::Encerrar ? u"Encerrado"_s
+                                                           : u"Gerado"_s);
     EXPECT_EQ(Coluna(u"numero_ciot"_s, dados.CodCiotReenvio), NumeroNoPar(c.rota));
-    EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Gerado"_s);
+    EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), estado);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rotas, CiotRotasPerda,
     ::testing::Values(TCasoPerda{"agencia_declaracao", TRotaTeste::Agencia, "DeclaracaoOperacaoTransporte"},
+                      TCasoPerda{"agencia_cancelamento", TRotaTeste::Agencia, "CancelamentoOperacaoTransporte",
+                                 TOperacaoTeste::Cancelar},
                       TCasoPerda{"efrete_adicao", TRotaTeste::EFrete, "AdicionarOperacaoTransporte"},
                       TCasoPerda{"efrete_codigo", TRotaTeste::EFrete,
                                  "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"},
+                      TCasoPerda{"efrete_encerramento", TRotaTeste::EFrete, "EncerrarOperacaoTransporte",
+                                 TOperacaoTeste::Encerrar},
                       TCasoPerda{"pamcard_contrato", TRotaTeste::Pamcard, "InsertFreightContract"},
-                      TCasoPerda{"pamcard_consulta", TRotaTeste::Pamcard, "FindFreightContract"}),
+                      TCasoPerda{"pamcard_consulta", TRotaTeste::Pamcard, "FindFreightContract"},
+                      TCasoPerda{"pamcard_cancelamento", TRotaTeste::Pamcard, "CancelTrip", TOperacaoTeste::Cancelar}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
