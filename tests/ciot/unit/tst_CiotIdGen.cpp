@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -230,6 +232,17 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
                   + u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s);
     EXPECT_TRUE(Chamada().isEmpty());
     EXPECT_TRUE(Gera(u"Homologacao"_s).ok);
+
+    // A bridge of another user (not root) is not run; only root may hand it to someone else.
+    if (geteuid() == 0) {
+        QFile::remove(m_pasta + u"/chamada.txt"_s);
+        const QString bridge = m_pasta + u"/GeradorCIOTBridge.exe"_s;
+        ASSERT_EQ(chown(QFile::encodeName(bridge).constData(), 65534, 65534), 0);
+        g = Gera(u"Homologacao"_s);
+        EXPECT_FALSE(g.ok);
+        EXPECT_EQ(g.erro, u"Não foi possível executar o bridge: "_s + bridge + u" pertence a outro usuário."_s);
+        EXPECT_TRUE(Chamada().isEmpty());
+    }
 
     QFile::remove(m_pasta + u"/GeradorCIOTBridge.exe"_s);
     ASSERT_TRUE(QDir().mkpath(m_pasta + u"/GeradorCIOTBridge.exe"_s));
