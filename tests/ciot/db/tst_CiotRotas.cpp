@@ -131,12 +131,16 @@ protected:
         return d;
     }
 
+    QList<TRequisicaoRecebida> Requisicoes(TRotaTeste rota) const
+    {
+        return rota == TRotaTeste::Agencia ? m_agencia.Requisicoes()
+            : rota == TRotaTeste::EFrete   ? m_efrete.Requisicoes()
+                                           : m_pamcard.Requisicoes();
+    }
     // The body of the last request the route's fake received for the operation.
     QString CorpoNoPar(TRotaTeste rota, const QString &operacao) const
     {
-        const QList<TRequisicaoRecebida> rs = rota == TRotaTeste::Agencia ? m_agencia.Requisicoes()
-            : rota == TRotaTeste::EFrete                                  ? m_efrete.Requisicoes()
-                                                                          : m_pamcard.Requisicoes();
+        const QList<TRequisicaoRecebida> rs = Requisicoes(rota);
         for (auto it = rs.crbegin(); it != rs.crend(); ++it) {
             const QString corpo = QString::fromUtf8(it->Corpo);
             if (rota == TRotaTeste::Agencia && it->Caminho.endsWith("/" + operacao.toUtf8()))
@@ -157,9 +161,7 @@ protected:
     int Pedidos(TRotaTeste rota, const QString &operacao) const
     {
         int n = 0;
-        const QList<TRequisicaoRecebida> rs = rota == TRotaTeste::Agencia ? m_agencia.Requisicoes()
-            : rota == TRotaTeste::EFrete                                  ? m_efrete.Requisicoes()
-                                                                          : m_pamcard.Requisicoes();
+        const QList<TRequisicaoRecebida> rs = Requisicoes(rota);
         for (const TRequisicaoRecebida &r : rs)
             n += rota == TRotaTeste::Agencia ? r.Caminho.endsWith("/" + operacao.toUtf8())
                 : rota == TRotaTeste::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + operacao.toUtf8() + "\"")
