@@ -269,17 +269,25 @@ inline void ConsultaContrato(TObterCodigoOperacaoTransporte &o)
     o.AnoDeclaracao = 2026;
 }
 
-// A cancellation as the provider route fills it: the CIOT number and the reason.
+// A cancellation as the provider route fills it: the contractor that declared it, the CIOT
+// number and the reason.
 inline void CancelamentoSoCiot(TCancelarOperacao &o)
 {
+    o.MatrizCNPJ = u"11222333000181"_s;
+    o.FilialCNPJ = u"11222333000181"_s;
     o.CodigoIdentificacaoOperacao = kCiot;
     o.Motivo = u"Viagem não realizada"_s;
 }
 
-// A closing as the provider route fills it: the CIOT number alone.
+// A closing as the provider route fills it: the contractor, the CIOT number, the freight and
+// the weight declared.
 inline void EncerramentoSoCiot(TEncerrarOperacao &o)
 {
+    o.MatrizCNPJ = u"11222333000181"_s;
+    o.FilialCNPJ = u"11222333000181"_s;
     o.CodigoIdentificacaoOperacao = kCiot;
+    o.Frete->ValorBruto = 1500;
+    o.PesoCarga = 12.5;
 }
 
 } // namespace casos_pamcard

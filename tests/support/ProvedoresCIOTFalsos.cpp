@@ -89,6 +89,7 @@ TRespostaFalsa TEFreteFalso::Atender(const TRequisicaoRecebida &r)
         return Fault("Operacao nao encontrada no corpo");
 
     QByteArray conteudo;
+    bool perder = false;
     {
         std::lock_guard trava(m_mutex);
         auto it = m_resultados.find(operacao.toUtf8());
@@ -96,12 +97,71 @@ TRespostaFalsa TEFreteFalso::Atender(const TRequisicaoRecebida &r)
             conteudo = it->front();
             it->pop_front();
         } else {
-            conteudo = Sucesso();
+            conteudo = Registrar(operacao, corpo);
+            if (conteudo.isEmpty())
+                conteudo = Sucesso();
+        }
+        if (int &n = m_perder[operacao.toUtf8()]; n > 0) {
+            --n;
+            perder = true;
         }
     }
+    if (perder)
+        return TRespostaFalsa::Queda();
     const QByteArray op = operacao.toUtf8();
     return Envelope("<" + op + "Response xmlns=\"" + kEFreteRaizTeste.toUtf8() + "/efrete\"><" + op + "Result>"
                     + conteudo + "</" + op + "Result></" + op + "Response>");
+}
+
+void TEFreteFalso::PerderResposta(const QByteArray &operacao)
+{
+    std::lock_guard trava(m_mutex);
+    ++m_perder[operacao];
+}
+
+QMap<QString, TEFreteFalso::TOperacao> TEFreteFalso::Operacoes() const
+{
+    std::lock_guard trava(m_mutex);
+    return m_operacoes;
+}
+
+QByteArray TEFreteFalso::Registrar(const QString &operacao, const QString &corpo)
+{
+    const auto numero = [](const QString &ciot) {
+        return "<CodigoIdentificacaoOperacao>" + ciot.toUtf8() + "</CodigoIdentificacaoOperacao>";
+    };
+    if (operacao == u"AdicionarOperacaoTransporte"_s) {
+        const QString id = Elemento(corpo, u"IdOperacaoCliente"_s);
+        if (id.isEmpty())
+            return Recusa("IdOperacaoCliente obrigatorio", "1");
+        if (m_operacoes.contains(id))
+            return Recusa("Operacao ja cadastrada: " + id.toUtf8(), "2");
+        const QString ciot = u"98765432%1"_s.arg(m_operacoes.size() + 1, 4, 10, QChar(u'0'));
+        TOperacao nova;
+        nova.IdCliente = id;
+        nova.Ciot = ciot;
+        m_operacoes.insert(id, nova);
+        return Sucesso(numero(ciot));
+    }
+    if (operacao == u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s) {
+        const auto it = m_operacoes.constFind(Elemento(corpo, u"IdOperacaoCliente"_s));
+        return it == m_operacoes.cend() ? Recusa("Operacao nao encontrada", "3") : Sucesso(numero(it->Ciot));
+    }
+    const QString ciot = Elemento(corpo, u"CodigoIdentificacaoOperacao"_s);
+    for (TOperacao &op : m_operacoes) {
+        if (ciot.isEmpty() || op.Ciot != ciot)
+            continue;
+        if (operacao == u"CancelarOperacaoTransporte"_s)
+            op.Cancelada = true;
+        else if (operacao == u"EncerrarOperacaoTransporte"_s)
+            op.Encerrada = true;
+        else if (operacao == u"RetificarOperacaoTransporte"_s)
+            op.Retificada = true;
+        else
+            return {};
+        return Sucesso(numero(ciot));
+    }
+    return {};
 }
 
 // ---- Pamcard -----------------------------------------------------------------------------------
@@ -147,6 +207,12 @@ QMap<QString, TPamcardFalso::TContrato> TPamcardFalso::Contratos() const
     return m_contratos;
 }
 
+void TPamcardFalso::PerderResposta(const QString &contexto)
+{
+    std::lock_guard trava(m_mutex);
+    ++m_perder[contexto];
+}
+
 TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
 {
     const QString corpo = QString::fromUtf8(r.Corpo);
@@ -158,21 +224,51 @@ TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
     for (const auto &[k, v] : pares)
         if (!valor.contains(k))
             valor.insert(k, v);
-    const QString contexto = valor.value(u"context"_s);
-
     std::lock_guard trava(m_mutex);
-    const auto recusa = [](const QString &texto) {
-        return Retorno({{u"mensagem.codigo"_s, u"1"_s}, {u"mensagem.descricao"_s, texto}});
+    const TRespostaFalsa resposta = Responder(valor);
+    if (int &n = m_perder[valor.value(u"context"_s)]; n > 0) {
+        --n;
+        return TRespostaFalsa::Queda();
+    }
+    return resposta;
+}
+
+TRespostaFalsa TPamcardFalso::Responder(const QMap<QString, QString> &valor)
+{
+    const QString contexto = valor.value(u"context"_s);
+    const auto recusa = [](const QString &texto, const QString &codigo = u"1"_s) {
+        return Retorno({{u"mensagem.codigo"_s, codigo}, {u"mensagem.descricao"_s, texto}});
     };
+    // The pairs the service refuses a request without (a zero freight or weight counts as none).
+    static const QMap<QString, QStringList> obrigatorios{
+        {u"InsertFreightContract"_s,
+         {u"viagem.id.cliente"_s, u"viagem.data.partida"_s, u"viagem.data.termino"_s, u"viagem.carga.natureza"_s,
+          u"viagem.carga.peso"_s, u"viagem.veiculo.qtde"_s, u"viagem.veiculo1.placa"_s}},
+        {u"CancelTrip"_s, {u"viagem.antt.cancelamento.motivo"_s}},
+        {u"CloseFreightContract"_s, {u"viagem.frete.valor.bruto"_s, u"viagem.carga.peso"_s}},
+    };
+    const QStringList exigidas = ExigirObrigatorios
+        ? QStringList{u"viagem.contratante.documento.numero"_s} + obrigatorios.value(contexto)
+        : QStringList();
+    for (const QString &chave : exigidas) {
+        const QString v = valor.value(chave).trimmed();
+        bool numero = false;
+        const double n = v.toDouble(&numero);
+        if (v.isEmpty() || (numero && n == 0 && chave != u"viagem.veiculo.qtde"_s))
+            return recusa(u"Campo obrigatorio nao informado: "_s + chave, u"2"_s);
+    }
+    const QString contratante = valor.value(u"viagem.contratante.documento.numero"_s);
     if (contexto == u"InsertFreightContract"_s) {
         const QString idCliente = valor.value(u"viagem.id.cliente"_s);
-        if (idCliente.isEmpty())
-            return recusa(u"viagem.id.cliente obrigatorio"_s);
         if (m_contratos.contains(idCliente))
             return recusa(u"Viagem ja cadastrada: "_s + idCliente);
         ++m_sequencia;
-        TContrato c{idCliente, QString::number(1000 + m_sequencia),
-                    u"12345678%1"_s.arg(m_sequencia, 4, 10, QChar(u'0')), u"PROT%1"_s.arg(m_sequencia)};
+        TContrato c;
+        c.IdCliente = idCliente;
+        c.Id = QString::number(1000 + m_sequencia);
+        c.Ciot = u"12345678%1"_s.arg(m_sequencia, 4, 10, QChar(u'0'));
+        c.Protocolo = u"PROT%1"_s.arg(m_sequencia);
+        c.Contratante = contratante;
         m_contratos.insert(idCliente, c);
         return Retorno({{u"mensagem.codigo"_s, u"0"_s},
                         {u"mensagem.descricao"_s, u"Viagem cadastrada"_s},
@@ -187,6 +283,8 @@ TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
     for (auto it = m_contratos.begin(); it != m_contratos.end(); ++it) {
         const QString idCliente = valor.value(u"viagem.id.cliente"_s), id = valor.value(u"viagem.id"_s),
                       ciot = valor.value(u"viagem.antt.ciot.numero"_s);
+        if (ExigirObrigatorios && it->Contratante != contratante)
+            continue;
         if ((!idCliente.isEmpty() && it->IdCliente == idCliente) || (!id.isEmpty() && it->Id == id)
             || (!ciot.isEmpty() && it->Ciot == ciot)) {
             achado = it;
@@ -206,6 +304,8 @@ TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
         if (c.Cancelado)
             return recusa(u"Viagem cancelada"_s);
         c.Encerrado = true;
+        c.ValorFrete = valor.value(u"viagem.frete.valor.bruto"_s);
+        c.Peso = valor.value(u"viagem.carga.peso"_s);
         return Retorno({{u"mensagem.codigo"_s, u"0"_s},
                         {u"mensagem.descricao"_s, u"Contrato encerrado"_s},
                         {u"viagem.antt.ciot.encerramento.numero"_s, u"ENC-"_s + c.Protocolo},

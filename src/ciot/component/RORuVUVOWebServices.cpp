@@ -3,6 +3,7 @@
 #include "REZaVOvUtil.h"
 #include "RORuVUVOContratos.h"
 #include "RORuVUVOSegredos.h"
+#include "http/HttpCliente.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -609,8 +610,28 @@ void TCIOTEnviar::SalvarPDF()
     }
 }
 
-QString TCIOTEnviar::GerarMsgErro(const std::exception &) const
+namespace {
+// The reason of the SOAP fault an HTTP 500 answer carries (SOAP 1.1 faultstring or SOAP 1.2
+// Reason/Text); empty for any other failure.
+QString MotivoDoFault(const std::exception &e)
 {
+    const auto *http = dynamic_cast<const EHttpException *>(&e);
+    if (!http || http->Status() != 500)
+        return {};
+    static const QRegularExpression motivo(
+        u"<(?:\\w+:)?(?:faultstring|Text)(?:\\s[^>]*)?>([^<]*)</(?:\\w+:)?(?:faultstring|Text)>"_s);
+    QString texto = motivo.match(http->Message()).captured(1).trimmed();
+    texto.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+    texto.replace(u"&apos;"_s, u"'"_s).replace(u"&#39;"_s, u"'"_s).replace(u"&amp;"_s, u"&"_s);
+    return texto;
+}
+} // namespace
+
+QString TCIOTEnviar::GerarMsgErro(const std::exception &e) const
+{
+    // A fault with a reason is the provider's answer: the user reads it.
+    if (const QString motivo = MotivoDoFault(e); !motivo.isEmpty())
+        return u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: "_s + motivo;
     return u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 
@@ -653,8 +674,10 @@ bool TCIOTEnvioWebService::TratarResposta()
     return true;
 }
 
-QString TCIOTEnvioWebService::GerarMsgErro(const std::exception &) const
+QString TCIOTEnvioWebService::GerarMsgErro(const std::exception &e) const
 {
+    if (const QString motivo = MotivoDoFault(e); !motivo.isEmpty())
+        return u"WebService: "_s + Servico + u"\r\n- Falha informada pelo provedor: "_s + motivo;
     return u"WebService: "_s + Servico + u"\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 

@@ -2,7 +2,10 @@
 
 #include "DBGridC.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QStyledItemDelegate>
 
 #include <initializer_list>
 #include <vector>
@@ -15,9 +18,51 @@ struct TColunaGradeCIOT
     int largura;
 };
 
-// Sets the grid's columns in this order, titled and sized.
+// Shows a CIOT grid's date-times as "dd/mm/yyyy hh:nn"; every other cell is painted by the
+// grid's own painter.
+class TDatasGradeCIOT : public QStyledItemDelegate
+{
+public:
+    explicit TDatasGradeCIOT(TDBGridC &grade) : QStyledItemDelegate(&grade), m_anterior(grade.itemDelegate()) { }
+
+    // The text the cell shows.
+    QString Texto(const QModelIndex &indice) const
+    {
+        QStyleOptionViewItem opcao;
+        initStyleOption(&opcao, indice);
+        return opcao.text;
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override
+    {
+        if (EhDataHora(indice) || !m_anterior)
+            QStyledItemDelegate::paint(painter, opcao, indice);
+        else
+            m_anterior->paint(painter, opcao, indice);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *opcao, const QModelIndex &indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcao, indice);
+        if (EhDataHora(indice))
+            opcao->text = indice.data(Qt::EditRole).toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    }
+
+private:
+    static bool EhDataHora(const QModelIndex &indice)
+    {
+        const QVariant valor = indice.data(Qt::EditRole);
+        return !valor.isNull() && valor.typeId() == QMetaType::QDateTime;
+    }
+    QPointer<QAbstractItemDelegate> m_anterior;
+};
+
+// Sets the grid's columns in this order, titled and sized, its dates shown as the CIOT lists
+// show them.
 inline void DefineColunasGradeCIOT(TDBGridC &grade, std::initializer_list<TColunaGradeCIOT> colunas)
 {
+    if (!dynamic_cast<TDatasGradeCIOT *>(grade.itemDelegate()))
+        grade.setItemDelegate(new TDatasGradeCIOT(grade));
     const int caractere = QFontMetrics(grade.font()).averageCharWidth();
     std::vector<TColumn> lista;
     for (const TColunaGradeCIOT &c : colunas) {

@@ -1,6 +1,7 @@
 #include "uJanelasCIOT.h"
 
 #include "screens/uConfigCiot.h"
+#include "screens/uConfirmaGeracaoCiot.h"
 #include "screens/uListaCIOT.h"
 #include "screens/uListaCiotMdfe.h"
 #include "service/cFuncoesModuloCIOT.h"
@@ -8,9 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-void RegistraTelasCIOT()
+TJanelasCIOT JanelasCIOT()
 {
-    TmCIOT::DefineJanelas({
+    return {
         .CriarDM = {},
         .Lista =
             [](const QString &modulo) {
@@ -25,7 +26,22 @@ void RegistraTelasCIOT()
                 tela->SetDocumento(tipoDocumento, codDocumento);
                 return std::unique_ptr<QDialog>(std::move(tela));
             },
-    });
+        .ConfirmaGeracao =
+            [](const QString &tipoDocumento, qint32 codDocumento, qint32 codContratante, qint32 codCiotReenvio) {
+                auto tela = std::make_unique<TFConfirmaGeracaoCiot>();
+                tela->SetDocumento(tipoDocumento, codDocumento);
+                if (codContratante > 0)
+                    tela->SetContratante(codContratante);
+                tela->SetCiotReenvio(codCiotReenvio);
+                tela->FormShow();
+                return std::unique_ptr<QDialog>(std::move(tela));
+            },
+    };
+}
+
+void RegistraTelasCIOT()
+{
+    TmCIOT::DefineJanelas(JanelasCIOT());
     TmCIOT::RegistraRotinas();
     InstalaGeocodificadorRede();
 }

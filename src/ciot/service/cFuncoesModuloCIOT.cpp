@@ -15,7 +15,6 @@
 #include "dbDMCIOT.h"
 #include "qxCiot.h"
 #include "qxCiotAntt.h"
-#include "screens/uConfirmaGeracaoCiot.h"
 #include "uDM1.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"
@@ -372,13 +371,11 @@ bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)
         if (!validacao.Aviso.trimmed().isEmpty()
             && !ExibeAlerta(validacao.Aviso + u"\r\n\r\nDeseja prosseguir?"_s, TTipoAlerta::TASimNao))
             return false;
-        TFConfirmaGeracaoCiot tela;
-        tela.SetDocumento(u"MDFe"_s, CodMdfe);
-        if (validacao.CodPrimeiroContratantePendente > 0)
-            tela.SetContratante(validacao.CodPrimeiroContratantePendente);
-        tela.SetCiotReenvio(CandidatoReenvioCiot(CodMdfe));
-        tela.FormShow();
-        return tela.exec() == QDialog::Accepted;
+        if (!Janelas().ConfirmaGeracao)
+            Indisponivel();
+        const std::unique_ptr<QDialog> tela = Janelas().ConfirmaGeracao(
+            u"MDFe"_s, CodMdfe, validacao.CodPrimeiroContratantePendente, CandidatoReenvioCiot(CodMdfe));
+        return tela->exec() == QDialog::Accepted;
     } catch (...) {
         const TExcecaoCiot erro = DescreveExcecaoCiot(std::current_exception());
         GravaLogErro(kModulo, kTabela, u"GerarParaMDFe"_s, erro.Mensagem, true, false);

@@ -50,6 +50,11 @@ struct TJanelasCIOT
     std::function<std::unique_ptr<QDialog>(const QString &modulo)> Lista;
     std::function<std::unique_ptr<QDialog>()> Configuracao;
     std::function<std::unique_ptr<QDialog>(const QString &tipoDocumento, qint32 codDocumento)> ListaPorDocumento;
+    // The generation's confirmation for the document, already filled (its failures are
+    // thrown): the contractor to pre-select (0: none) and the failed row to send again (0: none).
+    std::function<std::unique_ptr<QDialog>(const QString &tipoDocumento, qint32 codDocumento, qint32 codContratante,
+                                           qint32 codCiotReenvio)>
+        ConfirmaGeracao;
 };
 
 // The CIOT module's actions. The three ways in from the main window and the manifest list show

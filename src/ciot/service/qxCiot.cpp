@@ -1,5 +1,6 @@
 #include "qxCiot.h"
 
+#include "Controller.Ciot.h"
 #include "Controller.CiotConfiguracao.h"
 #include "Exception.h"
 
@@ -31,15 +32,39 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao)
     return StrToCiotRota(rota);
 }
 
+namespace {
+std::unique_ptr<TqxCiotBase> CriaProvedorCiot(TCiotRota rota, qint32 empresaId)
+{
+    const TFabricaProvedorCiot fabrica = Fabricas().value(rota);
+    std::unique_ptr<TqxCiotBase> provedor;
+    if (fabrica)
+        provedor = fabrica(empresaId);
+    if (!provedor)
+        throw Exception(u"Rota de CIOT %1 não disponível nesta instalação."_s.arg(
+            rota == TCiotRota::crANTT ? u"ANTT"_s : u"IPEF"_s));
+    return provedor;
+}
+} // namespace
+
 TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
 {
     m_rotaEscolhida = EscolherRotaCiot(ControllerCiotConfiguracao::Obter(EmpresaID).get());
-    const TFabricaProvedorCiot fabrica = Fabricas().value(m_rotaEscolhida);
-    if (fabrica)
-        m_impl = fabrica(EmpresaID);
-    if (!m_impl)
-        throw Exception(u"Rota de CIOT %1 não disponível nesta instalação."_s.arg(
-            m_rotaEscolhida == TCiotRota::crANTT ? u"ANTT"_s : u"IPEF"_s));
+    m_impl = CriaProvedorCiot(m_rotaEscolhida, EmpresaID);
+}
+
+TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
+{
+    // A CIOT goes back to the route that issued it, whatever the configuration names today.
+    const std::unique_ptr<TCiot> linha =
+        NumeroCiot.trimmed().isEmpty() ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
+    const QString rota = linha ? QString(linha->Rota_usada).trimmed() : QString();
+    const bool rotaPropria =
+        rota.compare(u"ANTT"_s, Qt::CaseInsensitive) == 0 || rota.compare(u"IPEF"_s, Qt::CaseInsensitive) == 0;
+    if (!rotaPropria || StrToCiotRota(rota) == m_rotaEscolhida)
+        return *m_impl;
+    if (!m_daLinha)
+        m_daLinha = CriaProvedorCiot(StrToCiotRota(rota), m_empresaId);
+    return *m_daLinha;
 }
 
 TqxCiot::~TqxCiot() = default;
@@ -47,34 +72,36 @@ TqxCiot::~TqxCiot() = default;
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    m_ultimo = m_impl.get();
     return m_impl->Gerar(Dados, Resultado);
 }
 
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return m_impl->Retificar(Dados, NumeroCiot, Resultado);
+    m_ultimo = &ProvedorDoCiot(NumeroCiot);
+    return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
 }
 
 bool TqxCiot::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return m_impl->Cancelar(NumeroCiot, Justificativa, Resultado);
+    return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
 }
 
 bool TqxCiot::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return m_impl->Encerrar(NumeroCiot, Resultado);
+    return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado);
 }
 
 bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return m_impl->Consultar(NumeroCiot, Resultado);
+    return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado);
 }
 
 qint32 TqxCiot::UltimoCodCiot() const
 {
-    return m_impl->UltimoCodCiot();
+    return m_ultimo ? m_ultimo->UltimoCodCiot() : m_impl->UltimoCodCiot();
 }

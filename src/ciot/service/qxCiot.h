@@ -20,7 +20,8 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 
 // The one object screens and module routines use for every CIOT operation. It reads the
 // configuration when created, chooses the route and creates that route's provider; each
-// operation resets the result and is handed to the provider unchanged. Creation throws when
+// operation resets the result and is handed to the provider unchanged; a retification,
+// cancellation, closure or query goes to the route its stored row was issued on. Creation throws when
 // the configuration cannot be read or the route has no provider ("Rota de CIOT ... não
 // disponível"); the operations let through what the provider throws.
 class TqxCiot
@@ -42,7 +43,11 @@ public:
     TCiotRota RotaEscolhida() const { return m_rotaEscolhida; }
 
 private:
+    TqxCiotBase &ProvedorDoCiot(const QString &NumeroCiot);
+
     qint32 m_empresaId = 0;
     std::unique_ptr<TqxCiotBase> m_impl;
+    std::unique_ptr<TqxCiotBase> m_daLinha; // the other route, for a row issued on it
+    TqxCiotBase *m_ultimo = nullptr;        // the provider of the last generation or retification
     TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
 };

@@ -237,7 +237,7 @@ QString TqxCiotAntt::DigitosEmpresa() const
     return Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
 }
 
-bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem) const
+bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem, const QString &NumeroCiot) const
 {
     const TCiotConfiguracao *cfg = Config();
     if (!cfg) {
@@ -247,7 +247,11 @@ bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem) const
     }
     QStringList achados;
     const QString rota = cfg->Rota;
-    if (rota.compare(u"ANTT"_s, Qt::CaseInsensitive) != 0)
+    // A CIOT this route issued is acted on here whatever route the configuration names now.
+    const std::unique_ptr<TCiot> linha =
+        EmBrancoAntt(NumeroCiot) ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
+    const bool daAgencia = linha && QString(linha->Rota_usada).trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
+    if (!daAgencia && rota.compare(u"ANTT"_s, Qt::CaseInsensitive) != 0)
         achados << u"Rota configurada e \"%1\" \u2014 esperado \"ANTT\"."_s.arg(rota);
     if (EmBrancoAntt(cfg->Ambiente))
         achados << u"Ambiente nao definido (Homologacao ou Producao)."_s;
@@ -377,19 +381,7 @@ double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot)
     if (EmBrancoAntt(NumeroCiot))
         return 0;
     const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
-    if (!ciot)
-        return 0;
-    const NullableDouble peso = ciot->Peso_carga_kg;
-    if (peso.HasValue() && peso.Value() > 0)
-        return peso.Value();
-    if (QString(ciot->Tipo_documento).compare(u"MDFe"_s, Qt::CaseInsensitive) != 0 || ciot->Cod_documento <= 0)
-        return 0;
-    const std::unique_ptr<TMdfe> mdfe = ControllerMdfe::Obter(ciot->Cod_documento);
-    if (!mdfe || mdfe->Codmdfe <= 0)
-        return 0;
-    const QString unidade = QString(mdfe->Undpesobruto).trimmed().toUpper();
-    const double bruto = mdfe->Pesobruto;
-    return unidade == u"TN"_s || unidade == u"T"_s || unidade == u"TON"_s ? bruto * 1000 : bruto;
+    return ciot ? PesoCargaKg(*ciot) : 0;
 }
 
 bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
@@ -408,6 +400,34 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     return ok;
 }
 
+QString TqxCiotAntt::DeclaracaoAnterior(const TCiotDadosViagem &Dados, QString &idOperacao)
+{
+    idOperacao.clear();
+    const std::unique_ptr<TCiot> anterior = LinhaReenvio(Dados);
+    if (!anterior || !EmBrancoAntt(anterior->Numero_ciot))
+        return {};
+    const QString declaracao = anterior->Request_payload;
+    const QJsonObject o = QJsonDocument::fromJson(declaracao.toUtf8()).object();
+    if (!o.contains(u"DataDeclaracao"_s))
+        return {};
+    idOperacao = o.value(u"IdOperacaoTransporte"_s).toString().trimmed();
+    return idOperacao.isEmpty() ? QString() : declaracao;
+}
+
+TqxCiotAntt::TBusca TqxCiotAntt::BuscarDeclaracao(const QString &idOperacao, TCiotResultado &Resultado)
+{
+    TJsonObjeto corpo;
+    corpo.Add(u"CodigoIdentificacaoOperacao"_s, idOperacao);
+    corpo.Add(u"IdOperacaoTransporte"_s, idOperacao);
+    corpo.Add(u"AnoDeclaracao"_s, AgoraLocal().date().year());
+    if (!Postar(u"ConsultarCIOTGerado"_s, corpo, {}, Resultado))
+        return TBusca::SemResposta;
+    if (!CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) || EmBrancoAntt(Resultado.Numero))
+        return TBusca::Ausente;
+    Resultado.Sucesso = true;
+    return TBusca::Achada;
+}
+
 bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
@@ -417,12 +437,28 @@ bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
     } else if (const QString faltas = CiotAntt::ValidarDadosGeracao(Dados); !faltas.isEmpty()) {
         Resultado.Mensagem = faltas;
     } else {
-        const QString id = ObterIdOperacao(EmBrancoAntt(Dados.CpfCnpjContratado) ? DigitosEmpresa()
-                                                                                 : SomenteNumeros(Dados.CpfCnpjContratado));
-        if (Postar(u"DeclaracaoOperacaoTransporte"_s, MontarDeclaracao(Dados, id), {}, Resultado)) {
-            Resultado.CnpjCpfResp = DigitosEmpresa();
-            Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
+        // A declaration sent before may be at the agency though its answer never came: its
+        // identifier is looked up first, and declared again (under the same identifier) only
+        // when the agency answers that it does not hold it.
+        QString id;
+        const QString anterior = DeclaracaoAnterior(Dados, id);
+        TBusca busca = TBusca::Ausente;
+        if (!anterior.isEmpty()) {
+            busca = BuscarDeclaracao(id, Resultado);
+            if (busca != TBusca::Ausente)
+                Resultado.RawRequest = anterior;
+        } else {
+            id = ObterIdOperacao(EmBrancoAntt(Dados.CpfCnpjContratado) ? DigitosEmpresa()
+                                                                       : SomenteNumeros(Dados.CpfCnpjContratado));
         }
+        if (busca == TBusca::Ausente) {
+            LimparResultado(Resultado);
+            if (Postar(u"DeclaracaoOperacaoTransporte"_s, MontarDeclaracao(Dados, id), {}, Resultado))
+                Resultado.Sucesso =
+                    CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
+        }
+        if (Resultado.Sucesso)
+            Resultado.CnpjCpfResp = DigitosEmpresa();
     }
     GravarResultado(Dados, Resultado, opGeracao, {});
     return Resultado.Sucesso;
@@ -444,7 +480,7 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
 {
     LimparResultado(Resultado);
     QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
+    if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
         return false;
     }
@@ -461,7 +497,7 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
+    if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
     } else if (const double peso = ResolverPesoKg(NumeroCiot); !(peso > 0)) {
         Resultado.Mensagem = u"Não foi possível resolver o peso da carga em kg do MDF-e vinculado.\r\n"
@@ -553,7 +589,7 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
 {
     LimparResultado(Resultado);
     QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
+    if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
         return false;
     }

@@ -33,8 +33,9 @@ public:
     TqxCiotAnttTransporte &Transporte() { return m_transporte; }
 
     // False with the text for the user when the configuration or the company does not allow
-    // talking to the agency.
-    bool VerificarPreRequisitos(QString &Mensagem) const;
+    // talking to the agency. For the CIOT of a number whose row this route issued, the
+    // configured route is not required to be this one.
+    bool VerificarPreRequisitos(QString &Mensagem, const QString &NumeroCiot = {}) const;
     // The declaration body; idOperacao goes in first (empty: the pair is left out, for a
     // retification, which appends its own).
     TJsonObjeto MontarDeclaracao(const TCiotDadosViagem &Dados, const QString &idOperacao) const;
@@ -48,6 +49,12 @@ public:
     static int AnoDeclaracao(const QString &NumeroCiot);
 
 private:
+    enum class TBusca { Achada, Ausente, SemResposta };
+    // The declaration body stored on the row sent again, when it holds no number yet, with
+    // its operation identifier; empty otherwise.
+    QString DeclaracaoAnterior(const TCiotDadosViagem &Dados, QString &idOperacao);
+    // Asks the agency for the CIOT declared under the identifier.
+    TBusca BuscarDeclaracao(const QString &idOperacao, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;
     QString ObterIdOperacao(const QString &CpfCnpj) const;
     // Posts, logs the request and reads the answer; false when the transport failed.

@@ -4,6 +4,8 @@
 #include "Controller.CiotConfiguracao.h"
 #include "Controller.CiotOrigemDestino.h"
 #include "Controller.EmitenteDFe.h"
+#include "Controller.Mdfe.h"
+#include "Controller.MdfeInfPag.h"
 #include "qxRTTIHelper.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
@@ -133,6 +135,56 @@ std::unique_ptr<TCiot> TqxCiotBase::LocalizarOuCriarCiot(const QString &TipoDocu
     return ciot;
 }
 
+namespace {
+std::unique_ptr<TMdfe> ManifestoDoCiot(const TCiot &ciot)
+{
+    if (!Iguais(ciot.Tipo_documento, u"MDFe"_s) || ciot.Cod_documento <= 0)
+        return {};
+    std::unique_ptr<TMdfe> mdfe = ControllerMdfe::Obter(ciot.Cod_documento);
+    if (mdfe && mdfe->Codmdfe <= 0)
+        mdfe.reset();
+    return mdfe;
+}
+} // namespace
+
+double TqxCiotBase::PesoCargaKg(const TCiot &ciot)
+{
+    const NullableDouble peso = ciot.Peso_carga_kg;
+    if (peso.HasValue() && peso.Value() > 0)
+        return peso.Value();
+    const std::unique_ptr<TMdfe> mdfe = ManifestoDoCiot(ciot);
+    if (!mdfe)
+        return 0;
+    const QString unidade = QString(mdfe->Undpesobruto).trimmed().toUpper();
+    const double bruto = mdfe->Pesobruto;
+    return unidade == u"TN"_s || unidade == u"T"_s || unidade == u"TON"_s ? bruto * 1000 : bruto;
+}
+
+double TqxCiotBase::ValorFrete(const TCiot &ciot)
+{
+    const NullableDouble frete = ciot.Valor_frete;
+    if (frete.HasValue() && frete.Value() > 0)
+        return frete.Value();
+    double total = 0;
+    if (!ManifestoDoCiot(ciot))
+        return total;
+    const auto pagamentos = ControllerMdfeInfPag::Listar(ciot.Cod_documento);
+    for (const auto &pag : *pagamentos)
+        total += pag->Valortotal;
+    return total;
+}
+
+std::unique_ptr<TCiot> TqxCiotBase::LinhaReenvio(const TCiotDadosViagem &Dados)
+{
+    if (Dados.CodCiotReenvio <= 0)
+        return {};
+    std::unique_ptr<TCiot> ciot =
+        LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, false, Dados.CodCiotReenvio);
+    if (ciot->Codciot <= 0)
+        ciot.reset();
+    return ciot;
+}
+
 void TqxCiotBase::AplicaRota(TCiot &ciot) const
 {
     if (m_config) {
@@ -165,6 +217,15 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
     }
     if (!ciot)
         ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao, Dados.CodCiotReenvio);
+    if (codigo == opRetificacao && !Resultado.Sucesso && ciot->Codciot > 0) {
+        // The CIOT as accepted stays as it was: only the refusal is told.
+        ciot->Mensagem_retorno = Resultado.Mensagem;
+        ciot->Dataalteracao = agora;
+        CortaTextos(*ciot);
+        ControllerCiot::Gravar(*ciot);
+        m_ultimoCodCiot = ciot->Codciot;
+        return;
+    }
     AplicaRota(*ciot);
     // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
     // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
@@ -176,8 +237,15 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
         if (codigo == opGeracao)
             ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp;
         AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, true);
-    } else if (ciot->Status == kPendente) {
-        ciot->Status = u"Erro"_s;
+    } else {
+        if (ciot->Status == kPendente)
+            ciot->Status = u"Erro"_s;
+        // A number the provider gave is kept whatever failed after it.
+        if (codigo == opGeracao && !Resultado.Numero.trimmed().isEmpty()) {
+            ciot->Numero_ciot = Resultado.Numero.trimmed();
+            if (!Resultado.Protocolo.trimmed().isEmpty())
+                ciot->Protocolo = Resultado.Protocolo;
+        }
     }
     if (codigo == opGeracao)
         ciot->Cnpjcpf_contratante = SomenteNumeros(Dados.CpfCnpjContratante);

@@ -42,6 +42,12 @@ public:
     const TCiotConfiguracao *Config() const { return m_config.get(); }
     const TEmitenteDFe *Emit() const { return m_emit.get(); }
 
+    // The cargo weight in kg of a CIOT: its row's weight, else its manifest's gross weight
+    // (tonnes made kg); 0 when neither is known.
+    static double PesoCargaKg(const TCiot &ciot);
+    // The freight of a CIOT: its row's value, else the payment totals of its manifest.
+    static double ValorFrete(const TCiot &ciot);
+
 protected:
     // Now as the wall time of the company's state, for the moments sent and stored.
     TDateTime AgoraDoEmitente() const;
@@ -50,9 +56,14 @@ protected:
     // "Pendente"; otherwise a new unsaved row in "Pendente". The caller owns it.
     std::unique_ptr<TCiot> LocalizarOuCriarCiot(const QString &TipoDocumento, qint32 CodDocumento, bool usarAtual,
                                                 qint32 CodCiot);
+    // The row a generation sends again (CodCiotReenvio, when it is of the document and in
+    // "Erro" or "Pendente"); none otherwise. Its operation may already be at the provider.
+    std::unique_ptr<TCiot> LinhaReenvio(const TCiotDadosViagem &Dados);
     // The outcome of an operation carrying trip data (generation and retification). A
     // retification writes to the row of its number (numeroCiot, else the result's Numero) when
-    // that row is of the same document, else to the document's current row.
+    // that row is of the same document, else to the document's current row. A failed
+    // generation keeps a number the provider gave (the row says "Erro" with it); a failed
+    // retification changes only the row's message.
     void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                          const QString &Justificativa, const QString &numeroCiot = {});
     // Replaces the legs of a CIOT with the items, ordered from 1.

@@ -10,13 +10,16 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kLimitePadraoMs = 30000;
 int g_limiteMs = kLimitePadraoMs;
+} // namespace
 
-const QStringList &Dependencias()
+const QStringList &DependenciasGeradorCiot()
 {
     static const QStringList nomes{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
                                    u"System.Buffers.dll"_s,
@@ -30,17 +33,31 @@ const QStringList &Dependencias()
     return nomes;
 }
 
+namespace {
 const QString kBridge = u"/GeradorCIOTBridge.exe"_s;
 
-// Refused: anything but a regular file, and a file others could replace with their own code.
+// Refused: anything but a regular file, and a file others could replace with their own code:
+// one (or in a folder) of another user, or that the group or others may write.
 QString MotivoRecusa(const QString &programa)
 {
     const QFileInfo info(programa);
     if (!info.isFile())
         return u"%1 não é um arquivo comum."_s.arg(programa);
-    if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+    const auto alheio = [](const QFileInfo &i) { return i.ownerId() != getuid() && i.ownerId() != 0; };
+    const auto gravavel = [](const QFileInfo &i) {
+        return (i.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
+    };
+    if (alheio(info))
+        return u"%1 pertence a outro usuário."_s.arg(programa);
+    if (gravavel(info))
         return u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
             programa);
+    const QFileInfo pasta(info.absolutePath());
+    if (alheio(pasta))
+        return u"A pasta %1 pertence a outro usuário."_s.arg(pasta.absoluteFilePath());
+    if (gravavel(pasta))
+        return u"A pasta %1 pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
+            pasta.absoluteFilePath());
     return {};
 }
 } // namespace
@@ -69,7 +86,7 @@ TCiotIdGenStatus VerificarIdGen()
     s.DepsOk = true;
     const QString deps = s.PastaBase + u"/deps"_s;
     if (QFileInfo(deps).isDir()) {
-        for (const QString &nome : Dependencias()) {
+        for (const QString &nome : DependenciasGeradorCiot()) {
             if (!QFileInfo::exists(deps + u'/' + nome)) {
                 s.DepsOk = false;
                 linhas << item + u"/deps/"_s + nome;
@@ -84,11 +101,13 @@ TCiotIdGenStatus VerificarIdGen()
 }
 
 bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2, QString &saida,
-                        QString &erros, int &codigoSaida)
+                        QString &erros, int &codigoSaida, QString *sinal)
 {
     saida.clear();
     erros.clear();
     codigoSaida = 0;
+    if (sinal)
+        sinal->clear();
     const QString recusa = MotivoRecusa(programa);
     if (!recusa.isEmpty()) {
         erros = recusa;
@@ -105,6 +124,8 @@ bool ExecutarCapturando(const QString &programa, const QString &argumento1, cons
     saida = DecodificaTextoArquivo(r.saida);
     erros = DecodificaTextoArquivo(r.erros);
     codigoSaida = r.codigoSaida;
+    if (r.sinal > 0 && sinal)
+        *sinal = NomeSinal(r.sinal);
     if (r.esgotouTempo) {
         codigoSaida = 1;
         erros += u"\r\n[timeout %1s]"_s.arg((g_limiteMs + 999) / 1000);
@@ -129,10 +150,17 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
             u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);
         return false;
     }
-    QString saida, erros;
+    QString saida, erros, sinal;
     int codigo = 0;
-    if (!ExecutarCapturando(s.PastaBase + kBridge, producao ? u"PROD"_s : u"HML"_s, digitos, saida, erros, codigo)) {
+    if (!ExecutarCapturando(s.PastaBase + kBridge, producao ? u"PROD"_s : u"HML"_s, digitos, saida, erros, codigo,
+                            &sinal)) {
         Erro = u"Não foi possível executar o bridge: "_s + erros;
+        return false;
+    }
+    // Whatever it printed before, a bridge ended by a signal gave no identifier.
+    if (!sinal.isEmpty()) {
+        Erro = u"GeradorCIOTBridge.exe terminou pelo sinal %1.\r\nStderr: %2\r\nStdout: %3"_s.arg(
+            sinal, erros.trimmed(), saida.trimmed());
         return false;
     }
     if (codigo != 0) {

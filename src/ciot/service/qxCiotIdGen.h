@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The operation-identifier bridge: an outside program that computes a declaration's
 // IdOperacaoTransporte with the agency's official library. Layout under the base folder:
@@ -25,15 +26,19 @@ struct TCiotIdGenStatus
 
 // PastaAplicacao + "GeradorCIOT".
 QString PastaGeradorCiot();
+// The names of the nine auxiliary files of the deps folder.
+const QStringList &DependenciasGeradorCiot();
 TCiotIdGenStatus VerificarIdGen();
 
 // Runs the program with the two arguments in its own folder, reading both outputs as they come
 // (decoded as UTF-8, or Windows-1252 when not valid UTF-8), within the time limit for the
 // whole run. A run past the limit is killed and gives exit code 1 with CR LF and
 // "[timeout <s>s]" after its standard error. A program that is not a regular file, or that the
-// group or others may write, is not run. False when it did not run (erros says why).
+// group or others may write, or that (or whose folder) belongs to another user than this one or
+// root, or whose folder others may write, is not run. False when it did not run (erros says
+// why). A program ended by a signal gives exit code -1 and the signal's name in sinal.
 bool ExecutarCapturando(const QString &programa, const QString &argumento1, const QString &argumento2, QString &saida,
-                        QString &erros, int &codigoSaida);
+                        QString &erros, int &codigoSaida, QString *sinal = nullptr);
 
 // The identifier for the environment ("Producao" in any letter case, else homologation) and
 // CPF/CNPJ (its digits, which must be 11 or 14). False with the text for the user in erro.

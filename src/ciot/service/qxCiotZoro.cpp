@@ -5,14 +5,24 @@
 #include "qxCiot.h"
 #include "qxCiotPaths.h"
 
+#include "Controller.Cidade.h"
+#include "Controller.Ciot.h"
 #include "Controller.Mdfe.h"
+#include "Controller.MdfeComp.h"
 #include "Controller.MdfeCondutor.h"
 #include "Controller.MdfeCondutorRel.h"
 #include "Controller.MdfeContratante.h"
 #include "Controller.MdfeContratanteRel.h"
+#include "Controller.MdfeInfPag.h"
+#include "Controller.MdfeInfPrazo.h"
+#include "Controller.MdfeMunCarrega.h"
+#include "Controller.MdfeMunDescarga.h"
+#include "Controller.MdfeReboque.h"
 #include "Controller.MdfeVeiculo.h"
+#include "ROZaZEDo.Conversao.h"
 #include "component/RORuVUVOSegredos.h"
 #include "component/RORuVUVOWebServices.h"
+#include "qxMDFe.h"
 #include "util/FiltroTexto.h"
 
 using namespace Qt::StringLiterals;
@@ -24,7 +34,8 @@ bool IguaisZoro(const QString &a, const QString &b)
 }
 } // namespace
 
-TqxCiotZoro::TqxCiotZoro(qint32 empresaId) : TqxCiotBase(empresaId), FDM(std::make_unique<TDMqxCiot>())
+TqxCiotZoro::TqxCiotZoro(qint32 empresaId)
+    : TqxCiotBase(empresaId), FDM(std::make_unique<TDMqxCiot>()), m_integradora(IntegradoraConfigurada())
 {
     ConfigurarComponente();
 }
@@ -40,11 +51,9 @@ TqxCiotZoro::~TqxCiotZoro()
     }
 }
 
-TCIOTIntegradora TqxCiotZoro::IntegradoraConfigurada() const
+TCIOTIntegradora TqxCiotZoro::IntegradoraDoTexto(const QString &texto)
 {
-    if (!Config())
-        return iNone;
-    const QString ipef = QString(Config()->Ipef).trimmed().toUpper();
+    const QString ipef = texto.trimmed().toUpper();
     if (ipef == u"EFRETE"_s)
         return ieFrete;
     if (ipef == u"PAMCARD"_s)
@@ -52,6 +61,11 @@ TCIOTIntegradora TqxCiotZoro::IntegradoraConfigurada() const
     if (ipef == u"REPOM"_s)
         return iRepom;
     return iNone;
+}
+
+TCIOTIntegradora TqxCiotZoro::IntegradoraConfigurada() const
+{
+    return Config() ? IntegradoraDoTexto(Config()->Ipef) : iNone;
 }
 
 bool TqxCiotZoro::IntegradoraSuportada(TCIOTIntegradora integradora)
@@ -70,8 +84,8 @@ void TqxCiotZoro::ConfigurarComponente()
     c.Geral().ExibirErroSchema = true;
     c.Geral().RetirarAcentos = true;
     c.Geral().SetFormatoAlerta(u"%DESCRICAO%: %MSG%"_s);
-    if (IntegradoraSuportada(IntegradoraConfigurada()))
-        c.Geral().Integradora = IntegradoraConfigurada();
+    if (IntegradoraSuportada(m_integradora))
+        c.Geral().Integradora = m_integradora;
     c.Geral().CNPJEmitente = DigitosEmpresa();
     c.WebServices().Ambiente = IguaisZoro(Config()->Ambiente, u"Producao"_s) ? taProducao : taHomologacao;
     const QString serie = Config()->Certificado_numserie;
@@ -102,7 +116,7 @@ TCIOT &TqxCiotZoro::PrepararContrato(TpOperacao operacao)
     contratos.Clear();
     TCIOT &ciot = contratos.Add().CIOT();
     TIntegradora &acesso = *ciot.Integradora;
-    acesso.Integradora = IntegradoraConfigurada();
+    acesso.Integradora = m_integradora;
     acesso.Operacao = operacao;
     acesso.Token = !FTokenSessao.isEmpty() ? FTokenSessao : (Config() ? QString(Config()->Token) : QString());
     if (Config()) {
@@ -119,9 +133,10 @@ bool TqxCiotZoro::VerificarIntegradora(QString &mensagem) const
         mensagem = u"Configuracao CIOT nao encontrada para o emitente. Acesse: Configuracoes > Fiscais > CIOT."_s;
         return false;
     }
-    if (!IntegradoraSuportada(IntegradoraConfigurada())) {
-        mensagem =
-            u"IPEF \""_s + QString(Config()->Ipef) + u"\" nao suportada pelo RORuVUVO atual. Use eFrete ou Pamcard."_s;
+    if (!IntegradoraSuportada(m_integradora)) {
+        const QString ipef = m_linha && !QString(m_linha->Ipef_usada).trimmed().isEmpty() ? QString(m_linha->Ipef_usada)
+                                                                                          : QString(Config()->Ipef);
+        mensagem = u"IPEF \""_s + ipef + u"\" nao suportada pelo RORuVUVO atual. Use eFrete ou Pamcard."_s;
         return false;
     }
     return true;
@@ -150,6 +165,9 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
     bool aceito = false;
     try {
         aceito = FDM->RORuVUVO1->Enviar();
+        TContratos &contratos = FDM->RORuVUVO1->Contratos();
+        if (contratos.Count() > 0 && !contratos.Items(0).Alertas().isEmpty())
+            m_alertas.append(contratos.Items(0).Alertas());
     } catch (const std::exception &e) {
         falha = TextoDaExcecao(e);
     }
@@ -161,7 +179,7 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
 bool TqxCiotZoro::Login(QString &erro)
 {
     erro.clear();
-    if (IntegradoraConfigurada() == iPamcard) {
+    if (m_integradora == iPamcard) {
         FTokenSessao = Config() ? QString(Config()->Token) : QString();
         return !FTokenSessao.isEmpty();
     }
@@ -190,7 +208,7 @@ void TqxCiotZoro::Logout()
 {
     if (FTokenSessao.isEmpty())
         return;
-    if (IntegradoraConfigurada() != iPamcard) {
+    if (m_integradora != iPamcard) {
         try {
             PrepararContrato(opLogout);
             bool respondido = false;
@@ -203,10 +221,9 @@ void TqxCiotZoro::Logout()
     FTokenSessao.clear();
 }
 
-bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Resultado)
+bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Resultado, bool &respondido)
 {
     LimparResultado(Resultado);
-    bool respondido = false;
     QString falha;
     const bool aceito = EnviarContrato(respondido, falha);
     if (!aceito && !respondido) {
@@ -221,7 +238,7 @@ bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Result
         Resultado.CodigoRetorno = numero ? codigo : 0;
         Resultado.Mensagem = r.Mensagem;
         if (!r.CodigoIdentificacaoOperacao.trimmed().isEmpty())
-            Resultado.Numero = r.CodigoIdentificacaoOperacao;
+            Resultado.Numero = r.CodigoIdentificacaoOperacao.trimmed();
         Resultado.Protocolo = r.Protocolo;
     }
     Resultado.Sucesso = aceito;
@@ -230,7 +247,40 @@ bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Result
     return aceito;
 }
 
-bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, QString &erro)
+bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Resultado)
+{
+    bool respondido = false;
+    return EnviarOperacao(contexto, Resultado, respondido);
+}
+
+namespace {
+// The heading of an NCM (its first four digits): the cargo nature the providers take; 0 with
+// fewer than four digits.
+int NaturezaDoNcmZoro(const QString &ncm)
+{
+    const QString digitos = SomenteNumeros(ncm);
+    return digitos.size() >= 4 ? digitos.left(4).toInt() : 0;
+}
+
+qint32 MunicipioZoro(qint32 codcidade)
+{
+    if (codcidade <= 0)
+        return 0;
+    const std::unique_ptr<TCidade> cidade = ControllerCidade::Obter(codcidade);
+    return cidade && cidade->Codcidade > 0 ? cidade->Codigomunicipio : 0;
+}
+
+void AcrescentaVeiculoZoro(TAdicionarOperacao &op, const TMdfeVeiculo &veiculo)
+{
+    if (QString(veiculo.Placa).trimmed().isEmpty())
+        return;
+    TVeiculoCollectionItem &item = op.Veiculos->New();
+    item.SetPlaca(QString(veiculo.Placa).trimmed().toUpper());
+    item.RNTRC = QString(veiculo.Rntrcveiculo).trimmed();
+}
+} // namespace
+
+bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, const TCiotDadosViagem &Dados, QString &erro)
 {
     erro.clear();
     const std::unique_ptr<TMdfe> mdfe = ControllerMdfe::Obter(codMdfe);
@@ -246,9 +296,21 @@ bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, QString &erro)
     std::unique_ptr<TMdfeCondutor> condutor;
     if (const auto rel = ControllerMdfeCondutorRel::Listar(codMdfe); rel && rel->Count() > 0)
         condutor = ControllerMdfeCondutor::Obter((*rel)[0]->Codcondutor);
+    // The contractor the user confirmed when it is one of the manifest's, else the first.
     std::unique_ptr<TMdfeContratante> contratante;
-    if (const auto rel = ControllerMdfeContratanteRel::Listar(codMdfe); rel && rel->Count() > 0)
-        contratante = ControllerMdfeContratante::Obter((*rel)[0]->Codcontratante);
+    const QString escolhido = SomenteNumeros(Dados.CpfCnpjContratante);
+    if (const auto rel = ControllerMdfeContratanteRel::Listar(codMdfe)) {
+        for (const auto &item : *rel) {
+            std::unique_ptr<TMdfeContratante> c = ControllerMdfeContratante::Obter(item->Codcontratante);
+            if (!c || c->Codcontratante <= 0)
+                continue;
+            const bool eleito = !escolhido.isEmpty() && SomenteNumeros(c->Cnpjcpf) == escolhido;
+            if (!contratante || eleito)
+                contratante = std::move(c);
+            if (eleito)
+                break;
+        }
+    }
 
     TAdicionarOperacao &op = *FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao;
     const QString empresa = DigitosEmpresa();
@@ -259,35 +321,127 @@ bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, QString &erro)
     op.DataInicioViagem = agora;
     op.DataFimViagem = agora;
     op.PesoCarga = mdfe->Pesobruto;
+    op.CodigoNCMNaturezaCarga = NaturezaDoNcmZoro(mdfe->Ncmproduto);
 
+    // One party per role: the name, document and address all come from the same register.
     TPessoa &contratanteOp = *op.Contratante;
-    if (contratante && contratante->Codcontratante > 0) {
+    const bool contratanteEhEmpresa = !contratante || SomenteNumeros(contratante->Cnpjcpf) == empresa;
+    if (contratante && !contratanteEhEmpresa) {
         contratanteOp.NomeOuRazaoSocial = contratante->Razaosocialnome;
         contratanteOp.CpfOuCnpj = SomenteNumeros(contratante->Cnpjcpf);
     } else if (Emit()) {
         contratanteOp.NomeOuRazaoSocial = Emit()->Razaosocial;
         contratanteOp.CpfOuCnpj = empresa;
+        if (!(QString(Emit()->Cnpjcpf).trimmed().isEmpty() && QString(Emit()->Razaosocial).trimmed().isEmpty())) {
+            TEndereco &endereco = *contratanteOp.Endereco;
+            endereco.CEP = SomenteNumeros(Emit()->Cep);
+            endereco.Rua = Emit()->Logradouro;
+            endereco.Numero = Emit()->Numero;
+            endereco.Bairro = Emit()->Bairro;
+            endereco.CodigoMunicipio = Emit()->Codigomunicipio;
+        }
     }
     contratanteOp.ResponsavelPeloPagamento = true;
-    if (Emit() && !(QString(Emit()->Cnpjcpf).trimmed().isEmpty() && QString(Emit()->Razaosocial).trimmed().isEmpty())) {
-        TEndereco &endereco = *contratanteOp.Endereco;
-        endereco.CEP = SomenteNumeros(Emit()->Cep);
-        endereco.Rua = Emit()->Logradouro;
-        endereco.Numero = Emit()->Numero;
-        endereco.Bairro = Emit()->Bairro;
-        endereco.CodigoMunicipio = Emit()->Codigomunicipio;
-    }
 
     const QString proprietario = SomenteNumeros(veiculo->Cpfcnpj);
+    TPessoa &contratado = *op.Contratado;
     if (!proprietario.isEmpty() && !IguaisZoro(QString(veiculo->Emitenteproprietario).trimmed(), u"Emitente"_s)) {
-        op.Contratado->CpfOuCnpj = proprietario;
-        op.Contratado->RNTRC = veiculo->Rntrcproprietario;
+        contratado.CpfOuCnpj = proprietario;
+        contratado.RNTRC = veiculo->Rntrcproprietario;
+        contratado.NomeOuRazaoSocial = veiculo->Nome;
     } else {
-        op.Contratado->CpfOuCnpj = empresa;
-        op.Contratado->RNTRC = veiculo->Rntrcveiculo;
+        contratado.CpfOuCnpj = empresa;
+        contratado.RNTRC = veiculo->Rntrcveiculo;
+        if (Emit()) {
+            contratado.NomeOuRazaoSocial = Emit()->Razaosocial;
+            TEndereco &endereco = *contratado.Endereco;
+            endereco.CEP = SomenteNumeros(Emit()->Cep);
+            endereco.Rua = Emit()->Logradouro;
+            endereco.Numero = Emit()->Numero;
+            endereco.Complemento = Emit()->Complemento;
+            endereco.Bairro = Emit()->Bairro;
+            endereco.CodigoMunicipio = Emit()->Codigomunicipio;
+            endereco.xMunicipio = Emit()->Nomecidade;
+            endereco.Uf = Emit()->Uf;
+            // "(AA)NNNN-NNNN": the area code, then the number.
+            const QString telefone = SomenteNumeros(Emit()->Telefone);
+            if (telefone.size() >= 10) {
+                contratado.Telefones->Fixo->DDD = telefone.left(2).toInt();
+                contratado.Telefones->Fixo->Numero = telefone.mid(2).toInt();
+            }
+        }
     }
-    if (condutor && condutor->Codcondutor > 0)
+    // Pamcard takes the driver as a payee, with an address the driver register does not hold:
+    // there the payments go to the hired carrier alone.
+    if (condutor && condutor->Codcondutor > 0 && m_integradora != iPamcard) {
         op.Motorista->CpfOuCnpj = SomenteNumeros(condutor->Cpfcondutor);
+        op.Motorista->NomeOuRazaoSocial = condutor->Nomecondutor;
+    }
+    op.VeiculoCategoria = CategCombVeicToStr(TqxMDFe::ConverterCategCombVeic(mdfe->Categcombveic));
+
+    // The tractor and the trailers, in the manifest's order.
+    AcrescentaVeiculoZoro(op, *veiculo);
+    const auto reboques = ControllerMdfeReboque::Listar(codMdfe);
+    for (const auto &rel : *reboques) {
+        if (rel->Codveiculomdfe == veiculo->Codveiculomdfe)
+            continue;
+        if (const auto reboque = ControllerMdfeVeiculo::Obter(rel->Codveiculomdfe);
+            reboque && reboque->Codveiculomdfe > 0)
+            AcrescentaVeiculoZoro(op, *reboque);
+    }
+
+    // The freight and its payments as the manifest's payment groups hold them.
+    double frete = 0;
+    int parcela = 0;
+    const auto pagamentos = ControllerMdfeInfPag::Listar(codMdfe);
+    for (const auto &pag : *pagamentos) {
+        frete += pag->Valortotal;
+        const auto componentes = ControllerMdfeComp::ListarPorInfPag(pag->Codmdfe_infpag);
+        for (const auto &comp : *componentes) {
+            TFreteItemCollectionItem &item = op.Frete->Itens->New();
+            item.Tipo = QString(comp->Tpcomp).trimmed().toInt();
+            item.Valor = comp->Vcomp;
+        }
+        if (pag->Vadiant > 0) {
+            TPagamentoCollectionItem &p = op.Pagamentos->New();
+            p.IdPagamentoCliente = QString::number(++parcela);
+            p.DataDeLiberacao = agora;
+            p.Valor = pag->Vadiant;
+            p.Categoria = tcpAdiantamento;
+            p.Documento = QString::number(mdfe->Numerodfe);
+            p.IndicadorPagamento = u"0"_s;
+            p.TipoPagamento = op.TipoPagamento;
+            p.CpfCnpjCreditado = op.Contratado->CpfOuCnpj;
+        }
+        const auto prazos = ControllerMdfeInfPrazo::ListarPorInfPag(pag->Codmdfe_infpag);
+        for (const auto &prazo : *prazos) {
+            TPagamentoCollectionItem &p = op.Pagamentos->New();
+            p.IdPagamentoCliente = QString::number(++parcela);
+            p.DataDeLiberacao = prazo->Dvenc;
+            p.Valor = prazo->Vparcela;
+            p.Categoria = tcpQuitacao;
+            p.Documento = QString::number(mdfe->Numerodfe);
+            p.IndicadorPagamento = u"1"_s;
+            p.TipoPagamento = op.TipoPagamento;
+            p.NumeroParcela = prazo->Nparcela;
+            p.CpfCnpjCreditado = op.Contratado->CpfOuCnpj;
+        }
+    }
+    op.ValorFrete = frete;
+    op.Frete->ValorBruto = frete;
+
+    // One trip from the first loading city to the last unloading city.
+    TViagemCollectionItem &viagem = op.Viagens->New();
+    viagem.DocumentoViagem = QString::number(mdfe->Numerodfe);
+    if (const auto locais = ControllerMdfeMunCarrega::Listar(codMdfe); locais->Count() > 0)
+        viagem.CodigoMunicipioOrigem = MunicipioZoro((*locais)[0]->Codcidade);
+    if (const auto locais = ControllerMdfeMunDescarga::Listar(codMdfe); locais->Count() > 0)
+        viagem.CodigoMunicipioDestino = MunicipioZoro((*locais)[locais->Count() - 1]->Codcidade);
+    viagem.CepOrigem = SomenteNumeros(mdfe->Cepcarregamento);
+    viagem.CepDestino = SomenteNumeros(mdfe->Cepdescarregamento);
+    viagem.TipoPagamento = op.TipoPagamento;
+    viagem.Valores->TotalOperacao = frete;
+    viagem.Valores->TotalViagem = frete;
     return true;
 }
 
@@ -302,20 +456,62 @@ void TqxCiotZoro::AplicarDadosConfirmados(const TCiotDadosViagem &Dados)
         op.Contratado->CpfOuCnpj = Dados.CpfCnpjContratado;
         op.Contratado->RNTRC = Dados.RNTRCContratado;
     }
-    if (!Dados.CpfMotorista.isEmpty()) {
+    if (!Dados.CpfMotorista.isEmpty() && m_integradora != iPamcard) {
         op.Motorista->CpfOuCnpj = Dados.CpfMotorista;
         op.Motorista->CNH = Dados.CnhMotorista;
     }
     if (Dados.PesoCargaKg > 0)
         op.PesoCarga = Dados.PesoCargaKg;
-    if (!Dados.CodNaturezaCarga.isEmpty()) {
-        bool inteiro = false;
-        const int natureza = Dados.CodNaturezaCarga.trimmed().toInt(&inteiro);
-        op.CodigoNCMNaturezaCarga = inteiro ? natureza : 0;
+    if (!Dados.CodNaturezaCarga.isEmpty())
+        op.CodigoNCMNaturezaCarga = NaturezaDoNcmZoro(Dados.CodNaturezaCarga);
+    if (Dados.CodTipoCarga > 0 && Dados.CodTipoCarga <= int(tpGranelPressurizada))
+        op.CodigoTipoCarga = tpTipoCarga(Dados.CodTipoCarga);
+    if (Dados.ValorFrete > 0) {
+        op.ValorFrete = Dados.ValorFrete;
+        op.Frete->ValorBruto = Dados.ValorFrete;
+    }
+    if (op.Viagens->Count() > 0) {
+        TViagemCollectionItem &viagem = op.Viagens->GetItem(0);
+        int distancia = Dados.DistanciaKm;
+        if (!Dados.OrigensDestinos.isEmpty()) {
+            distancia = 0;
+            for (const TCiotOrigemDestinoItem &t : Dados.OrigensDestinos)
+                distancia += t.DistanciaKm;
+        }
+        if (distancia > 0)
+            viagem.DistanciaPercorrida = distancia;
+        if (Dados.ValorFrete > 0) {
+            viagem.Valores->TotalOperacao = Dados.ValorFrete;
+            viagem.Valores->TotalViagem = Dados.ValorFrete;
+        }
+        if (Dados.ValorAdiantamento > 0)
+            viagem.Valores->TotalDeAdiantamento = Dados.ValorAdiantamento;
+        if (Dados.ValorPedagio > 0)
+            viagem.Valores->Pedagio = Dados.ValorPedagio;
     }
 }
 
-void TqxCiotZoro::GerarNoProvedor(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroConhecido, TCiotResultado &Resultado,
+                              bool &respondido)
+{
+    TObterCodigoOperacaoTransporte &codigo = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
+    codigo.MatrizCNPJ = DigitosEmpresa();
+    codigo.IdOperacaoCliente = idCliente;
+    codigo.CodigoIdentificacaoOperacao = numeroConhecido;
+    const bool aceito = EnviarOperacao(u"ObterCodigoIOT"_s, Resultado, respondido);
+    if (Resultado.Numero.trimmed().isEmpty())
+        Resultado.Numero = numeroConhecido;
+    if (aceito && Resultado.Numero.trimmed().isEmpty()) {
+        // A CIOT without its number could be neither cancelled nor closed.
+        Resultado.Sucesso = false;
+        Resultado.Mensagem = u"ObterCodigoIOT: o provedor nao informou o numero do CIOT."_s;
+    }
+    if (Resultado.Sucesso)
+        Resultado.CnpjCpfResp = DigitosEmpresa();
+    return Resultado.Sucesso;
+}
+
+void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     if (!VerificarIntegradora(Resultado.Mensagem))
         return;
@@ -330,32 +526,72 @@ void TqxCiotZoro::GerarNoProvedor(const TCiotDadosViagem &Dados, TCiotResultado 
     }
     // One identifier for the operation and its code request, as the manifest's is written.
     const QString idCliente = u"MDFe-"_s + QString::number(Dados.CodDocumento);
+    bool respondido = false;
+    // An attempt sent again may already be at the provider: its code is asked for first, and
+    // the operation is declared only when the provider answers that it does not hold it.
+    if (const std::unique_ptr<TCiot> anterior = LinhaReenvio(Dados)) {
+        const QString numero = QString(anterior->Numero_ciot).trimmed();
+        const bool achado = PedirCodigo(idCliente, numero, Resultado, respondido);
+        if (achado || !numero.isEmpty() || !respondido) {
+            Logout();
+            return;
+        }
+    }
     PrepararContrato(opAdicionar);
-    if (!PreencherDoMDFe(Dados.CodDocumento, erro)) {
+    if (!PreencherDoMDFe(Dados.CodDocumento, Dados, erro)) {
+        LimparResultado(Resultado);
         Resultado.Mensagem = u"Dados insuficientes para o contrato: "_s + erro;
         Logout();
         return;
     }
     if (Dados.DadosConfirmados)
         AplicarDadosConfirmados(Dados);
-    if (!EnviarOperacao(u"AdicionarOperacao"_s, Resultado)) {
+    if (!EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido)) {
         Logout();
         return;
     }
-    TObterCodigoOperacaoTransporte &codigo = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
-    codigo.MatrizCNPJ = DigitosEmpresa();
-    codigo.IdOperacaoCliente = idCliente;
-    if (EnviarOperacao(u"ObterCodigoIOT"_s, Resultado))
-        Resultado.CnpjCpfResp = DigitosEmpresa();
+    const QString numero = Resultado.Numero.trimmed();
+    if (!numero.isEmpty()) {
+        // Kept at once: whatever fails next, the row holds the CIOT the provider issued.
+        TCiotResultado declarado = Resultado;
+        declarado.Sucesso = false;
+        declarado.Mensagem = u"CIOT %1 declarado; falta obter o codigo no provedor."_s.arg(numero);
+        GravarResultado(Dados, declarado, opGeracao, {});
+        Dados.CodCiotReenvio = UltimoCodCiot();
+    }
+    PedirCodigo(idCliente, numero, Resultado, respondido);
     Logout();
 }
 
 bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    GerarNoProvedor(Dados, Resultado);
-    GravarResultado(Dados, Resultado, opGeracao, {});
+    TCiotDadosViagem dados = Dados;
+    GerarNoProvedor(dados, Resultado);
+    GravarResultado(dados, Resultado, opGeracao, {});
     return Resultado.Sucesso;
+}
+
+void TqxCiotZoro::UsarLinha(const QString &NumeroCiot)
+{
+    m_linha.reset();
+    if (!NumeroCiot.trimmed().isEmpty())
+        m_linha = ControllerCiot::ObterPorNumero(NumeroCiot);
+    // The row's own provider, whatever the configuration names today.
+    const QString ipef = m_linha ? QString(m_linha->Ipef_usada).trimmed() : QString();
+    if (!ipef.isEmpty()) {
+        m_integradora = IntegradoraDoTexto(ipef);
+        if (IntegradoraSuportada(m_integradora))
+            FDM->RORuVUVO1->Configuracoes().Geral().Integradora = m_integradora;
+    }
+}
+
+void TqxCiotZoro::PreencherDaLinha(TObjectBase &alvo) const
+{
+    // The contract is named as it was declared: by the CNPJ responsible for it.
+    const QString responsavel = m_linha ? SomenteNumeros(m_linha->Cnpjcpf_responsavel) : QString();
+    alvo.MatrizCNPJ = responsavel.isEmpty() ? DigitosEmpresa() : responsavel;
+    alvo.FilialCNPJ = alvo.MatrizCNPJ;
 }
 
 template<typename F>
@@ -364,6 +600,7 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
 {
     LimparResultado(Resultado);
     QString erro;
+    UsarLinha(NumeroCiot);
     if (!VerificarIntegradora(Resultado.Mensagem))
         return false;
     // An operation the provider's writer has no request for travels nowhere, not even a login.
@@ -376,16 +613,53 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
         return false;
     }
     preencher(PrepararContrato(operacao));
-    if (EnviarOperacao(contexto, Resultado))
+    bool respondido = false;
+    if (EnviarOperacao(contexto, Resultado, respondido)) {
         Resultado.Numero = NumeroCiot;
+    } else if (respondido && JaConstaNoProvedor(operacao, NumeroCiot)) {
+        Resultado.Sucesso = true;
+        Resultado.Numero = NumeroCiot;
+        Resultado.Mensagem = contexto + u": o CIOT ja consta "_s
+            + (operacao == opCancelar ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
+    }
     Logout();
     return Resultado.Sucesso;
 }
 
+bool TqxCiotZoro::JaConstaNoProvedor(TpOperacao operacao, const QString &NumeroCiot)
+{
+    // Pamcard tells a contract's state: a cancellation or closure refused because an earlier
+    // attempt (whose answer never came) already went through is not sent again.
+    if (m_integradora != iPamcard || (operacao != opCancelar && operacao != opEncerrar))
+        return false;
+    TObterCodigoOperacaoTransporte &consulta = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
+    PreencherDaLinha(consulta);
+    consulta.CodigoIdentificacaoOperacao = NumeroCiot;
+    TCiotResultado achado;
+    bool respondido = false;
+    TCIOTEnviar *envio = ServicoEnvio();
+    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido) || !envio)
+        return false;
+    const tpEstadoCIOT estado = envio->RetornoEnvio().RetEnvio().EstadoCiot;
+    return estado == (operacao == opCancelar ? ecCancelado : ecEncerrado);
+}
+
 bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
-    OperacaoPorNumero(opRetificar, u"Retificar"_s, NumeroCiot, Resultado,
-                      [&](TCIOT &ciot) { ciot.RetificarOperacao->CodigoIdentificacaoOperacao = NumeroCiot; });
+    OperacaoPorNumero(opRetificar, u"Retificar"_s, NumeroCiot, Resultado, [&](TCIOT &ciot) {
+        TRetificarOperacao &ret = *ciot.RetificarOperacao;
+        ret.CodigoIdentificacaoOperacao = NumeroCiot;
+        if (!Dados.Placa.trimmed().isEmpty()) {
+            TVeiculoCollectionItem &item = ret.Veiculos->New();
+            item.SetPlaca(Dados.Placa.trimmed().toUpper());
+            item.RNTRC = Dados.RNTRCVeiculo;
+            item.NumeroEixos = Dados.NumeroEixos;
+        }
+        ret.PesoCarga = Dados.PesoCargaKg;
+        ret.ValorFrete = Dados.ValorFrete;
+        ret.CodigoNCMNaturezaCarga = NaturezaDoNcmZoro(Dados.CodNaturezaCarga);
+        ret.DistanciaPercorrida = Dados.DistanciaKm;
+    });
     GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
     return Resultado.Sucesso;
 }
@@ -393,8 +667,10 @@ bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
 bool TqxCiotZoro::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
 {
     const bool enviado = OperacaoPorNumero(opCancelar, u"Cancelar"_s, NumeroCiot, Resultado, [&](TCIOT &ciot) {
-        ciot.CancelarOperacao->CodigoIdentificacaoOperacao = NumeroCiot;
-        ciot.CancelarOperacao->Motivo = Justificativa;
+        TCancelarOperacao &cancelar = *ciot.CancelarOperacao;
+        PreencherDaLinha(cancelar);
+        cancelar.CodigoIdentificacaoOperacao = NumeroCiot;
+        cancelar.Motivo = Justificativa;
     });
     AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
     return enviado;
@@ -403,7 +679,14 @@ bool TqxCiotZoro::Cancelar(const QString &NumeroCiot, const QString &Justificati
 bool TqxCiotZoro::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     const bool enviado = OperacaoPorNumero(opEncerrar, u"Encerrar"_s, NumeroCiot, Resultado, [&](TCIOT &ciot) {
-        ciot.EncerrarOperacao->CodigoIdentificacaoOperacao = NumeroCiot;
+        TEncerrarOperacao &encerrar = *ciot.EncerrarOperacao;
+        PreencherDaLinha(encerrar);
+        encerrar.CodigoIdentificacaoOperacao = NumeroCiot;
+        if (m_linha) {
+            // What was declared: the row's weight and freight, else its manifest's.
+            encerrar.PesoCarga = PesoCargaKg(*m_linha);
+            encerrar.Frete->ValorBruto = ValorFrete(*m_linha);
+        }
     });
     AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
     return enviado;

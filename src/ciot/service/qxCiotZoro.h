@@ -5,10 +5,12 @@
 #include "uDMqxCiot.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class TCIOT;
+class TObjectBase;
 class TCIOTEnviar;
 
 // The provider of the payment-provider route: CIOT operations sent to eFrete or Pamcard
@@ -33,12 +35,15 @@ public:
     // The configured provider: EFRETE and PAMCARD (trimmed, any letter case) map to theirs,
     // REPOM to iRepom, anything else or no configuration to iNone.
     TCIOTIntegradora IntegradoraConfigurada() const;
+    static TCIOTIntegradora IntegradoraDoTexto(const QString &ipef);
     // True for eFrete and Pamcard, the providers this route sends to.
     static bool IntegradoraSuportada(TCIOTIntegradora integradora);
 
     // The component; tests point its transport elsewhere.
     TDMqxCiot &DM() const { return *FDM; }
     const QString &TokenSessao() const { return FTokenSessao; }
+    // The writer's alerts of every request this provider sent, in order.
+    const QStringList &Alertas() const { return m_alertas; }
 
 private:
     void ConfigurarComponente();
@@ -54,11 +59,26 @@ private:
     bool EnviarContrato(bool &respondido, QString &falha);
     bool Login(QString &erro);
     void Logout();
+    // respondido: the provider's answer was read (accepted or refused), not lost on the way.
+    bool EnviarOperacao(const QString &contexto, TCiotResultado &Resultado, bool &respondido);
     bool EnviarOperacao(const QString &contexto, TCiotResultado &Resultado);
-    bool PreencherDoMDFe(qint32 codMdfe, QString &erro);
+    // The operation from the stored manifest: parties, vehicles, trip, freight and payments.
+    bool PreencherDoMDFe(qint32 codMdfe, const TCiotDadosViagem &Dados, QString &erro);
     void AplicarDadosConfirmados(const TCiotDadosViagem &Dados);
-    // The steps of Gerar up to the last answer; Gerar writes the row.
-    void GerarNoProvedor(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // Asks for the CIOT code of the client's operation; a number already known stands when
+    // the answer brings none. True only with a number.
+    bool PedirCodigo(const QString &idCliente, const QString &numeroConhecido, TCiotResultado &Resultado,
+                     bool &respondido);
+    // The steps of Gerar up to the last answer; Gerar writes the row. A number the provider
+    // gives is written at once, and Dados then names that row.
+    void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // True when the provider says the CIOT is already in the state the refused operation
+    // would give it (Pamcard's cancellation and closure).
+    bool JaConstaNoProvedor(TpOperacao operacao, const QString &NumeroCiot);
+    // Loads the stored row of the number and takes its provider.
+    void UsarLinha(const QString &NumeroCiot);
+    // The identification of a request on a declared CIOT, from its row.
+    void PreencherDaLinha(TObjectBase &alvo) const;
     // Login, the prepared operation (filled by preencher) and Logout, for the operations
     // that carry a CIOT number.
     template<typename F>
@@ -69,6 +89,9 @@ private:
 
     std::unique_ptr<TDMqxCiot> FDM;
     QString FTokenSessao;
+    TCIOTIntegradora m_integradora = iNone; // the configured one, or the row's own
+    std::unique_ptr<TCiot> m_linha;         // the row a cancellation or closure acts on
+    QStringList m_alertas;
 };
 
 // Registers TqxCiotZoro as the provider of the payment-provider route.

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -45,11 +46,22 @@ TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &a
     }
     resultado.saida = processo.readAllStandardOutput();
     resultado.erros = processo.readAllStandardError();
-    if (!resultado.esgotouTempo && processo.exitStatus() == QProcess::NormalExit)
+    if (!resultado.esgotouTempo && processo.exitStatus() == QProcess::NormalExit) {
         resultado.codigoSaida = processo.exitCode();
-    else if (resultado.erro.isEmpty())
+    } else if (!resultado.esgotouTempo && processo.exitCode() > 0) {
+        // A crash's exit code is the number of the signal that ended the program.
+        resultado.sinal = processo.exitCode();
+        resultado.erro = u"%1 terminou pelo sinal %2"_s.arg(programa, NomeSinal(resultado.sinal));
+    } else if (resultado.erro.isEmpty()) {
         resultado.erro = u"%1 terminou de forma anormal"_s.arg(programa);
+    }
     return resultado;
+}
+
+QString NomeSinal(int sinal)
+{
+    const char *nome = sinal > 0 ? sigabbrev_np(sinal) : nullptr;
+    return nome ? u"SIG"_s + QString::fromLatin1(nome) : u"sinal %1"_s.arg(sinal);
 }
 
 bool IniciaProcessoSeparado(const QString &programa, const QStringList &argumentos,

@@ -20,6 +20,7 @@ struct TResultadoProcesso
     bool iniciou = false;      // false: the program could not be started (erro says why)
     bool esgotouTempo = false; // ended by us after tempoLimiteMs
     int codigoSaida = -1;      // -1 when it did not start, crashed or was ended
+    int sinal = 0;             // the signal that ended it (not our time limit); 0 when none
     QByteArray saida;          // standard output
     QByteArray erros;          // standard error
     QString erro;              // why it did not start or did not end normally
@@ -29,6 +30,9 @@ struct TResultadoProcesso
 // fills up. A program still running after the time limit is killed. Never throws.
 TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &argumentos,
                                    const TOpcoesProcesso &opcoes = {});
+
+// The signal's name ("SIGKILL"), or "sinal <n>" for a number the system does not name.
+QString NomeSinal(int sinal);
 
 // Starts the program detached (it outlives us) and does not wait. The program must be an
 // absolute path. False when it could not be started.

@@ -27,6 +27,8 @@ protected:
     // A ciot row of a manifest; returns its key.
     int InsereCiot(int codDocumento, const QString &status, const QString &numero = {});
     void Configura(const QString &rota, const QString &ipef);
+    // A complete operation-identifier bridge folder whose bridge is this shell script body.
+    void InstalaBridgeCiot(const QByteArray &corpo);
 
     static const QDateTime kAgora;
 

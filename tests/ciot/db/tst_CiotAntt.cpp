@@ -18,16 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kDepsBridgeAntt{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
-                                  u"System.Buffers.dll"_s,
-                                  u"System.Memory.dll"_s,
-                                  u"System.Net.Http.Json.dll"_s,
-                                  u"System.Numerics.Vectors.dll"_s,
-                                  u"System.Runtime.CompilerServices.Unsafe.dll"_s,
-                                  u"System.Text.Encodings.Web.dll"_s,
-                                  u"System.Text.Json.dll"_s,
-                                  u"System.Threading.Tasks.Extensions.dll"_s};
-
 // The agency route on PostgreSQL against a fake agency over mutual TLS, with a bridge script
 // that answers "OP" followed by the CPF/CNPJ.
 class CiotAntt : public BancoCiot
@@ -47,29 +37,10 @@ protected:
         Executa(u"INSERT INTO ciot_configuracao (rota, ipef, ambiente, certificado_numserie, url_customizada)"
                 u" VALUES ('ANTT', '', 'Homologacao', '%1', '%2')"_s.arg(pki.SerieCliente, m_agencia.Base()));
         m_pasta = PastaGeradorCiot();
-        for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
-            ASSERT_TRUE(QDir().mkpath(m_pasta + u'/' + sub));
-        Cria(u"hml/GeradorCIOTShared.dll"_s, "x");
-        Cria(u"prod/GeradorCIOTShared.dll"_s, "x");
-        for (const QString &d : kDepsBridgeAntt)
-            Cria(u"deps/"_s + d, "x");
         Bridge("printf 'OP%s\\n' \"$2\"\n");
     }
 
-    void Cria(const QString &relativo, const QByteArray &conteudo)
-    {
-        QFile f(m_pasta + u'/' + relativo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
-    }
-    void Bridge(const QByteArray &corpo)
-    {
-        const QString caminho = m_pasta + u"/GeradorCIOTBridge.exe"_s;
-        QFile::remove(caminho);
-        Cria(u"GeradorCIOTBridge.exe"_s, "#!/bin/sh\n" + corpo);
-        ASSERT_TRUE(QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                       | QFileDevice::ExeOwner));
-    }
+    void Bridge(const QByteArray &corpo) { InstalaBridgeCiot(corpo); }
 
     std::unique_ptr<TqxCiotAntt> Provedor()
     {

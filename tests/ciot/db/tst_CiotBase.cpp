@@ -184,6 +184,53 @@ TEST_F(CiotBase, FalhaNovaViraErroFalhaSobreGeradoMantemStatus)
     EXPECT_EQ(lido->Numero_ciot, u"999988887777"_s);
 }
 
+// What a failed operation leaves on its row: a refused retification changes only the message;
+// a failed generation keeps the number the provider gave, or the one the row already held.
+TEST_F(CiotBase, FalhaGuardaOQueOProvedorJaRegistrou)
+{
+    struct Caso
+    {
+        const char *nome;
+        int codigo;
+        QString statusAntes, numeroAntes;
+        QString numeroNaResposta;
+        QString esperado; // status|numero_ciot|request_payload|mensagem_retorno
+    };
+    const Caso casos[] = {
+        {"retificacao_recusada",
+         TqxCiotBase::opRetificacao,
+         u"Gerado"_s,
+         u"999988887777"_s,
+         {},
+         u"Gerado|999988887777|req antigo|falhou"_s},
+        {"geracao_sem_codigo",
+         TqxCiotBase::opGeracao,
+         u"Erro"_s,
+         {},
+         u"555566667777"_s,
+         u"Erro|555566667777|{\"pedido\":1}|falhou"_s},
+        {"reenvio_sem_resposta",
+         TqxCiotBase::opGeracao,
+         u"Erro"_s,
+         u"444455556666"_s,
+         {},
+         u"Erro|444455556666|{\"pedido\":1}|falhou"_s},
+    };
+    int documento = 40;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++documento;
+        const int linha = InsereCiot(documento, c.statusAntes, c.numeroAntes);
+        TProvedorTeste p(0);
+        p.GravarResultado(Dados(documento, linha), Resposta(false, c.numeroNaResposta, u"falhou"_s), c.codigo, {},
+                          c.numeroAntes);
+        EXPECT_EQ(p.UltimoCodCiot(), linha);
+        EXPECT_EQ(Valor(u"SELECT status || '|' || coalesce(numero_ciot, '') || '|' || request_payload || '|' ||"
+                        u" mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(linha)),
+                  c.esperado);
+    }
+}
+
 TEST_F(CiotBase, RetificacaoRecusadaMantemOsDadosDaViagemAceita)
 {
     TProvedorTeste p(0);

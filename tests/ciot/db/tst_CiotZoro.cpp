@@ -224,7 +224,10 @@ TEST_F(CiotZoro, GeracaoPeloEFrete)
     EXPECT_EQ(ElementoZoro(adicionar, u"PesoCarga"_s), u"1250.50000"_s);
     const QString contratante = ElementoZoro(adicionar, u"Contratante"_s);
     EXPECT_EQ(ElementoZoro(contratante, u"CpfOuCnpj"_s), u"33444555000166"_s);
-    EXPECT_EQ(ElementoZoro(contratante, u"CEP"_s), u"01001000"_s);
+    // Name, document and address of the same contractor: its register holds no address, so
+    // none goes (never the issuer's).
+    EXPECT_EQ(ElementoZoro(contratante, u"NomeOuRazaoSocial"_s), u"CONTRATANTE EXEMPLO SA"_s);
+    EXPECT_EQ(ElementoZoro(contratante, u"CEP"_s), QString());
     EXPECT_EQ(ElementoZoro(contratante, u"ResponsavelPeloPagamento"_s), u"true"_s);
     const QString contratado = ElementoZoro(adicionar, u"Contratado"_s);
     EXPECT_EQ(ElementoZoro(contratado, u"CpfOuCnpj"_s), u"11222333000181"_s);

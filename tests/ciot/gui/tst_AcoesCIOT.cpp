@@ -1,6 +1,7 @@
 #include "CiotTelas.h"
 
 #include "screens/uConfirmaGeracaoCiot.h"
+#include "screens/uJanelasCIOT.h"
 #include "service/cFuncoesModuloCIOT.h"
 
 #include "AgenciaFalsa.h"
@@ -29,6 +30,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Executa(u"DELETE FROM ciot"_s);
+        TmCIOT::DefineJanelas(JanelasCIOT());
+    }
+    void TearDown() override
+    {
+        TmCIOT::DefineJanelas({});
+        CiotTelasTeste::TearDown();
     }
     // The CIOT list as the list screens hold it.
     void AbreLista()

@@ -1,7 +1,9 @@
 #include "CiotTelas.h"
 
+#include "screens/ColunasGradeCIOT.h"
 #include "screens/uInformarCiotExterno.h"
 #include "screens/uListaCIOT.h"
+#include "screens/uListaCiotMdfe.h"
 #include "screens/uPesquisaCIOT.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
@@ -194,6 +196,45 @@ TEST_F(ListaCIOT, PesquisaMoveALista)
     EXPECT_EQ(aberturas, 1);
     EXPECT_EQ(escolhido, codigos.at(2));
     tela.close();
+}
+
+// The CIOT grids show date-times to the minute, and a missing date as nothing.
+TEST_F(ListaCIOT, DatasDasGradesAteOMinuto)
+{
+    const QDateTime geracao(AgoraLocal().date(), QTime(14, 7, 9));
+    const int cod = Insere(u"Cancelado"_s, u"IPEF"_s, u"eFrete"_s, geracao.toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    Executa(u"UPDATE ciot SET data_cancelamento = '2026-01-02 00:00:00' WHERE codciot = %1"_s.arg(cod));
+    TFListaCIOT lista;
+    lista.Modulo = u"CIOT"_s;
+    lista.show();
+    TFListaCiotMdfe porDocumento;
+    porDocumento.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+    porDocumento.FormShow();
+    const struct
+    {
+        const char *nome;
+        TDBGridC *grade;
+    } grades[] = {{"lista", lista.DGLista()}, {"por_documento", porDocumento.dbgLista}};
+    const QMap<QString, QString> esperados{{u"data_geracao"_s, geracao.toString(u"dd/MM/yyyy hh:mm"_s)},
+                                           {u"data_cancelamento"_s, u"02/01/2026 00:00"_s},
+                                           {u"data_encerramento"_s, QString()}};
+    for (const auto &g : grades) {
+        SCOPED_TRACE(g.nome);
+        const auto *datas = dynamic_cast<const TDatasGradeCIOT *>(g.grade->itemDelegate());
+        ASSERT_NE(datas, nullptr);
+        ASSERT_EQ(g.grade->model()->rowCount(), 1);
+        for (auto it = esperados.cbegin(); it != esperados.cend(); ++it) {
+            int coluna = -1;
+            for (int c = 0; c < g.grade->model()->columnCount(); ++c)
+                if (g.grade->Modelo()->Colunas()[std::size_t(g.grade->Modelo()->IndiceDaColuna(c))].FieldName
+                    == it.key())
+                    coluna = c;
+            ASSERT_GE(coluna, 0) << it.key().toStdString();
+            EXPECT_EQ(datas->Texto(g.grade->model()->index(0, coluna)), it.value()) << it.key().toStdString();
+        }
+        // Other cells keep the grid's own text.
+        EXPECT_EQ(datas->Texto(g.grade->model()->index(0, 0)), QString::number(cod));
+    }
 }
 
 // The external-CIOT screen as the per-document list opens it.

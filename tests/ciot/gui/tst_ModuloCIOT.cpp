@@ -67,6 +67,7 @@ protected:
                     m_r.codigo = codigo;
                     return std::make_unique<TJanelaSubstituta>(m_r);
                 },
+            .ConfirmaGeracao = {},
         });
     }
     void TearDown() override
@@ -122,6 +123,7 @@ TEST_F(ModuloCIOT, FalhasVaoAoLogEASTelaSemChegarAoChamador)
         .ListaPorDocumento = [](const QString &, qint32) -> std::unique_ptr<QDialog> {
             throw Exception(u"Documento falhou"_s);
         },
+        .ConfirmaGeracao = {},
     });
     EXPECT_NO_THROW(TmCIOT::ChamaLista());
     EXPECT_NO_THROW(TmCIOT::ChamaConfiguracao());

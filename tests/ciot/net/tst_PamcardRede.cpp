@@ -5,6 +5,8 @@
 #include "component/RORuVUVO.h"
 #include "component/RORuVUVOWebServices.h"
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace casos_pamcard;
 
@@ -102,7 +104,9 @@ TEST_F(PamcardRede, ContratoConsultadoCanceladoEOutroEncerrado)
     segundo.IdOperacaoCliente = idSegundo;
     Envia(pamcard, u"inserir-contrato"_s, kIdCliente, idSegundo);
     EXPECT_EQ(Ret().CodigoIdentificacaoOperacao, ciotSegundo);
-    Contrato(opEncerrar).EncerrarOperacao->CodigoIdentificacaoOperacao = ciotSegundo;
+    TEncerrarOperacao &encerrar = *Contrato(opEncerrar).EncerrarOperacao;
+    EncerramentoSoCiot(encerrar);
+    encerrar.CodigoIdentificacaoOperacao = ciotSegundo;
     Envia(pamcard, u"encerrar-so-ciot"_s, kCiot, ciotSegundo);
     EXPECT_EQ(Ret().ProtocoloEncerramento, u"ENC-PROT2"_s);
     EXPECT_EQ(Ret().CodigoIdentificacaoOperacao, ciotSegundo);
@@ -119,4 +123,44 @@ TEST_F(PamcardRede, OperacaoSemRequisicaoNaoEEnviada)
               u"Operação não disponível para a integradora Pamcard."_s);
     EXPECT_EQ(comp->Contratos().Items(0).Alertas(), AlertasDoCaso(u"retificar"_s).join(u"\r\n"_s));
     EXPECT_TRUE(pamcard.Requisicoes().isEmpty());
+}
+
+// The fake refuses, as its peer does, a request without a value for a pair the service requires.
+TEST_F(PamcardRede, ParesObrigatoriosSaoExigidos)
+{
+    struct Caso
+    {
+        const char *nome;
+        TpOperacao op;
+        std::function<void(TCIOT &)> preparar;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"cancelamento_sem_contratante", opCancelar,
+         [](TCIOT &c) {
+             CancelamentoSoCiot(*c.CancelarOperacao);
+             c.CancelarOperacao->MatrizCNPJ.clear();
+         },
+         u"2 - Campo obrigatorio nao informado: viagem.contratante.documento.numero"_s},
+        {"encerramento_sem_peso", opEncerrar,
+         [](TCIOT &c) {
+             EncerramentoSoCiot(*c.EncerrarOperacao);
+             c.EncerrarOperacao->PesoCarga = 0;
+         },
+         u"2 - Campo obrigatorio nao informado: viagem.carga.peso"_s},
+        {"contrato_sem_placa", opAdicionar,
+         [](TCIOT &c) {
+             ContratoFrete(*c.AdicionarOperacao);
+             c.AdicionarOperacao->Veiculos->Clear();
+         },
+         u"2 - Campo obrigatorio nao informado: viagem.veiculo1.placa"_s},
+    };
+    TPamcardFalso pamcard;
+    Prepara(pamcard);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.preparar(Contrato(c.op));
+        EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(); }), c.mensagem);
+    }
+    EXPECT_TRUE(pamcard.Contratos().isEmpty());
 }

@@ -143,6 +143,7 @@ TEST_F(CIOTRede, EFreteAdicionarEnvelopeDeOuroERecusas)
 TEST_F(CIOTRede, PamcardEnvelopeDeOuroEContratosGuardados)
 {
     TPamcardFalso pamcard;
+    pamcard.ExigirObrigatorios = false; // the transport of minimal bodies
     Prepara(iPamcard, {}, pamcard.Url());
     Contrato(opAdicionar, kPamcardInserir);
     ASSERT_TRUE(WS().Envia({}));
@@ -259,17 +260,10 @@ TEST_F(CIOTRede, FalhasDeTransporte)
     Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
     Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
 
-    efrete.Enfileirar(TEFreteFalso::Fault("Servico paralisado"));
-    QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
-    EXPECT_TRUE(msg.startsWith(u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente.\r\n"_s))
-        << msg.toStdString();
-    EXPECT_TRUE(msg.contains(u"Servico paralisado"_s));
-    EXPECT_EQ(comp->SSL().HTTPResultCode(), 500);
-    EXPECT_EQ(comp->Status(), stCIOTIdle);
-
     comp->Configuracoes().WebServices().SetTimeOut(400);
     efrete.Enfileirar(TRespostaFalsa::Atraso(3000));
-    EXPECT_EQ(mensagemDe<EREZaVOvExceptionTimeOut>([&] { WS().Envia({}); }), u"Connection Time Out"_s);
+    QString msg = mensagemDe<EREZaVOvExceptionTimeOut>([&] { WS().Envia({}); });
+    EXPECT_EQ(msg, u"Connection Time Out"_s);
 
     // A dropped connection retried by the handler, then the answer.
     comp->Configuracoes().WebServices().SetTimeOut(3000);
@@ -285,6 +279,38 @@ TEST_F(CIOTRede, FalhasDeTransporte)
     // An answer under another body prefix reads nothing: refused.
     efrete.Enfileirar(TPamcardFalso::Retorno({{u"mensagem.codigo"_s, u"0"_s}}));
     EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"\r\n"_s);
+}
+
+// A fault the provider answers with its reason reaches the user; a failure without one is the
+// service being down.
+TEST_F(CIOTRede, FaultDoProvedorDizOMotivo)
+{
+    struct Caso
+    {
+        const char *nome;
+        TRespostaFalsa resposta;
+        QString inicio;
+    };
+    const QString inativo = u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente.\r\n"_s;
+    const Caso casos[] = {
+        {"soap11_500", TEFreteFalso::Fault("Servico paralisado &amp; em manutencao"),
+         u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: Servico paralisado & em manutencao\r\n"_s},
+        {"soap12_500", TRespostaFalsa::FaultSoap("Token expirado"),
+         u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: Token expirado\r\n"_s},
+        {"500_sem_fault", TEFreteFalso::Envelope("<x/>", 500), inativo},
+        {"503_com_fault", TEFreteFalso::Envelope("<soap:Fault><faultstring>Fora</faultstring></soap:Fault>", 503),
+         inativo},
+    };
+    TEFreteFalso efrete;
+    Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
+    Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        efrete.Enfileirar(c.resposta);
+        const QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
+        EXPECT_TRUE(msg.startsWith(c.inicio)) << msg.toStdString();
+        EXPECT_EQ(comp->Status(), stCIOTIdle);
+    }
 }
 
 TEST_F(CIOTRede, CertificadosRecusados)
@@ -353,6 +379,7 @@ TEST_F(CIOTRede, OutroProvedorNaoHerdaPrefixoNemTipo)
     TEFreteFalso efrete;
     TAgenciaFalsa agencia;
     TPamcardFalso pamcard;
+    pamcard.ExigirObrigatorios = false; // the transport of minimal bodies
     Prepara(iANTT, efrete.Url(u"PefV2"_s), pamcard.Url(), agencia.Base() + u"/api"_s);
     TContrato &c = Contrato(opCancelar);
     c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"1"_s;

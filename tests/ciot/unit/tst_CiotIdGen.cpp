@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <functional>
+
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -164,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {},
                      u"GeradorCIOTBridge.exe retornou exit 2.\r\nStderr: falhou\r\nStdout: parcial"_s},
+        CasoResposta{"morto_por_sinal",
+                     "echo 12345678; echo parou >&2; kill -9 $$\n",
+                     false,
+                     {},
+                     u"GeradorCIOTBridge.exe terminou pelo sinal SIGKILL.\r\nStderr: parou\r\nStdout: 12345678"_s},
         CasoResposta{"cp1252",
                      "printf 'Opera\\347\\343o\\n' >&2; exit 3\n",
                      false,
@@ -202,31 +211,56 @@ TEST_F(CiotIdGen, UmMegaDeStderrSemTravar)
     EXPECT_TRUE(saida.startsWith(u"IDENTIFICADOR\n"_s));
 }
 
+// A bridge someone else could have put or changed is not run, nor anything but a file.
 TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
 {
-    Bridge("echo 12345678\n", QFileDevice::WriteOther);
-    Geracao g = Gera(u"Homologacao"_s);
-    EXPECT_FALSE(g.ok);
-    EXPECT_EQ(g.erro,
-              u"Não foi possível executar o bridge: "_s + m_pasta
-                  + u"/GeradorCIOTBridge.exe pode ser alterado por outros usuários (permissão de escrita para o"
-                    u" grupo ou outros)."_s);
-    EXPECT_TRUE(Chamada().isEmpty());
-
-    QFile::remove(m_pasta + u"/GeradorCIOTBridge.exe"_s);
-    ASSERT_TRUE(QDir().mkpath(m_pasta + u"/GeradorCIOTBridge.exe"_s));
-    g = Gera(u"Homologacao"_s);
-    EXPECT_FALSE(g.ok);
-    EXPECT_EQ(g.erro,
-              u"Não foi possível executar o bridge: "_s + m_pasta
-                  + u"/GeradorCIOTBridge.exe não é um arquivo comum."_s);
-
-    QDir(m_pasta + u"/GeradorCIOTBridge.exe"_s).removeRecursively();
-    Cria(u"GeradorCIOTBridge.exe"_s, "nao executavel");
-    QFile::setPermissions(m_pasta + u"/GeradorCIOTBridge.exe"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    g = Gera(u"Homologacao"_s);
-    EXPECT_FALSE(g.ok);
-    EXPECT_TRUE(g.erro.startsWith(u"Não foi possível executar o bridge: Falha ao iniciar GeradorCIOTBridge.exe: "_s))
-        << g.erro.toStdString();
+    const QString bridge = m_pasta + u"/GeradorCIOTBridge.exe"_s;
+    const QString recusa = u"Não foi possível executar o bridge: "_s;
+    const QFileDevice::Permissions pasta = QFile::permissions(m_pasta);
+    struct Caso
+    {
+        const char *nome;
+        std::function<bool()> preparar; // false: the case does not apply here
+        QString erro;                   // the start of the error
+    };
+    const Caso casos[] = {
+        {"escrita_para_outros",
+         [&] {
+             Bridge("echo 12345678\n", QFileDevice::WriteOther);
+             return true;
+         },
+         recusa + bridge + u" pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+        // A folder the group may write lets another put a bridge of its own in place of this one.
+        {"pasta_do_grupo", [&] { return QFile::setPermissions(m_pasta, pasta | QFileDevice::WriteGroup); },
+         recusa + u"A pasta "_s + m_pasta
+             + u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+        // Only root may hand a bridge to another user.
+        {"de_outro_usuario",
+         [&] { return geteuid() == 0 && chown(QFile::encodeName(bridge).constData(), 65534, 65534) == 0; },
+         recusa + bridge + u" pertence a outro usuário."_s},
+        {"pasta_no_lugar", [&] { return QFile::remove(bridge) && QDir().mkpath(bridge); },
+         recusa + bridge + u" não é um arquivo comum."_s},
+        {"nao_executavel",
+         [&] {
+             QFile::remove(bridge);
+             Cria(u"GeradorCIOTBridge.exe"_s, "nao executavel");
+             return QFile::setPermissions(bridge, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         recusa + u"Falha ao iniciar GeradorCIOTBridge.exe: "_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir(bridge).removeRecursively();
+        Bridge("echo 12345678\n");
+        ASSERT_TRUE(Gera(u"Homologacao"_s).ok);
+        QFile::remove(m_pasta + u"/chamada.txt"_s);
+        if (!c.preparar())
+            continue;
+        const Geracao g = Gera(u"Homologacao"_s);
+        QFile::setPermissions(m_pasta, pasta);
+        EXPECT_FALSE(g.ok);
+        EXPECT_TRUE(g.erro.startsWith(c.erro)) << g.erro.toStdString();
+        EXPECT_TRUE(Chamada().isEmpty());
+    }
 }
 } // namespace
