@@ -137,7 +137,9 @@ public:
     bool LerXMLFromString(const QString &AXML);
     // Replaces the list with the events of INI text, or of the INI file it names. Throws
     // Exception "String INI informada não é válida.", "Arquivo: %s não encontrado.", an
-    // invalid indicator or date; events read before stay.
+    // invalid indicator or date; events read before stay. Document, trip and payment sections
+    // name no event, so a text of more than one event that holds them is refused whole, the
+    // list untouched.
     bool LerFromIni(const QString &AIniString);
 
 protected:
