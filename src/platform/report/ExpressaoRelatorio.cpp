@@ -157,14 +157,21 @@ std::vector<TokenExpressao> LeTokens(const QString &s)
             continue;
         }
         // Shared texts: a long formula allocates nothing per symbol.
-        static const QString simbolos[] = {u"<>"_s, u"<="_s, u">="_s, u"+"_s, u"-"_s, u"*"_s, u"/"_s,
-                                           u"="_s,  u"<"_s,  u">"_s,  u"("_s, u")"_s, u","_s, u"."_s};
+        static const QString duplos[] = {u"<>"_s, u"<="_s, u">="_s};
+        static const QString simples = u"+-*/=<>(),."_s;
+        static const std::vector<QString> umCaractere = [] {
+            std::vector<QString> textos;
+            for (const QChar x : simples)
+                textos.emplace_back(x);
+            return textos;
+        }();
         const QString *simbolo = nullptr;
-        for (const QString &candidato : simbolos)
-            if (QStringView(s).mid(i, candidato.size()) == candidato) {
-                simbolo = &candidato;
-                break;
-            }
+        if (c == u'<' || c == u'>')
+            for (const QString &duplo : duplos)
+                if (QStringView(s).mid(i, 2) == duplo)
+                    simbolo = &duplo;
+        if (const qsizetype n = simples.indexOf(c); !simbolo && n >= 0)
+            simbolo = &umCaractere[std::size_t(n)];
         if (!simbolo)
             ErroExpressao(QString(c));
         tokens.push_back({TipoToken::Simbolo, *simbolo, {}});

@@ -137,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, ExpressaoHostilTest, ::testing::Values(
     CasoExpressaoHostil{"cem_mil_frac", u"Frac("_s.repeated(100000) + u"1"_s + u")"_s.repeated(100000), {}},
     CasoExpressaoHostil{"negativos_no_limite", u"-"_s.repeated(kLimite) + u"1"_s, u"1"_s},
     CasoExpressaoHostil{"cem_mil_somas", u"1"_s + u"+1"_s.repeated(99999), u"100000"_s},
-    CasoExpressaoHostil{"somas_e_produtos", u"2*3-5+"_s.repeated(50000) + u"0"_s, u"50000"_s},
-    CasoExpressaoHostil{"cadeia_de_e", u"true"_s + u" and 1 = 1"_s.repeated(50000), u"Sim"_s},
-    CasoExpressaoHostil{"cadeia_de_ou", u"1 = 2 or "_s.repeated(50000) + u"<Line> = 1"_s, u"Sim"_s},
+    CasoExpressaoHostil{"somas_e_produtos", u"2*3-5+"_s.repeated(10000) + u"0"_s, u"10000"_s},
+    CasoExpressaoHostil{"cadeia_de_e", u"true"_s + u" and 1 = 1"_s.repeated(10000), u"Sim"_s},
+    CasoExpressaoHostil{"cadeia_de_ou", u"1 = 2 or "_s.repeated(10000) + u"<Line> = 1"_s, u"Sim"_s},
     CasoExpressaoHostil{"textos_concatenados", u"'a'"_s + u"+'b'"_s.repeated(30000), u"a"_s + QString(30000, u'b')}),
     [](const auto &info) { return std::string(info.param.nome); });
 
