@@ -129,6 +129,7 @@ public:
     bool GerarXml() override;
     // The first event's key and the suffix of the type; EventoException for other types.
     QString ObterNomeArquivo(TZORoTipoEvento tipo) const;
+    using TZORoXmlWriter::ObterNomeArquivo;
 
     // Appends one event read from a stored event file (UTF-8 or Windows-1252) or text: a
     // processed event, an answer or a bare request. False, with the appended event holding

@@ -31,7 +31,7 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao)
     return StrToCiotRota(rota);
 }
 
-TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
+TqxCiot::TqxCiot(qint32 EmpresaID)
 {
     m_rotaEscolhida = EscolherRotaCiot(ControllerCiotConfiguracao::Obter(EmpresaID).get());
     const TFabricaProvedorCiot fabrica = Fabricas().value(m_rotaEscolhida);

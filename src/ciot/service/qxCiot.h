@@ -42,7 +42,6 @@ public:
     TCiotRota RotaEscolhida() const { return m_rotaEscolhida; }
 
 private:
-    qint32 m_empresaId = 0;
     std::unique_ptr<TqxCiotBase> m_impl;
     TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
 };
