@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the dev preset (sanitizers on), starts private
-# PostgreSQL and MariaDB servers, runs every test and stops the servers.
+# PostgreSQL and MariaDB servers, runs every test and stops the servers; then builds the
+# libraries and programs with clang, warnings as errors. Any failure fails the script.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -16,11 +17,12 @@ cmake --build --preset dev || exit 1
 t2=$(date +%s)
 
 servers=$(mktemp -d /tmp/pandrivel-test.XXXXXX)
+t3=
+t4=
 summary() {
-  local t3
-  t3=$(date +%s)
+  [ -n "$t3" ] || t3=$(date +%s)
   scripts/test-servers.sh stop "$servers"
-  echo "Instalação: $((t1 - t0)) s; compilação: $((t2 - t1)) s; testes: $((t3 - t2)) s"
+  echo "Instalação: $((t1 - t0)) s; compilação: $((t2 - t1)) s; testes: $((t3 - t2)) s${t4:+; compilação clang: $((t4 - t3)) s}"
   ccache --print-stats 2>/dev/null | awk -F'\t' '
     $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
     $1 == "cache_miss" { miss = $2 }
@@ -37,3 +39,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
 ctest --preset dev -j "$(nproc)" "$@"
+resultado=$?
+t3=$(date +%s)
+
+# The libraries and programs with clang, no tests: the tree stays clang-clean.
+cmake --preset clang -B build/clang-ci -DPANDRIVEL_TESTS=OFF -DPANDRIVEL_BENCH=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null &&
+  cmake --build build/clang-ci || resultado=1
+t4=$(date +%s)
+exit "$resultado"

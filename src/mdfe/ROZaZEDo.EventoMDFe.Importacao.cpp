@@ -150,6 +150,24 @@ void LerPagamentosIni(const IniFile &ini, TDetEvento &det)
     }
 }
 
+bool EventoExisteIni(const IniFile &ini, int n)
+{
+    const QString chave = ini.ReadString(SecaoImportacao(u"EVENTO"_s, n, 3), u"chMDFe"_s, u"FIM"_s);
+    return chave != u"FIM"_s && !chave.isEmpty();
+}
+
+// The detail sections carry no event number: they can only belong to a text of one event.
+void ExigeDetalhesDeUmEventoIni(const IniFile &ini)
+{
+    if (!EventoExisteIni(ini, 1) || !EventoExisteIni(ini, 2))
+        return;
+    for (const QString &secao : {u"infDoc0001"_s, u"infViagens"_s, u"infPag001"_s})
+        if (ini.SectionExists(secao))
+            throw Exception(
+                u"O texto INI tem mais de um evento e a seção [%1], que não indica a qual evento "
+                u"pertence. Informe os documentos, viagens e pagamentos em um texto INI por evento."_s.arg(secao));
+}
+
 } // namespace
 
 bool TEventoMDFe::LerXML(const QString &CaminhoArquivo)
@@ -190,6 +208,7 @@ bool TEventoMDFe::LerXMLFromString(const QString &AXML)
 bool TEventoMDFe::LerFromIni(const QString &AIniString)
 {
     const IniFile ini = IniFile::FromText(TextoIniOuArquivoMDFe(AIniString));
+    ExigeDetalhesDeUmEventoIni(ini);
     Evento().Clear();
     idLote = ini.ReadString(u"EVENTO"_s, u"idLote"_s, u"0"_s).trimmed().toLongLong();
     for (int n = 1;; ++n) {
@@ -216,7 +235,6 @@ bool TEventoMDFe::LerFromIni(const QString &AIniString)
         det.indEncPorTerceiro = IndicadorImportacao(ini, secao, u"indEncPorTerceiro"_s);
         det.cMunCarrega = InteiroImportacao(ini, secao, u"cMunCarrega"_s, 0);
         det.xMunCarrega = ini.ReadString(secao, u"xMunCarrega"_s);
-        // The detail sections carry no event number: every event reads the same ones.
         LerDocumentosIni(ini, det);
         LerPagamentosIni(ini, det);
     }

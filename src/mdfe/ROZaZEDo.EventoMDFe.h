@@ -129,6 +129,7 @@ public:
     bool GerarXml() override;
     // The first event's key and the suffix of the type; EventoException for other types.
     QString ObterNomeArquivo(TZORoTipoEvento tipo) const;
+    using TZORoXmlWriter::ObterNomeArquivo;
 
     // Appends one event read from a stored event file (UTF-8 or Windows-1252) or text: a
     // processed event, an answer or a bare request. False, with the appended event holding
@@ -137,7 +138,9 @@ public:
     bool LerXMLFromString(const QString &AXML);
     // Replaces the list with the events of INI text, or of the INI file it names. Throws
     // Exception "String INI informada não é válida.", "Arquivo: %s não encontrado.", an
-    // invalid indicator or date; events read before stay.
+    // invalid indicator or date; events read before stay. Document, trip and payment sections
+    // name no event, so a text of more than one event that holds them is refused whole, the
+    // list untouched.
     bool LerFromIni(const QString &AIniString);
 
 protected:

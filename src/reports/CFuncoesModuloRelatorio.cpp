@@ -274,7 +274,7 @@ TTipoValor TipoValorDoCampo(const QString &tipocampo)
 }
 
 // The prompt's conditions; nullopt when it was cancelled.
-std::optional<QStringList> PerguntaFiltros(TDMRelatorio &dm, const DataSet &lista)
+std::optional<QStringList> PerguntaFiltros(TDMRelatorio &dm, const DataSet &lista, bool mysql)
 {
     TFFiltroRelatorio prompt;
     int t = 4;
@@ -309,7 +309,7 @@ std::optional<QStringList> PerguntaFiltros(TDMRelatorio &dm, const DataSet &list
         return std::nullopt;
     QStringList condicoes;
     for (const TEditFiltroC *edit : prompt.Edits()) {
-        const QString condicao = edit->FormulaWhare();
+        const QString condicao = edit->FormulaWhare(mysql);
         if (!condicao.isEmpty())
             condicoes << condicao;
     }
@@ -418,7 +418,7 @@ bool MontaDadosRelatorio(TDBGridC &DGListaModulo)
     dm.QImprimeRelatorio.Close();
     dm.QImprimeRelatorio.SetSQL(ClausulasSql::RemoveWhere(lista->SQLText(), mysql));
     if (!dm.QFiltro.IsEmpty()) {
-        const std::optional<QStringList> condicoes = PerguntaFiltros(dm, *lista);
+        const std::optional<QStringList> condicoes = PerguntaFiltros(dm, *lista, mysql);
         if (!condicoes)
             return false;
         QString sql = dm.QImprimeRelatorio.SQLText();

@@ -62,7 +62,7 @@ TFCadastroRelatorio::TFCadastroRelatorio(TDMRelatorio &DM, QWidget *parent) : TF
           std::tuple{u"BtnDescerOrdenacao"_s, u"Descer"_s, &DesceOrdenacao}}) {
         auto *botao = new QPushButton(texto, m_paginas->widget(2));
         botao->setObjectName(nome);
-        connect(botao, &QPushButton::clicked, this, [this, rotina] { rotina(&m_dm.DSListaOrdenacao); });
+        connect(botao, &QPushButton::clicked, this, [this, move = rotina] { move(&m_dm.DSListaOrdenacao); });
         moveOrdenacao->addWidget(botao);
     }
     static_cast<QVBoxLayout *>(m_paginas->widget(2)->layout())->addLayout(moveOrdenacao);

@@ -3,6 +3,7 @@
 #include "DBControlesC.h"
 
 #include "Exception.h"
+#include "qxFuncoesTexto.h"
 
 #include <QDate>
 #include <QKeyEvent>
@@ -11,9 +12,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString AspasFiltroRelatorio(QString texto)
+// "%text%" as a LIKE pattern that takes the text as it stands: "!" escapes "%", "_" and
+// itself, under an explicit ESCAPE clause that both servers read alike, whatever they make of
+// backslashes.
+QString ContemFiltroRelatorio(const QString &texto, bool mysql)
 {
-    return u'\'' + texto.replace(u'\'', u"''"_s) + u'\'';
+    QString padrao = u"%"_s;
+    for (const QChar c : texto) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            padrao += u'!';
+        padrao += c;
+    }
+    padrao += u'%';
+    return LiteralTextoSQL(padrao, !mysql) + u" escape '!' "_s;
 }
 
 } // namespace
@@ -34,7 +45,7 @@ TEditFiltroC::TEditFiltroC(QWidget *parent) : QLineEdit(parent)
 {
 }
 
-QString TEditFiltroC::FormulaWhare() const
+QString TEditFiltroC::FormulaWhare(bool mysql) const
 {
     const QString invalido = u"Valor inválido no filtro %1."_s.arg(m_caption.isEmpty() ? m_campo : m_caption);
     const QString operador = OperadorFiltroRelatorio(m_filtro);
@@ -74,9 +85,11 @@ QString TEditFiltroC::FormulaWhare() const
     case TTipoValor::TNenhum:
         break;
     }
-    if (m_filtro == u"Contém"_s || m_filtro == u"Não Contém"_s)
-        return m_campo + operador + AspasFiltroRelatorio(u'%' + valor + u'%') + u' ';
-    return m_campo + operador + AspasFiltroRelatorio(valor);
+    if (m_filtro == u"Contém"_s || m_filtro == u"Não Contém"_s) {
+        const QString like = mysql ? QString(operador).replace(u"ilike"_s, u"like"_s) : operador;
+        return m_campo + like + ContemFiltroRelatorio(valor, mysql);
+    }
+    return m_campo + operador + LiteralTextoSQL(valor, !mysql);
 }
 
 void TEditFiltroC::keyPressEvent(QKeyEvent *evento)

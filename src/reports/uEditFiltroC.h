@@ -28,9 +28,11 @@ public:
     void SetCaption(const QString &caption) { m_caption = caption; }
 
     // The condition, or empty when the value asks for none (an empty number or date). Text
-    // values are quoted with their quotes doubled. Throws Exception "Valor inválido no filtro
-    // <caption>." when a number or date does not parse, and for an unknown operator.
-    QString FormulaWhare() const;
+    // values are quoted for the server (quotes doubled, backslashes as it reads them); "Contém" and "Não Contém" match the text as
+    // it stands ("%" and "_" in it are no wildcards), for PostgreSQL or, with mysql, for
+    // MySQL. Throws Exception "Valor inválido no filtro <caption>." when a number or date does
+    // not parse, and for an unknown operator.
+    QString FormulaWhare(bool mysql = false) const;
 
 protected:
     void keyPressEvent(QKeyEvent *evento) override;

@@ -124,7 +124,8 @@ void TContrato::Assinar()
     m_xmlOriginal = SemDeclaracao(m_xmlAssinado);
     if (m_componente.Configuracoes().Arquivos().Salvar) {
         const QString nome = NomeArq.isEmpty() ? NomeCompleto({}, {}) : NomeArq;
-        m_componente.Gravar(nome, OcultarSegredosCIOT(m_xmlOriginal), {}, true);
+        if (const auto texto = TextoSemSegredosParaGravar(m_xmlOriginal, u"O arquivo "_s + nome))
+            m_componente.Gravar(nome, *texto, {}, true);
     }
 }
 
@@ -152,7 +153,8 @@ bool TContrato::GravarXML(const QString &nomeArquivo, const QString &pathArquivo
     if (m_xmlOriginal.isEmpty())
         GerarXML();
     NomeArq = NomeCompleto(nomeArquivo, pathArquivo);
-    return m_componente.Gravar(NomeArq, OcultarSegredosCIOT(m_xmlOriginal), {}, true);
+    const auto texto = TextoSemSegredosParaGravar(m_xmlOriginal, u"O arquivo "_s + NomeArq);
+    return texto && m_componente.Gravar(NomeArq, *texto, {}, true);
 }
 
 bool TContrato::GravarStream(QByteArray &destino)

@@ -56,9 +56,11 @@ public:
     // Keeps the text (the model is not filled from it).
     bool LerXML(const QString &xml);
     // Saves XMLOriginal (generated first when empty) with its secrets hidden under the full
-    // name of nomeArquivo and pathArquivo (see NomeCompleto); what Gravar returns.
+    // name of nomeArquivo and pathArquivo (see NomeCompleto); what Gravar returns. False, with
+    // the reason in the error log, when the secrets cannot be hidden.
     bool GravarXML(const QString &nomeArquivo = {}, const QString &pathArquivo = {});
-    // The bytes of XMLOriginal (generated first when empty) with the secrets hidden.
+    // The bytes of XMLOriginal (generated first when empty) with the secrets hidden; throws
+    // Exception when they cannot be hidden.
     bool GravarStream(QByteArray &destino);
     // Mails the XML as "<NumID>-CIOT.xml". Throws ERORuVUVOException "Componente ZORoMail não
     // associado" without a mail component; what the mail throws passes.

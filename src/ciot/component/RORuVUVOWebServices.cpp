@@ -312,7 +312,10 @@ void TCIOTWebService::DefinirEnvelopeSoap()
 
 void TCIOTWebService::SalvarTexto(const QString &nome, const QString &conteudo)
 {
-    const QString texto = OcultarSegredosCIOT(conteudo);
+    const auto semSegredos = TextoSemSegredosParaGravar(conteudo, u"O arquivo "_s + nome);
+    if (!semSegredos)
+        return;
+    const QString &texto = *semSegredos;
     if (!m_json) {
         m_componente.Gravar(nome, texto, {}, true, true);
         return;

@@ -3,15 +3,16 @@
 #include "qxCiotPaths.h"
 
 #include "DTO.CiotConfiguracao.h"
+#include "Exception.h"
 #include "dbDMListaBancos.h"
 #include "http/HttpCliente.h"
 #include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
 #include "util/Relogio.h"
+#include "util/uLogErro.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -137,8 +138,15 @@ QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &
         // A second log in the same millisecond gets a suffix instead of replacing the first.
         for (int n = 2; QFileInfo::exists(nome); ++n)
             nome = raiz + u'_' + QString::number(n) + u".json"_s;
+        QString mascarado;
+        try {
+            mascarado = MascararSegredosJson(texto);
+        } catch (const Exception &e) {
+            GravaLogFuncao(u"GravarLogJson"_s, u"O arquivo %1 não foi gravado. %2"_s.arg(nome, e.Message()), false);
+            return {};
+        }
         QSaveFile arquivo(nome);
-        const QByteArray bytes = MascararSegredosJson(texto).toUtf8();
+        const QByteArray bytes = mascarado.toUtf8();
         if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
             return {};
         return nome;
@@ -147,11 +155,107 @@ QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &
     }
 }
 
+namespace {
+
+// Keys whose value is a secret: any that holds one of these words, or is "pass".
+bool EhChaveSegredoJson(const QString &chave)
+{
+    static const QStringList partes{u"senha"_s, u"token"_s, u"password"_s, u"passwd"_s, u"secret"_s, u"pwd"_s};
+    for (const QString &p : partes)
+        if (chave.contains(p, Qt::CaseInsensitive))
+            return true;
+    return chave.compare(u"pass"_s, Qt::CaseInsensitive) == 0;
+}
+
+[[noreturn]] void FalhaMascaraJson(const QString &motivo)
+{
+    throw Exception(u"Não foi possível ocultar as senhas do JSON: %1."_s.arg(motivo));
+}
+
+// The end of the string whose opening quote is at i (just past its closing quote); -1 when
+// it has none.
+qsizetype FimOuNadaTextoJson(const QString &t, qsizetype i)
+{
+    for (++i; i < t.size(); ++i) {
+        if (t.at(i) == u'\\')
+            ++i;
+        else if (t.at(i) == u'"')
+            return i + 1;
+    }
+    return -1;
+}
+
+qsizetype FimTextoJson(const QString &t, qsizetype i)
+{
+    const qsizetype fim = FimOuNadaTextoJson(t, i);
+    if (fim < 0)
+        FalhaMascaraJson(u"texto sem aspas de fim"_s);
+    return fim;
+}
+
+// The end of the value that starts at i: a string, an object or array (brackets counted, strings
+// skipped), or a bare word or number up to the next "," "}" "]" or blank.
+qsizetype FimValorJson(const QString &t, qsizetype i)
+{
+    if (i >= t.size())
+        FalhaMascaraJson(u"valor ausente"_s);
+    if (t.at(i) == u'"')
+        return FimTextoJson(t, i);
+    if (t.at(i) == u'{' || t.at(i) == u'[') {
+        qsizetype nivel = 0;
+        while (i < t.size()) {
+            const QChar c = t.at(i);
+            if (c == u'"') {
+                i = FimTextoJson(t, i);
+                continue;
+            }
+            if (c == u'{' || c == u'[')
+                ++nivel;
+            else if ((c == u'}' || c == u']') && --nivel == 0)
+                return i + 1;
+            ++i;
+        }
+        FalhaMascaraJson(u"objeto ou lista sem fim"_s);
+    }
+    const qsizetype inicio = i;
+    while (i < t.size() && !u",}] \t\r\n"_s.contains(t.at(i)))
+        ++i;
+    if (i == inicio)
+        FalhaMascaraJson(u"valor ausente"_s);
+    return i;
+}
+
+} // namespace
+
 QString MascararSegredosJson(const QString &texto)
 {
-    static const QRegularExpression chave(uR"(("(?:[^"\\]|\\.)*(?:senha|token|password|secret)(?:[^"\\]|\\.)*"\s*:\s*))"
-                                          uR"(("(?:[^"\\]|\\.)*"|-?[0-9][^,}\]\s]*|true|false))"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString saida = texto;
-    return saida.replace(chave, u"\\1\"***\""_s);
+    QString saida;
+    saida.reserve(texto.size());
+    qsizetype copiado = 0;
+    qsizetype i = 0;
+    while ((i = texto.indexOf(u'"', i)) >= 0) {
+        const qsizetype fimChave = FimOuNadaTextoJson(texto, i);
+        if (fimChave < 0) {
+            // The rest is one open text: no key in it, unless it names a secret.
+            if (EhChaveSegredoJson(texto.mid(i)))
+                FalhaMascaraJson(u"texto sem aspas de fim"_s);
+            break;
+        }
+        qsizetype j = fimChave;
+        while (j < texto.size() && texto.at(j).isSpace())
+            ++j;
+        if (j >= texto.size() || texto.at(j) != u':' || !EhChaveSegredoJson(texto.mid(i + 1, fimChave - i - 2))) {
+            i = fimChave;
+            continue;
+        }
+        ++j;
+        while (j < texto.size() && texto.at(j).isSpace())
+            ++j;
+        const qsizetype fimValor = FimValorJson(texto, j);
+        saida += QStringView(texto).mid(copiado, j - copiado);
+        saida += u"\"***\""_s;
+        copiado = i = fimValor;
+    }
+    saida += QStringView(texto).mid(copiado);
+    return saida;
 }

@@ -46,7 +46,8 @@ public:
     std::unique_ptr<TCertificado> SelecionarCertificado() const;
     // Writes PastaCiotLog()/CIOT_<tag>_<yyyymmdd_hhnnss_zzz>.json (UTF-8, no BOM) with the
     // values of Senha- and Token-like keys masked. A name already taken gets "_2", "_3"...
-    // Failures are ignored. Returns the file written, empty when none.
+    // Failures are ignored; a text whose secrets cannot be masked is not written, and the
+    // error log says why. Returns the file written, empty when none.
     QString GravarLogJson(const QString &tag, const QString &texto) const;
 
     // Settings the tests lower or point elsewhere.
@@ -59,6 +60,8 @@ private:
     const TCiotConfiguracao *m_config;
 };
 
-// The text with the values of JSON keys that name a password, token or secret replaced by
-// "***".
+// The text with the values (texts, numbers, lists, objects, null) of JSON keys that name a
+// password, token or secret ("pwd" and "pass" too, any letter case) replaced by "***". Work
+// is linear in the text. Throws Exception when such a value has no end: the text must not be
+// kept.
 QString MascararSegredosJson(const QString &texto);

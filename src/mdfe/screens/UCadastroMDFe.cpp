@@ -191,8 +191,8 @@ TFCadastroMDFe::TFCadastroMDFe(QWidget *parent) : TFCadastroPadrao(parent)
     TabValores = NovaAba(PCPrincipal, u"TabValores"_s, u"Valores"_s);
 
     edtCiotCnpjCpf->installEventFilter(this);
-    const auto liga = [this](const QString &nome, const std::function<void()> &corpo) {
-        return [this, nome, corpo] { ExecutaHandler(kModuloCadastroMDFe, nome, corpo); };
+    const auto liga = [](const QString &nome, const std::function<void()> &corpo) {
+        return [nome, corpo] { ExecutaHandler(kModuloCadastroMDFe, nome, corpo); };
     };
     connect(PCPrincipal, &QTabWidget::currentChanged, this,
             liga(u"PCPrincipalChange"_s, [this] { PCPrincipalChange(); }));

@@ -120,8 +120,8 @@ TFCadastroSeguro_MDFE::TFCadastroSeguro_MDFE(TModuloFilho &Modulo) : TFCadastroF
     layoutGrupo->addWidget(pnAverbacao);
     geral->addWidget(grupo, 1);
 
-    const auto liga = [this](const QString &nome, const std::function<void()> &corpo) {
-        return [this, nome, corpo] { ExecutaHandler(kModuloSeguro, nome, corpo); };
+    const auto liga = [](const QString &nome, const std::function<void()> &corpo) {
+        return [nome, corpo] { ExecutaHandler(kModuloSeguro, nome, corpo); };
     };
     connect(dblApolice, &QComboBox::activated, this, liga(u"DblApoliceCloseUp"_s, [this] { DblApoliceCloseUp(); }));
     connect(btnPesquisaApolice, &QPushButton::clicked, this,

@@ -193,8 +193,8 @@ TFCadastromdfe_infPag::TFCadastromdfe_infPag(TModuloFilho &Modulo) : TFCadastroF
     PageControl1->addTab(TabBanco, u"Instituição de Pagamento"_s);
 
     dblInstituicaoPagamento->installEventFilter(this);
-    const auto liga = [this](const QString &nome, const std::function<void()> &corpo) {
-        return [this, nome, corpo] { ExecutaHandler(kModuloInfPag, nome, corpo); };
+    const auto liga = [](const QString &nome, const std::function<void()> &corpo) {
+        return [nome, corpo] { ExecutaHandler(kModuloInfPag, nome, corpo); };
     };
     connect(ds, &DataSource::DataChange, this, liga(u"DSTabelaDataChange"_s, [this] { DSTabelaDataChange(); }));
     connect(dbcIndPag, &QComboBox::currentTextChanged, this, liga(u"dbcIndPagChange"_s, [this] { dbcIndPagChange(); }));

@@ -17,6 +17,13 @@ bool Igual(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+thread_local quint64 secoesComparadas = 0;
+
+QString ChaveSecao(const QString &nome)
+{
+    return nome.trimmed().toCaseFolded();
+}
+
 void ExigeUmaLinha(const QString &texto, const QString &oque)
 {
     if (texto.contains(u'\r') || texto.contains(u'\n'))
@@ -49,6 +56,7 @@ IniFile IniFile::FromText(const QString &texto)
 void IniFile::Parse(const QString &texto)
 {
     m_secoes.clear();
+    m_indice.clear();
     m_secoes.push_back(Secao{});
     QString normalizado = texto;
     normalizado.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
@@ -73,15 +81,27 @@ void IniFile::Parse(const QString &texto)
         }
         m_secoes.back().linhas.push_back(l);
     }
+    Indexa();
+}
+
+void IniFile::Indexa()
+{
+    m_indice.clear();
+    // From the last, so the first section of a name wins.
+    for (size_t i = m_secoes.size(); i-- > 1;)
+        m_indice.insert(ChaveSecao(m_secoes[i].nome), i);
+}
+
+quint64 IniFile::SecoesComparadas()
+{
+    return secoesComparadas;
 }
 
 const IniFile::Secao *IniFile::Procura(const QString &secao) const
 {
-    const QString nome = secao.trimmed();
-    for (size_t i = 1; i < m_secoes.size(); ++i)
-        if (Igual(m_secoes[i].nome, nome))
-            return &m_secoes[i];
-    return nullptr;
+    ++secoesComparadas;
+    const auto it = m_indice.constFind(ChaveSecao(secao));
+    return it == m_indice.cend() ? nullptr : &m_secoes[*it];
 }
 
 IniFile::Secao *IniFile::Procura(const QString &secao)
@@ -142,6 +162,7 @@ void IniFile::WriteString(const QString &secao, const QString &chave, const QStr
         if (m_secoes.size() > 1 || !m_secoes[0].linhas.empty())
             m_secoes.back().linhas.push_back(Linha{});
         m_secoes.push_back(Secao{secao.trimmed(), {Linha{u'[' + secao.trimmed() + u']', {}, {}}, nova}});
+        m_indice.insert(ChaveSecao(secao), m_secoes.size() - 1);
         Mudou();
         return;
     }
@@ -187,11 +208,9 @@ bool IniFile::ValueExists(const QString &secao, const QString &chave) const
 QStringList IniFile::Sections() const
 {
     QStringList nomes;
-    for (size_t i = 1; i < m_secoes.size(); ++i) {
-        const QString &nome = m_secoes[i].nome;
-        if (!nomes.contains(nome, Qt::CaseInsensitive))
-            nomes.append(nome);
-    }
+    for (size_t i = 1; i < m_secoes.size(); ++i)
+        if (m_indice.value(ChaveSecao(m_secoes[i].nome)) == i)
+            nomes.append(m_secoes[i].nome);
     return nomes;
 }
 
@@ -211,8 +230,10 @@ void IniFile::EraseSection(const QString &secao)
     for (size_t i = m_secoes.size() - 1; i >= 1 && i < m_secoes.size(); --i)
         if (Igual(m_secoes[i].nome, secao.trimmed()))
             m_secoes.erase(m_secoes.begin() + static_cast<std::ptrdiff_t>(i));
-    if (m_secoes.size() != antes)
+    if (m_secoes.size() != antes) {
+        Indexa();
         Mudou();
+    }
 }
 
 void IniFile::DeleteKey(const QString &secao, const QString &chave)

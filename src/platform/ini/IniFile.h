@@ -45,6 +45,9 @@ public:
     void DeleteKey(const QString &secao, const QString &chave);
 
     QString ToText() const;
+    // Sections compared by the look-ups of this thread so far; a look-up compares one, however
+    // many sections the file holds.
+    static quint64 SecoesComparadas();
     void SetAutoSave(bool automatico) { m_autoSave = automatico; }
     // Owner-only file mode (0600) for files that hold a secret.
     void SetOwnerOnly(bool somenteDono) { m_somenteDono = somenteDono; }
@@ -65,6 +68,7 @@ private:
     };
 
     void Parse(const QString &texto);
+    void Indexa();
     const Secao *Procura(const QString &secao) const;
     Secao *Procura(const QString &secao);
     void Mudou();
@@ -73,4 +77,5 @@ private:
     bool m_autoSave = false;
     bool m_somenteDono = false;
     std::vector<Secao> m_secoes;   // m_secoes[0] holds the lines before the first section
+    QHash<QString, std::size_t> m_indice; // case-folded name -> first section of that name
 };

@@ -103,6 +103,27 @@ size_t LeCorpo(char *destino, size_t tamanho, size_t n, void *usuario)
     return size_t(copia);
 }
 
+// A line break would start a new header or SMTP command; a NUL cuts the text.
+void ExigeEnderecoSimples(const QString &endereco, const QString &campo)
+{
+    if (!endereco.contains(u'\r') && !endereco.contains(u'\n') && !endereco.contains(QChar(0)))
+        return;
+    QString visivel = endereco;
+    visivel.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s).replace(QChar(0), u"\\0"_s);
+    static const QString mensagem =
+        u"O endereço de e-mail \"%1\" (%2) contém quebra de linha ou caractere nulo; nada foi enviado."_s;
+    throw Exception(mensagem.arg(visivel, campo));
+}
+
+void ExigeEnderecosSimples(const TEmail &email)
+{
+    ExigeEnderecoSimples(email.remetente, u"remetente"_s);
+    for (const QString &e : email.para)
+        ExigeEnderecoSimples(e, u"destinatário"_s);
+    for (const QString &e : email.copia)
+        ExigeEnderecoSimples(e, u"cópia"_s);
+}
+
 void Confere(CURLcode codigo, const char *opcao)
 {
     if (codigo != CURLE_OK)
@@ -113,6 +134,7 @@ void Confere(CURLcode codigo, const char *opcao)
 
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data)
 {
+    ExigeEnderecosSimples(email);
     QByteArray m;
     m += "Date: " + data.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
     m += "From: " + Endereco(email.nomeRemetente, email.remetente) + "\r\n";

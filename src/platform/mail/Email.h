@@ -36,10 +36,12 @@ struct TEmail
 };
 
 // Builds the RFC 5322 message: UTF-8 headers encoded where needed, the body as text/plain,
-// each attachment as base64. Throws Exception when an attachment cannot be read.
+// each attachment as base64. Throws Exception when an attachment cannot be read or an address
+// (sender, recipient, copy) holds CR, LF or NUL.
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
 
-// Sends the message. Throws Exception with the server's or library's reason on failure.
+// Sends the message. Throws Exception with the server's or library's reason on failure, and
+// before connecting when the message cannot be built.
 void EnviaEmail(const TConfigSmtp &config, const TEmail &email);
 
 // Tests only: connections to `portaPadrao` (of any host) go to `portaReal` of that host

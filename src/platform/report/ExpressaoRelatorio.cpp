@@ -4,8 +4,6 @@
 #include "report/FonteDadosRelatorio.h"
 #include "report/FormatoRelatorio.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <map>
 #include <vector>
@@ -14,10 +12,13 @@ using namespace Qt::Literals::StringLiterals;
 
 struct TNoExpressao
 {
+    // Binario holds a chain of one precedence level: filhos[0] ops[0] filhos[1] ops[1] ...
+    // read from left to right, so long chains need no deep tree.
     enum class Tipo { Constante, Campo, Linha, Sistema, Caixa, Binario, Nao, Negativo, Soma, Frac };
     Tipo tipo = Tipo::Constante;
     QVariant valor;
-    QString a, b;   // source and field, box name, operator, band of a sum
+    QString a, b; // source and field, box name, band of a sum
+    std::vector<QString> ops;
     std::vector<std::unique_ptr<TNoExpressao>> filhos;
 };
 
@@ -29,7 +30,7 @@ struct TokenExpressao
 {
     TipoToken tipo = TipoToken::Fim;
     QString texto;
-    QString fonte;   // Campo: the source; texto: the field
+    QString fonte; // Campo: the source; texto: the field
 };
 
 [[noreturn]] void ErroExpressao(const QString &detalhe)
@@ -37,37 +38,104 @@ struct TokenExpressao
     throw Exception(u"Expressão inválida: %1"_s.arg(detalhe));
 }
 
+bool EhLetraExpressao(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool EhDigitoExpressao(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool EhPalavraExpressao(QChar c)
+{
+    return EhLetraExpressao(c) || EhDigitoExpressao(c);
+}
+
+// The end of the name that starts at i (a letter or "_" then letters, digits, "_"); i when none.
+qsizetype FimNome(const QString &s, qsizetype i)
+{
+    if (i >= s.size() || !EhLetraExpressao(s.at(i)))
+        return i;
+    ++i;
+    while (i < s.size() && EhPalavraExpressao(s.at(i)))
+        ++i;
+    return i;
+}
+
+// A field Fonte."campo" (or, between < >, Fonte.campo) starting at i; its end, or i when none.
+qsizetype LeCampo(const QString &s, qsizetype i, bool entreSinais, TokenExpressao &token)
+{
+    const qsizetype fimFonte = FimNome(s, i);
+    if (fimFonte == i || fimFonte + 1 >= s.size() || s.at(fimFonte) != u'.')
+        return i;
+    qsizetype j = fimFonte + 1;
+    QString campo;
+    if (s.at(j) == u'"') {
+        const qsizetype fecha = s.indexOf(u'"', j + 1);
+        if (fecha < 0)
+            return i;
+        campo = s.mid(j + 1, fecha - j - 1);
+        j = fecha + 1;
+    } else if (entreSinais && EhPalavraExpressao(s.at(j))) {
+        const qsizetype inicio = j;
+        while (j < s.size() && EhPalavraExpressao(s.at(j)))
+            ++j;
+        campo = s.mid(inicio, j - inicio);
+    } else {
+        return i;
+    }
+    token = {TipoToken::Campo, campo, s.mid(i, fimFonte - i)};
+    return j;
+}
+
 std::vector<TokenExpressao> LeTokens(const QString &s)
 {
-    static const QRegularExpression campoEntre(u"<([A-Za-z_]\\w*)\\.(\"[^\"]*\"|\\w+)>"_s);
-    static const QRegularExpression linhaEntre(u"<line>"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression campoSolto(u"([A-Za-z_]\\w*)\\.(\"[^\"]*\")"_s);
-    static const QRegularExpression nome(u"[A-Za-z_][\\w]*#?"_s);
-    static const QRegularExpression numero(u"\\d+(\\.\\d+)?"_s);
     std::vector<TokenExpressao> tokens;
     qsizetype i = 0;
-    auto semAspas = [](QString t) { return t.startsWith(u'"') ? t.mid(1, t.size() - 2) : t; };
     while (i < s.size()) {
         const QChar c = s.at(i);
         if (c.isSpace()) {
             ++i;
             continue;
         }
-        QRegularExpressionMatch m;
-        auto casa = [&](const QRegularExpression &re) {
-            m = re.match(s, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-            return m.hasMatch();
-        };
-        if (c == u'<' && casa(campoEntre)) {
-            tokens.push_back({TipoToken::Campo, semAspas(m.captured(2)), m.captured(1)});
-        } else if (c == u'<' && casa(linhaEntre)) {
-            tokens.push_back({TipoToken::Linha, {}, {}});
-        } else if (casa(campoSolto)) {
-            tokens.push_back({TipoToken::Campo, semAspas(m.captured(2)), m.captured(1)});
-        } else if (casa(numero)) {
-            tokens.push_back({TipoToken::Numero, m.captured(0), {}});
-        } else if (casa(nome)) {
-            tokens.push_back({TipoToken::Nome, m.captured(0), {}});
+        TokenExpressao token;
+        qsizetype fim = i;
+        if (c == u'<') {
+            fim = LeCampo(s, i + 1, true, token);
+            if (fim > i + 1 && fim < s.size() && s.at(fim) == u'>') {
+                tokens.push_back(std::move(token));
+                i = fim + 1;
+                continue;
+            }
+            if (QStringView(s).mid(i, 6).compare(u"<line>", Qt::CaseInsensitive) == 0) {
+                tokens.push_back({TipoToken::Linha, {}, {}});
+                i += 6;
+                continue;
+            }
+        } else if ((fim = LeCampo(s, i, false, token)) > i) {
+            tokens.push_back(std::move(token));
+            i = fim;
+            continue;
+        } else if (EhDigitoExpressao(c)) {
+            fim = i;
+            while (fim < s.size() && EhDigitoExpressao(s.at(fim)))
+                ++fim;
+            if (fim + 1 < s.size() && s.at(fim) == u'.' && EhDigitoExpressao(s.at(fim + 1))) {
+                fim += 1;
+                while (fim < s.size() && EhDigitoExpressao(s.at(fim)))
+                    ++fim;
+            }
+            tokens.push_back({TipoToken::Numero, s.mid(i, fim - i), {}});
+            i = fim;
+            continue;
+        } else if ((fim = FimNome(s, i)) > i) {
+            if (fim < s.size() && s.at(fim) == u'#')
+                ++fim;
+            tokens.push_back({TipoToken::Nome, s.mid(i, fim - i), {}});
+            i = fim;
+            continue;
         } else if (c == u'\'') {
             QString texto;
             qsizetype j = i + 1;
@@ -87,18 +155,27 @@ std::vector<TokenExpressao> LeTokens(const QString &s)
             tokens.push_back({TipoToken::Texto, texto, {}});
             i = j + 1;
             continue;
-        } else {
-            static const QStringList duplos{u"<>"_s, u"<="_s, u">="_s};
-            const QString dois = s.mid(i, 2);
-            const QString simbolo = duplos.contains(dois) ? dois : QString(c);
-            if (!u"+-*/=<>(),."_s.contains(simbolo.at(0)))
-                ErroExpressao(simbolo);
-            tokens.push_back({TipoToken::Simbolo, simbolo, {}});
-            m = QRegularExpressionMatch();
-            i += simbolo.size();
-            continue;
         }
-        i += m.capturedLength(0);
+        // Shared texts: a long formula allocates nothing per symbol.
+        static const QString duplos[] = {u"<>"_s, u"<="_s, u">="_s};
+        static const QString simples = u"+-*/=<>(),."_s;
+        static const std::vector<QString> umCaractere = [] {
+            std::vector<QString> textos;
+            for (const QChar x : simples)
+                textos.emplace_back(x);
+            return textos;
+        }();
+        const QString *simbolo = nullptr;
+        if (c == u'<' || c == u'>')
+            for (const QString &duplo : duplos)
+                if (QStringView(s).mid(i, 2) == duplo)
+                    simbolo = &duplo;
+        if (const qsizetype n = simples.indexOf(c); !simbolo && n >= 0)
+            simbolo = &umCaractere[std::size_t(n)];
+        if (!simbolo)
+            ErroExpressao(QString(c));
+        tokens.push_back({TipoToken::Simbolo, *simbolo, {}});
+        i += simbolo->size();
     }
     tokens.push_back({});
     return tokens;
@@ -107,7 +184,7 @@ std::vector<TokenExpressao> LeTokens(const QString &s)
 class AnalisadorExpressao
 {
 public:
-    explicit AnalisadorExpressao(const QString &texto) : m_tokens(LeTokens(texto)) {}
+    explicit AnalisadorExpressao(const QString &texto) : m_tokens(LeTokens(texto)) { }
 
     std::unique_ptr<TNoExpressao> Tudo()
     {
@@ -119,6 +196,7 @@ public:
 
 private:
     using No = std::unique_ptr<TNoExpressao>;
+    using Nivel = No (AnalisadorExpressao::*)();
 
     const TokenExpressao &Atual() const { return m_tokens.at(m_pos); }
     bool EhSimbolo(const QString &s) const { return Atual().tipo == TipoToken::Simbolo && Atual().texto == s; }
@@ -132,73 +210,79 @@ private:
             ErroExpressao(u"esperado %1"_s.arg(s));
         ++m_pos;
     }
-    static No Binario(const QString &op, No a, No b)
+    // The operator of the chain at the current token, or empty.
+    QString OperadorDe(const QStringList &ops) const
     {
+        for (const QString &op : ops)
+            if (op.at(0).isLetter() ? EhPalavra(op) : EhSimbolo(op))
+                return op;
+        return {};
+    }
+    // operand (op operand)*, as one node; a single operand stays as it is.
+    No Cadeia(Nivel operando, const QStringList &ops, bool umaVez = false)
+    {
+        No primeiro = (this->*operando)();
+        QString op = OperadorDe(ops);
+        if (op.isEmpty())
+            return primeiro;
         auto no = std::make_unique<TNoExpressao>();
         no->tipo = TNoExpressao::Tipo::Binario;
-        no->a = op;
-        no->filhos.push_back(std::move(a));
-        no->filhos.push_back(std::move(b));
+        no->filhos.push_back(std::move(primeiro));
+        do {
+            ++m_pos;
+            no->ops.push_back(op);
+            no->filhos.push_back((this->*operando)());
+            op = umaVez ? QString() : OperadorDe(ops);
+        } while (!op.isEmpty());
         return no;
     }
 
     No Ou()
     {
-        No no = E();
-        while (EhPalavra(u"or"_s)) {
-            ++m_pos;
-            no = Binario(u"or"_s, std::move(no), E());
-        }
-        return no;
+        static const QStringList ops{u"or"_s};
+        return Cadeia(&AnalisadorExpressao::E, ops);
     }
     No E()
     {
-        No no = Comparacao();
-        while (EhPalavra(u"and"_s)) {
-            ++m_pos;
-            no = Binario(u"and"_s, std::move(no), Comparacao());
-        }
-        return no;
+        static const QStringList ops{u"and"_s};
+        return Cadeia(&AnalisadorExpressao::Comparacao, ops);
     }
     No Comparacao()
     {
-        No no = Soma();
-        static const QStringList ops{u"="_s, u"<>"_s, u"<"_s, u">"_s, u"<="_s, u">="_s};
-        if (Atual().tipo == TipoToken::Simbolo && ops.contains(Atual().texto)) {
-            const QString op = Atual().texto;
-            ++m_pos;
-            no = Binario(op, std::move(no), Soma());
-        }
-        return no;
+        static const QStringList ops{u"<>"_s, u"<="_s, u">="_s, u"="_s, u"<"_s, u">"_s};
+        return Cadeia(&AnalisadorExpressao::Soma, ops, true);
     }
     No Soma()
     {
-        No no = Produto();
-        while (EhSimbolo(u"+"_s) || EhSimbolo(u"-"_s)) {
-            const QString op = Atual().texto;
-            ++m_pos;
-            no = Binario(op, std::move(no), Produto());
-        }
-        return no;
+        static const QStringList ops{u"+"_s, u"-"_s};
+        return Cadeia(&AnalisadorExpressao::Produto, ops);
     }
     No Produto()
     {
-        No no = Unario();
-        while (EhSimbolo(u"*"_s) || EhSimbolo(u"/"_s)) {
-            const QString op = Atual().texto;
-            ++m_pos;
-            no = Binario(op, std::move(no), Unario());
-        }
-        return no;
+        static const QStringList ops{u"*"_s, u"/"_s};
+        return Cadeia(&AnalisadorExpressao::Unario, ops);
     }
+
+    // Each parenthesis, function call, "-" and "not" is one level; the levels bound the
+    // recursion here, in the evaluation and in the tree's destructor.
+    void Entra()
+    {
+        if (m_profundidade == TExpressaoRelatorio::kProfundidadeMaxima)
+            ErroExpressao(
+                u"mais de %1 níveis de parênteses, \"-\" ou \"not\""_s.arg(TExpressaoRelatorio::kProfundidadeMaxima));
+        ++m_profundidade;
+    }
+
     No Unario()
     {
         if (EhSimbolo(u"-"_s) || EhPalavra(u"not"_s)) {
             const bool nao = Atual().tipo == TipoToken::Nome;
+            Entra();
             ++m_pos;
             auto no = std::make_unique<TNoExpressao>();
             no->tipo = nao ? TNoExpressao::Tipo::Nao : TNoExpressao::Tipo::Negativo;
             no->filhos.push_back(Unario());
+            --m_profundidade;
             return no;
         }
         return Primario();
@@ -207,7 +291,9 @@ private:
     {
         auto no = std::make_unique<TNoExpressao>();
         Espera(u"("_s);
+        Entra();
         no->filhos.push_back(Ou());
+        --m_profundidade;
         if (nome == u"SUM"_s) {
             no->tipo = TNoExpressao::Tipo::Soma;
             if (EhSimbolo(u","_s)) {
@@ -229,23 +315,19 @@ private:
         auto no = std::make_unique<TNoExpressao>();
         ++m_pos;
         switch (t.tipo) {
-        case TipoToken::Numero:
-            no->valor = t.texto.toDouble();
-            return no;
-        case TipoToken::Texto:
-            no->valor = t.texto;
-            return no;
+        case TipoToken::Numero: no->valor = t.texto.toDouble(); return no;
+        case TipoToken::Texto: no->valor = t.texto; return no;
         case TipoToken::Campo:
             no->tipo = TNoExpressao::Tipo::Campo;
             no->a = t.fonte;
             no->b = t.texto;
             return no;
-        case TipoToken::Linha:
-            no->tipo = TNoExpressao::Tipo::Linha;
-            return no;
+        case TipoToken::Linha: no->tipo = TNoExpressao::Tipo::Linha; return no;
         case TipoToken::Simbolo:
             if (t.texto == u"("_s) {
+                Entra();
                 no = Ou();
+                --m_profundidade;
                 Espera(u")"_s);
                 return no;
             }
@@ -271,14 +353,14 @@ private:
             no->a = nome;
             return no;
         }
-        case TipoToken::Fim:
-            break;
+        case TipoToken::Fim: break;
         }
         ErroExpressao(t.texto.isEmpty() ? u"fim inesperado"_s : t.texto);
     }
 
     std::vector<TokenExpressao> m_tokens;
     std::size_t m_pos = 0;
+    int m_profundidade = 0;
 };
 
 bool EhNumeroExpressao(const QVariant &v)
@@ -289,10 +371,8 @@ bool EhNumeroExpressao(const QVariant &v)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -314,15 +394,9 @@ bool LogicoExpressao(const QVariant &v)
     return NumeroExpressao(v) != 0;
 }
 
-QVariant AvaliaBinario(const TNoExpressao &no, const IContextoExpressao &ctx)
+// x op y for the arithmetic and comparison operators.
+QVariant AplicaOperador(const QString &op, const QVariant &x, const QVariant &y)
 {
-    const QString &op = no.a;
-    const QVariant x = AvaliaNo(*no.filhos[0], ctx);
-    if (op == u"and"_s)
-        return LogicoExpressao(x) && LogicoExpressao(AvaliaNo(*no.filhos[1], ctx));
-    if (op == u"or"_s)
-        return LogicoExpressao(x) || LogicoExpressao(AvaliaNo(*no.filhos[1], ctx));
-    const QVariant y = AvaliaNo(*no.filhos[1], ctx);
     const bool textos = x.typeId() == QMetaType::QString || y.typeId() == QMetaType::QString;
     if (op == u"+"_s && textos)
         return TextoValorRelatorio(x) + TextoValorRelatorio(y);
@@ -359,29 +433,56 @@ QVariant AvaliaBinario(const TNoExpressao &no, const IContextoExpressao &ctx)
     return c >= 0;
 }
 
+QVariant AvaliaCadeia(const TNoExpressao &no, const IContextoExpressao &ctx)
+{
+    const QString &primeiro = no.ops.front();
+    if (primeiro == u"and"_s || primeiro == u"or"_s) {
+        // Stops at the first operand that decides.
+        const bool decide = primeiro == u"or"_s;
+        for (const auto &filho : no.filhos)
+            if (LogicoExpressao(AvaliaNo(*filho, ctx)) == decide)
+                return decide;
+        return !decide;
+    }
+    QVariant acumulado = AvaliaNo(*no.filhos[0], ctx);
+    // A "+" chain that turned into text grows in place.
+    QString texto;
+    bool emTexto = false;
+    for (std::size_t i = 0; i < no.ops.size(); ++i) {
+        const QString &op = no.ops[i];
+        const QVariant y = AvaliaNo(*no.filhos[i + 1], ctx);
+        if (emTexto && op == u"+"_s) {
+            texto += TextoValorRelatorio(y);
+            continue;
+        }
+        if (emTexto) {
+            acumulado = texto;
+            emTexto = false;
+        }
+        if (op == u"+"_s && (acumulado.typeId() == QMetaType::QString || y.typeId() == QMetaType::QString)) {
+            texto = TextoValorRelatorio(acumulado) + TextoValorRelatorio(y);
+            emTexto = true;
+            continue;
+        }
+        acumulado = AplicaOperador(op, acumulado, y);
+    }
+    return emTexto ? QVariant(texto) : acumulado;
+}
+
 } // namespace
 
 QVariant AvaliaNo(const TNoExpressao &no, const IContextoExpressao &ctx)
 {
     switch (no.tipo) {
-    case TNoExpressao::Tipo::Constante:
-        return no.valor;
-    case TNoExpressao::Tipo::Campo:
-        return ctx.Campo(no.a, no.b);
-    case TNoExpressao::Tipo::Linha:
-        return ctx.Sistema(u"LINE#"_s);
-    case TNoExpressao::Tipo::Sistema:
-        return ctx.Sistema(no.a);
-    case TNoExpressao::Tipo::Caixa:
-        return ctx.Caixa(no.a);
-    case TNoExpressao::Tipo::Binario:
-        return AvaliaBinario(no, ctx);
-    case TNoExpressao::Tipo::Nao:
-        return !LogicoExpressao(AvaliaNo(*no.filhos[0], ctx));
-    case TNoExpressao::Tipo::Negativo:
-        return -NumeroExpressao(AvaliaNo(*no.filhos[0], ctx));
-    case TNoExpressao::Tipo::Soma:
-        return ctx.Soma(*no.filhos[0], no.b);
+    case TNoExpressao::Tipo::Constante: return no.valor;
+    case TNoExpressao::Tipo::Campo: return ctx.Campo(no.a, no.b);
+    case TNoExpressao::Tipo::Linha: return ctx.Sistema(u"LINE#"_s);
+    case TNoExpressao::Tipo::Sistema: return ctx.Sistema(no.a);
+    case TNoExpressao::Tipo::Caixa: return ctx.Caixa(no.a);
+    case TNoExpressao::Tipo::Binario: return AvaliaCadeia(no, ctx);
+    case TNoExpressao::Tipo::Nao: return !LogicoExpressao(AvaliaNo(*no.filhos[0], ctx));
+    case TNoExpressao::Tipo::Negativo: return -NumeroExpressao(AvaliaNo(*no.filhos[0], ctx));
+    case TNoExpressao::Tipo::Soma: return ctx.Soma(*no.filhos[0], no.b);
     case TNoExpressao::Tipo::Frac: {
         const double v = NumeroExpressao(AvaliaNo(*no.filhos[0], ctx));
         return v - std::trunc(v);
@@ -390,10 +491,8 @@ QVariant AvaliaNo(const TNoExpressao &no, const IContextoExpressao &ctx)
     return {};
 }
 
-TExpressaoRelatorio::TExpressaoRelatorio(const QString &texto)
-    : m_raiz(AnalisadorExpressao(texto).Tudo())
-{
-}
+TExpressaoRelatorio::TExpressaoRelatorio(const QString &texto) : m_raiz(AnalisadorExpressao(texto).Tudo())
+{ }
 
 TExpressaoRelatorio::~TExpressaoRelatorio() = default;
 TExpressaoRelatorio::TExpressaoRelatorio(TExpressaoRelatorio &&) noexcept = default;

@@ -28,9 +28,13 @@ public:
 // Fonte."campo", <Line>, system names, + - * /, = <> < > <= >=, and/or/not, parentheses,
 // SUM(expr[, Banda]) and Frac(x) (function names without case), Nome.Checked. Evaluation
 // throws Exception on any failure (an unknown name, a wrong type, a division by zero).
+// Parentheses, function calls, "-" and "not" nest at most kProfundidadeMaxima levels deep;
+// operator chains may be of any length.
 class TExpressaoRelatorio
 {
 public:
+    static constexpr int kProfundidadeMaxima = 512;
+
     // Throws Exception when the text does not parse.
     explicit TExpressaoRelatorio(const QString &texto);
     ~TExpressaoRelatorio();

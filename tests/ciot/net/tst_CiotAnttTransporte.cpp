@@ -1,6 +1,7 @@
 #include "AgenciaFalsa.h"
 #include "PkiTeste.h"
 #include "TestSupport.h"
+#include "util/uLogErro.h"
 #include "service/qxCiotAnttTransporte.h"
 #include "service/qxCiotPaths.h"
 
@@ -220,6 +221,20 @@ TEST_F(CiotAnttTransporte, LogsComNomeDoRelogioSegredosMascaradosESemSobrescreve
               QByteArray(R"({"Usuario":"u","Senha":"***","AccessToken":"***","Valor":1.5,"token":"***"})"));
     EXPECT_EQ(LeArquivo(segundo), QByteArray("{\"b\":2}"));
     EXPECT_EQ(QDir(PastaCiotLog()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(CiotAnttTransporte, LogQueNaoSeMascaraNaoEGravado)
+{
+    DefineRelogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 45)); });
+    const QString nome = TqxCiotAnttTransporte(&m_config).GravarLogJson(u"X"_s, uR"({"senha":"s3gr3d0)"_s);
+    DefineRelogio({});
+    EXPECT_TRUE(nome.isEmpty());
+    EXPECT_TRUE(QDir(PastaCiotLog()).entryList(QDir::Files).isEmpty());
+    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+    EXPECT_TRUE(log.contains(u"O arquivo %1 não foi gravado. Não foi possível ocultar as senhas do JSON: texto sem "
+                             u"aspas de fim."_s.arg(PastaCiotLog() + u"CIOT_X_20260506_070809_045.json"_s)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(u"s3gr3d0"_s));
 }
 
 TEST_F(CiotAnttTransporte, LogSemPastaNaoFalha)

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "service/qxCiotAntt.h"
+#include "service/qxCiotAnttTransporte.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,6 +123,45 @@ TEST(CiotAnttRotinas, ValidarDadosGeracao)
     d.CodNaturezaCarga = u"1"_s;
     d.ValorFrete = 0.01;
     EXPECT_EQ(CiotAntt::ValidarDadosGeracao(d), u""_s);
+}
+
+struct CasoSegredoJson
+{
+    const char *nome;
+    QString texto, esperado;   // esperado empty: the text is refused
+};
+
+// Every value of a secret key is masked, whatever its kind; what cannot be delimited is refused.
+TEST(CiotAnttRotinas, MascaraSegredosJson)
+{
+    const CasoSegredoJson casos[] = {
+        {"texto_e_numero", uR"({"Senha":"s","AccessToken":"a\"b","token":123,"Valor":1.5})"_s,
+         uR"({"Senha":"***","AccessToken":"***","token":"***","Valor":1.5})"_s},
+        {"lista_objeto_nulo", uR"({"tokens":["a","b"],"secret": {"x":{"y":"z"}, "w":[1]},"password":null,"n":0})"_s,
+         uR"({"tokens":"***","secret": "***","password":"***","n":0})"_s},
+        {"chaves_curtas", uR"({"PWD":"a","Pass":true,"pass_x":"b","passagem":"c","SENHA" : "d"})"_s,
+         uR"({"PWD":"***","Pass":"***","pass_x":"b","passagem":"c","SENHA" : "***"})"_s},
+        {"aninhado_em_lista", uR"([{"user":{"senha":"1"}},{"Token":"2"}])"_s,
+         uR"([{"user":{"senha":"***"}},{"Token":"***"}])"_s},
+        {"chave_como_valor_fica", uR"({"tipo":"senha","senha":"x"})"_s, uR"({"tipo":"senha","senha":"***"})"_s},
+        {"aspas_e_chaves_dentro_do_segredo", uR"({"token":{"a":"}]\"","b":"["},"c":1})"_s,
+         uR"({"token":"***","c":1})"_s},
+        {"segredo_longo", u"{\"senha\":\""_s + QString(2000000, u'x') + u"\"}"_s, uR"({"senha":"***"})"_s},
+        {"texto_aberto_sem_segredo", uR"({"a":"b)"_s, uR"({"a":"b)"_s},
+        {"segredo_sem_fim", uR"({"senha":"abc)"_s, {}},
+        {"objeto_sem_fim", uR"({"token":{"a":[1,2)"_s, {}},
+        {"segredo_sem_valor", uR"({"senha":)"_s, {}},
+        {"vinte_mil_aberturas", uR"({"secret":)"_s + u"["_s.repeated(20000), {}},
+        {"texto_aberto_com_segredo", uR"({"a":"b, senha: x)"_s, {}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.esperado.isEmpty())
+            EXPECT_TRUE(mensagemDe([&] { MascararSegredosJson(caso.texto); })
+                            .startsWith(u"Não foi possível ocultar as senhas do JSON: "_s));
+        else
+            EXPECT_EQ(MascararSegredosJson(caso.texto), caso.esperado);
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "component/RORuVUVOSegredos.h"
 
 #include "TestSupport.h"
+#include "util/uLogErro.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -298,24 +300,63 @@ TEST(Segredos, LoginSalvoEEnviadoSemSenhaNemToken)
 struct CasoSegredo
 {
     const char *nome;
-    QString texto, esperado;
+    QString texto, esperado;   // esperado empty: the text is refused
 };
 class OcultarSegredosTest : public ::testing::TestWithParam<CasoSegredo> {};
 TEST_P(OcultarSegredosTest, Oculta)
 {
-    EXPECT_EQ(OcultarSegredosCIOT(GetParam().texto), GetParam().esperado);
+    if (!GetParam().esperado.isEmpty()) {
+        EXPECT_EQ(OcultarSegredosCIOT(GetParam().texto), GetParam().esperado);
+        return;
+    }
+    const QString motivo = mensagemDe([&] { OcultarSegredosCIOT(GetParam().texto); });
+    EXPECT_TRUE(motivo.startsWith(u"Não foi possível ocultar as senhas do texto: "_s)) << motivo.toStdString();
 }
+const QString kValorLongo(2000000, u'v');
 INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"sem_prefixo", u"<Senha>x</Senha>"_s, u"<Senha>********</Senha>"_s},
     CasoSegredo{"prefixos", u"<a:Token>t</a:Token><obj1:Integrador>i</obj1:Integrador>"_s,
                 u"<a:Token>********</a:Token><obj1:Integrador>********</obj1:Integrador>"_s},
     CasoSegredo{"caixa", u"<senha>x</senha><TOKEN>y</TOKEN>"_s, u"<senha>********</senha><TOKEN>********</TOKEN>"_s},
+    CasoSegredo{"password_e_senha_certificado", u"<Password>p</Password><b:SenhaCertificado a=\"1\">c</b:SenhaCertificado>"_s,
+                u"<Password>********</Password><b:SenhaCertificado a=\"1\">********</b:SenhaCertificado>"_s},
+    CasoSegredo{"atributos", u"<Login Senha=\"x\" usuario=\"u\" p:token = 'y' Password=\"\" SenhaCertificado=\"z\"/>"_s,
+                u"<Login Senha=\"********\" usuario=\"u\" p:token = '********' Password=\"\" SenhaCertificado=\"********\"/>"_s},
+    CasoSegredo{"atributo_do_proprio_segredo", u"<Token Senha=\"a>b\">t</Token>"_s, u"<Token Senha=\"********\">********</Token>"_s},
     CasoSegredo{"cdata_e_quebra", u"<Senha><![CDATA[a<b]]>\n</Senha>"_s, u"<Senha>********</Senha>"_s},
+    CasoSegredo{"fim_dentro_de_cdata", u"<Senha><![CDATA[a</Senha>b]]></Senha>"_s, u"<Senha>********</Senha>"_s},
+    CasoSegredo{"aninhado", u"<Token><Token>x</Token>y</Token>"_s, u"<Token>********</Token>y</Token>"_s},
     CasoSegredo{"vazios_ficam", u"<Senha/><Senha /><Token></Token><x>1</x>"_s, u"<Senha/><Senha /><Token></Token><x>1</x>"_s},
     CasoSegredo{"outros_nomes_ficam", u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s,
                 u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s},
-    CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, u"<a:Senha>x</b:Senha>"_s}),
+    CasoSegredo{"texto_que_nao_e_marca", u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s, u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s},
+    CasoSegredo{"valor_de_dois_milhoes", u"<Senha>"_s + kValorLongo + u"</Senha>"_s, u"<Senha>********</Senha>"_s},
+    CasoSegredo{"vinte_mil_token_abertos", u"<Token>abc"_s.repeated(20000), {}},
+    CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, {}},
+    CasoSegredo{"sem_fim", u"<x><Senha>segredo"_s, {}},
+    CasoSegredo{"marca_sem_fim", u"<Senha a=\"1\""_s, {}},
+    CasoSegredo{"atributo_sem_aspas_de_fim", u"<x Token=\"segredo"_s, {}},
+    CasoSegredo{"atributo_aberto_antes_de_segredo", u"<x a=\"1><Senha>s</Senha>"_s, {}},
+    CasoSegredo{"cdata_sem_fim", u"<Senha><![CDATA[segredo</Senha>"_s, {}}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// A text whose secrets cannot be hidden is not written; the error log says which and why.
+TEST(Segredos, TextoQueNaoSeOcultaNaoEGravado)
+{
+    auto c = Componente();
+    TContrato &contrato = c->Contratos().Add();
+    contrato.LerXML(u"<Login><Senha>s3gr3d0</Login>"_s);
+    EXPECT_FALSE(contrato.GravarXML(u"login.xml"_s, PastaBaseTeste()));
+    EXPECT_FALSE(QFileInfo::exists(contrato.NomeArq));
+    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+    EXPECT_TRUE(log.contains(u"O arquivo %1 não foi gravado. Não foi possível ocultar as senhas do texto: "
+                             u"o elemento <Senha> não tem a marca de fim."_s.arg(contrato.NomeArq)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(u"s3gr3d0"_s));
+    QByteArray dados;
+    EXPECT_FALSE(mensagemDe([&] { contrato.GravarStream(dados); }).isEmpty());
+    EXPECT_TRUE(dados.isEmpty());
+}
 
 TEST(TRORuVUVO, CodigosDeStatusEEsquema)
 {

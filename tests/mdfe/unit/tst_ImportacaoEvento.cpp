@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "ROZaZEDo.EventoMDFe.h"
+#include "ini/IniFile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -55,20 +56,21 @@ TEST(ImportacaoEventoMDFe, TextoInvalidoAcrescentaEventoVazio)
               u"Arquivo: %1/nao-existe.xml não encontrado."_s.arg(PastaBaseTeste()));
 }
 
-TEST(ImportacaoEventoMDFe, IniComDoisEventosEDetalhesComuns)
+const QString DetalhesImportacao = u"[infDoc0001]\ncMunDescarga=3106200\nxMunDescarga=Belo Horizonte\nchNFe=3525\n"
+                                   u"[infViagens]\nqtdViagens=3\nnroViagem=1\n"
+                                   u"[infPag001]\nxNome=Contratante\nCNPJCPF=33444555000181\nvContrato=3200,50\n"
+                                   u"indPag=1\nvAdiant=500.25\nindAntecipaAdiant=1\ntpAntecip=2\n"
+                                   u"[Comp001001]\ntpComp=99\nvComp=20,5\nxComp=Chapa\n"
+                                   u"[infPrazo001001]\nnParcela=1\ndVenc=05.04.2025\nvParcela=1350\n"
+                                   u"[infBanc001]\nPIX=\nCNPJIPEF=\ncodBanco=001\ncodAgencia=1234\n"_s;
+
+TEST(ImportacaoEventoMDFe, IniComDoisEventos)
 {
     const QString ini = u"[EVENTO]\nidLote=42\n"
                         u"[EVENTO001]\nchMDFe=%1\ncOrgao=35\nCNPJCPF=11222333000181\ndhEvento=06/03/2025 17:45:10\n"
                         u"tpEvento=110115\nnSeqEvento=2\ncMunCarrega=3550308\nxMunCarrega=São Paulo\n"
                         u"[EVENTO002]\nchMDFe=%1\ntpEvento=110112\ndtEnc=06-03-2025\ncUF=31\ncMun=3106200\n"
-                        u"indEncPorTerceiro=1\n"
-                        u"[infDoc0001]\ncMunDescarga=3106200\nxMunDescarga=Belo Horizonte\nchNFe=3525\n"
-                        u"[infViagens]\nqtdViagens=3\nnroViagem=1\n"
-                        u"[infPag001]\nxNome=Contratante\nCNPJCPF=33444555000181\nvContrato=3200,50\nindPag=1\n"
-                        u"vAdiant=500.25\nindAntecipaAdiant=1\ntpAntecip=2\n"
-                        u"[Comp001001]\ntpComp=99\nvComp=20,5\nxComp=Chapa\n"
-                        u"[infPrazo001001]\nnParcela=1\ndVenc=05.04.2025\nvParcela=1350\n"
-                        u"[infBanc001]\nPIX=\nCNPJIPEF=\ncodBanco=001\ncodAgencia=1234\n"_s.arg(ChaveImportacao);
+                        u"indEncPorTerceiro=1\n"_s.arg(ChaveImportacao);
     TEventoMDFe eventos;
     eventos.Evento().New();
     ASSERT_TRUE(eventos.LerFromIni(ini));
@@ -79,27 +81,91 @@ TEST(ImportacaoEventoMDFe, IniComDoisEventosEDetalhesComuns)
     EXPECT_EQ(a.tpEvento, teInclusaoDFe);
     EXPECT_EQ(a.nSeqEvento, 2);
     EXPECT_EQ(a.dhEvento.ToDateTime(), QDateTime(QDate(2025, 3, 6), QTime(17, 45, 10)));
+    EXPECT_EQ(a.detEvento.xMunCarrega, u"São Paulo"_s);
     EXPECT_EQ(b.tpEvento, teEncerramento);
     EXPECT_EQ(b.nSeqEvento, 1);
     EXPECT_EQ(b.detEvento.dtEnc.Date(), QDate(2025, 3, 6));
     EXPECT_EQ(b.detEvento.indEncPorTerceiro, tiSim);
-    for (const TInfEvento *e : {&a, &b}) {
-        ASSERT_EQ(e->detEvento.infDoc.Count(), 1);
-        EXPECT_EQ(e->detEvento.infDoc.GetItem(0).xMunDescarga, u"Belo Horizonte"_s);
-        EXPECT_EQ(e->detEvento.infViagens.qtdViagens, 3);
-        ASSERT_EQ(e->detEvento.infPag.Count(), 1);
-        const TinfPagCollectionItem &pag = e->detEvento.infPag.GetItem(0);
-        EXPECT_DOUBLE_EQ(pag.vContrato, 3200.5);
-        EXPECT_DOUBLE_EQ(pag.vAdiant, 500.25);
-        EXPECT_EQ(pag.indPag, TIndPag::ipPrazo);
-        EXPECT_EQ(pag.tpAntecip, TtpAntecip::taPermiteAnteciparComConfirmacao);
-        ASSERT_EQ(pag.Comp.Count(), 1);
-        EXPECT_EQ(pag.Comp.GetItem(0).tpComp, TComp::tcOutros);
-        EXPECT_DOUBLE_EQ(pag.Comp.GetItem(0).vComp, 20.5);
-        ASSERT_EQ(pag.infPrazo.Count(), 1);
-        EXPECT_EQ(pag.infPrazo.GetItem(0).dVenc.Date(), QDate(2025, 4, 5));
-        EXPECT_EQ(pag.infBanc.codBanco, u"001"_s);
+    EXPECT_EQ(b.detEvento.infDoc.Count(), 0);
+    EXPECT_EQ(b.detEvento.infPag.Count(), 0);
+}
+
+TEST(ImportacaoEventoMDFe, IniDeUmEventoComDetalhes)
+{
+    TEventoMDFe eventos;
+    ASSERT_TRUE(eventos.LerFromIni(u"[EVENTO001]\nchMDFe=%1\ntpEvento=110116\n"_s.arg(ChaveImportacao) +
+                                   DetalhesImportacao));
+    ASSERT_EQ(eventos.Evento().Count(), 1);
+    const TDetEvento &det = eventos.Evento().GetItem(0).InfEvento.detEvento;
+    ASSERT_EQ(det.infDoc.Count(), 1);
+    EXPECT_EQ(det.infDoc.GetItem(0).xMunDescarga, u"Belo Horizonte"_s);
+    EXPECT_EQ(det.infViagens.qtdViagens, 3);
+    ASSERT_EQ(det.infPag.Count(), 1);
+    const TinfPagCollectionItem &pag = det.infPag.GetItem(0);
+    EXPECT_DOUBLE_EQ(pag.vContrato, 3200.5);
+    EXPECT_DOUBLE_EQ(pag.vAdiant, 500.25);
+    EXPECT_EQ(pag.indPag, TIndPag::ipPrazo);
+    EXPECT_EQ(pag.tpAntecip, TtpAntecip::taPermiteAnteciparComConfirmacao);
+    ASSERT_EQ(pag.Comp.Count(), 1);
+    EXPECT_EQ(pag.Comp.GetItem(0).tpComp, TComp::tcOutros);
+    EXPECT_DOUBLE_EQ(pag.Comp.GetItem(0).vComp, 20.5);
+    ASSERT_EQ(pag.infPrazo.Count(), 1);
+    EXPECT_EQ(pag.infPrazo.GetItem(0).dVenc.Date(), QDate(2025, 4, 5));
+    EXPECT_EQ(pag.infBanc.codBanco, u"001"_s);
+}
+
+// Detail sections name no event: with two events they would be copied into both.
+TEST(ImportacaoEventoMDFe, DetalhesComMaisDeUmEventoRecusados)
+{
+    const QString eventosIni = u"[EVENTO001]\nchMDFe=%1\n[EVENTO002]\nchMDFe=%1\n"_s.arg(ChaveImportacao);
+    const struct
+    {
+        QString secao, texto;
+    } casos[] = {
+        {u"infDoc0001"_s, u"[infDoc0001]\nchNFe=3525\n"_s},
+        {u"infViagens"_s, u"[INFVIAGENS]\nqtdViagens=3\n"_s},
+        {u"infPag001"_s, u"[infPag001]\nCNPJCPF=1\n"_s},
+        {u"infDoc0001"_s, DetalhesImportacao},
+    };
+    for (const auto &caso : casos) {
+        TEventoMDFe eventos;
+        eventos.Evento().New().InfEvento.chMDFe = u"anterior"_s;
+        EXPECT_EQ(mensagemDe<Exception>([&] { eventos.LerFromIni(eventosIni + caso.texto); }),
+                  u"O texto INI tem mais de um evento e a seção [%1], que não indica a qual evento pertence. "
+                  u"Informe os documentos, viagens e pagamentos em um texto INI por evento."_s.arg(caso.secao));
+        ASSERT_EQ(eventos.Evento().Count(), 1);
+        EXPECT_EQ(eventos.Evento().GetItem(0).InfEvento.chMDFe, u"anterior"_s);
     }
+}
+
+// 300 events and 1,000 documents: reading is linear in the text, one section look-up compares
+// one section whatever the text holds.
+TEST(ImportacaoEventoMDFe, IniGrandeLidoEmTempoLinear)
+{
+    QString eventosIni, documentos;
+    for (int n = 1; n <= 300; ++n)
+        eventosIni += u"[EVENTO%1]\nchMDFe=%2\ntpEvento=110115\n"_s.arg(n, 3, 10, QChar(u'0')).arg(ChaveImportacao);
+    for (int n = 1; n <= 1000; ++n)
+        documentos += u"[infDoc%1]\ncMunDescarga=3106200\nchNFe=%2\n"_s.arg(n, 4, 10, QChar(u'0')).arg(n);
+    const QString umEvento = u"[EVENTO001]\nchMDFe=%1\n"_s.arg(ChaveImportacao);
+
+    TEventoMDFe eventos;
+    quint64 antes = IniFile::SecoesComparadas();
+    EXPECT_FALSE(mensagemDe<Exception>([&] { eventos.LerFromIni(eventosIni + documentos); }).isEmpty());
+    EXPECT_LT(IniFile::SecoesComparadas() - antes, 20u);
+
+    antes = IniFile::SecoesComparadas();
+    ASSERT_TRUE(eventos.LerFromIni(eventosIni));
+    EXPECT_EQ(eventos.Evento().Count(), 300);
+    EXPECT_LT(IniFile::SecoesComparadas() - antes, 300u * 30);
+
+    antes = IniFile::SecoesComparadas();
+    ASSERT_TRUE(eventos.LerFromIni(umEvento + documentos.repeated(10)));
+    ASSERT_EQ(eventos.Evento().Count(), 1);
+    const auto &docs = eventos.Evento().GetItem(0).InfEvento.detEvento.infDoc;
+    ASSERT_EQ(docs.Count(), 1000);
+    EXPECT_EQ(docs.GetItem(999).chNFe, u"1000"_s);
+    EXPECT_LT(IniFile::SecoesComparadas() - antes, 1000u * 5);
 }
 
 TEST(ImportacaoEventoMDFe, FimDaListaESemChave)

@@ -87,6 +87,46 @@ TEST(Email, AnexoChegaInteiro)
     EXPECT_TRUE(r.dados.contains(QByteArray::fromBase64("cmVsYXTDs3Jpby5iaW4=").toBase64()));
 }
 
+// An address with a line break would add headers or SMTP commands of its own.
+TEST(Email, EnderecoComQuebraDeLinhaNaoEnviaNada)
+{
+    const struct
+    {
+        const char *nome;
+        void (*muda)(TEmail &);
+        QString mensagem;
+    } casos[] = {
+        {"bcc_no_destinatario", [](TEmail &e) { e.para = {u"x@y.z>\r\nBcc: outro@teste.com.br"_s}; },
+         u"\"x@y.z>\\r\\nBcc: outro@teste.com.br\" (destinatário)"_s},
+        {"so_lf_no_segundo_destinatario",
+         [](TEmail &e) { e.para << u"a@teste.com.br\nRCPT TO:<outro@teste.com.br>"_s; },
+         u"\"a@teste.com.br\\nRCPT TO:<outro@teste.com.br>\" (destinatário)"_s},
+        {"so_cr_na_copia", [](TEmail &e) { e.copia = {u"c@teste.com.br\rX: y"_s}; },
+         u"\"c@teste.com.br\\rX: y\" (cópia)"_s},
+        {"nulo_na_copia", [](TEmail &e) { e.copia = {u"c@teste.com.br"_s + QChar(0) + u"d@teste.com.br"_s}; },
+         u"\"c@teste.com.br\\0d@teste.com.br\" (cópia)"_s},
+        {"remetente_com_cabecalho",
+         [](TEmail &e) { e.remetente = u"r@teste.com.br>\r\nSubject: falso"_s; },
+         u"\"r@teste.com.br>\\r\\nSubject: falso\" (remetente)"_s},
+        {"quebra_no_fim", [](TEmail &e) { e.para = {u"equipe@teste.com.br\r\n"_s}; },
+         u"\"equipe@teste.com.br\\r\\n\" (destinatário)"_s},
+    };
+    TServidorSmtpFalso servidor;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TEmail e = Mensagem();
+        caso.muda(e);
+        EXPECT_EQ(mensagemDe([&] { EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), e); }),
+                  u"O endereço de e-mail %1 contém quebra de linha ou caractere nulo; nada foi enviado."_s.arg(
+                      caso.mensagem));
+    }
+    EXPECT_EQ(servidor.Conexoes(), 0);
+    EXPECT_TRUE(servidor.Recebidos().isEmpty());
+    // The same message with plain addresses goes.
+    EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), Mensagem());
+    EXPECT_EQ(servidor.Recebidos().size(), 1);
+}
+
 TEST(Email, AnexoQueFaltaNaoEnviaNada)
 {
     TServidorSmtpFalso servidor;

@@ -101,6 +101,48 @@ TEST(CondicaoRelatorio, ZebraNasLinhasImpares)
     EXPECT_FALSE(CondicaoRelatorio(u"1 +"_s, ctx));
 }
 
+struct CasoExpressaoHostil
+{
+    const char *nome;
+    QString texto;
+    QString valor;   // empty: the text is refused for its nesting
+};
+
+class ExpressaoHostilTest : public ::testing::TestWithParam<CasoExpressaoHostil> {};
+
+// Deep nesting is refused with a clear message and long chains are evaluated, both without
+// exhausting the stack.
+TEST_P(ExpressaoHostilTest, LimitaAninhamento)
+{
+    const auto &caso = GetParam();
+    ContextoExpressaoTeste ctx;
+    if (caso.valor.isEmpty()) {
+        EXPECT_EQ(mensagemDe([&] { TExpressaoRelatorio{caso.texto}; }),
+                  u"Expressão inválida: mais de 512 níveis de parênteses, \"-\" ou \"not\""_s);
+        EXPECT_EQ(ExpandeTextoRelatorio(u"a["_s + caso.texto + u"]b"_s, ctx), u"ab"_s);
+        return;
+    }
+    EXPECT_EQ(TExpressaoRelatorio(caso.texto).Texto(ctx), caso.valor);
+}
+
+constexpr int kLimite = TExpressaoRelatorio::kProfundidadeMaxima;
+
+INSTANTIATE_TEST_SUITE_P(Casos, ExpressaoHostilTest, ::testing::Values(
+    CasoExpressaoHostil{"parenteses_no_limite", u"("_s.repeated(kLimite) + u"7"_s + u")"_s.repeated(kLimite), u"7"_s},
+    CasoExpressaoHostil{"parenteses_alem_do_limite", u"("_s.repeated(kLimite + 1) + u"7"_s + u")"_s.repeated(kLimite + 1), {}},
+    CasoExpressaoHostil{"cem_mil_parenteses", u"("_s.repeated(100000) + u"1"_s + u")"_s.repeated(100000), {}},
+    CasoExpressaoHostil{"cem_mil_parenteses_sem_fim", u"(1+"_s.repeated(100000), {}},
+    CasoExpressaoHostil{"cem_mil_negativos", u"-"_s.repeated(100000) + u"1"_s, {}},
+    CasoExpressaoHostil{"cem_mil_not", u"not "_s.repeated(100000) + u"true"_s, {}},
+    CasoExpressaoHostil{"cem_mil_frac", u"Frac("_s.repeated(100000) + u"1"_s + u")"_s.repeated(100000), {}},
+    CasoExpressaoHostil{"negativos_no_limite", u"-"_s.repeated(kLimite) + u"1"_s, u"1"_s},
+    CasoExpressaoHostil{"cem_mil_somas", u"1"_s + u"+1"_s.repeated(99999), u"100000"_s},
+    CasoExpressaoHostil{"somas_e_produtos", u"2*3-5+"_s.repeated(10000) + u"0"_s, u"10000"_s},
+    CasoExpressaoHostil{"cadeia_de_e", u"true"_s + u" and 1 = 1"_s.repeated(10000), u"Sim"_s},
+    CasoExpressaoHostil{"cadeia_de_ou", u"1 = 2 or "_s.repeated(10000) + u"<Line> = 1"_s, u"Sim"_s},
+    CasoExpressaoHostil{"textos_concatenados", u"'a'"_s + u"+'b'"_s.repeated(30000), u"a"_s + QString(30000, u'b')}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
 struct CasoFormato
 {
     const char *nome;

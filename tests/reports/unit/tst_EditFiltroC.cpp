@@ -31,11 +31,15 @@ TEST_P(FormulaWhareTest, Condicao)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, FormulaWhareTest, ::testing::Values(
-    CasoFiltro{"contem_texto", u"Contém"_s, TTipoValor::TNenhum, u"são"_s, u"c.campo ilike '%são%' "_s},
-    CasoFiltro{"nao_contem", u"Não Contém"_s, TTipoValor::TNenhum, u"x"_s, u"c.campo not ilike '%x%' "_s},
+    CasoFiltro{"contem_texto", u"Contém"_s, TTipoValor::TNenhum, u"são"_s, u"c.campo ilike '%são%' escape '!' "_s},
+    CasoFiltro{"nao_contem", u"Não Contém"_s, TTipoValor::TNenhum, u"x"_s, u"c.campo not ilike '%x%' escape '!' "_s},
     CasoFiltro{"igual_texto_sem_espaco", u"Igual"_s, TTipoValor::TNenhum, u"MG"_s, u"c.campo = 'MG'"_s},
     CasoFiltro{"igual_vazio_compara_vazio", u"Igual"_s, TTipoValor::TNenhum, QString(), u"c.campo = ''"_s},
-    CasoFiltro{"contem_vazio", u"Contém"_s, TTipoValor::TNenhum, QString(), u"c.campo ilike '%%' "_s},
+    CasoFiltro{"contem_vazio", u"Contém"_s, TTipoValor::TNenhum, QString(), u"c.campo ilike '%%' escape '!' "_s},
+    CasoFiltro{"contem_curingas_escapados", u"Contém"_s, TTipoValor::TNenhum, u"10%_!'"_s,
+               u"c.campo ilike '%10!%!_!!''%' escape '!' "_s},
+    CasoFiltro{"contem_barra_invertida", u"Contém"_s, TTipoValor::TNenhum, u"a\\b"_s,
+               u"c.campo ilike E'%a\\\\b%' escape '!' "_s},
     CasoFiltro{"aspas_dobradas", u"Diferente"_s, TTipoValor::TNenhum, u"D'Oeste' or '1'='1"_s,
                u"c.campo <> 'D''Oeste'' or ''1''=''1'"_s},
     CasoFiltro{"maior_ou_igual_decimal", u"Maior ou Igual"_s, TTipoValor::TFloat, u"1,5"_s, u"c.campo >= 1.5 "_s},
