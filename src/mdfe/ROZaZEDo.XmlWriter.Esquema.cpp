@@ -53,6 +53,19 @@ bool ArredondaParaZero(const QVariant &valor, int casas)
 }
 } // namespace
 
+bool TemTextoXml(const QString &texto)
+{
+    for (const QChar c : texto)
+        if (PermitidoEmXml(c.unicode()) && !c.isSpace())
+            return true;
+    return false;
+}
+
+bool EscritoComoZero(double valor, int casas)
+{
+    return valor == 0 || ArredondaParaZero(valor, casas);
+}
+
 void TMDFeXmlWriter::wAlerta(const QString &id, const QString &tag, const QString &descricao,
                              const QString &alerta)
 {
