@@ -176,10 +176,10 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
     ASSERT_EQ(c.procEventoMDFe().Count(), 1);
     // The query reports the closure; the manifest keeps its key and authorisation.
     EXPECT_EQ(c.Protocolo, item.RetInfEvento.nProt);
-    const TProcDFe &proc = comp->Manifestos().Items(0).MDFe().procMDFe;
-    EXPECT_EQ(proc.chDFe, chave);
-    EXPECT_EQ(proc.nProt, Protocolo(chave));
-    EXPECT_EQ(proc.cStat, 132);
+    const TProcDFe &autorizacao = comp->Manifestos().Items(0).MDFe().procMDFe;
+    EXPECT_EQ(autorizacao.chDFe, chave);
+    EXPECT_EQ(autorizacao.nProt, Protocolo(chave));
+    EXPECT_EQ(autorizacao.cStat, 132);
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
 }
 
