@@ -6,7 +6,7 @@ Usage: scripts/gerar-regras-esquema-mdfe.py SCHEMA_DIR > src/mdfe/ROZaZEDo.Regra
 One line per element or attribute path of the manifest (MDFe/...), its protocol (protMDFe/...)
 and the four modal groups (rodo/..., aereo/..., aquav/..., ferrov/...), with what the schemas
 allow there: occurrences, lengths, patterns (every derivation step's patterns, all to match),
-enumeration, and for groups the children that must be present.
+enumeration, and for groups the children that must be present and the order they may stand in.
 """
 import os
 import sys
@@ -129,12 +129,16 @@ class Gerador:
 
     def folha(self, caminho, min_occ, max_occ, r, desc, atributo=False):
         self.linhas.append({'caminho': caminho, 'complexo': False, 'min_occ': min_occ,
-                            'max_occ': max_occ, 'regra': r, 'desc': desc, 'obrigatorios': []})
+                            'max_occ': max_occ, 'regra': r, 'desc': desc, 'obrigatorios': [],
+                            'ordem': ''})
 
     def complexo(self, caminho, ct, min_occ, max_occ, desc):
         linha = {'caminho': caminho, 'complexo': True, 'min_occ': min_occ, 'max_occ': max_occ,
-                 'regra': None, 'desc': desc, 'obrigatorios': []}
+                 'regra': None, 'desc': desc, 'obrigatorios': [], 'ordem': ''}
         self.linhas.append(linha)
+        modelos = [f for f in ct if f.tag in (XS + 'sequence', XS + 'choice')]
+        if modelos:
+            linha['ordem'] = ''.join(ordem(m) for m in modelos)
         for a in ct.findall(XS + 'attribute'):
             tipo = a.get('type')
             interno = a.find(XS + 'simpleType')
@@ -191,6 +195,25 @@ class Gerador:
         self.elemento(caminho + '/' + el.get('name'), el, occ_min, max_total)
 
 
+def ordem(no):
+    """The order of a content model as a regular expression over the children written "<name>".
+
+    Every part is optional and every count above one unbounded: counts and required children
+    are checked apart, so only the order and the branch taken of each choice remain.
+    """
+    repete = no.get('maxOccurs', '1') != '1'
+    if no.tag == XS + 'element':
+        expr = '<%s>' % sem_prefixo(no.get('name') or no.get('ref'))
+    elif no.tag == XS + 'any':
+        expr = '<[^>]+>'
+    elif no.tag in (XS + 'sequence', XS + 'choice'):
+        partes = [ordem(f) for f in no if f.tag in (XS + 'element', XS + 'any', XS + 'sequence', XS + 'choice')]
+        expr = ('|' if no.tag == XS + 'choice' else '').join(partes)
+    else:
+        return ''
+    return '(?:%s)%s' % (expr, '*' if repete else '?')
+
+
 def cpp(texto):
     return 'u"' + texto.replace('\\', '\\\\').replace('"', '\\"') + '"'
 
@@ -212,19 +235,20 @@ def main():
     print('// Do not edit: run the script again.')
     print('// {path, group, minOccurs, maxOccurs (-1 unbounded), minLength, maxLength (-1 none),')
     print('//  decimal, collapse blanks, checked, patterns (all must match), enumeration ("|"),')
-    print('//  required children (";" between sets, "|" between the names of one set), description}')
+    print('//  required children (";" between sets, "|" between the names of one set), order of the')
+    print('//  children (a pattern over "<name>" tokens), description}')
     for l in g.linhas:
         r = l['regra'] or {'min': -1, 'max': -1, 'padroes': [], 'enum': [], 'colapsa': False,
                            'decimal': False, 'verifica': l['complexo']}
         padroes = r['padroes'] + [''] * (3 - len(r['padroes']))
         assert len(padroes) == 3, l['caminho']
         obrig = ';'.join('|'.join(n) for n in l['obrigatorios'])
-        print('{%s, %s, %d, %d, %d, %d, %s, %s, %s, {%s, %s, %s}, %s, %s, %s},' % (
+        print('{%s, %s, %d, %d, %d, %d, %s, %s, %s, {%s, %s, %s}, %s, %s, %s, %s},' % (
             cpp(l['caminho']), 'true' if l['complexo'] else 'false', l['min_occ'], l['max_occ'],
             r['min'], r['max'], 'true' if r['decimal'] else 'false',
             'true' if r['colapsa'] else 'false', 'true' if r['verifica'] else 'false',
             cpp(padroes[0]), cpp(padroes[1]), cpp(padroes[2]), cpp('|'.join(r['enum'])),
-            cpp(obrig), cpp(l['desc'])))
+            cpp(obrig), cpp(l['ordem']), cpp(l['desc'])))
 
 
 if __name__ == '__main__':

@@ -115,6 +115,7 @@ void TProcDFe::Assign(const TProcDFe &origem)
     verAplic = origem.verAplic;
     chDFe = origem.chDFe;
     dhRecbto = origem.dhRecbto;
+    offsetDhRecbto = origem.offsetDhRecbto;
     nProt = origem.nProt;
     digVal = origem.digVal;
     cStat = origem.cStat;
@@ -187,8 +188,8 @@ QString TProcDFe::ProtocoloDosMembros() const
     QString uf = verAplic.left(2);
     if (uf == u"SV"_s)
         uf = CodigoIBGEToSiglaUF(chDFe.left(2).toInt());
-    const QString recebimento = dhRecbto.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s)
-                                + OffsetFusoHorarioUF(uf, dhRecbto);
+    const TDataHoraComOffset momento = DataHoraNoFusoDaUF(uf, dhRecbto, offsetDhRecbto);
+    const QString recebimento = momento.momento.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s) + momento.offset;
     // Member texts are plain text: escape them so the element stays well-formed.
     const QString infProt = Elemento(u"tpAmb"_s, TipoAmbienteToStr(tpAmb))
                             + Elemento(u"verAplic"_s, verAplic.toHtmlEscaped())

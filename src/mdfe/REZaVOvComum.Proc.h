@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The authorisation protocol of one fiscal document and the builder of its processed form
 // (the signed document and its protocol wrapped in one group element).
 class TProcDFe
@@ -35,6 +37,7 @@ public:
     QString verAplic;
     QString chDFe;
     TDateTime dhRecbto;
+    std::optional<int> offsetDhRecbto; // seconds east of UTC, when read with one
     QString nProt;
     QString digVal;
     int cStat = 0;

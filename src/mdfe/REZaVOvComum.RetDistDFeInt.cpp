@@ -41,6 +41,21 @@ QString DocumentoDistribuicao(const TZORoXmlNode *no)
     return cnpj.isEmpty() ? LeituraRetorno::Texto(no, u"CPF"_s) : cnpj;
 }
 
+// The detail's one child element, whatever text (indentation) stands around it; nullptr when
+// it has none or more than one.
+const TZORoXmlNode *UnicoElementoDoDetalhe(const TZORoXmlNode *detalhe)
+{
+    const TZORoXmlNode *unico = nullptr;
+    for (const auto &filho : detalhe->Childrens()) {
+        if (filho->NodeType() != TZORoXmlNodeType::ntElement)
+            continue;
+        if (unico)
+            return nullptr;
+        unico = filho.get();
+    }
+    return unico;
+}
+
 // A name part taken from an answer: digits only, else nothing is named.
 QString SoDigitosOuVazio(const QString &texto)
 {
@@ -225,7 +240,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &te
                     TprocEvento_DetEvento &d = p.detEvento;
                     d.versao = ObterConteudoAtributo(det->Attributes().Items(u"versao"_s));
                     // The detail's fields sit in it or in its one group element (evEncMDFe, ...).
-                    const TZORoXmlNode *unico = det->Childrens().Count() == 1 ? det->Childrens().Items(0) : nullptr;
+                    const TZORoXmlNode *unico = UnicoElementoDoDetalhe(det);
                     const TZORoXmlNode *grupo = unico && unico->LocalName().startsWith(u"ev"_s) ? unico : det;
                     const auto no = [det, grupo](const QString &n) {
                         const TZORoXmlNode *achado = LeituraRetorno::Filho(det, n);

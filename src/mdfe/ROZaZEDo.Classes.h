@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // The in-memory MDF-e. Every group and collection exists from the construction of its owner
 // to its destruction; only collection items are created, by New(). Values are stored as
 // given: checks, formats and limits belong to the writers and readers.
@@ -64,6 +66,10 @@ struct TIde {
     TDateTime dhIniViagem;
     TIndicador indCanalVerde = TIndicador::tiNao;
     TIndicador indCarregaPosterior = TIndicador::tiNao;
+    // The offsets (seconds east of UTC) dhEmi and dhIniViagem were read with; none for values
+    // not read from a document. The writer sends the same instant in the issuer's zone.
+    std::optional<int> offsetDhEmi;
+    std::optional<int> offsetDhIniViagem;
 };
 
 // ---- issuer ----
@@ -298,6 +304,7 @@ using TvagCollection = TZORoObjectList<TvagCollectionItem>;
 struct Tferrov {
     QString xPref;
     TDateTime dhTrem;
+    std::optional<int> offsetDhTrem; // as offsetDhEmi
     QString xOri;
     QString xDest;
     int qVag = 0;

@@ -2,6 +2,7 @@
 
 #include "REZaVOvUtil.h"
 #include "ROZaZEDo.XmlWriter.Textos.h"
+#include "ROZaZEDo.XmlWriter.h"
 #include "ZORoXmlDocument.h"
 #include "util/FusoHorario.h"
 #include "util/ValidadorDocumento.h"
@@ -60,6 +61,8 @@ const TDescricao *Descricao(TZORoTipoEvento tipo)
     return nullptr;
 }
 
+const QStringList kTiposComponenteEvento = {u"01"_s, u"02"_s, u"03"_s, u"99"_s};
+
 QString SoLetrasEDigitos(const QString &texto)
 {
     QString r;
@@ -110,6 +113,7 @@ void CopiarInfEvento(const TInfEvento &origem, TInfEvento &destino)
     destino.SetcOrgao(origem.cOrgao());
     destino.chMDFe = origem.chMDFe;
     destino.dhEvento = origem.dhEvento;
+    destino.offsetDhEvento = origem.offsetDhEvento;
     destino.tpEvento = origem.tpEvento;
     destino.nSeqEvento = origem.nSeqEvento;
     destino.versaoEvento = origem.versaoEvento;
@@ -236,11 +240,13 @@ std::unique_ptr<TZORoXmlNode> TEventoMDFe::GerarInfEvento(TInfEvento &evento)
     if (!ValidarChaveDFe(evento.chMDFe))
         wAlerta(u"HP12"_s, u"chMDFe"_s, {}, u"Chave de MDF-e inválida"_s);
 
-    const QDateTime momento = evento.dhEvento.ToDateTime();
-    QString dh = momento.toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+    QString dh = evento.dhEvento.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s);
     int maximo = 25;
     if (Versao == u"3.00"_s) {
-        dh += OffsetFusoHorarioUF(CodigoIBGEToSiglaUF(evento.cOrgao()), evento.dhEvento);
+        // A moment read with another offset goes as the same instant in the state's zone.
+        const TDataHoraComOffset momento =
+            DataHoraNoFusoDaUF(CodigoIBGEToSiglaUF(evento.cOrgao()), evento.dhEvento, evento.offsetDhEvento);
+        dh = momento.momento.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s) + momento.offset;
         maximo = 50;
     }
     Campo(*inf, tcStr, u"HP13"_s, u"dhEvento"_s, 1, maximo, 1, dh);
@@ -330,16 +336,24 @@ std::unique_ptr<TZORoXmlNode> TEventoMDFe::GerarInfPag(const TinfPagCollectionIt
 {
     auto inf = CreateElement(u"infPag"_s);
     Campo(*inf, tcStr, u"HP07"_s, u"xNome"_s, 2, 60, 0, pag.xNome, u"Razão social ou Nome"_s);
-    if (!pag.idEstrangeiro.isEmpty())
-        Campo(*inf, tcStr, u"HP07"_s, u"idEstrangeiro"_s, 2, 20, 0, pag.idEstrangeiro,
-              u"Identificação do Estrangeiro"_s);
-    else
+    const QString descricaoEstrangeiro = u"Identificação do Estrangeiro"_s;
+    if (TemTextoXml(pag.idEstrangeiro)) {
+        Campo(*inf, tcStr, u"HP07"_s, u"idEstrangeiro"_s, 2, 20, 0, pag.idEstrangeiro, descricaoEstrangeiro);
+    } else {
+        // Blanks identify no one: the CNPJ or CPF goes in its place.
+        if (!pag.idEstrangeiro.isEmpty())
+            wAlerta(u"HP07"_s, u"idEstrangeiro"_s, descricaoEstrangeiro, kNenhumValor);
         inf->AppendChild(GerarCNPJCPF(u"EP11"_s, u"EP12"_s, pag.CNPJCPF, true, true));
+    }
     LimiteOcorrencias(pag.Comp.Count(), u"Comp"_s);
     for (const TCompCollectionItem &c : pag.Comp) {
         auto comp = CreateElement(u"Comp"_s);
-        Campo(*comp, tcStr, u"HP07"_s, u"tpComp"_s, 2, 2, 1, TpCompToStr(c.tpComp),
-              u"Tipo de Componente de Pagamento do Frete"_s);
+        const QString descricaoTipo = u"Tipo de Componente de Pagamento do Frete"_s;
+        const QString tipo = TpCompToStr(c.tpComp);
+        Campo(*comp, tcStr, u"HP07"_s, u"tpComp"_s, 2, 2, 1, tipo, descricaoTipo);
+        // The events know fewer components than the manifest ("04" is the manifest's only).
+        if (!kTiposComponenteEvento.contains(tipo))
+            wAlerta(u"HP07"_s, u"tpComp"_s, descricaoTipo, kConteudoInvalido + u" ["_s + tipo + u']');
         Campo(*comp, tcDe2, u"HP08"_s, u"vComp"_s, 1, 15, 1, c.vComp, u"Valor do Componente de Pagamento do Frete"_s);
         Campo(*comp, tcStr, u"HP09"_s, u"xComp"_s, 2, 60, 0, c.xComp,
               u"Descrição do Componente de Pagamento do Frete (Outros)"_s);
@@ -366,9 +380,9 @@ std::unique_ptr<TZORoXmlNode> TEventoMDFe::GerarInfPag(const TinfPagCollectionIt
           u"Tipo de Permissão de Antecipação das parcelas"_s);
     auto banc = CreateElement(u"infBanc"_s);
     const TinfBanc &b = pag.infBanc;
-    if (!b.PIX.isEmpty()) {
+    if (TemTextoXml(b.PIX)) {
         Campo(*banc, tcStr, u"HP19"_s, u"PIX"_s, 2, 60, 1, b.PIX);
-    } else if (!b.CNPJIPEF.isEmpty()) {
+    } else if (TemTextoXml(b.CNPJIPEF)) {
         Campo(*banc, tcStr, u"HP19"_s, u"CNPJIPEF"_s, 14, 14, 1, b.CNPJIPEF,
               u"CNPJ da Instituição de pagamento Eletrônico do Frete"_s);
     } else {

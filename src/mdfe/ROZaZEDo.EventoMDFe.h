@@ -58,6 +58,9 @@ public:
     QString CNPJCPF;
     QString chMDFe;
     TDateTime dhEvento;
+    // The offset (seconds east of UTC) dhEvento was read with; the writer sends the same
+    // instant in the state's zone. None when not read from a document.
+    std::optional<int> offsetDhEvento;
     TZORoTipoEvento tpEvento = teNaoMapeado;
     int nSeqEvento = 0;
     QString versaoEvento; // filled by the readers only

@@ -21,6 +21,7 @@ struct Compilada
     std::vector<QRegularExpression> padroes;
     QStringList enumeracao;
     QList<QStringList> obrigatorios;
+    QRegularExpression ordem;
 };
 
 // The schemas' patterns match the whole value.
@@ -42,7 +43,7 @@ const Tabela &Regras()
     static const Tabela tabela = [] {
         Tabela t;
         for (const TRegraEsquemaMDFe &r : kRegras) {
-            Compilada c{&r, {}, {}, {}};
+            Compilada c{&r, {}, {}, {}, {}};
             for (const char16_t *p : r.padroes)
                 if (p[0] != u'\0')
                     c.padroes.push_back(Padrao(p));
@@ -51,6 +52,8 @@ const Tabela &Regras()
             if (r.obrigatorios[0] != u'\0')
                 for (const QString &conjunto : QString::fromUtf16(r.obrigatorios).split(u';'))
                     c.obrigatorios.append(conjunto.split(u'|'));
+            if (r.ordem[0] != u'\0')
+                c.ordem = Padrao(r.ordem);
             t.porCaminho.insert(QString::fromUtf16(r.caminho), &r);
             t.compiladas.insert(&r, std::move(c));
         }
@@ -107,4 +110,31 @@ const QList<QStringList> &FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra)
     static const QList<QStringList> kNenhum;
     const auto it = Regras().compiladas.constFind(&regra);
     return it == Regras().compiladas.cend() ? kNenhum : it->obrigatorios;
+}
+
+qsizetype ForaDeOrdemEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QStringList &filhos)
+{
+    const auto it = Regras().compiladas.constFind(&regra);
+    if (it == Regras().compiladas.cend() || it->ordem.pattern().isEmpty())
+        return -1;
+    QString tokens;
+    QList<qsizetype> fim; // where the tokens of the first i + 1 children end
+    for (const QString &nome : filhos) {
+        tokens += u'<' + nome + u'>';
+        fim.append(tokens.size());
+    }
+    if (it->ordem.match(tokens).hasMatch())
+        return -1;
+    // Every part of the pattern is optional, so a good order's every beginning is good too:
+    // the first child whose beginning fails is the one out of place.
+    qsizetype bom = 0;
+    qsizetype ruim = filhos.size();
+    while (ruim - bom > 1) {
+        const qsizetype meio = (bom + ruim) / 2;
+        if (it->ordem.match(QStringView(tokens).left(fim[meio - 1])).hasMatch())
+            bom = meio;
+        else
+            ruim = meio;
+    }
+    return ruim - 1;
 }

@@ -22,6 +22,7 @@ struct TRegraEsquemaMDFe
     const char16_t *padroes[3];   // each must match the whole value; empty ones are skipped
     const char16_t *enumeracao;   // the allowed values joined by "|"; empty: any
     const char16_t *obrigatorios; // sets of names joined by ";", names of one set by "|"
+    const char16_t *ordem;        // the children's order: a pattern over "<name>" tokens; empty: none
     const char16_t *descricao;
 };
 
@@ -34,3 +35,8 @@ QString ConferirValorEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QString &
 
 // The child names a group requires, one set per entry: a set is met by any of its names.
 const QList<QStringList> &FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra);
+
+// The position of the first of the group's children (element names, in document order) that
+// stands where the schema does not allow it: out of order, or in a second branch of a choice.
+// -1 when the order is right. Counts and missing children are not looked at here.
+qsizetype ForaDeOrdemEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QStringList &filhos);

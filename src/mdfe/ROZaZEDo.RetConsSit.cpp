@@ -27,29 +27,31 @@ bool TRetConsSitMDFe::LerXml()
         cUF = LeituraRetorno::Inteiro(raiz, u"cUF"_s);
         cStat = LeituraRetorno::Inteiro(raiz, u"cStat"_s);
         xMotivo = LeituraRetorno::Texto(raiz, u"xMotivo"_s);
-        chMDFe = LeituraRetorno::Texto(raiz, u"chMDFe"_s);
-
+        // The answer carries the key only inside the protocol.
         const TZORoXmlNode *prot = LeituraRetorno::Filho(raiz, u"protMDFe"_s);
+        const TZORoXmlNode *infProt = LeituraRetorno::Filho(prot, u"infProt"_s);
+        chMDFe = LeituraRetorno::Texto(infProt, u"chMDFe"_s);
+        if (const TZORoXmlNode *infra = LeituraRetorno::Filho(raiz, u"procInfraSA"_s)) {
+            procInfraSA.nProtDTe = LeituraRetorno::Texto(infra, u"nProtDTe"_s);
+            procInfraSA.dhProt = LeituraRetorno::Data(infra, u"dhProt"_s);
+        }
+
         if ((cStat == 100 || cStat == 101 || cStat == 132) && prot) {
             XMLprotMDFe = prot->OuterXml();
-            if (const TZORoXmlNode *inf = LeituraRetorno::Filho(prot, u"infProt"_s)) {
+            if (infProt) {
                 TProcDFe &p = *m_protMDFe;
-                p.tpAmb = StrToTipoAmbiente(LeituraRetorno::Texto(inf, u"tpAmb"_s));
-                p.verAplic = LeituraRetorno::Texto(inf, u"verAplic"_s);
-                p.chDFe = LeituraRetorno::Texto(inf, u"chMDFe"_s);
-                p.dhRecbto = LeituraRetorno::Data(inf, u"dhRecbto"_s);
-                p.nProt = LeituraRetorno::Texto(inf, u"nProt"_s);
-                p.digVal = LeituraRetorno::Texto(inf, u"digVal"_s);
-                p.cStat = LeituraRetorno::Inteiro(inf, u"cStat"_s);
-                p.xMotivo = LeituraRetorno::Texto(inf, u"xMotivo"_s);
-                if (const TZORoXmlNode *fisco = LeituraRetorno::Filho(inf, u"infFisco"_s)) {
+                p.tpAmb = StrToTipoAmbiente(LeituraRetorno::Texto(infProt, u"tpAmb"_s));
+                p.verAplic = LeituraRetorno::Texto(infProt, u"verAplic"_s);
+                p.chDFe = LeituraRetorno::Texto(infProt, u"chMDFe"_s);
+                p.dhRecbto = LeituraRetorno::Data(infProt, u"dhRecbto"_s);
+                p.nProt = LeituraRetorno::Texto(infProt, u"nProt"_s);
+                p.digVal = LeituraRetorno::Texto(infProt, u"digVal"_s);
+                p.cStat = LeituraRetorno::Inteiro(infProt, u"cStat"_s);
+                p.xMotivo = LeituraRetorno::Texto(infProt, u"xMotivo"_s);
+                if (const TZORoXmlNode *fisco = LeituraRetorno::Filho(infProt, u"infFisco"_s)) {
                     p.cMsg = LeituraRetorno::Inteiro(fisco, u"cMsg"_s);
                     p.xMsg = LeituraRetorno::Texto(fisco, u"xMsg"_s);
                 }
-            }
-            if (const TZORoXmlNode *infra = LeituraRetorno::Filho(prot, u"procInfraSA"_s)) {
-                procInfraSA.nProtDTe = LeituraRetorno::Texto(infra, u"nProtDTe"_s);
-                procInfraSA.dhProt = LeituraRetorno::Data(infra, u"dhProt"_s);
             }
         }
 

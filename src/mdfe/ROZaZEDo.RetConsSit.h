@@ -14,9 +14,9 @@ struct TRetEventoMDFeCollectionItem
 };
 using TRetEventoMDFeCollection = TZORoObjectList<TRetEventoMDFeCollectionItem>;
 
-// Reads the answer to a situation query (`retConsSitMDFe`): status, the authorisation
-// protocol with its procInfraSA (for 100, 101 and 132 only) and every procEventoMDFe. Never
-// throws; what was read before a failure stays.
+// Reads the answer to a situation query (`retConsSitMDFe`): status, the key and the
+// authorisation protocol (for 100, 101 and 132 only), procInfraSA and every procEventoMDFe.
+// Never throws; what was read before a failure stays.
 class TRetConsSitMDFe
 {
 public:
@@ -31,7 +31,7 @@ public:
     int cStat = 0;
     QString xMotivo;
     int cUF = 0;
-    QString chMDFe;
+    QString chMDFe; // of the protocol; empty when the answer has none
     TProcDFe &protMDFe() { return *m_protMDFe; }
     const TProcDFe &protMDFe() const { return *m_protMDFe; }
     // Null until the first read of a document with a root element.

@@ -2,6 +2,7 @@
 
 #include "ROZaZEDo.Conversao.h"
 #include "ROZaZEDo.LeituraRetorno.h"
+#include "util/FusoHorario.h"
 
 using namespace Qt::StringLiterals;
 
@@ -128,6 +129,7 @@ void LerRequisicao(const TZORoXmlNode *inf, TInfEvento &evento)
     evento.CNPJCPF = ObterCNPJCPFTag(inf);
     evento.chMDFe = LeituraRetorno::Texto(inf, u"chMDFe"_s);
     evento.dhEvento = LeituraRetorno::Data(inf, u"dhEvento"_s, tcDatHor);
+    evento.offsetDhEvento = OffsetDoTexto(LeituraRetorno::Texto(inf, u"dhEvento"_s));
     evento.tpEvento = TipoEvento(LeituraRetorno::Texto(inf, u"tpEvento"_s));
     evento.nSeqEvento = LeituraRetorno::Inteiro(inf, u"nSeqEvento"_s);
     evento.versaoEvento = LeituraRetorno::Texto(inf, u"verEvento"_s);

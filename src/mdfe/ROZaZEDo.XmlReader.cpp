@@ -2,6 +2,7 @@
 
 #include "ROZaZEDo.Classes.h"
 #include "ZORoConversao.h"
+#include "util/FusoHorario.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +38,13 @@ double Dec(No pai, const QString &tag)
 TDateTime Data(No pai, const QString &tag, TZORoTipoCampo tipo = tcDat)
 {
     return ObterConteudoTag(Filho(pai, tag), tipo).value<TDateTime>();
+}
+
+// A date-time and the offset its text carries.
+TDateTime DataHoraLida(No pai, const QString &tag, std::optional<int> &offset)
+{
+    offset = OffsetDoTexto(Str(pai, tag));
+    return Data(pai, tag, tcDatHor);
 }
 
 QString CNPJCPF(No grupo)
@@ -89,13 +97,13 @@ void LerIde(No ide, TMDFe &m)
     i.cMDF = Int(ide, u"cMDF"_s);
     i.cDV = Int(ide, u"cDV"_s);
     i.modal = Codigo<TModalMDFe>(ide, u"modal"_s, StrToModalMDFe);
-    i.dhEmi = Data(ide, u"dhEmi"_s, tcDatHor);
+    i.dhEmi = DataHoraLida(ide, u"dhEmi"_s, i.offsetDhEmi);
     i.tpEmis = StrToTipoEmissao(Str(ide, u"tpEmis"_s));
     i.procEmi = StrToProcessoEmissao(Str(ide, u"procEmi"_s));
     i.verProc = Str(ide, u"verProc"_s);
     i.UFIni = Str(ide, u"UFIni"_s);
     i.UFFim = Str(ide, u"UFFim"_s);
-    i.dhIniViagem = Data(ide, u"dhIniViagem"_s, tcDatHor);
+    i.dhIniViagem = DataHoraLida(ide, u"dhIniViagem"_s, i.offsetDhIniViagem);
     if (m.infMDFe.versao >= 3.0) {
         const auto indicador = [ide](const QString &tag) { return Str(ide, tag) == u"1"_s ? tiSim : tiNao; };
         i.indCanalVerde = indicador(u"indCanalVerde"_s);
@@ -312,7 +320,7 @@ void LerFerrov(No no, Tferrov &f)
 {
     if (No trem = Filho(no, u"trem"_s)) {
         f.xPref = Str(trem, u"xPref"_s);
-        f.dhTrem = Data(trem, u"dhTrem"_s, tcDatHor);
+        f.dhTrem = DataHoraLida(trem, u"dhTrem"_s, f.offsetDhTrem);
         f.xOri = Str(trem, u"xOri"_s);
         f.xDest = Str(trem, u"xDest"_s);
         f.qVag = Int(trem, u"qVag"_s);
@@ -535,7 +543,7 @@ void LerProtocolo(No protMDFe, TProcDFe &p)
     p.tpAmb = StrToTipoAmbiente(Str(infProt, u"tpAmb"_s));
     p.verAplic = Str(infProt, u"verAplic"_s);
     p.chDFe = Str(infProt, u"chMDFe"_s);
-    p.dhRecbto = Data(infProt, u"dhRecbto"_s, tcDatHor);
+    p.dhRecbto = DataHoraLida(infProt, u"dhRecbto"_s, p.offsetDhRecbto);
     p.nProt = Str(infProt, u"nProt"_s);
     p.digVal = Str(infProt, u"digVal"_s);
     p.cStat = Int(infProt, u"cStat"_s);

@@ -70,7 +70,8 @@ void TMDFeXmlWriter::GerarInfCTe(TZORoXmlNode &pai, const TinfMunDescargaCollect
             continue;
         GerarPeri(*cte, item.peri);
         const TinfEntregaParcial &entrega = item.infEntregaParcial;
-        if (m_mdfe.Ide.modal == TModalMDFe::moAereo && (entrega.qtdTotal != 0 || entrega.qtdParcial != 0))
+        if (m_mdfe.Ide.modal == TModalMDFe::moAereo
+            && !(EscritoComoZero(entrega.qtdTotal, 4) && EscritoComoZero(entrega.qtdParcial, 4)))
             cte->AppendChild(GerarInfEntregaParcial(entrega));
         GerarPrestacaoParcial(*cte, item);
     }

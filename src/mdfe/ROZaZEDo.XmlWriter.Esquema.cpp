@@ -53,6 +53,19 @@ bool ArredondaParaZero(const QVariant &valor, int casas)
 }
 } // namespace
 
+bool TemTextoXml(const QString &texto)
+{
+    for (const QChar c : texto)
+        if (PermitidoEmXml(c.unicode()) && !c.isSpace())
+            return true;
+    return false;
+}
+
+bool EscritoComoZero(double valor, int casas)
+{
+    return valor == 0 || ArredondaParaZero(valor, casas);
+}
+
 void TMDFeXmlWriter::wAlerta(const QString &id, const QString &tag, const QString &descricao,
                              const QString &alerta)
 {
@@ -180,16 +193,21 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const QString &caminho)
     // The modal group inside infModal has rules of its own, from its own schema.
     const bool modal = tag == u"infModal"_s;
     QHash<QString, int> contagem;
+    QStringList nomes;
+    QList<TZORoXmlNode *> elementos;
     for (const auto &filho : no.Childrens()) {
         if (filho->NodeType() != TZORoXmlNodeType::ntElement)
             continue;
         const QString nome = filho->Name();
         ++contagem[nome];
+        nomes << nome;
+        elementos << filho.get();
         if (nome != u"Signature"_s)
             ConferirElemento(*filho, modal ? nome : caminho + u"/"_s + nome);
     }
     if (modal)
         return;
+    const qsizetype antes = ListaDeAlertas().size();
     for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
         const TRegraEsquemaMDFe *regraFilho = RegraEsquemaMDFe(caminho + u"/"_s + it.key());
         if (regraFilho && regraFilho->maxOcorrencias >= 0 && it.value() > regraFilho->maxOcorrencias
@@ -207,4 +225,18 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const QString &caminho)
         wAlerta({}, conjunto.join(u'/'), regraFilho ? QString::fromUtf16(regraFilho->descricao) : QString(),
                 kNenhumValor);
     }
+    // The order is judged once the counts and required children are right.
+    if (ListaDeAlertas().size() > antes)
+        return;
+    const qsizetype i = ForaDeOrdemEsquemaMDFe(*regra, nomes);
+    // An element the layout does not have was alerted as such.
+    const TRegraEsquemaMDFe *regraFilho = i < 0 ? nullptr : RegraEsquemaMDFe(caminho + u"/"_s + nomes[i]);
+    if (!regraFilho && nomes.value(i) != u"Signature"_s)
+        return;
+    const CampoGerado filho = m_campos.value(elementos[i]->Handle());
+    wAlerta(filho.id, nomes[i],
+            !filho.descricao.isEmpty() ? filho.descricao
+                : regraFilho           ? QString::fromUtf16(regraFilho->descricao)
+                                       : QString(),
+            kForaDeOrdem);
 }

@@ -26,7 +26,7 @@ bool TemCNPJSeguradora(const QString &cnpj)
 
 bool LocalVazio(const TinfLocal &local)
 {
-    return local.CEP < 1 && local.latitude == 0 && local.longitude == 0;
+    return local.CEP < 1 && EscritoComoZero(local.latitude, 6) && EscritoComoZero(local.longitude, 6);
 }
 } // namespace
 
@@ -110,7 +110,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfLocal(const QString &tag, const TinfL
     auto no = CreateElement(tag);
     if (local.CEP >= 1) {
         Campo(*no, tcInt, u"#141"_s, u"CEP"_s, 8, 8, 1, local.CEP, u"CEP"_s);
-    } else if (local.latitude != 0 || local.longitude != 0) {
+    } else if (!LocalVazio(local)) {
         Campo(*no, tcDe6, u"#142"_s, u"latitude"_s, 1, 10, 1, local.latitude, u"Latitude"_s);
         Campo(*no, tcDe6, u"#143"_s, u"longitude"_s, 1, 11, 1, local.longitude, u"Longitude"_s);
     }
@@ -195,7 +195,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarProtMDFe()
     filho(u"tpAmb"_s, TipoAmbienteToStr(proc.tpAmb));
     filho(u"verAplic"_s, proc.verAplic);
     filho(u"chMDFe"_s, proc.chDFe);
-    filho(u"dhRecbto"_s, DataHoraComFuso(proc.dhRecbto));
+    filho(u"dhRecbto"_s, DataHoraComFuso(proc.dhRecbto, proc.offsetDhRecbto));
     filho(u"nProt"_s, proc.nProt);
     filho(u"digVal"_s, proc.digVal);
     filho(u"cStat"_s, QString::number(proc.cStat));

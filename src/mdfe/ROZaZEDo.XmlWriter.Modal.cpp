@@ -155,11 +155,15 @@ void TMDFeXmlWriter::GerarDispRodo(TZORoXmlNode &valePed)
 void TMDFeXmlWriter::GerarIdentificacao(TZORoXmlNode &pai, const QString &idEstrangeiro,
                                         const QString &cnpjCpf, int minimoEstrangeiro)
 {
+    const QString descricao = u"Identificação do Estrangeiro"_s;
+    if (TemTextoXml(idEstrangeiro)) {
+        Campo(pai, tcStr, u"#26"_s, u"idEstrangeiro"_s, minimoEstrangeiro, 20, 0, idEstrangeiro, descricao);
+        return;
+    }
+    // Blanks identify no one: the CNPJ or CPF goes in its place.
     if (!idEstrangeiro.isEmpty())
-        Campo(pai, tcStr, u"#26"_s, u"idEstrangeiro"_s, minimoEstrangeiro, 20, 0, idEstrangeiro,
-              u"Identificação do Estrangeiro"_s);
-    else
-        CNPJCPF(pai, u"#26"_s, u"#26a"_s, cnpjCpf);
+        wAlerta(u"#26"_s, u"idEstrangeiro"_s, descricao, kNenhumValor);
+    CNPJCPF(pai, u"#26"_s, u"#26a"_s, cnpjCpf);
 }
 
 void TMDFeXmlWriter::GerarInfContratante(TZORoXmlNode &pai)
@@ -237,9 +241,9 @@ void TMDFeXmlWriter::GerarInfPrazo(TZORoXmlNode &infPag, const TinfPagCollection
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfBanc(const TinfBanc &banco)
 {
     auto no = CreateElement(u"infBanc"_s);
-    if (!banco.PIX.isEmpty()) {
+    if (TemTextoXml(banco.PIX)) {
         Campo(*no, tcStr, u"#"_s, u"PIX"_s, 2, 60, 1, banco.PIX, u"Chave PIX"_s);
-    } else if (!banco.CNPJIPEF.isEmpty()) {
+    } else if (TemTextoXml(banco.CNPJIPEF)) {
         Campo(*no, tcStr, u"#"_s, u"CNPJIPEF"_s, 14, 14, 1, banco.CNPJIPEF,
               u"CNPJ da Instituição de pagamento Eletrônico do Frete"_s);
     } else {
@@ -439,7 +443,8 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarTrem()
         Campo(e, tcStr, u"#03"_s, u"xPref"_s, 14, 14, 1, ferrov.xPref, descricaoPrefixo);
     }
     if (!ferrov.dhTrem.IsZero())
-        CampoDataHora(e, u"#04"_s, u"dhTrem"_s, 0, ferrov.dhTrem, u"Data e Hora de liberação do Trem na origem"_s);
+        CampoDataHora(e, u"#04"_s, u"dhTrem"_s, 0, ferrov.dhTrem, ferrov.offsetDhTrem,
+                      u"Data e Hora de liberação do Trem na origem"_s);
     Campo(e, tcStr, u"#05"_s, u"xOri"_s, 1, 3, 1, ferrov.xOri, u"Origem do Trem"_s);
     Campo(e, tcStr, u"#06"_s, u"xDest"_s, 1, 3, 1, ferrov.xDest, u"Destino do Trem"_s);
     Campo(e, tcInt, u"#07"_s, u"qVag"_s, 1, 3, 1, ferrov.qVag, u"Quantidade de vagões carregados"_s);

@@ -11,4 +11,6 @@ inline const QString kForaDoLeiaute = QStringLiteral("Grupo inexistente no leiau
 inline const QString kCaracteresRemovidos = QStringLiteral("Caracteres não permitidos em XML removidos");
 inline const QString kMaximoOcorrencias = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo %1");
 inline const QString kForaDoEsquema = QStringLiteral("Elemento inexistente no leiaute 3.00");
+// Out of order, or a second branch of a choice.
+inline const QString kForaDeOrdem = QStringLiteral("Elemento em posição não permitida pelo leiaute 3.00");
 } // namespace TextosXmlWriter

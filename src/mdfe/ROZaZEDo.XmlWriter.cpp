@@ -80,18 +80,18 @@ bool TMDFeXmlWriter::ForaDoLeiaute300(bool temDados, const QString &id, const QS
     return true;
 }
 
-QString TMDFeXmlWriter::DataHoraComFuso(TDateTime momento) const
+QString TMDFeXmlWriter::DataHoraComFuso(TDateTime momento, std::optional<int> offsetLido) const
 {
-    return momento.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s)
-        + OffsetFusoHorarioUF(CodigoIBGEToSiglaUF(m_mdfe.Ide.cUF), momento);
+    const TDataHoraComOffset d = DataHoraNoFusoDaUF(CodigoIBGEToSiglaUF(m_mdfe.Ide.cUF), momento, offsetLido);
+    return d.momento.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s) + d.offset;
 }
 
-void TMDFeXmlWriter::CampoDataHora(TZORoXmlNode &pai, const QString &id, const QString &tag,
-                                   int ocorrencia, TDateTime valor, const QString &descricao)
+void TMDFeXmlWriter::CampoDataHora(TZORoXmlNode &pai, const QString &id, const QString &tag, int ocorrencia,
+                                   TDateTime valor, std::optional<int> offsetLido, const QString &descricao)
 {
     if (Versao300())
-        Campo(pai, tcStr, id, tag, 25, 25, ocorrencia, valor.IsDateZero() ? QString() : DataHoraComFuso(valor),
-              descricao);
+        Campo(pai, tcStr, id, tag, 25, 25, ocorrencia,
+              valor.IsDateZero() ? QString() : DataHoraComFuso(valor, offsetLido), descricao);
     else
         Campo(pai, tcDatHor, id, tag, 19, 19, ocorrencia, QVariant::fromValue(valor), descricao);
 }
@@ -110,9 +110,13 @@ bool TMDFeXmlWriter::GerarXml()
         throw EREZaVOvException(u"Modelo do documento inválido: \"%1\""_s.arg(ide.modelo));
     // 0 and -1 ask for a new code; anything else outside eight digits is refused aloud.
     const bool codigoInvalido = ide.cMDF < -1 || ide.cMDF > 99999999;
-    const QString chave = MontarChaveDFe(ide.cUF, ide.dhEmi, m_mdfe.emit_.CNPJCPF, ide.serie, ide.nMDF,
-                                         TipoEmissaoToStr(ide.tpEmis).toInt(), codigoInvalido ? 0 : ide.cMDF,
-                                         modelo, -1);
+    // The key's year and month are those of the dhEmi written.
+    const TDateTime emissao = versao == TVersaoMDFe::ve300
+        ? DataHoraNoFusoDaUF(CodigoIBGEToSiglaUF(ide.cUF), ide.dhEmi, ide.offsetDhEmi).momento
+        : ide.dhEmi;
+    const QString chave =
+        MontarChaveDFe(ide.cUF, emissao, m_mdfe.emit_.CNPJCPF, ide.serie, ide.nMDF,
+                       TipoEmissaoToStr(ide.tpEmis).toInt(), codigoInvalido ? 0 : ide.cMDF, modelo, -1);
     ListaDeAlertas().clear();
     m_campos.clear();
     m_ultimoCampo.clear();
@@ -230,7 +234,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarIde()
     Campo(e, tcInt, u"#10"_s, u"cMDF"_s, 8, 8, 1, ide.cMDF, u"Código do Documento Fiscal"_s);
     Campo(e, tcInt, u"#11"_s, u"cDV"_s, 1, 1, 1, ide.cDV, u"Digito Verificador"_s);
     Campo(e, tcStr, u"#12"_s, u"modal"_s, 1, 1, 1, ModalMDFeToStr(ide.modal), u"Tipo de Modal"_s);
-    CampoDataHora(e, u"#13"_s, u"dhEmi"_s, 1, ide.dhEmi, u"Data de emissão"_s);
+    CampoDataHora(e, u"#13"_s, u"dhEmi"_s, 1, ide.dhEmi, ide.offsetDhEmi, u"Data de emissão"_s);
     Campo(e, tcStr, u"#14"_s, u"tpEmis"_s, 1, 1, 1, TipoEmissaoToStr(ide.tpEmis), u"Tipo de Emissão"_s);
     Campo(e, tcStr, u"#16"_s, u"procEmi"_s, 1, 1, 1, ProcessoEmissaoToStr(ide.procEmi),
           u"Processo de emissão do DF-e"_s);
@@ -244,7 +248,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarIde()
     GerarInfMunCarrega(e);
     GerarInfPercurso(e);
     if (ide.dhIniViagem.Value() > 0)
-        CampoDataHora(e, u"#024a"_s, u"dhIniViagem"_s, 1, ide.dhIniViagem,
+        CampoDataHora(e, u"#024a"_s, u"dhIniViagem"_s, 1, ide.dhIniViagem, ide.offsetDhIniViagem,
                       u"Data e Hora previstas de Inicio da Viagem"_s);
     // These two follow the version number itself, not the layout chosen from it.
     const bool desde300 = m_mdfe.infMDFe.versao >= 3.0;

@@ -26,6 +26,13 @@ public:
     bool CamposFatObrigatorios = false;        // not read by the MDF-e writer
 };
 
+// True when a field would keep something of the text: a character other than blanks and those
+// XML cannot hold. A choice between fields is made on this, never on an empty-looking text.
+bool TemTextoXml(const QString &texto);
+// True when the number is written as zero with that many decimals: a group is written or left
+// out on what it would hold, so that it reads back the same.
+bool EscritoComoZero(double valor, int casas);
+
 // Writes one TMDFe as the MDF-e XML (layout 3.00, the 1.00 groups kept) into Document().
 //
 // Bad field values never stop the writer: each becomes one line of ListaDeAlertas() and the
@@ -107,11 +114,12 @@ private:
     // True for a 3.00 document, which has no such group: the alert is added when there was
     // something to write.
     bool ForaDoLeiaute300(bool temDados, const QString &id, const QString &tag);
-    // yyyy-mm-ddThh:nn:ss followed by the UTC offset of the issuer's state at that moment.
-    QString DataHoraComFuso(TDateTime momento) const;
+    // yyyy-mm-ddThh:nn:ss followed by the UTC offset of the issuer's state at that moment; a
+    // moment read with another offset is written as the same instant in the state's zone.
+    QString DataHoraComFuso(TDateTime momento, std::optional<int> offsetLido) const;
     // The 3.00 zoned text or the 1.00 date-time without offset.
-    void CampoDataHora(TZORoXmlNode &pai, const QString &id, const QString &tag, int ocorrencia,
-                       TDateTime valor, const QString &descricao);
+    void CampoDataHora(TZORoXmlNode &pai, const QString &id, const QString &tag, int ocorrencia, TDateTime valor,
+                       std::optional<int> offsetLido, const QString &descricao);
     void CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QString &idCPF,
                  const QString &documento, bool obrigatorio = true);
 

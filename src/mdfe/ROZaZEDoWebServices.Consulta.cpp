@@ -184,8 +184,9 @@ bool TMDFeConsulta::TratarResposta()
         p.tpAmb = r.tpAmb;
         p.verAplic = r.verAplic;
         p.chDFe = r.chMDFe;
-        p.dhRecbto = DhRecbto;
-        p.nProt = Protocolo;
+        // The manifest keeps its authorisation, not the protocol of a closure event.
+        p.dhRecbto = prot.dhRecbto;
+        p.nProt = prot.nProt;
         p.digVal = prot.digVal;
         p.cStat = cStat;
         p.xMotivo = r.xMotivo;

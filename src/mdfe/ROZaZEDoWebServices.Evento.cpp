@@ -153,6 +153,7 @@ void TMDFeEnvEvento::DefinirDadosMsg()
         n.CNPJCPF = o.CNPJCPF;
         n.chMDFe = o.chMDFe;
         n.dhEvento = o.dhEvento;
+        n.offsetDhEvento = o.offsetDhEvento;
         n.tpEvento = o.tpEvento;
         n.nSeqEvento = o.nSeqEvento;
         n.versaoEvento = o.versaoEvento;

@@ -60,6 +60,12 @@ int OffsetNaZona(const QDate &data, const QTime &hora, const QTimeZone &zona)
     return zona.offsetFromUtc(comoUtc.addSecs(-zona.offsetFromUtc(comoUtc.addDays(-1))));
 }
 
+int SegundosDoOffsetTexto(const QString &texto)
+{
+    const int segundos = texto.mid(1, 2).toInt() * 3600 + texto.mid(4, 2).toInt() * 60;
+    return texto.startsWith(u'-') ? -segundos : segundos;
+}
+
 bool OffsetManualValido(const QString &texto)
 {
     // Whole hours from -11:00 to +12:00: the only offsets the MDF-e date-times take.
@@ -124,8 +130,7 @@ TDateTime AgoraFusoHorario(const TConfigFusoHorario &config, const QString &uf)
     QDateTime naZona;
     switch (config.Modo) {
     case TModoFusoHorario::tmManual:
-        naZona = agora.toOffsetFromUtc((config.TimeZone.mid(1, 2).toInt() * 3600)
-                                       * (config.TimeZone.startsWith(u'-') ? -1 : 1));
+        naZona = agora.toOffsetFromUtc(SegundosDoOffsetTexto(config.TimeZone));
         break;
     case TModoFusoHorario::tmPorUF: {
         const ZonaUF zonaUF = ZonaDaUF(uf);
@@ -136,4 +141,37 @@ TDateTime AgoraFusoHorario(const TConfigFusoHorario &config, const QString &uf)
     case TModoFusoHorario::tmSistema: naZona = agora.toLocalTime(); break;
     }
     return TDateTime::FromDateTime(naZona);
+}
+
+std::optional<int> OffsetDoTexto(const QString &texto)
+{
+    static const QRegularExpression kOffset(u"T[0-9:.]+(Z|[+-][0-9]{2}:[0-9]{2})$"_s);
+    const QRegularExpressionMatch m = kOffset.match(texto.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1) == u"Z"_s ? 0 : SegundosDoOffsetTexto(m.captured(1));
+}
+
+TDataHoraComOffset DataHoraNoFusoDaUF(const QString &uf, TDateTime momento, std::optional<int> offsetLido)
+{
+    const QString offset = OffsetFusoHorarioUF(uf, momento);
+    if (!offsetLido || *offsetLido == SegundosDoOffsetTexto(offset))
+        return {momento, offset};
+    const QDateTime utc = QDateTime(momento.Date(), momento.Time(), Qt::UTC).addSecs(-*offsetLido);
+    int segundos = 0;
+    switch (g_config.Modo) {
+    case TModoFusoHorario::tmManual: segundos = SegundosDoOffsetTexto(g_config.TimeZone); break;
+    case TModoFusoHorario::tmPorUF: {
+        const ZonaUF zonaUF = ZonaDaUF(uf);
+        const QTimeZone zona(zonaUF.iana);
+        segundos = zona.isValid() ? zona.offsetFromUtc(utc) : zonaUF.padrao;
+        break;
+    }
+    case TModoFusoHorario::tmSistema: segundos = QTimeZone::systemTimeZone().offsetFromUtc(utc); break;
+    }
+    const QDateTime local = utc.addSecs(segundos);
+    const QDate d = local.date();
+    const QTime h = local.time();
+    return {TDateTime::Encode(d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second(), h.msec()),
+            TextoOffset(segundos)};
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The process-wide time-zone setting that the XML writers use for the offsets of the
 // date-times they send, and the offset of a Brazilian state at a moment.
 enum class TModoFusoHorario {
@@ -33,3 +35,18 @@ QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, T
 TDateTime AgoraNaUF(const QString &uf);
 // The same by the given setting instead of the process-wide one.
 TDateTime AgoraFusoHorario(const TConfigFusoHorario &config, const QString &uf);
+
+// The offset at the end of an XML date-time text ("...-03:00", "...Z") in seconds east of UTC;
+// none when the text carries none.
+std::optional<int> OffsetDoTexto(const QString &texto);
+
+// A date-time as a writer sends it: the wall time and its offset text.
+struct TDataHoraComOffset
+{
+    TDateTime momento;
+    QString offset;
+};
+// What to write for the state, by the current setting, for a wall time read with the given
+// offset: the same wall time when the state's offset there is the one read, otherwise the same
+// instant as the state's wall time and offset. Without an offset read, the wall time as it is.
+TDataHoraComOffset DataHoraNoFusoDaUF(const QString &uf, TDateTime momento, std::optional<int> offsetLido);

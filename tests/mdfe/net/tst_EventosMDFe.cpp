@@ -170,9 +170,16 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
     // The authority now answers the situation as closed, with the event.
     TMDFeConsulta &c = comp->WebServices().Consulta();
     c.SetMDFeChave(chave);
+    comp->Manifestos().Items(0).MDFe().procMDFe.chDFe.clear();
     EXPECT_TRUE(c.Executar());
     EXPECT_EQ(c.cStat, 132);
     ASSERT_EQ(c.procEventoMDFe().Count(), 1);
+    // The query reports the closure; the manifest keeps its key and authorisation.
+    EXPECT_EQ(c.Protocolo, item.RetInfEvento.nProt);
+    const TProcDFe &autorizacao = comp->Manifestos().Items(0).MDFe().procMDFe;
+    EXPECT_EQ(autorizacao.chDFe, chave);
+    EXPECT_EQ(autorizacao.nProt, Protocolo(chave));
+    EXPECT_EQ(autorizacao.cStat, 132);
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
 }
 

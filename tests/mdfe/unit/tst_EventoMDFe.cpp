@@ -164,6 +164,77 @@ TEST_F(EventoMDFeTeste, PagamentoEGruposPorTipo)
     EXPECT_THROW(ev.ObterNomeArquivo(teEncerramentoFisco), EventoException);
 }
 
+// The components the event schemas know: "04" exists only in the manifest. A blank foreign id
+// identifies no one: the CNPJ goes in its place and the id is alerted.
+TEST_F(EventoMDFeTeste, PagamentoAlertaNoCampoQueOSchemaRecusa)
+{
+    const struct
+    {
+        const char *nome;
+        TComp tpComp;
+        QString idEstrangeiro;
+        QString alerta; // the one alert expected; empty for none
+    } casos[] = {
+        {"vale-pedágio", TComp::tcValePedagio, {}, {}},
+        {"impostos", TComp::tcImpostos, {}, {}},
+        {"despesas", TComp::tcDespesas, {}, {}},
+        {"outros", TComp::tcOutros, {}, {}},
+        {"frete 04",
+         TComp::tcFrete,
+         {},
+         u"ID:HP07/tpComp(Tipo de Componente de Pagamento do Frete) - Conteúdo inválido [04]."_s},
+        {"estrangeiro em branco", TComp::tcOutros, u"  "_s,
+         u"ID:HP07/idEstrangeiro(Identificação do Estrangeiro) - Nenhum valor informado."_s},
+        {"estrangeiro só tabulação", TComp::tcOutros, u"\t"_s,
+         u"ID:HP07/idEstrangeiro(Identificação do Estrangeiro) - Nenhum valor informado."_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ev.Evento().Clear();
+        TInfEvento &e = Novo(tePagamentoOperacao);
+        e.detEvento.nProt = u"935240000000001"_s;
+        e.detEvento.infViagens.qtdViagens = 1;
+        e.detEvento.infViagens.nroViagem = 1;
+        TinfPagCollectionItem &pag = e.detEvento.infPag.New();
+        PreenchePagamento(pag);
+        pag.Comp[0].tpComp = c.tpComp;
+        pag.idEstrangeiro = c.idEstrangeiro;
+        const QByteArray xml = Gera();
+        const QStringList esperado = c.alerta.isEmpty() ? QStringList() : QStringList{u"TAG:%TAGNIVEL% "_s + c.alerta};
+        EXPECT_EQ(ev.ListaDeAlertas(), esperado);
+        EXPECT_EQ(Texto(xml, u"//m:infPag/m:CNPJ"_s), u"11222333000181"_s);
+        EXPECT_EQ(Conta(xml, u"//m:infPag/m:idEstrangeiro"_s), 0);
+        const QString erros =
+            ErrosXsdDoElemento(xml, u"evPagtoOperMDFe"_s, SchemaEventoMDFe(u"evPagtoOperMDFe_v3.00.xsd"_s));
+        EXPECT_EQ(erros.isEmpty(), c.tpComp != TComp::tcFrete) << erros.toStdString();
+    }
+}
+
+// An event read from another system's file keeps its instant: 14:05:09-03:00 of a Mato Grosso
+// do Sul manifest goes again as 13:05:09-04:00, not 14:05:09-04:00.
+TEST_F(EventoMDFeTeste, DataDoEventoLidoMantemOInstante)
+{
+    TInfEvento &e = Novo(teEncerramento);
+    e.SetcOrgao(50);
+    e.detEvento.nProt = u"935240000000001"_s;
+    e.detEvento.dtEnc = TDateTime::Encode(2024, 5, 31);
+    e.detEvento.cUF = 50;
+    e.detEvento.cMun = 5002704;
+    DefinirFusoHorario({TModoFusoHorario::tmManual, u"-03:00"_s});
+    const QString outroSistema = QString::fromUtf8(Gera());
+    ASSERT_TRUE(outroSistema.contains(u"<dhEvento>2024-05-31T14:05:09-03:00</dhEvento>"_s));
+
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    TEventoMDFe lido;
+    lido.Versao = u"3.00"_s;
+    ASSERT_TRUE(lido.LerXMLFromString(outroSistema));
+    const TInfEvento &l = lido.Evento().GetItem(0).InfEvento;
+    EXPECT_EQ(l.dhEvento, e.dhEvento);
+    EXPECT_EQ(l.offsetDhEvento, -3 * 3600);
+    ASSERT_TRUE(lido.GerarXml());
+    EXPECT_EQ(Texto(lido.XmlEnvio.toUtf8(), u"//m:dhEvento"_s), u"2024-05-31T13:05:09-04:00"_s);
+}
+
 TEST(EventoMDFeDescricao, Textos)
 {
     TInfEvento e;

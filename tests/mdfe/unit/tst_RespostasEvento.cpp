@@ -127,16 +127,16 @@ QString Situacao(int cStat, const QString &extra, const QString &tpAmb = u"2"_s)
 {
     return u"<retConsSitMDFe"_s + kNsEvento + u" versao=\"3.00\"><tpAmb>"_s + tpAmb
         + u"</tpAmb><verAplic>SVRS</verAplic><cStat>%1</cStat><xMotivo>Situacao %1</xMotivo><cUF>35</cUF>"_s.arg(cStat)
-        + u"<chMDFe>"_s + kCh + u"</chMDFe>"_s + extra + u"</retConsSitMDFe>"_s;
+        + extra + u"</retConsSitMDFe>"_s;
 }
 
-QString Protocolo(const QString &infra = {})
+QString Protocolo()
 {
     return u"<protMDFe versao=\"3.00\"><infProt Id=\"MDFe935\"><tpAmb>2</tpAmb><verAplic>SVRS</verAplic><chMDFe>"_s
         + kCh
         + u"</chMDFe><dhRecbto>2024-03-05T10:30:00-03:00</dhRecbto><nProt>935240000000001</nProt>"
-          "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>"_s
-        + infra + u"</protMDFe>"_s;
+          "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>"
+          "</protMDFe>"_s;
 }
 
 QString ProcEvento(const QString &tpEvento, int seq = 1)
@@ -155,6 +155,7 @@ TEST(RetConsSitMDFe, TabelaDasRespostas)
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.protMDFe().nProt, u"935240000000001"_s);
     EXPECT_EQ(r.protMDFe().chDFe, kCh);
+    EXPECT_EQ(r.chMDFe, kCh); // the key is the protocol's: the answer's root has none
     EXPECT_EQ(r.protMDFe().digVal, u"abc=");
     EXPECT_TRUE(r.XMLprotMDFe.startsWith(u"<protMDFe"_s));
     ASSERT_NE(r.procEventoMDFe(), nullptr);
@@ -171,6 +172,8 @@ TEST(RetConsSitMDFe, TabelaDasRespostas)
     ASSERT_EQ(r.procEventoMDFe()->Count(), 2);
     EXPECT_EQ(r.procEventoMDFe()->GetItem(0).RetEventoMDFe.InfEvento.tpEvento, teEncerramento);
     EXPECT_EQ(r.procEventoMDFe()->GetItem(1).RetEventoMDFe.InfEvento.tpEvento, teInclusaoCondutor);
+    EXPECT_EQ(r.protMDFe().nProt, u"935240000000001"_s);
+    EXPECT_EQ(r.chMDFe, kCh);
 
     // 217 reads no protocol and keeps the one before; the event list is replaced.
     const QString antes = r.XMLprotMDFe;
@@ -180,13 +183,15 @@ TEST(RetConsSitMDFe, TabelaDasRespostas)
     EXPECT_EQ(r.protMDFe().nProt, u"935240000000001"_s);
     EXPECT_EQ(r.procEventoMDFe()->Count(), 0);
 
+    // procInfraSA follows the events at the answer's root.
     r.XmlRetorno = Situacao(100,
-                            Protocolo(u"<procInfraSA><nProtDTe>123</nProtDTe><dhProt>2024-03-05T10:31:00-03:00"
-                                      "</dhProt></procInfraSA>"_s)
-                                + ProcEvento(u"110114"_s));
+                            Protocolo() + ProcEvento(u"110114"_s)
+                                + u"<procInfraSA><nProtDTe>123</nProtDTe><dhProt>2024-03-05T10:31:00-03:00"
+                                  "</dhProt></procInfraSA>"_s);
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.procInfraSA.nProtDTe, u"123"_s);
     EXPECT_EQ(r.procInfraSA.dhProt.ToDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 31)));
+    EXPECT_EQ(r.procEventoMDFe()->Count(), 1);
 
     r.XmlRetorno = Situacao(100, {}, u"0"_s);
     EXPECT_FALSE(r.LerXml());

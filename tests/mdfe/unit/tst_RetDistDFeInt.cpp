@@ -140,6 +140,40 @@ TEST_F(RetDistDFeIntTeste, DocumentoEEventoEmGzipEZlib)
     EXPECT_EQ(r.docZip.Count(), 2);
 }
 
+// The detail was read empty when the event inside the entry was indented.
+TEST_F(RetDistDFeIntTeste, DetalheDoEventoComQualquerRecuo)
+{
+    const struct
+    {
+        const char *nome;
+        QString entre; // between every two tags of the event
+    } casos[] = {
+        {"junto", QString()},
+        {"recuo com espaços", u"\n    "_s},
+        {"tabulações e CR LF", u"\r\n\t\t"_s},
+        {"comentários", u"<!-- x -->\n"_s},
+    };
+    const QString idEvento = u"ID110111"_s + kChaveDist + u"01"_s;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString evento = ProcEventoDist(idEvento);
+        evento.replace(u"<evEncMDFe><descEvento>Encerramento</descEvento><nProt>935240000000001</nProt></evEncMDFe>"_s,
+                       u"<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>935240000000001</nProt>"
+                       "<xJust>Erro na digitacao da carga</xJust></evCancMDFe>"_s);
+        evento.replace(u"><"_s, u">"_s + c.entre + u"<"_s);
+        TRetDistDFeInt r(*comp, u"MDFe"_s);
+        r.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"procEventoMDFe_v3.00.xsd"_s, EmpacotaDocDist(evento)));
+        ASSERT_TRUE(r.LerXml());
+        ASSERT_EQ(r.docZip.Count(), 1);
+        const TprocEvento &p = r.docZip.GetItem(0).procEvento;
+        EXPECT_EQ(p.Id, idEvento);
+        EXPECT_EQ(p.detEvento.descEvento, u"Cancelamento"_s);
+        EXPECT_EQ(p.detEvento.nProt, u"935240000000001"_s);
+        EXPECT_EQ(p.detEvento.xJust, u"Erro na digitacao da carga"_s);
+        EXPECT_EQ(p.RetinfEvento.nProt, u"935240000000002"_s);
+    }
+}
+
 TEST_F(RetDistDFeIntTeste, EntradasRecusadasOuSemNome)
 {
     struct Caso

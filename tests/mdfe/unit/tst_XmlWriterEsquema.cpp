@@ -247,7 +247,112 @@ TEST_F(XmlWriterTest, SeguradoraPorCPFIdaEVoltaIgual)
     EXPECT_EQ(segunda, xml);
 }
 
+// Cases the property test found: a blank foreign id left the CPF/CNPJ choice empty; a blank
+// CNPJIPEF took the bank's place and read back as the bank; values that round to zero wrote a
+// partial delivery or a place that read back as nothing. Each output is valid, alerted on the
+// field the model got wrong, and reads back into the same bytes.
+struct CasoIdaVoltaExata
+{
+    const char *nome;
+    void (*preenche)(TMDFe &);
+    const char *modal;
+    const char *schemaModal;
+    std::function<void(TMDFe &)> altera;
+    const char *alertado; // the tag of the one alert; nullptr for none
+};
+
+class IdaVoltaExataTest : public XmlWriterTest, public ::testing::WithParamInterface<CasoIdaVoltaExata>
+{ };
+
+TEST_P(IdaVoltaExataTest, ValidoAlertadoNoCampoELidoIgual)
+{
+    const CasoIdaVoltaExata &c = GetParam();
+    c.preenche(m_mdfe);
+    c.altera(m_mdfe);
+    QByteArray segunda;
+    const QByteArray xml = IdaEVolta(m_mdfe, segunda);
+    EXPECT_EQ(ErrosDoManifesto(xml, c.modal, c.schemaModal), QString());
+    TMDFeXmlWriter writer(m_mdfe);
+    Gera(writer);
+    if (c.alertado) {
+        const QString tag = u"/"_s + QString::fromUtf8(c.alertado) + u"("_s;
+        EXPECT_EQ(AlertasCom(writer, tag).size(), 1) << writer.ListaDeAlertas().join(u'\n').toStdString();
+        EXPECT_EQ(writer.ListaDeAlertas().size(), 1) << writer.ListaDeAlertas().join(u'\n').toStdString();
+    } else {
+        EXPECT_EQ(writer.ListaDeAlertas(), QStringList());
+    }
+    EXPECT_EQ(segunda, xml);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, IdaVoltaExataTest,
+    ::testing::Values(
+        CasoIdaVoltaExata{"contratante_estrangeiro_em_branco", RODO,
+                          [](TMDFe &m) { m.rodo.infANTT.infContratante[0].idEstrangeiro = u"  "_s; }, "idEstrangeiro"},
+        CasoIdaVoltaExata{"pagamento_estrangeiro_so_tabulacao", RODO,
+                          [](TMDFe &m) { m.rodo.infANTT.infPag[0].idEstrangeiro = u"\t"_s; }, "idEstrangeiro"},
+        // Property test seed 20360786: a blank CNPJIPEF beside the bank.
+        CasoIdaVoltaExata{"CNPJIPEF_em_branco_e_banco", RODO,
+                          [](TMDFe &m) { m.rodo.infANTT.infPag[0].infBanc.CNPJIPEF = u" "_s; }, nullptr},
+        CasoIdaVoltaExata{"CNPJIPEF_e_banco", RODO,
+                          [](TMDFe &m) { m.rodo.infANTT.infPag[0].infBanc.CNPJIPEF = u"11222333000181"_s; }, nullptr},
+        CasoIdaVoltaExata{"PIX_so_caractere_proibido", RODO,
+                          [](TMDFe &m) { m.rodo.infANTT.infPag[0].infBanc.PIX = QString(QChar(1)); }, nullptr},
+        CasoIdaVoltaExata{"entrega_parcial_que_arredonda_a_zero", AEREO,
+                          [](TMDFe &m) {
+                              m.infDoc.infMunDescarga[0].infCTe[0].infEntregaParcial = {0, 1e-9};
+                          },
+                          nullptr},
+        CasoIdaVoltaExata{"entrega_parcial_so_total", AEREO,
+                          [](TMDFe &m) {
+                              m.infDoc.infMunDescarga[0].infCTe[0].infEntregaParcial = {0.5, 1e-9};
+                          },
+                          nullptr},
+        CasoIdaVoltaExata{"local_de_carga_que_arredonda_a_zero", AEREO,
+                          [](TMDFe &m) {
+                              m.prodPred.infLocalCarrega = {0, 1e-9, 0};
+                          },
+                          "infLocalCarrega"},
+        CasoIdaVoltaExata{"local_de_carga_so_latitude", AEREO,
+                          [](TMDFe &m) {
+                              m.prodPred.infLocalCarrega = {0, -22.5, 0};
+                          },
+                          nullptr}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
 // ---- the rules table ----
+
+// The children's order: the first child out of place, or of a second branch of a choice, is
+// named; counts and missing children are left to their own checks.
+TEST(RegrasEsquemaMDFe, OrdemDosFilhos)
+{
+    const QStringList ide = {u"cUF"_s,     u"tpAmb"_s, u"tpEmit"_s, u"mod"_s,           u"serie"_s,        u"nMDF"_s,
+                             u"cMDF"_s,    u"cDV"_s,   u"modal"_s,  u"dhEmi"_s,         u"tpEmis"_s,       u"procEmi"_s,
+                             u"verProc"_s, u"UFIni"_s, u"UFFim"_s,  u"infMunCarrega"_s, u"infMunCarrega"_s};
+    QStringList ideTrocado = ide;
+    ideTrocado.swapItemsAt(8, 9);
+    const struct
+    {
+        const char *nome;
+        const char *caminho;
+        QStringList filhos;
+        qsizetype foraDeOrdem;
+    } casos[] = {
+        {"ide em ordem", "MDFe/infMDFe/ide", ide, -1},
+        {"dhEmi antes de modal", "MDFe/infMDFe/ide", ideTrocado, 9},
+        {"faltando e repetido não é ordem", "MDFe/infMDFe/ide", {u"cUF"_s, u"dhEmi"_s, u"infMunCarrega"_s}, -1},
+        {"banco e agência", "rodo/infANTT/infPag/infBanc", {u"codBanco"_s, u"codAgencia"_s}, -1},
+        {"agência antes do banco", "rodo/infANTT/infPag/infBanc", {u"codAgencia"_s, u"codBanco"_s}, 1},
+        {"banco e CNPJIPEF", "rodo/infANTT/infPag/infBanc", {u"codBanco"_s, u"codAgencia"_s, u"CNPJIPEF"_s}, 2},
+        {"assinatura antes do suplemento", "MDFe", {u"infMDFe"_s, u"Signature"_s, u"infMDFeSupl"_s}, 2},
+        {"vazio", "MDFe/infMDFe/emit", {}, -1},
+    };
+    for (const auto &c : casos) {
+        const TRegraEsquemaMDFe *regra = RegraEsquemaMDFe(QString::fromUtf8(c.caminho));
+        ASSERT_NE(regra, nullptr) << c.nome;
+        EXPECT_EQ(ForaDeOrdemEsquemaMDFe(*regra, c.filhos), c.foraDeOrdem) << c.nome;
+    }
+}
 
 TEST(RegrasEsquemaMDFe, TabelaTiradaDosSchemas)
 {

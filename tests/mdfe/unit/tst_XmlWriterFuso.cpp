@@ -1,4 +1,5 @@
 // The offset of the date-times the writer sends when nothing chose a time zone.
+#include "ROZaZEDo.XmlReader.h"
 #include "tst_XmlWriterDados.h"
 
 #include "REZaVOv.h"
@@ -36,6 +37,78 @@ TEST(TMDFeXmlWriterFuso, SemConfiguracaoUsaOFusoDaUFDoEmissor)
         }
     }
     DefinirFusoHorario({});
+}
+
+// A document of another system keeps its instants: a Mato Grosso do Sul manifest at 10:41-03:00
+// used to come back as 10:41-04:00, an hour later.
+class TMDFeXmlWriterOffsetLido : public XmlWriterTest
+{ };
+
+TEST_F(TMDFeXmlWriterOffsetLido, MesmoInstanteNoFusoDoEstado)
+{
+    const struct
+    {
+        const char *nome;
+        int cUF;
+        TConfigFusoHorario fusoDoDocumento; // the offset the other system wrote
+        TDateTime emissao;
+        QString esperado; // dhEmi written again, by the state's zone
+        int offsetLido;
+    } casos[] = {
+        {"MS lido a -03:00",
+         50,
+         {TModoFusoHorario::tmManual, u"-03:00"_s},
+         TDateTime::Encode(2024, 3, 5, 10, 41),
+         u"2024-03-05T09:41:00-04:00"_s,
+         -3 * 3600},
+        {"MS com o offset do estado",
+         50,
+         {},
+         TDateTime::Encode(2024, 3, 5, 10, 41),
+         u"2024-03-05T10:41:00-04:00"_s,
+         -4 * 3600},
+        {"SP lido em UTC",
+         35,
+         {TModoFusoHorario::tmManual, u"+00:00"_s},
+         TDateTime::Encode(2024, 3, 5, 10, 41),
+         u"2024-03-05T07:41:00-03:00"_s,
+         0},
+        {"AC lido a -03:00, dia anterior",
+         12,
+         {TModoFusoHorario::tmManual, u"-03:00"_s},
+         TDateTime::Encode(2024, 3, 5, 1, 0),
+         u"2024-03-04T23:00:00-05:00"_s,
+         -3 * 3600},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TMDFe origem;
+        PreencheFerroviario(origem);
+        PreencheProtocolo(origem);
+        origem.Ide.cUF = c.cUF;
+        origem.Ide.dhEmi = c.emissao;
+        origem.Ide.dhIniViagem = c.emissao;
+        origem.ferrov.dhTrem = c.emissao;
+        origem.procMDFe.dhRecbto = c.emissao;
+        DefinirFusoHorario(c.fusoDoDocumento);
+        TMDFeXmlWriter outroSistema(origem);
+        const QByteArray documento = Gera(outroSistema);
+
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        TMDFe lido;
+        TMDFeXmlReader leitor(&lido);
+        leitor.SetArquivo(QString::fromUtf8(documento));
+        ASSERT_TRUE(leitor.LerXml());
+        // The reader keeps the clock time as written, and its offset.
+        EXPECT_EQ(lido.Ide.dhEmi, c.emissao);
+        EXPECT_EQ(lido.Ide.offsetDhEmi, c.offsetLido);
+        TMDFeXmlWriter writer(lido);
+        const QByteArray xml = Gera(writer);
+        for (const QString &caminho :
+             {u"//m:ide/m:dhEmi"_s, u"//m:ide/m:dhIniViagem"_s, u"//m:trem/m:dhTrem"_s, u"//m:infProt/m:dhRecbto"_s})
+            EXPECT_EQ(Texto(xml, caminho), c.esperado) << caminho.toStdString();
+        EXPECT_EQ(writer.ChaveMDFe().mid(2, 4), c.esperado.mid(2, 2) + c.esperado.mid(5, 2));
+    }
 }
 
 } // namespace

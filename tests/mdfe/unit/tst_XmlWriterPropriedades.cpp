@@ -1,7 +1,7 @@
 // Seeded property test of the writer: the valid manifests of each modal, each with a few random
 // changes, must give well-formed XML that either validates against the official schemas or
-// carries an alert on every element the schemas refuse; a valid output read back and written
-// again gives the same bytes.
+// carries an alert on every element the schemas refuse (on the element itself, not only on its
+// group); a valid output read back and written again gives the same bytes.
 //
 // PANDRIVEL_PROPRIEDADES_SEMENTE fixes the seed (a new one each run otherwise) and
 // PANDRIVEL_PROPRIEDADES_MODELOS the number of models; scripts/mdfe-propriedades.sh runs
@@ -161,6 +161,8 @@ const QList<Alteracao> &Textos()
         TEXTO_EM(rodo.infANTT.valePed.disp, CNPJForn), TEXTO_EM(rodo.infANTT.valePed.disp, nCompra),
         TEXTO_EM(rodo.infANTT.infContratante, xNome), TEXTO_EM(rodo.infANTT.infContratante, idEstrangeiro),
         TEXTO_EM(rodo.infANTT.infPag, idEstrangeiro), TEXTO_EM(rodo.infANTT.infPag, CNPJCPF),
+        TEXTO_EM(rodo.infANTT.infPag, infBanc.PIX), TEXTO_EM(rodo.infANTT.infPag, infBanc.CNPJIPEF),
+        TEXTO_EM(rodo.infANTT.infPag, infBanc.codBanco),
         TEXTO(rodo.codAgPorto), TEXTO_EM(rodo.lacRodo, nLacre),
         TEXTO(aereo.nac), TEXTO(aereo.matr), TEXTO(aereo.nVoo), TEXTO(aereo.cAerEmb),
         TEXTO(aquav.irin), TEXTO(aquav.tpEmb), TEXTO(aquav.cEmbar), TEXTO(aquav.xEmbar), TEXTO(aquav.nViagem),
@@ -219,14 +221,17 @@ const QList<Alteracao> &Numeros()
         NUMERO_EM(ferrov.vag, pesoBC), NUMERO_EM(ferrov.vag, pesoR), NUMERO_EM(ferrov.vag, nVag),
         NUMERO_EM(ferrov.vag, nSeq), NUMERO_EM(ferrov.vag, TU), NUMERO(tot.qCTe), NUMERO(tot.qNFe),
         NUMERO(tot.qMDFe), NUMERO(tot.vCarga), NUMERO(tot.qCarga), NUMERO(prodPred.infLocalCarrega.CEP),
-        NUMERO(prodPred.infLocalDescarrega.latitude), NUMERO(prodPred.infLocalDescarrega.longitude),
+        NUMERO(prodPred.infLocalCarrega.latitude), NUMERO(prodPred.infLocalCarrega.longitude),
+        NUMERO(prodPred.infLocalDescarrega.CEP), NUMERO(prodPred.infLocalDescarrega.latitude),
+        NUMERO(prodPred.infLocalDescarrega.longitude),
         Alteracao{"infUnidTransp[0].qtdRat", [](TMDFe &m, Sorteio &s) {
                       if (auto *u = Unidade(m))
                           u->qtdRat = NumeroSorteado(s);
                   }},
         Alteracao{"infEntregaParcial", [](TMDFe &m, Sorteio &s) {
                       if (auto *d = Descarga(m); d && !d->infCTe.IsEmpty())
-                          d->infCTe[0].infEntregaParcial.qtdParcial = NumeroSorteado(s);
+                          (Ate(s, 2) ? d->infCTe[0].infEntregaParcial.qtdParcial
+                                     : d->infCTe[0].infEntregaParcial.qtdTotal) = NumeroSorteado(s);
                   }},
         Alteracao{"infDoc.infMunDescarga[0].cMunDescarga", [](TMDFe &m, Sorteio &s) {
                       if (auto *d = Descarga(m))
@@ -361,6 +366,15 @@ const QList<Alteracao> &Fusos()
                                                       u"+05:30"_s, u"+14:00"_s, u"-12:00"_s, u"-03:30"_s}));
                   }},
         Alteracao{"fuso por UF", [](TMDFe &, Sorteio &) { DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}}); }},
+        // As read from another system's document.
+        Alteracao{"offset lido", [](TMDFe &m, Sorteio &s) {
+                      const int offset =
+                          Um(s, QList<int>{-5 * 3600, -4 * 3600, -3 * 3600, -2 * 3600, 0, 5 * 3600 + 1800});
+                      m.Ide.offsetDhEmi = offset;
+                      m.Ide.offsetDhIniViagem = offset;
+                      m.ferrov.offsetDhTrem = offset;
+                      m.procMDFe.offsetDhRecbto = offset;
+                  }},
     };
     return t;
 }
@@ -390,15 +404,17 @@ const Modal kModais[] = {
 
 // ---- the oracle ----
 
-// The names one schema error is about: the element, the attribute, the children expected.
-QStringList NomesDoErro(const QString &erro)
+// The names one schema error is about: the element, the attribute, the children expected. On
+// the field itself only: the group that misses a child is not its field.
+QStringList NomesDoErro(const QString &erro, bool soNoCampo = false)
 {
     static const QRegularExpression kElemento(u"Element '(?:\\{[^}]*\\})?([^']+)'(?:, attribute '([^']+)')?"_s);
     static const QRegularExpression kEsperado(u"Expected is (?:one of )?\\( ([^)]*) \\)"_s);
     QStringList nomes;
-    if (const auto m = kElemento.match(erro); m.hasMatch()) {
+    const bool faltaFilho = erro.contains(u"Missing child element"_s);
+    if (const auto m = kElemento.match(erro); m.hasMatch() && !(soNoCampo && faltaFilho)) {
         nomes << (m.captured(2).isEmpty() ? m.captured(1) : m.captured(2));
-        if (!m.captured(2).isEmpty())
+        if (!m.captured(2).isEmpty() && !soNoCampo)
             nomes << m.captured(1);
     }
     if (const auto m = kEsperado.match(erro); m.hasMatch())
@@ -428,6 +444,7 @@ struct Contagem
     long validos = 0;
     long invalidosComAlerta = 0;
     long invalidosSemAlerta = 0;
+    long alertaEmOutroCampo = 0;
     long reescritaDiferente = 0;
 };
 
@@ -509,6 +526,11 @@ QString ConfereModelo(quint32 semente, Contagem &contagem)
             return u"Inválido sem alerta (%1): %2\nalertas: %3"_s.arg(contexto, linha,
                                                                    writer.ListaDeAlertas().join(u" | "_s));
         }
+        if (!Alertado(writer.ListaDeAlertas(), NomesDoErro(linha, true))) {
+            ++contagem.alertaEmOutroCampo;
+            return u"Inválido com alerta em outro campo (%1): %2\nalertas: %3"_s.arg(
+                contexto, linha, writer.ListaDeAlertas().join(u" | "_s));
+        }
     }
     ++contagem.invalidosComAlerta;
     return {};
@@ -548,9 +570,11 @@ TEST_F(XmlWriterPropriedades, SaidaBemFormadaValidaOuAlertadaEReescritaIgual)
             ADD_FAILURE() << "semente inicial " << inicial << ", modelo " << i << ": " << falha.toStdString();
     }
     std::printf("modelos %ld (semente inicial %u): mal formados %ld, inválidos sem alerta %ld, "
-                "reescrita diferente %ld; válidos %ld, inválidos com alerta %ld, recusados com exceção %ld\n",
+                "com alerta em outro campo %ld, reescrita diferente %ld; válidos %ld, inválidos com alerta %ld, "
+                "recusados com exceção %ld\n",
                 contagem.modelos, inicial, contagem.malFormados, contagem.invalidosSemAlerta,
-                contagem.reescritaDiferente, contagem.validos, contagem.invalidosComAlerta, contagem.excecoes);
+                contagem.alertaEmOutroCampo, contagem.reescritaDiferente, contagem.validos,
+                contagem.invalidosComAlerta, contagem.excecoes);
     EXPECT_EQ(falhas, 0);
     // The changes must leave a good share of the models valid, or the rewrite goes untested.
     EXPECT_GT(contagem.validos, contagem.modelos / 10);

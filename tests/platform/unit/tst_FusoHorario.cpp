@@ -121,4 +121,57 @@ TEST_F(FusoHorario, AgoraEAHoraDoEstadoNoMomentoDoRelogio)
                 }).startsWith(u"Fuso horário inválido"_s));
 }
 
+// A date-time read with its offset is sent as the same instant: a Mato Grosso do Sul time
+// read at -03:00 used to come back with the state's -04:00 and the same clock time.
+TEST_F(FusoHorario, OffsetLidoVoltaComOMesmoInstante)
+{
+    const struct
+    {
+        const char *nome;
+        QString texto;
+        std::optional<int> offset;
+    } textos[] = {
+        {"negativo", u"2024-03-05T10:41:00-03:00"_s, -3 * 3600},
+        {"positivo com minutos", u"2024-03-05T10:41:00+05:30"_s, 5 * 3600 + 1800},
+        {"UTC", u" 2024-03-05T10:41:00Z "_s, 0},
+        {"sem offset", u"2024-03-05T10:41:00"_s, std::nullopt},
+        {"só a data com offset", u"2024-03-05-03:00"_s, std::nullopt},
+        {"vazio", QString(), std::nullopt},
+    };
+    for (const auto &t : textos)
+        EXPECT_EQ(OffsetDoTexto(t.texto), t.offset) << t.nome;
+
+    const auto hora = [](int dia, int h, int m = 41) { return TDateTime::Encode(2024, 3, dia, h, m); };
+    const struct
+    {
+        const char *nome;
+        TConfigFusoHorario config;
+        QString uf;
+        TDateTime lido;
+        std::optional<int> offset;
+        TDateTime esperado;
+        QString esperadoOffset;
+    } casos[] = {
+        {"MS lido a -03:00", {}, u"MS"_s, hora(5, 10), -3 * 3600, hora(5, 9), u"-04:00"_s},
+        {"SP lido a -03:00 fica igual", {}, u"SP"_s, hora(5, 10), -3 * 3600, hora(5, 10), u"-03:00"_s},
+        {"sem offset lido", {}, u"MS"_s, hora(5, 10), std::nullopt, hora(5, 10), u"-04:00"_s},
+        {"UTC no Acre, dia anterior", {}, u"AC"_s, hora(5, 2, 0), 0, hora(4, 21, 0), u"-05:00"_s},
+        {"horário de verão",
+         {},
+         u"SP"_s,
+         TDateTime::Encode(2018, 1, 10, 12),
+         -3 * 3600,
+         TDateTime::Encode(2018, 1, 10, 13),
+         u"-02:00"_s},
+        {"manual", {TModoFusoHorario::tmManual, u"+12:00"_s}, u"SP"_s, hora(5, 13), -3 * 3600, hora(6, 4), u"+12:00"_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        DefinirFusoHorario(c.config);
+        const TDataHoraComOffset r = DataHoraNoFusoDaUF(c.uf, c.lido, c.offset);
+        EXPECT_EQ(r.momento.ToDateTime(), c.esperado.ToDateTime());
+        EXPECT_EQ(r.offset, c.esperadoOffset);
+    }
+}
+
 } // namespace
