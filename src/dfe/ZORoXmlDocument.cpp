@@ -1,6 +1,7 @@
 #include "ZORoXmlDocument.h"
 
 #include "ZORoConversao.h"
+#include "util/LimitesEntrada.h"
 #include "util/TextoArquivo.h"
 
 #include <QIODevice>
@@ -682,8 +683,18 @@ void TZORoXmlDocument::LoadFromXml(const QByteArray &xml)
     Carrega(xml, nullptr);
 }
 
+namespace {
+void ConfereTamanhoXml(qint64 tamanho)
+{
+    if (tamanho > LimitesEntrada::TamanhoMaximo)
+        throw EZORoXmlException(LimitesEntrada::TextoRecusaTamanho(u"O documento XML"_s));
+}
+} // namespace
+
 void TZORoXmlDocument::LoadFromXml(const QString &xml)
 {
+    // Each character takes at least one byte in UTF-8: refused before it is converted.
+    ConfereTamanhoXml(xml.size());
     Carrega(U8(xml), "UTF-8");
 }
 
@@ -692,16 +703,23 @@ void TZORoXmlDocument::LoadFromFile(const QString &arquivo)
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly))
         throw EZORoXmlException(u"Não foi possível abrir o arquivo %1: %2"_s.arg(arquivo, entrada.errorString()));
-    Carrega(entrada.readAll(), nullptr);
+    LoadFromStream(entrada);
 }
 
 void TZORoXmlDocument::LoadFromStream(QIODevice &origem)
 {
-    Carrega(origem.readAll(), nullptr);
+    QByteArray xml;
+    char bloco[65536];
+    for (qint64 lidos; (lidos = origem.read(bloco, sizeof bloco)) > 0;) {
+        ConfereTamanhoXml(xml.size() + lidos);
+        xml.append(bloco, qsizetype(lidos));
+    }
+    Carrega(xml, nullptr);
 }
 
 void TZORoXmlDocument::Carrega(const QByteArray &xml, const char *codificacao)
 {
+    ConfereTamanhoXml(xml.size());
     xmlResetLastError();
     // No network, no entity substitution, no external DTD: the defaults of the options
     // below, spelled out by leaving XML_PARSE_NOENT and XML_PARSE_DTDLOAD off.

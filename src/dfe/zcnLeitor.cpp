@@ -4,6 +4,7 @@
 #include "ZORoConversao.h"
 #include "util/DateTime.h"
 #include "util/EntidadesXml.h"
+#include "util/LimitesEntrada.h"
 #include "util/TextoArquivo.h"
 
 #include <QFile>
@@ -93,6 +94,8 @@ bool TLeitor::CarregarArquivo(const QString &caminhoArquivo)
     QFile arquivo(caminhoArquivo);
     if (!arquivo.open(QIODevice::ReadOnly))
         throw Exception(u"Não foi possível ler o arquivo %1: %2"_s.arg(caminhoArquivo, arquivo.errorString()));
+    if (arquivo.size() > LimitesEntrada::TamanhoMaximo)
+        LimitesEntrada::RecusaTamanho(u"O arquivo %1"_s.arg(caminhoArquivo));
     const QStringList linhas = DecodificaTextoArquivo(arquivo.readAll()).split(QRegularExpression(u"\r\n|\n|\r"_s));
     Arquivo.clear();
     for (qsizetype i = 0; i < linhas.size(); ++i)
@@ -120,6 +123,13 @@ const QString &TLeitor::Nivel(int nivel) const
     return m_nivel.at(Confere(nivel, 0));
 }
 
+qsizetype TLeitor::Procura(QStringView texto, QStringView agulha, qsizetype de, qsizetype ate)
+{
+    const qsizetype p = texto.first(ate).indexOf(agulha, de);
+    m_percorridos += (p < 0 ? ate : p + agulha.size()) - de;
+    return p;
+}
+
 QString TLeitor::rExtrai(int nivel, const QString &tagInicio, const QString &tagFim, int item)
 {
     Confere(nivel, 1);
@@ -129,34 +139,47 @@ QString TLeitor::rExtrai(int nivel, const QString &tagInicio, const QString &tag
     const QString e = tagFim.trimmed().isEmpty() ? s : tagFim.trimmed();
     const QString fim = u"</"_s + e + u'>';
     const QString fimPrefixado = u"</"_s + e + u':';
-    const auto achaFim = [&](const QString &t, qsizetype de) {
-        const qsizetype p = t.indexOf(fim, de);
-        return p >= 0 ? p : t.indexOf(fimPrefixado, de);
+    const QString fonte = m_nivel.at(nivel - 1);
+    const QStringView t(fonte);
+    const auto achaFim = [&](qsizetype de, qsizetype ate) {
+        const qsizetype p = Procura(t, fim, de, ate);
+        return p >= 0 ? p : Procura(t, fimPrefixado, de, ate);
     };
 
-    QString t = m_nivel.at(nivel - 1);
-    for (int i = 1; i < item && !t.isEmpty(); ++i) {
-        const qsizetype p = t.indexOf(fim);
-        t = p < 0 ? QString() : t.mid(p + e.size() + 3);
+    // Items read one after another continue where the last one ended, so a list is read in
+    // one pass.
+    qsizetype de = 0;
+    int atual = 1;
+    if (m_cursor.nivel == nivel && m_cursor.fim == fim && m_cursor.item <= item && m_cursor.fonte.isSharedWith(fonte)) {
+        de = m_cursor.de;
+        atual = m_cursor.item;
     }
-    const qsizetype corte = achaFim(t, 0);
+    for (; atual < item && de < t.size(); ++atual) {
+        const qsizetype p = Procura(t, fim, de, t.size());
+        de = p < 0 ? t.size() : p + fim.size();
+    }
+    m_cursor = {fonte, nivel, fim, atual, de};
+    if (de >= t.size())
+        return {};
+    const qsizetype corte = achaFim(de, t.size());
     if (corte < 0)
         return {};
-    t.truncate(corte + e.size() + 3);
+    const qsizetype janela = qMin(t.size(), corte + e.size() + 3);
 
-    qsizetype inicio = t.indexOf(u'<' + s + u'>');
+    qsizetype inicio = Procura(t, QString(u'<' + s + u'>'), de, janela);
     if (inicio < 0)
-        inicio = t.indexOf(u'<' + s + u' ');
+        inicio = Procura(t, QString(u'<' + s + u' '), de, janela);
     if (inicio < 0)
-        inicio = t.indexOf(u'<' + s + u':');
+        inicio = Procura(t, QString(u'<' + s + u':'), de, janela);
     if (inicio < 0)
         return {};
-    const qsizetype final = achaFim(t, inicio);
+    const qsizetype final = achaFim(inicio, janela);
     if (final < 0)
         return {};
-    QString resultado = t.mid(inicio, final + e.size() + 3 - inicio);
-    while (!resultado.isEmpty() && resultado.back().isSpace())
-        resultado.chop(1);
+    QStringView achado = t.mid(inicio, qMin(janela, final + e.size() + 3) - inicio);
+    while (!achado.isEmpty() && achado.back().isSpace())
+        achado.chop(1);
+    QString resultado = achado.toString();
     m_nivel[nivel] = resultado;
     Grupo = resultado;
     return resultado;

@@ -30,7 +30,8 @@ public:
     // The item-th element (from 1) named tagInicio, through the end tag tagFim (tagInicio when
     // blank), inside the group of level nivel - 1; trailing blanks removed. The result becomes
     // Grupo and the group of level nivel. None: empty result and Grupo, levels unchanged.
-    // Throws EREZaVOvException for a level outside 1 to 10.
+    // Throws EREZaVOvException for a level outside 1 to 10. Reading items 1, 2, 3 ... of one
+    // group goes on from the previous item, so a whole list costs one pass over the group.
     QString rExtrai(int nivel, const QString &tagInicio, const QString &tagFim = {}, int item = 1);
     // The first field of that name in Grupo (case ignored), up to the stop tag when given,
     // converted by its kind: QString (tcStr decoded, tcEsp raw), int, qint64, double,
@@ -44,6 +45,8 @@ public:
     QString rAtributo(const QString &atributo, const QString &tag = {});
     // The text of a stored level. Throws EREZaVOvException outside 0 to 10.
     const QString &Nivel(int nivel) const;
+    // Characters the group searches of rExtrai have looked at so far.
+    qint64 CaracteresPercorridos() const { return m_percorridos; }
 
     // Position (from 1) of the last occurrence, 0 when none.
     static int PosLast(const QString &subStr, const QString &texto);
@@ -53,8 +56,20 @@ public:
 
 private:
     int Confere(int nivel, int minimo) const;
+    // indexOf within [de, ate), counted.
+    qsizetype Procura(QStringView texto, QStringView agulha, qsizetype de, qsizetype ate);
     QVariant Converte(TZORoTipoCampo tipo, const QString &tag, const QString &conteudo) const;
 
     QStringList m_nivel;
     QStringList m_pilha;
+    // Where the last rExtrai of an item left its group: item `item` starts at `de`.
+    struct TCursor
+    {
+        QString fonte;
+        int nivel = 0;
+        QString fim;
+        int item = 1;
+        qsizetype de = 0;
+    } m_cursor;
+    qint64 m_percorridos = 0;
 };

@@ -5,12 +5,12 @@
 #include "REZaVOvUtil.h"
 #include "ROZaZEDo.LeituraRetorno.h"
 #include "util/FiltroTexto.h"
+#include "util/LimitesEntrada.h"
+#include "zip/Descompactacao.h"
 #include "zip/ZipArquivo.h"
 
 #include <QFile>
 #include <QTemporaryFile>
-
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +65,7 @@ QString SoDigitosOuVazio(const QString &texto)
 
 QByteArray DescompactarDocZip(const QString &base64)
 {
+    static const QString documento = u"O documento compactado"_s;
     const QByteArray dados = QByteArray::fromBase64(base64.trimmed().toLatin1());
     if (dados.startsWith("PK\x03\x04")) {
         // A zip container: its first entry.
@@ -76,30 +77,14 @@ QByteArray DescompactarDocZip(const QString &base64)
             const QStringList entradas = zip.Entradas();
             if (const auto conteudo = entradas.isEmpty() ? std::nullopt : zip.Le(entradas.first()))
                 return *conteudo;
-        } catch (const std::exception &) {
-        }
+        } catch (const LimitesEntrada::EEntradaExcedida &) {
+            LimitesEntrada::RecusaDescompactado(documento, dados.size());
+        } catch (const std::exception &) { }
         throw EZORoException(u"Documento compactado inválido"_s);
     }
-    z_stream z{};
-    if (dados.isEmpty() || inflateInit2(&z, 32 + MAX_WBITS) != Z_OK)
-        throw EZORoException(u"Documento compactado inválido"_s);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    QByteArray saida;
-    char bloco[16384];
-    int r = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(bloco);
-        z.avail_out = sizeof bloco;
-        r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK && r != Z_STREAM_END)
-            break;
-        saida.append(bloco, qsizetype(sizeof bloco - z.avail_out));
-    } while (r != Z_STREAM_END);
-    inflateEnd(&z);
-    if (r != Z_STREAM_END)
-        throw EZORoException(u"Documento compactado inválido"_s);
-    return saida;
+    if (auto conteudo = InflaComLimite(dados, documento))
+        return std::move(*conteudo);
+    throw EZORoException(u"Documento compactado inválido"_s);
 }
 
 TRetDistDFeInt::TRetDistDFeInt(TREZaVOv &owner, const QString &tpDFe) : m_owner(owner), m_tpDFe(tpDFe) { }

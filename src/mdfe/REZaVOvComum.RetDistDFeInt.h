@@ -165,5 +165,7 @@ private:
     QString m_tpDFe;
 };
 
-// Base64 text of gzip or zlib data, decompressed; throws EZORoException when it is neither.
+// Base64 text of gzip or zlib data (or a zip container, its first entry), decompressed; throws
+// EZORoException when it is neither, LimitesEntrada::EEntradaExcedida when it inflates past
+// 50 MB or 200 times its compressed size.
 QByteArray DescompactarDocZip(const QString &base64);

@@ -88,21 +88,26 @@ void TCDownload::Trabalha(const QString &url, const QString &arquivo)
     relogio.start();
     bool sucesso = false;
     try {
+        // Straight to disk, up to the download limit; kept only when whole and wanted.
+        QSaveFile destino(arquivo);
+        if (!destino.open(QIODevice::WriteOnly))
+            throw Exception(destino.errorString());
         THttpConfig config;
         config.TimeOutMs = 0;
         config.ArquivoCA = ArquivoCA;
+        config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
+        config.Destino = &destino;
         const THttpResposta resposta = HttpRequisicao("GET", url, {}, {{"Cache-Control", "no-cache"}}, config, false);
         if (resposta.Status == 200 && !m_cancelar) {
             const qint64 decorrido = qMax<qint64>(1, relogio.elapsed());
-            const qint64 total = resposta.Corpo.size();
+            const qint64 total = destino.size();
             const int velocidade = int(total * 1000 / decorrido / 1024);
             const QString nome = m_nomeArquivo;
             QMetaObject::invokeMethod(this, [this, nome, velocidade, total] {
                 if (OnRecebeDados)
                     OnRecebeDados(nome, velocidade, total);
             }, Qt::QueuedConnection);
-            QSaveFile destino(arquivo);
-            sucesso = destino.open(QIODevice::WriteOnly) && destino.write(resposta.Corpo) == total && destino.commit();
+            sucesso = destino.commit();
         }
     } catch (const std::exception &) {
         sucesso = false;

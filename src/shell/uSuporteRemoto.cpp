@@ -31,16 +31,18 @@ void Baixa(const TConfigSuporte &c, const QString &destino)
 {
     if (!c.endereco.startsWith(u"https://"_s, Qt::CaseInsensitive))
         return;
+    // Straight to disk, up to the download limit; kept only when whole.
+    QSaveFile arquivo(destino);
+    if (!arquivo.open(QIODevice::WriteOnly))
+        return;
     THttpConfig config;
     config.TimeOutMs = 60000;
     config.ArquivoCA = c.arquivoCA;
     config.MaxRedirecionamentos = 10;
-    const THttpResposta r = HttpRequisicao("GET", c.endereco, {},
-                                           {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}}, config);
-    if (r.Corpo.isEmpty())
-        return;
-    QSaveFile arquivo(destino);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(r.Corpo) != r.Corpo.size() || !arquivo.commit())
+    config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
+    config.Destino = &arquivo;
+    HttpRequisicao("GET", c.endereco, {}, {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}}, config);
+    if (arquivo.size() == 0 || !arquivo.commit())
         return;
     QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }

@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -151,6 +152,8 @@ TServidorSoapFalso::TServidorSoapFalso(const TOpcoes &opcoes) : d(std::make_uniq
                                                            : SSL_VERIFY_PEER,
                            nullptr);
     }
+    // A client that stops reading mid-answer must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     d->escuta = EscutaLocal(m_porta);
     m_thread = std::thread([this] { Laco(); });
 }
@@ -250,10 +253,15 @@ void TServidorSoapFalso::Atender(int socket)
             const QByteArray texto = "HTTP/1.1 " + QByteArray::number(resposta.Status) + ' '
                                    + (resposta.TextoStatus.isEmpty() ? TextoPadrao(resposta.Status) : resposta.TextoStatus)
                                    + extras + "\r\nContent-Type: "
-                                   + resposta.ContentType + "\r\nContent-Length: "
-                                   + QByteArray::number(resposta.Corpo.size())
-                                   + "\r\nConnection: close\r\n\r\n" + resposta.Corpo;
-            SSL_write(ssl, texto.constData(), int(texto.size()));
+                                   + resposta.ContentType
+                                   + (resposta.SemTamanho ? QByteArray()
+                                                          : "\r\nContent-Length: " + QByteArray::number(resposta.Corpo.size()))
+                                   + "\r\nConnection: close\r\n\r\n";
+            // In pieces: a client that stops reading ends the exchange early.
+            bool escreveu = SSL_write(ssl, texto.constData(), int(texto.size())) > 0;
+            for (qsizetype i = 0; escreveu && i < resposta.Corpo.size(); i += 1 << 20)
+                escreveu = SSL_write(ssl, resposta.Corpo.constData() + i,
+                                     int(qMin<qsizetype>(1 << 20, resposta.Corpo.size() - i))) > 0;
             SSL_shutdown(ssl);
         }
         // Derrubar: the connection is closed without a word.

@@ -34,6 +34,7 @@ struct TRespostaFalsa
     QByteArray Corpo;
     QList<QPair<QByteArray, QByteArray>> Cabecalhos;   // more header lines ("Location", ...)
     int AtrasoMs = 0;   // Atrasar: waits this long (or until stopped) and closes unanswered
+    bool SemTamanho = false;   // no Content-Length: the body ends when the connection closes
 
     static TRespostaFalsa Soap(const QByteArray &corpoDoBody, int status = 200);
     static TRespostaFalsa FaultSoap(const QByteArray &motivo);   // SOAP 1.2 fault, status 500

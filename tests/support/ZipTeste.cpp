@@ -137,3 +137,107 @@ QByteArray GunzipTeste(const QByteArray &dados, bool *ok)
         *ok = r == Z_STREAM_END;
     return r == Z_STREAM_END ? saida : QByteArray();
 }
+
+namespace {
+// Raw deflate of one mebibyte of zeros ending in a full flush: it refers to nothing before it,
+// so copies of it one after another inflate to that many mebibytes.
+QByteArray MebibyteDeZerosDeflate()
+{
+    static const QByteArray bloco = [] {
+        const QByteArray zeros(1 << 20, '\0');
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+        QByteArray saida(int(deflateBound(&z, zeros.size())) + 64, Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = uInt(zeros.size());
+        z.next_out = reinterpret_cast<Bytef *>(saida.data());
+        z.avail_out = uInt(saida.size());
+        deflate(&z, Z_FULL_FLUSH);
+        saida.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+        return saida;
+    }();
+    return bloco;
+}
+
+struct TZerosDeflate
+{
+    QByteArray dados;
+    quint32 crc = 0;
+};
+
+TZerosDeflate ZerosDeflate(qint64 mebibytes)
+{
+    TZerosDeflate z;
+    const QByteArray bloco = MebibyteDeZerosDeflate();
+    z.dados.reserve(bloco.size() * mebibytes + 2);
+    const QByteArray zeros(1 << 20, '\0');
+    const uLong crcBloco = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    for (qint64 i = 0; i < mebibytes; ++i) {
+        z.dados += bloco;
+        crc = crc32_combine(crc, crcBloco, 1 << 20);
+    }
+    z.dados += QByteArray("\x03\x00", 2);   // the last block, empty
+    z.crc = quint32(crc);
+    return z;
+}
+
+void Acrescenta(QByteArray &saida, quint32 valor, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        saida += char((valor >> (8 * i)) & 0xFF);
+}
+} // namespace
+
+QByteArray GzipDeZeros(qint64 mebibytes)
+{
+    const TZerosDeflate z = ZerosDeflate(mebibytes);
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+    gzip += z.dados;
+    Acrescenta(gzip, z.crc, 4);
+    Acrescenta(gzip, quint32(mebibytes << 20), 4);
+    return gzip;
+}
+
+QByteArray ZipDeZeros(const QByteArray &nome, qint64 mebibytes)
+{
+    const TZerosDeflate z = ZerosDeflate(mebibytes);
+    const auto cabecalho = [&](bool central) {
+        QByteArray h;
+        Acrescenta(h, central ? 0x02014b50 : 0x04034b50, 4);
+        if (central)
+            Acrescenta(h, 20, 2);   // made by
+        Acrescenta(h, 20, 2);       // needed
+        Acrescenta(h, 0, 2);        // flags
+        Acrescenta(h, 8, 2);        // deflated
+        Acrescenta(h, 0, 2);        // time
+        Acrescenta(h, 0x21, 2);     // 1980-01-01
+        Acrescenta(h, z.crc, 4);
+        Acrescenta(h, quint32(z.dados.size()), 4);
+        Acrescenta(h, quint32(mebibytes << 20), 4);
+        Acrescenta(h, quint32(nome.size()), 2);
+        Acrescenta(h, 0, 2);        // extra
+        if (central) {
+            Acrescenta(h, 0, 2);    // comment
+            Acrescenta(h, 0, 2);    // disk
+            Acrescenta(h, 0, 2);    // internal attributes
+            Acrescenta(h, 0, 4);    // external attributes
+            Acrescenta(h, 0, 4);    // offset of the local header
+        }
+        return h + nome;
+    };
+    QByteArray zip = cabecalho(false) + z.dados;
+    const QByteArray central = cabecalho(true);
+    const quint32 inicioCentral = quint32(zip.size());
+    zip += central;
+    Acrescenta(zip, 0x06054b50, 4);
+    Acrescenta(zip, 0, 2);
+    Acrescenta(zip, 0, 2);
+    Acrescenta(zip, 1, 2);
+    Acrescenta(zip, 1, 2);
+    Acrescenta(zip, quint32(central.size()), 4);
+    Acrescenta(zip, inicioCentral, 4);
+    Acrescenta(zip, 0, 2);
+    return zip;
+}

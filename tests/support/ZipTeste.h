@@ -36,3 +36,10 @@ void GravaXlsx(const QString &caminho, const XlsxTeste &planilha);
 QByteArray GzipTeste(const QByteArray &dados);
 // The contents of a gzip stream; *ok false (and an empty result) when it is not a whole one.
 QByteArray GunzipTeste(const QByteArray &dados, bool *ok = nullptr);
+
+// A gzip stream of that many mebibytes of zeros, about a kilobyte per mebibyte, built without
+// holding the zeros.
+QByteArray GzipDeZeros(qint64 mebibytes);
+// A ZIP container of one deflated entry of that many mebibytes of zeros, sizes and CRC as
+// they are (up to 4 GiB less one byte).
+QByteArray ZipDeZeros(const QByteArray &nome, qint64 mebibytes);

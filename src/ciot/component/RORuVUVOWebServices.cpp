@@ -360,6 +360,9 @@ void TCIOTWebService::EnviarDados()
 {
     RetWS.clear();
     RetornoWS.clear();
+    // Logins, passwords and tokens go to HTTPS addresses only.
+    if (!URL.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive))
+        throw EREZaVOvException(u"Erro HTTP em %1: o endereço do serviço não usa HTTPS."_s.arg(URL));
     TREZaVOv &owner = Owner();
     bool retentar = false;
     do {

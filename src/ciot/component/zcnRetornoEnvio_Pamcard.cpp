@@ -48,13 +48,30 @@ QString Chave(const char16_t *modelo, int i)
 {
     return QString::fromUtf16(modelo).replace(u"%d"_s, QString::number(i));
 }
-// Count key n, then fill(i) for i = 1 .. n.
+// Count key n ("viagem.pedagio.pracas.quantidade"), then fill(i) for i = 1 .. n while the
+// answer holds a key of item i ("<item><i>.", "viagem.pedagio.praca1."): the count never reads
+// past what came. A count that is not a plain number raises; none reads no item.
+template<typename F>
+void Repetir(TLeitor &l, const QString &contagem, const QString &item, F preencher)
+{
+    const QString texto = CampoTexto(l, contagem).trimmed();
+    if (texto.isEmpty())
+        return;
+    bool ok = !texto.startsWith(u'+') && !texto.startsWith(u'-');
+    const qint64 n = ok ? texto.toLongLong(&ok) : 0;
+    if (!ok)
+        throw Exception(u"'%1' não é um valor inteiro válido"_s.arg(texto));
+    for (qint64 i = 1; i <= n; ++i) {
+        if (!l.Grupo.contains(u'<' + item + QString::number(i) + u'.', Qt::CaseInsensitive))
+            break;
+        preencher(int(i));
+    }
+}
+// The same for a count key "<item>.qtde".
 template<typename F>
 void Repetir(TLeitor &l, const QString &contagem, F preencher)
 {
-    const int n = CampoInteiro(l, contagem);
-    for (int i = 1; i <= n; ++i)
-        preencher(i);
+    Repetir(l, contagem, contagem.chopped(QStringLiteral(".qtde").size()), preencher);
 }
 
 void LerPostosCompletos(TLeitor &l, TPostoCollection &postos)
@@ -99,7 +116,7 @@ void LerPontosComKm(TLeitor &l, TRota &rota, bool kmComoNumeroDeTexto)
 
 void LerPracasCompletas(TLeitor &l, TPedagio &pedagio, const QString &contagem)
 {
-    Repetir(l, contagem, [&](int i) {
+    Repetir(l, contagem, u"viagem.pedagio.praca"_s, [&](int i) {
         TPedagioPracaCollectionItem &p = pedagio.Pracas->New();
         p.Km = Dec(l, tcDe4, Chave(u"viagem.pedagio.praca%d.km", i));
         p.Nome = CampoTexto(l, Chave(u"viagem.pedagio.praca%d.nome", i));
@@ -283,7 +300,7 @@ QString TRetornoEnvio::ConverterChaveValorPamcard(const QString &texto) const
         const qsizetype proxima = texto.indexOf(u"<key>"_s, pos);
         const qsizetype limite = proxima < 0 ? texto.size() : proxima;
         QString conteudo;
-        const auto m = valor.match(texto.left(limite), pos);
+        const auto m = valor.match(QStringView(texto).first(limite), pos);
         if (m.hasMatch()) {
             conteudo = m.captured(1);
             pos = m.capturedEnd(0);

@@ -2,12 +2,32 @@
 
 #include "Curl.h"
 
+#include <QIODevice>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+struct TCorpoLimitado
+{
+    QByteArray *corpo;
+    QIODevice *destino;
+    qint64 limite;
+    qint64 recebidos = 0;
+    bool excedeu = false;
+};
+
 size_t Recebe(char *dados, size_t tamanho, size_t n, void *destino)
 {
-    static_cast<QByteArray *>(destino)->append(dados, qsizetype(tamanho * n));
+    auto *d = static_cast<TCorpoLimitado *>(destino);
+    const qint64 bytes = qint64(tamanho * n);
+    if (d->recebidos + bytes > d->limite) {
+        d->excedeu = true;
+        return 0; // libcurl stops the transfer
+    }
+    d->recebidos += bytes;
+    if (d->destino)
+        return d->destino->write(dados, bytes) == bytes ? tamanho * n : 0;
+    d->corpo->append(dados, qsizetype(bytes));
     return tamanho * n;
 }
 
@@ -115,7 +135,10 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
     curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, erro);
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, Recebe);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &resposta.Corpo);
+    TCorpoLimitado corpoLimitado{&resposta.Corpo, config.Destino, config.TamanhoMaximo};
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &corpoLimitado);
+    // An announced length past the limit is refused before the body comes.
+    curl_easy_setopt(c.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(config.TamanhoMaximo));
     curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, RecebeCabecalho);
     curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &resposta);
     curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, Progresso);
@@ -158,6 +181,11 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
     resposta.Status = int(status);
+    if (corpoLimitado.excedeu || codigo == CURLE_FILESIZE_EXCEEDED) {
+        resposta.Corpo = QByteArray();
+        throw EHttpException(LimitesEntrada::TextoRecusaTamanho(u"A resposta do servidor"_s, config.TamanhoMaximo),
+                             12030, resposta.Status);
+    }
     if (codigo != CURLE_OK) {
         const QString detalhe = erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(codigo));
         const int interno = CodigoInterno(codigo);

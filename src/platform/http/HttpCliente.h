@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "util/LimitesEntrada.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+class QIODevice;
 
 // A failed HTTP exchange. CodigoInterno carries the network error number the callers know
 // from the original platform: 10060 time-out, 10061 refused, 10054 reset, 11001 unknown
@@ -46,6 +49,12 @@ struct THttpConfig
     int MaxRedirecionamentos = 0;      // redirects followed, each to an HTTPS address only
     QByteArray CertificadoClientePem;  // client certificate (and chain), from memory
     QByteArray ChaveClientePem;        // its unencrypted private key, from memory
+    // The largest body read; a longer one (announced or not) ends the exchange with
+    // EHttpException, code 12030, and nothing of it is kept.
+    qint64 TamanhoMaximo = LimitesEntrada::TamanhoMaximo;
+    // Open for writing: the body is written there as it comes instead of into Corpo (a
+    // download to disk); a failed write ends the exchange.
+    QIODevice *Destino = nullptr;
     // Called while waiting, so a window can keep painting. Must not throw.
     std::function<void()> Progresso;
 };

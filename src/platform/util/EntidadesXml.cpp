@@ -52,35 +52,57 @@ char32_t Referencia(QStringView nome)
 }
 } // namespace
 
-QString DecodificarEntidadesXml(const QString &texto)
+QString DecodificarEntidadesXml(const QString &texto, qint64 &passos)
 {
     static const QString inicioCdata = u"<![CDATA["_s;
     static const QString fimCdata = u"]]>"_s;
+    // How far after "&" its ";" is looked for: no longer name is known.
+    constexpr qsizetype kMaiorReferencia = 12;
+    const QStringView t(texto);
     QString saida;
     saida.reserve(texto.size());
+    // Where the next "]]>" at or after the last search start lies; -1: none to the end.
+    qsizetype fimCdataAchado = -2;
+    qsizetype buscaCdataDesde = 0;
     qsizetype i = 0;
-    while (i < texto.size()) {
-        if (texto.at(i) == u'<' && QStringView(texto).mid(i).startsWith(inicioCdata)) {
+    while (i < t.size()) {
+        ++passos;
+        if (t.at(i) == u'<' && t.mid(i).startsWith(inicioCdata)) {
             const qsizetype inicio = i + inicioCdata.size();
-            const qsizetype fim = texto.indexOf(fimCdata, inicio);
-            if (fim >= 0) {
-                saida += QStringView(texto).mid(inicio, fim - inicio);
-                i = fim + fimCdata.size();
+            if (fimCdataAchado == -2 || (fimCdataAchado >= 0 && fimCdataAchado < inicio)) {
+                // Searches never go back over text already searched.
+                const qsizetype de = qMax(inicio, buscaCdataDesde);
+                fimCdataAchado = t.indexOf(fimCdata, de);
+                passos += (fimCdataAchado < 0 ? t.size() : fimCdataAchado + fimCdata.size()) - de;
+                buscaCdataDesde = fimCdataAchado < 0 ? t.size() : fimCdataAchado;
+            }
+            if (fimCdataAchado >= inicio) {
+                saida += t.mid(inicio, fimCdataAchado - inicio);
+                i = fimCdataAchado + fimCdata.size();
+                fimCdataAchado = -2;
                 continue;
             }
         }
-        if (texto.at(i) == u'&') {
-            const qsizetype fim = texto.indexOf(u';', i + 1);
-            if (fim > i + 1 && fim - i <= 12) {
-                if (const char32_t c = Referencia(QStringView(texto).mid(i + 1, fim - i - 1))) {
+        if (t.at(i) == u'&') {
+            // A reference ends within a few characters, or it is not one.
+            const qsizetype fim = t.mid(i + 1, kMaiorReferencia).indexOf(u';');
+            passos += fim < 0 ? qMin(kMaiorReferencia, t.size() - i - 1) : fim + 1;
+            if (fim > 0) {
+                if (const char32_t c = Referencia(t.mid(i + 1, fim))) {
                     saida += QString::fromUcs4(&c, 1);
-                    i = fim + 1;
+                    i += fim + 2;
                     continue;
                 }
             }
         }
-        saida += texto.at(i);
+        saida += t.at(i);
         ++i;
     }
     return saida;
+}
+
+QString DecodificarEntidadesXml(const QString &texto)
+{
+    qint64 passos = 0;
+    return DecodificarEntidadesXml(texto, passos);
 }

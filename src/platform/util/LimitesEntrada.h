@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,10 +25,22 @@ constexpr qint64 LimiteDescompactado(qint64 tamanhoCompactado)
     return proporcional < TamanhoMaximo ? proporcional : TamanhoMaximo;
 }
 
-// "50 MB", the size in the words of the refusals.
-inline QString TextoTamanho(qint64 bytes)
+// "50 MB", the size in the words of the refusals ("300 KB", "12 bytes" below a megabyte).
+QString TextoTamanho(qint64 bytes);
+
+// An input refused for passing one of the limits. Nothing of it was kept.
+class EEntradaExcedida : public Exception
 {
-    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
-}
+public:
+    using Exception::Exception;
+};
+
+// "<oQue> passa de 50 MB, o tamanho máximo aceito." (oQue: "A resposta do servidor", ...).
+QString TextoRecusaTamanho(const QString &oQue, qint64 limite = TamanhoMaximo);
+// Throws that text.
+[[noreturn]] void RecusaTamanho(const QString &oQue, qint64 limite = TamanhoMaximo);
+// Throws the refusal of a payload of tamanhoCompactado bytes that inflates past
+// LimiteDescompactado(tamanhoCompactado).
+[[noreturn]] void RecusaDescompactado(const QString &oQue, qint64 tamanhoCompactado);
 
 } // namespace LimitesEntrada

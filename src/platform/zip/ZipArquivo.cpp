@@ -1,6 +1,7 @@
 #include "ZipArquivo.h"
 
 #include "Exception.h"
+#include "util/LimitesEntrada.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,7 @@ struct ZipArquivo::Private
 {
     ZipPtr zip;
     QStringList nomes;   // by index, "\" turned into "/"
+    qint64 tamanhoArquivo = 0;
 };
 
 ZipArquivo::ZipArquivo(const QString &caminho)
@@ -56,6 +58,7 @@ ZipArquivo::ZipArquivo(const QString &caminho)
     d->zip = AbreZip(caminho, &erro);
     if (!d->zip)
         throw Exception(u"O arquivo \"%1\" não é um arquivo ZIP válido: %2"_s.arg(caminho, erro));
+    d->tamanhoArquivo = QFileInfo(caminho).size();
     const zip_int64_t total = zip_get_num_entries(d->zip.get(), 0);
     for (zip_int64_t i = 0; i < total; ++i) {
         const char *nome = zip_get_name(d->zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
@@ -87,6 +90,14 @@ std::optional<QByteArray> ZipArquivo::Le(const QString &nome) const
 
 QByteArray ZipArquivo::LeIndice(qint64 indice, const QString &nome) const
 {
+    QByteArray dados;
+    LeIndice(indice, nome, [&dados](const char *bloco, qsizetype tamanho) { dados.append(bloco, tamanho); });
+    return dados;
+}
+
+qint64 ZipArquivo::LeIndice(qint64 indice, const QString &nome,
+                            const std::function<void(const char *, qsizetype)> &destino) const
+{
     const auto falha = [&](const QString &motivo) {
         return Exception(u"Não foi possível ler \"%1\" do arquivo ZIP \"%2\": %3"_s.arg(nome, m_caminho, motivo));
     };
@@ -98,9 +109,12 @@ QByteArray ZipArquivo::LeIndice(qint64 indice, const QString &nome) const
     if (!arquivo)
         throw falha(QString::fromUtf8(zip_strerror(d->zip.get())));
 
-    QByteArray dados;
-    if ((info.valid & ZIP_STAT_SIZE) && info.size < zip_uint64_t(1) << 31)
-        dados.reserve(qsizetype(info.size));
+    // The size the entry declares is not trusted: the output is bounded by what the archive holds.
+    qint64 compactado = d->tamanhoArquivo;
+    if ((info.valid & ZIP_STAT_COMP_SIZE) && qint64(qMin<zip_uint64_t>(info.comp_size, INT64_MAX)) < compactado)
+        compactado = qint64(info.comp_size);
+    const qint64 limite = LimitesEntrada::LimiteDescompactado(compactado);
+    qint64 total = 0;
     char bloco[65536];
     for (;;) {
         const zip_int64_t lidos = zip_fread(arquivo.get(), bloco, sizeof bloco);
@@ -108,9 +122,14 @@ QByteArray ZipArquivo::LeIndice(qint64 indice, const QString &nome) const
             throw falha(QString::fromUtf8(zip_file_strerror(arquivo.get())));
         if (lidos == 0)
             break;
-        dados.append(bloco, qsizetype(lidos));
+        total += lidos;
+        if (total > limite)
+            LimitesEntrada::RecusaDescompactado(u"A entrada \"%1\" do arquivo ZIP \"%2\""_s.arg(nome, m_caminho),
+                                                compactado);
+        if (destino)
+            destino(bloco, qsizetype(lidos));
     }
-    return dados;
+    return total;
 }
 
 bool ZipArquivo::NomeSeguro(const QString &nome)
@@ -131,6 +150,16 @@ void ZipArquivo::ExtraiTudo(const QString &pasta) const
             throw Exception(u"O arquivo ZIP \"%1\" foi recusado: a entrada \"%2\" aponta para fora da pasta de destino."_s
                                 .arg(m_caminho, nome));
     }
+    // Every entry is read through once before anything is written, so a damaged or oversized
+    // one leaves the folder as it was.
+    qint64 total = 0;
+    for (qsizetype i = 0; i < d->nomes.size(); ++i) {
+        if (!EhDiretorio(d->nomes.at(i)))
+            total += LeIndice(i, d->nomes.at(i), {});
+        if (total > LimitesEntrada::DownloadMaximo)
+            LimitesEntrada::RecusaTamanho(u"O conteúdo do arquivo ZIP \"%1\""_s.arg(m_caminho),
+                                          LimitesEntrada::DownloadMaximo);
+    }
     const QDir destino(pasta);
     if (!destino.mkpath(u"."_s))
         throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pasta));
@@ -145,9 +174,13 @@ void ZipArquivo::ExtraiTudo(const QString &pasta) const
         const QString pai = QFileInfo(alvo).path();
         if (!QDir().mkpath(pai))
             throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pai));
-        const QByteArray dados = LeIndice(i, nome);
         QSaveFile arquivo(alvo);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados) != dados.size() || !arquivo.commit())
+        bool gravou = arquivo.open(QIODevice::WriteOnly);
+        if (gravou)
+            LeIndice(i, nome, [&](const char *bloco, qsizetype tamanho) {
+                gravou = gravou && arquivo.write(bloco, tamanho) == tamanho;
+            });
+        if (!gravou || !arquivo.commit())
             throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(alvo, arquivo.errorString()));
     }
 }

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Read access to a ZIP container (through libzip). Entry names are the names stored in the
 // archive, with "\" read as "/". Extraction refuses the whole archive before writing anything
-// when one entry has an absolute path, a drive letter or a ".." part.
+// when one entry has an absolute path, a drive letter or a ".." part. An entry may inflate to
+// LimitesEntrada::LimiteDescompactado of its compressed size, whatever size it declares; past
+// that, reading throws LimitesEntrada::EEntradaExcedida.
 class ZipArquivo
 {
 public:
@@ -30,8 +33,9 @@ public:
     [[nodiscard]] std::optional<QByteArray> Le(const QString &nome) const;
 
     // Writes every entry under the folder, replacing files of the same name and creating
-    // subfolders. Throws Exception on an unsafe name (nothing is written then) or when an
-    // entry cannot be read or a file cannot be written.
+    // subfolders. Throws Exception on an unsafe name, a damaged entry, an entry past its limit
+    // or contents past LimitesEntrada::DownloadMaximo in all (nothing is written then), or
+    // when a file cannot be written.
     void ExtraiTudo(const QString &pasta) const;
 
     // True for a name that stays inside the extraction folder.
@@ -39,6 +43,9 @@ public:
 
 private:
     QByteArray LeIndice(qint64 indice, const QString &nome) const;
+    // Inflates the entry block by block into destino (none: only checked); returns its size.
+    qint64 LeIndice(qint64 indice, const QString &nome,
+                    const std::function<void(const char *, qsizetype)> &destino) const;
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -2,6 +2,7 @@
 #include "component/RORuVUVOWebServices.h"
 
 #include "AgenciaFalsa.h"
+#include "OuvinteQueConta.h"
 #include "PkiTeste.h"
 #include "ProvedoresCIOTFalsos.h"
 #include "TestSupport.h"
@@ -395,4 +396,37 @@ TEST_F(CIOTRede, OutroProvedorNaoHerdaPrefixoNemTipo)
     EXPECT_EQ(reqs[0].Cabecalhos.value("content-type"), "text/xml");
     EXPECT_TRUE(reqs[0].Corpo.startsWith("<soap:Envelope "));
     EXPECT_EQ(pamcard.Requisicoes().value(0).Cabecalhos.value("content-type"), "text/xml");
+}
+
+// Logins and tokens never leave for an address that is not HTTPS: refused before connecting.
+TEST_F(CIOTRede, EnderecoSemHttpsRecusadoAntesDeConectar)
+{
+    struct Caso
+    {
+        const char *nome;
+        TCIOTIntegradora integradora;
+        QString endereco;   // %1: the port
+    } casos[] = {
+        {"efrete_http", ieFrete, u"http://127.0.0.1:%1"_s},
+        {"efrete_http_maiusculo", ieFrete, u"HTTP://127.0.0.1:%1"_s},
+        {"efrete_http_misto", ieFrete, u"hTtP://127.0.0.1:%1"_s},
+        {"efrete_sem_esquema", ieFrete, u"127.0.0.1:%1"_s},
+        {"efrete_relativo_ao_esquema", ieFrete, u"//127.0.0.1:%1"_s},
+        {"efrete_https_sem_barras", ieFrete, u"https:127.0.0.1:%1"_s},
+        {"efrete_ftp", ieFrete, u"ftp://127.0.0.1:%1"_s},
+        {"pamcard_http", iPamcard, u"http://127.0.0.1:%1/ws/transacional"_s},
+        {"pamcard_http_com_https_no_caminho", iPamcard, u"http://127.0.0.1:%1/https://x"_s},
+        {"pamcard_espaco_e_http", iPamcard, u" http://127.0.0.1:%1/ws"_s},
+    };
+    for (const Caso &c : casos) {
+        OuvinteQueConta porta;
+        const QString endereco = c.endereco.arg(porta.Porta());
+        const bool efrete = c.integradora == ieFrete;
+        Prepara(c.integradora, efrete ? endereco : QString(), efrete ? QString() : endereco);
+        Contrato(efrete ? opLogin : opAdicionar, efrete ? kLogin : kPamcardInserir);
+        const QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
+        EXPECT_TRUE(msg.endsWith(u": o endereço do serviço não usa HTTPS."_s)) << c.nome << ": " << msg.toStdString();
+        EXPECT_EQ(porta.Conexoes(), 0) << c.nome;
+        EXPECT_EQ(comp->Status(), stCIOTIdle) << c.nome;
+    }
 }

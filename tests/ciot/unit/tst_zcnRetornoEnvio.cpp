@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -91,6 +93,34 @@ TEST(LerRetorno_eFrete, ExcecaoPdfEListas)
     // Decoded once: the service's escaped "&lt;" stays a reference.
     EXPECT_EQ((*l.e().DocumentoViagem)[1].Mensagem, u"b &lt; c"_s);
     EXPECT_EQ(l.e().DocumentoPagamento->Count(), 0);
+}
+
+// Every item of a long list is read, in one pass over the answer: the reader's search work
+// at ten times the items is about ten times as much.
+TEST(LerRetorno_eFrete, ListasLongasLidasEmTrabalhoLinear)
+{
+    struct Caso
+    {
+        int itens;
+        qint64 percorridos = 0;
+    } casos[] = {{4000}, {40000}};
+    for (Caso &c : casos) {
+        QString viagem, cargas;
+        for (int i = 1; i <= c.itens; ++i) {
+            viagem += u"<string>doc %1</string>"_s.arg(i);
+            cargas += u"<TipoCarga><CodigoTipoCarga>1</CodigoTipoCarga></TipoCarga>"_s;
+        }
+        TLeitura l(ieFrete,
+                   EFrete(u"<Sucesso>true</Sucesso><DocumentoViagem>"_s + viagem + u"</DocumentoViagem><TipoCargas>"_s
+                              + cargas + u"</TipoCargas>"_s,
+                          u"AdicionarOperacaoTransporte"_s));
+        ASSERT_TRUE(l.ok);
+        ASSERT_EQ(l.e().DocumentoViagem->Count(), c.itens);
+        EXPECT_EQ((*l.e().DocumentoViagem)[c.itens - 1].Mensagem, u"doc %1"_s.arg(c.itens));
+        EXPECT_EQ(l.e().TipoCarga->Count(), c.itens);
+        c.percorridos = l.r.Leitor().CaracteresPercorridos();
+    }
+    EXPECT_LE(casos[1].percorridos, 11 * casos[0].percorridos) << casos[0].percorridos << " " << casos[1].percorridos;
 }
 
 TEST(LerRetorno_eFrete, CasosDeNomesDatasENumeros)
@@ -311,6 +341,45 @@ TEST(LerRetorno_Pamcard, RecusaSoLePagamentosDeParcela)
     EXPECT_TRUE(adic.e().CodigoIdentificacaoOperacao.isEmpty());
     TLeitura rota(iPamcard, Pamcard({{u"mensagem.codigo"_s, u"0"_s}, {u"viagem.rota.id"_s, u"abc"_s}}), opIncluirRota);
     EXPECT_FALSE(rota.ok);
+}
+
+// A count is a plain number and never reads past the items the answer holds.
+TEST(LerRetorno_Pamcard, ContagensLimitadasPeloQueVeio)
+{
+    struct Caso
+    {
+        const char *nome;
+        TpOperacao op;
+        QString chave, contagem;
+        bool ok;
+        int itens;
+        std::function<int(TRetEnvio &)> lidos;
+    } casos[] = {
+        {"parcelas_dois_bilhoes", opAdicionarPagamento, u"mensagem.parcela"_s, u"2000000000"_s, true, 2,
+         [](TRetEnvio &e) { return int(e.DocumentoPagamento->Count()); }},
+        {"veiculos_dois_bilhoes", opObterCodigoIOT, u"viagem.veiculo"_s, u"2000000000"_s, true, 2,
+         [](TRetEnvio &e) { return int(e.Veiculos->Count()); }},
+        {"parcelas_acima_de_64_bits", opAdicionarPagamento, u"mensagem.parcela"_s, u"99999999999999999999"_s, false, 0,
+         [](TRetEnvio &e) { return int(e.DocumentoPagamento->Count()); }},
+        {"parcelas_texto_com_numeros", opAdicionarPagamento, u"mensagem.parcela"_s, u"4 de 12.345.678"_s, false, 0,
+         [](TRetEnvio &e) { return int(e.DocumentoPagamento->Count()); }},
+        {"veiculos_texto_com_numeros", opObterCodigoIOT, u"viagem.veiculo"_s, u"4 de 12.345.678"_s, false, 0,
+         [](TRetEnvio &e) { return int(e.Veiculos->Count()); }},
+        {"veiculos_negativo", opObterCodigoIOT, u"viagem.veiculo"_s, u"-3"_s, false, 0,
+         [](TRetEnvio &e) { return int(e.Veiculos->Count()); }},
+        {"parcelas_a_menos", opAdicionarPagamento, u"mensagem.parcela"_s, u" 1 "_s, true, 1,
+         [](TRetEnvio &e) { return int(e.DocumentoPagamento->Count()); }},
+    };
+    for (const Caso &c : casos) {
+        QList<QPair<QString, QString>> pares{{u"mensagem.codigo"_s, u"0"_s}, {c.chave + u".qtde"_s, c.contagem}};
+        for (int i = 1; i <= 2; ++i) {
+            pares.append({c.chave + QString::number(i) + u".codigo"_s, u"C%1"_s.arg(i)});
+            pares.append({c.chave + QString::number(i) + u".placa"_s, u"ABC1D2%1"_s.arg(i)});
+        }
+        TLeitura l(iPamcard, Pamcard(pares), c.op);
+        EXPECT_EQ(l.ok, c.ok) << c.nome;
+        EXPECT_EQ(c.lidos(l.e()), c.itens) << c.nome;
+    }
 }
 
 // ---- agency ------------------------------------------------------------------------------------

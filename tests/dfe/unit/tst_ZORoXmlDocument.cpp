@@ -7,6 +7,8 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -254,6 +256,41 @@ TEST(TZORoXmlDocument, EntradaMalFormadaMantemArvoreAnterior)
     EXPECT_TRUE(mensagem.contains(u"tag a line 1"_s)) << mensagem.toStdString();
     ASSERT_NE(doc.Root(), nullptr);
     EXPECT_EQ(doc.Root()->OuterXml(), u"<a><b>1</b></a>"_s);
+}
+
+// A text past 50 MB is refused before it is parsed, from any source, and the tree stays.
+TEST(TZORoXmlDocument, TextoAcimaDoLimiteERecusado)
+{
+    const QByteArray grande = "<a>" + QByteArray(60 * 1024 * 1024, 'x') + "</a>";
+    const QString arquivo = PastaBaseTeste() + u"/grande.xml"_s;
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(grande), grande.size());
+    }
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(TZORoXmlDocument &)> carrega;
+    } casos[] = {
+        {"bytes", [&](TZORoXmlDocument &d) { d.LoadFromXml(grande); }},
+        {"texto", [&](TZORoXmlDocument &d) { d.LoadFromXml(QString::fromLatin1(grande)); }},
+        {"arquivo", [&](TZORoXmlDocument &d) { d.LoadFromFile(arquivo); }},
+        {"fluxo", [&](TZORoXmlDocument &d) {
+             QBuffer b(const_cast<QByteArray *>(&grande));
+             b.open(QIODevice::ReadOnly);
+             d.LoadFromStream(b);
+         }},
+    };
+    for (const Caso &c : casos) {
+        TZORoXmlDocument doc;
+        doc.LoadFromXml(QByteArray("<a>1</a>"));
+        EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { c.carrega(doc); }),
+                  u"O documento XML passa de 50 MB, o tamanho máximo aceito."_s)
+            << c.nome;
+        ASSERT_NE(doc.Root(), nullptr) << c.nome;
+        EXPECT_EQ(doc.Root()->OuterXml(), u"<a>1</a>"_s) << c.nome;
+    }
 }
 
 TEST(TZORoXmlDocument, DtdEEntidadesSaoRecusados)

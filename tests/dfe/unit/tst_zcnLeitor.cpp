@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -199,5 +201,49 @@ INSTANTIATE_TEST_SUITE_P(Casos, DecodificarEntidadesXmlTest, ::testing::Values(
     CasoEntidade{"sem_ponto_e_virgula", u"a & b &amp"_s, u"a & b &amp"_s},
     CasoEntidade{"cdata_literal", u"x<![CDATA[a&amp;<b>]]>&amp;"_s, u"xa&amp;<b>&"_s},
     CasoEntidade{"cdata_aberto", u"<![CDATA[a&amp;"_s, u"<![CDATA[a&"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// One long field, read whole through the reader; the decoder's work grows with the field, not
+// with its square (the same count at 100 KB and at ten times that, give or take the ends).
+struct CasoCampoLongo
+{
+    const char *nome;
+    std::function<QString(qsizetype)> campo;
+    std::function<QString(qsizetype)> esperado;
+};
+class CampoLongoTest : public ::testing::TestWithParam<CasoCampoLongo> {};
+TEST_P(CampoLongoTest, LidoInteiroEmTrabalhoLinear)
+{
+    const auto &c = GetParam();
+    qint64 passos[2] = {};
+    const qsizetype tamanhos[2] = {100 * 1024, 1024 * 1024};
+    for (int i = 0; i < 2; ++i) {
+        const QString campo = c.campo(tamanhos[i]);
+        EXPECT_EQ(DecodificarEntidadesXml(campo, passos[i]), c.esperado(tamanhos[i]));
+        EXPECT_LE(passos[i], 14 * campo.size());
+    }
+    EXPECT_LE(passos[1], 11 * passos[0]) << passos[0] << " " << passos[1];
+
+    TLeitor l;
+    l.Grupo = u"<Campo>"_s + c.campo(tamanhos[1]) + u"</Campo>"_s;
+    EXPECT_EQ(l.rCampo(tcStr, u"Campo"_s).toString(), c.esperado(tamanhos[1]));
+}
+QString Repete(const QString &parte, qsizetype tamanho)
+{
+    return parte.repeated(tamanho / parte.size());
+}
+INSTANTIATE_TEST_SUITE_P(Casos, CampoLongoTest, ::testing::Values(
+    CasoCampoLongo{"e_comerciais", [](qsizetype n) { return Repete(u"&"_s, n); },
+                   [](qsizetype n) { return Repete(u"&"_s, n); }},
+    CasoCampoLongo{"e_comerciais_e_um_ponto_e_virgula_no_fim", [](qsizetype n) { return Repete(u"&"_s, n) + u";"_s; },
+                   [](qsizetype n) { return Repete(u"&"_s, n) + u";"_s; }},
+    CasoCampoLongo{"referencias_validas", [](qsizetype n) { return Repete(u"a&amp;"_s, n); },
+                   [](qsizetype n) { return Repete(u"a&"_s, n / 3); }},
+    CasoCampoLongo{"cdata_sem_fim", [](qsizetype n) { return u"<![CDATA["_s + Repete(u"a"_s, n); },
+                   [](qsizetype n) { return u"<![CDATA["_s + Repete(u"a"_s, n); }},
+    CasoCampoLongo{"muitos_cdata_sem_fim", [](qsizetype n) { return Repete(u"<![CDATA[&amp;"_s, n); },
+                   [](qsizetype n) { return Repete(u"<![CDATA[&"_s, n * 10 / 14); }},
+    CasoCampoLongo{"muitos_cdata_fechados", [](qsizetype n) { return Repete(u"<![CDATA[&amp;]]>"_s, n); },
+                   [](qsizetype n) { return Repete(u"&amp;"_s, n * 5 / 17); }}),
     [](const auto &info) { return std::string(info.param.nome); });
 } // namespace

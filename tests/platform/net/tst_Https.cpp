@@ -143,3 +143,41 @@ TEST(Https, TextoDoStatusCorpoEmQualquerStatusEFaixaTls)
     config.VersaoMaxima = TVersaoTLS::TLSv1_3;
     EXPECT_EQ(HttpRequisicao("POST", novo.Url(), "x", {}, config).Status, 200);
 }
+
+// An answer past 50 MB ends the exchange, announced or not; one at the limit is read whole.
+TEST(Https, RespostaAcimaDoLimiteERecusada)
+{
+    constexpr qsizetype kLimite = 50 * 1024 * 1024;
+    struct Caso
+    {
+        const char *nome;
+        qsizetype tamanho;
+        bool semTamanho;
+        bool recusada;
+    } casos[] = {
+        {"60_MB_anunciados", 60 * 1024 * 1024, false, true},
+        {"60_MB_sem_tamanho", 60 * 1024 * 1024, true, true},
+        {"no_limite_sem_tamanho", kLimite, true, false},
+    };
+    TServidorSoapFalso servidor;
+    THttpConfig config;
+    config.ArquivoCA = Pki().ArquivoCA;
+    config.TimeOutMs = 60000;
+    for (const Caso &c : casos) {
+        TRespostaFalsa r = TRespostaFalsa::Soap({});
+        r.Corpo = QByteArray(c.tamanho, 'x');
+        r.SemTamanho = c.semTamanho;
+        servidor.Enfileirar(r);
+        if (!c.recusada) {
+            EXPECT_EQ(HttpRequisicao("POST", servidor.Url(), "x", {}, config).Corpo.size(), c.tamanho) << c.nome;
+            continue;
+        }
+        try {
+            HttpRequisicao("POST", servidor.Url(), "x", {}, config);
+            ADD_FAILURE() << c.nome << ": lida";
+        } catch (const EHttpException &e) {
+            EXPECT_EQ(e.Message(), u"A resposta do servidor passa de 50 MB, o tamanho máximo aceito."_s) << c.nome;
+            EXPECT_EQ(e.CodigoInterno(), 12030) << c.nome;
+        }
+    }
+}

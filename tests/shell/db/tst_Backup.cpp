@@ -3,6 +3,7 @@
 
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
+#include "OuvinteQueConta.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "proc/Processo.h"
@@ -13,15 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -189,51 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, BackupTamanhosTest, ::testing::Values(
     CasoTamanho{"copia_de_1000", 14000000, 1000, kFalhaCopia, false},
     CasoTamanho{"copia_de_1001", 14000000, 1001, kSucesso, true}),
     [](const auto &info) { return std::string(info.param.nome); });
-
-// Counts the connections made to a port of 127.0.0.1, closing each at once.
-class OuvinteQueConta
-{
-public:
-    OuvinteQueConta()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in endereco{};
-        endereco.sin_family = AF_INET;
-        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t tamanho = sizeof endereco;
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&endereco), tamanho) != 0 || ::listen(m_socket, 8) != 0
-            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&endereco), &tamanho) != 0)
-            ADD_FAILURE() << "sem porta para ouvir";
-        m_porta = ntohs(endereco.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_parar) {
-                pollfd p{m_socket, POLLIN, 0};
-                if (::poll(&p, 1, 50) > 0) {
-                    const int cliente = ::accept(m_socket, nullptr, nullptr);
-                    if (cliente >= 0) {
-                        ++m_conexoes;
-                        ::close(cliente);
-                    }
-                }
-            }
-        });
-    }
-    ~OuvinteQueConta()
-    {
-        m_parar = true;
-        m_thread.join();
-        ::close(m_socket);
-    }
-    int Porta() const { return m_porta; }
-    int Conexoes() const { return m_conexoes; }
-
-private:
-    int m_socket = -1;
-    int m_porta = 0;
-    std::atomic<bool> m_parar = false;
-    std::atomic<int> m_conexoes = 0;
-    std::thread m_thread;
-};
 
 // A database named like a connection string reaches pg_dump only as a name: the copy comes
 // from that database, and the server the name points at hears nothing.

@@ -1,0 +1,34 @@
+#include "Descompactacao.h"
+
+#include "util/LimitesEntrada.h"
+
+#include <QScopeGuard>
+
+#include <zlib.h>
+
+std::optional<QByteArray> InflaComLimite(const QByteArray &dados, const QString &oQue)
+{
+    z_stream z{};
+    // 32 + window: zlib or gzip, by the header.
+    if (dados.isEmpty() || inflateInit2(&z, 32 + MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    const auto fim = qScopeGuard([&z] { inflateEnd(&z); });
+    const qint64 limite = LimitesEntrada::LimiteDescompactado(dados.size());
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    QByteArray saida;
+    char bloco[65536];
+    int r = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef *>(bloco);
+        z.avail_out = sizeof bloco;
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END)
+            return std::nullopt;
+        const qsizetype produzidos = qsizetype(sizeof bloco - z.avail_out);
+        if (saida.size() + produzidos > limite)
+            LimitesEntrada::RecusaDescompactado(oQue, dados.size());
+        saida.append(bloco, produzidos);
+    } while (r != Z_STREAM_END);
+    return saida;
+}
