@@ -12,7 +12,9 @@ QString AdicionaWhere(const QString &sql, const QString &condicao, bool mysql);
 // Removes the WHERE clause with its condition.
 QString RemoveWhere(const QString &sql, bool mysql);
 // Replaces the ORDER BY list (inserting the clause where it belongs); an empty list removes
-// the clause. The list must pass ConfereOrdem.
+// the clause. Each item of the list is a column name as ConfereOrdem takes it, or a position or
+// an expression of the statement's own select list, written as its position (as its alias when
+// a "*" comes before it); anything else throws Exception.
 QString DefineOrderBy(const QString &sql, const QString &ordem, bool mysql);
 // Throws Exception unless the text is empty or a list of column names separated by commas,
 // each optionally qualified ("t.coluna") and followed by ASC or DESC: "c.nome", "a, b DESC".

@@ -183,8 +183,9 @@ TEST_F(PaginacaoTest, PadroesDeUmaVez)
     EXPECT_EQ(Ds().FieldByName(u"descricao"_s).AsString(), u"item 9"_s);
 }
 
-// Statements whose result names are not what a condition can name: an alias, and a column
-// that both joined tables have. Searches and title sorts must write the select list's column.
+// Statements whose result names are not what a condition can name: an alias, a column that
+// both joined tables have, a computed column. Searches and title sorts must write the select
+// list's column.
 struct CasoOrigem
 {
     const char *nome;
@@ -225,10 +226,15 @@ TEST_P(PaginacaoOrigemTest, PesquisaEOrdenaPelaColunaDaSelecao)
         {"apelido_sem_as", u"SELECT c.codcidade, c.nomecidade AS cidade, e.sigla uf"_s + juncao, u"uf"_s, u"Contém"_s,
          u"R"_s, 3, u"uf"_s, u"e.sigla"_s, u"RJ"_s, u"RS"_s},
         // The city's name, not the state's ("São Paulo" would bring three).
-        {"coluna_das_duas_tabelas", u"SELECT c.codcidade, c.nome, e.codestado, e.nome AS estado"_s + juncao,
-         u"nome"_s, u"Contém"_s, u"São"_s, 1, u"nome"_s, u"c.nome"_s, u"São Carlos"_s, u"São Carlos"_s},
+        {"coluna_das_duas_tabelas", u"SELECT c.codcidade, c.nome, e.codestado, e.nome AS estado"_s + juncao, u"nome"_s,
+         u"Contém"_s, u"São"_s, 1, u"nome"_s, u"c.nome"_s, u"São Carlos"_s, u"São Carlos"_s},
         {"numero_das_duas_tabelas", u"SELECT c.codcidade, c.nome, e.codestado, e.nome AS estado"_s + juncao,
          u"codestado"_s, u"Maior ou Igual"_s, u"2"_s, 3, u"codestado"_s, u"e.codestado"_s, u"2"_s, u"3"_s},
+        // Computed columns: the first one, which the list opens sorted by, and a sorted one.
+        {"primeira_coluna_calculada", u"SELECT upper(c.nomecidade) AS cidade, c.codcidade, e.sigla uf"_s + juncao,
+         u"cidade"_s, u"Contém"_s, u"CAMP"_s, 2, u"cidade"_s, u"upper(c.nomecidade)"_s, u"CAMPINAS"_s, u"CAMPOS"_s},
+        {"ordenacao_calculada", u"SELECT c.codcidade, c.nomecidade, char_length(c.nomecidade) AS tamanho"_s + juncao,
+         u"tamanho"_s, u"Maior ou Igual"_s, u"7"_s, 4, u"tamanho"_s, u"char_length(c.nomecidade)"_s, u"7"_s, u"10"_s},
     };
     const auto confere = [this](const CasoOrigem &caso) {
         DadosTeste dados(Banco(), caso.sql);
