@@ -162,6 +162,32 @@ TEST(TqxDAOPlanilha, LoadFromExcelDevolveAListaEFalhaSemArquivo)
     EXPECT_FALSE(mensagemDe([&] { dao->LoadFromExcel(ArquivoTeste(u"nada.xlsx"_s), kMapaProdutos); }).isEmpty());
 }
 
+// A number no integer holds is refused by an integer property, never cast.
+TEST(TqxRTTILinhas, PlanilhaComNumerosForaDoIntervalo)
+{
+    XlsxTeste x;
+    x.linhas = uR"(<row r="1"><c r="A1" t="inlineStr"><is><t>Grupo</t></is></c>)"
+               uR"(<c r="B1" t="inlineStr"><is><t>Descrição</t></is></c></row>)"_s;
+    const QStringList numeros{u"1e308"_s, u"-1e308"_s, u"inf"_s, u"NaN"_s, u"7"_s};
+    for (qsizetype i = 0; i < numeros.size(); ++i)
+        x.linhas += u"<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\"><v>%2</v></c></row>"_s.arg(i + 2).arg(
+            numeros.at(i));
+    const QString arquivo = ArquivoTeste(u"numeros.xlsx"_s);
+    GravaXlsx(arquivo, x);
+    TqxExcelReader planilha(arquivo);
+    const TqxRTTILinhas mapa(TProdutoSql::ClasseEstatica(), true);
+    const QMap<QString, QString> campos{{u"codgrupo"_s, u"Grupo"_s}, {u"descricao"_s, u"Descrição"_s}};
+    TProdutoSql produto;
+    for (planilha.First(); planilha.CurrentRow() <= numeros.size(); planilha.Next()) {
+        SCOPED_TRACE(numeros.at(planilha.CurrentRow() - 2).toStdString());
+        const QString mensagem = mensagemDe([&] { mapa.ExcelToEntity(planilha, campos, produto); });
+        EXPECT_TRUE(mensagem.startsWith(u"Erro no SetValue() da propriedade [Codgrupo]"_s)) << mensagem.toStdString();
+    }
+    mapa.ExcelToEntity(planilha, campos, produto);
+    EXPECT_EQ(produto.Codgrupo, 7);
+    EXPECT_EQ(produto.Descricao, u"7"_s);
+}
+
 // Titles in row 1, then one product per row (with its price in the sheet's last column, XFD),
 // then optionally a single value far below the rest.
 struct CasoImportacao { const char *nome; int linhasDeDados; bool comPreco; int linhaIsolada; QString mensagem; };
