@@ -14,6 +14,8 @@
 
 #include "Exception.h"
 
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -540,6 +542,12 @@ void TqxDAOClasse::LoadFromExcelClasse(const QString &aFileName, const QMap<QStr
                                        TqxListaObjetos &destino) const
 {
     TqxExcelReader leitor(aFileName);
+    const int linhasDeDados = leitor.RowCount() - 1;
+    if (linhasDeDados > LinhasMaximasPlanilha) {
+        const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+        throw Exception(u"A planilha \"%1\" tem %2 linhas de dados; a importação aceita no máximo %3."_s.arg(
+            aFileName, brasil.toString(linhasDeDados), brasil.toString(LinhasMaximasPlanilha)));
+    }
     m_rtti.ExcelToEntityList(leitor, aMapFields, destino);
 }
 

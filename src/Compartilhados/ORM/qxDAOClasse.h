@@ -38,6 +38,10 @@ public:
     TqxDAOClasse(const TqxDAOClasse &) = delete;
     TqxDAOClasse &operator=(const TqxDAOClasse &) = delete;
 
+    // Data rows (after the titles) a spreadsheet import reads at most; a larger sheet is refused
+    // before any entity is made.
+    static constexpr int LinhasMaximasPlanilha = 100000;
+
     bool IsPg() const { return !m_mysql; }
     Connection *Conn() const;
 

@@ -99,20 +99,19 @@ TDateTime TqxExcelField::AsDateTime() const
 TqxExcelReader::TqxExcelReader(const QString &arquivo)
     : m_planilha(PlanilhaXlsx::LePrimeiraPlanilha(arquivo))
 {
-    for (int coluna = 1; coluna <= m_planilha.Colunas(); ++coluna)
+    for (int coluna = 1; coluna <= m_planilha.Colunas(); ++coluna) {
         m_cabecalho.append(NormalizaTitulo(TqxExcelField(m_planilha.Valor(1, coluna)).AsString()));
+        const QString chave = m_cabecalho.constLast().toCaseFolded();
+        if (!m_indices.contains(chave))
+            m_indices.insert(chave, coluna - 1);
+    }
 }
 
 TqxExcelReader::~TqxExcelReader() = default;
 
 qsizetype TqxExcelReader::IndiceDoTitulo(const QString &nome) const
 {
-    const QString procurado = NormalizaTitulo(nome);
-    for (qsizetype i = 0; i < m_cabecalho.size(); ++i) {
-        if (m_cabecalho.at(i).compare(procurado, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_indices.value(NormalizaTitulo(nome).toCaseFolded(), -1);
 }
 
 TqxExcelField *TqxExcelReader::FieldByName(const QString &nome)

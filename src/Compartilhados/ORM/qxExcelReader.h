@@ -3,6 +3,7 @@
 #include "util/DateTime.h"
 #include "xlsx/PlanilhaXlsx.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -62,5 +63,6 @@ private:
     PlanilhaXlsx m_planilha;
     int m_linhaAtual = 2;
     QStringList m_cabecalho;
+    QHash<QString, qsizetype> m_indices;   // case-folded title -> its first column (0-based)
     std::unique_ptr<TqxExcelField> m_ultimoCampo;
 };

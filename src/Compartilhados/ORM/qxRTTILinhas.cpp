@@ -111,7 +111,7 @@ TVariant VariantDaCelula(const QVariant &v)
         const double d = v.toDouble();
         // Whole numbers come as doubles from the sheet; keep them integers so texts and
         // integer properties read "12", not "12.0".
-        if (d == double(qint64(d)) && qAbs(d) < 9e15)
+        if (qAbs(d) < 9e15 && d == double(qint64(d)))
             return TVariant(qint64(d));
         return TVariant(d);
     }

@@ -1,5 +1,7 @@
 #include "DataSetValores.h"
 
+#include "util/DateTime.h"
+
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -81,15 +84,7 @@ std::optional<QDateTime> DataHora(const QVariant &v)
     }
     if (!EhTexto(v))
         return std::nullopt;
-    const QString t = v.toString().trimmed();
-    for (const QString &formato : {u"dd/MM/yyyy HH:mm:ss"_s, u"dd/MM/yyyy HH:mm"_s, u"dd/MM/yyyy"_s,
-                                   u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"yyyy-MM-dd HH:mm:ss"_s,
-                                   u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd"_s}) {
-        const QDateTime dt = QDateTime::fromString(t, formato);
-        if (dt.isValid())
-            return dt;
-    }
-    return std::nullopt;
+    return DataHoraDeTexto(v.toString());
 }
 
 std::optional<QTime> Hora(const QVariant &v)
@@ -131,6 +126,35 @@ const QCollator &Colacao(bool semCaixa)
 }
 
 } // namespace
+
+std::optional<QDateTime> DataHoraDeTexto(const QString &texto)
+{
+    struct Formato { QString data; QChar separador; QString hora; };
+    static const Formato formatos[] = {
+        {u"dd/MM/yyyy"_s, u' ', u"HH:mm:ss"_s},     {u"dd/MM/yyyy"_s, u' ', u"HH:mm"_s},
+        {u"dd/MM/yyyy"_s, {}, {}},                  {u"yyyy-MM-dd"_s, u' ', u"HH:mm:ss.zzz"_s},
+        {u"yyyy-MM-dd"_s, u' ', u"HH:mm:ss"_s},     {u"yyyy-MM-dd"_s, u'T', u"HH:mm:ss"_s},
+        {u"yyyy-MM-dd"_s, {}, {}},
+    };
+    const QString t = texto.trimmed();
+    for (const Formato &f : formatos) {
+        if (f.hora.isEmpty()) {
+            // The day's first moment: 00:00, or the hour the clock skipped to at midnight.
+            const QDate data = QDate::fromString(t, f.data);
+            if (data.isValid() && data.startOfDay().isValid())
+                return data.startOfDay();
+            continue;
+        }
+        const qsizetype separador = t.indexOf(f.separador);
+        if (separador < 0)
+            continue;
+        const QDate data = QDate::fromString(t.left(separador), f.data);
+        const QTime hora = QTime::fromString(t.mid(separador + 1), f.hora);
+        if (data.isValid() && hora.isValid())
+            return TDateTime::DataHoraLocal(data, hora);
+    }
+    return std::nullopt;
+}
 
 std::optional<QVariant> Converte(FieldType tipo, const QVariant &valor)
 {
@@ -197,7 +221,11 @@ int Compara(FieldType tipo, const QVariant &a, const QVariant &b, bool semCaixa)
     case FieldType::Boolean: return Sinal(a.toBool(), b.toBool());
     case FieldType::Date: return Sinal(a.toDate(), b.toDate());
     case FieldType::Time: return Sinal(a.toTime(), b.toTime());
-    case FieldType::DateTime: return Sinal(a.toDateTime(), b.toDateTime());
+    case FieldType::DateTime: {
+        // By wall time, as dates are kept: a time the local clock skipped comes in UTC.
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return Sinal(std::pair(x.date(), x.time()), std::pair(y.date(), y.time()));
+    }
     case FieldType::Blob: return Sinal(a.toByteArray(), b.toByteArray());
     case FieldType::String:
     case FieldType::Memo:

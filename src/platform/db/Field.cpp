@@ -155,15 +155,15 @@ TDateTime Field::AsDateTime() const
     }
     if (v.isNull())
         return {};
-    if (!ETexto(v))
-        return TDateTime(v.toDouble());
-    const QString t = v.toString().trimmed();
-    for (const QString &formato : {u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s,
-                                   u"yyyy-MM-dd"_s, u"dd/MM/yyyy HH:mm:ss"_s, u"dd/MM/yyyy"_s}) {
-        const QDateTime dt = QDateTime::fromString(t, formato);
-        if (dt.isValid())
-            return TDateTime::FromDateTime(dt);
+    if (!ETexto(v)) {
+        const TDateTime serial(v.toDouble());
+        if (!serial.Valido())
+            FalhaConversao(v, u"uma data válida"_s);
+        return serial;
     }
+    const QString t = v.toString().trimmed();
+    if (const auto dt = DataSetValores::DataHoraDeTexto(t))
+        return TDateTime::FromDateTime(*dt);
     const QTime hora = QTime::fromString(t, u"HH:mm:ss"_s);
     if (hora.isValid())
         return TDateTime::FromTime(hora);

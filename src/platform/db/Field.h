@@ -36,7 +36,8 @@ public:
     double AsFloat() const;
     Currency AsCurrency() const;
     bool AsBoolean() const;
-    // Local wall time, zone ignored; NULL gives 0.
+    // Local wall time, zone ignored; NULL gives 0. Texts as DataSetValores::DataHoraDeTexto reads
+    // them, or hh:nn:ss; a number outside the dates TDateTime holds raises.
     TDateTime AsDateTime() const;
     QByteArray AsBytes() const;
     // The value as 8-bit text (bytes, or text narrowed to Latin-1) widened again one byte per

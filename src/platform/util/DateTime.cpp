@@ -8,7 +8,7 @@ constexpr QDate kEpoca = QDate::fromJulianDay(2415019);   // 1899-12-30
 constexpr qint64 kMsPorDia = 86400000;
 
 // The whole part counts days from the epoch (backwards when negative); the fraction always
-// runs forward from midnight, so -1.25 is 1899-12-29 06:00.
+// runs forward from midnight, so -1.25 is 1899-12-29 06:00. Only for a Valido() value.
 struct Partes { qint64 dias; int ms; };
 Partes Decompoe(double valor)
 {
@@ -62,22 +62,33 @@ TDateTime TDateTime::Encode(int ano, int mes, int dia, int hora, int minuto, int
 
 QDate TDateTime::Date() const
 {
+    if (!Valido())
+        return {};
     return kEpoca.addDays(Decompoe(m_dias).dias);
 }
 
 QTime TDateTime::Time() const
 {
+    if (!Valido())
+        return {};
     return QTime::fromMSecsSinceStartOfDay(Decompoe(m_dias).ms);
 }
 
 QDateTime TDateTime::ToDateTime() const
 {
-    QDateTime local(Date(), Time());
-    if (local.isValid())
+    if (!Valido())
+        return {};
+    return DataHoraLocal(Date(), Time());
+}
+
+QDateTime TDateTime::DataHoraLocal(const QDate &data, const QTime &hora)
+{
+    QDateTime local(data, hora);
+    if (local.isValid() || !data.isValid() || !hora.isValid())
         return local;
     // Skipped by the local clock (the start of daylight saving): the same wall time in UTC,
     // so the date and the time stay as they are.
-    return QDateTime(Date(), Time(), Qt::UTC);
+    return QDateTime(data, hora, Qt::UTC);
 }
 
 TDateTime TDateTime::DateOnly() const

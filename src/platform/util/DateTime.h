@@ -22,12 +22,18 @@ public:
     constexpr double Value() const { return m_dias; }
     constexpr bool IsZero() const { return m_dias == 0.0; }
     // Whole days part only: the date without its time.
-    constexpr bool IsDateZero() const { return static_cast<long long>(m_dias) == 0; }
+    constexpr bool IsDateZero() const { return m_dias > -1.0 && m_dias < 1.0; }
+    // A finite value from 0001-01-01 to 9999-12-31; any other (NaN, infinite, out of that range)
+    // has no date, time or date-time.
+    constexpr bool Valido() const { return m_dias > -693594.0 && m_dias < 2958466.0; }
 
-    QDate Date() const;            // invalid never: day 0 is 1899-12-30
-    QTime Time() const;            // rounded to the millisecond
+    QDate Date() const;            // day 0 is 1899-12-30; invalid when not Valido()
+    QTime Time() const;            // rounded to the millisecond; invalid when not Valido()
     // Local time spec; a wall time the local clock skips comes in UTC, its fields intact.
+    // Invalid when not Valido().
     QDateTime ToDateTime() const;
+    // The wall time as ToDateTime gives it: local, or in UTC when the local clock skips it.
+    static QDateTime DataHoraLocal(const QDate &data, const QTime &hora);
 
     TDateTime DateOnly() const;
     TDateTime TimeOnly() const;

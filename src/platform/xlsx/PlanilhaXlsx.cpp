@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "util/DateTime.h"
+#include "util/LimitesEntrada.h"
 #include "zip/ZipArquivo.h"
 
 #include <QDir>
@@ -333,6 +334,7 @@ void LeitorPlanilha::LeAba(const QString &parte, PlanilhaXlsx &planilha) const
     const XmlDocPtr doc = LeParte(parte, true);
     const xmlNode *dados = Filho(xmlDocGetRootElement(doc.get()), "sheetData");
     int linha = 0;
+    qint64 celulas = 0;
     ParaCadaFilho(dados, "row", [&](const xmlNode *row) {
         const QString r = Atributo(row, "r");
         int novaLinha = linha + 1;
@@ -356,17 +358,18 @@ void LeitorPlanilha::LeAba(const QString &parte, PlanilhaXlsx &planilha) const
             }
             if (ref.isEmpty())
                 ref = u"%1:%2"_s.arg(linha).arg(coluna);
+            ++celulas;
             planilha.m_linhas = qMax(planilha.m_linhas, lin);
             planilha.m_colunas = qMax(planilha.m_colunas, coluna);
             const QVariant valor = ValorCelula(c, ref);
-            if (!valor.isValid())
-                return;
-            QList<QVariant> &valores = planilha.m_celulas[lin];
-            if (valores.size() < coluna)
-                valores.resize(coluna);
-            valores[coluna - 1] = valor;
+            if (valor.isValid())
+                planilha.m_celulas.insert(PlanilhaXlsx::Chave(lin, coluna), valor);
         });
     });
+    if (planilha.m_linhas > celulas + PlanilhaXlsx::LinhasAlemDasCelulas)
+        Danificada(u"a aba vai até a linha %1, mas o número de células que contém é %2."_s
+                       .arg(planilha.m_linhas)
+                       .arg(celulas));
 }
 
 QVariant LeitorPlanilha::ValorCelula(const xmlNode *c, const QString &ref) const
@@ -417,21 +420,25 @@ QVariant LeitorPlanilha::NumeroDaCelula(const QString &texto, int estilo, const 
         dias += 1462;
     else if (dias >= 1 && dias < 60)
         dias += 1;
-    return TDateTime(dias).ToDateTime();
+    const TDateTime quando(dias);
+    if (!quando.Valido())
+        Danificada(u"a célula %1 tem uma data inválida \"%2\"."_s.arg(ref, texto));
+    return quando.ToDateTime();
 }
 
 QVariant PlanilhaXlsx::Valor(int linha, int coluna) const
 {
-    const auto it = m_celulas.constFind(linha);
-    if (it == m_celulas.cend() || coluna < 1 || coluna > it->size())
-        return {};
-    return it->at(coluna - 1);
+    return m_celulas.value(Chave(linha, coluna));
 }
 
 PlanilhaXlsx PlanilhaXlsx::LePrimeiraPlanilha(const QString &caminho)
 {
-    if (!QFileInfo(caminho).isFile())
+    const QFileInfo info(caminho);
+    if (!info.isFile())
         throw Exception(u"O arquivo \"%1\" não foi encontrado."_s.arg(caminho));
+    if (info.size() > LimitesEntrada::TamanhoMaximo)
+        throw Exception(u"O arquivo \"%1\" passa de %2, o tamanho máximo de uma planilha."_s.arg(
+            caminho, LimitesEntrada::TextoTamanho(LimitesEntrada::TamanhoMaximo)));
     if (EhArquivoXlsAntigo(caminho))
         throw Exception(u"O arquivo \"%1\" está no formato antigo do Excel (.xls), que não é lido. "
                         "Salve a planilha no formato .xlsx e tente novamente."_s.arg(caminho));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -12,8 +11,13 @@
 class PlanilhaXlsx
 {
 public:
+    // How far the used range may reach past the number of cells the sheet holds (empty styled
+    // ones included), so the rows a reader walks stay bounded by what the file holds.
+    static constexpr int LinhasAlemDasCelulas = 1000;
+
     // Reads the first sheet of the workbook in the file. Throws Exception when the file is
-    // missing, is an old binary .xls workbook, or is not a readable .xlsx workbook.
+    // missing, is larger than LimitesEntrada::TamanhoMaximo, is an old binary .xls workbook,
+    // is not a readable .xlsx workbook, or its sheet reaches rows past LinhasAlemDasCelulas.
     static PlanilhaXlsx LePrimeiraPlanilha(const QString &caminho);
 
     const QString &Nome() const { return m_nome; }
@@ -28,5 +32,7 @@ private:
     QString m_nome;
     int m_linhas = 0;
     int m_colunas = 0;
-    QHash<int, QList<QVariant>> m_celulas;   // row -> values of columns 1..n
+    QHash<quint64, QVariant> m_celulas;   // the cells that hold a value, by Chave(row, column)
+
+    static quint64 Chave(int linha, int coluna) { return (quint64(quint32(linha)) << 32) | quint32(coluna); }
 };

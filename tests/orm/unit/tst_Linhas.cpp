@@ -161,4 +161,72 @@ TEST(TqxDAOPlanilha, LoadFromExcelDevolveAListaEFalhaSemArquivo)
     EXPECT_EQ((*lista)[1]->Descricao, u"porca"_s);
     EXPECT_FALSE(mensagemDe([&] { dao->LoadFromExcel(ArquivoTeste(u"nada.xlsx"_s), kMapaProdutos); }).isEmpty());
 }
+
+// A number no integer holds is refused by an integer property, never cast.
+TEST(TqxRTTILinhas, PlanilhaComNumerosForaDoIntervalo)
+{
+    XlsxTeste x;
+    x.linhas = uR"(<row r="1"><c r="A1" t="inlineStr"><is><t>Grupo</t></is></c>)"
+               uR"(<c r="B1" t="inlineStr"><is><t>Descrição</t></is></c></row>)"_s;
+    const QStringList numeros{u"1e308"_s, u"-1e308"_s, u"inf"_s, u"NaN"_s, u"7"_s};
+    for (qsizetype i = 0; i < numeros.size(); ++i)
+        x.linhas += u"<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\"><v>%2</v></c></row>"_s.arg(i + 2).arg(
+            numeros.at(i));
+    const QString arquivo = ArquivoTeste(u"numeros.xlsx"_s);
+    GravaXlsx(arquivo, x);
+    TqxExcelReader planilha(arquivo);
+    const TqxRTTILinhas mapa(TProdutoSql::ClasseEstatica(), true);
+    const QMap<QString, QString> campos{{u"codgrupo"_s, u"Grupo"_s}, {u"descricao"_s, u"Descrição"_s}};
+    TProdutoSql produto;
+    for (planilha.First(); planilha.CurrentRow() <= numeros.size(); planilha.Next()) {
+        SCOPED_TRACE(numeros.at(planilha.CurrentRow() - 2).toStdString());
+        const QString mensagem = mensagemDe([&] { mapa.ExcelToEntity(planilha, campos, produto); });
+        EXPECT_TRUE(mensagem.startsWith(u"Erro no SetValue() da propriedade [Codgrupo]"_s)) << mensagem.toStdString();
+    }
+    mapa.ExcelToEntity(planilha, campos, produto);
+    EXPECT_EQ(produto.Codgrupo, 7);
+    EXPECT_EQ(produto.Descricao, u"7"_s);
+}
+
+// Titles in row 1, then one product per row (with its price in the sheet's last column, XFD),
+// then optionally a single value far below the rest.
+struct CasoImportacao { const char *nome; int linhasDeDados; bool comPreco; int linhaIsolada; QString mensagem; };
+class TqxDAOPlanilhaGrande : public ::testing::TestWithParam<CasoImportacao> {};
+
+TEST_P(TqxDAOPlanilhaGrande, ImportaAteOLimiteDeLinhas)
+{
+    const CasoImportacao &caso = GetParam();
+    QString linhas = uR"(<row r="1"><c r="A1" t="inlineStr"><is><t>Descrição</t></is></c>)"
+                     uR"(<c r="XFD1" t="inlineStr"><is><t>Preço</t></is></c></row>)"_s;
+    const QString preco = caso.comPreco ? u"<c r=\"XFD%1\"><v>0.5</v></c>"_s : QString();
+    for (int linha = 2; linha <= caso.linhasDeDados + 1; ++linha)
+        linhas += (u"<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c>"_s + preco + u"</row>"_s).arg(linha);
+    if (caso.linhaIsolada > 0)
+        linhas += u"<row r=\"%1\"><c r=\"A%1\"><v>1</v></c></row>"_s.arg(caso.linhaIsolada);
+    XlsxTeste x;
+    x.linhas = linhas;
+    const QString arquivo = ArquivoTeste(u"grande.xlsx"_s);
+    GravaXlsx(arquivo, x);
+
+    Connection conexao;
+    conexao.SetProviderName(u"postgreSQL"_s);
+    auto dao = TqxDAO<TProdutoSql>::New(&conexao);
+    if (!caso.mensagem.isEmpty()) {
+        EXPECT_EQ(mensagemDe([&] { dao->LoadFromExcel(arquivo, kMapaProdutos); }), caso.mensagem.arg(arquivo));
+        return;
+    }
+    const auto lista = dao->LoadFromExcel(arquivo, kMapaProdutos);
+    ASSERT_EQ(lista->Count(), caso.linhasDeDados);
+    EXPECT_EQ((*lista)[caso.linhasDeDados - 1]->Descricao, QString::number(caso.linhasDeDados + 1));
+    EXPECT_EQ((*lista)[caso.linhasDeDados - 1]->Preco, Currency::FromDouble(0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TqxDAOPlanilhaGrande, ::testing::Values(
+    CasoImportacao{"coluna_xfd", 2000, true, 0, {}},
+    CasoImportacao{"alem_do_limite", TqxDAOClasse::LinhasMaximasPlanilha + 1, false, 0,
+                   u"A planilha \"%1\" tem 100.001 linhas de dados; a importação aceita no máximo 100.000."_s},
+    CasoImportacao{"ultima_linha_da_planilha", 1, true, 1048576,
+                   u"A planilha \"%1\" está danificada: a aba vai até a linha 1048576, mas o número de células "
+                   "que contém é 5."_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
 } // namespace

@@ -172,6 +172,26 @@ TEST_P(QueryTest, TextoQueNaoConverteFalhaComMensagem)
     EXPECT_TRUE(q.FieldByName(u"s"_s).AsBoolean());
 }
 
+// Sao Paulo's clock went from midnight to one o'clock on 4 November 2018.
+TEST_P(QueryTest, TextoDeDataNoDiaEmQueORelogioPulou)
+{
+    const ZonaDoProcesso saoPaulo("America/Sao_Paulo");
+    Query q(m_conexao.get());
+    q.SetSQL(u"SELECT '04/11/2018' AS a, '2018-11-04' AS b, '05/11/2018' AS c, '04/11/2018 00:30:00' AS d,"
+             " '2018-11-04T00:30:00' AS e, %1 AS f"_s.arg(MySql() ? u"1e308"_s : u"CAST(1e308 AS DOUBLE PRECISION)"_s));
+    q.Open();
+    const struct { const char *campo; TDateTime esperado; } casos[] = {
+        {"a", TDateTime::Encode(2018, 11, 4, 1)}, {"b", TDateTime::Encode(2018, 11, 4, 1)},
+        {"c", TDateTime::Encode(2018, 11, 5)},    {"d", TDateTime::Encode(2018, 11, 4, 0, 30)},
+        {"e", TDateTime::Encode(2018, 11, 4, 0, 30)},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.campo);
+        EXPECT_EQ(q.FieldByName(QString::fromLatin1(caso.campo)).AsDateTime(), caso.esperado);
+    }
+    EXPECT_EQ(mensagemDe([&] { q.FieldByName(u"f"_s).AsDateTime(); }), u"\"1e+308\" não é uma data válida."_s);
+}
+
 TEST_P(QueryTest, CursorPercorreAsLinhasEmOrdem)
 {
     Query q(m_conexao.get());

@@ -88,4 +88,56 @@ TEST(ConverteValores, LeOQueOUsuarioDigita)
     EXPECT_TRUE(Converte(FieldType::Integer, QVariant())->isNull());
 }
 
+// Sao Paulo's clock went from midnight to one o'clock on 4 November 2018. A date alone is that
+// day's first moment; a wall time the clock skipped is kept as typed, in UTC.
+struct CasoDataTexto { const char *nome; QString texto; QDate data; QTime hora; Qt::TimeSpec spec; };
+class DataHoraDeTextoTest : public ::testing::TestWithParam<CasoDataTexto> {};
+
+TEST_P(DataHoraDeTextoTest, LeODiaEAHoraDoRelogio)
+{
+    const ZonaDoProcesso saoPaulo("America/Sao_Paulo");
+    const CasoDataTexto &caso = GetParam();
+    const auto dataHora = DataSetValores::Converte(FieldType::DateTime, caso.texto);
+    const auto data = DataSetValores::Converte(FieldType::Date, caso.texto);
+    if (!caso.data.isValid()) {
+        EXPECT_EQ(dataHora, std::nullopt);
+        EXPECT_EQ(data, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(dataHora.has_value());
+    const QDateTime lido = dataHora->toDateTime();
+    EXPECT_TRUE(lido.isValid());
+    EXPECT_EQ(lido.date(), caso.data);
+    EXPECT_EQ(lido.time(), caso.hora);
+    EXPECT_EQ(lido.timeSpec(), caso.spec);
+    EXPECT_EQ(data, QVariant(caso.data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DataHoraDeTextoTest, ::testing::Values(
+    CasoDataTexto{"meia_noite_pulada", u"04/11/2018"_s, QDate(2018, 11, 4), QTime(1, 0), Qt::LocalTime},
+    CasoDataTexto{"meia_noite_pulada_iso", u" 2018-11-04 "_s, QDate(2018, 11, 4), QTime(1, 0), Qt::LocalTime},
+    CasoDataTexto{"vespera", u"03/11/2018"_s, QDate(2018, 11, 3), QTime(0, 0), Qt::LocalTime},
+    CasoDataTexto{"dia_seguinte", u"2018-11-05"_s, QDate(2018, 11, 5), QTime(0, 0), Qt::LocalTime},
+    CasoDataTexto{"fim_do_horario_de_verao", u"17/02/2019"_s, QDate(2019, 2, 17), QTime(0, 0), Qt::LocalTime},
+    CasoDataTexto{"hora_pulada", u"04/11/2018 00:30"_s, QDate(2018, 11, 4), QTime(0, 30), Qt::UTC},
+    CasoDataTexto{"meia_noite_pulada_escrita", u"04/11/2018 00:00:00"_s, QDate(2018, 11, 4), QTime(0, 0), Qt::UTC},
+    CasoDataTexto{"hora_pulada_iso", u"2018-11-04T00:59:59"_s, QDate(2018, 11, 4), QTime(0, 59, 59), Qt::UTC},
+    CasoDataTexto{"hora_pulada_ms", u"2018-11-04 00:15:00.250"_s, QDate(2018, 11, 4), QTime(0, 15, 0, 250), Qt::UTC},
+    CasoDataTexto{"primeira_hora", u"04/11/2018 01:00:00"_s, QDate(2018, 11, 4), QTime(1, 0), Qt::LocalTime},
+    CasoDataTexto{"dia_inexistente", u"31/02/2018"_s, {}, {}, Qt::LocalTime},
+    CasoDataTexto{"hora_inexistente", u"04/11/2018 24:00"_s, {}, {}, Qt::LocalTime},
+    CasoDataTexto{"texto", u"amanhã"_s, {}, {}, Qt::LocalTime}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(DataHoraDeTextoTest, HoraPuladaOrdenaPeloRelogio)
+{
+    const ZonaDoProcesso saoPaulo("America/Sao_Paulo");
+    const auto lido = [](const QString &texto) { return *DataSetValores::Converte(FieldType::DateTime, texto); };
+    const QVariant antes = lido(u"03/11/2018 23:00"_s), pulada = lido(u"04/11/2018 00:30"_s),
+                   depois = lido(u"04/11/2018 01:00"_s);
+    EXPECT_EQ(DataSetValores::Compara(FieldType::DateTime, antes, pulada), -1);
+    EXPECT_EQ(DataSetValores::Compara(FieldType::DateTime, pulada, depois), -1);
+    EXPECT_TRUE(DataSetValores::Iguais(FieldType::DateTime, pulada, lido(u"2018-11-04 00:30:00"_s)));
+}
+
 } // namespace

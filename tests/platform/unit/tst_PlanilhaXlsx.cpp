@@ -1,3 +1,4 @@
+#include "util/LimitesEntrada.h"
 #include "xlsx/PlanilhaXlsx.h"
 
 #include "TestSupport.h"
@@ -87,7 +88,73 @@ TEST(PlanilhaXlsx, AbaSoComTitulos)
     EXPECT_EQ(p.Colunas(), 1);
 }
 
-enum class Conteudo { Xls, Lixo, ZipSemWorkbook, XmlQuebrado, TextoInexistente, ReferenciaInvalida };
+// A value at the end of each row, or far below the others, costs one cell: the used range
+// reaches at most LinhasAlemDasCelulas rows past the cells the sheet holds.
+struct CasoAlcance { const char *nome; int linhas; bool colunaXfd; int ultimaLinha; int ultimaColuna; };
+class PlanilhaXlsxAlcance : public ::testing::TestWithParam<CasoAlcance> {};
+
+TEST_P(PlanilhaXlsxAlcance, GuardaSoAsCelulasPresentes)
+{
+    const CasoAlcance &caso = GetParam();
+    XlsxTeste x;
+    for (int linha = 1; linha <= caso.linhas; ++linha) {
+        x.linhas += u"<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c>%2</row>"_s.arg(linha).arg(
+            caso.colunaXfd ? u"<c r=\"XFD%1\"><v>-%1</v></c>"_s.arg(linha) : QString());
+    }
+    const int ultima = caso.ultimaLinha;
+    if (ultima > caso.linhas)
+        x.linhas += u"<row r=\"%1\"><c r=\"B%1\"><v>7</v></c></row>"_s.arg(ultima);
+    GravaXlsx(ArquivoTeste(u"alcance.xlsx"_s), x);
+    const PlanilhaXlsx p = PlanilhaXlsx::LePrimeiraPlanilha(ArquivoTeste(u"alcance.xlsx"_s));
+    EXPECT_EQ(p.Linhas(), caso.ultimaLinha);
+    EXPECT_EQ(p.Colunas(), caso.ultimaColuna);
+    EXPECT_EQ(p.Valor(caso.linhas, 1), QVariant(double(caso.linhas)));
+    EXPECT_EQ(p.Valor(caso.linhas, 16384), caso.colunaXfd ? QVariant(-double(caso.linhas)) : QVariant());
+    EXPECT_EQ(p.Valor(caso.linhas, 16383), QVariant());
+    if (ultima > caso.linhas)
+        EXPECT_EQ(p.Valor(ultima, 2), QVariant(7.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PlanilhaXlsxAlcance, ::testing::Values(
+    CasoAlcance{"coluna_xfd_em_cada_linha", 2000, true, 2000, 16384},
+    CasoAlcance{"linha_no_limite", 1, false, 2 + PlanilhaXlsx::LinhasAlemDasCelulas, 2}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// Serial days of cells shown as dates, from 0001-01-01 to 9999-12-31; anything else is refused.
+struct CasoSerial { const char *nome; QString texto; QDateTime esperado; };
+class PlanilhaXlsxSerial : public ::testing::TestWithParam<CasoSerial> {};
+
+TEST_P(PlanilhaXlsxSerial, DataForaDoIntervaloEhRecusada)
+{
+    XlsxTeste x;
+    x.cellXfs = uR"(<xf numFmtId="0"/><xf numFmtId="22"/>)"_s;
+    x.linhas = uR"(<row r="1"><c r="C1" s="1"><v>%1</v></c></row>)"_s.arg(GetParam().texto);
+    const QString arquivo = ArquivoTeste(u"serial.xlsx"_s);
+    GravaXlsx(arquivo, x);
+    if (GetParam().esperado.isValid()) {
+        EXPECT_EQ(PlanilhaXlsx::LePrimeiraPlanilha(arquivo).Valor(1, 3), QVariant(GetParam().esperado));
+        return;
+    }
+    EXPECT_EQ(mensagemDe([&] { PlanilhaXlsx::LePrimeiraPlanilha(arquivo); }),
+              u"A planilha \"%1\" está danificada: a célula C1 tem uma data inválida \"%2\"."_s.arg(
+                  arquivo, GetParam().texto));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PlanilhaXlsxSerial, ::testing::Values(
+    CasoSerial{"primeiro_dia", u"-693593"_s, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+    CasoSerial{"ultimo_dia", u"2958465.5"_s, QDateTime(QDate(9999, 12, 31), QTime(12, 0))},
+    CasoSerial{"antes_do_primeiro", u"-693594"_s, {}},
+    CasoSerial{"depois_do_ultimo", u"2958466"_s, {}},
+    CasoSerial{"enorme", u"1e308"_s, {}},
+    CasoSerial{"enorme_negativo", u"-1e308"_s, {}},
+    CasoSerial{"infinito", u"inf"_s, {}},
+    CasoSerial{"nao_numero", u"NaN"_s, {}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+enum class Conteudo {
+    Xls, Lixo, ZipSemWorkbook, XmlQuebrado, TextoInexistente, ReferenciaInvalida, LinhaAlemDasCelulas,
+    UltimaLinhaDaPlanilha, NoTamanhoMaximo, GrandeDemais
+};
 struct CasoErro { const char *nome; Conteudo conteudo; QString mensagem; };
 class PlanilhaXlsxErro : public ::testing::TestWithParam<CasoErro> {};
 
@@ -127,6 +194,20 @@ TEST_P(PlanilhaXlsxErro, MensagemClara)
     case Conteudo::ReferenciaInvalida:
         GravaComLinhas(arquivo, uR"(<row r="1"><c r="1A"><v>1</v></c></row>)"_s);
         break;
+    case Conteudo::LinhaAlemDasCelulas:
+        GravaComLinhas(arquivo, uR"(<row r="1"><c r="A1"/></row><row r="1003"><c r="A1003"><v>1</v></c></row>)"_s);
+        break;
+    case Conteudo::UltimaLinhaDaPlanilha:
+        GravaComLinhas(arquivo, uR"(<row r="1048576"><c r="A1048576"><v>1</v></c></row>)"_s);
+        break;
+    case Conteudo::NoTamanhoMaximo:
+    case Conteudo::GrandeDemais: {
+        // Holes, not bytes on disk: the size alone decides.
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(LimitesEntrada::TamanhoMaximo + (GetParam().conteudo == Conteudo::GrandeDemais)));
+        break;
+    }
     }
     const QString mensagem = mensagemDe([&] { PlanilhaXlsx::LePrimeiraPlanilha(arquivo); });
     EXPECT_TRUE(mensagem.startsWith(GetParam().mensagem.arg(arquivo))) << mensagem.toStdString();
@@ -143,7 +224,16 @@ INSTANTIATE_TEST_SUITE_P(Casos, PlanilhaXlsxErro, ::testing::Values(
     CasoErro{"texto_inexistente", Conteudo::TextoInexistente,
              u"A planilha \"%1\" está danificada: a célula A1 aponta para um texto compartilhado que não existe."_s},
     CasoErro{"referencia_invalida", Conteudo::ReferenciaInvalida,
-             u"A planilha \"%1\" está danificada: referência de célula inválida \"1A\"."_s}),
+             u"A planilha \"%1\" está danificada: referência de célula inválida \"1A\"."_s},
+    CasoErro{"linha_alem_das_celulas", Conteudo::LinhaAlemDasCelulas,
+             u"A planilha \"%1\" está danificada: a aba vai até a linha 1003, mas o número de células que "
+             "contém é 2."_s},
+    CasoErro{"ultima_linha_da_planilha", Conteudo::UltimaLinhaDaPlanilha,
+             u"A planilha \"%1\" está danificada: a aba vai até a linha 1048576, mas o número de células que "
+             "contém é 1."_s},
+    CasoErro{"no_tamanho_maximo", Conteudo::NoTamanhoMaximo, u"O arquivo \"%1\" não é uma planilha .xlsx válida."_s},
+    CasoErro{"grande_demais", Conteudo::GrandeDemais,
+             u"O arquivo \"%1\" passa de 50 MB, o tamanho máximo de uma planilha."_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(PlanilhaXlsx, ArquivoInexistente)

@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,7 +24,34 @@ INSTANTIATE_TEST_SUITE_P(Casos, TDateTimeConversao, ::testing::Values(
     CasoData{"um_dia",           1.0,     QDateTime(QDate(1899, 12, 31), QTime(0, 0))},
     CasoData{"meio_dia",         2.5,     QDateTime(QDate(1900, 1, 1), QTime(12, 0))},
     CasoData{"negativo",         -1.25,   QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
-    CasoData{"data_atual",       46023.75, QDateTime(QDate(2026, 1, 1), QTime(18, 0))}),
+    CasoData{"data_atual",       46023.75, QDateTime(QDate(2026, 1, 1), QTime(18, 0))},
+    CasoData{"primeiro_dia",     -693593.0, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+    CasoData{"ultimo_dia",       2958465.5, QDateTime(QDate(9999, 12, 31), QTime(12, 0))}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// Values outside 0001-01-01..9999-12-31, infinite or NaN have no date, never a made-up one.
+struct CasoInvalida { const char *nome; double dias; };
+class TDateTimeInvalida : public ::testing::TestWithParam<CasoInvalida> {};
+
+TEST_P(TDateTimeInvalida, SemDataNemHora)
+{
+    const TDateTime t(GetParam().dias);
+    EXPECT_FALSE(t.Valido());
+    EXPECT_FALSE(t.Date().isValid());
+    EXPECT_FALSE(t.Time().isValid());
+    EXPECT_FALSE(t.ToDateTime().isValid());
+    EXPECT_FALSE(t.IsDateZero());
+    EXPECT_FALSE(t.DateOnly().Valido());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TDateTimeInvalida, ::testing::Values(
+    CasoInvalida{"nao_numero", std::numeric_limits<double>::quiet_NaN()},
+    CasoInvalida{"infinito", std::numeric_limits<double>::infinity()},
+    CasoInvalida{"menos_infinito", -std::numeric_limits<double>::infinity()},
+    CasoInvalida{"enorme", 1e308},
+    CasoInvalida{"enorme_negativo", -1e308},
+    CasoInvalida{"depois_de_9999", 2958466.0},
+    CasoInvalida{"antes_do_ano_1", -693594.0}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(TDateTime, ZeroEPartes)
