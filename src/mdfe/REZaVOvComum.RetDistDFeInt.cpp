@@ -91,6 +91,7 @@ TRetDistDFeInt::TRetDistDFeInt(TREZaVOv &owner, const QString &tpDFe) : m_owner(
 
 bool TRetDistDFeInt::LerXml()
 {
+    Recusa.clear();
     if (XmlRetorno.isEmpty())
         return false;
     try {
@@ -123,6 +124,11 @@ bool TRetDistDFeInt::LerXml()
             item.NomeArq = nome.isEmpty() ? QString() : pasta + u'/' + nome;
         }
         return true;
+    } catch (const LimitesEntrada::EEntradaExcedida &e) {
+        // Nothing of an answer holding a refused document is kept.
+        Recusa = e.Message();
+        docZip.Clear();
+        return false;
     } catch (const std::exception &) {
         return false;
     }

@@ -149,6 +149,8 @@ public:
     TdocZipCollection docZip;
     QByteArray XML; // the answer as read, then the last decoded document
     QString XmlRetorno;
+    // Why LerXml refused the answer for its size (a document inflating past the limits); empty otherwise.
+    QString Recusa;
 
     [[nodiscard]] bool LerXml();
     // Reads an answer file, then saves each named entry when the owner's files are saved.

@@ -288,7 +288,8 @@ bool TDistribuicaoDFe::TratarResposta()
 {
     RetWS = ConteudoElemento(RetornoWS, u"mdfeDistDFeInteresseResult"_s);
     m_retorno->XmlRetorno = RetWS;
-    (void)m_retorno->LerXml();
+    if (!m_retorno->LerXml() && !m_retorno->Recusa.isEmpty())
+        GerarException(m_retorno->Recusa);
     TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
     for (TdocZipCollectionItem &item : m_retorno->docZip) {
         m_nomeArq.clear();

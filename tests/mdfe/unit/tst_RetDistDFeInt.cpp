@@ -378,3 +378,23 @@ TEST_F(RetDistDFeIntTeste, EventoComCTeEmitenteEItensAverbados)
         EXPECT_TRUE(e.docZip.GetItem(1).NomeArq.isEmpty());
     }
 }
+
+// An answer holding a document that inflates past the limits is refused whole, with the reason,
+// and none of its documents is kept, not even those before the refused one.
+TEST_F(RetDistDFeIntTeste, DocumentoAcimaDoLimiteRecusaARespostaComOMotivo)
+{
+    TRetDistDFeInt r(*comp, u"MDFe"_s);
+    r.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s,
+                                           EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)))
+                                + DocZipDist(u"2"_s, u"procMDFe_v3.00.xsd"_s,
+                                             QString::fromLatin1(GzipDeZeros(1024).toBase64())));
+    EXPECT_FALSE(r.LerXml());
+    EXPECT_TRUE(r.Recusa.contains(u"50 MB"_s)) << r.Recusa.toStdString();
+    EXPECT_EQ(r.docZip.Count(), 0);
+
+    r.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s,
+                                           EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist))));
+    EXPECT_TRUE(r.LerXml());
+    EXPECT_TRUE(r.Recusa.isEmpty());
+    EXPECT_EQ(r.docZip.Count(), 1);
+}
