@@ -1,6 +1,8 @@
 #include "REZaVOvConfiguracoes.h"
 
 #include "REZaVOv.h"
+#include "ini/IniFile.h"
+#include "ssl/RepositorioCertificados.h"
 #include "util/FiltroTexto.h"
 #include "util/PastaBase.h"
 #include "util/TextoArquivo.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +48,40 @@ QString CriaPasta(const QString &caminho)
     if (!QDir().mkpath(caminho))
         throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(caminho));
     return caminho;
+}
+
+const QString kSecaoDFe = u"DFe"_s;
+const QString kSecaoProxy = u"Proxy"_s;
+const QString kChaveIdSenhas = u"IdSenhas"_s;
+
+// The id under which the password file keeps this INI's passwords; an id that is not one we
+// made (it would name another section of that file) counts as none.
+QString IdSenhasDoIni(const IniFile &ini)
+{
+    static const QRegularExpression formato(u"^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"_s);
+    const QString id = ini.ReadString(kSecaoDFe, kChaveIdSenhas).trimmed().toLower();
+    return formato.match(id).hasMatch() ? id : QString();
+}
+
+QString SecaoSenhas(const QString &id)
+{
+    return u"Configuracao "_s + id;
+}
+
+// The ordinal read back when it names a value of the enumeration (0 to ultimo); otherwise
+// the current one.
+template<typename E>
+E LerOrdinal(const IniFile &ini, const QString &secao, const QString &chave, E atual, int ultimo)
+{
+    const int lido = ini.ReadInteger(secao, chave, int(atual));
+    return lido >= 0 && lido <= ultimo ? E(lido) : atual;
+}
+
+quint32 LerSemSinal(const IniFile &ini, const QString &secao, const QString &chave, quint32 atual)
+{
+    bool ok = false;
+    const quint32 lido = ini.ReadString(secao, chave).trimmed().toUInt(&ok);
+    return ok ? lido : atual;
 }
 } // namespace
 
@@ -90,6 +127,32 @@ TDFeSSL *TGrupoConf::SSL() const
 {
     TREZaVOv *c = Componente();
     return c ? &c->SSL() : nullptr;
+}
+
+const QString &TGrupoConf::SessaoIni() const
+{
+    return m_configuracoes->SessaoIni;
+}
+
+void TGrupoConf::GravarSenha(IniFile &ini, const QString &secao, const QString &chave, const QByteArray &senha) const
+{
+    ini.DeleteKey(secao, chave);
+    QString id = IdSenhasDoIni(ini);
+    if (id.isEmpty()) {
+        if (senha.isEmpty())
+            return;
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ini.WriteString(kSecaoDFe, kChaveIdSenhas, id);
+    }
+    m_configuracoes->ArquivoSenhas().Gravar(SecaoSenhas(id), secao + u'.' + chave, senha);
+}
+
+std::optional<QByteArray> TGrupoConf::LerSenha(const IniFile &ini, const QString &secao, const QString &chave) const
+{
+    const QString id = IdSenhasDoIni(ini);
+    if (id.isEmpty())
+        return std::nullopt;
+    return m_configuracoes->ArquivoSenhas().Ler(SecaoSenhas(id), secao + u'.' + chave);
 }
 
 QString TGeralConf::FormatoAlertaPadrao()
@@ -183,6 +246,42 @@ void TGeralConf::Assign(const TGeralConf &o)
     ValidarDigest = o.ValidarDigest;
 }
 
+void TGeralConf::GravarIni(IniFile &ini) const
+{
+    ini.WriteInteger(kSecaoDFe, u"SSLCryptLib"_s, int(m_cryptLib));
+    ini.WriteInteger(kSecaoDFe, u"SSLHttpLib"_s, int(m_httpLib));
+    ini.WriteInteger(kSecaoDFe, u"SSLXmlSignLib"_s, int(m_xmlSignLib));
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    ini.WriteInteger(s, u"FormaEmissao"_s, int(FormaEmissao));
+    ini.WriteBool(s, u"SalvarGer"_s, Salvar);
+    ini.WriteBool(s, u"ExibirErroSchema"_s, ExibirErroSchema);
+    ini.WriteString(s, u"FormatoAlerta"_s, FormatoAlerta());
+    ini.WriteBool(s, u"RetirarAcentos"_s, RetirarAcentos);
+    ini.WriteBool(s, u"RetirarEspacos"_s, RetirarEspacos);
+    ini.WriteBool(s, u"IdentarXML"_s, IdentarXML);
+    ini.WriteBool(s, u"ValidarDigest"_s, ValidarDigest);
+}
+
+void TGeralConf::LerIni(const IniFile &ini)
+{
+    SetSSLCryptLib(LerOrdinal(ini, kSecaoDFe, u"SSLCryptLib"_s, m_cryptLib, cryCNGCrypt));
+    SetSSLHttpLib(LerOrdinal(ini, kSecaoDFe, u"SSLHttpLib"_s, m_httpLib, httpIndy));
+    SetSSLXmlSignLib(LerOrdinal(ini, kSecaoDFe, u"SSLXmlSignLib"_s, m_xmlSignLib, xsLibXml2));
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    FormaEmissao = LerOrdinal(ini, s, u"FormaEmissao"_s, FormaEmissao, teOffLine);
+    Salvar = ini.ReadBool(s, u"SalvarGer"_s, Salvar);
+    ExibirErroSchema = ini.ReadBool(s, u"ExibirErroSchema"_s, ExibirErroSchema);
+    SetFormatoAlerta(ini.ReadString(s, u"FormatoAlerta"_s, m_formatoAlerta));
+    RetirarAcentos = ini.ReadBool(s, u"RetirarAcentos"_s, RetirarAcentos);
+    RetirarEspacos = ini.ReadBool(s, u"RetirarEspacos"_s, RetirarEspacos);
+    IdentarXML = ini.ReadBool(s, u"IdentarXML"_s, IdentarXML);
+    ValidarDigest = ini.ReadBool(s, u"ValidarDigest"_s, ValidarDigest);
+}
+
 void TWebServicesConf::SetUF(const QString &valor)
 {
     const int codigo = SiglaUFToCodigoIBGE(valor);
@@ -255,6 +354,65 @@ void TWebServicesConf::Assign(const TWebServicesConf &o)
     SetTimeOutPorThread(o.TimeOutPorThread());
     Params = o.Params;
     TimeZoneConf = o.TimeZoneConf;
+}
+
+void TWebServicesConf::GravarIni(IniFile &ini) const
+{
+    ini.WriteString(kSecaoDFe, u"UF"_s, m_uf);
+    ini.WriteInteger(kSecaoDFe, u"TimeZone.Modo"_s, int(TimeZoneConf.ModoDeteccao));
+    ini.WriteString(kSecaoDFe, u"TimeZone.Str"_s, TimeZoneConf.TimeZoneStr);
+    ini.WriteString(kSecaoProxy, u"Servidor"_s, m_proxyHost);
+    ini.WriteString(kSecaoProxy, u"Porta"_s, m_proxyPort);
+    ini.WriteString(kSecaoProxy, u"Usuario"_s, m_proxyUser);
+    GravarSenha(ini, kSecaoProxy, u"Senha"_s, m_proxyPass.toUtf8());
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    ini.WriteInteger(s, u"Ambiente"_s, int(Ambiente));
+    ini.WriteBool(s, u"SalvarWS"_s, Salvar);
+    ini.WriteInteger(s, u"Timeout"_s, m_timeOut);
+    ini.WriteBool(s, u"TimeoutPorThread"_s, m_timeOutPorThread);
+    ini.WriteBool(s, u"Visualizar"_s, Visualizar);
+    ini.WriteBool(s, u"AjustaAguardaConsultaRet"_s, AjustaAguardaConsultaRet);
+    ini.WriteString(s, u"AguardarConsultaRet"_s, QString::number(AguardarConsultaRet));
+    ini.WriteString(s, u"IntervaloTentativas"_s, QString::number(m_intervalo));
+    ini.WriteInteger(s, u"Tentativas"_s, m_tentativas);
+    ini.WriteInteger(s, u"SSLType"_s, int(m_sslType));
+    ini.WriteString(s, u"QuebradeLinha"_s, QuebradeLinha);
+}
+
+void TWebServicesConf::LerIni(const IniFile &ini, bool validarAmbiente)
+{
+    SetUF(ini.ReadString(kSecaoDFe, u"UF"_s, m_uf).trimmed());
+    TimeZoneConf.ModoDeteccao =
+        LerOrdinal(ini, kSecaoDFe, u"TimeZone.Modo"_s, TimeZoneConf.ModoDeteccao, int(TModoFusoHorario::tmManual));
+    TimeZoneConf.TimeZoneStr = ini.ReadString(kSecaoDFe, u"TimeZone.Str"_s, TimeZoneConf.TimeZoneStr);
+    // The proxy keys before its password, as they are written.
+    SetProxyHost(ini.ReadString(kSecaoProxy, u"Servidor"_s, m_proxyHost));
+    SetProxyPort(ini.ReadString(kSecaoProxy, u"Porta"_s, m_proxyPort));
+    SetProxyUser(ini.ReadString(kSecaoProxy, u"Usuario"_s, m_proxyUser));
+    if (const auto senha = LerSenha(ini, kSecaoProxy, u"Senha"_s))
+        SetProxyPass(QString::fromUtf8(*senha));
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    const QString ambiente = ini.ReadString(s, u"Ambiente"_s, QString::number(int(Ambiente))).trimmed();
+    bool numero = false;
+    const int codigo = ambiente.toInt(&numero);
+    if (numero && (codigo == taProducao || codigo == taHomologacao))
+        Ambiente = TZORoTipoAmbiente(codigo);
+    else if (validarAmbiente)
+        throw EZORoConversaoEnumeradoException(ambiente + u" não é valor válido para TZORoTipoAmbiente"_s);
+    Salvar = ini.ReadBool(s, u"SalvarWS"_s, Salvar);
+    SetTimeOut(ini.ReadInteger(s, u"Timeout"_s, m_timeOut));
+    SetTimeOutPorThread(ini.ReadBool(s, u"TimeoutPorThread"_s, m_timeOutPorThread));
+    Visualizar = ini.ReadBool(s, u"Visualizar"_s, Visualizar);
+    AjustaAguardaConsultaRet = ini.ReadBool(s, u"AjustaAguardaConsultaRet"_s, AjustaAguardaConsultaRet);
+    AguardarConsultaRet = LerSemSinal(ini, s, u"AguardarConsultaRet"_s, AguardarConsultaRet);
+    SetIntervaloTentativas(LerSemSinal(ini, s, u"IntervaloTentativas"_s, m_intervalo));
+    SetTentativas(ini.ReadInteger(s, u"Tentativas"_s, m_tentativas));
+    SetSSLType(LerOrdinal(ini, s, u"SSLType"_s, m_sslType, LT_SSHv2));
+    QuebradeLinha = ini.ReadString(s, u"QuebradeLinha"_s, QuebradeLinha);
 }
 
 QByteArray TWebServicesConf::LerParamsIniServicos() const
@@ -336,6 +494,28 @@ void TCertificadosConf::Assign(const TCertificadosConf &o)
     VerificarValidade = o.VerificarValidade;
 }
 
+void TCertificadosConf::GravarIni(IniFile &ini) const
+{
+    ini.WriteString(kSecaoDFe, u"URLPFX"_s, m_urlPFX);
+    ini.WriteString(kSecaoDFe, u"ArquivoPFX"_s, m_arquivoPFX);
+    ini.WriteString(kSecaoDFe, u"DadosPFX"_s, QString::fromLatin1(m_dadosPFX.toBase64()));
+    GravarSenha(ini, kSecaoDFe, u"Senha"_s, Senha());
+    ini.WriteString(kSecaoDFe, u"NumeroSerie"_s, m_numeroSerie);
+    ini.WriteBool(kSecaoDFe, u"VerificarValidade"_s, VerificarValidade);
+}
+
+void TCertificadosConf::LerIni(const IniFile &ini)
+{
+    SetURLPFX(ini.ReadString(kSecaoDFe, u"URLPFX"_s, m_urlPFX));
+    SetArquivoPFX(ini.ReadString(kSecaoDFe, u"ArquivoPFX"_s, m_arquivoPFX));
+    if (ini.ValueExists(kSecaoDFe, u"DadosPFX"_s))
+        SetDadosPFX(QByteArray::fromBase64(ini.ReadString(kSecaoDFe, u"DadosPFX"_s).toLatin1()));
+    if (const auto senha = LerSenha(ini, kSecaoDFe, u"Senha"_s))
+        SetSenha(*senha);
+    SetNumeroSerie(ini.ReadString(kSecaoDFe, u"NumeroSerie"_s, m_numeroSerie));
+    VerificarValidade = ini.ReadBool(kSecaoDFe, u"VerificarValidade"_s, VerificarValidade);
+}
+
 QString TArquivosConf::PathSalvar() const
 {
     if (m_pathSalvar.trimmed().isEmpty() && Componente())
@@ -388,6 +568,46 @@ void TArquivosConf::Assign(const TArquivosConf &o)
     SepararPorAno = o.SepararPorAno;
     DownloadDFe = o.DownloadDFe;
     OrdenacaoPath = o.OrdenacaoPath;
+}
+
+void TArquivosConf::GravarIni(IniFile &ini) const
+{
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    ini.WriteString(s, u"PathSalvar"_s, PathSalvar());
+    ini.WriteString(s, u"PathSchemas"_s, PathSchemas());
+    ini.WriteString(s, u"IniServicos"_s, IniServicos());
+    ini.WriteBool(s, u"SalvarArq"_s, Salvar);
+    ini.WriteBool(s, u"AdicionarLiteral"_s, AdicionarLiteral);
+    ini.WriteBool(s, u"SepararPorCNPJ"_s, SepararPorCNPJ);
+    ini.WriteBool(s, u"SepararPorIE"_s, SepararPorIE);
+    ini.WriteBool(s, u"SepararPorModelo"_s, SepararPorModelo);
+    ini.WriteBool(s, u"SepararPorAno"_s, SepararPorAno);
+    ini.WriteBool(s, u"SepararPorMes"_s, m_porMes);
+    ini.WriteBool(s, u"SepararPorDia"_s, m_porDia);
+    ini.WriteString(s, u"Download.PathDownload"_s, DownloadDFe.PathDownload);
+    ini.WriteBool(s, u"Download.SepararPorNome"_s, DownloadDFe.SepararPorNome);
+}
+
+void TArquivosConf::LerIni(const IniFile &ini)
+{
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    SetPathSalvar(ini.ReadString(s, u"PathSalvar"_s, m_pathSalvar));
+    SetPathSchemas(ini.ReadString(s, u"PathSchemas"_s, m_pathSchemas));
+    SetIniServicos(ini.ReadString(s, u"IniServicos"_s, m_iniServicos));
+    Salvar = ini.ReadBool(s, u"SalvarArq"_s, Salvar);
+    AdicionarLiteral = ini.ReadBool(s, u"AdicionarLiteral"_s, AdicionarLiteral);
+    SepararPorCNPJ = ini.ReadBool(s, u"SepararPorCNPJ"_s, SepararPorCNPJ);
+    SepararPorIE = ini.ReadBool(s, u"SepararPorIE"_s, SepararPorIE);
+    SepararPorModelo = ini.ReadBool(s, u"SepararPorModelo"_s, SepararPorModelo);
+    SepararPorAno = ini.ReadBool(s, u"SepararPorAno"_s, SepararPorAno);
+    SetSepararPorMes(ini.ReadBool(s, u"SepararPorMes"_s, m_porMes));
+    SetSepararPorDia(ini.ReadBool(s, u"SepararPorDia"_s, m_porDia));
+    DownloadDFe.PathDownload = ini.ReadString(s, u"Download.PathDownload"_s, DownloadDFe.PathDownload);
+    DownloadDFe.SepararPorNome = ini.ReadBool(s, u"Download.SepararPorNome"_s, DownloadDFe.SepararPorNome);
 }
 
 QString TArquivosConf::GetPath(const QString &aPath, const QString &aLiteral, const QString &cnpj,
@@ -488,6 +708,24 @@ void TRespTecConf::Assign(const TRespTecConf &o)
     CSRT = o.CSRT;
 }
 
+void TRespTecConf::GravarIni(IniFile &ini) const
+{
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    ini.WriteInteger(s, u"IdCSRT"_s, IdCSRT);
+    ini.WriteString(s, u"CSRT"_s, CSRT);
+}
+
+void TRespTecConf::LerIni(const IniFile &ini)
+{
+    const QString &s = SessaoIni();
+    if (s.isEmpty())
+        return;
+    IdCSRT = ini.ReadInteger(s, u"IdCSRT"_s, IdCSRT);
+    CSRT = ini.ReadString(s, u"CSRT"_s, CSRT);
+}
+
 // --- configuration -------------------------------------------------------------------------
 
 TConfiguracoes::TConfiguracoes(TREZaVOv *owner) : m_owner(owner) {}
@@ -515,6 +753,29 @@ void TConfiguracoes::Assign(const TConfiguracoes &o)
     Certificados().Assign(o.Certificados());
     Arquivos().Assign(o.Arquivos());
     RespTec().Assign(o.RespTec());
+}
+
+void TConfiguracoes::GravarIni(IniFile &ini) const
+{
+    Geral().GravarIni(ini);
+    WebServices().GravarIni(ini);
+    Certificados().GravarIni(ini);
+    Arquivos().GravarIni(ini);
+    RespTec().GravarIni(ini);
+}
+
+void TConfiguracoes::LerIni(const IniFile &ini, bool validarAmbiente)
+{
+    Geral().LerIni(ini);
+    WebServices().LerIni(ini, validarAmbiente);
+    Certificados().LerIni(ini);
+    Arquivos().LerIni(ini);
+    RespTec().LerIni(ini);
+}
+
+TArquivoSenhas TConfiguracoes::ArquivoSenhas() const
+{
+    return TRepositorioCertificados(m_owner ? m_owner->SSL().PastaCertificados : QString()).Senhas();
 }
 
 void TConfiguracoes::LerParams(const QString &arquivo)

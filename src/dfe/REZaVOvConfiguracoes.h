@@ -4,6 +4,7 @@
 
 #include "REZaVOv.Conversao.h"
 #include "REZaVOvException.h"
+#include "ssl/ArquivoSenhas.h"
 #include "ssl/DFeSSL.h"
 #include "util/DateTime.h"
 
@@ -14,8 +15,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+class IniFile;
 class TREZaVOv;
 class TConfiguracoes;
 
@@ -53,6 +56,16 @@ protected:
     TREZaVOv *Componente() const;
     TDFeSSL *SSL() const;   // null without an owner component
 
+    // Passwords never go into the INI: they are kept in the owner-only password file of the
+    // certificate store, under an id the INI holds ("IdSenhas" of "DFe"), by section and key.
+    // Writing drops that key from the INI, should an older file hold one; an empty password
+    // with no id yet writes nothing.
+    void GravarSenha(IniFile &ini, const QString &secao, const QString &chave, const QByteArray &senha) const;
+    // Nothing when the INI has no id or the password file has no such entry.
+    std::optional<QByteArray> LerSenha(const IniFile &ini, const QString &secao, const QString &chave) const;
+    // The configuration's own INI section; empty skips its keys.
+    const QString &SessaoIni() const;
+
 private:
     TConfiguracoes *m_configuracoes;
 };
@@ -62,6 +75,10 @@ class TGeralConf : public TGrupoConf
 public:
     using TGrupoConf::TGrupoConf;
     virtual void Assign(const TGeralConf &origem);
+    // Reading takes each current value as the default of its key; a number that is no value
+    // of its enumeration keeps the current one.
+    virtual void GravarIni(IniFile &ini) const;
+    virtual void LerIni(const IniFile &ini);
 
     TSSLLib SSLLib() const { return m_sslLib; }
     void SetSSLLib(TSSLLib valor);
@@ -101,6 +118,11 @@ class TWebServicesConf : public TGrupoConf
 public:
     using TGrupoConf::TGrupoConf;
     virtual void Assign(const TWebServicesConf &origem);
+    virtual void GravarIni(IniFile &ini) const;
+    // With validarAmbiente, an "Ambiente" other than 0 or 1 throws
+    // EZORoConversaoEnumeradoException and the keys after it are not read; without, it
+    // keeps the current environment.
+    virtual void LerIni(const IniFile &ini, bool validarAmbiente = true);
 
     QString ResourceName = QStringLiteral("ZORoServicos");
     bool Visualizar = false;
@@ -160,6 +182,8 @@ class TCertificadosConf : public TGrupoConf
 public:
     using TGrupoConf::TGrupoConf;
     virtual void Assign(const TCertificadosConf &origem);
+    virtual void GravarIni(IniFile &ini) const;
+    virtual void LerIni(const IniFile &ini);
 
     const QString &URLPFX() const { return m_urlPFX; }
     void SetURLPFX(const QString &v);
@@ -194,6 +218,8 @@ class TArquivosConf : public TGrupoConf
 public:
     using TGrupoConf::TGrupoConf;
     virtual void Assign(const TArquivosConf &origem);
+    virtual void GravarIni(IniFile &ini) const;
+    virtual void LerIni(const IniFile &ini);
 
     // Empty values become the base folder + "Docs" / "Schemas" (with an owner); the result
     // is trimmed and ends with a separator unless empty.
@@ -239,6 +265,8 @@ class TRespTecConf : public TGrupoConf
 public:
     using TGrupoConf::TGrupoConf;
     virtual void Assign(const TRespTecConf &origem);
+    virtual void GravarIni(IniFile &ini) const;
+    virtual void LerIni(const IniFile &ini);
     int IdCSRT = 0;
     QString CSRT;
 };
@@ -277,9 +305,18 @@ public:
     TRespTecConf &RespTec() const { return *m_respTec; }
 
     QString SessaoIni;
+    // Carried for callers that set it; no password is written to the INI, scrambled or not.
     QByteArray ChaveCryptINI;
 
     virtual void Assign(const TConfiguracoes &origem);
+    // Every group in the order Geral, WebServices, Certificados, Arquivos, RespTec. The
+    // certificate, proxy and other passwords go to the owner-only password file of the
+    // certificate store, never to the INI. Throws Exception when a file cannot be saved.
+    virtual void GravarIni(IniFile &ini) const;
+    // validarAmbiente goes to WebServices.
+    virtual void LerIni(const IniFile &ini, bool validarAmbiente = true);
+    // The password file GravarIni writes: the certificate store's of the component's facade.
+    TArquivoSenhas ArquivoSenhas() const;
     // Raises "Arquivo de Parâmetro não encontrado: <name>" for a missing file; otherwise
     // loads the file's lines into WebServices().Params.
     void LerParams(const QString &arquivo);

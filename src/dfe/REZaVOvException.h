@@ -30,3 +30,10 @@ class EREZaVOvExceptionTimeOut : public EREZaVOvException
 public:
     using EREZaVOvException::EREZaVOvException;
 };
+
+// A number read for an enumeration that has no value of that number.
+class EZORoConversaoEnumeradoException : public EZORoException
+{
+public:
+    using EZORoException::EZORoException;
+};

@@ -16,11 +16,13 @@ void TGeralConfMDFe::Assign(const TGeralConf &origem)
 
 void TGeralConfMDFe::GravarIni(IniFile &ini) const
 {
+    TGeralConf::GravarIni(ini);
     ini.WriteInteger(Configuracoes()->SessaoIni, u"VersaoDF"_s, int(VersaoDF));
 }
 
 void TGeralConfMDFe::LerIni(const IniFile &ini)
 {
+    TGeralConf::LerIni(ini);
     const int lido = ini.ReadInteger(Configuracoes()->SessaoIni, u"VersaoDF"_s, int(VersaoDF));
     if (lido == int(TVersaoMDFe::ve100) || lido == int(TVersaoMDFe::ve300))
         VersaoDF = TVersaoMDFe(lido);
@@ -43,6 +45,7 @@ void TArquivosConfMDFe::Assign(const TArquivosConf &origem)
 
 void TArquivosConfMDFe::GravarIni(IniFile &ini) const
 {
+    TArquivosConf::GravarIni(ini);
     const QString s = Configuracoes()->SessaoIni;
     ini.WriteBool(s, u"SalvarEvento"_s, SalvarEvento);
     ini.WriteBool(s, u"SalvarApenasMDFeProcessados"_s, SalvarApenasMDFeProcessados);
@@ -55,6 +58,7 @@ void TArquivosConfMDFe::GravarIni(IniFile &ini) const
 
 void TArquivosConfMDFe::LerIni(const IniFile &ini)
 {
+    TArquivosConf::LerIni(ini);
     const QString s = Configuracoes()->SessaoIni;
     SalvarEvento = ini.ReadBool(s, u"SalvarEvento"_s, SalvarEvento);
     SalvarApenasMDFeProcessados = ini.ReadBool(s, u"SalvarApenasMDFeProcessados"_s, SalvarApenasMDFeProcessados);
@@ -105,16 +109,4 @@ std::unique_ptr<TGeralConf> TConfiguracoesMDFe::CreateGeralConf()
 std::unique_ptr<TArquivosConf> TConfiguracoesMDFe::CreateArquivosConf()
 {
     return std::make_unique<TArquivosConfMDFe>(this);
-}
-
-void TConfiguracoesMDFe::GravarIni(IniFile &ini) const
-{
-    Geral().GravarIni(ini);
-    Arquivos().GravarIni(ini);
-}
-
-void TConfiguracoesMDFe::LerIni(const IniFile &ini)
-{
-    Geral().LerIni(ini);
-    Arquivos().LerIni(ini);
 }

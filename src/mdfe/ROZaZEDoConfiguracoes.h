@@ -14,10 +14,10 @@ public:
     using TGeralConf::TGeralConf;
     // Copies the parent's values and, from an MDF-e group, VersaoDF.
     void Assign(const TGeralConf &origem) override;
-    // "VersaoDF" (0 for 1.00, 1 for 3.00) in the configuration's SessaoIni; reading keeps the
-    // current value for a missing or unknown one.
-    void GravarIni(IniFile &ini) const;
-    void LerIni(const IniFile &ini);
+    // The general keys, then "VersaoDF" (0 for 1.00, 1 for 3.00) in the configuration's
+    // SessaoIni; reading keeps the current value for a missing or unknown one.
+    void GravarIni(IniFile &ini) const override;
+    void LerIni(const IniFile &ini) override;
 
     TVersaoMDFe VersaoDF = TVersaoMDFe::ve300;
 };
@@ -28,10 +28,10 @@ class TArquivosConfMDFe : public TArquivosConf
 public:
     using TArquivosConf::TArquivosConf;
     void Assign(const TArquivosConf &origem) override;
-    // The seven MDF-e keys in the configuration's SessaoIni; reading keeps the current value
-    // of every key the INI lacks.
-    void GravarIni(IniFile &ini) const;
-    void LerIni(const IniFile &ini);
+    // The file keys, then the seven MDF-e keys in the configuration's SessaoIni; reading
+    // keeps the current value of every key the INI lacks.
+    void GravarIni(IniFile &ini) const override;
+    void LerIni(const IniFile &ini) override;
 
     // The MDF-e folder: PathMDFe (else PathSalvar) + the separations + "MDFe"; created.
     QString GetPathMDFe(TDateTime data = {}, const QString &cnpj = {}, const QString &ie = {});
@@ -60,9 +60,6 @@ public:
 
     TGeralConfMDFe &Geral() const { return static_cast<TGeralConfMDFe &>(TConfiguracoes::Geral()); }
     TArquivosConfMDFe &Arquivos() const { return static_cast<TArquivosConfMDFe &>(TConfiguracoes::Arquivos()); }
-
-    void GravarIni(IniFile &ini) const;
-    void LerIni(const IniFile &ini);
 
 protected:
     std::unique_ptr<TGeralConf> CreateGeralConf() override;

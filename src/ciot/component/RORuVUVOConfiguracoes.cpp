@@ -1,6 +1,12 @@
 #include "RORuVUVOConfiguracoes.h"
 
+#include "ini/IniFile.h"
+
 using namespace Qt::StringLiterals;
+
+namespace {
+const QString kSecaoCIOT = u"CIOT"_s;
+} // namespace
 
 // The built-in service-address list is a resource of this library: registered here, in the
 // global namespace, since nothing else references it.
@@ -22,6 +28,32 @@ void TGeralConfCIOT::Assign(const TGeralConf &origem)
     }
 }
 
+void TGeralConfCIOT::GravarIni(IniFile &ini) const
+{
+    TGeralConf::GravarIni(ini);
+    ini.WriteInteger(kSecaoCIOT, u"Integradora"_s, int(Integradora));
+    ini.WriteInteger(kSecaoCIOT, u"VersaoDF"_s, int(VersaoDF));
+    ini.WriteString(kSecaoCIOT, u"Usuario"_s, Usuario);
+    GravarSenha(ini, kSecaoCIOT, u"Senha"_s, Senha.toUtf8());
+    ini.WriteString(kSecaoCIOT, u"CNPJEmitente"_s, CNPJEmitente);
+    ini.WriteString(kSecaoCIOT, u"HashIntegrador"_s, HashIntegrador);
+}
+
+void TGeralConfCIOT::LerIni(const IniFile &ini)
+{
+    TGeralConf::LerIni(ini);
+    const int integradora = ini.ReadInteger(kSecaoCIOT, u"Integradora"_s, int(Integradora));
+    if (integradora >= iNone && integradora <= iANTT)
+        Integradora = TCIOTIntegradora(integradora);
+    if (ini.ReadInteger(kSecaoCIOT, u"VersaoDF"_s, int(VersaoDF)) == ve500)
+        VersaoDF = ve500;
+    Usuario = ini.ReadString(kSecaoCIOT, u"Usuario"_s, Usuario);
+    if (const auto senha = LerSenha(ini, kSecaoCIOT, u"Senha"_s))
+        Senha = QString::fromUtf8(*senha);
+    CNPJEmitente = ini.ReadString(kSecaoCIOT, u"CNPJEmitente"_s, CNPJEmitente);
+    HashIntegrador = ini.ReadString(kSecaoCIOT, u"HashIntegrador"_s, HashIntegrador);
+}
+
 void TArquivosConfCIOT::Assign(const TArquivosConf &origem)
 {
     TArquivosConf::Assign(origem);
@@ -29,6 +61,20 @@ void TArquivosConfCIOT::Assign(const TArquivosConf &origem)
         EmissaoPathCIOT = o->EmissaoPathCIOT;
         PathCIOT = o->PathCIOT;
     }
+}
+
+void TArquivosConfCIOT::GravarIni(IniFile &ini) const
+{
+    TArquivosConf::GravarIni(ini);
+    ini.WriteBool(kSecaoCIOT, u"EmissaoPathCIOT"_s, EmissaoPathCIOT);
+    ini.WriteString(kSecaoCIOT, u"PathCIOT"_s, PathCIOT);
+}
+
+void TArquivosConfCIOT::LerIni(const IniFile &ini)
+{
+    TArquivosConf::LerIni(ini);
+    EmissaoPathCIOT = ini.ReadBool(kSecaoCIOT, u"EmissaoPathCIOT"_s, EmissaoPathCIOT);
+    PathCIOT = ini.ReadString(kSecaoCIOT, u"PathCIOT"_s, PathCIOT);
 }
 
 QString TArquivosConfCIOT::GetPathCIOT(TDateTime data, const QString &cnpj)

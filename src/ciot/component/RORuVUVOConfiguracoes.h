@@ -9,6 +9,11 @@ class TGeralConfCIOT : public TGeralConf
 public:
     using TGeralConf::TGeralConf;
     void Assign(const TGeralConf &origem) override;
+    // The general keys, then the provider's in section "CIOT"; the account password goes to
+    // the owner-only password file, never to the INI. Reading keeps the current value of a
+    // missing key and of a number that names no provider or version.
+    void GravarIni(IniFile &ini) const override;
+    void LerIni(const IniFile &ini) override;
 
     TCIOTIntegradora Integradora = ieFrete;
     TVersaoCIOT VersaoDF = ve500;
@@ -23,6 +28,9 @@ class TArquivosConfCIOT : public TArquivosConf
 public:
     using TArquivosConf::TArquivosConf;
     void Assign(const TArquivosConf &origem) override;
+    // The file keys, then EmissaoPathCIOT and PathCIOT in section "CIOT".
+    void GravarIni(IniFile &ini) const override;
+    void LerIni(const IniFile &ini) override;
 
     bool EmissaoPathCIOT = false; // kept; the folder rule does not read it
     QString PathCIOT;             // base folder of the CIOT files; PathSalvar when empty

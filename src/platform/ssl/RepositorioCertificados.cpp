@@ -1,6 +1,5 @@
 #include "RepositorioCertificados.h"
 
-#include "ini/IniFile.h"
 #include "util/PastaBase.h"
 
 #include <QDir>
@@ -31,9 +30,9 @@ QString TRepositorioCertificados::NormalizarSerie(const QString &numeroSerie)
     return s.trimmed().toUpper();
 }
 
-QString TRepositorioCertificados::ArquivoSenhas() const
+TArquivoSenhas TRepositorioCertificados::Senhas() const
 {
-    return QDir(m_pasta).filePath(u"senhas.ini"_s);
+    return TArquivoSenhas(QDir(m_pasta).filePath(u"senhas.ini"_s));
 }
 
 TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, const QByteArray &senha)
@@ -49,9 +48,7 @@ TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, cons
         || !arquivo.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !arquivo.commit())
         throw ESSLException(u"Não foi possível gravar o certificado: %1"_s.arg(arquivo.errorString()));
 
-    IniFile senhas(ArquivoSenhas());
-    senhas.SetOwnerOnly(true);
-    senhas.WriteString(kSecao, serie, QString::fromLatin1(senha.toBase64()));
+    Senhas().Gravar(kSecao, serie, senha);
     return cert->Dados();
 }
 
@@ -65,9 +62,7 @@ std::unique_ptr<TCertificado> TRepositorioCertificados::Localizar(const QString 
         return nullptr;
     if (!arquivo.open(QIODevice::ReadOnly))
         throw ESSLException(u"Não foi possível ler o certificado %1: %2"_s.arg(serie, arquivo.errorString()));
-    const IniFile senhas(ArquivoSenhas());
-    const QByteArray senha = QByteArray::fromBase64(senhas.ReadString(kSecao, serie).toLatin1());
-    return TCertificado::DePfx(arquivo.readAll(), senha);
+    return TCertificado::DePfx(arquivo.readAll(), Senhas().Ler(kSecao, serie).value_or(QByteArray()));
 }
 
 QList<TDadosCertificado> TRepositorioCertificados::Listar() const
@@ -91,7 +86,5 @@ void TRepositorioCertificados::Remover(const QString &numeroSerie)
     if (!SerieSegura(serie))
         return;
     QFile::remove(QDir(m_pasta).filePath(serie + u".pfx"_s));
-    IniFile senhas(ArquivoSenhas());
-    senhas.SetOwnerOnly(true);
-    senhas.DeleteKey(kSecao, serie);
+    Senhas().Remover(kSecao, serie);
 }

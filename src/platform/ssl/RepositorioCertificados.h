@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArquivoSenhas.h"
 #include "Certificado.h"
 
 #include <QList>
@@ -28,8 +29,9 @@ public:
     void Remover(const QString &numeroSerie);
 
     static QString NormalizarSerie(const QString &numeroSerie);
+    // The store's owner-only password file, which other settings' passwords share.
+    TArquivoSenhas Senhas() const;
 
 private:
-    QString ArquivoSenhas() const;
     QString m_pasta;
 };

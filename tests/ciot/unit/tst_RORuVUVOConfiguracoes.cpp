@@ -1,6 +1,7 @@
 #include "component/RORuVUVO.h"
 
 #include "TestSupport.h"
+#include "ini/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,5 +156,83 @@ TEST(TArquivosConfCIOT, GetPathCIOT)
         auto c = ComponenteConfigurado();
         EXPECT_EQ(c->Configuracoes().Arquivos().GetPathCIOT(dia), base + u"/Docs/"_s);
     }
+}
+} // namespace
+
+namespace {
+struct CasoIniCIOT
+{
+    const char *nome;
+    TZORoTipoAmbiente ambiente;
+    TCIOTIntegradora integradora;
+};
+class IniCIOTTest : public ::testing::TestWithParam<CasoIniCIOT> {};
+TEST_P(IniCIOTTest, IdaEVoltaComSenhaForaDoIni)
+{
+    const CasoIniCIOT &caso = GetParam();
+    const QString senha = u"Conta-Integradora-ção"_s;
+    auto a = ComponenteConfigurado();
+    TConfiguracoesCIOT &o = a->Configuracoes();
+    o.WebServices().Ambiente = caso.ambiente;
+    o.Geral().Integradora = caso.integradora;
+    o.Geral().Usuario = u"transportadora"_s;
+    o.Geral().Senha = senha;
+    o.Geral().CNPJEmitente = u"11222333000181"_s;
+    o.Geral().HashIntegrador = u"HASH-123"_s;
+    o.Geral().RetirarAcentos = false;
+    o.Arquivos().EmissaoPathCIOT = true;
+    o.Arquivos().PathCIOT = u"/dados/ciot"_s;
+    o.Arquivos().SepararPorCNPJ = true;
+
+    const QString nome = QDir(PastaBaseTeste()).filePath(u"ciot.ini"_s);
+    {
+        IniFile ini(nome);
+        ini.SetAutoSave(false);
+        o.GravarIni(ini);
+        ini.Save();
+    }
+    const IniFile ini(nome);
+    for (const QString &chave : {u"Integradora"_s, u"VersaoDF"_s, u"Usuario"_s, u"CNPJEmitente"_s,
+                                 u"HashIntegrador"_s, u"EmissaoPathCIOT"_s, u"PathCIOT"_s, u"Ambiente"_s})
+        EXPECT_TRUE(ini.ValueExists(u"CIOT"_s, chave)) << chave.toStdString();
+    EXPECT_FALSE(ini.ValueExists(u"CIOT"_s, u"Senha"_s));
+    const QByteArray texto = LeArquivo(nome);
+    EXPECT_FALSE(texto.contains(senha.toUtf8()));
+    EXPECT_FALSE(texto.contains(senha.toUtf8().toBase64()));
+
+    auto b = ComponenteConfigurado();
+    TConfiguracoesCIOT &d = b->Configuracoes();
+    d.LerIni(ini);
+    EXPECT_EQ(d.WebServices().Ambiente, caso.ambiente);
+    EXPECT_EQ(d.Geral().Integradora, caso.integradora);
+    EXPECT_EQ(d.Geral().VersaoDF, ve500);
+    EXPECT_EQ(d.Geral().Usuario, u"transportadora"_s);
+    EXPECT_EQ(d.Geral().Senha, senha);
+    EXPECT_EQ(d.Geral().CNPJEmitente, u"11222333000181"_s);
+    EXPECT_EQ(d.Geral().HashIntegrador, u"HASH-123"_s);
+    EXPECT_FALSE(d.Geral().RetirarAcentos);
+    EXPECT_TRUE(d.Arquivos().EmissaoPathCIOT);
+    EXPECT_EQ(d.Arquivos().PathCIOT, u"/dados/ciot"_s);
+    EXPECT_TRUE(d.Arquivos().SepararPorCNPJ);
+}
+INSTANTIATE_TEST_SUITE_P(Casos, IniCIOTTest, ::testing::Values(
+    CasoIniCIOT{"producao_pamcard", taProducao, iPamcard},
+    CasoIniCIOT{"homologacao_efrete", taHomologacao, ieFrete}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// A provider or version number outside its list keeps the current setting; a bad
+// environment is refused like the base configuration's.
+TEST(TConfiguracoesCIOT, IniComNumerosInvalidos)
+{
+    auto c = ComponenteConfigurado();
+    TConfiguracoesCIOT &conf = c->Configuracoes();
+    conf.Geral().Integradora = iPamcard;
+    conf.LerIni(IniFile::FromText(u"[CIOT]\nIntegradora=9\nVersaoDF=3\nUsuario=novo\n"_s));
+    EXPECT_EQ(conf.Geral().Integradora, iPamcard);
+    EXPECT_EQ(conf.Geral().VersaoDF, ve500);
+    EXPECT_EQ(conf.Geral().Usuario, u"novo"_s);
+    EXPECT_EQ(mensagemDe<EZORoConversaoEnumeradoException>(
+                  [&] { conf.LerIni(IniFile::FromText(u"[CIOT]\nAmbiente=5\n"_s)); }),
+              u"5 não é valor válido para TZORoTipoAmbiente"_s);
 }
 } // namespace

@@ -2,9 +2,13 @@
 #include "REZaVOvConfiguracoes.h"
 #include "PkiTeste.h"
 #include "TestSupport.h"
+#include "ini/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -218,4 +222,255 @@ TEST(Configuracoes, LerParamsDeArquivo)
     const QString nome = QDir(PastaBaseTeste()).filePath(u"nao-existe.ini"_s);
     EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Configuracoes().LerParams(nome); }),
               u"Arquivo de Parâmetro não encontrado: "_s + nome);
+}
+
+// --- INI -----------------------------------------------------------------------------------
+
+namespace {
+struct CasoIni
+{
+    const char *nome;
+    TZORoTipoAmbiente ambiente;
+    QString uf;
+    int ufCodigo;
+};
+
+// Every setting the INI carries away from its default, with passwords that would show in a
+// scrambled or Base64 form too.
+void PreencheTudo(TConfiguracoes &c, const CasoIni &caso)
+{
+    TGeralConf &g = c.Geral();
+    g.SetSSLLib(libOpenSSL);
+    g.SetSSLXmlSignLib(xsXmlSec);   // libCustom
+    g.FormaEmissao = teContingencia;
+    g.Salvar = false;
+    g.ExibirErroSchema = false;
+    g.SetFormatoAlerta(u"%DESCRICAO%: %MSG%"_s);
+    g.RetirarAcentos = false;
+    g.RetirarEspacos = false;
+    g.IdentarXML = true;
+    g.ValidarDigest = false;
+
+    TWebServicesConf &w = c.WebServices();
+    w.SetUF(caso.uf);
+    w.Ambiente = caso.ambiente;
+    w.TimeZoneConf = {TModoFusoHorario::tmManual, u"-04:00"_s};
+    w.SetProxyHost(u"proxy.interno"_s);
+    w.SetProxyPort(u"3128"_s);
+    w.SetProxyUser(u"usuario.proxy"_s);
+    w.SetProxyPass(u"Pr0xy-sênha;=[x]"_s);
+    w.Salvar = true;
+    w.SetTimeOut(12345);
+    w.SetTimeOutPorThread(true);
+    w.Visualizar = true;
+    w.AjustaAguardaConsultaRet = true;
+    w.AguardarConsultaRet = 3000000000u;
+    w.SetIntervaloTentativas(2500);
+    w.SetTentativas(8);
+    w.SetSSLType(LT_TLSv1_3);
+    w.QuebradeLinha = u";"_s;
+
+    TCertificadosConf &ct = c.Certificados();
+    ct.SetURLPFX(u"https://127.0.0.1/cert.pfx"_s);
+    ct.SetArquivoPFX(u"/certs/empresa.pfx"_s);
+    ct.SetDadosPFX(QByteArray("\x30\x82\x00\xff pfx", 9));
+    ct.SetSenha("C3rt-s3nha-única");
+    ct.SetNumeroSerie(u"ab 12 cd"_s);
+    ct.VerificarValidade = false;
+
+    TArquivosConf &a = c.Arquivos();
+    a.SetPathSalvar(u"/dados/docs"_s);
+    a.SetPathSchemas(u"/dados/schemas/"_s);
+    a.SetIniServicos(u"/dados/servicos.ini"_s);
+    a.Salvar = false;
+    a.AdicionarLiteral = true;
+    a.SepararPorCNPJ = true;
+    a.SepararPorIE = true;
+    a.SepararPorModelo = true;
+    a.SepararPorAno = true;
+    a.SetSepararPorDia(true);
+    a.DownloadDFe = {u"/dados/down"_s, true};
+
+    c.RespTec().IdCSRT = 42;
+    c.RespTec().CSRT = u"CSRT-CODIGO"_s;
+}
+
+const QStringList kChavesDFe = {u"SSLCryptLib"_s, u"SSLHttpLib"_s, u"SSLXmlSignLib"_s, u"UF"_s, u"TimeZone.Modo"_s,
+                                u"TimeZone.Str"_s, u"IdSenhas"_s, u"URLPFX"_s, u"ArquivoPFX"_s, u"DadosPFX"_s,
+                                u"NumeroSerie"_s, u"VerificarValidade"_s};
+const QStringList kChavesSessao = {
+    u"FormaEmissao"_s, u"SalvarGer"_s, u"ExibirErroSchema"_s, u"FormatoAlerta"_s, u"RetirarAcentos"_s,
+    u"RetirarEspacos"_s, u"IdentarXML"_s, u"ValidarDigest"_s, u"Ambiente"_s, u"SalvarWS"_s, u"Timeout"_s,
+    u"TimeoutPorThread"_s, u"Visualizar"_s, u"AjustaAguardaConsultaRet"_s, u"AguardarConsultaRet"_s,
+    u"IntervaloTentativas"_s, u"Tentativas"_s, u"SSLType"_s, u"QuebradeLinha"_s, u"PathSalvar"_s, u"PathSchemas"_s,
+    u"IniServicos"_s, u"SalvarArq"_s, u"AdicionarLiteral"_s, u"SepararPorCNPJ"_s, u"SepararPorIE"_s,
+    u"SepararPorModelo"_s, u"SepararPorAno"_s, u"SepararPorMes"_s, u"SepararPorDia"_s, u"Download.PathDownload"_s,
+    u"Download.SepararPorNome"_s, u"IdCSRT"_s, u"CSRT"_s};
+
+void GravaIni(const TConfiguracoes &c, const QString &nome)
+{
+    IniFile ini(nome);
+    ini.SetAutoSave(false);
+    c.GravarIni(ini);
+    ini.Save();
+}
+
+std::unique_ptr<TREZaVOv> ComponenteComSessao()
+{
+    auto comp = Componente();
+    comp->Configuracoes().SessaoIni = u"Teste"_s;
+    return comp;
+}
+} // namespace
+
+class ConfiguracoesIni : public ::testing::TestWithParam<CasoIni> {};
+TEST_P(ConfiguracoesIni, IdaEVoltaSemSenhaNoIni)
+{
+    const CasoIni &caso = GetParam();
+    const QString nomeIni = QDir(PastaBaseTeste()).filePath(u"config.ini"_s);
+    // An older file with passwords in it loses them when written.
+    QFile antigo(nomeIni);
+    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+    antigo.write("[DFe]\r\nSenha=QzNydC1zM25oYQ==\r\n[Proxy]\r\nSenha=cHJveHk=\r\n");
+    antigo.close();
+
+    auto origem = ComponenteComSessao();
+    PreencheTudo(origem->Configuracoes(), caso);
+    GravaIni(origem->Configuracoes(), nomeIni);
+    const IniFile gravado(nomeIni);
+    EXPECT_EQ(gravado.Keys(u"DFe"_s), kChavesDFe);
+    EXPECT_EQ(gravado.Keys(u"Proxy"_s), (QStringList{u"Servidor"_s, u"Porta"_s, u"Usuario"_s}));
+    EXPECT_EQ(gravado.Keys(u"Teste"_s), kChavesSessao);
+    EXPECT_EQ(gravado.ReadString(u"Teste"_s, u"Ambiente"_s), QString::number(int(caso.ambiente)));
+
+    // No password in any form: plain, UTF-8 bytes or Base64.
+    const QByteArray texto = LeArquivo(nomeIni);
+    for (const QByteArray &senha : {QByteArray("C3rt-s3nha-única"), u"Pr0xy-sênha;=[x]"_s.toUtf8()}) {
+        EXPECT_FALSE(texto.contains(senha));
+        EXPECT_FALSE(texto.contains(senha.toBase64()));
+    }
+
+    // The password file is the owner's only and holds them in Base64, not in plain.
+    const QString arquivoSenhas = origem->Configuracoes().ArquivoSenhas().Caminho();
+    struct stat modo{};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivoSenhas).constData(), &modo), 0);
+    EXPECT_EQ(modo.st_mode & 0777, 0600u);
+    EXPECT_FALSE(LeArquivo(arquivoSenhas).contains("C3rt-s3nha"));
+
+    auto destino = ComponenteComSessao();
+    TConfiguracoes &d = destino->Configuracoes();
+    d.LerIni(gravado);
+    const TGeralConf &g = d.Geral();
+    EXPECT_EQ(g.SSLCryptLib(), cryOpenSSL);
+    EXPECT_EQ(g.SSLHttpLib(), httpOpenSSL);
+    EXPECT_EQ(g.SSLXmlSignLib(), xsXmlSec);
+    EXPECT_EQ(g.SSLLib(), libCustom);
+    EXPECT_EQ(g.FormaEmissao, teContingencia);
+    EXPECT_FALSE(g.Salvar || g.ExibirErroSchema || g.RetirarAcentos || g.RetirarEspacos || g.ValidarDigest);
+    EXPECT_TRUE(g.IdentarXML);
+    EXPECT_EQ(g.FormatoAlerta(), u"%DESCRICAO%: %MSG%"_s);
+
+    const TWebServicesConf &w = d.WebServices();
+    EXPECT_EQ(w.UF(), caso.uf);
+    EXPECT_EQ(w.UFCodigo(), caso.ufCodigo);
+    EXPECT_EQ(w.Ambiente, caso.ambiente);
+    EXPECT_EQ(w.TimeZoneConf, (TTimeZoneConf{TModoFusoHorario::tmManual, u"-04:00"_s}));
+    EXPECT_EQ(w.ProxyHost(), u"proxy.interno"_s);
+    EXPECT_EQ(w.ProxyPort(), u"3128"_s);
+    EXPECT_EQ(w.ProxyUser(), u"usuario.proxy"_s);
+    EXPECT_EQ(w.ProxyPass(), u"Pr0xy-sênha;=[x]"_s);
+    EXPECT_TRUE(w.Salvar && w.TimeOutPorThread() && w.Visualizar && w.AjustaAguardaConsultaRet);
+    EXPECT_EQ(w.TimeOut(), 12345);
+    EXPECT_EQ(w.AguardarConsultaRet, 3000000000u);
+    EXPECT_EQ(w.IntervaloTentativas(), 2500u);
+    EXPECT_EQ(w.Tentativas(), 8);
+    EXPECT_EQ(w.SSLType(), LT_TLSv1_3);
+    EXPECT_EQ(w.QuebradeLinha, u";"_s);
+    // The facade follows what was read.
+    EXPECT_EQ(destino->SSL().ProxyPass, u"Pr0xy-sênha;=[x]"_s);
+    EXPECT_EQ(destino->SSL().TimeOut, 12345);
+
+    const TCertificadosConf &ct = d.Certificados();
+    EXPECT_EQ(ct.URLPFX(), u"https://127.0.0.1/cert.pfx"_s);
+    EXPECT_EQ(ct.ArquivoPFX(), u"/certs/empresa.pfx"_s);
+    EXPECT_EQ(ct.DadosPFX(), QByteArray("\x30\x82\x00\xff pfx", 9));
+    EXPECT_EQ(ct.Senha(), QByteArray("C3rt-s3nha-única"));
+    EXPECT_EQ(ct.NumeroSerie(), u"AB12CD"_s);
+    EXPECT_FALSE(ct.VerificarValidade);
+
+    const TArquivosConf &a = d.Arquivos();
+    EXPECT_EQ(a.PathSalvar(), u"/dados/docs/"_s);
+    EXPECT_EQ(a.PathSchemas(), u"/dados/schemas/"_s);
+    EXPECT_EQ(a.IniServicos(), u"/dados/servicos.ini"_s);
+    EXPECT_FALSE(a.Salvar);
+    EXPECT_TRUE(a.AdicionarLiteral && a.SepararPorCNPJ && a.SepararPorIE && a.SepararPorModelo && a.SepararPorAno
+                && a.SepararPorMes() && a.SepararPorDia());
+    EXPECT_EQ(a.DownloadDFe, (TDownloadConf{u"/dados/down"_s, true}));
+
+    EXPECT_EQ(d.RespTec().IdCSRT, 42);
+    EXPECT_EQ(d.RespTec().CSRT, u"CSRT-CODIGO"_s);
+
+    // Emptied passwords are written as such and read back empty.
+    origem->Configuracoes().Certificados().SetSenha({});
+    origem->Configuracoes().WebServices().SetProxyPass({});
+    GravaIni(origem->Configuracoes(), nomeIni);
+    d.LerIni(IniFile(nomeIni));
+    EXPECT_EQ(d.Certificados().Senha(), QByteArray());
+    EXPECT_EQ(d.WebServices().ProxyPass(), QString());
+}
+INSTANTIATE_TEST_SUITE_P(Casos, ConfiguracoesIni, ::testing::Values(
+    CasoIni{"producao", taProducao, u"MG"_s, 31},
+    CasoIni{"homologacao", taHomologacao, u"AM"_s, 13}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+struct CasoAmbiente
+{
+    const char *nome;
+    QString ambiente;
+    bool validar;
+    QString erro;               // empty: read without error
+    TZORoTipoAmbiente esperado; // when read
+};
+class ConfiguracoesIniAmbiente : public ::testing::TestWithParam<CasoAmbiente> {};
+TEST_P(ConfiguracoesIniAmbiente, ValidaOuMantem)
+{
+    const CasoAmbiente &caso = GetParam();
+    auto comp = ComponenteComSessao();
+    TConfiguracoes &c = comp->Configuracoes();
+    const IniFile ini = IniFile::FromText(u"[DFe]\nUF=RS\n[Teste]\nAmbiente=%1\nTentativas=9\n"_s.arg(caso.ambiente));
+    if (caso.erro.isEmpty()) {
+        c.LerIni(ini, caso.validar);
+        EXPECT_EQ(c.WebServices().Ambiente, caso.esperado);
+        EXPECT_EQ(c.WebServices().Tentativas(), 9);
+    } else {
+        EXPECT_EQ(mensagemDe<EZORoConversaoEnumeradoException>([&] { c.LerIni(ini, caso.validar); }), caso.erro);
+        EXPECT_EQ(c.WebServices().Ambiente, taHomologacao);
+        EXPECT_EQ(c.WebServices().Tentativas(), 5);   // keys after it are not read
+    }
+    EXPECT_EQ(c.WebServices().UF(), u"RS"_s);         // keys before it are
+}
+INSTANTIATE_TEST_SUITE_P(Casos, ConfiguracoesIniAmbiente, ::testing::Values(
+    CasoAmbiente{"producao", u"0"_s, true, {}, taProducao},
+    CasoAmbiente{"homologacao", u"1"_s, true, {}, taHomologacao},
+    CasoAmbiente{"dois", u"2"_s, true, u"2 não é valor válido para TZORoTipoAmbiente"_s, {}},
+    CasoAmbiente{"negativo", u"-1"_s, true, u"-1 não é valor válido para TZORoTipoAmbiente"_s, {}},
+    CasoAmbiente{"texto", u"P"_s, true, u"P não é valor válido para TZORoTipoAmbiente"_s, {}},
+    CasoAmbiente{"dois_sem_validar", u"2"_s, false, {}, taHomologacao}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// Numbers that name no value keep the current setting; a password id that is not ours is no id.
+TEST(ConfiguracoesLerIni, ForaDaFaixaMantemOsValores)
+{
+    auto comp = ComponenteComSessao();
+    TConfiguracoes &c = comp->Configuracoes();
+    c.Certificados().SetSenha("atual");
+    c.LerIni(IniFile::FromText(u"[DFe]\nSSLCryptLib=9\nSSLHttpLib=-1\nTimeZone.Modo=3\nIdSenhas=../x]\n"
+                               "[Teste]\nFormaEmissao=9\nSSLType=8\nIntervaloTentativas=-5\n"_s));
+    EXPECT_EQ(c.Geral().SSLCryptLib(), cryNone);
+    EXPECT_EQ(c.Geral().SSLHttpLib(), httpNone);
+    EXPECT_EQ(c.WebServices().TimeZoneConf.ModoDeteccao, TModoFusoHorario::tmPorUF);
+    EXPECT_EQ(c.Geral().FormaEmissao, teNormal);
+    EXPECT_EQ(c.WebServices().SSLType(), LT_TLSv1_2);
+    EXPECT_EQ(c.WebServices().IntervaloTentativas(), 1000u);
+    EXPECT_EQ(c.Certificados().Senha(), "atual");
 }
