@@ -39,6 +39,8 @@ void Pesquisa(DataSource *ListaChamada);
 void RegistraRotinasMDFe();
 // The configuration's last model and series, 0 when none.
 int UltimoModeloSerie();
+// Stores the model and series the list and the search open on next time.
+void GuardaUltimoModeloSerie(int Codigo);
 
 // The highest number stored for the model and series plus 1; 1 for the first.
 int ProximoNumeroMDFe(int CodModeloSerie);
