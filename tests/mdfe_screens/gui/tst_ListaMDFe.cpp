@@ -353,12 +353,7 @@ TEST_F(ListaMDFeTest, EnterNaoTransmiteComErroBloqueando)
     Seleciona(cod);
     m_motor.erros = {u"Veículo de tração não definido (aba Veículo Reboque/Tração)."_s};
     TRespondedorQt dialogos;
-    struct Volta
-    {
-        IRespondedor *anterior;
-        ~Volta() { RegistraRespondedor(anterior); }
-    } volta{RespondedorRegistrado()};
-    RegistraRespondedor(&dialogos);
+    const ComRespondedor reais(dialogos);
     const auto enter = [](QWidget &w) {
         QWidget *foco = w.focusWidget();
         QTest::keyClick(foco ? foco : &w, Qt::Key_Return);

@@ -112,12 +112,7 @@ TEST_F(CidadeTest, CodigoIBGECorrigidoDepoisDaRecusaGravaNoConfirmar)
     Lista().Open();
     const int pb = CodigoDe(u"Alagoinha"_s, u"PB"_s);
     TRespondedorQt dialogos;
-    struct Volta
-    {
-        IRespondedor *anterior;
-        ~Volta() { RegistraRespondedor(anterior); }
-    } volta{RespondedorRegistrado()};
-    RegistraRespondedor(&dialogos);
+    const ComRespondedor reais(dialogos);
     // Every message is read and closed with Esc.
     QStringList mensagens;
     QTimer leitor;

@@ -153,8 +153,7 @@ public:
 TEST(CadastroBasicoPadrao, DepoisDaMensagemADigitacaoNaoMudaOCombo)
 {
     TRespondedorQt dialogos;
-    IRespondedor *anterior = RespondedorRegistrado();
-    RegistraRespondedor(&dialogos);
+    const ComRespondedor reais(dialogos);
     TFFaltaCampo tela;
     ASSERT_TRUE(MostraAtiva(tela));
     tela.edit->setFocus();
@@ -167,7 +166,6 @@ TEST(CadastroBasicoPadrao, DepoisDaMensagemADigitacaoNaoMudaOCombo)
         fechou = !alerta->isVisible();
     });
     QTest::keyClick(tela.edit, Qt::Key_F9);
-    RegistraRespondedor(anterior);
     EXPECT_TRUE(fechou);
     // The register is active again, as the window manager makes it.
     ASSERT_TRUE(MostraAtiva(tela));
