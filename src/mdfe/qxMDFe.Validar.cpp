@@ -34,6 +34,9 @@ qint64 CentavosQx(double valor)
 
 constexpr qint64 kToleranciaQx = 200;   // 0.02
 
+// The driver's name in the MDF-e (xNome of condutor); the driver register takes 80.
+constexpr int kMaxNomeCondutor = 60;
+
 // "%.2f" with a decimal comma, whatever the process locale.
 QString ValorQx(qint64 decimos)
 {
@@ -251,7 +254,8 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
     }
     const bool propria = Contem(m->Tipoemitente, u"Carga Pr"_s);
     const bool servico = Contem(m->Tipoemitente, u"Servi"_s);
-    const bool rodo = Contem(m->Modalidade, u"Rodovi"_s);
+    // Road as the writer writes it: a blank or unknown modal goes out as road.
+    const bool rodo = ConverterModal(m->Modalidade) == TModalMDFe::moRodoviario;
 
     if (m->Tipoemitente.trimmed().isEmpty())
         Erros << u"Tipo do emitente não definido (Carga Própria ou Serviço de Transporte)."_s;
@@ -297,6 +301,9 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
                 continue;
             if (Digitos(c->Cpfcondutor).size() != 11)
                 Erros << u"Condutor \"%1\": CPF inválido (F100/cStat 645)."_s.arg(c->Nomecondutor);
+            if (c->Nomecondutor.trimmed().size() > kMaxNomeCondutor)
+                Erros << u"Condutor \"%1\": nome com mais de %2 caracteres, o limite do MDF-e."_s.arg(c->Nomecondutor)
+                             .arg(kMaxNomeCondutor);
             for (int j = i + 1; j < rel->Count(); ++j)
                 if ((*rel)[j]->Codcondutor == (*rel)[i]->Codcondutor) {
                     Erros << u"Condutor \"%1\" duplicado (F99/cStat 577)."_s.arg(c->Nomecondutor);

@@ -40,6 +40,8 @@ TModuloRegistro &Modulo()
         d.OrdemLookup = u"modeloserie"_s;
         d.CampoHistorico = u"modelo"_s;
         d.RotuloHistorico = u"Modelo"_s;
+        // A series is numbered once per model.
+        d.DuplicadosPorFiltro = {{u"serie"_s, u"modelo"_s}};
         d.TituloLista = u"Lista Modelo Série"_s;
         d.TituloPesquisa = u"Pesquisa Modelo Série"_s;
         d.TituloHistorico = u"Histórico Modelo Série"_s;

@@ -83,10 +83,12 @@ void TDBGridC::SetDataSource(DataSource *fonte)
 
 void TDBGridC::AplicaLarguras()
 {
+    QHeaderView *cabecalho = horizontalHeader();
     for (int c = 0; c < m_modelo->columnCount(); ++c) {
         const int largura = m_modelo->Colunas()[std::size_t(m_modelo->IndiceDaColuna(c))].Width;
-        if (largura > 0)
-            horizontalHeader()->resizeSection(c, largura);
+        // A column without a width of its own shows its whole title.
+        cabecalho->resizeSection(
+            c, largura > 0 ? largura : qMax(cabecalho->defaultSectionSize(), cabecalho->sectionSizeHint(c)));
     }
 }
 

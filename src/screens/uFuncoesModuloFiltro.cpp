@@ -55,6 +55,7 @@ void AplicaFiltro(const QString &Coluna, const QString &Caption, const QString &
                   const QString &SqlOriginal, QPlainTextEdit *mFiltro, QString &Where)
 {
     const bool mysql = Query.GetConnection() && Query.GetConnection()->IsMySQL();
+    const QString memoAntes = mFiltro ? mFiltro->toPlainText() : QString();
     QString condicao;
     if (TipoCampo == u"TStringField"_s)
         condicao = FiltraString(Coluna, Caption, mFiltro, mysql);
@@ -71,8 +72,23 @@ void AplicaFiltro(const QString &Coluna, const QString &Caption, const QString &
     const QString where = Where.isEmpty() ? condicao : Where + u" and "_s + condicao;
     Query.Close();
     Query.SetSQL(ClausulasSql::AdicionaWhere(SqlOriginal, where, mysql));
+    try {
+        Query.Open();
+    } catch (...) {
+        // A condition the database refuses does not stay: the list goes back to the filters
+        // applied before it, and the error goes on to the screen.
+        Query.Close();
+        Query.SetSQL(Where.isEmpty() ? SqlOriginal : ClausulasSql::AdicionaWhere(SqlOriginal, Where, mysql));
+        if (mFiltro)
+            mFiltro->setPlainText(memoAntes);
+        try {
+            Query.Open();
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        throw;
+    }
     Where = where;
-    Query.Open();
 }
 
 void LimpaFiltro(DataSet &Query, const QString &SqlOriginal, QPlainTextEdit *mFiltro, QString &Where)

@@ -12,7 +12,8 @@ namespace FuncoesModuloFiltro {
 
 // Opens the dialog of the field's class ("TStringField", "TIntegerField" ...; another class
 // opens none) and, when it gives a condition, adds it to Where and reruns the query. The
-// query's errors propagate.
+// query's errors propagate after the refused condition was taken back: the query, the memo and
+// Where are as before. Coluna is the SQL column the condition tests.
 void AplicaFiltro(const QString &Coluna, const QString &Caption, const QString &TipoCampo, DataSet &Query,
                   const QString &SqlOriginal, QPlainTextEdit *mFiltro, QString &Where);
 // Reruns the query with SqlOriginal, empties the memo and Where.

@@ -192,6 +192,8 @@ TFListaPadrao::~TFListaPadrao()
     m_dblOrdenacao->SetListSource(nullptr);
     m_dsListaOrdenacao->SetDataSet(nullptr);
     m_dgLista->_04DepoisdeOrdenarLista = nullptr;
+    if (m_fonteContada)
+        disconnect(m_fonteContada, nullptr, this, nullptr);
 }
 
 QPushButton *TFListaPadrao::CriaBotao(QWidget *painel, const QString &nome, const QString &texto, const QString &dica)
@@ -248,9 +250,18 @@ void TFListaPadrao::PreencheStatusBar()
 {
     ExecutaHandler(kModuloListaPadrao, u"PreencheStatusBar"_s, [this] {
         m_statusBar->Panels(0)->setText(windowTitle());
+        // The count follows the rows as they come and go, not only when the list is loaded.
+        if (DataSource *fonte = m_dgLista->GetDataSource(); fonte != m_fonteContada) {
+            if (m_fonteContada)
+                disconnect(m_fonteContada, nullptr, this, nullptr);
+            m_fonteContada = fonte;
+            if (fonte) {
+                connect(fonte, &DataSource::DataSetChange, this, &TFListaPadrao::MostraRegistros);
+                connect(fonte, &DataSource::DataChange, this, &TFListaPadrao::MostraRegistros);
+            }
+        }
+        MostraRegistros();
         DataSet *ds = DataSetDoGrid(*m_dgLista);
-        m_statusBar->Panels(1)->setText(u"Registros : "_s
-                                        + QString::number(ds && ds->Active() ? ds->RecordCount() : 0));
         if (CodigoUltimaOrdenacao >= 1 || !ds)
             return;
         QString rotulo;
@@ -265,6 +276,15 @@ void TFListaPadrao::PreencheStatusBar()
         if (!rotulo.isEmpty())
             m_statusBar->Panels(2)->setText(u"Ordenação :  "_s + rotulo);
     });
+}
+
+void TFListaPadrao::MostraRegistros()
+{
+    const DataSet *ds = DataSetDoGrid(*m_dgLista);
+    int registros = ds && ds->Active() ? ds->RecordCount() : 0;
+    if (m_dgLista->_Paginacao)
+        registros = m_dgLista->_Paginacao->TotalRegistros;
+    m_statusBar->Panels(1)->setText(u"Registros : "_s + QString::number(registros));
 }
 
 void TFListaPadrao::keyPressEvent(QKeyEvent *evento)

@@ -4,6 +4,7 @@
 
 #include "db/DataSet.h"
 
+#include <QPointer>
 #include <QStatusBar>
 #include <QString>
 
@@ -135,6 +136,8 @@ private:
     QPushButton *CriaBotao(QWidget *painel, const QString &nome, const QString &texto, const QString &dica);
     void Liga(QPushButton *botao, void (TFListaPadrao::*handler)());
     void Move(void (DataSet::*movimento)());
+    // Panel 1: the rows of the list, or with a pager every row the query matches.
+    void MostraRegistros();
 
     DataSet m_qListaOrdenacao;
     QWidget *m_painelRodape;
@@ -161,6 +164,7 @@ private:
     QAction *m_editarLayout;
     QAction *m_ordenao1;
     DataSource *m_dsListaOrdenacao;
+    QPointer<DataSource> m_fonteContada; // the grid source whose rows panel 1 counts
 };
 
 // The grid's dataset; nullptr without one.

@@ -303,20 +303,14 @@ const std::vector<TCampoPesquisa> &TPaginacao::CamposVisiveis()
     return m_campos;
 }
 
-// The column each field stands for: the origin set on the field, else its item of the
-// statement's select list (by position when the list names every column, else by name),
-// else its name. A result name alone fails in a condition when it is an alias or a column
-// that two joined tables share.
-QStringList TPaginacao::LeOrigens()
+QStringList OrigensDosCampos(const DataSet &consulta, const QString &sql, bool mysql)
 {
-    const QString sql = SqlOriginal.trimmed().isEmpty() ? m_query->SQLText() : SqlOriginal;
-    const std::vector<AnaliseSql::ItemSelecao> itens = AnaliseSql(sql, MySql()).ListaSelecao();
-    const bool porPosicao = qsizetype(itens.size()) == m_query->FieldCount()
-                            && std::none_of(itens.begin(), itens.end(), [](const auto &item) { return item.todas; });
+    const std::vector<AnaliseSql::ItemSelecao> itens = AnaliseSql(sql, mysql).ListaSelecao();
+    const bool porPosicao = qsizetype(itens.size()) == consulta.FieldCount()
+        && std::none_of(itens.begin(), itens.end(), [](const auto &item) { return item.todas; });
     QStringList origens;
-    m_origens.clear();
-    for (int i = 0; i < m_query->FieldCount(); ++i) {
-        const TField &campo = m_query->FieldAt(i);
+    for (int i = 0; i < consulta.FieldCount(); ++i) {
+        const TField &campo = consulta.FieldAt(i);
         QString origem = campo.Options().origin;
         if (origem.isEmpty() && porPosicao)
             origem = itens[std::size_t(i)].expressao;
@@ -324,11 +318,20 @@ QStringList TPaginacao::LeOrigens()
             if (item->nome.compare(campo.FieldName(), Qt::CaseInsensitive) == 0)
                 origem = item->expressao;
         }
-        if (origem.isEmpty())
-            origem = campo.FieldName();
-        origens << origem;
-        if (!m_origens.contains(campo.FieldName().toCaseFolded()))
-            m_origens.insert(campo.FieldName().toCaseFolded(), origem);
+        origens << (origem.isEmpty() ? campo.FieldName() : origem);
+    }
+    return origens;
+}
+
+QStringList TPaginacao::LeOrigens()
+{
+    const QString sql = SqlOriginal.trimmed().isEmpty() ? m_query->SQLText() : SqlOriginal;
+    const QStringList origens = OrigensDosCampos(*m_query, sql, MySql());
+    m_origens.clear();
+    for (int i = 0; i < m_query->FieldCount(); ++i) {
+        const QString nome = m_query->FieldAt(i).FieldName().toCaseFolded();
+        if (!m_origens.contains(nome))
+            m_origens.insert(nome, origens.at(i));
     }
     return origens;
 }

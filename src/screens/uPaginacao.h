@@ -42,6 +42,12 @@ QStringList TermosPesquisa(const QString &texto);
 // A display label without the sort arrows " ↓" and " ↑".
 QString RotuloLimpo(const QString &rotulo);
 
+// The column each field of the open query stands for, one per field in field order: the
+// origin set on the field, else its item of the select list of `sql` (by position when the list
+// names every column, else by name), else its name. A result name alone fails in a condition
+// when it is an alias or a column that two joined tables share.
+QStringList OrigensDosCampos(const DataSet &consulta, const QString &sql, bool mysql);
+
 // The page arithmetic of a load.
 struct TPaginas
 {

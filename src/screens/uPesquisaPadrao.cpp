@@ -6,8 +6,10 @@
 #include "cFuncoesModuloOrdenacao.h"
 #include "uEntradasRelatorio.h"
 #include "uFuncoesModuloFiltro.h"
+#include "uPaginacao.h"
 
 #include "Exception.h"
+#include "db/Connection.h"
 #include "db/DataSource.h"
 #include "uDMConexao.h"
 
@@ -451,9 +453,20 @@ void TFPesquisaPadrao::btnAdicionarFiltroClick()
     // The column the combo points at: the list rests on its row.
     if (!m_qListaColunas.Active() || m_qListaColunas.IsEmpty() || m_dbLookupColunas->KeyValue().toString().isEmpty())
         return;
-    FuncoesModuloFiltro::AplicaFiltro(
-        m_qListaColunas.FieldByName(u"campo"_s).AsString(), m_qListaColunas.FieldByName(u"caption"_s).AsString(),
-        m_qListaColunas.FieldByName(u"tipo"_s).AsString(), Consulta(), SqlOriginal, m_mFiltroAplicado, parametro);
+    // The condition tests the column the field comes from: its result name fails when it is an
+    // alias or a column that two joined tables share.
+    DataSet &consulta = Consulta();
+    const QString campo = m_qListaColunas.FieldByName(u"campo"_s).AsString();
+    const bool mysql = consulta.GetConnection() && consulta.GetConnection()->IsMySQL();
+    const QStringList origens =
+        OrigensDosCampos(consulta, SqlOriginal.isEmpty() ? consulta.SQLText() : SqlOriginal, mysql);
+    QString coluna = campo;
+    for (int i = 0; i < consulta.FieldCount(); ++i)
+        if (consulta.FieldAt(i).FieldName().compare(campo, Qt::CaseInsensitive) == 0)
+            coluna = origens.at(i);
+    FuncoesModuloFiltro::AplicaFiltro(coluna, m_qListaColunas.FieldByName(u"caption"_s).AsString(),
+                                      m_qListaColunas.FieldByName(u"tipo"_s).AsString(), consulta, SqlOriginal,
+                                      m_mFiltroAplicado, parametro);
 }
 
 void TFPesquisaPadrao::btnLimparFiltroClick()

@@ -72,6 +72,18 @@ void Acumula(const QObject &pai, QList<QObject *> &lista)
             Acumula(*filho, lista);
     }
 }
+// Writes a data-aware control's pending text to its field; other objects are left alone.
+void GravaTextoPendente(QObject *o)
+{
+    if (auto *edit = qobject_cast<TDBEditC *>(o))
+        edit->UpdateRecord();
+    else if (auto *memo = qobject_cast<TDBMemoC *>(o))
+        memo->UpdateRecord();
+    else if (auto *combo = qobject_cast<TDBComboBoxC *>(o))
+        combo->UpdateRecord();
+    else if (auto *data = qobject_cast<TDBDateEditC *>(o))
+        data->UpdateRecord();
+}
 } // namespace
 
 TTelaPadrao::TTelaPadrao(QWidget *parent) : QDialog(parent)
@@ -90,18 +102,18 @@ QList<QObject *> TTelaPadrao::Componentes() const
 
 void TTelaPadrao::TiraFoco()
 {
+    // Every control's pending text reaches its field, the focused one's first: the focus may
+    // have moved without the control seeing it leave (with no window manager a message closing
+    // leaves the screen inactive, and a click then moves the focus silently).
     QWidget *ativo = focusWidget();
-    if (!ativo)
-        return;
-    if (auto *edit = qobject_cast<TDBEditC *>(ativo))
-        edit->UpdateRecord();
-    else if (auto *memo = qobject_cast<TDBMemoC *>(ativo))
-        memo->UpdateRecord();
-    else if (auto *combo = qobject_cast<TDBComboBoxC *>(ativo))
-        combo->UpdateRecord();
-    else if (auto *data = qobject_cast<TDBDateEditC *>(ativo))
-        data->UpdateRecord();
-    ativo->clearFocus();
+    GravaTextoPendente(ativo);
+    for (QObject *o : Componentes())
+        GravaTextoPendente(o);
+    if (ativo)
+        ativo->clearFocus();
+    // The screen itself keeps the focus: with none, a message closing would hand it to the next
+    // control in tab order, and the next key typed would change a combo box.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TTelaPadrao::Fecha(int resultado)

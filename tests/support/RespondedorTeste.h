@@ -60,3 +60,20 @@ private:
     QList<std::optional<TRespostaAutorizacao>> m_autorizacoes;
     QList<TPedidoAutorizacao> m_pedidosAutorizacao;
 };
+
+// Registers another responder (the real dialogs, say) while it lives, then puts back the one
+// registered before.
+class ComRespondedor
+{
+public:
+    explicit ComRespondedor(IRespondedor &respondedor) : m_anterior(RespondedorRegistrado())
+    {
+        RegistraRespondedor(&respondedor);
+    }
+    ~ComRespondedor() { RegistraRespondedor(m_anterior); }
+    ComRespondedor(const ComRespondedor &) = delete;
+    ComRespondedor &operator=(const ComRespondedor &) = delete;
+
+private:
+    IRespondedor *m_anterior;
+};

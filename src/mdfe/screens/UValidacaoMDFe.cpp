@@ -192,6 +192,10 @@ void TFValidacaoMDFe::CarregarResultado(const QStringList *Erros, const QStringL
     PintaTexto(lblIcone, cor);
     PintaTexto(lblStatus, cor);
     btnTransmitir->setEnabled(true);
+    // With an error the safe answer is the default: Enter corrects, it never sends.
+    btnTransmitir->setDefault(erros == 0);
+    btnCancelar->setDefault(erros > 0);
+    (erros > 0 ? btnCancelar : btnTransmitir)->setFocus();
     pnlErrosBox->setVisible(erros > 0);
     pnlAvisosBox->setVisible(avisos > 0);
 }
@@ -202,7 +206,7 @@ void TFValidacaoMDFe::btnTransmitirClick()
     if (erros > 0
         && !ExibeAlerta(u"Existem %1 erro(s) detectados. A SEFAZ provavelmente vai REJEITAR a transmissão.\r\n\r\n"
                         u"Tem certeza que deseja tentar transmitir mesmo assim?"_s.arg(erros),
-                        TTipoAlerta::TASimNao))
+                        TTipoAlerta::TANaoSim))
         return;
     Fecha(QDialog::Accepted);
 }

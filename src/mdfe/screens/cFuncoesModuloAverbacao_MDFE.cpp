@@ -1,5 +1,6 @@
 #include "cFuncoesModuloAverbacao_MDFE.h"
 
+#include "cFuncoesModuloSeguro_MDFE.h"
 #include "uCadastroFilhoMDFe.h"
 
 #include "UFuncoesFormulariosPadrao.h"
@@ -77,10 +78,8 @@ public:
             AbreTab(0, CodigoPai);
             DataSource *pai = Lista() ? Lista()->DSPai.data() : nullptr;
             DataSet *seguro = pai ? pai->GetDataSet() : nullptr;
-            if (seguro && seguro->State() == TDataSetState::Insert) {
-                seguro->Post();
-                seguro->ApplyUpdates();
-            }
+            if (seguro && seguro->State() == TDataSetState::Insert)
+                cFuncoesModuloSeguro_MDFE::GravaAntesDasAverbacoes(*seguro);
             DataSet &tab = DM().Tab;
             tab.Append();
             if (seguro && seguro->Active())

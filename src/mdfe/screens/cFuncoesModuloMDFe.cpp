@@ -167,6 +167,20 @@ int UltimoModeloSerie()
                : dm.TabConfiguracaoMDFe.FieldByName(u"ultcodmodeloseriemdfe"_s).AsInteger();
 }
 
+void GuardaUltimoModeloSerie(int Codigo)
+{
+    TDMMDFe &dm = DM();
+    AbreConfiguracaoMDFe(dm);
+    DataSet &config = dm.TabConfiguracaoMDFe;
+    if (config.IsEmpty())
+        config.Append();
+    else
+        config.Edit();
+    config.FieldByName(u"ultcodmodeloseriemdfe"_s).SetAsInteger(Codigo);
+    config.Post();
+    config.ApplyUpdates();
+}
+
 void ChamaLista()
 {
     ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaLista"_s, [] {
@@ -176,8 +190,14 @@ void ChamaLista()
         // The key is set before the change handler can store it back.
         auto aoMudar = std::move(lista.dblMoseloSerie->_OnChange);
         cFuncoesModuloModelo_Serie::Lista(*lista.dblMoseloSerie, QString(), false);
-        lista.dblMoseloSerie->SetKeyValue(UltimoModeloSerie());
-        lista.dblMoseloSerie->_OnChange = std::move(aoMudar);
+        TDBLookupComboBoxC &seletor = *lista.dblMoseloSerie;
+        seletor.SetKeyValue(UltimoModeloSerie());
+        // None chosen yet, or the one chosen is gone: the only one registered is taken.
+        if (seletor.currentIndex() < 0 && seletor.count() == 1) {
+            seletor.SetKeyValue(seletor.itemData(0));
+            GuardaUltimoModeloSerie(seletor.KeyValue().toInt());
+        }
+        seletor._OnChange = std::move(aoMudar);
         lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(lista.dblMoseloSerie->KeyValue().toInt())};
         lista.exec();
     });
@@ -188,17 +208,8 @@ void SelecionaModeloSerie(TFListaMDFe &Lista)
     ChamaRotinaModulo(
         kModuloMDFe, kTabelaMDFe, u"SelecionaModeloSerie"_s,
         [&] {
-            TDMMDFe &dm = DM();
-            AbreConfiguracaoMDFe(dm);
-            DataSet &config = dm.TabConfiguracaoMDFe;
             const int codigo = Lista.dblMoseloSerie->KeyValue().toInt();
-            if (config.IsEmpty())
-                config.Append();
-            else
-                config.Edit();
-            config.FieldByName(u"ultcodmodeloseriemdfe"_s).SetAsInteger(codigo);
-            config.Post();
-            config.ApplyUpdates();
+            GuardaUltimoModeloSerie(codigo);
             Lista.Parametros[1] = {u"codmodeloserie"_s, QString::number(codigo)};
             Lista.IniciaLista();
         },

@@ -39,6 +39,8 @@ void Pesquisa(DataSource *ListaChamada);
 void RegistraRotinasMDFe();
 // The configuration's last model and series, 0 when none.
 int UltimoModeloSerie();
+// Stores the model and series the list and the search open on next time.
+void GuardaUltimoModeloSerie(int Codigo);
 
 // The issuer's state: the company's, else the configuration's; its "now" is the time sent.
 QString UFEmitente();

@@ -12,6 +12,7 @@
 #include "uControlesCadastro.h"
 
 #include "Exception.h"
+#include "REZaVOvUtil.h"
 #include "db/Connection.h"
 #include "uModulos.h"
 #include "util/Respondedor.h"
@@ -21,6 +22,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -28,12 +30,27 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString kModuloNFeMDFe = u"NFe MDFe"_s;
 const QString kTabelaNFeMDFe = u"nfemdfe"_s;
 const QString kCampoCodigoNFeMDFe = u"codnfemdfe"_s;
+
+// An access key's 44 digits fit in the field.
+void MostraChaveInteira(QLineEdit &edit)
+{
+    edit.setMinimumWidth(edit.fontMetrics().horizontalAdvance(QString(44, u'0')) + 16);
+}
+
+// An NF-e key: 44 digits, model 55, whose check digit, state, month and issuer hold.
+bool ChaveNFeValida(const QString &chave)
+{
+    return chave.size() == 44 && std::all_of(chave.begin(), chave.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
+        && ExtrairModeloChave(chave) == u"55"_s && ValidarChaveDFe(chave);
+}
 
 // The same sale twice in the batch, or one this manifest already holds, is stored once.
 QSet<int> VendasNoMDFe(Connection *conexao, int CodMdfe)
@@ -266,6 +283,15 @@ bool TModuloNFe_MDFe::Gravar(TFCadastroNFe_MDFe &Tela)
                 return;
             if (!VerificaRegistroExistente(Tabela(), CampoCodigo(), CampoPai(), Tela))
                 return;
+            if (modo == TFCadastroNFe_MDFe::NFeTerceiros) {
+                const QString chave = tab.FieldByName(u"chaveacesso"_s).AsString().trimmed();
+                if (!ChaveNFeValida(chave)) {
+                    ExibeAlerta(u"Chave de Acesso %1 inválida: confira os 44 dígitos da NF-e."_s.arg(chave),
+                                TTipoAlerta::TAPressioneESC);
+                    Tela.edtChaveAcesso->setFocus();
+                    return;
+                }
+            }
             if (tab.State() == TDataSetState::Insert || tab.State() == TDataSetState::Edit) {
                 if (modo == TFCadastroNFe_MDFe::NFePropria) {
                     const QVariant venda = tab.FieldByName(u"codvenda"_s).Value();
@@ -330,31 +356,41 @@ TFCadastroNFe_MDFe::TFCadastroNFe_MDFe(TModuloNFe_MDFe &Modulo) : TFCadastroFilh
     // own NF-e: the sale and, read-only, its data
     auto *propria = new QWidget;
     propria->setObjectName(u"TabNFePropria"_s);
-    auto *linhasPropria = new QHBoxLayout(propria);
+    auto *paginaPropria = new QVBoxLayout(propria);
+    auto *linhasPropria = new QHBoxLayout;
     auto *esquerda = new QFormLayout;
     auto *direita = new QFormLayout;
+    auto *chavePropria = new QFormLayout;
     linhasPropria->addLayout(esquerda, 1);
     linhasPropria->addLayout(direita, 1);
+    paginaPropria->addLayout(linhasPropria);
+    paginaPropria->addLayout(chavePropria);
     dblNumeroNF = CriaLookupCadastro(*esquerda, nullptr, ds, u"dblNumeroNF"_s, u"Número NF"_s, u"codvenda"_s);
     edtDataEmissao = EditLeituraNFe(*esquerda, vendas, u"edtDataEmissao"_s, u"Data Emissão"_s, u"dataemisao"_s);
     edtRazaoSocial =
         EditLeituraNFe(*esquerda, vendas, u"edtRazaoSocial"_s, u"Razão Sozial / Nome"_s, u"razaosocialnome"_s);
     edtCnpjCpf = EditLeituraNFe(*direita, vendas, u"edtCnpjCpf"_s, u"CNPJ / CPF"_s, u"cnpjcpf"_s);
-    edtChaveNFe = EditLeituraNFe(*direita, vendas, u"edtChaveNFe"_s, u"Chave de Acesso"_s, u"idnfe"_s);
+    edtChaveNFe = EditLeituraNFe(*chavePropria, vendas, u"edtChaveNFe"_s, u"Chave de Acesso"_s, u"idnfe"_s);
+    MostraChaveInteira(*edtChaveNFe);
     edtCidade = EditLeituraNFe(*direita, vendas, u"edtCidade"_s, u"Cidade"_s, u"nomecidade"_s);
     PCDocumentos->addWidget(propria);
 
     // another issuer's NF-e: what the user types
     auto *terceiros = new QWidget;
     terceiros->setObjectName(u"TabNFeTerceiros"_s);
-    auto *linhasTerceiros = new QHBoxLayout(terceiros);
+    auto *paginaTerceiros = new QVBoxLayout(terceiros);
+    auto *chaveTerceiros = new QFormLayout;
+    auto *linhasTerceiros = new QHBoxLayout;
     auto *esquerdaT = new QFormLayout;
     auto *direitaT = new QFormLayout;
+    paginaTerceiros->addLayout(chaveTerceiros);
+    paginaTerceiros->addLayout(linhasTerceiros);
     linhasTerceiros->addLayout(esquerdaT, 1);
     linhasTerceiros->addLayout(direitaT, 1);
-    edtChaveAcesso =
-        CriaEditCadastro(*esquerdaT, ds, u"edtChaveAcesso"_s, u"Chave de Acesso"_s, u"chaveacesso"_s, {false, true});
+    edtChaveAcesso = CriaEditCadastro(*chaveTerceiros, ds, u"edtChaveAcesso"_s, u"Chave de Acesso"_s, u"chaveacesso"_s,
+                                      {false, true});
     edtChaveAcesso->setMaxLength(44);
+    MostraChaveInteira(*edtChaveAcesso);
     edtValorMercadoria = CriaEditCadastro(*esquerdaT, ds, u"edtValorMercadoria"_s, u"Valor Mercadoria"_s,
                                           u"valormercadoria"_s, {false, true});
     edtValorTotalNF =

@@ -244,6 +244,10 @@ void TFCadastroSeguro_MDFE::BtnCancelarClick()
     if (!gravadoAntes)
         return;
     try {
+        // Its insertion was audited when it was stored.
+        if (tab.State() == TDataSetState::Edit)
+            tab.Cancel();
+        GravaHistoricoRegistro(tab, kModuloSeguro, kTabelaSeguro, int(m_chave), 0, TTipoAlteracao::Exclusao);
         Query apaga(tab.GetConnection());
         apaga.SetSQL(u"delete from seguromdfe where codseguromdfe = :c"_s);
         apaga.ParamByName(u"c"_s).SetAsLargeInt(m_chave);
@@ -258,6 +262,25 @@ void TFCadastroSeguro_MDFE::BtnCancelarClick()
 }
 
 namespace cFuncoesModuloSeguro_MDFE {
+void GravaAntesDasAverbacoes(DataSet &Tab)
+{
+    Connection *conexao = Tab.GetConnection();
+    const int chave = Tab.FieldByName(u"codseguromdfe"_s).AsInteger();
+    conexao->StartTransaction();
+    try {
+        GravaHistoricoRegistro(Tab, kModuloSeguro, kTabelaSeguro, chave, 0, TTipoAlteracao::Insercao);
+        Tab.ApplyUpdates();
+        conexao->Commit();
+    } catch (...) {
+        DesfazTransacaoFilho(conexao);
+        // Still pending: the register goes on editing it.
+        if (Tab.State() == TDataSetState::Browse)
+            Tab.Edit();
+        throw;
+    }
+    Tab.Edit();
+}
+
 TModuloFilho &Modulo()
 {
     static TModuloFilho modulo([] {

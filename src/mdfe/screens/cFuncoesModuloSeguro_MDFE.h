@@ -9,6 +9,10 @@ class TDBLookupComboBoxC;
 // parent codmdfe): shown in the manifest's tab "Seguro"; each row embeds its endorsements.
 namespace cFuncoesModuloSeguro_MDFE {
 TModuloFilho &Modulo();
+// Stores an insurance row still being inserted (before its first endorsement) with its
+// insertion audit row, in one transaction, and puts it back in edit, so that its register
+// checks and saves the rest as usual. Throws what storing throws, nothing stored.
+void GravaAntesDasAverbacoes(DataSet &Tab);
 }
 
 // The insurance register: a registered policy fills the row; the contractor is required unless

@@ -23,7 +23,7 @@ const QString kColunasListaMDFe =
 const QList<std::pair<QString, QString>> kRotulosListaMDFe{
     {u"codmdfe"_s, u"Código"_s},
     {u"numerodfe"_s, u"Nº MDF-e"_s},
-    {u"placa"_s, u"Veiculo Reboque"_s},
+    {u"placa"_s, u"Veículo Tração"_s},
     {u"modelo"_s, u"Modelo"_s},
     {u"serie"_s, u"Série"_s},
     {u"uf"_s, u"UF"_s},

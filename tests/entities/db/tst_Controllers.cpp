@@ -303,6 +303,11 @@ TEST_F(Controllers, TagEApoliceIdaEVoltaEEmBrancoQuandoFaltam)
     const std::unique_ptr<TApoliceSeguro> apoliceLida = ControllerApoliceSeguro::Obter(apolice.Codapolice);
     EXPECT_EQ(Valores(*apoliceLida).mid(0, 7), Valores(apolice).mid(0, 7));
     EXPECT_TRUE(apoliceLida->Ativo);
+    // Inserted through their entities, whose empty times went as null: before, they stayed null.
+    EXPECT_TRUE(tagLida->Created_at.HasValue());
+    EXPECT_TRUE(apoliceLida->Created_at.HasValue());
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM tag_pedagio WHERE created_at IS NULL OR updated_at IS NULL"_s), u"0"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM apolice_seguro WHERE created_at IS NULL OR updated_at IS NULL"_s), u"0"_s);
 
     // A code that does not exist: blank, active, and a tag paid by the issuer.
     const std::unique_ptr<TTagPedagio> semTag = ControllerTagPedagio::Obter(999999);

@@ -52,9 +52,11 @@ protected:
 
 } // namespace
 
-// The stored road manifest, cleaned as above, passes with the issuer-pays warning only.
+// The stored road manifest, cleaned as above, passes with the issuer-pays warning only; a driver's
+// name of 60 characters, the most the MDF-e takes, is no finding.
 TEST_F(ChecagemMDFe, ManifestoCompletoPassa)
 {
+    Executa(u"UPDATE condutormdfe SET nomecondutor = repeat('J', 60) WHERE codcondutor = %1"_s.arg(k.codcondutor));
     Checa();
     EXPECT_TRUE(resultado);
     EXPECT_EQ(erros, QStringList());
@@ -90,6 +92,10 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
          u"Nenhum condutor cadastrado (rodoviário exige pelo menos 1 condutor)."_s},
         {"14", u"UPDATE condutormdfe SET cpfcondutor = '123' WHERE codcondutor = %1"_s.arg(k.codcondutor), true,
          u"Condutor \"JOSE DA SILVA\": CPF inválido (F100/cStat 645)."_s},
+        // The driver register takes 80 characters; before, a longer name went unflagged.
+        {"nome do condutor",
+         u"UPDATE condutormdfe SET nomecondutor = repeat('J', 61) WHERE codcondutor = %1"_s.arg(k.codcondutor), true,
+         u"Condutor \"%1\": nome com mais de 60 caracteres, o limite do MDF-e."_s.arg(QString(61, u'J'))},
         {"16", u"DELETE FROM localcarregamento WHERE codmdfe = %1"_s.arg(m), true,
          u"Nenhum local de carregamento informado (aba Rota)."_s},
         {"20", u"UPDATE ctemdfe SET codcidade = NULL WHERE codmdfe = %1"_s.arg(m), true,
@@ -100,8 +106,10 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
          u"Categoria de combinação veicular obrigatória quando há vale-pedágio (F95/cStat 731)."_s},
         {"23", u"UPDATE pedagio SET cnpjempresafornecedoracnpj = '123' WHERE codmdfe = %1"_s.arg(m), true,
          u"CNPJ do fornecedor do vale-pedágio inválido (F96/cStat 732)."_s},
-        {"25", u"UPDATE pedagio SET cnpjresponsavelpagamento = '123', cpfresponsavelpagamento = '45' WHERE codmdfe = %1"_s
-             .arg(m), true, u"CNPJ/CPF do responsável pelo pagamento do vale-pedágio inválido (cStat 734)."_s},
+        {"25",
+         u"UPDATE pedagio SET cnpjresponsavelpagamento = '123', cpfresponsavelpagamento = '45' WHERE codmdfe = %1"_s
+             .arg(m),
+         true, u"CNPJ/CPF do responsável pelo pagamento do vale-pedágio inválido (cStat 734)."_s},
         {"29", u"DELETE FROM mdfecontratante WHERE codmdfe = %1"_s.arg(m), false,
          u"Prestador de Serviço sem contratante cadastrado (aba Contratantes)."_s, 1},
         {"33", u"UPDATE cidade SET uf = 'RJ' WHERE codigomunicipio = 3550308"_s, true,
@@ -134,11 +142,22 @@ TEST_F(ChecagemMDFe, AchadosSozinhosNaLista)
     const QString duplicado = u"Condutor \"%1\" duplicado (F99/cStat 577)."_s;
     struct Caso { const char *nome; QStringList sql; QStringList erros; };
     const Caso casos[] = {
-        {"2: modalidade em branco (e então nada rodoviário)", {u"UPDATE mdfe SET modalidade = '  ' WHERE codmdfe = "_s + m},
+        {"2: modalidade em branco",
+         {u"UPDATE mdfe SET modalidade = '  ' WHERE codmdfe = "_s + m},
          {u"Modalidade não definida (Rodoviário, Aéreo, Aquaviário ou Ferroviário)."_s}},
-        {"4: UF de descarregamento em branco", {u"UPDATE mdfe SET localdedescarregamento = '' WHERE codmdfe = "_s + m},
+        // A blank modal is written as road: before, only the blank modal was named, and a
+        // manifest without traction vehicle and driver was called blocked by one error.
+        {"2, 8 e 13: modalidade em branco sem tração nem condutor",
+         {u"UPDATE mdfe SET modalidade = '', codveiculomdfe = NULL WHERE codmdfe = "_s + m,
+          u"DELETE FROM condutornomdfe WHERE codmdfe = "_s + m},
+         {u"Modalidade não definida (Rodoviário, Aéreo, Aquaviário ou Ferroviário)."_s,
+          u"Veículo de tração não definido (aba Veículo Reboque/Tração)."_s,
+          u"Nenhum condutor cadastrado (rodoviário exige pelo menos 1 condutor)."_s}},
+        {"4: UF de descarregamento em branco",
+         {u"UPDATE mdfe SET localdedescarregamento = '' WHERE codmdfe = "_s + m},
          {u"UF de descarregamento não definida."_s}},
-        {"7: sem modelo/série", {u"UPDATE mdfe SET codmodeloserie = NULL WHERE codmdfe = "_s + m},
+        {"7: sem modelo/série",
+         {u"UPDATE mdfe SET codmodeloserie = NULL WHERE codmdfe = "_s + m},
          {u"Modelo/Série não definido."_s}},
         // A database that lost the constraint can point at a vehicle that is gone.
         {"9: veículo de tração inexistente",
@@ -150,7 +169,8 @@ TEST_F(ChecagemMDFe, AchadosSozinhosNaLista)
          {u"INSERT INTO condutormdfe (codcondutor, nomecondutor, cpfcondutor, tipo_vinculo) VALUES (987001,"
           " 'MARIA SOUZA', '529.982.247-25', 'CLT')"_s,
           u"INSERT INTO condutornomdfe (codmdfe, codcondutor) VALUES (%1, 987001), (%1, %2), (%1, 987001), (%1, %2)"_s
-              .arg(m).arg(k.codcondutor)},
+              .arg(m)
+              .arg(k.codcondutor)},
          {duplicado.arg(u"JOSE DA SILVA"_s), duplicado.arg(u"MARIA SOUZA"_s), duplicado.arg(u"JOSE DA SILVA"_s)}},
     };
     const QStringList avisosBase = {u"Responsável pelo pagamento do vale-pedágio é o próprio emitente: pela regra do "

@@ -6,21 +6,27 @@
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
 #include "uMotorMDFe.h"
+#include "uRespondedorQt.h"
 
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloCondutorMDFE.h"
 #include "cFuncoesModuloModelo_Serie.h"
+#include "uFiltroPadrao.h"
 #include "uPesquisaPadrao.h"
 
 #include <QAction>
-#include <QImage>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -255,6 +261,28 @@ TEST_F(ListaMDFeTest, StatusFiltraEColore)
     EXPECT_EQ(Codigos(), QList<int>{encerrado});
 }
 
+// The plate shown is the traction vehicle's, and every title shows whole; before, the column
+// read "Veiculo Reboque" and titles were cut ("ata / Hora Emiss").
+TEST_F(ListaMDFeTest, PlacaDaTracaoETitulosInteiros)
+{
+    const int veiculo = Inteiro(u"insert into veiculomdfe (placa) values ('TRA1C40') returning codveiculomdfe"_s);
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    Empresa().Executa(u"update mdfe set codveiculomdfe = %1 where codmdfe = %2"_s.arg(veiculo).arg(cod));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    tela.resize(999, 619);
+    QAbstractItemModel &modelo = *tela.DGLista()->model();
+    QHeaderView &cabecalho = *tela.DGLista()->horizontalHeader();
+    int placa = -1;
+    for (int c = 0; c < modelo.columnCount(); ++c) {
+        const QString titulo = modelo.headerData(c, Qt::Horizontal).toString();
+        if (titulo == u"Veículo Tração"_s)
+            placa = c;
+        EXPECT_GE(cabecalho.sectionSize(c), cabecalho.sectionSizeHint(c)) << titulo.toStdString();
+    }
+    ASSERT_GE(placa, 0);
+    EXPECT_EQ(modelo.data(modelo.index(0, placa)).toString(), u"TRA1C40"_s);
+}
+
 TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
 {
     // The CIOT item waits for the CIOT module's routine.
@@ -313,6 +341,55 @@ TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
     m_motor.avisos.clear();
     tela.BitBtn9->click();
     EXPECT_EQ(m_motor.acoes.last(), u"Transmitir %1 normal"_s.arg(cod));
+}
+
+// As a user met it, with the real dialogs: Enter on the check of a manifest with a blocking error,
+// and Enter on the question after "Transmitir mesmo com erros", send nothing. Before, the check's
+// default was to transmit and the question's "Sim", so Enter twice sent it.
+TEST_F(ListaMDFeTest, EnterNaoTransmiteComErroBloqueando)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(cod);
+    m_motor.erros = {u"Veículo de tração não definido (aba Veículo Reboque/Tração)."_s};
+    TRespondedorQt dialogos;
+    const ComRespondedor reais(dialogos);
+    const auto enter = [](QWidget &w) {
+        QWidget *foco = w.focusWidget();
+        QTest::keyClick(foco ? foco : &w, Qt::Key_Return);
+    };
+    bool fechou = false;
+    bool primeiroEnter = true;
+    NoModalMDFe(u"FValidacaoMDFe"_s, [&](QWidget &w) {
+        // Should this Enter ask after all, Esc answers it, so the test goes on.
+        NoModalMDFe(
+            u"FAlerta"_s,
+            [&](QWidget &alerta) {
+                if (primeiroEnter)
+                    QTest::keyClick(&alerta, Qt::Key_Escape);
+            },
+            10);
+        enter(w);
+        primeiroEnter = false;
+        fechou = !w.isVisible();
+    });
+    tela.BitBtn9->click();
+    EXPECT_TRUE(fechou) << "Enter corrige";
+    bool perguntou = false;
+    NoModalMDFe(u"FValidacaoMDFe"_s, [&](QWidget &w) {
+        auto &validacao = *qobject_cast<TFValidacaoMDFe *>(&w);
+        NoModalMDFe(u"FAlerta"_s, [&](QWidget &alerta) {
+            perguntou = true;
+            enter(alerta);
+        });
+        validacao.btnTransmitir->click();
+        EXPECT_TRUE(validacao.isVisible()) << "Enter na pergunta responde Não";
+        enter(validacao);
+        EXPECT_FALSE(validacao.isVisible());
+    });
+    tela.BitBtn9->click();
+    EXPECT_TRUE(perguntou);
+    EXPECT_TRUE(m_motor.acoes.filter(u"Transmitir"_s).isEmpty()) << m_motor.acoes.join(u" | "_s).toStdString();
 }
 
 TEST_F(ListaMDFeTest, PerguntasDoMotorPeloRespondedor)
@@ -404,6 +481,46 @@ TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
     EXPECT_EQ(Inteiro(u"select ultcodmodeloseriemdfe from configuracaomdfe"_s), outro);
 }
 
+// With one model and series registered and none remembered (or one since deleted), the list
+// opens on it and remembers it; before, the selector started empty and Novo asked for one.
+TEST_F(ListaMDFeTest, ChamaListaComUmSoModeloSerieJaOEscolhe)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString configurado;
+        bool outroModelo;
+        int esperado; // -1: the fixture's model and series
+    };
+    const Caso casos[] = {
+        {"nenhum_guardado", u"null"_s, false, -1},
+        {"guardado_apagado", u"987654"_s, false, -1},
+        {"dois_sem_guardado", u"null"_s, true, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Empresa().Executa(u"delete from modeloserie where codmodeloserie <> %1"_s.arg(m_modelo));
+        if (c.outroModelo)
+            Empresa().Executa(u"insert into modeloserie (modelo, serie) values ('58', '2')"_s);
+        Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(c.configurado));
+        const int esperado = c.esperado < 0 ? m_modelo : c.esperado;
+        bool abriu = false;
+        NoModalMDFe(u"FListaMDFe"_s, [&](QWidget &w) {
+            abriu = true;
+            auto &tela = *qobject_cast<TFListaMDFe *>(&w);
+            EXPECT_EQ(tela.dblMoseloSerie->KeyValue().toInt(), esperado);
+            EXPECT_EQ(tela.Parametros[1].valor, QString::number(esperado));
+        });
+        cFuncoesModuloMDFe::ChamaLista();
+        EXPECT_TRUE(abriu);
+        if (esperado > 0) {
+            EXPECT_EQ(Inteiro(u"select ultcodmodeloseriemdfe from configuracaomdfe"_s), esperado);
+        }
+        cFuncoesModuloMDFe::LiberaDM();
+        cFuncoesModuloModelo_Serie::Modulo().LiberaDM();
+    }
+}
+
 TEST_F(ListaMDFeTest, PesquisaDoUltimoModeloSeriePoeAListaNoEscolhido)
 {
     const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);
@@ -447,5 +564,62 @@ TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
                               .arg(condutor)),
                   inclui ? 1 : 0);
     }
+}
+
+// As a user met it on the manifest search: "UF" (the vehicle's table has one too) and
+// "Data / Hora Emissão" (a text made of a time stamp) filter by the column they come from;
+// before, both failed with a database error and the failed condition stayed.
+TEST_F(ListaMDFeTest, FiltrosDaPesquisaPelaColunaDeOrigem)
+{
+    const int veiculo = Inteiro(u"insert into veiculomdfe (placa, uf) values ('ABC1D23', 'SP') "
+                                u"returning codveiculomdfe"_s);
+    const int paulista = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    const int paranaense = Manifesto(2, u"2026-03-11 09:30:00"_s);
+    const int outroDia = Manifesto(3, u"2026-03-12 08:00:00"_s);
+    Empresa().Executa(u"update mdfe set uf = 'SP', codveiculomdfe = %1"_s.arg(veiculo));
+    Empresa().Executa(u"update mdfe set uf = 'PR' where codmdfe = %1"_s.arg(paranaense));
+    Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(m_modelo));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    struct Filtro
+    {
+        QString coluna, operador, valor;
+        QList<int> codigos;
+    };
+    const Filtro filtros[] = {
+        {u"UF"_s, u"Igual"_s, u"sp"_s, {paulista, outroDia}},
+        {u"Data / Hora Emissão"_s, u"Contém"_s, u"/03/2026"_s, {paulista, outroDia}},
+        {u"Data / Hora Emissão"_s, u"Diferente"_s, u"12/03/2026"_s, {paulista}},
+    };
+    bool abriu = false;
+    NoModalMDFe(u"FPesquisaMDFe"_s, [&](QWidget &w) {
+        abriu = true;
+        auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+        DataSet &q = cFuncoesModuloMDFe::DM().QPesquisaMDFe;
+        pesquisa.PcTipoPesquisa()->setCurrentWidget(pesquisa.TabFiltro());
+        TDBLookupComboBoxC &colunas = *pesquisa.DBLookupComboBoxC1();
+        for (const Filtro &f : filtros) {
+            SCOPED_TRACE(f.coluna.toStdString() + " " + f.operador.toStdString());
+            const int indice = colunas.findText(f.coluna);
+            ASSERT_GE(indice, 0);
+            colunas.setCurrentIndex(indice);
+            Q_EMIT colunas.activated(indice);
+            QTimer::singleShot(0, qApp, [&f] {
+                auto *dialogo = qobject_cast<TFFiltroString *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialogo, nullptr);
+                dialogo->cbOperador()->setCurrentText(f.operador);
+                dialogo->edtcampo()->setText(f.valor);
+                dialogo->BtnConfirmar()->click();
+            });
+            pesquisa.btnAdicionarFiltro()->click();
+            QList<int> codigos;
+            for (int i = 0; i < q.RecordCount(); ++i)
+                codigos << q.ValorNaLinha(i, q.FieldByName(u"codmdfe"_s).Index()).toInt();
+            EXPECT_EQ(codigos, f.codigos);
+        }
+        EXPECT_EQ(pesquisa.mFiltroAplicado()->toPlainText().count(u" | "_s), 2);
+    });
+    tela.BtnPesquisa()->click();
+    EXPECT_TRUE(abriu);
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
 }
 } // namespace

@@ -221,7 +221,8 @@ TEST_F(NFeMDFeTest, NFePropriaListaAChaveDaVendaEOsTotaisVemDaVenda)
 
 TEST_F(NFeMDFeTest, NFeTerceirosExigeChaveValoresECidadeENaoRepeteAChave)
 {
-    const QString chave = Chave(77);
+    // MG, 12/2026, CNPJ 11.222.333/0001-81, model 55, series 1, number 77, check digit 7.
+    const QString chave = u"31261211222333000181550010000000771123456787"_s;
     struct Caso
     {
         QString chave, valor, total, peso;
@@ -241,6 +242,16 @@ TEST_F(NFeMDFeTest, NFeTerceirosExigeChaveValoresECidadeENaoRepeteAChave)
             Terceiros(tela, c.chave, c.valor, c.total, c.peso, c.cidade ? CidadeB : 0);
         }));
         EXPECT_EQ(Mensagem, c.mensagem);
+    }
+    EXPECT_EQ(Linhas(), 0);
+
+    // Before, a key whose check digit is wrong was stored with "Operação realizada com sucesso!".
+    const QString recusada = u"Chave de Acesso %1 inválida: confira os 44 dígitos da NF-e."_s;
+    for (const QString &errada : {chave.left(43) + u'6', chave.left(20) + u"57"_s + chave.mid(22), chave.left(43)}) {
+        SCOPED_TRACE(errada.toStdString());
+        EXPECT_FALSE(
+            Confirma([&](TFCadastroNFe_MDFe &tela) { Terceiros(tela, errada, u"100"_s, u"110"_s, u"5"_s, CidadeB); }));
+        EXPECT_EQ(Mensagem, recusada.arg(errada));
     }
     EXPECT_EQ(Linhas(), 0);
 
@@ -291,6 +302,13 @@ TEST_F(NFeMDFeTest, ModoDefineAPaginaEOTamanho)
                 EXPECT_LE(std::abs(tela.frameGeometry().center().x() - area.center().x()), 1);
                 EXPECT_EQ(tela.dblNumeroNF->_01Obrigatorio(), c.modo == TFCadastroNFe_MDFe::NFePropria);
                 EXPECT_EQ(tela.edtChaveAcesso->_04VerificaDuplicado(), c.modo == TFCadastroNFe_MDFe::NFeTerceiros);
+                // The 44 digits of the page's key show whole.
+                if (c.modo != TFCadastroNFe_MDFe::LoteNFePropria) {
+                    const QLineEdit *chave = c.modo == TFCadastroNFe_MDFe::NFeTerceiros
+                        ? static_cast<QLineEdit *>(tela.edtChaveAcesso)
+                        : static_cast<QLineEdit *>(tela.edtChaveNFe);
+                    EXPECT_GT(chave->width(), chave->fontMetrics().horizontalAdvance(QString(44, u'0')));
+                }
             }
             ClicaFilho(tela, u"BtnCancelar"_s);
         },

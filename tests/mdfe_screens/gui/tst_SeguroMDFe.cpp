@@ -8,6 +8,9 @@
 
 #include "DBLookupComboBoxC.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,6 +60,14 @@ protected:
                               .arg(mdfe));
     }
     int Contagem(const QString &tabela) { return Inteiro(u"select count(*) from %1"_s.arg(tabela)); }
+    // The user's choice of the row with `chave` in the combo.
+    static void Escolhe(TDBLookupComboBoxC *combo, int chave)
+    {
+        const int indice = combo->findData(chave);
+        ASSERT_GE(indice, 0);
+        combo->setCurrentIndex(indice);
+        Q_EMIT combo->activated(indice);
+    }
     // A new insurance row's register, with `acao` run on it.
     void NovoSeguro(const std::function<void(TFCadastroSeguro_MDFE &)> &acao)
     {
@@ -153,34 +164,69 @@ TEST_F(SeguroMDFeTest, LinhaSemSeguradoraAparecePodeSerExcluidaComAsAverbacoes)
         1);
 }
 
-TEST_F(SeguroMDFeTest, AverbacaoEmSeguroNovoGravaOSeguroECancelarRemoveOsDois)
+// As a user met it: a new row, a policy of the contractor and a contractor chosen in their
+// combos, an endorsement added (which stores the row early), then Confirmar or Cancelar. Before,
+// Confirmar did nothing on the row stored early and only Cancelar (deleting it) got out.
+TEST_F(SeguroMDFeTest, AverbacaoEmSeguroNovoGravaOSeguroAntesEDepoisConfirmaOuCancela)
 {
-    NovoSeguro([&](TFCadastroSeguro_MDFE &tela) {
-        const int chave = Tab().FieldByName(u"codseguromdfe"_s).AsInteger();
-        TModuloFilho &averbacoes = cFuncoesModuloAverbacao_MDFE::Modulo();
-        ASSERT_NE(averbacoes.Lista(), nullptr);
-        EXPECT_EQ(averbacoes.Lista()->CodigoPai, chave);
-        bool rodou = false;
-        NoModalFilho(
-            u"FCadastroAverbacao_MDFE"_s,
-            [&](QWidget &t) {
-                EXPECT_EQ(Inteiro(u"select count(*) from seguromdfe where codseguromdfe = %1"_s.arg(chave)), 1)
-                    << "o seguro é gravado antes da averbação";
-                DataSet &tab = averbacoes.DM().Tab;
-                EXPECT_EQ(tab.FieldByName(u"codmdfe"_s).AsInteger(), CodMDFe);
-                tab.FieldByName(u"numeroaverbacao"_s).SetAsString(u"AV-1"_s);
-                ClicaFilho(t, u"BtnConfirmar"_s);
-            },
-            &rodou);
-        averbacoes.Lista()->BtnNovo()->click();
-        ASSERT_TRUE(rodou);
-        EXPECT_EQ(Valor(u"select numeroaverbacao from averbacaoseguro where codseguromdfe = %1"_s.arg(chave)),
-                  u"AV-1"_s);
-        ClicaFilho(tela, u"BtnCancelar"_s);
-    });
-    EXPECT_EQ(Contagem(u"seguromdfe"_s), 0);
-    EXPECT_EQ(Contagem(u"averbacaoseguro"_s), 0);
-    EXPECT_EQ(cFuncoesModuloAverbacao_MDFE::Modulo().Lista(), nullptr);
+    struct Caso
+    {
+        const char *botao;
+        int seguros;
+        QStringList auditoria; // of the insurance row, in order
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"BtnConfirmar", 1, {u"Inserção"_s}, u"Operação realizada com sucesso!"_s},
+        {"BtnCancelar", 0, {u"Inserção"_s, u"Exclusão"_s}, u"Operação Cancelada Com Sucesso!"_s},
+    };
+    const int apolice = Apolice(u"Contratante"_s);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.botao);
+        Empresa().Executa(u"delete from seguromdfe"_s);
+        int chave = 0;
+        NovoSeguro([&](TFCadastroSeguro_MDFE &tela) {
+            chave = Tab().FieldByName(u"codseguromdfe"_s).AsInteger();
+            Escolhe(tela.dblApolice, apolice);
+            ASSERT_TRUE(tela.dblcontratante->isEnabled());
+            Escolhe(tela.dblcontratante, CodContratante);
+            TModuloFilho &averbacoes = cFuncoesModuloAverbacao_MDFE::Modulo();
+            ASSERT_NE(averbacoes.Lista(), nullptr);
+            EXPECT_EQ(averbacoes.Lista()->CodigoPai, chave);
+            bool rodou = false;
+            NoModalFilho(
+                u"FCadastroAverbacao_MDFE"_s,
+                [&](QWidget &t) {
+                    EXPECT_EQ(Inteiro(u"select count(*) from seguromdfe where codseguromdfe = %1"_s.arg(chave)), 1)
+                        << "o seguro é gravado antes da averbação";
+                    EXPECT_EQ(averbacoes.DM().Tab.FieldByName(u"codmdfe"_s).AsInteger(), CodMDFe);
+                    auto *numero = t.findChild<QLineEdit *>(u"edtNumeroAverbacao"_s);
+                    ASSERT_NE(numero, nullptr);
+                    numero->setFocus();
+                    QTest::keyClicks(numero, u"AV-1"_s);
+                    ClicaFilho(t, u"BtnConfirmar"_s);
+                    EXPECT_FALSE(t.isVisible()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+                },
+                &rodou);
+            averbacoes.Lista()->BtnNovo()->click();
+            ASSERT_TRUE(rodou);
+            EXPECT_EQ(Valor(u"select numeroaverbacao from averbacaoseguro where codseguromdfe = %1"_s.arg(chave)),
+                      u"AV-1"_s);
+            ClicaFilho(tela, QString::fromLatin1(c.botao));
+            EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        });
+        EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
+        EXPECT_EQ(Contagem(u"seguromdfe"_s), c.seguros);
+        EXPECT_EQ(Contagem(u"averbacaoseguro"_s), c.seguros);
+        if (c.seguros) {
+            EXPECT_EQ(Valor(u"select concat_ws(';', responsavel, codapolice, codcontratante) from seguromdfe"_s),
+                      u"Contratante;%1;%2"_s.arg(apolice).arg(CodContratante));
+        }
+        EXPECT_EQ(Valor(u"select string_agg(tipoalteracao, ',' order by codhistoricoregistro) from historicoregistro "
+                        "where modulo = 'Seguro MDF-e' and codregistro = %1"_s.arg(chave)),
+                  c.auditoria.join(u','));
+        EXPECT_EQ(cFuncoesModuloAverbacao_MDFE::Modulo().Lista(), nullptr);
+    }
 }
 
 TEST_F(SeguroMDFeTest, ExcluirTodosPorMDFeSoDoManifesto)

@@ -51,6 +51,9 @@ TEST(ValidacaoMDFe, CabecalhoPelosErrosEAvisos)
         EXPECT_EQ(tela.lblIcone->palette().color(QPalette::WindowText), c.cor);
         EXPECT_EQ(tela.btnTransmitir->text(), c.botao);
         EXPECT_TRUE(tela.btnTransmitir->isEnabled());
+        // With an error, Enter corrects.
+        EXPECT_EQ(tela.btnCancelar->isDefault(), c.caixaErros);
+        EXPECT_EQ(tela.btnTransmitir->isDefault(), !c.caixaErros);
         EXPECT_EQ(!tela.pnlErrosBox->isHidden(), c.caixaErros) << c.resumo.toStdString();
         EXPECT_EQ(!tela.pnlAvisosBox->isHidden(), c.caixaAvisos) << c.resumo.toStdString();
         EXPECT_EQ(tela.lbErros->count(), c.erros.size());
@@ -91,7 +94,7 @@ TEST(ValidacaoMDFe, ComErrosTransmitirPedeOSimSemErrosNao)
         EXPECT_EQ(respondedor.Alertas().first().texto,
                   u"Existem 1 erro(s) detectados. A SEFAZ provavelmente vai REJEITAR a transmissão.\r\n\r\n"
                   u"Tem certeza que deseja tentar transmitir mesmo assim?"_s);
-        EXPECT_EQ(respondedor.Alertas().first().tipo, TTipoAlerta::TASimNao);
+        EXPECT_EQ(respondedor.Alertas().first().tipo, TTipoAlerta::TANaoSim) << "Enter answers Não";
         tela.btnTransmitir->click();
         EXPECT_FALSE(tela.isVisible());
         EXPECT_EQ(tela.result(), QDialog::Accepted);

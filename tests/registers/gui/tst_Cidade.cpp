@@ -1,10 +1,15 @@
 #include "CadastrosTeste.h"
 #include "TestSupport.h"
 
+#include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
 #include "UCadastroCidade.h"
+#include "uRespondedorQt.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,51 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCidadeRepetida{"codigo", [](DataSet &t, int pb) { t.FieldByName(u"codcidade"_s).SetAsInteger(pb); },
                            u"Código %1 já Informado no Código %1"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// As a user met it, with the real message dialog closed by Esc: an IBGE code refused as repeated,
+// then corrected, is saved by the next Confirmar. Before, that Confirmar still tested the code
+// refused, and only a second one saved.
+TEST_F(CidadeTest, CodigoIBGECorrigidoDepoisDaRecusaGravaNoConfirmar)
+{
+    Lista().Open();
+    const int pb = CodigoDe(u"Alagoinha"_s, u"PB"_s);
+    TRespondedorQt dialogos;
+    const ComRespondedor reais(dialogos);
+    // Every message is read and closed with Esc.
+    QStringList mensagens;
+    QTimer leitor;
+    QObject::connect(&leitor, &QTimer::timeout, [&] {
+        QWidget *alerta = QApplication::activeModalWidget();
+        if (!alerta || alerta->objectName() != u"FAlerta"_s)
+            return;
+        if (auto *texto = alerta->findChild<QLabel *>(u"texto"_s))
+            mensagens << texto->text();
+        QTest::keyClick(alerta->focusWidget() ? alerta->focusWidget() : alerta, Qt::Key_Escape);
+    });
+    leitor.start(10);
+    const auto digita = [](QLineEdit *edit, const QString &texto) {
+        QTest::mouseDClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, texto);
+    };
+    NoCadastro(true, [&](TFCadastroCidade &tela, DataSet &tab) {
+        ASSERT_TRUE(MostraTelaAtiva(tela));
+        digita(tela.edtNome, u"Cidade Nova"_s);
+        tab.FieldByName(u"uf"_s).SetAsString(u"PB"_s);
+        digita(tela.edtCodigoIBGE, u"2500502"_s);
+        QTest::mouseClick(tela.BtnConfirmar(), Qt::LeftButton);
+        ASSERT_TRUE(tela.isVisible());
+        QTest::qWait(20);
+        digita(tela.edtCodigoIBGE, u"2599999"_s);
+        QTest::mouseClick(tela.BtnConfirmar(), Qt::LeftButton);
+        EXPECT_FALSE(tela.isVisible());
+    });
+    leitor.stop();
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_EQ(mensagens.first(), u"Código IBGE 2500502 já Informado no Código %1"_s.arg(pb));
+    EXPECT_EQ(mensagens.mid(1), QStringList{u"Operação realizada com sucesso!"_s});
+    EXPECT_EQ(Inteiro(u"select count(*) from cidade where codigomunicipio = 2599999"_s), 1);
+}
 
 TEST_F(CidadeTest, MesmoNomeEmOutraUFEGravado)
 {

@@ -44,6 +44,45 @@ TEST_F(ModeloSerieTest, NovoComecaEmUm)
     EXPECT_TRUE(abriu);
 }
 
+// Before, a second 58 / 01 was accepted; the same series under another model is another one.
+TEST_F(ModeloSerieTest, SerieRepetidaNoMesmoModeloRecusada)
+{
+    const int existente = Inteiro(u"select codmodeloserie from modeloserie where modelo = '58' and serie = '01'"_s);
+    ASSERT_GT(existente, 0);
+    struct Caso
+    {
+        QString modelo, serie;
+        bool grava;
+    };
+    const Caso casos[] = {{u"58"_s, u"01"_s, false}, {u"58"_s, u"02"_s, true}, {u"57"_s, u"01"_s, true}};
+    M().DM().QLista.Open();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE((c.modelo + u'/' + c.serie).toStdString());
+        const int antes = Inteiro(u"select count(*) from modeloserie"_s);
+        bool abriu = false;
+        QuandoModal(
+            u"FCadastroModelo_Serie"_s,
+            [&](QWidget &w) {
+                auto &tela = *qobject_cast<TFCadastroModelo_Serie *>(&w);
+                DataSet &tab = *tela.DSTabela()->GetDataSet();
+                tab.FieldByName(u"modelo"_s).SetAsString(c.modelo);
+                tab.FieldByName(u"serie"_s).SetAsString(c.serie);
+                tela.BtnConfirmar()->click();
+                EXPECT_EQ(tela.isVisible(), !c.grava);
+                if (tela.isVisible())
+                    tela.BtnCancelar()->click();
+            },
+            &abriu);
+        M().Novo(&M().DM().DSLista);
+        EXPECT_TRUE(abriu);
+        EXPECT_EQ(Inteiro(u"select count(*) from modeloserie"_s), antes + (c.grava ? 1 : 0));
+        if (!c.grava) {
+            EXPECT_TRUE(m_respondedor.Textos().contains(u"Série 01 já Informado no Código %1"_s.arg(existente)))
+                << m_respondedor.Textos().join(u" | "_s).toStdString();
+        }
+    }
+}
+
 TEST_F(ModeloSerieTest, ListaComESemLinhaVaziaOrdenadaPeloTexto)
 {
     Empresa().Executa(

@@ -306,6 +306,32 @@ TEST_P(AplicaFiltroTest, SemCondicaoAConsultaFicaComoEstava)
     EXPECT_EQ(Codigos(*dados.ds), (QList<int>{1, 2, 3, 4, 5}));
 }
 
+// A condition the database refuses is taken back: before, it stayed in the WHERE text and every
+// later filter failed with it until "Limpar".
+TEST_P(AplicaFiltroTest, CondicaoRecusadaNaoFica)
+{
+    const QString sql = u"SELECT cod, nome, qtd FROM filtro_pessoa ORDER BY cod"_s;
+    DadosTeste dados(Banco(), sql);
+    dados.Abre();
+    QPlainTextEdit memo;
+    QString where;
+    RespondeFiltro(u"Maior"_s, u"1"_s);
+    FuncoesModuloFiltro::AplicaFiltro(u"qtd"_s, u"Qtd"_s, u"TIntegerField"_s, *dados.ds, sql, &memo, where);
+    const QString sqlAntes = dados.ds->SQLText();
+    RespondeFiltro(u"Igual"_s, u"Ana"_s);
+    EXPECT_ANY_THROW(FuncoesModuloFiltro::AplicaFiltro(u"coluna_que_nao_existe"_s, u"Nome"_s, u"TStringField"_s,
+                                                       *dados.ds, sql, &memo, where));
+    EXPECT_EQ(where, u" qtd > 1 "_s);
+    EXPECT_EQ(memo.toPlainText(), u"Qtd Maior 1"_s);
+    EXPECT_EQ(dados.ds->SQLText(), sqlAntes);
+    EXPECT_TRUE(dados.ds->Active());
+    EXPECT_EQ(Codigos(*dados.ds), (QList<int>{2, 3, 4, 5}));
+    // The next filter works.
+    RespondeFiltro(u"Contém"_s, u"o"_s);
+    FuncoesModuloFiltro::AplicaFiltro(u"nome"_s, u"Nome"_s, u"TStringField"_s, *dados.ds, sql, &memo, where);
+    EXPECT_EQ(Codigos(*dados.ds), (QList<int>{2, 3, 4}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialetos, AplicaFiltroTest, DialetosDeTeste(), NomeDialeto);
 
 } // namespace

@@ -102,6 +102,28 @@ TEST_F(ListaPadraoTest, MostraSemMolduraComOsDadosEAsOrdenacoesDoModulo)
     EXPECT_TRUE(m_respondedor.Textos().isEmpty());
 }
 
+// The count follows rows stored and deleted while the list is shown, not only its loads. Before,
+// it said 0 with rows listed, and 5570 after the 5,571st city was saved.
+TEST_F(ListaPadraoTest, RegistrosSegueAsLinhasGravadasEExcluidas)
+{
+    TFListaRegime lista(M());
+    ASSERT_TRUE(MostraAtiva(lista));
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 3"_s);
+    // A save refreshes the calling list.
+    Empresa().Executa(u"insert into regimetributario (nomeregime) values ('Arbitrado')"_s);
+    M().QLista.Refresh();
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 4"_s);
+    ASSERT_TRUE(M().QLista.Locate(u"nomeregime"_s, u"Arbitrado"_s));
+    M().QLista.Delete();
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 3"_s);
+    M().QLista.CancelUpdates();
+    M().QLista.Close();
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 0"_s);
+    M().QLista.Open();
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 4"_s);
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty());
+}
+
 TEST_F(ListaPadraoTest, ParametroDesconhecidoOuVazioEIgnorado)
 {
     DataSet consulta(&Empresa().Conexao());
@@ -183,6 +205,8 @@ TEST_F(ListaPadraoTest, GridPaginadoCarregaPeloPaginadorEMostraAColunaOrdenada)
     ASSERT_TRUE(MostraAtiva(lista));
     EXPECT_EQ(pager.PaginaTotal, 2);
     EXPECT_EQ(M().QLista.RecordCount(), 2);
+    // With a pager the count is every row the query matches, not the page's.
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 3"_s);
     EXPECT_EQ(Painel(lista, 2), u"Ordenação :  Código"_s);
 
     ClicaTitulo(*lista.DGLista(), 1);
@@ -191,6 +215,7 @@ TEST_F(ListaPadraoTest, GridPaginadoCarregaPeloPaginadorEMostraAColunaOrdenada)
     Empresa().Executa(u"insert into regimetributario (nomeregime) values ('Arbitrado')"_s);
     QTest::keyClick(lista.DGLista(), Qt::Key_F5);
     EXPECT_EQ(pager.TotalRegistros, 4);
+    EXPECT_EQ(Painel(lista, 1), u"Registros : 4"_s);
     EXPECT_EQ(M().QLista.FieldByName(u"nomeregime"_s).AsString(), u"Arbitrado"_s);
     lista.DGLista()->_Paginacao = nullptr;
     EXPECT_TRUE(m_respondedor.Textos().isEmpty());

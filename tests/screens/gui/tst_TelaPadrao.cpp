@@ -6,8 +6,10 @@
 #include "TestSupport.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "uEditarLista.h"
+#include "uRespondedorQt.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -120,6 +122,60 @@ TEST(CadastroBasicoPadrao, TeclasChamamOsHandlersSemFechar)
     EXPECT_EQ(suporte, 1);
     EXPECT_TRUE(tela.isVisible());
     LimpaRotinas();
+}
+
+// A register whose Confirmar finds a field missing, as the standard save tells it.
+class TFFaltaCampo : public TFCadastroBasicoPadrao
+{
+public:
+    TFFaltaCampo()
+    {
+        auto *layout = new QVBoxLayout(PainelSuperior());
+        edit = new QLineEdit(PainelSuperior());
+        edit->setObjectName(u"edit"_s);
+        combo = new QComboBox(PainelSuperior());
+        combo->setObjectName(u"combo"_s);
+        combo->addItems({u"Rodoviário"_s, u"Aquaviário"_s, u"Aereo"_s, u"Ferroviário"_s});
+        layout->addWidget(edit);
+        layout->addWidget(combo);
+    }
+    void BtnConfirmarClick() override
+    {
+        TFCadastroBasicoPadrao::BtnConfirmarClick();
+        ExibeAlerta(u"UND. Peso Não Informado"_s, TTipoAlerta::TAPressioneESC);
+    }
+    QLineEdit *edit;
+    QComboBox *combo;
+};
+
+// With the real message dialog: after Esc closes it, the keys typed change no control. Before,
+// the focus landed on the next combo box and "F" made it "Ferroviário".
+TEST(CadastroBasicoPadrao, DepoisDaMensagemADigitacaoNaoMudaOCombo)
+{
+    TRespondedorQt dialogos;
+    const ComRespondedor reais(dialogos);
+    TFFaltaCampo tela;
+    ASSERT_TRUE(MostraAtiva(tela));
+    tela.edit->setFocus();
+    bool fechou = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget *alerta = QApplication::activeModalWidget();
+        if (!alerta || alerta->objectName() != u"FAlerta"_s)
+            return;
+        QTest::keyClick(alerta->focusWidget() ? alerta->focusWidget() : alerta, Qt::Key_Escape);
+        fechou = !alerta->isVisible();
+    });
+    QTest::keyClick(tela.edit, Qt::Key_F9);
+    EXPECT_TRUE(fechou);
+    // The register is active again, as the window manager makes it.
+    ASSERT_TRUE(MostraAtiva(tela));
+    QWidget *foco = QApplication::focusWidget();
+    EXPECT_TRUE(!foco || foco == &tela) << "nenhum controle fica com o foco: "
+                                        << (foco ? foco->objectName().toStdString() : std::string());
+    QTest::keyClick(foco ? foco : &tela, Qt::Key_F);
+    EXPECT_EQ(tela.combo->currentText(), u"Rodoviário"_s);
+    EXPECT_TRUE(tela.edit->text().isEmpty());
+    tela.Fecha();
 }
 
 class FormularioLogadoTest : public TesteComEmpresaLogada

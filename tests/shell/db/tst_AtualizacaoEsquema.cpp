@@ -53,17 +53,19 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                                    u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
                                    u" WHERE n.nspname = 'public'"_s)),
               Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_datacadastro_padrao()"_s,
-                           u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s}));
+                           u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s}));
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT event_object_table || '.' || trigger_name || '|' || action_timing || ' ' || event_manipulation"
                                    u" FROM information_schema.triggers WHERE trigger_schema = 'public'"_s)),
-              Ordenada({u"apolice_seguro.tg_atualizar_timestamp_apolice_seguro|BEFORE UPDATE"_s,
+              Ordenada({u"apolice_seguro.tg_apolice_seguro_created_at|BEFORE INSERT"_s,
+                           u"apolice_seguro.tg_atualizar_timestamp_apolice_seguro|BEFORE UPDATE"_s,
                            u"ciot.tg_ciot_datacadastro|BEFORE INSERT"_s,
                            u"ciot_origemdestino.tg_atualizar_timestamp_ciot_origemdestino|BEFORE UPDATE"_s,
                            u"cidade.tg_atualizar_timestamp_cidade|BEFORE UPDATE"_s,
                            u"funcionario.tg_atualizar_timestamp_funcionario|BEFORE UPDATE"_s,
                            u"mdfe.trigger_atualiza_numeromdfe|AFTER INSERT"_s,
                            u"mdfe.trigger_diminui_numeromdfe|AFTER DELETE"_s,
-                           u"tag_pedagio.tg_atualizar_timestamp_tag_pedagio|BEFORE UPDATE"_s}));
+                           u"tag_pedagio.tg_atualizar_timestamp_tag_pedagio|BEFORE UPDATE"_s,
+                           u"tag_pedagio.tg_tag_pedagio_created_at|BEFORE INSERT"_s}));
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT tablename || '.' || indexname || '|' || regexp_replace(indexdef, '^.* USING btree ', '')"
                                    u" FROM pg_indexes WHERE schemaname = 'public' AND indexname NOT LIKE '%_pkey'"_s)),
               Ordenada({u"apolice_seguro.idx_apolice_codseguradora|(codseguradora)"_s,
