@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 here=$PWD
 
+# The program has windows: say so now rather than after the build.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "O Pandrivel MDF-e precisa de uma sessão gráfica: nem DISPLAY nem WAYLAND_DISPLAY estão definidos." >&2
+  echo "Rode ./run.sh num terminal da área de trabalho (ou por ssh -X), ou defina QT_QPA_PLATFORM." >&2
+  exit 1
+fi
+
 scripts/install-deps.sh
 # After the install: it looks for the PostgreSQL binaries.
 . scripts/db-common.sh
@@ -15,17 +22,24 @@ cmake --build --preset release
 export PANDRIVEL_HOME=${PANDRIVEL_HOME:-$here/build/release}
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}/pandrivel
 pgdata=$data_home/pgdata
+pg_user=$(server_user postgres)
+# As root the cluster lives in a folder the server user owns: no home folder is opened to it.
+# A cluster made there by an earlier run stays where it is.
+if [ "$(id -u)" -eq 0 ] && [ ! -f "$pgdata/PG_VERSION" ]; then
+  cluster_home=${PANDRIVEL_PG_HOME:-/var/lib/pandrivel}
+  mkdir -p "$cluster_home"
+  chown "$pg_user" "$cluster_home"
+  chmod 700 "$cluster_home"
+  pgdata=$cluster_home/pgdata
+fi
 port=${PANDRIVEL_PG_PORT:-54329}
 ini=$PANDRIVEL_HOME/arquivo.ini
 mkdir -p "$data_home"
 
-pg_user=$(server_user postgres)
 if [ ! -f "$pgdata/PG_VERSION" ]; then
   pass=$(random_password)
   mkdir -p "$pgdata"
   chmod 700 "$pgdata"
-  # The server user must be able to reach the folder when we are root.
-  [ "$(id -u)" -eq 0 ] && chmod o+x "$HOME" "$HOME/.local" "$HOME/.local/share" "$data_home" 2>/dev/null || true
   pwfile=$(mktemp)
   printf '%s\n' "$pass" >"$pwfile"
   chown "$pg_user" "$pgdata" "$pwfile"

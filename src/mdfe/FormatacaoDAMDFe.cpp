@@ -2,6 +2,8 @@
 
 #include "REZaVOvUtil.h"
 
+#include <QStringList>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -81,22 +83,22 @@ QString CEP(int cep)
 QString Telefone(const QString &texto)
 {
     const QString escritos = SoDigitosFormatacao(texto);
-    QString d = SemZerosEsquerdaFormatacao(escritos);
-    if (d.isEmpty() || d == u"0"_s)
+    if (SemZerosEsquerdaFormatacao(escritos).isEmpty())
         return {};
-    if (d.size() > 12)
-        d = d.left(2) + SemZerosEsquerdaFormatacao(d.mid(2));
-    QString mascara;
-    switch (d.size()) {
-    case 9: mascara = u"*****-****"_s; break;
-    case 10:
-        mascara = escritos.startsWith(u'0') && d.mid(1, 2) != u"00"_s ? u"****-***-****"_s : u"(**)****-****"_s;
-        break;
-    case 11: mascara = u"(**)*****-****"_s; break;
-    case 12: mascara = u"+**(**)****-****"_s; break;
-    default: mascara = d.size() > 12 ? u"+**(**)*****-****"_s : u"****-****"_s; break;
-    }
-    return PreencheMascaraFormatacao(mascara, d);
+    static const QStringList naoGeograficos{u"0300"_s, u"0500"_s, u"0800"_s, u"0900"_s};
+    if (escritos.size() == 11 && naoGeograficos.contains(escritos.left(4)))
+        return u"%1 %2 %3"_s.arg(escritos.left(4), escritos.mid(4, 3), escritos.mid(7));
+    QString d = escritos;
+    // A trunk "0" before the area code is not printed.
+    if ((d.size() == 11 || d.size() == 12) && d.startsWith(u'0') && d[1] != u'0')
+        d.remove(0, 1);
+    if (d.startsWith(u'0'))
+        return escritos;
+    if (d.size() == 10)
+        return PreencheMascaraFormatacao(u"(**)****-****"_s, d);
+    if (d.size() == 11)
+        return PreencheMascaraFormatacao(u"(**)*****-****"_s, d);
+    return escritos;
 }
 
 QString Placa(const QString &texto)

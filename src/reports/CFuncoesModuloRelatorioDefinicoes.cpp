@@ -315,7 +315,6 @@ void RelatorioExcluir(DataSource *ListaChamada)
             dm.TabRelatorio.CancelUpdates();
             throw;
         }
-        AtualizaSequencia(Tabela, CampoCodigo, codigo);
         int anterior = 0;
         if (lista->RecordCount() > 1) {
             if (lista->RecNo() > 1)
@@ -404,6 +403,20 @@ void RelatorioCancelar()
     });
 }
 
+namespace {
+// Positions 0, 1, 2... in the grid's order, so that a move swaps with the row beside it even
+// where deleted rows left gaps. Returns the current row's position.
+int NumeraPosicoesCampos(DataSet &ds)
+{
+    ExecutaComando(u"update relatoriocampo r set posicao = n.nova from (select codrelatoriocampo, "
+                   "row_number() over (order by posicao, codrelatoriocampo) - 1 as nova from relatoriocampo "
+                   "where codrelatorio = :codrelatorio) n "
+                   "where r.codrelatoriocampo = n.codrelatoriocampo and r.posicao is distinct from n.nova"_s,
+                   {{u"codrelatorio"_s, ds.FieldByName(u"codrelatorio"_s).Value()}});
+    return ds.RecNo() - 1;
+}
+} // namespace
+
 void SobeCampo(DataSource *Lista)
 {
     DataSet *ds = DataSetDaLista(Lista);
@@ -411,10 +424,10 @@ void SobeCampo(DataSource *Lista)
         return;
     ds->CheckBrowseMode();
     const int codigo = ds->FieldByName(u"codrelatoriocampo"_s).AsInteger();
+    const int posicao = NumeraPosicoesCampos(*ds);
     ExecutaComando(u"update relatoriocampo set posicao = posicao + 1 where codrelatorio = :codrelatorio "
                    "and posicao = :posicao - 1"_s,
-                   {{u"codrelatorio"_s, ds->FieldByName(u"codrelatorio"_s).Value()},
-                    {u"posicao"_s, ds->FieldByName(u"posicao"_s).Value()}});
+                   {{u"codrelatorio"_s, ds->FieldByName(u"codrelatorio"_s).Value()}, {u"posicao"_s, posicao}});
     ExecutaComando(u"update relatoriocampo set posicao = posicao - 1 where codrelatoriocampo = :codrelatoriocampo"_s,
                    {{u"codrelatoriocampo"_s, codigo}});
     ds->Refresh();
@@ -429,10 +442,10 @@ void DesceCampo(DataSource *Lista)
             return;
         ds->CheckBrowseMode();
         const int codigo = ds->FieldByName(u"codrelatoriocampo"_s).AsInteger();
+        const int posicao = NumeraPosicoesCampos(*ds);
         ExecutaComando(u"update relatoriocampo set posicao = posicao - 1 where codrelatorio = :codrelatorio "
                        "and posicao = :posicao + 1"_s,
-                       {{u"codrelatorio"_s, ds->FieldByName(u"codrelatorio"_s).Value()},
-                        {u"posicao"_s, ds->FieldByName(u"posicao"_s).Value()}});
+                       {{u"codrelatorio"_s, ds->FieldByName(u"codrelatorio"_s).Value()}, {u"posicao"_s, posicao}});
         ExecutaComando(u"update relatoriocampo set posicao = posicao + 1 where codrelatoriocampo = :codrelatoriocampo"_s,
                        {{u"codrelatoriocampo"_s, codigo}});
         ds->Refresh();

@@ -157,7 +157,6 @@ void Excluir(TFamiliaFilho f, DataSource *Lista, int codrelatorio, const QString
             d.tab.Delete();
             d.tab.ApplyUpdates();
         }
-        AtualizaSequencia(d.tabela, d.chave, chave.toLongLong());
         if (grade.RecordCount() <= 1) {
             grade.Refresh();
             return;

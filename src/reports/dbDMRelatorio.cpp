@@ -100,7 +100,7 @@ void TDMRelatorio::PreparaDefinicoes()
                     "where codrelatorio = :codrelatorio order by posicao, codrelatoriocampo"_s);
     TabCampo.FieldOptions(u"codrelatoriocampo"_s).defaultExpression =
         u"nextval('relatoriocampo_codrelatoriocampo_seq'::regclass)"_s;
-    RotulosRelatorio(TabCampo, {{u"caption", u"Campo"}, {u"visivel", u" "}, {u"largura", u"Largura"}});
+    RotulosRelatorio(TabCampo, {{u"caption", u"Campo"}, {u"visivel", u"Imprimir"}, {u"largura", u"Largura"}});
     OcultaRelatorio(TabCampo, {u"codrelatoriocampo", u"codrelatorio", u"campo", u"posicao", u"totalizar",
                                u"tipocampo", u"alinhamento", u"formula", u"formato"});
     GravaAoPostar(TabCampo);

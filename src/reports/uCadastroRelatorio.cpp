@@ -15,7 +15,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +35,21 @@ TDBEditC *EditRelatorio(QWidget *pai, const QString &nome, DataSource *fonte, co
     edit->SetDataSource(fonte);
     edit->SetDataField(campo);
     return edit;
+}
+
+// A check box as the style draws it, marked or not, for the grid's check-mark column.
+QPixmap MarcaRelatorio(QWidget &grid, bool marcada)
+{
+    QStyleOptionButton opcao;
+    opcao.initFrom(&grid);
+    const int lado = grid.style()->pixelMetric(QStyle::PM_IndicatorWidth, &opcao, &grid);
+    opcao.rect = QRect(0, 0, lado, lado);
+    opcao.state = QStyle::State_Enabled | (marcada ? QStyle::State_On : QStyle::State_Off);
+    QPixmap figura(lado, lado);
+    figura.fill(Qt::transparent);
+    QPainter pintor(&figura);
+    grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opcao, &pintor, &grid);
+    return figura;
 }
 
 } // namespace
@@ -126,6 +143,8 @@ QWidget *TFCadastroRelatorio::CriaPaginaCampos()
     m_dgListaCampo->_10UsaCampoMarcador = true;
     m_dgListaCampo->_11CampoMarcador = u"visivel"_s;
     m_dgListaCampo->_11ApplyAposMarcador = true;
+    m_dgListaCampo->_12ImgTrue = MarcaRelatorio(*m_dgListaCampo, true);
+    m_dgListaCampo->_13ImgFalse = MarcaRelatorio(*m_dgListaCampo, false);
     m_dgListaCampo->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_dgListaCampo, 1);
 

@@ -26,9 +26,11 @@ public:
     bool _03SomenteNumeros() const { return m_somenteNumeros; }
     void Set_03SomenteNumeros(bool somenteNumeros);
 
-    QString TextoInformado() const override { return text(); }
+    // A date or date-time mask with no digit counts as nothing typed.
+    QString TextoInformado() const override;
 
-    // Writes a pending change of the text to the field. Throws when the field refuses it.
+    // Writes a pending change of the text to the field. Throws when the field refuses it; a date
+    // that does not fit the mask is refused naming the format, and the field's value comes back.
     void UpdateRecord();
 
 protected:
@@ -43,6 +45,7 @@ private:
     TLigacaoCampo *m_ligacao;
     bool m_somenteNumeros = false;
     bool m_modificado = false;
+    QString m_mascara;
 };
 
 // The text without ".", " ", ",", "-", "/", "(" and ")".

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,20 @@ std::pair<TDBControleC *, QWidget *> Controle(QObject *o)
 bool PodeFocar(const QWidget *w)
 {
     return w && w->isEnabled() && w->isVisible();
+}
+
+// Brings forward every tab or page that holds the control, outermost last.
+void MostraPaginaDoControle(QWidget *w)
+{
+    for (QWidget *pagina = w; pagina && pagina->parentWidget(); pagina = pagina->parentWidget()) {
+        auto *pilha = qobject_cast<QStackedWidget *>(pagina->parentWidget());
+        if (!pilha)
+            continue;
+        if (auto *abas = qobject_cast<QTabWidget *>(pilha->parentWidget()))
+            abas->setCurrentWidget(pagina);
+        else
+            pilha->setCurrentWidget(pagina);
+    }
 }
 
 // Fields whose values must not reach an audit row.
@@ -189,6 +205,7 @@ bool VerificaCamposObrigatorios(TTelaPadrao &Tela)
                 ExibeAlerta(titulo->text() + u" Não Informado"_s, TTipoAlerta::TAPressioneESC);
             else
                 ExibeAlerta(u"Verifique Os Campos Em Negrito!"_s, TTipoAlerta::TAPressioneESC);
+            MostraPaginaDoControle(widget);
             if (PodeFocar(widget->parentWidget()))
                 widget->setFocus();
             return false;

@@ -42,16 +42,21 @@ bool TCadastro::GravaCadastro(DataSource *ListaChamada, const QString &Modulo, c
             Formulario->Fecha(QDialog::Accepted);
             ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
         }
+    } catch (...) {
+        GravaLogErro(Modulo, Tabela, u"Gravar"_s, MensagemExcecao(std::current_exception()), true, false);
+        return false;
+    }
+    // Saved: a list that fails to follow is logged, the save stands.
+    try {
         if (ListaChamada && ListaChamada->GetDataSet()) {
             DataSet &lista = *ListaChamada->GetDataSet();
             lista.Refresh();
             lista.Locate(CampoCodigo, TabCadastro.FieldByName(CampoCodigo).Value());
         }
-        return true;
     } catch (...) {
-        GravaLogErro(Modulo, Tabela, u"Gravar"_s, MensagemExcecao(std::current_exception()), true, false);
-        return false;
+        GravaLogErro(Modulo, Tabela, u"Gravar"_s, MensagemExcecao(std::current_exception()), false, false);
     }
+    return true;
 }
 
 void TCadastro::CancelarCadastro(const QString &Modulo, const QString &Tabela, DataSet &TabCadastro,

@@ -510,14 +510,20 @@ void TFListaMDFe::LiberarDocumentos1Click()
     const int codigo = ExigeSelecao();
     if (!codigo)
         return;
-    const QString status = DataSetDoGrid(*DGLista())->FieldByName(u"status"_s).AsString().trimmed();
-    if (status == u"Autorizado"_s || status == u"Encerrado"_s) {
+    Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
+    Query q(conexao);
+    // The stored status, not the grid's: the row may be older than the last transmission.
+    q.SetSQL(u"SELECT status FROM xmlmdfe WHERE codmdfe = :c ORDER BY codxmlmdfe DESC LIMIT 1"_s);
+    q.ParamByName(u"c"_s).SetAsInteger(codigo);
+    q.Open();
+    const QString status = q.IsEmpty() ? QString() : q.FieldAt(0).AsString().trimmed();
+    q.Close();
+    if (status.compare(u"Autorizado"_s, Qt::CaseInsensitive) == 0
+        || status.compare(u"Encerrado"_s, Qt::CaseInsensitive) == 0) {
         ExibeAlerta(u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s,
                     TTipoAlerta::TAPressioneESC);
         return;
     }
-    Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
-    Query q(conexao);
     const auto conta = [&](const QString &tabela) {
         q.SetSQL(u"SELECT COUNT(*) FROM %1 WHERE codmdfe = :c"_s.arg(tabela));
         q.ParamByName(u"c"_s).SetAsInteger(codigo);

@@ -118,16 +118,8 @@ bool ExcluirTodosPorMDFe(int CodMDFe)
     TModuloFilho &m = ModuloAverbacao();
     try {
         auto &dm = static_cast<TDMAverbacao_MDFE &>(m.DM());
-        Query maior(dm.QDeletaTodosCodMDFE.GetConnection());
-        maior.SetSQL(u"select max(codaverbacaoseguro) from averbacaoseguro where codmdfe = :codmdfe"_s);
-        maior.ParamByName(u"codmdfe"_s).SetAsInteger(CodMDFe);
-        maior.Open();
-        const QVariant chave = maior.FieldAt(0).Value();
-        maior.Close();
         dm.QDeletaTodosCodMDFE.ParamByName(u"codmdfe"_s).SetAsInteger(CodMDFe);
         dm.QDeletaTodosCodMDFE.ExecSQL();
-        if (!chave.isNull())
-            AtualizaSequencia(m.Tabela(), m.CampoCodigo(), chave.toLongLong());
         return true;
     } catch (...) {
         GravaLogErro(m.Modulo(), m.Tabela(), u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);

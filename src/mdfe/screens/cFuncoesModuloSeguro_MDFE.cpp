@@ -78,13 +78,6 @@ public:
         setWindowTitle(u"Seguro MDF-e"_s);
     }
 };
-
-// The largest endorsement key a deletion removed, given back once it is committed.
-QVariant &ChaveAverbacaoApagada()
-{
-    static QVariant chave;
-    return chave;
-}
 } // namespace
 
 TFCadastroSeguro_MDFE::TFCadastroSeguro_MDFE(TModuloFilho &Modulo) : TFCadastroFilho(Modulo, u"Seguro MDF-e"_s)
@@ -252,7 +245,6 @@ void TFCadastroSeguro_MDFE::BtnCancelarClick()
         apaga.SetSQL(u"delete from seguromdfe where codseguromdfe = :c"_s);
         apaga.ParamByName(u"c"_s).SetAsLargeInt(m_chave);
         apaga.ExecSQL();
-        AtualizaSequencia(kTabelaSeguro, u"codseguromdfe"_s, m_chave);
         if (ListaChamada && ListaChamada->GetDataSet() && ListaChamada->GetDataSet()->Active())
             ListaChamada->GetDataSet()->Refresh();
     } catch (...) {
@@ -293,12 +285,9 @@ TModuloFilho &Modulo()
         d.CriaCadastro = [](TModuloFilho &m) { return std::make_unique<TFCadastroSeguro_MDFE>(m); };
         d.CriaLista = [](TModuloFilho &m) { return std::make_unique<TFListaSeguro_MDFE>(m); };
         // The endorsements go in the deletion's transaction.
-        d.ApagaDependentes = [](qint64 chave) {
-            ChaveAverbacaoApagada() = cFuncoesModuloAverbacao_MDFE::Modulo().ApagaTodos(int(chave));
-        };
+        d.ApagaDependentes = [](qint64 chave) { cFuncoesModuloAverbacao_MDFE::Modulo().ApagaTodos(int(chave)); };
         d.DependentesApagados = [](qint64 chave) {
-            cFuncoesModuloAverbacao_MDFE::Modulo().DevolveChave(ChaveAverbacaoApagada(), int(chave));
-            ChaveAverbacaoApagada() = QVariant();
+            cFuncoesModuloAverbacao_MDFE::Modulo().AposExcluirTodos(int(chave));
         };
         return d;
     }());

@@ -76,6 +76,9 @@ public:
             {u"valortotal"_s, u"Valor Total"_s},
             {u"vadiant"_s, u"V. Adiant."_s},
             {u"cnpjipef"_s, u"CNPJ da Instituição de Pagamento"_s},
+            {u"codbanco"_s, u"Código Banco"_s},
+            {u"codagencia"_s, u"Agência"_s},
+            {u"chavepix"_s, u"Chave Pix"_s},
         };
         for (const auto &[campo, rotulo] : rotulos)
             QLista.FieldOptions(campo).displayLabel = rotulo;
@@ -323,12 +326,11 @@ void TFCadastromdfe_infPag::BtnConfirmarClick()
     TModuloFilho &parcelas = cFuncoesModulomdfe_infPrazo::Modulo();
     // A cash group's instalments go in the transaction of its save.
     Connection *conexao = tab.GetConnection();
-    QVariant chaveParcela;
     bool gravou = false;
     conexao->StartTransaction();
     try {
         if (aVista)
-            chaveParcela = parcelas.ApagaTodos(codigo);
+            parcelas.ApagaTodos(codigo);
         gravou = ModuloFilho().Gravar(*this, false);
         if (gravou)
             conexao->Commit();
@@ -351,7 +353,7 @@ void TFCadastromdfe_infPag::BtnConfirmarClick()
     }
     FConfirmou = true;
     if (aVista) {
-        parcelas.DevolveChave(chaveParcela, codigo);
+        parcelas.AposExcluirTodos(codigo);
         if (TFListaFilho *lista = parcelas.Lista())
             lista->IniciaLista();
     }

@@ -310,7 +310,7 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
         }
         if (m_d.DependentesApagados)
             m_d.DependentesApagados(chave);
-        DevolveChave(chave, CodigoPai);
+        AposExcluirTodos(CodigoPai);
         // The row before the deleted one, or the new first.
         if (lista->RecordCount() <= 1) {
             lista->Refresh();
@@ -330,24 +330,15 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
     LiberaMemoria();
 }
 
-QVariant TModuloFilho::ApagaTodos(int CodigoPai)
+void TModuloFilho::ApagaTodos(int CodigoPai)
 {
     TDMFilho &dm = DM();
-    Query maior(dm.QDeletaTodos.GetConnection());
-    maior.SetSQL(u"select max(%1) from %2 where %3 = :pai"_s.arg(m_d.CampoCodigo, m_d.Tabela, m_d.CampoPai));
-    maior.ParamByName(u"pai"_s).SetAsInteger(CodigoPai);
-    maior.Open();
-    const QVariant chave = maior.FieldAt(0).Value();
-    maior.Close();
     dm.QDeletaTodos.ParamByName(m_d.CampoPai).SetAsInteger(CodigoPai);
     dm.QDeletaTodos.ExecSQL();
-    return chave;
 }
 
-void TModuloFilho::DevolveChave(const QVariant &Chave, int CodigoPai)
+void TModuloFilho::AposExcluirTodos(int CodigoPai)
 {
-    if (!Chave.isNull())
-        AtualizaSequencia(m_d.Tabela, m_d.CampoCodigo, Chave.toLongLong());
     if (m_d.AposExcluir)
         m_d.AposExcluir(CodigoPai);
 }
@@ -355,7 +346,8 @@ void TModuloFilho::DevolveChave(const QVariant &Chave, int CodigoPai)
 bool TModuloFilho::ExcluirTodos(int CodigoPai)
 {
     try {
-        DevolveChave(ApagaTodos(CodigoPai), CodigoPai);
+        ApagaTodos(CodigoPai);
+        AposExcluirTodos(CodigoPai);
         return true;
     } catch (...) {
         GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);

@@ -107,17 +107,15 @@ public:
     // Required fields, own checks, duplicates, then the standard save. True when saved.
     bool Gravar(TFCadastroFilho &Tela, bool FecharCadastro);
     void Cancelar(TFCadastroFilho &Tela);
-    // Asks, deletes the list's current row with its audit row, gives its key back to the
-    // sequence when it was the last drawn, and puts the list on the row before.
+    // Asks, deletes the list's current row with its audit row and puts the list on the row before.
+    // A deleted key is never drawn again.
     void Excluir(DataSource *ListaChamada, int CodigoPai);
     // Deletes every row of the parent. False (logged, then the deletion message) on failure.
     bool ExcluirTodos(int CodigoPai);
-    // The deletion of ExcluirTodos inside the caller's transaction; throws. Returns the largest
-    // key deleted (null when none), for DevolveChave once the transaction is committed.
-    QVariant ApagaTodos(int CodigoPai);
-    // Gives the key back to the sequence when it was the last drawn, then the member's work
-    // after a deletion.
-    void DevolveChave(const QVariant &Chave, int CodigoPai);
+    // The deletion of ExcluirTodos inside the caller's transaction; throws.
+    void ApagaTodos(int CodigoPai);
+    // The member's work after a deletion, once it is committed.
+    void AposExcluirTodos(int CodigoPai);
 
 protected:
     // Creates the register screen when missing.

@@ -146,11 +146,11 @@ TEST_F(PadraoFilhoTest, ExcluirPoeOCursorNaLinhaAnteriorOuNaNovaPrimeira)
     EXPECT_EQ(q.RecordCount(), 2);
     EXPECT_EQ(q.FieldByName(u"codmdfe_infprazo"_s).AsInteger(), p2) << "apagada a do meio: a anterior";
 
-    // The largest key deleted goes back to the sequence.
+    // A deleted key, even the last drawn, is not drawn again: its audit rows stay its own.
     q.Locate(u"codmdfe_infprazo"_s, p4);
     lista.BtnApagar()->click();
     EXPECT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(Inteiro(u"select nextval('mdfe_infprazo_codmdfe_infprazo_seq')"_s), p4);
+    EXPECT_EQ(Inteiro(u"select nextval('mdfe_infprazo_codmdfe_infprazo_seq')"_s), p4 + 1);
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo"_s), 1);
     EXPECT_EQ(
         Inteiro(
@@ -177,16 +177,16 @@ TEST_F(PadraoFilhoTest, ListaVaziaAvisaERespostaNaoMantemALinha)
 TEST_F(PadraoFilhoTest, ExcluirTodosApagaSoAsLinhasDoPai)
 {
     const int outro = NovoGrupo();
+    Parcela(outro, 1);
     Parcela(CodInfPag, 1);
     Parcela(CodInfPag, 2);
     const int ultima = Parcela(CodInfPag, 3);
-    Parcela(outro, 1);
     EXPECT_TRUE(cFuncoesModulomdfe_infPrazo::Modulo().ExcluirTodos(CodInfPag));
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo where codmdfe_infpag = %1"_s.arg(CodInfPag)), 0);
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo where codmdfe_infpag = %1"_s.arg(outro)), 1);
     EXPECT_TRUE(m_respondedor.Textos().isEmpty());
-    // The other parent's row holds the last key: nothing goes back.
-    EXPECT_GT(Inteiro(u"select nextval('mdfe_infprazo_codmdfe_infprazo_seq')"_s), ultima + 1);
+    // The deleted rows held the last keys: none is drawn again.
+    EXPECT_EQ(Inteiro(u"select nextval('mdfe_infprazo_codmdfe_infprazo_seq')"_s), ultima + 1);
 }
 
 TEST_F(PadraoFilhoTest, ExcluirTodosQueFalhaAvisaComAMensagemDoPadrao)

@@ -164,11 +164,15 @@ TEST_F(CadastroMDFeTest, ObrigatoriosDosTotalizadoresBloqueiamAGravacao)
         Abre([&](TFCadastroMDFe &tela) {
             Tab().FieldByName(c.campo).Clear();
             Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+            // The field's tab is behind another one: the check brings it forward.
+            tela.PCPrincipal->setCurrentWidget(tela.TabRota);
             ClicaFilho(tela, u"BtnConfirmar"_s);
             EXPECT_TRUE(tela.isVisible());
             ASSERT_FALSE(m_respondedor.Textos().isEmpty());
-            EXPECT_TRUE(m_respondedor.Textos().last().contains(c.rotulo))
-                << m_respondedor.Textos().last().toStdString();
+            EXPECT_EQ(m_respondedor.Textos().last(), c.rotulo + u" Não Informado"_s);
+            EXPECT_EQ(tela.PCPrincipal->currentWidget(), tela.TabTotalizadores);
+            ASSERT_NE(tela.focusWidget(), nullptr);
+            EXPECT_TRUE(tela.TabTotalizadores->isAncestorOf(tela.focusWidget()));
             ClicaFilho(tela, u"BtnCancelar"_s);
         });
         EXPECT_FALSE(Valor(u"select %1 from mdfe where codmdfe = %2"_s.arg(c.campo).arg(CodMDFe)).isEmpty());

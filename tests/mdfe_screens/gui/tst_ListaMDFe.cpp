@@ -434,9 +434,21 @@ TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
     const int encerrado = Manifesto(1, u"2026-03-10 10:00:00"_s, u" encerrado "_s);
     const int autorizado = Manifesto(2, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
     const int pendente = Manifesto(3, u"2026-03-10 10:00:00"_s);
-    for (int cod : {autorizado, pendente})
+    const int autorizadoDepois = Manifesto(4, u"2026-03-10 10:00:00"_s);
+    const int encerradoDepois = Manifesto(5, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
+    for (int cod : {autorizado, pendente, autorizadoDepois, encerradoDepois})
         Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a'), (%1, 'b')"_s.arg(cod));
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    // Statuses stored after the list was read, written loosely: the stored one counts.
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, ' autorizado '), (%2, 'ENCERRADO')"_s
+                          .arg(autorizadoDepois)
+                          .arg(encerradoDepois));
+    for (int cod : {autorizado, autorizadoDepois, encerradoDepois}) {
+        Seleciona(cod);
+        tela.LiberarDocumentos1->trigger();
+        EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(cod)), 2) << cod;
+        EXPECT_EQ(m_respondedor.Textos().last(), u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s);
+    }
 
     Seleciona(encerrado);
     m_respondedor.RespondeArquivo(u"/tmp/xmls"_s);
@@ -448,9 +460,6 @@ TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
     tela.ImprimirEncerramento1->trigger();
     EXPECT_EQ(m_respondedor.Textos().last(), u"O MDF-e selecionado não está encerrado."_s);
 
-    Seleciona(autorizado);
-    tela.LiberarDocumentos1->trigger();
-    EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(autorizado)), 2);
     Seleciona(pendente);
     m_respondedor.Responde({true});
     tela.LiberarDocumentos1->trigger();

@@ -8,6 +8,7 @@
 #include "cFuncoesModulomdfe_infPrazo.h"
 
 #include "DBComboBoxC.h"
+#include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 
 #include <QComboBox>
@@ -113,6 +114,23 @@ TEST_F(PagamentoMDFeTest, GrupoNovoGravadoNaHoraESaiComCancelarJuntoComOsFilhos)
     AlteraGrupo(existente, [&](TFCadastromdfe_infPag &tela) { ClicaFilho(tela, u"BtnCancelar"_s); });
     EXPECT_EQ(Contagem(u"mdfe_infpag"_s), 1);
     EXPECT_EQ(Contagem(u"mdfe_infprazo"_s), 2);
+}
+
+TEST_F(PagamentoMDFeTest, ColunasDaListaTemTitulos)
+{
+    Grupo(u"À Vista"_s);
+    Grupos().Lista()->IniciaLista();
+    QStringList semTitulo;
+    QStringList titulos;
+    for (const TColumn &c : Grupos().Lista()->DGLista()->Columns()) {
+        if (!c.Visible)
+            continue;
+        titulos << c.Caption;
+        if (c.Caption == c.FieldName)
+            semTitulo << c.FieldName;
+    }
+    EXPECT_TRUE(semTitulo.isEmpty()) << semTitulo.join(u',').toStdString();
+    EXPECT_TRUE(titulos.contains(u"Código Banco"_s) && titulos.contains(u"Agência"_s)) << titulos.join(u',').toStdString();
 }
 
 TEST_F(PagamentoMDFeTest, AVistaEscondeAsParcelasEConfirmarApagaAsParcelas)

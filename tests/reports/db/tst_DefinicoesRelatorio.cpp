@@ -8,6 +8,7 @@
 #include "uPesquisaRelatorio.h"
 
 #include "DBEditC.h"
+#include "DBGridC.h"
 
 #include <QAction>
 #include <QTest>
@@ -136,9 +137,9 @@ TEST_F(DefinicoesRelatorioTest, CancelarAlteracaoDevolveAsLinhas)
 
 TEST_F(DefinicoesRelatorioTest, ExcluirApagaOsFilhosEFicaNoAnterior)
 {
+    CriaRelatorio(u"De outro módulo"_s, u"null"_s, u"Veiculo"_s);
     const int primeiro = CriaRelatorio(u"Primeiro"_s);
     const int segundo = CriaRelatorio(u"Segundo"_s);
-    CriaRelatorio(u"De outro módulo"_s, u"null"_s, u"Veiculo"_s);
     ASSERT_EQ(DM().QListaRelatorio.RecordCount(), 2);
     DM().QListaRelatorio.Locate(u"codrelatorio"_s, segundo);
     m_respondedor.Responde({true});
@@ -150,6 +151,8 @@ TEST_F(DefinicoesRelatorioTest, ExcluirApagaOsFilhosEFicaNoAnterior)
     EXPECT_EQ(Numero(u"select count(*) from historicoregistro where tabelabanco = 'relatorio' and codregistro = %1"_s.arg(segundo)), 1);
     EXPECT_EQ(DM().QListaRelatorio.RecordCount(), 1);
     EXPECT_EQ(DM().QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(), primeiro);
+    // The deleted code, the last drawn, is not drawn again.
+    EXPECT_EQ(Numero(u"select nextval('relatorio_codrelatorio_seq')"_s), segundo + 1);
 }
 
 TEST_F(DefinicoesRelatorioTest, RelatorioProtegidoSoImprime)
@@ -203,6 +206,45 @@ TEST_F(DefinicoesRelatorioTest, CamposSobemDescemETotalizarSegueOTipo)
     // "Restaurar Campos" put the grid's columns back: no calculated column is left.
     EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1"_s.arg(codigo)), 7);
     EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and tipocampo = 'Calculado'"_s.arg(codigo)), 0);
+}
+
+TEST_F(DefinicoesRelatorioTest, CampoMovidoJuntoAoBuracoDosExcluidosTrocaNaPrimeiraVez)
+{
+    const int codigo = CriaRelatorio(u"Cidades"_s);
+    const auto ordem = [&] {
+        return Empresa().Valor(u"select string_agg(caption, ',' order by posicao, codrelatoriocampo) "
+                               "from relatoriocampo where codrelatorio = %1"_s.arg(codigo));
+    };
+    QStringList ordens;
+    QStringList titulos;
+    bool marcasDesenhadas = false;
+    auto resposta = NoCadastro(
+        [&](TFCadastroRelatorio &tela) {
+            DataSet &campos = DM().TabCampo;
+            // The printed-or-not column is titled and drawn as check boxes, not "True"/"False".
+            auto *grade = tela.findChild<TDBGridC *>(u"DGListaCampo"_s);
+            for (int i = 0; i < grade->model()->columnCount(); ++i) {
+                titulos << grade->model()->headerData(i, Qt::Horizontal).toString().trimmed();
+                marcasDesenhadas = marcasDesenhadas || grade->ColunaMarcador(i);
+            }
+            // "Código IBGE", hidden, sits between the other two: deleting it leaves a gap.
+            tela.findChild<QAction *>(u"ExcluirNaoMarcados1"_s)->trigger();
+            ordens << ordem();
+            campos.Last();
+            tela.findChild<QPushButton *>(u"BtnSubirCampo"_s)->click();
+            ordens << ordem();
+            campos.First();
+            tela.findChild<QPushButton *>(u"BtnDescerCampo"_s)->click();
+            ordens << ordem();
+        },
+        u"BtnConfirmar"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(ordens, (QStringList{u"Cidade,Calc"_s, u"Calc,Cidade"_s, u"Cidade,Calc"_s}));
+    EXPECT_TRUE(titulos.contains(u"Imprimir"_s)) << titulos.join(u',').toStdString();
+    EXPECT_TRUE(marcasDesenhadas);
+    EXPECT_EQ(Numero(u"select max(posicao) from relatoriocampo where codrelatorio = %1"_s.arg(codigo)), 1);
 }
 
 TEST_F(DefinicoesRelatorioTest, ListaMostraSoOModulo)

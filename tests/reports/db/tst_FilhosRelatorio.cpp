@@ -136,11 +136,13 @@ TEST_F(FilhosRelatorioTest, FiltroDeDataEListasDeCampos)
               u"c3/Maior ou Igual/Campo 3/TDateField/05/03/2026"_s);
     EXPECT_EQ(DM().QListaFiltro.RecordCount(), 1);
 
-    // The only filter deleted: an empty, refreshed grid.
+    // The only filter deleted: an empty, refreshed grid; its key is not drawn again.
+    const int filtro = DM().QListaFiltro.FieldByName(u"codrelatoriofiltro"_s).AsInteger();
     m_respondedor.Responde({true});
     ModuloRelatorio::FiltroExcluir(&DM().DSListaFiltro, codigo);
     EXPECT_EQ(DM().QListaFiltro.RecordCount(), 0);
     EXPECT_EQ(Numero(u"select count(*) from relatoriofiltro where codrelatorio = %1"_s.arg(codigo)), 0);
+    EXPECT_EQ(Numero(u"select nextval('relatoriofiltro_codrelatoriofiltro_seq')"_s), filtro + 1);
 }
 
 TEST_F(FilhosRelatorioTest, FiltroSemOperadorNaoGrava)

@@ -31,7 +31,7 @@ protected:
         Banco().Executa(u"CREATE TABLE cidade (codcidade INTEGER PRIMARY KEY, nomecidade VARCHAR(60))"_s);
         Banco().Executa(u"INSERT INTO cidade VALUES (1, 'Curitiba'), (2, 'Londrina'), (3, 'Maringá')"_s);
         Banco().Executa(u"CREATE TABLE pessoa (codpessoa SERIAL PRIMARY KEY, nome VARCHAR(60), valor NUMERIC(12,2),"
-                        " nascimento DATE, fone VARCHAR(20), obs TEXT, codcidade INTEGER)"_s);
+                        " nascimento DATE, fone VARCHAR(20), obs TEXT, codcidade INTEGER, chegada TIMESTAMP)"_s);
         Banco().Executa(u"INSERT INTO pessoa (nome, valor, nascimento, fone, codcidade) VALUES"
                         " ('Ana', 10.5, '1990-03-05', '(11) 98765-4321', 1), ('Bia', 2, NULL, NULL, 2),"
                         " ('Caio', 3, NULL, NULL, 2), ('Davi', 4, NULL, NULL, NULL)"_s);
@@ -194,6 +194,61 @@ TEST_F(ControlesCTest, DataInvalidaERecusadaAoGravar)
     EXPECT_EQ(mensagemDe([&] { Pessoas().Post(); }), u"'31/02/2024' não é uma data válida."_s);
     EXPECT_EQ(Pessoas().State(), TDataSetState::Edit);
     EXPECT_EQ(Pessoas().FieldByName(u"nascimento"_s).AsDateTime().Date(), QDate(1990, 3, 5));
+}
+
+// A date-time edit is typed through its mask; what does not fit is refused naming the format.
+TEST_F(ControlesCTest, DataHoraTemMascaraERecusaDizendoOFormato)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString digitado; // typed over the whole text
+        QString gravado;  // the field afterwards, ISO; empty: null
+        bool recusado;
+    };
+    const QString kFormato = u"Informe no formato DD/MM/AAAA HH:MM:SS."_s;
+    const Caso casos[] = {
+        {"valida", u"10032026183000"_s, u"2026-03-10T18:30:00"_s, false},
+        {"dia_inexistente", u"31022026100000"_s, u"2026-01-02T08:15:00"_s, true},
+        {"hora_invalida", u"10032026250000"_s, u"2026-01-02T08:15:00"_s, true},
+        {"incompleta", u"1003"_s, u"2026-01-02T08:15:00"_s, true},
+        {"apagada", QString(), QString(), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Banco().Executa(u"UPDATE pessoa SET chegada = '2026-01-02 08:15:00' WHERE codpessoa = 1"_s);
+        Pessoas().Refresh();
+        Pessoas().First();
+        RespondedorTeste respondedor;
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *chegada = new TDBEditC;
+        auto *nome = new TDBEditC;
+        layout->addWidget(chegada);
+        layout->addWidget(nome);
+        chegada->SetDataSource(&m_pessoas->fonte);
+        chegada->SetDataField(u"chegada"_s);
+        EXPECT_FALSE(chegada->inputMask().isEmpty());
+        EXPECT_EQ(chegada->text(), u"02/01/2026 08:15:00"_s);
+        ASSERT_TRUE(MostraAtiva(janela));
+        chegada->setFocus();
+        chegada->selectAll();
+        QTest::keyClick(chegada, Qt::Key_Delete);
+        chegada->setCursorPosition(0);
+        QTest::keyClicks(chegada, c.digitado);
+        nome->setFocus();
+        const TField &campo = Pessoas().FieldByName(u"chegada"_s);
+        EXPECT_EQ(campo.IsNull() ? QString() : campo.AsDateTime().ToDateTime().toString(Qt::ISODate), c.gravado);
+        if (c.recusado) {
+            ASSERT_EQ(respondedor.Textos().size(), 1);
+            EXPECT_TRUE(respondedor.Textos()[0].endsWith(kFormato)) << respondedor.Textos()[0].toStdString();
+            EXPECT_EQ(chegada->text(), u"02/01/2026 08:15:00"_s) << "the stored value comes back";
+        } else {
+            EXPECT_TRUE(respondedor.Textos().isEmpty());
+        }
+        EXPECT_EQ(chegada->TextoInformado().isEmpty(), c.gravado.isEmpty());
+        Pessoas().Cancel();
+    }
 }
 
 TEST_F(ControlesCTest, ComboBoxGravaAEscolha)

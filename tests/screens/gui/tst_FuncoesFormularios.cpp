@@ -141,6 +141,24 @@ TEST_F(CofreTest, AlteracaoRecusadaNaoDeixaAuditoria)
     EXPECT_EQ(Valor(u"select count(*) from historicoregistro"_s), u"1"_s);
 }
 
+TEST_F(CofreTest, ListaQueNaoAcompanhaNaoDesfazOGravado)
+{
+    Empresa().Executa(u"create view cofre_vista as select codcofre, nome from cofre"_s);
+    DataSet lista(&Empresa().Conexao());
+    lista.SetSQL(u"select codcofre, nome from cofre_vista order by codcofre"_s);
+    lista.Open();
+    DataSource fonte;
+    fonte.SetDataSet(&lista);
+    Empresa().Executa(u"drop view cofre_vista"_s);
+    AbreNa(0);
+    Tab().Append();
+    Tab().FieldByName(u"nome"_s).SetAsString(u"Delta"_s);
+    EXPECT_TRUE(TCadastro::GravaCadastro(&fonte, u"Cofre"_s, u"cofre"_s, Tab(), u"codcofre"_s, nullptr, false));
+    EXPECT_EQ(Valor(u"select count(*) from cofre where nome = 'Delta'"_s), u"1"_s);
+    EXPECT_EQ(Valor(u"select count(*) from historicoregistro"_s), u"1"_s);
+    EXPECT_FALSE(Tab().UpdatesPending());
+}
+
 struct CasoDuplicado
 {
     const char *nome;
