@@ -1,6 +1,7 @@
 #include "ROZaZEDoDAEventoRLRetrato.h"
 
 #include "FormatacaoDAMDFe.h"
+#include "REZaVOvReportFortes.h"
 #include "ROZaZEDo.Classes.h"
 #include "ROZaZEDo.EventoMDFe.h"
 #include "ROZaZEDo.h"
@@ -244,6 +245,7 @@ std::unique_ptr<TRelatorio> CriaEventoRetrato(const TInfEventoCollectionItem &ev
     auto r = std::make_unique<TRelatorio>();
     r->titulo = u"Evento: "_s + FormatacaoDAMDFe::Numero(evento.InfEvento.nSeqEvento);
     r->margensMm = QMarginsF(damdfe.MargemEsquerda, damdfe.MargemSuperior, damdfe.MargemDireita, damdfe.MargemInferior);
+    r->escala = TDFeReportFortes::Escala(damdfe);
     auto textos = std::make_shared<TTextosImpressao>();
     r->fontes[FonteTextosEvento] = textos;
     r->dados = std::make_shared<TFonteLista>(QStringList{u"evento"_s}, QList<QVariantList>{{1}});

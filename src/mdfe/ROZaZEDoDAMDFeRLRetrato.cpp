@@ -1,13 +1,12 @@
 #include "ROZaZEDoDAMDFeRLRetrato.h"
 
 #include "FormatacaoDAMDFe.h"
+#include "REZaVOvReportFortes.h"
 #include "ROZaZEDo.Classes.h"
 #include "ROZaZEDo.h"
 #include "report/FormatoRelatorio.h"
 #include "util/Relogio.h"
 
-#include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -98,21 +97,6 @@ private:
     double m_topo;
 };
 
-QByteArray CarregaLogoDAMDFe(const QString &logo)
-{
-    if (logo.trimmed().isEmpty())
-        return {};
-    QFile arquivo(logo);
-    QByteArray dados;
-    if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly))
-        dados = arquivo.readAll();
-    else
-        dados = logo.toLatin1();
-    if (QImage::fromData(dados).isNull())
-        dados = QByteArray::fromBase64(logo.toLatin1());
-    return QImage::fromData(dados).isNull() ? QByteArray() : dados;
-}
-
 QStringList EnderecoDAMDFe(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)
 {
     const TenderEmit &e = mdfe.emit_.enderEmit;
@@ -152,22 +136,19 @@ QString UrlConsultaDAMDFe(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)
     }
 }
 
-void DadosManifestoDAMDFe(MontadorDAMDFe &m, const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)
+void DadosManifestoDAMDFe(MontadorDAMDFe &m, const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe,
+                          const QByteArray &logo)
 {
-    const QByteArray logo = CarregaLogoDAMDFe(damdfe.Logo);
     if (!logo.isEmpty()) {
-        QRectF ret(0, 0, 121, 87);
-        const TExpandeLogoMarcaConfig &cfg = damdfe.ExpandeLogoMarcaConfig;
-        if (damdfe.ExpandeLogoMarca) {
-            ret = QRectF(2, 3, 317, 163);
-            if (cfg.Altura > 0 || cfg.Esquerda > 0 || cfg.Topo > 0 || cfg.Largura > 0)
-                ret = QRectF(cfg.Esquerda, cfg.Topo, cfg.Largura, cfg.Altura);
-        }
-        TControle &img = m.Caixa(u"imgLogo"_s, ret);
+        TControle &img = m.Caixa(u"imgLogo"_s, QRectF(0, 0, 121, 87));
         img.tipo = TTipoControle::Imagem;
         img.bordas.Todas(false);
         img.imagem = logo;
-        img.ajuste = damdfe.ExpandeLogoMarca && cfg.Esticar ? TAjusteImagem::Esticar : TAjusteImagem::Escalar;
+        img.ajuste = TAjusteImagem::Escalar;
+        if (damdfe.ExpandeLogoMarca) {
+            img.ret = QRectF(2, 3, 317, 163);
+            TDFeReportFortes::AjustarLogo(img, damdfe.ExpandeLogoMarcaConfig);
+        }
     }
     if (!(damdfe.ExpandeLogoMarca && !logo.isEmpty())) {
         m.Texto(u"rlmEmitente"_s, QRectF(134, 0, 431, 18), mdfe.emit_.xNome, FonteDAMDFe(13, true));
@@ -368,12 +349,12 @@ void TitulosDocumentosDAMDFe(MontadorDAMDFe &m)
 // The page header: the issuer block on every page; the modal and road blocks on the first
 // page; the waterway block and the list titles on every page.
 void CabecalhoDAMDFe(TBanda &banda, TTextosImpressao &textos, const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe,
-                     int pagina)
+                     const QByteArray &logo, int pagina)
 {
     banda.controles.clear();
     double y = 0;
     MontadorDAMDFe dados(banda, textos, y);
-    DadosManifestoDAMDFe(dados, mdfe, damdfe);
+    DadosManifestoDAMDFe(dados, mdfe, damdfe, logo);
     y += AlturaDadosManifesto;
     if (pagina == 1) {
         MontadorDAMDFe modal(banda, textos, y);
@@ -521,15 +502,18 @@ std::unique_ptr<TRelatorio> CriaDAMDFeRetrato(const TMDFe &mdfe, const TROZaZEDo
     auto r = std::make_unique<TRelatorio>();
     r->titulo = u"Manifesto Eletrônico de Documentos Fiscais - MDF-e"_s;
     r->margensMm = QMarginsF(damdfe.MargemEsquerda, damdfe.MargemSuperior, damdfe.MargemDireita, damdfe.MargemInferior);
+    r->escala = TDFeReportFortes::Escala(damdfe);
     auto textos = std::make_shared<TTextosImpressao>();
     r->fontes[FonteTextosDAMDFe] = textos;
     r->dados = std::make_shared<TFonteLista>(QStringList{u"manifesto"_s}, QList<QVariantList>{{1}});
     const TMDFe *doc = &mdfe;
     const TROZaZEDoDAMDFeClass *cfg = &damdfe;
+    QByteArray logo;
+    TDFeReportFortes::CarregarLogo(logo, damdfe.Logo);
 
     TBanda &cabecalho = r->AdicionaBanda(TTipoBanda::CabecalhoPagina, u"rlb_1_DadosManifesto"_s, AlturaDadosManifesto);
-    cabecalho.antesImprimir = [textos, doc, cfg](TBanda &banda, TRelatorio &, const TContextoBanda &ctx) {
-        CabecalhoDAMDFe(banda, *textos, *doc, *cfg, ctx.pagina);
+    cabecalho.antesImprimir = [textos, doc, cfg, logo](TBanda &banda, TRelatorio &, const TContextoBanda &ctx) {
+        CabecalhoDAMDFe(banda, *textos, *doc, *cfg, logo, ctx.pagina);
     };
     r->AdicionaBanda(TTipoBanda::Detalhe, u"rlbManifesto"_s, 0);
 

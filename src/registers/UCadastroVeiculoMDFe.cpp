@@ -84,9 +84,10 @@ TFCadastroVeiculoMDFe::TFCadastroVeiculoMDFe(TModuloRegistro &Modulo, QWidget *p
     dono->addRow(rotulo);
     dono->addRow(cbTipoTransportador);
 
+    // An invalid number keeps the focus in the control.
     edtCpfCnpj->_OnExit = [this](QObject *) {
-        if (TField *campo = edtCpfCnpj->Field())
-            ValidaCampoCnpjCpf(*campo);
+        if (TField *campo = edtCpfCnpj->Field(); campo && !ValidaCampoCnpjCpf(*campo) && edtCpfCnpj->isEnabled())
+            edtCpfCnpj->setFocus();
     };
     // After the combo has written its field (its own connection comes first).
     connect(cbProprietario, &QComboBox::activated, this, [this] {

@@ -58,3 +58,17 @@ QStringList CodigosPdf(const QString &arquivo, int dpi)
     }
     return codigos;
 }
+
+std::vector<ImagemPdf> ImagensPdf(const QString &arquivo)
+{
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QString saida = QString::fromUtf8(RodaFerramentaPdf(u"pdfimages"_s, {u"-list"_s, arquivo}));
+    std::vector<ImagemPdf> imagens;
+    for (const QString &linha : saida.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList c = linha.simplified().split(u' ');
+        if (c.size() < 14 || c[2] == u"smask"_s)
+            continue;
+        imagens.push_back({c[0].toInt(), c[3].toInt(), c[4].toInt(), c[12].toDouble(), c[13].toDouble()});
+    }
+    return imagens;
+}

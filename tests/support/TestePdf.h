@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Reading a PDF the way a person would, with poppler's and zbar's tools. Each fails the test
 // when the tool cannot run or refuses the file.
 
@@ -15,3 +17,16 @@ QString FontesPdf(const QString &arquivo);
 // The data of every bar code and QR code that zbarimg reads on the pages rendered at that
 // resolution.
 QStringList CodigosPdf(const QString &arquivo, int dpi = 300);
+
+// One picture of a PDF as pdfimages lists it: its size in pixels and the resolution it is
+// drawn at on the page.
+struct ImagemPdf
+{
+    int pagina = 0;
+    int largura = 0;
+    int altura = 0;
+    double ppiX = 0;
+    double ppiY = 0;
+};
+// The pictures of the pages (pdfimages -list), soft masks left out.
+std::vector<ImagemPdf> ImagensPdf(const QString &arquivo);

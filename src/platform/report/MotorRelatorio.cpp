@@ -163,6 +163,17 @@ QByteArray ImagemDoControle(const TControle &c)
     return dados;
 }
 
+void EscalaBanda(TBanda &banda, double escala)
+{
+    banda.altura *= escala;
+    for (TControle &c : banda.controles) {
+        c.ret = QRectF(c.ret.left() * escala, c.ret.top() * escala, c.ret.width() * escala, c.ret.height() * escala);
+        c.fonte.tamanho *= escala;
+        c.espessuraLinha *= escala;
+        c.bordas.espessura *= escala;
+    }
+}
+
 // One control of a band ready to be placed: its text resolved and its height grown.
 struct ControlePronto
 {
@@ -253,7 +264,7 @@ private:
         m_y = m_area.top();
         m_limite = m_area.bottom();
         if (RodapeNestaPagina())
-            m_limite -= m_relatorio.Banda(TTipoBanda::RodapePagina)->altura;
+            m_limite -= m_relatorio.Banda(TTipoBanda::RodapePagina)->altura * m_relatorio.escala;
         if (m_numero == 1)
             if (TBanda *titulo = m_relatorio.Banda(TTipoBanda::Titulo))
                 Imprime(*titulo, Contexto());
@@ -270,7 +281,7 @@ private:
         if (!RodapeNestaPagina())
             return;
         TBanda *rodape = m_relatorio.Banda(TTipoBanda::RodapePagina);
-        m_y = m_area.bottom() - rodape->altura;
+        m_y = m_area.bottom() - rodape->altura * m_relatorio.escala;
         m_limite = m_area.bottom();
         Imprime(*rodape, Contexto(), true);
     }
@@ -321,6 +332,8 @@ private:
             TContextoBanda cb{m_numero, ctx.emDetalhe ? (ctx.nomeSub.isEmpty() ? ctx.mestre.linha : ctx.sub.linha) + 1 : 0};
             banda.antesImprimir(banda, m_relatorio, cb);
         }
+        if (m_relatorio.escala != 1.0)
+            EscalaBanda(banda, m_relatorio.escala);
         if (!banda.visivel)
             return;
         double altura = 0;

@@ -120,6 +120,8 @@ public:
     QString palavrasChave;    // PDF keywords
     bool paisagem = false;
     QMarginsF margensMm{5, 5, 5, 5};
+    // Bands, controls and fonts are laid out this many times their design size.
+    double escala = 1.0;
     // The report's data, named for expressions ("DSImprimeRelatorio"), and other named sources.
     QString nomeDados = QStringLiteral("Dados");
     std::shared_ptr<IFonteDados> dados;

@@ -146,6 +146,33 @@ TEST_F(DAEventoTeste, OrgaoDaChaveELinhaDoSistema)
               QStringList{u"DATA E HORA DA IMPRESSÃO: 07/03/2025 08:00:00"_s});
 }
 
+TEST_F(DAEventoTeste, EscalaEVisualizacao)
+{
+    Evento(teEncerramento);
+    Manifesto();
+    const auto imprime = [&](int escala) {
+        damdfe.AlterarEscalaPadrao = true;
+        damdfe.NovaEscala = escala;
+        const TListaExibicao lista = Imprime();
+        damdfe.ImprimirEVENTOPDF();
+        EXPECT_TRUE(TextoPdf(damdfe.ArquivoPDF).contains(u"ENCERRAMENTO"_s));
+        const std::vector<const TItemExibicao *> itens = lista.paginas.front().Itens(u"rllLinha1"_s);
+        EXPECT_EQ(itens.size(), 1u);
+        return itens.empty() ? TItemExibicao{} : *itens.front();
+    };
+    const TItemExibicao metade = imprime(48);
+    const TItemExibicao inteira = imprime(96);
+    EXPECT_NEAR(inteira.fonte.tamanho / metade.fonte.tamanho, 2.0, 1e-9);
+    EXPECT_NEAR(inteira.ret.width() / metade.ret.width(), 2.0, 1e-9);
+
+    damdfe.MostraPreview = true;
+    Imprime();
+    EXPECT_FALSE(SaidasGuardadas().back().impressao);
+    damdfe.MostraPreview = false;
+    Imprime();
+    EXPECT_TRUE(SaidasGuardadas().back().impressao);
+}
+
 TEST_F(DAEventoTeste, TresEventosTresArquivos)
 {
     Evento(teEncerramento, 1);

@@ -1,15 +1,20 @@
 #include "TestSupport.h"
 #include "TestePdf.h"
 
+#include "REZaVOvReportFortes.h"
 #include "ROZaZEDo.Manifestos.h"
 #include "ROZaZEDoDAMDFeRLClass.h"
 #include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "report/FontesRelatorio.h"
 #include "report/SaidaRelatorio.h"
 #include "util/Relogio.h"
+#include "util/uLogErro.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -403,6 +408,164 @@ TEST_F(DAMDFeTeste, StreamGuardaOUltimoManifesto)
     EXPECT_TRUE(stream.data().startsWith("%PDF-"));
     EXPECT_EQ(CampoInfoDAMDFe(InfoPdf(arquivo), u"Title"_s), u"DAMDFe - MDFe nº 000.000.124"_s);
     EXPECT_EQ(CampoInfoDAMDFe(InfoPdf(arquivo), u"Pages"_s), u"1"_s);
+}
+
+// A 240 x 120 picture, as PNG bytes.
+QByteArray LogoPngDAMDFe()
+{
+    QImage imagem(240, 120, QImage::Format_RGB32);
+    imagem.fill(QColor(0x20, 0x60, 0xA0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return png;
+}
+
+QString LeLogDAMDFe()
+{
+    QFile log(CaminhoLogErro());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// The logos of the first page.
+std::vector<ImagemPdf> LogosPdfDAMDFe(const QString &arquivo)
+{
+    std::vector<ImagemPdf> logos;
+    for (const ImagemPdf &i : ImagensPdf(arquivo))
+        if (i.pagina == 1 && i.largura == 240 && i.altura == 120)
+            logos.push_back(i);
+    return logos;
+}
+
+TEST_F(DAMDFeTeste, LogoCarregadoOuRegistradoNoLog)
+{
+    const QByteArray png = LogoPngDAMDFe();
+    const QString arquivoLogo = PastaBaseTeste() + u"/logo.png"_s;
+    const QString arquivoRuim = PastaBaseTeste() + u"/logo-ruim.png"_s;
+    for (const auto &[nome, dados] : {std::pair{arquivoLogo, png}, std::pair{arquivoRuim, QByteArray("não é PNG")}}) {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dados);
+    }
+    struct Caso
+    {
+        const char *nome;
+        QString logo;
+        bool imprime;
+        QString motivo; // in the log when the logo does not load
+    };
+    const Caso casos[] = {
+        {"arquivo", arquivoLogo, true, {}},
+        {"dados", QString::fromLatin1(png), true, {}},
+        {"base64", QString::fromLatin1(png.toBase64()), true, {}},
+        {"vazio", u"  "_s, false, {}},
+        {"arquivo ilegível", arquivoRuim, false, u"o arquivo não contém uma imagem legível"_s},
+        {"arquivo inexistente", PastaBaseTeste() + u"/sumiu.png"_s, false,
+         u"não há arquivo com esse nome e o texto não é uma imagem legível"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(CaminhoLogErro());
+        damdfe.Logo = c.logo;
+        damdfe.ImprimirDAMDFePDF();
+        EXPECT_EQ(LogosPdfDAMDFe(damdfe.ArquivoPDF).size(), c.imprime ? 1u : 0u);
+        // The issuer prints beside the logo or without it.
+        EXPECT_TRUE(Simplifica(TextoPdf(damdfe.ArquivoPDF)).contains(u"Transportes Ribeirão & Filhos Ltda"_s));
+        const QString log = LeLogDAMDFe();
+        if (c.motivo.isEmpty())
+            EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        else
+            EXPECT_TRUE(log.contains(c.motivo)) << log.toStdString();
+    }
+}
+
+TEST_F(DAMDFeTeste, LogoExpandidoEEscalaNoPdf)
+{
+    damdfe.Logo = QString::fromLatin1(LogoPngDAMDFe());
+    const auto resolucao = [&](bool alterar, int escala) {
+        damdfe.AlterarEscalaPadrao = alterar;
+        damdfe.NovaEscala = escala;
+        damdfe.ImprimirDAMDFePDF();
+        EXPECT_TRUE(Simplifica(TextoPdf(damdfe.ArquivoPDF)).contains(u"DAMDFE"_s));
+        const std::vector<ImagemPdf> logos = LogosPdfDAMDFe(damdfe.ArquivoPDF);
+        EXPECT_EQ(logos.size(), 1u);
+        return logos.empty() ? ImagemPdf{} : logos.front();
+    };
+    // Scaled into 121 x 87 pixels at 96 per inch: 121 wide.
+    const ImagemPdf normal = resolucao(false, 72);
+    EXPECT_NEAR(normal.ppiX, 240 * 96 / 121.0, 2);
+    EXPECT_NEAR(normal.ppiY, normal.ppiX, 1);
+    // Three quarters of the scale draw the logo three quarters as large.
+    const ImagemPdf reduzida = resolucao(true, 72);
+    const ImagemPdf inteira = resolucao(true, 96);
+    EXPECT_NEAR(reduzida.ppiX / inteira.ppiX, 96 / 72.0, 0.03);
+    EXPECT_NEAR(reduzida.ppiY / inteira.ppiY, 96 / 72.0, 0.03);
+
+    damdfe.AlterarEscalaPadrao = false;
+    damdfe.ExpandeLogoMarca = true;
+    struct Caso
+    {
+        const char *nome;
+        TExpandeLogoMarcaConfig config;
+        double ppiX;
+        double ppiY;
+    };
+    const Caso casos[] = {
+        {"esticado em 317 x 163", {0, 0, 0, 0, false, true}, 240 * 96 / 317.0, 120 * 96 / 163.0},
+        {"dimensionado em 317 x 163", {0, 0, 0, 0, true, true}, 240 * 96 / 317.0, 240 * 96 / 317.0},
+        {"esticado em 100 x 80", {80, 10, 5, 100, false, true}, 240 * 96 / 100.0, 120 * 96 / 80.0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        damdfe.ExpandeLogoMarcaConfig = c.config;
+        const ImagemPdf logo = resolucao(false, 96);
+        EXPECT_NEAR(logo.ppiX, c.ppiX, 2);
+        EXPECT_NEAR(logo.ppiY, c.ppiY, 2);
+        // The logo takes the issuer's place.
+        EXPECT_FALSE(Simplifica(TextoPdf(damdfe.ArquivoPDF)).contains(u"Transportes Ribeirão"_s));
+    }
+}
+
+TEST(DAMDFeReportFortes, DiminuiFonteAteCaberOuAoMinimo)
+{
+    struct Caso
+    {
+        const char *nome;
+        double largura;
+        int minimo;
+        bool cabe;
+    };
+    const Caso casos[] = {
+        {"já cabe", 2000, 6, true},
+        {"diminui até caber", 150, 4, true},
+        {"para no mínimo", 20, 8, false},
+        {"mínimo abaixo de 1", 1, -3, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TControle memo;
+        memo.tipo = TTipoControle::Memo;
+        memo.texto = u"Transportes Ribeirão & Filhos Ltda"_s;
+        memo.fonte.emPixels = true;
+        memo.fonte.tamanho = 16;
+        memo.ret = QRectF(0, 0, c.largura, 20);
+        TDFeReportFortes::DiminuirFonteSeNecessario(memo, c.minimo);
+        const auto largura = [&memo](double tamanho) {
+            TFonteRelatorio fonte = memo.fonte;
+            fonte.tamanho = tamanho;
+            return QFontMetricsF(FonteQtRelatorio(fonte), DispositivoMedidaRelatorio()).horizontalAdvance(memo.texto);
+        };
+        if (c.cabe) {
+            EXPECT_LE(largura(memo.fonte.tamanho), c.largura);
+            if (memo.fonte.tamanho < 16)
+                EXPECT_GT(largura(memo.fonte.tamanho + 1), c.largura);
+            else
+                EXPECT_EQ(memo.fonte.tamanho, 16);
+        } else {
+            EXPECT_EQ(memo.fonte.tamanho, std::max(1, c.minimo));
+        }
+    }
 }
 
 TEST(DAMDFeClasse, OperacoesSemLayoutLevantamONome)

@@ -309,6 +309,24 @@ TEST_F(ListaMDFeTest, ListaVaziaPedeSelecaoMenosServidor)
     EXPECT_EQ(m_respondedor.Textos().last(), u"107 - Servico em Operacao"_s);
 }
 
+TEST_F(ListaMDFeTest, CiotDoMdfeAbreAListaDoManifestoSelecionado)
+{
+    const int primeiro = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    const int segundo = Manifesto(2, u"2026-03-11 10:00:00"_s);
+    QStringList chamadas;
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento,
+                            [&](const QString &tipo, qint32 codigo) { chamadas << u"%1 %2"_s.arg(tipo).arg(codigo); });
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_TRUE(tela.GerarCIOT1->isEnabled());
+    for (const int codigo : {segundo, primeiro}) {
+        Seleciona(codigo);
+        tela.GerarCIOT1->trigger();
+    }
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, {});
+    EXPECT_EQ(chamadas, (QStringList{u"MDFe %1"_s.arg(segundo), u"MDFe %1"_s.arg(primeiro)}));
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
+}
+
 TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
 {
     const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);

@@ -4,12 +4,16 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +80,68 @@ TEST(ValidacaoMDFe, FonteTemOsSimbolosEItensTem36Pixels)
     tela.show();
     EXPECT_EQ(tela.lbErros->visualItemRect(tela.lbErros->item(0)).height(), 36);
     EXPECT_EQ(tela.lbAvisos->visualItemRect(tela.lbAvisos->item(0)).height(), 36);
+}
+
+// Counts the item's pixels near a colour within the columns [x0, x1).
+int PixelsDaCor(const QImage &imagem, const QRect &item, int x0, int x1, const QColor &cor)
+{
+    int n = 0;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+        for (int x = item.left() + x0; x < std::min(item.left() + x1, imagem.width()); ++x) {
+            const QColor c = imagem.pixelColor(x, y);
+            n += std::abs(c.red() - cor.red()) < 40 && std::abs(c.green() - cor.green()) < 40
+                && std::abs(c.blue() - cor.blue()) < 40;
+        }
+    return n;
+}
+
+TEST(ValidacaoMDFe, ItensDesenhadosComMarcaFundoETextoQuebrado)
+{
+    TFValidacaoMDFe tela;
+    const QString longo = u"Peso & volume: "_s + QStringList(30, u"informação extensa"_s).join(u' ');
+    const QStringList erros{u"Placa não informada"_s, longo};
+    const QStringList avisos{u"Sem seguro"_s};
+    tela.CarregarResultado(&erros, &avisos);
+    tela.show();
+    struct Caso
+    {
+        QListWidget *lista;
+        int linha;
+        bool selecionado;
+        QColor marca;
+        QColor outraMarca;
+    };
+    const Caso casos[] = {
+        {tela.lbErros, 0, false, TFValidacaoMDFe::CorErro, TFValidacaoMDFe::CorAviso},
+        {tela.lbErros, 1, true, TFValidacaoMDFe::CorErro, TFValidacaoMDFe::CorAviso},
+        {tela.lbAvisos, 0, true, TFValidacaoMDFe::CorAviso, TFValidacaoMDFe::CorErro},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.lista->objectName().toStdString() + std::to_string(c.linha));
+        c.lista->clearSelection();
+        if (c.selecionado)
+            c.lista->item(c.linha)->setSelected(true);
+        const QImage imagem = c.lista->viewport()->grab().toImage();
+        const QRect item = c.lista->visualItemRect(c.lista->item(c.linha));
+        EXPECT_EQ(item.height(), 36);
+        const QColor fundo = c.selecionado ? TFValidacaoMDFe::CorSelecao : c.lista->palette().color(QPalette::Base);
+        EXPECT_EQ(imagem.pixelColor(item.right() - 2, item.top() + 1), fundo);
+        // The marker in its colour left of the text, never in the other kind's colour.
+        EXPECT_GT(PixelsDaCor(imagem, item, 8, 30, c.marca), 0);
+        EXPECT_EQ(PixelsDaCor(imagem, item, 0, item.width(), c.outraMarca), 0);
+        EXPECT_EQ(PixelsDaCor(imagem, item, 30, item.width(), c.marca), 0);
+        // The text in the window-text colour, right of the marker only.
+        const QColor texto = c.lista->palette().color(QPalette::Text);
+        EXPECT_GT(PixelsDaCor(imagem, item, 30, item.width() - 6, texto), 0);
+        EXPECT_EQ(PixelsDaCor(imagem, item, 0, 8, texto), 0);
+    }
+    // The long finding wraps onto a second line inside its item.
+    const QImage imagem = tela.lbErros->viewport()->grab().toImage();
+    const QRect item = tela.lbErros->visualItemRect(tela.lbErros->item(1));
+    const QRect segundaLinha(item.left(), item.top() + 4 + QFontMetrics(tela.lbErros->font()).height(), item.width(),
+                             36 - 4 - QFontMetrics(tela.lbErros->font()).height());
+    EXPECT_GT(PixelsDaCor(imagem, segundaLinha, 30, item.width() - 6, tela.lbErros->palette().color(QPalette::Text)),
+              0);
 }
 
 TEST(ValidacaoMDFe, ComErrosTransmitirPedeOSimSemErrosNao)

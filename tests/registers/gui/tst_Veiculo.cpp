@@ -5,6 +5,7 @@
 #include "DBEditC.h"
 #include "UCadastroVeiculoMDFe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -194,19 +195,38 @@ INSTANTIATE_TEST_SUITE_P(Casos, TipoTransportadorTest,
                                            CasoTipoTransportador{"vazio_para_um", QString(), 0, 1, u"1"_s, true}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-TEST_F(VeiculoTest, CpfCnpjVazioAoSairMostraAMensagem)
+TEST_F(VeiculoTest, CpfCnpjInvalidoAoSairMostraAMensagemEFica)
 {
     NoCadastro(true, [&](TFCadastroVeiculoMDFe &tela, DataSet &t) {
         PreencheVeiculo(t);
         Escolhe(tela.cbProprietario, u"Outros"_s);
         ASSERT_TRUE(MostraTelaAtiva(tela));
-        tela.edtCpfCnpj->setFocus();
-        tela.edtNome->setFocus();
-        EXPECT_EQ(m_respondedor.Textos().size(), 1);
-        tela.edtCpfCnpj->setFocus();
-        QTest::keyClicks(tela.edtCpfCnpj, u"11222333000181"_s);
-        tela.edtNome->setFocus();
-        EXPECT_EQ(t.FieldByName(u"cpfcnpj"_s).AsString(), u"11.222.333/0001-81"_s);
+        struct Caso
+        {
+            QString digitado;
+            bool valido;
+            QString gravado;
+        };
+        const Caso casos[] = {
+            {u""_s, false, u""_s},
+            {u"123"_s, false, u"123"_s},
+            {u"11222333000100"_s, false, u"11222333000100"_s},
+            {u"11144477735"_s, true, u"111.444.777-35"_s},
+            {u"11222333000181"_s, true, u"11.222.333/0001-81"_s},
+        };
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(c.digitado.toStdString());
+            const qsizetype mensagens = m_respondedor.Textos().size();
+            tela.edtCpfCnpj->setFocus();
+            tela.edtCpfCnpj->selectAll();
+            tela.edtCpfCnpj->del();
+            QTest::keyClicks(tela.edtCpfCnpj, c.digitado);
+            tela.edtNome->setFocus();
+            EXPECT_EQ(m_respondedor.Textos().size(), mensagens + (c.valido ? 0 : 1));
+            EXPECT_EQ(QApplication::focusWidget(),
+                      c.valido ? static_cast<QWidget *>(tela.edtNome) : static_cast<QWidget *>(tela.edtCpfCnpj));
+            EXPECT_EQ(t.FieldByName(u"cpfcnpj"_s).AsString(), c.gravado);
+        }
         tela.BtnCancelar()->click();
     });
 }

@@ -3,11 +3,15 @@
 
 #include "dbDMRelatorio.h"
 #include "uCadastroFilhosRelatorio.h"
+#include "uFiltroRelatorio.h"
+#include "uModulos.h"
 
 #include "DBComboBoxC.h"
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
+#include "DBMemoC.h"
 
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -92,6 +96,78 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoNovoVaiAoFimInvisivel)
     ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, outro);
     EXPECT_EQ(Empresa().Valor(u"select posicao from relatoriocampo where codrelatorio = %1 and caption = 'Total'"_s.arg(outro)),
               u"0"_s);
+}
+
+TEST_F(FilhosRelatorioTest, ListaDeCamposAdicionaOCaptionEntreAspas)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    auto resposta = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [](TFCadastroCampoCalculado &t) {
+        QTest::keyClicks(t.edtCampo(), u"Dobro"_s);
+        auto *adicionar = t.findChild<QPushButton *>(u"BtnAdicionar"_s);
+        ASSERT_NE(adicionar, nullptr);
+        // Nothing chosen yet: nothing is added.
+        adicionar->click();
+        // Only visible number fields are offered.
+        EXPECT_EQ(t.dblListaCampos()->findText(u"Campo 1"_s), -1);
+        EXPECT_EQ(t.dblListaCampos()->findText(u"Campo 0"_s), -1);
+        EscolheNoCombo(t.dblListaCampos(), u"Campo 2"_s);
+        adicionar->click();
+        adicionar->click();
+        EXPECT_EQ(t.mmFormula()->toPlainText(), u" \"Campo 2\"  \"Campo 2\" "_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(Empresa().Valor(
+                  u"select formula from relatoriocampo where codrelatorio = %1 and caption = 'Dobro'"_s.arg(codigo)),
+              u" \"Campo 2\"  \"Campo 2\" "_s);
+}
+
+TEST_F(FilhosRelatorioTest, CampoCalculadoExcluirApagaQualquerLinhaConfirmada)
+{
+    const int vazio = CriaRelatorioFilhos(0);
+    ModuloRelatorio::CampoCalculadoExcluir(&DM().DSTabCampo, vazio);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Não Existe Informação A Ser Excluída!"_s});
+
+    const int codigo = CriaRelatorioFilhos(3);
+    const auto restantes = [&] {
+        return Empresa().Valor(
+            u"select string_agg(caption, ',' order by posicao) from relatoriocampo where codrelatorio = %1"_s.arg(
+                codigo));
+    };
+    struct Caso
+    {
+        bool sim;
+        QString depois;
+        QString selecionado;
+    };
+    // A plain column goes too; "no" keeps it.
+    const Caso casos[] = {
+        {false, u"Campo 0,Campo 1,Campo 2"_s, u"Campo 1"_s},
+        {true, u"Campo 0,Campo 2"_s, u"Campo 0"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.sim);
+        ASSERT_TRUE(DM().TabCampo.Locate(u"caption"_s, u"Campo 1"_s));
+        m_respondedor.AoPerguntar([&c](const PerguntaAlerta &) { return c.sim; });
+        ModuloRelatorio::CampoCalculadoExcluir(&DM().DSTabCampo, codigo);
+        EXPECT_EQ(restantes(), c.depois);
+        EXPECT_EQ(DM().TabCampo.FieldByName(u"caption"_s).AsString(), c.selecionado);
+    }
+}
+
+TEST_F(FilhosRelatorioTest, SuporteDoFiltroChamaOSuporteRemoto)
+{
+    int chamadas = 0;
+    RegistraRotina(TRotinaModulo::SuporteRemoto, [&chamadas] { ++chamadas; });
+    TFFiltroRelatorio filtro;
+    auto *suporte = filtro.findChild<QPushButton *>(u"BtnSuporte"_s);
+    ASSERT_NE(suporte, nullptr);
+    EXPECT_EQ(suporte->text(), u"Suporte"_s);
+    suporte->click();
+    RegistraRotina(TRotinaModulo::SuporteRemoto, {});
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_FALSE(filtro.Confirmou);
 }
 
 TEST_F(FilhosRelatorioTest, SoCampoCalculadoSeAltera)
