@@ -6,25 +6,33 @@
 #include <string>
 #include <vector>
 
-// Keeps the median real time of each benchmark, for the ratios the programs print.
+// Keeps the median real and CPU times of each benchmark, for the ratios the programs print.
 class Relator : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (r.aggregate_name == "median")
+            if (r.aggregate_name == "median") {
                 tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
+                temposCpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     // The time of the benchmark whose name begins with the given text.
-    double Tempo(const std::string &prefixo) const
+    double Tempo(const std::string &prefixo) const { return Procura(tempos, prefixo); }
+    // The same in CPU time, steadier on a loaded machine for work that never waits.
+    double TempoCpu(const std::string &prefixo) const { return Procura(temposCpu, prefixo); }
+
+    std::map<std::string, double> tempos;
+    std::map<std::string, double> temposCpu;
+
+private:
+    static double Procura(const std::map<std::string, double> &mapa, const std::string &prefixo)
     {
-        for (const auto &[nome, tempo] : tempos)
+        for (const auto &[nome, tempo] : mapa)
             if (nome.rfind(prefixo, 0) == 0)
                 return tempo;
         return 0;
     }
-
-    std::map<std::string, double> tempos;
 };

@@ -119,9 +119,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
     const auto razao = [&](const char *o_que, const char *nosso, const char *piso, const char *alvo) {
-        const double p = relator.Tempo(piso);
+        const double p = relator.TempoCpu(piso);
         if (p > 0)
-            std::printf("%s: %.2f (alvo: até %s)\n", o_que, relator.Tempo(nosso) / p, alvo);
+            std::printf("%s: %.2f (alvo: até %s)\n", o_que, relator.TempoCpu(nosso) / p, alvo);
     };
     razao("leitura de 1.000 chaves", "LerXml/1000/", "PisoLeitura/1000/", "3");
     razao("leitura de 10.000 chaves", "LerXml/10000/", "PisoLeitura/10000/", "3");
