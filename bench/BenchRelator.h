@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ public:
     double Tempo(const std::string &prefixo) const { return Procura(tempos, prefixo); }
     // The same in CPU time, steadier on a loaded machine for work that never waits.
     double TempoCpu(const std::string &prefixo) const { return Procura(temposCpu, prefixo); }
+
+    // Prints "<what>: <ratio> (alvo: até <goal>)", the CPU time of ours over the floor's.
+    void ImprimeRazaoCpu(const char *oQue, const char *nosso, const char *piso, const char *alvo) const
+    {
+        const double p = TempoCpu(piso);
+        if (p > 0)
+            std::printf("%s: %.2f (alvo: até %s)\n", oQue, TempoCpu(nosso) / p, alvo);
+    }
 
     std::map<std::string, double> tempos;
     std::map<std::string, double> temposCpu;

@@ -118,15 +118,10 @@ int main(int argc, char **argv)
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
-    const auto razao = [&](const char *o_que, const char *nosso, const char *piso, const char *alvo) {
-        const double p = relator.TempoCpu(piso);
-        if (p > 0)
-            std::printf("%s: %.2f (alvo: até %s)\n", o_que, relator.TempoCpu(nosso) / p, alvo);
-    };
-    razao("leitura de 1.000 chaves", "LerXml/1000/", "PisoLeitura/1000/", "3");
-    razao("leitura de 10.000 chaves", "LerXml/10000/", "PisoLeitura/10000/", "3");
-    razao("escrita de 1.000 chaves", "GerarXml/1000/", "PisoEscrita/1000/", "12");
-    razao("escrita de 10.000 chaves", "GerarXml/10000/", "PisoEscrita/10000/", "12");
+    relator.ImprimeRazaoCpu("leitura de 1.000 chaves", "LerXml/1000/", "PisoLeitura/1000/", "3");
+    relator.ImprimeRazaoCpu("leitura de 10.000 chaves", "LerXml/10000/", "PisoLeitura/10000/", "3");
+    relator.ImprimeRazaoCpu("escrita de 1.000 chaves", "GerarXml/1000/", "PisoEscrita/1000/", "12");
+    relator.ImprimeRazaoCpu("escrita de 10.000 chaves", "GerarXml/10000/", "PisoEscrita/10000/", "12");
     if (pequeno > 0 && grande > 0)
         std::printf("memória de ler 10.000 chaves acima de um manifesto de %lld bytes: %.1f MB (alvo: até 8)\n",
                     static_cast<long long>(Bytes(2).size()), double(grande - pequeno) / 1024.0);

@@ -86,13 +86,8 @@ int main(int argc, char **argv)
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
-    const auto razao = [&](const char *o_que, const char *nosso, const char *piso, const char *alvo) {
-        const double p = relator.TempoCpu(piso);
-        if (p > 0)
-            std::printf("%s: %.2f (alvo: até %s)\n", o_que, relator.TempoCpu(nosso) / p, alvo);
-    };
-    razao("validação de um manifesto de 3 KB", "Validar/3KB", "Piso/3KB", "1.3");
-    razao("validação de um manifesto de 1.000 chaves", "Validar/1000chaves", "Piso/1000chaves", "1.2");
+    relator.ImprimeRazaoCpu("validação de um manifesto de 3 KB", "Validar/3KB", "Piso/3KB", "1.3");
+    relator.ImprimeRazaoCpu("validação de um manifesto de 1.000 chaves", "Validar/1000chaves", "Piso/1000chaves", "1.2");
     xmlSchemaFree(g_schemaCompilado);
     return 0;
 }
