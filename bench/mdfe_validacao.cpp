@@ -87,7 +87,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
     relator.ImprimeRazaoCpu("validação de um manifesto de 3 KB", "Validar/3KB", "Piso/3KB", "1.3");
-    relator.ImprimeRazaoCpu("validação de um manifesto de 1.000 chaves", "Validar/1000chaves", "Piso/1000chaves", "1.2");
+    relator.ImprimeRazaoCpu("validação de um manifesto de 1.000 chaves", "Validar/1000chaves", "Piso/1000chaves",
+                            "1.2");
     xmlSchemaFree(g_schemaCompilado);
     return 0;
 }
