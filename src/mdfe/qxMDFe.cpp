@@ -101,6 +101,18 @@ QString TqxMDFe::NumeroSerieCertificado(const QString &cnpjcpfEmitente)
     return IniFile(arquivo).ReadString(u"CertificadoMDFe"_s, chave).trimmed();
 }
 
+bool TqxMDFe::VerificarCertificado(QString &Mensagem)
+{
+    try {
+        FDM->ROZaZEDo1->SSL().Certificado();
+        return true;
+    } catch (const Exception &e) {
+        Mensagem = e.Message()
+            + u"\r\nO certificado é informado em Configurações → Gerais → Parâmetros do Sistema → MDF-e → Certificado."_s;
+        return false;
+    }
+}
+
 QString TqxMDFe::CaminhoSchemas()
 {
     return QDir(PastaBase()).filePath(u"Schemas/MDFe"_s);

@@ -83,6 +83,9 @@ public:
     // True only when authorised (cStat 100 or 150). Before the request leaves, the signed
     // "<key>-mdfe.xml" is on disk and the XML-status row holds the key.
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
+    // Whether the signing certificate is configured and in the store; otherwise why, and where
+    // it is set.
+    bool VerificarCertificado(QString &Mensagem);
     // The situation of the key (blank: the manifest's own), stored on the row that holds that
     // key; true when the authority answered.
     bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem);

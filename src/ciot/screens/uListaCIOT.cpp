@@ -74,6 +74,14 @@ TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
     m_cbIpef = CriaLista(u"cbIpef"_s, u"IPEF"_s,
                          {u"Todas"_s, u"eFrete"_s, u"Pamcard"_s, u"Repom"_s, u"TargetBank"_s, u"ANTT"_s, u"Outro"_s});
 
+    m_lblSemCiot = new QLabel(u"Nenhum CIOT no período. Um CIOT é gerado a partir de um manifesto: na lista de "
+                              u"MDF-e, use \"CIOT do MDF-e\"."_s,
+                              PainelLista());
+    m_lblSemCiot->setObjectName(u"lblSemCiot"_s);
+    m_lblSemCiot->setWordWrap(true);
+    m_lblSemCiot->hide();
+    qobject_cast<QVBoxLayout *>(PainelLista()->layout())->insertWidget(0, m_lblSemCiot);
+
     m_btnConsultar = CriaBotaoCIOT(u"btnConsultar"_s, u"Consultar"_s, &TFListaCIOT::btnConsultarClick);
     m_btnEncerrar = CriaBotaoCIOT(u"btnEncerrar"_s, u"Encerrar"_s, &TFListaCIOT::btnEncerrarClick);
     m_btnCancelarCiot = CriaBotaoCIOT(u"btnCancelarCiot"_s, u"Cancelar"_s, &TFListaCIOT::btnCancelarCiotClick);
@@ -169,6 +177,14 @@ void TFListaCIOT::AplicaFiltros()
 {
     EscreveParametros();
     IniciaLista();
+    MostraSemCiot();
+}
+
+void TFListaCIOT::MostraSemCiot()
+{
+    const DataSource *fonte = DGLista()->GetDataSource();
+    const DataSet *lista = fonte ? fonte->GetDataSet() : nullptr;
+    m_lblSemCiot->setVisible(!lista || !lista->Active() || lista->IsEmpty());
 }
 
 void TFListaCIOT::FormShow()
@@ -214,6 +230,7 @@ void TFListaCIOT::BtnApagarClick()
 {
     TFListaPadrao::BtnApagarClick();
     TmCIOT::Excluir(DGLista()->GetDataSource());
+    MostraSemCiot();
 }
 
 void TFListaCIOT::BtnPesquisaClick()

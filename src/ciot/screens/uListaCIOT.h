@@ -8,6 +8,7 @@ class QButtonGroup;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 
 // The list of every CIOT row of a period ("CIOTs gerados"), filtered by status, document
 // type, route and provider, on the module's data module (DMCIOT must exist). A row belongs to
@@ -31,6 +32,8 @@ public:
     QPushButton *btnConsultar() const { return m_btnConsultar; }
     QPushButton *btnEncerrar() const { return m_btnEncerrar; }
     QPushButton *btnCancelarCiot() const { return m_btnCancelarCiot; }
+    // Shown while the list is empty: where a CIOT comes from.
+    QLabel *lblSemCiot() const { return m_lblSemCiot; }
 
     // The period's dates for an item of cbPeriodo (0 to 3) on the day given.
     static std::pair<QDate, QDate> PeriodoCIOT(int item, const QDate &hoje);
@@ -48,6 +51,7 @@ public:
 
 private:
     void EscreveParametros();
+    void MostraSemCiot();
     QComboBox *CriaLista(const QString &nome, const QString &rotulo, const QStringList &itens);
     QPushButton *CriaBotaoCIOT(const QString &nome, const QString &texto, void (TFListaCIOT::*handler)());
 
@@ -63,4 +67,5 @@ private:
     QPushButton *m_btnConsultar;
     QPushButton *m_btnEncerrar;
     QPushButton *m_btnCancelarCiot;
+    QLabel *m_lblSemCiot;
 };

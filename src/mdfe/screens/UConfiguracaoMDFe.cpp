@@ -412,6 +412,11 @@ TFSelecionaCertificado::TFSelecionaCertificado(QWidget *parent) : TTelaPadrao(pa
     setObjectName(u"FSelecionaCertificado"_s);
     setWindowTitle(u"Selecione o Certificado"_s);
     auto *layout = new QVBoxLayout(this);
+    lblVazio = new QLabel(
+        u"Nenhum certificado no repositório. Use \"Importar\" para trazer um arquivo .pfx."_s, this);
+    lblVazio->setObjectName(u"lblVazio"_s);
+    lblVazio->setWordWrap(true);
+    layout->addWidget(lblVazio);
     lbCertificados = new QListWidget(this);
     lbCertificados->setObjectName(u"lbCertificados"_s);
     layout->addWidget(lbCertificados, 1);
@@ -431,10 +436,14 @@ TFSelecionaCertificado::TFSelecionaCertificado(QWidget *parent) : TTelaPadrao(pa
         ExecutaHandler(u"FSelecionaCertificado"_s, u"btnImportarClick"_s, [this] { btnImportarClick(); });
     });
     const auto escolhe = [this] {
-        if (QListWidgetItem *item = lbCertificados->currentItem()) {
-            Escolhido = item->data(Qt::UserRole).toString();
-            Fecha(QDialog::Accepted);
+        QListWidgetItem *item = lbCertificados->currentItem();
+        if (!item) {
+            ExibeAlerta(u"Selecione um certificado da lista ou use \"Importar\" para trazer um arquivo .pfx."_s,
+                        TTipoAlerta::TAPressioneESC);
+            return;
         }
+        Escolhido = item->data(Qt::UserRole).toString();
+        Fecha(QDialog::Accepted);
     };
     connect(btnSelecionar, &QPushButton::clicked, this, escolhe);
     connect(lbCertificados, &QListWidget::itemDoubleClicked, this, escolhe);
@@ -454,6 +463,7 @@ void TFSelecionaCertificado::Carrega()
     }
     if (lbCertificados->count() > 0)
         lbCertificados->setCurrentRow(0);
+    lblVazio->setVisible(lbCertificados->count() == 0);
 }
 
 void TFSelecionaCertificado::btnImportarClick()

@@ -10,6 +10,7 @@ class DataSet;
 class DataSource;
 class QButtonGroup;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -126,6 +127,7 @@ class TFSelecionaCertificado : public TTelaPadrao
 public:
     explicit TFSelecionaCertificado(QWidget *parent = nullptr);
 
+    QLabel *lblVazio;   // shown while the store is empty
     QListWidget *lbCertificados;
     QPushButton *btnImportar;
     QPushButton *btnSelecionar;

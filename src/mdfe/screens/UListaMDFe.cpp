@@ -352,6 +352,12 @@ void TFListaMDFe::BitBtn9Click()
     bool valido = false;
     {
         std::unique_ptr<IMotorMDFe> motor = CriaMotorMDFe(false);
+        // No check nor question when nothing can be signed.
+        QString semCertificado;
+        if (!motor->VerificarCertificado(semCertificado)) {
+            MostraMensagemMotor(semCertificado);
+            return;
+        }
         motor->AjustarDefaultsHeader(codigo);
         valido = motor->ValidarMDFeAntesTransmissao(codigo, erros, avisos);
     }

@@ -24,6 +24,11 @@ bool TMotorMDFePrograma::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &E
     return m_motor->ValidarMDFeAntesTransmissao(CodMdfe, Erros, Avisos);
 }
 
+bool TMotorMDFePrograma::VerificarCertificado(QString &Mensagem)
+{
+    return m_motor->VerificarCertificado(Mensagem);
+}
+
 bool TMotorMDFePrograma::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
 {
     return m_motor->Transmitir(CodMdfe, Mensagem, ForcarMesmoComErros);

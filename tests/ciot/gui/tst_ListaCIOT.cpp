@@ -134,6 +134,7 @@ TEST_F(ListaCIOT, PeriodoEFiltros)
         f.lista->setCurrentText(f.item);
         EXPECT_EQ(tela.cargas, antes + 1) << f.item.toStdString();
         EXPECT_EQ(Codigos(), f.codigos) << f.lista->objectName().toStdString() << " " << f.item.toStdString();
+        EXPECT_FALSE(tela.lblSemCiot()->isVisible());
     }
 
     // "Ano anterior": both dates change, one reload.
@@ -147,6 +148,9 @@ TEST_F(ListaCIOT, PeriodoEFiltros)
     tela.dtFim()->setDate(QDate(hoje.year() - 1, 5, 31));
     EXPECT_EQ(tela.cargas, antes + 2);
     EXPECT_TRUE(Codigos().isEmpty());
+    // Empty: the list says where a CIOT comes from.
+    EXPECT_TRUE(tela.lblSemCiot()->isVisible());
+    EXPECT_TRUE(tela.lblSemCiot()->text().contains(u"\"CIOT do MDF-e\""_s));
     tela.close();
 }
 

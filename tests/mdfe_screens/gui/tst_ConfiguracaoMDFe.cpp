@@ -161,11 +161,19 @@ TEST_F(ConfiguracaoMDFeTest, SeletorDevolveOCertificadoImportado)
 
     m_respondedor.RespondeArquivo(pki.ArquivoClientePfx);
     m_respondedor.RespondeCampo(QString::fromLatin1(TPkiTeste::kSenha));
-    NoModalConfiguracao(u"FSelecionaCertificado"_s, [](QWidget &w) {
+    NoModalConfiguracao(u"FSelecionaCertificado"_s, [this](QWidget &w) {
         auto &sel = *qobject_cast<TFSelecionaCertificado *>(&w);
+        // Empty store: said so, and Selecionar points to Importar.
         EXPECT_EQ(sel.lbCertificados->count(), 0);
+        EXPECT_FALSE(sel.lblVazio->isHidden());
+        EXPECT_TRUE(sel.lblVazio->text().contains(u"Importar"_s));
+        sel.btnSelecionar->click();
+        EXPECT_TRUE(sel.isVisible());
+        EXPECT_EQ(m_respondedor.Textos().last(),
+                  u"Selecione um certificado da lista ou use \"Importar\" para trazer um arquivo .pfx."_s);
         sel.btnImportar->click();
         EXPECT_EQ(sel.lbCertificados->count(), 1);
+        EXPECT_TRUE(sel.lblVazio->isHidden());
         sel.btnSelecionar->click();
     });
     tela.btnLocalizaCertificadoDigital->click();

@@ -45,6 +45,7 @@ struct ChamadasMotorFalso
     QStringList avisos;
     bool valido = true;
     bool incluiCondutor = true;
+    QString semCertificado;  // why nothing can be signed; empty when it can
 };
 
 class MotorMDFeFalso final : public IMotorMDFe
@@ -59,6 +60,11 @@ public:
         erros = m_c.erros;
         avisos = m_c.avisos;
         return m_c.valido;
+    }
+    bool VerificarCertificado(QString &msg) override
+    {
+        msg = m_c.semCertificado;
+        return msg.isEmpty();
     }
     bool Transmitir(int cod, QString &msg, bool forcar) override
     {
@@ -332,6 +338,14 @@ TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
     const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
     Seleciona(cod);
+
+    // No certificate: said at once, before the check and any question.
+    m_motor.semCertificado = u"Número de Série do Certificado Digital não especificado !"_s;
+    m_motor.erros = {u"Sem condutor"_s};
+    tela.BitBtn9->click();
+    EXPECT_TRUE(m_motor.acoes.isEmpty());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{m_motor.semCertificado});
+    m_motor.semCertificado.clear();
 
     // Corrected first: nothing is sent.
     m_motor.erros = {u"Sem condutor"_s};
