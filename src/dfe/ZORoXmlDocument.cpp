@@ -13,6 +13,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -41,13 +42,21 @@ const xmlChar *X(const QByteArray &bytes)
     return reinterpret_cast<const xmlChar *>(bytes.constData());
 }
 
+bool SoAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // UTF-8 from libxml2, read as Windows-1252 when the bytes are not valid UTF-8.
 QString DeXml(const xmlChar *texto)
 {
     if (!texto)
         return {};
-    const QByteArray bytes(reinterpret_cast<const char *>(texto));
-    return EhUtf8Valido(bytes) ? QString::fromUtf8(bytes) : Cp1252ParaTexto(bytes);
+    const QByteArrayView bytes(reinterpret_cast<const char *>(texto));
+    if (SoAscii(bytes))
+        return QString::fromUtf8(bytes);
+    const QByteArray copia = bytes.toByteArray();
+    return EhUtf8Valido(copia) ? QString::fromUtf8(copia) : Cp1252ParaTexto(copia);
 }
 
 QString UltimoErro()
@@ -225,6 +234,11 @@ QString TZORoXmlNode::LocalName() const
 
 QString TZORoXmlNode::Content() const
 {
+    // An element holding one text: that text, without libxml2 copying it first.
+    const xmlNode *filho = m_no->type == XML_ELEMENT_NODE ? m_no->children : nullptr;
+    if (filho && filho == m_no->last && (filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE)
+        && filho->content)
+        return DeXml(filho->content);
     TextoPtr texto(xmlNodeGetContent(m_no));
     return DeXml(texto.get());
 }
@@ -422,13 +436,31 @@ TDateTime TZORoXmlNode::AsTime(const QString &formato) const
 // ---- lists ----
 
 namespace {
+// Whether the node's Name (or LocalName) is the name, given also in UTF-8. A plain ASCII name
+// without a prefix is compared as it stands in libxml2, without making a text of it.
+bool NomeIgual(const TZORoXmlNode &no, const QString &nome, const QByteArray &nome8, bool local)
+{
+    const xmlNode *x = no.Handle();
+    const bool prefixado = x->type == XML_ELEMENT_NODE && x->ns && x->ns->prefix;
+    QByteArrayView bytes(x->name ? reinterpret_cast<const char *>(x->name) : nullptr);
+    if (prefixado || !x->name || !SoAscii(bytes))
+        return (local ? no.LocalName() : no.Name()) == nome;
+    if (local) {
+        const qsizetype doisPontos = bytes.indexOf(':');
+        if (doisPontos >= 0)
+            bytes = bytes.sliced(doisPontos + 1);
+    }
+    return bytes == QByteArrayView(nome8);
+}
+
 // Nodes of the list whose name (Name or LocalName) equals the text, the first one or all.
 template<typename Itens>
 TZORoXmlNodeArray Procura(const Itens &itens, const QString &nome, bool local, bool todos)
 {
     TZORoXmlNodeArray achados;
+    const QByteArray nome8 = nome.toUtf8();
     for (const auto &no : itens) {
-        if ((local ? no->LocalName() : no->Name()) != nome)
+        if (!NomeIgual(*no, nome, nome8, local))
             continue;
         achados.append(no.get());
         if (!todos)
