@@ -1,4 +1,5 @@
 #include "BancoTeste.h"
+#include "ConexaoTeste.h"
 #include "TestSupport.h"
 
 #include "uEditFiltroC.h"
@@ -26,6 +27,9 @@ TEST_P(FiltroContemBancoTest, CuringasDoTextoNaoSaoCuringas)
         q.addBindValue(t);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
+    // The program's own session: on MariaDB it takes out a NO_BACKSLASH_ESCAPES that another test
+    // may have left in the server's mode while this one connected.
+    const std::unique_ptr<Connection> conexao = ConexaoDeTeste(Banco());
     const struct
     {
         QString valor;
@@ -50,7 +54,7 @@ TEST_P(FiltroContemBancoTest, CuringasDoTextoNaoSaoCuringas)
             edit.SetFiltro(filtro);
             edit.setText(caso.valor);
             const QString sql = u"select texto from filtro_contem where "_s + edit.FormulaWhare(mysql);
-            QSqlQuery q(Banco().Conexao());
+            QSqlQuery q(conexao->Handle());
             ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
             QStringList achados;
             while (q.next())
