@@ -4,6 +4,7 @@
 #include "ROZaZEDo.ValidarRegrasdeNegocio.h"
 #include "ROZaZEDo.h"
 #include "ZORoXmlDocument.h"
+#include "zcnConversao.h"
 #include "util/FusoHorario.h"
 
 #include <QBuffer>

@@ -18,7 +18,7 @@ QString VersaoTexto(double versao)
 }
 
 // The trimmed text between the two marks; empty when either is missing.
-QString Entre(const QString &texto, const QString &inicio, const QString &fim)
+QString EntreAparado(const QString &texto, const QString &inicio, const QString &fim)
 {
     const qsizetype a = texto.indexOf(inicio);
     if (a < 0)
@@ -219,7 +219,7 @@ TSchemaMDFe TROZaZEDo::IdentificaSchema(const QString &xml) const
     if (xml.contains(u"<infMDFe"_s) || !xml.contains(u"<infEvento"_s))
         return TSchemaMDFe::schMDFe;
     bool ok = false;
-    switch (StrToTipoEventoMDFe(ok, Entre(xml, u"<tpEvento>"_s, u"</tpEvento>"_s))) {
+    switch (StrToTipoEventoMDFe(ok, EntreAparado(xml, u"<tpEvento>"_s, u"</tpEvento>"_s))) {
     case teCancelamento: return TSchemaMDFe::schevCancMDFe;
     case teEncerramento: return TSchemaMDFe::schevEncMDFe;
     default: return TSchemaMDFe::schevIncCondutorMDFe;
@@ -228,7 +228,7 @@ TSchemaMDFe TROZaZEDo::IdentificaSchema(const QString &xml) const
 
 TSchemaMDFe TROZaZEDo::IdentificaSchemaModal(const QString &xml) const
 {
-    const QString modal = Entre(xml, u"<infModal"_s, u"</infModal>"_s);
+    const QString modal = EntreAparado(xml, u"<infModal"_s, u"</infModal>"_s);
     if (modal.contains(u"<rodo>"_s))
         return TSchemaMDFe::schmdfeModalRodoviario;
     if (modal.contains(u"<aereo>"_s))
