@@ -188,26 +188,20 @@ TEST(MotorRelatorio, SomaDeSubDetalhe)
     TBanda &detalhe = *r.Banda(TTipoBanda::Detalhe);
     detalhe.Adiciona(TextoMotorTeste(u"SomaDoMestre"_s, {400, 0, 100, 17}, u"[SUM(<Itens.\"valor\">,Itens)]"_s));
     TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
-    const std::pair<const char *, QString> totais[] = {
-        {"TotalItens", u"[SUM(<Itens.\"valor\"> * 2, itens)]"_s},
-        {"TotalMestres", u"[SUM(<DS.\"codigo\">,MasterData1)]"_s},
-        {"SemBanda", u"[SUM(<DS.\"codigo\">)]"_s},
-        {"BandaDesconhecida", u"x[SUM(<DS.\"codigo\">,Nenhuma)]"_s},
+    const std::tuple<const char *, QString, QString> totais[] = {
+        {"TotalItens", u"[SUM(<Itens.\"valor\"> * 2, itens)]"_s, u"168"_s},
+        {"TotalMestres", u"[SUM(<DS.\"codigo\">,MasterData1)]"_s, u"6"_s},
+        {"SemBanda", u"[SUM(<DS.\"codigo\">)]"_s, u"6"_s},
+        {"BandaDesconhecida", u"x[SUM(<DS.\"codigo\">,Nenhuma)]"_s, u"x"_s},
     };
-    for (const auto &[nome, texto] : totais)
+    for (const auto &[nome, texto, esperado] : totais)
         rodape.Adiciona(TextoMotorTeste(QString::fromUtf8(nome), {0, 0, 100, 17}, texto));
     const TListaExibicao lista = PreparaRelatorio(r);
     // Items: 21 | 31, 32.
     EXPECT_EQ(TextosDe(lista, u"SomaDoMestre"_s), (QStringList{u"0"_s, u"21"_s, u"63"_s}));
     EXPECT_EQ(TextosDe(lista, u"SomaNoItem"_s), (QStringList{u"21"_s, u"63"_s, u"63"_s}));
-    const std::pair<const char *, QString> esperados[] = {
-        {"TotalItens", u"168"_s},
-        {"TotalMestres", u"6"_s},
-        {"SemBanda", u"6"_s},
-        {"BandaDesconhecida", u"x"_s},
-    };
-    for (const auto &[nome, texto] : esperados)
-        EXPECT_EQ(TextosDe(lista, QString::fromUtf8(nome)), QStringList{texto}) << nome;
+    for (const auto &[nome, texto, esperado] : totais)
+        EXPECT_EQ(TextosDe(lista, QString::fromUtf8(nome)), QStringList{esperado}) << nome;
 }
 
 // Texts of controls that allow HTML, with the data value "Peso<Bruto & Cia", through the display list
