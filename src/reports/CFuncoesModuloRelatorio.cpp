@@ -12,6 +12,7 @@
 #include "db/ClausulasSql.h"
 #include "report/MotorRelatorio.h"
 #include "report/SaidaRelatorio.h"
+#include "report/TextoRicoRelatorio.h"
 #include "uDMConexao.h"
 #include "uLiberaMemoria.h"
 #include "util/Respondedor.h"
@@ -91,13 +92,14 @@ TRelatorio ModeloBasico(bool paisagem)
     return r;
 }
 
-// A text object of the run time: a unique name, left-aligned, wrapped.
+// A text object of the run time: a unique name, left-aligned, wrapped, HTML in its text.
 TControle &CriaMemo(TBanda &Banda, const QString &Texto)
 {
     static int sequencia = 0;
     TControle c;
     c.nome = u"Memo%1"_s.arg(++sequencia);
     c.texto = Texto;
+    c.permiteHtml = true;
     return Banda.Adiciona(std::move(c));
 }
 
@@ -252,7 +254,10 @@ TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const Q
     }
     if (!TextoPesquisa.isEmpty() || !FiltroAplicado.isEmpty()) {
         TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
-        TControle &filtro = CriaMemo(rodape, u"Filtro Aplicado: "_s + TextoPesquisa + u' ' + FiltroAplicado);
+        // What the user searched prints as typed.
+        TControle &filtro = CriaMemo(rodape,
+                                     u"Filtro Aplicado: "_s + EscapaHtmlRelatorio(TextoPesquisa) + u' '
+                                         + EscapaHtmlRelatorio(FiltroAplicado));
         filtro.ret = QRectF(0, 0, r.AreaUtil().width(), 19);
         filtro.bordas.Todas(true);
         rodape.altura = std::max(rodape.altura, 19.0);

@@ -69,6 +69,8 @@ void TFCadastroCampoCalculado::BtnAdicionarClick()
     const QString caption = m_dblListaCampos->KeyValue().toString();
     if (caption.isEmpty() || !DSTabela()->Edit())
         return;
+    // What was typed in the memo and not yet written goes first, or the field would drop it.
+    m_mmFormula->UpdateRecord();
     TField &formula = m_dm.TabCampoCalculado.FieldByName(u"formula"_s);
     formula.SetAsString(formula.AsString() + u" \""_s + caption + u"\" "_s);
 }

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "report/FonteDadosRelatorio.h"
 #include "report/FormatoRelatorio.h"
+#include "report/TextoRicoRelatorio.h"
 
 #include <cmath>
 #include <map>
@@ -533,17 +534,21 @@ const TExpressaoRelatorio &ExpressaoCompilada(const QString &texto)
 
 } // namespace
 
-QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &contexto, const QString &formato)
+namespace {
+
+// Walks the text: literal(part) for the text outside brackets, expressao(part) for the text of
+// each [expression], in order. An unclosed bracket is text.
+template<typename Literal, typename Expressao>
+void PercorreTextoRelatorio(const QString &texto, Literal literal, Expressao expressao)
 {
-    QString resultado;
     qsizetype i = 0;
     while (i < texto.size()) {
         const qsizetype abre = texto.indexOf(u'[', i);
         if (abre < 0) {
-            resultado += texto.mid(i);
+            literal(QStringView(texto).mid(i));
             break;
         }
-        resultado += texto.mid(i, abre - i);
+        literal(QStringView(texto).mid(i, abre - i));
         // The closing bracket outside quotes.
         qsizetype fecha = abre + 1;
         QChar aspas;
@@ -559,17 +564,53 @@ QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &co
             }
         }
         if (fecha >= texto.size()) {
-            resultado += texto.mid(abre);
+            literal(QStringView(texto).mid(abre));
             break;
         }
-        try {
-            resultado += ExpressaoCompilada(texto.mid(abre + 1, fecha - abre - 1)).Texto(contexto, formato);
-        } catch (const Exception &) {
-            // A failing expression prints empty.
-        }
+        expressao(texto.mid(abre + 1, fecha - abre - 1));
         i = fecha + 1;
     }
+}
+
+// The result's text; empty when the expression fails.
+QString TextoExpressaoRelatorio(const QString &expressao, const IContextoExpressao &contexto, const QString &formato)
+{
+    try {
+        return ExpressaoCompilada(expressao).Texto(contexto, formato);
+    } catch (const Exception &) {
+        return {};
+    }
+}
+
+} // namespace
+
+QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &contexto, const QString &formato)
+{
+    QString resultado;
+    PercorreTextoRelatorio(
+        texto, [&](QStringView parte) { resultado += parte; },
+        [&](const QString &expressao) { resultado += TextoExpressaoRelatorio(expressao, contexto, formato); });
     return resultado;
+}
+
+QString ExpandeHtmlRelatorio(const QString &texto, const IContextoExpressao &contexto, const QString &formato)
+{
+    QString resultado;
+    PercorreTextoRelatorio(
+        texto, [&](QStringView parte) { resultado += parte; },
+        [&](const QString &expressao) {
+            resultado += EscapaHtmlRelatorio(TextoExpressaoRelatorio(expressao, contexto, formato));
+        });
+    return resultado;
+}
+
+bool TemHtmlRelatorio(const QString &texto)
+{
+    bool tem = false;
+    PercorreTextoRelatorio(
+        texto, [&](QStringView parte) { tem = tem || parte.contains(u'<') || parte.contains(u'&'); },
+        [](const QString &) {});
+    return tem;
 }
 
 bool CondicaoRelatorio(const QString &condicao, const IContextoExpressao &contexto)

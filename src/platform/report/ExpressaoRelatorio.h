@@ -56,5 +56,11 @@ QVariant AvaliaNo(const TNoExpressao &no, const IContextoExpressao &contexto);
 // or does not parse, prints empty. Text outside brackets stays as it is.
 QString ExpandeTextoRelatorio(const QString &texto, const IContextoExpressao &contexto,
                               const QString &formato = QString());
+// For a text that is HTML: the same, with each result escaped so that it prints as it is.
+QString ExpandeHtmlRelatorio(const QString &texto, const IContextoExpressao &contexto,
+                             const QString &formato = QString());
+// Whether the text outside brackets holds markup ("<" or "&"); field names like <DS."campo">
+// inside brackets do not count.
+bool TemHtmlRelatorio(const QString &texto);
 // Whether the condition holds; false when it fails.
 bool CondicaoRelatorio(const QString &condicao, const IContextoExpressao &contexto);

@@ -1,5 +1,7 @@
 #include "report/ListaExibicao.h"
 
+#include "report/TextoRicoRelatorio.h"
+
 #include <algorithm>
 
 std::vector<const TItemExibicao *> TPaginaExibicao::Itens(const QString &nome) const
@@ -26,6 +28,6 @@ QStringList TPaginaExibicao::Textos() const
     });
     QStringList resultado;
     for (const TItemExibicao *item : textos)
-        resultado << item->texto;
+        resultado << (item->html ? TextoSimplesHtmlRelatorio(item->texto) : item->texto);
     return resultado;
 }

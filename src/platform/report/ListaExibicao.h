@@ -18,6 +18,7 @@ struct TItemExibicao
     TTipoControle tipo = TTipoControle::Texto;
     QRectF ret;             // on the page, margins included
     QString texto;          // texts; Code 128 and QR: the data encoded
+    bool html = false;      // texto is HTML
     TFonteRelatorio fonte;
     TAlinhamento alinhamento = TAlinhamento::Esquerda;
     bool centroVertical = false;
@@ -40,7 +41,8 @@ struct TPaginaExibicao
 
     // Items by name (without case), in drawing order.
     std::vector<const TItemExibicao *> Itens(const QString &nome) const;
-    // The texts of the page's text items, top to bottom, left to right.
+    // The texts of the page's text items as they print (HTML as plain text), top to bottom,
+    // left to right.
     QStringList Textos() const;
 };
 

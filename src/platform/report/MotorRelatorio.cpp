@@ -4,6 +4,7 @@
 #include "report/ExpressaoRelatorio.h"
 #include "report/FontesRelatorio.h"
 #include "report/FormatoRelatorio.h"
+#include "report/TextoRicoRelatorio.h"
 #include "util/Relogio.h"
 
 #include <QFile>
@@ -74,25 +75,57 @@ public:
     }
     bool Caixa(const QString &nome) const override { return m_relatorio.CaixaMarcada(nome); }
     void DefinePagina(int pagina) { m_pagina = pagina; }
-    double Soma(const TNoExpressao &expressao, const QString &) const override
+    // Over the rows of the detail band (empty: it), or of a sub-detail band: in a detail or
+    // sub-detail band those under the current detail row, elsewhere those of every row.
+    double Soma(const TNoExpressao &expressao, const QString &banda) const override
     {
+        const TBanda *detalhe = m_relatorio.Banda(TTipoBanda::Detalhe);
+        const TBanda *sub = nullptr;
+        if (!banda.isEmpty() && !(detalhe && detalhe->nome.compare(banda, Qt::CaseInsensitive) == 0)) {
+            for (const TBanda &b : m_relatorio.Bandas())
+                if (b.tipo == TTipoBanda::SubDetalhe && b.fonteSubDetalhe
+                    && b.nome.compare(banda, Qt::CaseInsensitive) == 0)
+                    sub = &b;
+            if (!sub)
+                throw Exception(u"Banda desconhecida: %1"_s.arg(banda));
+        }
         const IFonteDados *dados = m_relatorio.dados.get();
+        const int linhas = dados ? dados->Linhas() : 0;
+        int de = 0, ate = linhas;
+        if (sub && emDetalhe) {
+            de = mestre.linha;
+            ate = mestre.linha + 1;
+        }
         double total = 0;
         ContextoMotor linha(m_relatorio, m_pagina);
         linha.emDetalhe = true;
-        for (int i = 0; dados && i < dados->Linhas(); ++i) {
+        for (int i = de; i < ate; ++i) {
             linha.mestre = {m_relatorio.dados.get(), i};
-            const QVariant v = AvaliaNo(expressao, linha);
-            bool ok = true;
-            const double d = v.isNull() ? 0 : v.toDouble(&ok);
-            if (!ok)
-                throw Exception(u"Soma de um valor que não é número"_s);
-            total += d;
+            if (!sub) {
+                total += Parcela(expressao, linha);
+                continue;
+            }
+            const std::shared_ptr<IFonteDados> filhos = sub->fonteSubDetalhe(i);
+            linha.nomeSub = sub->nome;
+            for (int j = 0; filhos && j < filhos->Linhas(); ++j) {
+                linha.sub = {filhos.get(), j};
+                total += Parcela(expressao, linha);
+            }
         }
         return total;
     }
 
 private:
+    static double Parcela(const TNoExpressao &expressao, const ContextoMotor &linha)
+    {
+        const QVariant v = AvaliaNo(expressao, linha);
+        bool ok = true;
+        const double d = v.isNull() ? 0 : v.toDouble(&ok);
+        if (!ok)
+            throw Exception(u"Soma de um valor que não é número"_s);
+        return d;
+    }
+
     const TRelatorio &m_relatorio;
     int m_pagina;
 };
@@ -181,6 +214,7 @@ struct ControlePronto
     QString texto;
     QStringList linhas;   // memos
     double altura = 0;
+    bool html = false;
 };
 
 class Montador
@@ -293,7 +327,7 @@ private:
         for (const TControle &c : banda.controles) {
             if (!c.visivel)
                 continue;
-            ControlePronto p{c, {}, {}, c.ret.height()};
+            ControlePronto p{c, {}, {}, c.ret.height(), false};
             if (!c.campo.isEmpty()) {
                 try {
                     p.texto = c.formato.isEmpty() ? ctx.TextoCampo(c.fonteDados, c.campo)
@@ -304,13 +338,19 @@ private:
                 }
             } else if (c.tipo != TTipoControle::Caixa && c.tipo != TTipoControle::Linha
                        && c.tipo != TTipoControle::Imagem) {
-                p.texto = ExpandeTextoRelatorio(c.texto, ctx, c.formato);
+                // Rich text only where the text has markup; the rest prints as plain text.
+                p.html = c.permiteHtml && TemHtmlRelatorio(c.texto);
+                p.texto = p.html ? ExpandeHtmlRelatorio(c.texto, ctx, c.formato)
+                                 : ExpandeTextoRelatorio(c.texto, ctx, c.formato);
             }
             if (!c.condicaoDestaque.isEmpty() && CondicaoRelatorio(c.condicaoDestaque, ctx))
                 p.controle.preenchimento = c.corDestaque;
             if (c.tipo == TTipoControle::Memo) {
-                p.linhas = LinhasMemo(c, p.texto);
-                p.altura = std::max(c.ret.height(), p.linhas.size() * AlturaLinhaRelatorio(c));
+                // An HTML memo is one piece: it goes on the next page whole.
+                p.linhas = p.html ? QStringList{p.texto} : LinhasMemo(c, p.texto);
+                const double alturaTexto =
+                    p.html ? AlturaHtmlRelatorio(c, p.texto) : p.linhas.size() * AlturaLinhaRelatorio(c);
+                p.altura = std::max(c.ret.height(), alturaTexto);
                 altura = std::max(altura, c.ret.top() + p.altura);
             }
             if (c.cresceCentro) {
@@ -396,6 +436,7 @@ private:
             item.ret = QRectF(m_area.left() + c.ret.left(), m_y + c.ret.top(), c.ret.width(),
                               c.tipo == TTipoControle::Memo ? p.altura : c.ret.height());
             item.texto = c.tipo == TTipoControle::Memo ? p.linhas.join(u'\n') : p.texto;
+            item.html = p.html;
             item.fonte = c.fonte;
             item.alinhamento = c.alinhamento;
             item.centroVertical = c.centroVertical;

@@ -3,10 +3,13 @@
 #include "Exception.h"
 #include "report/CodigoBarrasRelatorio.h"
 #include "report/FontesRelatorio.h"
+#include "report/TextoRicoRelatorio.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextOption>
 
 #include <algorithm>
@@ -40,10 +43,30 @@ void DesenhaBordasRelatorio(QPainter &p, const QRectF &r, const TBordas &b, cons
         p.drawLine(r.topRight(), r.bottomRight());
 }
 
+// Laid out on the painter's device, clipped to the item like plain text.
+void DesenhaHtmlRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r)
+{
+    QTextDocument documento;
+    MontaDocumentoRelatorio(documento, item.texto, item.fonte, item.alinhamento, item.quebraLinha, r.width(),
+                            p.device());
+    const double topo = item.centroVertical ? r.top() + (r.height() - documento.size().height()) / 2 : r.top();
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.translate(r.left(), topo);
+    QAbstractTextDocumentLayout::PaintContext contexto;
+    contexto.palette.setColor(QPalette::Text, item.fonte.cor);
+    documento.documentLayout()->draw(&p, contexto);
+    p.restore();
+}
+
 void DesenhaTextoRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r)
 {
     if (item.texto.isEmpty())
         return;
+    if (item.html) {
+        DesenhaHtmlRelatorio(p, item, r);
+        return;
+    }
     p.setFont(FonteQtRelatorio(item.fonte));
     p.setPen(item.fonte.cor);
     QTextOption opcao;

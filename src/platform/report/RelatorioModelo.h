@@ -69,6 +69,8 @@ struct TControle
     TAlinhamento alinhamento = TAlinhamento::Esquerda;
     bool centroVertical = false;
     bool quebraLinha = true;
+    // The text outside [expressions] is HTML; what the expressions give prints as it is.
+    bool permiteHtml = false;
     bool visivel = true;
     bool cresceCentro = false;   // the width grows with the text, about its centre
     QColor preenchimento;        // invalid: none

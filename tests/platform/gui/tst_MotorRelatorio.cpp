@@ -1,13 +1,16 @@
 #include "TestSupport.h"
 #include "TestePdf.h"
 
+#include "report/FontesRelatorio.h"
 #include "report/MotorRelatorio.h"
 #include "report/PdfRelatorio.h"
 #include "report/PinturaRelatorio.h"
 #include "report/SaidaRelatorio.h"
+#include "report/TextoRicoRelatorio.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -168,6 +171,145 @@ TEST(MotorRelatorio, BandaERodapeSoNaPrimeiraPaginaESubDetalhes)
     const QStringList filhos = TextosDe(lista, u"Filho"_s);
     EXPECT_EQ(filhos.size(), 60);   // 20 masters each with 0, 1 and 2 rows
     EXPECT_EQ(filhos.mid(0, 3), (QStringList{u"2.1"_s, u"3.1"_s, u"3.2"_s}));
+}
+
+TEST(MotorRelatorio, SomaDeSubDetalhe)
+{
+    // Three masters with 0, 1 and 2 items of value 10 * master + item.
+    TRelatorio r = ListaMotorTeste(3);
+    TBanda &sub = r.AdicionaBanda(TTipoBanda::SubDetalhe, u"Itens"_s, 15);
+    sub.fonteSubDetalhe = [](int linhaMestre) {
+        auto fonte = std::make_shared<TFonteLista>(QStringList{u"valor"_s});
+        for (int j = 1; j <= linhaMestre; ++j)
+            fonte->AdicionaLinha({10 * (linhaMestre + 1) + j});
+        return fonte;
+    };
+    sub.Adiciona(TextoMotorTeste(u"SomaNoItem"_s, {20, 0, 200, 15}, u"[SUM(<Itens.\"valor\">,Itens)]"_s));
+    TBanda &detalhe = *r.Banda(TTipoBanda::Detalhe);
+    detalhe.Adiciona(TextoMotorTeste(u"SomaDoMestre"_s, {400, 0, 100, 17}, u"[SUM(<Itens.\"valor\">,Itens)]"_s));
+    TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
+    const std::tuple<const char *, QString, QString> totais[] = {
+        {"TotalItens", u"[SUM(<Itens.\"valor\"> * 2, itens)]"_s, u"168"_s},
+        {"TotalMestres", u"[SUM(<DS.\"codigo\">,MasterData1)]"_s, u"6"_s},
+        {"SemBanda", u"[SUM(<DS.\"codigo\">)]"_s, u"6"_s},
+        {"BandaDesconhecida", u"x[SUM(<DS.\"codigo\">,Nenhuma)]"_s, u"x"_s},
+    };
+    for (const auto &[nome, texto, esperado] : totais)
+        rodape.Adiciona(TextoMotorTeste(QString::fromUtf8(nome), {0, 0, 100, 17}, texto));
+    const TListaExibicao lista = PreparaRelatorio(r);
+    // Items: 21 | 31, 32.
+    EXPECT_EQ(TextosDe(lista, u"SomaDoMestre"_s), (QStringList{u"0"_s, u"21"_s, u"63"_s}));
+    EXPECT_EQ(TextosDe(lista, u"SomaNoItem"_s), (QStringList{u"21"_s, u"63"_s, u"63"_s}));
+    for (const auto &[nome, texto, esperado] : totais)
+        EXPECT_EQ(TextosDe(lista, QString::fromUtf8(nome)), QStringList{esperado}) << nome;
+}
+
+// Texts of controls that allow HTML, with the data value "Peso<Bruto & Cia", through the display list
+// and the PDF.
+TEST(MotorRelatorio, TextoHtml)
+{
+    struct CasoHtml
+    {
+        const char *nome;
+        QString texto;
+        bool html;
+        QString impresso; // as printed
+        bool rico;        // laid out as rich text
+    };
+    const CasoHtml casos[] = {
+        {"Tags", u"<b>Valor</b> &amp; Total"_s, true, u"Valor & Total"_s, true},
+        {"Varias", u"<i>um</i> <u>dois</u><br><font color=\"#ff0000\">três</font>"_s, true, u"um dois\ntrês"_s, true},
+        {"DadoEscapado", u"<b>Nome:</b> [DS.\"nome\"]"_s, true, u"Nome: Peso<Bruto & Cia"_s, true},
+        {"DadoSemTag", u"Nome: [DS.\"nome\"]"_s, true, u"Nome: Peso<Bruto & Cia"_s, false},
+        {"EspacosDoDado", u"<b>Obs:</b>[DS.\"obs\"]"_s, true, u"Obs: um  dois\ntrês"_s, true},
+        {"SemHtml", u"<b>Nome:</b> [DS.\"nome\"] &amp;"_s, false, u"<b>Nome:</b> Peso<Bruto & Cia &amp;"_s, false},
+        {"Simples", u"Total do dia"_s, true, u"Total do dia"_s, false},
+        {"MenorSolto", u"Peso < 10 & mais"_s, true, u"Peso < 10 & mais"_s, true},
+    };
+    TRelatorio r;
+    r.nomeDados = u"DS"_s;
+    r.dados = std::make_shared<TFonteLista>(QStringList{u"nome"_s, u"obs"_s},
+                                            QList<QVariantList>{{u"Peso<Bruto & Cia"_s, u" um  dois\ntrês"_s}});
+    TBanda &detalhe = r.AdicionaBanda(TTipoBanda::Detalhe, u"MasterData1"_s, 20);
+    double y = 0;
+    for (const CasoHtml &caso : casos) {
+        TControle c = TextoMotorTeste(QString::fromUtf8(caso.nome), {0, y, 500, 40}, caso.texto);
+        c.permiteHtml = caso.html;
+        detalhe.Adiciona(c);
+        y += 50;
+    }
+    // Bound to its field the value prints as it is.
+    TControle campo = TextoMotorTeste(u"Campo"_s, {0, y, 500, 40}, QString());
+    campo.permiteHtml = true;
+    campo.campo = u"nome"_s;
+    detalhe.Adiciona(campo);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    const TPaginaExibicao &pagina = lista.paginas.front();
+    const QStringList textos = pagina.Textos();
+    for (const CasoHtml &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const TItemExibicao &item = *pagina.Itens(QString::fromUtf8(caso.nome)).front();
+        EXPECT_EQ(item.html, caso.rico);
+        EXPECT_TRUE(textos.contains(caso.impresso)) << textos.join(u" | "_s).toStdString();
+    }
+    EXPECT_FALSE(pagina.Itens(u"Campo"_s).front()->html);
+    EXPECT_EQ(pagina.Itens(u"Campo"_s).front()->texto, u"Peso<Bruto & Cia"_s);
+
+    const QString pdf = TextoPdf(GravaPdfRelatorioArquivo(lista, u"saida/html.pdf"_s));
+    for (const char *impresso : {"Valor & Total", "um dois", "três", "Nome: Peso<Bruto & Cia",
+                                 "<b>Nome:</b> Peso<Bruto & Cia &amp;", "Total do dia", "Peso < 10 & mais"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(impresso))) << impresso << "\n" << pdf.toStdString();
+    EXPECT_EQ(pdf.count(u"Peso<Bruto & Cia"_s), 4) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(u"<i>"_s) || pdf.contains(u"<br>"_s) || pdf.contains(u"color"_s));
+}
+
+// Rich text keeps the control's alignment, font colour and width, and a memo grows with it.
+TEST(MotorRelatorio, TextoHtmlAlinhadoEMemoQueCresce)
+{
+    TRelatorio r;
+    TBanda &titulo = r.AdicionaBanda(TTipoBanda::Titulo, u"Titulo"_s, 20);
+    TControle direita = TextoMotorTeste(u"Direita"_s, {0, 0, 400, 20}, u"<b>1</b>"_s);
+    direita.permiteHtml = true;
+    direita.alinhamento = TAlinhamento::Direita;
+    direita.fonte.cor = Qt::blue;
+    titulo.Adiciona(direita);
+    TControle memo = TextoMotorTeste(u"Memo"_s, {0, 20, 100, 15},
+                                     u"<i>a</i><br>b<br>c<br>"_s
+                                     u"palavras que quebram na largura do memo"_s);
+    memo.tipo = TTipoControle::Memo;
+    memo.permiteHtml = true;
+    titulo.Adiciona(memo);
+    TBanda &depois = r.AdicionaBanda(TTipoBanda::Sumario, u"Depois"_s, 17);
+    depois.Adiciona(TextoMotorTeste(u"Depois"_s, {0, 0, 100, 17}, u"fim"_s));
+    const TListaExibicao lista = PreparaRelatorio(r);
+    const TPaginaExibicao &p = lista.paginas.front();
+    const TItemExibicao &m = *p.Itens(u"Memo"_s).front();
+    ASSERT_TRUE(m.html);
+    const double linha = QFontMetricsF(FonteQtRelatorio(memo.fonte), DispositivoMedidaRelatorio()).lineSpacing();
+    EXPECT_GT(m.ret.height(), 5.5 * linha); // four lines and the wrapped words
+    EXPECT_NEAR(m.ret.height(), AlturaHtmlRelatorio(memo, memo.texto), 0.01);
+    EXPECT_GE(p.Itens(u"Depois"_s).front()->ret.top(), m.ret.bottom() - 0.01);
+
+    QImage imagem(QSize(900, 300), QImage::Format_RGB32);
+    imagem.fill(Qt::white);
+    QPainter painter(&imagem);
+    DesenhaPaginaRelatorio(painter, p);
+    painter.end();
+    const QRect alvo = QRectF(p.Itens(u"Direita"_s).front()->ret.topLeft() * imagem.logicalDpiX() / 96.0,
+                              p.Itens(u"Direita"_s).front()->ret.size() * imagem.logicalDpiX() / 96.0)
+                           .toRect();
+    int esquerda = alvo.right();
+    bool azul = false;
+    for (int x = alvo.left(); x <= alvo.right(); ++x)
+        for (int yy = alvo.top(); yy <= alvo.bottom(); ++yy) {
+            const QColor c = imagem.pixelColor(x, yy);
+            if (c != Qt::white) {
+                esquerda = std::min(esquerda, x);
+                azul = azul || (c.blue() > 200 && c.red() < 80);
+            }
+        }
+    EXPECT_GT(esquerda, alvo.left() + alvo.width() * 0.9);
+    EXPECT_TRUE(azul);
 }
 
 TEST(MotorRelatorio, TrabalhoNumeraPorRelatorio)

@@ -143,6 +143,20 @@ INSTANTIATE_TEST_SUITE_P(Casos, ExpressaoHostilTest, ::testing::Values(
     CasoExpressaoHostil{"textos_concatenados", u"'a'"_s + u"+'b'"_s.repeated(30000), u"a"_s + QString(30000, u'b')}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// Markup counts outside brackets only; in an HTML text the results come escaped.
+TEST(ExpressaoRelatorio, TextoHtml)
+{
+    const std::pair<QString, bool> marcacoes[] = {
+        {u"Total"_s, false},          {u"[<DS.\"nome\">] x"_s, false},  {u"<b>x</b>"_s, true},
+        {u"a &amp; b"_s, true},       {u"[<DS.\"nome\">] & c"_s, true}, {u"x [sem fim <b>"_s, true},
+        {u"[1 < 2] [a & b]"_s, false}};
+    for (const auto &[texto, tem] : marcacoes)
+        EXPECT_EQ(TemHtmlRelatorio(texto), tem) << texto.toStdString();
+    ContextoExpressaoTeste ctx;
+    EXPECT_EQ(ExpandeHtmlRelatorio(u"<b>Cidade:</b> [DS.\"nome\"] &amp; [1 + 1]"_s, ctx),
+              u"<b>Cidade:</b> &lt;São Paulo&gt; &amp; 2"_s);
+}
+
 struct CasoFormato
 {
     const char *nome;

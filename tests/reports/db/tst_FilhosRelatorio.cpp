@@ -123,6 +123,43 @@ TEST_F(FilhosRelatorioTest, ListaDeCamposAdicionaOCaptionEntreAspas)
               u" \"Campo 2\"  \"Campo 2\" "_s);
 }
 
+TEST_F(FilhosRelatorioTest, FormulaDigitadaFicaAoAdicionarCampo)
+{
+    // In an active window with the mouse, and with the button pressed while the memo keeps
+    // the focus (a window that is not active gets no focus change).
+    for (const bool ativa : {true, false}) {
+        SCOPED_TRACE(ativa);
+        const int codigo = CriaRelatorioFilhos(3);
+        auto resposta =
+            NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [ativa](TFCadastroCampoCalculado &t) {
+                if (ativa) {
+                    t.activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+                }
+                QTest::keyClicks(t.edtCampo(), u"Soma"_s);
+                auto *adicionar = t.findChild<QPushButton *>(u"BtnAdicionar"_s);
+                EscolheNoCombo(t.dblListaCampos(), u"Campo 2"_s);
+                for (const QString &digitado : {u"100 +"_s, u"* 2 +"_s}) {
+                    if (ativa)
+                        QTest::mouseClick(t.mmFormula()->viewport(), Qt::LeftButton);
+                    t.mmFormula()->moveCursor(QTextCursor::End);
+                    QTest::keyClicks(t.mmFormula(), digitado);
+                    if (ativa)
+                        QTest::mouseClick(adicionar, Qt::LeftButton);
+                    else
+                        adicionar->click();
+                }
+                EXPECT_EQ(t.mmFormula()->toPlainText(), u"100 + \"Campo 2\" * 2 + \"Campo 2\" "_s);
+                t.BtnConfirmar()->click();
+            });
+        ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+        ASSERT_TRUE(resposta->Atendeu());
+        EXPECT_EQ(Empresa().Valor(
+                      u"select formula from relatoriocampo where codrelatorio = %1 and caption = 'Soma'"_s.arg(codigo)),
+                  u"100 + \"Campo 2\" * 2 + \"Campo 2\" "_s);
+    }
+}
+
 TEST_F(FilhosRelatorioTest, CampoCalculadoExcluirApagaQualquerLinhaConfirmada)
 {
     const int vazio = CriaRelatorioFilhos(0);

@@ -83,7 +83,24 @@ TEST_F(ImprimirRelatorioTest, CidadesFiltradasOrdenadasEmPdf)
     // The totals: the money column summed, the calculated column always summed.
     const QString total = u"R$ %1"_s.arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(1234.56 * cidades, 'f', 2));
     EXPECT_TRUE(texto.contains(total)) << total.toStdString();
+    const QString totalDobro = QString::number(2 * 1234.56 * cidades, 'f', 2).replace(u'.', u',');
+    EXPECT_TRUE(texto.contains(totalDobro)) << totalDobro.toStdString();
     EXPECT_EQ(saida.lista.titulo, u"Cidades de Rondônia"_s);
+}
+
+TEST_F(ImprimirRelatorioTest, CaptionEmHtmlEDadoComoDigitado)
+{
+    const int codigo = CriaRelatorioCidades();
+    Empresa().Executa(u"update relatoriocampo set caption = '<b>Valor</b> &amp; Total' "
+                      "where codrelatorio = %1 and campo = 'valor'"_s.arg(codigo));
+    Empresa().Executa(u"update cidade set nomecidade = 'Vila <i>Nova</i> & Cia' "
+                      "where codigomunicipio = (select max(codigomunicipio) from cidade where uf = 'RO')"_s);
+    Imprime(codigo, {std::nullopt, u"1100000"_s});
+    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
+    EXPECT_TRUE(texto.contains(u"Valor & Total"_s));
+    EXPECT_FALSE(texto.contains(u"<b>"_s) || texto.contains(u"&amp;"_s));
+    EXPECT_TRUE(texto.contains(u"Vila <i>Nova</i> & Cia"_s)) << texto.toStdString();
 }
 
 TEST_F(ImprimirRelatorioTest, SemCampoVisivelPaisagemEGeometria)
@@ -231,7 +248,8 @@ TEST_F(ImprimirRelatorioTest, ImprimirGridPulaColunasOcultas)
         RespostaModalRelatorio orientacao(u"FSelecionaOrientacao"_s, [](QWidget &janela) {
             janela.findChild<QPushButton *>(u"BtnPaisagem"_s)->click();
         });
-        ModuloRelatorio::ImprimirGrid(m_grid.get(), u"Cidade"_s, comFiltro ? u"Rio"_s : QString(), QString());
+        ModuloRelatorio::ImprimirGrid(m_grid.get(), u"Cidade"_s, comFiltro ? u"Rio <i>& Cia"_s : QString(),
+                                      comFiltro ? u"valor < 10"_s : QString());
         ASSERT_TRUE(orientacao.Atendeu());
         ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
         const TSaidaGuardada &saida = SaidasGuardadas().front();
@@ -241,7 +259,8 @@ TEST_F(ImprimirRelatorioTest, ImprimirGridPulaColunasOcultas)
         EXPECT_TRUE(texto.contains(u"Rio Branco"_s));
         EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s));
         EXPECT_FALSE(texto.contains(u"Região"_s));
-        EXPECT_EQ(texto.contains(u"Filtro Aplicado: Rio"_s), comFiltro);
+        // What was searched prints as typed.
+        EXPECT_EQ(texto.contains(u"Filtro Aplicado: Rio <i>& Cia valor < 10"_s), comFiltro) << texto.toStdString();
         EXPECT_EQ(texto.contains(u"Filtro Aplicado"_s), comFiltro);
         EXPECT_EQ(m_lista->RecNo(), 5);   // printing reads the rows without moving the list
     }

@@ -1,0 +1,77 @@
+#include "report/TextoRicoRelatorio.h"
+
+#include "report/FontesRelatorio.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString EscapaHtmlRelatorio(const QString &valor)
+{
+    const QString escapado = valor.toHtmlEscaped();
+    const bool espacos = valor.contains(u"  "_s) || valor.contains(u'\n') || valor.contains(u'\t')
+        || valor.startsWith(u' ') || valor.endsWith(u' ');
+    if (!espacos)
+        return escapado;
+    QString semRetorno = escapado;
+    semRetorno.remove(u'\r');
+    return u"<span style=\"white-space: pre-wrap\">"_s + semRetorno + u"</span>"_s;
+}
+
+namespace {
+
+// A "<" that starts no tag ("Peso < 10") is text, not the start of a tag that swallows the rest.
+QString HtmlTolerante(const QString &html)
+{
+    QString resultado;
+    resultado.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar proximo = i + 1 < html.size() ? html.at(i + 1) : QChar();
+        const bool tag = proximo.isLetter() || proximo == u'/' || proximo == u'!';
+        if (html.at(i) == u'<' && !tag)
+            resultado += u"&lt;"_s;
+        else
+            resultado += html.at(i);
+    }
+    return resultado;
+}
+
+} // namespace
+
+void MontaDocumentoRelatorio(QTextDocument &documento, const QString &html, const TFonteRelatorio &fonte,
+                             TAlinhamento alinhamento, bool quebraLinha, double largura, QPaintDevice *dispositivo)
+{
+    documento.documentLayout()->setPaintDevice(dispositivo);
+    documento.setDocumentMargin(0);
+    documento.setDefaultFont(FonteQtRelatorio(fonte));
+    QTextOption opcao;
+    switch (alinhamento) {
+    case TAlinhamento::Esquerda: opcao.setAlignment(Qt::AlignLeft); break;
+    case TAlinhamento::Centro: opcao.setAlignment(Qt::AlignHCenter); break;
+    case TAlinhamento::Direita: opcao.setAlignment(Qt::AlignRight); break;
+    case TAlinhamento::Justificado: opcao.setAlignment(Qt::AlignJustify); break;
+    }
+    opcao.setWrapMode(quebraLinha ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    documento.setDefaultTextOption(opcao);
+    documento.setHtml(HtmlTolerante(html));
+    documento.setTextWidth(std::max(1.0, largura));
+}
+
+double AlturaHtmlRelatorio(const TControle &controle, const QString &html)
+{
+    QTextDocument documento;
+    MontaDocumentoRelatorio(documento, html, controle.fonte, controle.alinhamento, controle.quebraLinha,
+                            controle.ret.width(), DispositivoMedidaRelatorio());
+    return documento.size().height();
+}
+
+QString TextoSimplesHtmlRelatorio(const QString &html)
+{
+    QTextDocument documento;
+    documento.setHtml(HtmlTolerante(html));
+    return documento.toPlainText();
+}
