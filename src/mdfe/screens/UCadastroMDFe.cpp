@@ -166,9 +166,9 @@ TFCadastroMDFe::TFCadastroMDFe(QWidget *parent) : TFCadastroPadrao(parent)
     CriaEditCadastro(*formCiot, ds, u"edtCiot"_s, u"Código Identificador"_s, u"ciot"_s, {false, true, false});
     edtCiotCnpjCpf = CriaEditCadastro(*formCiot, ds, u"DBEditC15"_s, u"CNPJ / CPF Responsável Pela Geração do CIOT"_s,
                                       u"ciot_cnpjcpf"_s);
-    NovoGrupo(TabTotalizadores, direita, u"GBCnpjCpfAutorizados"_s,
-              u" CNPJ / CPF Autorizados para Download XML Do MDF-e "_s);
-    direita->setStretchFactor(direita->itemAt(direita->count() - 1)->widget(), 1);
+    QGroupBox *autorizados = NovoGrupo(TabTotalizadores, direita, u"GBCnpjCpfAutorizados"_s,
+                                       u" CNPJ / CPF Autorizados para Download XML Do MDF-e "_s);
+    direita->setStretchFactor(autorizados, 1);
 
     TabContratante = NovaAba(PCPrincipal, u"TabContratante"_s, u"Contratantes"_s);
     TabPedagio = NovaAba(PCPrincipal, u"TabPedagio"_s, u"Pedágio"_s);
