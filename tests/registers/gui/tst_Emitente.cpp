@@ -226,7 +226,11 @@ public:
     bool porClique = false;
     QStringList textos;
 
-    FechaMensagens() { m_timer.callOnTimeout(this, &FechaMensagens::Fecha), m_timer.start(5); }
+    FechaMensagens()
+    {
+        m_timer.callOnTimeout(this, &FechaMensagens::Fecha);
+        m_timer.start(5);
+    }
 
 private:
     void Fecha()
