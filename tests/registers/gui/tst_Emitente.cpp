@@ -269,26 +269,21 @@ TEST_F(EmitenteTest, InscricaoDigitadaFicaComAMensagemDeCnpjInvalido)
         bool fechaPorClique;
         std::function<void(TFEmitente &)> passos;
     };
+    // The CNPJ left with `tecla`, the message closed, the IE typed next and left the same way.
+    const auto depoisDaMensagem = [&](Qt::Key tecla) {
+        return [&, tecla](TFEmitente &tela) {
+            tela.edtCnpjCpf->setFocus();
+            DigitaNaJanela(tela, cnpjInvalido);
+            TeclaNaJanela(tela, tecla);
+            EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoEstadualRg);
+            DigitaNaJanela(tela, ie);
+            TeclaNaJanela(tela, tecla);
+            EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoMunicipal);
+        };
+    };
     const QList<Caso> casos{
-        {"CNPJ inválido, Tab, mensagem fechada com Esc, IE digitada depois, Tab", false,
-         [&](TFEmitente &tela) {
-             tela.edtCnpjCpf->setFocus();
-             DigitaNaJanela(tela, cnpjInvalido);
-             TeclaNaJanela(tela, Qt::Key_Tab);
-             EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoEstadualRg);
-             DigitaNaJanela(tela, ie);
-             TeclaNaJanela(tela, Qt::Key_Tab);
-             EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoMunicipal);
-         }},
-        {"CNPJ inválido, Enter, mensagem fechada com clique, IE, Enter", true,
-         [&](TFEmitente &tela) {
-             tela.edtCnpjCpf->setFocus();
-             DigitaNaJanela(tela, cnpjInvalido);
-             TeclaNaJanela(tela, Qt::Key_Return);
-             DigitaNaJanela(tela, ie);
-             TeclaNaJanela(tela, Qt::Key_Return);
-             EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoMunicipal);
-         }},
+        {"CNPJ inválido, Tab, mensagem fechada com Esc, IE digitada depois, Tab", false, depoisDaMensagem(Qt::Key_Tab)},
+        {"CNPJ inválido, Enter, mensagem fechada com clique, IE, Enter", true, depoisDaMensagem(Qt::Key_Return)},
         {"IE digitada antes, clique no CNPJ, CNPJ inválido, Tab", false,
          [&](TFEmitente &tela) {
              tela.edtInscricaoEstadualRg->setFocus();
@@ -320,6 +315,7 @@ TEST_F(EmitenteTest, InscricaoDigitadaFicaComAMensagemDeCnpjInvalido)
             [&](QWidget &w) {
                 auto &tela = *qobject_cast<TFEmitente *>(&w);
                 QApplication::setActiveWindow(&tela);
+                tela.activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
                 c.passos(tela);
                 EXPECT_TRUE(mensagens.textos.contains(u"CNPJ inválido."_s))
