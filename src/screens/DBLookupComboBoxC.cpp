@@ -6,8 +6,10 @@
 
 #include <QFocusEvent>
 
+#include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScreen>
 
 using namespace Qt::StringLiterals;
 
@@ -135,6 +137,24 @@ void TDBLookupComboBoxC::Limpar()
     SetKeyValue(0);
     if (TField *campo = Field())
         campo->Clear();
+}
+
+void TDBLookupComboBoxC::showPopup()
+{
+    const bool nenhum = currentIndex() < 0;
+    if (nenhum)
+        view()->setCurrentIndex(QModelIndex());
+    QComboBox::showPopup();
+    QWidget *lista = view()->window();
+    if (!nenhum || lista == window() || !lista->isVisible())
+        return;
+    view()->setCurrentIndex(QModelIndex());
+    const QRect caixa(mapToGlobal(QPoint(0, 0)), size());
+    const QRect tela = screen() ? screen()->availableGeometry() : QRect();
+    int topo = caixa.bottom() + 1;
+    if (tela.isValid() && topo + lista->height() > tela.bottom() + 1 && caixa.top() - lista->height() >= tela.top())
+        topo = caixa.top() - lista->height();
+    lista->move(lista->x(), topo);
 }
 
 void TDBLookupComboBoxC::contextMenuEvent(QContextMenuEvent *evento)

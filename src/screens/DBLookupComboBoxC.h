@@ -47,6 +47,11 @@ public:
 
     QString TextoInformado() const override { return currentText(); }
 
+    // With nothing chosen the list opens below the box (above it when there is no room) with
+    // no row current: no row stands in the box's place under the pointer as if chosen, and
+    // Enter chooses only a row the user moved to.
+    void showPopup() override;
+
     QMenu *PopupMenu1() const { return m_menu; }
 
     TNotifyEvent _OnChange;

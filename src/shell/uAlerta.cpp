@@ -1,5 +1,6 @@
 #include "uAlerta.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -277,8 +279,14 @@ void AjustaTamanhoAlerta(TFAlerta &form, const QString &Texto)
 bool MostraAlerta(TFAlerta &form, const QString &Texto, TTipoAlerta Tipo,
                   const QString &CaptionConfirmar, const QString &CaptionCancelar)
 {
+    // The window the user was in gets the activation back when the message closes. Without a
+    // window manager none would: the focus would then move without the controls seeing it, and
+    // what is typed into a field would never reach its record on leaving it.
+    const QPointer<QWidget> ativa = QApplication::activeWindow();
     form.Prepara(Texto, Tipo, CaptionConfirmar, CaptionCancelar);
     form.exec();
+    if (ativa && ativa != &form && ativa->isVisible() && QApplication::activeWindow() != ativa)
+        ativa->activateWindow();
     return form.Resposta();
 }
 

@@ -129,7 +129,11 @@ TFCadastroMDFe::TFCadastroMDFe(QWidget *parent) : TFCadastroPadrao(parent)
     TabCTe = NovaAba(PCDocumentos, u"TabCTe"_s, u"CT-e"_s);
 
     TabTotalizadores = NovaAba(PCPrincipal, u"TabTotalizadores"_s, u"Totalizadores"_s);
-    auto *totalizadores = new QVBoxLayout(TabTotalizadores);
+    // The totals on the left, the CIOT and the authorised list on the right: the tab is no
+    // taller than the totals, so the list created on entering it does not grow the window.
+    auto *colunas = new QHBoxLayout(TabTotalizadores);
+    auto *totalizadores = new QVBoxLayout;
+    colunas->addLayout(totalizadores);
     QGroupBox *total = NovoGrupo(TabTotalizadores, totalizadores, u"GBTotalGeral"_s, u" Total Geral "_s);
     auto *formTotal = new QFormLayout(total);
     const std::pair<QString, QString> totais[] = {{u"qtdnfe"_s, u"QTD. NF-e"_s},
@@ -154,13 +158,17 @@ TFCadastroMDFe::TFCadastroMDFe(QWidget *parent) : TFCadastroPadrao(parent)
                                                    {u"cepdescarregamento"_s, u"CEP Descarregamento"_s}};
     for (const auto &[campo, titulo] : produto)
         CriaEditCadastro(*formTotal, ds, u"edt"_s + campo, titulo, campo);
-    QGroupBox *ciot = NovoGrupo(TabTotalizadores, totalizadores, u"GBDadosCiot"_s, u" Dados do CIOT "_s);
+    totalizadores->addStretch();
+    auto *direita = new QVBoxLayout;
+    colunas->addLayout(direita, 1);
+    QGroupBox *ciot = NovoGrupo(TabTotalizadores, direita, u"GBDadosCiot"_s, u" Dados do CIOT "_s);
     auto *formCiot = new QFormLayout(ciot);
     CriaEditCadastro(*formCiot, ds, u"edtCiot"_s, u"Código Identificador"_s, u"ciot"_s, {false, true, false});
     edtCiotCnpjCpf = CriaEditCadastro(*formCiot, ds, u"DBEditC15"_s, u"CNPJ / CPF Responsável Pela Geração do CIOT"_s,
                                       u"ciot_cnpjcpf"_s);
-    NovoGrupo(TabTotalizadores, totalizadores, u"GBCnpjCpfAutorizados"_s,
-              u" CNPJ / CPF Autorizados para Download XML Do MDF-e "_s);
+    QGroupBox *autorizados = NovoGrupo(TabTotalizadores, direita, u"GBCnpjCpfAutorizados"_s,
+                                       u" CNPJ / CPF Autorizados para Download XML Do MDF-e "_s);
+    direita->setStretchFactor(autorizados, 1);
 
     TabContratante = NovaAba(PCPrincipal, u"TabContratante"_s, u"Contratantes"_s);
     TabPedagio = NovaAba(PCPrincipal, u"TabPedagio"_s, u"Pedágio"_s);

@@ -14,9 +14,12 @@
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -209,5 +212,86 @@ TEST_F(CadastroMDFeTest, GravarPoeOSeletorDaListaNoUltimoModeloSerie)
     ASSERT_TRUE(seletor.Locate(u"codmodeloserie"_s, primeiro));
     Abre([&](TFCadastroMDFe &tela) { ClicaFilho(tela, u"BtnConfirmar"_s); });
     EXPECT_EQ(seletor.FieldByName(u"codmodeloserie"_s).AsInteger(), ultimo);
+}
+
+TEST_F(CadastroMDFeTest, TrocarDeAbaNaoMudaOTamanhoNemOsBotoes)
+{
+    // A layout redone posts the redoing of the layouts around it: a few turns settle them all.
+    const auto assenta = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    Abre([&](TFCadastroMDFe &tela) {
+        assenta();
+        auto *confirmar = tela.findChild<QPushButton *>(u"BtnConfirmar"_s);
+        ASSERT_NE(confirmar, nullptr);
+        const QSize tamanho = tela.size();
+        const QRect botao(confirmar->mapTo(&tela, QPoint(0, 0)), confirmar->size());
+        // Every tab twice, each inner document tab too: the lists are created anew each time.
+        for (int volta = 0; volta < 2; ++volta) {
+            for (int i = 0; i < tela.PCPrincipal->count(); ++i) {
+                tela.PCPrincipal->setCurrentIndex(i);
+                assenta();
+                SCOPED_TRACE(tela.PCPrincipal->tabText(i).toStdString());
+                EXPECT_EQ(tela.size(), tamanho);
+                EXPECT_EQ(QRect(confirmar->mapTo(&tela, QPoint(0, 0)), confirmar->size()), botao);
+            }
+            tela.PCPrincipal->setCurrentWidget(tela.TabDocumentos);
+            for (QWidget *documento : {tela.TabCTe, tela.TabNFE}) {
+                tela.PCDocumentos->setCurrentWidget(documento);
+                assenta();
+                EXPECT_EQ(tela.size(), tamanho) << documento->objectName().toStdString();
+            }
+        }
+        EXPECT_LE(tamanho.height(), 768) << "cabe numa tela de 1024 x 768";
+        ClicaFilho(tela, u"BtnCancelar"_s);
+    });
+}
+
+TEST_F(CadastroMDFeTest, VeiculoTracaoMostraSoOQueFoiEscolhido)
+{
+    Empresa().Executa(u"update mdfe set codveiculomdfe = null where codmdfe = %1"_s.arg(CodMDFe));
+    Abre([&](TFCadastroMDFe &tela) {
+        TDBLookupComboBoxC &veiculo = *tela.dblVeiculo;
+        TField &campo = Tab().FieldByName(u"codveiculomdfe"_s);
+        ASSERT_EQ(veiculo.count(), 1);
+        const QRect caixa(veiculo.mapToGlobal(QPoint(0, 0)), veiculo.size());
+        auto abre = [&] {
+            veiculo.setFocus();
+            veiculo.showPopup();
+            QCoreApplication::processEvents();
+            return veiculo.view()->window();
+        };
+        // Opened with nothing chosen: no row is current and none sits over the box.
+        QWidget *lista = abre();
+        ASSERT_TRUE(lista->isVisible());
+        EXPECT_FALSE(veiculo.view()->currentIndex().isValid());
+        EXPECT_TRUE(veiculo.view()->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_FALSE(lista->geometry().intersects(caixa)) << "a lista abre abaixo da caixa";
+        // Enter on no row chooses nothing.
+        QTest::keyClick(veiculo.view(), Qt::Key_Return);
+        tela.edtCiotCnpjCpf->setFocus();
+        EXPECT_EQ(veiculo.currentText(), QString());
+        EXPECT_TRUE(campo.IsNull());
+        // Closed without a choice: still nothing, shown or stored.
+        abre();
+        veiculo.hidePopup();
+        tela.edtCiotCnpjCpf->setFocus();
+        EXPECT_EQ(veiculo.currentIndex(), -1);
+        EXPECT_TRUE(campo.IsNull());
+        // Chosen, it stays after the focus leaves, and the list then opens on it.
+        abre();
+        QTest::keyClick(veiculo.view(), Qt::Key_Down);
+        QTest::keyClick(veiculo.view(), Qt::Key_Return);
+        tela.edtCiotCnpjCpf->setFocus();
+        EXPECT_EQ(veiculo.currentText(), u"ABC1D23"_s);
+        EXPECT_EQ(campo.AsInteger(), CodVeiculo);
+        abre();
+        EXPECT_EQ(veiculo.view()->currentIndex().row(), 0);
+        veiculo.hidePopup();
+        EXPECT_EQ(campo.AsInteger(), CodVeiculo);
+        ClicaFilho(tela, u"BtnConfirmar"_s);
+    });
+    EXPECT_EQ(Inteiro(u"select codveiculomdfe from mdfe where codmdfe = %1"_s.arg(CodMDFe)), CodVeiculo);
 }
 } // namespace

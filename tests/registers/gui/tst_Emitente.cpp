@@ -4,12 +4,16 @@
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
 #include "dbDMListaBancos.h"
+#include "uAlerta.h"
 #include "uEmitente.h"
+#include "uRespondedorQt.h"
 #include "uRotinasCadastros.h"
 #include "util/uLogErro.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -213,5 +217,121 @@ TEST_F(EmitenteTest, RecusaDoBancoDeixaATelaAbertaEmEdicao)
     tela.btnConfirmar->click();
     EXPECT_FALSE(tela.isVisible());
     EXPECT_EQ(Emitentes(), 1);
+}
+
+// The real message dialog, closed by Esc or by a click on its text once it shows.
+class FechaMensagens : public QObject
+{
+public:
+    bool porClique = false;
+    QStringList textos;
+
+    FechaMensagens()
+    {
+        m_timer.callOnTimeout(this, &FechaMensagens::Fecha);
+        m_timer.start(5);
+    }
+
+private:
+    void Fecha()
+    {
+        auto *alerta = qobject_cast<TFAlerta *>(QApplication::activeModalWidget());
+        if (!alerta || !alerta->isVisible())
+            return;
+        textos << alerta->Texto()->text();
+        if (porClique)
+            QTest::mouseClick(alerta->Texto(), Qt::LeftButton);
+        else
+            QTest::keyClick(alerta, Qt::Key_Escape);
+    }
+    QTimer m_timer;
+};
+
+// Keys as the window system hands them out: to the window, which passes them to its focus.
+void TeclaNaJanela(QWidget &tela, Qt::Key tecla, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(tela.windowHandle(), tecla, mods);
+}
+
+void DigitaNaJanela(QWidget &tela, const QString &texto)
+{
+    for (const QChar c : texto)
+        QTest::keyClick(tela.windowHandle(), c.toLatin1());
+}
+
+TEST_F(EmitenteTest, InscricaoDigitadaFicaComAMensagemDeCnpjInvalido)
+{
+    const QString cnpjInvalido = u"12345678000100"_s;
+    const QString ie = u"123456789"_s;
+    struct Caso
+    {
+        const char *nome;
+        bool fechaPorClique;
+        std::function<void(TFEmitente &)> passos;
+    };
+    // The CNPJ left with `tecla`, the message closed, the IE typed next and left the same way.
+    const auto depoisDaMensagem = [&](Qt::Key tecla) {
+        return [&, tecla](TFEmitente &tela) {
+            tela.edtCnpjCpf->setFocus();
+            DigitaNaJanela(tela, cnpjInvalido);
+            TeclaNaJanela(tela, tecla);
+            EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoEstadualRg);
+            DigitaNaJanela(tela, ie);
+            TeclaNaJanela(tela, tecla);
+            EXPECT_EQ(QApplication::focusWidget(), tela.edtInscricaoMunicipal);
+        };
+    };
+    const QList<Caso> casos{
+        {"CNPJ inválido, Tab, mensagem fechada com Esc, IE digitada depois, Tab", false, depoisDaMensagem(Qt::Key_Tab)},
+        {"CNPJ inválido, Enter, mensagem fechada com clique, IE, Enter", true, depoisDaMensagem(Qt::Key_Return)},
+        {"IE digitada antes, clique no CNPJ, CNPJ inválido, Tab", false,
+         [&](TFEmitente &tela) {
+             tela.edtInscricaoEstadualRg->setFocus();
+             DigitaNaJanela(tela, ie);
+             QTest::mouseClick(tela.edtCnpjCpf, Qt::LeftButton);
+             DigitaNaJanela(tela, cnpjInvalido);
+             TeclaNaJanela(tela, Qt::Key_Tab);
+         }},
+        {"CNPJ inválido, Tab, IE, Shift+Tab de volta ao CNPJ, Tab", false,
+         [&](TFEmitente &tela) {
+             tela.edtCnpjCpf->setFocus();
+             DigitaNaJanela(tela, cnpjInvalido);
+             TeclaNaJanela(tela, Qt::Key_Tab);
+             DigitaNaJanela(tela, ie);
+             TeclaNaJanela(tela, Qt::Key_Tab, Qt::ShiftModifier);
+             EXPECT_EQ(QApplication::focusWidget(), tela.edtCnpjCpf);
+             TeclaNaJanela(tela, Qt::Key_Tab);
+         }},
+    };
+    TRespondedorQt dialogos;
+    const ComRespondedor real(dialogos);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FechaMensagens mensagens;
+        mensagens.porClique = c.fechaPorClique;
+        bool abriu = false;
+        QuandoModal(
+            u"FEmitente"_s,
+            [&](QWidget &w) {
+                auto &tela = *qobject_cast<TFEmitente *>(&w);
+                QApplication::setActiveWindow(&tela);
+                tela.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+                c.passos(tela);
+                EXPECT_TRUE(mensagens.textos.contains(u"CNPJ inválido."_s))
+                    << mensagens.textos.join(u'|').toStdString();
+                EXPECT_EQ(tela.edtInscricaoEstadualRg->text(), ie);
+                EXPECT_EQ(Emitente().FieldByName(u"inscricaoestadualrg"_s).AsString(), ie);
+                Preenche();
+                tela.btnConfirmar->click();
+            },
+            &abriu);
+        AbreCadastroEmitente();
+        ASSERT_TRUE(abriu);
+        EXPECT_EQ(Valor(u"select inscricaoestadualrg from emitente"_s), ie);
+        // The next case starts on an empty database again.
+        Empresa().Executa(u"delete from emitente"_s);
+        Emitente().Close();
+    }
 }
 } // namespace
