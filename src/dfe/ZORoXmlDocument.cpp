@@ -146,9 +146,7 @@ void LiberaXmlDoc::operator()(_xmlDoc *doc) const
 
 // ---- TZORoXmlNode ----
 
-TZORoXmlNode::TZORoXmlNode(TZORoXmlDocument *documento, _xmlNode *no)
-    : m_documento(documento)
-    , m_no(no)
+TZORoXmlNode::TZORoXmlNode(TZORoXmlDocument *documento, _xmlNode *no) : m_documento(documento), m_no(no)
 {
     if (!documento)
         throw EZORoXmlException(u"XmlDocument não pode ser nulo."_s);
@@ -165,14 +163,9 @@ TZORoXmlNode::~TZORoXmlNode()
 }
 
 TZORoXmlNode::TListas::TListas(TZORoXmlNode *no)
-    : namespaces(no)
-    , filhos(no)
-    , atributos(no)
-    , enumFilhos(&filhos)
-    , enumAtributos(&atributos)
-    , enumNamespaces(&namespaces)
-{
-}
+    : namespaces(no), filhos(no), atributos(no), enumFilhos(&filhos), enumAtributos(&atributos),
+      enumNamespaces(&namespaces)
+{ }
 
 void TZORoXmlNode::Embrulha() const
 {
@@ -311,7 +304,7 @@ TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
     for (xmlNode *p = m_no; p; p = p->parent)
         if (p == no->m_no)
             throw EZORoXmlException(u"Um nó não pode ser anexado dentro de si mesmo."_s);
-    TListas &listas = Listas();   // made before the node is linked, which it then gets once
+    TListas &listas = Listas(); // made before the node is linked, which it then gets once
     if (no->m_no->doc != m_no->doc)
         no->AdotaCopia(xmlDocCopyNode(no->m_no, m_no->doc, 1));
     if (no->m_no->type == XML_TEXT_NODE)
@@ -764,8 +757,8 @@ struct TextoEmPartes
 {
     QStringView texto;
     qsizetype posicao = 0;
-    QByteArray convertidos;    // the piece in UTF-8
-    qsizetype entregues = 0;   // of its bytes, those libxml2 has taken
+    QByteArray convertidos;  // the piece in UTF-8
+    qsizetype entregues = 0; // of its bytes, those libxml2 has taken
 
     static int Le(void *contexto, char *destino, int tamanho)
     {

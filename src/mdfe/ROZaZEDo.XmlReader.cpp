@@ -72,7 +72,8 @@ QString CNPJCPF(No grupo)
     return cnpj.isEmpty() ? Str(grupo, "CPF") : cnpj;
 }
 
-template <typename T, typename F> T Codigo(No pai, const char *tag, F conversor)
+template<typename T, typename F>
+T Codigo(No pai, const char *tag, F conversor)
 {
     bool ok = false;
     return conversor(ok, Str(pai, tag));
@@ -80,7 +81,8 @@ template <typename T, typename F> T Codigo(No pai, const char *tag, F conversor)
 
 // Empties the collection and appends one filled item per element, in document
 // order.
-template <typename Lista, typename Preenche> void LerLista(No pai, const char *tag, Lista &lista, Preenche preenche)
+template<typename Lista, typename Preenche>
+void LerLista(No pai, const char *tag, Lista &lista, Preenche preenche)
 {
     lista.Clear();
     if (!pai || pai->type == XML_ENTITY_REF_NODE)

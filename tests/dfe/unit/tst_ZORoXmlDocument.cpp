@@ -279,7 +279,8 @@ TEST(TZORoXmlDocument, TextoAcimaDoLimiteERecusado)
         {"texto em UTF-8",
          [&](TZORoXmlDocument &d) { d.LoadFromXml(u"<a>"_s + QString(18 * 1024 * 1024, QChar(0x20AC)) + u"</a>"_s); }},
         {"arquivo", [&](TZORoXmlDocument &d) { d.LoadFromFile(arquivo); }},
-        {"fluxo", [&](TZORoXmlDocument &d) {
+        {"fluxo",
+         [&](TZORoXmlDocument &d) {
              QBuffer b(const_cast<QByteArray *>(&grande));
              b.open(QIODevice::ReadOnly);
              d.LoadFromStream(b);
