@@ -2,7 +2,7 @@
 // 1,000 and 10,000 CT-e keys, each next to its libxml2 floor measured in the same run: parsing
 // the same UTF-8 bytes into a tree and freeing it, and serialising that tree parsed once.
 // Then the peak resident memory of reading the 10,000-key manifest above that of a 2 KB one,
-// each read in a child process of its own.
+// each read in a child process of its own, and the same for libxml2's tree alone.
 #include "ManifestoBench.h"
 #include "ROZaZEDo.XmlReader.h"
 
@@ -81,12 +81,16 @@ void GerarXml(benchmark::State &state)
     }
 }
 
-// Peak resident kilobytes of a child that reads the manifest of the given number of keys.
-long PicoDaLeitura(int chaves)
+// Peak resident kilobytes of a child that reads the manifest of the given number of keys: with
+// the reader, or (piso) into libxml2's tree alone.
+long PicoDaLeitura(int chaves, bool piso = false)
 {
-    const QString texto = QString::fromUtf8(Bytes(chaves));
+    const QByteArray &bytes = Bytes(chaves);
+    const QString texto = QString::fromUtf8(bytes);
     malloc_trim(0);
     const pid_t filho = fork();
+    if (filho == 0 && piso)
+        _exit(xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8", XML_PARSE_NONET) ? 0 : 1);
     if (filho == 0) {
         TMDFe mdfe;
         TMDFeXmlReader reader(&mdfe);
@@ -113,6 +117,8 @@ int main(int argc, char **argv)
     // The memory first, before the timed runs leave their pages in the heap.
     const long pequeno = PicoDaLeitura(2);
     const long grande = PicoDaLeitura(10000);
+    const long pisoPequeno = PicoDaLeitura(2, true);
+    const long pisoGrande = PicoDaLeitura(10000, true);
 
     benchmark::Initialize(&argc, argv);
     Relator relator;
@@ -127,5 +133,8 @@ int main(int argc, char **argv)
                     static_cast<long long>(Bytes(2).size()), double(grande - pequeno) / 1024.0);
     else
         std::printf("memória de ler 10.000 chaves: falha ao ler no processo filho\n");
+    if (pisoPequeno > 0 && pisoGrande > 0)
+        std::printf("memória do piso (árvore da libxml2) das mesmas 10.000 chaves: %.1f MB\n",
+                    double(pisoGrande - pisoPequeno) / 1024.0);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +128,10 @@ void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
             break;
     }
 }
+// No network, no entity substitution, no external DTD: the defaults of these options, spelled
+// out by leaving XML_PARSE_NOENT and XML_PARSE_DTDLOAD off.
+constexpr int OpcoesDeLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
 int AcrescentaBytes(void *destino, const char *bytes, int tamanho)
 {
     static_cast<QByteArray *>(destino)->append(bytes, tamanho);
@@ -141,46 +146,42 @@ void LiberaXmlDoc::operator()(_xmlDoc *doc) const
 
 // ---- TZORoXmlNode ----
 
-TZORoXmlNode::TZORoXmlNode(TZORoXmlDocument *documento, _xmlNode *no)
-    : m_documento(documento)
-    , m_no(no)
-    , m_namespaces(this)
-    , m_filhos(this)
-    , m_atributos(this)
-    , m_enumFilhos(&m_filhos)
-    , m_enumAtributos(&m_atributos)
-    , m_enumNamespaces(&m_namespaces)
+TZORoXmlNode::TZORoXmlNode(TZORoXmlDocument *documento, _xmlNode *no) : m_documento(documento), m_no(no)
 {
     if (!documento)
         throw EZORoXmlException(u"XmlDocument não pode ser nulo."_s);
     if (!no)
         throw EZORoXmlException(u"XmlNode não pode ser nulo."_s);
-    Embrulha();
 }
 
 TZORoXmlNode::~TZORoXmlNode()
 {
-    m_atributos.Clear();
-    m_namespaces.Clear();
-    m_filhos.Clear();
+    m_listas.reset();
     // Attached nodes go with their tree; a node of its own goes here, with its subtree.
     if (m_no && !m_no->parent)
         xmlFreeNode(m_no);
 }
 
-void TZORoXmlNode::Embrulha()
+TZORoXmlNode::TListas::TListas(TZORoXmlNode *no)
+    : namespaces(no), filhos(no), atributos(no), enumFilhos(&filhos), enumAtributos(&atributos),
+      enumNamespaces(&namespaces)
+{ }
+
+void TZORoXmlNode::Embrulha() const
 {
+    auto *eu = const_cast<TZORoXmlNode *>(this);
+    auto listas = std::make_unique<TListas>(eu);
     if (m_no->type == XML_ELEMENT_NODE) {
         for (xmlNs *ns = m_no->nsDef; ns; ns = ns->next)
-            m_namespaces.Append(std::make_unique<TZORoXmlNamespace>(this, ns));
+            listas->namespaces.Append(std::make_unique<TZORoXmlNamespace>(eu, ns));
         for (xmlAttr *a = m_no->properties; a; a = a->next)
-            m_atributos.Append(std::make_unique<TZORoXmlAttribute>(this, a));
+            listas->atributos.Append(std::make_unique<TZORoXmlAttribute>(eu, a));
     }
     // An entity reference's children belong to the entity, not to this tree.
-    if (m_no->type == XML_ENTITY_REF_NODE)
-        return;
-    for (xmlNode *filho = m_no->children; filho; filho = filho->next)
-        m_filhos.Append(std::make_unique<TZORoXmlNode>(m_documento, filho));
+    if (m_no->type != XML_ENTITY_REF_NODE)
+        for (xmlNode *filho = m_no->children; filho; filho = filho->next)
+            listas->filhos.Append(std::make_unique<TZORoXmlNode>(m_documento, filho));
+    m_listas = std::move(listas);
 }
 
 void TZORoXmlNode::Desliga()
@@ -192,12 +193,9 @@ void TZORoXmlNode::AdotaCopia(_xmlNode *copia)
 {
     if (!copia)
         throw EZORoXmlException(UltimoErro());
-    m_atributos.Clear();
-    m_namespaces.Clear();
-    m_filhos.Clear();
+    m_listas.reset();
     xmlFreeNode(m_no);
     m_no = copia;
-    Embrulha();
 }
 
 void TZORoXmlNode::AjustaNamespaces()
@@ -234,12 +232,17 @@ QString TZORoXmlNode::LocalName() const
 
 QString TZORoXmlNode::Content() const
 {
+    return ConteudoDoNo(m_no);
+}
+
+QString ConteudoDoNo(const _xmlNode *no)
+{
     // An element holding one text: that text, without libxml2 copying it first.
-    const xmlNode *filho = m_no->type == XML_ELEMENT_NODE ? m_no->children : nullptr;
-    if (filho && filho == m_no->last && (filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE)
+    const xmlNode *filho = no->type == XML_ELEMENT_NODE ? no->children : nullptr;
+    if (filho && filho == no->last && (filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE)
         && filho->content)
         return DeXml(filho->content);
-    TextoPtr texto(xmlNodeGetContent(m_no));
+    TextoPtr texto(xmlNodeGetContent(no));
     return DeXml(texto.get());
 }
 
@@ -253,6 +256,8 @@ void TZORoXmlNode::SetContent(const QString &valor)
         AppendChild(m_documento->CreateCDATA(fim < 0 ? QString() : valor.mid(depois, fim - depois)));
         return;
     }
+    // The list is made before: the text goes into the tree, not into Childrens.
+    Listas();
     const QByteArray bytes = U8(valor);
     xmlNodeAddContentLen(m_no, X(bytes), int(bytes.size()));
 }
@@ -265,7 +270,7 @@ QString TZORoXmlNode::OuterXml() const
 QString TZORoXmlNode::InnerXml() const
 {
     QString xml;
-    for (const auto &filho : m_filhos)
+    for (const auto &filho : Listas().filhos)
         xml += Dump(filho->m_no);
     return xml;
 }
@@ -299,6 +304,7 @@ TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
     for (xmlNode *p = m_no; p; p = p->parent)
         if (p == no->m_no)
             throw EZORoXmlException(u"Um nó não pode ser anexado dentro de si mesmo."_s);
+    TListas &listas = Listas(); // made before the node is linked, which it then gets once
     if (no->m_no->doc != m_no->doc)
         no->AdotaCopia(xmlDocCopyNode(no->m_no, m_no->doc, 1));
     if (no->m_no->type == XML_TEXT_NODE)
@@ -306,7 +312,7 @@ TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
     else if (xmlAddChild(m_no, no->m_no) != no->m_no)
         throw EZORoXmlException(UltimoErro());
     no->m_documento = m_documento;
-    TZORoXmlNode *anexado = m_filhos.Append(std::move(no));
+    TZORoXmlNode *anexado = listas.filhos.Append(std::move(no));
     anexado->AjustaNamespaces();
     return anexado;
 }
@@ -316,32 +322,34 @@ void TZORoXmlNode::SetAttribute(const QString &nome, const QString &conteudo)
     xmlAttr *atributo = xmlSetProp(m_no, X(U8(nome)), X(U8(conteudo)));
     if (!atributo)
         throw EZORoXmlException(u"Erro ao adicionar atributo"_s);
-    for (const auto &existente : m_atributos)
+    for (const auto &existente : Listas().atributos)
         if (existente->m_atributo == atributo)
             return;
-    m_atributos.Append(std::make_unique<TZORoXmlAttribute>(this, atributo));
+    Listas().atributos.Append(std::make_unique<TZORoXmlAttribute>(this, atributo));
 }
 
 void TZORoXmlNode::SetNamespace(const QString &href, const QString &prefixo)
 {
     if (href.trimmed().isEmpty())
         throw EZORoXmlException(u"Erro Namespace não pode ser vazio ou nulo"_s);
+    TListas &listas = Listas();
     const QByteArray bytesPrefixo = U8(prefixo.trimmed());
     xmlNs *ns = m_no->type == XML_ELEMENT_NODE
         ? xmlNewNs(m_no, X(U8(href)), bytesPrefixo.isEmpty() ? nullptr : X(bytesPrefixo))
         : nullptr;
     if (!ns)
         throw EZORoXmlException(u"Erro ao adicionar namespace"_s);
-    m_namespaces.Append(std::make_unique<TZORoXmlNamespace>(this, ns));
+    listas.namespaces.Append(std::make_unique<TZORoXmlNamespace>(this, ns));
     AjustaNamespaces();
 }
 
 void TZORoXmlNode::SetText(const QString &conteudo)
 {
-    while (m_enumFilhos.MoveNext()) {
-        TZORoXmlNode *atual = m_enumFilhos.Current();
+    TListas &listas = Listas();
+    while (listas.enumFilhos.MoveNext()) {
+        TZORoXmlNode *atual = listas.enumFilhos.Current();
         if (atual->m_no->type == XML_TEXT_NODE) {
-            m_filhos.Remove(atual);
+            listas.filhos.Remove(atual);
             break;
         }
     }
@@ -383,17 +391,17 @@ bool Proximo(typename TZORoXmlList<T>::Enumerator &enumerador, T *&item)
 
 bool TZORoXmlNode::GetNextChild(TZORoXmlNode *&no)
 {
-    return Proximo(m_enumFilhos, no);
+    return Proximo(Listas().enumFilhos, no);
 }
 
 bool TZORoXmlNode::GetNextAttribute(TZORoXmlAttribute *&atributo)
 {
-    return Proximo(m_enumAtributos, atributo);
+    return Proximo(Listas().enumAtributos, atributo);
 }
 
 bool TZORoXmlNode::GetNextNamespace(TZORoXmlNamespace *&ns)
 {
-    return Proximo(m_enumNamespaces, ns);
+    return Proximo(Listas().enumNamespaces, ns);
 }
 
 int TZORoXmlNode::AsInteger() const
@@ -723,11 +731,64 @@ void ConfereTamanhoXml(qint64 tamanho)
 }
 } // namespace
 
+namespace {
+// Bytes the text takes in UTF-8 (a lone surrogate becomes a three-byte replacement).
+qint64 TamanhoUtf8(QStringView texto)
+{
+    qint64 total = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t c = texto[i].unicode();
+        if (c < 0x80)
+            total += 1;
+        else if (c < 0x800)
+            total += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && QChar::isLowSurrogate(texto[i + 1].unicode())) {
+            total += 4;
+            ++i;
+        } else
+            total += 3;
+    }
+    return total;
+}
+
+// Hands the text to libxml2 in UTF-8 a piece at a time, so that the whole text is never
+// held converted.
+struct TextoEmPartes
+{
+    QStringView texto;
+    qsizetype posicao = 0;
+    QByteArray convertidos;  // the piece in UTF-8
+    qsizetype entregues = 0; // of its bytes, those libxml2 has taken
+
+    static int Le(void *contexto, char *destino, int tamanho)
+    {
+        auto *partes = static_cast<TextoEmPartes *>(contexto);
+        if (partes->entregues == partes->convertidos.size()) {
+            const QStringView resto = partes->texto.sliced(partes->posicao);
+            // About as many characters as fit; a surrogate pair is never split.
+            qsizetype n = std::min(resto.size(), std::max(qsizetype(tamanho / 3), qsizetype(2)));
+            if (n < resto.size() && resto[n - 1].isHighSurrogate())
+                --n;
+            partes->convertidos = resto.first(n).toUtf8();
+            partes->entregues = 0;
+            partes->posicao += n;
+        }
+        const qsizetype n = std::min(qsizetype(tamanho), partes->convertidos.size() - partes->entregues);
+        std::memcpy(destino, partes->convertidos.constData() + partes->entregues, size_t(n));
+        partes->entregues += n;
+        return int(n);
+    }
+};
+} // namespace
+
 void TZORoXmlDocument::LoadFromXml(const QString &xml)
 {
-    // Each character takes at least one byte in UTF-8: refused before it is converted.
+    // Each character takes at least one byte in UTF-8: refused before it is measured.
     ConfereTamanhoXml(xml.size());
-    Carrega(U8(xml), "UTF-8");
+    ConfereTamanhoXml(TamanhoUtf8(xml));
+    TextoEmPartes partes{xml, 0, {}, 0};
+    xmlResetLastError();
+    Adota(XmlDocPtr(xmlReadIO(TextoEmPartes::Le, nullptr, &partes, nullptr, "UTF-8", OpcoesDeLeitura)));
 }
 
 void TZORoXmlDocument::LoadFromFile(const QString &arquivo)
@@ -753,10 +814,11 @@ void TZORoXmlDocument::Carrega(const QByteArray &xml, const char *codificacao)
 {
     ConfereTamanhoXml(xml.size());
     xmlResetLastError();
-    // No network, no entity substitution, no external DTD: the defaults of the options
-    // below, spelled out by leaving XML_PARSE_NOENT and XML_PARSE_DTDLOAD off.
-    XmlDocPtr novo(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, codificacao,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    Adota(XmlDocPtr(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, codificacao, OpcoesDeLeitura)));
+}
+
+void TZORoXmlDocument::Adota(std::unique_ptr<_xmlDoc, LiberaXmlDoc> novo)
+{
     if (!novo)
         throw EZORoXmlException(UltimoErro());
     if (novo->intSubset || novo->extSubset)

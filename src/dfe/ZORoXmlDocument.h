@@ -145,7 +145,8 @@ using TZORoXMLNodeListEnumerator = TZORoXmlList<TZORoXmlNode>::Enumerator;
 using TZORoXMLAttributeListEnumerator = TZORoXmlList<TZORoXmlAttribute>::Enumerator;
 using TZORoXMLNamespaceListEnumerator = TZORoXmlList<TZORoXmlNamespace>::Enumerator;
 
-// One node of the tree. Every property reads libxml2 on each access.
+// One node of the tree. Every property reads libxml2 on each access; the lists of children,
+// attributes and namespaces are made when one of them is first used.
 //
 // Ownership: a node made by CreateElement or CreateCDATA belongs to the caller (the
 // unique_ptr) until it is appended; from then on to its parent's child list. A node can be
@@ -156,7 +157,7 @@ using TZORoXMLNamespaceListEnumerator = TZORoXmlList<TZORoXmlNamespace>::Enumera
 class TZORoXmlNode
 {
 public:
-    // Wraps the node and, eagerly, its whole subtree. Throws EZORoXmlException
+    // Wraps the node; its children are wrapped when first asked for. Throws EZORoXmlException
     // "XmlDocument não pode ser nulo." or "XmlNode não pode ser nulo.".
     TZORoXmlNode(TZORoXmlDocument *documento, _xmlNode *no);
     ~TZORoXmlNode();
@@ -164,12 +165,12 @@ public:
     TZORoXmlNode &operator=(const TZORoXmlNode &) = delete;
 
     TZORoXmlDocument *Document() const { return m_documento; }
-    TZORoXMLNamespaceList &Namespaces() { return m_namespaces; }
-    const TZORoXMLNamespaceList &Namespaces() const { return m_namespaces; }
-    TZORoXMLNodeList &Childrens() { return m_filhos; }
-    const TZORoXMLNodeList &Childrens() const { return m_filhos; }
-    TZORoXMLAttributeList &Attributes() { return m_atributos; }
-    const TZORoXMLAttributeList &Attributes() const { return m_atributos; }
+    TZORoXMLNamespaceList &Namespaces() { return Listas().namespaces; }
+    const TZORoXMLNamespaceList &Namespaces() const { return Listas().namespaces; }
+    TZORoXMLNodeList &Childrens() { return Listas().filhos; }
+    const TZORoXMLNodeList &Childrens() const { return Listas().filhos; }
+    TZORoXMLAttributeList &Attributes() { return Listas().atributos; }
+    const TZORoXMLAttributeList &Attributes() const { return Listas().atributos; }
 
     // Decimal contents of this node are integers with implied decimal places.
     bool FloatIsIntString() const { return m_floatIsIntString; }
@@ -226,7 +227,24 @@ private:
     friend class TZORoXMLNamespaceList;
     template<typename T> friend class TZORoXmlList;
 
-    void Embrulha();
+    // The lists, with the wrappers of what the libxml2 node holds.
+    struct TListas
+    {
+        explicit TListas(TZORoXmlNode *no);
+        TZORoXMLNamespaceList namespaces;
+        TZORoXMLNodeList filhos;
+        TZORoXMLAttributeList atributos;
+        TZORoXMLNodeListEnumerator enumFilhos;
+        TZORoXMLAttributeListEnumerator enumAtributos;
+        TZORoXMLNamespaceListEnumerator enumNamespaces;
+    };
+    TListas &Listas() const
+    {
+        if (!m_listas)
+            Embrulha();
+        return *m_listas;
+    }
+    void Embrulha() const;
     void Desliga();                      // unlinks the libxml2 node from its tree
     void AdotaCopia(_xmlNode *copia);    // takes a copy made in another document
     void AjustaNamespaces();
@@ -236,12 +254,7 @@ private:
     _xmlNode *m_no;
     bool m_nomeComPrefixo = false;       // created with "prefix:name"
     bool m_floatIsIntString = false;
-    TZORoXMLNamespaceList m_namespaces;
-    TZORoXMLNodeList m_filhos;
-    TZORoXMLAttributeList m_atributos;
-    TZORoXMLNodeListEnumerator m_enumFilhos;
-    TZORoXMLAttributeListEnumerator m_enumAtributos;
-    TZORoXMLNamespaceListEnumerator m_enumNamespaces;
+    mutable std::unique_ptr<TListas> m_listas;
 };
 
 // An attribute of an element; owned by the element's Attributes.
@@ -286,6 +299,10 @@ private:
     TZORoXmlNode *m_no;
     _xmlNs *m_ns;
 };
+
+// The text of a libxml2 node and of its descendants, as TZORoXmlNode::Content reads it;
+// for readers that walk the tree without wrapping it.
+QString ConteudoDoNo(const _xmlNode *no);
 
 struct LiberaXmlDoc
 {
@@ -338,6 +355,8 @@ public:
 
 private:
     void Carrega(const QByteArray &xml, const char *codificacao);
+    // Takes the parsed document, or throws with libxml2's message for none.
+    void Adota(std::unique_ptr<_xmlDoc, LiberaXmlDoc> novo);
 
     std::unique_ptr<_xmlDoc, LiberaXmlDoc> m_doc;
     std::unique_ptr<TZORoXmlNode> m_raiz;

@@ -49,8 +49,12 @@ QVariant Decimal(const QString &texto, int casas, bool inteiroComCasas)
 
 QVariant ObterConteudoTag(const TZORoXmlNode *no, TZORoTipoCampo tipo)
 {
-    const QString texto = no ? no->Content().trimmed() : QString();
-    const bool inteiroComCasas = no && no->FloatIsIntString();
+    return no ? ConverteConteudoTag(no->Content(), tipo, no->FloatIsIntString()) : ConverteConteudoTag({}, tipo);
+}
+
+QVariant ConverteConteudoTag(const QString &conteudo, TZORoTipoCampo tipo, bool inteiroComCasas)
+{
+    const QString texto = conteudo.trimmed();
     if (const int casas = CasasDecimaisTipoCampo(tipo); casas > 0)
         return Decimal(texto, casas, inteiroComCasas);
     switch (tipo) {

@@ -16,6 +16,9 @@ class QIODevice;
 // (dates and times), bool (tcBool, tcBoolStr). Integers keep only the digits of the text;
 // numbers that cannot be read give 0. A malformed date or time throws Exception.
 QVariant ObterConteudoTag(const TZORoXmlNode *no, TZORoTipoCampo tipo);
+// The same for the text of an element (trimmed here), read by a reader that walks libxml2's
+// tree itself; inteiroComCasas as FloatIsIntString.
+QVariant ConverteConteudoTag(const QString &conteudo, TZORoTipoCampo tipo, bool inteiroComCasas = false);
 // The attribute's value trimmed; empty for none.
 QString ObterConteudoAtributo(const TZORoXmlAttribute *atributo);
 // The text of the group's CNPJ child, or of its CPF child when that is empty or missing.

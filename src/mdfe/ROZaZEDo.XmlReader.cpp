@@ -4,55 +4,76 @@
 #include "ZORoConversao.h"
 #include "util/FusoHorario.h"
 
+#include <libxml/tree.h>
+
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using No = const TZORoXmlNode *;
+// The reader walks libxml2's tree itself: no wrapper is made for the nodes it reads.
+using No = const xmlNode *;
 
-No Filho(No pai, const QString &tag)
+bool NomeEh(No no, const char *tag)
 {
-    return pai ? pai->Childrens().Find(tag) : nullptr;
+    return no->name && std::strcmp(reinterpret_cast<const char *>(no->name), tag) == 0;
 }
 
-TZORoXmlNodeArray Filhos(No pai, const QString &tag)
+// The first child of the name; only the children are searched, not the descendants.
+No Filho(No pai, const char *tag)
 {
-    return pai ? pai->Childrens().FindAll(tag) : TZORoXmlNodeArray();
+    if (!pai || pai->type == XML_ENTITY_REF_NODE)
+        return nullptr;
+    for (No no = pai->children; no; no = no->next)
+        if (NomeEh(no, tag))
+            return no;
+    return nullptr;
 }
 
-QString Str(No pai, const QString &tag)
+// The text of the node and its descendants, untrimmed; empty for no node.
+QString Texto(No no)
 {
-    return ObterConteudoTag(Filho(pai, tag), tcStr).toString();
+    return no ? ConteudoDoNo(no) : QString();
 }
 
-int Int(No pai, const QString &tag)
+QString Str(No pai, const char *tag)
 {
-    return ObterConteudoTag(Filho(pai, tag), tcInt).toInt();
+    return Texto(Filho(pai, tag)).trimmed();
 }
 
-double Dec(No pai, const QString &tag)
+int Int(No pai, const char *tag)
 {
-    return ObterConteudoTag(Filho(pai, tag), tcDe2).toDouble();
+    return ConverteConteudoTag(Texto(Filho(pai, tag)), tcInt).toInt();
 }
 
-TDateTime Data(No pai, const QString &tag, TZORoTipoCampo tipo = tcDat)
+double Dec(No pai, const char *tag)
 {
-    return ObterConteudoTag(Filho(pai, tag), tipo).value<TDateTime>();
+    return ConverteConteudoTag(Texto(Filho(pai, tag)), tcDe2).toDouble();
+}
+
+TDateTime Data(No pai, const char *tag, TZORoTipoCampo tipo = tcDat)
+{
+    return ConverteConteudoTag(Texto(Filho(pai, tag)), tipo).value<TDateTime>();
 }
 
 // A date-time and the offset its text carries.
-TDateTime DataHoraLida(No pai, const QString &tag, std::optional<int> &offset)
+TDateTime DataHoraLida(No pai, const char *tag, std::optional<int> &offset)
 {
-    offset = OffsetDoTexto(Str(pai, tag));
-    return Data(pai, tag, tcDatHor);
+    const QString texto = Texto(Filho(pai, tag));
+    offset = OffsetDoTexto(texto.trimmed());
+    return ConverteConteudoTag(texto, tcDatHor).value<TDateTime>();
 }
 
+// The text of the group's CNPJ child, or of its CPF child when that is empty or missing.
 QString CNPJCPF(No grupo)
 {
-    return ObterCNPJCPFTag(grupo);
+    const QString cnpj = Str(grupo, "CNPJ");
+    return cnpj.isEmpty() ? Str(grupo, "CPF") : cnpj;
 }
 
-template <typename T, typename F> T Codigo(No pai, const QString &tag, F conversor)
+template<typename T, typename F>
+T Codigo(No pai, const char *tag, F conversor)
 {
     bool ok = false;
     return conversor(ok, Str(pai, tag));
@@ -60,21 +81,25 @@ template <typename T, typename F> T Codigo(No pai, const QString &tag, F convers
 
 // Empties the collection and appends one filled item per element, in document
 // order.
-template <typename Lista, typename Preenche> void LerLista(No pai, const QString &tag, Lista &lista, Preenche preenche)
+template<typename Lista, typename Preenche>
+void LerLista(No pai, const char *tag, Lista &lista, Preenche preenche)
 {
     lista.Clear();
-    for (No no : Filhos(pai, tag))
-        preenche(no, lista.New());
+    if (!pai || pai->type == XML_ENTITY_REF_NODE)
+        return;
+    for (No no = pai->children; no; no = no->next)
+        if (NomeEh(no, tag))
+            preenche(no, lista.New());
 }
 
-void LerLacres(No pai, const QString &tag, TlacresCollection &lacres)
+void LerLacres(No pai, const char *tag, TlacresCollection &lacres)
 {
-    LerLista(pai, tag, lacres, [](No no, TlacresCollectionItem &i) { i.nLacre = Str(no, u"nLacre"_s); });
+    LerLista(pai, tag, lacres, [](No no, TlacresCollectionItem &i) { i.nLacre = Str(no, "nLacre"); });
 }
 
-double Versao(const TZORoXmlAttribute *atributo)
+double Versao(const QString &conteudo)
 {
-    const QString texto = atributo->Content().trimmed();
+    const QString texto = conteudo.trimmed();
     bool ok = false;
     const double valor = LerNumeroFlexivel(texto, &ok);
     if (!ok)
@@ -87,54 +112,54 @@ double Versao(const TZORoXmlAttribute *atributo)
 void LerIde(No ide, TMDFe &m)
 {
     TIde &i = m.Ide;
-    i.cUF = Int(ide, u"cUF"_s);
-    i.tpAmb = StrToTipoAmbiente(Str(ide, u"tpAmb"_s));
-    i.tpEmit = Codigo<TTpEmitenteMDFe>(ide, u"tpEmit"_s, StrToTpEmitenteMDFe);
-    i.tpTransp = Codigo<TTransportadorMDFe>(ide, u"tpTransp"_s, StrToTransportadorMDFe);
-    i.modelo = QString::number(Int(ide, u"mod"_s));
-    i.serie = Int(ide, u"serie"_s);
-    i.nMDF = Int(ide, u"nMDF"_s);
-    i.cMDF = Int(ide, u"cMDF"_s);
-    i.cDV = Int(ide, u"cDV"_s);
-    i.modal = Codigo<TModalMDFe>(ide, u"modal"_s, StrToModalMDFe);
-    i.dhEmi = DataHoraLida(ide, u"dhEmi"_s, i.offsetDhEmi);
-    i.tpEmis = StrToTipoEmissao(Str(ide, u"tpEmis"_s));
-    i.procEmi = StrToProcessoEmissao(Str(ide, u"procEmi"_s));
-    i.verProc = Str(ide, u"verProc"_s);
-    i.UFIni = Str(ide, u"UFIni"_s);
-    i.UFFim = Str(ide, u"UFFim"_s);
-    i.dhIniViagem = DataHoraLida(ide, u"dhIniViagem"_s, i.offsetDhIniViagem);
+    i.cUF = Int(ide, "cUF");
+    i.tpAmb = StrToTipoAmbiente(Str(ide, "tpAmb"));
+    i.tpEmit = Codigo<TTpEmitenteMDFe>(ide, "tpEmit", StrToTpEmitenteMDFe);
+    i.tpTransp = Codigo<TTransportadorMDFe>(ide, "tpTransp", StrToTransportadorMDFe);
+    i.modelo = QString::number(Int(ide, "mod"));
+    i.serie = Int(ide, "serie");
+    i.nMDF = Int(ide, "nMDF");
+    i.cMDF = Int(ide, "cMDF");
+    i.cDV = Int(ide, "cDV");
+    i.modal = Codigo<TModalMDFe>(ide, "modal", StrToModalMDFe);
+    i.dhEmi = DataHoraLida(ide, "dhEmi", i.offsetDhEmi);
+    i.tpEmis = StrToTipoEmissao(Str(ide, "tpEmis"));
+    i.procEmi = StrToProcessoEmissao(Str(ide, "procEmi"));
+    i.verProc = Str(ide, "verProc");
+    i.UFIni = Str(ide, "UFIni");
+    i.UFFim = Str(ide, "UFFim");
+    i.dhIniViagem = DataHoraLida(ide, "dhIniViagem", i.offsetDhIniViagem);
     if (m.infMDFe.versao >= 3.0) {
-        const auto indicador = [ide](const QString &tag) { return Str(ide, tag) == u"1"_s ? tiSim : tiNao; };
-        i.indCanalVerde = indicador(u"indCanalVerde"_s);
-        i.indCarregaPosterior = indicador(u"indCarregaPosterior"_s);
+        const auto indicador = [ide](const char *tag) { return Str(ide, tag) == u"1"_s ? tiSim : tiNao; };
+        i.indCanalVerde = indicador("indCanalVerde");
+        i.indCarregaPosterior = indicador("indCarregaPosterior");
     }
-    LerLista(ide, u"infMunCarrega"_s, i.infMunCarrega, [](No no, TinfMunCarregaCollectionItem &c) {
-        c.cMunCarrega = Int(no, u"cMunCarrega"_s);
-        c.xMunCarrega = Str(no, u"xMunCarrega"_s);
+    LerLista(ide, "infMunCarrega", i.infMunCarrega, [](No no, TinfMunCarregaCollectionItem &c) {
+        c.cMunCarrega = Int(no, "cMunCarrega");
+        c.xMunCarrega = Str(no, "xMunCarrega");
     });
-    LerLista(ide, u"infPercurso"_s, i.infPercurso,
-             [](No no, TinfPercursoCollectionItem &p) { p.UFPer = Str(no, u"UFPer"_s); });
+    LerLista(ide, "infPercurso", i.infPercurso,
+             [](No no, TinfPercursoCollectionItem &p) { p.UFPer = Str(no, "UFPer"); });
 }
 
 void LerEmit(No emitente, Temit &e)
 {
     e.CNPJCPF = CNPJCPF(emitente);
-    e.IE = Str(emitente, u"IE"_s);
-    e.xNome = Str(emitente, u"xNome"_s);
-    e.xFant = Str(emitente, u"xFant"_s);
-    if (No ender = Filho(emitente, u"enderEmit"_s)) {
+    e.IE = Str(emitente, "IE");
+    e.xNome = Str(emitente, "xNome");
+    e.xFant = Str(emitente, "xFant");
+    if (No ender = Filho(emitente, "enderEmit")) {
         TenderEmit &d = e.enderEmit;
-        d.xLgr = Str(ender, u"xLgr"_s);
-        d.nro = Str(ender, u"nro"_s);
-        d.xCpl = Str(ender, u"xCpl"_s);
-        d.xBairro = Str(ender, u"xBairro"_s);
-        d.cMun = Int(ender, u"cMun"_s);
-        d.xMun = Str(ender, u"xMun"_s);
-        d.CEP = Int(ender, u"CEP"_s);
-        d.UF = Str(ender, u"UF"_s);
-        d.fone = Str(ender, u"fone"_s);
-        d.email = Str(ender, u"email"_s);
+        d.xLgr = Str(ender, "xLgr");
+        d.nro = Str(ender, "nro");
+        d.xCpl = Str(ender, "xCpl");
+        d.xBairro = Str(ender, "xBairro");
+        d.cMun = Int(ender, "cMun");
+        d.xMun = Str(ender, "xMun");
+        d.CEP = Int(ender, "CEP");
+        d.UF = Str(ender, "UF");
+        d.fone = Str(ender, "fone");
+        d.email = Str(ender, "email");
     }
 }
 
@@ -142,197 +167,197 @@ void LerEmit(No emitente, Temit &e)
 
 void LerValePedANTT(No vale, TvalePed &v)
 {
-    v.categCombVeic = Codigo<TcategCombVeic>(vale, u"categCombVeic"_s, StrToCategCombVeic);
-    LerLista(vale, u"disp"_s, v.disp, [](No no, TdispCollectionItem &d) {
-        d.CNPJForn = Str(no, u"CNPJForn"_s);
-        d.CNPJPg = Str(no, u"CNPJPg"_s);
+    v.categCombVeic = Codigo<TcategCombVeic>(vale, "categCombVeic", StrToCategCombVeic);
+    LerLista(vale, "disp", v.disp, [](No no, TdispCollectionItem &d) {
+        d.CNPJForn = Str(no, "CNPJForn");
+        d.CNPJPg = Str(no, "CNPJPg");
         if (d.CNPJPg.isEmpty())
-            d.CNPJPg = Str(no, u"CPFPg"_s);
-        d.nCompra = Str(no, u"nCompra"_s);
-        d.vValePed = Dec(no, u"vValePed"_s);
-        d.tpValePed = Codigo<TtpValePed>(no, u"tpValePed"_s, StrToTpValePed);
+            d.CNPJPg = Str(no, "CPFPg");
+        d.nCompra = Str(no, "nCompra");
+        d.vValePed = Dec(no, "vValePed");
+        d.tpValePed = Codigo<TtpValePed>(no, "tpValePed", StrToTpValePed);
     });
 }
 
 void LerInfPag(No no, TinfPagCollectionItem &p)
 {
-    p.xNome = Str(no, u"xNome"_s);
+    p.xNome = Str(no, "xNome");
     p.CNPJCPF = CNPJCPF(no);
-    p.idEstrangeiro = Str(no, u"idEstrangeiro"_s);
-    LerLista(no, u"Comp"_s, p.Comp, [](No c, TCompCollectionItem &i) {
-        i.tpComp = Codigo<TComp>(c, u"tpComp"_s, StrToTpComp);
-        i.vComp = Dec(c, u"vComp"_s);
-        i.xComp = Str(c, u"xComp"_s);
+    p.idEstrangeiro = Str(no, "idEstrangeiro");
+    LerLista(no, "Comp", p.Comp, [](No c, TCompCollectionItem &i) {
+        i.tpComp = Codigo<TComp>(c, "tpComp", StrToTpComp);
+        i.vComp = Dec(c, "vComp");
+        i.xComp = Str(c, "xComp");
     });
-    p.vContrato = Dec(no, u"vContrato"_s);
-    p.indAltoDesemp = Codigo<TIndicador>(no, u"indAltoDesemp"_s, StrToIndAltoDesemp);
-    p.indPag = Codigo<TIndPag>(no, u"indPag"_s, StrToIndPag);
-    p.vAdiant = Dec(no, u"vAdiant"_s);
-    if (const QString antecipa = Str(no, u"indAntecipaAdiant"_s); !antecipa.isEmpty())
+    p.vContrato = Dec(no, "vContrato");
+    p.indAltoDesemp = Codigo<TIndicador>(no, "indAltoDesemp", StrToIndAltoDesemp);
+    p.indPag = Codigo<TIndPag>(no, "indPag", StrToIndPag);
+    p.vAdiant = Dec(no, "vAdiant");
+    if (const QString antecipa = Str(no, "indAntecipaAdiant"); !antecipa.isEmpty())
         p.indAntecipaAdiant = StrToIndicador(antecipa);
-    LerLista(no, u"infPrazo"_s, p.infPrazo, [](No c, TInfPrazoCollectionItem &i) {
-        i.nParcela = Int(c, u"nParcela"_s);
-        i.dVenc = Data(c, u"dVenc"_s);
-        i.vParcela = Dec(c, u"vParcela"_s);
+    LerLista(no, "infPrazo", p.infPrazo, [](No c, TInfPrazoCollectionItem &i) {
+        i.nParcela = Int(c, "nParcela");
+        i.dVenc = Data(c, "dVenc");
+        i.vParcela = Dec(c, "vParcela");
     });
-    p.tpAntecip = Codigo<TtpAntecip>(no, u"tpAntecip"_s, StrToTpAntecip);
-    if (No banc = Filho(no, u"infBanc"_s)) {
-        p.infBanc.codBanco = Str(banc, u"codBanco"_s);
-        p.infBanc.codAgencia = Str(banc, u"codAgencia"_s);
-        p.infBanc.CNPJIPEF = Str(banc, u"CNPJIPEF"_s);
-        p.infBanc.PIX = Str(banc, u"PIX"_s);
+    p.tpAntecip = Codigo<TtpAntecip>(no, "tpAntecip", StrToTpAntecip);
+    if (No banc = Filho(no, "infBanc")) {
+        p.infBanc.codBanco = Str(banc, "codBanco");
+        p.infBanc.codAgencia = Str(banc, "codAgencia");
+        p.infBanc.CNPJIPEF = Str(banc, "CNPJIPEF");
+        p.infBanc.PIX = Str(banc, "PIX");
     }
 }
 
 void LerInfANTT(No antt, TinfANTT &a)
 {
-    a.RNTRC = Str(antt, u"RNTRC"_s);
-    LerLista(antt, u"infCIOT"_s, a.infCIOT, [](No no, TinfCIOTCollectionItem &c) {
-        c.CIOT = Str(no, u"CIOT"_s);
+    a.RNTRC = Str(antt, "RNTRC");
+    LerLista(antt, "infCIOT", a.infCIOT, [](No no, TinfCIOTCollectionItem &c) {
+        c.CIOT = Str(no, "CIOT");
         c.CNPJCPF = CNPJCPF(no);
     });
-    if (No vale = Filho(antt, u"valePed"_s))
+    if (No vale = Filho(antt, "valePed"))
         LerValePedANTT(vale, a.valePed);
-    LerLista(antt, u"infContratante"_s, a.infContratante, [](No no, TinfContratanteCollectionItem &c) {
-        c.xNome = Str(no, u"xNome"_s);
+    LerLista(antt, "infContratante", a.infContratante, [](No no, TinfContratanteCollectionItem &c) {
+        c.xNome = Str(no, "xNome");
         c.CNPJCPF = CNPJCPF(no);
-        c.idEstrangeiro = Str(no, u"idEstrangeiro"_s);
-        if (No contrato = Filho(no, u"infContrato"_s)) {
-            c.infContrato.NroContrato = Str(contrato, u"NroContrato"_s);
-            c.infContrato.vContratoGlobal = Dec(contrato, u"vContratoGlobal"_s);
+        c.idEstrangeiro = Str(no, "idEstrangeiro");
+        if (No contrato = Filho(no, "infContrato")) {
+            c.infContrato.NroContrato = Str(contrato, "NroContrato");
+            c.infContrato.vContratoGlobal = Dec(contrato, "vContratoGlobal");
         }
     });
-    LerLista(antt, u"infPag"_s, a.infPag, LerInfPag);
+    LerLista(antt, "infPag", a.infPag, LerInfPag);
 }
 
 void LerProp(No veiculo, Tprop &p)
 {
-    No prop = Filho(veiculo, u"prop"_s);
+    No prop = Filho(veiculo, "prop");
     if (!prop)
         return;
     p.CNPJCPF = CNPJCPF(prop);
-    p.RNTRC = Str(prop, u"RNTRC"_s);
-    p.xNome = Str(prop, u"xNome"_s);
-    p.IE = Str(prop, u"IE"_s);
-    p.UF = Str(prop, u"UF"_s);
-    p.tpProp = StrToTpProp(Str(prop, u"tpProp"_s));
+    p.RNTRC = Str(prop, "RNTRC");
+    p.xNome = Str(prop, "xNome");
+    p.IE = Str(prop, "IE");
+    p.UF = Str(prop, "UF");
+    p.tpProp = StrToTpProp(Str(prop, "tpProp"));
 }
 
 // The members a tractor and a trailer share, up to the owner.
 template <typename Veiculo> void LerVeiculo(No no, Veiculo &v)
 {
-    v.cInt = Str(no, u"cInt"_s);
-    v.placa = Str(no, u"placa"_s);
-    v.RENAVAM = Str(no, u"RENAVAM"_s);
-    v.tara = Int(no, u"tara"_s);
-    v.capKG = Int(no, u"capKG"_s);
-    v.capM3 = Int(no, u"capM3"_s);
+    v.cInt = Str(no, "cInt");
+    v.placa = Str(no, "placa");
+    v.RENAVAM = Str(no, "RENAVAM");
+    v.tara = Int(no, "tara");
+    v.capKG = Int(no, "capKG");
+    v.capM3 = Int(no, "capM3");
     LerProp(no, v.prop);
 }
 
 void LerVeicTracao(No no, TveicTracao &v)
 {
     LerVeiculo(no, v);
-    LerLista(no, u"condutor"_s, v.condutor, [](No c, TcondutorCollectionItem &i) {
-        i.xNome = Str(c, u"xNome"_s);
-        i.CPF = Str(c, u"CPF"_s);
+    LerLista(no, "condutor", v.condutor, [](No c, TcondutorCollectionItem &i) {
+        i.xNome = Str(c, "xNome");
+        i.CPF = Str(c, "CPF");
     });
-    v.tpRod = StrToTipoRodado(Str(no, u"tpRod"_s));
-    v.tpCar = StrToTipoCarroceria(Str(no, u"tpCar"_s));
-    v.UF = Str(no, u"UF"_s);
+    v.tpRod = StrToTipoRodado(Str(no, "tpRod"));
+    v.tpCar = StrToTipoCarroceria(Str(no, "tpCar"));
+    v.UF = Str(no, "UF");
 }
 
 void LerRodo(No rodo, Trodo &r)
 {
-    r.RNTRC = Str(rodo, u"RNTRC"_s);
-    r.CIOT = Str(rodo, u"CIOT"_s);
-    if (No antt = Filho(rodo, u"infANTT"_s))
+    r.RNTRC = Str(rodo, "RNTRC");
+    r.CIOT = Str(rodo, "CIOT");
+    if (No antt = Filho(rodo, "infANTT"))
         LerInfANTT(antt, r.infANTT);
     // An older form names the tractor veicPrincipal; it wins over veicTracao.
-    for (const QString &tag : {u"veicTracao"_s, u"veicPrincipal"_s})
+    for (const char *tag : {"veicTracao", "veicPrincipal"})
         if (No veiculo = Filho(rodo, tag))
             LerVeicTracao(veiculo, r.veicTracao);
-    LerLista(rodo, u"veicReboque"_s, r.veicReboque, [](No no, TveicReboqueCollectionItem &v) {
+    LerLista(rodo, "veicReboque", r.veicReboque, [](No no, TveicReboqueCollectionItem &v) {
         LerVeiculo(no, v);
-        v.tpCar = StrToTipoCarroceria(Str(no, u"tpCar"_s));
-        v.UF = Str(no, u"UF"_s);
+        v.tpCar = StrToTipoCarroceria(Str(no, "tpCar"));
+        v.UF = Str(no, "UF");
     });
-    r.codAgPorto = Str(rodo, u"codAgPorto"_s);
-    if (No vale = Filho(rodo, u"valePed"_s)) {
-        LerLista(vale, u"disp"_s, r.valePed.disp, [](No no, TdispCollectionItem &d) {
-            d.CNPJForn = Str(no, u"CNPJForn"_s);
-            d.CNPJPg = Str(no, u"CNPJPg"_s);
-            d.nCompra = Str(no, u"nCompra"_s);
+    r.codAgPorto = Str(rodo, "codAgPorto");
+    if (No vale = Filho(rodo, "valePed")) {
+        LerLista(vale, "disp", r.valePed.disp, [](No no, TdispCollectionItem &d) {
+            d.CNPJForn = Str(no, "CNPJForn");
+            d.CNPJPg = Str(no, "CNPJPg");
+            d.nCompra = Str(no, "nCompra");
         });
     }
-    LerLacres(rodo, u"lacRodo"_s, r.lacRodo);
+    LerLacres(rodo, "lacRodo", r.lacRodo);
 }
 
 // ---- air, water and rail ----
 
 void LerAereo(No no, Taereo &a)
 {
-    a.nac = Str(no, u"nac"_s);
-    a.matr = Str(no, u"matr"_s);
-    a.nVoo = Str(no, u"nVoo"_s);
-    a.cAerEmb = Str(no, u"cAerEmb"_s);
-    a.cAerDes = Str(no, u"cAerDes"_s);
-    a.dVoo = Data(no, u"dVoo"_s);
+    a.nac = Str(no, "nac");
+    a.matr = Str(no, "matr");
+    a.nVoo = Str(no, "nVoo");
+    a.cAerEmb = Str(no, "cAerEmb");
+    a.cAerDes = Str(no, "cAerDes");
+    a.dVoo = Data(no, "dVoo");
 }
 
 void LerAquav(No no, Taquav &a)
 {
-    a.CNPJAgeNav = Str(no, u"CNPJAgeNav"_s);
-    a.irin = Str(no, u"irin"_s);
-    a.tpEmb = Str(no, u"tpEmb"_s);
-    a.cEmbar = Str(no, u"cEmbar"_s);
-    a.xEmbar = Str(no, u"xEmbar"_s);
-    a.nViagem = Str(no, u"nViag"_s);
-    a.cPrtEmb = Str(no, u"cPrtEmb"_s);
-    a.cPrtDest = Str(no, u"cPrtDest"_s);
-    a.prtTrans = Str(no, u"prtTrans"_s);
-    if (const QString tpNav = Str(no, u"tpNav"_s); !tpNav.isEmpty())
+    a.CNPJAgeNav = Str(no, "CNPJAgeNav");
+    a.irin = Str(no, "irin");
+    a.tpEmb = Str(no, "tpEmb");
+    a.cEmbar = Str(no, "cEmbar");
+    a.xEmbar = Str(no, "xEmbar");
+    a.nViagem = Str(no, "nViag");
+    a.cPrtEmb = Str(no, "cPrtEmb");
+    a.cPrtDest = Str(no, "cPrtDest");
+    a.prtTrans = Str(no, "prtTrans");
+    if (const QString tpNav = Str(no, "tpNav"); !tpNav.isEmpty())
         a.tpNav = StrToTipoNavegacao(tpNav);
-    a.MMSI = Str(no, u"MMSI"_s);
-    LerLista(no, u"infTermCarreg"_s, a.infTermCarreg, [](No t, TinfTermCarregCollectionItem &i) {
-        i.cTermCarreg = Str(t, u"cTermCarreg"_s);
-        i.xTermCarreg = Str(t, u"xTermCarreg"_s);
+    a.MMSI = Str(no, "MMSI");
+    LerLista(no, "infTermCarreg", a.infTermCarreg, [](No t, TinfTermCarregCollectionItem &i) {
+        i.cTermCarreg = Str(t, "cTermCarreg");
+        i.xTermCarreg = Str(t, "xTermCarreg");
     });
-    LerLista(no, u"infTermDescarreg"_s, a.infTermDescarreg, [](No t, TinfTermDescarregCollectionItem &i) {
-        i.cTermDescarreg = Str(t, u"cTermDescarreg"_s);
-        i.xTermDescarreg = Str(t, u"xTermDescarreg"_s);
+    LerLista(no, "infTermDescarreg", a.infTermDescarreg, [](No t, TinfTermDescarregCollectionItem &i) {
+        i.cTermDescarreg = Str(t, "cTermDescarreg");
+        i.xTermDescarreg = Str(t, "xTermDescarreg");
     });
-    LerLista(no, u"infEmbComb"_s, a.infEmbComb, [](No t, TinfEmbCombCollectionItem &i) {
-        i.cEmbComb = Str(t, u"cEmbComb"_s);
-        i.xBalsa = Str(t, u"xBalsa"_s);
+    LerLista(no, "infEmbComb", a.infEmbComb, [](No t, TinfEmbCombCollectionItem &i) {
+        i.cEmbComb = Str(t, "cEmbComb");
+        i.xBalsa = Str(t, "xBalsa");
     });
-    LerLista(no, u"infUnidCargaVazia"_s, a.infUnidCargaVazia, [](No t, TinfUnidCargaVaziaCollectionItem &i) {
-        i.idUnidCargaVazia = Str(t, u"idUnidCargaVazia"_s);
-        i.tpUnidCargaVazia = StrToUnidCarga(Str(t, u"tpUnidCargaVazia"_s));
+    LerLista(no, "infUnidCargaVazia", a.infUnidCargaVazia, [](No t, TinfUnidCargaVaziaCollectionItem &i) {
+        i.idUnidCargaVazia = Str(t, "idUnidCargaVazia");
+        i.tpUnidCargaVazia = StrToUnidCarga(Str(t, "tpUnidCargaVazia"));
     });
-    LerLista(no, u"infUnidTranspVazia"_s, a.infUnidTranspVazia, [](No t, TinfUnidTranspVaziaCollectionItem &i) {
-        i.idUnidTranspVazia = Str(t, u"idUnidTranspVazia"_s);
-        i.tpUnidTranspVazia = StrToUnidTransp(Str(t, u"tpUnidTranspVazia"_s));
+    LerLista(no, "infUnidTranspVazia", a.infUnidTranspVazia, [](No t, TinfUnidTranspVaziaCollectionItem &i) {
+        i.idUnidTranspVazia = Str(t, "idUnidTranspVazia");
+        i.tpUnidTranspVazia = StrToUnidTransp(Str(t, "tpUnidTranspVazia"));
     });
 }
 
 void LerFerrov(No no, Tferrov &f)
 {
-    if (No trem = Filho(no, u"trem"_s)) {
-        f.xPref = Str(trem, u"xPref"_s);
-        f.dhTrem = DataHoraLida(trem, u"dhTrem"_s, f.offsetDhTrem);
-        f.xOri = Str(trem, u"xOri"_s);
-        f.xDest = Str(trem, u"xDest"_s);
-        f.qVag = Int(trem, u"qVag"_s);
+    if (No trem = Filho(no, "trem")) {
+        f.xPref = Str(trem, "xPref");
+        f.dhTrem = DataHoraLida(trem, "dhTrem", f.offsetDhTrem);
+        f.xOri = Str(trem, "xOri");
+        f.xDest = Str(trem, "xDest");
+        f.qVag = Int(trem, "qVag");
     }
-    LerLista(no, u"vag"_s, f.vag, [](No v, TvagCollectionItem &i) {
-        i.pesoBC = Dec(v, u"pesoBC"_s);
-        i.pesoR = Dec(v, u"pesoR"_s);
-        i.tpVag = Str(v, u"tpVag"_s);
-        i.serie = Str(v, u"serie"_s);
-        i.nVag = Int(v, u"nVag"_s);
-        i.nSeq = Int(v, u"nSeq"_s);
-        i.TU = Dec(v, u"TU"_s);
+    LerLista(no, "vag", f.vag, [](No v, TvagCollectionItem &i) {
+        i.pesoBC = Dec(v, "pesoBC");
+        i.pesoR = Dec(v, "pesoR");
+        i.tpVag = Str(v, "tpVag");
+        i.serie = Str(v, "serie");
+        i.nVag = Int(v, "nVag");
+        i.nSeq = Int(v, "nSeq");
+        i.TU = Dec(v, "TU");
     });
 }
 
@@ -340,19 +365,19 @@ void LerInfModal(No infModal, TMDFe &m)
 {
     switch (m.Ide.modal) {
     case TModalMDFe::moRodoviario:
-        if (No no = Filho(infModal, u"rodo"_s))
+        if (No no = Filho(infModal, "rodo"))
             LerRodo(no, m.rodo);
         break;
     case TModalMDFe::moAereo:
-        if (No no = Filho(infModal, u"aereo"_s))
+        if (No no = Filho(infModal, "aereo"))
             LerAereo(no, m.aereo);
         break;
     case TModalMDFe::moAquaviario:
-        if (No no = Filho(infModal, u"aquav"_s))
+        if (No no = Filho(infModal, "aquav"))
             LerAquav(no, m.aquav);
         break;
     case TModalMDFe::moFerroviario:
-        if (No no = Filho(infModal, u"ferrov"_s))
+        if (No no = Filho(infModal, "ferrov"))
             LerFerrov(no, m.ferrov);
         break;
     }
@@ -362,35 +387,35 @@ void LerInfModal(No infModal, TMDFe &m)
 
 void LerUnidTransp(No doc, TinfUnidTranspCTeCollection &unidades)
 {
-    LerLista(doc, u"infUnidTransp"_s, unidades, [](No no, TinfUnidTranspCollectionItem &u) {
-        u.tpUnidTransp = StrToUnidTransp(Str(no, u"tpUnidTransp"_s));
-        u.idUnidTransp = Str(no, u"idUnidTransp"_s);
-        LerLacres(no, u"lacUnidTransp"_s, u.lacUnidTransp);
-        LerLista(no, u"infUnidCarga"_s, u.infUnidCarga, [](No c, TinfUnidCargaCollectionItem &i) {
-            i.tpUnidCarga = StrToUnidCarga(Str(c, u"tpUnidCarga"_s));
-            i.idUnidCarga = Str(c, u"idUnidCarga"_s);
-            LerLacres(c, u"lacUnidCarga"_s, i.lacUnidCarga);
-            i.qtdRat = Dec(c, u"qtdRat"_s);
+    LerLista(doc, "infUnidTransp", unidades, [](No no, TinfUnidTranspCollectionItem &u) {
+        u.tpUnidTransp = StrToUnidTransp(Str(no, "tpUnidTransp"));
+        u.idUnidTransp = Str(no, "idUnidTransp");
+        LerLacres(no, "lacUnidTransp", u.lacUnidTransp);
+        LerLista(no, "infUnidCarga", u.infUnidCarga, [](No c, TinfUnidCargaCollectionItem &i) {
+            i.tpUnidCarga = StrToUnidCarga(Str(c, "tpUnidCarga"));
+            i.idUnidCarga = Str(c, "idUnidCarga");
+            LerLacres(c, "lacUnidCarga", i.lacUnidCarga);
+            i.qtdRat = Dec(c, "qtdRat");
         });
-        u.qtdRat = Dec(no, u"qtdRat"_s);
+        u.qtdRat = Dec(no, "qtdRat");
     });
 }
 
 void LerPeri(No doc, TPeriCTeCollection &peri)
 {
-    LerLista(doc, u"peri"_s, peri, [](No no, TPeriCollectionItem &p) {
-        p.nONU = Str(no, u"nONU"_s);
-        p.xNomeAE = Str(no, u"xNomeAE"_s);
-        p.xClaRisco = Str(no, u"xClaRisco"_s);
-        p.grEmb = Str(no, u"grEmb"_s);
-        p.qTotProd = Str(no, u"qTotProd"_s);
-        p.qVolTipo = Str(no, u"qVolTipo"_s);
+    LerLista(doc, "peri", peri, [](No no, TPeriCollectionItem &p) {
+        p.nONU = Str(no, "nONU");
+        p.xNomeAE = Str(no, "xNomeAE");
+        p.xClaRisco = Str(no, "xClaRisco");
+        p.grEmb = Str(no, "grEmb");
+        p.qTotProd = Str(no, "qTotProd");
+        p.qVolTipo = Str(no, "qVolTipo");
     });
 }
 
 int NumeroNF(No nf)
 {
-    const QString texto = Str(nf, u"nNF"_s);
+    const QString texto = Str(nf, "nNF");
     bool ok = false;
     const int numero = texto.toInt(&ok);
     if (!ok)
@@ -400,50 +425,50 @@ int NumeroNF(No nf)
 
 void LerMunDescarga(No no, TinfMunDescargaCollectionItem &d)
 {
-    d.cMunDescarga = Int(no, u"cMunDescarga"_s);
-    d.xMunDescarga = Str(no, u"xMunDescarga"_s);
-    LerLista(no, u"infCTe"_s, d.infCTe, [](No c, TinfCTeCollectionItem &i) {
-        i.chCTe = Str(c, u"chCTe"_s);
-        i.SegCodBarra = Str(c, u"SegCodBarra"_s);
-        i.indReentrega = Str(c, u"indReentrega"_s);
+    d.cMunDescarga = Int(no, "cMunDescarga");
+    d.xMunDescarga = Str(no, "xMunDescarga");
+    LerLista(no, "infCTe", d.infCTe, [](No c, TinfCTeCollectionItem &i) {
+        i.chCTe = Str(c, "chCTe");
+        i.SegCodBarra = Str(c, "SegCodBarra");
+        i.indReentrega = Str(c, "indReentrega");
         LerUnidTransp(c, i.infUnidTransp);
         LerPeri(c, i.peri);
-        if (No entrega = Filho(c, u"infEntregaParcial"_s)) {
-            i.infEntregaParcial.qtdTotal = Dec(entrega, u"qtdTotal"_s);
-            i.infEntregaParcial.qtdParcial = Dec(entrega, u"qtdParcial"_s);
+        if (No entrega = Filho(c, "infEntregaParcial")) {
+            i.infEntregaParcial.qtdTotal = Dec(entrega, "qtdTotal");
+            i.infEntregaParcial.qtdParcial = Dec(entrega, "qtdParcial");
         }
-        i.indPrestacaoParcial = StrToIndicadorEx(Str(c, u"indPrestacaoParcial"_s));
-        LerLista(c, u"infNFePrestParcial"_s, i.infNFePrestParcial,
-                 [](No n, TinfNFePrestParcialCollectionItem &p) { p.chNFe = Str(n, u"chNFe"_s); });
+        i.indPrestacaoParcial = StrToIndicadorEx(Str(c, "indPrestacaoParcial"));
+        LerLista(c, "infNFePrestParcial", i.infNFePrestParcial,
+                 [](No n, TinfNFePrestParcialCollectionItem &p) { p.chNFe = Str(n, "chNFe"); });
     });
-    LerLista(no, u"infCT"_s, d.infCT, [](No c, TinfCTCollectionItem &i) {
-        i.nCT = Str(c, u"nCT"_s);
-        i.serie = Int(c, u"serie"_s);
-        i.subser = Int(c, u"subser"_s);
-        i.dEmi = Data(c, u"dEmi"_s);
-        i.vCarga = Dec(c, u"vCarga"_s);
+    LerLista(no, "infCT", d.infCT, [](No c, TinfCTCollectionItem &i) {
+        i.nCT = Str(c, "nCT");
+        i.serie = Int(c, "serie");
+        i.subser = Int(c, "subser");
+        i.dEmi = Data(c, "dEmi");
+        i.vCarga = Dec(c, "vCarga");
         LerUnidTransp(c, i.infUnidTransp);
     });
-    LerLista(no, u"infNFe"_s, d.infNFe, [](No c, TinfNFeCollectionItem &i) {
-        i.chNFe = Str(c, u"chNFe"_s);
-        i.SegCodBarra = Str(c, u"SegCodBarra"_s);
-        i.indReentrega = Str(c, u"indReentrega"_s);
+    LerLista(no, "infNFe", d.infNFe, [](No c, TinfNFeCollectionItem &i) {
+        i.chNFe = Str(c, "chNFe");
+        i.SegCodBarra = Str(c, "SegCodBarra");
+        i.indReentrega = Str(c, "indReentrega");
         LerUnidTransp(c, i.infUnidTransp);
         LerPeri(c, i.peri);
     });
-    LerLista(no, u"infNF"_s, d.infNF, [](No c, TinfNFCollectionItem &i) {
-        i.CNPJ = Str(c, u"CNPJ"_s);
-        i.UF = Str(c, u"UF"_s);
+    LerLista(no, "infNF", d.infNF, [](No c, TinfNFCollectionItem &i) {
+        i.CNPJ = Str(c, "CNPJ");
+        i.UF = Str(c, "UF");
         i.nNF = NumeroNF(c);
-        i.serie = Int(c, u"serie"_s);
-        i.dEmi = Data(c, u"dEmi"_s);
-        i.vNF = Dec(c, u"vNF"_s);
-        i.PIN = Int(c, u"PIN"_s);
+        i.serie = Int(c, "serie");
+        i.dEmi = Data(c, "dEmi");
+        i.vNF = Dec(c, "vNF");
+        i.PIN = Int(c, "PIN");
         LerUnidTransp(c, i.infUnidTransp);
     });
-    LerLista(no, u"infMDFeTransp"_s, d.infMDFeTransp, [](No c, TinfMDFeTranspCollectionItem &i) {
-        i.chMDFe = Str(c, u"chMDFe"_s);
-        i.indReentrega = Str(c, u"indReentrega"_s);
+    LerLista(no, "infMDFeTransp", d.infMDFeTransp, [](No c, TinfMDFeTranspCollectionItem &i) {
+        i.chMDFe = Str(c, "chMDFe");
+        i.indReentrega = Str(c, "indReentrega");
         LerUnidTransp(c, i.infUnidTransp);
         LerPeri(c, i.peri);
     });
@@ -453,83 +478,82 @@ void LerMunDescarga(No no, TinfMunDescargaCollectionItem &d)
 
 void LerSeg(No no, TSegCollectionItem &s)
 {
-    if (No resp = Filho(no, u"infResp"_s)) {
-        s.respSeg = Codigo<TRspSegMDFe>(resp, u"respSeg"_s, StrToRspSegMDFe);
+    if (No resp = Filho(no, "infResp")) {
+        s.respSeg = Codigo<TRspSegMDFe>(resp, "respSeg", StrToRspSegMDFe);
         s.CNPJCPF = CNPJCPF(resp);
     }
-    if (No infSeg = Filho(no, u"infSeg"_s)) {
-        s.xSeg = Str(infSeg, u"xSeg"_s);
-        s.CNPJ = Str(infSeg, u"CNPJ"_s);
+    if (No infSeg = Filho(no, "infSeg")) {
+        s.xSeg = Str(infSeg, "xSeg");
+        s.CNPJ = Str(infSeg, "CNPJ");
     }
-    s.nApol = Str(no, u"nApol"_s);
+    s.nApol = Str(no, "nApol");
     // The endorsement number is kept exactly as written, blanks included.
     s.aver.Clear();
-    for (No aver : Filhos(no, u"nAver"_s))
-        s.aver.New().nAver = aver->Content();
+    LerLista(no, "nAver", s.aver, [](No aver, TAverCollectionItem &a) { a.nAver = Texto(aver); });
 }
 
-void LerLocal(No pai, const QString &tag, TinfLocal &local)
+void LerLocal(No pai, const char *tag, TinfLocal &local)
 {
     if (No no = Filho(pai, tag)) {
-        local.CEP = Int(no, u"CEP"_s);
-        local.latitude = Dec(no, u"latitude"_s);
-        local.longitude = Dec(no, u"longitude"_s);
+        local.CEP = Int(no, "CEP");
+        local.latitude = Dec(no, "latitude");
+        local.longitude = Dec(no, "longitude");
     }
 }
 
 void LerProdPred(No no, TprodPred &p)
 {
-    p.tpCarga = Codigo<TCarga>(no, u"tpCarga"_s, StrToCarga);
-    p.xProd = Str(no, u"xProd"_s);
-    p.cEAN = Str(no, u"cEAN"_s);
-    p.NCM = Str(no, u"NCM"_s);
-    if (No lotacao = Filho(no, u"infLotacao"_s)) {
-        LerLocal(lotacao, u"infLocalCarrega"_s, p.infLocalCarrega);
-        LerLocal(lotacao, u"infLocalDescarrega"_s, p.infLocalDescarrega);
+    p.tpCarga = Codigo<TCarga>(no, "tpCarga", StrToCarga);
+    p.xProd = Str(no, "xProd");
+    p.cEAN = Str(no, "cEAN");
+    p.NCM = Str(no, "NCM");
+    if (No lotacao = Filho(no, "infLotacao")) {
+        LerLocal(lotacao, "infLocalCarrega", p.infLocalCarrega);
+        LerLocal(lotacao, "infLocalDescarrega", p.infLocalDescarrega);
     }
 }
 
 void LerTot(No no, Ttot &t)
 {
-    t.qCTe = Int(no, u"qCTe"_s);
-    t.qCT = Int(no, u"qCT"_s);
-    t.qNFe = Int(no, u"qNFe"_s);
-    t.qNF = Int(no, u"qNF"_s);
-    t.qMDFe = Int(no, u"qMDFe"_s);
-    t.vCarga = Dec(no, u"vCarga"_s);
-    t.cUnid = StrToUnidMed(Str(no, u"cUnid"_s));
-    t.qCarga = Dec(no, u"qCarga"_s);
+    t.qCTe = Int(no, "qCTe");
+    t.qCT = Int(no, "qCT");
+    t.qNFe = Int(no, "qNFe");
+    t.qNF = Int(no, "qNF");
+    t.qMDFe = Int(no, "qMDFe");
+    t.vCarga = Dec(no, "vCarga");
+    t.cUnid = StrToUnidMed(Str(no, "cUnid"));
+    t.qCarga = Dec(no, "qCarga");
 }
 
 void LerGrupos(No inf, TMDFe &m)
 {
-    if (No no = Filho(inf, u"ide"_s))
+    if (No no = Filho(inf, "ide"))
         LerIde(no, m);
-    if (No no = Filho(inf, u"emit"_s))
+    if (No no = Filho(inf, "emit"))
         LerEmit(no, m.emit_);
-    if (No no = Filho(inf, u"infModal"_s))
+    if (No no = Filho(inf, "infModal"))
         LerInfModal(no, m);
-    if (No no = Filho(inf, u"infDoc"_s))
-        LerLista(no, u"infMunDescarga"_s, m.infDoc.infMunDescarga, LerMunDescarga);
-    LerLista(inf, u"seg"_s, m.seg, LerSeg);
-    if (No no = Filho(inf, u"prodPred"_s))
+    if (No no = Filho(inf, "infDoc"))
+        LerLista(no, "infMunDescarga", m.infDoc.infMunDescarga, LerMunDescarga);
+    LerLista(inf, "seg", m.seg, LerSeg);
+    if (No no = Filho(inf, "prodPred"))
         LerProdPred(no, m.prodPred);
-    if (No no = Filho(inf, u"tot"_s))
+    if (No no = Filho(inf, "tot"))
         LerTot(no, m.tot);
-    LerLacres(inf, u"lacres"_s, m.lacres);
-    LerLista(inf, u"autXML"_s, m.autXML, [](No no, TautXMLCollectionItem &a) { a.CNPJCPF = CNPJCPF(no); });
-    if (No no = Filho(inf, u"infAdic"_s)) {
-        m.infAdic.infAdFisco = Str(no, u"infAdFisco"_s);
-        m.infAdic.infCpl = Str(no, u"infCpl"_s);
+    LerLacres(inf, "lacres", m.lacres);
+    LerLista(inf, "autXML", m.autXML, [](No no, TautXMLCollectionItem &a) { a.CNPJCPF = CNPJCPF(no); });
+    if (No no = Filho(inf, "infAdic")) {
+        m.infAdic.infAdFisco = Str(no, "infAdFisco");
+        m.infAdic.infCpl = Str(no, "infCpl");
     }
-    if (No no = Filho(inf, u"infRespTec"_s)) {
+    if (No no = Filho(inf, "infRespTec")) {
         TinfRespTec &r = m.infRespTec;
-        r.CNPJ = Str(no, u"CNPJ"_s);
-        r.xContato = Str(no, u"xContato"_s);
-        r.email = Str(no, u"email"_s);
-        r.fone = Str(no, u"fone"_s);
-        r.idCSRT = Int(no, u"idCSRT"_s);
-        r.hashCSRT = Str(no, u"hashCSRT"_s);
+        r.CNPJ = Str(no, "CNPJ");
+        r.xContato = Str(no, "xContato");
+        r.email = Str(no, "email");
+        r.fone = Str(no, "fone");
+        r.idCSRT = Int(no, "idCSRT");
+        r.hashCSRT = Str(no, "hashCSRT");
     }
 }
 
@@ -537,21 +561,21 @@ void LerGrupos(No inf, TMDFe &m)
 // infProt; older answers put it inside infProt.
 void LerProtocolo(No protMDFe, TProcDFe &p)
 {
-    No infProt = Filho(protMDFe, u"infProt"_s);
+    No infProt = Filho(protMDFe, "infProt");
     if (!infProt)
         return;
-    p.tpAmb = StrToTipoAmbiente(Str(infProt, u"tpAmb"_s));
-    p.verAplic = Str(infProt, u"verAplic"_s);
-    p.chDFe = Str(infProt, u"chMDFe"_s);
-    p.dhRecbto = DataHoraLida(infProt, u"dhRecbto"_s, p.offsetDhRecbto);
-    p.nProt = Str(infProt, u"nProt"_s);
-    p.digVal = Str(infProt, u"digVal"_s);
-    p.cStat = Int(infProt, u"cStat"_s);
-    p.xMotivo = Str(infProt, u"xMotivo"_s);
-    No fisco = Filho(protMDFe, u"infFisco"_s);
+    p.tpAmb = StrToTipoAmbiente(Str(infProt, "tpAmb"));
+    p.verAplic = Str(infProt, "verAplic");
+    p.chDFe = Str(infProt, "chMDFe");
+    p.dhRecbto = DataHoraLida(infProt, "dhRecbto", p.offsetDhRecbto);
+    p.nProt = Str(infProt, "nProt");
+    p.digVal = Str(infProt, "digVal");
+    p.cStat = Int(infProt, "cStat");
+    p.xMotivo = Str(infProt, "xMotivo");
+    No fisco = Filho(protMDFe, "infFisco");
     No mensagem = fisco ? fisco : infProt;
-    p.cMsg = Int(mensagem, u"cMsg"_s);
-    p.xMsg = Str(mensagem, u"xMsg"_s);
+    p.cMsg = Int(mensagem, "cMsg");
+    p.xMsg = Str(mensagem, "xMsg");
 }
 
 QString SemMarcasCData(QString texto)
@@ -562,12 +586,13 @@ QString SemMarcasCData(QString texto)
     return texto;
 }
 
-const TZORoXmlAttribute &AtributoExigido(No no, const QString &nome)
+// The value of the element's first attribute of the name, untrimmed.
+QString AtributoExigido(No no, const char *nome)
 {
-    const TZORoXmlAttribute *atributo = no->Attributes().Items(nome);
-    if (!atributo)
-        throw Exception(u"Não encontrei o atributo: %1"_s.arg(nome));
-    return *atributo;
+    for (const xmlAttr *atributo = no->properties; atributo; atributo = atributo->next)
+        if (atributo->name && std::strcmp(reinterpret_cast<const char *>(atributo->name), nome) == 0)
+            return ConteudoDoNo(reinterpret_cast<const xmlNode *>(atributo));
+    throw Exception(u"Não encontrei o atributo: %1"_s.arg(QLatin1StringView(nome)));
 }
 
 } // namespace
@@ -586,33 +611,40 @@ bool TMDFeXmlReader::LerXml()
     Document().Clear();
     Document().LoadFromXml(Arquivo());
 
-    No raiz = Document().Root();
+    No raiz = Document().Root()->Handle();
     No documento = raiz;
-    if (raiz->Name() == u"mdfeProc"_s || raiz->Name() == u"MDFeProc"_s) {
-        if (No prot = Filho(raiz, u"protMDFe"_s))
+    const bool processado = NomeEh(raiz, "mdfeProc") || NomeEh(raiz, "MDFeProc");
+    if (processado) {
+        if (No prot = Filho(raiz, "protMDFe"))
             LerProtocolo(prot, m.procMDFe);
-        documento = Filho(raiz, u"MDFe"_s);
+        documento = Filho(raiz, "MDFe");
         if (!documento)
             return true;
     }
 
-    No inf = Filho(documento, u"infMDFe"_s);
+    No inf = Filho(documento, "infMDFe");
     if (!inf)
         throw Exception(u"Arquivo xml incorreto."_s);
-    m.infMDFe.Id = AtributoExigido(inf, u"Id"_s).Content();
-    m.infMDFe.versao = Versao(&AtributoExigido(inf, u"versao"_s));
+    m.infMDFe.Id = AtributoExigido(inf, "Id");
+    m.infMDFe.versao = Versao(AtributoExigido(inf, "versao"));
     LerGrupos(inf, m);
 
-    if (No supl = Filho(documento, u"infMDFeSupl"_s)) {
+    if (No supl = Filho(documento, "infMDFeSupl")) {
         // Markers are taken out of a text that carries them escaped; inside a real CDATA
         // section they belong to the value.
         bool emCData = false;
-        if (No qrCode = Filho(supl, u"qrCodMDFe"_s))
-            for (const auto &filho : qrCode->Childrens())
-                emCData = emCData || filho->NodeType() == TZORoXmlNodeType::ntCData;
-        const QString qrCode = Str(supl, u"qrCodMDFe"_s);
+        if (No qrCode = Filho(supl, "qrCodMDFe"))
+            for (No filho = qrCode->children; filho; filho = filho->next)
+                emCData = emCData || filho->type == XML_CDATA_SECTION_NODE;
+        const QString qrCode = Str(supl, "qrCodMDFe");
         m.infMDFeSupl.qrCodMDFe = emCData ? qrCode : SemMarcasCData(qrCode);
     }
-    LerSignature(Filho(documento, u"Signature"_s), m.signature);
+    // The signature is read through the document's own nodes, only when there is one.
+    if (Filho(documento, "Signature")) {
+        const TZORoXmlNode *elemento = Document().Root();
+        if (processado)
+            elemento = elemento->Childrens().Find(u"MDFe"_s);
+        LerSignature(elemento->Childrens().Find(u"Signature"_s), m.signature);
+    }
     return true;
 }

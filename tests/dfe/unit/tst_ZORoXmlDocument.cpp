@@ -275,8 +275,12 @@ TEST(TZORoXmlDocument, TextoAcimaDoLimiteERecusado)
     } casos[] = {
         {"bytes", [&](TZORoXmlDocument &d) { d.LoadFromXml(grande); }},
         {"texto", [&](TZORoXmlDocument &d) { d.LoadFromXml(QString::fromLatin1(grande)); }},
+        // Fewer characters than the limit, more bytes in UTF-8.
+        {"texto em UTF-8",
+         [&](TZORoXmlDocument &d) { d.LoadFromXml(u"<a>"_s + QString(18 * 1024 * 1024, QChar(0x20AC)) + u"</a>"_s); }},
         {"arquivo", [&](TZORoXmlDocument &d) { d.LoadFromFile(arquivo); }},
-        {"fluxo", [&](TZORoXmlDocument &d) {
+        {"fluxo",
+         [&](TZORoXmlDocument &d) {
              QBuffer b(const_cast<QByteArray *>(&grande));
              b.open(QIODevice::ReadOnly);
              d.LoadFromStream(b);
@@ -330,6 +334,19 @@ TEST(TZORoXmlDocument, TextoCruzaComoUtf8)
     EXPECT_EQ(lido.Root()->Content(), u"São"_s);
     lido.LoadFromXml(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>São</r>"_s);
     EXPECT_EQ(lido.Root()->Content(), u"São"_s);
+}
+
+// Text is handed to libxml2 in pieces: characters of every UTF-8 length, pairs of surrogates
+// included, arrive whole wherever a piece ends.
+TEST(TZORoXmlDocument, TextoLongoChegaInteiroEmPartes)
+{
+    QString conteudo;
+    for (int i = 0; i < 3000; ++i)
+        conteudo += u"a\u00E7\u00E3o \u20AC \U0001F600 "_s + QString::number(i);
+    TZORoXmlDocument doc;
+    doc.LoadFromXml(u"<r x=\"\U0001F600\u00E7\"><s>"_s + conteudo + u"</s></r>"_s);
+    EXPECT_EQ(doc.Root()->Childrens().Find(u"s"_s)->Content(), conteudo);
+    EXPECT_EQ(doc.Root()->Attributes().Items(u"x"_s)->Content(), u"\U0001F600\u00E7"_s);
 }
 
 struct CasoGravacao { const char *nome; TSaveOptions opcoes; QByteArray esperado; };
