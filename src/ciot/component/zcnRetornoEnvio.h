@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class TParesPamcard;
+
 // Reads the answer of one CIOT call into a TRetEnvio. The caller sets Integradora, Operacao
 // and Leitor().Arquivo, then calls LerXml. The readers never raise: a failure ends the read
 // with false, keeping what was read before it. They never clear the record; list items are
@@ -32,14 +34,19 @@ public:
     bool LerRetorno_Pamcard();
     // The agency's JSON answer, by operation.
     bool LerRetorno_ANTT();
+    // Characters the reading has looked at so far: the group searches of the reader and, for
+    // Pamcard, the pair conversion and the key reads.
+    qint64 CaracteresPercorridos() const { return m_leitor->CaracteresPercorridos() + m_percorridosPares; }
 
 private:
-    // The key/value pairs of a Pamcard return element as one element per key.
-    QString ConverterChaveValorPamcard(const QString &texto) const;
-    void LerPamcardOperacao();
+    // The key/value pairs of a Pamcard return element as one element per key; each pair also
+    // goes into the index the keys are read from.
+    QString ConverterChaveValorPamcard(const QString &texto, TParesPamcard &pares) const;
+    void LerPamcardOperacao(TParesPamcard &pares);
 
     std::unique_ptr<TLeitor> m_leitor;
     std::unique_ptr<TRetEnvio> m_retEnvio;
+    qint64 m_percorridosPares = 0;
 };
 
 // A text or whole-number field of the group the reader is on.

@@ -2,28 +2,89 @@
 
 #include "Exception.h"
 
+#include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
+// The pairs of a Pamcard answer by key, case ignored, the first pair of a key holding: a key
+// reads as the reader reads it out of the converted text, at the cost of its name and value.
+class TParesPamcard
+{
+public:
+    TParesPamcard(bool floatIsIntString, qint64 &percorridos) : m_percorridos(percorridos)
+    {
+        m_conversor.FloatIsIntString = floatIsIntString;
+    }
+
+    void Conta(qsizetype caracteres) { m_percorridos += caracteres; }
+
+    void Adiciona(const QString &chave, const QString &valor)
+    {
+        const QString k = chave.toCaseFolded();
+        m_percorridos += k.size();
+        if (!m_valores.contains(k))
+            m_valores.insert(k, valor);
+        // The item part of a numbered key: up to the first dot after a digit ("viagem.ponto3.").
+        for (qsizetype p = 1; p < k.size(); ++p) {
+            if (k.at(p) == u'.' && k.at(p - 1) >= u'0' && k.at(p - 1) <= u'9') {
+                m_itens.insert(k.left(p + 1));
+                break;
+            }
+        }
+    }
+
+    // The value of the key converted by kind; an absent key reads empty.
+    QVariant Campo(TZORoTipoCampo tipo, const QString &chave)
+    {
+        const QString n = chave.trimmed();
+        const auto it = m_valores.constFind(n.toCaseFolded());
+        m_conversor.Grupo = it == m_valores.cend() ? QString() : u'<' + n + u'>' + *it + u"</"_s + n + u'>';
+        m_percorridos += n.size() + m_conversor.Grupo.size();
+        return m_conversor.rCampo(tipo, n);
+    }
+
+    // Whether a key of item i of the list (a name with no digit before a dot) is present.
+    bool TemItem(const QString &item, int i)
+    {
+        const QString prefixo = (item + QString::number(i) + u'.').toCaseFolded();
+        m_percorridos += prefixo.size();
+        return m_itens.contains(prefixo);
+    }
+
+private:
+    QHash<QString, QString> m_valores;
+    QSet<QString> m_itens;
+    TLeitor m_conversor;
+    qint64 &m_percorridos;
+};
+
 namespace {
-double Dec(TLeitor &l, TZORoTipoCampo tipo, const QString &chave)
+QString CampoTexto(TParesPamcard &l, const QString &chave)
 {
-    return l.rCampo(tipo, chave).toDouble();
+    return l.Campo(tcStr, chave).toString();
 }
-TDateTime Dia(TLeitor &l, const QString &chave)
+int CampoInteiro(TParesPamcard &l, const QString &chave)
 {
-    return l.rCampo(tcDatVcto, chave).value<TDateTime>();
+    return l.Campo(tcInt, chave).toInt();
 }
-bool FlagS(TLeitor &l, const QString &chave)
+double Dec(TParesPamcard &l, TZORoTipoCampo tipo, const QString &chave)
+{
+    return l.Campo(tipo, chave).toDouble();
+}
+TDateTime Dia(TParesPamcard &l, const QString &chave)
+{
+    return l.Campo(tcDatVcto, chave).value<TDateTime>();
+}
+bool FlagS(TParesPamcard &l, const QString &chave)
 {
     return CampoTexto(l, chave) == u"S"_s;
 }
 // A whole number; an empty or other text raises.
-int InteiroDeTexto(TLeitor &l, const QString &chave)
+int InteiroDeTexto(TParesPamcard &l, const QString &chave)
 {
     const QString texto = CampoTexto(l, chave);
     bool ok = false;
@@ -33,7 +94,7 @@ int InteiroDeTexto(TLeitor &l, const QString &chave)
     return n;
 }
 // A number in the fixed Brazilian form ("1234,5"); an empty or other text raises.
-double NumeroDeTexto(TLeitor &l, const QString &chave)
+double NumeroDeTexto(TParesPamcard &l, const QString &chave)
 {
     const QString texto = CampoTexto(l, chave);
     QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
@@ -52,7 +113,7 @@ QString Chave(const char16_t *modelo, int i)
 // answer holds a key of item i ("<item><i>.", "viagem.pedagio.praca1."): the count never reads
 // past what came. A count that is not a plain number raises; none reads no item.
 template<typename F>
-void Repetir(TLeitor &l, const QString &contagem, const QString &item, F preencher)
+void Repetir(TParesPamcard &l, const QString &contagem, const QString &item, F preencher)
 {
     const QString texto = CampoTexto(l, contagem).trimmed();
     if (texto.isEmpty())
@@ -62,19 +123,19 @@ void Repetir(TLeitor &l, const QString &contagem, const QString &item, F preench
     if (!ok)
         throw Exception(u"'%1' não é um valor inteiro válido"_s.arg(texto));
     for (qint64 i = 1; i <= n; ++i) {
-        if (!l.Grupo.contains(u'<' + item + QString::number(i) + u'.', Qt::CaseInsensitive))
+        if (!l.TemItem(item, i))
             break;
         preencher(int(i));
     }
 }
 // The same for a count key "<item>.qtde".
 template<typename F>
-void Repetir(TLeitor &l, const QString &contagem, F preencher)
+void Repetir(TParesPamcard &l, const QString &contagem, F preencher)
 {
     Repetir(l, contagem, contagem.chopped(QStringLiteral(".qtde").size()), preencher);
 }
 
-void LerPostosCompletos(TLeitor &l, TPostoCollection &postos)
+void LerPostosCompletos(TParesPamcard &l, TPostoCollection &postos)
 {
     Repetir(l, u"viagem.posto.qtde"_s, [&](int i) {
         TPostoCollectionItem &p = postos.New();
@@ -92,7 +153,7 @@ void LerPostosCompletos(TLeitor &l, TPostoCollection &postos)
     });
 }
 
-void LerNomesDaRota(TLeitor &l, TRota &rota)
+void LerNomesDaRota(TParesPamcard &l, TRota &rota)
 {
     rota.DestinoCidadeNome = CampoTexto(l, u"viagem.destino.cidade.nome"_s);
     rota.DestinoEstadoNome = CampoTexto(l, u"viagem.destino.estado.nome"_s);
@@ -102,7 +163,7 @@ void LerNomesDaRota(TLeitor &l, TRota &rota)
     rota.OrigemPaisNome = CampoTexto(l, u"viagem.origem.pais.nome"_s);
 }
 
-void LerPontosComKm(TLeitor &l, TRota &rota, bool kmComoNumeroDeTexto)
+void LerPontosComKm(TParesPamcard &l, TRota &rota, bool kmComoNumeroDeTexto)
 {
     Repetir(l, u"viagem.ponto.qtde"_s, [&](int i) {
         TRotaPontoCollectionItem &p = rota.Pontos->New();
@@ -114,7 +175,7 @@ void LerPontosComKm(TLeitor &l, TRota &rota, bool kmComoNumeroDeTexto)
     });
 }
 
-void LerPracasCompletas(TLeitor &l, TPedagio &pedagio, const QString &contagem)
+void LerPracasCompletas(TParesPamcard &l, TPedagio &pedagio, const QString &contagem)
 {
     Repetir(l, contagem, u"viagem.pedagio.praca"_s, [&](int i) {
         TPedagioPracaCollectionItem &p = pedagio.Pracas->New();
@@ -125,12 +186,12 @@ void LerPracasCompletas(TLeitor &l, TPedagio &pedagio, const QString &contagem)
     });
 }
 
-void LerUfs(TLeitor &l, TUfsCollection &ufs)
+void LerUfs(TParesPamcard &l, TUfsCollection &ufs)
 {
     Repetir(l, u"viagem.uf.qtde"_s, [&](int i) { ufs.New().Sigla = CampoTexto(l, Chave(u"viagem.uf%d.sigla", i)); });
 }
 
-void LerAdicionar(TLeitor &l, TRetEnvio &r)
+void LerAdicionar(TParesPamcard &l, TRetEnvio &r)
 {
     r.Digito = CampoTexto(l, u"viagem.digito"_s);
     r.Id = CampoTexto(l, u"viagem.id"_s);
@@ -149,7 +210,7 @@ void LerAdicionar(TLeitor &l, TRetEnvio &r)
     LerPostosCompletos(l, *r.Postos);
 }
 
-void LerObterCodigoIOT(TLeitor &l, TRetEnvio &r)
+void LerObterCodigoIOT(TParesPamcard &l, TRetEnvio &r)
 {
     r.Digito = CampoTexto(l, u"viagem.digito"_s);
     r.Id = CampoTexto(l, u"viagem.id"_s);
@@ -261,7 +322,7 @@ void LerObterCodigoIOT(TLeitor &l, TRetEnvio &r)
     r.DiferencaFreteTarifaMotorista = Dec(l, tcDe2, u"viagem.diferencafrete.tarifamotorista"_s);
 }
 
-void LerRoteirizar(TLeitor &l, TRetEnvio &r)
+void LerRoteirizar(TParesPamcard &l, TRetEnvio &r)
 {
     TRota &rota = *r.Rota;
     rota.OrigemCidadeNome = CampoTexto(l, u"viagem.origem.cidade.nome"_s);
@@ -278,34 +339,69 @@ void LerRoteirizar(TLeitor &l, TRetEnvio &r)
     LerUfs(l, *r.Ufs);
     LerPostosCompletos(l, *r.Postos);
 }
+// indexOf in texto[de, ate), the characters looked at counted.
+qsizetype ProcuraNoPar(TParesPamcard &pares, QStringView texto, QStringView agulha, qsizetype de, qsizetype ate)
+{
+    const qsizetype p = texto.first(ate).indexOf(agulha, de);
+    pares.Conta((p < 0 ? ate : p + agulha.size()) - de);
+    return p;
+}
+// A blank that may follow "<value" before the attributes: tab, line feed, vertical tab, form
+// feed, carriage return or space.
+bool BrancoDeTag(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+// The value of a pair in texto[de, ate): the content of the first "<value>" or "<value ...>"
+// through the next "</value>", and the position after it; none (fim -1) when that value is not
+// closed before ate.
+struct TValorDoPar
+{
+    QString conteudo;
+    qsizetype fim = -1;
+};
+TValorDoPar ValorDoPar(TParesPamcard &pares, QStringView t, qsizetype de, qsizetype ate)
+{
+    for (qsizetype a = ProcuraNoPar(pares, t, u"<value", de, ate); a >= 0;
+         a = ProcuraNoPar(pares, t, u"<value", a + 6, ate)) {
+        qsizetype f = a + 6;
+        if (f < ate && BrancoDeTag(t[f]))
+            while (f < ate && t[f] != u'<' && t[f] != u'>')
+                ++f;
+        pares.Conta(f - a - 6);
+        if (f >= ate || t[f] != u'>')
+            continue;
+        // No later "<value" can be closed when this one is not.
+        const qsizetype c = ProcuraNoPar(pares, t, u"</value>", f + 1, ate);
+        if (c < 0)
+            return {};
+        return {t.sliced(f + 1, c - f - 1).toString(), c + 8};
+    }
+    return {};
+}
 } // namespace
 
-QString TRetornoEnvio::ConverterChaveValorPamcard(const QString &texto) const
+QString TRetornoEnvio::ConverterChaveValorPamcard(const QString &texto, TParesPamcard &pares) const
 {
-    static const QRegularExpression valor(u"<value(?:\\s[^<>]*)?>(.*?)</value>"_s,
-                                          QRegularExpression::DotMatchesEverythingOption);
     QString saida = u"<return>"_s;
     qsizetype pos = 0;
+    const qsizetype tamanho = texto.size();
     for (;;) {
-        const qsizetype ki = texto.indexOf(u"<key>"_s, pos);
-        if (ki < 0)
-            break;
-        const qsizetype kf = texto.indexOf(u"</key>"_s, ki);
+        const qsizetype ki = ProcuraNoPar(pares, texto, u"<key>", pos, tamanho);
+        const qsizetype kf = ki < 0 ? -1 : ProcuraNoPar(pares, texto, u"</key>", ki, tamanho);
         if (kf < 0)
             break;
         const QString chave = texto.mid(ki + 5, kf - ki - 5);
         pos = kf + 6;
         // The value belongs to this key only when it comes before the next key: a missing or
         // self-closing value reads empty and the next pair keeps its own key.
-        const qsizetype proxima = texto.indexOf(u"<key>"_s, pos);
-        const qsizetype limite = proxima < 0 ? texto.size() : proxima;
-        QString conteudo;
-        const auto m = valor.match(QStringView(texto).first(limite), pos);
-        if (m.hasMatch()) {
-            conteudo = m.captured(1);
-            pos = m.capturedEnd(0);
-        }
-        saida += u'<' + chave + u'>' + conteudo + u"</"_s + chave + u'>';
+        const qsizetype proxima = ProcuraNoPar(pares, texto, u"<key>", pos, tamanho);
+        const qsizetype limite = proxima < 0 ? tamanho : proxima;
+        const TValorDoPar valor = ValorDoPar(pares, texto, pos, limite);
+        if (valor.fim >= 0)
+            pos = valor.fim;
+        saida += u'<' + chave + u'>' + valor.conteudo + u"</"_s + chave + u'>';
+        pares.Adiciona(chave, valor.conteudo);
     }
     return saida + u"</return>"_s;
 }
@@ -317,13 +413,14 @@ bool TRetornoEnvio::LerRetorno_Pamcard()
     const QString retorno = l.rExtrai(1, u"return"_s);
     if (retorno.isEmpty())
         return false;
-    l.Grupo = ConverterChaveValorPamcard(retorno);
+    TParesPamcard pares(l.FloatIsIntString, m_percorridosPares);
+    l.Grupo = ConverterChaveValorPamcard(retorno, pares);
     try {
-        r.Codigo = CampoTexto(l, u"mensagem.codigo"_s);
-        r.Mensagem = CampoTexto(l, u"mensagem.descricao"_s);
+        r.Codigo = CampoTexto(pares, u"mensagem.codigo"_s);
+        r.Mensagem = CampoTexto(pares, u"mensagem.descricao"_s);
         const bool aceito = r.Codigo == u"0"_s;
         if (aceito || Operacao == opAdicionarPagamento)
-            LerPamcardOperacao();
+            LerPamcardOperacao(pares);
         r.Sucesso = aceito ? u"true"_s : u"false"_s;
     } catch (const std::exception &) {
         return false;
@@ -331,9 +428,8 @@ bool TRetornoEnvio::LerRetorno_Pamcard()
     return true;
 }
 
-void TRetornoEnvio::LerPamcardOperacao()
+void TRetornoEnvio::LerPamcardOperacao(TParesPamcard &l)
 {
-    TLeitor &l = *m_leitor;
     TRetEnvio &r = *m_retEnvio;
     switch (Operacao) {
     case opAdicionar: LerAdicionar(l, r); break;

@@ -382,6 +382,111 @@ TEST(LerRetorno_Pamcard, ContagensLimitadasPeloQueVeio)
     }
 }
 
+// Each key reads what the reader reads out of the converted pairs: the first pair of a key in
+// any case, trimmed, entities decoded, absent and empty keys empty or zero.
+TEST(LerRetorno_Pamcard, ChavesLidasComoNoTextoConvertido)
+{
+    TLeitura l(iPamcard,
+               Pamcard({{u"mensagem.codigo"_s, u"0"_s},
+                        {u"VIAGEM.ID"_s, u" A1 "_s},
+                        {u"viagem.id"_s, u"A2"_s},
+                        {u"viagem.antt.ciot.numero"_s, u"x &amp; y"_s},
+                        {u"viagem.antt.ciot.aviso.transportador"_s, u""_s},
+                        {u"Viagem.Carga.Peso"_s, u"12.5"_s},
+                        {u"viagem.carga.peso"_s, u"99"_s},
+                        {u"viagem.distancia.km"_s, u" 1.234 km"_s},
+                        {u"viagem.id.cliente"_s, u"<b>negrito</b>"_s},
+                        {u"viagem.veiculo.qtde"_s, u"3"_s},
+                        {u"VIAGEM.VEICULO1.PLACA"_s, u"AAA1111"_s},
+                        {u"viagem.veiculo2.rntrc"_s, u"R2"_s},
+                        {u"viagem.veiculo22.placa"_s, u"CCC3333"_s}}),
+               opObterCodigoIOT);
+    ASSERT_TRUE(l.ok);
+    TLeitor &convertido = l.r.Leitor();
+    const TRetEnvio &e = l.e();
+    EXPECT_EQ(e.Id, u"A1"_s);
+    EXPECT_EQ(e.Id, CampoTexto(convertido, u"viagem.id"_s));
+    EXPECT_EQ(e.CodigoIdentificacaoOperacao, u"x & y"_s);
+    EXPECT_EQ(e.IdOperacaoCliente, CampoTexto(convertido, u"viagem.id.cliente"_s));
+    EXPECT_TRUE(e.AvisoTransportador.isEmpty());
+    EXPECT_TRUE(e.Protocolo.isEmpty());
+    EXPECT_DOUBLE_EQ(e.PesoCarga, 12.5);
+    EXPECT_EQ(e.DistanciaPercorrida, 1234);
+    EXPECT_EQ(e.DistanciaPercorrida, CampoInteiro(convertido, u"viagem.distancia.km"_s));
+    EXPECT_EQ(e.CargaPerfilId, 0);
+    EXPECT_TRUE(e.DataFimViagem.IsZero());
+    // Item 3 has no key ("veiculo22" is not item 2 nor 3): two vehicles.
+    ASSERT_EQ(e.Veiculos->Count(), 2);
+    EXPECT_EQ((*e.Veiculos)[0].Placa(), u"AAA1111"_s);
+    EXPECT_EQ((*e.Veiculos)[1].RNTRC, u"R2"_s);
+    EXPECT_TRUE((*e.Veiculos)[1].Placa().isEmpty());
+
+    // Decimals as integers with implied decimals when the reader is told so.
+    TRetornoEnvio inteiros;
+    inteiros.Integradora = iPamcard;
+    inteiros.Operacao = opPagamentoPedagio;
+    inteiros.Leitor().FloatIsIntString = true;
+    inteiros.Leitor().Arquivo = Pamcard({{u"mensagem.codigo"_s, u"0"_s}, {u"viagem.pedagio.valor"_s, u"12345"_s}});
+    ASSERT_TRUE(inteiros.LerXml());
+    EXPECT_DOUBLE_EQ(inteiros.RetEnvio().Pedagio->Valor, 123.45);
+}
+
+// Every item of long lists is read, each key at a cost that does not grow with the answer: the
+// reading work at ten times the items is about ten times as much.
+TEST(LerRetorno_Pamcard, ListasLongasLidasEmTrabalhoLinear)
+{
+    struct Caso
+    {
+        int itens;
+        qint64 percorridos = 0;
+    } casos[] = {{1000}, {10000}};
+    for (Caso &c : casos) {
+        QList<QPair<QString, QString>> pares{{u"mensagem.codigo"_s, u"0"_s},
+                                             {u"viagem.pedagio.praca.qtde"_s, QString::number(c.itens)},
+                                             {u"viagem.ponto.qtde"_s, QString::number(c.itens)}};
+        for (int i = 1; i <= c.itens; ++i) {
+            const QString n = QString::number(i);
+            pares.append({u"viagem.pedagio.praca%1.nome"_s.arg(n), u"Praca "_s + n});
+            pares.append({u"viagem.pedagio.praca%1.seq"_s.arg(n), n});
+            pares.append({u"viagem.pedagio.praca%1.valor"_s.arg(n), u"1.50"_s});
+            pares.append({u"viagem.ponto%1.cidade.nome"_s.arg(n), u"Cidade "_s + n});
+            pares.append({u"viagem.ponto%1.km"_s.arg(n), u"2,5"_s});
+        }
+        TLeitura l(iPamcard, Pamcard(pares), opAdicionar);
+        ASSERT_TRUE(l.ok);
+        ASSERT_EQ(l.e().Pedagio->Pracas->Count(), c.itens);
+        EXPECT_EQ((*l.e().Pedagio->Pracas)[c.itens - 1].Nome, u"Praca %1"_s.arg(c.itens));
+        EXPECT_EQ((*l.e().Pedagio->Pracas)[c.itens - 1].Seq, c.itens);
+        ASSERT_EQ(l.e().Rota->Pontos->Count(), c.itens);
+        EXPECT_EQ((*l.e().Rota->Pontos)[c.itens - 1].CidadeNome, u"Cidade %1"_s.arg(c.itens));
+        EXPECT_DOUBLE_EQ((*l.e().Rota->Pontos)[c.itens - 1].Km, 2.5);
+        c.percorridos = l.r.CaracteresPercorridos();
+    }
+    EXPECT_LE(casos[1].percorridos, 11 * casos[0].percorridos) << casos[0].percorridos << " " << casos[1].percorridos;
+}
+
+// Value tags never closed before the next key read as no value, in work that grows with the text.
+TEST(LerRetorno_Pamcard, ValoresSemFechoLidosEmTrabalhoLinear)
+{
+    struct Caso
+    {
+        int abertos;
+        qint64 percorridos = 0;
+    } casos[] = {{1000}, {10000}};
+    for (Caso &c : casos) {
+        const QString abertos = u"<value>"_s.repeated(c.abertos) + u"<value a=\"1\">"_s.repeated(c.abertos);
+        TLeitura l(iPamcard,
+                   u"<return><key>mensagem.descricao</key>"_s + abertos
+                       + u"<key>mensagem.codigo</key><value>0</value></return>"_s,
+                   opCancelar);
+        ASSERT_TRUE(l.ok);
+        EXPECT_EQ(l.e().Sucesso, u"true"_s);
+        EXPECT_TRUE(l.e().Mensagem.isEmpty());
+        c.percorridos = l.r.CaracteresPercorridos();
+    }
+    EXPECT_LE(casos[1].percorridos, 11 * casos[0].percorridos) << casos[0].percorridos << " " << casos[1].percorridos;
+}
+
 // ---- agency ------------------------------------------------------------------------------------
 
 TEST(LerRetorno_ANTT, CancelamentoComListaDeMensagens)
