@@ -61,7 +61,7 @@ void TMDFeXmlWriter::CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QSt
     const qsizetype antes = ListaDeAlertas().size();
     auto elemento = GerarCNPJCPF(idCNPJ, idCPF, documento.toUpper(), obrigatorio);
     if (elemento && ListaDeAlertas().size() > antes)
-        m_campos[elemento->Handle()].alertado = true;
+        CampoDoElemento(*elemento).alertado = true;
     pai.AppendChild(std::move(elemento));
 }
 
@@ -185,7 +185,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFeSupl()
         for (qsizetype i = 0; i < partes.size(); ++i)
             cdata->AppendChild(Document().CreateCDATA((i > 0 ? u">"_s : QString()) + partes[i]
                                                       + (i + 1 < partes.size() ? u"]]"_s : QString())));
-        m_campos.insert(cdata->Handle(), m_campos.value(qrCode->Handle()));
+        CampoDoElemento(*cdata) = CampoOuVazio(*qrCode);
         qrCode = std::move(cdata);
     }
     supl->AppendChild(std::move(qrCode));
