@@ -47,6 +47,14 @@ bool LeInteiroArredondado(const QVariant &valor, bool de64, qint64 &inteiro)
     return ok;
 }
 
+// FiltrarLatin1 leaves such a text as it is.
+bool JaEmLatin1(QStringView texto)
+{
+    for (const QChar c : texto)
+        if (c.unicode() > 0xFF || c.unicode() == 0xA0)
+            return false;
+    return true;
+}
 } // namespace
 
 QString TSignature::GerarXML() const
@@ -212,7 +220,8 @@ std::unique_ptr<TZORoXmlNode> TZORoXmlWriter::GerarCampo(TZORoTipoCampo tipo, co
     if (c.vazio)
         return elemento;
     // The schemas take nothing above U+00FF.
-    elemento->SetContent(FiltrarLatin1(prepararTexto ? PreparaTexto(c.texto) : c.texto));
+    const QString conteudo = prepararTexto ? PreparaTexto(c.texto) : c.texto;
+    elemento->SetContent(JaEmLatin1(conteudo) ? conteudo : FiltrarLatin1(conteudo));
     if (!atributo.isEmpty()) {
         const qsizetype igual = atributo.indexOf(u'=');
         elemento->SetAttribute(atributo.left(igual).trimmed(),

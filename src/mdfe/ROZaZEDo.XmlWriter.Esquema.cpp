@@ -21,6 +21,19 @@ bool PermitidoEmXml(char16_t c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
 }
 
+// Printable ASCII without blanks at the ends or two in a row: what cleaning and preparing
+// leave as it is.
+bool TextoJaLimpo(QStringView texto)
+{
+    char16_t anterior = u' ';
+    for (const QChar c : texto) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || (c == u' ' && anterior == u' '))
+            return false;
+        anterior = c.unicode();
+    }
+    return !texto.isEmpty() && anterior != u' ';
+}
+
 bool TipoTexto(TZORoTipoCampo tipo)
 {
     return tipo == tcStr || tipo == tcStrOrig || tipo == tcNumStr || tipo == tcEsp;
@@ -84,6 +97,8 @@ void TMDFeXmlWriter::wAlerta(const QString &id, const QString &tag, const QStrin
 QString TMDFeXmlWriter::LimparTexto(const QString &texto, bool preparar, const QString &id, const QString &tag,
                                     const QString &descricao)
 {
+    if (TextoJaLimpo(texto))
+        return texto;
     QString s;
     s.reserve(texto.size());
     bool removido = false;

@@ -146,7 +146,7 @@ bool TMDFeXmlWriter::GerarXml()
         Document().SetRoot(std::move(raizMDFe));
     }
 
-    mdfe->AppendChild(GerarInfMDFe());
+    GerarInfMDFe(*mdfe);
     if (!m_mdfe.infMDFeSupl.qrCodMDFe.isEmpty())
         mdfe->AppendChild(GerarInfMDFeSupl());
     if (GeraAssinatura()) {
@@ -192,15 +192,15 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFeSupl()
     return supl;
 }
 
-TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFe()
+void TMDFeXmlWriter::GerarInfMDFe(TZORoXmlNode &mdfe)
 {
-    auto infMDFe = CreateElement(u"infMDFe"_s);
+    TZORoXmlNode *infMDFe = mdfe.AppendChild(CreateElement(u"infMDFe"_s));
     infMDFe->SetAttribute(u"Id"_s, u"MDFe"_s + m_chave);
     infMDFe->SetAttribute(u"versao"_s, Versao(m_mdfe.infMDFe.versao));
     infMDFe->AppendChild(GerarIde());
     infMDFe->AppendChild(GerarEmit());
     infMDFe->AppendChild(GerarInfModal());
-    infMDFe->AppendChild(GerarInfDoc());
+    GerarInfDoc(*infMDFe);
     if (Versao300()) {
         GerarSeg(*infMDFe);
         if (!m_mdfe.prodPred.xProd.isEmpty())
@@ -212,7 +212,6 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFe()
     infMDFe->AppendChild(GerarInfAdic());
     if (Versao300())
         infMDFe->AppendChild(GerarInfRespTec());
-    return infMDFe;
 }
 
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarIde()

@@ -128,7 +128,9 @@ private:
                  const QString &documento, bool obrigatorio = true);
 
     // Frame, identification and emitter.
-    No GerarInfMDFe();
+    // The groups are appended before they are filled: a node put in the document's namespace
+    // on its way in is not visited again.
+    void GerarInfMDFe(TZORoXmlNode &mdfe);
     No GerarIde();
     void GerarInfMunCarrega(TZORoXmlNode &ide);
     void GerarInfPercurso(TZORoXmlNode &ide);
@@ -184,7 +186,7 @@ private:
     void GerarVag(TZORoXmlNode &ferrov);
 
     // Documents by unloading municipality.
-    No GerarInfDoc();
+    void GerarInfDoc(TZORoXmlNode &infMDFe);
     void GerarInfMunDescarga(TZORoXmlNode &infDoc);
     void CampoChave(TZORoXmlNode &pai, const QString &tag, const QString &chave, const QString &descricao);
     void GerarInfCTe(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
