@@ -6,6 +6,8 @@
 #include "util/FiltroTexto.h"
 #include "util/ValidadorDocumento.h"
 
+#include <libxml/tree.h>
+
 #include <cmath>
 #include <limits>
 
@@ -87,6 +89,10 @@ void TZORoXmlWriter::NovoDocumento()
 {
     m_documento = std::make_unique<TZORoXmlDocument>();
     m_documento->SetSaveOptions(TSaveOptions(soSemDeclaracao | soSemElementoVazio));
+    // The element names are kept once each in the document's dictionary, not once per element.
+    xmlDoc *doc = m_documento->Handle();
+    if (!doc->dict)
+        doc->dict = xmlDictCreate();
 }
 
 TZORoXmlWriterOptions &TZORoXmlWriter::Opcoes()
