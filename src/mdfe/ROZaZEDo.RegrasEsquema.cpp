@@ -24,9 +24,54 @@ struct PassoOrdem
 
 using FilhosRegra = std::vector<std::pair<QByteArray, const TRegraEsquemaMDFe *>>;
 
+// A pattern checked without the regular expression: the schemas' text of printable Latin-1
+// characters without blanks at the ends, or a run of digits of a length in a range.
+struct PadraoSimples
+{
+    enum Tipo { Expressao, Texto, Digitos } tipo = Expressao;
+    qsizetype minimo = 0;
+    qsizetype maximo = 0;
+
+    bool Aceita(QStringView valor) const
+    {
+        if (tipo == Texto) {
+            if (valor.isEmpty() || valor.front() == u' ' || valor.back() == u' ')
+                return false;
+            for (const QChar c : valor)
+                if (c.unicode() < 0x20 || c.unicode() > 0xFF)
+                    return false;
+            return true;
+        }
+        if (valor.size() < minimo || valor.size() > maximo)
+            return false;
+        for (const QChar c : valor)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    }
+};
+
+PadraoSimples LePadraoSimples(QStringView padrao)
+{
+    PadraoSimples p;
+    if (padrao == u"(?:[!-\u00FF]{1}[ -\u00FF]{0,}[!-\u00FF]{1}|[!-\u00FF]{1})") {
+        p.tipo = PadraoSimples::Texto;
+        return p;
+    }
+    static const QRegularExpression kDigitos(u"\\A\\(\\?:\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}\\)\\z"_s);
+    const QRegularExpressionMatch m = kDigitos.match(padrao);
+    if (m.hasMatch()) {
+        p.tipo = PadraoSimples::Digitos;
+        p.minimo = m.captured(1).toLongLong();
+        p.maximo = m.hasCaptured(2) ? m.captured(2).toLongLong() : p.minimo;
+    }
+    return p;
+}
+
 struct Compilada
 {
     std::vector<QRegularExpression> padroes;
+    std::vector<PadraoSimples> simples; // one per pattern, in the same order
     QStringList enumeracao;
     QList<QStringList> obrigatorios;
     QList<QList<QByteArray>> obrigatorios8;
@@ -91,8 +136,10 @@ const Tabela &Regras()
             const TRegraEsquemaMDFe &r = kRegras[i];
             Compilada &c = t.compiladas[i];
             for (const char16_t *p : r.padroes)
-                if (p[0] != u'\0')
+                if (p[0] != u'\0') {
                     c.padroes.push_back(Padrao(p));
+                    c.simples.push_back(LePadraoSimples(QStringView(p)));
+                }
             if (r.enumeracao[0] != u'\0')
                 c.enumeracao = QString::fromUtf16(r.enumeracao).split(u'|');
             if (r.obrigatorios[0] != u'\0')
@@ -159,8 +206,9 @@ QString ConfereValor(const TRegraEsquemaMDFe &regra, const Compilada &c, const Q
     static const QRegularExpression kDecimal(u"\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"_s);
     if (regra.decimal && !kDecimal.match(valor).hasMatch())
         return TextosXmlWriter::kConteudoInvalido;
-    for (const QRegularExpression &re : c.padroes)
-        if (!re.match(valor).hasMatch())
+    for (size_t i = 0; i < c.padroes.size(); ++i)
+        if (c.simples[i].tipo == PadraoSimples::Expressao ? !c.padroes[i].match(valor).hasMatch()
+                                                          : !c.simples[i].Aceita(valor))
             return TextosXmlWriter::kConteudoInvalido;
     return {};
 }
