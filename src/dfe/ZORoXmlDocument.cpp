@@ -14,6 +14,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -111,13 +112,15 @@ void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
     for (xmlNode *e = no; e; e = incluiIrmaos ? e->next : nullptr) {
         if (e->type == XML_ELEMENT_NODE) {
             if (!e->ns) {
-                const QByteArray nome(reinterpret_cast<const char *>(e->name));
-                const qsizetype doisPontos = nome.indexOf(':');
-                const QByteArray prefixo = doisPontos > 0 ? nome.left(doisPontos) : QByteArray();
+                // The name is not copied unless it has a prefix.
+                const char *nome = reinterpret_cast<const char *>(e->name);
+                const char *doisPontos = std::strchr(nome, ':');
+                const QByteArray prefixo =
+                    doisPontos && doisPontos != nome ? QByteArray(nome, doisPontos - nome) : QByteArray();
                 xmlNs *ns = xmlSearchNs(e->doc, e, prefixo.isEmpty() ? nullptr : X(prefixo));
                 if (ns) {
-                    if (doisPontos > 0)
-                        xmlNodeSetName(e, X(nome.mid(doisPontos + 1)));
+                    if (!prefixo.isEmpty())
+                        xmlNodeSetName(e, reinterpret_cast<const xmlChar *>(doisPontos + 1));
                     xmlSetNs(e, ns);
                 }
             }
