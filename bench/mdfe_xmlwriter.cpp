@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 
@@ -41,6 +43,10 @@ BENCHMARK(EscreveManifesto)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
+    // The heap keeps what a freed document gave back: without this, freeing a large document
+    // returns its pages to the system and the next one touches fresh memory again, which the
+    // untimed first document is there to leave out.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
