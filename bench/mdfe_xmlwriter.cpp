@@ -1,10 +1,13 @@
 // Writes and serialises a road manifest of 100, 1,000 and 10,000 unloading municipalities,
 // each with two CT-e carrying a transport unit, a load unit and their seals, and prints the
-// time per municipality of each size: it stays flat while the writer grows linearly.
+// time per municipality of each size: it stays flat while the writer grows linearly. The goal
+// line compares the largest size with the smallest.
 #include "ManifestoBench.h"
 #include "TempoCpu.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -40,6 +43,10 @@ BENCHMARK(EscreveManifesto)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
+    // The heap keeps what a freed document gave back: without this, freeing a large document
+    // returns its pages to the system and the next one touches fresh memory again, which the
+    // untimed first document is there to leave out.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -47,5 +54,8 @@ int main(int argc, char **argv)
     for (const auto &[municipios, us] : g_usPorMunicipio)
         std::printf("%6d municípios: %.2f us de CPU por município (%.2f vezes o de %d)\n", municipios, us,
                     base > 0 ? us / base : 0, g_usPorMunicipio.begin()->first);
+    if (base > 0 && g_usPorMunicipio.size() > 1)
+        std::printf("custo por município com %d contra %d: %.2f (alvo: até 1.1)\n", g_usPorMunicipio.rbegin()->first,
+                    g_usPorMunicipio.begin()->first, g_usPorMunicipio.rbegin()->second / base);
     return 0;
 }

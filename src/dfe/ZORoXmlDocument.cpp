@@ -112,13 +112,15 @@ void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
     for (xmlNode *e = no; e; e = incluiIrmaos ? e->next : nullptr) {
         if (e->type == XML_ELEMENT_NODE) {
             if (!e->ns) {
-                const QByteArray nome(reinterpret_cast<const char *>(e->name));
-                const qsizetype doisPontos = nome.indexOf(':');
-                const QByteArray prefixo = doisPontos > 0 ? nome.left(doisPontos) : QByteArray();
+                // The name is not copied unless it has a prefix.
+                const char *nome = reinterpret_cast<const char *>(e->name);
+                const char *doisPontos = std::strchr(nome, ':');
+                const QByteArray prefixo =
+                    doisPontos && doisPontos != nome ? QByteArray(nome, doisPontos - nome) : QByteArray();
                 xmlNs *ns = xmlSearchNs(e->doc, e, prefixo.isEmpty() ? nullptr : X(prefixo));
                 if (ns) {
-                    if (doisPontos > 0)
-                        xmlNodeSetName(e, X(nome.mid(doisPontos + 1)));
+                    if (!prefixo.isEmpty())
+                        xmlNodeSetName(e, reinterpret_cast<const xmlChar *>(doisPontos + 1));
                     xmlSetNs(e, ns);
                 }
             }
@@ -687,17 +689,42 @@ void TZORoXmlDocument::Clear()
     m_raiz.reset();
 }
 
+namespace {
+// The tree's text is UTF-8 already: it is written as it stands, escaped as for a UTF-8 output,
+// without the UTF-8 to UTF-8 conversion of a save context made for that encoding, which slows
+// down more than the document grows. The document names UTF-8 while it is written, as it does
+// when that context writes it, so that the declaration and attribute values come out the same.
+long GravaUtf8SemConversao(xmlDoc *doc, QByteArray &xml, int opcoes)
+{
+    xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaBytes, nullptr, &xml, nullptr, opcoes);
+    if (!contexto)
+        return -1;
+    xmlSaveSetEscape(contexto, nullptr);
+    const xmlChar *codificacao = doc->encoding;
+    doc->encoding = reinterpret_cast<const xmlChar *>("UTF-8");
+    const long gravado = xmlSaveDoc(contexto, doc);
+    doc->encoding = codificacao;
+    xmlSaveClose(contexto);
+    return gravado;
+}
+} // namespace
+
 QByteArray TZORoXmlDocument::Xml() const
 {
     // Written straight into the result, which grows geometrically: an xmlBuffer grows by the
     // exact size of each write, which makes a large document cost quadratic copying.
     QByteArray xml;
     xmlResetLastError();
-    xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaBytes, nullptr, &xml, "UTF-8", int(m_opcoes.toInt()));
-    if (!contexto)
-        throw EZORoXmlException(UltimoErro());
-    const long gravado = xmlSaveDoc(contexto, m_doc.get());
-    xmlSaveClose(contexto);
+    long gravado = 0;
+    if (!(m_opcoes & (soComoHtml | soXhtml))) {
+        gravado = GravaUtf8SemConversao(m_doc.get(), xml, int(m_opcoes.toInt()));
+    } else {
+        xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaBytes, nullptr, &xml, "UTF-8", int(m_opcoes.toInt()));
+        if (!contexto)
+            throw EZORoXmlException(UltimoErro());
+        gravado = xmlSaveDoc(contexto, m_doc.get());
+        xmlSaveClose(contexto);
+    }
     if (gravado < 0)
         throw EZORoXmlException(UltimoErro());
     return xml;

@@ -6,6 +6,8 @@
 #include "util/FiltroTexto.h"
 #include "util/ValidadorDocumento.h"
 
+#include <libxml/tree.h>
+
 #include <cmath>
 #include <limits>
 
@@ -47,6 +49,14 @@ bool LeInteiroArredondado(const QVariant &valor, bool de64, qint64 &inteiro)
     return ok;
 }
 
+// FiltrarLatin1 leaves such a text as it is.
+bool JaEmLatin1(QStringView texto)
+{
+    for (const QChar c : texto)
+        if (c.unicode() > 0xFF || c.unicode() == 0xA0)
+            return false;
+    return true;
+}
 } // namespace
 
 QString TSignature::GerarXML() const
@@ -79,6 +89,10 @@ void TZORoXmlWriter::NovoDocumento()
 {
     m_documento = std::make_unique<TZORoXmlDocument>();
     m_documento->SetSaveOptions(TSaveOptions(soSemDeclaracao | soSemElementoVazio));
+    // The element names are kept once each in the document's dictionary, not once per element.
+    xmlDoc *doc = m_documento->Handle();
+    if (!doc->dict)
+        doc->dict = xmlDictCreate();
 }
 
 TZORoXmlWriterOptions &TZORoXmlWriter::Opcoes()
@@ -212,7 +226,8 @@ std::unique_ptr<TZORoXmlNode> TZORoXmlWriter::GerarCampo(TZORoTipoCampo tipo, co
     if (c.vazio)
         return elemento;
     // The schemas take nothing above U+00FF.
-    elemento->SetContent(FiltrarLatin1(prepararTexto ? PreparaTexto(c.texto) : c.texto));
+    const QString conteudo = prepararTexto ? PreparaTexto(c.texto) : c.texto;
+    elemento->SetContent(JaEmLatin1(conteudo) ? conteudo : FiltrarLatin1(conteudo));
     if (!atributo.isEmpty()) {
         const qsizetype igual = atributo.indexOf(u'=');
         elemento->SetAttribute(atributo.left(igual).trimmed(),

@@ -15,13 +15,71 @@ const TRegraEsquemaMDFe kRegras[] = {
 #include "ROZaZEDo.RegrasEsquema.inc"
 };
 
+// One step of a children's order that is a plain sequence: a name, once or repeated.
+struct PassoOrdem
+{
+    QByteArray nome;
+    bool repete;
+};
+
+using FilhosRegra = std::vector<std::pair<QByteArray, const TRegraEsquemaMDFe *>>;
+
+// A pattern checked without the regular expression: the schemas' text of printable Latin-1
+// characters without blanks at the ends, or a run of digits of a length in a range.
+struct PadraoSimples
+{
+    enum Tipo { Expressao, Texto, Digitos } tipo = Expressao;
+    qsizetype minimo = 0;
+    qsizetype maximo = 0;
+
+    bool Aceita(QStringView valor) const
+    {
+        if (tipo == Texto) {
+            if (valor.isEmpty() || valor.front() == u' ' || valor.back() == u' ')
+                return false;
+            for (const QChar c : valor)
+                if (c.unicode() < 0x20 || c.unicode() > 0xFF)
+                    return false;
+            return true;
+        }
+        if (valor.size() < minimo || valor.size() > maximo)
+            return false;
+        for (const QChar c : valor)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    }
+};
+
+PadraoSimples LePadraoSimples(QStringView padrao)
+{
+    PadraoSimples p;
+    if (padrao == u"(?:[!-\u00FF]{1}[ -\u00FF]{0,}[!-\u00FF]{1}|[!-\u00FF]{1})") {
+        p.tipo = PadraoSimples::Texto;
+        return p;
+    }
+    static const QRegularExpression kDigitos(u"\\A\\(\\?:\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}\\)\\z"_s);
+    const QRegularExpressionMatch m = kDigitos.match(padrao);
+    if (m.hasMatch()) {
+        p.tipo = PadraoSimples::Digitos;
+        p.minimo = m.captured(1).toLongLong();
+        p.maximo = m.hasCaptured(2) ? m.captured(2).toLongLong() : p.minimo;
+    }
+    return p;
+}
+
 struct Compilada
 {
-    const TRegraEsquemaMDFe *regra;
     std::vector<QRegularExpression> padroes;
+    std::vector<PadraoSimples> simples; // one per pattern, in the same order
     QStringList enumeracao;
     QList<QStringList> obrigatorios;
+    QList<QList<QByteArray>> obrigatorios8;
     QRegularExpression ordem;
+    // The order read as steps, when it is a sequence of optional names only.
+    bool sequencia = false;
+    std::vector<PassoOrdem> passos;
+    FilhosRegra filhos; // the rules one step below, by name ("@name" for attributes)
 };
 
 // The schemas' patterns match the whole value.
@@ -32,34 +90,102 @@ QRegularExpression Padrao(const char16_t *padrao)
     return re;
 }
 
+// "(?:(?:<a>)?(?:<b>)*...)?" as its steps; false for any other form (choices, wildcards, a
+// name twice).
+bool LeSequencia(QStringView ordem, std::vector<PassoOrdem> &passos)
+{
+    if (!ordem.startsWith(u"(?:") || !ordem.endsWith(u")?"))
+        return false;
+    QStringView resto = ordem.sliced(3, ordem.size() - 5);
+    while (!resto.isEmpty()) {
+        const qsizetype fim = resto.indexOf(u">)");
+        if (!resto.startsWith(u"(?:<") || fim < 5 || fim + 2 >= resto.size())
+            return false;
+        const QStringView nome = resto.sliced(4, fim - 4);
+        for (const QChar c : nome)
+            if (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == u'_'))
+                return false;
+        const QChar quantas = resto.at(fim + 2);
+        if (quantas != u'?' && quantas != u'*')
+            return false;
+        const QByteArray nome8 = nome.toUtf8();
+        for (const PassoOrdem &p : passos)
+            if (p.nome == nome8)
+                return false;
+        passos.push_back({nome8, quantas == u'*'});
+        resto = resto.sliced(fim + 3);
+    }
+    return true;
+}
+
 struct Tabela
 {
     QHash<QString, const TRegraEsquemaMDFe *> porCaminho;
-    QHash<const TRegraEsquemaMDFe *, Compilada> compiladas;
+    std::vector<Compilada> compiladas; // in the order of kRegras
+    FilhosRegra raizes;                // the rules of paths of one step
 };
 
 const Tabela &Regras()
 {
     static const Tabela tabela = [] {
         Tabela t;
-        for (const TRegraEsquemaMDFe &r : kRegras) {
-            Compilada c{&r, {}, {}, {}, {}};
+        t.compiladas.resize(std::size(kRegras));
+        for (const TRegraEsquemaMDFe &r : kRegras)
+            t.porCaminho.insert(QString::fromUtf16(r.caminho), &r);
+        for (size_t i = 0; i < std::size(kRegras); ++i) {
+            const TRegraEsquemaMDFe &r = kRegras[i];
+            Compilada &c = t.compiladas[i];
             for (const char16_t *p : r.padroes)
-                if (p[0] != u'\0')
+                if (p[0] != u'\0') {
                     c.padroes.push_back(Padrao(p));
+                    c.simples.push_back(LePadraoSimples(QStringView(p)));
+                }
             if (r.enumeracao[0] != u'\0')
                 c.enumeracao = QString::fromUtf16(r.enumeracao).split(u'|');
             if (r.obrigatorios[0] != u'\0')
-                for (const QString &conjunto : QString::fromUtf16(r.obrigatorios).split(u';'))
+                for (const QString &conjunto : QString::fromUtf16(r.obrigatorios).split(u';')) {
                     c.obrigatorios.append(conjunto.split(u'|'));
-            if (r.ordem[0] != u'\0')
+                    QList<QByteArray> nomes;
+                    for (const QString &nome : c.obrigatorios.last())
+                        nomes.append(nome.toUtf8());
+                    c.obrigatorios8.append(nomes);
+                }
+            if (r.ordem[0] != u'\0') {
                 c.ordem = Padrao(r.ordem);
-            t.porCaminho.insert(QString::fromUtf16(r.caminho), &r);
-            t.compiladas.insert(&r, std::move(c));
+                c.sequencia = LeSequencia(QStringView(r.ordem), c.passos);
+            }
+            const QString caminho = QString::fromUtf16(r.caminho);
+            const qsizetype barra = caminho.lastIndexOf(u'/');
+            const TRegraEsquemaMDFe *pai = barra < 0 ? nullptr : t.porCaminho.value(caminho.left(barra));
+            if (barra >= 0 && !pai)
+                continue;
+            FilhosRegra &filhos = pai ? t.compiladas[size_t(pai - kRegras)].filhos : t.raizes;
+            filhos.emplace_back(caminho.mid(barra + 1).toUtf8(), &r);
         }
         return t;
     }();
     return tabela;
+}
+
+const Compilada &CompiladaDe(const TRegraEsquemaMDFe &regra)
+{
+    return Regras().compiladas[size_t(&regra - kRegras)];
+}
+
+// The first child the steps cannot take in order, -1 when they take all. Every step is
+// optional and names differ, so each child has one step and the steps only go forward.
+qsizetype ForaDaSequencia(const std::vector<PassoOrdem> &passos, std::span<const QByteArrayView> filhos)
+{
+    size_t passo = 0;
+    for (size_t i = 0; i < filhos.size(); ++i) {
+        size_t j = passo;
+        while (j < passos.size() && QByteArrayView(passos[j].nome) != filhos[i])
+            ++j;
+        if (j == passos.size())
+            return qsizetype(i);
+        passo = passos[j].repete ? j : j + 1;
+    }
+    return -1;
 }
 
 QString Colapsa(const QString &valor)
@@ -80,8 +206,9 @@ QString ConfereValor(const TRegraEsquemaMDFe &regra, const Compilada &c, const Q
     static const QRegularExpression kDecimal(u"\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"_s);
     if (regra.decimal && !kDecimal.match(valor).hasMatch())
         return TextosXmlWriter::kConteudoInvalido;
-    for (const QRegularExpression &re : c.padroes)
-        if (!re.match(valor).hasMatch())
+    for (size_t i = 0; i < c.padroes.size(); ++i)
+        if (c.simples[i].tipo == PadraoSimples::Expressao ? !c.padroes[i].match(valor).hasMatch()
+                                                          : !c.simples[i].Aceita(valor))
             return TextosXmlWriter::kConteudoInvalido;
     return {};
 }
@@ -93,45 +220,65 @@ const TRegraEsquemaMDFe *RegraEsquemaMDFe(const QString &caminho)
     return Regras().porCaminho.value(caminho);
 }
 
+const TRegraEsquemaMDFe *RegraFilhaEsquemaMDFe(const TRegraEsquemaMDFe *pai, QByteArrayView nome)
+{
+    for (const auto &[filho, regra] : pai ? CompiladaDe(*pai).filhos : Regras().raizes)
+        if (QByteArrayView(filho) == nome)
+            return regra;
+    return nullptr;
+}
+
 QString ConferirValorEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QString &valorBruto)
 {
     if (!regra.conferido || regra.grupo)
         return {};
-    const auto it = Regras().compiladas.constFind(&regra);
-    if (it == Regras().compiladas.cend())
-        return {};
     const QString valor = regra.colapsaBrancos ? Colapsa(valorBruto) : valorBruto;
-    const QString mensagem = ConfereValor(regra, *it, valor);
+    const QString mensagem = ConfereValor(regra, CompiladaDe(regra), valor);
     return !mensagem.isEmpty() && valor.isEmpty() ? TextosXmlWriter::kNenhumValor : mensagem;
 }
 
 const QList<QStringList> &FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra)
 {
-    static const QList<QStringList> kNenhum;
-    const auto it = Regras().compiladas.constFind(&regra);
-    return it == Regras().compiladas.cend() ? kNenhum : it->obrigatorios;
+    return CompiladaDe(regra).obrigatorios;
+}
+
+const QList<QList<QByteArray>> &FilhosObrigatoriosUtf8MDFe(const TRegraEsquemaMDFe &regra)
+{
+    return CompiladaDe(regra).obrigatorios8;
 }
 
 qsizetype ForaDeOrdemEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QStringList &filhos)
 {
-    const auto it = Regras().compiladas.constFind(&regra);
-    if (it == Regras().compiladas.cend() || it->ordem.pattern().isEmpty())
+    std::vector<QByteArray> nomes;
+    nomes.reserve(size_t(filhos.size()));
+    for (const QString &nome : filhos)
+        nomes.push_back(nome.toUtf8());
+    const std::vector<QByteArrayView> vistas(nomes.begin(), nomes.end());
+    return ForaDeOrdemEsquemaMDFe(regra, vistas);
+}
+
+qsizetype ForaDeOrdemEsquemaMDFe(const TRegraEsquemaMDFe &regra, std::span<const QByteArrayView> filhos)
+{
+    const Compilada &c = CompiladaDe(regra);
+    if (c.ordem.pattern().isEmpty())
         return -1;
+    if (c.sequencia)
+        return ForaDaSequencia(c.passos, filhos);
     QString tokens;
     QList<qsizetype> fim; // where the tokens of the first i + 1 children end
-    for (const QString &nome : filhos) {
-        tokens += u'<' + nome + u'>';
+    for (const QByteArrayView nome : filhos) {
+        tokens += u'<' + QString::fromUtf8(nome) + u'>';
         fim.append(tokens.size());
     }
-    if (it->ordem.match(tokens).hasMatch())
+    if (c.ordem.match(tokens).hasMatch())
         return -1;
     // Every part of the pattern is optional, so a good order's every beginning is good too:
     // the first child whose beginning fails is the one out of place.
     qsizetype bom = 0;
-    qsizetype ruim = filhos.size();
+    qsizetype ruim = qsizetype(filhos.size());
     while (ruim - bom > 1) {
         const qsizetype meio = (bom + ruim) / 2;
-        if (it->ordem.match(QStringView(tokens).left(fim[meio - 1])).hasMatch())
+        if (c.ordem.match(QStringView(tokens).left(fim[meio - 1])).hasMatch())
             bom = meio;
         else
             ruim = meio;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <span>
 
 // What the official MDF-e 3.00 schemas allow at each element and attribute of a manifest,
 // taken from the schemas by scripts/gerar-regras-esquema-mdfe.py.
@@ -28,6 +31,9 @@ struct TRegraEsquemaMDFe
 
 // The rule of the path; nullptr when the schemas have none there.
 const TRegraEsquemaMDFe *RegraEsquemaMDFe(const QString &caminho);
+// The rule of the child element (or, as "@name", attribute) of the rule's place, named in
+// UTF-8; with no rule, of a path's first step ("MDFe", "rodo"). nullptr when there is none.
+const TRegraEsquemaMDFe *RegraFilhaEsquemaMDFe(const TRegraEsquemaMDFe *pai, QByteArrayView nome);
 
 // Empty when the schema allows the value at the rule's place; otherwise the alert message
 // ("Conteúdo inválido", or a size message), without the value.
@@ -40,3 +46,7 @@ const QList<QStringList> &FilhosObrigatoriosMDFe(const TRegraEsquemaMDFe &regra)
 // stands where the schema does not allow it: out of order, or in a second branch of a choice.
 // -1 when the order is right. Counts and missing children are not looked at here.
 qsizetype ForaDeOrdemEsquemaMDFe(const TRegraEsquemaMDFe &regra, const QStringList &filhos);
+// The same for names in UTF-8.
+qsizetype ForaDeOrdemEsquemaMDFe(const TRegraEsquemaMDFe &regra, std::span<const QByteArrayView> filhos);
+// The same sets as FilhosObrigatoriosMDFe, the names in UTF-8.
+const QList<QList<QByteArray>> &FilhosObrigatoriosUtf8MDFe(const TRegraEsquemaMDFe &regra);

@@ -15,11 +15,9 @@ const QString kValorDocumento = u"Valor do documento"_s;
 const QString kQtdRat = u"Quantidade Rateada"_s;
 } // namespace
 
-TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfDoc()
+void TMDFeXmlWriter::GerarInfDoc(TZORoXmlNode &infMDFe)
 {
-    auto infDoc = CreateElement(u"infDoc"_s);
-    GerarInfMunDescarga(*infDoc);
-    return infDoc;
+    GerarInfMunDescarga(*infMDFe.AppendChild(CreateElement(u"infDoc"_s)));
 }
 
 void TMDFeXmlWriter::GerarInfMunDescarga(TZORoXmlNode &infDoc)

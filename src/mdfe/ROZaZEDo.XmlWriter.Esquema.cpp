@@ -5,6 +5,10 @@
 #include "util/Currency.h"
 #include "util/FiltroTexto.h"
 
+#include <QVarLengthArray>
+
+#include <libxml/tree.h>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +19,19 @@ namespace {
 bool PermitidoEmXml(char16_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+// Printable ASCII without blanks at the ends or two in a row: what cleaning and preparing
+// leave as it is.
+bool TextoJaLimpo(QStringView texto)
+{
+    char16_t anterior = u' ';
+    for (const QChar c : texto) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || (c == u' ' && anterior == u' '))
+            return false;
+        anterior = c.unicode();
+    }
+    return !texto.isEmpty() && anterior != u' ';
 }
 
 bool TipoTexto(TZORoTipoCampo tipo)
@@ -72,7 +89,7 @@ void TMDFeXmlWriter::wAlerta(const QString &id, const QString &tag, const QStrin
     if (!alerta.trimmed().isEmpty()) {
         m_tagsAlertadas.insert(tag.trimmed());
         if (const auto it = m_ultimoCampo.constFind(tag.trimmed()); it != m_ultimoCampo.cend())
-            m_campos[*it].alertado = true;
+            (*it)->alertado = true;
     }
     TZORoXmlWriter::wAlerta(id, tag, descricao, alerta);
 }
@@ -80,6 +97,8 @@ void TMDFeXmlWriter::wAlerta(const QString &id, const QString &tag, const QStrin
 QString TMDFeXmlWriter::LimparTexto(const QString &texto, bool preparar, const QString &id, const QString &tag,
                                     const QString &descricao)
 {
+    if (TextoJaLimpo(texto))
+        return texto;
     QString s;
     s.reserve(texto.size());
     bool removido = false;
@@ -105,7 +124,6 @@ std::unique_ptr<TZORoXmlNode> TMDFeXmlWriter::CreateElement(const QString &nome,
                                                             const QString &prefixo)
 {
     auto elemento = TZORoXmlWriter::CreateElement(nome, ns, prefixo);
-    m_campos.remove(elemento->Handle());
     m_ultimoCampo.remove(nome);
     return elemento;
 }
@@ -139,41 +157,74 @@ std::unique_ptr<TZORoXmlNode> TMDFeXmlWriter::GerarCampo(TZORoTipoCampo tipo, co
             conteudo = conteudo.rightJustified(tamanhoMinimo, u'0');
         elemento->SetText(conteudo);
     }
-    m_campos.insert(elemento->Handle(), {id.trimmed(), descricao, ListaDeAlertas().size() > antes});
-    m_ultimoCampo.insert(tag.trimmed(), elemento->Handle());
+    CampoGerado &campo = CampoDoElemento(*elemento);
+    campo = {id.trimmed(), descricao, ListaDeAlertas().size() > antes};
+    m_ultimoCampo.insert(tag.trimmed(), &campo);
     return elemento;
 }
+
+TMDFeXmlWriter::CampoGerado &TMDFeXmlWriter::CampoDoElemento(TZORoXmlNode &no)
+{
+    xmlNode *x = no.Handle();
+    if (!x->_private)
+        x->_private = &m_campos.emplace_back();
+    return *static_cast<CampoGerado *>(x->_private);
+}
+
+const TMDFeXmlWriter::CampoGerado &TMDFeXmlWriter::CampoOuVazio(const TZORoXmlNode &no)
+{
+    static const CampoGerado kVazio;
+    const void *campo = no.Handle()->_private;
+    return campo ? *static_cast<const CampoGerado *>(campo) : kVazio;
+}
+
+namespace {
+// The element's name in UTF-8, as Name() gives it; the bytes of the node itself when they are
+// the whole name.
+QByteArray NomeUtf8(const TZORoXmlNode &no)
+{
+    const xmlNode *x = no.Handle();
+    if (x->ns && x->ns->prefix)
+        return no.Name().toUtf8();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(x->name),
+                                   qsizetype(qstrlen(reinterpret_cast<const char *>(x->name))));
+}
+
+bool EhElemento(const TZORoXmlNode &no)
+{
+    return no.Handle()->type == XML_ELEMENT_NODE;
+}
+} // namespace
 
 void TMDFeXmlWriter::ConferirEsquema()
 {
     TZORoXmlNode *raiz = Document().Root();
     if (!Versao300() || !raiz)
         return;
-    if (raiz->Name() != u"mdfeProc"_s) {
-        ConferirElemento(*raiz, raiz->Name());
+    const QByteArray nome = NomeUtf8(*raiz);
+    if (nome != "mdfeProc") {
+        ConferirElemento(*raiz, RegraFilhaEsquemaMDFe(nullptr, nome));
         return;
     }
     for (const auto &filho : raiz->Childrens())
-        if (filho->NodeType() == TZORoXmlNodeType::ntElement)
-            ConferirElemento(*filho, filho->Name());
+        if (EhElemento(*filho))
+            ConferirElemento(*filho, RegraFilhaEsquemaMDFe(nullptr, NomeUtf8(*filho)));
 }
 
-void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const QString &caminho)
+void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe *regra)
 {
-    const QString tag = no.Name();
-    const CampoGerado campo = m_campos.value(no.Handle());
-    const TRegraEsquemaMDFe *regra = RegraEsquemaMDFe(caminho);
+    const CampoGerado &campo = CampoOuVazio(no);
     if (!regra) {
-        wAlerta(campo.id, tag, {}, kForaDoEsquema);
+        wAlerta(campo.id, no.Name(), {}, kForaDoEsquema);
         return;
     }
-    const QString descricao = campo.descricao.isEmpty() ? QString::fromUtf16(regra->descricao) : campo.descricao;
     auto alerta = [&](const QString &nome, const QString &texto, const QString &mensagem) {
+        const QString descricao = campo.descricao.isEmpty() ? QString::fromUtf16(regra->descricao) : campo.descricao;
         const bool comValor = mensagem != kNenhumValor && !texto.isEmpty();
         TZORoXmlWriter::wAlerta(campo.id, nome, descricao, comValor ? mensagem + u" ["_s + texto + u"]"_s : mensagem);
     };
     for (const auto &atributo : no.Attributes()) {
-        const TRegraEsquemaMDFe *regraAtributo = RegraEsquemaMDFe(caminho + u"/@"_s + atributo->Name());
+        const TRegraEsquemaMDFe *regraAtributo = RegraFilhaEsquemaMDFe(regra, "@" + atributo->Name().toUtf8());
         if (!regraAtributo)
             continue;
         const QString mensagem = ConferirValorEsquemaMDFe(*regraAtributo, atributo->Content());
@@ -186,55 +237,77 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const QString &caminho)
         const QString valor = no.Content();
         const QString mensagem = ConferirValorEsquemaMDFe(*regra, valor);
         if (!mensagem.isEmpty())
-            alerta(tag, valor, mensagem);
+            alerta(no.Name(), valor, mensagem);
         return;
     }
 
     // The modal group inside infModal has rules of its own, from its own schema.
-    const bool modal = tag == u"infModal"_s;
-    QHash<QString, int> contagem;
-    QStringList nomes;
-    QList<TZORoXmlNode *> elementos;
+    const bool modal = NomeUtf8(no) == "infModal";
+    struct Contagem
+    {
+        QByteArray nome;
+        int quantos;
+        const TRegraEsquemaMDFe *regra;
+    };
+    QVarLengthArray<Contagem, 16> contagem;
+    QVarLengthArray<QByteArrayView, 16> nomes;
+    QVarLengthArray<TZORoXmlNode *, 16> elementos;
+    qsizetype ultima = -1;
     for (const auto &filho : no.Childrens()) {
-        if (filho->NodeType() != TZORoXmlNodeType::ntElement)
+        if (!EhElemento(*filho))
             continue;
-        const QString nome = filho->Name();
-        ++contagem[nome];
-        nomes << nome;
-        elementos << filho.get();
-        if (nome != u"Signature"_s)
-            ConferirElemento(*filho, modal ? nome : caminho + u"/"_s + nome);
+        QByteArray nome = NomeUtf8(*filho);
+        if (ultima < 0 || contagem[ultima].nome != nome) {
+            ultima = 0;
+            while (ultima < contagem.size() && contagem[ultima].nome != nome)
+                ++ultima;
+            if (ultima == contagem.size())
+                contagem.append({nome, 0, RegraFilhaEsquemaMDFe(modal ? nullptr : regra, nome)});
+        }
+        Contagem &c = contagem[ultima];
+        ++c.quantos;
+        nomes.append(c.nome);
+        elementos.append(filho.get());
+        if (nome != "Signature")
+            ConferirElemento(*filho, c.regra);
     }
     if (modal)
         return;
     const qsizetype antes = ListaDeAlertas().size();
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
-        const TRegraEsquemaMDFe *regraFilho = RegraEsquemaMDFe(caminho + u"/"_s + it.key());
-        if (regraFilho && regraFilho->maxOcorrencias >= 0 && it.value() > regraFilho->maxOcorrencias
-            && !m_tagsAlertadas.contains(it.key()))
-            wAlerta({}, it.key(), QString::fromUtf16(regraFilho->descricao),
-                    kMaximoOcorrencias.arg(regraFilho->maxOcorrencias));
-    }
-    for (const QStringList &conjunto : FilhosObrigatoriosMDFe(*regra)) {
+    for (const Contagem &c : contagem)
+        if (c.regra && c.regra->maxOcorrencias >= 0 && c.quantos > c.regra->maxOcorrencias
+            && !m_tagsAlertadas.contains(QString::fromUtf8(c.nome)))
+            wAlerta({}, QString::fromUtf8(c.nome), QString::fromUtf16(c.regra->descricao),
+                    kMaximoOcorrencias.arg(c.regra->maxOcorrencias));
+    const QList<QList<QByteArray>> &obrigatorios = FilhosObrigatoriosUtf8MDFe(*regra);
+    for (qsizetype k = 0; k < obrigatorios.size(); ++k) {
+        const QList<QByteArray> &conjunto = obrigatorios[k];
         bool presente = false;
-        for (const QString &nome : conjunto)
-            presente = presente || contagem.contains(nome) || m_tagsAlertadas.contains(nome);
+        for (const QByteArray &nome : conjunto)
+            for (const Contagem &c : contagem)
+                presente = presente || c.nome == nome;
+        const QStringList &nomesDoConjunto = FilhosObrigatoriosMDFe(*regra)[k];
+        for (const QString &nome : nomesDoConjunto)
+            presente = presente || m_tagsAlertadas.contains(nome);
         if (presente)
             continue;
-        const TRegraEsquemaMDFe *regraFilho = RegraEsquemaMDFe(caminho + u"/"_s + conjunto.first());
-        wAlerta({}, conjunto.join(u'/'), regraFilho ? QString::fromUtf16(regraFilho->descricao) : QString(),
+        const TRegraEsquemaMDFe *regraFilho = RegraFilhaEsquemaMDFe(regra, conjunto.first());
+        wAlerta({}, nomesDoConjunto.join(u'/'), regraFilho ? QString::fromUtf16(regraFilho->descricao) : QString(),
                 kNenhumValor);
     }
     // The order is judged once the counts and required children are right.
     if (ListaDeAlertas().size() > antes)
         return;
-    const qsizetype i = ForaDeOrdemEsquemaMDFe(*regra, nomes);
-    // An element the layout does not have was alerted as such.
-    const TRegraEsquemaMDFe *regraFilho = i < 0 ? nullptr : RegraEsquemaMDFe(caminho + u"/"_s + nomes[i]);
-    if (!regraFilho && nomes.value(i) != u"Signature"_s)
+    const qsizetype i =
+        ForaDeOrdemEsquemaMDFe(*regra, std::span<const QByteArrayView>(nomes.data(), size_t(nomes.size())));
+    if (i < 0)
         return;
-    const CampoGerado filho = m_campos.value(elementos[i]->Handle());
-    wAlerta(filho.id, nomes[i],
+    // An element the layout does not have was alerted as such.
+    const TRegraEsquemaMDFe *regraFilho = RegraFilhaEsquemaMDFe(regra, nomes[i]);
+    if (!regraFilho && nomes[i] != "Signature")
+        return;
+    const CampoGerado &filho = CampoOuVazio(*elementos[i]);
+    wAlerta(filho.id, QString::fromUtf8(nomes[i]),
             !filho.descricao.isEmpty() ? filho.descricao
                 : regraFilho           ? QString::fromUtf16(regraFilho->descricao)
                                        : QString(),

@@ -61,7 +61,7 @@ void TMDFeXmlWriter::CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QSt
     const qsizetype antes = ListaDeAlertas().size();
     auto elemento = GerarCNPJCPF(idCNPJ, idCPF, documento.toUpper(), obrigatorio);
     if (elemento && ListaDeAlertas().size() > antes)
-        m_campos[elemento->Handle()].alertado = true;
+        CampoDoElemento(*elemento).alertado = true;
     pai.AppendChild(std::move(elemento));
 }
 
@@ -146,7 +146,7 @@ bool TMDFeXmlWriter::GerarXml()
         Document().SetRoot(std::move(raizMDFe));
     }
 
-    mdfe->AppendChild(GerarInfMDFe());
+    GerarInfMDFe(*mdfe);
     if (!m_mdfe.infMDFeSupl.qrCodMDFe.isEmpty())
         mdfe->AppendChild(GerarInfMDFeSupl());
     if (GeraAssinatura()) {
@@ -185,22 +185,22 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFeSupl()
         for (qsizetype i = 0; i < partes.size(); ++i)
             cdata->AppendChild(Document().CreateCDATA((i > 0 ? u">"_s : QString()) + partes[i]
                                                       + (i + 1 < partes.size() ? u"]]"_s : QString())));
-        m_campos.insert(cdata->Handle(), m_campos.value(qrCode->Handle()));
+        CampoDoElemento(*cdata) = CampoOuVazio(*qrCode);
         qrCode = std::move(cdata);
     }
     supl->AppendChild(std::move(qrCode));
     return supl;
 }
 
-TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFe()
+void TMDFeXmlWriter::GerarInfMDFe(TZORoXmlNode &mdfe)
 {
-    auto infMDFe = CreateElement(u"infMDFe"_s);
+    TZORoXmlNode *infMDFe = mdfe.AppendChild(CreateElement(u"infMDFe"_s));
     infMDFe->SetAttribute(u"Id"_s, u"MDFe"_s + m_chave);
     infMDFe->SetAttribute(u"versao"_s, Versao(m_mdfe.infMDFe.versao));
     infMDFe->AppendChild(GerarIde());
     infMDFe->AppendChild(GerarEmit());
     infMDFe->AppendChild(GerarInfModal());
-    infMDFe->AppendChild(GerarInfDoc());
+    GerarInfDoc(*infMDFe);
     if (Versao300()) {
         GerarSeg(*infMDFe);
         if (!m_mdfe.prodPred.xProd.isEmpty())
@@ -212,7 +212,6 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFe()
     infMDFe->AppendChild(GerarInfAdic());
     if (Versao300())
         infMDFe->AppendChild(GerarInfRespTec());
-    return infMDFe;
 }
 
 TMDFeXmlWriter::No TMDFeXmlWriter::GerarIde()

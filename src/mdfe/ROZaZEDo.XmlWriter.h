@@ -8,8 +8,11 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <utility>
+
+struct TRegraEsquemaMDFe;
 
 // Options of the MDF-e writer. The object starts with every flag false; the writer's
 // constructor sets the values the writer works with.
@@ -103,7 +106,8 @@ private:
     // After the document is built: every element, attribute and group of a 3.00 document
     // against the schemas' rules; one alert for each refusal not alerted already.
     void ConferirEsquema();
-    void ConferirElemento(TZORoXmlNode &no, const QString &caminho);
+    // The element against its rule (nullptr: the layout has no such element there).
+    void ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe *regra);
 
     bool Versao300() const { return m_versaoDF == TVersaoMDFe::ve300; }
     // The field of GerarCampo appended to the parent (nothing when it gives no element).
@@ -124,7 +128,9 @@ private:
                  const QString &documento, bool obrigatorio = true);
 
     // Frame, identification and emitter.
-    No GerarInfMDFe();
+    // The groups are appended before they are filled: a node put in the document's namespace
+    // on its way in is not visited again.
+    void GerarInfMDFe(TZORoXmlNode &mdfe);
     No GerarIde();
     void GerarInfMunCarrega(TZORoXmlNode &ide);
     void GerarInfPercurso(TZORoXmlNode &ide);
@@ -180,7 +186,7 @@ private:
     void GerarVag(TZORoXmlNode &ferrov);
 
     // Documents by unloading municipality.
-    No GerarInfDoc();
+    void GerarInfDoc(TZORoXmlNode &infMDFe);
     void GerarInfMunDescarga(TZORoXmlNode &infDoc);
     void CampoChave(TZORoXmlNode &pai, const QString &tag, const QString &chave, const QString &descricao);
     void GerarInfCTe(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio);
@@ -210,14 +216,20 @@ private:
     No GerarProtMDFe();
 
     // The field id and description of each element GerarCampo made, and whether it was alerted.
+    // The element's libxml2 node points at its entry (_private), which lives as long as the
+    // document; a new node points at none.
     struct CampoGerado
     {
         QString id;
         QString descricao;
         bool alertado = false;
     };
-    QHash<const void *, CampoGerado> m_campos;
-    QHash<QString, const void *> m_ultimoCampo;   // the last element GerarCampo made per tag
+    // The element's entry, made empty when it has none.
+    CampoGerado &CampoDoElemento(TZORoXmlNode &no);
+    // The element's entry, or an empty one.
+    static const CampoGerado &CampoOuVazio(const TZORoXmlNode &no);
+    std::deque<CampoGerado> m_campos;
+    QHash<QString, CampoGerado *> m_ultimoCampo; // the entry of the last element GerarCampo made per tag
     QSet<QString> m_tagsAlertadas;
 
     TMDFe &m_mdfe;

@@ -354,6 +354,51 @@ TEST(RegrasEsquemaMDFe, OrdemDosFilhos)
     }
 }
 
+// The text and digit patterns, checked without the regular expression, and the rules found
+// one step at a time from the root.
+TEST(RegrasEsquemaMDFe, PadroesDeTextoEDigitosEFilhos)
+{
+    const struct
+    {
+        const char16_t *caminho;
+        QString valor;
+        bool aceito;
+    } casos[] = {
+        {u"MDFe/infMDFe/emit/xFant", u"A"_s, true},
+        {u"MDFe/infMDFe/emit/xFant", u"A B"_s, true},
+        {u"MDFe/infMDFe/emit/xFant", u"\u00C1\u00FF\u00A0x"_s, true},
+        {u"MDFe/infMDFe/emit/xFant", u" A"_s, false},
+        {u"MDFe/infMDFe/emit/xFant", u"A "_s, false},
+        {u"MDFe/infMDFe/emit/xFant", u" "_s, false},
+        {u"MDFe/infMDFe/emit/xFant", u"A\tB"_s, false},
+        {u"MDFe/infMDFe/emit/xFant", u"A\u20ACB"_s, false},
+        {u"MDFe/infMDFe/ide/cMDF", u"01234567"_s, true},
+        {u"MDFe/infMDFe/ide/cMDF", u"1234567"_s, false},
+        {u"MDFe/infMDFe/ide/cMDF", u"123456789"_s, false},
+        {u"MDFe/infMDFe/ide/cMDF", u"1234567a"_s, false},
+        {u"MDFe/infMDFe/ide/cMDF", u"1234567\u0661"_s, false},
+        {u"MDFe/infMDFe/emit/enderEmit/fone", u"1234567"_s, true},
+        {u"MDFe/infMDFe/emit/enderEmit/fone", u"123456789012"_s, true},
+        {u"MDFe/infMDFe/emit/enderEmit/fone", u"123456"_s, false},
+        {u"MDFe/infMDFe/emit/enderEmit/fone", u"1234567890123"_s, false},
+    };
+    for (const auto &c : casos) {
+        const QString caminho = QString::fromUtf16(c.caminho);
+        const TRegraEsquemaMDFe *regra = RegraEsquemaMDFe(caminho);
+        ASSERT_NE(regra, nullptr) << caminho.toStdString();
+        EXPECT_EQ(ConferirValorEsquemaMDFe(*regra, c.valor).isEmpty(), c.aceito)
+            << caminho.toStdString() << " [" << c.valor.toStdString() << "]";
+        // The same rule step by step.
+        const TRegraEsquemaMDFe *passo = nullptr;
+        for (const QString &nome : caminho.split(u'/'))
+            passo = RegraFilhaEsquemaMDFe(passo, nome.toUtf8());
+        EXPECT_EQ(passo, regra) << caminho.toStdString();
+    }
+    EXPECT_EQ(RegraFilhaEsquemaMDFe(RegraEsquemaMDFe(u"MDFe/infMDFe"_s), "@versao"),
+              RegraEsquemaMDFe(u"MDFe/infMDFe/@versao"_s));
+    EXPECT_EQ(RegraFilhaEsquemaMDFe(nullptr, "infMDFe"), nullptr);
+}
+
 TEST(RegrasEsquemaMDFe, TabelaTiradaDosSchemas)
 {
     const TRegraEsquemaMDFe *placa = RegraEsquemaMDFe(u"rodo/veicTracao/placa"_s);
