@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes src/mdfe/ROZaZEDo.RegrasEsquema.inc from the official MDF-e 3.00 schemas.
+"""Writes src/mdfe/documento/ROZaZEDo.RegrasEsquema.inc from the official MDF-e 3.00 schemas.
 
-Usage: scripts/gerar-regras-esquema-mdfe.py SCHEMA_DIR > src/mdfe/ROZaZEDo.RegrasEsquema.inc
+Usage: scripts/gerar-regras-esquema-mdfe.py SCHEMA_DIR > src/mdfe/documento/ROZaZEDo.RegrasEsquema.inc
 
 One line per element or attribute path of the manifest (MDFe/...), its protocol (protMDFe/...)
 and the four modal groups (rodo/..., aereo/..., aquav/..., ferrov/...), with what the schemas

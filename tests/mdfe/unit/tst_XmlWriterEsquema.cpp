@@ -422,7 +422,7 @@ TEST(RegrasEsquemaMDFe, TabelaTiradaDosSchemas)
     gerador.start(python, {PastaTestes() + u"/../scripts/gerar-regras-esquema-mdfe.py"_s, PastaSchemasMDFe()});
     ASSERT_TRUE(gerador.waitForFinished(60000));
     ASSERT_EQ(gerador.exitCode(), 0) << gerador.readAllStandardError().toStdString();
-    QFile tabela(PastaTestes() + u"/../src/mdfe/ROZaZEDo.RegrasEsquema.inc"_s);
+    QFile tabela(PastaTestes() + u"/../src/mdfe/documento/ROZaZEDo.RegrasEsquema.inc"_s);
     ASSERT_TRUE(tabela.open(QIODevice::ReadOnly));
     EXPECT_EQ(gerador.readAllStandardOutput(), tabela.readAll());
 }
