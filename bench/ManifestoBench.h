@@ -2,7 +2,7 @@
 // Road manifests of a chosen size for the MDF-e benchmarks, and where the schemas are.
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.XmlWriter.h"
+#include "documento/ROZaZEDo.XmlWriter.h"
 
 #include <QByteArray>
 #include <QDir>

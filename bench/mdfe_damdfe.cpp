@@ -2,9 +2,9 @@
 // texts drawn into a QPdfWriter by a bare QPainter (the floor). Target: within 3 times the
 // floor.
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDoDAMDFeRLClass.h"
-#include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "impressao/ROZaZEDoDAMDFeRLClass.h"
+#include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
 #include "report/MotorRelatorio.h"
 
 #include "BenchRelator.h"

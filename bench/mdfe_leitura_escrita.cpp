@@ -4,7 +4,7 @@
 // Then the peak resident memory of reading the 10,000-key manifest above that of a 2 KB one,
 // each read in a child process of its own, and the same for libxml2's tree alone.
 #include "ManifestoBench.h"
-#include "ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 
 #include "BenchRelator.h"
 

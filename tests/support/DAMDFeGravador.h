@@ -3,9 +3,9 @@
 // Header only: the test support library does not link the MDF-e layer.
 
 #include "Exception.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDo.h"
 
 #include <QString>
 #include <QStringList>

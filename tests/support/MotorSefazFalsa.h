@@ -4,7 +4,7 @@
 
 #include "PkiTeste.h"
 #include "TestSupport.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 // What the program's own set-up cannot know of the fake tax authority: its service list, the
 // schemas of the tests and the CA that signed it (the test PKI's unless given).

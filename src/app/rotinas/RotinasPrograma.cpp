@@ -1,10 +1,10 @@
 #include "RotinasPrograma.h"
 
 #include "CFuncoesModuloRelatorio.h"
-#include "ROZaZEDo.Conversao.h"
 #include "UCadastroMDFe.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "cFuncoesModuloMDFe.h"
+#include "documento/ROZaZEDo.Conversao.h"
 #include "screens/uJanelasCIOT.h"
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotZoro.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RORuVUVOConversao.h"
-#include "ZORoObjectList.h"
+#include "documento/ZORoObjectList.h"
 #include "util/DateTime.h"
 
 #include <QByteArray>

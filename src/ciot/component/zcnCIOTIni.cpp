@@ -1,7 +1,7 @@
 #include "zcnCIOTIni.h"
 
 #include "Exception.h"
-#include "ROZaZEDo.Ini.h"
+#include "documento/ROZaZEDo.Ini.h"
 #include "ini/IniFile.h"
 #include "util/TextoArquivo.h"
 #include "zcnCIOT.h"

@@ -16,7 +16,7 @@
 #include "Controller.MdfeVeiculo.h"
 #include "UCarregando.h"
 #include "db/Query.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 #include "service/CiotExcecao.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiot.h"

@@ -19,10 +19,10 @@
 #include "Controller.MdfeMunDescarga.h"
 #include "Controller.MdfeReboque.h"
 #include "Controller.MdfeVeiculo.h"
-#include "ROZaZEDo.Conversao.h"
 #include "component/RORuVUVOSegredos.h"
 #include "component/RORuVUVOWebServices.h"
-#include "qxMDFe.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "motor/qxMDFe.h"
 #include "util/FiltroTexto.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailDFe.h"
 #include "component/RORuVUVO.h"
+#include "motor/MailDFe.h"
 
 #include <memory>
 

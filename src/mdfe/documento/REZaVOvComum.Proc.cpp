@@ -1,4 +1,4 @@
-#include "REZaVOvComum.Proc.h"
+#include "documento/REZaVOvComum.Proc.h"
 
 #include "Exception.h"
 #include "util/FiltroTexto.h"

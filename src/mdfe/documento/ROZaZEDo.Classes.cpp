@@ -1,4 +1,4 @@
-#include "ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.Classes.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "REZaVOv.Conversao.h"
-#include "REZaVOvComum.Proc.h"
-#include "ROZaZEDo.Conversao.h"
-#include "ZORoObjectList.h"
 #include "ZORoXmlWriter.h"
+#include "documento/REZaVOvComum.Proc.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "documento/ZORoObjectList.h"
 #include "util/DateTime.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ROZaZEDo.Ini.h"
+#include "documento/ROZaZEDo.Ini.h"
 
 #include "ROZaZEDoException.h"
 #include "ZORoConversao.h"

@@ -1,8 +1,8 @@
-#include "ROZaZEDo.IniReader.h"
+#include "documento/ROZaZEDo.IniReader.h"
 
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.Ini.h"
 #include "ZORoConversao.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.Ini.h"
 #include "ini/IniFile.h"
 #include "util/FiltroTexto.h"
 #include "util/TextoArquivo.h"

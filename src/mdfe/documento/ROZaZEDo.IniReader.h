@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ROZaZEDo.Conversao.h"
+#include "documento/ROZaZEDo.Conversao.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "ROZaZEDo.IniWriter.h"
+#include "documento/ROZaZEDo.IniWriter.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.Ini.h"
 #include "ROZaZEDoException.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.Ini.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "ROZaZEDo.RegrasEsquema.h"
+#include "documento/ROZaZEDo.RegrasEsquema.h"
 
-#include "ROZaZEDo.XmlWriter.Textos.h"
+#include "documento/ROZaZEDo.XmlWriter.Textos.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const TRegraEsquemaMDFe kRegras[] = {
-#include "ROZaZEDo.RegrasEsquema.inc"
+#include "documento/ROZaZEDo.RegrasEsquema.inc"
 };
 
 // One step of a children's order that is a plain sequence: a name, once or repeated.

@@ -1,7 +1,7 @@
-#include "ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 
-#include "ROZaZEDo.Classes.h"
 #include "ZORoConversao.h"
+#include "documento/ROZaZEDo.Classes.h"
 #include "util/FusoHorario.h"
 
 #include <libxml/tree.h>

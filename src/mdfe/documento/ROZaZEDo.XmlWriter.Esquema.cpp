@@ -1,7 +1,7 @@
-#include "ROZaZEDo.XmlWriter.h"
+#include "documento/ROZaZEDo.XmlWriter.h"
 
-#include "ROZaZEDo.RegrasEsquema.h"
-#include "ROZaZEDo.XmlWriter.Textos.h"
+#include "documento/ROZaZEDo.RegrasEsquema.h"
+#include "documento/ROZaZEDo.XmlWriter.Textos.h"
 #include "util/Currency.h"
 #include "util/FiltroTexto.h"
 

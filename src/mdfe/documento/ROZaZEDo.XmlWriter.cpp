@@ -1,7 +1,7 @@
-#include "ROZaZEDo.XmlWriter.h"
+#include "documento/ROZaZEDo.XmlWriter.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.XmlWriter.Textos.h"
+#include "documento/ROZaZEDo.XmlWriter.Textos.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
 #include "zcnConversao.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ROZaZEDo.Classes.h"
 #include "ZORoXmlWriter.h"
+#include "documento/ROZaZEDo.Classes.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "FormatacaoDAMDFe.h"
+#include "impressao/FormatacaoDAMDFe.h"
 
 #include "REZaVOvUtil.h"
 

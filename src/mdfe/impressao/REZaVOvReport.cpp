@@ -1,4 +1,4 @@
-#include "REZaVOvReport.h"
+#include "impressao/REZaVOvReport.h"
 
 #include "report/FormatoRelatorio.h"
 #include "uVerificaVersao.h"

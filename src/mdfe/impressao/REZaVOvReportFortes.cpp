@@ -1,4 +1,4 @@
-#include "REZaVOvReportFortes.h"
+#include "impressao/REZaVOvReportFortes.h"
 
 #include "report/FontesRelatorio.h"
 #include "util/uLogErro.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "REZaVOvReport.h"
+#include "impressao/REZaVOvReport.h"
 #include "report/RelatorioModelo.h"
 
 #include <QByteArray>

@@ -1,11 +1,11 @@
-#include "ROZaZEDoDAEventoRLRetrato.h"
+#include "impressao/ROZaZEDoDAEventoRLRetrato.h"
 
-#include "FormatacaoDAMDFe.h"
-#include "REZaVOvReportFortes.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.h"
-#include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "impressao/FormatacaoDAMDFe.h"
+#include "impressao/REZaVOvReportFortes.h"
+#include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.h"
 #include "util/Relogio.h"
 
 using namespace Qt::Literals::StringLiterals;

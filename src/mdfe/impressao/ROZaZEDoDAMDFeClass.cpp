@@ -1,5 +1,5 @@
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDo.h"
 #include "util/Relogio.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,13 +1,13 @@
-#include "ROZaZEDoDAMDFeRLClass.h"
+#include "impressao/ROZaZEDoDAMDFeRLClass.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoDAEventoRLRetrato.h"
-#include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "impressao/ROZaZEDoDAEventoRLRetrato.h"
+#include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
 #include "report/MotorRelatorio.h"
 #include "report/PdfRelatorio.h"
 #include "report/SaidaRelatorio.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 
 #include <QBuffer>
 #include <QFileDevice>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
 
-#include "FormatacaoDAMDFe.h"
-#include "REZaVOvReportFortes.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "impressao/FormatacaoDAMDFe.h"
+#include "impressao/REZaVOvReportFortes.h"
 #include "report/FormatoRelatorio.h"
+#include "servicos/ROZaZEDo.h"
 #include "util/Relogio.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "MailDFe.h"
+#include "motor/MailDFe.h"
 
 #include "Exception.h"
 #include "mail/Email.h"

@@ -1,7 +1,7 @@
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 #include "TextoExcecao.h"
-#include "qxMDFe.Texto.h"
+#include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
 #include "Controller.Mdfe.h"
@@ -16,8 +16,8 @@
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDoWebServices.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "uDM1.h"
 #include "zcnConversao.h"
 

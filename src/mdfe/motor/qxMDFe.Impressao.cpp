@@ -1,14 +1,14 @@
 // Printing, e-mail and closure-event files of an authorised manifest.
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
-#include "TextoExcecao.h"
 #include "Controller.MdfeXml.h"
 #include "DTO.EmitenteDFe.h"
 #include "DTO.MdfeConfiguracao.h"
 #include "DTO.MdfeXml.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoWebServices.h"
+#include "TextoExcecao.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDoWebServices.h"
 
 #include <QDir>
 #include <QFile>

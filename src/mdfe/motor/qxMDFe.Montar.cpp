@@ -1,5 +1,5 @@
-#include "qxMDFe.h"
-#include "qxMDFe.Texto.h"
+#include "motor/qxMDFe.h"
+#include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
 #include "Controller.Mdfe.h"
@@ -21,8 +21,8 @@
 #include "DTO.EmitenteDFe.h"
 #include "DTO.MdfeConfiguracao.h"
 #include "Exception.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "uFuncoesDFE.h"
+#include "motor/uFuncoesDFE.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 #include "zcnConversao.h"
 
 #include <QList>

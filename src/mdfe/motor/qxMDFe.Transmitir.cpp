@@ -1,7 +1,7 @@
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 #include "TextoExcecao.h"
-#include "qxMDFe.Texto.h"
+#include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Mdfe.h"
 #include "Controller.MdfeXml.h"
@@ -9,8 +9,8 @@
 #include "DTO.MdfeConfiguracao.h"
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoWebServices.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "uControllerBase.h"
 
 #include <QDir>

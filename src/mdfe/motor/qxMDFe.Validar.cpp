@@ -1,5 +1,5 @@
-#include "qxMDFe.h"
-#include "qxMDFe.Texto.h"
+#include "motor/qxMDFe.h"
+#include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Ciot.h"
 #include "Controller.EmitenteDFe.h"

@@ -1,15 +1,15 @@
-#include "qxMDFe.h"
-#include "qxMDFe.Texto.h"
+#include "motor/qxMDFe.h"
+#include "motor/qxMDFe.Texto.h"
 
 #include "Controller.EmitenteDFe.h"
 #include "Controller.MdfeConfiguracao.h"
 #include "Exception.h"
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
 #include "UCarregando.h"
 #include "ini/IniFile.h"
-#include "uFuncoesDFE.h"
+#include "motor/uFuncoesDFE.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 #include "util/PastaBase.h"
 
 #include <QCoreApplication>

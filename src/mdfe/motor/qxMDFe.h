@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MailDFe.h"
-#include "ROZaZEDo.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDoDAMDFeRLClass.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "impressao/ROZaZEDoDAMDFeRLClass.h"
+#include "motor/MailDFe.h"
+#include "servicos/ROZaZEDo.h"
 
 #include <QDateTime>
 #include <QString>

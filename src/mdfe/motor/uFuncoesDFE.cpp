@@ -1,4 +1,4 @@
-#include "uFuncoesDFE.h"
+#include "motor/uFuncoesDFE.h"
 
 #include <QStringView>
 

@@ -29,7 +29,7 @@
 #include "Exception.h"
 #include "db/Connection.h"
 #include "ini/IniFile.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 #include "uDMConexao.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"

@@ -1,6 +1,6 @@
 #include "uMotorMDFe.h"
 
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 namespace {
 TFabricaMotorMDFe &FabricaMotorMDFe()

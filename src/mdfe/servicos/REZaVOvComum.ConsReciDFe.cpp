@@ -1,6 +1,6 @@
-#include "REZaVOvComum.ConsReciDFe.h"
+#include "servicos/REZaVOvComum.ConsReciDFe.h"
 
-#include "REZaVOvComum.ConsStatServ.h"
+#include "servicos/REZaVOvComum.ConsStatServ.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "REZaVOvComum.ConsStatServ.h"
+#include "servicos/REZaVOvComum.ConsStatServ.h"
 
 #include <QDateTime>
 

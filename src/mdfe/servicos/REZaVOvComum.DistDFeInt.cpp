@@ -1,6 +1,6 @@
-#include "REZaVOvComum.DistDFeInt.h"
+#include "servicos/REZaVOvComum.DistDFeInt.h"
 
-#include "REZaVOvComum.ConsStatServ.h"
+#include "servicos/REZaVOvComum.ConsStatServ.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "REZaVOvComum.RetConsReciDFe.h"
+#include "servicos/REZaVOvComum.RetConsReciDFe.h"
 
 #include "ZORoXmlReader.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "REZaVOv.Conversao.h"
-#include "ZORoObjectList.h"
+#include "documento/ZORoObjectList.h"
 #include "util/DateTime.h"
 
 #include <QString>

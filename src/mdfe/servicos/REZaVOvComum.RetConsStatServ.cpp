@@ -1,4 +1,4 @@
-#include "REZaVOvComum.RetConsStatServ.h"
+#include "servicos/REZaVOvComum.RetConsStatServ.h"
 
 #include "ZORoXmlReader.h"
 

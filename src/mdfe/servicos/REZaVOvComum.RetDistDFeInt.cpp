@@ -1,9 +1,9 @@
-#include "REZaVOvComum.RetDistDFeInt.h"
+#include "servicos/REZaVOvComum.RetDistDFeInt.h"
 
 #include "REZaVOv.h"
 #include "REZaVOvException.h"
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.LeituraRetorno.h"
+#include "servicos/ROZaZEDo.LeituraRetorno.h"
 #include "util/FiltroTexto.h"
 #include "util/LimitesEntrada.h"
 #include "zip/Descompactacao.h"

@@ -1,4 +1,4 @@
-#include "REZaVOvComum.RetEnvio.h"
+#include "servicos/REZaVOvComum.RetEnvio.h"
 
 #include "ZORoXmlReader.h"
 

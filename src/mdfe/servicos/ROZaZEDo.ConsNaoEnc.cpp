@@ -1,6 +1,6 @@
-#include "ROZaZEDo.ConsNaoEnc.h"
+#include "servicos/ROZaZEDo.ConsNaoEnc.h"
 
-#include "REZaVOvComum.ConsStatServ.h"
+#include "servicos/REZaVOvComum.ConsStatServ.h"
 
 using namespace Qt::StringLiterals;
 

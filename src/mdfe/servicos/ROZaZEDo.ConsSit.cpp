@@ -1,7 +1,7 @@
-#include "ROZaZEDo.ConsSit.h"
+#include "servicos/ROZaZEDo.ConsSit.h"
 
-#include "REZaVOvComum.ConsStatServ.h"
 #include "REZaVOvUtil.h"
+#include "servicos/REZaVOvComum.ConsStatServ.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 // Filling the event list from stored XML and from INI text.
 #include "Exception.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Ini.h"
-#include "ROZaZEDo.IniReader.h"
-#include "ROZaZEDo.RetEnvEvento.h"
+#include "documento/ROZaZEDo.Ini.h"
+#include "documento/ROZaZEDo.IniReader.h"
 #include "ini/IniFile.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.RetEnvEvento.h"
 #include "util/TextoArquivo.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.XmlWriter.Textos.h"
-#include "ROZaZEDo.XmlWriter.h"
 #include "ZORoXmlDocument.h"
+#include "documento/ROZaZEDo.XmlWriter.Textos.h"
+#include "documento/ROZaZEDo.XmlWriter.h"
 #include "util/FusoHorario.h"
 #include "util/ValidadorDocumento.h"
 #include "zcnConversao.h"

@@ -2,9 +2,9 @@
 
 #include "REZaVOv.Conversao.h"
 #include "REZaVOvException.h"
-#include "ROZaZEDo.Classes.h"
-#include "ZORoObjectList.h"
 #include "ZORoXmlWriter.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ZORoObjectList.h"
 #include "util/DateTime.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
-#include "ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.ValidarRegrasdeNegocio.h"
-#include "ROZaZEDo.h"
 #include "ZORoXmlDocument.h"
-#include "zcnConversao.h"
+#include "servicos/ROZaZEDo.ValidarRegrasdeNegocio.h"
+#include "servicos/ROZaZEDo.h"
 #include "util/FusoHorario.h"
+#include "zcnConversao.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.IniReader.h"
-#include "ROZaZEDo.IniWriter.h"
-#include "ROZaZEDo.XmlReader.h"
-#include "ROZaZEDo.XmlWriter.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.IniReader.h"
+#include "documento/ROZaZEDo.IniWriter.h"
+#include "documento/ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.XmlWriter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "ROZaZEDo.RetConsNaoEnc.h"
+#include "servicos/ROZaZEDo.RetConsNaoEnc.h"
 
-#include "ROZaZEDo.LeituraRetorno.h"
+#include "servicos/ROZaZEDo.LeituraRetorno.h"
 
 using namespace Qt::StringLiterals;
 

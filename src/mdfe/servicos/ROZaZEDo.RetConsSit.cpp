@@ -1,7 +1,7 @@
-#include "ROZaZEDo.RetConsSit.h"
+#include "servicos/ROZaZEDo.RetConsSit.h"
 
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.LeituraRetorno.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "servicos/ROZaZEDo.LeituraRetorno.h"
 
 using namespace Qt::StringLiterals;
 

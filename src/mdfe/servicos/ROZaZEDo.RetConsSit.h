@@ -1,8 +1,8 @@
 #pragma once
 
-#include "REZaVOvComum.Proc.h"
-#include "ROZaZEDo.ProcInfraSA.h"
-#include "ROZaZEDo.RetEnvEvento.h"
+#include "documento/REZaVOvComum.Proc.h"
+#include "documento/ROZaZEDo.ProcInfraSA.h"
+#include "servicos/ROZaZEDo.RetEnvEvento.h"
 
 #include <QString>
 

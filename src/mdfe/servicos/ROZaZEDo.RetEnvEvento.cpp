@@ -1,7 +1,7 @@
-#include "ROZaZEDo.RetEnvEvento.h"
+#include "servicos/ROZaZEDo.RetEnvEvento.h"
 
-#include "ROZaZEDo.Conversao.h"
-#include "ROZaZEDo.LeituraRetorno.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "servicos/ROZaZEDo.LeituraRetorno.h"
 #include "util/FusoHorario.h"
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ROZaZEDo.ValidarRegrasdeNegocio.h"
+#include "servicos/ROZaZEDo.ValidarRegrasdeNegocio.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.Classes.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "REZaVOv.Conversao.h"
-#include "ROZaZEDo.Conversao.h"
+#include "documento/ROZaZEDo.Conversao.h"
 #include "util/DateTime.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.h"
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoWebServices.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "zcnConversao.h"
 
 #include <QBuffer>

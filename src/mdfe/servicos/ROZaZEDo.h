@@ -1,10 +1,10 @@
 #pragma once
 
 #include "REZaVOv.h"
-#include "REZaVOvReport.h"
-#include "ROZaZEDo.Conversao.h"
-#include "ROZaZEDoConfiguracoes.h"
 #include "ROZaZEDoException.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "impressao/REZaVOvReport.h"
+#include "servicos/ROZaZEDoConfiguracoes.h"
 
 #include <QFlags>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ROZaZEDoConfiguracoes.h"
+#include "servicos/ROZaZEDoConfiguracoes.h"
 
 #include "REZaVOv.h"
 #include "ini/IniFile.h"

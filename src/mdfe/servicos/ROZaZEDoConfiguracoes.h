@@ -1,7 +1,7 @@
 #pragma once
 
 #include "REZaVOvConfiguracoes.h"
-#include "ROZaZEDo.Conversao.h"
+#include "documento/ROZaZEDo.Conversao.h"
 
 #include <QString>
 

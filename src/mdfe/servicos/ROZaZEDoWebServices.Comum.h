@@ -3,8 +3,8 @@
 // What the MDF-e web-service clients share inside the component; not for other code.
 
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.Manifestos.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "DFeWebService.h"
-#include "REZaVOvComum.Proc.h"
-#include "REZaVOvComum.RetConsReciDFe.h"
-#include "REZaVOvComum.RetDistDFeInt.h"
-#include "REZaVOvComum.RetEnvio.h"
-#include "ROZaZEDo.Conversao.h"
-#include "ROZaZEDo.ProcInfraSA.h"
-#include "ROZaZEDo.RetConsNaoEnc.h"
-#include "ROZaZEDo.RetConsSit.h"
-#include "ROZaZEDo.RetEnvEvento.h"
+#include "documento/REZaVOvComum.Proc.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "documento/ROZaZEDo.ProcInfraSA.h"
+#include "servicos/REZaVOvComum.RetConsReciDFe.h"
+#include "servicos/REZaVOvComum.RetDistDFeInt.h"
+#include "servicos/REZaVOvComum.RetEnvio.h"
+#include "servicos/ROZaZEDo.RetConsNaoEnc.h"
+#include "servicos/ROZaZEDo.RetConsSit.h"
+#include "servicos/ROZaZEDo.RetEnvEvento.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "Controller.Mdfe.h"
 #include "DTO.Mdfe.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 #include "ManifestoRodoviarioBanco.h"
 #include "TestSupport.h"

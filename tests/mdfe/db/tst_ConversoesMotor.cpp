@@ -1,5 +1,5 @@
 #include "DTO.MdfePedagio.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 #include <gtest/gtest.h>
 

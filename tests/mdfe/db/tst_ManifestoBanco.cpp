@@ -27,7 +27,7 @@
 #include "Controller.MdfeXml.h"
 #include "Controller.ModeloSerie.h"
 #include "Controller.Nfe.h"
-#include "uFuncoesDFE.h"
+#include "motor/uFuncoesDFE.h"
 
 #include "ManifestoRodoviarioBanco.h"
 #include "PkiTeste.h"

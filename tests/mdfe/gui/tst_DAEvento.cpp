@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 #include "TestePdf.h"
 
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoDAEventoRLRetrato.h"
-#include "ROZaZEDoDAMDFeRLClass.h"
+#include "impressao/ROZaZEDoDAEventoRLRetrato.h"
+#include "impressao/ROZaZEDoDAMDFeRLClass.h"
 #include "report/SaidaRelatorio.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 #include "util/Relogio.h"
 
 #include <QBuffer>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 #include "TestePdf.h"
 
-#include "REZaVOvReportFortes.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoDAMDFeRLClass.h"
-#include "ROZaZEDoDAMDFeRLRetrato.h"
+#include "impressao/REZaVOvReportFortes.h"
+#include "impressao/ROZaZEDoDAMDFeRLClass.h"
+#include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
 #include "report/FontesRelatorio.h"
 #include "report/SaidaRelatorio.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 #include "util/Relogio.h"
 #include "util/uLogErro.h"
 

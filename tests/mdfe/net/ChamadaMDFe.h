@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DFeWebService.h"
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoWebServices.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 #include "report/SaidaRelatorio.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/RepositorioCertificados.h"
 #include "util/FusoHorario.h"
 

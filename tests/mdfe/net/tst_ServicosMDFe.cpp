@@ -1,7 +1,7 @@
 #include "ChamadaMDFe.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDoWebServices.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "unit/tst_XmlWriterDados.h"
 
 #include "PkiTeste.h"

@@ -1,9 +1,9 @@
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.Manifestos.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDo.h"
 #include "tst_XmlWriterDados.h"
-#include "ROZaZEDo.h"
 
 #include "PkiTeste.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.h"
 
 #include "TestSupport.h"
 #include "ini/IniFile.h"

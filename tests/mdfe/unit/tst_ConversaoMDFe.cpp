@@ -1,4 +1,4 @@
-#include "ROZaZEDo.Conversao.h"
+#include "documento/ROZaZEDo.Conversao.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "REZaVOvComum.DistDFeInt.h"
+#include "servicos/REZaVOvComum.DistDFeInt.h"
 
 #include <gtest/gtest.h>
 

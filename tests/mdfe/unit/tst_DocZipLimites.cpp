@@ -1,5 +1,5 @@
-#include "REZaVOvComum.RetDistDFeInt.h"
 #include "REZaVOvException.h"
+#include "servicos/REZaVOvComum.RetDistDFeInt.h"
 #include "util/LimitesEntrada.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "REZaVOvUtil.h"
-#include "ROZaZEDo.EventoMDFe.h"
-#include "ROZaZEDo.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.h"
 #include "tst_XmlWriterDados.h"
 
 #include "PkiTeste.h"

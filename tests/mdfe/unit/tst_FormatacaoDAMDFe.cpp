@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "FormatacaoDAMDFe.h"
-#include "REZaVOvReport.h"
+#include "impressao/FormatacaoDAMDFe.h"
+#include "impressao/REZaVOvReport.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "ROZaZEDo.EventoMDFe.h"
 #include "ini/IniFile.h"
+#include "servicos/ROZaZEDo.EventoMDFe.h"
 
 #include <QFile>
 #include <QLocale>
@@ -225,7 +225,7 @@ TEST(ImportacaoEventoMDFe, DecimaisNaoDependemDoLocale)
 
 } // namespace
 
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.IniReader.h"
-#include "ROZaZEDo.IniWriter.h"
-#include "ROZaZEDo.XmlReader.h"
 #include "ROZaZEDoException.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.IniReader.h"
+#include "documento/ROZaZEDo.IniWriter.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 #include "tst_IniDados.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "tst_IniDados.h"
 
-#include "ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.Classes.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "ROZaZEDo.Manifestos.h"
-#include "ROZaZEDo.ValidarRegrasdeNegocio.h"
-#include "ROZaZEDo.h"
-#include "ROZaZEDoWebServices.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
+#include "servicos/ROZaZEDo.ValidarRegrasdeNegocio.h"
+#include "servicos/ROZaZEDo.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "tst_XmlWriterDados.h"
 
 #include "PkiTeste.h"

@@ -1,4 +1,4 @@
-#include "ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.Classes.h"
 #include "util/FusoHorario.h"
 
 #include "TestSupport.h"

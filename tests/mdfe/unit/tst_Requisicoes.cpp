@@ -1,7 +1,7 @@
-#include "REZaVOvComum.ConsReciDFe.h"
-#include "REZaVOvComum.ConsStatServ.h"
-#include "ROZaZEDo.ConsNaoEnc.h"
-#include "ROZaZEDo.ConsSit.h"
+#include "servicos/REZaVOvComum.ConsReciDFe.h"
+#include "servicos/REZaVOvComum.ConsStatServ.h"
+#include "servicos/ROZaZEDo.ConsNaoEnc.h"
+#include "servicos/ROZaZEDo.ConsSit.h"
 
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"

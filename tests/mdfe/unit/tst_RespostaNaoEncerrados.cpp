@@ -1,4 +1,4 @@
-#include "ROZaZEDo.RetConsNaoEnc.h"
+#include "servicos/ROZaZEDo.RetConsNaoEnc.h"
 
 #include <gtest/gtest.h>
 

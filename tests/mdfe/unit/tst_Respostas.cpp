@@ -1,6 +1,6 @@
-#include "REZaVOvComum.RetConsReciDFe.h"
-#include "REZaVOvComum.RetConsStatServ.h"
-#include "REZaVOvComum.RetEnvio.h"
+#include "servicos/REZaVOvComum.RetConsReciDFe.h"
+#include "servicos/REZaVOvComum.RetConsStatServ.h"
+#include "servicos/REZaVOvComum.RetEnvio.h"
 
 #include "TestSupport.h"
 

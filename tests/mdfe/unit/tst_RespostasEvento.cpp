@@ -1,6 +1,6 @@
-#include "ROZaZEDo.RetConsSit.h"
-#include "ROZaZEDo.RetEnvEvento.h"
-#include "ROZaZEDoWebServices.h"
+#include "servicos/ROZaZEDo.RetConsSit.h"
+#include "servicos/ROZaZEDo.RetEnvEvento.h"
+#include "servicos/ROZaZEDoWebServices.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "REZaVOvComum.RetDistDFeInt.h"
-#include "ROZaZEDo.Conversao.h"
-#include "ROZaZEDo.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "servicos/REZaVOvComum.RetDistDFeInt.h"
+#include "servicos/ROZaZEDo.h"
 
 #include "TestSupport.h"
 #include "ZipTeste.h"

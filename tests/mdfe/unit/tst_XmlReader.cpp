@@ -1,7 +1,7 @@
 #include "REZaVOvException.h"
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.XmlReader.h"
 #include "ZORoXmlDocument.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 
 #include "TestSupport.h"
 

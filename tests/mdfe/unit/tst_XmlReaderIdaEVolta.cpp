@@ -1,6 +1,6 @@
 // The reader against the writer: what one writes the other reads back.
-#include "ROZaZEDo.IniWriter.h"
-#include "ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.IniWriter.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 #include "tst_XmlWriterDados.h"
 
 #include "REZaVOvUtil.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ROZaZEDo.Classes.h"
-#include "ROZaZEDo.XmlWriter.h"
+#include "documento/ROZaZEDo.Classes.h"
+#include "documento/ROZaZEDo.XmlWriter.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // The writer against the official schemas: texts that stay well-formed, values and groups the
 // schemas refuse alerted once on their element, and outputs that read back the same.
-#include "ROZaZEDo.RegrasEsquema.h"
-#include "ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.RegrasEsquema.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 #include "tst_XmlWriterDados.h"
 
 #include "REZaVOvException.h"

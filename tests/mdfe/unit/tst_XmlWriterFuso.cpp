@@ -1,5 +1,5 @@
 // The offset of the date-times the writer sends when nothing chose a time zone.
-#include "ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 #include "tst_XmlWriterDados.h"
 
 #include "REZaVOv.h"

@@ -7,7 +7,7 @@
 // PANDRIVEL_PROPRIEDADES_MODELOS the number of models; scripts/mdfe-propriedades.sh runs
 // 100,000 of them with a fixed seed and prints the counts. A failure names the seed of its
 // model: that seed with one model replays it.
-#include "ROZaZEDo.XmlReader.h"
+#include "documento/ROZaZEDo.XmlReader.h"
 #include "tst_XmlWriterDados.h"
 
 #include "REZaVOvException.h"

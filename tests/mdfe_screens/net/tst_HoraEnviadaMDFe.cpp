@@ -10,7 +10,7 @@
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
 
-#include "ROZaZEDo.Conversao.h"
+#include "documento/ROZaZEDo.Conversao.h"
 #include "util/FusoHorario.h"
 
 #include <QRegularExpression>

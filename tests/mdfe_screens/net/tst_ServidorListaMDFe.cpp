@@ -2,7 +2,7 @@
 
 #include "UListaMDFe.h"
 #include "cFuncoesModuloMDFe.h"
-#include "qxMDFe.h"
+#include "motor/qxMDFe.h"
 #include "uMotorMDFe.h"
 
 #include "ManifestoRodoviarioBanco.h"
@@ -12,8 +12,8 @@
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
 
-#include "ROZaZEDo.Conversao.h"
-#include "ROZaZEDoWebServices.h"
+#include "documento/ROZaZEDo.Conversao.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/RepositorioCertificados.h"
 
 #include <QFile>
