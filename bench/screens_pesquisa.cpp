@@ -1,13 +1,15 @@
 // The in-memory search of the lists on 100,000 rows, simple (the sorted column) and advanced
 // (every word in any visible column), against the floor: a case-insensitive QString::contains
-// loop over the same values. Target: within 3x of the floor. Needs the PostgreSQL test server
-// (PANDRIVEL_TEST_PG_HOST, _PORT, _USER, _PASSWORD); it makes a throwaway database and drops it.
+// loop over the same values, in CPU time. Target: within 2x of the floor. Needs the PostgreSQL
+// test server (PANDRIVEL_TEST_PG_HOST, _PORT, _USER, _PASSWORD); it makes a throwaway database
+// and drops it.
 #include "DBGridC.h"
 #include "UFuncoesFormulariosPadrao.h"
 
 #include "db/DataSource.h"
 
 #include "BancoBench.h"
+#include "BenchRelator.h"
 
 #include <QApplication>
 
@@ -143,13 +145,8 @@ int main(int argc, char **argv)
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
-    const auto razao = [&](const char *nosso, const char *piso) {
-        const double p = relator.Tempo(piso);
-        if (p > 0)
-            std::printf("%s / %s: %.2f (alvo: até 3)\n", nosso, piso, relator.Tempo(nosso) / p);
-    };
-    razao("BM_Pesquisa_Simples", "BM_Piso_Simples");
-    razao("BM_Pesquisa_Avancada", "BM_Piso_Avancado");
+    relator.ImprimeRazaoCpu("pesquisa simples em 100.000 linhas", "BM_Pesquisa_Simples", "BM_Piso_Simples", "2");
+    relator.ImprimeRazaoCpu("pesquisa avançada em 100.000 linhas", "BM_Pesquisa_Avancada", "BM_Piso_Avancado", "2");
     g_lista.reset();
     g_banco.reset();
     return 0;
