@@ -13,14 +13,12 @@
 
 #include "BancoBench.h"
 #include "BenchRelator.h"
-#include "TempoCpu.h"
+#include "MedidaPareada.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -72,41 +70,12 @@ void LeComQuery(benchmark::State &state)
             state.SkipWithError("linhas faltando");
 }
 
-// CPU time of our read over the forward-only floor's, taken in pairs run back to back (in
-// turns, which one goes first), so a change of load between repetitions touches both alike.
-std::vector<double> g_razoesPareadas;
+MedidaPareada g_pareada;
 
 void AlternaLeituras(benchmark::State &state)
 {
-    bool nossoPrimeiro = false;
-    for (auto _ : state) {
-        double nosso = 0, piso = 0;
-        const auto mede = [](double &segundos, const std::function<void()> &leitura) {
-            const double inicio = SegundosDeCpu();
-            leitura();
-            segundos = SegundosDeCpu() - inicio;
-        };
-        const auto leNosso = [&] { mede(nosso, [] { LeQuery(); }); };
-        const auto lePiso = [&] { mede(piso, [] { LeQSqlQuery(true); }); };
-        if (nossoPrimeiro) {
-            leNosso();
-            lePiso();
-        } else {
-            lePiso();
-            leNosso();
-        }
-        nossoPrimeiro = !nossoPrimeiro;
-        g_razoesPareadas.push_back(nosso / piso);
-    }
-}
-
-double Mediana(std::vector<double> valores)
-{
-    if (valores.empty())
-        return 0;
-    std::sort(valores.begin(), valores.end());
-    const std::size_t meio = valores.size() / 2;
-    return valores.size() % 2 != 0 ? valores[meio] : (valores[meio - 1] + valores[meio]) / 2;
+    for (auto _ : state)
+        g_pareada.Mede([] { LeQuery(); }, [] { LeQSqlQuery(true); });
 }
 
 BENCHMARK(LeComQSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
@@ -136,8 +105,8 @@ int main(int argc, char **argv)
             if (padrao > 0 && avante > 0)
                 std::printf("Query / QSqlQuery só para frente, medianas de CPU: %.3f; padrão: %.3f\n", nosso / avante,
                             nosso / padrao);
-            if (!g_razoesPareadas.empty())
-                std::printf("Query / QSqlQuery só para frente: %.2f (alvo: até 1.1)\n", Mediana(g_razoesPareadas));
+            if (g_pareada.Mediana() > 0)
+                std::printf("Query / QSqlQuery só para frente: %.2f (alvo: até 1.1)\n", g_pareada.Mediana());
             g_conexao = nullptr;
         });
 }

@@ -242,7 +242,7 @@ void DataSet::AplicaFiltro()
     std::vector<int> ids;
     // A sorted view reads the rows out of their order in memory: what each row reads is
     // asked for some rows ahead, so the waits overlap.
-    constexpr std::size_t kAdiante = 8;
+    constexpr std::size_t kAdiante = 16;
     for (std::size_t i = 0; i < m_linhas.size(); ++i) {
         if (i + 2 * kAdiante < m_linhas.size()) {
             __builtin_prefetch(m_linhas[i + 2 * kAdiante].data());
