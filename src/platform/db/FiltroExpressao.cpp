@@ -136,6 +136,24 @@ std::optional<bool> Casa(QStringView s, QStringView p, bool semCaixa)
 {
     qsizetype si = 0, pi = 0, curinga = -1, marca = 0;
     while (si < s.size()) {
+        if (curinga >= 0 && pi == curinga + 1 && pi < p.size() && p[pi] != u'_' && p[pi] != u'%') {
+            // After "%", no place before the next one holding the literal's first character can
+            // start a match: go straight there.
+            const char16_t primeiro = p[pi].unicode();
+            for (; si < s.size(); ++si) {
+                char16_t c = s[si].unicode();
+                if (semCaixa) {
+                    if (QChar::isSurrogate(c))
+                        return std::nullopt;
+                    c = Dobra(c);
+                }
+                if (c == primeiro)
+                    break;
+            }
+            marca = si;
+            if (si == s.size())
+                break;
+        }
         char16_t c = s[si].unicode();
         if (semCaixa) {
             if (QChar::isSurrogate(c))

@@ -3,6 +3,7 @@
 #include "db/FiltroExpressao.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -159,6 +160,41 @@ TEST(FiltroExpressaoComo, InteirosETextosLidosNoLugar)
                 aceitas.push_back(int(i));
         }
         EXPECT_EQ(aceitas, caso.esperadas) << caso.texto.toStdString() << (caso.semCaixa ? " sem caixa" : "");
+    }
+}
+
+// Every pattern of up to 4 characters from "aB%_" against every text of up to 5 from "abA",
+// with and without case, as the same pattern written as a regular expression takes them.
+TEST(FiltroExpressaoComo, TodosOsPadroesCurtos)
+{
+    const auto todos = [](const QString &alfabeto, int maximo) {
+        QStringList textos{QString()};
+        for (qsizetype inicio = 0; inicio < textos.size(); ++inicio) {
+            if (textos[inicio].size() < maximo)
+                for (const QChar c : alfabeto)
+                    textos << textos[inicio] + c;
+        }
+        return textos;
+    };
+    const QStringList textos = todos(u"abA"_s, 5);
+    std::vector<std::vector<QVariant>> linhas;
+    for (const QString &t : textos)
+        linhas.push_back({t});
+    const auto campo = [](const QString &) -> std::optional<TFiltroExpressao::CampoFiltro> {
+        return TFiltroExpressao::CampoFiltro{0, FieldType::String};
+    };
+    for (const QString &padrao : todos(u"aB%_"_s, 4)) {
+        QString regex = padrao;
+        regex.replace(u'%', u".*"_s).replace(u'_', u'.');
+        for (const bool semCaixa : {false, true}) {
+            const QRegularExpression referencia(QRegularExpression::anchoredPattern(regex),
+                                                semCaixa ? QRegularExpression::CaseInsensitiveOption
+                                                         : QRegularExpression::NoPatternOption);
+            const TFiltroExpressao filtro(u"t like '%1'"_s.arg(padrao), campo, semCaixa);
+            for (std::size_t i = 0; i < linhas.size(); ++i)
+                ASSERT_EQ(filtro.Aceita(linhas[i]), referencia.match(textos[qsizetype(i)]).hasMatch())
+                    << padrao.toStdString() << " / " << textos[qsizetype(i)].toStdString() << (semCaixa ? " sem caixa" : "");
+        }
     }
 }
 
