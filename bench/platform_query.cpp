@@ -1,25 +1,24 @@
 // Reads 100,000 rows of a 10-column table through Query and through plain QSqlQuery (in its
 // default mode, /0, and forward-only, /1, its fastest) on the PostgreSQL server named by
-// PANDRIVEL_TEST_PG_{HOST,PORT,USER,PASSWORD} (test.sh exports them), and prints the ratios
-// of the median times, and of the best times of the two read in turn (the steadiest figure on
-// a busy machine). Target: Query within 1.1 of the forward-only QSqlQuery.
+// PANDRIVEL_TEST_PG_{HOST,PORT,USER,PASSWORD} (test.sh exports them), and prints the ratios of
+// their median CPU times (what the client does) and, for the goal, the median of the CPU-time
+// ratios of the two read back to back (the steadiest figure on a busy machine). Target: Query
+// within 1.1 of the forward-only QSqlQuery.
 #include "db/Connection.h"
 #include "db/Query.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include "BancoBench.h"
 #include "BenchRelator.h"
+#include "MedidaPareada.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -71,17 +70,17 @@ void LeComQuery(benchmark::State &state)
             state.SkipWithError("linhas faltando");
 }
 
-Alternados g_alternados;
+MedidaPareada g_pareada;
 
 void AlternaLeituras(benchmark::State &state)
 {
     for (auto _ : state)
-        g_alternados.Mede(LeQuery, [] { LeQSqlQuery(true); });
+        g_pareada.Mede([] { LeQuery(); }, [] { LeQSqlQuery(true); });
 }
 
 BENCHMARK(LeComQSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(LeComQuery)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(AlternaLeituras)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(AlternaLeituras)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
@@ -100,14 +99,14 @@ int main(int argc, char **argv)
                              kLinhas);
         },
         [](const Relator &relator) {
-            const double nosso = relator.Tempo("LeComQuery/");
-            const double avante = relator.Tempo("LeComQSqlQuery/1/");
-            const double padrao = relator.Tempo("LeComQSqlQuery/0/");
-            if (nosso > 0 && avante > 0 && padrao > 0) {
-                std::printf("Query / QSqlQuery só para frente: %.3f (meta: até 1.1)\n", nosso / avante);
-                std::printf("Query / QSqlQuery padrão: %.3f\n", nosso / padrao);
-            }
-            g_alternados.Imprime("Query / QSqlQuery só para frente", 10);
+            const double padrao = relator.TempoCpu("LeComQSqlQuery/0/");
+            const double avante = relator.TempoCpu("LeComQSqlQuery/1/");
+            const double nosso = relator.TempoCpu("LeComQuery/");
+            if (padrao > 0 && avante > 0)
+                std::printf("Query / QSqlQuery só para frente, medianas de CPU: %.3f; padrão: %.3f\n", nosso / avante,
+                            nosso / padrao);
+            if (g_pareada.Mediana() > 0)
+                std::printf("Query / QSqlQuery só para frente: %.2f (alvo: até 1.1)\n", g_pareada.Mediana());
             g_conexao = nullptr;
         });
 }

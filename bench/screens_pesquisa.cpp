@@ -1,19 +1,23 @@
 // The in-memory search of the lists on 100,000 rows, simple (the sorted column) and advanced
 // (every word in any visible column), against the floor: a case-insensitive QString::contains
-// loop over the same values. Target: within 3x of the floor. Needs the PostgreSQL test server
-// (PANDRIVEL_TEST_PG_HOST, _PORT, _USER, _PASSWORD); it makes a throwaway database and drops it.
+// loop over the same values. The goal is the median CPU-time ratio of the two run in pairs.
+// Target: within 2x of the floor. Needs the PostgreSQL test server (PANDRIVEL_TEST_PG_HOST,
+// _PORT, _USER, _PASSWORD); it makes a throwaway database and drops it.
 #include "DBGridC.h"
 #include "UFuncoesFormulariosPadrao.h"
 
 #include "db/DataSource.h"
 
 #include "BancoBench.h"
+#include "BenchRelator.h"
+#include "MedidaPareada.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -117,12 +121,41 @@ void BM_Pesquisa_Avancada(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kLinhas);
 }
+MedidaPareada g_pareadaSimples;
+MedidaPareada g_pareadaAvancada;
+
+// The search and its floor in pairs; the filter is taken off between pairs, untimed.
+void Pareia(benchmark::State &state, MedidaPareada &medida, const QString &texto, int tipo,
+            const std::function<int()> &piso)
+{
+    const int esperado = piso();
+    for (auto _ : state) {
+        medida.Mede([&] { PesquisaFiltrarLista(g_lista->grid, g_lista->fonte, texto, tipo); },
+                    [&] { benchmark::DoNotOptimize(piso()); });
+        Confere(state, esperado, g_lista->ds.RecordCount());
+        PesquisaFiltrarLista(g_lista->grid, g_lista->fonte, QString(), tipo);
+    }
+}
+
+void BM_Pares_Simples(benchmark::State &state)
+{
+    g_lista->ds.SetIndexFieldNames(u"nomecidade"_s);
+    Pareia(state, g_pareadaSimples, u"SAO 1"_s, 0, [] { return PisoSimples(u"SAO 1"_s); });
+    g_lista->ds.SetIndexFieldNames(QString());
+}
+
+void BM_Pares_Avancada(benchmark::State &state)
+{
+    Pareia(state, g_pareadaAvancada, u"paulo sp"_s, 1, [] { return PisoAvancado({u"paulo"_s, u"sp"_s}); });
+}
 } // namespace
 
 BENCHMARK(BM_Piso_Simples)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Pesquisa_Simples)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Piso_Avancado)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Pesquisa_Avancada)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Pares_Simples)->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_Pares_Avancada)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 int main(int argc, char **argv)
 {
@@ -143,13 +176,10 @@ int main(int argc, char **argv)
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
-    const auto razao = [&](const char *nosso, const char *piso) {
-        const double p = relator.Tempo(piso);
-        if (p > 0)
-            std::printf("%s / %s: %.2f (alvo: até 3)\n", nosso, piso, relator.Tempo(nosso) / p);
-    };
-    razao("BM_Pesquisa_Simples", "BM_Piso_Simples");
-    razao("BM_Pesquisa_Avancada", "BM_Piso_Avancado");
+    for (const auto &[oQue, medida] : {std::pair{"pesquisa simples em 100.000 linhas", &g_pareadaSimples},
+                                       std::pair{"pesquisa avançada em 100.000 linhas", &g_pareadaAvancada}})
+        if (medida->Mediana() > 0)
+            std::printf("%s: %.2f (alvo: até 2)\n", oQue, medida->Mediana());
     g_lista.reset();
     g_banco.reset();
     return 0;

@@ -10,25 +10,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// "%text%" as a LIKE pattern that takes the text as it stands: "!" escapes "%", "_" and
-// itself, under an explicit ESCAPE clause that both servers read alike, whatever they make of
-// backslashes.
-QString ContemFiltroRelatorio(const QString &texto, bool mysql)
-{
-    QString padrao = u"%"_s;
-    for (const QChar c : texto) {
-        if (c == u'!' || c == u'%' || c == u'_')
-            padrao += u'!';
-        padrao += c;
-    }
-    padrao += u'%';
-    return LiteralTextoSQL(padrao, !mysql) + u" escape '!' "_s;
-}
-
-} // namespace
-
 QString OperadorFiltroRelatorio(const QString &filtro)
 {
     static const QList<std::pair<QString, QString>> operadores{
@@ -87,7 +68,7 @@ QString TEditFiltroC::FormulaWhare(bool mysql) const
     }
     if (m_filtro == u"Contém"_s || m_filtro == u"Não Contém"_s) {
         const QString like = mysql ? QString(operador).replace(u"ilike"_s, u"like"_s) : operador;
-        return m_campo + like + ContemFiltroRelatorio(valor, mysql);
+        return m_campo + like + LiteralContemSQL(valor, !mysql);
     }
     return m_campo + operador + LiteralTextoSQL(valor, !mysql);
 }

@@ -188,7 +188,7 @@ void TFFiltroString::BtnConfirmarClick()
         else if (operador == u"Diferente"_s)
             condicao = u" upper ("_s + Coluna + u") <> upper("_s + Aspas(valor) + u')';
         else
-            condicao = u" "_s + Coluna + (MySql ? u" like "_s : u" ilike "_s) + Aspas(u'%' + valor + u'%') + u' ';
+            condicao = u" "_s + Coluna + (MySql ? u" like "_s : u" ilike "_s) + LiteralContemSQL(valor, !MySql);
         Aplica(condicao, operador + u' ' + valor);
     }
     Fecha(QDialog::Accepted);

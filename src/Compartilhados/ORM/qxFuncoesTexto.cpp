@@ -36,6 +36,18 @@ QString EscapaLike(const QString &texto)
     return r;
 }
 
+QString LiteralContemSQL(const QString &texto, bool pg)
+{
+    QString padrao = u"%"_s;
+    for (const QChar c : texto) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            padrao += u'!';
+        padrao += c;
+    }
+    padrao += u'%';
+    return LiteralTextoSQL(padrao, pg) + u" escape '!' "_s;
+}
+
 bool EmBranco(const QString &texto)
 {
     for (const QChar c : texto) {

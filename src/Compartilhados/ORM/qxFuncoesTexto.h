@@ -12,6 +12,10 @@ QString LiteralTextoSQL(const QString &texto, bool pg);
 // The text as a LIKE pattern that matches only itself: "\", "%" and "_" get a backslash (the
 // default escape character of both servers) in front.
 QString EscapaLike(const QString &texto);
+// The LIKE pattern "%text%" that finds the text as it stands, as its SQL literal followed by
+// " escape '!' ": "!" escapes "%", "_" and itself under an explicit ESCAPE clause that both
+// servers read alike, whatever they make of backslashes.
+QString LiteralContemSQL(const QString &texto, bool pg);
 
 // True when the text has nothing but blanks and control characters (code points up to 32).
 bool EmBranco(const QString &texto);

@@ -240,7 +240,16 @@ void DataSet::AplicaFiltro()
         return;
     std::vector<Linha> visiveis;
     std::vector<int> ids;
+    // A sorted view reads the rows out of their order in memory: what each row reads is
+    // asked for some rows ahead, so the waits overlap.
+    constexpr std::size_t kAdiante = 16;
     for (std::size_t i = 0; i < m_linhas.size(); ++i) {
+        if (i + 2 * kAdiante < m_linhas.size()) {
+            __builtin_prefetch(m_linhas[i + 2 * kAdiante].data());
+            __builtin_prefetch(&m_info[std::size_t(m_ids[i + 2 * kAdiante])]);
+        }
+        if (i + kAdiante < m_linhas.size())
+            m_expressao->Antecipa(m_linhas[i + kAdiante]);
         const bool passa = m_info[std::size_t(m_ids[i])].situacao == Situacao::Provisoria || m_expressao->Aceita(m_linhas[i]);
         (passa ? visiveis : m_ocultas).push_back(std::move(m_linhas[i]));
         (passa ? ids : m_idsOcultas).push_back(m_ids[i]);

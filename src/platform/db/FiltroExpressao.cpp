@@ -22,6 +22,8 @@ struct TFiltroExpressao::No
     QVariant valor;
     std::vector<QVariant> lista;
     QString padrao;
+    // Like: whether the pattern can match an integer's text at all.
+    bool padraoDeInteiro = false;
     bool negado = false;
     bool constante = false;
 };
@@ -119,14 +121,46 @@ std::vector<Token> Divide(const QString &s)
     return tokens;
 }
 
-// The text against a like pattern; with semCaixa the pattern is already case-folded and the
-// text is folded character by character as it is read (no folded copy per row).
-bool Casa(QStringView s, QStringView p, bool semCaixa)
+// The character as QChar::toCaseFolded gives it, without the call for plain ASCII.
+char16_t Dobra(char16_t c)
 {
-    const auto igual = [semCaixa](QChar a, QChar b) { return (semCaixa ? a.toCaseFolded() : a) == b; };
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+// The text against a like pattern; with semCaixa the pattern is already case-folded and the
+// text is folded character by character as it is read (no folded copy per row). nullopt when
+// folding met half of a surrogate pair: such a text must be folded as a whole.
+std::optional<bool> Casa(QStringView s, QStringView p, bool semCaixa)
+{
     qsizetype si = 0, pi = 0, curinga = -1, marca = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == u'_' || igual(s[si], p[pi]))) {
+        if (curinga >= 0 && pi == curinga + 1 && pi < p.size() && p[pi] != u'_' && p[pi] != u'%') {
+            // After "%", no place before the next one holding the literal's first character can
+            // start a match: go straight there.
+            const char16_t primeiro = p[pi].unicode();
+            for (; si < s.size(); ++si) {
+                char16_t c = s[si].unicode();
+                if (semCaixa) {
+                    if (QChar::isSurrogate(c))
+                        return std::nullopt;
+                    c = Dobra(c);
+                }
+                if (c == primeiro)
+                    break;
+            }
+            marca = si;
+            if (si == s.size())
+                break;
+        }
+        char16_t c = s[si].unicode();
+        if (semCaixa) {
+            if (QChar::isSurrogate(c))
+                return std::nullopt;
+            c = Dobra(c);
+        }
+        if (pi < p.size() && (p[pi] == u'_' || c == p[pi].unicode())) {
             ++si;
             ++pi;
         } else if (pi < p.size() && p[pi] == u'%') {
@@ -142,6 +176,35 @@ bool Casa(QStringView s, QStringView p, bool semCaixa)
     while (pi < p.size() && p[pi] == u'%')
         ++pi;
     return pi == p.size();
+}
+
+bool CasaTexto(QStringView texto, QStringView padrao, bool semCaixa)
+{
+    if (const auto casa = Casa(texto, padrao, semCaixa))
+        return *casa;
+    // Texts outside the basic plane fold as a whole.
+    return *Casa(texto.toString().toCaseFolded(), padrao, false);
+}
+
+// The decimal text of an integer, as QVariant::toString writes it, in `buffer`.
+QStringView TextoInteiro(qlonglong n, bool semSinal, char16_t (&buffer)[24])
+{
+    qulonglong resto = semSinal || n >= 0 ? qulonglong(n) : 0 - qulonglong(n);
+    qsizetype inicio = 24;
+    do {
+        buffer[--inicio] = char16_t(u'0' + resto % 10);
+        resto /= 10;
+    } while (resto != 0);
+    if (!semSinal && n < 0)
+        buffer[--inicio] = u'-';
+    return QStringView(buffer + inicio, 24 - inicio);
+}
+
+// Whether the pattern can match the text of some integer: only digits, "-" and wildcards.
+bool PadraoDeInteiro(const QString &padrao)
+{
+    return std::all_of(padrao.begin(), padrao.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u'%' || c == u'_'; });
 }
 
 QString TextoParaComparar(const QVariant &v, FieldType tipo)
@@ -412,6 +475,7 @@ private:
         if (padrao.ehCampo || padrao.valor.typeId() != QMetaType::QString)
             Falha(u"\"like\" espera um texto entre aspas"_s);
         no->padrao = m_semCaixa ? padrao.valor.toString().toCaseFolded() : padrao.valor.toString();
+        no->padraoDeInteiro = PadraoDeInteiro(no->padrao);
         return no;
     }
 
@@ -475,10 +539,25 @@ bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
     case No::Tipo::Como: {
         if (v.isNull())
             return no.negado;
-        const QString texto = TextoParaComparar(v, no.tipoCampo);
-        // Texts outside the basic plane fold as a whole.
-        const bool inteiro = semCaixa && std::any_of(texto.begin(), texto.end(), [](QChar c) { return c.isSurrogate(); });
-        return Casa(inteiro ? texto.toCaseFolded() : texto, no.padrao, semCaixa && !inteiro) != no.negado;
+        // Texts and integers are read where they are, without a copy or a text per row.
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return CasaTexto(*static_cast<const QString *>(v.constData()), no.padrao, semCaixa) != no.negado;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: {
+            if (!no.padraoDeInteiro)
+                return no.negado;
+            char16_t buffer[24];
+            const bool semSinal = v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
+            const QStringView texto =
+                TextoInteiro(semSinal ? qlonglong(v.toULongLong()) : v.toLongLong(), semSinal, buffer);
+            return *Casa(texto, no.padrao, false) != no.negado;
+        }
+        default: break;
+        }
+        return CasaTexto(TextoParaComparar(v, no.tipoCampo), no.padrao, semCaixa) != no.negado;
     }
     case No::Tipo::Em: {
         if (v.isNull())
@@ -508,6 +587,18 @@ bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
 TFiltroExpressao::TFiltroExpressao(const QString &texto, const Resolvedor &campos, bool semCaixa)
     : m_raiz(Analisador(texto, campos, semCaixa).Analisa()), m_semCaixa(semCaixa)
 {
+    std::vector<const No *> pendentes;
+    if (m_raiz)
+        pendentes.push_back(m_raiz.get());
+    while (!pendentes.empty()) {
+        const No *no = pendentes.back();
+        pendentes.pop_back();
+        for (const auto &filho : no->filhos)
+            pendentes.push_back(filho.get());
+        for (const int campo : {no->campo, no->campoDireito})
+            if (campo >= 0 && std::find(m_camposLidos.begin(), m_camposLidos.end(), campo) == m_camposLidos.end())
+                m_camposLidos.push_back(campo);
+    }
 }
 
 TFiltroExpressao::~TFiltroExpressao() = default;
@@ -515,4 +606,13 @@ TFiltroExpressao::~TFiltroExpressao() = default;
 bool TFiltroExpressao::Aceita(const std::vector<QVariant> &linha) const
 {
     return !m_raiz || Avalia(*m_raiz, linha, m_semCaixa);
+}
+
+void TFiltroExpressao::Antecipa(const std::vector<QVariant> &linha) const
+{
+    for (const int campo : m_camposLidos) {
+        const QVariant &v = linha[std::size_t(campo)];
+        if (v.typeId() == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString *>(v.constData())->constData());
+    }
 }

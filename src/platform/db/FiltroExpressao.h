@@ -41,10 +41,14 @@ public:
 
     // Whether a row (values by field index) passes. An empty text passes every row.
     bool Aceita(const std::vector<QVariant> &linha) const;
+    // Asks the processor to bring in the texts of the row that Aceita will read, for a scan
+    // that calls it some rows ahead of Aceita.
+    void Antecipa(const std::vector<QVariant> &linha) const;
 
     struct No;
 
 private:
     std::unique_ptr<No> m_raiz;
     bool m_semCaixa;
+    std::vector<int> m_camposLidos;
 };

@@ -13,6 +13,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -386,12 +387,22 @@ void Query::LeLinhas(QSqlQuery &q)
     const int previstas = q.size();
     if (previstas > 0)
         m_linhas.reserve(std::size_t(previstas));
+    // Rows are made in batches (doubling up to kLote), so they lie together instead of among
+    // the driver's short-lived allocations of each row, which made every row's cost more.
+    constexpr std::size_t kLote = 1024;
+    std::size_t lidas = 0;
     while (q.next()) {
-        Linha &linha = m_linhas.emplace_back();
-        linha.reserve(std::size_t(colunas));
+        if (lidas == m_linhas.size()) {
+            const std::size_t lote =
+                previstas > int(lidas) ? std::size_t(previstas) - lidas : std::clamp<std::size_t>(lidas, 1, kLote);
+            for (std::size_t n = 0; n < lote; ++n)
+                m_linhas.emplace_back(std::size_t(colunas));
+        }
+        Linha &linha = m_linhas[lidas++];
         for (int i = 0; i < colunas; ++i)
-            linha.push_back(q.value(i));
+            linha[std::size_t(i)] = q.value(i);
     }
+    m_linhas.resize(lidas);
 }
 
 void Query::Close()

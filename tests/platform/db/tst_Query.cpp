@@ -223,6 +223,29 @@ TEST_P(QueryTest, CursorPercorreAsLinhasEmOrdem)
     EXPECT_EQ(q.FindField(u"n"_s), nullptr);
 }
 
+// Rows are read in batches of growing size: every count around a batch's end keeps each value
+// on its row and no row more or less.
+TEST_P(QueryTest, LeCadaLinhaUmaVezEmQualquerQuantidade)
+{
+    const QString digitos = u"(SELECT 0 AS d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL "
+                            "SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 "
+                            "UNION ALL SELECT 9)"_s;
+    Query q(m_conexao.get());
+    q.SetSQL(u"SELECT n, CONCAT('r', n) AS t FROM (SELECT a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 1 AS n "
+             "FROM %1 a, %1 b, %1 c, %1 e) x WHERE n <= :limite ORDER BY n"_s.arg(digitos));
+    for (const int limite : {0, 1, 2, 3, 4, 1023, 1024, 1025, 2049, 4097}) {
+        q.ParamByName(u"limite"_s).SetAsInteger(limite);
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), limite);
+        int esperado = 1;
+        for (q.First(); !q.Eof(); q.Next(), ++esperado) {
+            ASSERT_EQ(q.FieldByName(u"n"_s).AsInteger(), esperado) << limite;
+            ASSERT_EQ(q.FieldByName(u"t"_s).AsString(), u"r%1"_s.arg(esperado)) << limite;
+        }
+        EXPECT_EQ(esperado, limite + 1);
+    }
+}
+
 TEST_P(QueryTest, ErroPassaPeloGanchoAntesDoChamador)
 {
     QStringList vistos;

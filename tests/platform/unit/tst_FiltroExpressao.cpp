@@ -3,6 +3,9 @@
 #include "db/FiltroExpressao.h"
 
 #include <QDate>
+#include <QRegularExpression>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,94 @@ INSTANTIATE_TEST_SUITE_P(Casos, FiltroExpressaoTest, ::testing::Values(
     CasoFiltro{"parenteses_no_limite", u"("_s.repeated(512) + u"codigo = 1 or codigo = 3"_s + u")"_s.repeated(512), false, {1, 3}},
     CasoFiltro{"not_no_limite", u"not "_s.repeated(511) + u"(ativo)"_s, false, {2, 10, 20}}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// Like on integers (written to a buffer, or refused at once when the pattern holds anything
+// an integer's text cannot) and on texts read in place, folded per character or, with a
+// character outside the basic plane, as a whole.
+TEST(FiltroExpressaoComo, InteirosETextosLidosNoLugar)
+{
+    const std::vector<std::vector<QVariant>> linhas{
+        {qlonglong(-15), u"Kelvin \u212A"_s},
+        {std::numeric_limits<qlonglong>::min(), u"\U00010400bc"_s},
+        {QVariant(4000000000u), u"ABC"_s},
+        {0, QVariant()},
+        {QVariant(std::numeric_limits<qulonglong>::max()), u"x\U00010428B"_s},
+    };
+    const auto campo = [](const QString &nome) -> std::optional<TFiltroExpressao::CampoFiltro> {
+        if (nome == u"n"_s)
+            return TFiltroExpressao::CampoFiltro{0, FieldType::Largeint};
+        if (nome == u"t"_s)
+            return TFiltroExpressao::CampoFiltro{1, FieldType::String};
+        return std::nullopt;
+    };
+    const struct
+    {
+        QString texto;
+        bool semCaixa;
+        std::vector<int> esperadas;
+    } casos[]{
+        {u"n like '-1%'"_s, true, {0}},
+        {u"n like '%808'"_s, false, {1}},
+        {u"n like '-9223372036854775808'"_s, false, {1}},
+        {u"n like '4_________'"_s, false, {2}},
+        {u"n like '%615'"_s, false, {4}},
+        {u"n like '0'"_s, false, {3}},
+        {u"n like '%a%'"_s, true, {}},
+        {u"n not like '%a%'"_s, true, {0, 1, 2, 3, 4}},
+        {u"n not like '%5'"_s, false, {1, 2, 3}},
+        {u"t like '%k'"_s, true, {0}},
+        {u"t like '%k'"_s, false, {}},
+        {u"t like '\U00010428b%'"_s, true, {1}},
+        {u"t like '%\U00010400%'"_s, false, {1}},
+        {u"t like '%\U00010400b%'"_s, true, {1, 4}},
+        {u"t like 'abc'"_s, true, {2}},
+        {u"t not like '%b%'"_s, true, {0, 3}},
+    };
+    for (const auto &caso : casos) {
+        const TFiltroExpressao filtro(caso.texto, campo, caso.semCaixa);
+        std::vector<int> aceitas;
+        for (std::size_t i = 0; i < linhas.size(); ++i) {
+            if (filtro.Aceita(linhas[i]))
+                aceitas.push_back(int(i));
+        }
+        EXPECT_EQ(aceitas, caso.esperadas) << caso.texto.toStdString() << (caso.semCaixa ? " sem caixa" : "");
+    }
+}
+
+// Every pattern of up to 4 characters from "aB%_" against every text of up to 5 from "abA",
+// with and without case, as the same pattern written as a regular expression takes them.
+TEST(FiltroExpressaoComo, TodosOsPadroesCurtos)
+{
+    const auto todos = [](const QString &alfabeto, int maximo) {
+        QStringList textos{QString()};
+        for (qsizetype inicio = 0; inicio < textos.size(); ++inicio) {
+            if (textos[inicio].size() < maximo)
+                for (const QChar c : alfabeto)
+                    textos << textos[inicio] + c;
+        }
+        return textos;
+    };
+    const QStringList textos = todos(u"abA"_s, 5);
+    std::vector<std::vector<QVariant>> linhas;
+    for (const QString &t : textos)
+        linhas.push_back({t});
+    const auto campo = [](const QString &) -> std::optional<TFiltroExpressao::CampoFiltro> {
+        return TFiltroExpressao::CampoFiltro{0, FieldType::String};
+    };
+    for (const QString &padrao : todos(u"aB%_"_s, 4)) {
+        QString regex = padrao;
+        regex.replace(u'%', u".*"_s).replace(u'_', u'.');
+        for (const bool semCaixa : {false, true}) {
+            const QRegularExpression referencia(QRegularExpression::anchoredPattern(regex),
+                                                semCaixa ? QRegularExpression::CaseInsensitiveOption
+                                                         : QRegularExpression::NoPatternOption);
+            const TFiltroExpressao filtro(u"t like '%1'"_s.arg(padrao), campo, semCaixa);
+            for (std::size_t i = 0; i < linhas.size(); ++i)
+                ASSERT_EQ(filtro.Aceita(linhas[i]), referencia.match(textos[qsizetype(i)]).hasMatch())
+                    << padrao.toStdString() << " / " << textos[qsizetype(i)].toStdString() << (semCaixa ? " sem caixa" : "");
+        }
+    }
+}
 
 struct CasoErro
 {

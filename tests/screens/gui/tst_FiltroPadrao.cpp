@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, FiltroDialogoTest,
     ::testing::Values(
         CasoDialogoFiltro{"ContemComAspas", TipoDialogoFiltro::Texto, u"Contém"_s, u"O'Brien"_s,
-                   u" p.campo ilike '%O''Brien%' "_s, u"Campo Contém O'Brien"_s, false},
+                   u" p.campo ilike '%O''Brien%' escape '!' "_s, u"Campo Contém O'Brien"_s, false},
         CasoDialogoFiltro{"IgualIgnoraCaixa", TipoDialogoFiltro::Texto, u"Igual"_s, u"abc"_s,
                    u" upper (p.campo) = upper('abc')"_s, u"Campo Igual abc"_s, false},
         CasoDialogoFiltro{"Diferente", TipoDialogoFiltro::Texto, u"Diferente"_s, u"a\\b"_s,
@@ -330,6 +332,41 @@ TEST_P(AplicaFiltroTest, CondicaoRecusadaNaoFica)
     RespondeFiltro(u"Contém"_s, u"o"_s);
     FuncoesModuloFiltro::AplicaFiltro(u"nome"_s, u"Nome"_s, u"TStringField"_s, *dados.ds, sql, &memo, where);
     EXPECT_EQ(Codigos(*dados.ds), (QList<int>{2, 3, 4}));
+}
+
+// "Contém" finds the typed text as it stands: "%", "_", "!" and "\" are no wildcards nor escapes
+// on either server.
+TEST_P(AplicaFiltroTest, ContemAchaCuringasComoTexto)
+{
+    Banco().Executa(u"DROP TABLE IF EXISTS filtro_curinga"_s);
+    Banco().Executa(u"CREATE TABLE filtro_curinga (cod INTEGER PRIMARY KEY, nome VARCHAR(40))"_s);
+    const QStringList nomes{u"10%"_s, u"100"_s, u"1_0"_s, u"120"_s, u"a!b"_s, u"ab"_s, u"a\\b"_s, u"a\\%b"_s};
+    for (int i = 0; i < nomes.size(); ++i) {
+        QSqlQuery q(Banco().Conexao());
+        q.prepare(u"INSERT INTO filtro_curinga (cod, nome) VALUES (?, ?)"_s);
+        q.addBindValue(i + 1);
+        q.addBindValue(nomes[i]);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    const QString sql = u"SELECT cod, nome FROM filtro_curinga ORDER BY cod"_s;
+    const struct
+    {
+        QString valor;
+        QList<int> codigos;
+    } casos[]{
+        {u"10%"_s, {1}},  {u"1_0"_s, {3}},   {u"%"_s, {1, 8}}, {u"_"_s, {3}},
+        {u"!"_s, {5}},    {u"a!b"_s, {5}},   {u"\\"_s, {7, 8}}, {u"\\%"_s, {8}},
+        {u"AB"_s, {6}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.valor.toStdString());
+        DadosTeste dados(Banco(), sql);
+        dados.Abre();
+        QString where;
+        RespondeFiltro(u"Contém"_s, caso.valor);
+        FuncoesModuloFiltro::AplicaFiltro(u"nome"_s, u"Nome"_s, u"TStringField"_s, *dados.ds, sql, nullptr, where);
+        EXPECT_EQ(Codigos(*dados.ds), caso.codigos) << where.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, AplicaFiltroTest, DialetosDeTeste(), NomeDialeto);
