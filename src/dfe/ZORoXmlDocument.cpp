@@ -43,6 +43,41 @@ const xmlChar *X(const QByteArray &bytes)
     return reinterpret_cast<const xmlChar *>(bytes.constData());
 }
 
+// The same bytes as U8, kept on the stack for a short ASCII text such as a tag or a field.
+class Utf8Curto
+{
+public:
+    explicit Utf8Curto(const QString &texto)
+    {
+        const qsizetype n = texto.size();
+        const QChar *c = texto.constData();
+        if (n < qsizetype(sizeof m_curto)) {
+            qsizetype i = 0;
+            for (; i < n && c[i].unicode() < 0x80; ++i)
+                m_curto[i] = char(c[i].unicode());
+            if (i == n) {
+                m_curto[n] = '\0';
+                m_dados = m_curto;
+                m_tamanho = int(n);
+                return;
+            }
+        }
+        m_longo = U8(texto);
+        m_dados = m_longo.constData();
+        m_tamanho = int(m_longo.size());
+    }
+    Utf8Curto(const Utf8Curto &) = delete;
+    Utf8Curto &operator=(const Utf8Curto &) = delete;
+    const xmlChar *Dados() const { return reinterpret_cast<const xmlChar *>(m_dados); }
+    int Tamanho() const { return m_tamanho; }
+
+private:
+    char m_curto[96];
+    QByteArray m_longo;
+    const char *m_dados = nullptr;
+    int m_tamanho = 0;
+};
+
 bool SoAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -180,7 +215,7 @@ void TZORoXmlNode::Embrulha() const
             listas->atributos.Append(std::make_unique<TZORoXmlAttribute>(eu, a));
     }
     // An entity reference's children belong to the entity, not to this tree.
-    if (m_no->type != XML_ENTITY_REF_NODE)
+    if (m_no->type != XML_ENTITY_REF_NODE && !m_filhosForaDasListas)
         for (xmlNode *filho = m_no->children; filho; filho = filho->next)
             listas->filhos.Append(std::make_unique<TZORoXmlNode>(m_documento, filho));
     m_listas = std::move(listas);
@@ -196,6 +231,7 @@ void TZORoXmlNode::AdotaCopia(_xmlNode *copia)
     if (!copia)
         throw EZORoXmlException(UltimoErro());
     m_listas.reset();
+    m_filhosForaDasListas = false;
     xmlFreeNode(m_no);
     m_no = copia;
 }
@@ -258,10 +294,14 @@ void TZORoXmlNode::SetContent(const QString &valor)
         AppendChild(m_documento->CreateCDATA(fim < 0 ? QString() : valor.mid(depois, fim - depois)));
         return;
     }
-    // The list is made before: the text goes into the tree, not into Childrens.
-    Listas();
-    const QByteArray bytes = U8(valor);
-    xmlNodeAddContentLen(m_no, X(bytes), int(bytes.size()));
+    // The text goes into the tree, not into Childrens: the lists are made before, or, while
+    // the node has no children, made later without the tree's ones.
+    if (!m_listas && !m_no->children)
+        m_filhosForaDasListas = true;
+    else
+        Listas();
+    const Utf8Curto bytes(valor);
+    xmlNodeAddContentLen(m_no, bytes.Dados(), bytes.Tamanho());
 }
 
 QString TZORoXmlNode::OuterXml() const
@@ -321,7 +361,7 @@ TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
 
 void TZORoXmlNode::SetAttribute(const QString &nome, const QString &conteudo)
 {
-    xmlAttr *atributo = xmlSetProp(m_no, X(U8(nome)), X(U8(conteudo)));
+    xmlAttr *atributo = xmlSetProp(m_no, Utf8Curto(nome).Dados(), Utf8Curto(conteudo).Dados());
     if (!atributo)
         throw EZORoXmlException(u"Erro ao adicionar atributo"_s);
     for (const auto &existente : Listas().atributos)
@@ -662,7 +702,7 @@ std::unique_ptr<TZORoXmlNode> TZORoXmlDocument::CreateElement(const QString &nom
 {
     if (nome.isEmpty())
         throw EZORoXmlException(u"O nome do nó não pode ser vazio."_s);
-    xmlNode *no = xmlNewDocNode(m_doc.get(), nullptr, X(U8(nome)), nullptr);
+    xmlNode *no = xmlNewDocNode(m_doc.get(), nullptr, Utf8Curto(nome).Dados(), nullptr);
     if (!no)
         throw EZORoXmlException(UltimoErro());
     auto elemento = std::make_unique<TZORoXmlNode>(this, no);

@@ -254,6 +254,7 @@ private:
     _xmlNode *m_no;
     bool m_nomeComPrefixo = false;       // created with "prefix:name"
     bool m_floatIsIntString = false;
+    bool m_filhosForaDasListas = false; // text set before the lists: the tree's children stay out
     mutable std::unique_ptr<TListas> m_listas;
 };
 

@@ -223,13 +223,15 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe 
         const bool comValor = mensagem != kNenhumValor && !texto.isEmpty();
         TZORoXmlWriter::wAlerta(campo.id, nome, descricao, comValor ? mensagem + u" ["_s + texto + u"]"_s : mensagem);
     };
-    for (const auto &atributo : no.Attributes()) {
-        const TRegraEsquemaMDFe *regraAtributo = RegraFilhaEsquemaMDFe(regra, "@" + atributo->Name().toUtf8());
+    // The element's own attributes, read in the tree: a field made here has no lists to wrap them.
+    for (xmlAttr *a = no.Handle()->properties; a; a = a->next) {
+        const TZORoXmlAttribute atributo(&no, a);
+        const TRegraEsquemaMDFe *regraAtributo = RegraFilhaEsquemaMDFe(regra, "@" + atributo.Name().toUtf8());
         if (!regraAtributo)
             continue;
-        const QString mensagem = ConferirValorEsquemaMDFe(*regraAtributo, atributo->Content());
+        const QString mensagem = ConferirValorEsquemaMDFe(*regraAtributo, atributo.Content());
         if (!mensagem.isEmpty())
-            alerta(atributo->Name(), atributo->Content(), mensagem);
+            alerta(atributo.Name(), atributo.Content(), mensagem);
     }
     if (!regra->grupo) {
         if (campo.alertado)

@@ -97,6 +97,37 @@ TEST(TZORoXmlDocument, ConteudoAcumulaECData)
     EXPECT_EQ(c->OuterXml(), u"<c><![CDATA[]]></c>"_s);
 }
 
+TEST(TZORoXmlDocument, TextoDeElementoNovoFicaForaDosFilhos)
+{
+    // Short ASCII texts and names go through the stack, the others through a converted copy:
+    // the same bytes either way, at the sizes around the stack's.
+    const QString longo95(95, u'x');
+    const QString longo96(96, u'y');
+    for (const QString &texto : {u"abc"_s, QString(), longo95, longo96, u"São João"_s, u"a\u00e7"_s + longo95}) {
+        TZORoXmlDocument doc(u"r"_s);
+        auto campo = doc.CreateElement(u"campo"_s);
+        campo->SetContent(texto);
+        campo->SetAttribute(u"id"_s, texto);
+        TZORoXmlNode *filho = campo->AddChild(texto.size() == 95 ? longo95 : u"f"_s);
+        EXPECT_EQ(campo->Childrens().Count(), 1) << qPrintable(texto);
+        EXPECT_EQ(campo->Childrens().Items(0), filho);
+        ASSERT_EQ(campo->Attributes().Count(), 1);
+        EXPECT_EQ(campo->Attributes().Items(0)->Content(), texto);
+        EXPECT_EQ(campo->Content(), texto);
+        EXPECT_EQ(filho->Name(), texto.size() == 95 ? longo95 : u"f"_s);
+    }
+
+    // A node with text taken into another document is a copy: its text is then a child.
+    TZORoXmlDocument origem(u"r"_s);
+    auto campo = origem.CreateElement(u"campo"_s);
+    campo->SetContent(u"valor"_s);
+    TZORoXmlDocument destino(u"d"_s);
+    TZORoXmlNode *copia = destino.Root()->AppendChild(std::move(campo));
+    ASSERT_EQ(copia->Childrens().Count(), 1);
+    EXPECT_EQ(copia->Childrens().Items(0)->NodeType(), TZORoXmlNodeType::ntText);
+    EXPECT_EQ(copia->OuterXml(), u"<campo>valor</campo>"_s);
+}
+
 TEST(TZORoXmlDocument, TextoAnexadoAoLadoDeOutroNaoEFundido)
 {
     // Appending a text node next to text must not let libxml2 merge and free it: each
