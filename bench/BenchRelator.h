@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// Prints a goal line, "<what>: <ratio> (alvo: até <goal>)".
+inline void ImprimeAlvo(const std::string &oQue, double razao, const char *alvo)
+{
+    std::printf("%s: %.2f (alvo: até %s)\n", oQue.c_str(), razao, alvo);
+}
+
 // Keeps the median real and CPU times of each benchmark, for the ratios the programs print.
 class Relator : public benchmark::ConsoleReporter
 {
@@ -30,7 +36,7 @@ public:
     {
         const double p = TempoCpu(piso);
         if (p > 0)
-            std::printf("%s: %.2f (alvo: até %s)\n", oQue, TempoCpu(nosso) / p, alvo);
+            ImprimeAlvo(oQue, TempoCpu(nosso) / p, alvo);
     }
 
     std::map<std::string, double> tempos;

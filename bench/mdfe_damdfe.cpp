@@ -119,6 +119,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
-        std::printf("BM_DAMDFe_Pdf / BM_Piso_QPainter: %.2f (alvo: até 3)\n", relator.Tempo("BM_DAMDFe_Pdf") / piso);
+        ImprimeAlvo("BM_DAMDFe_Pdf / BM_Piso_QPainter", relator.Tempo("BM_DAMDFe_Pdf") / piso, "3");
     return 0;
 }

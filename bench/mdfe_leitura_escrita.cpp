@@ -136,7 +136,7 @@ int main(int argc, char **argv)
         std::printf("memória de ler 10.000 chaves acima de um manifesto de %lld bytes: %.1f MB; árvore da "
                     "libxml2 do mesmo texto: %.1f MB\n",
                     static_cast<long long>(Bytes(2).size()), nosso, piso);
-        std::printf("memória de ler 10.000 chaves / árvore da libxml2: %.2f (alvo: até 1.6)\n", nosso / piso);
+        ImprimeAlvo("memória de ler 10.000 chaves / árvore da libxml2", nosso / piso, "1.6");
     } else {
         std::printf("memória de ler 10.000 chaves: falha ao ler no processo filho\n");
     }

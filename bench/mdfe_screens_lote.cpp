@@ -159,9 +159,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
     const double piso = relator.Tempo("BM_Piso_QSqlQuery");
+    std::printf("%d vendas na semana\n", g_oferecidas);
     if (piso > 0)
-        std::printf("página do lote / QSqlQuery: %.2f (alvo: até 1.5); %d vendas na semana\n",
-                    relator.Tempo("BM_PaginaLote_Abre") / piso, g_oferecidas);
+        ImprimeAlvo("página do lote / QSqlQuery", relator.Tempo("BM_PaginaLote_Abre") / piso, "1.5");
     g_pagina.reset();
     g_banco.reset();
     return 0;

@@ -3,6 +3,7 @@
 // time per municipality of each size: it stays flat while the writer grows linearly. The goal
 // line compares the largest size with the smallest.
 #include "ManifestoBench.h"
+#include "BenchRelator.h"
 #include "TempoCpu.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +56,8 @@ int main(int argc, char **argv)
         std::printf("%6d municípios: %.2f us de CPU por município (%.2f vezes o de %d)\n", municipios, us,
                     base > 0 ? us / base : 0, g_usPorMunicipio.begin()->first);
     if (base > 0 && g_usPorMunicipio.size() > 1)
-        std::printf("custo por município com %d contra %d: %.2f (alvo: até 1.1)\n", g_usPorMunicipio.rbegin()->first,
-                    g_usPorMunicipio.begin()->first, g_usPorMunicipio.rbegin()->second / base);
+        ImprimeAlvo("custo por município com " + std::to_string(g_usPorMunicipio.rbegin()->first) + " contra "
+                        + std::to_string(g_usPorMunicipio.begin()->first),
+                    g_usPorMunicipio.rbegin()->second / base, "1.1");
     return 0;
 }

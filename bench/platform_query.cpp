@@ -106,7 +106,7 @@ int main(int argc, char **argv)
                 std::printf("Query / QSqlQuery só para frente, medianas de CPU: %.3f; padrão: %.3f\n", nosso / avante,
                             nosso / padrao);
             if (g_pareada.Mediana() > 0)
-                std::printf("Query / QSqlQuery só para frente: %.2f (alvo: até 1.1)\n", g_pareada.Mediana());
+                ImprimeAlvo("Query / QSqlQuery só para frente", g_pareada.Mediana(), "1.1");
             g_conexao = nullptr;
         });
 }

@@ -120,6 +120,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
-        std::printf("BM_Relatorio_Pdf / BM_Piso_QPainter: %.2f (alvo: até 2)\n", relator.Tempo("BM_Relatorio_Pdf") / piso);
+        ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");
     return 0;
 }

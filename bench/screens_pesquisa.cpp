@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     for (const auto &[oQue, medida] : {std::pair{"pesquisa simples em 100.000 linhas", &g_pareadaSimples},
                                        std::pair{"pesquisa avançada em 100.000 linhas", &g_pareadaAvancada}})
         if (medida->Mediana() > 0)
-            std::printf("%s: %.2f (alvo: até 2)\n", oQue, medida->Mediana());
+            ImprimeAlvo(oQue, medida->Mediana(), "2");
     g_lista.reset();
     g_banco.reset();
     return 0;
