@@ -2,6 +2,7 @@
 
 #include "ZORoConversao.h"
 #include "util/LimitesEntrada.h"
+#include "util/SaidaXml.h"
 #include "util/TextoArquivo.h"
 
 #include <QIODevice>
@@ -168,12 +169,6 @@ void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
 // No network, no entity substitution, no external DTD: the defaults of these options, spelled
 // out by leaving XML_PARSE_NOENT and XML_PARSE_DTDLOAD off.
 constexpr int OpcoesDeLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-int AcrescentaBytes(void *destino, const char *bytes, int tamanho)
-{
-    static_cast<QByteArray *>(destino)->append(bytes, tamanho);
-    return tamanho;
-}
 } // namespace
 
 void LiberaXmlDoc::operator()(_xmlDoc *doc) const
@@ -207,18 +202,23 @@ TZORoXmlNode::TListas::TListas(TZORoXmlNode *no)
 void TZORoXmlNode::Embrulha() const
 {
     auto *eu = const_cast<TZORoXmlNode *>(this);
-    auto listas = std::make_unique<TListas>(eu);
-    if (m_no->type == XML_ELEMENT_NODE) {
-        for (xmlNs *ns = m_no->nsDef; ns; ns = ns->next)
-            listas->namespaces.Append(std::make_unique<TZORoXmlNamespace>(eu, ns));
-        for (xmlAttr *a = m_no->properties; a; a = a->next)
-            listas->atributos.Append(std::make_unique<TZORoXmlAttribute>(eu, a));
+    xmlNode *primeiro = m_semEmbrulho;
+    if (!m_listas) {
+        auto listas = std::make_unique<TListas>(eu);
+        if (m_no->type == XML_ELEMENT_NODE) {
+            for (xmlNs *ns = m_no->nsDef; ns; ns = ns->next)
+                listas->namespaces.Append(std::make_unique<TZORoXmlNamespace>(eu, ns));
+            for (xmlAttr *a = m_no->properties; a; a = a->next)
+                listas->atributos.Append(std::make_unique<TZORoXmlAttribute>(eu, a));
+        }
+        // An entity reference's children belong to the entity, not to this tree.
+        if (m_no->type != XML_ENTITY_REF_NODE && !m_filhosForaDasListas)
+            primeiro = m_no->children;
+        m_listas = std::move(listas);
     }
-    // An entity reference's children belong to the entity, not to this tree.
-    if (m_no->type != XML_ENTITY_REF_NODE && !m_filhosForaDasListas)
-        for (xmlNode *filho = m_no->children; filho; filho = filho->next)
-            listas->filhos.Append(std::make_unique<TZORoXmlNode>(m_documento, filho));
-    m_listas = std::move(listas);
+    for (xmlNode *filho = primeiro; filho; filho = filho->next)
+        m_listas->filhos.Append(std::make_unique<TZORoXmlNode>(m_documento, filho));
+    m_semEmbrulho = nullptr;
 }
 
 void TZORoXmlNode::Desliga()
@@ -232,6 +232,7 @@ void TZORoXmlNode::AdotaCopia(_xmlNode *copia)
         throw EZORoXmlException(UltimoErro());
     m_listas.reset();
     m_filhosForaDasListas = false;
+    m_semEmbrulho = nullptr;
     xmlFreeNode(m_no);
     m_no = copia;
 }
@@ -337,26 +338,44 @@ TZORoXmlNode *TZORoXmlNode::AppendChild(std::unique_ptr<TZORoXmlNode> no)
     return Anexa(std::move(no));
 }
 
-TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
+void TZORoXmlNode::ConfereAnexo(const TZORoXmlNode &no) const
 {
     if (m_no->type != XML_ELEMENT_NODE)
         throw EZORoXmlException(u"Somente um elemento pode receber nós filhos."_s);
-    if (no->m_no->parent)
+    if (no.m_no->parent)
         throw EZORoXmlException(u"O nó já pertence a outro nó ou documento."_s);
     for (xmlNode *p = m_no; p; p = p->parent)
-        if (p == no->m_no)
+        if (p == no.m_no)
             throw EZORoXmlException(u"Um nó não pode ser anexado dentro de si mesmo."_s);
-    TListas &listas = Listas(); // made before the node is linked, which it then gets once
-    if (no->m_no->doc != m_no->doc)
-        no->AdotaCopia(xmlDocCopyNode(no->m_no, m_no->doc, 1));
-    if (no->m_no->type == XML_TEXT_NODE)
-        LigaComoUltimo(m_no, no->m_no);
-    else if (xmlAddChild(m_no, no->m_no) != no->m_no)
+}
+
+void TZORoXmlNode::Liga(TZORoXmlNode &no)
+{
+    if (no.m_no->doc != m_no->doc)
+        no.AdotaCopia(xmlDocCopyNode(no.m_no, m_no->doc, 1));
+    if (no.m_no->type == XML_TEXT_NODE)
+        LigaComoUltimo(m_no, no.m_no);
+    else if (xmlAddChild(m_no, no.m_no) != no.m_no)
         throw EZORoXmlException(UltimoErro());
-    no->m_documento = m_documento;
-    TZORoXmlNode *anexado = listas.filhos.Append(std::move(no));
-    anexado->AjustaNamespaces();
-    return anexado;
+    no.m_documento = m_documento;
+    no.AjustaNamespaces();
+}
+
+TZORoXmlNode *TZORoXmlNode::Anexa(std::unique_ptr<TZORoXmlNode> no)
+{
+    ConfereAnexo(*no);
+    TListas &listas = Listas(); // made before the node is linked, which it then gets once
+    Liga(*no);
+    return listas.filhos.Append(std::move(no));
+}
+
+void TZORoXmlNode::AppendChildUnwrapped(TZORoXmlNode &no)
+{
+    ConfereAnexo(no);
+    Liga(no);
+    // Lists not made yet take every child of the tree when they are.
+    if ((m_listas || m_filhosForaDasListas) && !m_semEmbrulho)
+        m_semEmbrulho = no.m_no;
 }
 
 void TZORoXmlNode::SetAttribute(const QString &nome, const QString &conteudo)
@@ -736,7 +755,7 @@ namespace {
 // when that context writes it, so that the declaration and attribute values come out the same.
 long GravaUtf8SemConversao(xmlDoc *doc, QByteArray &xml, int opcoes)
 {
-    xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaBytes, nullptr, &xml, nullptr, opcoes);
+    xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaAoArray, nullptr, &xml, nullptr, opcoes);
     if (!contexto)
         return -1;
     xmlSaveSetEscape(contexto, nullptr);
@@ -759,7 +778,7 @@ QByteArray TZORoXmlDocument::Xml() const
     if (!(m_opcoes & (soComoHtml | soXhtml))) {
         gravado = GravaUtf8SemConversao(m_doc.get(), xml, int(m_opcoes.toInt()));
     } else {
-        xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaBytes, nullptr, &xml, "UTF-8", int(m_opcoes.toInt()));
+        xmlSaveCtxt *contexto = xmlSaveToIO(AcrescentaAoArray, nullptr, &xml, "UTF-8", int(m_opcoes.toInt()));
         if (!contexto)
             throw EZORoXmlException(UltimoErro());
         gravado = xmlSaveDoc(contexto, m_doc.get());

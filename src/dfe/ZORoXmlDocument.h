@@ -196,6 +196,11 @@ public:
     // nullptr for an empty argument. Throws EZORoXmlException when this node is not an
     // element or the node cannot be appended (see Ownership above).
     TZORoXmlNode *AppendChild(std::unique_ptr<TZORoXmlNode> no);
+    // Appends the node as AppendChild does, but Childrens does not take the wrapper: the caller
+    // keeps it or frees it, and the list wraps the node anew when it is next read (its text
+    // then shows among its children, as in a parsed tree). For writers that build a tree
+    // without reading it back: a large tree then holds no wrapper per element.
+    void AppendChildUnwrapped(TZORoXmlNode &no);
     void SetAttribute(const QString &nome, const QString &conteudo);
     // Declares the namespace on this element, with the prefix when it is not blank.
     // Elements of this subtree whose names say they belong to it (no prefix for a default
@@ -240,11 +245,16 @@ private:
     };
     TListas &Listas() const
     {
-        if (!m_listas)
+        if (!m_listas || m_semEmbrulho)
             Embrulha();
         return *m_listas;
     }
+    // Makes the lists, or wraps the children appended unwrapped since.
     void Embrulha() const;
+    // Throws when the node cannot be appended here (see Ownership above).
+    void ConfereAnexo(const TZORoXmlNode &no) const;
+    // Links the node as the last child: copied in from another document, put in its namespace.
+    void Liga(TZORoXmlNode &no);
     void Desliga();                      // unlinks the libxml2 node from its tree
     void AdotaCopia(_xmlNode *copia);    // takes a copy made in another document
     void AjustaNamespaces();
@@ -256,6 +266,9 @@ private:
     bool m_floatIsIntString = false;
     bool m_filhosForaDasListas = false; // text set before the lists: the tree's children stay out
     mutable std::unique_ptr<TListas> m_listas;
+    // The first child appended unwrapped after the lists were made, or while the tree's
+    // children stay out of them; it and those after it are wrapped when the lists are read.
+    mutable _xmlNode *m_semEmbrulho = nullptr;
 };
 
 // An attribute of an element; owned by the element's Attributes.

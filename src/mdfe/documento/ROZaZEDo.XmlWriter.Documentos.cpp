@@ -17,7 +17,7 @@ const QString kQtdRat = u"Quantidade Rateada"_s;
 
 void TMDFeXmlWriter::GerarInfDoc(TZORoXmlNode &infMDFe)
 {
-    GerarInfMunDescarga(*infMDFe.AppendChild(CreateElement(u"infDoc"_s)));
+    GerarInfMunDescarga(*Grupo(infMDFe, u"infDoc"_s));
 }
 
 void TMDFeXmlWriter::GerarInfMunDescarga(TZORoXmlNode &infDoc)
@@ -25,7 +25,7 @@ void TMDFeXmlWriter::GerarInfMunDescarga(TZORoXmlNode &infDoc)
     const TIde &ide = m_mdfe.Ide;
     const auto &lista = m_mdfe.infDoc.infMunDescarga;
     for (const auto &item : lista) {
-        TZORoXmlNode *municipio = infDoc.AppendChild(CreateElement(u"infMunDescarga"_s));
+        const No municipio = Grupo(infDoc, u"infMunDescarga"_s);
         Campo(*municipio, tcInt, u"#046"_s, u"cMunDescarga"_s, 7, 7, 1, item.cMunDescarga,
               u"Código IBGE do município"_s);
         Campo(*municipio, tcStr, u"#046"_s, u"xMunDescarga"_s, 2, 60, 1, item.xMunDescarga, u"Nome do município"_s);
@@ -58,7 +58,7 @@ void TMDFeXmlWriter::CampoChave(TZORoXmlNode &pai, const QString &tag, const QSt
 void TMDFeXmlWriter::GerarInfCTe(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio)
 {
     for (const auto &item : municipio.infCTe) {
-        TZORoXmlNode *cte = pai.AppendChild(CreateElement(u"infCTe"_s));
+        const No cte = Grupo(pai, u"infCTe"_s);
         CampoChave(*cte, u"chCTe"_s, item.chCTe, u"Chave de acesso do CT-e referenciado"_s);
         Campo(*cte, tcStr, u"#050"_s, u"SegCodBarra"_s, 36, 36, 0, item.SegCodBarra, kSegCodBarra);
         if (Versao300())
@@ -93,7 +93,7 @@ void TMDFeXmlWriter::GerarPrestacaoParcial(TZORoXmlNode &infCTe, const TinfCTeCo
         return;
     Campo(infCTe, tcStr, u"#"_s, u"indPrestacaoParcial"_s, 1, 1, 0, u"1"_s);
     for (const auto &item : lista) {
-        TZORoXmlNode *nfe = infCTe.AppendChild(CreateElement(u"infNFePrestParcial"_s));
+        const No nfe = Grupo(infCTe, u"infNFePrestParcial"_s);
         Campo(*nfe, tcStr, u"#060"_s, u"chNFe"_s, 44, 44, 1, item.chNFe, u"Chave do DFe"_s);
     }
     LimiteOcorrencias(lista.Count(), 990, u"#059"_s, u"infNFePrestParcial"_s);
@@ -112,7 +112,7 @@ void TMDFeXmlWriter::GerarInfCT(TZORoXmlNode &pai, const TinfMunDescargaCollecti
     if (ForaDoLeiaute300(!municipio.infCT.IsEmpty(), u"#048"_s, u"infCT"_s))
         return;
     for (const auto &item : municipio.infCT) {
-        TZORoXmlNode *ct = pai.AppendChild(CreateElement(u"infCT"_s));
+        const No ct = Grupo(pai, u"infCT"_s);
         Campo(*ct, tcStr, u"#052"_s, u"nCT"_s, 1, 20, 1, item.nCT, u"Número do CT"_s);
         Campo(*ct, tcInt, u"#053"_s, u"serie"_s, 1, 3, 1, item.serie, kSerie);
         Campo(*ct, tcInt, u"#054"_s, u"subser"_s, 1, 2, 1, item.subser, u"Subsérie do CT"_s);
@@ -126,7 +126,7 @@ void TMDFeXmlWriter::GerarInfCT(TZORoXmlNode &pai, const TinfMunDescargaCollecti
 void TMDFeXmlWriter::GerarInfNFe(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio)
 {
     for (const auto &item : municipio.infNFe) {
-        TZORoXmlNode *nfe = pai.AppendChild(CreateElement(u"infNFe"_s));
+        const No nfe = Grupo(pai, u"infNFe"_s);
         CampoChave(*nfe, u"chNFe"_s, item.chNFe, u"Chave de acesso das NF-e referenciadas"_s);
         Campo(*nfe, tcStr, u"#050"_s, u"SegCodBarra"_s, 36, 36, 0, item.SegCodBarra, kSegCodBarra);
         if (Versao300())
@@ -143,7 +143,7 @@ void TMDFeXmlWriter::GerarInfNF(TZORoXmlNode &pai, const TinfMunDescargaCollecti
     if (ForaDoLeiaute300(!municipio.infNF.IsEmpty(), u"#048"_s, u"infNF"_s))
         return;
     for (const auto &item : municipio.infNF) {
-        TZORoXmlNode *nf = pai.AppendChild(CreateElement(u"infNF"_s));
+        const No nf = Grupo(pai, u"infNF"_s);
         Campo(*nf, tcStr, u"#061"_s, u"CNPJ"_s, 14, 14, 1, item.CNPJ, u"CNPJ(MF)"_s);
         Campo(*nf, tcStr, u"#062"_s, u"UF"_s, 2, 2, 1, item.UF, u"Sigla da UF"_s);
         Campo(*nf, tcStr, u"#063"_s, u"nNF"_s, 1, 20, 1, QString::number(item.nNF), u"Numero do Documento Fiscal"_s);
@@ -159,7 +159,7 @@ void TMDFeXmlWriter::GerarInfNF(TZORoXmlNode &pai, const TinfMunDescargaCollecti
 void TMDFeXmlWriter::GerarInfMDFeTransp(TZORoXmlNode &pai, const TinfMunDescargaCollectionItem &municipio)
 {
     for (const auto &item : municipio.infMDFeTransp) {
-        TZORoXmlNode *mdfe = pai.AppendChild(CreateElement(u"infMDFeTransp"_s));
+        const No mdfe = Grupo(pai, u"infMDFeTransp"_s);
         CampoChave(*mdfe, u"chMDFe"_s, item.chMDFe, u"Chave de acesso do MDF-e transportado"_s);
         if (Versao300())
             Campo(*mdfe, tcStr, u"#050"_s, u"indReentrega"_s, 1, 1, 0, item.indReentrega, kReentrega);
@@ -173,7 +173,7 @@ void TMDFeXmlWriter::GerarInfMDFeTransp(TZORoXmlNode &pai, const TinfMunDescarga
 void TMDFeXmlWriter::GerarInfUnidTransp(TZORoXmlNode &documento, const TinfUnidTranspCTeCollection &unidades)
 {
     for (const auto &item : unidades) {
-        TZORoXmlNode *unidade = documento.AppendChild(CreateElement(u"infUnidTransp"_s));
+        const No unidade = Grupo(documento, u"infUnidTransp"_s);
         Campo(*unidade, tcStr, u"#052"_s, u"tpUnidTransp"_s, 1, 1, 1, UnidTranspToStr(item.tpUnidTransp),
               u"Tipo de Unidade de Transporte"_s);
         Campo(*unidade, tcStr, u"#053"_s, u"idUnidTransp"_s, 1, 20, 1, item.idUnidTransp,
@@ -188,7 +188,7 @@ void TMDFeXmlWriter::GerarInfUnidTransp(TZORoXmlNode &documento, const TinfUnidT
 void TMDFeXmlWriter::GerarInfUnidCarga(TZORoXmlNode &unidTransp, const TinfUnidCargaCollection &unidades)
 {
     for (const auto &item : unidades) {
-        TZORoXmlNode *unidade = unidTransp.AppendChild(CreateElement(u"infUnidCarga"_s));
+        const No unidade = Grupo(unidTransp, u"infUnidCarga"_s);
         Campo(*unidade, tcStr, u"#057"_s, u"tpUnidCarga"_s, 1, 1, 1, UnidCargaToStr(item.tpUnidCarga),
               u"Tipo de Unidade de Carga"_s);
         Campo(*unidade, tcStr, u"#058"_s, u"idUnidCarga"_s, 1, 20, 1, item.idUnidCarga,
@@ -203,7 +203,7 @@ void TMDFeXmlWriter::GerarLacres(TZORoXmlNode &pai, const TlacresCollection &lac
                                  const QString &idLacre, const QString &idLimite)
 {
     for (const auto &item : lacres) {
-        TZORoXmlNode *lacre = pai.AppendChild(CreateElement(tag));
+        const No lacre = Grupo(pai, tag);
         Campo(*lacre, tcStr, idLacre, u"nLacre"_s, 1, 20, 1, item.nLacre, u"Número dos Lacres"_s);
     }
     LimiteOcorrencias(lacres.Count(), 990, idLimite, tag);
@@ -212,7 +212,7 @@ void TMDFeXmlWriter::GerarLacres(TZORoXmlNode &pai, const TlacresCollection &lac
 void TMDFeXmlWriter::GerarPeri(TZORoXmlNode &documento, const TPeriCTeCollection &perigosos)
 {
     for (const auto &item : perigosos) {
-        TZORoXmlNode *peri = documento.AppendChild(CreateElement(u"peri"_s));
+        const No peri = Grupo(documento, u"peri"_s);
         TZORoXmlNode &e = *peri;
         Campo(e, tcStr, u"#90"_s, u"nONU"_s, 1, 15, 1, item.nONU, u"Número ONU/UN"_s);
         Campo(e, tcStr, u"#91"_s, u"xNomeAE"_s, 1, 150, 0, item.xNomeAE, u"Nome apropriado para embarque do produto"_s);

@@ -171,28 +171,25 @@ TMDFeXmlWriter::CampoGerado &TMDFeXmlWriter::CampoDoElemento(TZORoXmlNode &no)
     return *static_cast<CampoGerado *>(x->_private);
 }
 
-const TMDFeXmlWriter::CampoGerado &TMDFeXmlWriter::CampoOuVazio(const TZORoXmlNode &no)
+const TMDFeXmlWriter::CampoGerado &TMDFeXmlWriter::CampoOuVazio(const xmlNode *no)
 {
     static const CampoGerado kVazio;
-    const void *campo = no.Handle()->_private;
+    const void *campo = no->_private;
     return campo ? *static_cast<const CampoGerado *>(campo) : kVazio;
 }
 
 namespace {
-// The element's name in UTF-8, as Name() gives it; the bytes of the node itself when they are
-// the whole name.
-QByteArray NomeUtf8(const TZORoXmlNode &no)
+QByteArrayView Bytes(const xmlChar *texto)
 {
-    const xmlNode *x = no.Handle();
-    if (x->ns && x->ns->prefix)
-        return no.Name().toUtf8();
-    return QByteArray::fromRawData(reinterpret_cast<const char *>(x->name),
-                                   qsizetype(qstrlen(reinterpret_cast<const char *>(x->name))));
+    return QByteArrayView(reinterpret_cast<const char *>(texto));
 }
 
-bool EhElemento(const TZORoXmlNode &no)
+// The element's name in UTF-8, with the prefix of its namespace when it has one.
+QByteArray NomeUtf8(const xmlNode *no)
 {
-    return no.Handle()->type == XML_ELEMENT_NODE;
+    if (no->ns && no->ns->prefix)
+        return Bytes(no->ns->prefix).toByteArray() + ':' + Bytes(no->name).toByteArray();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(no->name), Bytes(no->name).size());
 }
 } // namespace
 
@@ -201,21 +198,22 @@ void TMDFeXmlWriter::ConferirEsquema()
     TZORoXmlNode *raiz = Document().Root();
     if (!Versao300() || !raiz)
         return;
-    const QByteArray nome = NomeUtf8(*raiz);
+    const xmlNode *x = raiz->Handle();
+    const QByteArray nome = NomeUtf8(x);
     if (nome != "mdfeProc") {
-        ConferirElemento(*raiz, RegraFilhaEsquemaMDFe(nullptr, nome));
+        ConferirElemento(x, RegraFilhaEsquemaMDFe(nullptr, nome));
         return;
     }
-    for (const auto &filho : raiz->Childrens())
-        if (EhElemento(*filho))
-            ConferirElemento(*filho, RegraFilhaEsquemaMDFe(nullptr, NomeUtf8(*filho)));
+    for (const xmlNode *filho = x->children; filho; filho = filho->next)
+        if (filho->type == XML_ELEMENT_NODE)
+            ConferirElemento(filho, RegraFilhaEsquemaMDFe(nullptr, NomeUtf8(filho)));
 }
 
-void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe *regra)
+void TMDFeXmlWriter::ConferirElemento(const xmlNode *no, const TRegraEsquemaMDFe *regra)
 {
     const CampoGerado &campo = CampoOuVazio(no);
     if (!regra) {
-        wAlerta(campo.id, no.Name(), {}, kForaDoEsquema);
+        wAlerta(campo.id, QString::fromUtf8(NomeUtf8(no)), {}, kForaDoEsquema);
         return;
     }
     auto alerta = [&](const QString &nome, const QString &texto, const QString &mensagem) {
@@ -223,23 +221,22 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe 
         const bool comValor = mensagem != kNenhumValor && !texto.isEmpty();
         TZORoXmlWriter::wAlerta(campo.id, nome, descricao, comValor ? mensagem + u" ["_s + texto + u"]"_s : mensagem);
     };
-    // The element's own attributes, read in the tree: a field made here has no lists to wrap them.
-    for (xmlAttr *a = no.Handle()->properties; a; a = a->next) {
-        const TZORoXmlAttribute atributo(&no, a);
-        const TRegraEsquemaMDFe *regraAtributo = RegraFilhaEsquemaMDFe(regra, "@" + atributo.Name().toUtf8());
+    for (const xmlAttr *a = no->properties; a; a = a->next) {
+        const TRegraEsquemaMDFe *regraAtributo = RegraFilhaEsquemaMDFe(regra, "@" + Bytes(a->name).toByteArray());
         if (!regraAtributo)
             continue;
-        const QString mensagem = ConferirValorEsquemaMDFe(*regraAtributo, atributo.Content());
+        const QString valor = ConteudoDoNo(reinterpret_cast<const xmlNode *>(a));
+        const QString mensagem = ConferirValorEsquemaMDFe(*regraAtributo, valor);
         if (!mensagem.isEmpty())
-            alerta(atributo.Name(), atributo.Content(), mensagem);
+            alerta(QString::fromUtf8(Bytes(a->name)), valor, mensagem);
     }
     if (!regra->grupo) {
         if (campo.alertado)
             return;
-        const QString valor = no.Content();
+        const QString valor = ConteudoDoNo(no);
         const QString mensagem = ConferirValorEsquemaMDFe(*regra, valor);
         if (!mensagem.isEmpty())
-            alerta(no.Name(), valor, mensagem);
+            alerta(QString::fromUtf8(NomeUtf8(no)), valor, mensagem);
         return;
     }
 
@@ -253,12 +250,12 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe 
     };
     QVarLengthArray<Contagem, 16> contagem;
     QVarLengthArray<QByteArrayView, 16> nomes;
-    QVarLengthArray<TZORoXmlNode *, 16> elementos;
+    QVarLengthArray<const xmlNode *, 16> elementos;
     qsizetype ultima = -1;
-    for (const auto &filho : no.Childrens()) {
-        if (!EhElemento(*filho))
+    for (const xmlNode *filho = no->children; filho; filho = filho->next) {
+        if (filho->type != XML_ELEMENT_NODE)
             continue;
-        QByteArray nome = NomeUtf8(*filho);
+        QByteArray nome = NomeUtf8(filho);
         if (ultima < 0 || contagem[ultima].nome != nome) {
             ultima = 0;
             while (ultima < contagem.size() && contagem[ultima].nome != nome)
@@ -269,9 +266,9 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe 
         Contagem &c = contagem[ultima];
         ++c.quantos;
         nomes.append(c.nome);
-        elementos.append(filho.get());
+        elementos.append(filho);
         if (nome != "Signature")
-            ConferirElemento(*filho, c.regra);
+            ConferirElemento(filho, c.regra);
     }
     if (modal)
         return;
@@ -308,7 +305,7 @@ void TMDFeXmlWriter::ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe 
     const TRegraEsquemaMDFe *regraFilho = RegraFilhaEsquemaMDFe(regra, nomes[i]);
     if (!regraFilho && nomes[i] != "Signature")
         return;
-    const CampoGerado &filho = CampoOuVazio(*elementos[i]);
+    const CampoGerado &filho = CampoOuVazio(elementos[i]);
     wAlerta(filho.id, QString::fromUtf8(nomes[i]),
             !filho.descricao.isEmpty() ? filho.descricao
                 : regraFilho           ? QString::fromUtf16(regraFilho->descricao)

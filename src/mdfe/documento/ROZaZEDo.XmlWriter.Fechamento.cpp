@@ -34,7 +34,7 @@ void TMDFeXmlWriter::GerarSeg(TZORoXmlNode &infMDFe)
 {
     const TTpEmitenteMDFe tpEmit = m_mdfe.Ide.tpEmit;
     for (const auto &item : m_mdfe.seg) {
-        TZORoXmlNode *seg = infMDFe.AppendChild(CreateElement(u"seg"_s));
+        const No seg = Grupo(infMDFe, u"seg"_s);
         seg->AppendChild(GerarInfResp(item));
         // An own-cargo issuer writes the insurer only with its name and CNPJ, so that what
         // is written reads back the same.
@@ -144,7 +144,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarTot()
 void TMDFeXmlWriter::GerarAutXML(TZORoXmlNode &infMDFe)
 {
     for (const auto &item : m_mdfe.autXML) {
-        TZORoXmlNode *aut = infMDFe.AppendChild(CreateElement(u"autXML"_s));
+        const No aut = Grupo(infMDFe, u"autXML"_s);
         CNPJCPF(*aut, u"#305"_s, u"#306"_s, item.CNPJCPF);
     }
     LimiteOcorrencias(m_mdfe.autXML.Count(), 10, u"#304"_s, u"autXML"_s);

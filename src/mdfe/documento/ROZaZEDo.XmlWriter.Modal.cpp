@@ -95,7 +95,7 @@ void TMDFeXmlWriter::GerarInfCIOT(TZORoXmlNode &pai)
 {
     const auto &lista = m_mdfe.rodo.infANTT.infCIOT;
     for (const auto &item : lista) {
-        TZORoXmlNode *ciot = pai.AppendChild(CreateElement(u"infCIOT"_s));
+        const No ciot = Grupo(pai, u"infCIOT"_s);
         Campo(*ciot, tcStr, u"#05"_s, u"CIOT"_s, 12, 12, 0, item.CIOT, kCIOT);
         CNPJCPF(*ciot, u"#06"_s, u"#07"_s, item.CNPJCPF);
     }
@@ -119,7 +119,7 @@ void TMDFeXmlWriter::GerarDisp(TZORoXmlNode &valePed)
 {
     const auto &lista = m_mdfe.rodo.infANTT.valePed.disp;
     for (const auto &item : lista) {
-        TZORoXmlNode *disp = valePed.AppendChild(CreateElement(u"disp"_s));
+        const No disp = Grupo(valePed, u"disp"_s);
         Campo(*disp, tcStr, u"#25"_s, u"CNPJForn"_s, 14, 14, 1, item.CNPJForn,
               u"CNPJ da empresa fornecedora do Vale-Pedágio"_s);
         if (item.CNPJPg.size() == 14)
@@ -143,7 +143,7 @@ void TMDFeXmlWriter::GerarDispRodo(TZORoXmlNode &valePed)
 {
     const auto &lista = m_mdfe.rodo.valePed.disp;
     for (const auto &item : lista) {
-        TZORoXmlNode *disp = valePed.AppendChild(CreateElement(u"disp"_s));
+        const No disp = Grupo(valePed, u"disp"_s);
         Campo(*disp, tcStr, u"#25"_s, u"CNPJForn"_s, 14, 14, 1, item.CNPJForn,
               u"CNPJ da empresa fornecedora do Vale-Pedágio"_s);
         Campo(*disp, tcStr, u"#26"_s, u"CNPJPg"_s, 14, 14, 0, item.CNPJPg, kCNPJPg);
@@ -170,12 +170,12 @@ void TMDFeXmlWriter::GerarInfContratante(TZORoXmlNode &pai)
 {
     const auto &lista = m_mdfe.rodo.infANTT.infContratante;
     for (const auto &item : lista) {
-        TZORoXmlNode *contratante = pai.AppendChild(CreateElement(u"infContratante"_s));
+        const No contratante = Grupo(pai, u"infContratante"_s);
         Campo(*contratante, tcStr, u"#25"_s, u"xNome"_s, 2, 60, 0, item.xNome, kXNome);
         GerarIdentificacao(*contratante, item.idEstrangeiro, item.CNPJCPF, 2);
         const TinfContrato &contrato = item.infContrato;
         if (!contrato.NroContrato.isEmpty() && contrato.vContratoGlobal != 0) {
-            TZORoXmlNode *infContrato = contratante->AppendChild(CreateElement(u"infContrato"_s));
+            const No infContrato = Grupo(*contratante, u"infContrato"_s);
             Campo(*infContrato, tcStr, u"#23"_s, u"NroContrato"_s, 2, 20, 1, contrato.NroContrato,
                   u"Numero do Contrato do Transportador"_s);
             Campo(*infContrato, tcDe2, u"#24"_s, u"vContratoGlobal"_s, 1, 15, 1, contrato.vContratoGlobal,
@@ -189,7 +189,7 @@ void TMDFeXmlWriter::GerarInfPag(TZORoXmlNode &pai)
 {
     const auto &lista = m_mdfe.rodo.infANTT.infPag;
     for (const auto &item : lista) {
-        TZORoXmlNode *pag = pai.AppendChild(CreateElement(u"infPag"_s));
+        const No pag = Grupo(pai, u"infPag"_s);
         TZORoXmlNode &e = *pag;
         Campo(e, tcStr, u"#25"_s, u"xNome"_s, 2, 60, 0, item.xNome, kXNome);
         GerarIdentificacao(e, item.idEstrangeiro, item.CNPJCPF, 5);
@@ -213,7 +213,7 @@ void TMDFeXmlWriter::GerarInfPag(TZORoXmlNode &pai)
 void TMDFeXmlWriter::GerarComp(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento)
 {
     for (const auto &item : pagamento.Comp) {
-        TZORoXmlNode *comp = infPag.AppendChild(CreateElement(u"Comp"_s));
+        const No comp = Grupo(infPag, u"Comp"_s);
         Campo(*comp, tcStr, u"#25"_s, u"tpComp"_s, 2, 2, 1, TpCompToStr(item.tpComp),
               u"Tipo de Componente de Pagamento do Frete"_s);
         Campo(*comp, tcDe2, u"#25"_s, u"vComp"_s, 1, 15, 1, item.vComp, u"Valor do Componente de Pagamento do Frete"_s);
@@ -229,7 +229,7 @@ void TMDFeXmlWriter::GerarComp(TZORoXmlNode &infPag, const TinfPagCollectionItem
 void TMDFeXmlWriter::GerarInfPrazo(TZORoXmlNode &infPag, const TinfPagCollectionItem &pagamento)
 {
     for (const auto &item : pagamento.infPrazo) {
-        TZORoXmlNode *prazo = infPag.AppendChild(CreateElement(u"infPrazo"_s));
+        const No prazo = Grupo(infPag, u"infPrazo"_s);
         Campo(*prazo, tcStr, u"#25"_s, u"nParcela"_s, 3, 3, 1, u"%1"_s.arg(item.nParcela, 3, 10, QChar(u'0')),
               u"Numero da Parcela"_s);
         Campo(*prazo, tcDat, u"#25"_s, u"dVenc"_s, 10, 10, 1, QVariant::fromValue(item.dVenc), u"Data de vencimento"_s);
@@ -291,7 +291,7 @@ void TMDFeXmlWriter::GerarCondutor(TZORoXmlNode &veicTracao)
 {
     const auto &lista = m_mdfe.rodo.veicTracao.condutor;
     for (const auto &item : lista) {
-        TZORoXmlNode *condutor = veicTracao.AppendChild(CreateElement(u"condutor"_s));
+        const No condutor = Grupo(veicTracao, u"condutor"_s);
         Campo(*condutor, tcStr, u"#19"_s, u"xNome"_s, 2, 60, 1, item.xNome, kXNome);
         Campo(*condutor, tcStr, u"#20"_s, u"CPF"_s, 11, 11, 1, item.CPF, u"CPF"_s);
     }
@@ -324,7 +324,7 @@ void TMDFeXmlWriter::GerarVeicReboque(TZORoXmlNode &rodo)
 {
     const auto &lista = m_mdfe.rodo.veicReboque;
     for (const auto &item : lista) {
-        TZORoXmlNode *reboque = rodo.AppendChild(CreateElement(u"veicReboque"_s));
+        const No reboque = Grupo(rodo, u"veicReboque"_s);
         GerarInicioVeiculo(*reboque, item, 1);   // a trailer's capacity in kg is required
         GerarFimVeiculo(*reboque, item);
     }
@@ -380,7 +380,7 @@ void TMDFeXmlWriter::GerarListaDePares(TZORoXmlNode &pai, const QString &tag,
                                        const QString &idLimite)
 {
     for (const auto &[a, b] : valores) {
-        TZORoXmlNode *no = pai.AppendChild(CreateElement(tag));
+        const No no = Grupo(pai, tag);
         Campo(*no, tcStr, primeiro.id, primeiro.tag, primeiro.minimo, primeiro.maximo, 1, a, primeiro.descricao);
         Campo(*no, tcStr, segundo.id, segundo.tag, segundo.minimo, segundo.maximo, 1, b, segundo.descricao);
     }
@@ -456,7 +456,7 @@ void TMDFeXmlWriter::GerarVag(TZORoXmlNode &ferrov)
     const auto &lista = m_mdfe.ferrov.vag;
     const bool desde300 = m_mdfe.infMDFe.versao >= 3.0;
     for (const auto &item : lista) {
-        TZORoXmlNode *vag = ferrov.AppendChild(CreateElement(u"vag"_s));
+        const No vag = Grupo(ferrov, u"vag"_s);
         TZORoXmlNode &e = *vag;
         if (desde300) {
             Campo(e, tcDe3, u"#09"_s, u"pesoBC"_s, 1, 7, 1, item.pesoBC, u"****"_s);

@@ -47,11 +47,19 @@ QString TMDFeXmlWriter::ObterNomeArquivo() const
     return ExtrairChaveAcesso(m_mdfe.infMDFe.Id) + u"-MDFe.xml"_s;
 }
 
+TMDFeXmlWriter::No TMDFeXmlWriter::Grupo(TZORoXmlNode &pai, const QString &tag)
+{
+    No grupo = CreateElement(tag);
+    pai.AppendChildUnwrapped(*grupo);
+    return grupo;
+}
+
 void TMDFeXmlWriter::Campo(TZORoXmlNode &pai, TZORoTipoCampo tipo, const QString &id, const QString &tag,
                            int minimo, int maximo, int ocorrencia, const QVariant &valor,
                            const QString &descricao)
 {
-    pai.AppendChild(GerarCampo(tipo, id, tag, minimo, maximo, ocorrencia, valor, descricao));
+    if (const No campo = GerarCampo(tipo, id, tag, minimo, maximo, ocorrencia, valor, descricao))
+        pai.AppendChildUnwrapped(*campo);
 }
 
 void TMDFeXmlWriter::CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QString &idCPF,
@@ -60,9 +68,11 @@ void TMDFeXmlWriter::CNPJCPF(TZORoXmlNode &pai, const QString &idCNPJ, const QSt
     // The schemas' CNPJ takes upper-case letters only.
     const qsizetype antes = ListaDeAlertas().size();
     auto elemento = GerarCNPJCPF(idCNPJ, idCPF, documento.toUpper(), obrigatorio);
-    if (elemento && ListaDeAlertas().size() > antes)
+    if (!elemento)
+        return;
+    if (ListaDeAlertas().size() > antes)
         CampoDoElemento(*elemento).alertado = true;
-    pai.AppendChild(std::move(elemento));
+    pai.AppendChildUnwrapped(*elemento);
 }
 
 void TMDFeXmlWriter::LimiteOcorrencias(int quantidade, int limite, const QString &id, const QString &tag)
@@ -185,7 +195,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFeSupl()
         for (qsizetype i = 0; i < partes.size(); ++i)
             cdata->AppendChild(Document().CreateCDATA((i > 0 ? u">"_s : QString()) + partes[i]
                                                       + (i + 1 < partes.size() ? u"]]"_s : QString())));
-        CampoDoElemento(*cdata) = CampoOuVazio(*qrCode);
+        CampoDoElemento(*cdata) = CampoOuVazio(qrCode->Handle());
         qrCode = std::move(cdata);
     }
     supl->AppendChild(std::move(qrCode));
@@ -194,7 +204,7 @@ TMDFeXmlWriter::No TMDFeXmlWriter::GerarInfMDFeSupl()
 
 void TMDFeXmlWriter::GerarInfMDFe(TZORoXmlNode &mdfe)
 {
-    TZORoXmlNode *infMDFe = mdfe.AppendChild(CreateElement(u"infMDFe"_s));
+    const No infMDFe = Grupo(mdfe, u"infMDFe"_s);
     infMDFe->SetAttribute(u"Id"_s, u"MDFe"_s + m_chave);
     infMDFe->SetAttribute(u"versao"_s, Versao(m_mdfe.infMDFe.versao));
     infMDFe->AppendChild(GerarIde());
@@ -263,7 +273,7 @@ void TMDFeXmlWriter::GerarInfMunCarrega(TZORoXmlNode &ide)
 {
     const auto &lista = m_mdfe.Ide.infMunCarrega;
     for (const auto &item : lista) {
-        TZORoXmlNode *mun = ide.AppendChild(CreateElement(u"infMunCarrega"_s));
+        const No mun = Grupo(ide, u"infMunCarrega"_s);
         Campo(*mun, tcInt, u"#21"_s, u"cMunCarrega"_s, 7, 7, 1, item.cMunCarrega,
               u"Código do Município de Carregamento"_s);
         Campo(*mun, tcStr, u"#22"_s, u"xMunCarrega"_s, 2, 60, 1, item.xMunCarrega,
@@ -276,7 +286,7 @@ void TMDFeXmlWriter::GerarInfPercurso(TZORoXmlNode &ide)
 {
     const auto &lista = m_mdfe.Ide.infPercurso;
     for (const auto &item : lista) {
-        TZORoXmlNode *percurso = ide.AppendChild(CreateElement(u"infPercurso"_s));
+        const No percurso = Grupo(ide, u"infPercurso"_s);
         Campo(*percurso, tcStr, u"#24"_s, u"UFPer"_s, 2, 2, 1, item.UFPer, u"Sigla da UF do percurso do veículo"_s);
     }
     LimiteOcorrencias(lista.Count(), 25, u"#24"_s, u"infPercurso"_s);

@@ -107,9 +107,13 @@ private:
     // against the schemas' rules; one alert for each refusal not alerted already.
     void ConferirEsquema();
     // The element against its rule (nullptr: the layout has no such element there).
-    void ConferirElemento(TZORoXmlNode &no, const TRegraEsquemaMDFe *regra);
+    // The tree is read as libxml2 holds it: the writer keeps no wrapper for most elements.
+    void ConferirElemento(const _xmlNode *no, const TRegraEsquemaMDFe *regra);
 
     bool Versao300() const { return m_versaoDF == TVersaoMDFe::ve300; }
+    // A new element appended to the parent; the parent's child list does not keep the wrapper,
+    // which goes when the group is filled.
+    No Grupo(TZORoXmlNode &pai, const QString &tag);
     // The field of GerarCampo appended to the parent (nothing when it gives no element).
     void Campo(TZORoXmlNode &pai, TZORoTipoCampo tipo, const QString &id, const QString &tag,
                int minimo, int maximo, int ocorrencia, const QVariant &valor,
@@ -227,7 +231,7 @@ private:
     // The element's entry, made empty when it has none.
     CampoGerado &CampoDoElemento(TZORoXmlNode &no);
     // The element's entry, or an empty one.
-    static const CampoGerado &CampoOuVazio(const TZORoXmlNode &no);
+    static const CampoGerado &CampoOuVazio(const _xmlNode *no);
     std::deque<CampoGerado> m_campos;
     QHash<QString, CampoGerado *> m_ultimoCampo; // the entry of the last element GerarCampo made per tag
     QSet<QString> m_tagsAlertadas;

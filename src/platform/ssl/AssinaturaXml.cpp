@@ -1,6 +1,7 @@
 #include "AssinaturaXml.h"
 
 #include "Certificado.h"
+#include "util/SaidaXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -157,18 +158,12 @@ xmlNode *AssinaturaFilha(xmlNode *pai)
     return nullptr;
 }
 
-int AcrescentaBytes(void *destino, const char *bytes, int tamanho)
-{
-    static_cast<QByteArray *>(destino)->append(bytes, tamanho);
-    return tamanho;
-}
-
 // The document as UTF-8 bytes, written straight into the result.
 QByteArray Serializar(xmlDoc *doc, bool comDeclaracao)
 {
     QByteArray bytes;
     bytes.reserve(4096);
-    xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaBytes, nullptr, &bytes, "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
+    xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaAoArray, nullptr, &bytes, "UTF-8", comDeclaracao ? 0 : XML_SAVE_NO_DECL);
     if (!ctx)
         throw ESSLException(u"Não foi possível gravar o XML assinado."_s);
     xmlSaveDoc(ctx, doc);

@@ -241,6 +241,81 @@ TEST(TZORoXmlDocument, AnexarSoNosSoltos)
               u"Somente um elemento pode receber nós filhos."_s);
 }
 
+namespace {
+QStringList NomesDosFilhos(const TZORoXmlNode &no)
+{
+    QStringList nomes;
+    for (const auto &filho : no.Childrens())
+        nomes << (filho->NodeType() == TZORoXmlNodeType::ntText ? u"#texto"_s : filho->Name());
+    return nomes;
+}
+} // namespace
+
+TEST(TZORoXmlDocument, AnexadosSemEmbrulhoAparecemNosFilhosEmOrdem)
+{
+    // Lists made before, not yet made, and made while the element's own text stays out of them.
+    for (const int caso : {0, 1, 2}) {
+        TZORoXmlDocument doc(u"MDFe"_s, kMdfe);
+        auto pai = doc.CreateElement(u"pai"_s);
+        if (caso == 0)
+            pai->AddChild(u"a"_s);
+        if (caso == 2)
+            pai->SetContent(u"t"_s);
+        {
+            auto b = doc.CreateElement(u"b"_s);
+            b->SetContent(u"1"_s);
+            pai->AppendChildUnwrapped(*b);
+        } // the caller's wrapper goes; the node stays in the tree
+        pai->AddChild(u"c"_s);
+        auto d = doc.CreateElement(u"d"_s);
+        pai->AppendChildUnwrapped(*d);
+        TZORoXmlNode *raiz = doc.Root();
+        TZORoXmlNode *anexado = raiz->AppendChild(std::move(pai));
+
+        const QStringList esperados =
+            caso == 0 ? QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s} : QStringList{u"b"_s, u"c"_s, u"d"_s};
+        EXPECT_EQ(NomesDosFilhos(*anexado), esperados) << caso;
+        TZORoXmlNode *b = anexado->Childrens().Find(u"b"_s);
+        ASSERT_NE(b, nullptr);
+        // Wrapped anew, as a parsed element: its text is among its children.
+        EXPECT_EQ(NomesDosFilhos(*b), QStringList{u"#texto"_s});
+        EXPECT_EQ(NamespaceDe(b), kMdfe);
+        EXPECT_EQ(NamespaceDe(d.get()), kMdfe);
+        anexado->Childrens().Remove(b);
+        const QString texto = caso == 2 ? u"t"_s : QString();
+        EXPECT_EQ(anexado->OuterXml(), u"<pai>"_s + texto + (caso == 0 ? u"<a/>"_s : QString()) + u"<c/><d/></pai>"_s);
+    }
+}
+
+TEST(TZORoXmlDocument, AnexarSemEmbrulhoConfereComoAnexar)
+{
+    TZORoXmlDocument doc(u"r"_s);
+    auto a = doc.CreateElement(u"a"_s);
+    doc.Root()->AppendChildUnwrapped(*a);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { doc.Root()->AppendChildUnwrapped(*a); }),
+              u"O nó já pertence a outro nó ou documento."_s);
+    auto solto = doc.CreateElement(u"s"_s);
+    auto dentro = doc.CreateElement(u"i"_s);
+    solto->AppendChildUnwrapped(*dentro);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { dentro->AppendChildUnwrapped(*solto); }),
+              u"Um nó não pode ser anexado dentro de si mesmo."_s);
+    auto cdata = doc.CreateCDATA(u"x"_s);
+    a->AppendChildUnwrapped(*cdata);
+    auto z = doc.CreateElement(u"z"_s);
+    EXPECT_EQ(mensagemDe<EZORoXmlException>([&] { cdata->AppendChildUnwrapped(*z); }),
+              u"Somente um elemento pode receber nós filhos."_s);
+
+    // A node of another document is copied in; the caller's wrapper then holds the copy.
+    TZORoXmlDocument origem(u"o"_s);
+    auto x = origem.CreateElement(u"x"_s);
+    x->SetContent(u"v"_s);
+    doc.Root()->AppendChildUnwrapped(*x);
+    EXPECT_EQ(x->Document(), &doc);
+    EXPECT_EQ(x->Handle()->doc, doc.Handle());
+    EXPECT_EQ(doc.Root()->OuterXml(), u"<r><a><![CDATA[x]]></a><x>v</x></r>"_s);
+    EXPECT_EQ(NomesDosFilhos(*doc.Root()), (QStringList{u"a"_s, u"x"_s}));
+}
+
 TEST(TZORoXmlDocument, NoDeOutroDocumentoEhCopiado)
 {
     TZORoXmlDocument destino(u"r"_s);
