@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -33,11 +34,38 @@ QString Campo(qint64 valor, int largura, const QString &nome)
     return texto.rightJustified(largura, u'0');
 }
 
-int InteiroOuZero(const QString &texto)
+int InteiroOuZero(QStringView texto)
 {
     bool ok = false;
     const int valor = texto.toInt(&ok);
     return ok ? valor : 0;
+}
+
+// The text from its first two ASCII digits on, where an access key starts; empty when none.
+QStringView DesdeOsDigitos(QStringView texto)
+{
+    for (qsizetype i = 0; i + 1 < texto.size(); ++i)
+        if (texto.at(i).isDigit() && texto.at(i + 1).isDigit() && texto.at(i).unicode() < 0x80
+            && texto.at(i + 1).unicode() < 0x80)
+            return texto.sliced(i);
+    return {};
+}
+
+// The CNPJ or CPF of a key that starts with its digits: a CPF by model, series and emission type.
+QStringView CNPJCPFDaChave(QStringView c)
+{
+    const QStringView modelo = c.mid(20, 2);
+    const bool modelo59 = modelo == u"59";
+    const int serie = InteiroOuZero(modelo59 ? c.mid(22, 9) : c.mid(22, 3));
+    const int tipoEmissao = modelo59 ? 0 : InteiroOuZero(c.mid(34, 1));
+    bool cpf = false;
+    if (modelo == u"55" || modelo == u"65")
+        cpf = tipoEmissao == 3 ? c.mid(29, 1) == u"2" : serie >= 910 && serie <= 969;
+    else if (modelo == u"57")
+        cpf = tipoEmissao == 3;
+    else if (modelo == u"58")
+        cpf = serie >= 920 && serie <= 969;
+    return cpf ? c.mid(9, 11) : c.mid(6, 14);
 }
 } // namespace
 
@@ -95,15 +123,22 @@ bool CodigoNumericoValido(int codigo, int numero, int digitos)
     return true;
 }
 
-bool ConferirDigitoChaveDFe(int &digito, const QString &chave43)
+bool ConferirDigitoChaveDFe(int &digito, QStringView chave43)
 {
-    const QString chave = ExtrairChaveAcesso(chave43).toUpper();
+    QStringView chave = DesdeOsDigitos(chave43);
+    // Upper-case ASCII letters are folded below; any other character goes through toUpper.
+    QString maiusculas;
+    if (std::any_of(chave.begin(), chave.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        maiusculas = chave.toString().toUpper();
+        chave = maiusculas;
+    }
     if (chave.size() != 43)
         return false;
     int soma = 0;
     int peso = 2;
     for (qsizetype i = chave.size() - 1; i >= 0; --i) {
-        soma += (chave.at(i).unicode() - u'0') * peso;
+        const char16_t c = chave.at(i).unicode();
+        soma += ((c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c) - u'0') * peso;
         peso = peso == 9 ? 2 : peso + 1;
     }
     const int r = soma % 11;
@@ -111,29 +146,31 @@ bool ConferirDigitoChaveDFe(int &digito, const QString &chave43)
     return true;
 }
 
-bool ValidarAnoMesChave(const QString &anoMes)
+bool ValidarAnoMesChave(QStringView anoMes)
 {
-    if (anoMes.size() != 4 || !SoDigitos(anoMes))
+    if (anoMes.size() != 4
+        || !std::all_of(anoMes.begin(), anoMes.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return false;
-    const int mes = anoMes.right(2).toInt();
+    const int mes = anoMes.last(2).toInt();
     return mes >= 1 && mes <= 12;
 }
 
 bool ValidarChaveDFe(const QString &texto)
 {
     try {
-        const QString chave = ExtrairChaveAcesso(texto);
+        const QStringView chave = DesdeOsDigitos(texto);
         if (chave.size() != 44)
             return false;
         int digito = 0;
-        if (!ConferirDigitoChaveDFe(digito, chave.left(43)) || !chave.at(43).isDigit()
-            || digito != chave.right(1).toInt())
+        if (!ConferirDigitoChaveDFe(digito, chave.first(43)) || !chave.at(43).isDigit()
+            || digito != chave.last(1).toInt())
             return false;
-        if (!SoDigitos(chave.left(2)) || !CodigoUFConhecido(chave.left(2).toInt()))
+        // The key starts with two ASCII digits: the state's code.
+        if (!CodigoUFConhecido(chave.first(2).toInt()))
             return false;
-        if (!ValidarAnoMesChave(chave.mid(2, 4)))
+        if (!ValidarAnoMesChave(chave.sliced(2, 4)))
             return false;
-        const QString documento = ExtrairCNPJCPFChave(chave);
+        const QString documento = CNPJCPFDaChave(chave).toString();
         return documento.size() == 11 ? ValidarCPF(documento) : ValidarCNPJ(documento);
     } catch (const std::exception &) {
         return false;
@@ -142,11 +179,8 @@ bool ValidarChaveDFe(const QString &texto)
 
 QString ExtrairChaveAcesso(const QString &texto)
 {
-    for (qsizetype i = 0; i + 1 < texto.size(); ++i)
-        if (texto.at(i).isDigit() && texto.at(i + 1).isDigit()
-            && texto.at(i).unicode() < 0x80 && texto.at(i + 1).unicode() < 0x80)
-            return texto.mid(i);
-    return {};
+    const QStringView chave = DesdeOsDigitos(texto);
+    return chave.isEmpty() ? QString() : texto.mid(chave.data() - texto.constData());
 }
 
 int ExtrairCodigoUFChave(const QString &chave)
@@ -194,18 +228,7 @@ int ExtrairDigitoChave(const QString &chave)
 
 QString ExtrairCNPJCPFChave(const QString &chave)
 {
-    const QString c = ExtrairChaveAcesso(chave);
-    const QString modelo = ExtrairModeloChave(c);
-    const int serie = ExtrairSerieChave(c);
-    const int tipoEmissao = ExtrairTipoEmissaoChave(c);
-    bool cpf = false;
-    if (modelo == u"55"_s || modelo == u"65"_s)
-        cpf = tipoEmissao == 3 ? c.mid(29, 1) == u"2"_s : serie >= 910 && serie <= 969;
-    else if (modelo == u"57"_s)
-        cpf = tipoEmissao == 3;
-    else if (modelo == u"58"_s)
-        cpf = serie >= 920 && serie <= 969;
-    return cpf ? c.mid(9, 11) : c.mid(6, 14);
+    return CNPJCPFDaChave(DesdeOsDigitos(chave)).toString();
 }
 
 QString FormatarChaveAcesso(const QString &chave)

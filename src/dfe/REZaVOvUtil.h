@@ -28,11 +28,11 @@ bool CodigoNumericoValido(int codigo, int numero, int digitos);
 
 // The modulo-11 check digit of the first 43 characters of a key (letters count their code
 // minus 48). False, with a meaningless digit, unless the text has exactly 43 characters.
-bool ConferirDigitoChaveDFe(int &digito, const QString &chave43);
+bool ConferirDigitoChaveDFe(int &digito, QStringView chave43);
 // The full check of a key or an Id ("MDFe" + key): length, check digit, state code, year
 // and month, issuer document.
 bool ValidarChaveDFe(const QString &chave);
-bool ValidarAnoMesChave(const QString &anoMes);
+bool ValidarAnoMesChave(QStringView anoMes);
 
 // The text from the first two consecutive digits on ("MDFe3524..." gives "3524...").
 // Every Extrair... below applies it first.

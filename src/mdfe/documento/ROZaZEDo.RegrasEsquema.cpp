@@ -24,13 +24,26 @@ struct PassoOrdem
 
 using FilhosRegra = std::vector<std::pair<QByteArray, const TRegraEsquemaMDFe *>>;
 
+bool SoDigitosEntre(QStringView valor, qsizetype minimo, qsizetype maximo)
+{
+    if (valor.size() < minimo || valor.size() > maximo)
+        return false;
+    for (const QChar c : valor)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 // A pattern checked without the regular expression: the schemas' text of printable Latin-1
-// characters without blanks at the ends, or a run of digits of a length in a range.
+// characters without blanks at the ends, a run of digits of a length in a range, or such a
+// run followed by an optional fraction of a length in a range.
 struct PadraoSimples
 {
-    enum Tipo { Expressao, Texto, Digitos } tipo = Expressao;
+    enum Tipo { Expressao, Texto, Digitos, Decimal } tipo = Expressao;
     qsizetype minimo = 0;
     qsizetype maximo = 0;
+    qsizetype minimoFracao = 0;
+    qsizetype maximoFracao = 0;
 
     bool Aceita(QStringView valor) const
     {
@@ -42,12 +55,11 @@ struct PadraoSimples
                     return false;
             return true;
         }
-        if (valor.size() < minimo || valor.size() > maximo)
-            return false;
-        for (const QChar c : valor)
-            if (c < u'0' || c > u'9')
-                return false;
-        return true;
+        const qsizetype ponto = tipo == Decimal ? valor.indexOf(u'.') : -1;
+        if (ponto < 0)
+            return SoDigitosEntre(valor, minimo, maximo);
+        return SoDigitosEntre(valor.first(ponto), minimo, maximo)
+            && SoDigitosEntre(valor.sliced(ponto + 1), minimoFracao, maximoFracao);
     }
 };
 
@@ -58,12 +70,16 @@ PadraoSimples LePadraoSimples(QStringView padrao)
         p.tipo = PadraoSimples::Texto;
         return p;
     }
-    static const QRegularExpression kDigitos(u"\\A\\(\\?:\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}\\)\\z"_s);
+    // "(?:[0-9]{m,n})", and "(?:[0-9]{m,n}(\.[0-9]{a,b})?)" for a decimal.
+    static const QRegularExpression kDigitos(u"\\A\\(\\?:\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}"
+                                             u"(?:\\(\\\\\\.\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}\\)\\?)?\\)\\z"_s);
     const QRegularExpressionMatch m = kDigitos.match(padrao);
     if (m.hasMatch()) {
-        p.tipo = PadraoSimples::Digitos;
+        p.tipo = m.hasCaptured(3) ? PadraoSimples::Decimal : PadraoSimples::Digitos;
         p.minimo = m.captured(1).toLongLong();
         p.maximo = m.hasCaptured(2) ? m.captured(2).toLongLong() : p.minimo;
+        p.minimoFracao = m.captured(3).toLongLong();
+        p.maximoFracao = m.hasCaptured(4) ? m.captured(4).toLongLong() : p.minimoFracao;
     }
     return p;
 }

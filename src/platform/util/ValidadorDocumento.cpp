@@ -4,7 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -19,18 +21,38 @@ QString Limpa(const QString &texto, bool tiraBrancos)
     return s;
 }
 
-int Digito(const QString &s, qsizetype i)
+int Digito(QStringView s, qsizetype i)
 {
     return s.at(i).unicode() - u'0';
 }
 
 // Sum of the characters (code - 48, so letters count 17 for A and on) by their weights.
-int Soma(const QString &s, const std::vector<int> &pesos, qsizetype inicio = 0)
+int Soma(QStringView s, std::span<const int> pesos, qsizetype inicio = 0)
 {
     int soma = 0;
     for (size_t i = 0; i < pesos.size(); ++i)
         soma += (s.at(inicio + qsizetype(i)).unicode() - u'0') * pesos[i];
     return soma;
+}
+
+int Soma(QStringView s, std::initializer_list<int> pesos, qsizetype inicio = 0)
+{
+    return Soma(s, std::span<const int>(pesos.begin(), pesos.size()), inicio);
+}
+
+bool Todos(QStringView s, bool (*aceita)(QChar))
+{
+    return std::all_of(s.begin(), s.end(), aceita);
+}
+
+bool EhDigito(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool EhLetraOuDigito(QChar c)
+{
+    return EhDigito(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 std::vector<int> Decrescentes(int de, int ate = 2)
@@ -55,7 +77,7 @@ int Modulo11Menos10(int soma)
     return d >= 10 ? d - 10 : d;
 }
 
-bool Confere(const QString &s, qsizetype posicao, int digito)
+bool Confere(QStringView s, qsizetype posicao, int digito)
 {
     return Digito(s, posicao) == digito;
 }
@@ -68,10 +90,10 @@ QString ErroCPF(const QString &cpf)
         return u"CPF não pode ser vazio."_s;
     if (cpf.size() != 11 || !SoDigitos(cpf))
         return u"CPF deve ter 11 dígitos. (Apenas números)"_s;
-    if (cpf == QString(11, cpf.at(0)))
+    if (cpf.count(cpf.at(0)) == cpf.size())
         return u"CPF inválido !"_s;
-    const int d1 = Modulo11(Soma(cpf, Decrescentes(10)));
-    const int d2 = Modulo11(Soma(cpf, Decrescentes(11)));
+    const int d1 = Modulo11(Soma(cpf, {10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    const int d2 = Modulo11(Soma(cpf, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
     if (!Confere(cpf, 9, d1) || !Confere(cpf, 10, d2))
         return u"CPF inválido."_s;
     return {};
@@ -81,10 +103,9 @@ QString ErroCNPJ(const QString &cnpj)
 {
     if (cnpj.isEmpty())
         return u"CNPJ não pode ser vazio."_s;
-    if (cnpj.size() != 14 || SomenteLetrasENumeros(cnpj) != cnpj)
+    if (cnpj.size() != 14 || !Todos(cnpj, EhLetraOuDigito))
         return u"CNPJ deve ter 14 dígitos. (Apenas letras e números)"_s;
-    const QString verificadores = cnpj.right(2);
-    if (cnpj == QString(14, u'0') || !SoDigitos(verificadores))
+    if (cnpj.count(u'0') == cnpj.size() || !Todos(QStringView(cnpj).last(2), EhDigito))
         return u"CNPJ inválido."_s;
     const int d1 = Modulo11(Soma(cnpj, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     const int d2 = Modulo11(Soma(cnpj, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));

@@ -381,6 +381,17 @@ TEST(RegrasEsquemaMDFe, PadroesDeTextoEDigitosEFilhos)
         {u"MDFe/infMDFe/emit/enderEmit/fone", u"123456789012"_s, true},
         {u"MDFe/infMDFe/emit/enderEmit/fone", u"123456"_s, false},
         {u"MDFe/infMDFe/emit/enderEmit/fone", u"1234567890123"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1"_s, true},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1.00"_s, true},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"123.456"_s, true},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1234"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1."_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u".50"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1.5"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1.2345"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1.0.0"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"-1.00"_s, false},
+        {u"MDFe/infMDFe/infDoc/infMunDescarga/infCTe/infUnidTransp/qtdRat", u"1,00"_s, false},
     };
     for (const auto &c : casos) {
         const QString caminho = QString::fromUtf16(c.caminho);
