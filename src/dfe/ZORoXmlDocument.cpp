@@ -302,6 +302,17 @@ void TZORoXmlNode::SetContent(const QString &valor)
     else
         Listas();
     const Utf8Curto bytes(valor);
+    // The first text of an element goes into the document's dictionary, where there is one, as
+    // the parser puts texts: repeated values are kept once, and nothing is allocated per text.
+    xmlDict *dicionario = m_no->doc ? m_no->doc->dict : nullptr;
+    if (dicionario && m_no->type == XML_ELEMENT_NODE && !m_no->children && bytes.Tamanho() > 0) {
+        xmlNode *texto = xmlNewDocTextLen(m_no->doc, nullptr, 0);
+        if (!texto)
+            throw EZORoXmlException(UltimoErro());
+        texto->content = const_cast<xmlChar *>(xmlDictLookup(dicionario, bytes.Dados(), bytes.Tamanho()));
+        LigaComoUltimo(m_no, texto);
+        return;
+    }
     xmlNodeAddContentLen(m_no, bytes.Dados(), bytes.Tamanho());
 }
 

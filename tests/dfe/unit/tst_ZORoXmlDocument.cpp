@@ -79,11 +79,26 @@ TEST(TZORoXmlDocument, NomesComPrefixoPorFindEPorNomeLocal)
 
 TEST(TZORoXmlDocument, ConteudoAcumulaECData)
 {
+    // A parsed document has a dictionary, which keeps the first text of an element.
+    for (const bool comDicionario : {false, true}) {
+        TZORoXmlDocument doc(u"r"_s);
+        if (comDicionario)
+            doc.LoadFromXml(QByteArray("<r/>"));
+        ASSERT_EQ(doc.Handle()->dict != nullptr, comDicionario);
+        TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
+        TZORoXmlNode *d = doc.Root()->AddChild(u"d"_s);
+        a->SetContent(u"abc"_s);
+        d->SetContent(u"abc"_s);
+        a->SetContent(u"def"_s);
+        EXPECT_EQ(a->Content(), u"abcdef"_s);
+        EXPECT_EQ(d->Content(), u"abc"_s);
+        d->SetText(u"xyz"_s);
+        EXPECT_EQ(doc.Root()->OuterXml(), u"<r><a>abcdef</a><d>abcxyz</d></r>"_s);
+        doc.Root()->Childrens().Remove(d);
+        EXPECT_EQ(doc.Root()->OuterXml(), u"<r><a>abcdef</a></r>"_s);
+    }
+
     TZORoXmlDocument doc(u"r"_s);
-    TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
-    a->SetContent(u"abc"_s);
-    a->SetContent(u"def"_s);
-    EXPECT_EQ(a->Content(), u"abcdef"_s);
 
     TZORoXmlNode *b = doc.Root()->AddChild(u"b"_s);
     b->SetContent(u"antes<![CDATA[x<y & z]]>depois"_s);
