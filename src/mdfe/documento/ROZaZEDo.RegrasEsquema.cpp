@@ -34,12 +34,31 @@ bool SoDigitosEntre(QStringView valor, qsizetype minimo, qsizetype maximo)
     return true;
 }
 
+// A run of characters of one class ("[A-Z0-9]"): its ranges as pairs of ends, and how many
+// (maximo -1: no limit).
+struct Trecho
+{
+    QString faixas;
+    qsizetype minimo = 1;
+    qsizetype maximo = 1;
+
+    bool Aceita(QChar c) const
+    {
+        for (qsizetype i = 0; i + 1 < faixas.size(); i += 2)
+            if (c >= faixas[i] && c <= faixas[i + 1])
+                return true;
+        return false;
+    }
+};
+
 // A pattern checked without the regular expression: the schemas' text of printable Latin-1
-// characters without blanks at the ends, a run of digits of a length in a range, or such a
-// run followed by an optional fraction of a length in a range.
+// characters without blanks at the ends; runs of character classes, each of a fixed length but
+// the last ("[0-9]{6}[A-Z0-9]{12}[0-9]{26}", "[A-Z0-9]+", "[0-9]{1,6}"); or a run of digits
+// with an optional fraction, each of a length in a range.
 struct PadraoSimples
 {
-    enum Tipo { Expressao, Texto, Digitos, Decimal } tipo = Expressao;
+    enum Tipo { Expressao, Texto, Trechos, Decimal } tipo = Expressao;
+    std::vector<Trecho> trechos;
     qsizetype minimo = 0;
     qsizetype maximo = 0;
     qsizetype minimoFracao = 0;
@@ -55,13 +74,81 @@ struct PadraoSimples
                     return false;
             return true;
         }
-        const qsizetype ponto = tipo == Decimal ? valor.indexOf(u'.') : -1;
+        if (tipo == Trechos) {
+            qsizetype i = 0;
+            for (size_t t = 0; t < trechos.size(); ++t) {
+                const Trecho &trecho = trechos[t];
+                const qsizetype n = t + 1 == trechos.size() ? valor.size() - i : trecho.minimo;
+                if (n < trecho.minimo || (trecho.maximo >= 0 && n > trecho.maximo) || i + n > valor.size())
+                    return false;
+                for (const qsizetype fim = i + n; i < fim; ++i)
+                    if (!trecho.Aceita(valor[i]))
+                        return false;
+            }
+            return i == valor.size();
+        }
+        const qsizetype ponto = valor.indexOf(u'.');
         if (ponto < 0)
             return SoDigitosEntre(valor, minimo, maximo);
         return SoDigitosEntre(valor.first(ponto), minimo, maximo)
             && SoDigitosEntre(valor.sliced(ponto + 1), minimoFracao, maximoFracao);
     }
 };
+
+bool AsciiAlfanumerico(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// "(?:[..]{m}[..]{m,n}[..]+...)" as its runs; false for any other form, or when a run other
+// than the last can take more than one length.
+bool LeTrechos(QStringView padrao, std::vector<Trecho> &trechos)
+{
+    if (!padrao.startsWith(u"(?:") || !padrao.endsWith(u")"))
+        return false;
+    QStringView resto = padrao.sliced(3, padrao.size() - 4);
+    if (resto.isEmpty())
+        return false;
+    while (!resto.isEmpty()) {
+        if (!trechos.empty() && trechos.back().minimo != trechos.back().maximo)
+            return false;
+        const qsizetype fecha = resto.indexOf(u']');
+        if (!resto.startsWith(u'[') || fecha < 2)
+            return false;
+        Trecho trecho;
+        for (QStringView classe = resto.sliced(1, fecha - 1); !classe.isEmpty();) {
+            const bool faixa = classe.size() >= 3 && classe[1] == u'-';
+            const QChar de = classe[0];
+            const QChar ate = faixa ? classe[2] : de;
+            if (!AsciiAlfanumerico(de) || !AsciiAlfanumerico(ate) || ate < de)
+                return false;
+            trecho.faixas += de;
+            trecho.faixas += ate;
+            classe = classe.sliced(faixa ? 3 : 1);
+        }
+        resto = resto.sliced(fecha + 1);
+        if (resto.startsWith(u'+') || resto.startsWith(u'*')) {
+            trecho.minimo = resto.front() == u'+' ? 1 : 0;
+            trecho.maximo = -1;
+            resto = resto.sliced(1);
+        } else if (resto.startsWith(u'{')) {
+            const qsizetype fim = resto.indexOf(u'}');
+            if (fim < 0)
+                return false;
+            const QStringView limites = resto.sliced(1, fim - 1);
+            const qsizetype virgula = limites.indexOf(u',');
+            bool ok1 = false;
+            bool ok2 = true;
+            trecho.minimo = (virgula < 0 ? limites : limites.first(virgula)).toLongLong(&ok1);
+            trecho.maximo = virgula < 0 ? trecho.minimo : limites.sliced(virgula + 1).toLongLong(&ok2);
+            if (!ok1 || !ok2 || trecho.maximo < trecho.minimo)
+                return false;
+            resto = resto.sliced(fim + 1);
+        }
+        trechos.push_back(trecho);
+    }
+    return true;
+}
 
 PadraoSimples LePadraoSimples(QStringView padrao)
 {
@@ -70,12 +157,17 @@ PadraoSimples LePadraoSimples(QStringView padrao)
         p.tipo = PadraoSimples::Texto;
         return p;
     }
-    // "(?:[0-9]{m,n})", and "(?:[0-9]{m,n}(\.[0-9]{a,b})?)" for a decimal.
-    static const QRegularExpression kDigitos(u"\\A\\(\\?:\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}"
-                                             u"(?:\\(\\\\\\.\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}\\)\\?)?\\)\\z"_s);
-    const QRegularExpressionMatch m = kDigitos.match(padrao);
+    if (LeTrechos(padrao, p.trechos)) {
+        p.tipo = PadraoSimples::Trechos;
+        return p;
+    }
+    p.trechos.clear();
+    // "(?:[0-9]{m,n}(\.[0-9]{a,b})?)"
+    static const QRegularExpression kDigitosComFracao(u"\\A\\(\\?:\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}"
+                                                      u"\\(\\\\\\.\\[0-9\\]\\{(\\d+)(?:,(\\d+))?\\}\\)\\?\\)\\z"_s);
+    const QRegularExpressionMatch m = kDigitosComFracao.match(padrao);
     if (m.hasMatch()) {
-        p.tipo = m.hasCaptured(3) ? PadraoSimples::Decimal : PadraoSimples::Digitos;
+        p.tipo = PadraoSimples::Decimal;
         p.minimo = m.captured(1).toLongLong();
         p.maximo = m.hasCaptured(2) ? m.captured(2).toLongLong() : p.minimo;
         p.minimoFracao = m.captured(3).toLongLong();
@@ -106,14 +198,18 @@ QRegularExpression Padrao(const char16_t *padrao)
     return re;
 }
 
-// "(?:(?:<a>)?(?:<b>)*...)?" as its steps; false for any other form (choices, wildcards, a
-// name twice).
-bool LeSequencia(QStringView ordem, std::vector<PassoOrdem> &passos)
+// The names of a sequence up to its end or to the ")" that closes a group; an optional group
+// of optional names takes the same children as its names one after another.
+bool LePassos(QStringView &resto, std::vector<PassoOrdem> &passos)
 {
-    if (!ordem.startsWith(u"(?:") || !ordem.endsWith(u")?"))
-        return false;
-    QStringView resto = ordem.sliced(3, ordem.size() - 5);
-    while (!resto.isEmpty()) {
+    while (!resto.isEmpty() && resto.front() != u')') {
+        if (resto.startsWith(u"(?:(?:")) {
+            resto = resto.sliced(3);
+            if (!LePassos(resto, passos) || !resto.startsWith(u")?"))
+                return false;
+            resto = resto.sliced(2);
+            continue;
+        }
         const qsizetype fim = resto.indexOf(u">)");
         if (!resto.startsWith(u"(?:<") || fim < 5 || fim + 2 >= resto.size())
             return false;
@@ -132,6 +228,16 @@ bool LeSequencia(QStringView ordem, std::vector<PassoOrdem> &passos)
         resto = resto.sliced(fim + 3);
     }
     return true;
+}
+
+// "(?:(?:<a>)?(?:<b>)*...)?" as its steps, optional groups of such names included; false for
+// any other form (choices, wildcards, a name twice).
+bool LeSequencia(QStringView ordem, std::vector<PassoOrdem> &passos)
+{
+    if (!ordem.startsWith(u"(?:") || !ordem.endsWith(u")?"))
+        return false;
+    QStringView resto = ordem.sliced(3, ordem.size() - 5);
+    return LePassos(resto, passos) && resto.isEmpty();
 }
 
 struct Tabela
