@@ -46,8 +46,11 @@ int main(int argc, char **argv)
 {
     // The heap keeps what a freed document gave back: without this, freeing a large document
     // returns its pages to the system and the next one touches fresh memory again, which the
-    // untimed first document is there to leave out.
+    // untimed first document is there to leave out. Setting the trim threshold turns off the
+    // C library's rising mmap threshold, so the serialised text (megabytes) would be mapped and
+    // unmapped on every document: it is raised by hand, as the library raises it by itself.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
