@@ -1,9 +1,10 @@
 // Writes and serialises a road manifest of 100, 1,000 and 10,000 unloading municipalities,
 // each with two CT-e carrying a transport unit, a load unit and their seals, and prints the
 // time per municipality of each size: it stays flat while the writer grows linearly. The goal
-// line compares the largest size with the smallest.
-#include "ManifestoBench.h"
+// line compares the largest size with the smallest, measured in pairs.
 #include "BenchRelator.h"
+#include "ManifestoBench.h"
+#include "MedidaPareada.h"
 #include "TempoCpu.h"
 
 #include <benchmark/benchmark.h>
@@ -58,9 +59,28 @@ int main(int argc, char **argv)
     for (const auto &[municipios, us] : g_usPorMunicipio)
         std::printf("%6d municípios: %.2f us de CPU por município (%.2f vezes o de %d)\n", municipios, us,
                     base > 0 ? us / base : 0, g_usPorMunicipio.begin()->first);
-    if (base > 0 && g_usPorMunicipio.size() > 1)
-        ImprimeAlvo("custo por município com " + std::to_string(g_usPorMunicipio.rbegin()->first) + " contra "
-                        + std::to_string(g_usPorMunicipio.begin()->first),
-                    g_usPorMunicipio.rbegin()->second / base, "1.1");
+    // The goal in pairs, as the sizes run one after the other above and a change of load between
+    // them would show as a change of cost: one document of 10,000 municipalities against a
+    // hundred of 100, the same number of municipalities, back to back.
+    TMDFe pequeno;
+    TMDFe grande;
+    PreencheManifesto(pequeno, 100);
+    PreencheManifesto(grande, 10000);
+    TMDFeXmlWriter escritorPequeno(pequeno);
+    TMDFeXmlWriter escritorGrande(grande);
+    const auto escreve = [](TMDFeXmlWriter &escritor) {
+        escritor.GerarXml();
+        benchmark::DoNotOptimize(escritor.Document().Xml());
+    };
+    escreve(escritorPequeno);
+    escreve(escritorGrande);
+    MedidaPareada medida;
+    for (int i = 0; i < 9; ++i)
+        medida.Mede([&] { escreve(escritorGrande); },
+                    [&] {
+                        for (int k = 0; k < 100; ++k)
+                            escreve(escritorPequeno);
+                    });
+    ImprimeAlvo("custo por município com 10000 contra 100", medida.Mediana(), "1.1");
     return 0;
 }
