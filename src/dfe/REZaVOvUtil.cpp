@@ -148,8 +148,7 @@ bool ConferirDigitoChaveDFe(int &digito, QStringView chave43)
 
 bool ValidarAnoMesChave(QStringView anoMes)
 {
-    if (anoMes.size() != 4
-        || !std::all_of(anoMes.begin(), anoMes.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (anoMes.size() != 4 || !SoDigitos(anoMes))
         return false;
     const int mes = anoMes.last(2).toInt();
     return mes >= 1 && mes <= 12;

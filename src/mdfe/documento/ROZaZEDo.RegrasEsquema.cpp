@@ -1,6 +1,7 @@
 #include "documento/ROZaZEDo.RegrasEsquema.h"
 
 #include "documento/ROZaZEDo.XmlWriter.Textos.h"
+#include "util/FiltroTexto.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -95,11 +96,6 @@ struct PadraoSimples
     }
 };
 
-bool AsciiAlfanumerico(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
 // "(?:[..]{m}[..]{m,n}[..]+...)" as its runs; false for any other form, or when a run other
 // than the last can take more than one length.
 bool LeTrechos(QStringView padrao, std::vector<Trecho> &trechos)
@@ -120,7 +116,7 @@ bool LeTrechos(QStringView padrao, std::vector<Trecho> &trechos)
             const bool faixa = classe.size() >= 3 && classe[1] == u'-';
             const QChar de = classe[0];
             const QChar ate = faixa ? classe[2] : de;
-            if (!AsciiAlfanumerico(de) || !AsciiAlfanumerico(ate) || ate < de)
+            if (!EhLetraOuDigitoAscii(de) || !EhLetraOuDigitoAscii(ate) || ate < de)
                 return false;
             trecho.faixas += de;
             trecho.faixas += ate;

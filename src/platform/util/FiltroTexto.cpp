@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -114,7 +116,7 @@ QString SomenteNumeros(const QString &texto)
     return saida;
 }
 
-bool SoDigitos(const QString &texto)
+bool SoDigitos(QStringView texto)
 {
     for (const QChar c : texto)
         if (c < u'0' || c > u'9')
@@ -122,11 +124,21 @@ bool SoDigitos(const QString &texto)
     return !texto.isEmpty();
 }
 
+bool EhLetraOuDigitoAscii(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool SoLetrasENumeros(QStringView texto)
+{
+    return !texto.isEmpty() && std::all_of(texto.begin(), texto.end(), EhLetraOuDigitoAscii);
+}
+
 QString SomenteLetrasENumeros(const QString &texto)
 {
     QString saida;
     for (const QChar c : texto)
-        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        if (EhLetraOuDigitoAscii(c))
             saida.append(c);
     return saida;
 }

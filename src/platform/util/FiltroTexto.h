@@ -19,7 +19,11 @@ QString FiltrarLatin1(const QString &texto);
 QString SomenteNumeros(const QString &texto);
 
 // True when the text is not empty and holds only the digits 0-9.
-bool SoDigitos(const QString &texto);
+bool SoDigitos(QStringView texto);
 
+// True for the letters A-Z, a-z and the digits 0-9.
+bool EhLetraOuDigitoAscii(QChar c);
+// True when the text is not empty and holds only such letters and digits.
+bool SoLetrasENumeros(QStringView texto);
 // Only the letters A-Z, a-z and the digits 0-9 of the text, in order.
 QString SomenteLetrasENumeros(const QString &texto);

@@ -4,7 +4,6 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <functional>
 #include <span>
 #include <vector>
@@ -38,21 +37,6 @@ int Soma(QStringView s, std::span<const int> pesos, qsizetype inicio = 0)
 int Soma(QStringView s, std::initializer_list<int> pesos, qsizetype inicio = 0)
 {
     return Soma(s, std::span<const int>(pesos.begin(), pesos.size()), inicio);
-}
-
-bool Todos(QStringView s, bool (*aceita)(QChar))
-{
-    return std::all_of(s.begin(), s.end(), aceita);
-}
-
-bool EhDigito(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool EhLetraOuDigito(QChar c)
-{
-    return EhDigito(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 std::vector<int> Decrescentes(int de, int ate = 2)
@@ -103,9 +87,9 @@ QString ErroCNPJ(const QString &cnpj)
 {
     if (cnpj.isEmpty())
         return u"CNPJ não pode ser vazio."_s;
-    if (cnpj.size() != 14 || !Todos(cnpj, EhLetraOuDigito))
+    if (cnpj.size() != 14 || !SoLetrasENumeros(cnpj))
         return u"CNPJ deve ter 14 dígitos. (Apenas letras e números)"_s;
-    if (cnpj.count(u'0') == cnpj.size() || !Todos(QStringView(cnpj).last(2), EhDigito))
+    if (cnpj.count(u'0') == cnpj.size() || !SoDigitos(QStringView(cnpj).last(2)))
         return u"CNPJ inválido."_s;
     const int d1 = Modulo11(Soma(cnpj, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     const int d2 = Modulo11(Soma(cnpj, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
