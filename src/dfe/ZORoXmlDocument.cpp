@@ -15,6 +15,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -302,14 +303,24 @@ void TZORoXmlNode::SetContent(const QString &valor)
     else
         Listas();
     const Utf8Curto bytes(valor);
-    // The first text of an element goes into the document's dictionary, where there is one, as
-    // the parser puts texts: repeated values are kept once, and nothing is allocated per text.
-    xmlDict *dicionario = m_no->doc ? m_no->doc->dict : nullptr;
-    if (dicionario && m_no->type == XML_ELEMENT_NODE && !m_no->children && bytes.Tamanho() > 0) {
-        xmlNode *texto = xmlNewDocTextLen(m_no->doc, nullptr, 0);
+    // An element's first text is linked here, with no merging to look for. A short one is kept
+    // inside its own node, as the parser keeps texts in compact mode, and costs no allocation;
+    // libxml2 copies it out before it changes it. Texts are kept out of the dictionary: most are
+    // unique, and a large document would crowd its fixed-size table.
+    if (m_no->type == XML_ELEMENT_NODE && !m_no->children && bytes.Tamanho() > 0) {
+        const bool curto = bytes.Tamanho() < int(2 * sizeof(void *));
+        xmlNode *texto = curto ? xmlNewDocTextLen(m_no->doc, nullptr, 0)
+                               : xmlNewDocTextLen(m_no->doc, bytes.Dados(), bytes.Tamanho());
         if (!texto)
             throw EZORoXmlException(UltimoErro());
-        texto->content = const_cast<xmlChar *>(xmlDictLookup(dicionario, bytes.Dados(), bytes.Tamanho()));
+        if (curto) {
+            // The node's properties and nsDef, unused in a text node, hold the bytes.
+            static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void *));
+            auto *dentro = reinterpret_cast<xmlChar *>(&texto->properties);
+            std::memcpy(dentro, bytes.Dados(), std::size_t(bytes.Tamanho()));
+            dentro[bytes.Tamanho()] = 0;
+            texto->content = dentro;
+        }
         LigaComoUltimo(m_no, texto);
         return;
     }

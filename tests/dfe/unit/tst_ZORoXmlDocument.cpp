@@ -79,24 +79,38 @@ TEST(TZORoXmlDocument, NomesComPrefixoPorFindEPorNomeLocal)
 
 TEST(TZORoXmlDocument, ConteudoAcumulaECData)
 {
-    // A parsed document has a dictionary, which keeps the first text of an element.
-    for (const bool comDicionario : {false, true}) {
-        TZORoXmlDocument doc(u"r"_s);
-        if (comDicionario)
-            doc.LoadFromXml(QByteArray("<r/>"));
-        ASSERT_EQ(doc.Handle()->dict != nullptr, comDicionario);
-        TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
-        TZORoXmlNode *d = doc.Root()->AddChild(u"d"_s);
-        a->SetContent(u"abc"_s);
-        d->SetContent(u"abc"_s);
-        a->SetContent(u"def"_s);
-        EXPECT_EQ(a->Content(), u"abcdef"_s);
-        EXPECT_EQ(d->Content(), u"abc"_s);
-        d->SetText(u"xyz"_s);
-        EXPECT_EQ(doc.Root()->OuterXml(), u"<r><a>abcdef</a><d>abcxyz</d></r>"_s);
-        doc.Root()->Childrens().Remove(d);
-        EXPECT_EQ(doc.Root()->OuterXml(), u"<r><a>abcdef</a></r>"_s);
-    }
+    // A first text of up to 15 bytes is kept inside its node, a longer one on its own; a parsed
+    // document has a dictionary, which keeps names. Each is appended to, replaced, copied into
+    // another document and freed.
+    const QString quinze = u"S\u00e3o Jo\u00e3o Rei"_s;   // 15 bytes in UTF-8
+    for (const QString &primeiro : {u"abc"_s, u"123456789012345"_s, u"1234567890123456"_s, quinze,
+                                    quinze + u"!"_s, QString(44, u'7')})
+        for (const bool comDicionario : {false, true}) {
+            TZORoXmlDocument doc(u"r"_s);
+            if (comDicionario)
+                doc.LoadFromXml(QByteArray("<r/>"));
+            ASSERT_EQ(doc.Handle()->dict != nullptr, comDicionario);
+            TZORoXmlNode *a = doc.Root()->AddChild(u"a"_s);
+            TZORoXmlNode *d = doc.Root()->AddChild(u"d"_s);
+            a->SetContent(primeiro);
+            d->SetContent(primeiro);
+            EXPECT_EQ(a->Content(), primeiro);
+            a->SetContent(u"def"_s);
+            EXPECT_EQ(a->Content(), primeiro + u"def"_s);
+            EXPECT_EQ(d->Content(), primeiro);
+            d->SetText(u"xyz"_s);
+            const QString xml = u"<r><a>"_s + primeiro + u"def</a><d>"_s + primeiro + u"xyz</d></r>"_s;
+            EXPECT_EQ(doc.Root()->OuterXml(), xml) << qPrintable(primeiro);
+
+            TZORoXmlDocument outro(u"o"_s);
+            auto e = doc.CreateElement(u"e"_s);
+            e->SetContent(primeiro);
+            outro.Root()->AppendChild(std::move(e));
+            EXPECT_EQ(outro.Root()->OuterXml(), u"<o><e>"_s + primeiro + u"</e></o>"_s);
+
+            doc.Root()->Childrens().Remove(d);
+            EXPECT_EQ(doc.Root()->OuterXml(), u"<r><a>"_s + primeiro + u"def</a></r>"_s);
+        }
 
     TZORoXmlDocument doc(u"r"_s);
 
