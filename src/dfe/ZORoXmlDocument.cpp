@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -170,10 +171,51 @@ void ResolveNamespaces(xmlNode *no, bool incluiIrmaos)
 // No network, no entity substitution, no external DTD: the defaults of these options, spelled
 // out by leaving XML_PARSE_NOENT and XML_PARSE_DTDLOAD off.
 constexpr int OpcoesDeLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// glibc keeps small freed blocks apart until a request too large for its per-thread cache comes,
+// and then merges them all in one pass. After a document of hundreds of thousands of nodes that
+// pass runs over memory long out of the cache and costs more than the freeing itself; asked for
+// every few thousand nodes, it finds the blocks still in the cache.
+constexpr int kNosEntreJuncoes = 4096;
+constexpr int kProfundidadeEmPartes = 64;
+
+void JuntaBlocosLivres()
+{
+    void *volatile bloco = std::malloc(8192);
+    std::free(bloco);
+}
+
+// Frees the children of an element one group at a time, and leaves it empty.
+void LiberaFilhosEmPartes(xmlNode *no, int profundidade, int &desdeAJuncao)
+{
+    for (xmlNode *filho = no->children; filho;) {
+        xmlNode *proximo = filho->next;
+        const bool grupo = filho->type == XML_ELEMENT_NODE && filho->children
+            && (filho->children->next || filho->children->children);
+        // Deeper than this, libxml2 frees the rest of the subtree by itself.
+        if (grupo && profundidade < kProfundidadeEmPartes)
+            LiberaFilhosEmPartes(filho, profundidade + 1, desdeAJuncao);
+        xmlFreeNode(filho);
+        desdeAJuncao += grupo ? 1 : 2;
+        if (desdeAJuncao >= kNosEntreJuncoes) {
+            JuntaBlocosLivres();
+            desdeAJuncao = 0;
+        }
+        filho = proximo;
+    }
+    no->children = nullptr;
+    no->last = nullptr;
+}
 } // namespace
 
 void LiberaXmlDoc::operator()(_xmlDoc *doc) const
 {
+    if (!doc)
+        return;
+    if (xmlNode *raiz = xmlDocGetRootElement(doc)) {
+        int desdeAJuncao = 0;
+        LiberaFilhosEmPartes(raiz, 0, desdeAJuncao);
+    }
     xmlFreeDoc(doc);
 }
 

@@ -126,6 +126,30 @@ TEST(TZORoXmlDocument, ConteudoAcumulaECData)
     EXPECT_EQ(c->OuterXml(), u"<c><![CDATA[]]></c>"_s);
 }
 
+TEST(TZORoXmlDocument, DocumentoGrandeEProfundoLiberadoPorInteiro)
+{
+    // Tens of thousands of groups, attributes, a namespace declared below the root, and a chain
+    // deeper than the groups are freed one by one: the sanitizers see every block go once.
+    TZORoXmlDocument doc(u"r"_s, kMdfe);
+    TZORoXmlNode *lista = doc.Root()->AddChild(u"lista"_s);
+    for (int i = 0; i < 20000; ++i) {
+        TZORoXmlNode *item = lista->AddChild(u"item"_s);
+        item->SetAttribute(u"n"_s, QString::number(i));
+        item->AddChild(u"curto"_s)->SetContent(u"abc"_s);
+        item->AddChild(u"longo"_s)->SetContent(QString(44, u'1'));
+        item->AddChild(u"vazio"_s);
+    }
+    TZORoXmlNode *fundo = doc.Root()->AddChild(u"p"_s, u"urn:outro"_s, u"o"_s);
+    for (int i = 0; i < 200; ++i)
+        fundo = fundo->AddChild(u"p"_s);
+    fundo->SetContent(u"fim"_s);
+    EXPECT_EQ(lista->Childrens().Count(), 20000);
+    const QByteArray xml = doc.Xml();
+    EXPECT_EQ(xml.count("<item n="), 20000);
+    EXPECT_EQ(xml.count("<longo>11111"), 20000);
+    EXPECT_TRUE(xml.contains("<p>fim</p>"));
+}
+
 TEST(TZORoXmlDocument, TextoDeElementoNovoFicaForaDosFilhos)
 {
     // Short ASCII texts and names go through the stack, the others through a converted copy:
