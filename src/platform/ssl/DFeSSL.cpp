@@ -14,6 +14,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 std::function<QString(const QList<TDadosCertificado> &)> TDFeSSL::Seletor;
@@ -40,20 +42,31 @@ void JuntaErro(void *destino, xmlError *erro)
 // schema is only read while validating, so one may serve several threads at once.
 struct SchemaCompilado
 {
-    QDateTime modificado;
+    qint64 modificadoNs = -1;
     qint64 tamanho = -1;
     std::shared_ptr<xmlSchema> schema;
 };
 
-std::shared_ptr<xmlSchema> SchemaDoArquivo(const QString &arquivo, QStringList &erros)
+// The file's time and size, in one call; false when it cannot be read.
+bool EstadoDoArquivo(const QString &arquivo, qint64 &modificadoNs, qint64 &tamanho)
+{
+    struct stat estado {};
+    if (::stat(QFile::encodeName(arquivo).constData(), &estado) != 0)
+        return false;
+    modificadoNs = qint64(estado.st_mtim.tv_sec) * 1000000000 + estado.st_mtim.tv_nsec;
+    tamanho = qint64(estado.st_size);
+    return true;
+}
+
+std::shared_ptr<xmlSchema> SchemaDoArquivo(const QString &arquivo, qint64 modificadoNs, qint64 tamanho,
+                                           QStringList &erros)
 {
     static QMutex trava;
     static QHash<QString, SchemaCompilado> compilados;
-    const QFileInfo info(arquivo);
-    const QString chave = info.absoluteFilePath();
+    const QString chave = QFileInfo(arquivo).absoluteFilePath();
     QMutexLocker bloqueio(&trava);
     SchemaCompilado &entrada = compilados[chave];
-    if (entrada.schema && entrada.modificado == info.lastModified() && entrada.tamanho == info.size())
+    if (entrada.schema && entrada.modificadoNs == modificadoNs && entrada.tamanho == tamanho)
         return entrada.schema;
     const QByteArray caminho = QFile::encodeName(arquivo);
     PtrLibXml<xmlSchemaParserCtxt> parser(xmlSchemaNewParserCtxt(caminho.constData()));
@@ -64,7 +77,7 @@ std::shared_ptr<xmlSchema> SchemaDoArquivo(const QString &arquivo, QStringList &
         compilados.remove(chave);
         return nullptr;
     }
-    entrada = SchemaCompilado{info.lastModified(), info.size(), schema};
+    entrada = SchemaCompilado{modificadoNs, tamanho, schema};
     return schema;
 }
 
@@ -189,11 +202,12 @@ bool TDFeSSL::Validar(const QString &xml, const QString &arquivoSchema, QString 
     mensagem.clear();
     if (arquivoSchema.trimmed().isEmpty())
         Falhar(TErro::Validacao, u"Arquivo de Schema não especificado"_s);
-    if (!QFileInfo::exists(arquivoSchema))
+    qint64 modificadoNs = 0, tamanho = 0;
+    if (!EstadoDoArquivo(arquivoSchema, modificadoNs, tamanho))
         Falhar(TErro::Validacao, u"Arquivo \r\n%1\r\nNão encontrado"_s.arg(arquivoSchema));
 
     QStringList erros;
-    const std::shared_ptr<xmlSchema> schema = SchemaDoArquivo(arquivoSchema, erros);
+    const std::shared_ptr<xmlSchema> schema = SchemaDoArquivo(arquivoSchema, modificadoNs, tamanho, erros);
     if (!schema)
         Falhar(TErro::Validacao, u"Erro ao carregar o Schema %1\r\n%2"_s.arg(arquivoSchema, erros.join(u"\r\n"_s)));
 
