@@ -5,6 +5,7 @@
 #include "ssl/DFeSSL.h"
 
 #include "BenchRelator.h"
+#include "MedidaPareada.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,12 +84,27 @@ int main(int argc, char **argv)
                 static_cast<long long>(g_bytesMilChaves.size()));
 
     benchmark::Initialize(&argc, argv);
-    Relator relator;
-    benchmark::RunSpecifiedBenchmarks(&relator);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    relator.ImprimeRazaoCpu("validação de um manifesto de 3 KB", "Validar/3KB", "Piso/3KB", "1.3");
-    relator.ImprimeRazaoCpu("validação de um manifesto de 1.000 chaves", "Validar/1000chaves", "Piso/1000chaves",
-                            "1.2");
+    // The goals in pairs, back to back: the runs above go one after the other, and a change of
+    // load between them would show as a change of ratio.
+    const auto emPares = [&ssl](const QString &xml, const QByteArray &bytes, int vezes, int pares) {
+        MedidaPareada medida;
+        QString mensagem;
+        for (int i = 0; i < pares; ++i)
+            medida.Mede(
+                [&] {
+                    for (int k = 0; k < vezes; ++k)
+                        benchmark::DoNotOptimize(ssl.Validar(xml, g_schemaValidacao, mensagem));
+                },
+                [&] {
+                    for (int k = 0; k < vezes; ++k)
+                        benchmark::DoNotOptimize(ValidaPiso(bytes));
+                });
+        return medida.Mediana();
+    };
+    ImprimeAlvo("validação de um manifesto de 3 KB", emPares(g_xml3KB, g_bytes3KB, 40, 51), "1.3");
+    ImprimeAlvo("validação de um manifesto de 1.000 chaves", emPares(g_xmlMilChaves, g_bytesMilChaves, 1, 51), "1.2");
     xmlSchemaFree(g_schemaCompilado);
     return 0;
 }
