@@ -18,6 +18,12 @@ namespace {
 // Microseconds of CPU per municipality, by number of municipalities.
 std::map<int, double> g_usPorMunicipio;
 
+void Escreve(TMDFeXmlWriter &escritor)
+{
+    escritor.GerarXml();
+    benchmark::DoNotOptimize(escritor.Document().Xml());
+}
+
 void EscreveManifesto(benchmark::State &state)
 {
     const int municipios = int(state.range(0));
@@ -26,13 +32,11 @@ void EscreveManifesto(benchmark::State &state)
     TMDFeXmlWriter writer(mdfe);
     // One untimed document first: the heap then holds the pages a document takes, and the
     // sizes compare the writer, not the first touch of fresh memory.
-    writer.GerarXml();
-    benchmark::DoNotOptimize(writer.Document().Xml());
+    Escreve(writer);
     double segundos = 0;
     for (auto _ : state) {
         const double inicio = SegundosDeCpu();
-        writer.GerarXml();
-        benchmark::DoNotOptimize(writer.Document().Xml());
+        Escreve(writer);
         segundos += SegundosDeCpu() - inicio;
     }
     const double us = segundos * 1e6 / double(state.iterations()) / municipios;
@@ -68,18 +72,14 @@ int main(int argc, char **argv)
     PreencheManifesto(grande, 10000);
     TMDFeXmlWriter escritorPequeno(pequeno);
     TMDFeXmlWriter escritorGrande(grande);
-    const auto escreve = [](TMDFeXmlWriter &escritor) {
-        escritor.GerarXml();
-        benchmark::DoNotOptimize(escritor.Document().Xml());
-    };
-    escreve(escritorPequeno);
-    escreve(escritorGrande);
+    Escreve(escritorPequeno);
+    Escreve(escritorGrande);
     MedidaPareada medida;
     for (int i = 0; i < 9; ++i)
-        medida.Mede([&] { escreve(escritorGrande); },
+        medida.Mede([&] { Escreve(escritorGrande); },
                     [&] {
                         for (int k = 0; k < 100; ++k)
-                            escreve(escritorPequeno);
+                            Escreve(escritorPequeno);
                     });
     ImprimeAlvo("custo por município com 10000 contra 100", medida.Mediana(), "1.1");
     return 0;

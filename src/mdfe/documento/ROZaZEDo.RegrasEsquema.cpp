@@ -27,12 +27,7 @@ using FilhosRegra = std::vector<std::pair<QByteArray, const TRegraEsquemaMDFe *>
 
 bool SoDigitosEntre(QStringView valor, qsizetype minimo, qsizetype maximo)
 {
-    if (valor.size() < minimo || valor.size() > maximo)
-        return false;
-    for (const QChar c : valor)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    return valor.size() >= minimo && valor.size() <= maximo && (valor.isEmpty() || SoDigitos(valor));
 }
 
 // A run of characters of one class ("[A-Z0-9]"): its ranges as pairs of ends, and how many
