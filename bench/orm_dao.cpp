@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -116,7 +115,7 @@ int main(int argc, char **argv)
             const double dao = relator.Tempo("ComDao");
             const double aMao = relator.Tempo("AMao");
             if (dao > 0 && aMao > 0)
-                std::printf("TqxDAO / QSqlQuery à mão, medianas: %.3f (meta: até 1.3)\n", dao / aMao);
+                ImprimeAlvo("TqxDAO / QSqlQuery à mão, medianas", dao / aMao, "1.3");
             g_alternados.Imprime("TqxDAO / QSqlQuery à mão", 8);
             TqxPoolQuery::LiberarConexao(g_conexao);
             g_conexao = nullptr;

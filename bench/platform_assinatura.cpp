@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "BenchRelator.h"
 #include "TempoCpu.h"
 
 #include <benchmark/benchmark.h>
@@ -298,9 +299,10 @@ int main(int argc, char **argv)
             std::printf("%s, médias: %.3f ms de CPU, piso (leitura, C14N de infMDFe, SHA-1, RSA) %.3f ms: %.2f vezes\n",
                         nome, g_ms[nome], g_ms[piso], g_ms[nome] / g_ms[piso]);
         if (g_melhor[nome] > 0 && g_melhor[piso] > 0)
-            std::printf("%s, alternados, melhor de 300: %.3f ms de CPU, piso %.3f ms: %.2f vezes%s\n", nome,
-                        g_melhor[nome], g_melhor[piso], g_melhor[nome] / g_melhor[piso],
-                        std::string(nome) == "assinar" ? " (meta: até 1.5)" : "");
+            std::printf("%s, alternados, melhor de 300: %.3f ms de CPU, piso %.3f ms: %.2f vezes\n", nome,
+                        g_melhor[nome], g_melhor[piso], g_melhor[nome] / g_melhor[piso]);
     }
+    if (g_melhor["assinar"] > 0 && g_melhor["piso_assinar"] > 0)
+        ImprimeAlvo("assinar, alternados", g_melhor["assinar"] / g_melhor["piso_assinar"], "1.5");
     return 0;
 }

@@ -194,8 +194,10 @@ TPkiTeste::TPkiTeste()
     ArquivoOutraCA = dir.filePath(QStringLiteral("outra-ca.pem"));
     ArquivoClientePfx = dir.filePath(QStringLiteral("cliente.pfx"));
     ArquivoClienteCertPem = dir.filePath(QStringLiteral("cliente.pem"));
+    ArquivoClienteChavePem = dir.filePath(QStringLiteral("cliente-chave.pem"));
     Grava(ArquivoCA, CaPem);
     Grava(ArquivoOutraCA, Pem(outraCa.get()));
     Grava(ArquivoClientePfx, ClientePfx);
     Grava(ArquivoClienteCertPem, Pem(cliente.get()));
+    Grava(ArquivoClienteChavePem, Pem(chaveCliente.get()));
 }

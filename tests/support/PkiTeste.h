@@ -28,6 +28,7 @@ public:
     QByteArray SemChavePfx;       // the client certificate alone
     QString ArquivoClientePfx;
     QString ArquivoClienteCertPem; // the client certificate, for command-line checks
+    QString ArquivoClienteChavePem; // its key, unencrypted, for command-line signing
     QString SerieCliente;          // hexadecimal, upper case
     QString SerieVencido;
 

@@ -3,9 +3,11 @@
 #include "Certificado.h"
 #include "util/SaidaXml.h"
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+#include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/keysmngr.h>
@@ -18,8 +20,10 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -282,6 +286,190 @@ xmlNode *CriarModelo(xmlDoc *doc, xmlNode *pai, const QByteArray &uri)
         Falha(u"Não foi possível criar o KeyInfo da assinatura."_s);
     return sig;
 }
+
+// Direct signing of the usual form: C14N 1.0, RSA-SHA1, one Reference "#id" with the enveloped
+// and C14N 1.0 transforms, a SHA-1 digest, and KeyInfo/X509Data/X509Certificate, all empty. It
+// writes what the signature library writes for that form, byte for byte, without walking node
+// sets: the library checks every node of the document against them, twice.
+struct ElementosDaAssinatura
+{
+    xmlNode *signedInfo = nullptr;
+    xmlNode *digestValue = nullptr;
+    xmlNode *signatureValue = nullptr;
+    xmlNode *certificado = nullptr;
+    xmlNode *assinado = nullptr;
+};
+
+// Up to four element children; false when there are more or anything but blank text between.
+struct Filhos
+{
+    std::array<xmlNode *, 4> no{};
+    int n = 0;
+
+    bool Ler(xmlNode *pai)
+    {
+        for (xmlNode *c = pai->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) {
+                if (n == int(no.size()))
+                    return false;
+                no[n++] = c;
+            } else if (c->type != XML_TEXT_NODE || !xmlIsBlankNode(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+bool EhDSig(xmlNode *no, const xmlChar *nome)
+{
+    return xmlSecCheckNodeName(no, nome, xmlSecDSigNs);
+}
+
+// The element, holding nothing but blank text.
+bool Vazio(xmlNode *no, const xmlChar *nome)
+{
+    Filhos f;
+    return EhDSig(no, nome) && f.Ler(no) && f.n == 0;
+}
+
+bool Algoritmo(xmlNode *no, const xmlChar *nome, const xmlChar *href)
+{
+    if (!Vazio(no, nome))
+        return false;
+    xmlChar *valor = xmlGetProp(no, BAD_CAST "Algorithm");
+    const bool igual = xmlStrEqual(valor, href);
+    xmlFree(valor);
+    return igual;
+}
+
+// The element a "#id" reference points at; null for any other kind of reference.
+xmlNode *ElementoReferido(xmlDoc *doc, xmlNode *reference)
+{
+    xmlChar *uri = xmlGetProp(reference, BAD_CAST "URI");
+    const QByteArray valor = uri ? QByteArray(reinterpret_cast<char *>(uri)) : QByteArray();
+    xmlFree(uri);
+    if (valor.size() < 2 || valor.at(0) != '#')
+        return nullptr;
+    for (const char c : QByteArrayView(valor).sliced(1)) {
+        const bool letraOuDigito = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letraOuDigito && c != '_' && c != '-' && c != '.' && c != ':')
+            return nullptr;
+    }
+    xmlAttr *id = xmlGetID(doc, BAD_CAST valor.constData() + 1);
+    return id && id->parent && id->parent->type == XML_ELEMENT_NODE ? id->parent : nullptr;
+}
+
+bool Contem(const xmlNode *ancestral, const xmlNode *no)
+{
+    for (; no; no = no->parent)
+        if (no == ancestral)
+            return true;
+    return false;
+}
+
+// The signature's parts when it has the usual form; nothing otherwise.
+std::optional<ElementosDaAssinatura> FormaUsual(xmlDoc *doc, xmlNode *sig)
+{
+    Filhos s, si, ref, tr, ki, xd;
+    if (!s.Ler(sig) || s.n != 3 || !EhDSig(s.no[0], xmlSecNodeSignedInfo)
+        || !Vazio(s.no[1], xmlSecNodeSignatureValue) || !EhDSig(s.no[2], xmlSecNodeKeyInfo))
+        return std::nullopt;
+    if (!si.Ler(s.no[0]) || si.n != 3 || !Algoritmo(si.no[0], xmlSecNodeCanonicalizationMethod, xmlSecHrefC14N)
+        || !Algoritmo(si.no[1], xmlSecNodeSignatureMethod, xmlSecHrefRsaSha1)
+        || !EhDSig(si.no[2], xmlSecNodeReference))
+        return std::nullopt;
+    if (!ref.Ler(si.no[2]) || ref.n != 3 || !EhDSig(ref.no[0], xmlSecNodeTransforms)
+        || !Algoritmo(ref.no[1], xmlSecNodeDigestMethod, xmlSecHrefSha1)
+        || !Vazio(ref.no[2], xmlSecNodeDigestValue))
+        return std::nullopt;
+    if (!tr.Ler(ref.no[0]) || tr.n != 2 || !Algoritmo(tr.no[0], xmlSecNodeTransform, xmlSecHrefEnveloped)
+        || !Algoritmo(tr.no[1], xmlSecNodeTransform, xmlSecHrefC14N))
+        return std::nullopt;
+    if (!ki.Ler(s.no[2]) || ki.n != 1 || !EhDSig(ki.no[0], xmlSecNodeX509Data) || !xd.Ler(ki.no[0]) || xd.n != 1
+        || !Vazio(xd.no[0], xmlSecNodeX509Certificate))
+        return std::nullopt;
+    xmlNode *assinado = ElementoReferido(doc, si.no[2]);
+    if (!assinado || Contem(sig, assinado))
+        return std::nullopt;
+    return ElementosDaAssinatura{s.no[0], ref.no[2], s.no[1], xd.no[0], assinado};
+}
+
+// The nodes inside one element and outside another (attributes and namespaces by their element).
+struct Subarvore
+{
+    const xmlNode *dentro;
+    const xmlNode *fora;
+};
+
+int NaSubarvore(void *dados, xmlNode *no, xmlNode *pai)
+{
+    const auto *s = static_cast<const Subarvore *>(dados);
+    const xmlNode *n = (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+    for (; n; n = n->parent) {
+        if (n == s->fora)
+            return 0;
+        if (n == s->dentro)
+            return 1;
+    }
+    return 0;
+}
+
+int AoResumo(void *ctx, const char *dados, int tamanho)
+{
+    return EVP_DigestUpdate(static_cast<EVP_MD_CTX *>(ctx), dados, size_t(tamanho)) == 1 ? tamanho : -1;
+}
+
+// Canonical form (C14N 1.0, no comments) of the subtree, fed to the digest as it is written.
+bool CanonicoNoResumo(xmlDoc *doc, Subarvore subarvore, EVP_MD_CTX *ctx)
+{
+    xmlOutputBuffer *saida = xmlOutputBufferCreateIO(AoResumo, nullptr, ctx, nullptr);
+    if (!saida)
+        return false;
+    const int escrito = xmlC14NExecute(doc, NaSubarvore, &subarvore, XML_C14N_1_0, nullptr, 0, saida);
+    return xmlOutputBufferClose(saida) >= 0 && escrito >= 0;
+}
+
+QByteArray Base64(const unsigned char *dados, size_t tamanho)
+{
+    xmlChar *texto = xmlSecBase64Encode(dados, static_cast<xmlSecSize>(tamanho), xmlSecBase64GetDefaultLineSize());
+    const QByteArray b64(reinterpret_cast<char *>(texto));
+    xmlFree(texto);
+    return b64;
+}
+
+struct LivreEvp
+{
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+
+void AssinarDireto(xmlDoc *doc, xmlNode *sig, const ElementosDaAssinatura &e, EVP_PKEY *chave,
+                   const QByteArray &certificadoDer)
+{
+    std::unique_ptr<EVP_MD_CTX, LivreEvp> ctx(EVP_MD_CTX_new());
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamResumo = 0;
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1
+        || !CanonicoNoResumo(doc, {e.assinado, sig}, ctx.get())
+        || EVP_DigestFinal_ex(ctx.get(), resumo, &tamResumo) != 1)
+        Falha(u"Erro ao assinar o XML."_s);
+    xmlNodeSetContent(e.digestValue, BAD_CAST Base64(resumo, tamResumo).constData());
+
+    size_t tamAssinatura = 0;
+    if (EVP_MD_CTX_reset(ctx.get()) != 1 || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave) != 1
+        || !CanonicoNoResumo(doc, {e.signedInfo, nullptr}, ctx.get())
+        || EVP_DigestSignFinal(ctx.get(), nullptr, &tamAssinatura) != 1)
+        Falha(u"Erro ao assinar o XML."_s);
+    std::vector<unsigned char> assinatura(tamAssinatura);
+    if (EVP_DigestSignFinal(ctx.get(), assinatura.data(), &tamAssinatura) != 1)
+        Falha(u"Erro ao assinar o XML."_s);
+    xmlNodeSetContent(e.signatureValue, BAD_CAST Base64(assinatura.data(), tamAssinatura).constData());
+
+    const QByteArray certificado = Base64(reinterpret_cast<const unsigned char *>(certificadoDer.constData()),
+                                          size_t(certificadoDer.size()))
+                                 + '\n';
+    xmlNodeSetContent(e.certificado, BAD_CAST certificado.constData());
+}
 } // namespace
 
 QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, const QString &docElemento,
@@ -308,6 +496,14 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     } else {
         RegistrarId(doc.get(), inf, atributo);
         sig = CriarModelo(doc.get(), pai, uri);
+    }
+
+    auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
+    if (evp && EVP_PKEY_is_a(evp, "RSA")) {
+        if (const auto elementos = FormaUsual(doc.get(), sig)) {
+            AssinarDireto(doc.get(), sig, *elementos, evp, certificado.CertificadoDer());
+            return Serializar(doc.get(), TemDeclaracao(xml));
+        }
     }
 
     PtrXmlSec<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));

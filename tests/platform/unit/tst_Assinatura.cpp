@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,69 @@ int VerificaNaLinhaDeComando(const QByteArray &xml, QString *saida = nullptr)
     if (saida)
         *saida = QString::fromUtf8(p.readAllStandardError());
     return p.exitCode();
+}
+
+// An empty Signature, unindented or indented as the document writer lays it out.
+QByteArray Esqueleto(const QByteArray &uri, const QByteArray &digest = "http://www.w3.org/2000/09/xmldsig#sha1",
+                     const QByteArray &metodo = "http://www.w3.org/2000/09/xmldsig#rsa-sha1", bool recuado = false)
+{
+    const QByteArray c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+    QByteArray xml = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">@<SignedInfo>@@"
+                     "<CanonicalizationMethod Algorithm=\"" + c14n + "\"/>@@<SignatureMethod Algorithm=\"" + metodo
+                   + "\"/>@@<Reference URI=\"" + uri + "\">@@@<Transforms>@@@@<Transform Algorithm=\""
+                     "http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>@@@@<Transform Algorithm=\"" + c14n
+                   + "\"/>@@@</Transforms>@@@<DigestMethod Algorithm=\"" + digest + "\"/>@@@<DigestValue>"
+                   + (recuado ? "\n        " : "") + "</DigestValue>@@</Reference>@</SignedInfo>@<SignatureValue/>@"
+                     "<KeyInfo>@@<X509Data>@@@<X509Certificate/>@@</X509Data>@</KeyInfo>\n</Signature>";
+    // Each "@" opens a line one step deeper than the one before it in the layout.
+    QByteArray saida;
+    for (qsizetype i = 0; i < xml.size(); ++i) {
+        if (xml.at(i) != '@') {
+            saida += xml.at(i);
+            continue;
+        }
+        int nivel = 0;
+        while (i < xml.size() && xml.at(i) == '@') {
+            ++nivel;
+            ++i;
+        }
+        --i;
+        if (recuado)
+            saida += '\n' + QByteArray(2 * nivel, ' ');
+    }
+    return recuado ? saida : saida.replace("\n</Signature>", "</Signature>");
+}
+
+// What the command-line signer makes of the document, with the test key and certificate.
+QByteArray AssinaNaLinhaDeComando(const QByteArray &xml, const QString &elementoComId)
+{
+    const QDir pasta(PastaBaseTeste());
+    QFile f(pasta.filePath(u"modelo.xml"_s));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    QProcess p;
+    p.start(u"xmlsec1"_s, {u"--sign"_s, u"--privkey-pem"_s, pki.ArquivoClienteChavePem + u","_s + pki.ArquivoClienteCertPem,
+                           u"--id-attr:Id"_s, elementoComId, u"--output"_s, pasta.filePath(u"assinado-cli.xml"_s),
+                           f.fileName()});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile saida(pasta.filePath(u"assinado-cli.xml"_s));
+    EXPECT_TRUE(saida.open(QIODevice::ReadOnly));
+    return saida.readAll();
+}
+
+// The document without its XML declaration and final line breaks, as the two signers end it differently.
+QByteArray SemDeclaracao(QByteArray xml)
+{
+    if (xml.startsWith("<?xml"))
+        xml.remove(0, xml.indexOf("?>") + 2);
+    while (xml.startsWith('\n'))
+        xml.remove(0, 1);
+    while (xml.endsWith('\n'))
+        xml.chop(1);
+    return xml;
 }
 } // namespace
 
@@ -79,20 +143,12 @@ TEST(AssinaturaXml, FormaDaAssinatura)
 TEST(AssinaturaXml, PreencheEsqueletoExistenteEComDeclaracao)
 {
     QByteArray comEsqueleto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kDocumento;
-    comEsqueleto.replace("</MDFe>",
-        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-        "<Reference URI=\"#MDFe35250111222333000181580010000000011000000019\"><Transforms>"
-        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue></DigestValue>"
-        "</Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo><X509Data><X509Certificate>"
-        "</X509Certificate></X509Data></KeyInfo></Signature></MDFe>");
+    comEsqueleto.replace("</MDFe>", Esqueleto("#MDFe35250111222333000181580010000000011000000019") + "</MDFe>");
     const QByteArray assinado = AssinarXml(comEsqueleto, *Cliente(), u"MDFe"_s, u"infMDFe"_s);
     EXPECT_TRUE(assinado.startsWith("<?xml"));
     EXPECT_EQ(assinado.count("<Signature "), 1);
     EXPECT_FALSE(assinado.contains("<DigestValue></DigestValue>"));
+    EXPECT_FALSE(assinado.contains("<DigestValue/>"));
     EXPECT_EQ(VerificaNaLinhaDeComando(assinado), 0);
 }
 
@@ -124,4 +180,63 @@ TEST(AssinaturaXml, Erros)
     const QByteArray comEntidade = "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a Id=\"i\">&x;</a>";
     EXPECT_EQ(mensagemDe<ESSLException>([&] { AssinarXml(comEntidade, *cert, {}, u"a"_s); }),
               u"XML inválido para assinatura: declaração DOCTYPE não é aceita."_s);
+}
+
+// Every form of document and Signature gives the bytes the command-line signer gives: a new
+// Signature, empty ones as the document writer lays them out, one inside the signed element,
+// and one with other algorithms. A new Signature is emptied again and given to the other signer.
+TEST(AssinaturaXml, MesmosBytesQueALinhaDeComando)
+{
+    const QByteArray uriMdfe = "#MDFe35250111222333000181580010000000011000000019";
+    const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const QByteArray comNamespacesEComentario =
+        "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<!-- antes --><infMDFe versao=\"3.00\" Id=\"MDFe35250111222333000181580010000000011000000019\" "
+        "xml:lang=\"pt\"><ide a=\"&quot;&lt;&#9;\"><!-- dentro --><cUF>35</cUF><xObs><![CDATA[1 < 2 & 3]]>"
+        "</xObs></ide></infMDFe></MDFe>";
+    const QByteArray evento =
+        "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><infEvento "
+        "Id=\"ID1101113525011122233300018158001000000001100000001901\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+        "</infEvento></eventoMDFe>";
+    QByteArray esqueletoDentro = kDocumento;
+    esqueletoDentro.replace("</infMDFe>", Esqueleto(uriMdfe) + "</infMDFe>");
+    QByteArray recuado = kDocumento;
+    recuado.replace("</MDFe>", "\n  " + Esqueleto(uriMdfe, "http://www.w3.org/2000/09/xmldsig#sha1",
+                                                 "http://www.w3.org/2000/09/xmldsig#rsa-sha1", true) + "\n</MDFe>");
+    QByteArray outrosAlgoritmos = kDocumento;
+    outrosAlgoritmos.replace("</MDFe>", Esqueleto(uriMdfe, "http://www.w3.org/2001/04/xmlenc#sha256",
+                                                  "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256") + "</MDFe>");
+    QByteArray semUri = kDocumento;
+    semUri.replace("</MDFe>", Esqueleto("") + "</MDFe>");
+
+    const QString infMDFe = u"http://www.portalfiscal.inf.br/mdfe:infMDFe"_s;
+    const struct
+    {
+        const char *nome;
+        QByteArray xml;
+        QString doc, inf, elementoComId;
+    } casos[] = {
+        {"nova", declaracao + kDocumento, u"MDFe"_s, u"infMDFe"_s, infMDFe},
+        {"nova, namespaces, comentarios, CDATA", comNamespacesEComentario, u"MDFe"_s, u"infMDFe"_s, infMDFe},
+        {"nova, evento", evento, u"eventoMDFe"_s, u"infEvento"_s, u"http://www.portalfiscal.inf.br/mdfe:infEvento"_s},
+        {"nova, dentro do assinado", declaracao + kDocumento, u"infMDFe"_s, u"infMDFe"_s, infMDFe},
+        {"vazia", declaracao + kDocumento.chopped(7) + Esqueleto(uriMdfe) + "</MDFe>", u"MDFe"_s, u"infMDFe"_s,
+         infMDFe},
+        {"vazia, recuada", declaracao + recuado, u"MDFe"_s, u"infMDFe"_s, infMDFe},
+        {"vazia, dentro do assinado", declaracao + esqueletoDentro, u"infMDFe"_s, u"infMDFe"_s, infMDFe},
+        {"vazia, SHA-256", declaracao + outrosAlgoritmos, u"MDFe"_s, u"infMDFe"_s, infMDFe},
+        {"vazia, documento inteiro", declaracao + semUri, u"MDFe"_s, u"infMDFe"_s, infMDFe},
+    };
+    static const QRegularExpression preenchido(u"<(DigestValue|SignatureValue|X509Certificate)>[^<]*</\\1>"_s);
+    const auto cert = Cliente();
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QByteArray nosso = AssinarXml(caso.xml, *cert, caso.doc, caso.inf);
+        const QByteArray modelo = caso.xml.contains("<Signature")
+            ? caso.xml : QString::fromUtf8(nosso).replace(preenchido, u"<\\1/>"_s).toUtf8();
+        EXPECT_EQ(SemDeclaracao(nosso).toStdString(),
+                  SemDeclaracao(AssinaNaLinhaDeComando(modelo, caso.elementoComId)).toStdString());
+        QString msg;
+        EXPECT_TRUE(VerificarAssinaturaXml(nosso, msg)) << msg.toStdString();
+    }
 }
