@@ -1,6 +1,7 @@
 #include "AssinaturaXml.h"
 
 #include "Certificado.h"
+#include "util/FiltroTexto.h"
 #include "util/SaidaXml.h"
 
 #include <libxml/c14n.h>
@@ -29,15 +30,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct LivreXmlSec
+struct LivreNativo
 {
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
     void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
     void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
     void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
 };
 template<typename T>
-using PtrXmlSec = std::unique_ptr<T, LivreXmlSec>;
+using PtrNativo = std::unique_ptr<T, LivreNativo>;
 
 thread_local QString t_ultimoErro;
 
@@ -69,10 +71,10 @@ void IniciarXmlSec()
     throw ESSLException(detalhe.isEmpty() ? texto : texto + u"\r\n"_s + detalhe);
 }
 
-PtrXmlSec<xmlDoc> LerDocumento(const QByteArray &xml)
+PtrNativo<xmlDoc> LerDocumento(const QByteArray &xml)
 {
     // No network, no entity expansion, no DTD.
-    PtrXmlSec<xmlDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+    PtrNativo<xmlDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         const xmlError *erro = xmlGetLastError();
@@ -177,7 +179,7 @@ QByteArray Serializar(xmlDoc *doc, bool comDeclaracao)
     return bytes;
 }
 
-PtrXmlSec<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
+PtrNativo<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
 {
     auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
     EVP_PKEY_up_ref(evp);
@@ -186,7 +188,7 @@ PtrXmlSec<xmlSecKey> ChaveDoCertificado(const TCertificado &certificado)
         EVP_PKEY_free(evp);
         Falha(u"Chave privada não suportada pela assinatura XML."_s);
     }
-    PtrXmlSec<xmlSecKey> chave(xmlSecKeyCreate());
+    PtrNativo<xmlSecKey> chave(xmlSecKeyCreate());
     if (!chave || xmlSecKeySetValue(chave.get(), dados) < 0) {
         xmlSecKeyDataDestroy(dados);
         Falha(u"Não foi possível preparar a chave de assinatura."_s);
@@ -212,7 +214,7 @@ public:
         auto *evp = static_cast<EVP_PKEY *>(certificado.ChaveNativa());
         auto *x509 = static_cast<X509 *>(certificado.X509Nativo());
         if (evp != m_evp || x509 != m_x509 || !m_chave) {
-            PtrXmlSec<xmlSecKey> nova = ChaveDoCertificado(certificado);
+            PtrNativo<xmlSecKey> nova = ChaveDoCertificado(certificado);
             Solta();
             EVP_PKEY_up_ref(evp);
             X509_up_ref(x509);
@@ -235,7 +237,7 @@ private:
 
     EVP_PKEY *m_evp = nullptr;
     X509 *m_x509 = nullptr;
-    PtrXmlSec<xmlSecKey> m_chave;
+    PtrNativo<xmlSecKey> m_chave;
 };
 thread_local ChaveEmCache t_chaveAssinatura;
 
@@ -260,8 +262,8 @@ private:
 // It holds no key of its own; every check takes the key from the document's certificate.
 xmlSecKeysMngr *GerenteVerificacao()
 {
-    static const PtrXmlSec<xmlSecKeysMngr> gerente = [] {
-        PtrXmlSec<xmlSecKeysMngr> g(xmlSecKeysMngrCreate());
+    static const PtrNativo<xmlSecKeysMngr> gerente = [] {
+        PtrNativo<xmlSecKeysMngr> g(xmlSecKeysMngrCreate());
         if (g && xmlSecCryptoAppDefaultKeysMngrInit(g.get()) < 0)
             g.reset();
         return g;
@@ -351,11 +353,9 @@ xmlNode *ElementoReferido(xmlDoc *doc, xmlNode *reference)
     xmlFree(uri);
     if (valor.size() < 2 || valor.at(0) != '#')
         return nullptr;
-    for (const char c : QByteArrayView(valor).sliced(1)) {
-        const bool letraOuDigito = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!letraOuDigito && c != '_' && c != '-' && c != '.' && c != ':')
+    for (const char c : QByteArrayView(valor).sliced(1))
+        if (!EhLetraOuDigitoAscii(QChar(uchar(c))) && c != '_' && c != '-' && c != '.' && c != ':')
             return nullptr;
-    }
     xmlAttr *id = xmlGetID(doc, BAD_CAST valor.constData() + 1);
     return id && id->parent && id->parent->type == XML_ELEMENT_NODE ? id->parent : nullptr;
 }
@@ -438,15 +438,10 @@ QByteArray Base64(const unsigned char *dados, size_t tamanho)
     return b64;
 }
 
-struct LivreEvp
-{
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
-
 void AssinarDireto(xmlDoc *doc, xmlNode *sig, const ElementosDaAssinatura &e, EVP_PKEY *chave,
                    const QByteArray &certificadoDer)
 {
-    std::unique_ptr<EVP_MD_CTX, LivreEvp> ctx(EVP_MD_CTX_new());
+    PtrNativo<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     unsigned char resumo[EVP_MAX_MD_SIZE];
     unsigned int tamResumo = 0;
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1
@@ -477,7 +472,7 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
 {
     IniciarXmlSec();
     t_ultimoErro.clear();
-    PtrXmlSec<xmlDoc> doc = LerDocumento(xml);
+    PtrNativo<xmlDoc> doc = LerDocumento(xml);
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
 
@@ -506,7 +501,7 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
         }
     }
 
-    PtrXmlSec<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
+    PtrNativo<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
         Falha(u"Não foi possível criar o contexto de assinatura."_s);
     const ChaveEmprestada chave(ctx.get(), t_chaveAssinatura.Para(certificado));
@@ -521,7 +516,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
     IniciarXmlSec();
     t_ultimoErro.clear();
     mensagem.clear();
-    PtrXmlSec<xmlDoc> doc;
+    PtrNativo<xmlDoc> doc;
     try {
         doc = LerDocumento(xml);
     } catch (const ESSLException &e) {
@@ -552,7 +547,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         const bool daVez = idProcurado.isEmpty() || (uri && idProcurado == reinterpret_cast<char *>(uri));
         xmlFree(uri);
         if (daVez) {
-            PtrXmlSec<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
+            PtrNativo<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
             // The key comes from the document's own certificate; trust is a separate question.
             ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
             if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
