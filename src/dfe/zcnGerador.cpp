@@ -8,6 +8,7 @@
 #include "util/FiltroTexto.h"
 #include "util/ValidadorDocumento.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -57,6 +58,43 @@ bool CasaLista(const QString &lista, const QString &tag)
     return std::any_of(entradas.begin(), entradas.end(), [&](const QString &e) { return tag.startsWith(e); });
 }
 
+// The lines of a TXT rendering; a final line break starts no line.
+QStringList LinhasTxtGerador(const QString &texto)
+{
+    static const QRegularExpression quebra(u"\r\n|\r|\n"_s);
+    QStringList linhas = texto.split(quebra);
+    if (!linhas.isEmpty() && linhas.back().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+// Every field placeholder ("|" + TAG + "¨") of the layout lines, in order.
+QStringList MarcadoresTxtGerador(const QStringList &layout)
+{
+    QStringList marcadores;
+    for (const QString &linha : layout) {
+        qsizetype fim = linha.indexOf(u'¨');
+        while (fim >= 0) {
+            const qsizetype inicio = linha.lastIndexOf(u'|', fim);
+            if (inicio >= 0)
+                marcadores << linha.mid(inicio, fim - inicio + 1);
+            fim = linha.indexOf(u'¨', fim + 1);
+        }
+    }
+    return marcadores;
+}
+
+// "I05A" is written "I05a": the layouts hold the record names in upper case.
+QString RegistroTxtGerador(const QString &linha)
+{
+    QString registro = linha.mid(linha.indexOf(u'>') + 1).trimmed();
+    const qsizetype tamanho = registro.indexOf(u'|') < 0 ? registro.size() : registro.indexOf(u'|');
+    const QString nome = registro.left(tamanho);
+    if (nome.size() > 2 && nome.toUpper() != u"NOTA FISCAL"_s && !nome.back().isDigit())
+        registro[tamanho - 1] = registro[tamanho - 1].toLower();
+    return registro;
+}
+
 } // namespace
 
 QString PrepararTextoXml(bool retirarEspacos, const QString &texto, bool retirarAcentos, bool substituirQuebrasLinha,
@@ -94,10 +132,20 @@ void TGerador::Escreve(const QString &texto)
         ArquivoFormatoXML += texto;
 }
 
-void TGerador::wGrupo(const QString &tag, const QString &, bool identar)
+void TGerador::wGrupo(const QString &tag, const QString &id, bool identar)
 {
     const bool fecha = tag.startsWith(u'/');
     const QString t = fecha ? u"/"_s + Prefixo + tag.mid(1) : Prefixo + tag;
+    gtNivel(id);
+    static const QRegularExpression atributo(u"= ?\""_s);
+    if (!LayoutArquivoTXT.isEmpty() && t.contains(atributo)) {
+        const qsizetype espaco = t.indexOf(u' ');
+        const qsizetype igual = t.indexOf(u'=', espaco + 1);
+        const qsizetype aspas = t.indexOf(u'"');
+        const qsizetype fimAspas = t.indexOf(u'"', aspas + 1);
+        gtCampo(t.mid(espaco + 1, igual - espaco - 1).trimmed(),
+                t.mid(aspas + 1, fimAspas < 0 ? -1 : fimAspas - aspas - 1));
+    }
     if (!CasaLista(IgnorarTagNivel, t)) {
         if (!fecha) {
             m_tagNivel += u'<' + t + u'>';
@@ -244,6 +292,7 @@ void TGerador::wCampo(TZORoTipoCampo tipo, const QString &idCampo, const QString
 
     if (Opcoes.SomenteValidar)
         return;
+    gtCampo(tag, c.texto);
     const QString comAtributo = atributo.isEmpty() ? QString() : u' ' + atributo;
     if (c.vazio && ocorrencias == 1) {
         const QString a = Opcoes.IdentarXML ? QString() : comAtributo;
@@ -329,4 +378,61 @@ bool TGerador::SalvarArquivo(const QString &caminhoArquivo, TzcnFormatoGravacao 
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
         throw Exception(u"Não foi possível gravar o arquivo %1: %2"_s.arg(caminhoArquivo, arquivo.errorString()));
     return true;
+}
+
+void TGerador::gtNivel(const QString &id)
+{
+    if (LayoutArquivoTXT.isEmpty())
+        return;
+    m_idNivel = id.toUpper();
+    if (id.isEmpty())
+        return;
+    const QString marca = u'<' + m_idNivel + u'>';
+    for (const QString &linha : std::as_const(LayoutArquivoTXT))
+        if (linha.toUpper().contains(marca))
+            ArquivoFormatoTXT += linha + u'\r';
+}
+
+void TGerador::gtCampo(const QString &tag, const QString &conteudoProcessado)
+{
+    if (LayoutArquivoTXT.isEmpty())
+        return;
+    const QString marca = u'<' + m_idNivel + u'>';
+    const QString procurado = u'|' + tag.toUpper() + u'¨';
+    const QString marcador = u'|' + tag.trimmed().toUpper() + u'¨';
+    QString conteudo = conteudoProcessado;
+    conteudo.replace(u"\r\n"_s, u" "_s).replace(u'\r', u' ').replace(u'\n', u' ');
+    QStringList linhas = LinhasTxtGerador(ArquivoFormatoTXT);
+    for (QString &linha : linhas) {
+        if (!linha.contains(marca) || !linha.toUpper().contains(procurado))
+            continue;
+        const qsizetype p = linha.indexOf(marcador);
+        if (p >= 0)
+            linha.replace(p, marcador.size(), u'|' + conteudo);
+    }
+    ArquivoFormatoTXT.clear();
+    for (const QString &linha : std::as_const(linhas))
+        ArquivoFormatoTXT += linha + u"\r\n"_s;
+}
+
+void TGerador::gtAjustarRegistros(const QString &id)
+{
+    if (LayoutArquivoTXT.isEmpty())
+        return;
+    QStringList registros;
+    for (const QString &linha : LinhasTxtGerador(ArquivoFormatoTXT))
+        if (!(linha.contains(u'¨') && LayoutArquivoTXT.contains(linha)))
+            registros << linha;
+    for (QString &linha : registros)
+        if (const qsizetype p = linha.indexOf(u"^ID^"_s); p > 0)
+            linha.replace(p, 4, id);
+    const QStringList marcadores = MarcadoresTxtGerador(LayoutArquivoTXT);
+    for (QString &linha : registros) {
+        for (const QString &marcador : marcadores)
+            if (const qsizetype p = linha.indexOf(marcador); p >= 0)
+                linha.replace(p, marcador.size(), u"|"_s);
+        if (linha.contains(u'>'))
+            linha = RegistroTxtGerador(linha);
+    }
+    ArquivoFormatoTXT = registros.join(u"\r\n"_s);
 }

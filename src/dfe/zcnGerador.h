@@ -32,9 +32,11 @@ public:
 class TGerador
 {
 public:
-    QString ArquivoFormatoXML;    // the XML built so far
-    QString ArquivoFormatoTXT;    // kept for the writers, which only clear it
-    QStringList LayoutArquivoTXT; // kept for the writers, which only clear it
+    QString ArquivoFormatoXML; // the XML built so far
+    QString ArquivoFormatoTXT; // the TXT rendering built so far
+    // TXT template lines: "<" + group id + ">", the fields as "|" + TAG + "¨" (upper case) and
+    // "^ID^" where the document identifier goes. The TXT rendering runs only while it holds lines.
+    QStringList LayoutArquivoTXT;
     QStringList ListaDeAlertas;
     TGeradorOpcoes Opcoes;
     QString Prefixo;             // put in front of every tag name written from now on
@@ -43,13 +45,17 @@ public:
 
     // The open groups, each as "<" + tag + ">", for the alerts.
     const QString &TagNivel() const { return m_tagNivel; }
+    // The upper-cased id of the last group written (TXT rendering).
+    const QString &IDNivel() const { return m_idNivel; }
 
     // A start tag, or an end tag when the text begins with "/". The text may carry attributes
-    // after the name; it is written as given.
+    // after the name; it is written as given. In the TXT rendering the id's records are added
+    // and the first attribute fills the field of its name.
     void wGrupo(const QString &tag, const QString &id = {}, bool identar = true);
     // One field: the value formatted by its kind and checked against its sizes and occurrence
     // (negative: skip; 0 optional; 1 required; above 1 optional, but a zero number is written).
-    // The attribute text goes raw into the start tag: only text the program builds.
+    // The attribute text goes raw into the start tag: only text the program builds. The field
+    // also fills its placeholder in the TXT rendering.
     void wCampo(TZORoTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo, int ocorrencias,
                 const QVariant &valor, const QString &descricao = {}, bool parseTextoXML = true,
                 const QString &atributo = {});
@@ -67,10 +73,21 @@ public:
     // when the file cannot be written.
     bool SalvarArquivo(const QString &caminhoArquivo, TzcnFormatoGravacao formato = fgXML) const;
 
+    // TXT rendering; none of them does anything while LayoutArquivoTXT is empty.
+    // Appends the layout lines of the group id (none for an empty id), which becomes IDNivel.
+    void gtNivel(const QString &id);
+    // Fills the first placeholder of the tag in every record of IDNivel that still has it. Line
+    // breaks inside the content become blanks, so a record stays one line.
+    void gtCampo(const QString &tag, const QString &conteudoProcessado);
+    // After the last field: drops records that received no field, puts the document id in
+    // place of "^ID^", empties the placeholders left and strips the group markers.
+    void gtAjustarRegistros(const QString &id);
+
 private:
     void Escreve(const QString &texto);
     QString Recuo() const;
     QString m_tagNivel;
+    QString m_idNivel;
 };
 
 // The filter of free-text fields: accents removed (when asked), Windows-1252 with "?" for

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -241,5 +242,137 @@ TEST(TGerador, SalvarArquivoEmUtf8)
     EXPECT_TRUE(g.SalvarArquivo(caminho));
     EXPECT_EQ(LeArquivo(caminho), QByteArray("<x>A\xc3\xa7\xc3\xa3o</x>\r\n"));
     EXPECT_FALSE(mensagemDe<Exception>([&] { g.SalvarArquivo(PastaBaseTeste() + u"/nao/existe/x.xml"_s); }).isEmpty());
+}
+
+// A small TXT layout: a document record with the identifier and an attribute field, a
+// header, an emitter with a nested address, repeated items and a transport record.
+const QStringList kLayoutTxt = {
+    u"<NFE>NOTA FISCAL|^ID^|VERSAO¨"_s,
+    u"<IDE>B|CUF¨|NNF¨|XOBS¨"_s,
+    u"<EMIT>C|XNOME¨|IE¨"_s,
+    u"<ENDER>C05A|XLGR¨|NRO¨"_s,
+    u"<DET>H|NITEM¨|XPROD¨|QCOM¨"_s,
+    u"<TRANSP>X|MODFRETE¨"_s,
+};
+const QString kIdTxt = u"NFe35240311222333000181550010000000121000000127"_s;
+
+struct CasoTxt
+{
+    const char *nome;
+    std::function<void(TGerador &)> corpo;   // written between the document's tags
+    QString txt;                             // after gtAjustarRegistros
+};
+
+class gtTxtTest : public ::testing::TestWithParam<CasoTxt> {};
+
+void EscreveDocumentoTxt(TGerador &g, const std::function<void(TGerador &)> &corpo)
+{
+    g.wGrupo(u"infNFe versao=\"4.00\" Id=\"x\""_s, u"NFe"_s);
+    corpo(g);
+    g.wGrupo(u"/infNFe"_s);
+    g.gtAjustarRegistros(kIdTxt);
+}
+
+void IdeTxt(TGerador &g)
+{
+    g.wGrupo(u"ide"_s, u"IDE"_s);
+    g.wCampo(tcInt, u"B02"_s, u"cUF"_s, 2, 2, 1, 35);
+    g.wCampo(tcInt, u"B08"_s, u"nNF"_s, 1, 9, 1, 12);
+    g.wGrupo(u"/ide"_s);
+}
+
+void EmitTxt(TGerador &g)
+{
+    g.wGrupo(u"emit"_s, u"EMIT"_s);
+    g.wCampo(tcStr, u"C03"_s, u"xNome"_s, 2, 60, 1, u"Transportes & Cia"_s);
+    g.wCampo(tcStr, u"C17"_s, u"IE"_s, 0, 14, 0, QString());
+    g.wGrupo(u"enderEmit"_s, u"ENDER"_s);
+    g.wCampo(tcStr, u"C06"_s, u"xLgr"_s, 2, 60, 1, u"Rua\r\nDois"_s);
+    g.wCampo(tcStr, u"C07"_s, u"nro"_s, 1, 60, 1, u"100"_s);
+    g.wGrupo(u"/enderEmit"_s);
+    g.wGrupo(u"/emit"_s);
+}
+
+void ItemTxt(TGerador &g, int n, const QString &produto, double quantidade)
+{
+    g.wGrupo(u"det nItem=\"%1\""_s.arg(n), u"DET"_s);
+    g.wCampo(tcStr, u"I04"_s, u"xProd"_s, 1, 120, 1, produto);
+    g.wCampo(tcDe4, u"I10"_s, u"qCom"_s, 1, 15, 1, quantidade);
+    g.wGrupo(u"/det"_s);
+}
+
+TEST_P(gtTxtTest, RegistrosDoLayout)
+{
+    TGerador g;
+    g.LayoutArquivoTXT = kLayoutTxt;
+    EscreveDocumentoTxt(g, GetParam().corpo);
+    EXPECT_EQ(g.ArquivoFormatoTXT, GetParam().txt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, gtTxtTest, ::testing::Values(
+    // Nested groups, a field left out (xObs), an empty optional one (IE), a repeated group
+    // with its attribute, raw text with the line break made a blank.
+    CasoTxt{"documento", [](TGerador &g) {
+                IdeTxt(g);
+                EmitTxt(g);
+                ItemTxt(g, 1, u"Caixa <grande>"_s, 2);
+                ItemTxt(g, 2, u"Saco"_s, 0.5);
+            },
+            u"NOTA FISCAL|NFe35240311222333000181550010000000121000000127|4.00\r\n"
+            "B|35|12|\r\n"
+            "C|Transportes & Cia|\r\n"
+            "C05a|Rua Dois|100\r\n"
+            "H|1|Caixa <grande>|2.0000\r\n"
+            "H|2|Saco|0.5000"_s},
+    // A group opened with no field is no record; the ones never opened are absent.
+    CasoTxt{"grupo_sem_campos", [](TGerador &g) {
+                g.wGrupo(u"transp"_s, u"TRANSP"_s);
+                g.wGrupo(u"/transp"_s);
+                IdeTxt(g);
+            },
+            u"NOTA FISCAL|NFe35240311222333000181550010000000121000000127|4.00\r\nB|35|12|"_s},
+    // A field written after its group closed has no record to go to.
+    CasoTxt{"campo_fora_do_grupo", [](TGerador &g) {
+                IdeTxt(g);
+                g.wCampo(tcStr, u"B09"_s, u"xObs"_s, 1, 60, 1, u"solto"_s);
+            },
+            u"NOTA FISCAL|NFe35240311222333000181550010000000121000000127|4.00\r\nB|35|12|"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(TGerador, TxtNaoMudaOXmlNemOsAlertas)
+{
+    const auto corpo = [](TGerador &g) {
+        IdeTxt(g);
+        EmitTxt(g);
+        ItemTxt(g, 1, u"Caixa"_s, 2);
+    };
+    TGerador comLayout, semLayout;
+    comLayout.LayoutArquivoTXT = kLayoutTxt;
+    EscreveDocumentoTxt(comLayout, corpo);
+    EscreveDocumentoTxt(semLayout, corpo);
+    EXPECT_EQ(comLayout.ArquivoFormatoXML, semLayout.ArquivoFormatoXML);
+    EXPECT_EQ(comLayout.ListaDeAlertas, semLayout.ListaDeAlertas);
+    EXPECT_EQ(semLayout.ArquivoFormatoTXT, QString());
+    EXPECT_EQ(semLayout.IDNivel(), QString());
+    EXPECT_EQ(comLayout.IDNivel(), QString());   // the last group closed with no id
+
+    const QString caminho = QDir(PastaBaseTeste()).filePath(u"gerado.txt"_s);
+    EXPECT_TRUE(comLayout.SalvarArquivo(caminho, fgTXT));
+    EXPECT_EQ(LeArquivo(caminho),
+              QByteArray("NOTA FISCAL|NFe35240311222333000181550010000000121000000127|4.00\r\nB|35|12|\r\n"
+                         "C|Transportes & Cia|\r\nC05a|Rua Dois|100\r\nH|1|Caixa|2.0000\r\n"));
+}
+
+TEST(TGerador, gtNivelMaiusculasEComPrefixo)
+{
+    TGerador g;
+    g.LayoutArquivoTXT = {u"<OBJ>OBJETO|OBJ:TOKEN¨"_s};
+    g.Prefixo = u"obj:"_s;
+    g.wGrupo(u"Grupo"_s, u"obj"_s);
+    EXPECT_EQ(g.IDNivel(), u"OBJ"_s);
+    g.wCampo(tcStr, u"#1"_s, u"Token"_s, 1, 9, 1, u"abc"_s);
+    EXPECT_EQ(g.ArquivoFormatoTXT, u"<OBJ>OBJETO|abc\r\n"_s);
+    g.gtAjustarRegistros(kIdTxt);
+    EXPECT_EQ(g.ArquivoFormatoTXT, u"OBJETo|abc"_s);
 }
 } // namespace
