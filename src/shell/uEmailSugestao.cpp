@@ -6,6 +6,7 @@
 #include "ini/IniFile.h"
 #include "mail/Email.h"
 #include "uDMConexao.h"
+#include "uDMUteis.h"
 #include "uModulos.h"
 #include "uVerificaVersao.h"
 #include "util/Respondedor.h"
@@ -227,4 +228,13 @@ void ChamaSugestao()
 {
     TFSugestao janela(LeDadosSugestao);
     janela.exec();
+}
+
+void InstalaJanelaEsperaEmail()
+{
+    RegistraJanelaEsperaUteis({[](const QString &texto) {
+                                   Carregando(TTipoCarregando::TCInicio);
+                                   AtualizaTextoCarregando(texto);
+                               },
+                               [] { Carregando(TTipoCarregando::TCFim); }});
 }

@@ -64,3 +64,7 @@ private:
 
 // Shows the contact window modally for the company database of DMConexao.
 void ChamaSugestao();
+
+// Makes the waiting window the one the utility module's mail progress shows. Called once at
+// start-up.
+void InstalaJanelaEsperaEmail();

@@ -12,6 +12,7 @@
 #include "uBackup.h"
 #include "uDM1.h"
 #include "uDMConexao.h"
+#include "uEmailSugestao.h"
 #include "uModulos.h"
 #include "uRotinasCadastros.h"
 #include "uSaidaRelatorioQt.h"
@@ -41,6 +42,7 @@ void RegistraRotinasManutencao()
 void RegistraRotinasPrograma()
 {
     InstalaSaidaRelatorioQt();
+    InstalaJanelaEsperaEmail();
     RegistrarConversoesMDFe();
     RegistraRotinasManutencao();
     RegistraRotinasFormulario();

@@ -124,6 +124,46 @@ void ExigeEnderecosSimples(const TEmail &email)
         ExigeEnderecoSimples(e, u"cópia"_s);
 }
 
+// Follows the SMTP commands libcurl sends and reports each step once.
+struct ProgressoSmtp
+{
+    const std::function<void(TEtapaEmail)> *aviso;
+    qsizetype destinatarios; // the first ones RCPT'd are the recipients, then the copies
+    qsizetype rcpt = 0;
+    bool conectado = false, copias = false;
+
+    void Avisa(TEtapaEmail etapa) const { (*aviso)(etapa); }
+    void Comando(const QByteArray &linha)
+    {
+        const QByteArray comando = linha.trimmed().split(' ').constFirst().toUpper();
+        if (!conectado && (comando == "EHLO" || comando == "HELO")) {
+            conectado = true;
+            Avisa(TEtapaEmail::Login);
+        } else if (comando == "MAIL") {
+            Avisa(TEtapaEmail::InicioEnvio);
+        } else if (comando == "RCPT") {
+            if (rcpt == 0 && destinatarios > 0)
+                Avisa(TEtapaEmail::Destinatarios);
+            if (rcpt >= destinatarios && !copias) {
+                copias = true;
+                Avisa(TEtapaEmail::Copias);
+            }
+            ++rcpt;
+        } else if (comando == "DATA") {
+            Avisa(TEtapaEmail::Dados);
+        } else if (comando == "QUIT") {
+            Avisa(TEtapaEmail::Logout);
+        }
+    }
+};
+
+int OuveComandosSmtp(CURL *, curl_infotype tipo, char *dados, size_t tamanho, void *usuario)
+{
+    if (tipo == CURLINFO_HEADER_OUT)
+        static_cast<ProgressoSmtp *>(usuario)->Comando(QByteArray(dados, qsizetype(tamanho)));
+    return 0;
+}
+
 void Confere(CURLcode codigo, const char *opcao)
 {
     if (codigo != CURLE_OK)
@@ -160,6 +200,14 @@ QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data)
 
 void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
 {
+    const auto avisa = [&config](TEtapaEmail etapa) {
+        if (config.progresso)
+            config.progresso(etapa);
+    };
+    avisa(TEtapaEmail::Inicio);
+    avisa(TEtapaEmail::Cabecalho);
+    if (!email.anexos.isEmpty())
+        avisa(TEtapaEmail::Anexos);
     const QByteArray mensagem = MontaMensagemMime(email);
     const CurlPtr curl = NovoCurl();
     if (!curl)
@@ -201,6 +249,14 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
             Confere(curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvio.get()), "CONNECT_TO");
         }
     }
+    ProgressoSmtp progresso{&config.progresso, email.para.size()};
+    if (config.progresso) {
+        Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
+        Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
+        Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
+        // The connection closes inside the transfer, so its QUIT is seen too.
+        Confere(curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE");
+    }
     Leitura leitura{&mensagem};
     Confere(curl_easy_setopt(c, CURLOPT_READFUNCTION, LeCorpo), "READFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_READDATA, &leitura), "READDATA");
@@ -211,6 +267,7 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
                                         : QString::fromUtf8(curl_easy_strerror(r));
         throw Exception(detalhe);
     }
+    avisa(TEtapaEmail::Concluido);
 }
 
 void DesviaPortaSmtp(int portaPadrao, int portaReal)

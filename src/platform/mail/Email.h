@@ -11,7 +11,26 @@
 // system roots, or against arquivoCA alone when one is given. The password is never logged
 // nor put into a message.
 
+#include <functional>
+
 enum class TSegurancaSmtp { Nenhuma, StartTls, TlsImplicito };
+
+// The steps of one sending, in the order they come. Blind copies and reply-to addresses are
+// never sent, so their steps never come from EnviaEmail.
+enum class TEtapaEmail {
+    Inicio,          // the process starts
+    Cabecalho,       // the headers are set
+    Anexos,          // the attachments are added (only when there are any)
+    Login,           // connected: greeting and login
+    InicioEnvio,     // MAIL FROM
+    Destinatarios,   // the first recipient
+    Copias,          // the first copy recipient
+    CopiasOcultas,
+    ResponderPara,
+    Dados,           // DATA
+    Logout,          // QUIT
+    Concluido,       // sent
+};
 
 struct TConfigSmtp
 {
@@ -22,6 +41,8 @@ struct TConfigSmtp
     TSegurancaSmtp seguranca = TSegurancaSmtp::StartTls;
     QString arquivoCA;          // PEM file of trusted CAs; empty: the system's
     int tempoLimiteMs = 60000;  // whole exchange
+    // Called on the sending thread at each step; it may not throw.
+    std::function<void(TEtapaEmail)> progresso;
 };
 
 struct TEmail

@@ -1,3 +1,6 @@
+#include "UCarregando.h"
+#include "uDMConexao.h"
+#include "uDMUteis.h"
 #include "uEmailSugestao.h"
 #include "uVerificaVersao.h"
 
@@ -9,6 +12,8 @@
 #include "util/PastaBase.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -136,5 +141,90 @@ TEST(EnviarEmail, DuasFalhasMostramOErroSemASenha)
     ASSERT_EQ(respondedor.Textos().size(), 1);
     EXPECT_TRUE(respondedor.Textos().first().startsWith(u"Erro ao enviar E-Mail:\r\n"_s));
     EXPECT_FALSE(respondedor.Textos().first().contains(u"senha-secreta"_s));
+}
+
+// The utility module's mail component with the waiting window the program installs.
+class MailUteisTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstalaJanelaEsperaEmail();
+        m_uteis.ZORoMail1.Config.porta = m_servidor.PortaStartTls();
+        m_uteis.ZORoMail1.Config.arquivoCA = m_servidor.ArquivoCA();
+        m_uteis.ZORoMail1.Config.usuario = u"envio@teste.com.br"_s;
+        m_uteis.ZORoMail1.Config.senha = u"s3nha"_s;
+        m_uteis.ZORoMail1.Mensagem.remetente = u"envio@teste.com.br"_s;
+        m_uteis.ZORoMail1.Mensagem.para = {u"a@teste.com.br"_s};
+        m_uteis.ZORoMail1.Mensagem.copia = {u"b@teste.com.br"_s, u"c@teste.com.br"_s};
+        m_uteis.ZORoMail1.Mensagem.assunto = u"Assunto"_s;
+        m_uteis.ZORoMail1.Mensagem.corpo = u"Corpo"_s;
+        // What the waiting window shows after each step.
+        m_uteis.ZORoMail1.OnMailProcess = [this](TEtapaEmail etapa) {
+            m_uteis.ZORoMail1MailProcess(etapa);
+            const TFCarregando *janela = JanelaCarregando();
+            m_vistos << (janela && janela->isVisible() ? janela->Label1()->text() : u"(fechada)"_s);
+        };
+    }
+    void TearDown() override
+    {
+        Carregando(TTipoCarregando::TCFim);
+        RegistraJanelaEsperaUteis({});
+    }
+
+    TServidorSmtpFalso m_servidor;
+    TDMConexao m_conexao;
+    TDMUteis m_uteis;
+    RespondedorTeste m_respondedor;
+    QStringList m_vistos;
+};
+
+TEST_F(MailUteisTest, PassosNaJanelaDeEsperaAteFechar)
+{
+    const QString anexo = CaminhoBase(u"anexo.txt"_s);
+    QFile arquivo(anexo);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("anexo");
+    arquivo.close();
+    m_uteis.ZORoMail1.Mensagem.anexos = {anexo};
+
+    EXPECT_TRUE(m_uteis.ZORoMail1.Send());
+    ASSERT_EQ(m_servidor.Recebidos().size(), 1);
+    EXPECT_EQ(m_servidor.Recebidos().first().destinatarios.size(), 3);
+    // The attachments step leaves the header text in place.
+    EXPECT_EQ(m_vistos, (QStringList{u"Iniciando processo de envio."_s, u"Configurando o cabeçalho do e-mail."_s,
+                                     u"Configurando o cabeçalho do e-mail."_s, u"Logando no servidor de e-mail."_s,
+                                     u"Iniciando os envios."_s, u"Processando lista de destinatários."_s,
+                                     u"Processando lista CC."_s, u"Enviando dados."_s,
+                                     u"Fazendo Logout no servidor de e-mail."_s, u"(fechada)"_s}));
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    EXPECT_TRUE(m_respondedor.Alertas().isEmpty());
+}
+
+TEST_F(MailUteisTest, EtapasQueOEnvioNaoTem)
+{
+    // Blind copies and reply-to addresses are never sent; their handler texts still stand.
+    for (const auto &[etapa, texto] : {std::pair{TEtapaEmail::CopiasOcultas, u"Processando lista BCC."_s},
+                                       std::pair{TEtapaEmail::ResponderPara, u"Processando lista ReplyTo."_s}}) {
+        m_uteis.ZORoMail1MailProcess(etapa);
+        ASSERT_NE(JanelaCarregando(), nullptr);
+        EXPECT_EQ(JanelaCarregando()->Label1()->text(), texto);
+    }
+    m_uteis.ZORoMail1MailProcess(TEtapaEmail::Concluido);
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+}
+
+TEST_F(MailUteisTest, ErroFechaAJanelaEMostraAMensagem)
+{
+    m_uteis.ZORoMail1.Config.porta = 1;   // nothing listens there
+    EXPECT_FALSE(m_uteis.ZORoMail1.Send());
+    EXPECT_EQ(m_vistos.mid(0, 2), (QStringList{u"Iniciando processo de envio."_s,
+                                               u"Configurando o cabeçalho do e-mail."_s}));
+    EXPECT_FALSE(m_vistos.contains(u"(fechada)"_s));
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    ASSERT_EQ(m_respondedor.Alertas().size(), 1);
+    EXPECT_EQ(m_respondedor.Alertas().first().tipo, TTipoAlerta::TAPressioneESC);
+    EXPECT_FALSE(m_respondedor.Alertas().first().texto.isEmpty());
+    EXPECT_FALSE(m_respondedor.Alertas().first().texto.contains(u"s3nha"_s));
 }
 } // namespace
