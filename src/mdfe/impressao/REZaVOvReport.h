@@ -62,7 +62,7 @@ public:
     QString Impressora;
     bool MostraSetup = false;
     bool MostraPreview = true;
-    bool MostraStatus = true;
+    bool MostraStatus = true;   // the progress window while printing or exporting
     QString Logo;    // a file name, or the picture's data
     QString Sistema; // footer text: the program's name and version by default
     QString Usuario;

@@ -1,8 +1,10 @@
 #include "impressao/REZaVOvReportFortes.h"
 
+#include "UCarregando.h"
 #include "report/FontesRelatorio.h"
 #include "util/uLogErro.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -20,6 +22,25 @@ namespace {
 QString DescreveLogo(const QString &logo)
 {
     return logo.size() <= 260 && !logo.contains(u'\n') ? u"\"%1\""_s.arg(logo) : u"(dados da imagem)"_s;
+}
+
+// The text with its "|" separators made blanks, tamanho characters long: the blanks shared
+// evenly between the separators, the first ones taking one more; without separators, padded
+// on the right.
+QString PreencheSeparadoresRelatorio(const QString &texto, qsizetype tamanho)
+{
+    const QStringList partes = texto.split(u'|');
+    if (partes.size() == 1)
+        return texto.leftJustified(tamanho, u' ');
+    qsizetype letras = 0;
+    for (const QString &parte : partes)
+        letras += parte.size();
+    const qsizetype vaos = partes.size() - 1;
+    const qsizetype brancos = std::max<qsizetype>(vaos, tamanho - letras);
+    QString saida = partes.front();
+    for (qsizetype i = 0; i < vaos; ++i)
+        saida += QString(brancos / vaos + (i < brancos % vaos ? 1 : 0), u' ') + partes[i + 1];
+    return saida;
 }
 
 } // namespace
@@ -87,4 +108,40 @@ double TDFeReportFortes::Escala(const TREZaVOvReport &config)
         if (const QScreen *tela = QGuiApplication::primaryScreen())
             ppiTela = tela->logicalDotsPerInch();
     return ppiTela > 0 ? config.NovaEscala / ppiTela : 1.0;
+}
+
+QString TDFeReportFortes::EspacejarTextoGrafico(const QString &AText, double AWidth, const TFonteRelatorio &AFonte)
+{
+    const QFontMetricsF medida(FonteQtRelatorio(AFonte), DispositivoMedidaRelatorio());
+    qsizetype tamanho = AText.size() + 1;
+    double anterior = -1;
+    for (;;) {
+        const double largura = medida.horizontalAdvance(PreencheSeparadoresRelatorio(AText, tamanho));
+        // A font whose blank has no width would never get there.
+        if (largura >= AWidth || largura <= anterior)
+            break;
+        anterior = largura;
+        ++tamanho;
+    }
+    return PreencheSeparadoresRelatorio(AText, tamanho - 1);
+}
+
+TStatusRelatorio::TStatusRelatorio(bool mostra)
+{
+    if (!mostra || JanelaCarregando() || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    Carregando(TTipoCarregando::TCInicio);
+    m_aberta = JanelaCarregando() != nullptr;
+}
+
+TStatusRelatorio::~TStatusRelatorio()
+{
+    Fecha();
+}
+
+void TStatusRelatorio::Fecha()
+{
+    if (m_aberta)
+        Carregando(TTipoCarregando::TCFim);
+    m_aberta = false;
 }

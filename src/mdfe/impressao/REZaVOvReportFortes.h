@@ -23,4 +23,23 @@ public:
     // The layout scale: NovaEscala over the screen's pixels per inch when AlterarEscalaPadrao
     // is set, else 1.
     static double Escala(const TREZaVOvReport &config);
+    // The text widened at its "|" separators with blanks, to the most characters whose width
+    // in the font (report units) stays below AWidth; never narrower than one blank a separator.
+    static QString EspacejarTextoGrafico(const QString &AText, double AWidth, const TFonteRelatorio &AFonte);
+};
+
+// The progress window of a print or PDF export: the waiting window, from construction until
+// Fecha or the end of the scope, when mostra (MostraStatus) is set. A waiting window already
+// open (the caller's) is left as it is; without a widget application nothing is shown.
+class TStatusRelatorio
+{
+public:
+    explicit TStatusRelatorio(bool mostra);
+    ~TStatusRelatorio();
+    TStatusRelatorio(const TStatusRelatorio &) = delete;
+    TStatusRelatorio &operator=(const TStatusRelatorio &) = delete;
+    void Fecha();
+
+private:
+    bool m_aberta = false;
 };

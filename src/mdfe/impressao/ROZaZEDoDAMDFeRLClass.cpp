@@ -1,6 +1,7 @@
 #include "impressao/ROZaZEDoDAMDFeRLClass.h"
 
 #include "REZaVOvUtil.h"
+#include "impressao/REZaVOvReportFortes.h"
 #include "impressao/ROZaZEDoDAEventoRLRetrato.h"
 #include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
 #include "report/MotorRelatorio.h"
@@ -43,9 +44,10 @@ std::vector<TMDFe *> TROZaZEDoDAMDFeRL::Manifestos(TMDFe *mdfe) const
     return lista;
 }
 
-void TROZaZEDoDAMDFeRL::Saida(const TListaExibicao &lista) const
+void TROZaZEDoDAMDFeRL::Saida(const TListaExibicao &lista, TStatusRelatorio &status) const
 {
     if (MostraPreview) {
+        status.Fecha(); // the preview is modal
         VisualizaRelatorio(lista);
         return;
     }
@@ -69,18 +71,20 @@ void TROZaZEDoDAMDFeRL::ImprimirDAMDFe(TMDFe *mdfe)
     const std::vector<TMDFe *> manifestos = Manifestos(mdfe);
     if (manifestos.empty())
         return;
+    TStatusRelatorio status(MostraStatus);
     std::vector<std::unique_ptr<TRelatorio>> relatorios;
     std::vector<TRelatorio *> trabalho;
     for (TMDFe *m : manifestos) {
         relatorios.push_back(CriaDAMDFeRetrato(*m, *this));
         trabalho.push_back(relatorios.back().get());
     }
-    Saida(PreparaTrabalho(trabalho));
+    Saida(PreparaTrabalho(trabalho), status);
 }
 
 void TROZaZEDoDAMDFeRL::ImprimirDAMDFePDF(TMDFe *mdfe)
 {
     ArquivoPDF.clear();
+    TStatusRelatorio status(MostraStatus);
     for (TMDFe *m : Manifestos(mdfe)) {
         const std::unique_ptr<TRelatorio> relatorio = CriaDAMDFeRetrato(*m, *this);
         relatorio->titulo = TituloPdfDAMDFe(*m);
@@ -92,6 +96,7 @@ void TROZaZEDoDAMDFeRL::ImprimirDAMDFePDF(TMDFe *mdfe)
 
 void TROZaZEDoDAMDFeRL::ImprimirDAMDFePDF(QIODevice &stream, TMDFe *mdfe)
 {
+    TStatusRelatorio status(MostraStatus);
     for (TMDFe *m : Manifestos(mdfe)) {
         const std::unique_ptr<TRelatorio> relatorio = CriaDAMDFeRetrato(*m, *this);
         relatorio->titulo = TituloPdfDAMDFe(*m);
@@ -124,8 +129,9 @@ void TROZaZEDoDAMDFeRL::ImprimirEVENTO(TMDFe *mdfe)
     TEventoMDFe &eventos = ROZaZEDo()->EventoMDFe();
     for (int i = 0; i < eventos.Evento().Count(); ++i) {
         TMDFe *manifesto = mdfe ? mdfe : ManifestoDoEvento(i, false);
+        TStatusRelatorio status(MostraStatus);
         const std::unique_ptr<TRelatorio> relatorio = CriaEventoRetrato(eventos.Evento().GetItem(i), manifesto, *this);
-        Saida(PreparaRelatorio(*relatorio));
+        Saida(PreparaRelatorio(*relatorio), status);
     }
 }
 
@@ -136,6 +142,7 @@ void TROZaZEDoDAMDFeRL::ImprimirEVENTOPDF(TMDFe *mdfe)
         return;
     TEventoMDFe &eventos = ROZaZEDo()->EventoMDFe();
     const bool semLista = ROZaZEDo()->Manifestos().Count() == 0;
+    TStatusRelatorio status(MostraStatus);
     QStringList arquivos;
     for (int i = 0; i < eventos.Evento().Count(); ++i) {
         const TInfEventoCollectionItem &evento = eventos.Evento().GetItem(i);
@@ -173,6 +180,7 @@ void TROZaZEDoDAMDFeRL::ImprimirEVENTOPDF(QIODevice &stream, TMDFe *mdfe)
     } else {
         escolhidos.emplace_back(0, nullptr);
     }
+    TStatusRelatorio status(MostraStatus);
     std::vector<std::unique_ptr<TRelatorio>> relatorios;
     std::vector<TRelatorio *> trabalho;
     for (const auto &[i, manifesto] : escolhidos) {

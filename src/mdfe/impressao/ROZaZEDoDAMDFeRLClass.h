@@ -8,6 +8,7 @@
 #include <vector>
 
 class TRelatorio;
+class TStatusRelatorio;
 struct TListaExibicao;
 
 // The DAMDFE and event prints on the report layer: paper and preview go through the output
@@ -35,7 +36,8 @@ public:
 private:
     std::vector<TMDFe *> Manifestos(TMDFe *mdfe) const;
     TMDFe *ManifestoDoEvento(int evento, bool porDigitos) const;
-    void Saida(const TListaExibicao &lista) const;
+    // Preview (the progress window closed first) or print.
+    void Saida(const TListaExibicao &lista, TStatusRelatorio &status) const;
     // The folder and name of a PDF: NomeDocumento when set, else the default name.
     QString ArquivoPdf(const QString &nomePadrao) const;
 };

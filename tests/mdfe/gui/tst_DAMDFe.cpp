@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "TestePdf.h"
+#include "UCarregando.h"
 
 #include "impressao/REZaVOvReportFortes.h"
 #include "impressao/ROZaZEDoDAMDFeRLClass.h"
@@ -10,11 +11,17 @@
 #include "util/Relogio.h"
 #include "util/uLogErro.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -525,6 +532,116 @@ TEST_F(DAMDFeTeste, LogoExpandidoEEscalaNoPdf)
         // The logo takes the issuer's place.
         EXPECT_FALSE(Simplifica(TextoPdf(damdfe.ArquivoPDF)).contains(u"Transportes Ribeirão"_s));
     }
+}
+
+// Counts the showings of the waiting window.
+class OuveJanelaStatus : public QObject
+{
+public:
+    OuveJanelaStatus() { qApp->installEventFilter(this); }
+    ~OuveJanelaStatus() override { qApp->removeEventFilter(this); }
+    int mostradas = 0;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Show && objeto->objectName() == u"FCarregando"_s)
+            ++mostradas;
+        return false;
+    }
+};
+
+TEST_F(DAMDFeTeste, StatusMostraAJanelaDeProgressoEFecha)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool status, preview;
+        std::function<void(TROZaZEDoDAMDFeRL &)> chama;
+        int mostradas;
+        bool abertaNaSaida;   // when the preview or the printer got the pages
+    };
+    QBuffer stream;
+    const Caso casos[] = {
+        {"impressao", true, false, [](TROZaZEDoDAMDFeRL &d) { d.ImprimirDAMDFe(); }, 1, true},
+        {"preview_modal_sem_janela", true, true, [](TROZaZEDoDAMDFeRL &d) { d.ImprimirDAMDFe(); }, 1, false},
+        {"pdf_arquivo", true, false, [](TROZaZEDoDAMDFeRL &d) { d.ImprimirDAMDFePDF(); }, 1, false},
+        {"pdf_stream", true, false, [&stream](TROZaZEDoDAMDFeRL &d) { d.ImprimirDAMDFePDF(stream); }, 1, false},
+        {"desligado", false, false, [](TROZaZEDoDAMDFeRL &d) { d.ImprimirDAMDFe(); }, 0, false},
+        {"desligado_pdf", false, false, [](TROZaZEDoDAMDFeRL &d) { d.ImprimirDAMDFePDF(); }, 0, false},
+    };
+    bool aberta = false;
+    int saidas = 0;
+    const auto saida = [&] {
+        aberta = JanelaCarregando() && JanelaCarregando()->isVisible();
+        ++saidas;
+    };
+    RegistraPoliticaSaidaRelatorio({[&](const TListaExibicao &) { saida(); },
+                                    [&](const TListaExibicao &, const TOpcoesImpressao &) { saida(); }});
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        damdfe.MostraStatus = c.status;
+        damdfe.MostraPreview = c.preview;
+        aberta = false;
+        OuveJanelaStatus ouvinte;
+        c.chama(damdfe);
+        EXPECT_EQ(ouvinte.mostradas, c.mostradas);
+        EXPECT_EQ(aberta, c.abertaNaSaida);
+        EXPECT_EQ(JanelaCarregando(), nullptr);
+    }
+    EXPECT_EQ(saidas, 3);
+    EXPECT_TRUE(stream.data().startsWith("%PDF-"));
+
+    // A waiting window the caller opened stays open, with its text.
+    Carregando(TTipoCarregando::TCInicio);
+    AtualizaTextoCarregando(u"Imprimindo o lote"_s);
+    damdfe.MostraStatus = true;
+    damdfe.MostraPreview = false;
+    damdfe.ImprimirDAMDFe();
+    EXPECT_TRUE(aberta);
+    ASSERT_NE(JanelaCarregando(), nullptr);
+    EXPECT_EQ(JanelaCarregando()->Label1()->text(), u"Imprimindo o lote"_s);
+    Carregando(TTipoCarregando::TCFim);
+    RegistraPoliticaSaidaRelatorio({});
+}
+
+TEST(DAMDFeReportFortes, EspacejaNosSeparadoresAteALargura)
+{
+    TFonteRelatorio fonte;
+    fonte.emPixels = true;
+    fonte.tamanho = 12;
+    const QFontMetricsF medida(FonteQtRelatorio(fonte), DispositivoMedidaRelatorio());
+    const auto largura = [&medida](const QString &texto) { return medida.horizontalAdvance(texto); };
+    struct Caso
+    {
+        const char *nome;
+        QString texto;
+        double alvo;
+    };
+    const Caso casos[] = {
+        {"tres_partes", u"Placa|Modelo|UF"_s, 300},
+        {"duas_partes", u"Total|R$1.234,56"_s, 180.5},
+        {"sem_separador", u"Somente"_s, 120},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString espacado = TDFeReportFortes::EspacejarTextoGrafico(c.texto, c.alvo, fonte);
+        // The widest spacing still short of the width: one blank more reaches it.
+        EXPECT_LT(largura(espacado), c.alvo);
+        EXPECT_GE(largura(espacado + u' '), c.alvo - 0.01);
+        // The parts in order, the blanks only where the separators were, shared evenly.
+        static const QRegularExpression brancos(u" +"_s);
+        const QStringList pedacos = espacado.trimmed().split(brancos);
+        EXPECT_EQ(pedacos.join(u'|'), c.texto);
+        QList<qsizetype> vaos;
+        for (const QRegularExpressionMatch &m : brancos.globalMatch(espacado.trimmed()))
+            vaos << m.capturedLength();
+        if (vaos.size() > 1) {
+            EXPECT_LE(*std::max_element(vaos.begin(), vaos.end()) - *std::min_element(vaos.begin(), vaos.end()), 1);
+        }
+    }
+    // Already as wide: one blank a separator.
+    EXPECT_EQ(TDFeReportFortes::EspacejarTextoGrafico(u"A|B|C"_s, 1, fonte), u"A B C"_s);
 }
 
 TEST(DAMDFeReportFortes, DiminuiFonteAteCaberOuAoMinimo)
