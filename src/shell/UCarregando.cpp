@@ -4,9 +4,11 @@
 #include "util/uLogErro.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +40,8 @@ void Abre()
     auto &janela = FCarregando();
     if (!janela) {
         janela = std::make_unique<TFCarregando>();
+        if (const QScreen *tela = QGuiApplication::primaryScreen())
+            janela->move(tela->geometry().center() - janela->rect().center());
         qRemovePostRoutine(LiberaNoFim);
         qAddPostRoutine(LiberaNoFim);
     }

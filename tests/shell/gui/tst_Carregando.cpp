@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +54,10 @@ TEST_F(Carregando_, CicloDeVida)
     EXPECT_TRUE(janela->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(janela->isModal());
     EXPECT_EQ(janela->size(), QSize(512, 159));
+    // Centred on the screen.
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    const QPoint meio = QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_LE((janela->frameGeometry().center() - meio).manhattanLength(), 2);
     EXPECT_EQ(janela->Label1()->text(), u"Processando..."_s);
     EXPECT_TRUE(janela->Timer1()->isActive());
 
