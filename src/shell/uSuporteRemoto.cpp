@@ -41,7 +41,7 @@ void Baixa(const TConfigSuporte &c, const QString &destino)
     config.MaxRedirecionamentos = 10;
     config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
     config.Destino = &arquivo;
-    HttpRequisicao("GET", c.endereco, {}, {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}}, config);
+    HttpRequisicao("GET", c.endereco, {}, {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}, {"Accept", "text/html, */*"}}, config);
     if (arquivo.size() == 0 || !arquivo.commit())
         return;
     QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::ExeOwner | QFileDevice::ExeUser);

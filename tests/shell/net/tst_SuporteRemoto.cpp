@@ -47,6 +47,8 @@ TEST_F(SuporteRemotoTest, BaixaPorHttpsEIniciaPeloCaminhoCompleto)
     EXPECT_TRUE(Espera(CaminhoBase(u"suporte-iniciado"_s)));
     ASSERT_EQ(m_servidor.Requisicoes().size(), 1);
     EXPECT_EQ(m_servidor.Requisicoes().first().Caminho, "/uploads/fileLink/Quenvix.exe");
+    EXPECT_EQ(m_servidor.Requisicoes().first().Cabecalhos.value("user-agent"), "Mozilla/5.0 (compatible; Test)");
+    EXPECT_EQ(m_servidor.Requisicoes().first().Cabecalhos.value("accept"), "text/html, */*");
 }
 
 // The site may answer with a redirect: the download follows it, to HTTPS addresses only.
