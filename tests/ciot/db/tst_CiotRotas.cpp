@@ -264,10 +264,12 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
     }
     ASSERT_FALSE(numero.isEmpty());
     if (c.operacao != TOperacaoTeste::Gerar) {
-        // The configuration moves to another route or provider: the CIOT stays with its own.
-        Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2'"_s.arg(
-            c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
-            c.rota == TRotaTeste::EFrete ? u"PAMCARD"_s : u"EFRETE"_s));
+        // The configuration moves to another route or provider, environment, user, certificate
+        // and address: the CIOT stays with what it was declared with.
+        Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2', ambiente = 'Producao', usuario = 'maria',"
+                u" certificado_numserie = 'FF01', url_customizada = 'https://127.0.0.1:9/pefServices'"_s.arg(
+                    c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
+                    c.rota == TRotaTeste::EFrete ? u"PAMCARD"_s : u"EFRETE"_s));
         TqxCiot ciot(0);
         TCiotResultado r;
         bool ok = false;
@@ -279,6 +281,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
             ok = ciot.Encerrar(numero, r);
         EXPECT_TRUE(ok) << r.Mensagem.toStdString();
         EXPECT_EQ(FaltasDoEscritor(), QStringList());
+        if (c.rota == TRotaTeste::EFrete) {
+            EXPECT_TRUE(CorpoNoPar(c.rota, u"Login"_s).contains(u"Usuario>joao</"_s));
+        }
     }
     ConfereOuroRotas(QString::fromUtf8(NomeCasoRotas(::testing::TestParamInfo<TCasoRotas>(c, 0))),
                      CorpoNoPar(c.rota, QString::fromUtf8(c.pedido)));
