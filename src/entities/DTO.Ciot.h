@@ -4,7 +4,9 @@
 
 // One CIOT operation that the program registered or tried to register for a document
 // ("MDFe" and the manifest's codmdfe). "Gerado", "Retificado" and "Encerrado" rank the rows
-// of one document or CIOT number; the CIOT services write other statuses too.
+// of one document or CIOT number; the CIOT services write other statuses too. The operation
+// identifier, route, provider, environment, user, certificate and address a row was declared
+// with stay its own; its secrets are never kept here.
 #define QX_PROPS_TCiot(P) \
     P(Codciot, Integer, Campo(u"codciot"_s, u"codciot"_s), PKPg{}, AutoIncPG{}) \
     P(Empresa_id, Integer, Campo(u"empresa_id"_s, u"empresa_id"_s), IgnorePg{}, FKMy{}) \
@@ -39,7 +41,12 @@
     P(Valor_pedagio, NullableDouble, Campo(u"valor_pedagio"_s, u"valor_pedagio"_s)) \
     P(Datacadastro, NullableDateTime, Campo(u"datacadastro"_s, u"datacadastro"_s)) \
     P(Dataalteracao, NullableDateTime, Campo(u"dataalteracao"_s, u"dataalteracao"_s)) \
-    P(Cnpjcpf_contratante, String, Campo(u"cnpjcpf_contratante"_s, u"cnpjcpf_contratante"_s), FormatField(14, 0))
+    P(Cnpjcpf_contratante, String, Campo(u"cnpjcpf_contratante"_s, u"cnpjcpf_contratante"_s), FormatField(14, 0)) \
+    P(Id_operacao, String, Campo(u"id_operacao"_s, u"id_operacao"_s), FormatField(40, 0)) \
+    P(Ambiente_usado, String, Campo(u"ambiente_usado"_s, u"ambiente_usado"_s), FormatField(20, 0)) \
+    P(Usuario_usado, String, Campo(u"usuario_usado"_s, u"usuario_usado"_s), FormatField(100, 0)) \
+    P(Certificado_usado, String, Campo(u"certificado_usado"_s, u"certificado_usado"_s), FormatField(80, 0)) \
+    P(Url_usada, String, Campo(u"url_usada"_s, u"url_usada"_s), FormatField(255, 0))
 
 class TCiot : public TqxEntidade
 {

@@ -1,5 +1,6 @@
 #include "AgenciaFalsa.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -85,26 +86,50 @@ std::optional<TRespostaFalsa> TAgenciaFalsa::Registrar(const QByteArray &operaca
             return Json(R"({"Codigo":219,"Mensagem":"Código de identificação da operação já cadastrado"})");
         TOperacao nova;
         nova.Numero = id + QStringLiteral("0001");
+        nova.Ano = o.value(QStringLiteral("DataDeclaracao")).toString().left(4).toInt();
         m_operacoes.insert(id, nova);
         return Json(R"({"Codigo":110,"IdOperacaoTransporte":")" + id.toUtf8()
                     + R"(","CodigoVerificador":"0001","Protocolo":"PROT-)" + id.toUtf8() + "\"}");
     }
-    // The other operations name a declaration by its identifier or by its number.
+    // The other operations name a declaration by its identifier or by its number; a query
+    // also by the year it was declared in.
     auto achada = m_operacoes.end();
     for (auto i = m_operacoes.begin(); i != m_operacoes.end(); ++i)
         if (!id.isEmpty() && (i.key() == id || i->Numero == id || i->Numero.startsWith(id)))
             achada = i;
+    if (operacao == "ConsultarCIOTGerado" && achada != m_operacoes.end()
+        && o.value(QStringLiteral("AnoDeclaracao")).toInt() != achada->Ano)
+        achada = m_operacoes.end();
+    const bool conhecida = operacao == "ConsultarCIOTGerado" || operacao == "CancelamentoOperacaoTransporte"
+        || operacao == "EncerramentoOperacaoTransporte" || operacao == "RetificacaoOperacaoTransporte";
+    if (!conhecida)
+        return std::nullopt;
     if (achada == m_operacoes.end())
-        return std::nullopt;
-    if (operacao == "ConsultarCIOTGerado")
-        return Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + achada->Numero.toUtf8() + "\"}");
+        return Json(R"({"Codigo":230,"Mensagem":"Operacao de transporte nao localizada"})");
+    const QByteArray agora = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
+    TOperacao &op = *achada;
+    if (operacao == "ConsultarCIOTGerado") {
+        QByteArray r = R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + op.Numero.toUtf8() + R"(","Situacao":")"
+            + (op.Cancelada       ? "Cancelado"
+                   : op.Encerrada ? "Encerrado"
+                                  : "Vigente")
+            + "\"";
+        if (op.Cancelada)
+            r += R"(,"DataCancelamento":")" + agora + "\"";
+        if (op.Encerrada)
+            r += R"(,"DataEncerramento":")" + agora + "\"";
+        return Json(r + "}");
+    }
+    // The agency refuses to change a CIOT that is no longer in effect.
+    if (op.Cancelada)
+        return Json(R"({"Codigo":241,"Mensagem":"CIOT cancelado"})");
+    if (op.Encerrada && operacao != "RetificacaoOperacaoTransporte")
+        return Json(R"({"Codigo":242,"Mensagem":"CIOT encerrado"})");
     if (operacao == "CancelamentoOperacaoTransporte")
-        achada->Cancelada = true;
+        op.Cancelada = true;
     else if (operacao == "EncerramentoOperacaoTransporte")
-        achada->Encerrada = true;
-    else if (operacao == "RetificacaoOperacaoTransporte")
-        achada->Retificada = true;
+        op.Encerrada = true;
     else
-        return std::nullopt;
+        op.Retificada = true;
     return Json(R"({"Codigo":110,"Mensagem":"Dados inseridos com sucesso"})");
 }

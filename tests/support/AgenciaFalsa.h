@@ -14,9 +14,12 @@
 // <base>/api/<operation>, where the base is "https://127.0.0.1:<port>/pefServices". Each
 // operation answers from its own queue of scripted answers; without one, a declaration is
 // recorded under its IdOperacaoTransporte (110 with that identifier and the verifier "0001";
-// 219 for one already declared), ConsultarCIOTGerado finds it by that identifier (111 with the
-// number), a retification, cancellation or closure of a recorded number marks it (110), and anything else
-// gets HTTP 200 and {"Codigo":111,"Mensagem":"ok"}. Other paths get 404, other methods 405.
+// 219 for one already declared), ConsultarCIOTGerado finds it by that identifier or number and
+// the year of its DataDeclaracao (111 with the number, Situacao and the dates of a
+// cancellation or closure), a retification, cancellation or closure of a recorded number marks
+// it (110; a cancelled CIOT, or a closed one but for a retification, is refused with 241 or
+// 242); an identifier or number it does not hold gets 230. Anything else gets HTTP 200 and
+// {"Codigo":111,"Mensagem":"ok"}. Other paths get 404, other methods 405.
 // With CertificadoClienteOpcional, a client that presented no certificate gets 403 with a JSON
 // body, as the agency answers.
 class TAgenciaFalsa
@@ -36,6 +39,7 @@ public:
     {
         QString Numero;
         bool Cancelada = false, Encerrada = false, Retificada = false;
+        int Ano = 0; // of its DataDeclaracao
     };
     // The declarations recorded, by IdOperacaoTransporte.
     QMap<QString, TOperacao> Operacoes() const;

@@ -145,12 +145,21 @@ QByteArray TEFreteFalso::Registrar(const QString &operacao, const QString &corpo
     }
     if (operacao == u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s) {
         const auto it = m_operacoes.constFind(Elemento(corpo, u"IdOperacaoCliente"_s));
-        return it == m_operacoes.cend() ? Recusa("Operacao nao encontrada", "3") : Sucesso(numero(it->Ciot));
+        if (it == m_operacoes.cend())
+            return Recusa("Operacao nao encontrada", "3");
+        const QByteArray estado = it->Cancelada ? "Cancelado" : it->Encerrada ? "Encerrado" : "EmViagem";
+        return Sucesso(numero(it->Ciot) + "<EstadoCiot>" + estado + "</EstadoCiot>");
     }
     const QString ciot = Elemento(corpo, u"CodigoIdentificacaoOperacao"_s);
     for (TOperacao &op : m_operacoes) {
         if (ciot.isEmpty() || op.Ciot != ciot)
             continue;
+        // A CIOT no longer in effect is not changed again.
+        const bool muda = operacao == u"CancelarOperacaoTransporte"_s || operacao == u"EncerrarOperacaoTransporte"_s;
+        if (muda && op.Cancelada)
+            return Recusa("Operacao ja cancelada", "4");
+        if (muda && op.Encerrada)
+            return Recusa("Operacao ja encerrada", "5");
         if (operacao == u"CancelarOperacaoTransporte"_s)
             op.Cancelada = true;
         else if (operacao == u"EncerrarOperacaoTransporte"_s)
@@ -292,7 +301,7 @@ TRespostaFalsa TPamcardFalso::Responder(const QMap<QString, QString> &valor)
         }
     }
     if (achado == m_contratos.end())
-        return recusa(u"Viagem nao encontrada"_s);
+        return recusa(u"Viagem nao encontrada"_s, u"3"_s);
     TContrato &c = *achado;
     if (contexto == u"CancelTrip"_s) {
         if (c.Cancelado)
@@ -303,6 +312,8 @@ TRespostaFalsa TPamcardFalso::Responder(const QMap<QString, QString> &valor)
     if (contexto == u"CloseFreightContract"_s) {
         if (c.Cancelado)
             return recusa(u"Viagem cancelada"_s);
+        if (c.Encerrado)
+            return recusa(u"Viagem ja encerrada"_s);
         c.Encerrado = true;
         c.ValorFrete = valor.value(u"viagem.frete.valor.bruto"_s);
         c.Peso = valor.value(u"viagem.carga.peso"_s);

@@ -17,9 +17,10 @@
 // request is answered with <XResponse><XResult>...</XResult></XResponse> for its operation X:
 // the next result queued for it; else an operation is kept by its IdOperacaoCliente
 // (AdicionarOperacaoTransporte gives it a CIOT number, refusing an identifier it holds), the
-// code request finds it by that identifier (refusing one it does not hold), a cancellation,
-// closure or retification of a number it holds marks it; anything else gets Versao 1 and
-// Sucesso true.
+// code request finds it by that identifier (with its EstadoCiot; an identifier it does not
+// hold is refused with code 3), a cancellation, closure or retification of a number it holds
+// marks it (a cancelled or closed one is not cancelled or closed again: codes 4 and 5);
+// anything else gets Versao 1 and Sucesso true.
 class TEFreteFalso
 {
 public:
@@ -71,7 +72,8 @@ private:
 // the pair. It keeps the contracts inserted ("InsertFreightContract") by "viagem.id.cliente"
 // and answers "FindFreightContract", "CancelTrip" and "CloseFreightContract" from them (found
 // by viagem.id.cliente, viagem.id or viagem.antt.ciot.numero, under the contractor that
-// inserted them), refusing unknown ones with mensagem.codigo 1. Answers are env:Body / return
+// inserted them), refusing unknown ones with mensagem.codigo 3
+// (a repeated cancellation or closure with 1). Answers are env:Body / return
 // with key and value pairs.
 class TPamcardFalso
 {

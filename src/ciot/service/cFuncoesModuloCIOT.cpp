@@ -47,16 +47,27 @@ bool TentativaPropriaCiot(const TCiot &ciot)
         && !IguaisCiot(ciot.Rota_usada.trimmed(), u"Externo"_s);
 }
 
-// The highest codciot of the manifest's own failed attempts; 0 when none.
-qint32 CandidatoReenvioCiot(qint32 codMdfe)
+// The highest codciot of the manifest's own failed attempts for the contractor (its CPF/CNPJ
+// digits); an attempt of another contractor is that one's operation. 0 when none.
+qint32 CandidatoReenvioCiot(qint32 codMdfe, const QString &contratante)
 {
     qint32 candidato = 0;
     const auto linhas = ControllerCiot::ListarPorDocumento(u"MDFe"_s, codMdfe);
     for (const auto &ciot : *linhas) {
-        if (TentativaPropriaCiot(*ciot) && ciot->Codciot > candidato)
+        const QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
+        if (TentativaPropriaCiot(*ciot) && (dono.isEmpty() || dono == contratante) && ciot->Codciot > candidato)
             candidato = ciot->Codciot;
     }
     return candidato;
+}
+
+// The CPF/CNPJ of the first contractor without an active CIOT; empty when none.
+QString ContratantePendenteCiot(const TCiotValidacaoGeracao &validacao)
+{
+    for (const TCiotContratanteValidacao &c : validacao.Contratantes)
+        if (!c.TemCiotAtivo)
+            return c.CnpjCpf;
+    return {};
 }
 
 QString CampoTextoCiot(DataSet &ds, const QString &campo)
@@ -373,8 +384,9 @@ bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)
             return false;
         if (!Janelas().ConfirmaGeracao)
             Indisponivel();
-        const std::unique_ptr<QDialog> tela = Janelas().ConfirmaGeracao(
-            u"MDFe"_s, CodMdfe, validacao.CodPrimeiroContratantePendente, CandidatoReenvioCiot(CodMdfe));
+        const std::unique_ptr<QDialog> tela =
+            Janelas().ConfirmaGeracao(u"MDFe"_s, CodMdfe, validacao.CodPrimeiroContratantePendente,
+                                      CandidatoReenvioCiot(CodMdfe, ContratantePendenteCiot(validacao)));
         return tela->exec() == QDialog::Accepted;
     } catch (...) {
         const TExcecaoCiot erro = DescreveExcecaoCiot(std::current_exception());

@@ -52,12 +52,9 @@ TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
     m_impl = CriaProvedorCiot(m_rotaEscolhida, EmpresaID);
 }
 
-TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
+TqxCiotBase &TqxCiot::ProvedorDaRota(const QString &rotaUsada)
 {
-    // A CIOT goes back to the route that issued it, whatever the configuration names today.
-    const std::unique_ptr<TCiot> linha =
-        NumeroCiot.trimmed().isEmpty() ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
-    const QString rota = linha ? QString(linha->Rota_usada).trimmed() : QString();
+    const QString rota = rotaUsada.trimmed();
     const bool rotaPropria =
         rota.compare(u"ANTT"_s, Qt::CaseInsensitive) == 0 || rota.compare(u"IPEF"_s, Qt::CaseInsensitive) == 0;
     if (!rotaPropria || StrToCiotRota(rota) == m_rotaEscolhida)
@@ -67,13 +64,23 @@ TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
     return *m_daLinha;
 }
 
+TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
+{
+    // A CIOT goes back to the route that issued it, whatever the configuration names today.
+    const std::unique_ptr<TCiot> linha =
+        NumeroCiot.trimmed().isEmpty() ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
+    return ProvedorDaRota(linha ? QString(linha->Rota_usada) : QString());
+}
+
 TqxCiot::~TqxCiot() = default;
 
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    m_ultimo = m_impl.get();
-    return m_impl->Gerar(Dados, Resultado);
+    // An attempt whose declaration may have left is settled on the route it went to.
+    const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(Dados);
+    m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
+    return m_ultimo->Gerar(Dados, Resultado);
 }
 
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)

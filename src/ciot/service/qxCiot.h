@@ -21,7 +21,8 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // The one object screens and module routines use for every CIOT operation. It reads the
 // configuration when created, chooses the route and creates that route's provider; each
 // operation resets the result and is handed to the provider unchanged; a retification,
-// cancellation, closure or query goes to the route its stored row was issued on. Creation throws when
+// cancellation, closure or query goes to the route its stored row was issued on, and so does
+// a generation sent again whose declaration may have left. Creation throws when
 // the configuration cannot be read or the route has no provider ("Rota de CIOT ... não
 // disponível"); the operations let through what the provider throws.
 class TqxCiot
@@ -44,6 +45,8 @@ public:
 
 private:
     TqxCiotBase &ProvedorDoCiot(const QString &NumeroCiot);
+    // The provider of a row's route ("ANTT" or "IPEF"); the chosen one for any other text.
+    TqxCiotBase &ProvedorDaRota(const QString &rotaUsada);
 
     qint32 m_empresaId = 0;
     std::unique_ptr<TqxCiotBase> m_impl;

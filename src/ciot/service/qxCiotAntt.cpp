@@ -400,73 +400,116 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     return ok;
 }
 
-QString TqxCiotAntt::DeclaracaoAnterior(const TCiotDadosViagem &Dados, QString &idOperacao)
+void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
 {
-    idOperacao.clear();
-    const std::unique_ptr<TCiot> anterior = LinhaReenvio(Dados);
-    if (!anterior || !EmBrancoAntt(anterior->Numero_ciot))
-        return {};
-    const QString declaracao = anterior->Request_payload;
-    const QJsonObject o = QJsonDocument::fromJson(declaracao.toUtf8()).object();
-    if (!o.contains(u"DataDeclaracao"_s))
-        return {};
-    idOperacao = o.value(u"IdOperacaoTransporte"_s).toString().trimmed();
-    return idOperacao.isEmpty() ? QString() : declaracao;
+    if (EmBrancoAntt(NumeroCiot))
+        return;
+    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    if (ciot && ciot->Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0)
+        AssumirDeclaracao(*ciot);
 }
 
-TqxCiotAntt::TBusca TqxCiotAntt::BuscarDeclaracao(const QString &idOperacao, TCiotResultado &Resultado)
+TqxCiotAntt::TBusca TqxCiotAntt::BuscarDeclaracao(const QString &identificador, int ano, TCiotResultado &Resultado)
 {
     TJsonObjeto corpo;
-    corpo.Add(u"CodigoIdentificacaoOperacao"_s, idOperacao);
-    corpo.Add(u"IdOperacaoTransporte"_s, idOperacao);
-    corpo.Add(u"AnoDeclaracao"_s, AgoraLocal().date().year());
+    corpo.Add(u"CodigoIdentificacaoOperacao"_s, identificador);
+    corpo.Add(u"IdOperacaoTransporte"_s, identificador);
+    corpo.Add(u"AnoDeclaracao"_s, ano);
     if (!Postar(u"ConsultarCIOTGerado"_s, corpo, {}, Resultado))
         return TBusca::SemResposta;
-    if (!CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) || EmBrancoAntt(Resultado.Numero))
-        return TBusca::Ausente;
-    Resultado.Sucesso = true;
-    return TBusca::Achada;
+    if (CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero)) {
+        Resultado.Sucesso = true;
+        return TBusca::Achada;
+    }
+    Resultado.Sucesso = false;
+    return Resultado.CodigoRetorno == CiotAntt::kOperacaoNaoLocalizada ? TBusca::Ausente : TBusca::Recusada;
+}
+
+std::unique_ptr<TCiot> TqxCiotAntt::TentativaNaAgencia(const TCiotDadosViagem &Dados)
+{
+    if (std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados))
+        return tentativa;
+    // A row from before the identifiers were kept holds its declaration, and so its identifier.
+    std::unique_ptr<TCiot> anterior = LinhaReenvio(Dados);
+    if (!anterior)
+        return {};
+    const QJsonObject o = QJsonDocument::fromJson(QString(anterior->Request_payload).toUtf8()).object();
+    const QString id = o.value(u"IdOperacaoTransporte"_s).toString().trimmed();
+    if (!o.contains(u"DataDeclaracao"_s) || id.isEmpty())
+        return {};
+    anterior->Id_operacao = id;
+    return anterior;
+}
+
+void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, TCiotResultado &Resultado)
+{
+    const TJsonObjeto corpo = MontarDeclaracao(Dados, idOperacao);
+    // Recorded first: whatever happens to the answer, a retry only looks the identifier up.
+    RegistrarDeclaracao(Dados, idOperacao, corpo.ToJson());
+    LimparResultado(Resultado);
+    if (Postar(u"DeclaracaoOperacaoTransporte"_s, corpo, {}, Resultado))
+        Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
+}
+
+void TqxCiotAntt::RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+{
+    const QString numero = tentativa.Numero_ciot.trimmed();
+    const QString id = tentativa.Id_operacao.trimmed();
+    const TBusca busca =
+        BuscarDeclaracao(numero.isEmpty() ? id : NumeroConsulta(numero), AnoDeclaracao(tentativa), Resultado);
+    if (busca != TBusca::Ausente || !numero.isEmpty() || id.isEmpty())
+        Resultado.RawRequest = tentativa.Request_payload; // the row keeps its declaration
+    if (busca == TBusca::Achada) {
+        if (!numero.isEmpty() && Resultado.Numero.trimmed().size() < numero.size())
+            Resultado.Numero = numero;
+        return;
+    }
+    if (busca != TBusca::Ausente)
+        return;
+    if (!numero.isEmpty() || id.isEmpty()) {
+        // The agency gave this number once: it is not declared a second time.
+        Resultado.Mensagem =
+            u"A ANTT nao localizou o CIOT %1 declarado antes; nenhuma nova declaracao foi enviada.\r\n"_s.arg(numero)
+            + Resultado.Mensagem;
+        return;
+    }
+    Declarar(Dados, id, Resultado);
 }
 
 bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    TCiotDadosViagem dados = Dados;
+    // An attempt whose declaration may be at the agency though its answer never came is looked
+    // up, on the route and with the access data it went with, and declared again (under the
+    // same identifier) only when the agency answers that it does not hold it.
+    const std::unique_ptr<TCiot> tentativa = TentativaNaAgencia(dados);
+    if (tentativa)
+        AssumirDeclaracao(*tentativa);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem)) {
         Resultado.Mensagem = mensagem;
-    } else if (const QString faltas = CiotAntt::ValidarDadosGeracao(Dados); !faltas.isEmpty()) {
+    } else if (const QString faltas = CiotAntt::ValidarDadosGeracao(dados); !faltas.isEmpty()) {
         Resultado.Mensagem = faltas;
     } else {
-        // A declaration sent before may be at the agency though its answer never came: its
-        // identifier is looked up first, and declared again (under the same identifier) only
-        // when the agency answers that it does not hold it.
-        QString id;
-        const QString anterior = DeclaracaoAnterior(Dados, id);
-        TBusca busca = TBusca::Ausente;
-        if (!anterior.isEmpty()) {
-            busca = BuscarDeclaracao(id, Resultado);
-            if (busca != TBusca::Ausente)
-                Resultado.RawRequest = anterior;
-        } else {
-            id = ObterIdOperacao(EmBrancoAntt(Dados.CpfCnpjContratado) ? DigitosEmpresa()
-                                                                       : SomenteNumeros(Dados.CpfCnpjContratado));
-        }
-        if (busca == TBusca::Ausente) {
-            LimparResultado(Resultado);
-            if (Postar(u"DeclaracaoOperacaoTransporte"_s, MontarDeclaracao(Dados, id), {}, Resultado))
-                Resultado.Sucesso =
-                    CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
-        }
+        if (tentativa)
+            RetomarDeclaracao(*tentativa, dados, Resultado);
+        else
+            Declarar(dados,
+                     ObterIdOperacao(EmBrancoAntt(dados.CpfCnpjContratado) ? DigitosEmpresa()
+                                                                           : SomenteNumeros(dados.CpfCnpjContratado)),
+                     Resultado);
         if (Resultado.Sucesso)
             Resultado.CnpjCpfResp = DigitosEmpresa();
     }
-    GravarResultado(Dados, Resultado, opGeracao, {});
+    GravarResultado(dados, Resultado, opGeracao, {});
     return Resultado.Sucesso;
 }
 
 bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    AssumirLinha(NumeroCiot);
     // The identifier of a retification is the CIOT number, so the bridge is not asked.
     TJsonObjeto corpo = MontarDeclaracao(Dados, {});
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
@@ -476,9 +519,49 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     return Resultado.Sucesso;
 }
 
+int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot)
+{
+    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    TCiotResultado consulta;
+    if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ciot ? AnoDeclaracao(*ciot) : AgoraLocal().date().year(), consulta)
+        != TBusca::Achada)
+        return -1;
+    const QJsonObject o = QJsonDocument::fromJson(consulta.RawResponse.toUtf8()).object();
+    const auto informada = [&](const QString &chave) {
+        const QString valor = TextoJsonObjetoAntt(o, chave, {}).trimmed();
+        return !valor.isEmpty() && valor != u"0"_s && valor.compare(u"null"_s, Qt::CaseInsensitive) != 0;
+    };
+    if (informada(u"DataCancelamento"_s))
+        return opCancelamento;
+    if (informada(u"DataEncerramento"_s))
+        return opEncerramento;
+    return -1;
+}
+
+void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa,
+                                TCiotResultado &Resultado)
+{
+    // A refusal may only say that an earlier attempt, whose answer never came, went through:
+    // the agency's own state settles it.
+    const int estado = EstadoNaAgencia(NumeroCiot);
+    if (estado < 0) {
+        AtualizarPorNumero(NumeroCiot, Resultado, codigo, Justificativa);
+        return;
+    }
+    TCiotResultado aplicado = Resultado;
+    aplicado.Sucesso = true;
+    aplicado.Mensagem = u"O CIOT %1 ja consta %2 na ANTT."_s.arg(
+        NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+    AtualizarPorNumero(NumeroCiot, aplicado, estado, estado == opCancelamento ? Justificativa : QString());
+    Resultado.Mensagem = aplicado.Mensagem;
+    Resultado.Sucesso = estado == codigo;
+    Resultado.Numero = NumeroCiot;
+}
+
 bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    AssumirLinha(NumeroCiot);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
@@ -488,15 +571,19 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
     corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
     corpo.Add(u"MotivoCancelamento"_s, Justificativa);
-    Postar(u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
-    AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
+    if (Postar(u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado) && !Resultado.Sucesso)
+        AplicarRecusa(NumeroCiot, opCancelamento, Justificativa, Resultado);
+    else
+        AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
     return Resultado.Sucesso;
 }
 
 bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    AssumirLinha(NumeroCiot);
     QString mensagem;
+    bool respondida = false;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
     } else if (const double peso = ResolverPesoKg(NumeroCiot); !(peso > 0)) {
@@ -512,10 +599,13 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
             if (tipo.HasValue() && tipo.Value() > 0)
                 tipoCarga = tipo.Value();
         }
-        Postar(u"EncerramentoOperacaoTransporte"_s, MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga),
-               NumeroCiot, Resultado);
+        respondida = Postar(u"EncerramentoOperacaoTransporte"_s,
+                            MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga), NumeroCiot, Resultado);
     }
-    AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
+    if (respondida && !Resultado.Sucesso)
+        AplicarRecusa(NumeroCiot, opEncerramento, {}, Resultado);
+    else
+        AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
     return Resultado.Sucesso;
 }
 
@@ -575,19 +665,16 @@ QString TqxCiotAntt::NumeroConsulta(const QString &NumeroCiot)
 
 int TqxCiotAntt::AnoDeclaracao(const QString &NumeroCiot)
 {
-    if (!EmBrancoAntt(NumeroCiot)) {
-        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot)) {
-            const NullableDateTime geracao = ciot->Data_geracao;
-            if (geracao.HasValue())
-                return geracao.Value().ToDateTime().date().year();
-        }
-    }
+    if (!EmBrancoAntt(NumeroCiot))
+        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot))
+            return TqxCiotBase::AnoDeclaracao(*ciot);
     return AgoraLocal().date().year();
 }
 
 bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    AssumirLinha(NumeroCiot);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;

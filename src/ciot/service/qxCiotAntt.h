@@ -45,16 +45,28 @@ public:
     static double ResolverPesoKg(const QString &NumeroCiot);
     // The identifier a query sends: the first 12 characters of a 16-character number.
     static QString NumeroConsulta(const QString &NumeroCiot);
-    // The year the CIOT was generated in, by its stored row; the current year without one.
+    // The year the CIOT was declared in, by its stored row; the current year without one.
     static int AnoDeclaracao(const QString &NumeroCiot);
+    using TqxCiotBase::AnoDeclaracao;
 
 private:
-    enum class TBusca { Achada, Ausente, SemResposta };
-    // The declaration body stored on the row sent again, when it holds no number yet, with
-    // its operation identifier; empty otherwise.
-    QString DeclaracaoAnterior(const TCiotDadosViagem &Dados, QString &idOperacao);
-    // Asks the agency for the CIOT declared under the identifier.
-    TBusca BuscarDeclaracao(const QString &idOperacao, TCiotResultado &Resultado);
+    // Found; not held (the agency's own code for it); refused for another reason; no answer.
+    enum class TBusca { Achada, Ausente, Recusada, SemResposta };
+    // Asks the agency for the CIOT declared under the identifier (or number) in that year.
+    TBusca BuscarDeclaracao(const QString &identificador, int ano, TCiotResultado &Resultado);
+    // The attempt sent again whose declaration may be at the agency; none otherwise.
+    std::unique_ptr<TCiot> TentativaNaAgencia(const TCiotDadosViagem &Dados);
+    // Records the declaration on its row, then posts it.
+    void Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, TCiotResultado &Resultado);
+    // Settles an attempt whose declaration may have left: looks it up, and declares it again
+    // under its identifier only when the agency does not hold it and gave it no number.
+    void RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // The configuration takes the access data of the agency's row of the number.
+    void AssumirLinha(const QString &NumeroCiot);
+    // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise.
+    int EstadoNaAgencia(const QString &NumeroCiot);
+    // A refused cancellation or closure: the row takes the state the agency holds, if final.
+    void AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;
     QString ObterIdOperacao(const QString &CpfCnpj) const;
     // Posts, logs the request and reads the answer; false when the transport failed.
@@ -72,6 +84,8 @@ void RegistraProvedorCiotAntt();
 
 // The routines the operations share, open to the tests.
 namespace CiotAntt {
+// The agency's return code for an operation it does not hold.
+inline constexpr int kOperacaoNaoLocalizada = 230;
 // The digits of the text, left-padded with "0" to the width when there is at least one.
 QString DigitosComZeros(const QString &texto, int largura);
 // The service's text for a return code; "Codigo <n>" for one it does not list.

@@ -9,6 +9,10 @@
 #include "qxRTTIHelper.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
+#include "util/Relogio.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -111,18 +115,34 @@ TqxCiotBase::TqxCiotBase(qint32 empresaId)
 
 TqxCiotBase::~TqxCiotBase() = default;
 
+namespace {
+// A row a generation may write to again: of the document, in "Erro" or "Pendente", and not
+// another contractor's operation.
+bool ReutilizavelCiot(const TCiot &ciot, const QString &tipoDocumento, qint32 codDocumento, const QString &contratante)
+{
+    const QString status = ciot.Status.trimmed();
+    const QString dono = SomenteNumeros(ciot.Cnpjcpf_contratante);
+    return ciot.Codciot > 0 && Iguais(ciot.Tipo_documento, tipoDocumento) && ciot.Cod_documento == codDocumento
+        && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente))
+        && (dono.isEmpty() || contratante.isEmpty() || dono == contratante);
+}
+
+// Whether the row's declaration may have left: it holds an operation identifier or a number.
+bool DeclaradaCiot(const TCiot &ciot)
+{
+    return !ciot.Id_operacao.trimmed().isEmpty() || !ciot.Numero_ciot.trimmed().isEmpty();
+}
+} // namespace
+
 std::unique_ptr<TCiot> TqxCiotBase::LocalizarOuCriarCiot(const QString &TipoDocumento, qint32 CodDocumento,
-                                                         bool usarAtual, qint32 CodCiot)
+                                                         bool usarAtual, qint32 CodCiot, const QString &contratante)
 {
     std::unique_ptr<TCiot> ciot;
     if (usarAtual) {
         ciot = ControllerCiot::ObterAtualPorDocumento(TipoDocumento, CodDocumento);
     } else if (CodCiot > 0) {
         ciot = ControllerCiot::Obter(CodCiot);
-        const QString status = ciot ? ciot->Status.trimmed() : QString();
-        const bool reutilizavel = ciot && ciot->Codciot > 0 && Iguais(ciot->Tipo_documento, TipoDocumento)
-            && ciot->Cod_documento == CodDocumento && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente));
-        if (!reutilizavel)
+        if (ciot && !ReutilizavelCiot(*ciot, TipoDocumento, CodDocumento, SomenteNumeros(contratante)))
             ciot.reset();
     }
     if (!ciot) {
@@ -133,6 +153,32 @@ std::unique_ptr<TCiot> TqxCiotBase::LocalizarOuCriarCiot(const QString &TipoDocu
         ciot->Status = kPendente;
     }
     return ciot;
+}
+
+std::unique_ptr<TCiot> TqxCiotBase::TentativaDeclarada(const TCiotDadosViagem &Dados)
+{
+    if (Dados.CodCiotReenvio <= 0)
+        return {};
+    std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(Dados.CodCiotReenvio);
+    if (!ciot
+        || !ReutilizavelCiot(*ciot, Dados.TpDocumento, Dados.CodDocumento, SomenteNumeros(Dados.CpfCnpjContratante))
+        || !DeclaradaCiot(*ciot))
+        return {};
+    return ciot;
+}
+
+int TqxCiotBase::AnoDeclaracao(const TCiot &ciot)
+{
+    const QJsonObject declaracao = QJsonDocument::fromJson(QString(ciot.Request_payload).toUtf8()).object();
+    bool ok = false;
+    const int ano = declaracao.value(u"DataDeclaracao"_s).toString().left(4).toInt(&ok);
+    if (ok && ano > 0)
+        return ano;
+    const NullableDateTime datas[] = {ciot.Data_geracao, ciot.Datacadastro};
+    for (const NullableDateTime &data : datas)
+        if (data.HasValue())
+            return data.Value().ToDateTime().date().year();
+    return AgoraLocal().date().year();
 }
 
 namespace {
@@ -178,8 +224,8 @@ std::unique_ptr<TCiot> TqxCiotBase::LinhaReenvio(const TCiotDadosViagem &Dados)
 {
     if (Dados.CodCiotReenvio <= 0)
         return {};
-    std::unique_ptr<TCiot> ciot =
-        LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, false, Dados.CodCiotReenvio);
+    std::unique_ptr<TCiot> ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, false,
+                                                       Dados.CodCiotReenvio, Dados.CpfCnpjContratante);
     if (ciot->Codciot <= 0)
         ciot.reset();
     return ciot;
@@ -187,14 +233,68 @@ std::unique_ptr<TCiot> TqxCiotBase::LinhaReenvio(const TCiotDadosViagem &Dados)
 
 void TqxCiotBase::AplicaRota(TCiot &ciot) const
 {
-    if (m_config) {
-        ciot.Rota_usada = m_config->Rota;
-        const bool semIpef = Iguais(m_config->Rota, u"ANTT"_s) || Iguais(m_config->Ipef, u"Nenhum"_s);
-        ciot.Ipef_usada = semIpef ? QString() : m_config->Ipef;
+    // A row whose declaration may have left keeps what it was declared with.
+    if (!DeclaradaCiot(ciot)) {
+        if (m_config) {
+            ciot.Rota_usada = m_config->Rota;
+            const bool semIpef = Iguais(m_config->Rota, u"ANTT"_s) || Iguais(m_config->Ipef, u"Nenhum"_s);
+            ciot.Ipef_usada = semIpef ? QString() : m_config->Ipef;
+            ciot.Ambiente_usado = m_config->Ambiente;
+            ciot.Usuario_usado = m_config->Usuario;
+            ciot.Certificado_usado = m_config->Certificado_numserie;
+            ciot.Url_usada = m_config->Url_customizada;
+        }
     }
     // rota_usada may not be null: a row without a route of its own takes the default route.
     if (ciot.Rota_usada.trimmed().isEmpty())
         ciot.Rota_usada = u"IPEF"_s;
+}
+
+void TqxCiotBase::AssumirDeclaracao(const TCiot &ciot)
+{
+    if (!m_config)
+        return;
+    const QString rota = ciot.Rota_usada.trimmed().toUpper();
+    if (rota == u"ANTT"_s || rota == u"IPEF"_s) {
+        m_config->Rota = rota;
+        if (rota == u"IPEF"_s && !ciot.Ipef_usada.trimmed().isEmpty())
+            m_config->Ipef = ciot.Ipef_usada;
+    }
+    // A row declared before its access data were kept takes the configuration's.
+    if (ciot.Ambiente_usado.trimmed().isEmpty())
+        return;
+    m_config->Ambiente = ciot.Ambiente_usado;
+    m_config->Usuario = ciot.Usuario_usado;
+    m_config->Certificado_numserie = ciot.Certificado_usado;
+    m_config->Url_customizada = ciot.Url_usada;
+}
+
+QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString &idOperacao, const QString &requisicao)
+{
+    std::unique_ptr<TCiot> ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, false,
+                                                       Dados.CodCiotReenvio, Dados.CpfCnpjContratante);
+    AplicaRota(*ciot);
+    QString id = ciot->Id_operacao.trimmed();
+    if (id.isEmpty())
+        ciot->Id_operacao = id = idOperacao.trimmed();
+    ciot->Cnpjcpf_contratante = SomenteNumeros(Dados.CpfCnpjContratante);
+    ciot->Mensagem_retorno = u"Declaracao enviada ao provedor; o resultado ainda nao foi registrado."_s;
+    if (!requisicao.isEmpty())
+        ciot->Request_payload = requisicao;
+    AplicaViagem(*ciot, Dados, true);
+    ciot->Dataalteracao = AgoraDoEmitente();
+    CortaTextos(*ciot);
+    ControllerCiot::Gravar(*ciot);
+    if (id.isEmpty()) {
+        id = u"%1-%2-%3"_s.arg(Dados.TpDocumento).arg(Dados.CodDocumento).arg(ciot->Codciot);
+        ciot->Id_operacao = id;
+        ControllerCiot::Gravar(*ciot);
+    }
+    if (!Dados.OrigensDestinos.isEmpty())
+        SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+    Dados.CodCiotReenvio = ciot->Codciot;
+    m_ultimoCodCiot = ciot->Codciot;
+    return id;
 }
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
@@ -216,7 +316,8 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
         }
     }
     if (!ciot)
-        ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao, Dados.CodCiotReenvio);
+        ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao, Dados.CodCiotReenvio,
+                                    Dados.CpfCnpjContratante);
     if (codigo == opRetificacao && !Resultado.Sucesso && ciot->Codciot > 0) {
         // The CIOT as accepted stays as it was: only the refusal is told.
         ciot->Mensagem_retorno = Resultado.Mensagem;

@@ -47,18 +47,34 @@ public:
     static double PesoCargaKg(const TCiot &ciot);
     // The freight of a CIOT: its row's value, else the payment totals of its manifest.
     static double ValorFrete(const TCiot &ciot);
+    // The row a generation sends again when its declaration may already have left (it holds
+    // an operation identifier or a CIOT number); none otherwise. Its route is the one to use.
+    static std::unique_ptr<TCiot> TentativaDeclarada(const TCiotDadosViagem &Dados);
+    // The year the CIOT of the row was declared in: its declaration's DataDeclaracao, else its
+    // generation or creation date, else the current year.
+    static int AnoDeclaracao(const TCiot &ciot);
 
 protected:
     // Now as the wall time of the company's state, for the moments sent and stored.
     TDateTime AgoraDoEmitente() const;
     // The row a result is written to: the document's current row (may be none) when
     // usarAtual, else the row codCiot when it is of this document and in "Erro" or
-    // "Pendente"; otherwise a new unsaved row in "Pendente". The caller owns it.
+    // "Pendente" and not another contractor's (contratante: its CPF/CNPJ, empty for any);
+    // otherwise a new unsaved row in "Pendente". The caller owns it.
     std::unique_ptr<TCiot> LocalizarOuCriarCiot(const QString &TipoDocumento, qint32 CodDocumento, bool usarAtual,
-                                                qint32 CodCiot);
+                                                qint32 CodCiot, const QString &contratante = {});
     // The row a generation sends again (CodCiotReenvio, when it is of the document and in
     // "Erro" or "Pendente"); none otherwise. Its operation may already be at the provider.
     std::unique_ptr<TCiot> LinhaReenvio(const TCiotDadosViagem &Dados);
+    // Records a generation before its declaration leaves: the row sent again (else a new one in
+    // "Pendente") takes the operation identifier, the route and access data, the trip data
+    // and the request, and is saved; Dados then names it. A row that already holds an
+    // identifier keeps it. An empty idOperacao gives TpDocumento-CodDocumento-codciot.
+    // Returns the identifier the declaration must carry.
+    QString RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString &idOperacao, const QString &requisicao);
+    // The configuration loaded takes what the row was declared with (route, provider,
+    // environment, user, certificate, address); its password and token stay.
+    void AssumirDeclaracao(const TCiot &ciot);
     // The outcome of an operation carrying trip data (generation and retification). A
     // retification writes to the row of its number (numeroCiot, else the result's Numero) when
     // that row is of the same document, else to the document's current row. A failed
@@ -74,6 +90,7 @@ protected:
                             const QString &Justificativa);
 
 private:
+    // The route and access data of the configuration, on a row not declared yet.
     void AplicaRota(TCiot &ciot) const;
 
     qint32 m_empresaId = 0;

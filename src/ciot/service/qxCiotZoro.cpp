@@ -28,9 +28,20 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The code eFrete and Pamcard answer a code request with for an operation they do not hold.
+constexpr int kOperacaoNaoConstaZoro = 3;
+
 bool IguaisZoro(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The client identifier the row's operation was declared under; a row from before the
+// identifiers were kept was declared under its document's.
+QString IdOperacaoDaLinha(const TCiot &ciot)
+{
+    const QString id = ciot.Id_operacao.trimmed();
+    return id.isEmpty() ? u"%1-%2"_s.arg(ciot.Tipo_documento.trimmed()).arg(qint32(ciot.Cod_documento)) : id;
 }
 } // namespace
 
@@ -512,8 +523,22 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
     return Resultado.Sucesso;
 }
 
+void TqxCiotZoro::AssumirTentativa(const TCiot &ciot)
+{
+    if (ciot.Rota_usada.trimmed().compare(u"IPEF"_s, Qt::CaseInsensitive) != 0)
+        return;
+    AssumirDeclaracao(ciot);
+    m_integradora = IntegradoraConfigurada();
+    ConfigurarComponente();
+}
+
 void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
+    // An attempt whose declaration may have left is settled with the provider and access data
+    // it went with.
+    const std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados);
+    if (tentativa)
+        AssumirTentativa(*tentativa);
     if (!VerificarIntegradora(Resultado.Mensagem))
         return;
     if (!IguaisZoro(Dados.TpDocumento, u"MDFe"_s)) {
@@ -525,15 +550,22 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         Resultado.Mensagem = u"Falha no login: "_s + erro;
         return;
     }
-    // One identifier for the operation and its code request, as the manifest's is written.
-    const QString idCliente = u"MDFe-"_s + QString::number(Dados.CodDocumento);
+    // The operation's identifier and its code request's: one per declared row.
+    QString idCliente;
     bool respondido = false;
-    // An attempt sent again may already be at the provider: its code is asked for first, and
-    // the operation is declared only when the provider answers that it does not hold it.
-    if (const std::unique_ptr<TCiot> anterior = LinhaReenvio(Dados)) {
-        const QString numero = QString(anterior->Numero_ciot).trimmed();
+    if (tentativa) {
+        // Its code is asked for first; the operation is declared again (under the same
+        // identifier) only when the provider answers that it does not hold it and it gave no
+        // number before.
+        const QString numero = tentativa->Numero_ciot.trimmed();
+        idCliente = IdOperacaoDaLinha(*tentativa);
         const bool achado = PedirCodigo(idCliente, numero, Resultado, respondido);
-        if (achado || !numero.isEmpty() || !respondido) {
+        const bool naoConsta = respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro;
+        if (achado || !numero.isEmpty() || idCliente.isEmpty() || !naoConsta) {
+            if (!achado && !numero.isEmpty() && naoConsta)
+                Resultado.Mensagem = u"O provedor nao localizou o CIOT %1 declarado antes; nenhuma nova declaracao "
+                                     u"foi enviada.\r\n"_s.arg(numero)
+                    + Resultado.Mensagem;
             Logout();
             return;
         }
@@ -547,6 +579,9 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     }
     if (Dados.DadosConfirmados)
         AplicarDadosConfirmados(Dados);
+    // Recorded first: whatever happens to the answer, a retry only asks for the code.
+    idCliente = RegistrarDeclaracao(Dados, idCliente, {});
+    FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
     if (!EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido)) {
         Logout();
         return;
@@ -576,15 +611,12 @@ bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
 void TqxCiotZoro::UsarLinha(const QString &NumeroCiot)
 {
     m_linha.reset();
+    m_estadoNoProvedor = -1;
     if (!NumeroCiot.trimmed().isEmpty())
         m_linha = ControllerCiot::ObterPorNumero(NumeroCiot);
-    // The row's own provider, whatever the configuration names today.
-    const QString ipef = m_linha ? QString(m_linha->Ipef_usada).trimmed() : QString();
-    if (!ipef.isEmpty()) {
-        m_integradora = IntegradoraDoTexto(ipef);
-        if (IntegradoraSuportada(m_integradora))
-            FDM->RORuVUVO1->Configuracoes().Geral().Integradora = m_integradora;
-    }
+    // The row's own provider and access data, whatever the configuration names today.
+    if (m_linha)
+        AssumirTentativa(*m_linha);
 }
 
 void TqxCiotZoro::PreencherDaLinha(TObjectBase &alvo) const
@@ -617,32 +649,51 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
     bool respondido = false;
     if (EnviarOperacao(contexto, Resultado, respondido)) {
         Resultado.Numero = NumeroCiot;
-    } else if (respondido && JaConstaNoProvedor(operacao, NumeroCiot)) {
-        Resultado.Sucesso = true;
-        Resultado.Numero = NumeroCiot;
-        Resultado.Mensagem = contexto + u": o CIOT ja consta "_s
-            + (operacao == opCancelar ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
+    } else if (respondido && (operacao == opCancelar || operacao == opEncerrar)) {
+        // A refusal may only say that an earlier attempt, whose answer never came, went
+        // through: the provider's own state settles it.
+        m_estadoNoProvedor = EstadoNoProvedor(NumeroCiot);
+        if (m_estadoNoProvedor >= 0) {
+            Resultado.Sucesso = m_estadoNoProvedor == (operacao == opCancelar ? opCancelamento : opEncerramento);
+            Resultado.Numero = NumeroCiot;
+            Resultado.Mensagem = contexto + u": o CIOT ja consta "_s
+                + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
+        }
     }
     Logout();
     return Resultado.Sucesso;
 }
 
-bool TqxCiotZoro::JaConstaNoProvedor(TpOperacao operacao, const QString &NumeroCiot)
+int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot)
 {
-    // Pamcard tells a contract's state: a cancellation or closure refused because an earlier
-    // attempt (whose answer never came) already went through is not sent again.
-    if (m_integradora != iPamcard || (operacao != opCancelar && operacao != opEncerrar))
-        return false;
     TObterCodigoOperacaoTransporte &consulta = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
     PreencherDaLinha(consulta);
+    consulta.IdOperacaoCliente = m_linha ? IdOperacaoDaLinha(*m_linha) : QString();
     consulta.CodigoIdentificacaoOperacao = NumeroCiot;
     TCiotResultado achado;
     bool respondido = false;
     TCIOTEnviar *envio = ServicoEnvio();
     if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido) || !envio)
-        return false;
-    const tpEstadoCIOT estado = envio->RetornoEnvio().RetEnvio().EstadoCiot;
-    return estado == (operacao == opCancelar ? ecCancelado : ecEncerrado);
+        return -1;
+    switch (envio->RetornoEnvio().RetEnvio().EstadoCiot) {
+    case ecCancelado: return opCancelamento;
+    case ecEncerrado: return opEncerramento;
+    default: return -1;
+    }
+}
+
+void TqxCiotZoro::GravarEstado(const QString &NumeroCiot, int codigo, const QString &Justificativa,
+                               const TCiotResultado &Resultado)
+{
+    if (m_estadoNoProvedor < 0) {
+        AtualizarPorNumero(NumeroCiot, Resultado, codigo, Justificativa);
+        return;
+    }
+    // The row takes the state the provider holds, whichever was asked for.
+    TCiotResultado aplicado = Resultado;
+    aplicado.Sucesso = true;
+    AtualizarPorNumero(NumeroCiot, aplicado, m_estadoNoProvedor,
+                       m_estadoNoProvedor == opCancelamento ? Justificativa : QString());
 }
 
 bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
@@ -673,7 +724,7 @@ bool TqxCiotZoro::Cancelar(const QString &NumeroCiot, const QString &Justificati
         cancelar.CodigoIdentificacaoOperacao = NumeroCiot;
         cancelar.Motivo = Justificativa;
     });
-    AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
+    GravarEstado(NumeroCiot, opCancelamento, Justificativa, Resultado);
     return enviado;
 }
 
@@ -689,7 +740,7 @@ bool TqxCiotZoro::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
             encerrar.Frete->ValorBruto = ValorFrete(*m_linha);
         }
     });
-    AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
+    GravarEstado(NumeroCiot, opEncerramento, {}, Resultado);
     return enviado;
 }
 

@@ -72,10 +72,15 @@ private:
     // The steps of Gerar up to the last answer; Gerar writes the row. A number the provider
     // gives is written at once, and Dados then names that row.
     void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
-    // True when the provider says the CIOT is already in the state the refused operation
-    // would give it (Pamcard's cancellation and closure).
-    bool JaConstaNoProvedor(TpOperacao operacao, const QString &NumeroCiot);
-    // Loads the stored row of the number and takes its provider.
+    // opCancelamento or opEncerramento when the provider holds the row's CIOT so; -1 otherwise.
+    int EstadoNoProvedor(const QString &NumeroCiot);
+    // The outcome of a cancellation or closure on the row: the provider's state when it was
+    // asked after a refusal, else the operation's.
+    void GravarEstado(const QString &NumeroCiot, int codigo, const QString &Justificativa,
+                      const TCiotResultado &Resultado);
+    // The configuration and component take the provider and access data of the row.
+    void AssumirTentativa(const TCiot &ciot);
+    // Loads the stored row of the number and takes its provider and access data.
     void UsarLinha(const QString &NumeroCiot);
     // The identification of a request on a declared CIOT, from its row.
     void PreencherDaLinha(TObjectBase &alvo) const;
@@ -91,6 +96,7 @@ private:
     QString FTokenSessao;
     TCIOTIntegradora m_integradora = iNone; // the configured one, or the row's own
     std::unique_ptr<TCiot> m_linha;         // the row a cancellation or closure acts on
+    int m_estadoNoProvedor = -1;            // the row's state at the provider, after a refusal
     QStringList m_alertas;
 };
 

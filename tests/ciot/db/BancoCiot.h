@@ -29,6 +29,10 @@ protected:
     void Configura(const QString &rota, const QString &ipef);
     // A complete operation-identifier bridge folder whose bridge is this shell script body.
     void InstalaBridgeCiot(const QByteArray &corpo);
+    // A bridge body that prints a new identifier of 12 characters on every call, as the
+    // agency's library does ("OP" and a count kept in its folder).
+    static constexpr const char *kBridgeSequencial =
+        "n=0; [ -f contador ] && read n < contador; n=$((n+1)); echo \"$n\" > contador; printf 'OP%010d\\n' \"$n\"\n";
 
     static const QDateTime kAgora;
 

@@ -10,7 +10,10 @@
 
 #include "ssl/RepositorioCertificados.h"
 
+#include "util/Relogio.h"
+
 #include <QFile>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -63,8 +66,9 @@ protected:
         Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(
             m_mdfe.codcontratante));
         ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
-        // The agency's identifiers have 12 characters; its numbers add a verifier of 4.
-        InstalaBridgeCiot("printf 'OP%.10s\\n' \"$2\"\n");
+        // The agency's identifiers have 12 characters, a new one per call; its numbers add a
+        // verifier of 4.
+        InstalaBridgeCiot(kBridgeSequencial);
         RegistraProvedorCiot(TCiotRota::crIPEF, [this](qint32 empresa) {
             auto p = std::make_unique<TqxCiotZoro>(empresa);
             TRORuVUVO &comp = *p->DM().RORuVUVO1;
@@ -175,32 +179,37 @@ protected:
             : rota == TRotaTeste::EFrete   ? u"AdicionarOperacaoTransporte"_s
                                            : u"InsertFreightContract"_s;
     }
-    // The CIOT number the fake issued for the manifest ("" when none) and the state it holds.
+    // The operations the route's fake holds for the manifest: their CIOT numbers and states.
+    QMap<QString, QString> OperacoesNoPar(TRotaTeste rota) const
+    {
+        const auto estado = [](bool cancelado, bool encerrado, bool retificado) {
+            return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : retificado ? u"Retificado"_s : u"Gerado"_s;
+        };
+        const QString prefixo = u"MDFe-%1-"_s.arg(m_mdfe.codmdfe);
+        QMap<QString, QString> ops;
+        if (rota == TRotaTeste::Agencia) {
+            for (const auto &op : m_agencia.Operacoes())
+                ops.insert(op.Numero, estado(op.Cancelada, op.Encerrada, op.Retificada));
+        } else if (rota == TRotaTeste::EFrete) {
+            for (const auto &op : m_efrete.Operacoes())
+                if (op.IdCliente.startsWith(prefixo))
+                    ops.insert(op.Ciot, estado(op.Cancelada, op.Encerrada, op.Retificada));
+        } else {
+            for (const auto &c : m_pamcard.Contratos())
+                if (c.IdCliente.startsWith(prefixo))
+                    ops.insert(c.Ciot, estado(c.Cancelado, c.Encerrado, false));
+        }
+        return ops;
+    }
+    // The CIOT number the fake issued for the manifest ("" unless exactly one) and its state.
     QString NumeroNoPar(TRotaTeste rota, QString *estado = nullptr) const
     {
-        const auto diz = [&](const QString &numero, bool cancelado, bool encerrado, bool retificado) {
-            if (estado)
-                *estado = cancelado ? u"Cancelado"_s
-                    : encerrado     ? u"Encerrado"_s
-                    : retificado    ? u"Retificado"_s
-                                    : u"Gerado"_s;
-            return numero;
-        };
-        const QString id = u"MDFe-"_s + QString::number(m_mdfe.codmdfe);
-        if (rota == TRotaTeste::Agencia) {
-            const auto ops = m_agencia.Operacoes();
-            return ops.size() == 1
-                ? diz(ops.first().Numero, ops.first().Cancelada, ops.first().Encerrada, ops.first().Retificada)
-                : QString();
-        }
-        if (rota == TRotaTeste::EFrete) {
-            const auto ops = m_efrete.Operacoes();
-            return ops.contains(id) ? diz(ops[id].Ciot, ops[id].Cancelada, ops[id].Encerrada, ops[id].Retificada)
-                                    : QString();
-        }
-        const auto contratos = m_pamcard.Contratos();
-        return contratos.contains(id) ? diz(contratos[id].Ciot, contratos[id].Cancelado, contratos[id].Encerrado, false)
-                                      : QString();
+        const QMap<QString, QString> ops = OperacoesNoPar(rota);
+        if (ops.size() != 1)
+            return {};
+        if (estado)
+            *estado = ops.first();
+        return ops.firstKey();
     }
     QString Coluna(const QString &coluna, int codciot)
     {
@@ -255,10 +264,12 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
     }
     ASSERT_FALSE(numero.isEmpty());
     if (c.operacao != TOperacaoTeste::Gerar) {
-        // The configuration moves to another route or provider: the CIOT stays with its own.
-        Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2'"_s.arg(
-            c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
-            c.rota == TRotaTeste::EFrete ? u"PAMCARD"_s : u"EFRETE"_s));
+        // The configuration moves to another route or provider, environment, user, certificate
+        // and address: the CIOT stays with what it was declared with.
+        Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2', ambiente = 'Producao', usuario = 'maria',"
+                u" certificado_numserie = 'FF01', url_customizada = 'https://127.0.0.1:9/pefServices'"_s.arg(
+                    c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
+                    c.rota == TRotaTeste::EFrete ? u"PAMCARD"_s : u"EFRETE"_s));
         TqxCiot ciot(0);
         TCiotResultado r;
         bool ok = false;
@@ -270,6 +281,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
             ok = ciot.Encerrar(numero, r);
         EXPECT_TRUE(ok) << r.Mensagem.toStdString();
         EXPECT_EQ(FaltasDoEscritor(), QStringList());
+        if (c.rota == TRotaTeste::EFrete) {
+            EXPECT_TRUE(CorpoNoPar(c.rota, u"Login"_s).contains(u"Usuario>joao</"_s));
+        }
     }
     ConfereOuroRotas(QString::fromUtf8(NomeCasoRotas(::testing::TestParamInfo<TCasoRotas>(c, 0))),
                      CorpoNoPar(c.rota, QString::fromUtf8(c.pedido)));
@@ -319,7 +333,8 @@ protected:
 // The answer is lost after the peer recorded the operation. A generation's row says "Erro"
 // (keeping a number it got); a cancellation's or closure's row stays as it was. The user's
 // retry ends with one operation at the peer in the state the row shows, its number on the row
-// and no second declaration.
+// and no second declaration; a cancellation or closure sent again is refused by the peer (it
+// is done there) and settled by asking the peer's state.
 TEST_P(CiotRotasPerda, ReenvioNaoDeclaraDeNovo)
 {
     const TCasoPerda &c = GetParam();
@@ -365,6 +380,11 @@ TEST_P(CiotRotasPerda, ReenvioNaoDeclaraDeNovo)
         EXPECT_TRUE(opera(ciot, r)) << r.Mensagem.toStdString();
     }
     EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)), 1);
+    // A cancellation or closure sent again was refused by the peer, which holds it done: the
+    // peer's state settles it.
+    if (c.operacao != TOperacaoTeste::Gerar) {
+        EXPECT_EQ(Pedidos(c.rota, QString::fromUtf8(c.perdida)), 2);
+    }
     EXPECT_FALSE(NumeroNoPar(c.rota, &estado).isEmpty());
     EXPECT_EQ(estado,
               c.operacao == TOperacaoTeste::Cancelar       ? u"Cancelado"_s
@@ -377,17 +397,223 @@ TEST_P(CiotRotasPerda, ReenvioNaoDeclaraDeNovo)
 
 INSTANTIATE_TEST_SUITE_P(
     Rotas, CiotRotasPerda,
-    ::testing::Values(TCasoPerda{"agencia_declaracao", TRotaTeste::Agencia, "DeclaracaoOperacaoTransporte"},
-                      TCasoPerda{"agencia_cancelamento", TRotaTeste::Agencia, "CancelamentoOperacaoTransporte",
-                                 TOperacaoTeste::Cancelar},
-                      TCasoPerda{"efrete_adicao", TRotaTeste::EFrete, "AdicionarOperacaoTransporte"},
-                      TCasoPerda{"efrete_codigo", TRotaTeste::EFrete,
-                                 "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"},
-                      TCasoPerda{"efrete_encerramento", TRotaTeste::EFrete, "EncerrarOperacaoTransporte",
-                                 TOperacaoTeste::Encerrar},
-                      TCasoPerda{"pamcard_contrato", TRotaTeste::Pamcard, "InsertFreightContract"},
-                      TCasoPerda{"pamcard_consulta", TRotaTeste::Pamcard, "FindFreightContract"},
-                      TCasoPerda{"pamcard_cancelamento", TRotaTeste::Pamcard, "CancelTrip", TOperacaoTeste::Cancelar}),
+    ::testing::Values(
+        TCasoPerda{"agencia_declaracao", TRotaTeste::Agencia, "DeclaracaoOperacaoTransporte"},
+        TCasoPerda{"agencia_cancelamento", TRotaTeste::Agencia, "CancelamentoOperacaoTransporte",
+                   TOperacaoTeste::Cancelar},
+        TCasoPerda{"agencia_encerramento", TRotaTeste::Agencia, "EncerramentoOperacaoTransporte",
+                   TOperacaoTeste::Encerrar},
+        TCasoPerda{"efrete_cancelamento", TRotaTeste::EFrete, "CancelarOperacaoTransporte", TOperacaoTeste::Cancelar},
+        TCasoPerda{"efrete_adicao", TRotaTeste::EFrete, "AdicionarOperacaoTransporte"},
+        TCasoPerda{"efrete_codigo", TRotaTeste::EFrete,
+                   "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"},
+        TCasoPerda{"efrete_encerramento", TRotaTeste::EFrete, "EncerrarOperacaoTransporte", TOperacaoTeste::Encerrar},
+        TCasoPerda{"pamcard_contrato", TRotaTeste::Pamcard, "InsertFreightContract"},
+        TCasoPerda{"pamcard_consulta", TRotaTeste::Pamcard, "FindFreightContract"},
+        TCasoPerda{"pamcard_cancelamento", TRotaTeste::Pamcard, "CancelTrip", TOperacaoTeste::Cancelar},
+        TCasoPerda{"pamcard_encerramento", TRotaTeste::Pamcard, "CloseFreightContract", TOperacaoTeste::Encerrar}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+enum class TSonda { DoisContratantes, GravacaoFalha, RotaMudou, CodigoRecusado, NumeroNaoAchado };
+
+struct TCasoSonda
+{
+    const char *nome;
+    TSonda sonda;
+    TRotaTeste rota;
+};
+
+class CiotRotasSonda : public CiotRotas, public ::testing::WithParamInterface<TCasoSonda>
+{
+protected:
+    // The first attempt's declaration reaches the peer and its answer is lost: the row says
+    // "Erro" and holds the operation's identifier.
+    int DeclaracaoSemResposta(TRotaTeste rota, TCiotDadosViagem dados)
+    {
+        if (rota == TRotaTeste::Agencia)
+            m_agencia.PerderResposta(Declaracao(rota).toUtf8());
+        else if (rota == TRotaTeste::EFrete)
+            m_efrete.PerderResposta(Declaracao(rota).toUtf8());
+        else
+            m_pamcard.PerderResposta(Declaracao(rota));
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_FALSE(ciot.Gerar(dados, r));
+        const int cod = ciot.UltimoCodCiot();
+        EXPECT_EQ(Coluna(u"status"_s, cod), u"Erro"_s);
+        EXPECT_NE(Coluna(u"id_operacao"_s, cod), u"NULL"_s);
+        return cod;
+    }
+    // The next code request of the route is answered with the provider's refusal of that code.
+    void RecusarCodigo(TRotaTeste rota, bool naoConsta)
+    {
+        if (rota == TRotaTeste::Agencia)
+            m_agencia.Responder("ConsultarCIOTGerado",
+                                TAgenciaFalsa::Json(naoConsta ? R"({"Codigo":230,"Mensagem":"Operacao nao localizada"})"
+                                                              : R"({"Codigo":203,"Mensagem":"Servico inativo"})"));
+        else if (rota == TRotaTeste::EFrete)
+            m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                               naoConsta ? TEFreteFalso::Recusa("Operacao nao encontrada", "3")
+                                         : TEFreteFalso::Recusa("Servico indisponivel", "9"));
+        else
+            m_pamcard.Enfileirar(TPamcardFalso::Retorno(
+                {{u"mensagem.codigo"_s, naoConsta ? u"3"_s : u"9"_s},
+                 {u"mensagem.descricao"_s, naoConsta ? u"Viagem nao encontrada"_s : u"Servico indisponivel"_s}}));
+    }
+    bool Gerar(const TCiotDadosViagem &dados, QString *mensagem = nullptr)
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        const bool ok = ciot.Gerar(dados, r);
+        if (mensagem)
+            *mensagem = r.Mensagem;
+        return ok;
+    }
+};
+
+// Probes of one operation per row, on every route: whatever is lost or changed between an
+// attempt and its retry, the peer holds one operation per contractor, each row its own.
+TEST_P(CiotRotasSonda, UmaOperacaoPorLinha)
+{
+    const TCasoSonda &c = GetParam();
+    ConfiguraRota(c.rota);
+    TCiotDadosViagem dados = Dados();
+    QString mensagem;
+    const TRotaTeste nova = c.rota == TRotaTeste::Agencia ? TRotaTeste::EFrete
+        : c.rota == TRotaTeste::EFrete                    ? TRotaTeste::Pamcard
+                                                          : TRotaTeste::Agencia;
+    QString rotaAntes;
+    switch (c.sonda) {
+    case TSonda::DoisContratantes: {
+        // Both contractors of one manifest used to share the operation's identifier: the second
+        // was refused as a duplicate and its retry took the first one's CIOT.
+        const int primeiro = DeclaracaoSemResposta(c.rota, dados);
+        TCiotDadosViagem outro = dados;
+        outro.CpfCnpjContratante = u"55666777000188"_s;
+        outro.CodCiotReenvio = primeiro; // another contractor's attempt is not this one's
+        {
+            TqxCiot ciot(0);
+            TCiotResultado r;
+            ASSERT_TRUE(ciot.Gerar(outro, r)) << r.Mensagem.toStdString();
+            EXPECT_NE(ciot.UltimoCodCiot(), primeiro);
+        }
+        EXPECT_EQ(Coluna(u"status"_s, primeiro), u"Erro"_s);
+        dados.CodCiotReenvio = primeiro;
+        ASSERT_TRUE(Gerar(dados, &mensagem)) << mensagem.toStdString();
+        const QMap<QString, QString> ops = OperacoesNoPar(c.rota);
+        ASSERT_EQ(ops.size(), 2);
+        EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)), 2);
+        EXPECT_EQ(Valor(u"SELECT string_agg(cnpjcpf_contratante || ':' || status, ',' ORDER BY codciot) FROM ciot"_s),
+                  u"33444555000166:Gerado,55666777000188:Gerado"_s);
+        EXPECT_EQ(Valor(u"SELECT count(DISTINCT numero_ciot) FROM ciot WHERE numero_ciot IN ('%1', '%2')"_s.arg(
+                      ops.firstKey(), ops.lastKey())),
+                  u"2"_s);
+        return;
+    }
+    case TSonda::GravacaoFalha: {
+        // The first write of the number the peer gave fails once: the declaration had been
+        // recorded before it left, so the retry only asks for it.
+        Executa(u"CREATE SEQUENCE falha_gravacao_ciot"_s);
+        Executa(uR"(CREATE FUNCTION falha_gravacao_ciot() RETURNS trigger AS $$
+BEGIN
+    IF nextval('falha_gravacao_ciot') = 1 THEN
+        RAISE EXCEPTION 'falha simulada ao gravar o CIOT';
+    END IF;
+    RETURN NEW;
+END $$ LANGUAGE plpgsql)"_s);
+        Executa(u"CREATE TRIGGER tg_falha_gravacao_ciot BEFORE UPDATE ON ciot FOR EACH ROW WHEN"
+                u" (coalesce(NEW.numero_ciot, '') <> '' AND coalesce(OLD.numero_ciot, '') = '')"
+                u" EXECUTE FUNCTION falha_gravacao_ciot()"_s);
+        {
+            TqxCiot ciot(0);
+            TCiotResultado r;
+            EXPECT_ANY_THROW(ciot.Gerar(dados, r));
+        }
+        ASSERT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE coalesce(id_operacao, '') <> ''"_s), u"1"_s);
+        dados.CodCiotReenvio = Valor(u"SELECT codciot FROM ciot"_s).toInt();
+        break;
+    }
+    case TSonda::RotaMudou:
+        // The route setting changed between the attempt and its retry: the attempt is settled
+        // where it went, with what it went with.
+        dados.CodCiotReenvio = DeclaracaoSemResposta(c.rota, dados);
+        rotaAntes =
+            Coluna(u"rota_usada"_s, dados.CodCiotReenvio) + u'/' + Coluna(u"ipef_usada"_s, dados.CodCiotReenvio);
+        ConfiguraRota(nova);
+        Executa(u"UPDATE ciot_configuracao SET ambiente = 'Producao', usuario = 'maria'"_s);
+        break;
+    case TSonda::CodigoRecusado:
+    case TSonda::NumeroNaoAchado: {
+        // An answered refusal of the code request is not taken for "not held": only the peer's
+        // own code for that is. A row already holding a declared number is never declared again.
+        dados.CodCiotReenvio = DeclaracaoSemResposta(c.rota, dados);
+        const bool numeroNaLinha = c.sonda == TSonda::NumeroNaoAchado;
+        if (numeroNaLinha)
+            Executa(u"UPDATE ciot SET numero_ciot = '%1' WHERE codciot = %2"_s.arg(NumeroNoPar(c.rota))
+                        .arg(dados.CodCiotReenvio));
+        RecusarCodigo(c.rota, numeroNaLinha);
+        EXPECT_FALSE(Gerar(dados, &mensagem));
+        EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)), 1) << mensagem.toStdString();
+        EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Erro"_s);
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+        if (numeroNaLinha) {
+            EXPECT_EQ(Coluna(u"numero_ciot"_s, dados.CodCiotReenvio), NumeroNoPar(c.rota));
+        }
+        break;
+    }
+    }
+    // The retry (or the next one) finds the one operation the peer holds.
+    ASSERT_TRUE(Gerar(dados, &mensagem)) << mensagem.toStdString();
+    EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)), 1);
+    EXPECT_FALSE(NumeroNoPar(c.rota).isEmpty());
+    EXPECT_EQ(Coluna(u"numero_ciot"_s, dados.CodCiotReenvio), NumeroNoPar(c.rota));
+    EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Gerado"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+    if (c.sonda == TSonda::RotaMudou) {
+        EXPECT_EQ(Requisicoes(nova).size(), 0);
+        EXPECT_EQ(Coluna(u"rota_usada"_s, dados.CodCiotReenvio) + u'/' + Coluna(u"ipef_usada"_s, dados.CodCiotReenvio),
+                  rotaAntes);
+        EXPECT_EQ(Coluna(u"ambiente_usado"_s, dados.CodCiotReenvio), u"Homologacao"_s);
+        EXPECT_EQ(Coluna(u"usuario_usado"_s, dados.CodCiotReenvio), u"joao"_s);
+    }
+}
+
+#define SONDAS_CIOT(nome, sonda) \
+    TCasoSonda{"agencia_" nome, sonda, TRotaTeste::Agencia}, TCasoSonda{"efrete_" nome, sonda, TRotaTeste::EFrete}, \
+        TCasoSonda \
+    { \
+        "pamcard_" nome, sonda, TRotaTeste::Pamcard \
+    }
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotRotasSonda,
+                         ::testing::Values(SONDAS_CIOT("dois_contratantes", TSonda::DoisContratantes),
+                                           SONDAS_CIOT("gravacao_falha", TSonda::GravacaoFalha),
+                                           SONDAS_CIOT("rota_mudou", TSonda::RotaMudou),
+                                           SONDAS_CIOT("codigo_recusado", TSonda::CodigoRecusado),
+                                           SONDAS_CIOT("numero_nao_achado", TSonda::NumeroNaoAchado)),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// A declaration whose answer was lost on the last day of a year is looked up, the next year,
+// under the year it was declared in.
+TEST_F(CiotRotas, AgenciaBuscaPeloAnoDaDeclaracao)
+{
+    ConfiguraRota(TRotaTeste::Agencia);
+    DefineRelogio([] { return QDateTime(QDate(2026, 12, 31), QTime(23, 50), QTimeZone("America/Sao_Paulo")); });
+    TCiotDadosViagem dados = Dados();
+    m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_FALSE(ciot.Gerar(dados, r));
+        dados.CodCiotReenvio = ciot.UltimoCodCiot();
+    }
+    DefineRelogio([] { return QDateTime(QDate(2027, 1, 2), QTime(8, 0), QTimeZone("America/Sao_Paulo")); });
+    TqxCiot ciot(0);
+    TCiotResultado r;
+    EXPECT_TRUE(ciot.Gerar(dados, r)) << r.Mensagem.toStdString();
+    EXPECT_TRUE(CorpoNoPar(TRotaTeste::Agencia, u"ConsultarCIOTGerado"_s).contains(u"\"AnoDeclaracao\":2026"_s));
+    EXPECT_EQ(Pedidos(TRotaTeste::Agencia, u"DeclaracaoOperacaoTransporte"_s), 1);
+    EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Gerado"_s);
+}
 
 } // namespace

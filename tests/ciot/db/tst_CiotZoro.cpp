@@ -217,7 +217,8 @@ TEST_F(CiotZoro, GeracaoPeloEFrete)
 
     // The operation from the stored manifest: the contractor, the company as hired carrier
     // with the vehicle's RNTRC, the driver, the gross weight as stored.
-    const QString id = u"MDFe-"_s + QString::number(m_mdfe.codmdfe);
+    // One identifier per declared row: the manifest's and the row's keys.
+    const QString id = u"MDFe-%1-%2"_s.arg(m_mdfe.codmdfe).arg(p->UltimoCodCiot());
     const QString adicionar = m_transporte.Envelope(kAdicionar);
     EXPECT_EQ(ElementoZoro(adicionar, u"IdOperacaoCliente"_s), id);
     EXPECT_EQ(ElementoZoro(adicionar, u"MatrizCNPJ"_s), u"11222333000181"_s);

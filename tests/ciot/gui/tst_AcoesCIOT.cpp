@@ -162,6 +162,9 @@ TEST_F(AcoesCIOT, GerarReenviaAUltimaTentativaPropria)
     const int pendente = InsereCiot(u"Pendente"_s, u"IPEF"_s);
     InsereCiot(u"Erro"_s, u"Externo"_s);
     InsereCiot(u"Cancelado"_s, u"ANTT"_s);
+    // A later attempt of another contractor is that contractor's operation, never this one's.
+    const int outro = InsereCiot(u"Erro"_s, u"IPEF"_s);
+    Executa(u"UPDATE ciot SET cnpjcpf_contratante = '99888777000166' WHERE codciot = %1"_s.arg(outro));
     ASSERT_LT(erro, pendente);
     qint32 reenvio = -1;
     QString titulo;

@@ -165,7 +165,7 @@ TEST_F(CIOTRede, PamcardEnvelopeDeOuroEContratosGuardados)
     ASSERT_TRUE(WS().Envia({}));
     EXPECT_TRUE(pamcard.Contratos().value(u"OP-7"_s).Cancelado);
     Contrato(opEncerrar, Pamcard(u"CloseFreightContract"_s, u"viagem.id.cliente"_s, u"OP-8"_s));
-    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"1 - Viagem nao encontrada"_s);
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"3 - Viagem nao encontrada"_s);
 }
 
 TEST_F(CIOTRede, PamcardRespostaComSoapBodyERecusada)
@@ -382,6 +382,7 @@ TEST_F(CIOTRede, OutroProvedorNaoHerdaPrefixoNemTipo)
     TPamcardFalso pamcard;
     pamcard.ExigirObrigatorios = false; // the transport of minimal bodies
     Prepara(iANTT, efrete.Url(u"PefV2"_s), pamcard.Url(), agencia.Base() + u"/api"_s);
+    agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":110,"Mensagem":"ok"})"));
     TContrato &c = Contrato(opCancelar);
     c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"1"_s;
     ASSERT_TRUE(comp->Enviar());
