@@ -98,7 +98,8 @@ inline QByteArray XmlDoManifesto(int chaves, bool comAssinatura)
     return xml;
 }
 
-// The MDF-e schemas: PANDRIVEL_SCHEMAS, or shared/schemas/MDFe in a folder above the program.
+// The MDF-e schemas: PANDRIVEL_SCHEMAS, or the repository's resources/schemas/MDFe in a folder
+// above the program.
 inline QString PastaSchemasBench()
 {
     const QString env = qEnvironmentVariable("PANDRIVEL_SCHEMAS");
@@ -106,7 +107,7 @@ inline QString PastaSchemasBench()
         return QDir::cleanPath(env);
     QDir pasta = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
     do {
-        const QString candidata = pasta.absoluteFilePath(QStringLiteral("shared/schemas/MDFe"));
+        const QString candidata = pasta.absoluteFilePath(QStringLiteral("resources/schemas/MDFe"));
         if (QFileInfo::exists(candidata + QStringLiteral("/mdfe_v3.00.xsd")))
             return candidata;
     } while (pasta.cdUp());

@@ -7,13 +7,14 @@
 
 #include <memory>
 
-// The screens get the program's own engine, pointed at the fake tax authority. Undone by
+// The screens get the program's own engine, pointed at the fake tax authority; with
+// SchemasDoMotor the engine keeps the schema folder it chose. Undone by
 // DefineFabricaMotorMDFe({}).
-inline void UsaMotorProgramaTeste(const QString &ListaServicos)
+inline void UsaMotorProgramaTeste(const QString &ListaServicos, bool SchemasDoMotor = false)
 {
-    DefineFabricaMotorMDFe([ListaServicos](bool exibe) {
+    DefineFabricaMotorMDFe([ListaServicos, SchemasDoMotor](bool exibe) {
         auto motor = std::make_unique<TMotorMDFePrograma>(exibe);
-        ApontaMotorParaSefazFalsa(motor->Motor(), ListaServicos);
+        ApontaMotorParaSefazFalsa(motor->Motor(), ListaServicos, TPkiTeste::Instancia().ArquivoCA, SchemasDoMotor);
         return motor;
     });
 }

@@ -7,13 +7,16 @@
 #include "motor/qxMDFe.h"
 
 // What the program's own set-up cannot know of the fake tax authority: its service list, the
-// schemas of the tests and the CA that signed it (the test PKI's unless given).
+// schemas of the tests (unless the engine keeps the folder it chose itself) and the CA that
+// signed it (the test PKI's unless given).
 inline void ApontaMotorParaSefazFalsa(TqxMDFe &Motor, const QString &ListaServicos,
-                                      const QString &ArquivoCA = TPkiTeste::Instancia().ArquivoCA)
+                                      const QString &ArquivoCA = TPkiTeste::Instancia().ArquivoCA,
+                                      bool SchemasDoMotor = false)
 {
     auto &c = Motor.Componente().Configuracoes();
     c.Arquivos().SetIniServicos(ListaServicos);
-    c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
+    if (!SchemasDoMotor)
+        c.Arquivos().SetPathSchemas(PastaSchemasMDFe());
     c.WebServices().SetTimeOut(30000);
     Motor.Componente().SSL().ArquivoCA = ArquivoCA;
     Motor.Componente().SSL().TimeOut = 30000;

@@ -36,8 +36,8 @@ QString mensagemDe(const std::function<void()> &chamada)
 // The base folder of the running test (PANDRIVEL_HOME), a fresh temporary folder per test.
 QString PastaBaseTeste();
 
-// Where the official MDF-e schemas are: PANDRIVEL_SCHEMAS when set, otherwise the shared
-// folder beside the repository.
+// Where the official MDF-e schemas are: PANDRIVEL_SCHEMAS when set, otherwise the repository's
+// copy (resources/schemas/MDFe).
 QString PastaSchemasMDFe();
 // The tests folder of the source tree (test data lives under it).
 QString PastaTestes();

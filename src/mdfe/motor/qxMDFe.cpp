@@ -113,9 +113,25 @@ bool TqxMDFe::VerificarCertificado(QString &Mensagem)
     }
 }
 
-QString TqxMDFe::CaminhoSchemas()
+QString TqxMDFe::CaminhoSchemas(const QString &Configurada)
 {
-    return QDir(PastaBase()).filePath(u"Schemas/MDFe"_s);
+    const QString configurada = Configurada.trimmed();
+    if (!configurada.isEmpty())
+        return QDir::cleanPath(QDir(PastaBase()).filePath(configurada));
+    const QString daBase = CaminhoBase(u"Schemas/MDFe"_s);
+    if (QFileInfo(daBase).isDir() || !QCoreApplication::instance())
+        return daBase;
+    const QString doPrograma = QDir(QCoreApplication::applicationDirPath()).filePath(u"Schemas/MDFe"_s);
+    return QFileInfo(doPrograma).isDir() ? doPrograma : daBase;
+}
+
+QString TqxMDFe::AjudaPastaSchemas(const QString &Configurada)
+{
+    static const QString kCaminho = u"Configurações → Gerais → Parâmetros do Sistema → MDF-e → Geral → Schemas"_s;
+    if (!Configurada.trimmed().isEmpty())
+        return u"A pasta dos schemas é a escolhida em "_s + kCaminho + u'.';
+    return u"A pasta dos schemas é escolhida em "_s + kCaminho
+        + u"; em branco, vale a pasta Schemas/MDFe que acompanha o programa."_s;
 }
 
 TZORoTipoEmissao TqxMDFe::FormaEmissaoConfig() const
@@ -173,7 +189,9 @@ void TqxMDFe::ConfigurarComponente()
     auto &arq = c.Arquivos();
     arq.AdicionarLiteral = true;
     arq.Salvar = true;
-    arq.SetPathSchemas(CaminhoSchemas());
+    const QString schemas = FConfig ? FConfig->Schemamdfe : QString();
+    arq.SetPathSchemas(CaminhoSchemas(schemas));
+    componente.AjudaPastaSchemas = AjudaPastaSchemas(schemas);
     const QString pasta = FConfig ? FConfig->Caminhoxml : QString();
     arq.PathMDFe = pasta;
     arq.SetPathSalvar(pasta);

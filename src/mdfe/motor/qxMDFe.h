@@ -130,7 +130,12 @@ public:
     static QString TextoStatus(TStatusROZaZEDo status);
     // "configmdfe.ini" in the base folder, section "CertificadoMDFe", key the digits.
     static QString NumeroSerieCertificado(const QString &cnpjcpfEmitente);
-    static QString CaminhoSchemas();
+    // The schema folder: the configured one (relative to the base folder), else Schemas/MDFe of
+    // the base folder when there is one, else the one beside the executable (the build puts
+    // the official schemas there).
+    static QString CaminhoSchemas(const QString &Configurada = {});
+    // Where that folder is chosen, for the message of a missing schema file.
+    static QString AjudaPastaSchemas(const QString &Configurada);
 
     // Conversions of the stored texts.
     static TComp ConverterTpComp(const QString &texto);

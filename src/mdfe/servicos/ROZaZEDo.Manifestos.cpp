@@ -230,12 +230,13 @@ void TManifesto::Validar()
     TDFeSSL &ssl = m_componente.SSL();
 
     QString mensagem;
-    if (!ssl.Validar(xmlModal, m_componente.GerarNomeArqSchemaModal(xml, versao), mensagem))
+    const QString schemaModal = m_componente.ExigirSchema(m_componente.GerarNomeArqSchemaModal(xml, versao));
+    if (!ssl.Validar(xmlModal, schemaModal, mensagem))
         FalhaValidacao(u"Falha na validação do Modal do Manifesto: "_s, mensagem);
     mensagem.clear();
     if (mdfe.isEmpty())
         FalhaValidacao(u"Falha na validação dos dados do Manifesto: "_s, u"MDFe não encontrada no XML"_s);
-    if (!ssl.Validar(mdfe, m_componente.GerarNomeArqSchema(TLayOutMDFe::LayMDFeRecepcao, versao), mensagem))
+    if (!ssl.Validar(mdfe, m_componente.ExigirSchema(TLayOutMDFe::LayMDFeRecepcao, versao), mensagem))
         FalhaValidacao(u"Falha na validação dos dados do Manifesto: "_s, mensagem);
 }
 

@@ -8,6 +8,8 @@
 #include "zcnConversao.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -263,6 +265,33 @@ QString TROZaZEDo::GerarNomeArqSchemaEvento(TSchemaMDFe schemaEvento, double ver
     if (!pasta.isEmpty() && !pasta.endsWith(u'/'))
         pasta += u'/';
     return pasta + SchemaMDFeToStr(schemaEvento) + u"_v"_s + VersaoTexto(versaoServico) + u".xsd"_s;
+}
+
+QString TROZaZEDo::ExigirSchema(const QString &arquivo) const
+{
+    if (arquivo.isEmpty() || QFileInfo(arquivo).isFile())
+        return arquivo;
+    const QFileInfo info(arquivo);
+    QString mensagem = u"Arquivo de schema não encontrado: %1\r\nPasta procurada: %2"_s.arg(
+        info.fileName(), QDir::toNativeSeparators(QDir::cleanPath(info.path())));
+    if (!AjudaPastaSchemas.isEmpty())
+        mensagem += u"\r\n"_s + AjudaPastaSchemas;
+    throw EROZaZEDoException(mensagem);
+}
+
+QString TROZaZEDo::ExigirSchema(TLayOutMDFe layOut, double versaoServico)
+{
+    const QString nome = NomeServicoToNomeSchema(LayOutMDFeToServico(layOut));
+    QString arquivo;
+    try {
+        arquivo = GerarNomeArqSchema(layOut, versaoServico);
+    } catch (const EREZaVOvException &) {
+        // A folder without any schema: named below like any missing file.
+    }
+    if (arquivo.isEmpty() && !nome.isEmpty())
+        arquivo = QDir(Configuracoes().Arquivos().PathSchemas())
+                      .filePath(nome + u"_v"_s + VersaoTexto(versaoServico) + u".xsd"_s);
+    return ExigirSchema(arquivo);
 }
 
 bool TROZaZEDo::EnviarEvento(qint64 idLote)

@@ -121,6 +121,14 @@ public:
     // searched. Empty for version 0.
     QString GerarNomeArqSchemaModal(const QString &xml, double versaoServico) const;
     QString GerarNomeArqSchemaEvento(TSchemaMDFe schemaEvento, double versaoServico) const;
+    // The schema file to validate with: the name when the file exists (an empty one passes, the
+    // validator refuses it); otherwise EROZaZEDoException naming the file, the folder searched
+    // and AjudaPastaSchemas.
+    QString ExigirSchema(const QString &arquivo) const;
+    // The request schema of the layout (GerarNomeArqSchema), required like the above.
+    QString ExigirSchema(TLayOutMDFe layOut, double versaoServico);
+    // Where the schema folder is chosen, for the message of a missing file; empty says nothing.
+    QString AjudaPastaSchemas;
     QString GerarChaveContingencia(const TMDFe &) const { return {}; }
 
     // Sends the one event of EventoMDFe, its missing fields filled from the manifest of its

@@ -185,10 +185,11 @@ void TMDFeEnvEvento::DefinirDadosMsg()
     const double versao = VersaoServico.toDouble();
     TDFeSSL &ssl = Componente().SSL();
     QString mensagem;
-    bool valido = ssl.Validar(DadosMsg, Componente().GerarNomeArqSchema(TLayOutMDFe::LayMDFeEvento, versao), mensagem);
+    bool valido = ssl.Validar(DadosMsg, Componente().ExigirSchema(TLayOutMDFe::LayMDFeEvento, versao), mensagem);
     if (valido) {
         mensagem.clear();
-        valido = ssl.Validar(detalhe, Componente().GerarNomeArqSchemaEvento(schema, versao), mensagem);
+        const QString schemaDetalhe = Componente().ExigirSchema(Componente().GerarNomeArqSchemaEvento(schema, versao));
+        valido = ssl.Validar(detalhe, schemaDetalhe, mensagem);
     }
     if (!valido)
         throw EROZaZEDoException(u"Falha na validação dos dados do Evento: "_s + mensagem);

@@ -15,8 +15,10 @@
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -94,7 +96,9 @@ TEST_F(MotorMDFe, ConfiguracaoVaziaMantemPadroes)
     EXPECT_EQ(c.WebServices().ProxyHost(), QString());
     EXPECT_EQ(c.Arquivos().PathMDFe, QString());
     EXPECT_EQ(c.Arquivos().PathEvento, QString());
-    EXPECT_EQ(c.Arquivos().PathSchemas(), QDir(PastaBaseTeste()).filePath(u"Schemas/MDFe"_s) + u'/');
+    // The base folder has none: the copy the build put beside the program.
+    EXPECT_EQ(c.Arquivos().PathSchemas(),
+              QDir(QCoreApplication::applicationDirPath()).filePath(u"Schemas/MDFe"_s) + u'/');
     EXPECT_EQ(c.WebServices().SSLType(), LT_TLSv1_2);
     EXPECT_EQ(c.Certificados().NumeroSerie(), QString());
     // Building a document needs the configuration.
@@ -128,6 +132,44 @@ TEST_F(MotorMDFe, LinhaDeConfiguracaoNoComponente)
         EXPECT_EQ(cfg.WebServices().ProxyPass(), u"segredo"_s);
         EXPECT_EQ(cfg.Arquivos().PathMDFe, u"/tmp/xmlmdfe"_s);
         EXPECT_EQ(cfg.Arquivos().PathEvento, c.respostas.trimmed().isEmpty() ? u"/tmp/xmlmdfe"_s : c.respostas);
+    }
+}
+
+// The schema folder: the configured one (a relative one inside the base folder), else the base
+// folder's Schemas/MDFe when there is one, else the one beside the program; the message of a
+// missing file says where it is chosen.
+TEST_F(MotorMDFe, PastaDosSchemas)
+{
+    const QString base = PastaBaseTeste();
+    const QString doPrograma = QDir(QCoreApplication::applicationDirPath()).filePath(u"Schemas/MDFe"_s);
+    ASSERT_TRUE(QFileInfo::exists(doPrograma + u"/mdfe_v3.00.xsd"_s)) << "a compilação instala os schemas";
+    const QString escolhida = u"Configurações → Gerais → Parâmetros do Sistema → MDF-e → Geral → Schemas"_s;
+    struct Caso
+    {
+        const char *nome;
+        QString configurada;
+        bool pastaNaBase;
+        QString pasta;
+        bool configurou;
+    };
+    const Caso casos[] = {
+        {"em branco", u"  "_s, false, doPrograma, false},
+        {"na pasta base", QString(), true, base + u"/Schemas/MDFe"_s, false},
+        {"configurada", u"/dados/schemas/mdfe"_s, true, u"/dados/schemas/mdfe"_s, true},
+        {"relativa", u"meus-schemas"_s, true, base + u"/meus-schemas"_s, true},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QDir(base + u"/Schemas"_s).removeRecursively();
+        if (caso.pastaNaBase) {
+            ASSERT_TRUE(QDir().mkpath(base + u"/Schemas/MDFe"_s));
+        }
+        Executa(u"UPDATE configuracaomdfe SET schemamdfe = '%1'"_s.arg(caso.configurada));
+        auto motor = Motor();
+        EXPECT_EQ(motor->Componente().Configuracoes().Arquivos().PathSchemas(), caso.pasta + u'/');
+        const QString ajuda = motor->Componente().AjudaPastaSchemas;
+        EXPECT_TRUE(ajuda.contains(escolhida)) << ajuda.toStdString();
+        EXPECT_EQ(ajuda.contains(u"em branco"_s), !caso.configurou) << ajuda.toStdString();
     }
 }
 

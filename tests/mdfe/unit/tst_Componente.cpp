@@ -9,8 +9,10 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -257,6 +259,55 @@ TEST(ROZaZEDo, SchemasAchadosNaPastaReal)
     const QString canc = c->GerarNomeArqSchemaEvento(TSchemaMDFe::schevCancMDFe, 3.0);
     EXPECT_EQ(QFileInfo(canc).fileName(), u"evCancMDFe_v3.00.xsd"_s);
     EXPECT_TRUE(QFileInfo::exists(canc));
+}
+
+// A missing schema file names itself (a searched one by the component's name, found whatever the
+// letter case), the folder searched and where that folder is chosen; a folder without any schema
+// and one without the wanted file read alike.
+TEST(ROZaZEDo, SchemaAusenteNomeiaPastaEOndeEscolher)
+{
+    QTemporaryDir raiz;
+    const QString vazia = raiz.filePath(u"vazia"_s);
+    const QString outra = raiz.filePath(u"outra"_s);
+    ASSERT_TRUE(QDir().mkpath(outra));
+    QFile::copy(PastaSchemasMDFe() + u"/consSitMDFe_v3.00.xsd"_s, outra + u"/consSitMDFe_v3.00.xsd"_s);
+    const QString ajuda = u"A pasta dos schemas é escolhida em X."_s;
+    const QString modal = u"<infModal versaoModal=\"3.00\"><rodo></rodo></infModal>"_s;
+    struct Caso
+    {
+        const char *nome;
+        QString pasta, ajuda;
+        std::function<QString(TROZaZEDo &)> pede;
+        QString arquivo;
+    };
+    const Caso casos[] = {
+        {"pasta inexistente", vazia, ajuda, [](TROZaZEDo &c) { return c.ExigirSchema(TLayOutMDFe::LayMDFeRecepcao, 3.0); },
+         u"MDFe_v3.00.xsd"_s},
+        {"sem o arquivo pedido", outra, ajuda,
+         [](TROZaZEDo &c) { return c.ExigirSchema(TLayOutMDFe::LayMDFeEvento, 3.0); }, u"EventoMDFe_v3.00.xsd"_s},
+        {"modal", outra, ajuda, [&](TROZaZEDo &c) { return c.ExigirSchema(c.GerarNomeArqSchemaModal(modal, 3.0)); },
+         u"mdfeModalRodoviario_v3.00.xsd"_s},
+        {"sem ajuda", vazia, QString(),
+         [](TROZaZEDo &c) { return c.ExigirSchema(c.GerarNomeArqSchemaEvento(TSchemaMDFe::schevCancMDFe, 3.0)); },
+         u"evCancMDFe_v3.00.xsd"_s},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto c = TREZaVOv::Novo<TROZaZEDo>();
+        c->Configuracoes().Arquivos().SetPathSchemas(caso.pasta);
+        c->AjudaPastaSchemas = caso.ajuda;
+        QString esperado = u"Arquivo de schema não encontrado: "_s + caso.arquivo + u"\r\nPasta procurada: "_s + caso.pasta;
+        if (!caso.ajuda.isEmpty())
+            esperado += u"\r\n"_s + caso.ajuda;
+        EXPECT_EQ(mensagemDe<EROZaZEDoException>([&] { caso.pede(*c); }), esperado);
+    }
+    // Present files, and no name at all, pass unchanged.
+    auto c = Componente();
+    c->AjudaPastaSchemas = ajuda;
+    EXPECT_EQ(QFileInfo(c->ExigirSchema(TLayOutMDFe::LayMDFeRecepcao, 3.0)).fileName(), u"mdfe_v3.00.xsd"_s);
+    EXPECT_EQ(QFileInfo(c->ExigirSchema(c->GerarNomeArqSchemaModal(modal, 3.0))).fileName(),
+              u"mdfeModalRodoviario_v3.00.xsd"_s);
+    EXPECT_EQ(c->ExigirSchema(QString()), QString());
 }
 
 // The base lets a log handler absorb a refusal; the component's refusals always stop.
