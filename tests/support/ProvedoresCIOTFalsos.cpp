@@ -242,29 +242,84 @@ TRespostaFalsa TPamcardFalso::Atender(const TRequisicaoRecebida &r)
     return resposta;
 }
 
+QStringList TPamcardFalso::ObrigatoriosPamcard(const QMap<QString, QString> &valor)
+{
+    const QString contexto = valor.value(u"context"_s);
+    const auto quantos = [&](const QString &chave) { return valor.value(chave).trimmed().toInt(); };
+    QStringList r{u"viagem.contratante.documento.numero"_s};
+    if (valor.contains(u"viagem.unidade.documento.tipo"_s) || valor.contains(u"viagem.unidade.documento.numero"_s))
+        r << u"viagem.unidade.documento.tipo"_s << u"viagem.unidade.documento.numero"_s;
+    const auto porItem = [&](const QString &qtde, const QString &prefixo, const QStringList &sufixos) {
+        for (int i = 1; i <= quantos(qtde); ++i)
+            for (const QString &sufixo : sufixos)
+                r << prefixo + QString::number(i) + sufixo;
+    };
+    if (contexto == u"InsertFreightContract"_s) {
+        r << u"viagem.favorecido.qtde"_s;
+        porItem(u"viagem.favorecido.qtde"_s, u"viagem.favorecido"_s,
+                {u".tipo"_s, u".documento.qtde"_s, u".documento1.tipo"_s, u".documento1.numero"_s, u".nome"_s,
+                 u".endereco.logradouro"_s, u".endereco.numero"_s, u".endereco.bairro"_s, u".endereco.complemento"_s,
+                 u".endereco.cep"_s, u".telefone.ddd"_s, u".telefone.numero"_s});
+        r << u"viagem.id.cliente"_s << u"viagem.data.partida"_s << u"viagem.data.termino"_s
+          << u"viagem.veiculo.categoria"_s << u"viagem.veiculo.altodesempenho.indicador"_s << u"viagem.veiculo.qtde"_s
+          << u"viagem.veiculo1.placa"_s;
+        porItem(u"viagem.veiculo.qtde"_s, u"viagem.veiculo"_s, {u".placa"_s});
+        r << u"viagem.carga.tipo"_s << u"viagem.carga.natureza"_s << u"viagem.carga.peso"_s;
+        // A trip brings its distance and its documents together.
+        if (valor.contains(u"viagem.distancia.km"_s) || valor.contains(u"viagem.documento.qtde"_s))
+            r << u"viagem.distancia.km"_s << u"viagem.documento.qtde"_s;
+        for (int d = 1; d <= quantos(u"viagem.documento.qtde"_s); ++d) {
+            const QString k = u"viagem.documento"_s + QString::number(d);
+            r << k + u".tipo"_s << k + u".numero"_s << k + u".pessoafiscal.qtde"_s;
+            for (int p = 1; p <= quantos(k + u".pessoafiscal.qtde"_s); ++p) {
+                const QString kp = k + u".pessoafiscal"_s + QString::number(p);
+                r << kp + u".tipo"_s;
+                if (!valor.contains(kp + u".codigo"_s))
+                    r << kp + u".documento.tipo"_s << kp + u".documento.numero"_s << kp + u".nome"_s
+                      << kp + u".endereco.logradouro"_s << kp + u".endereco.numero"_s << kp + u".endereco.bairro"_s;
+            }
+        }
+        r << u"viagem.origem.eixo.indicador"_s << u"viagem.destino.eixo.indicador"_s;
+        porItem(u"viagem.ponto.qtde"_s, u"viagem.ponto"_s, {u".eixo.indicador"_s});
+        r << u"viagem.frete.valor.bruto"_s << u"viagem.frete.item.qtde"_s;
+        porItem(u"viagem.frete.item.qtde"_s, u"viagem.frete.item"_s,
+                {u".tipo"_s, u".tarifa.quantidade"_s, u".valor"_s});
+        porItem(u"viagem.parcela.qtde"_s, u"viagem.parcela"_s,
+                {u".data"_s, u".efetivacao.tipo"_s, u".favorecido.tipo.id"_s, u".numero.cliente"_s, u".status.id"_s,
+                 u".subtipo"_s, u".valor"_s});
+        porItem(u"viagem.quitacao.desconto.faixa.qtde"_s, u"viagem.quitacao.desconto.faixa"_s,
+                {u".ate"_s, u".percentual"_s});
+    } else if (contexto == u"FindFreightContract"_s) {
+        r << u"viagem.pedagio.obter.praca"_s << u"viagem.pedagio.obter.rota"_s << u"viagem.obter.favorecido"_s
+          << u"viagem.obter.documento"_s << u"viagem.obter.valores"_s << u"viagem.obter.veiculo"_s
+          << u"viagem.obter.quitacao"_s << u"viagem.obter.uf"_s << u"viagem.obter.postos"_s;
+    } else if (contexto == u"CancelTrip"_s) {
+        r << u"viagem.antt.cancelamento.motivo"_s;
+    } else if (contexto == u"CloseFreightContract"_s) {
+        r << u"viagem.frete.valor.bruto"_s << u"viagem.frete.item.qtde"_s;
+        porItem(u"viagem.frete.item.qtde"_s, u"viagem.frete.item"_s, {u".tipo"_s, u".valor"_s});
+        r << u"viagem.carga.peso"_s;
+    }
+    return r;
+}
+
 TRespostaFalsa TPamcardFalso::Responder(const QMap<QString, QString> &valor)
 {
     const QString contexto = valor.value(u"context"_s);
     const auto recusa = [](const QString &texto, const QString &codigo = u"1"_s) {
         return Retorno({{u"mensagem.codigo"_s, codigo}, {u"mensagem.descricao"_s, texto}});
     };
-    // The pairs the service refuses a request without (a zero freight or weight counts as none).
-    static const QMap<QString, QStringList> obrigatorios{
-        {u"InsertFreightContract"_s,
-         {u"viagem.id.cliente"_s, u"viagem.data.partida"_s, u"viagem.data.termino"_s, u"viagem.carga.natureza"_s,
-          u"viagem.carga.peso"_s, u"viagem.veiculo.qtde"_s, u"viagem.veiculo1.placa"_s}},
-        {u"CancelTrip"_s, {u"viagem.antt.cancelamento.motivo"_s}},
-        {u"CloseFreightContract"_s, {u"viagem.frete.valor.bruto"_s, u"viagem.carga.peso"_s}},
-    };
-    const QStringList exigidas = ExigirObrigatorios
-        ? QStringList{u"viagem.contratante.documento.numero"_s} + obrigatorios.value(contexto)
-        : QStringList();
-    for (const QString &chave : exigidas) {
-        const QString v = valor.value(chave).trimmed();
-        bool numero = false;
-        const double n = v.toDouble(&numero);
-        if (v.isEmpty() || (numero && n == 0 && chave != u"viagem.veiculo.qtde"_s))
-            return recusa(u"Campo obrigatorio nao informado: "_s + chave, u"2"_s);
+    if (ExigirObrigatorios) {
+        for (const QString &chave : ObrigatoriosPamcard(valor)) {
+            const QString v = valor.value(chave).trimmed();
+            bool numero = false;
+            const double n = v.toDouble(&numero);
+            // A zero cargo nature, weight or freight counts as none.
+            const bool zeroNulo = chave == u"viagem.carga.natureza"_s || chave == u"viagem.carga.peso"_s
+                || chave == u"viagem.frete.valor.bruto"_s;
+            if (v.isEmpty() || (zeroNulo && numero && n == 0))
+                return recusa(u"Campo obrigatorio nao informado: "_s + chave, u"2"_s);
+        }
     }
     const QString contratante = valor.value(u"viagem.contratante.documento.numero"_s);
     if (contexto == u"InsertFreightContract"_s) {

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <mutex>
@@ -66,10 +67,8 @@ private:
 
 // Pamcard's transactional service on a TServidorSoapFalso. A request must be a "soapenv"
 // envelope holding web:execute, arg0 and context; otherwise HTTP 500 with a fault. A request
-// without a value for a pair the service requires (the contractor's document in every one;
-// the contract's identifier, dates, cargo nature and weight and first plate; the reason of a
-// cancellation; the freight and weight of a closure) is refused with mensagem.codigo 2 naming
-// the pair. It keeps the contracts inserted ("InsertFreightContract") by "viagem.id.cliente"
+// without a value for a pair the service requires (ObrigatoriosPamcard; a zero cargo nature,
+// weight or freight counts as none) is refused with mensagem.codigo 2 naming the pair. It keeps the contracts inserted ("InsertFreightContract") by "viagem.id.cliente"
 // and answers "FindFreightContract", "CancelTrip" and "CloseFreightContract" from them (found
 // by viagem.id.cliente, viagem.id or viagem.antt.ciot.numero, under the contractor that
 // inserted them), refusing unknown ones with mensagem.codigo 3
@@ -96,6 +95,9 @@ public:
     static TRespostaFalsa Retorno(const TPares &pares, int status = 200);
     // The pairs of a request body ("context" first).
     static TPares Campos(const QByteArray &corpo);
+    // Every pair the service requires of a request (by its context and the counts it carries):
+    // the identification, and the pairs the service's pair tables mark required.
+    static QStringList ObrigatoriosPamcard(const QMap<QString, QString> &valor);
 
     QMap<QString, TContrato> Contratos() const;
     QList<TRequisicaoRecebida> Requisicoes() const { return m_servidor.Requisicoes(); }

@@ -1,6 +1,5 @@
 #include "uConfirmaGeracaoCiot.h"
 
-#include "Controller.Cidade.h"
 #include "Controller.Ciot.h"
 #include "Controller.CiotOrigemDestino.h"
 #include "Controller.EmitenteDFe.h"
@@ -10,8 +9,6 @@
 #include "Controller.MdfeContratante.h"
 #include "Controller.MdfeContratanteRel.h"
 #include "Controller.MdfeInfPag.h"
-#include "Controller.MdfeMunCarrega.h"
-#include "Controller.MdfeMunDescarga.h"
 #include "Controller.MdfePedagio.h"
 #include "Controller.MdfeVeiculo.h"
 #include "UCarregando.h"
@@ -20,9 +17,7 @@
 #include "service/CiotExcecao.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiot.h"
-#include "service/uGeocodeCEP.h"
 #include "uDM1.h"
-#include "uEditarTrechoCiot.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
@@ -52,7 +47,6 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kModuloConfirma = u"CIOT"_s;
 const QString kTabelaConfirma = u"ciot"_s;
-const QString kSemTrechos = u"(nenhum trecho - clique \"Adicionar trecho\")"_s;
 
 bool IguaisConfirma(const QString &a, const QString &b)
 {
@@ -82,78 +76,6 @@ double SomaConfirma(const QString &sql, qint32 codMdfe)
     return q.IsEmpty() ? 0.0 : q.FieldByName(u"soma"_s).AsFloat();
 }
 
-int InteiroConfirma(const Query &q, const QString &campo)
-{
-    const Field &f = q.FieldByName(campo);
-    return f.IsNull() ? 0 : f.AsInteger();
-}
-
-QString TextoCampoConfirma(const Query &q, const QString &campo)
-{
-    const Field &f = q.FieldByName(campo);
-    return f.IsNull() ? QString() : f.Value().toString();
-}
-
-// A CEP of 1 to 7 digits gets leading zeros up to 8.
-QString CepOitoDigitosConfirma(const QString &cep)
-{
-    return !cep.isEmpty() && cep.size() < 8 ? cep.rightJustified(8, u'0') : cep;
-}
-
-// One CEP of a city of the register (8 digits), or empty.
-QString CepDaCidadeConfirma(qint32 codigo)
-{
-    if (codigo < 1)
-        return {};
-    try {
-        const auto cidade = ControllerCidade::Obter(codigo);
-        if (cidade && cidade->Codcidade > 0 && !cidade->Nomecidade.trimmed().isEmpty()
-            && !cidade->Uf.trimmed().isEmpty())
-            return BuscarCEPPorCidade(cidade->Nomecidade.trimmed(), cidade->Uf.trimmed());
-    } catch (...) {
-        // the CEP stays empty
-    }
-    return {};
-}
-
-struct TDestinoDoc
-{
-    qint32 CodCidade = 0;
-    QString Cep;
-};
-
-void JuntaDestinoConfirma(QList<TDestinoDoc> &destinos, qint32 cidade, const QString &cep)
-{
-    if (cidade < 1)
-        return;
-    for (TDestinoDoc &d : destinos) {
-        if (d.CodCidade == cidade) {
-            if (d.Cep.isEmpty() && !cep.isEmpty())
-                d.Cep = cep;
-            return;
-        }
-    }
-    destinos.append({cidade, cep});
-}
-
-void NomeUfConfirma(qint32 codigo, QString &nome, QString &uf)
-{
-    nome.clear();
-    uf.clear();
-    if (codigo < 1)
-        return;
-    try {
-        const auto cidade = ControllerCidade::Obter(codigo);
-        if (cidade && cidade->Codcidade > 0) {
-            nome = cidade->Nomecidade.trimmed();
-            uf = cidade->Uf.trimmed();
-        }
-    } catch (...) {
-        nome.clear();
-        uf.clear();
-    }
-}
-
 QLineEdit *EditConfirma(QWidget *pai, const QString &nome, int maximo = 0)
 {
     auto *e = new QLineEdit(pai);
@@ -178,10 +100,16 @@ QPushButton *BotaoConfirma(QWidget *pai, const QString &nome, const QString &tex
     b->setAutoDefault(false);
     return b;
 }
-
-QString CoordenadaRotuloConfirma(double valor)
+// Where the user corrects what made a generation fail: the CIOT configuration, a register,
+// or this screen's data.
+QString OndeCorrigirConfirma(const QString &mensagem)
 {
-    return QString::number(valor, 'f', 4).replace(u'.', u',');
+    if (mensagem.startsWith(u"Falha no login"_s) || mensagem.contains(u"Gerais › CIOT"_s)
+        || mensagem.startsWith(u"Pre-requisitos ANTT"_s) || mensagem.contains(u"nao suportada"_s))
+        return u"Corrija a configuração em Configurações › Gerais › CIOT e clique em Confirmar para reenviar."_s;
+    if (mensagem.contains(u"cadastro"_s, Qt::CaseInsensitive))
+        return u"Complete o cadastro indicado e clique em Confirmar para reenviar."_s;
+    return u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s;
 }
 } // namespace
 
@@ -341,6 +269,9 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
     hBotoes->addWidget(btnCancelar);
     v->addLayout(hBotoes);
 
+    // The panel follows what the user types.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        connect(e, &QLineEdit::textEdited, this, &TFConfirmaGeracaoCiot::AtualizaValidacao);
     connect(btnConfirmar, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnConfirmarClick);
     connect(btnCancelar, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnCancelarClick);
     connect(btnAdicionarTrecho, &QPushButton::clicked, this, &TFConfirmaGeracaoCiot::btnAdicionarTrechoClick);
@@ -418,6 +349,8 @@ void TFConfirmaGeracaoCiot::FormShow()
     FDados.TpDocumento = FTipoDoc;
     FDados.CodDocumento = FCodDoc;
     FMensagemAnterior.clear();
+    m_tituloFalha.clear();
+    m_mensagemFalha.clear();
     FTrechos.clear();
 
     sgTrechos->setColumnCount(6);
@@ -487,8 +420,6 @@ void TFConfirmaGeracaoCiot::PreencheDoMdfe()
                 indPag = pag->Indpag;
         }
     }
-    if (frete <= 0 && mdfe->Valormercadoria > 0)
-        frete = mdfe->Valormercadoria;
     double pedagio = 0;
     {
         const auto vales = ControllerMdfePedagio::Listar(mdfe->Codmdfe);
@@ -497,10 +428,17 @@ void TFConfirmaGeracaoCiot::PreencheDoMdfe()
     }
 
     cbTipoOperacao->setCurrentIndex(0);
-    if (temEmitente)
-        edtCpfCnpjContratado->setText(SomenteDigitosCiot(emitente->Cnpjcpf));
-    if (temVeiculo)
-        edtRntrcContratado->setText(veiculo->Rntrcveiculo);
+    // A vehicle of someone else's is hired from its owner: the owner's document and RNTRC.
+    const QString dono = temVeiculo ? SomenteDigitosCiot(veiculo->Cpfcnpj) : QString();
+    if (!dono.isEmpty() && !IguaisConfirma(QString(veiculo->Emitenteproprietario).trimmed(), u"Emitente"_s)) {
+        edtCpfCnpjContratado->setText(dono);
+        edtRntrcContratado->setText(veiculo->Rntrcproprietario);
+    } else {
+        if (temEmitente)
+            edtCpfCnpjContratado->setText(SomenteDigitosCiot(emitente->Cnpjcpf));
+        if (temVeiculo)
+            edtRntrcContratado->setText(veiculo->Rntrcveiculo);
+    }
     if (contratante) {
         edtCpfCnpjContratante->setText(SomenteDigitosCiot(contratante->Cnpjcpf));
         edtRntrcContratante->clear();
@@ -533,7 +471,8 @@ void TFConfirmaGeracaoCiot::PreencheDoMdfe()
         peso = 0;
     edtPesoCargaKg->setText(TextoNumeroCiot(peso, 3));
     cbTipoCarga->setCurrentIndex(4);
-    edtValorFrete->setText(TextoNumeroCiot(frete, 2));
+    // The freight is what the payment groups hold; the cargo's value is no freight.
+    edtValorFrete->setText(frete > 0 ? TextoNumeroCiot(frete, 2) : QString());
     edtValorAdiantamento->setText(TextoNumeroCiot(adiantamento, 2));
     edtValorPedagio->setText(TextoNumeroCiot(pedagio, 2));
     cbTipoPagamento->setCurrentIndex(indPag.contains(u"Prazo"_s, Qt::CaseInsensitive) ? 1 : 0);
@@ -587,197 +526,79 @@ void TFConfirmaGeracaoCiot::PreencheDaTentativa()
     }
 }
 
-void TFConfirmaGeracaoCiot::MontaTrechosPadrao()
-{
-    FTrechos.clear();
-    if (!IguaisConfirma(FTipoDoc, u"MDFe"_s) || FCodDoc <= 0)
-        return;
-    const auto mdfe = ControllerMdfe::Obter(FCodDoc);
-    if (!mdfe || mdfe->Codmdfe <= 0)
-        return;
-    QString cepOrigem = SomenteDigitosCiot(mdfe->Cepcarregamento);
-    if (cepOrigem.isEmpty()) {
-        const auto emitente = ControllerEmitenteDFe::Obter(0);
-        if (emitente)
-            cepOrigem = SomenteDigitosCiot(emitente->Cep);
-    }
-    const auto locais = ControllerMdfeMunCarrega::Listar(mdfe->Codmdfe);
-    if (locais->Count() == 0)
-        return;
-    // Each loading place takes its own city's CEP when the manifest gives none.
-    QList<QString> cepsOrigem;
-    for (const auto &local : *locais)
-        cepsOrigem.append(cepOrigem.isEmpty() ? CepDaCidadeConfirma(local->Codcidade) : cepOrigem);
-
-    QList<TDestinoDoc> destinos;
-    {
-        Query q(TDM1::GetConn());
-        q.SetSQL(u"SELECT nm.codcidade AS codcidade_nfe,        c.codcidade AS codcidade_cliente,        "
-                 u"c.entrega_codcidade,        COALESCE(NULLIF(c.entrega_cep, ''), NULLIF(c.cep, '')) AS cep_cliente "
-                 u"FROM nfemdfe nm LEFT JOIN venda v ON v.codvenda = nm.codvenda LEFT JOIN cliente c ON c.codcliente = "
-                 u"v.codcliente WHERE nm.codmdfe = :cod ORDER BY nm.codnfemdfe"_s);
-        q.ParamByName(u"cod"_s).SetAsInteger(mdfe->Codmdfe);
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) {
-            qint32 cidadeCliente = InteiroConfirma(q, u"entrega_codcidade"_s);
-            if (cidadeCliente < 1)
-                cidadeCliente = InteiroConfirma(q, u"codcidade_cliente"_s);
-            qint32 cidade = InteiroConfirma(q, u"codcidade_nfe"_s);
-            if (cidade < 1)
-                cidade = cidadeCliente;
-            QString cep = CepOitoDigitosConfirma(SomenteDigitosCiot(TextoCampoConfirma(q, u"cep_cliente"_s)));
-            if (cep.isEmpty() && cidade > 0)
-                cep = CepDaCidadeConfirma(cidade);
-            JuntaDestinoConfirma(destinos, cidade, cep);
-        }
-    }
-    {
-        Query q(TDM1::GetConn());
-        q.SetSQL(u"SELECT cm.codcidade AS codcidade_cte,        ct.codcidadefimprestacao,        ct.tiporecebedor,    "
-                 u"    ct.codrecebedor,        pr.codcidade AS codcidade_recebedor,        pr.cep AS cep_recebedor,      "
-                 u"  pd.codcidade AS codcidade_destinatario,        pd.cep AS cep_destinatario FROM ctemdfe cm LEFT JOIN "
-                 u"cte ct ON ct.codcte = cm.codcte LEFT JOIN participante pr ON pr.codparticipante = ct.codrecebedor "
-                 u"LEFT JOIN participante pd ON pd.codparticipante = ct.coddestinatario WHERE cm.codmdfe = :cod ORDER "
-                 u"BY cm.codctemdfe"_s);
-        q.ParamByName(u"cod"_s).SetAsInteger(mdfe->Codmdfe);
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) {
-            const bool recebedor = IguaisConfirma(TextoCampoConfirma(q, u"tiporecebedor"_s), u"Com Recebedor"_s)
-                && InteiroConfirma(q, u"codrecebedor"_s) > 0;
-            const qint32 cidadeEntrega =
-                InteiroConfirma(q, recebedor ? u"codcidade_recebedor"_s : u"codcidade_destinatario"_s);
-            const QString cepEntrega =
-                SomenteDigitosCiot(TextoCampoConfirma(q, recebedor ? u"cep_recebedor"_s : u"cep_destinatario"_s));
-            qint32 cidade = InteiroConfirma(q, u"codcidade_cte"_s);
-            if (cidade < 1)
-                cidade = InteiroConfirma(q, u"codcidadefimprestacao"_s);
-            if (cidade < 1)
-                cidade = cidadeEntrega;
-            QString cep = CepOitoDigitosConfirma(cepEntrega);
-            if (cep.isEmpty() && cidade > 0)
-                cep = CepDaCidadeConfirma(cidade);
-            JuntaDestinoConfirma(destinos, cidade, cep);
-        }
-    }
-    {
-        const auto descargas = ControllerMdfeMunDescarga::Listar(mdfe->Codmdfe);
-        for (const auto &d : *descargas) {
-            const qint32 cidade = d->Codcidade;
-            if (cidade < 1)
-                continue;
-            bool achou = false;
-            for (const TDestinoDoc &existente : std::as_const(destinos))
-                achou = achou || existente.CodCidade == cidade;
-            if (!achou)
-                destinos.append({cidade, CepDaCidadeConfirma(cidade)});
-        }
-    }
-    if (destinos.isEmpty())
-        return;
-    for (int i = 0; i < locais->Count(); ++i) {
-        for (const TDestinoDoc &d : std::as_const(destinos)) {
-            TCiotOrigemDestinoItem t;
-            LimparTrecho(t);
-            t.CodCidadeOrigem = (*locais)[i]->Codcidade;
-            t.CepOrigem = cepsOrigem.at(i);
-            t.CodCidadeDestino = d.CodCidade;
-            t.CepDestino = d.Cep;
-            FTrechos.append(t);
-        }
-    }
-}
-
-QString TFConfirmaGeracaoCiot::RotuloCidade(qint32 codigo, QHash<qint32, QString> &memoria) const
-{
-    if (codigo < 1)
-        return {};
-    if (memoria.contains(codigo))
-        return memoria.value(codigo);
-    QString rotulo;
-    try {
-        const auto cidade = ControllerCidade::Obter(codigo);
-        if (cidade && cidade->Codcidade > 0)
-            rotulo = cidade->Nomecidade.trimmed() + u'/' + cidade->Uf.trimmed();
-    } catch (...) {
-        rotulo = u"#"_s + QString::number(codigo);
-    }
-    memoria.insert(codigo, rotulo);
-    return rotulo;
-}
-
-void TFConfirmaGeracaoCiot::MostraTrechos()
-{
-    sgTrechos->clearContents();
-    if (FTrechos.isEmpty()) {
-        sgTrechos->setRowCount(1);
-        sgTrechos->setItem(0, 1, new QTableWidgetItem(kSemTrechos));
-        return;
-    }
-    QHash<qint32, QString> memoria;
-    sgTrechos->setRowCount(FTrechos.size());
-    for (int i = 0; i < FTrechos.size(); ++i) {
-        const TCiotOrigemDestinoItem &t = FTrechos.at(i);
-        QString origem = RotuloCidade(t.CodCidadeOrigem, memoria);
-        if (origem.isEmpty() && t.LatOrigem != 0.0)
-            origem = u"(%1, %2)"_s.arg(CoordenadaRotuloConfirma(t.LatOrigem), CoordenadaRotuloConfirma(t.LonOrigem));
-        QString destino = RotuloCidade(t.CodCidadeDestino, memoria);
-        if (destino.isEmpty() && t.LatDestino != 0.0)
-            destino =
-                u"(%1, %2)"_s.arg(CoordenadaRotuloConfirma(t.LatDestino), CoordenadaRotuloConfirma(t.LonDestino));
-        const QStringList celulas = {QString::number(i + 1), origem, t.CepOrigem, destino, t.CepDestino,
-                                     t.DistanciaKm >= 1 ? QString::number(t.DistanciaKm) : u"-"_s};
-        for (int c = 0; c < celulas.size(); ++c)
-            sgTrechos->setItem(i, c, new QTableWidgetItem(celulas.at(c)));
-    }
-}
-
 void TFConfirmaGeracaoCiot::ValidaValores()
 {
-    memValidacao->clear();
-    QPalette paleta = memValidacao->palette();
+    m_validacao = {};
     if (!IguaisConfirma(FTipoDoc, u"MDFe"_s)) {
-        paleta.setColor(QPalette::Text, paleta.color(QPalette::Disabled, QPalette::Text));
-        memValidacao->setPalette(paleta);
-        memValidacao->setPlainText(u"Validação automática disponível apenas para MDF-e."_s);
+        m_validacao.SoMdfe = true;
     } else {
-        bool ok = false;
-        QString erros;
         try {
             TqxMDFe motor(0, false);
-            ok = motor.ValidarValoresMDFe(FCodDoc, erros);
+            m_validacao.ValoresOk = motor.ValidarValoresMDFe(FCodDoc, m_validacao.ErrosValores);
+            // What the manifest's own check says of the need for a CIOT: an exempt operation
+            // may still have one, but the user hears it is not required.
+            if (const auto mdfe = ControllerMdfe::Obter(FCodDoc); mdfe && mdfe->Codmdfe > 0) {
+                QString motivo;
+                if (!motor.ExigeCIOT(*mdfe, motivo) && !motivo.isEmpty())
+                    m_validacao.Dispensa = motivo;
+            }
         } catch (...) {
             // A failing check shows as an inconsistency; the screen goes on.
-            ok = false;
+            m_validacao.ValoresOk = false;
             const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
-            erros = e.Classe + u": "_s + e.Mensagem;
-        }
-        if (ok) {
-            paleta.setColor(QPalette::Text, Qt::darkGreen);
-            memValidacao->setPalette(paleta);
-            memValidacao->setPlainText(u"Valores do MDF-e consistentes (ER59 / regras CIOT)."_s);
-        } else {
-            paleta.setColor(QPalette::Text, Qt::red);
-            memValidacao->setPalette(paleta);
-            memValidacao->setPlainText(u"Inconsistências encontradas nos valores:\n"_s + erros
-                                       + u"\n\nVocê ainda pode confirmar, mas a IPEF/ANTT poderá rejeitar."_s);
+            m_validacao.ErrosValores = e.Classe + u": "_s + e.Mensagem;
         }
     }
-    FTextoValidacao = memValidacao->toPlainText().trimmed();
+    AtualizaValidacao();
 }
 
-void TFConfirmaGeracaoCiot::MostraFalha(const QString &titulo, const QString &mensagem)
+void TFConfirmaGeracaoCiot::AtualizaValidacao()
 {
-    memValidacao->clear();
-    QString texto = titulo + u'\n' + mensagem + u"\n\nCorrija os dados e clique em Confirmar para reenviar."_s;
-    if (!FTextoValidacao.isEmpty())
-        texto += u"\n\n"_s + FTextoValidacao;
+    if (!m_preparado)
+        return;
+    ColetaDados();
+    const QStringList pendencias = Verificacoes();
+    QString texto;
+    bool problema = !pendencias.isEmpty();
+    if (m_validacao.SoMdfe) {
+        texto = u"Validação automática disponível apenas para MDF-e."_s;
+    } else if (m_validacao.ValoresOk) {
+        texto = u"Valores do MDF-e consistentes (ER59 / regras CIOT)."_s;
+    } else {
+        problema = true;
+        texto = u"Inconsistências encontradas nos valores:\n"_s + m_validacao.ErrosValores
+            + u"\n\nVocê ainda pode confirmar, mas a IPEF/ANTT poderá rejeitar."_s;
+    }
+    // What "Confirmar" would refuse, said before it is pressed.
+    if (!pendencias.isEmpty())
+        texto += u"\n\nAntes de transmitir o CIOT, corrija:\n- "_s + pendencias.join(u"\n- "_s);
+    if (!m_validacao.Dispensa.isEmpty())
+        texto += u"\n\nCIOT não exigido para este MDF-e (%1). Gerá-lo é opcional."_s.arg(m_validacao.Dispensa);
+    FTextoValidacao = texto.trimmed();
+    if (!m_tituloFalha.isEmpty()) {
+        problema = true;
+        texto = m_tituloFalha + u'\n' + m_mensagemFalha + u"\n\nCorrija os dados e clique em Confirmar para reenviar."_s
+            + (FTextoValidacao.isEmpty() ? QString() : u"\n\n"_s + FTextoValidacao);
+    }
     QPalette paleta = memValidacao->palette();
-    paleta.setColor(QPalette::Text, Qt::red);
+    if (problema)
+        paleta.setColor(QPalette::Text, Qt::red);
+    else if (m_validacao.SoMdfe)
+        paleta.setColor(QPalette::Text, paleta.color(QPalette::Disabled, QPalette::Text));
+    else
+        paleta.setColor(QPalette::Text, Qt::darkGreen);
     memValidacao->setPalette(paleta);
     memValidacao->setPlainText(texto);
     QTextCursor cursor = memValidacao->textCursor();
     cursor.movePosition(QTextCursor::Start);
     memValidacao->setTextCursor(cursor);
+}
+
+void TFConfirmaGeracaoCiot::MostraFalha(const QString &titulo, const QString &mensagem)
+{
+    m_tituloFalha = titulo;
+    m_mensagemFalha = mensagem;
+    AtualizaValidacao();
 }
 
 void TFConfirmaGeracaoCiot::ColetaDados()
@@ -899,8 +720,8 @@ void TFConfirmaGeracaoCiot::Transmite()
         return;
     }
     MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem);
-    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + resultado.Mensagem
-                  + u"\r\n\r\nCorrija os dados nesta tela e clique em Confirmar para reenviar."_s);
+    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + resultado.Mensagem + u"\r\n\r\n"_s
+                  + OndeCorrigirConfirma(resultado.Mensagem));
 }
 
 void TFConfirmaGeracaoCiot::btnCancelarClick()
@@ -931,139 +752,4 @@ void TFConfirmaGeracaoCiot::closeEvent(QCloseEvent *evento)
     }
     evento->ignore();
     AvisaConfirma(u"Use os botoes \"Confirmar\" ou \"Cancelar\" para fechar esta janela."_s);
-}
-
-void TFConfirmaGeracaoCiot::btnAdicionarTrechoClick()
-{
-    TCiotOrigemDestinoItem vazio;
-    LimparTrecho(vazio);
-    TFEditarTrechoCiot editor(this);
-    editor.SetTrecho(vazio);
-    editor.SetTituloAdicionar();
-    if (editor.exec() == QDialog::Accepted) {
-        FTrechos.append(editor.Trecho());
-        MostraTrechos();
-    }
-}
-
-void TFConfirmaGeracaoCiot::btnEditarTrechoClick()
-{
-    const int n = sgTrechos->currentRow() + 1;
-    if (n < 1 || n > FTrechos.size()) {
-        AvisaConfirma(u"Selecione um trecho na grade para editar."_s);
-        return;
-    }
-    TFEditarTrechoCiot editor(this);
-    editor.SetTrecho(FTrechos.at(n - 1));
-    editor.SetTituloEditar(n);
-    if (editor.exec() == QDialog::Accepted) {
-        FTrechos[n - 1] = editor.Trecho();
-        MostraTrechos();
-    }
-}
-
-void TFConfirmaGeracaoCiot::sgTrechosDblClick()
-{
-    btnEditarTrechoClick();
-}
-
-void TFConfirmaGeracaoCiot::btnRemoverTrechoClick()
-{
-    const int n = sgTrechos->currentRow() + 1;
-    if (n < 1 || n > FTrechos.size()) {
-        AvisaConfirma(u"Selecione um trecho na grade para remover."_s);
-        return;
-    }
-    if (!ExibeAlerta(u"Remover o trecho %1?"_s.arg(n), TTipoAlerta::TASimNao))
-        return;
-    FTrechos.removeAt(n - 1);
-    MostraTrechos();
-}
-
-void TFConfirmaGeracaoCiot::btnEstimarKmTodosClick()
-{
-    if (FTrechos.isEmpty()) {
-        AvisaConfirma(u"Nenhum trecho cadastrado."_s);
-        return;
-    }
-    int estimados = 0;
-    int falhas = 0;
-    int origensManuais = 0;
-    int origensGeo = 0;
-    int destinosManuais = 0;
-    int destinosGeo = 0;
-    QString linhasFalha;
-    Carregando(TTipoCarregando::TCInicio);
-    try {
-        // The point of one end: its coordinates when both are given, else geocoded.
-        const auto ponto = [](qint32 cidade, const QString &cep, double lat, double lon, double &latUsada,
-                              double &lonUsada, int &manuais, int &geo, QString &erro) {
-            if (lat != 0.0 && lon != 0.0) {
-                latUsada = lat;
-                lonUsada = lon;
-                ++manuais;
-                return true;
-            }
-            QString nome;
-            QString uf;
-            NomeUfConfirma(cidade, nome, uf);
-            const TGeocodeResultado r = GeocodeCEPOuCidade(cep, nome, uf);
-            if (!r.Sucesso) {
-                erro = r.MensagemErro;
-                return false;
-            }
-            latUsada = r.Lat;
-            lonUsada = r.Lon;
-            ++geo;
-            return true;
-        };
-        for (int i = 0; i < FTrechos.size(); ++i) {
-            AtualizaTextoCarregando(u"Estimando trecho %1 de %2..."_s.arg(i + 1).arg(FTrechos.size()));
-            TCiotOrigemDestinoItem &t = FTrechos[i];
-            double latO = 0;
-            double lonO = 0;
-            double latD = 0;
-            double lonD = 0;
-            QString erro;
-            if (!ponto(t.CodCidadeOrigem, t.CepOrigem, t.LatOrigem, t.LonOrigem, latO, lonO, origensManuais,
-                       origensGeo, erro)) {
-                linhasFalha += u"Trecho %1 origem: %2\r\n"_s.arg(i + 1).arg(erro);
-                ++falhas;
-                continue;
-            }
-            if (!ponto(t.CodCidadeDestino, t.CepDestino, t.LatDestino, t.LonDestino, latD, lonD, destinosManuais,
-                       destinosGeo, erro)) {
-                linhasFalha += u"Trecho %1 destino: %2\r\n"_s.arg(i + 1).arg(erro);
-                ++falhas;
-                continue;
-            }
-            t.DistanciaKm = EstimativaRodoviariaKm(DistanciaHaversineKm(latO, lonO, latD, lonD));
-            ++estimados;
-        }
-    } catch (...) {
-        Carregando(TTipoCarregando::TCFim);
-        MostraTrechos();
-        throw;
-    }
-    Carregando(TTipoCarregando::TCFim);
-    MostraTrechos();
-    const QString resumo = u"Coordenadas usadas no calculo:\r\n  Origens:  %1 manual(is) + %2 via geocoding\r\n  "
-                           u"Destinos: %3 manual(is) + %4 via geocoding"_s.arg(origensManuais)
-                               .arg(origensGeo)
-                               .arg(destinosManuais)
-                               .arg(destinosGeo);
-    if (falhas > 0) {
-        AvisaConfirma(u"Distancias ESTIMADAS: %1 com sucesso, %2 falharam.\r\n\r\n%3\r\n\r\nOs valores sao linha reta "
-                      u"entre coordenadas x 1.3 (fator empirico). PODEM DIVERGIR da distancia oficial que a ANTT usa "
-                      u"para validar. Consulte o percurso real (Google Maps, rotas ANTT) e ajuste manualmente se "
-                      u"precisar de precisao.\r\n\r\nFalhas:\r\n%4"_s.arg(estimados)
-                          .arg(falhas)
-                          .arg(resumo, linhasFalha));
-    } else if (estimados > 0) {
-        AvisaConfirma(u"Distancias ESTIMADAS para %1 trecho(s).\r\n\r\n%2\r\n\r\nOs valores sao linha reta entre "
-                      u"coordenadas x 1.3 (fator empirico de rota rodoviaria). PODEM DIVERGIR da distancia oficial que "
-                      u"a ANTT usa para validar a operação.\r\n\r\nConsulte o percurso real (Google Maps, rotas ANTT) "
-                      u"e ajuste manualmente cada trecho se precisar de precisao."_s.arg(estimados)
-                          .arg(resumo));
-    }
 }

@@ -86,7 +86,10 @@ private:
     void PreencheDaTentativa();
     void MontaTrechosPadrao();
     void MostraTrechos();
+    // Runs the manifest's checks (payment values, whether a CIOT is required) once a showing.
     void ValidaValores();
+    // The panel: the last failure, the manifest's checks and what "Confirmar" would refuse.
+    void AtualizaValidacao();
     void MostraFalha(const QString &titulo, const QString &mensagem);
     void ColetaDados();
     QStringList Verificacoes() const;
@@ -101,6 +104,15 @@ private:
     TCiotDadosViagem FDados;
     QString FMensagemAnterior;
     QString FTextoValidacao;
+    struct TValidacaoMdfe
+    {
+        bool SoMdfe = false; // not a manifest: no check
+        bool ValoresOk = true;
+        QString ErrosValores;
+        QString Dispensa; // why no CIOT is required, when none is
+    } m_validacao;
+    QString m_tituloFalha;
+    QString m_mensagemFalha;
     QList<TCiotOrigemDestinoItem> FTrechos;
     bool m_resultadoDefinido = false;
     bool m_preparado = false; // FormShow ran for the coming or current showing

@@ -242,7 +242,7 @@ bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem, const QString &Numer
     const TCiotConfiguracao *cfg = Config();
     if (!cfg) {
         Mensagem = u"Configuracao CIOT nao carregada (registro ciot_configuracao ausente).\r\n"
-                   u"Acesse Configuracoes > Fiscais > CIOT e cadastre antes de transmitir."_s;
+                   u"Acesse Configurações › Gerais › CIOT e cadastre antes de transmitir."_s;
         return false;
     }
     QStringList achados;

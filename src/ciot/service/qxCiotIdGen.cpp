@@ -150,6 +150,16 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
             u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);
         return false;
     }
+    // The libraries the bridge loads are code it runs: held to the same test as the bridge.
+    QStringList bibliotecas{s.PastaBase + (producao ? u"/prod"_s : u"/hml"_s) + u"/GeradorCIOTShared.dll"_s};
+    for (const QString &nome : DependenciasGeradorCiot())
+        bibliotecas << s.PastaBase + u"/deps/"_s + nome;
+    for (const QString &biblioteca : std::as_const(bibliotecas)) {
+        if (const QString recusa = MotivoRecusa(biblioteca); !recusa.isEmpty()) {
+            Erro = u"Não foi possível executar o bridge: "_s + recusa;
+            return false;
+        }
+    }
     QString saida, erros, sinal;
     int codigo = 0;
     if (!ExecutarCapturando(s.PastaBase + kBridge, producao ? u"PROD"_s : u"HML"_s, digitos, saida, erros, codigo,

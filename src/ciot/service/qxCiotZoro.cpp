@@ -3,6 +3,7 @@
 #include "TextoExcecao.h"
 
 #include "qxCiot.h"
+#include "qxCiotPartes.h"
 #include "qxCiotPaths.h"
 
 #include "Controller.Cidade.h"
@@ -141,7 +142,7 @@ TCIOT &TqxCiotZoro::PrepararContrato(TpOperacao operacao)
 bool TqxCiotZoro::VerificarIntegradora(QString &mensagem) const
 {
     if (!Config()) {
-        mensagem = u"Configuracao CIOT nao encontrada para o emitente. Acesse: Configuracoes > Fiscais > CIOT."_s;
+        mensagem = u"Configuração CIOT não encontrada para o emitente. Acesse: Configurações › Gerais › CIOT."_s;
         return false;
     }
     if (!IntegradoraSuportada(m_integradora)) {
@@ -441,6 +442,8 @@ bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, const TCiotDadosViagem &Dados,
     }
     op.ValorFrete = frete;
     op.Frete->ValorBruto = frete;
+    ParcelasDosPagamentosCiot(op);
+    op.TipoViagem = TipoViagemDaOperacaoCiot(Dados.TipoOperacao);
 
     // One trip from the first loading city to the last unloading city.
     TViagemCollectionItem &viagem = op.Viagens->New();
@@ -454,20 +457,20 @@ bool TqxCiotZoro::PreencherDoMDFe(qint32 codMdfe, const TCiotDadosViagem &Dados,
     viagem.TipoPagamento = op.TipoPagamento;
     viagem.Valores->TotalOperacao = frete;
     viagem.Valores->TotalViagem = frete;
+    for (const TPagamentoCollectionItem &p : *op.Pagamentos)
+        (p.Categoria == tcpQuitacao ? viagem.Valores->TotalDeQuitacao : viagem.Valores->TotalDeAdiantamento) += p.Valor;
     return true;
 }
 
 void TqxCiotZoro::AplicarDadosConfirmados(const TCiotDadosViagem &Dados)
 {
     TAdicionarOperacao &op = *FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao;
-    if (!Dados.CpfCnpjContratante.isEmpty()) {
-        op.Contratante->CpfOuCnpj = Dados.CpfCnpjContratante;
-        op.Contratante->RNTRC = Dados.RNTRCContratante;
-    }
-    if (!Dados.CpfCnpjContratado.isEmpty()) {
-        op.Contratado->CpfOuCnpj = Dados.CpfCnpjContratado;
-        op.Contratado->RNTRC = Dados.RNTRCContratado;
-    }
+    // A document other than the one filled brings its own party's name, never the other's.
+    const QList<TParteCiot> partes = PartesDoMdfeCiot(Dados.CodDocumento, Emit());
+    AplicarParteCiot(op.Contratante, Dados.CpfCnpjContratante, Dados.RNTRCContratante, partes, Emit());
+    AplicarParteCiot(op.Contratado, Dados.CpfCnpjContratado, Dados.RNTRCContratado, partes, Emit());
+    for (TPagamentoCollectionItem &pagamento : *op.Pagamentos)
+        pagamento.CpfCnpjCreditado = op.Contratado->CpfOuCnpj;
     if (!Dados.CpfMotorista.isEmpty() && m_integradora != iPamcard) {
         op.Motorista->CpfOuCnpj = Dados.CpfMotorista;
         op.Motorista->CNH = Dados.CnhMotorista;
@@ -579,6 +582,16 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     }
     if (Dados.DadosConfirmados)
         AplicarDadosConfirmados(Dados);
+    if (m_integradora == iPamcard) {
+        const TAdicionarOperacao &op = *FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao;
+        if (const QString faltas = FaltasCadastroPamcard(op, PartesDoMdfeCiot(Dados.CodDocumento, Emit()));
+            !faltas.isEmpty()) {
+            LimparResultado(Resultado);
+            Resultado.Mensagem = u"Dados insuficientes para o contrato: "_s + faltas;
+            Logout();
+            return;
+        }
+    }
     // Recorded first: whatever happens to the answer, a retry only asks for the code.
     idCliente = RegistrarDeclaracao(Dados, idCliente, {});
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
@@ -738,6 +751,7 @@ bool TqxCiotZoro::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
             // What was declared: the row's weight and freight, else its manifest's.
             encerrar.PesoCarga = PesoCargaKg(*m_linha);
             encerrar.Frete->ValorBruto = ValorFrete(*m_linha);
+            ItensDeFreteDoMdfeCiot(m_linha->Cod_documento, *encerrar.Frete->Itens);
         }
     });
     GravarEstado(NumeroCiot, opEncerramento, {}, Resultado);

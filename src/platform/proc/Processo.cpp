@@ -13,6 +13,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Ends every process of the group that ExecutaProcesso gave its program.
+void EncerraGrupo(pid_t grupo)
+{
+    if (grupo > 1)
+        ::kill(-grupo, SIGKILL);
+}
+} // namespace
+
 TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &argumentos,
                                    const TOpcoesProcesso &opcoes)
 {
@@ -28,22 +37,28 @@ TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &a
             ambiente.insert(it.key(), it.value());
         processo.setProcessEnvironment(ambiente);
     }
+    // A group of its own: whatever it starts can be ended with it.
+    processo.setChildProcessModifier([] { ::setpgid(0, 0); });
     processo.start(programa, argumentos, QIODevice::ReadWrite);
     if (!processo.waitForStarted(-1)) {
         resultado.erro = u"Não foi possível iniciar %1: %2"_s.arg(programa, processo.errorString());
         return resultado;
     }
     resultado.iniciou = true;
+    const pid_t grupo = static_cast<pid_t>(processo.processId());
     processo.closeWriteChannel();
     // QProcess drains both pipes while it waits.
     if (!processo.waitForFinished(opcoes.tempoLimiteMs)) {
         resultado.esgotouTempo = processo.state() != QProcess::NotRunning;
+        EncerraGrupo(grupo);
         processo.kill();
         processo.waitForFinished(-1);
         resultado.erro = resultado.esgotouTempo
             ? u"%1 não terminou em %2 ms e foi finalizado"_s.arg(programa).arg(opcoes.tempoLimiteMs)
             : processo.errorString();
     }
+    // Nothing it started outlives it.
+    EncerraGrupo(grupo);
     resultado.saida = processo.readAllStandardOutput();
     resultado.erros = processo.readAllStandardError();
     if (!resultado.esgotouTempo && processo.exitStatus() == QProcess::NormalExit) {

@@ -27,7 +27,8 @@ struct TResultadoProcesso
 };
 
 // Runs the program and waits for it, reading both output streams as they come so neither
-// fills up. A program still running after the time limit is killed. Never throws.
+// fills up. The program runs in a process group of its own: when it ends, or is killed after
+// the time limit, whatever it started and left running is killed with it. Never throws.
 TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &argumentos,
                                    const TOpcoesProcesso &opcoes = {});
 

@@ -464,7 +464,7 @@ TEST_F(CiotZoro, SemConfiguracao)
     TCiotResultado r;
     EXPECT_FALSE(p->Gerar(Dados(), r));
     EXPECT_EQ(r.Mensagem,
-              u"Configuracao CIOT nao encontrada para o emitente. Acesse: Configuracoes > Fiscais > CIOT."_s);
+              u"Configuração CIOT não encontrada para o emitente. Acesse: Configurações › Gerais › CIOT."_s);
     EXPECT_EQ(Coluna(u"status"_s, p->UltimoCodCiot()), u"Erro"_s);
     EXPECT_TRUE(m_transporte.Envios().isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -91,12 +92,13 @@ TEST_F(ConfirmaGeracaoCiot, PreencheDoManifesto)
     EXPECT_EQ(t.cbTipoPagamento->currentText(), u"1 - À Prazo"_s);
 }
 
-TEST_F(ConfirmaGeracaoCiot, FreteDaMercadoriaEPesoPelaUnidade)
+// Before, a manifest without payment groups opened with its cargo value as the freight.
+TEST_F(ConfirmaGeracaoCiot, FreteSoDosPagamentosEPesoPelaUnidade)
 {
     Executa(u"DELETE FROM mdfe_comp; DELETE FROM mdfe_infprazo; DELETE FROM mdfe_infpag"_s);
-    Executa(u"UPDATE mdfe SET pesobruto = 12.5, undpesobruto = 't '"_s);
+    Executa(u"UPDATE mdfe SET pesobruto = 12.5, undpesobruto = 't ', valormercadoria = 1500"_s);
     TFConfirmaGeracaoCiot *t = &Abre();
-    EXPECT_EQ(t->edtValorFrete->text(), u"1.500,00"_s);
+    EXPECT_EQ(t->edtValorFrete->text(), QString());
     EXPECT_EQ(t->edtValorAdiantamento->text(), u"0,00"_s);
     EXPECT_EQ(t->cbTipoPagamento->currentText(), u"0 - À Vista"_s);
     EXPECT_EQ(t->edtPesoCargaKg->text(), u"12.500,000"_s);
@@ -243,12 +245,15 @@ TEST_F(ConfirmaGeracaoCiot, ChecagemDeValoresColorida)
     const QString texto = t->memValidacao->toPlainText();
     EXPECT_TRUE(texto.startsWith(u"Inconsistências encontradas nos valores:\n"_s)) << texto.toStdString();
     EXPECT_TRUE(texto.contains(u"Vale-Pedagio inconsistente"_s));
-    EXPECT_TRUE(texto.endsWith(u"\n\nVocê ainda pode confirmar, mas a IPEF/ANTT poderá rejeitar."_s));
+    EXPECT_TRUE(texto.contains(u"\n\nVocê ainda pode confirmar, mas a IPEF/ANTT poderá rejeitar.\n\n"_s));
 
     Executa(u"DELETE FROM pedagio"_s);
     t = &Abre();
+    ComDistancias(*t);
     EXPECT_EQ(CorMemo(), QColor(Qt::darkGreen));
-    EXPECT_EQ(t->memValidacao->toPlainText(), u"Valores do MDF-e consistentes (ER59 / regras CIOT)."_s);
+    EXPECT_EQ(t->memValidacao->toPlainText(),
+              u"Valores do MDF-e consistentes (ER59 / regras CIOT).\n\nCIOT não exigido para este MDF-e (Dispensa: "
+              u"frota própria (veículo do emitente), 1 condutor(es) CLT). Gerá-lo é opcional."_s);
 
     // The check failing outright shows the same way and the screen goes on.
     Executa(u"ALTER TABLE mdfe_comp RENAME TO mdfe_comp_fora"_s);
@@ -261,6 +266,77 @@ TEST_F(ConfirmaGeracaoCiot, ChecagemDeValoresColorida)
     m_tela->SetDocumento(u"CTe"_s, 5);
     m_tela->show();
     EXPECT_EQ(m_tela->lblTitulo->text(), u"Confirmação da geração do CIOT  -  CT-e 5"_s);
-    EXPECT_EQ(m_tela->memValidacao->toPlainText(), u"Validação automática disponível apenas para MDF-e."_s);
+    EXPECT_TRUE(m_tela->memValidacao->toPlainText().startsWith(
+        u"Validação automática disponível apenas para MDF-e.\n\nAntes de transmitir o CIOT, corrija:\n- "_s));
+}
+// Before, the panel said "consistentes" while "Confirmar" refused the request: it now names
+// what "Confirmar" would refuse, and follows what the user types.
+TEST_F(ConfirmaGeracaoCiot, PainelMostraOQueConfirmarRecusa)
+{
+    Executa(u"DELETE FROM pedagio"_s);
+    TFConfirmaGeracaoCiot &t = Abre();
+    EXPECT_EQ(CorMemo(), QColor(Qt::red));
+    EXPECT_TRUE(t.memValidacao->toPlainText().startsWith(
+        u"Valores do MDF-e consistentes (ER59 / regras CIOT).\n\nAntes de transmitir o CIOT, corrija:\n- Trecho 1: "
+        u"distancia em km deve ser maior que zero.\n\nCIOT não exigido"_s))
+        << t.memValidacao->toPlainText().toStdString();
+    ComDistancias(t);
+    EXPECT_EQ(CorMemo(), QColor(Qt::darkGreen));
+    t.edtValorFrete->setFocus();
+    t.edtValorFrete->selectAll();
+    QTest::keyClick(t.edtValorFrete, Qt::Key_Delete);
+    EXPECT_EQ(CorMemo(), QColor(Qt::red));
+    EXPECT_TRUE(t.memValidacao->toPlainText().contains(
+        u"Antes de transmitir o CIOT, corrija:\n- Valor do frete deve ser maior que zero."_s));
+}
+
+// Before, the hired party was always the issuer, though the vehicle was an owner's.
+TEST_F(ConfirmaGeracaoCiot, VeiculoDeTerceiroContrataOProprietario)
+{
+    Executa(u"UPDATE veiculomdfe SET emitenteproprietario = 'Terceiro', nome = 'DONO', cpfcnpj = '98.765.432/0001-10', "
+            u"rntrcproprietario = '55667788' WHERE codveiculomdfe = %1"_s.arg(m_k.codveiculo));
+    TFConfirmaGeracaoCiot &t = Abre();
+    EXPECT_EQ(t.edtCpfCnpjContratado->text(), u"98765432000110"_s);
+    EXPECT_EQ(t.edtRntrcContratado->text(), u"55667788"_s);
+    EXPECT_EQ(t.edtRntrcVeiculo->text(), u"12345678"_s);
+}
+
+// Before, "CEP Dest." stayed empty though the manifest holds its unloading CEP.
+TEST_F(ConfirmaGeracaoCiot, CepDeDestinoDoManifesto)
+{
+    Executa(u"UPDATE cliente SET cep = NULL, entrega_cep = NULL"_s);
+    Executa(u"UPDATE participante SET cep = NULL"_s);
+    Executa(u"UPDATE mdfe SET cepdescarregamento = '20010-000'"_s);
+    TFConfirmaGeracaoCiot &t = Abre();
+    ASSERT_EQ(t.Trechos().size(), 1);
+    EXPECT_EQ(t.Trechos()[0].CepDestino, u"20010000"_s);
+    EXPECT_EQ(t.sgTrechos->item(0, 4)->text(), u"20010000"_s);
+}
+
+// A failure the screen cannot mend sends the user where it can be mended.
+TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    ComDistancias(t);
+    const struct
+    {
+        QString mensagem;
+        QString conselho;
+    } casos[] = {
+        {u"Configuração CIOT não encontrada para o emitente. Acesse: Configurações › Gerais › CIOT."_s,
+         u"Corrija a configuração em Configurações › Gerais › CIOT e clique em Confirmar para reenviar."_s},
+        {u"Falha no login: senha invalida"_s,
+         u"Corrija a configuração em Configurações › Gerais › CIOT e clique em Confirmar para reenviar."_s},
+        {u"Dados insuficientes para o contrato: A Pamcard exige nome e endereço completo de cada favorecido, e o "
+         u"cadastro não os tem."_s,
+         u"Complete o cadastro indicado e clique em Confirmar para reenviar."_s},
+        {u"Recusado: RNTRC"_s, u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s},
+    };
+    for (const auto &c : casos) {
+        TProvedorRoteiroCiot::s_resposta = {};
+        TProvedorRoteiroCiot::s_resposta.Mensagem = c.mensagem;
+        t.btnConfirmar->click();
+        EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + c.mensagem + u"\r\n\r\n"_s + c.conselho);
+    }
 }
 } // namespace

@@ -48,9 +48,10 @@ protected:
         c.CIOT().Integradora->Operacao = op;
         return c.CIOT();
     }
-    // Sends the one contract; its request must be the case's golden body (with one text put in
-    // place of another when given) and its alerts the case's.
-    void Envia(const TPamcardFalso &pamcard, const QString &caso, const QString &de = {}, const QString &para = {})
+    // Sends the one contract; its request must be the case's golden body (with the texts put in
+    // place of others) and its alerts the case's, but for those naming a key of retiradas.
+    void Envia(const TPamcardFalso &pamcard, const QString &caso, const QList<std::pair<QString, QString>> &trocas,
+               const QStringList &retiradas = {})
     {
         SCOPED_TRACE(caso.toStdString());
         const qsizetype antes = pamcard.Requisicoes().size();
@@ -58,10 +59,17 @@ protected:
         const auto reqs = pamcard.Requisicoes();
         ASSERT_EQ(reqs.size(), antes + 1);
         QString corpo = CorpoDoCaso(caso);
-        if (!de.isEmpty())
+        for (const auto &[de, para] : trocas)
             corpo.replace(de, para);
         ConfereCorpo(QString::fromUtf8(reqs.last().Corpo), QString::fromUtf8(Envelope(corpo)));
-        EXPECT_EQ(comp->Contratos().Items(0).Alertas(), AlertasDoCaso(caso).join(u"\r\n"_s));
+        QStringList alertas = AlertasDoCaso(caso);
+        for (const QString &chave : retiradas)
+            alertas.removeIf([&](const QString &a) { return a.startsWith(chave + u':'); });
+        EXPECT_EQ(comp->Contratos().Items(0).Alertas(), alertas.join(u"\r\n"_s));
+    }
+    void Envia(const TPamcardFalso &pamcard, const QString &caso, const QString &de = {}, const QString &para = {})
+    {
+        Envia(pamcard, caso, de.isEmpty() ? QList<std::pair<QString, QString>>{} : QList{std::pair{de, para}});
     }
     TRetEnvio &Ret()
     {
@@ -76,8 +84,13 @@ TEST_F(PamcardRede, ContratoConsultadoCanceladoEOutroEncerrado)
 {
     TPamcardFalso pamcard;
     Prepara(pamcard);
+    // The case's driver has no address complement, which the peer requires.
+    const QString complemento = u"viagem.favorecido2.endereco.complemento"_s;
+    const std::pair<QString, QString> comComplemento{u"<key>"_s + complemento + u"</key><value/>"_s,
+                                                     u"<key>"_s + complemento + u"</key><value>Casa 1</value>"_s};
     ContratoFrete(*Contrato(opAdicionar).AdicionarOperacao);
-    Envia(pamcard, u"inserir-contrato"_s);
+    comp->Contratos().Items(0).CIOT().AdicionarOperacao->Motorista->Endereco->Complemento = u"Casa 1"_s;
+    Envia(pamcard, u"inserir-contrato"_s, {comComplemento}, {complemento});
     EXPECT_EQ(Ret().CodigoIdentificacaoOperacao, kCiot);
     ASSERT_TRUE(pamcard.Contratos().contains(kIdCliente));
 
@@ -102,7 +115,8 @@ TEST_F(PamcardRede, ContratoConsultadoCanceladoEOutroEncerrado)
     TAdicionarOperacao &segundo = *Contrato(opAdicionar).AdicionarOperacao;
     ContratoFrete(segundo);
     segundo.IdOperacaoCliente = idSegundo;
-    Envia(pamcard, u"inserir-contrato"_s, kIdCliente, idSegundo);
+    segundo.Motorista->Endereco->Complemento = u"Casa 1"_s;
+    Envia(pamcard, u"inserir-contrato"_s, {comComplemento, {kIdCliente, idSegundo}}, {complemento});
     EXPECT_EQ(Ret().CodigoIdentificacaoOperacao, ciotSegundo);
     TEncerrarOperacao &encerrar = *Contrato(opEncerrar).EncerrarOperacao;
     EncerramentoSoCiot(encerrar);
@@ -151,6 +165,7 @@ TEST_F(PamcardRede, ParesObrigatoriosSaoExigidos)
         {"contrato_sem_placa", opAdicionar,
          [](TCIOT &c) {
              ContratoFrete(*c.AdicionarOperacao);
+             c.AdicionarOperacao->Motorista->Endereco->Complemento = u"Casa 1"_s;
              c.AdicionarOperacao->Veiculos->Clear();
          },
          u"2 - Campo obrigatorio nao informado: viagem.veiculo1.placa"_s},

@@ -198,6 +198,31 @@ TEST_F(CiotIdGen, TempoLimiteEncerraEmTempoLimitado)
     EXPECT_EQ(erros, u"\r\n[timeout 1s]"_s);
 }
 
+// Before, the hung bridge alone was killed and what it had started kept running.
+TEST_F(CiotIdGen, BridgeTravadoNaoDeixaProcessoParaTras)
+{
+    DefineTempoLimiteBridge(500);
+    Bridge("sleep 30 & echo $! > filhos.txt\n(sleep 31; :) & echo $! >> filhos.txt\nwait\n");
+    EXPECT_FALSE(Gera(u"Homologacao"_s).ok);
+    QFile f(m_pasta + u"/filhos.txt"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(linhas.size(), 2);
+    for (const QByteArray &linha : linhas) {
+        const QString stat = u"/proc/%1/stat"_s.arg(QString::fromLatin1(linha.trimmed()));
+        bool vivo = true;
+        for (int i = 0; i < 50 && vivo; ++i) {
+            QFile p(stat);
+            const QByteArray texto = p.open(QIODevice::ReadOnly) ? p.readAll() : QByteArray();
+            const qsizetype fim = texto.lastIndexOf(')');
+            vivo = fim > 0 && texto.size() > fim + 2 && texto.at(fim + 2) != 'Z';
+            if (vivo)
+                usleep(100000);
+        }
+        EXPECT_FALSE(vivo) << "filho " << linha.constData() << " ainda rodando";
+    }
+}
+
 TEST_F(CiotIdGen, UmMegaDeStderrSemTravar)
 {
     Bridge(
@@ -238,6 +263,18 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
         {"de_outro_usuario",
          [&] { return geteuid() == 0 && chown(QFile::encodeName(bridge).constData(), 65534, 65534) == 0; },
          recusa + bridge + u" pertence a outro usuário."_s},
+        // The folders the bridge loads its libraries from, and the libraries, are checked alike.
+        {"pasta_deps_do_grupo",
+         [&] { return QFile::setPermissions(m_pasta + u"/deps"_s, pasta | QFileDevice::WriteGroup); },
+         recusa + u"A pasta "_s + m_pasta + u"/deps"_s
+             + u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+        {"biblioteca_gravavel_por_outros",
+         [&] {
+             const QString dll = m_pasta + u"/hml/GeradorCIOTShared.dll"_s;
+             return QFile::setPermissions(dll, QFile::permissions(dll) | QFileDevice::WriteOther);
+         },
+         recusa + m_pasta + u"/hml/GeradorCIOTShared.dll"_s
+             + u" pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s},
         {"pasta_no_lugar", [&] { return QFile::remove(bridge) && QDir().mkpath(bridge); },
          recusa + bridge + u" não é um arquivo comum."_s},
         {"nao_executavel",
@@ -258,6 +295,9 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
             continue;
         const Geracao g = Gera(u"Homologacao"_s);
         QFile::setPermissions(m_pasta, pasta);
+        QFile::setPermissions(m_pasta + u"/deps"_s, pasta);
+        QFile::setPermissions(m_pasta + u"/hml/GeradorCIOTShared.dll"_s,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         EXPECT_FALSE(g.ok);
         EXPECT_TRUE(g.erro.startsWith(c.erro)) << g.erro.toStdString();
         EXPECT_TRUE(Chamada().isEmpty());

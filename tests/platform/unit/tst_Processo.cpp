@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,65 @@ TEST(Processo, TempoLimiteFinalizaOPrograma)
     EXPECT_TRUE(r.esgotouTempo);
     EXPECT_EQ(r.codigoSaida, -1);
     EXPECT_FALSE(r.erro.isEmpty());
+}
+
+namespace {
+// The process runs (a zombie, or no entry in /proc, is ended).
+bool VivoProcesso(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray linha = stat.readAll();
+    const qsizetype fim = linha.lastIndexOf(')');
+    return fim > 0 && linha.size() > fim + 2 && linha.at(fim + 2) != 'Z';
+}
+
+// The children a script wrote to filhos.txt, each still running after at most 5 s.
+QList<qint64> FilhosVivosProcesso()
+{
+    QFile f(PastaBaseTeste() + u"/filhos.txt"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return {-1};
+    QList<qint64> vivos;
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    for (const QByteArray &l : linhas)
+        if (const qint64 pid = l.trimmed().toLongLong(); pid > 0)
+            vivos.append(pid);
+    for (int i = 0; i < 50 && !vivos.isEmpty(); ++i) {
+        QList<qint64> ainda;
+        for (const qint64 pid : std::as_const(vivos))
+            if (VivoProcesso(pid))
+                ainda.append(pid);
+        vivos = ainda;
+        if (!vivos.isEmpty())
+            QThread::msleep(100);
+    }
+    return vivos;
+}
+} // namespace
+
+// Before, only the program itself was killed: what it started kept running.
+TEST(Processo, NadaDoQueOProgramaIniciouFicaRodando)
+{
+    const struct
+    {
+        const char *nome;
+        QString script;
+        int limiteMs;
+    } casos[] = {
+        {"travado", u"sleep 30 & echo $! > filhos.txt; (sleep 31; :) & echo $! >> filhos.txt; wait"_s, 300},
+        {"saiu_deixando_filhos", u"sleep 30 & echo $! > filhos.txt; exit 0"_s, 20000},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(PastaBaseTeste() + u"/filhos.txt"_s);
+        const auto r = ExecutaProcesso(u"/bin/sh"_s, {u"-c"_s, c.script},
+                                       {.pastaTrabalho = PastaBaseTeste(), .ambiente = {}, .tempoLimiteMs = c.limiteMs});
+        EXPECT_TRUE(r.iniciou);
+        EXPECT_EQ(r.esgotouTempo, c.limiteMs < 1000);
+        EXPECT_EQ(FilhosVivosProcesso(), QList<qint64>());
+    }
 }
 
 TEST(Processo, ProgramaInexistenteNaoInicia)
