@@ -369,8 +369,7 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 // the authority cannot hold the key.
                 DevolverLinha(CodMdfe, chave, antes);
                 Mensagem = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s + kCrLfTransmitir
-                    + TextoFalhaTransmitir(e) + kCrLfTransmitir
-                    + u"Ele pode ser alterado e transmitido de novo."_s;
+                    + TextoFalhaTransmitir(e) + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
                 return false;
             }
             // No answer to a request that may have arrived: only the key stays recorded.
@@ -388,8 +387,8 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             Mensagem = envio.xMotivo;
             // An authorisation refused here (its digest differs from the document) stores
             // nothing.
-            const bool gravada = (!recusa.isEmpty() && TROZaZEDo::cStatConfirmado(cStat))
-                || GravarRetornoEnvio(CodMdfe, chave);
+            const bool gravada =
+                (!recusa.isEmpty() && TROZaZEDo::cStatConfirmado(cStat)) || GravarRetornoEnvio(CodMdfe, chave);
             QString aviso;
             if (!gravada)
                 aviso = kCrLfTransmitir

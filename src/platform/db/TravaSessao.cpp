@@ -43,10 +43,8 @@ int ConsultaTrava(Connection &conexao, const QString &sql, int classe, int id)
 
 } // namespace
 
-TravaSessao::TravaSessao(Connection &conexao, int classe, int id)
-    : m_conexao(conexao), m_classe(classe), m_id(id)
-{
-}
+TravaSessao::TravaSessao(Connection &conexao, int classe, int id) : m_conexao(conexao), m_classe(classe), m_id(id)
+{ }
 
 TravaSessao::~TravaSessao()
 {
@@ -70,10 +68,9 @@ bool TravaSessao::Tentar()
     int obtida = 0;
     try {
         obtida = ConsultaTrava(m_conexao,
-                               m_conexao.IsMySQL()
-                                   ? u"SELECT COALESCE(GET_LOCK(%1, 0), 0) AS obtida"_s.arg(kNomeMySql)
-                                   : u"SELECT CASE WHEN pg_try_advisory_lock(CAST(:classe AS integer),"
-                                     " CAST(:id AS integer)) THEN 1 ELSE 0 END AS obtida"_s,
+                               m_conexao.IsMySQL() ? u"SELECT COALESCE(GET_LOCK(%1, 0), 0) AS obtida"_s.arg(kNomeMySql)
+                                                   : u"SELECT CASE WHEN pg_try_advisory_lock(CAST(:classe AS integer),"
+                                                     " CAST(:id AS integer)) THEN 1 ELSE 0 END AS obtida"_s,
                                m_classe, m_id);
     } catch (...) {
         std::lock_guard trava(MutexTravas());

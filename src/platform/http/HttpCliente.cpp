@@ -86,8 +86,7 @@ QString TextoFalhaTransporte(CURLcode codigo, int interno, const QString &host)
     case CURLE_COULDNT_RESOLVE_HOST:
         return u"Erro na comunicação HTTP: %1 não foi encontrado. Verifique a conexão com a internet e o endereço "
                "do serviço."_s.arg(servidor);
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return u"Erro na comunicação HTTP: o proxy configurado não foi encontrado."_s;
+    case CURLE_COULDNT_RESOLVE_PROXY: return u"Erro na comunicação HTTP: o proxy configurado não foi encontrado."_s;
     case CURLE_COULDNT_CONNECT:
         return u"Erro na comunicação HTTP: não foi possível conectar ao servidor \"%1\" (conexão recusada ou "
                "servidor fora de alcance)."_s.arg(host);
@@ -229,14 +228,14 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
         const int interno = CodigoInterno(codigo);
         const bool nadaEnviado = NadaEnviado(c.get());
         const QUrl endereco(QString::fromUtf8(urlUtf8));
-        GravaLogFuncao(u"HttpRequisicao"_s,
-                       u"%1 %2: %3 (libcurl %4, código interno %5, %6)"_s.arg(
-                           QString::fromLatin1(metodo),
-                           endereco.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                               .toString(),
-                           detalhe, QString::number(int(codigo)), QString::number(interno),
-                           nadaEnviado ? u"nada enviado"_s : u"pedido enviado no todo ou em parte"_s),
-                       false);
+        GravaLogFuncao(
+            u"HttpRequisicao"_s,
+            u"%1 %2: %3 (libcurl %4, código interno %5, %6)"_s.arg(
+                QString::fromLatin1(metodo),
+                endereco.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), detalhe,
+                QString::number(int(codigo)), QString::number(interno),
+                nadaEnviado ? u"nada enviado"_s : u"pedido enviado no todo ou em parte"_s),
+            false);
         throw EHttpException(TextoFalhaTransporte(codigo, interno, endereco.host()), interno, resposta.Status,
                              nadaEnviado);
     }

@@ -22,7 +22,8 @@ class EHttpException : public Exception
 {
 public:
     EHttpException(const QString &mensagem, int codigoInterno, int status = 0, bool nadaEnviado = false)
-        : Exception(mensagem), m_codigoInterno(codigoInterno), m_status(status), m_nadaEnviado(nadaEnviado) {}
+        : Exception(mensagem), m_codigoInterno(codigoInterno), m_status(status), m_nadaEnviado(nadaEnviado)
+    { }
     int CodigoInterno() const { return m_codigoInterno; }
     int Status() const { return m_status; }
     // No byte of the request left this machine (the name, the connection or the TLS handshake

@@ -205,9 +205,11 @@ TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
                "não foi aceito."_s
              + editavel,
          u"SSL certificate problem"_s, false},
-        {"resposta_perdida", {},
+        {"resposta_perdida",
+         {},
          u"Erro na comunicação HTTP: a conexão com o servidor \"127.0.0.1\" foi interrompida sem resposta."_s,
-         u"pedido enviado no todo ou em parte"_s, true},
+         u"pedido enviado no todo ou em parte"_s,
+         true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -280,8 +282,9 @@ TEST_F(CicloEnvioMDFe, DenegacaoEDefinitivaParaAChave)
     sefaz->cStatAutorizacao = 100;
     const auto pedidos = sefaz->Requisicoes().size();
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_EQ(msg, u"MDF-e não transmitido: o uso da chave %1 foi denegado pela SEFAZ (código 110).\r\n"_s.arg(chave)
-                       + kNovoNumeroEnvio);
+    EXPECT_EQ(msg,
+              u"MDF-e não transmitido: o uso da chave %1 foi denegado pela SEFAZ (código 110).\r\n"_s.arg(chave)
+                  + kNovoNumeroEnvio);
     EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
     EXPECT_EQ(LerArquivoEnvio(ArquivoMdfe(chave)), arquivo);
 
@@ -321,8 +324,9 @@ TEST_F(CicloEnvioMDFe, Duplicidade539ConsultaAChaveNomeada)
             const QByteArray arquivo = LerArquivoEnvio(ArquivoMdfe(autorizada));
             EXPECT_EQ(ErrosXsd(arquivo, PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
         } else {
-            EXPECT_EQ(msg, u"Autorizado o uso do MDF-e\r\nO XML assinado da chave %1 não está em \"%2\": ele foi "
-                           "transmitido por outra estação ou programa."_s.arg(autorizada, ArquivoMdfe(autorizada)));
+            EXPECT_EQ(msg,
+                      u"Autorizado o uso do MDF-e\r\nO XML assinado da chave %1 não está em \"%2\": ele foi "
+                      "transmitido por outra estação ou programa."_s.arg(autorizada, ArquivoMdfe(autorizada)));
         }
         // Sent again: the situation answers, nothing is built.
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
@@ -371,14 +375,16 @@ TEST_F(CicloEnvioMDFe, RespostaSoNaLinhaQueGuardaAChave)
         EXPECT_EQ(Status(), QString());
         if (naMontagem) {
             EXPECT_FALSE(autorizado);
-            EXPECT_EQ(msg, u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
-                           "foi enviado; consulte o MDF-e (Consultar)."_s.arg(outra));
+            EXPECT_EQ(msg,
+                      u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
+                      "foi enviado; consulte o MDF-e (Consultar)."_s.arg(outra));
             EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes);
         } else {
             EXPECT_TRUE(autorizado);
-            EXPECT_EQ(msg, u"Autorizado o uso do MDF-e\r\nA resposta não foi gravada: o MDF-e guarda agora outra "
-                           "chave, gravada por outra estação ou programa durante a transmissão. Consulte o MDF-e "
-                           "(Consultar)."_s);
+            EXPECT_EQ(msg,
+                      u"Autorizado o uso do MDF-e\r\nA resposta não foi gravada: o MDF-e guarda agora outra "
+                      "chave, gravada por outra estação ou programa durante a transmissão. Consulte o MDF-e "
+                      "(Consultar)."_s);
             EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes + 1);
         }
         // The other key is unknown to the authority; the manifest's own is found or sent.
@@ -441,8 +447,9 @@ TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
     QString msg;
     ASSERT_TRUE(motor->Transmitir(k.codmdfe, msg)) << msg.toStdString();
     EXPECT_FALSE(aquiTransmitiu);
-    EXPECT_EQ(msgAqui, u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
-                       "terminar."_s);
+    EXPECT_EQ(msgAqui,
+              u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
+              "terminar."_s);
     ASSERT_TRUE(filho.waitForFinished(120000));
     saidaFilho += filho.readAll();
     EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);

@@ -4,12 +4,12 @@
 #include "UListaMDFe.h"
 #include "UValidacaoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
-#include "dbDMMDFe.h"
-#include "uMotorMDFe.h"
-#include "uRespondedorQt.h"
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
+#include "dbDMMDFe.h"
 #include "motor/qxMDFe.h"
+#include "uMotorMDFe.h"
+#include "uRespondedorQt.h"
 
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
@@ -531,9 +531,10 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
     for (int i = 0; i < 4; ++i) {
         codigos << Manifesto(i + 1, u"2026-03-10 10:00:00"_s);
         Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(codigos.last()));
-        Empresa().Executa(u"insert into xmlmdfe (codmdfe, status, idmdfe, codigoretornoerro) values (%1, '', '%2', %3)"_s
-                              .arg(codigos.last())
-                              .arg(chave, casos[i].codigoretornoerro));
+        Empresa().Executa(
+            u"insert into xmlmdfe (codmdfe, status, idmdfe, codigoretornoerro) values (%1, '', '%2', %3)"_s
+                .arg(codigos.last())
+                .arg(chave, casos[i].codigoretornoerro));
     }
     Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
     const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();

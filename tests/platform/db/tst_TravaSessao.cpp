@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TravaSessaoTest : public TesteComBanco {};
+class TravaSessaoTest : public TesteComBanco
+{ };
 
 // Two sessions of one database exclude each other by name; one session does not take its own
 // lock twice; a lock goes with Liberar, the destructor and the end of its session.
