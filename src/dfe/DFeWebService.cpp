@@ -2,6 +2,7 @@
 
 #include "REZaVOvUtil.h"
 #include "ZORoXmlWriter.h"
+#include "http/HttpCliente.h"
 #include "util/Respondedor.h"
 
 #include <QDateTime>
@@ -46,6 +47,7 @@ void TDFeWebService::Clear()
     RetornoWS.clear();
     RetWS.clear();
     Msg.clear();
+    PedidoPodeTerChegado = false;
 }
 
 void TDFeWebService::FazerLog(const QString &msg, bool exibir)
@@ -199,6 +201,8 @@ void TDFeWebService::EnviarDados()
         int status = 0;
         int interno = 0;
         m_httpStatus = 0;
+        // An earlier try that may have arrived keeps the flag set.
+        bool estaPodeTerChegado = true;
         try {
             if (m_owner.OnTransmit) {
                 m_owner.OnTransmit(EnvelopeSoap, URL, SoapAction, MimeType, RetornoWS, status, interno);
@@ -208,6 +212,11 @@ void TDFeWebService::EnviarDados()
                 try {
                     RetornoWS = m_owner.SSL().Enviar(EnvelopeSoap, URL, SoapAction, MimeType, AuthorizationHeader,
                                                      ValidateReturnCode);
+                } catch (const EHttpException &e) {
+                    status = m_owner.SSL().HTTPResultCode();
+                    interno = m_owner.SSL().InternalErrorCode();
+                    estaPodeTerChegado = !e.NadaEnviado();
+                    throw;
                 } catch (...) {
                     status = m_owner.SSL().HTTPResultCode();
                     interno = m_owner.SSL().InternalErrorCode();
@@ -217,7 +226,9 @@ void TDFeWebService::EnviarDados()
                 interno = m_owner.SSL().InternalErrorCode();
             }
             m_httpStatus = status;
+            PedidoPodeTerChegado = true;
         } catch (...) {
+            PedidoPodeTerChegado = PedidoPodeTerChegado || estaPodeTerChegado;
             m_httpStatus = status;
             RetornoWS.clear();
             if (m_owner.OnTransmitError)

@@ -56,6 +56,10 @@ public:
     QString MimeType;
     QString AuthorizationHeader;
     bool ValidateReturnCode = true;
+    // Whether a request of the last call may have reached the peer: false until one is handed
+    // to the transport, and false again when the transport says no byte of it left (Clear
+    // resets it).
+    bool PedidoPodeTerChegado = false;
 
     TREZaVOv &Owner() const { return m_owner; }
     TConfiguracoes &Configuracoes() const { return m_owner.Configuracoes(); }

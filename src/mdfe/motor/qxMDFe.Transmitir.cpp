@@ -9,13 +9,18 @@
 #include "DTO.MdfeConfiguracao.h"
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
+#include "REZaVOvException.h"
+#include "db/TravaSessao.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
 #include "uControllerBase.h"
+#include "uDM1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -54,10 +59,40 @@ bool StatusFinalTransmitir(const QString &status)
     return false;
 }
 
+bool CodigoDenegacaoTransmitir(int cStat)
+{
+    return cStat == 110 || cStat == 301 || cStat == 302;
+}
+
 // Answers that settle a key the authority does not hold as valid: unknown or denied.
 bool CodigoDefinitivoTransmitir(int cStat)
 {
-    return cStat == 217 || cStat == 110 || cStat == 301 || cStat == 302;
+    return cStat == 217 || CodigoDenegacaoTransmitir(cStat);
+}
+
+const QString kNovoNumeroTransmitir =
+    u"Este número de MDF-e não pode ser usado de novo: emita um novo MDF-e (Novo), com outro número."_s;
+
+// The component keeps its fixed text for a time-out; the user reads ours.
+QString TextoFalhaTransmitir(const std::exception &e)
+{
+    if (dynamic_cast<const EREZaVOvExceptionTimeOut *>(&e))
+        return u"Tempo de conexão esgotado: a SEFAZ não respondeu a tempo."_s;
+    return TextoDaExcecao(e);
+}
+
+// The row as a transmission checked it: a change means another program wrote it meanwhile.
+bool MesmaLinhaTransmitir(const TMdfeXml &a, const TMdfeXml &b)
+{
+    return a.Codxmlmdfe == b.Codxmlmdfe && a.Idmdfe.trimmed() == b.Idmdfe.trimmed()
+        && a.Status.trimmed() == b.Status.trimmed() && a.Codigoretornoerro.HasValue() == b.Codigoretornoerro.HasValue()
+        && a.Codigoretornoerro.GetValueOrDefault() == b.Codigoretornoerro.GetValueOrDefault();
+}
+
+// Issuer, model, series and number: the part of a key that two builds of one manifest share.
+QString NumeroDaChaveTransmitir(const QString &chave)
+{
+    return chave.mid(6, 28);
 }
 
 } // namespace
@@ -66,6 +101,19 @@ bool TqxMDFe::ChaveAguardaConsulta(const TMdfeXml &linha)
 {
     return linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty() && !StatusFinalTransmitir(linha.Status)
         && !linha.Codigoretornoerro.HasValue();
+}
+
+bool TqxMDFe::ChaveDenegada(const TMdfeXml &linha)
+{
+    return linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty() && !StatusFinalTransmitir(linha.Status)
+        && CodigoDenegacaoTransmitir(linha.Codigoretornoerro.GetValueOrDefault());
+}
+
+QString TqxMDFe::TextoDenegacao(const TMdfeXml &linha)
+{
+    return u"o uso da chave %1 foi denegado pela SEFAZ (código %2)."_s.arg(linha.Idmdfe.trimmed())
+               .arg(linha.Codigoretornoerro.GetValueOrDefault())
+        + kCrLfTransmitir + kNovoNumeroTransmitir;
 }
 
 std::unique_ptr<TMdfe> TqxMDFe::CarregarMdfe(int CodMdfe)
@@ -143,36 +191,80 @@ bool TqxMDFe::StatusServico(QString &Mensagem)
         Mensagem = u"%1 - %2"_s.arg(status.cStat).arg(status.xMotivo);
         return status.cStat == 107;
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e);
+        Mensagem = TextoFalhaTransmitir(e);
         return false;
     }
 }
 
+bool TqxMDFe::AguardarTrava(TravaSessao &trava, QString &Mensagem)
+{
+    if (trava.Tentar())
+        return true;
+    PassarEtapa(u"aguardando outra estação"_s);
+    if (FExibeStatus)
+        SaidaStatus().Mostrar(u"Aguardando a transmissão deste MDF-e em outra estação..."_s);
+    QElapsedTimer relogio;
+    relogio.start();
+    bool obtida = false;
+    while (!obtida && relogio.elapsed() < EsperaTravaMs) {
+        QThread::msleep(100);
+        if (FExibeStatus)
+            SaidaStatus().ProcessarMensagens();
+        obtida = trava.Tentar();
+    }
+    if (FExibeStatus)
+        SaidaStatus().Fechar();
+    if (!obtida)
+        Mensagem = u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
+                   "terminar."_s;
+    return obtida;
+}
+
 // Signs and checks the built document, writes "<key>-mdfe.xml" and commits the key on the
 // manifest's row: an authorisation whose answer is lost can still be found and applied.
-void TqxMDFe::AssinarEGravarChave(int CodMdfe)
+QString TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes)
 {
     TManifestos &manifestos = Componente().Manifestos();
     manifestos.Assinar();
     manifestos.Validar();
     TManifesto &manifesto = manifestos.Items(0);
     const QString chave = manifesto.NumID();
+    auto linha = ObterXmlMdfe(CodMdfe);
+    // Another program may have sent this manifest during the build; its key and file stay.
+    if (!MesmaLinhaTransmitir(*linha, antes))
+        throw Exception(u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
+                        "foi enviado; consulte o MDF-e (Consultar)."_s.arg(linha->Idmdfe.trimmed()));
     if (!Componente().Gravar(CaminhoXmlMdfe(chave), manifesto.XMLAssinado(), {}, true))
         throw Exception(u"Não foi possível gravar o XML do MDFe em \"%1\"."_s.arg(CaminhoXmlMdfe(chave)));
-    auto linha = ObterXmlMdfe(CodMdfe);
     linha->Empresa_id = FEmpresaID;
     linha->Idmdfe = chave;
     // From here on the authority may hold the key, until an answer says otherwise.
     linha->Codigoretornoerro = nullptr;
     ControllerMdfeXml::Gravar(*linha);
+    return chave;
 }
 
-void TqxMDFe::GravarRetornoEnvio(int CodMdfe)
+// Nothing of the request left the machine: the row goes back to what it held before the key
+// was committed (the signed file may be written over; the authority never saw it).
+void TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes)
+{
+    auto linha = ObterXmlMdfe(CodMdfe);
+    if (linha->Idmdfe.trimmed() != chave)
+        return;
+    linha->Idmdfe = antes.Codxmlmdfe > 0 ? antes.Idmdfe : QString();
+    linha->Codigoretornoerro = antes.Codigoretornoerro;
+    ControllerMdfeXml::Gravar(*linha);
+}
+
+bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
 {
     if (Componente().Manifestos().Count() == 0)
-        return;
+        return false;
     const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
     auto linha = ObterXmlMdfe(CodMdfe);
+    // An answer belongs to the key it answers: a row that holds another one keeps it.
+    if (linha->Idmdfe.trimmed() != chave)
+        return false;
     linha->Empresa_id = FEmpresaID;
     linha->Numerorecibo = envio.Recibo();
     // A denial carries a protocol too (the answer's reader keeps only authorised ones): it is
@@ -184,22 +276,37 @@ void TqxMDFe::GravarRetornoEnvio(int CodMdfe)
     linha->Idmdfe = Componente().Manifestos().Items(0).NumID();
     if (TROZaZEDo::cStatConfirmado(envio.cStat))
         linha->Status = u"Autorizado"_s;
-    // An answered refusal settles the key: the manifest may be corrected and sent again.
-    if (envio.cStat == 204 || envio.cStat == 539 || TROZaZEDo::cStatConfirmado(envio.cStat))
+    // An answered refusal settles the key: the manifest may be corrected and sent again; a
+    // denial ends its number.
+    if (TROZaZEDo::cStatConfirmado(envio.cStat))
         linha->Codigoretornoerro = nullptr;
     else
         linha->Codigoretornoerro = envio.cStat;
     ControllerMdfeXml::Gravar(*linha);
+    return true;
 }
 
 bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
 {
     Mensagem.clear();
+    // Another workstation's transmission of the manifest ends before this one reads its row.
+    TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
+    if (!AguardarTrava(trava, Mensagem))
+        return false;
+    return TransmitirTravado(CodMdfe, Mensagem, ForcarMesmoComErros);
+}
+
+bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
+{
     bool resultado = false;
     AjustarDefaultsHeader(CodMdfe);
     std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
     int cStat = 0;
     try {
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && ChaveDenegada(*linha)) {
+            Mensagem = u"MDF-e não transmitido: "_s + TextoDenegacao(*linha);
+            return false;
+        }
         // A key the authority may already hold is asked about before anything is built or
         // signed again: its signed file stays as it is until the answer says the key is unknown.
         if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
@@ -213,7 +320,7 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
                 if (Componente().WebServices().Consulta().cStat != 0)
                     throw;
                 Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, enviada antes: %2"_s.arg(
-                               chave, TextoDaExcecao(e))
+                               chave, TextoFalhaTransmitir(e))
                     + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s;
                 return false;
             }
@@ -241,11 +348,15 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
                 return false;
             }
         }
+        // The row as it stands before the build: the key is committed only on that row.
+        TMdfeXml antes;
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0)
+            antes = *linha;
         if (!MontarMDFe(*mdfe)) {
             Mensagem = u"Falha ao gerar XML do MDFe."_s;
             return false;
         }
-        AssinarEGravarChave(CodMdfe);
+        const QString chave = AssinarEGravarChave(CodMdfe, antes);
         PassarEtapa(u"chave gravada"_s);
 
         const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
@@ -253,7 +364,15 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
         try {
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
         } catch (const std::exception &e) {
-            // No answer (transport, signature, schema): only the key stays recorded.
+            if (envio.cStat == 0 && !envio.PedidoPodeTerChegado) {
+                // Name, connection or handshake failed, or the send stopped before the request:
+                // the authority cannot hold the key.
+                DevolverLinha(CodMdfe, chave, antes);
+                Mensagem = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s + kCrLfTransmitir
+                    + TextoFalhaTransmitir(e) + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
+                return false;
+            }
+            // No answer to a request that may have arrived: only the key stays recorded.
             if (envio.cStat == 0)
                 throw;
             recusa = TextoDaExcecao(e);
@@ -262,22 +381,30 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
         PassarEtapa(u"resposta recebida"_s);
         if (cStat == 204) {
             resultado = RecuperarDuplicidade(Mensagem);
+        } else if (cStat == 539) {
+            resultado = RecuperarOutraChave(CodMdfe, chave, Mensagem);
         } else {
             Mensagem = envio.xMotivo;
-            if (!recusa.isEmpty()) {
-                // An authorisation refused here (its digest differs from the document) stores
-                // nothing.
-                if (!TROZaZEDo::cStatConfirmado(cStat))
-                    GravarRetornoEnvio(CodMdfe);
-                throw Exception(recusa);
-            }
-            GravarRetornoEnvio(CodMdfe);
+            // An authorisation refused here (its digest differs from the document) stores
+            // nothing.
+            const bool gravada =
+                (!recusa.isEmpty() && TROZaZEDo::cStatConfirmado(cStat)) || GravarRetornoEnvio(CodMdfe, chave);
+            QString aviso;
+            if (!gravada)
+                aviso = kCrLfTransmitir
+                    + u"A resposta não foi gravada: o MDF-e guarda agora outra chave, gravada por outra estação ou "
+                      "programa durante a transmissão. Consulte o MDF-e (Consultar)."_s;
+            else if (CodigoDenegacaoTransmitir(cStat))
+                aviso = kCrLfTransmitir + kNovoNumeroTransmitir;
+            if (!recusa.isEmpty())
+                throw Exception(recusa + aviso);
+            Mensagem += aviso;
             resultado = TROZaZEDo::cStatConfirmado(cStat);
         }
-        if (resultado)
+        if (resultado && Componente().Manifestos().Count() > 0)
             Componente().Manifestos().Imprimir();
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e);
+        Mensagem = TextoFalhaTransmitir(e);
         // The code alone, not a number that holds it (a port, a protocol).
         static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
         if (cStat == 578 || codigo578.match(Mensagem).hasMatch())
@@ -285,6 +412,52 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
                 + kCrLfTransmitir + Mensagem;
     }
     return resultado;
+}
+
+// A reception answered 539: the authority holds this manifest's number (same issuer, model,
+// series and number) under the key the answer names. The row takes that key as one whose
+// situation is not known yet, and its situation query settles it. True when authorised.
+bool TqxMDFe::RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Mensagem)
+{
+    const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
+    static const QRegularExpression chaveNomeada(u"chMDFe\\s*:\\s*(\\d{44})"_s);
+    const QString outra = chaveNomeada.match(envio.xMotivo).captured(1);
+    const std::unique_ptr<TMdfeXml> dona = LinhaDaChaveTransmitir(outra);
+    Mensagem = envio.xMotivo;
+    if (outra.isEmpty() || outra == chave || NumeroDaChaveTransmitir(outra) != NumeroDaChaveTransmitir(chave)
+        || (dona && dona->Codmdfe != CodMdfe)) {
+        // Nothing to take over: a refusal like the others.
+        if (!GravarRetornoEnvio(CodMdfe, chave))
+            Mensagem += kCrLfTransmitir + u"A resposta não foi gravada: o MDF-e guarda agora outra chave."_s;
+        return false;
+    }
+    auto linha = ObterXmlMdfe(CodMdfe);
+    if (linha->Idmdfe.trimmed() != chave) {
+        Mensagem += kCrLfTransmitir + u"A resposta não foi gravada: o MDF-e guarda agora outra chave."_s;
+        return false;
+    }
+    linha->Empresa_id = FEmpresaID;
+    linha->Idmdfe = outra;
+    linha->Numeroprotocolo.clear();
+    linha->Codigoretornoerro = nullptr;
+    ControllerMdfeXml::Gravar(*linha);
+    try {
+        ConsultarChave(outra, Mensagem);
+    } catch (const std::exception &e) {
+        if (Componente().WebServices().Consulta().cStat != 0)
+            throw;
+        Mensagem = envio.xMotivo + kCrLfTransmitir
+            + u"A SEFAZ já tem este MDF-e com a chave %1, mas não foi possível consultar a situação dela: %2"_s.arg(
+                outra, TextoFalhaTransmitir(e))
+            + kCrLfTransmitir + u"Transmita de novo para consultá-la."_s;
+        return false;
+    }
+    const bool autorizado = TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
+    if (autorizado && !QFileInfo::exists(CaminhoXmlMdfe(outra)))
+        Mensagem += kCrLfTransmitir
+            + u"O XML assinado da chave %1 não está em \"%2\": ele foi transmitido por outra estação ou programa."_s
+                  .arg(outra, CaminhoXmlMdfe(outra));
+    return autorizado;
 }
 
 // A reception answered as duplicate: the authority already holds the key. Its situation decides,
@@ -309,6 +482,8 @@ bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem)
     }
     const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     Mensagem = consulta.XMotivo;
+    if (CodigoDenegacaoTransmitir(consulta.cStat))
+        Mensagem += kCrLfTransmitir + kNovoNumeroTransmitir;
     const QString status = StatusDoCodigoTransmitir(consulta.cStat);
     if (!linha)
         return true;
@@ -335,6 +510,10 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
 {
     Mensagem.clear();
     try {
+        // Not while another workstation sends the manifest: its answer decides the row.
+        TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
+        if (!AguardarTrava(trava, Mensagem))
+            return false;
         QString chave = ChaveAcesso.trimmed();
         if (chave.isEmpty()) {
             auto linha = ControllerMdfeXml::Obter(CodMdfe);
@@ -347,7 +526,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
         }
         return ConsultarChave(chave, Mensagem);
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e);
+        Mensagem = TextoFalhaTransmitir(e);
         return false;
     }
 }

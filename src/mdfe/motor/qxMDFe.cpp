@@ -233,11 +233,16 @@ QString TqxMDFe::TextoStatus(TStatusROZaZEDo status)
     }
 }
 
+ISaidaStatusMDFe &TqxMDFe::SaidaStatus() const
+{
+    return m_saida ? *m_saida : SaidaStatusJanela();
+}
+
 void TqxMDFe::AoMudarStatus()
 {
     if (!FExibeStatus)
         return;
-    ISaidaStatusMDFe &saida = m_saida ? *m_saida : SaidaStatusJanela();
+    ISaidaStatusMDFe &saida = SaidaStatus();
     const TStatusROZaZEDo status = FDM->ROZaZEDo1->Status();
     if (status == TStatusROZaZEDo::stMDFeIdle) {
         saida.Fechar();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class TEmitenteDFe;
+class TravaSessao;
 class TMdfe;
 class TMdfeConfiguracao;
 class TMdfeXml;
@@ -81,7 +82,9 @@ public:
     // encontrado."), a missing manifest file, database failures.
     bool StatusServico(QString &Mensagem);
     // True only when authorised (cStat 100 or 150). Before the request leaves, the signed
-    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key.
+    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a request of which
+    // nothing left the machine gives the row back as it was. One workstation at a time
+    // transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
     // Whether the signing certificate is configured and in the store; otherwise why, and where
     // it is set.
@@ -111,6 +114,13 @@ public:
     // The row holds a key the authority may hold (sent, no final status, no answer that settled
     // it): the manifest must not change until a situation query of that key.
     static bool ChaveAguardaConsulta(const TMdfeXml &linha);
+    // The authority denied the row's key (110, 301, 302): its number can never be authorised.
+    static bool ChaveDenegada(const TMdfeXml &linha);
+    // "o uso da chave ... foi denegado ..." and that a new number is needed.
+    static QString TextoDenegacao(const TMdfeXml &linha);
+    // The class of the database lock (TravaSessao) held, by codmdfe, while a manifest is
+    // transmitted or queried.
+    static constexpr int kClasseTravaMDFe = 5801;
 
     // Copies the configuration's issuer type, emission form and UF into the blank ones.
     void AjustarDefaultsHeader(int CodMdfe);
@@ -159,7 +169,10 @@ public:
     std::function<int(int numero, int digitos)> SortearCodigo;
     // Steps of a transmission, for tests that stop the process there: "chave gravada" (the key
     // committed, the request not sent) and "resposta recebida" (the answer read, nothing stored).
+    // "aguardando outra estação": another workstation holds the manifest's lock.
     std::function<void(const QString &etapa)> AoPassarEtapa;
+    // How long Transmitir and Consultar wait for another workstation's lock, in milliseconds.
+    int EsperaTravaMs = 120000;
 
 private:
     void ConfigurarComponente();
@@ -178,9 +191,17 @@ private:
     QString CaminhoXmlEncerramento(const QString &Chave) const;
     bool ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QString &Mensagem);
 
-    void AssinarEGravarChave(int CodMdfe);
-    void GravarRetornoEnvio(int CodMdfe);
+    ISaidaStatusMDFe &SaidaStatus() const;
+    // False with the reason in Mensagem when another workstation kept the lock too long.
+    bool AguardarTrava(TravaSessao &trava, QString &Mensagem);
+    // Returns the key committed; throws when the row changed since `antes` was read.
+    QString AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes);
+    void DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
+    // False when the row no longer holds the key sent: nothing is stored.
+    bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
+    bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
     bool RecuperarDuplicidade(QString &Mensagem);
+    bool RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Mensagem);
     bool ConsultarChave(const QString &chave, QString &Mensagem);
     int ProximaSequenciaEvento(int CodMdfe, int Maximo);
     int PrimeiroMunicipioDescarga(const TMdfe &Mdfe);

@@ -12,8 +12,11 @@
 #include "cFuncoesModuloCondutorMDFE.h"
 
 #include "Controller.MdfeCondutorRel.h"
+#include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "db/Connection.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
 #include "uModulos.h"
 #include "util/FusoHorario.h"
 #include "util/Respondedor.h"
@@ -517,16 +520,41 @@ void TFListaMDFe::LiberarDocumentos1Click()
     if (!codigo)
         return;
     Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
+    // Not while a workstation transmits it: the key it sends may be authorised.
+    TravaSessao trava(*conexao, TqxMDFe::kClasseTravaMDFe, codigo);
+    if (!trava.Tentar()) {
+        ExibeAlerta(u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
+                    "terminar."_s,
+                    TTipoAlerta::TAPressioneESC);
+        return;
+    }
     Query q(conexao);
-    // The stored status, not the grid's: the row may be older than the last transmission.
-    q.SetSQL(u"SELECT status FROM xmlmdfe WHERE codmdfe = :c ORDER BY codxmlmdfe DESC LIMIT 1"_s);
+    // The stored row, not the grid's: it may be older than the last transmission.
+    q.SetSQL(u"SELECT status, idmdfe, codigoretornoerro FROM xmlmdfe WHERE codmdfe = :c ORDER BY codxmlmdfe DESC"
+             " LIMIT 1"_s);
     q.ParamByName(u"c"_s).SetAsInteger(codigo);
     q.Open();
-    const QString status = q.IsEmpty() ? QString() : q.FieldAt(0).AsString().trimmed();
+    TMdfeXml xml;
+    if (!q.IsEmpty()) {
+        xml.Codxmlmdfe = 1;
+        xml.Status = q.FieldAt(0).AsString();
+        xml.Idmdfe = q.FieldAt(1).AsString();
+        if (!q.FieldAt(2).IsNull())
+            xml.Codigoretornoerro = q.FieldAt(2).AsInteger();
+    }
     q.Close();
+    const QString status = xml.Status.trimmed();
     if (status.compare(u"Autorizado"_s, Qt::CaseInsensitive) == 0
         || status.compare(u"Encerrado"_s, Qt::CaseInsensitive) == 0) {
         ExibeAlerta(u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s,
+                    TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    // Sent without an answer: the authority may have authorised it with these documents.
+    if (TqxMDFe::ChaveAguardaConsulta(xml)) {
+        ExibeAlerta(u"Não é possível liberar os documentos: a SEFAZ pode já ter autorizado a chave %1 deste MDF-e, "
+                    "cuja transmissão ficou sem resposta.\r\nConsulte o MDF-e (Consultar) antes: se a SEFAZ não "
+                    "tiver a chave, os documentos poderão ser liberados."_s.arg(xml.Idmdfe.trimmed()),
                     TTipoAlerta::TAPressioneESC);
         return;
     }

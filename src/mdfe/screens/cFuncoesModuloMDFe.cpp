@@ -391,9 +391,15 @@ void Alterar(DataSource *ListaChamada)
                 ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
                 return;
             }
+            const auto xml = ControllerMdfeXml::Obter(lista->FieldByName(kCampoCodigoMDFe).AsInteger());
+            // A denied number stays as the authority holds it.
+            if (xml && TqxMDFe::ChaveDenegada(*xml)) {
+                ExibeAlerta(u"Não é Possível Alterar MDF-e: "_s + TqxMDFe::TextoDenegacao(*xml),
+                            TTipoAlerta::TAPressioneESC);
+                return;
+            }
             // A document the authority may hold stays as it was sent until a query settles it.
-            if (const auto xml = ControllerMdfeXml::Obter(lista->FieldByName(kCampoCodigoMDFe).AsInteger());
-                xml && TqxMDFe::ChaveAguardaConsulta(*xml)) {
+            if (xml && TqxMDFe::ChaveAguardaConsulta(*xml)) {
                 ExibeAlerta(u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + xml->Idmdfe.trimmed()
                                 + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e "
                                   "(Consultar) ou transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser "

@@ -1,8 +1,10 @@
 #include "HttpCliente.h"
 
 #include "Curl.h"
+#include "util/uLogErro.h"
 
 #include <QIODevice>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,41 @@ int CodigoInterno(CURLcode codigo)
     case CURLE_SSL_ISSUER_ERROR: return 12175;
     default: return 12030;
     }
+}
+
+// Our words for a transport failure; the library's own text goes to the log.
+QString TextoFalhaTransporte(CURLcode codigo, int interno, const QString &host)
+{
+    const QString servidor = u"o servidor \"%1\""_s.arg(host);
+    switch (codigo) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return u"Erro na comunicação HTTP: %1 não foi encontrado. Verifique a conexão com a internet e o endereço "
+               "do serviço."_s.arg(servidor);
+    case CURLE_COULDNT_RESOLVE_PROXY: return u"Erro na comunicação HTTP: o proxy configurado não foi encontrado."_s;
+    case CURLE_COULDNT_CONNECT:
+        return u"Erro na comunicação HTTP: não foi possível conectar ao servidor \"%1\" (conexão recusada ou "
+               "servidor fora de alcance)."_s.arg(host);
+    default: break;
+    }
+    switch (interno) {
+    case 10060: return u"Tempo de conexão esgotado: %1 não respondeu a tempo."_s.arg(servidor);
+    case 12175:
+        return u"Falha na conexão segura (TLS) com %1: o certificado do servidor ou o do cliente não foi "
+               "aceito."_s.arg(servidor);
+    case 10054: return u"Erro na comunicação HTTP: a conexão com %1 foi interrompida sem resposta."_s.arg(servidor);
+    default: return u"Erro na comunicação HTTP: falha na comunicação com %1."_s.arg(servidor);
+    }
+}
+
+// Nothing of the request was handed to the connection: neither its head nor its body.
+bool NadaEnviado(CURL *c)
+{
+    curl_off_t corpo = 0;
+    long cabecalho = 0;
+    if (curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &corpo) != CURLE_OK
+        || curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &cabecalho) != CURLE_OK)
+        return false;
+    return corpo <= 0 && cabecalho <= 0;
 }
 
 void Define(CURL *c, CURLoption opcao, const QByteArray &valor)
@@ -189,10 +226,18 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
     if (codigo != CURLE_OK) {
         const QString detalhe = erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(codigo));
         const int interno = CodigoInterno(codigo);
-        const QString texto = interno == 10060 ? u"Tempo de conexão esgotado: %1"_s
-                            : interno == 12175 ? u"Falha na conexão segura (TLS): %1"_s
-                                               : u"Erro na comunicação HTTP: %1"_s;
-        throw EHttpException(texto.arg(detalhe), interno, resposta.Status);
+        const bool nadaEnviado = NadaEnviado(c.get());
+        const QUrl endereco(QString::fromUtf8(urlUtf8));
+        GravaLogFuncao(
+            u"HttpRequisicao"_s,
+            u"%1 %2: %3 (libcurl %4, código interno %5, %6)"_s.arg(
+                QString::fromLatin1(metodo),
+                endereco.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), detalhe,
+                QString::number(int(codigo)), QString::number(interno),
+                nadaEnviado ? u"nada enviado"_s : u"pedido enviado no todo ou em parte"_s),
+            false);
+        throw EHttpException(TextoFalhaTransporte(codigo, interno, endereco.host()), interno, resposta.Status,
+                             nadaEnviado);
     }
     if (validarStatus && (status < 200 || status > 299))
         throw EHttpException(u"Erro HTTP: %1\r\n%2"_s.arg(status).arg(QString::fromUtf8(resposta.Corpo)), 0,

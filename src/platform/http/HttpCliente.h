@@ -16,18 +16,24 @@ class QIODevice;
 // A failed HTTP exchange. CodigoInterno carries the network error number the callers know
 // from the original platform: 10060 time-out, 10061 refused, 10054 reset, 11001 unknown
 // host, 12175 TLS failure (server or client certificate), 12030 other transport errors;
-// 0 for an HTTP error status (Status() holds it).
+// 0 for an HTTP error status (Status() holds it). The message is ours, in Portuguese; the
+// library's own text of a transport failure is in the error log.
 class EHttpException : public Exception
 {
 public:
-    EHttpException(const QString &mensagem, int codigoInterno, int status = 0)
-        : Exception(mensagem), m_codigoInterno(codigoInterno), m_status(status) {}
+    EHttpException(const QString &mensagem, int codigoInterno, int status = 0, bool nadaEnviado = false)
+        : Exception(mensagem), m_codigoInterno(codigoInterno), m_status(status), m_nadaEnviado(nadaEnviado)
+    { }
     int CodigoInterno() const { return m_codigoInterno; }
     int Status() const { return m_status; }
+    // No byte of the request left this machine (the name, the connection or the TLS handshake
+    // failed first): the peer cannot have acted on it.
+    bool NadaEnviado() const { return m_nadaEnviado; }
 
 private:
     int m_codigoInterno;
     int m_status;
+    bool m_nadaEnviado;
 };
 
 enum class TVersaoTLS { TLSv1_2, TLSv1_3 };
@@ -67,8 +73,9 @@ struct THttpResposta
     QList<QPair<QByteArray, QByteArray>> Cabecalhos;
 };
 
-// One blocking request through libcurl. Throws EHttpException on a transport failure, and
-// with validarStatus on an HTTP status outside 200-299 ("Erro HTTP: <status>" and the body).
+// One blocking request through libcurl. Throws EHttpException on a transport failure (written
+// to the error log with the library's text, the address without its query), and with
+// validarStatus on an HTTP status outside 200-299 ("Erro HTTP: <status>" and the body).
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
                              const THttpConfig &config, bool validarStatus = true);

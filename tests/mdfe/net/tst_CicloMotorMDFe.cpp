@@ -481,7 +481,9 @@ TEST_F(CicloMotorMDFe, RejeicaoEDenegacao)
     Executa(u"UPDATE xmlmdfe SET status = 'Digitado' WHERE codmdfe = %1"_s.arg(k.codmdfe));
     sefaz->cStatAutorizacao = 110;
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_EQ(msg, u"Uso Denegado"_s);
+    EXPECT_EQ(msg,
+              u"Uso Denegado\r\nEste número de MDF-e não pode ser usado de novo: emita um novo MDF-e (Novo), com "
+              "outro número."_s);
     const QString chave = Chave(k.codmdfe);
     EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
     EXPECT_EQ(Status(k.codmdfe), u"Digitado"_s);

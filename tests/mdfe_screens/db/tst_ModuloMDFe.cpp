@@ -263,6 +263,14 @@ TEST_F(ModuloMDFeTest, AlterarRecusaChaveQueASefazPodeTer)
              + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e (Consultar) ou "
                "transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser alterado; se a tiver, a "
                "autorização fica gravada."_s},
+        // A denied number is never edited: a new manifest is needed.
+        {"denegada",
+         {},
+         chave,
+         u"110"_s,
+         u"Não é Possível Alterar MDF-e: o uso da chave "_s + chave
+             + u" foi denegado pela SEFAZ (código 110).\r\nEste número de MDF-e não pode ser usado de novo: emita um "
+               "novo MDF-e (Novo), com outro número."_s},
         {"desconhecida", {}, chave, u"217"_s, indisponivel},
         {"rejeitada", {}, chave, u"578"_s, indisponivel},
         {"nunca_enviado", {}, {}, u"null"_s, indisponivel},

@@ -4,7 +4,10 @@
 #include "UListaMDFe.h"
 #include "UValidacaoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
+#include "db/Connection.h"
+#include "db/TravaSessao.h"
 #include "dbDMMDFe.h"
+#include "motor/qxMDFe.h"
 #include "uMotorMDFe.h"
 #include "uRespondedorQt.h"
 
@@ -501,6 +504,63 @@ TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
                                   .arg(pendente)),
               u"0"_s);
 }
+// Documents are freed only from a manifest known not to be authorised: never while its key
+// waits for a situation query or another workstation transmits it.
+TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
+{
+    const QString chave = u"35240311222333000181580010000000011000000010"_s;
+    struct Caso
+    {
+        const char *nome;
+        QString codigoretornoerro;
+        bool transmitindo;
+        QString mensagem; // empty: freed
+    };
+    const QString outraEstacao =
+        u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela terminar."_s;
+    const Caso casos[] = {
+        {"sem_resposta", u"null"_s, false,
+         u"Não é possível liberar os documentos: a SEFAZ pode já ter autorizado a chave %1 deste MDF-e, cuja "
+         "transmissão ficou sem resposta.\r\nConsulte o MDF-e (Consultar) antes: se a SEFAZ não tiver a chave, os "
+         "documentos poderão ser liberados."_s.arg(chave)},
+        {"desconhecida_em_transmissao", u"217"_s, true, outraEstacao},
+        {"desconhecida", u"217"_s, false, {}},
+        {"denegada", u"110"_s, false, {}},
+    };
+    QList<int> codigos;
+    for (int i = 0; i < 4; ++i) {
+        codigos << Manifesto(i + 1, u"2026-03-10 10:00:00"_s);
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(codigos.last()));
+        Empresa().Executa(
+            u"insert into xmlmdfe (codmdfe, status, idmdfe, codigoretornoerro) values (%1, '', '%2', %3)"_s
+                .arg(codigos.last())
+                .arg(chave, casos[i].codigoretornoerro));
+    }
+    Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    for (int i = 0; i < 4; ++i) {
+        const Caso &c = casos[i];
+        SCOPED_TRACE(c.nome);
+        TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, codigos[i]);
+        if (c.transmitindo) {
+            ASSERT_TRUE(trava.Tentar());
+        }
+        Seleciona(codigos[i]);
+        if (c.mensagem.isEmpty())
+            m_respondedor.Responde({true});
+        m_tela->LiberarDocumentos1->trigger();
+        const int restantes = Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(codigos[i]));
+        if (c.mensagem.isEmpty()) {
+            EXPECT_EQ(restantes, 0);
+            EXPECT_EQ(m_respondedor.Textos().last(), u"1 NF-e e 0 CT-e desvinculadas com sucesso."_s);
+        } else {
+            EXPECT_EQ(restantes, 1);
+            EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
+        }
+    }
+}
+
 TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
 {
     const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);

@@ -3,8 +3,10 @@
 #include "TestSupport.h"
 #include "http/HttpCliente.h"
 #include "ssl/DFeSSL.h"
+#include "util/uLogErro.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <openssl/ssl.h>
 
@@ -180,4 +182,52 @@ TEST(Https, RespostaAcimaDoLimiteERecusada)
             EXPECT_EQ(e.CodigoInterno(), 12030) << c.nome;
         }
     }
+}
+
+// Whether any byte of the request left: only then may the peer have acted on it. The message
+// is ours; the library's words go to the error log.
+TEST(Https, FalhaDizSeAlgoDoPedidoSaiu)
+{
+    int portaFechada = 0;
+    {
+        TServidorSoapFalso efemero;
+        portaFechada = efemero.Porta();
+    }
+    TServidorSoapFalso outraCA({.CertificadoDeOutraCA = true});
+    TServidorSoapFalso derruba;
+    derruba.Enfileirar(TRespostaFalsa::Queda());
+    struct Caso
+    {
+        const char *nome;
+        QString url;
+        int codigo;
+        bool nadaEnviado;
+        const char *noLog;
+    } casos[] = {
+        {"nome_desconhecido", u"https://sefaz.invalid/ws"_s, 11001, true, "Could not resolve host: sefaz.invalid"},
+        {"porta_fechada", u"https://127.0.0.1:%1/ws"_s.arg(portaFechada), 10061, true, "libcurl 7,"},
+        {"tls_recusado", outraCA.Url(), 12175, true, "SSL certificate problem"},
+        {"queda_depois_do_corpo", derruba.Url(), 10054, false, "pedido enviado no todo ou em parte"},
+    };
+    THttpConfig config;
+    config.ArquivoCA = Pki().ArquivoCA;
+    config.TimeOutMs = 5000;
+    for (const Caso &c : casos) {
+        QFile::remove(CaminhoLogErro());
+        try {
+            HttpRequisicao("POST", c.url + u"?token=segredo"_s, "<corpo/>", {}, config);
+            ADD_FAILURE() << c.nome << ": respondeu";
+        } catch (const EHttpException &e) {
+            EXPECT_EQ(e.CodigoInterno(), c.codigo) << c.nome;
+            EXPECT_EQ(e.NadaEnviado(), c.nadaEnviado) << c.nome;
+            EXPECT_FALSE(e.Message().contains(QString::fromLatin1(c.noLog))) << c.nome;
+        }
+        QFile log(CaminhoLogErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.nome;
+        const QString texto = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(c.noLog))) << c.nome << texto.toStdString();
+        EXPECT_FALSE(texto.contains(u"segredo"_s)) << c.nome;
+    }
+    EXPECT_TRUE(outraCA.Requisicoes().isEmpty());
+    EXPECT_EQ(derruba.Requisicoes().size(), 1);
 }

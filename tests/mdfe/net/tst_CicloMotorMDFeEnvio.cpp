@@ -1,0 +1,493 @@
+#include "../../entities/db/BancoAtualizado.h"
+
+#include "Controller.MdfeXml.h"
+#include "DTO.MdfeXml.h"
+#include "motor/qxMDFe.h"
+#include "servicos/ROZaZEDoWebServices.h"
+#include "util/FusoHorario.h"
+#include "util/PastaBase.h"
+#include "util/uLogErro.h"
+
+#include "DAMDFeGravador.h"
+#include "ManifestoRodoviarioBanco.h"
+#include "MotorSefazFalsa.h"
+#include "PkiTeste.h"
+#include "SefazMDFeFalsa.h"
+#include "ServidorSoapFalso.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNovoNumeroEnvio =
+    u"Este número de MDF-e não pode ser usado de novo: emita um novo MDF-e (Novo), com outro número."_s;
+
+QByteArray LerArquivoEnvio(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The 43 digits with their check digit (modulo 11, weights 2 to 9 from the right).
+QString ComDigitoEnvio(const QString &digitos)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
+        soma += digitos.at(i).digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return digitos + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
+// The same manifest's key with another numeric code: what another build of it would sign.
+QString OutraChaveEnvio(const QString &chave)
+{
+    const QString codigo = chave.mid(35, 8) == u"77777777"_s ? u"66666666"_s : u"77777777"_s;
+    return ComDigitoEnvio(chave.left(35) + codigo);
+}
+
+// A transmission against the fake authority as the user meets it: what stays on the row and
+// on disk when the network fails, the authority refuses, denies, or holds the number under
+// another key, and when a second workstation sends the same draft.
+class CicloEnvioMDFe : public ConexaoPrincipalTeste
+{
+protected:
+    void SetUp() override
+    {
+        m_zona.emplace("America/Sao_Paulo");
+        ConexaoPrincipalTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Conecta();
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        RegistrarConversoesMDFe();
+        sefaz = std::make_unique<TSefazMDFeFalsa>();
+        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
+        const QString base = PastaBaseTeste();
+        pastaXml = base + u"/xml"_s;
+        lista = sefaz->PreparaPastaBase(base);
+        k = GravaManifestoRodoviario(Db());
+        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
+                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
+        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
+    }
+    void TearDown() override
+    {
+        sefaz.reset();
+        DefinirFusoHorario({});
+        ConexaoPrincipalTeste::TearDown();
+        m_zona.reset();
+    }
+
+    std::unique_ptr<TqxMDFe> Motor(const QString &servicos = {})
+    {
+        auto m = std::make_unique<TqxMDFe>(0, false);
+        ApontaMotorParaSefazFalsa(*m, servicos.isEmpty() ? lista : servicos);
+        m->Componente().SetDAMDFE(&impressao);
+        return m;
+    }
+    // The fake's service list with its address replaced by `endereco` ("https://host:port").
+    QString ListaPara(const QString &endereco)
+    {
+        const QString arquivo = PastaBaseTeste() + u"/servicos-%1.ini"_s.arg(++m_listas);
+        QString texto = QString::fromUtf8(LerArquivoEnvio(lista));
+        const QString daFalsa = sefaz->Url(u"x"_s).section(u'/', 0, 2);
+        texto.replace(daFalsa, endereco);
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) > 0);
+        return arquivo;
+    }
+
+    TMdfeXml Linha() { return *ControllerMdfeXml::Obter(k.codmdfe); }
+    QString Chave() { return Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
+    QString Status() { return Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
+    QString Protocolo() { return Valor(u"SELECT numeroprotocolo FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
+    QString Codigo() { return Valor(u"SELECT codigoretornoerro FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
+    QString ArquivoMdfe(const QString &chave) const { return pastaXml + u"/MDFe/"_s + chave + u"-mdfe.xml"_s; }
+    QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
+    {
+        QList<TRequisicaoSefaz> r;
+        for (const TRequisicaoSefaz &q : sefaz->Requisicoes())
+            if (q.Servico == servico)
+                r << q;
+        return r;
+    }
+    int Autorizacoes() const
+    {
+        int n = 0;
+        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
+            n += q.cStat == 100;
+        return n;
+    }
+    // The fixture's manifest under a number never sent.
+    void NovoNumero()
+    {
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, cmdf = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '',"
+                " numeroprotocolo = '', codigoretornoerro = NULL"_s);
+    }
+    // Authorised as the peer holds it, with its processed file, and closed.
+    void ConfereAutorizadoEEncerra(const QString &chave)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        EXPECT_EQ(Chave(), chave);
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+        EXPECT_EQ(Protocolo(), noPeer->nProt);
+        EXPECT_EQ(Codigo(), u"NULL"_s);
+        QString msg;
+        ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+    }
+
+    std::unique_ptr<TSefazMDFeFalsa> sefaz;
+    TDAMDFeGravador impressao;
+    TManifestoGravado k;
+    QString pastaXml, lista;
+    int m_listas = 0;
+    std::optional<ZonaDoProcesso> m_zona;
+};
+
+} // namespace
+
+// A request of which nothing left the machine leaves the row as it was (editable), says so in
+// our words and logs the library's; an answer lost after the request left keeps the key
+// waiting for a situation query.
+TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
+{
+    int portaFechada = 0;
+    {
+        TServidorSoapFalso efemero;
+        portaFechada = efemero.Porta();
+    }
+    TServidorSoapFalso outraCA({.CertificadoDeOutraCA = true});
+    const QString naoEnviado = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador.\r\n"_s;
+    const QString editavel = u"\r\nEle pode ser alterado e transmitido de novo."_s;
+    struct Caso
+    {
+        const char *nome;
+        QString endereco; // empty: the fake, whose answer is lost
+        QString mensagem;
+        QString noLog; // the library's own words
+        bool pendente;
+    };
+    const Caso casos[] = {
+        {"servidor_desconhecido", u"https://sefaz.invalid"_s,
+         naoEnviado
+             + u"Erro na comunicação HTTP: o servidor \"sefaz.invalid\" não foi encontrado. Verifique a conexão com a "
+               "internet e o endereço do serviço."_s
+             + editavel,
+         u"Could not resolve host: sefaz.invalid"_s, false},
+        {"conexao_recusada", u"https://127.0.0.1:%1"_s.arg(portaFechada),
+         naoEnviado
+             + u"Erro na comunicação HTTP: não foi possível conectar ao servidor \"127.0.0.1\" (conexão recusada ou "
+               "servidor fora de alcance)."_s
+             + editavel,
+         u"libcurl 7,"_s, false},
+        {"tls_recusado", u"https://127.0.0.1:%1"_s.arg(outraCA.Porta()),
+         naoEnviado
+             + u"Falha na conexão segura (TLS) com o servidor \"127.0.0.1\": o certificado do servidor ou o do cliente "
+               "não foi aceito."_s
+             + editavel,
+         u"SSL certificate problem"_s, false},
+        {"resposta_perdida",
+         {},
+         u"Erro na comunicação HTTP: a conexão com o servidor \"127.0.0.1\" foi interrompida sem resposta."_s,
+         u"pedido enviado no todo ou em parte"_s,
+         true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(CaminhoLogErro());
+        if (c.endereco.isEmpty())
+            sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+        QString msg;
+        EXPECT_FALSE(Motor(c.endereco.isEmpty() ? QString() : ListaPara(c.endereco))->Transmitir(k.codmdfe, msg));
+        EXPECT_EQ(msg, c.mensagem);
+        const QString log = QString::fromUtf8(LerArquivoEnvio(CaminhoLogErro()));
+        EXPECT_TRUE(log.contains(u"HttpRequisicao"_s) && log.contains(c.noLog)) << log.toStdString();
+        EXPECT_EQ(TqxMDFe::ChaveAguardaConsulta(Linha()), c.pendente);
+        EXPECT_EQ(Chave().size(), c.pendente ? 44 : 0);
+    }
+    EXPECT_EQ(outraCA.Requisicoes().size(), 0);
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+
+    // The lost answer is an authorisation: the next transmission finds it by the key.
+    const QString chave = Chave();
+    QString msg;
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+    ConfereAutorizadoEEncerra(chave);
+}
+
+// A refused transmission settles its key; a resend whose answer is lost makes it pending again,
+// and the next transmission asks its situation before anything else.
+TEST_F(CicloEnvioMDFe, ReenvioSemRespostaDepoisDeRecusa)
+{
+    QString msg;
+    sefaz->Rejeitar(578, u"Rejeição: Informações do CIOT ou Contratante e CEP obrigatórias"_s, u"MDFeRecepcao"_s);
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(Codigo(), u"578"_s);
+    EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+    const QString chave = Chave();
+
+    sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(Chave(), chave);
+    EXPECT_EQ(Codigo(), u"NULL"_s);
+    EXPECT_TRUE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 2);
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), 1);
+    ConfereAutorizadoEEncerra(chave);
+}
+
+// A denial ends the key's number: the signed file stays, nothing is sent again, the message
+// asks for a new number.
+TEST_F(CicloEnvioMDFe, DenegacaoEDefinitivaParaAChave)
+{
+    sefaz->cStatAutorizacao = 110;
+    QString msg;
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(msg, u"Uso Denegado\r\n"_s + kNovoNumeroEnvio);
+    const QString chave = Chave();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Codigo(), u"110"_s);
+    EXPECT_EQ(Protocolo(), sefaz->Manifesto(chave)->nProt);
+    EXPECT_TRUE(TqxMDFe::ChaveDenegada(Linha()));
+    EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+    const QByteArray arquivo = LerArquivoEnvio(ArquivoMdfe(chave));
+    ASSERT_FALSE(arquivo.isEmpty());
+
+    // Edited behind the register's back and sent again: refused before any request.
+    Executa(
+        u"UPDATE mdfe SET datahoraemissao = datahoraemissao + interval '1 minute' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    sefaz->cStatAutorizacao = 100;
+    const auto pedidos = sefaz->Requisicoes().size();
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    EXPECT_EQ(msg,
+              u"MDF-e não transmitido: o uso da chave %1 foi denegado pela SEFAZ (código 110).\r\n"_s.arg(chave)
+                  + kNovoNumeroEnvio);
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+    EXPECT_EQ(LerArquivoEnvio(ArquivoMdfe(chave)), arquivo);
+
+    EXPECT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg));
+    EXPECT_EQ(msg, u"Uso Denegado\r\n"_s + kNovoNumeroEnvio);
+    EXPECT_TRUE(TqxMDFe::ChaveDenegada(Linha()));
+    EXPECT_EQ(LerArquivoEnvio(ArquivoMdfe(chave)), arquivo);
+}
+
+// A reception answered 539 (the number is at the authority under another key, sent by another
+// build of the manifest): the row takes that key from its situation query, with or without its
+// signed file here, and is settled: no "sem resposta", no new reception, it closes.
+TEST_F(CicloEnvioMDFe, Duplicidade539ConsultaAChaveNomeada)
+{
+    for (const bool comArquivo : {true, false}) {
+        SCOPED_TRACE(comArquivo ? "com_arquivo" : "sem_arquivo");
+        NovoNumero();
+        QString msg;
+        ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        const QString autorizada = Chave();
+        // The row lost the key, and the next build draws another code.
+        Executa(u"UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = ''; UPDATE mdfe SET cmdf = %1"_s.arg(
+            OutraChaveEnvio(autorizada).mid(35, 8)));
+        if (!comArquivo) {
+            ASSERT_TRUE(QFile::remove(ArquivoMdfe(autorizada)));
+        }
+        const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s).size();
+
+        const bool autorizado = Motor()->Transmitir(k.codmdfe, msg);
+        EXPECT_TRUE(autorizado) << msg.toStdString();
+        ASSERT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes + 1);
+        EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).last().cStat, 539);
+        EXPECT_EQ(Chave(), autorizada);
+        EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+        if (comArquivo) {
+            EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+            const QByteArray arquivo = LerArquivoEnvio(ArquivoMdfe(autorizada));
+            EXPECT_EQ(ErrosXsd(arquivo, PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
+        } else {
+            EXPECT_EQ(msg,
+                      u"Autorizado o uso do MDF-e\r\nO XML assinado da chave %1 não está em \"%2\": ele foi "
+                      "transmitido por outra estação ou programa."_s.arg(autorizada, ArquivoMdfe(autorizada)));
+        }
+        // Sent again: the situation answers, nothing is built.
+        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes + 1);
+        ConfereAutorizadoEEncerra(autorizada);
+    }
+    EXPECT_EQ(Autorizacoes(), 2);
+}
+
+// An answer is stored only on the row that still holds the key sent. A program that does not
+// take the lock writes another key during the build (the key is not committed, nothing sent)
+// or during the send (the answer is not stored); the manifest is then recovered from the
+// authority's answers.
+TEST_F(CicloEnvioMDFe, RespostaSoNaLinhaQueGuardaAChave)
+{
+    for (const char *quando : {"montagem", "envio"}) {
+        SCOPED_TRACE(quando);
+        NovoNumero();
+        const bool naMontagem = quando == std::string("montagem");
+        auto motor = Motor();
+        QString outra;
+        const auto gravaOutra = [this, &outra] {
+            Executa(u"UPDATE xmlmdfe SET idmdfe = '%1', codigoretornoerro = NULL WHERE codmdfe = %2"_s.arg(outra).arg(
+                k.codmdfe));
+        };
+        if (naMontagem) {
+            motor->SortearCodigo = [&](int, int) {
+                // A key another program committed: another number of the issuer.
+                outra = ComDigitoEnvio(u"352403"_s + QString::fromLatin1(TPkiTeste::kCnpjCliente)
+                                       + u"58001000099999166666666"_s);
+                gravaOutra();
+                return 12345678;
+            };
+        } else {
+            motor->AoPassarEtapa = [&](const QString &etapa) {
+                if (etapa == u"chave gravada"_s) {
+                    outra = OutraChaveEnvio(Chave());
+                    gravaOutra();
+                }
+            };
+        }
+        const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s).size();
+        QString msg;
+        const bool autorizado = motor->Transmitir(k.codmdfe, msg);
+        EXPECT_EQ(Chave(), outra);
+        EXPECT_EQ(Status(), QString());
+        if (naMontagem) {
+            EXPECT_FALSE(autorizado);
+            EXPECT_EQ(msg,
+                      u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
+                      "foi enviado; consulte o MDF-e (Consultar)."_s.arg(outra));
+            EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes);
+        } else {
+            EXPECT_TRUE(autorizado);
+            EXPECT_EQ(msg,
+                      u"Autorizado o uso do MDF-e\r\nA resposta não foi gravada: o MDF-e guarda agora outra "
+                      "chave, gravada por outra estação ou programa durante a transmissão. Consulte o MDF-e "
+                      "(Consultar)."_s);
+            EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes + 1);
+        }
+        // The other key is unknown to the authority; the manifest's own is found or sent.
+        ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_NE(Chave(), outra);
+        ConfereAutorizadoEEncerra(Chave());
+    }
+    EXPECT_EQ(Autorizacoes(), 2);
+}
+
+namespace {
+const char *const kModoFilhoEnvio = "PANDRIVEL_ENVIO_FILHO";
+}
+
+// Two workstations send one draft: the second starts while the first builds it. In this
+// process it waits and gives up; in another process (another session) it waits for the first
+// to end and then finds its authorisation. One reception, the row holds it and closes.
+TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
+{
+    // A draft never built: its first build draws the code.
+    Executa(u"UPDATE mdfe SET cmdf = NULL WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    QProcess filho;
+    QByteArray saidaFilho;
+    QString msgAqui;
+    bool aquiTransmitiu = true;
+    auto motor = Motor();
+    motor->SortearCodigo = [&](int, int) {
+        auto aqui = Motor();
+        aqui->EsperaTravaMs = 300;
+        aquiTransmitiu = aqui->Transmitir(k.codmdfe, msgAqui);
+
+        const ServidorTeste &s = Banco().Servidor();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kModoFilhoEnvio), u"1"_s);
+        env.insert(u"PANDRIVEL_ENVIO_BASE"_s, PastaBaseTeste());
+        env.insert(u"PANDRIVEL_ENVIO_BANCO"_s, Banco().Nome());
+        env.insert(u"PANDRIVEL_ENVIO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(u"PANDRIVEL_ENVIO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+        env.insert(u"PANDRIVEL_ENVIO_USUARIO"_s, s.usuario);
+        env.insert(u"PANDRIVEL_ENVIO_SENHA"_s, s.senha);
+        env.insert(u"PANDRIVEL_ENVIO_CODMDFE"_s, QString::number(k.codmdfe));
+        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
+        EXPECT_TRUE(QDir().mkpath(temporaria));
+        env.insert(u"TMPDIR"_s, temporaria);
+        env.remove(u"GTEST_TOTAL_SHARDS"_s);
+        env.remove(u"GTEST_SHARD_INDEX"_s);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloEnvioMDFeFilho.Transmite"_s});
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!saidaFilho.contains("ETAPA aguardando outra estação") && relogio.elapsed() < 120000
+               && filho.state() != QProcess::NotRunning) {
+            filho.waitForReadyRead(500);
+            saidaFilho += filho.readAll();
+        }
+        EXPECT_TRUE(saidaFilho.contains("ETAPA aguardando outra estação")) << saidaFilho.toStdString();
+        return 12345678;
+    };
+    QString msg;
+    ASSERT_TRUE(motor->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_FALSE(aquiTransmitiu);
+    EXPECT_EQ(msgAqui,
+              u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
+              "terminar."_s);
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    saidaFilho += filho.readAll();
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(saidaFilho.contains("RESULTADO 1 Autorizado o uso do MDF-e\n")) << saidaFilho.toStdString();
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), 1);
+    ConfereAutorizadoEEncerra(Chave());
+}
+
+// The second workstation of CicloEnvioMDFe.UmaEstacaoTransmiteDeCadaVez; nothing in a normal run.
+TEST(CicloEnvioMDFeFilho, Transmite)
+{
+    if (qEnvironmentVariable(kModoFilhoEnvio).isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    qputenv("PANDRIVEL_HOME", qgetenv("PANDRIVEL_ENVIO_BASE"));
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    RegistrarConversoesMDFe();
+    TDM1 dm1;
+    TDMConexao dm;
+    const QStringList servidor = qEnvironmentVariable("PANDRIVEL_ENVIO_SERVIDOR").split(u':');
+    dm.DBPostgres.SetServer(servidor.value(0));
+    dm.DBPostgres.SetPort(servidor.value(1).toInt());
+    dm.DBPostgres.SetUsername(qEnvironmentVariable("PANDRIVEL_ENVIO_USUARIO"));
+    dm.DBPostgres.SetPassword(qEnvironmentVariable("PANDRIVEL_ENVIO_SENHA"));
+    dm.DBPostgres.SetDatabase(qEnvironmentVariable("PANDRIVEL_ENVIO_BANCO"));
+    ASSERT_NO_THROW(dm.DBPostgres.Connect());
+
+    TqxMDFe motor(0, false);
+    ApontaMotorParaSefazFalsa(motor, CaminhoBase(u"servicos-falsos.ini"_s), qEnvironmentVariable("PANDRIVEL_ENVIO_CA"));
+    TDAMDFeGravador impressao;
+    motor.Componente().SetDAMDFE(&impressao);
+    motor.SortearCodigo = [](int, int) { return 87654321; };
+    motor.AoPassarEtapa = [](const QString &etapa) {
+        std::printf("ETAPA %s\n", etapa.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    QString msg;
+    const bool autorizado = motor.Transmitir(qEnvironmentVariable("PANDRIVEL_ENVIO_CODMDFE").toInt(), msg);
+    std::printf("RESULTADO %d %s\n", autorizado ? 1 : 0, msg.toUtf8().constData());
+    std::fflush(stdout);
+}
