@@ -291,6 +291,7 @@ std::optional<QStringList> PerguntaFiltros(TDMRelatorio &dm, const DataSet &list
         if (!campoLista)
             throw Exception(u"O filtro %1 usa um campo que a lista não tem: %2."_s.arg(caption, campo));
         auto *rotulo = new QLabel(caption + u" ("_s + filtro + u')', prompt.ScrollBox());
+        rotulo->setTextFormat(Qt::PlainText);
         rotulo->setGeometry(4, t, 220, 13);
         t += 16;
         auto *edit = new TEditFiltroC(prompt.ScrollBox());

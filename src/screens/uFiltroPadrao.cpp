@@ -42,6 +42,7 @@ void OrdemTab(TFFiltroPadrao &dialogo, QWidget *valor)
 QLabel *RotuloCampo(QWidget *painel)
 {
     auto *rotulo = new QLabel(painel);
+    rotulo->setTextFormat(Qt::PlainText);
     rotulo->setObjectName(u"lbCampo"_s);
     painel->layout()->addWidget(rotulo);
     return rotulo;

@@ -156,6 +156,7 @@ void TFPesquisaPadrao::CriaPaginas()
     m_tabSimples->setObjectName(u"TabPesquisaSimples"_s);
     auto *simples = new QVBoxLayout(m_tabSimples);
     m_lbPesquisaSimples = new QLabel(u"Pesquisas Simples"_s, m_tabSimples);
+    m_lbPesquisaSimples->setTextFormat(Qt::PlainText);
     m_lbPesquisaSimples->setObjectName(u"lbPesquisaSimples"_s);
     auto *label5 = new QLabel(u"* Selecione a coluna a ser pesquisada."_s, m_tabSimples);
     label5->setObjectName(u"Label5"_s);

@@ -44,6 +44,7 @@ TFObterCampo::TFObterCampo(QWidget *parent) : QDialog(parent)
     grupo->setObjectName(u"GroupBox1"_s);
     auto *grupoLayout = new QVBoxLayout(grupo);
     m_titulo = new QLabel(grupo);
+    m_titulo->setTextFormat(Qt::PlainText);
     m_titulo->setObjectName(u"lbTitulo"_s);
     m_titulo->setAlignment(Qt::AlignCenter);
     m_titulo->setWordWrap(true);

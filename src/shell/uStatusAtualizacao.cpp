@@ -61,6 +61,7 @@ TFStatusAtualizacao::TFStatusAtualizacao(QWidget *parent)
     m_progresso->setFixedHeight(16);
     m_progresso->setTextVisible(false);
     m_lbStatus = new QLabel(u"..."_s, m_progresso);
+    m_lbStatus->setTextFormat(Qt::PlainText);
     m_lbStatus->setObjectName(u"LbStatus"_s);
     m_lbStatus->setFont(Tahoma(11));
     m_lbStatus->setAlignment(Qt::AlignCenter);

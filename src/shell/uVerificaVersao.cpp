@@ -6,6 +6,7 @@
 #include "proc/Processo.h"
 #include "uCDownload.h"
 #include "util/PastaBase.h"
+#include "util/uLogErro.h"
 #include "zip/ZipArquivo.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,14 @@ std::optional<TVersaoServico> ConsultaVersao(const QString &projeto)
         return std::nullopt;
     try {
         const TConfigServico c = LeConfigServico();
-        QUrl url(c.servico);
+        QUrl url(c.servico.trimmed(), QUrl::StrictMode);
+        // The login goes to an HTTPS address only; nothing leaves for any other.
+        if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty()) {
+            GravaLogFuncao(u"ConsultaVersao"_s,
+                           u"O endereço do serviço de versão não usa HTTPS: %1. A consulta não foi feita."_s.arg(
+                               url.toDisplayString(QUrl::RemoveUserInfo)), false);
+            return std::nullopt;
+        }
         QUrlQuery consulta;
         consulta.addQueryItem(u"projeto"_s, projeto);
         url.setQuery(consulta);

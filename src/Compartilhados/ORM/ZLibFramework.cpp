@@ -1,5 +1,8 @@
 #include "ZLibFramework.h"
 
+#include "util/LimitesEntrada.h"
+#include "zip/Descompactacao.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
@@ -356,36 +359,21 @@ QByteArray ZLibCore::Descomprime(const QByteArray &dados, TZLibAlgorithmType alg
     const QString hintAlgoritmo =
         u"Verificar se o valor passado no parâmetro para ser descompactado foi compactado utilizando o algoritimo \"%1\"."_s
             .arg(ZLibTexto(algoritmo));
-    auto erro = [&](int codigo, const z_stream &z, const QString &hint) {
-        return EZLibException(modo, TZLibOperationType::Decompress, algoritmo, MensagemZlib(codigo, z),
-                              hint, false);
-    };
-    z_stream z{};
-    int rc = inflateInit2(&z, JanelaBits(algoritmo));
-    if (rc != Z_OK)
-        throw erro(rc, z, kHintGeral);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = static_cast<uInt>(dados.size());
-    QByteArray saida;
-    char buffer[65536];
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-            const EZLibException e = erro(rc, z, rc == Z_DATA_ERROR || rc == Z_NEED_DICT ? hintAlgoritmo : kHintGeral);
-            inflateEnd(&z);
-            throw e;
-        }
-        saida.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
-        // Z_BUF_ERROR with all input used: the stream was cut short.
-        if (rc == Z_BUF_ERROR && z.avail_in == 0)
-            break;
-    } while (rc != Z_STREAM_END);
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    // Through the one inflater that stops at the limits of outside input.
+    TFalhaInflacao falha;
+    std::optional<QByteArray> saida;
+    try {
+        saida = InflaComLimite(dados, u"O conteúdo compactado"_s, JanelaBits(algoritmo), falha);
+    } catch (const LimitesEntrada::EEntradaExcedida &e) {
+        throw EZLibException(modo, TZLibOperationType::Decompress, algoritmo, e.Message(), kHintGeral, false);
+    }
+    if (saida)
+        return std::move(*saida);
+    if (falha.codigo == Z_BUF_ERROR)
         throw EZLibException(modo, TZLibOperationType::Decompress, algoritmo,
-                             u"Erro do zlib: os dados compactados terminam antes do fim."_s,
-                             hintAlgoritmo, false);
-    return saida;
+                             u"Erro do zlib: os dados compactados terminam antes do fim."_s, hintAlgoritmo, false);
+    const bool dadosErrados = falha.codigo == Z_DATA_ERROR || falha.codigo == Z_NEED_DICT;
+    throw EZLibException(modo, TZLibOperationType::Decompress, algoritmo,
+                         u"Erro do zlib %1: %2"_s.arg(falha.codigo).arg(falha.mensagem),
+                         dadosErrados ? hintAlgoritmo : kHintGeral, false);
 }

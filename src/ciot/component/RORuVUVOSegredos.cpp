@@ -82,6 +82,24 @@ private:
         return false;
     }
 
+    // A value without quotes starting at i: up to a blank or ">" (a "/" just before the ">" ends
+    // an empty element), hidden when it belongs to a secret.
+    void ValorSemAspas(qsizetype i, bool segredo)
+    {
+        qsizetype fim = i;
+        while (fim < m_t.size() && !m_t.at(fim).isSpace() && m_t.at(fim) != u'>')
+            ++fim;
+        if (fim < m_t.size() && m_t.at(fim) == u'>' && fim > i && m_t.at(fim - 1) == u'/')
+            --fim;
+        Copia(i);
+        if (segredo && fim > i) {
+            m_saida += kSegredoOculto;
+            m_pos = fim;
+        } else {
+            Copia(fim);
+        }
+    }
+
     // A start tag whose name begins at m_pos (just after "<"): masks its secret attributes,
     // and the content of a secret element.
     void Etiqueta()
@@ -110,14 +128,25 @@ private:
             if (!EhInicioNomeXml(c))
                 break;
             const qsizetype fimAtributo = FimNome(i);
-            const qsizetype igual = PulaEspacos(fimAtributo);
-            if (igual >= m_t.size() || m_t.at(igual) != u'=')
-                break;
-            const qsizetype aspas = PulaEspacos(igual + 1);
-            if (aspas >= m_t.size() || (m_t.at(aspas) != u'"' && m_t.at(aspas) != u'\''))
-                break;
-            const qsizetype fecha = m_t.indexOf(m_t.at(aspas), aspas + 1);
             const QStringView atributo = QStringView(m_t).mid(i, fimAtributo - i);
+            const qsizetype igual = PulaEspacos(fimAtributo);
+            if (igual >= m_t.size() || m_t.at(igual) != u'=') {
+                // A name without a value holds nothing to hide.
+                Copia(fimAtributo);
+                continue;
+            }
+            const qsizetype aspas = PulaEspacos(igual + 1);
+            if (aspas >= m_t.size()) {
+                if (segredo || EhNomeSegredo(atributo) || RestoNomeiaSegredo(inicioNome))
+                    FalhaOcultar(u"o atributo %1 da marca <%2> não termina"_s.arg(atributo, nome));
+                Copia(m_t.size());
+                return;
+            }
+            if (m_t.at(aspas) != u'"' && m_t.at(aspas) != u'\'') {
+                ValorSemAspas(aspas, EhNomeSegredo(atributo));
+                continue;
+            }
+            const qsizetype fecha = m_t.indexOf(m_t.at(aspas), aspas + 1);
             if (fecha < 0) {
                 if (segredo || EhNomeSegredo(atributo) || RestoNomeiaSegredo(aspas))
                     FalhaOcultar(u"o atributo %1 da marca <%2> não termina"_s.arg(atributo, nome));
@@ -138,34 +167,55 @@ private:
             FalhaOcultar(u"a marca <%1> não termina"_s.arg(nome));
     }
 
-    // The content of a secret element, from m_pos up to its end tag (same name, any case),
-    // CDATA sections skipped whole.
+    // The content of a secret element, from m_pos up to its own end tag: the same name, letter
+    // for letter, with elements of that name inside counted; CDATA sections and comments skipped.
     void Conteudo(const QString &nome)
     {
         qsizetype i = m_pos;
+        int nivel = 1;
+        const auto semFim = [&nome] { FalhaOcultar(u"o elemento <%1> não tem a marca de fim"_s.arg(nome)); };
         for (;;) {
             i = m_t.indexOf(u'<', i);
             if (i < 0)
-                FalhaOcultar(u"o elemento <%1> não tem a marca de fim"_s.arg(nome));
-            if (QStringView(m_t).mid(i, 9) == u"<![CDATA[") {
-                const qsizetype fimCdata = m_t.indexOf(u"]]>"_s, i + 9);
-                if (fimCdata < 0)
-                    FalhaOcultar(u"o elemento <%1> não tem a marca de fim"_s.arg(nome));
-                i = fimCdata + 3;
+                semFim();
+            const QStringView resto = QStringView(m_t).mid(i);
+            if (resto.startsWith(u"<![CDATA[") || resto.startsWith(u"<!--")) {
+                const bool cdata = resto.startsWith(u"<![CDATA[");
+                const qsizetype fim = m_t.indexOf(cdata ? u"]]>"_s : u"-->"_s, i + (cdata ? 9 : 4));
+                if (fim < 0)
+                    semFim();
+                i = fim + 3;
                 continue;
             }
-            if (i + 1 < m_t.size() && m_t.at(i + 1) == u'/'
-                && QStringView(m_t).mid(i + 2, nome.size()).compare(nome, Qt::CaseInsensitive) == 0) {
-                const qsizetype fim = PulaEspacos(i + 2 + nome.size());
-                if (fim < m_t.size() && m_t.at(fim) == u'>') {
-                    if (i > m_pos)
-                        m_saida += kSegredoOculto;
-                    m_pos = i;
-                    Copia(fim + 1);
-                    return;
-                }
+            const bool fecha = resto.startsWith(u"</");
+            const qsizetype inicioNome = i + (fecha ? 2 : 1);
+            const qsizetype fimNome = FimNome(inicioNome);
+            if (QStringView(m_t).mid(inicioNome, fimNome - inicioNome) != nome) {
+                ++i;
+                continue;
             }
-            ++i;
+            const qsizetype fimTag = m_t.indexOf(u'>', fimNome);
+            if (fimTag < 0)
+                semFim();
+            if (!fecha) {
+                if (m_t.at(fimTag - 1) != u'/')
+                    ++nivel;
+                i = fimTag + 1;
+                continue;
+            }
+            if (PulaEspacos(fimNome) != fimTag) {
+                ++i;
+                continue;
+            }
+            if (--nivel > 0) {
+                i = fimTag + 1;
+                continue;
+            }
+            if (i > m_pos)
+                m_saida += kSegredoOculto;
+            m_pos = i;
+            Copia(fimTag + 1);
+            return;
         }
     }
 

@@ -146,6 +146,7 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
 
     auto *v = new QVBoxLayout(this);
     lblTitulo = new QLabel(u"Confirmação da geração do CIOT"_s, this);
+    lblTitulo->setTextFormat(Qt::PlainText);
     lblTitulo->setObjectName(u"lblTitulo"_s);
     v->addWidget(lblTitulo);
 

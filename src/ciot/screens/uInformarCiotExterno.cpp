@@ -32,6 +32,7 @@ TFInformarCiotExterno::TFInformarCiotExterno(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     lblTitulo = new QLabel(u"Informar CIOT externo"_s, this);
     lblTitulo->setObjectName(u"lblTitulo"_s);
+    lblTitulo->setTextFormat(Qt::PlainText);
     layout->addWidget(lblTitulo);
     auto *explica = new QLabel(
         u"Use esta opção quando o CIOT foi gerado em outro sistema/portal e você só precisa vinculá-lo ao MDF-e."_s,
@@ -55,6 +56,7 @@ TFInformarCiotExterno::TFInformarCiotExterno(QWidget *parent) : QDialog(parent)
     form->addRow(u"CNPJ/CPF do contratante responsável:"_s, edtCnpjCpf);
     lblNomeContratante = new QLabel(this);
     lblNomeContratante->setObjectName(u"lblNomeContratante"_s);
+    lblNomeContratante->setTextFormat(Qt::PlainText);
     form->addRow(lblNomeContratante);
     cbIpef = new QComboBox(this);
     cbIpef->setObjectName(u"cbIpef"_s);

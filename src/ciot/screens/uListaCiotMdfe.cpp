@@ -58,6 +58,7 @@ TFListaCiotMdfe::TFListaCiotMdfe(QWidget *parent) : QDialog(parent)
         move(tela->availableGeometry().center() - rect().center());
     auto *layout = new QVBoxLayout(this);
     lblTitulo = new QLabel(this);
+    lblTitulo->setTextFormat(Qt::PlainText);
     lblTitulo->setObjectName(u"lblTitulo"_s);
     layout->addWidget(lblTitulo);
     dbgLista = new TDBGridC(this);

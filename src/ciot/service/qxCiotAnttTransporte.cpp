@@ -167,6 +167,41 @@ bool EhChaveSegredoJson(const QString &chave)
     return chave.compare(u"pass"_s, Qt::CaseInsensitive) == 0;
 }
 
+// The text of a JSON string without its quotes, escapes decoded ("\u0065" is "e"), so that a
+// key is compared as the reader will see it. A broken escape stays as it is.
+QString DecodificaTextoJson(QStringView t)
+{
+    QString saida;
+    saida.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) != u'\\' || i + 1 >= t.size()) {
+            saida += t.at(i);
+            continue;
+        }
+        const QChar c = t.at(++i);
+        switch (c.unicode()) {
+        case u'b': saida += u'\b'; break;
+        case u'f': saida += u'\f'; break;
+        case u'n': saida += u'\n'; break;
+        case u'r': saida += u'\r'; break;
+        case u't': saida += u'\t'; break;
+        case u'u': {
+            bool ok = false;
+            const ushort codigo = i + 4 < t.size() ? t.mid(i + 1, 4).toUShort(&ok, 16) : 0;
+            if (ok) {
+                saida += QChar(codigo);
+                i += 4;
+            } else {
+                saida += u"\\u"_s;
+            }
+            break;
+        }
+        default: saida += c; break;
+        }
+    }
+    return saida;
+}
+
 [[noreturn]] void FalhaMascaraJson(const QString &motivo)
 {
     throw Exception(u"Não foi possível ocultar as senhas do JSON: %1."_s.arg(motivo));
@@ -237,14 +272,14 @@ QString MascararSegredosJson(const QString &texto)
         const qsizetype fimChave = FimOuNadaTextoJson(texto, i);
         if (fimChave < 0) {
             // The rest is one open text: no key in it, unless it names a secret.
-            if (EhChaveSegredoJson(texto.mid(i)))
+            if (EhChaveSegredoJson(DecodificaTextoJson(QStringView(texto).mid(i))))
                 FalhaMascaraJson(u"texto sem aspas de fim"_s);
             break;
         }
         qsizetype j = fimChave;
         while (j < texto.size() && texto.at(j).isSpace())
             ++j;
-        if (j >= texto.size() || texto.at(j) != u':' || !EhChaveSegredoJson(texto.mid(i + 1, fimChave - i - 2))) {
+        if (j >= texto.size() || texto.at(j) != u':' || !EhChaveSegredoJson(DecodificaTextoJson(QStringView(texto).mid(i + 1, fimChave - i - 2)))) {
             i = fimChave;
             continue;
         }

@@ -113,12 +113,18 @@ bool TRetDistDFeInt::LerXml()
         if (!lote)
             return true;
         docZip.Clear();
+        // The documents of one answer together stay within the limit of one input.
+        qint64 descompactados = 0;
         for (const TZORoXmlNode *doc : lote->Childrens().FindAllAnyNs(u"docZip"_s)) {
             TdocZipCollectionItem &item = docZip.New();
             item.NSU = ObterConteudoAtributo(doc->Attributes().Items(u"NSU"_s));
             item.schema = StrToSchemaDFe(ObterConteudoAtributo(doc->Attributes().Items(u"schema"_s)));
             item.InfZip = ObterConteudoTag(doc, tcStr).toString();
-            LerDocumento(item, QString::fromUtf8(DescompactarDocZip(item.InfZip)));
+            QByteArray documento = DescompactarDocZip(item.InfZip);
+            descompactados += documento.size();
+            if (descompactados > LimitesEntrada::TamanhoMaximo)
+                LimitesEntrada::RecusaTamanho(u"A soma dos documentos descompactados da resposta"_s);
+            LerDocumento(item, std::move(documento));
             const QString pasta = GerarPathDistribuicao(item);
             const QString nome = GerarNomeArquivo(item);
             item.NomeArq = nome.isEmpty() ? QString() : pasta + u'/' + nome;
@@ -134,11 +140,11 @@ bool TRetDistDFeInt::LerXml()
     }
 }
 
-void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &texto)
+void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, QByteArray documento)
 {
-    XML = texto.toUtf8();
+    XML = std::move(documento);
     TZORoXmlDocument doc;
-    doc.LoadFromXml(texto);
+    doc.LoadFromXml(QString::fromUtf8(XML));
     const TZORoXmlNode *raiz = doc.Root();
     if (!raiz)
         return;

@@ -149,7 +149,8 @@ public:
     TdocZipCollection docZip;
     QByteArray XML; // the answer as read, then the last decoded document
     QString XmlRetorno;
-    // Why LerXml refused the answer for its size (a document inflating past the limits); empty otherwise.
+    // Why LerXml refused the answer for its size (a document inflating past the limits, or the documents
+    // together past 50 MB inflated); empty otherwise. A refused answer keeps no entry.
     QString Recusa;
 
     [[nodiscard]] bool LerXml();
@@ -162,7 +163,7 @@ public:
     QString GerarNomeArquivo(const TdocZipCollectionItem &item) const;
 
 private:
-    void LerDocumento(TdocZipCollectionItem &item, const QString &texto);
+    void LerDocumento(TdocZipCollectionItem &item, QByteArray documento);
     TREZaVOv &m_owner;
     QString m_tpDFe;
 };

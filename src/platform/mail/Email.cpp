@@ -103,16 +103,107 @@ size_t LeCorpo(char *destino, size_t tamanho, size_t n, void *usuario)
     return size_t(copia);
 }
 
-// A line break would start a new header or SMTP command; a NUL cuts the text.
+bool EhAtext(QChar c)
+{
+    if (c.unicode() > 127)
+        return c.isLetterOrNumber() || c.isMark();
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+        || QStringView(u"!#$%&'*+-/=?^_`{|}~").contains(c);
+}
+
+// Atoms joined by single dots.
+bool EhDotString(QStringView texto)
+{
+    if (texto.isEmpty() || texto.startsWith(u'.') || texto.endsWith(u'.') || texto.contains(u".."))
+        return false;
+    for (const QChar c : texto)
+        if (c != u'.' && !EhAtext(c))
+            return false;
+    return true;
+}
+
+// "..." holding printable ASCII, a quote or backslash only escaped by a backslash.
+bool EhQuotedString(QStringView texto)
+{
+    if (texto.size() < 2 || !texto.startsWith(u'"') || !texto.endsWith(u'"'))
+        return false;
+    for (qsizetype i = 1; i < texto.size() - 1; ++i) {
+        const char16_t c = texto.at(i).unicode();
+        if (c < 32 || c > 126)
+            return false;
+        if (c == u'"')
+            return false;
+        if (c == u'\\' && ++i >= texto.size() - 1)
+            return false;
+        if (c == u'\\' && (texto.at(i).unicode() < 32 || texto.at(i).unicode() > 126))
+            return false;
+    }
+    return true;
+}
+
+// Labels of letters, digits and inner hyphens, or an address literal "[...]".
+bool EhDominio(QStringView texto)
+{
+    if (texto.size() > 255)
+        return false;
+    if (texto.startsWith(u'[')) {
+        if (texto.size() < 3 || !texto.endsWith(u']'))
+            return false;
+        for (const QChar c : texto.sliced(1, texto.size() - 2))
+            if (c.unicode() < 33 || c.unicode() > 126 || c == u'[' || c == u']' || c == u'\\')
+                return false;
+        return true;
+    }
+    if (texto.isEmpty() || texto.endsWith(u'.'))
+        return false;
+    for (const QStringView rotulo : texto.split(u'.')) {
+        if (rotulo.isEmpty() || rotulo.size() > 63 || rotulo.startsWith(u'-') || rotulo.endsWith(u'-'))
+            return false;
+        for (const QChar c : rotulo)
+            if (c != u'-' && !c.isLetterOrNumber() && !(c.unicode() > 127 && c.isMark()))
+                return false;
+    }
+    return true;
+}
+
+// A mailbox local@domain, the local part an atom string or a quoted string.
+bool EhCaixaPostal(const QString &endereco)
+{
+    const qsizetype arroba = endereco.lastIndexOf(u'@');
+    if (arroba <= 0)
+        return false;
+    const QStringView local = QStringView(endereco).first(arroba);
+    const QStringView dominio = QStringView(endereco).sliced(arroba + 1);
+    return local.size() <= 64 && (EhDotString(local) || EhQuotedString(local)) && EhDominio(dominio);
+}
+
+// Only a plain mailbox goes into a header or an SMTP command: a line break, ">" or "," would
+// start a header, parameter or address of its own; a NUL cuts the text.
 void ExigeEnderecoSimples(const QString &endereco, const QString &campo)
 {
-    if (!endereco.contains(u'\r') && !endereco.contains(u'\n') && !endereco.contains(QChar(0)))
+    if (EhCaixaPostal(endereco))
         return;
-    QString visivel = endereco;
-    visivel.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s).replace(QChar(0), u"\\0"_s);
-    static const QString mensagem =
+    QString visivel;
+    for (const QChar c : endereco) {
+        if (c == u'\r')
+            visivel += u"\\r"_s;
+        else if (c == u'\n')
+            visivel += u"\\n"_s;
+        else if (c == u'\t')
+            visivel += u"\\t"_s;
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                 || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            visivel += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
+        else
+            visivel += c;
+    }
+    visivel.replace(u"\\u0000"_s, u"\\0"_s);
+    const bool quebra = endereco.contains(u'\r') || endereco.contains(u'\n') || endereco.contains(QChar(0));
+    static const QString comQuebra =
         u"O endereço de e-mail \"%1\" (%2) contém quebra de linha ou caractere nulo; nada foi enviado."_s;
-    throw Exception(mensagem.arg(visivel, campo));
+    static const QString invalido =
+        u"O endereço de e-mail \"%1\" (%2) não é um endereço válido (nome@domínio); nada foi enviado."_s;
+    throw Exception((quebra ? comQuebra : invalido).arg(visivel, campo));
 }
 
 void ExigeEnderecosSimples(const TEmail &email)

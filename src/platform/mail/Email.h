@@ -58,7 +58,9 @@ struct TEmail
 
 // Builds the RFC 5322 message: UTF-8 headers encoded where needed, the body as text/plain,
 // each attachment as base64. Throws Exception when an attachment cannot be read or an address
-// (sender, recipient, copy) holds CR, LF or NUL.
+// (sender, recipient, copy) is not a plain mailbox local@domain: the local part dot-separated
+// atoms or a quoted string, the domain labels or an address literal; no spaces, controls, "<>",
+// "," or ";" outside those forms.
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
 
 // Sends the message. Throws Exception with the server's or library's reason on failure, and

@@ -418,8 +418,10 @@ QVariant AplicaOperador(const QString &op, const QVariant &x, const QVariant &y)
         c = TextoValorRelatorio(x).compare(TextoValorRelatorio(y));
     } else {
         const double a = NumeroExpressao(x), b = NumeroExpressao(y);
-        // Sums of decimals compare within rounding.
-        c = std::fabs(a - b) < 1e-9 ? 0 : (a < b ? -1 : 1);
+        // Decimals compare by the 15 significant digits a double holds exactly, so a sum of
+        // decimals equals its written total at any size.
+        const bool iguais = std::fabs(a - b) < 1e-9 || QString::number(a, 'g', 15) == QString::number(b, 'g', 15);
+        c = iguais ? 0 : (a < b ? -1 : 1);
     }
     if (op == u"="_s)
         return c == 0;

@@ -46,7 +46,7 @@ void DesenhaBordasRelatorio(QPainter &p, const QRectF &r, const TBordas &b, cons
 // Laid out on the painter's device, clipped to the item like plain text.
 void DesenhaHtmlRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r)
 {
-    QTextDocument documento;
+    TDocumentoTextoRelatorio documento;
     MontaDocumentoRelatorio(documento, item.texto, item.fonte, item.alinhamento, item.quebraLinha, r.width(),
                             p.device());
     const double topo = item.centroVertical ? r.top() + (r.height() - documento.size().height()) / 2 : r.top();

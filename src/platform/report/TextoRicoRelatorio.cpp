@@ -10,6 +10,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+TDocumentoTextoRelatorio::TDocumentoTextoRelatorio(QObject *pai) : QTextDocument(pai)
+{
+    documentLayout()->registerHandler(QTextFormat::ImageObject, new TImagemVaziaRelatorio(this));
+}
+
+QVariant TDocumentoTextoRelatorio::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
+QSizeF TImagemVaziaRelatorio::intrinsicSize(QTextDocument *, int, const QTextFormat &)
+{
+    return {};
+}
+
+void TImagemVaziaRelatorio::drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &)
+{
+}
+
 QString EscapaHtmlRelatorio(const QString &valor)
 {
     const QString escapado = valor.toHtmlEscaped();
@@ -63,7 +82,7 @@ void MontaDocumentoRelatorio(QTextDocument &documento, const QString &html, cons
 
 double AlturaHtmlRelatorio(const TControle &controle, const QString &html)
 {
-    QTextDocument documento;
+    TDocumentoTextoRelatorio documento;
     MontaDocumentoRelatorio(documento, html, controle.fonte, controle.alinhamento, controle.quebraLinha,
                             controle.ret.width(), DispositivoMedidaRelatorio());
     return documento.size().height();
@@ -71,7 +90,7 @@ double AlturaHtmlRelatorio(const TControle &controle, const QString &html)
 
 QString TextoSimplesHtmlRelatorio(const QString &html)
 {
-    QTextDocument documento;
+    TDocumentoTextoRelatorio documento;
     documento.setHtml(HtmlTolerante(html));
     return documento.toPlainText();
 }

@@ -2,13 +2,39 @@
 
 #include "report/RelatorioModelo.h"
 
+#include <QObject>
 #include <QString>
+#include <QTextDocument>
+#include <QTextObjectInterface>
 
 class QPaintDevice;
-class QTextDocument;
 
 // Texts of controls that allow HTML (<b>, <i>, <u>, <br>, <font color=...>, &amp; ...): laid out
 // as rich text in the control's font, alignment and width.
+
+// A rich-text document that reads nothing: every resource it asks for (pictures, style sheets,
+// backgrounds) comes back empty, and a picture takes no room and draws nothing. A report prints
+// pictures only through its picture controls.
+class TDocumentoTextoRelatorio : public QTextDocument
+{
+public:
+    explicit TDocumentoTextoRelatorio(QObject *pai = nullptr);
+
+protected:
+    QVariant loadResource(int tipo, const QUrl &nome) override;
+};
+
+// Stands in for the layout's own picture handler, which would load the named file itself.
+class TImagemVaziaRelatorio : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument *documento, int posicao, const QTextFormat &formato) override;
+    void drawObject(QPainter *pintor, const QRectF &ret, QTextDocument *documento, int posicao,
+                    const QTextFormat &formato) override;
+};
 
 // A value as HTML that prints as it is: "<" and "&" as themselves, spaces and line breaks kept.
 QString EscapaHtmlRelatorio(const QString &valor);

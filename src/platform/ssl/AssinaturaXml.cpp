@@ -4,6 +4,8 @@
 #include "util/FiltroTexto.h"
 #include "util/SaidaXml.h"
 
+#include <QSet>
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -102,6 +104,71 @@ xmlNode *Procura(xmlNode *no, const QByteArray &nome)
 xmlNode *Procura(xmlNode *no, const QString &nome)
 {
     return Procura(no, nome.toUtf8());
+}
+
+// Every element of that local name, in document order; the name in UTF-8.
+void ProcuraTodos(xmlNode *no, const QByteArray &nome, std::vector<xmlNode *> &achados)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(n->name, BAD_CAST nome.constData()))
+            achados.push_back(n);
+        ProcuraTodos(n->children, nome, achados);
+    }
+}
+
+// The element the program reads: the only one of that name. Throws when there is none or more.
+xmlNode *ElementoUnico(xmlNode *raiz, const QString &nome, const QString &semNenhum)
+{
+    std::vector<xmlNode *> achados;
+    ProcuraTodos(raiz, nome.toUtf8(), achados);
+    if (achados.empty())
+        throw ESSLException(semNenhum.arg(nome));
+    if (achados.size() > 1)
+        throw ESSLException(u"O XML tem mais de um elemento %1."_s.arg(nome));
+    return achados.front();
+}
+
+// The first identifier that two elements carry (the attribute of that name or xml:id); empty when
+// each is unique, as a "#id" reference must name one element only. Empty values name nothing.
+QByteArray IdRepetido(xmlDoc *doc, xmlNode *raiz, const QByteArray &atributo)
+{
+    QSet<QByteArray> vistos;
+    std::vector<xmlNode *> pilha{raiz};
+    while (!pilha.empty()) {
+        xmlNode *no = pilha.back();
+        pilha.pop_back();
+        for (xmlNode *n = no; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            for (xmlAttr *a = n->properties; a; a = a->next) {
+                const bool doAtributo = !a->ns && xmlStrEqual(a->name, BAD_CAST atributo.constData());
+                const bool xmlId = a->ns && xmlStrEqual(a->ns->href, XML_XML_NAMESPACE)
+                    && xmlStrEqual(a->name, BAD_CAST "id");
+                if (!doAtributo && !xmlId)
+                    continue;
+                xmlChar *valor = xmlNodeListGetString(doc, a->children, 1);
+                const QByteArray texto = valor ? QByteArray(reinterpret_cast<char *>(valor)) : QByteArray();
+                xmlFree(valor);
+                if (texto.isEmpty())
+                    continue;
+                if (vistos.contains(texto))
+                    return texto;
+                vistos.insert(texto);
+            }
+            if (n->children)
+                pilha.push_back(n->children);
+        }
+    }
+    return {};
+}
+
+void RecusaIdRepetido(xmlDoc *doc, xmlNode *raiz, const QByteArray &atributo)
+{
+    const QByteArray repetido = IdRepetido(doc, raiz, atributo);
+    if (!repetido.isEmpty())
+        throw ESSLException(u"O identificador %1 aparece mais de uma vez no XML."_s.arg(QString::fromUtf8(repetido)));
 }
 
 // True when the text, after leading blanks, begins with an XML declaration.
@@ -476,9 +543,8 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
 
-    xmlNode *inf = infElemento.isEmpty() ? raiz : Procura(raiz, infElemento);
-    if (!inf)
-        throw ESSLException(u"Elemento a assinar não encontrado: %1"_s.arg(infElemento));
+    RecusaIdRepetido(doc.get(), raiz, atributo);
+    xmlNode *inf = infElemento.isEmpty() ? raiz : ElementoUnico(raiz, infElemento, u"Elemento a assinar não encontrado: %1"_s);
     const QByteArray uri = ReferenciaDoElemento(inf, atributo);
     xmlNode *pai = docElemento.isEmpty() ? raiz : Procura(raiz, docElemento);
     if (!pai)
@@ -525,13 +591,23 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
     }
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
-    RegistrarIds(doc.get(), raiz, atributo);
-
+    // What the reader takes must be what the signature covers: one element of the asked name,
+    // named by an identifier no other element carries.
+    xmlNode *inf = nullptr;
     QByteArray idProcurado;
-    if (!infElemento.isEmpty()) {
-        if (xmlNode *inf = Procura(raiz, infElemento))
+    try {
+        RecusaIdRepetido(doc.get(), raiz, atributo);
+        if (!infElemento.isEmpty()) {
+            inf = ElementoUnico(raiz, infElemento, u"Elemento %1 não encontrado no XML."_s);
             idProcurado = ReferenciaDoElemento(inf, atributo);
+            if (idProcurado.isEmpty())
+                throw ESSLException(u"O elemento %1 não tem o atributo %2."_s.arg(infElemento, QString::fromUtf8(atributo)));
+        }
+    } catch (const ESSLException &e) {
+        mensagem = e.Message();
+        return false;
     }
+    RegistrarIds(doc.get(), raiz, atributo);
 
     xmlSecKeysMngr *gerente = GerenteVerificacao();
     if (!gerente) {
@@ -547,6 +623,10 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         const bool daVez = idProcurado.isEmpty() || (uri && idProcurado == reinterpret_cast<char *>(uri));
         xmlFree(uri);
         if (daVez) {
+            if (inf && ElementoReferido(doc.get(), ref) != inf) {
+                mensagem = u"A assinatura não se refere ao elemento %1."_s.arg(infElemento);
+                return false;
+            }
             PtrNativo<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
             // The key comes from the document's own certificate; trust is a separate question.
             ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;

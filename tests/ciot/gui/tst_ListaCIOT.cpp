@@ -1,4 +1,5 @@
 #include "CiotTelas.h"
+#include "TestSupport.h"
 
 #include "screens/ColunasGradeCIOT.h"
 #include "screens/uInformarCiotExterno.h"
@@ -17,6 +18,11 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +321,39 @@ TEST_F(InformarCiotExterno, Verificacoes)
                     u"data_cancelamento IS NULL AND coalesce(request_payload, '') = '') FROM ciot"_s),
               u"MDFe|%1|Externo|Repom|123456789012|P-77|12345678909|12345678909|Gerado|CIOT informado manualmente "
               u"(gerado em sistema externo).|2026-05-11 11:59|2026-05-10 12:00|t"_s.arg(m_k.codmdfe));
+}
+
+// A stored contractor name written as HTML shows as the text it is: no picture is loaded or drawn.
+TEST_F(InformarCiotExterno, NomeGuardadoComoHtmlApareceComoTexto)
+{
+    DefineRelogio({});
+    QImage verde(24, 24, QImage::Format_RGB32);
+    verde.fill(QColor(0, 200, 0));
+    // A short path, as the stored name holds 65 characters.
+    const QString figura = QDir::temp().filePath(u"pv%1.png"_s.arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(verde.save(figura));
+    const auto apaga = qScopeGuard([&figura] { QFile::remove(figura); });
+    const QString nome = u"<img src=\"%1\" width=60><b>ACME</b> & Cia"_s.arg(figura);
+    ASSERT_LE(nome.size(), 65);
+    Executa(u"UPDATE contratante SET razaosocialnome = '%1'"_s.arg(QString(nome).replace(u'\'', u"''"_s)));
+    const int aberturas = AoAbrir<TFInformarCiotExterno>(
+        [&](TFInformarCiotExterno &tela) {
+            EXPECT_EQ(tela.lblNomeContratante->textFormat(), Qt::PlainText);
+            EXPECT_EQ(tela.lblTitulo->textFormat(), Qt::PlainText);
+            EXPECT_EQ(tela.lblNomeContratante->text(), u"Contratante: "_s + nome);
+            const QImage imagem = tela.lblNomeContratante->grab().toImage();
+            bool verdeDesenhado = false;
+            for (int y = 0; y < imagem.height() && !verdeDesenhado; ++y)
+                for (int x = 0; x < imagem.width() && !verdeDesenhado; ++x)
+                    verdeDesenhado = imagem.pixelColor(x, y) == QColor(0, 200, 0);
+            EXPECT_FALSE(verdeDesenhado);
+            // The whole text is laid out as one line of characters.
+            EXPECT_GT(tela.lblNomeContratante->sizeHint().width(),
+                      tela.lblNomeContratante->fontMetrics().horizontalAdvance(u"img src="_s + figura));
+            tela.reject();
+        },
+        [&] { EXPECT_FALSE(TmCIOT::InformarCiotExterno(u"MDFe"_s, m_k.codmdfe)); });
+    EXPECT_EQ(aberturas, 1);
 }
 
 TEST_F(InformarCiotExterno, PeloModuloComContratanteSugeridoEListadoComoExterno)

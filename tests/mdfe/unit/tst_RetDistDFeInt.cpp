@@ -4,10 +4,12 @@
 
 #include "TestSupport.h"
 #include "ZipTeste.h"
+#include "util/LimitesEntrada.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -397,4 +399,65 @@ TEST_F(RetDistDFeIntTeste, DocumentoAcimaDoLimiteRecusaARespostaComOMotivo)
     EXPECT_TRUE(r.LerXml());
     EXPECT_TRUE(r.Recusa.isEmpty());
     EXPECT_EQ(r.docZip.Count(), 1);
+}
+
+namespace {
+// A processed manifest of exactly `tamanho` bytes, padded by comments of at most 1 MB (the parser
+// takes no longer text in one piece) that deflate about 70 times, within the limit of one document.
+QString ProcMDFeComTamanho(qint64 tamanho)
+{
+    const QString base = ProcMDFeDist(u"MDFe"_s + kChaveDist);
+    QByteArray enchimento(tamanho - base.size(), 'a');
+    QRandomGenerator gerador(7);
+    static const char letras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char *p = enchimento.data();
+    for (qsizetype inicio = 0; inicio < enchimento.size(); inicio += 1 << 20) {
+        const qsizetype fim = std::min<qsizetype>(enchimento.size(), inicio + (1 << 20));
+        memcpy(p + inicio, "<!--", 4);
+        memcpy(p + fim - 3, "-->", 3);
+        for (qsizetype i = inicio + 4; i + 64 < fim - 3; i += 8064)
+            for (qsizetype j = 0; j < 64; ++j)
+                p[i + j] = letras[gerador.bounded(62)];
+    }
+    QString doc = base;
+    doc.insert(doc.size() - int(qstrlen("</mdfeProc>")), QString::fromLatin1(enchimento));
+    return doc;
+}
+} // namespace
+
+// The documents of one answer together stay within 50 MB inflated: past it the answer is refused
+// whole with the reason and none of its documents is kept.
+TEST_F(RetDistDFeIntTeste, SomaDosDocumentosNoLimite)
+{
+    // A small first document, so that the refused answers end before anything large is read.
+    constexpr qint64 limite = LimitesEntrada::TamanhoMaximo;
+    constexpr qint64 primeiro = 4000;
+    const struct
+    {
+        const char *nome;
+        qint64 primeiro, segundo;
+        bool aceito;
+    } casos[] = {
+        {"no limite", primeiro, limite - primeiro, true},
+        {"um byte acima", primeiro, limite - primeiro + 1, false},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString primeiro = ProcMDFeComTamanho(caso.primeiro);
+        const QString segundo = ProcMDFeComTamanho(caso.segundo);
+        ASSERT_EQ(primeiro.size() + segundo.size(), caso.primeiro + caso.segundo);
+        TRetDistDFeInt r(*comp, u"MDFe"_s);
+        r.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(primeiro))
+                                    + DocZipDist(u"2"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(segundo)));
+        EXPECT_EQ(r.LerXml(), caso.aceito);
+        if (caso.aceito) {
+            EXPECT_TRUE(r.Recusa.isEmpty()) << r.Recusa.toStdString();
+            ASSERT_EQ(r.docZip.Count(), 2);
+            EXPECT_EQ(r.docZip[1].resDFe.chDFe, kChaveDist);
+        } else {
+            EXPECT_EQ(r.Recusa, u"A soma dos documentos descompactados da resposta passa de 50 MB, o tamanho máximo "
+                                "aceito."_s);
+            EXPECT_EQ(r.docZip.Count(), 0);
+        }
+    }
 }

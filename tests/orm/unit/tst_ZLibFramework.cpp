@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "ZLibFramework.h"
+#include "ZipTeste.h"
 #include "qxFuncoesTexto.h"
 
 #include <QBuffer>
@@ -7,6 +8,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +44,11 @@ QByteArray Executa(const QString &programa, const QStringList &argumentos, const
 
 TEST(ZLibFramework, IdaEVoltaComTextoVazioENaoAscii)
 {
-    for (const QString &texto : {QString(), u"Ação — São Paulo ✓ 😀"_s, u"\uFEFFcom marca"_s, QString(300000, u'x')}) {
+    // A long text that compresses as documents do (a run of one letter would pass the ratio limit).
+    QString longo;
+    for (int i = 0; longo.size() < 300000; ++i)
+        longo += QString::number(i * 7919 % 100003) + u' ';
+    for (const QString &texto : {QString(), u"Ação — São Paulo ✓ 😀"_s, u"\uFEFFcom marca"_s, longo}) {
         for (auto algoritmo : {TZLibAlgorithmType::GZip, TZLibAlgorithmType::Deflate}) {
             const QString base64 = Compacta(texto, algoritmo);
             EXPECT_FALSE(base64.isEmpty());
@@ -124,6 +130,35 @@ TEST(ZLibFramework, EntradasInvalidas)
     QByteArray cortado = QByteArray::fromBase64(inteiro.toLatin1());
     cortado.chop(10);
     EXPECT_THROW(Descompacta(QString::fromLatin1(cortado.toBase64()), TZLibAlgorithmType::GZip), EZLibException);
+}
+
+// Decompression stops at the limits of outside input: 200 times the compressed size, 50 MB at most.
+TEST(ZLibFramework, BombaERecusada)
+{
+    QByteArray zlib(int(compressBound(1 << 20)), '\0');
+    uLongf tamanho = uLongf(zlib.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(zlib.data()), &tamanho,
+                        reinterpret_cast<const Bytef *>(QByteArray(1 << 20, 'a').constData()), 1 << 20, 9), Z_OK);
+    zlib.resize(qsizetype(tamanho));
+    const struct
+    {
+        const char *nome;
+        QByteArray dados;
+        TZLibAlgorithmType algoritmo;
+    } casos[] = {
+        {"gzip_de_64_MiB", GzipDeZeros(64), TZLibAlgorithmType::GZip},
+        {"deflate_de_1_MiB", zlib, TZLibAlgorithmType::Deflate},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        try {
+            Descompacta(QString::fromLatin1(caso.dados.toBase64()), caso.algoritmo);
+            ADD_FAILURE() << "nenhuma exceção";
+        } catch (const EZLibException &e) {
+            EXPECT_TRUE(e.Message().startsWith(u"O conteúdo compactado passaria de "_s)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(u"(o máximo aceito é 200 vezes o tamanho compactado, até 50 MB)."_s));
+        }
+    }
 }
 
 TEST(ZLibFramework, ResultadoQueNaoEUtf8FalhaNoToString)

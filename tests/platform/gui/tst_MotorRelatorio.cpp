@@ -14,7 +14,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -380,6 +387,108 @@ TEST(MotorRelatorio, ImagensCaixasELinhas)
     const QPoint dentroDaImagem = QPointF((r.AreaUtil().left() + 40) * pagina.logicalDpiX() / 96.0,
                                           (r.AreaUtil().top() + 40) * pagina.logicalDpiY() / 96.0).toPoint();
     EXPECT_EQ(pagina.pixelColor(dentroDaImagem), QColor(Qt::red));
+}
+
+// While it lives, watches a FIFO that nobody writes to: whoever opens it for reading would hang,
+// so the watcher counts the opening and lets the reader go with an empty read.
+class VigiaFifoMotorTeste
+{
+public:
+    explicit VigiaFifoMotorTeste(const QString &caminho) : m_caminho(caminho.toLocal8Bit())
+    {
+        m_ok = mkfifo(m_caminho.constData(), 0600) == 0;
+        m_fio = std::thread([this] {
+            while (!m_fim) {
+                const int fd = open(m_caminho.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++m_aberturas;
+                    close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~VigiaFifoMotorTeste()
+    {
+        m_fim = true;
+        m_fio.join();
+    }
+    bool Criado() const { return m_ok; }
+    int Aberturas() const { return m_aberturas; }
+
+private:
+    QByteArray m_caminho;
+    bool m_ok = false;
+    std::atomic<bool> m_fim{false};
+    std::atomic<int> m_aberturas{0};
+    std::thread m_fio;
+};
+
+// Design texts and data values that name local files: nothing is read (a picture that would show,
+// /dev/zero, a FIFO that would hang), on screen and in the PDF, and the text still prints.
+TEST(MotorRelatorio, TextoHtmlNaoLeArquivos)
+{
+    const QDir base(PastaBaseTeste());
+    QImage verde(31, 17, QImage::Format_RGB32);
+    verde.fill(QColor(0, 200, 0));
+    const QString figura = base.filePath(u"figura.png"_s);
+    ASSERT_TRUE(verde.save(figura));
+    const QString fifo = base.filePath(u"fifo.css"_s);
+    VigiaFifoMotorTeste vigia(fifo);
+    ASSERT_TRUE(vigia.Criado());
+    const QString url = QUrl::fromLocalFile(figura).toString();
+    const std::pair<const char *, QString> casos[] = {
+        {"Img", u"<b>Img</b><img src=\"%1\" width=\"200\" height=\"100\">"_s.arg(figura)},
+        {"ImgUrl", u"<b>ImgUrl</b><img src=\"%1\">"_s.arg(url)},
+        {"ImgZero", u"<b>ImgZero</b><img src=\"/dev/zero\">"_s},
+        {"ImgFifo", u"<b>ImgFifo</b><img src=\"%1\">"_s.arg(fifo)},
+        {"Import", u"<style>@import url(%1);</style><b>Import</b>"_s.arg(fifo)},
+        {"Link", u"<b>Link</b><link rel=\"stylesheet\" href=\"%1\">"_s.arg(fifo)},
+        {"CssUrl", u"<p style=\"background-image: url(%1)\"><b>CssUrl</b></p>"_s.arg(figura)},
+        {"CssZero", u"<p style=\"background-image: url(/dev/zero)\"><b>CssZero</b></p>"_s},
+        {"Tabela", u"<table background=\"%1\" width=\"300\"><tr><td><b>Tabela</b></td></tr></table>"_s.arg(figura)},
+        {"Celula", u"<table><tr><td background=\"%1\"><b>Celula</b></td></tr></table>"_s.arg(fifo)},
+        {"Corpo", u"<body background=\"%1\"><b>Corpo</b></body>"_s.arg(figura)},
+        {"Dados", u"<b>Dados</b><img src=\"[DS.\"figura\"]\"><img src=\"[DS.\"fifo\"]\">"_s},
+        {"Data", u"<b>Data</b><img src=\"data:image/png;base64,%1\">"_s.arg(
+                     QString::fromLatin1([&] {
+                         QByteArray png;
+                         QBuffer buffer(&png);
+                         buffer.open(QIODevice::WriteOnly);
+                         verde.save(&buffer, "PNG");
+                         return png.toBase64();
+                     }()))},
+    };
+    TRelatorio r;
+    r.nomeDados = u"DS"_s;
+    r.dados = std::make_shared<TFonteLista>(QStringList{u"figura"_s, u"fifo"_s}, QList<QVariantList>{{figura, fifo}});
+    TBanda &detalhe = r.AdicionaBanda(TTipoBanda::Detalhe, u"MasterData1"_s, 20);
+    double y = 0;
+    for (const auto &[nome, texto] : casos) {
+        TControle c = TextoMotorTeste(QString::fromUtf8(nome), {0, y, 400, 60}, texto);
+        c.permiteHtml = true;
+        detalhe.Adiciona(c);
+        y += 70;
+    }
+    const TListaExibicao lista = PreparaRelatorio(r);
+    QImage tela(1000, 1400, QImage::Format_RGB32);
+    tela.fill(Qt::white);
+    QPainter pintor(&tela);
+    for (const TPaginaExibicao &p : lista.paginas)
+        DesenhaPaginaRelatorio(pintor, p);
+    pintor.end();
+    bool verdeNaTela = false;
+    for (int yy = 0; yy < tela.height() && !verdeNaTela; ++yy)
+        for (int xx = 0; xx < tela.width() && !verdeNaTela; ++xx)
+            verdeNaTela = tela.pixelColor(xx, yy) == QColor(0, 200, 0);
+    EXPECT_FALSE(verdeNaTela);
+
+    const QString arquivo = GravaPdfRelatorioArquivo(lista, u"saida/recursos.pdf"_s);
+    EXPECT_TRUE(ImagensPdf(arquivo).empty());
+    const QString texto = TextoPdf(arquivo);
+    for (const auto &[nome, html] : casos)
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(nome))) << nome << "\n" << texto.toStdString();
+    EXPECT_EQ(vigia.Aberturas(), 0);
 }
 
 TEST(PdfRelatorio, InformacoesFontesECodigos)

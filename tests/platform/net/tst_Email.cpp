@@ -127,6 +127,58 @@ TEST(Email, EnderecoComQuebraDeLinhaNaoEnviaNada)
     EXPECT_EQ(servidor.Recebidos().size(), 1);
 }
 
+// Only a mailbox local@domain reaches the wire: anything that would add an SMTP parameter, a
+// second address or a raw control is refused before connecting, naming the address.
+TEST(Email, EnderecoQueNaoECaixaPostalNaoEnviaNada)
+{
+    const struct
+    {
+        const char *nome;
+        QString endereco;
+        QString visivel;
+    } casos[] = {
+        {"parametro_smtp", u"a@b.c> NOTIFY=SUCCESS ORCPT=rfc822;x@y.z"_s, {}},
+        {"segundo_endereco", u"a@b.c>, <x@y.z>"_s, {}},
+        {"virgula", u"a@b.c,x@y.z"_s, {}},
+        {"ponto_e_virgula", u"a@b.c;x@y.z"_s, {}},
+        {"entre_sinais", u"<a@b.c>"_s, {}},
+        {"tab", u"a@b.c\tx"_s, u"a@b.c\\tx"_s},
+        {"separador_de_linha", u"a@b.c"_s + QChar(0x2028) + u"x"_s, u"a@b.c\\u2028x"_s},
+        {"espaco", u"a b@c.d"_s, {}},
+        {"aspas_fora_da_forma", u"\"a\"b@c.d"_s, {}},
+        {"aspas_abertas", u"\"a@c.d"_s, {}},
+        {"dois_arrobas", u"a@b@c.d"_s, {}},
+        {"pontos_seguidos", u"a..b@c.d"_s, {}},
+        {"sem_local", u"@c.d"_s, {}},
+        {"sem_dominio", u"a@"_s, {}},
+        {"dominio_com_hifen", u"a@-c.d"_s, {}},
+        {"vazio", QString(), {}},
+    };
+    TServidorSmtpFalso servidor;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString visivel = caso.visivel.isNull() ? caso.endereco : caso.visivel;
+        const QString esperado = u"O endereço de e-mail \"%1\" (%2) não é um endereço válido (nome@domínio); nada foi "
+                                 u"enviado."_s;
+        TEmail e = Mensagem();
+        e.para = {caso.endereco};
+        EXPECT_EQ(mensagemDe([&] { EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), e); }),
+                  esperado.arg(visivel, u"destinatário"_s));
+        e = Mensagem();
+        e.remetente = caso.endereco;
+        EXPECT_EQ(mensagemDe([&] { EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), e); }),
+                  esperado.arg(visivel, u"remetente"_s));
+    }
+    EXPECT_EQ(servidor.Conexoes(), 0);
+    // The standard's forms pass.
+    for (const QString &valido : {u"o'brien+mdfe@teste.com.br"_s, u"\"a b, <c>\"@teste.com.br"_s,
+                                  u"\"a\\\"b\"@teste.com.br"_s, u"x@[127.0.0.1]"_s, u"joão@ação.com.br"_s}) {
+        TEmail e = Mensagem();
+        e.para = {valido};
+        EXPECT_TRUE(MontaMensagemMime(e).contains(("<" + valido + ">").toUtf8())) << valido.toStdString();
+    }
+}
+
 TEST(Email, AnexoQueFaltaNaoEnviaNada)
 {
     TServidorSmtpFalso servidor;

@@ -182,6 +182,66 @@ TEST(AssinaturaXml, Erros)
               u"XML inválido para assinatura: declaração DOCTYPE não é aceita."_s);
 }
 
+// The element the reader takes is the one the signature covers: a second element of the asked
+// name (before, after or hidden in the signature), an identifier carried twice, or a signed
+// element without one are refused with the reason, when verifying and when signing.
+TEST(AssinaturaXml, EnvelopadoOuIdRepetidoERecusado)
+{
+    const auto cert = Cliente();
+    const QByteArray id = "MDFe35250111222333000181580010000000011000000019";
+    const QByteArray assinado = AssinarXml(kDocumento, *cert, u"MDFe"_s, u"infMDFe"_s);
+    const QByteArray falso = "<infMDFe versao=\"3.00\"><ide><cUF>99</cUF></ide></infMDFe>";
+    const QByteArray inf = assinado.mid(assinado.indexOf("<infMDFe"),
+                                        assinado.indexOf("</infMDFe>") + 10 - assinado.indexOf("<infMDFe"));
+    QByteArray mudado = inf;
+    mudado.replace("<cUF>35</cUF>", "<cUF>99</cUF>");
+    const auto troca = [&](const QByteArray &de, const QByteArray &para) {
+        QByteArray x = assinado;
+        x.replace(de, para);
+        return x;
+    };
+    const QString repetido = u"O identificador %1 aparece mais de uma vez no XML."_s.arg(QString::fromLatin1(id));
+    const QString dois = u"O XML tem mais de um elemento infMDFe."_s;
+    const struct
+    {
+        const char *nome;
+        QByteArray xml;
+        QString mensagem; // empty: valid
+    } casos[] = {
+        {"assinado", assinado, {}},
+        {"sem Id antes do assinado", troca("<infMDFe", falso + "<infMDFe"), dois},
+        {"sem Id depois do assinado", troca("</infMDFe>", "</infMDFe>" + falso), dois},
+        {"assinado escondido na assinatura", troca(inf, mudado).replace("</KeyInfo>", "</KeyInfo><Object>" + inf + "</Object>"),
+         repetido},
+        {"outro elemento com o mesmo Id", troca("</MDFe>", "<extra Id=\"" + id + "\"/></MDFe>"), repetido},
+        {"xml:id com o mesmo Id", troca("<ide>", "<ide xml:id=\"" + id + "\">"), repetido},
+        {"assinado renomeado e outro lido",
+         troca(inf, mudado).replace("<infMDFe", "<infMDFe Id=\"MDFe1\"").replace(" Id=\"" + id + "\"", "")
+             .replace("</Signature>", "</Signature><copia>" + QByteArray(inf).replace("infMDFe", "infCopia") + "</copia>"),
+         u"Assinatura não encontrada no XML."_s},
+        {"sem Id", troca(" Id=\"" + id + "\"", ""), u"O elemento infMDFe não tem o atributo Id."_s},
+        {"nenhum", troca("infMDFe", "infCTe"), u"Elemento infMDFe não encontrado no XML."_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QString msg;
+        EXPECT_EQ(VerificarAssinaturaXml(caso.xml, msg, u"infMDFe"_s), caso.mensagem.isEmpty()) << caso.xml.toStdString();
+        EXPECT_EQ(msg, caso.mensagem);
+    }
+    // Without an element named the identifiers are still checked.
+    QString msg;
+    EXPECT_FALSE(VerificarAssinaturaXml(casos[4].xml, msg));
+    EXPECT_EQ(msg, repetido);
+
+    // Signing refuses what verifying would.
+    QByteArray idDuplo = kDocumento;
+    idDuplo.replace("</MDFe>", "<extra Id=\"" + id + "\"/></MDFe>");
+    EXPECT_EQ(mensagemDe<ESSLException>([&] { AssinarXml(idDuplo, *cert, u"MDFe"_s, u"infMDFe"_s); }), repetido);
+    QByteArray doisInf = kDocumento;
+    doisInf.replace("<infMDFe", falso + "<infMDFe");
+    EXPECT_EQ(mensagemDe<ESSLException>([&] { AssinarXml(doisInf, *cert, u"MDFe"_s, u"infMDFe"_s); }), dois);
+}
+
 // Every form of document and Signature gives the bytes the command-line signer gives: a new
 // Signature, empty ones as the document writer lays them out, one inside the signed element,
 // and one with other algorithms. A new Signature is emptied again and given to the other signer.

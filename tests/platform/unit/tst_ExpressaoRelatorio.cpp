@@ -84,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P(Casos, ExpressaoRelatorioTest, ::testing::Values(
     CasoExpressao{"linha", u"[<Line>]"_s, 2, u"3"_s},
     CasoExpressao{"sistema", u"[PAGE#] de 9"_s, 0, u"3 de 9"_s},
     CasoExpressao{"comparacao_e_ou", u"[(1 < 2) and (2 >= 3) or (4 <> 4)]"_s, 0, u"Não"_s},
-    CasoExpressao{"texto_concatenado", u"['a''b' + 'c']"_s, 0, u"a'bc"_s}),
+    CasoExpressao{"texto_concatenado", u"['a''b' + 'c']"_s, 0, u"a'bc"_s},
+    CasoExpressao{"soma_de_decimais_igual_ao_total", u"[0.1 + 0.2 = 0.3]"_s, 0, u"Sim"_s},
+    CasoExpressao{"soma_grande_igual_ao_total", u"[700000000.1 + 0.2 = 700000000.3]"_s, 0, u"Sim"_s},
+    CasoExpressao{"um_centavo_de_diferenca", u"[(700000000.1 + 0.2 = 700000000.31) or (0.1 + 0.2 <> 0.3)]"_s, 0,
+                  u"Não"_s},
+    CasoExpressao{"maior_ou_igual_com_iguais", u"[(0.1 + 0.2 >= 0.3) and (2 >= 2) and ('a' >= 'a')]"_s, 0, u"Sim"_s},
+    CasoExpressao{"menor_ou_igual_com_iguais", u"[(0.1 + 0.2 <= 0.3) and (2 <= 2) and ('a' <= 'a')]"_s, 0, u"Sim"_s},
+    CasoExpressao{"estritos_com_iguais", u"[(0.1 + 0.2 > 0.3) or (0.3 < 0.1 + 0.2) or (2 < 2) or ('a' > 'a')]"_s, 0,
+                  u"Não"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(CondicaoRelatorio, ZebraNasLinhasImpares)

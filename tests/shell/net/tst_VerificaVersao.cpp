@@ -7,6 +7,7 @@
 #include "ZipTeste.h"
 #include "ini/IniFile.h"
 #include "util/PastaBase.h"
+#include "util/uLogErro.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +16,12 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +155,59 @@ TEST_F(VersaoServicoTest, ProjetoVazioNemPergunta)
 {
     EXPECT_FALSE(ConsultaVersao({}).has_value());
     EXPECT_TRUE(m_servidor.Requisicoes().isEmpty());
+}
+
+// The login goes to HTTPS only: any other address is refused before connecting, and the log
+// says why.
+TEST_F(VersaoServicoTest, LoginSoPorHttps)
+{
+    // A plain listener on 127.0.0.1: a connection attempt shows as a pending one.
+    const int claro = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(claro, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    ASSERT_EQ(bind(claro, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(listen(claro, 8), 0);
+    ASSERT_EQ(getsockname(claro, reinterpret_cast<sockaddr *>(&endereco), &tamanho), 0);
+    const QString porta = QString::number(ntohs(endereco.sin_port));
+    const auto conectou = [claro] {
+        pollfd p{claro, POLLIN, 0};
+        return poll(&p, 1, 20) > 0;
+    };
+    const QString https = m_servidor.Url(u"/getversao"_s);
+    const QString casos[] = {
+        u"http://127.0.0.1:%1/getversao"_s.arg(porta),
+        u"HTTP://127.0.0.1:%1/getversao"_s.arg(porta),
+        u"  http://127.0.0.1:%1/getversao"_s.arg(porta),
+        u"http:/127.0.0.1:%1/getversao"_s.arg(porta),
+        u"http:\\\\127.0.0.1:%1/getversao"_s.arg(porta),
+        u"//127.0.0.1:%1/getversao"_s.arg(porta),
+        u"127.0.0.1:%1/getversao"_s.arg(porta),
+        u"ftp://127.0.0.1:%1/getversao"_s.arg(porta),
+        u"file:///etc/passwd"_s,
+        u"https:/getversao"_s,
+        QString(https).replace(u"https"_s, u"http"_s),
+        QString(https).replace(u"https://"_s, u"https//"_s),
+        QString(https).replace(u"https://"_s, u"https:\\\\"_s),
+    };
+    for (const QString &servico : casos) {
+        SCOPED_TRACE(servico.toStdString());
+        QFile::remove(CaminhoLogErro());
+        IniFile(CaminhoBase(u"arquivo.ini"_s)).WriteString(u"Atualizacao"_s, u"Servico"_s, servico);
+        EXPECT_FALSE(ConsultaVersao(u"PandrivelMDFe"_s).has_value());
+        EXPECT_FALSE(conectou());
+        QFile log(CaminhoLogErro());
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(u"O endereço do serviço de versão não usa HTTPS"_s));
+    }
+    close(claro);
+    EXPECT_TRUE(m_servidor.Requisicoes().isEmpty());
+    // The same service over HTTPS answers.
+    IniFile(CaminhoBase(u"arquivo.ini"_s)).WriteString(u"Atualizacao"_s, u"Servico"_s, https);
+    m_servidor.Enfileirar(Json(R"({"versao":52})"));
+    EXPECT_EQ(ConsultaVersao(u"PandrivelMDFe"_s)->Versao, 52);
 }
 
 TEST_F(VersaoServicoTest, MesmaVersaoNaoEAtualizacao)
