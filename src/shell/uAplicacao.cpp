@@ -2,13 +2,40 @@
 
 #include "uExtraiBibliotecas.h"
 #include "uModulos.h"
+#include "db/Connection.h"
 #include "util/uLogErro.h"
 
+#include <QThread>
+
+#include <atomic>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+std::atomic<int> g_formaCursorComandos{Qt::BusyCursor};
+
+void CursorDoComando(bool inicio)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || !qobject_cast<const QGuiApplication *>(app))
+        return;
+    if (inicio)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::CursorShape(g_formaCursorComandos.load())));
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+} // namespace
+
+void DefineCursorComandos(Qt::CursorShape forma)
+{
+    g_formaCursorComandos.store(forma);
+    Connection::SetStatementHook(&CursorDoComando);
+}
 
 TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv)
 {
     ExtrairDLLs(u"DLL"_s);
+    DefineCursorComandos(Qt::BusyCursor);
     setApplicationName(u"pandrivel-mdfe"_s);
 }
 

@@ -9,7 +9,39 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+// Writes through to the file and tells, after each write, how much has arrived.
+class TDestinoComProgresso : public QIODevice
+{
+public:
+    TDestinoComProgresso(QIODevice &destino, std::function<void(qint64)> aviso)
+        : m_destino(destino), m_aviso(std::move(aviso))
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *dados, qint64 tamanho) override
+    {
+        const qint64 escrito = m_destino.write(dados, tamanho);
+        if (escrito > 0) {
+            m_total += escrito;
+            m_aviso(m_total);
+        }
+        return escrito;
+    }
+
+private:
+    QIODevice &m_destino;
+    std::function<void(qint64)> m_aviso;
+    qint64 m_total = 0;
+};
+} // namespace
 
 TCDownload::TCDownload(QObject *parent) : QObject(parent) {}
 
@@ -92,21 +124,32 @@ void TCDownload::Trabalha(const QString &url, const QString &arquivo)
         QSaveFile destino(arquivo);
         if (!destino.open(QIODevice::WriteOnly))
             throw Exception(destino.errorString());
-        THttpConfig config;
-        config.TimeOutMs = 0;
-        config.ArquivoCA = ArquivoCA;
-        config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
-        config.Destino = &destino;
-        const THttpResposta resposta = HttpRequisicao("GET", url, {}, {{"Cache-Control", "no-cache"}}, config, false);
-        if (resposta.Status == 200 && !m_cancelar) {
-            const qint64 decorrido = qMax<qint64>(1, relogio.elapsed());
-            const qint64 total = destino.size();
-            const int velocidade = int(total * 1000 / decorrido / 1024);
-            const QString nome = m_nomeArquivo;
+        const QString nome = m_nomeArquivo;
+        const auto avisa = [this, nome](int velocidade, qint64 total) {
             QMetaObject::invokeMethod(this, [this, nome, velocidade, total] {
                 if (OnRecebeDados)
                     OnRecebeDados(nome, velocidade, total);
             }, Qt::QueuedConnection);
+        };
+        // Progress as the data arrives, in whole KB/s since the start.
+        qint64 avisado = -1;
+        TDestinoComProgresso contado(destino, [&](qint64 total) {
+            const qint64 decorrido = relogio.elapsed();
+            if (decorrido <= 0)
+                return;
+            avisa(int(total * 1000 / decorrido / 1024), total);
+            avisado = total;
+        });
+        THttpConfig config;
+        config.TimeOutMs = 0;
+        config.ArquivoCA = ArquivoCA;
+        config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
+        config.Destino = &contado;
+        const THttpResposta resposta = HttpRequisicao("GET", url, {}, {{"Cache-Control", "no-cache"}}, config, false);
+        if (resposta.Status == 200 && !m_cancelar) {
+            const qint64 total = destino.size();
+            if (avisado != total)
+                avisa(int(total * 1000 / qMax<qint64>(1, relogio.elapsed()) / 1024), total);
             sucesso = destino.commit();
         }
     } catch (const std::exception &) {

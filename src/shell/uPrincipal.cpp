@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "dbDMListaBancos.h"
+#include "uAplicacao.h"
 #include "uDMConexao.h"
 #include "uModulos.h"
 #include "uLiberaMemoria.h"
@@ -51,6 +52,8 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(TituloAplicacao());
+    // While a statement runs, the whole program shows the hourglass.
+    DefineCursorComandos(Qt::WaitCursor);
     CriaBotoes();
     CriaMenu();
     AtualizaRotinas();

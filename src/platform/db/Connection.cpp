@@ -294,11 +294,42 @@ QSqlDatabase Connection::AbreCopiaDaThread() const
     return QSqlDatabase::database(nome, false);
 }
 
+namespace {
+std::atomic<Connection::StatementHook> g_ganchoComandoConexao{nullptr};
+} // namespace
+
+void Connection::SetStatementHook(StatementHook gancho)
+{
+    g_ganchoComandoConexao.store(gancho);
+}
+
+Connection::StatementHook Connection::GetStatementHook()
+{
+    return g_ganchoComandoConexao.load(std::memory_order_relaxed);
+}
+
+Connection::StatementScope::StatementScope() : m_gancho(GetStatementHook())
+{
+    if (m_gancho)
+        m_gancho(true);
+}
+
+Connection::StatementScope::~StatementScope()
+{
+    if (m_gancho)
+        m_gancho(false);
+}
+
 void Connection::ExecSQL(const QString &sql)
 {
     RecusaCaractereNulo(sql);
     QSqlQuery q(Handle());
-    if (!q.exec(sql))
+    bool ok;
+    {
+        const StatementScope emCurso;
+        ok = q.exec(sql);
+    }
+    if (!ok)
         Falha(sql, u"Erro no banco de dados."_s, Erro(q.lastError()));
 }
 

@@ -30,6 +30,22 @@ public:
     // failure, before the failure reaches the caller, on the thread where it happened. It
     // must not throw.
     using ErrorHook = std::function<void(const QString &sql, const QString &erro)>;
+    // Called on the thread that runs a statement, with true before it and false after it,
+    // also when it fails; one for the whole process. It must not throw.
+    using StatementHook = void (*)(bool inicio);
+
+    // Marks one statement in progress for the statement hook in force when it began.
+    class StatementScope
+    {
+    public:
+        StatementScope();
+        ~StatementScope();
+        StatementScope(const StatementScope &) = delete;
+        StatementScope &operator=(const StatementScope &) = delete;
+
+    private:
+        StatementHook m_gancho;
+    };
 
     Connection();
     ~Connection();
@@ -58,6 +74,8 @@ public:
     static bool ProvedorMySQL(const QString &provedor);
 
     void SetErrorHook(ErrorHook gancho) { m_gancho = std::move(gancho); }
+    static void SetStatementHook(StatementHook gancho);
+    static StatementHook GetStatementHook();
     // Calls the error hook, if any; never throws.
     void ReportError(const QString &sql, const QString &erro) const;
 

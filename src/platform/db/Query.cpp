@@ -309,10 +309,14 @@ QSqlQuery &Query::Executa()
     }
     QSqlQuery &q = *m_qsql;
     bool ok;
-    if (analise.Nomes().isEmpty())
-        ok = q.exec(analise.TextoExecutavel());
-    else
-        ok = ExecutaComLiterais(q);
+    {
+        // The error below is reported after the statement has ended.
+        const Connection::StatementScope emCurso;
+        if (analise.Nomes().isEmpty())
+            ok = q.exec(analise.TextoExecutavel());
+        else
+            ok = ExecutaComLiterais(q);
+    }
     if (!ok) {
         const QString erro = q.lastError().text().trimmed();
         DescartaQsql();

@@ -2,7 +2,11 @@
 
 #include "uPrincipal.h"
 
+#include "db/Query.h"
+
 #include <QAction>
+#include <QGuiApplication>
+#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -102,5 +106,56 @@ TEST(Principal, FalhaDeRotinaFicaNaRotina)
     principal.findChild<QAction *>(u"Cidade1"_s)->trigger();
     EXPECT_EQ(respondedor.Textos(), QStringList{u"Tabela cidade indisponível."_s});
     LimpaRotinas();
+}
+
+// The cursor each statement began under, and the program's own statement hook behind it.
+QList<int> g_cursoresDosComandos;
+Connection::StatementHook g_ganchoDoPrograma = nullptr;
+
+void ObservaCursorDoComando(bool inicio)
+{
+    g_ganchoDoPrograma(inicio);
+    if (inicio) {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        g_cursoresDosComandos << (cursor ? int(cursor->shape()) : -1);
+    }
+}
+
+TEST(Principal, ComandoEmCursoMostraAmpulheta)
+{
+    EXIGE_POSTGRES();
+    EmpresaTeste empresa(servidor, u"Alfa"_s);
+    GravaArquivoIni(servidor, empresa.Nome());
+    RespondedorTeste respondedor;
+    ModulosLogin m;
+    ASSERT_TRUE(CarregaListaBancos().has_value());
+    const Connection::StatementHook anterior = Connection::GetStatementHook();
+    {
+        TFPrincipal principal;
+        g_ganchoDoPrograma = Connection::GetStatementHook();
+    }
+    ASSERT_NE(g_ganchoDoPrograma, nullptr);
+    g_cursoresDosComandos.clear();
+    Connection::SetStatementHook(&ObservaCursorDoComando);
+
+    Connection &conexao = m.conexao.DBPostgres;
+    Query consulta(&conexao);
+    consulta.SetSQL(u"select 1 as um"_s);
+    consulta.Open();
+    conexao.ExecSQL(u"select 2"_s);
+    // A failing statement gives the cursor back before its error is shown.
+    Query falha(&conexao);
+    falha.SetSQL(u"select * from tabela_que_nao_existe"_s);
+    EXPECT_THROW(falha.Open(), EDatabaseError);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // A statement on another thread leaves the cursor alone.
+    QThread *outra = QThread::create([&conexao] { conexao.ExecSQL(u"select 3"_s); });
+    outra->start();
+    outra->wait();
+    delete outra;
+    Connection::SetStatementHook(anterior);
+
+    EXPECT_EQ(g_cursoresDosComandos, (QList<int>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor, -1}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 } // namespace

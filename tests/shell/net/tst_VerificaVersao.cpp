@@ -251,7 +251,18 @@ TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
     download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
     ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip"_s, u"dados 300000"_s, u"fim 0 1"_s}));
+    // Progress comes as the data arrives, growing up to the whole size.
+    ASSERT_GE(eventos.size(), 4) << eventos.join(u" | "_s).toStdString();
+    EXPECT_EQ(eventos.first(), u"inicia pacote.zip"_s);
+    EXPECT_EQ(eventos.last(), u"fim 0 1"_s);
+    const QStringList dados = eventos.mid(1, eventos.size() - 2);
+    EXPECT_EQ(dados.last(), u"dados 300000"_s);
+    for (qsizetype i = 0; i < dados.size(); ++i) {
+        ASSERT_TRUE(dados[i].startsWith(u"dados "_s)) << dados[i].toStdString();
+        if (i > 0) {
+            EXPECT_GT(dados[i].mid(6).toLongLong(), dados[i - 1].mid(6).toLongLong());
+        }
+    }
     EXPECT_EQ(baixado, CaminhoBase(u"pacote.zip"_s));
     EXPECT_EQ(LeArquivo(baixado), conteudo);
     EXPECT_TRUE(naPrincipal);
@@ -260,7 +271,8 @@ TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
     eventos.clear();
     download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
     ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
-    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip"_s, u"fim 0 0"_s}));
+    // The error page's bytes arrive too; the download still fails.
+    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip"_s, u"dados 10"_s, u"fim 0 0"_s}));
     EXPECT_TRUE(baixado.isEmpty());
 }
 
