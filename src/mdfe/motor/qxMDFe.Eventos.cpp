@@ -147,8 +147,13 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
             continue;
         const QString arquivo = CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos);
-        if (!QFileInfo(arquivo).isFile())
-            GravarXmlEvento(arquivo, e.Xml);
+        if (!QFileInfo(arquivo).isFile()) {
+            try {
+                GravarXmlEvento(arquivo, e.Xml);
+            } catch (const std::exception &erro) {
+                throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
+            }
+        }
         if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)))
             if (const QDate data = DataDoEncerramentoEventos(e.Xml); data.isValid())
                 encerramento = data;

@@ -303,6 +303,10 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
             << msg.toStdString();
         EXPECT_EQ(Status(), u"Autorizado"_s);
         EXPECT_EQ(Encerramento(), u"NULL"_s);
+        // Nor does the situation query change the row without the file.
+        EXPECT_FALSE(Motor()->Consultar(k.codmdfe, QString(), msg));
+        EXPECT_TRUE(msg.startsWith(u"Não foi possível gravar o XML do evento: "_s)) << msg.toStdString();
+        EXPECT_EQ(Status(), u"Autorizado"_s);
         ASSERT_TRUE(QDir(arquivo).removeRecursively());
         const int eventos = Eventos();
         ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 7), QTime(9, 0)), msg)) << msg.toStdString();
