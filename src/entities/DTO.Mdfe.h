@@ -38,7 +38,8 @@
     P(Categcombveic, String, Campo(u"categcombveic"_s, u"categcombveic"_s), FormatField(2, 0)) \
     P(Indcanalverde, NullableInteger, Campo(u"indcanalverde"_s, u"indcanalverde"_s)) \
     P(Indcarregaposterior, NullableInteger, Campo(u"indcarregaposterior"_s, u"indcarregaposterior"_s)) \
-    P(Indaltodesemp, NullableInteger, Campo(u"indaltodesemp"_s, u"indaltodesemp"_s))
+    P(Indaltodesemp, NullableInteger, Campo(u"indaltodesemp"_s, u"indaltodesemp"_s)) \
+    P(Nsequenciainclusaodfe, Integer, Campo(u"nsequenciainclusaodfe"_s, u"nsequenciainclusaodfe"_s))
 
 class TMdfe : public TqxEntidade
 {

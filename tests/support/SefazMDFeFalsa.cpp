@@ -354,6 +354,13 @@ QList<TRequisicaoSefaz> TSefazMDFeFalsa::Requisicoes() const
     return d->requisicoes;
 }
 
+void TSefazMDFeFalsa::RegistrarSequencia(const QString &chave, const QString &tpEvento, int ultima)
+{
+    std::lock_guard trava(d->mutex);
+    if (const auto it = d->manifestos.find(chave); it != d->manifestos.end())
+        it->UltimaSequencia[tpEvento] = ultima;
+}
+
 std::optional<TManifestoSefaz> TSefazMDFeFalsa::Manifesto(const QString &chave) const
 {
     std::lock_guard trava(d->mutex);
@@ -833,7 +840,10 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
     r.xMotivo = xMotivo;
 
     static const QMap<QString, QString> nomes = {
-        {u"110111"_s, u"Cancelamento"_s}, {u"110112"_s, u"Encerramento"_s}, {u"110114"_s, u"Inclusao Condutor"_s}};
+        {u"110111"_s, u"Cancelamento"_s},
+        {u"110112"_s, u"Encerramento"_s},
+        {u"110114"_s, u"Inclusao Condutor"_s},
+        {u"110115"_s, u"Inclusao DF-e"_s}};
     const bool registrado = cStat == 135 || cStat == 136;
     const QString nProt = registrado ? NovoProtocolo(chave.left(2).toInt()) : QString();
     const QString chaveResposta = dono->EventoDeOutraChave && chave.size() == 44

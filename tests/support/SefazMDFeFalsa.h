@@ -106,6 +106,9 @@ public:
     // Tells the fake that n more invalid requests are expected.
     void DeclararInvalidas(int n = 1);
 
+    // The key already holds events of that type up to `ultima` (registered before the test).
+    void RegistrarSequencia(const QString &chave, const QString &tpEvento, int ultima);
+
     QList<TRequisicaoSefaz> Requisicoes() const;
     std::optional<TManifestoSefaz> Manifesto(const QString &chave) const;
 

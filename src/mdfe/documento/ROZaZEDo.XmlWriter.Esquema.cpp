@@ -80,7 +80,8 @@ bool TemTextoXml(const QString &texto)
 
 bool EscritoComoZero(double valor, int casas)
 {
-    return valor == 0 || ArredondaParaZero(valor, casas);
+    // A value that is no finite number is written as 0 (with its alert).
+    return !std::isfinite(valor) || valor == 0 || ArredondaParaZero(valor, casas);
 }
 
 void TMDFeXmlWriter::wAlerta(const QString &id, const QString &tag, const QString &descricao,

@@ -174,7 +174,7 @@ void TMDFeXmlWriter::GerarInfContratante(TZORoXmlNode &pai)
         Campo(*contratante, tcStr, u"#25"_s, u"xNome"_s, 2, 60, 0, item.xNome, kXNome);
         GerarIdentificacao(*contratante, item.idEstrangeiro, item.CNPJCPF, 2);
         const TinfContrato &contrato = item.infContrato;
-        if (!contrato.NroContrato.isEmpty() && contrato.vContratoGlobal != 0) {
+        if (!contrato.NroContrato.isEmpty() && !EscritoComoZero(contrato.vContratoGlobal, 2)) {
             const No infContrato = Grupo(*contratante, u"infContrato"_s);
             Campo(*infContrato, tcStr, u"#23"_s, u"NroContrato"_s, 2, 20, 1, contrato.NroContrato,
                   u"Numero do Contrato do Transportador"_s);

@@ -34,6 +34,7 @@ namespace {
 
 const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
 const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido."_s;
+const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
 
 // The manifest's XML-status row when it holds a key; null otherwise.
 std::unique_ptr<TMdfeXml> LinhaTransmitidaEventos(int CodMdfe)
@@ -53,73 +54,142 @@ QString DigitosDoIdEventos(const QString &id)
     return {};
 }
 
-// The processed event of that identifier among the answer's procEventoMDFe, when the
-// authority registered it (135 or 136): the document as the authority keeps it.
-std::optional<TEventoRegistrado> ProcuraEventoRegistrado(const QString &situacao, const QString &id)
+// Every event the situation answer shows registered (135 or 136), in its order, each as the
+// processed document the authority keeps.
+QList<TEventoRegistrado> EventosRegistradosNaSituacao(const QString &situacao)
 {
     static const QString kFim = u"</procEventoMDFe>"_s;
+    static const QRegularExpression versao(u"^<procEventoMDFe[^>]*\\sversao=\"([^\"]*)\""_s);
+    static const QRegularExpression id(u"<infEvento[^>]*\\sId=\"ID([0-9]{52})\""_s);
+    QList<TEventoRegistrado> eventos;
     for (qsizetype de = 0;;) {
         const qsizetype inicio = situacao.indexOf(u"<procEventoMDFe"_s, de);
         const qsizetype fim = inicio < 0 ? -1 : situacao.indexOf(kFim, inicio);
         if (fim < 0)
-            return std::nullopt;
+            return eventos;
         const QString peca = situacao.mid(inicio, fim + kFim.size() - inicio);
         de = fim + kFim.size();
-        if (!peca.contains(u"Id=\""_s + id + u'"'))
-            continue;
         const QString resposta = ConteudoElemento(peca, u"retEventoMDFe"_s);
         const int cStat = ConteudoElemento(resposta, u"cStat"_s).trimmed().toInt();
-        if (cStat != 135 && cStat != 136)
+        const auto m = id.match(ConteudoElemento(peca, u"eventoMDFe"_s, true));
+        if ((cStat != 135 && cStat != 136) || !m.hasMatch())
             continue;
-        static const QRegularExpression versao(u"^<procEventoMDFe[^>]*\\sversao=\"([^\"]*)\""_s);
         TEventoRegistrado r;
+        r.IdDigitos = m.captured(1);
         r.Xml = u"<procEventoMDFe versao=\""_s + versao.match(peca).captured(1) + u"\" xmlns=\""_s
             + kNamespaceMDFe.toString() + u"\">"_s + ConteudoElemento(peca, u"procEventoMDFe"_s) + kFim;
         r.xMotivo = ConteudoElemento(resposta, u"xMotivo"_s).trimmed();
-        return r;
+        eventos << r;
     }
+}
+
+// The closing date a closure event carries (dtEnc); invalid when it has none.
+QDate DataDoEncerramentoEventos(const QString &procEvento)
+{
+    return QDate::fromString(ConteudoElemento(procEvento, u"dtEnc"_s).trimmed(), Qt::ISODate);
+}
+
+// The sequence each inclusion type keeps on the manifest row.
+int SequenciaGravadaEventos(const TMdfe &mdfe, TZORoTipoEvento tipo)
+{
+    return tipo == teInclusaoDFe ? mdfe.Nsequenciainclusaodfe : mdfe.Nsequenciaenvento;
+}
+
+void GuardaSequenciaEventos(TMdfe &mdfe, TZORoTipoEvento tipo, int sequencia)
+{
+    if (tipo == teInclusaoDFe)
+        mdfe.Nsequenciainclusaodfe = sequencia;
+    else
+        mdfe.Nsequenciaenvento = sequencia;
 }
 
 } // namespace
 
-QString TqxMDFe::SituacaoParaEventos(const QString &Chave)
+bool TqxMDFe::SituacaoParaEventos(const QString &Chave, QString &Situacao, QString &Mensagem)
 {
+    Situacao.clear();
     LimparComponente();
+    TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     try {
-        TMDFeConsulta &consulta = Componente().WebServices().Consulta();
         consulta.SetMDFeChave(Chave);
         consulta.ExtrairEventos = false;
-        return consulta.Executar() ? consulta.RetWS : QString();
-    } catch (const std::exception &) {
-        // No answer: the event goes; the authority itself refuses a second one of a sequence.
-        return {};
+        if (consulta.Executar()) {
+            Situacao = consulta.RetWS;
+            return true;
+        }
+        Mensagem = consulta.XMotivo;
+    } catch (const std::exception &e) {
+        // Without the situation an event the authority registered (its answer lost) cannot be
+        // told from a new one: nothing is sent.
+        Mensagem = consulta.cStat != 0 ? TextoDaExcecao(e)
+                                       : u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(
+                                             Chave, TextoDaExcecao(e));
     }
+    Mensagem += u"\r\nO evento não foi enviado. Tente novamente."_s;
+    return false;
 }
 
 std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                            TZORoTipoEvento Tipo, int Sequencia)
 {
-    if (Situacao.isEmpty())
-        return std::nullopt;
     const QString digitos = TipoEventoToStr(Tipo) + Chave.trimmed() + u"%1"_s.arg(Sequencia, 2, 10, QChar(u'0'));
-    auto r = ProcuraEventoRegistrado(Situacao, u"ID"_s + digitos);
-    if (r)
-        r->IdDigitos = digitos;
-    return r;
+    for (TEventoRegistrado &e : EventosRegistradosNaSituacao(Situacao))
+        if (e.IdDigitos == digitos)
+            return std::move(e);
+    return std::nullopt;
 }
 
-bool TqxMDFe::GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, bool GravarArquivo,
-                                      QString &Mensagem, const std::function<void()> &aoRegistrar)
+std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
+{
+    std::optional<QDate> encerramento;
+    for (const TEventoRegistrado &e : EventosRegistradosNaSituacao(Situacao)) {
+        // Only this key's events, each under the name its own identifier gives.
+        if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
+            continue;
+        const QString arquivo = CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos);
+        if (!QFileInfo(arquivo).isFile()) {
+            try {
+                GravarXmlEvento(arquivo, e.Xml);
+            } catch (const std::exception &erro) {
+                throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
+            }
+        }
+        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)))
+            if (const QDate data = DataDoEncerramentoEventos(e.Xml); data.isValid())
+                encerramento = data;
+    }
+    return encerramento;
+}
+
+void TqxMDFe::GravarLinhaDaSituacao(TMdfeXml &Linha, const std::optional<QDate> &DataEncerramento)
+{
+    if (!DataEncerramento || Linha.Status != u"Encerrado"_s) {
+        ControllerMdfeXml::Gravar(Linha);
+        return;
+    }
+    // The status and the closing date change together.
+    Connection *conexao = TDM1::GetConn();
+    conexao->StartTransaction();
+    try {
+        ControllerMdfeXml::Gravar(Linha);
+        if (auto mdfe = ControllerMdfe::Obter(Linha.Codmdfe); mdfe && mdfe->Codmdfe > 0) {
+            mdfe->Dataencerramento = NullableDateTime(TDateTime::FromDate(*DataEncerramento));
+            ControllerMdfe::Gravar(*mdfe);
+        }
+        conexao->Commit();
+    } catch (...) {
+        conexao->Rollback();
+        throw;
+    }
+}
+
+bool TqxMDFe::GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, QString &Mensagem,
+                                      const std::function<void()> &aoRegistrar)
 {
     Mensagem = Evento.xMotivo;
     try {
-        if (GravarArquivo) {
-            try {
-                GravarXmlEvento(CaminhoXmlEvento(Chave, Evento.IdDigitos), Evento.Xml);
-            } catch (const std::exception &e) {
-                Mensagem += u"\r\nNão foi possível gravar o XML do evento: "_s + TextoDaExcecao(e);
-            }
-        }
+        if (!GravarArquivoDoEvento(Chave, Evento.IdDigitos, Evento.Xml, Mensagem))
+            return false;
         aoRegistrar();
         return true;
     } catch (const std::exception &e) {
@@ -128,17 +198,19 @@ bool TqxMDFe::GuardarEventoRegistrado(const QString &Chave, const TEventoRegistr
     }
 }
 
-bool TqxMDFe::GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, bool GravarArquivo, TMdfe &Mdfe,
-                                       int &Sequencia, const std::function<bool(const QString &)> &EhEsta,
+bool TqxMDFe::GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, TMdfe &Mdfe, int &Sequencia,
+                                       const std::function<bool(const QString &)> &EhEsta,
                                        std::optional<TEventoRegistrado> &Esta, QString &Mensagem)
 {
-    const QString situacao = SituacaoParaEventos(Chave);
+    QString situacao;
+    if (!SituacaoParaEventos(Chave, situacao, Mensagem))
+        return false;
     while (auto registrado = EventoRegistrado(situacao, Chave, Tipo, Sequencia)) {
         const auto guardarSequencia = [&] {
-            Mdfe.Nsequenciaenvento = Sequencia;
+            GuardaSequenciaEventos(Mdfe, Tipo, Sequencia);
             ControllerMdfe::Gravar(Mdfe);
         };
-        if (!GuardarEventoRegistrado(Chave, *registrado, GravarArquivo, Mensagem, guardarSequencia))
+        if (!GuardarEventoRegistrado(Chave, *registrado, Mensagem, guardarSequencia))
             return false;
         if (EhEsta(registrado->Xml)) {
             Esta = std::move(registrado);
@@ -150,13 +222,14 @@ bool TqxMDFe::GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tip
         }
         ++Sequencia;
     }
+    Mensagem.clear();
     return true;
 }
 
-int TqxMDFe::ProximaSequenciaEvento(int CodMdfe, int Maximo)
+int TqxMDFe::ProximaSequenciaEvento(int CodMdfe, TZORoTipoEvento Tipo, int Maximo)
 {
     auto mdfe = ControllerMdfe::Obter(CodMdfe);
-    int sequencia = (mdfe && mdfe->Codmdfe > 0) ? mdfe->Nsequenciaenvento + 1 : 1;
+    int sequencia = (mdfe && mdfe->Codmdfe > 0) ? SequenciaGravadaEventos(*mdfe, Tipo) + 1 : 1;
     if (sequencia <= 0)
         sequencia = 1;
     return std::min(sequencia, Maximo);
@@ -206,13 +279,16 @@ void TqxMDFe::GravarXmlEvento(const QString &NomeArquivo, const QString &Conteud
         throw Exception(u"Não foi possível gravar \"%1\"."_s.arg(NomeArquivo));
 }
 
-void TqxMDFe::SalvarXmlEvento(const QString &Chave, QString &Mensagem)
+bool TqxMDFe::GravarArquivoDoEvento(const QString &Chave, const QString &IdDigitos, const QString &Xml,
+                                    QString &Mensagem)
 {
     try {
-        const TInfEventoCollectionItem &item = Componente().EventoMDFe().Evento().GetItem(0);
-        GravarXmlEvento(CaminhoXmlEvento(Chave, DigitosDoIdEventos(item.InfEvento.Id)), item.RetInfEvento.XML);
+        GravarXmlEvento(CaminhoXmlEvento(Chave, IdDigitos), Xml);
+        return true;
     } catch (const std::exception &e) {
-        Mensagem += u"\r\nNão foi possível gravar o XML do evento: "_s + TextoDaExcecao(e);
+        Mensagem += kSemArquivoEventos + TextoDaExcecao(e)
+            + u"\r\nO evento está registrado na SEFAZ. Repita a operação para gravar o XML do evento."_s;
+        return false;
     }
 }
 
@@ -229,7 +305,7 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
     return evento;
 }
 
-bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, bool GravarArquivo, QString &Mensagem,
+bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                                 const std::function<void()> &aoRegistrar)
 {
     try {
@@ -238,9 +314,11 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, bool GravarAr
         Mensagem = envio.xMotivo;
         if (envio.cStat != 135 && envio.cStat != 136)
             return false;
-        // The processed event is on disk before the row says it happened.
-        if (GravarArquivo)
-            SalvarXmlEvento(Chave, Mensagem);
+        // The processed event is on disk before the row says it happened; without it the row
+        // stays, and the same action stores it from the situation answer.
+        const TInfEventoCollectionItem &item = Componente().EventoMDFe().Evento().GetItem(0);
+        if (!GravarArquivoDoEvento(Chave, DigitosDoIdEventos(item.InfEvento.Id), item.RetInfEvento.XML, Mensagem))
+            return false;
         aoRegistrar();
         return true;
     } catch (const std::exception &e) {
@@ -264,12 +342,15 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
     }
     const QString chave = xml->Idmdfe;
     const auto cancelar = [&] { AtualizarStatus(CodMdfe, u"Cancelado"_s); };
-    if (const auto registrado = EventoRegistrado(SituacaoParaEventos(chave), chave, teCancelamento, 1))
-        return GuardarEventoRegistrado(chave, *registrado, true, Mensagem, cancelar);
+    QString situacao;
+    if (!SituacaoParaEventos(chave, situacao, Mensagem))
+        return false;
+    if (const auto registrado = EventoRegistrado(situacao, chave, teCancelamento, 1))
+        return GuardarEventoRegistrado(chave, *registrado, Mensagem, cancelar);
     LimparComponente();
     CarregarXmlMdfe(chave);
     NovoEvento(*xml, teCancelamento, 1).detEvento.xJust = justificativa;
-    return EnviarEventoMotor(1, chave, true, Mensagem, cancelar);
+    return EnviarEventoMotor(1, chave, Mensagem, cancelar);
 }
 
 bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem)
@@ -291,13 +372,14 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
         cUF = SiglaUFToCodigoIBGE(mdfe->Localdedescarregamento);
         cMun = PrimeiroMunicipioDescarga(*mdfe);
     }
+    TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
     const auto encerrar = [&] {
         // The status and the closing date change together.
         Connection *conexao = TDM1::GetConn();
         conexao->StartTransaction();
         try {
             AtualizarStatus(CodMdfe, u"Encerrado"_s);
-            mdfe->Dataencerramento = NullableDateTime(TDateTime::FromDateTime(DataHoraEncerramento));
+            mdfe->Dataencerramento = NullableDateTime(dataEncerramento);
             ControllerMdfe::Gravar(*mdfe);
             conexao->Commit();
         } catch (...) {
@@ -305,14 +387,21 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
             throw;
         }
     };
-    if (const auto registrado = EventoRegistrado(SituacaoParaEventos(chave), chave, teEncerramento, 1))
-        return GuardarEventoRegistrado(chave, *registrado, true, Mensagem, encerrar);
+    QString situacao;
+    if (!SituacaoParaEventos(chave, situacao, Mensagem))
+        return false;
+    if (const auto registrado = EventoRegistrado(situacao, chave, teEncerramento, 1)) {
+        // The date is the one the authority registered, not this attempt's.
+        if (const QDate data = DataDoEncerramentoEventos(registrado->Xml); data.isValid())
+            dataEncerramento = TDateTime::FromDate(data);
+        return GuardarEventoRegistrado(chave, *registrado, Mensagem, encerrar);
+    }
     LimparComponente();
     TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
-    detalhe.dtEnc = TDateTime::FromDateTime(DataHoraEncerramento);
+    detalhe.dtEnc = dataEncerramento;
     detalhe.cUF = cUF;
     detalhe.cMun = cMun;
-    return EnviarEventoMotor(1, chave, true, Mensagem, encerrar);
+    return EnviarEventoMotor(1, chave, Mensagem, encerrar);
 }
 
 bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem)
@@ -330,10 +419,10 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         Mensagem = kLimiteEventos;
         return false;
     }
-    int sequencia = ProximaSequenciaEvento(CodMdfe, 99);
+    int sequencia = ProximaSequenciaEvento(CodMdfe, teInclusaoCondutor, 99);
     const QString cpf = qxTexto::Digitos(CpfCondutor);
     const auto guardarSequencia = [&] {
-        mdfe->Nsequenciaenvento = sequencia;
+        GuardaSequenciaEventos(*mdfe, teInclusaoCondutor, sequencia);
         ControllerMdfe::Gravar(*mdfe);
     };
     // The event is registered and stored: a failed print does not undo it.
@@ -348,8 +437,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
     };
     std::optional<TEventoRegistrado> registrado;
-    if (!GuardarInclusoesPerdidas(chave, teInclusaoCondutor, true, *mdfe, sequencia, esteCondutor, registrado,
-                                  Mensagem))
+    if (!GuardarInclusoesPerdidas(chave, teInclusaoCondutor, *mdfe, sequencia, esteCondutor, registrado, Mensagem))
         return false;
     if (registrado) {
         LimparComponente();
@@ -363,7 +451,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
     TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
     detalhe.xNome = NomeCondutor;
     detalhe.CPF = cpf;
-    return EnviarEventoMotor(sequencia, chave, true, Mensagem, [&] {
+    return EnviarEventoMotor(sequencia, chave, Mensagem, [&] {
         guardarSequencia();
         imprimir();
     });
@@ -384,13 +472,13 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         Mensagem = u"MDFe não foi emitido com indicação de carregamento posterior."_s;
         return false;
     }
-    if (mdfe->Nsequenciaenvento >= 99) {
+    if (mdfe->Nsequenciainclusaodfe >= 99) {
         Mensagem = kLimiteEventos;
         return false;
     }
-    int sequencia = ProximaSequenciaEvento(CodMdfe, 99);
+    int sequencia = ProximaSequenciaEvento(CodMdfe, teInclusaoDFe, 99);
     const auto guardarSequencia = [&] {
-        mdfe->Nsequenciaenvento = sequencia;
+        GuardaSequenciaEventos(*mdfe, teInclusaoDFe, sequencia);
         ControllerMdfe::Gravar(*mdfe);
     };
     const auto estesDocumentos = [&ChavesNfe](const QString &proc) {
@@ -399,7 +487,7 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         });
     };
     std::optional<TEventoRegistrado> registrado;
-    if (!GuardarInclusoesPerdidas(chave, teInclusaoDFe, false, *mdfe, sequencia, estesDocumentos, registrado, Mensagem))
+    if (!GuardarInclusoesPerdidas(chave, teInclusaoDFe, *mdfe, sequencia, estesDocumentos, registrado, Mensagem))
         return false;
     if (registrado)
         return true;
@@ -414,5 +502,5 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         doc.xMunDescarga = NomeMunDescarga;
         doc.chNFe = chaveNfe;
     }
-    return EnviarEventoMotor(sequencia, chave, false, Mensagem, guardarSequencia);
+    return EnviarEventoMotor(sequencia, chave, Mensagem, guardarSequencia);
 }

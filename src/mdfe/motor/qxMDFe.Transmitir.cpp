@@ -496,13 +496,15 @@ bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem)
         }
         return true;
     }
+    // The events the answer shows registered are on disk before the row says they happened.
+    const std::optional<QDate> encerramento = GuardarEventosDaSituacao(chave, consulta.RetWS);
     linha->Status = status;
     linha->Codigoretornoerro = nullptr;
     const TProcDFe &protocolo = consulta.protMDFe();
     if (TROZaZEDo::cStatConfirmado(protocolo.cStat) && !protocolo.nProt.isEmpty()
         && (status == u"Autorizado"_s || linha->Numeroprotocolo.trimmed().isEmpty()))
         linha->Numeroprotocolo = protocolo.nProt;
-    ControllerMdfeXml::Gravar(*linha);
+    GravarLinhaDaSituacao(*linha, encerramento);
     return true;
 }
 

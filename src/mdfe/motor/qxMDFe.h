@@ -203,31 +203,43 @@ private:
     bool RecuperarDuplicidade(QString &Mensagem);
     bool RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Mensagem);
     bool ConsultarChave(const QString &chave, QString &Mensagem);
-    int ProximaSequenciaEvento(int CodMdfe, int Maximo);
+    // The next sequence of that inclusion type (each type keeps its own), at most Maximo.
+    int ProximaSequenciaEvento(int CodMdfe, TZORoTipoEvento Tipo, int Maximo);
     int PrimeiroMunicipioDescarga(const TMdfe &Mdfe);
     QString CaminhoXmlEvento(const QString &Chave, const QString &IdDigitos) const;
     void GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML);
-    void SalvarXmlEvento(const QString &Chave, QString &Mensagem);
+    // Writes a registered event's processed file; false, with the reason and what to do added
+    // to Mensagem, when it cannot be written.
+    bool GravarArquivoDoEvento(const QString &Chave, const QString &IdDigitos, const QString &Xml,
+                               QString &Mensagem);
     TInfEvento &NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int sequencia);
     // Sends the one event; true when registered (135 or 136), after its processed file was
-    // written (GravarArquivo) and then aoRegistrar ran. Catches what both throw.
-    bool EnviarEventoMotor(qint64 lote, const QString &Chave, bool GravarArquivo, QString &Mensagem,
+    // written and then aoRegistrar ran. Without the file the row is left as it was. Catches
+    // what both throw.
+    bool EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                            const std::function<void()> &aoRegistrar);
-    // The situation answer of the key, read before an event is sent; empty without one.
-    QString SituacaoParaEventos(const QString &Chave);
+    // The situation answer of the key, read before an event is sent. False, with the reason in
+    // Mensagem, without an answer that shows the events registered: nothing may be sent then.
+    bool SituacaoParaEventos(const QString &Chave, QString &Situacao, QString &Mensagem);
     // The event of that type and sequence the answer shows registered: one whose answer was lost.
     static std::optional<TEventoRegistrado> EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                              TZORoTipoEvento Tipo, int Sequencia);
     // Inclusions of that type the authority registered from Sequencia on (answers lost) are stored,
-    // each as GuardarEventoRegistrado with the sequence on the manifest. Stops at the one EhEsta
-    // recognises in its processed XML (given in Esta) or at a free sequence (Sequencia names it).
-    // False when storing failed or the limit of 99 was reached, the reason in Mensagem.
-    bool GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, bool GravarArquivo, TMdfe &Mdfe,
-                                  int &Sequencia, const std::function<bool(const QString &)> &EhEsta,
+    // each as GuardarEventoRegistrado with the sequence of its type on the manifest. Stops at the
+    // one EhEsta recognises in its processed XML (given in Esta) or at a free sequence (Sequencia
+    // names it). False when the situation is unknown, storing failed or the limit of 99 was
+    // reached, the reason in Mensagem.
+    bool GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, TMdfe &Mdfe, int &Sequencia,
+                                  const std::function<bool(const QString &)> &EhEsta,
                                   std::optional<TEventoRegistrado> &Esta, QString &Mensagem);
     // Stores an event found registered as a registered answer would: its file, then the row.
-    bool GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, bool GravarArquivo,
-                                 QString &Mensagem, const std::function<void()> &aoRegistrar);
+    bool GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, QString &Mensagem,
+                                 const std::function<void()> &aoRegistrar);
+    // The processed files of the key's events a situation answer shows registered, written when
+    // missing (throws when one cannot be); the closing date (dtEnc) of its closure.
+    std::optional<QDate> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
+    // Saves a row a situation answer changed; a closure's date goes on its manifest with it.
+    void GravarLinhaDaSituacao(TMdfeXml &Linha, const std::optional<QDate> &DataEncerramento);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

@@ -218,9 +218,6 @@ protected:
             const QString id = e.tpEvento + u'/' + QString::number(e.nSeqEvento);
             EXPECT_FALSE(vistos.contains(id)) << id.toStdString();
             vistos << id;
-            // The DF-e inclusion keeps no file.
-            if (e.tpEvento == u"110115"_s)
-                continue;
             const QByteArray proc = LerArquivoCiclo(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
             EXPECT_EQ(ErrosXsd(proc, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString()) << id.toStdString();
             EXPECT_EQ(AssinaturaCiclo(proc, "infEvento"), QString()) << id.toStdString();
@@ -385,7 +382,7 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
             EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
         }
     }
-    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+    EXPECT_EQ(Valor(u"SELECT nsequenciainclusaodfe FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
 }
 
 // A key left without answer is asked about before the manifest is built again; without an answer
@@ -711,20 +708,6 @@ TEST_F(CicloMotorMDFe, Cancelamento)
     ConfereEventosRecebidos();
 }
 
-// A registered event whose file cannot be written still counts; the message says why.
-TEST_F(CicloMotorMDFe, EventoSemArquivoGravavel)
-{
-    auto motor = Motor();
-    const QString chave = AutorizaA(*motor);
-    // A folder where the event file should go makes it unwritable.
-    ASSERT_TRUE(QDir().mkpath(ArquivoEvento(u"110112"_s, chave, 1)));
-    QString msg;
-    ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
-    EXPECT_TRUE(msg.startsWith(u"Evento registrado e vinculado a MDF-e\r\nNão foi possível gravar o XML do evento: "_s))
-        << msg.toStdString();
-    EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
-}
-
 // Refusals before any request.
 TEST_F(CicloMotorMDFe, RecusasSemEnvio)
 {
@@ -865,23 +848,27 @@ TEST(CicloMotorMDFeFilho, Transmite)
     ADD_FAILURE() << "o processo não foi interrompido: " << msg.toStdString();
 }
 
-// A later-loading manifest takes a DF-e inclusion: the sequence is stored, no file, no print.
+// A later-loading manifest takes a DF-e inclusion: its own sequence and its file are stored,
+// nothing is printed.
 TEST_F(CicloMotorMDFe, InclusaoDeDFe)
 {
     auto motor = Motor();
     const QString chave = AutorizaA(*motor);
     impressao.Chamadas.clear();
-    Executa(u"UPDATE mdfe SET indcarregaposterior = 1, nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    Executa(u"UPDATE mdfe SET indcarregaposterior = 1, nsequenciaenvento = 5 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     QString msg;
     ASSERT_TRUE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
                                     {u"35240311222333000181550010000005551000005550"_s}, msg))
         << msg.toStdString();
-    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+    EXPECT_EQ(Valor(u"SELECT nsequenciaenvento || '/' || nsequenciainclusaodfe FROM mdfe WHERE codmdfe = %1"_s.arg(
+                  k.codmdfe)),
+              u"5/1"_s);
     const QByteArray pedido = Pedidos(u"MDFeRecepcaoEvento"_s).last().Xml;
     EXPECT_TRUE(pedido.contains("<nSeqEvento>1</nSeqEvento>"));
     EXPECT_TRUE(pedido.contains("<cMunCarrega>3550308</cMunCarrega><xMunCarrega>SAO PAULO</xMunCarrega>"));
     EXPECT_TRUE(pedido.contains("<chNFe>35240311222333000181550010000005551000005550</chNFe>"));
-    EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110115"_s, chave, 1)));
+    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoEvento(u"110115"_s, chave, 1)), SchemaCiclo("procEventoMDFe_v3.00.xsd")),
+              QString());
     EXPECT_TRUE(impressao.Chamadas.isEmpty());
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
     ConfereEventosRecebidos();

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -317,6 +318,27 @@ INSTANTIATE_TEST_SUITE_P(
                           [](TMDFe &m) {
                               m.prodPred.infLocalCarrega = {0, -22.5, 0};
                           },
+                          nullptr},
+        // No number at all is written as 0: the group is decided on that 0.
+        CasoIdaVoltaExata{"entrega_parcial_nan", AEREO,
+                          [](TMDFe &m) {
+                              m.infDoc.infMunDescarga[0].infCTe[0].infEntregaParcial = {
+                                  std::numeric_limits<double>::quiet_NaN(), 0};
+                          },
+                          nullptr},
+        CasoIdaVoltaExata{"local_de_descarga_longitude_infinita", AEREO,
+                          [](TMDFe &m) {
+                              m.prodPred.infLocalDescarrega = {0, 0, -std::numeric_limits<double>::infinity()};
+                          },
+                          "infLocalDescarrega"},
+        CasoIdaVoltaExata{"contrato_de_valor_nan", RODO,
+                          [](TMDFe &m) {
+                              m.rodo.infANTT.infContratante[0].infContrato = {
+                                  u"123"_s, std::numeric_limits<double>::quiet_NaN()};
+                          },
+                          nullptr},
+        CasoIdaVoltaExata{"contrato_de_valor_que_arredonda_a_zero", RODO,
+                          [](TMDFe &m) { m.rodo.infANTT.infContratante[0].infContrato = {u"123"_s, 0.004}; },
                           nullptr}),
     [](const auto &info) { return std::string(info.param.nome); });
 

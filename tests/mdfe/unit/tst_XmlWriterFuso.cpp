@@ -79,6 +79,20 @@ TEST_F(TMDFeXmlWriterOffsetLido, MesmoInstanteNoFusoDoEstado)
          TDateTime::Encode(2024, 3, 5, 1, 0),
          u"2024-03-04T23:00:00-05:00"_s,
          -3 * 3600},
+        // Near a month's end the state's zone moves the date across it: the key's year and month
+        // follow the dhEmi written.
+        {"AC lido a -03:00, mês anterior",
+         12,
+         {TModoFusoHorario::tmManual, u"-03:00"_s},
+         TDateTime::Encode(2024, 4, 1, 1, 30),
+         u"2024-03-31T23:30:00-05:00"_s,
+         -3 * 3600},
+        {"SP lido a -05:00, ano seguinte",
+         35,
+         {TModoFusoHorario::tmManual, u"-05:00"_s},
+         TDateTime::Encode(2024, 12, 31, 23, 30),
+         u"2025-01-01T01:30:00-03:00"_s,
+         -5 * 3600},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);

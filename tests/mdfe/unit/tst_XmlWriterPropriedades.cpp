@@ -68,7 +68,10 @@ double NumeroSorteado(Sorteio &s)
 {
     static const QList<double> numeros = {0,    -1,   -0.004, 0.004, 0.005, 1,     7,          99,  100,
                                           999,  1000, 12.5,   -12.5, 123.456789, 999999999, 1e10, 1e15,
-                                          0.5,  1e-9, 45678,  99999999, 100000000, -5};
+                                          0.5,  1e-9, 45678,  99999999, 100000000, -5,
+                                          std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity()};
     return Um(s, numeros);
 }
 
@@ -93,8 +96,14 @@ void Poe(T &campo, double v)
     if constexpr (std::is_same_v<T, QString>) {
         campo = QString::number(v, 'g', 12);
     } else if constexpr (std::is_integral_v<T>) {
+        // A whole-number field holds no NaN nor infinity: 0 and its limits stand for them.
         const double limite = double(std::numeric_limits<T>::max());
-        campo = T(std::clamp(v, -limite, limite));
+        if (std::isnan(v))
+            campo = T(0);
+        else if (std::isinf(v))
+            campo = v > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+        else
+            campo = T(std::clamp(v, -limite, limite));
     } else {
         campo = T(v);
     }

@@ -1,0 +1,376 @@
+#include "../../entities/db/BancoAtualizado.h"
+
+#include "motor/qxMDFe.h"
+#include "util/FusoHorario.h"
+#include "util/PastaBase.h"
+
+#include "DAMDFeGravador.h"
+#include "ManifestoRodoviarioBanco.h"
+#include "MotorSefazFalsa.h"
+#include "PkiTeste.h"
+#include "SefazMDFeFalsa.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNfeEventos = u"35240311222333000181550010000005551000005550"_s;
+const QString kOutraNfeEventos = u"35240311222333000181550010000005561000005565"_s;
+
+QByteArray LerArquivoEventos(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString SchemaEventos(const char *nome)
+{
+    return PastaSchemasMDFe() + u'/' + QString::fromLatin1(nome);
+}
+
+QString DigestEventos(const QByteArray &xml)
+{
+    static const QRegularExpression digest(u"<(?:\\w+:)?DigestValue>([^<]*)</"_s);
+    return digest.match(QString::fromUtf8(xml)).captured(1);
+}
+
+// xmlsec1 against the test CA: empty when the signature of infEvento verifies.
+QString AssinaturaEventos(const QByteArray &xml)
+{
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath(u"evento.xml"_s));
+    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return u"sem arquivo"_s;
+    f.close();
+    QProcess p;
+    p.start(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
+                           u"http://www.portalfiscal.inf.br/mdfe:infEvento"_s, f.fileName()});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
+    return {};
+}
+
+// The events of a manifest against the fake authority: sequences per type, answers lost, the
+// situation query storing what the authority registered.
+class CicloEventosMDFe : public ConexaoPrincipalTeste
+{
+protected:
+    void SetUp() override
+    {
+        m_zona.emplace("America/Sao_Paulo");
+        ConexaoPrincipalTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Conecta();
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        RegistrarConversoesMDFe();
+        sefaz = std::make_unique<TSefazMDFeFalsa>();
+        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
+        const QString base = PastaBaseTeste();
+        pastaXml = base + u"/xml"_s;
+        lista = sefaz->PreparaPastaBase(base);
+        k = GravaManifestoRodoviario(Db());
+        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
+                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
+        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
+        Executa(u"UPDATE mdfe SET indcarregaposterior = 1"_s);
+    }
+    void TearDown() override
+    {
+        sefaz.reset();
+        DefinirFusoHorario({});
+        ConexaoPrincipalTeste::TearDown();
+        m_zona.reset();
+    }
+
+    std::unique_ptr<TqxMDFe> Motor()
+    {
+        auto m = std::make_unique<TqxMDFe>(0, false);
+        ApontaMotorParaSefazFalsa(*m, lista);
+        m->Componente().SetDAMDFE(&impressao);
+        return m;
+    }
+
+    QString Coluna(const QString &tabela, const QString &coluna)
+    {
+        return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(k.codmdfe));
+    }
+    QString Status() { return Coluna(u"xmlmdfe"_s, u"status"_s); }
+    QString Encerramento() { return Coluna(u"mdfe"_s, u"to_char(dataencerramento, 'YYYY-MM-DD HH24:MI')"_s); }
+    QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
+    QString ArquivoEvento(const QString &codigo, const QString &chave, int seq) const
+    {
+        return pastaXml + u"/MDFe/"_s + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0'))
+            + u"-procEventoMDFe.xml"_s;
+    }
+    int Eventos() const
+    {
+        int n = 0;
+        for (const TRequisicaoSefaz &q : sefaz->Requisicoes())
+            n += q.Servico == u"MDFeRecepcaoEvento"_s;
+        return n;
+    }
+
+    // A new number, authorised, no event yet; its key.
+    QString NovoAutorizado()
+    {
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = 0, nsequenciainclusaodfe = 0,"
+                " dataencerramento = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '',"
+                " codigoretornoerro = NULL"_s);
+        QString msg;
+        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        impressao.Chamadas.clear();
+        return Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+    }
+
+    bool Condutor(const QString &cpf, QString &msg) { return Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, cpf, msg); }
+    bool DFe(const QString &nfe, QString &msg)
+    {
+        return Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {nfe}, msg);
+    }
+
+    // Every event the peer holds for the key has its processed file, valid, its signature
+    // verified and the peer's digest and protocol; no type and sequence twice.
+    void ConfereArquivosComOPeer(const QString &chave)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        QSet<QString> vistos;
+        for (const TEventoSefaz &e : noPeer->Eventos) {
+            const QString id = e.tpEvento + u'/' + QString::number(e.nSeqEvento);
+            SCOPED_TRACE(id.toStdString());
+            EXPECT_FALSE(vistos.contains(id));
+            vistos << id;
+            const QByteArray proc = LerArquivoEventos(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
+            EXPECT_EQ(ErrosXsd(proc, SchemaEventos("procEventoMDFe_v3.00.xsd")), QString());
+            EXPECT_EQ(AssinaturaEventos(proc), QString());
+            EXPECT_EQ(DigestEventos(proc), DigestEventos(e.ProcEvento));
+            EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>"));
+        }
+    }
+
+    std::unique_ptr<TSefazMDFeFalsa> sefaz;
+    TDAMDFeGravador impressao;
+    TManifestoGravado k;
+    QString pastaXml, lista;
+    std::optional<ZonaDoProcesso> m_zona;
+};
+
+} // namespace
+
+// Each inclusion type keeps its own sequence, whatever the order: every inclusion registered at
+// its first request, its file written and its type's counter stored.
+TEST_F(CicloEventosMDFe, InclusoesNumeradasPorTipo)
+{
+    const QString cpfs[] = {u"52998224725"_s, u"11144477735"_s};
+    const QString nfes[] = {kNfeEventos, kOutraNfeEventos};
+    for (const char *ordem : {"CDDC", "DCCD"}) {
+        SCOPED_TRACE(ordem);
+        const QString chave = NovoAutorizado();
+        const int antes = Eventos();
+        int condutores = 0, documentos = 0;
+        for (const char *p = ordem; *p; ++p) {
+            QString msg;
+            if (*p == 'C')
+                ASSERT_TRUE(Condutor(cpfs[condutores++], msg)) << msg.toStdString();
+            else
+                ASSERT_TRUE(DFe(nfes[documentos++], msg)) << msg.toStdString();
+            EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        }
+        EXPECT_EQ(Eventos() - antes, condutores + documentos);
+        EXPECT_EQ(Sequencias(), u"%1/%2"_s.arg(condutores).arg(documentos));
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        EXPECT_EQ(noPeer->UltimaSequencia.value(u"110114"_s), condutores);
+        EXPECT_EQ(noPeer->UltimaSequencia.value(u"110115"_s), documentos);
+        ConfereArquivosComOPeer(chave);
+        EXPECT_TRUE(LerArquivoEventos(ArquivoEvento(u"110115"_s, chave, 1)).contains(kNfeEventos.toUtf8()));
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+    }
+}
+
+// An event whose answer was lost, then the situation query: the processed file is on disk before
+// the status changes, a closure's date is the registered dtEnc, and the same action repeated sends
+// nothing more.
+TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
+{
+    const QDateTime fim(QDate(2024, 3, 5), QTime(22, 30));
+    struct Caso
+    {
+        const char *nome, *codigo, *status;
+        std::function<bool(QString &)> acao;
+    };
+    const Caso casos[] = {
+        {"cancelamento", "110111", "Cancelado",
+         [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); }},
+        {"encerramento", "110112", "Encerrado", [this, fim](QString &msg) { return Motor()->Encerrar(k.codmdfe, fim, msg); }},
+        {"condutor", "110114", "Autorizado", [this](QString &msg) { return Condutor(u"52998224725"_s, msg); }},
+        {"dfe", "110115", "Autorizado", [this](QString &msg) { return DFe(kNfeEventos, msg); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = NovoAutorizado();
+        const QString arquivo = ArquivoEvento(QString::fromLatin1(c.codigo), chave, 1);
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(c.acao(msg));
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_EQ(Status(), QString::fromLatin1(c.status));
+        ConfereArquivosComOPeer(chave);
+        const QByteArray proc = LerArquivoEventos(arquivo);
+        if (c.codigo == std::string("110112")) {
+            const QString dtEnc = ConteudoElemento(QString::fromUtf8(proc), u"dtEnc"_s);
+            EXPECT_EQ(dtEnc, u"2024-03-05"_s);
+            EXPECT_EQ(Encerramento(), dtEnc + u" 00:00"_s);
+        } else {
+            EXPECT_EQ(Encerramento(), u"NULL"_s);
+        }
+        // The inclusion's counter moves with the inclusion itself, repeated below.
+        EXPECT_EQ(Sequencias(), u"0/0"_s);
+
+        const int eventos = Eventos();
+        ASSERT_TRUE(c.acao(msg)) << msg.toStdString();
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(LerArquivoEventos(arquivo), proc);
+        EXPECT_EQ(Status(), QString::fromLatin1(c.status));
+        ConfereArquivosComOPeer(chave);
+    }
+    EXPECT_EQ(Sequencias(), u"0/1"_s);
+}
+
+// The rows of a closure, a DF-e inclusion and a driver inclusion when something goes wrong after
+// the authority registered the event.
+TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
+{
+    // A closure repeated with another date after its answer was lost keeps the registered date.
+    {
+        SCOPED_TRACE("encerramento repetido");
+        const QString chave = NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 4), QTime(8, 0)), msg));
+        ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
+        EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-04 00:00"_s);
+        EXPECT_EQ(sefaz->Manifesto(chave)->Eventos.size(), 1);
+        ConfereArquivosComOPeer(chave);
+    }
+    // A DF-e inclusion whose answer was lost: the same inclusion stores it and its file.
+    {
+        SCOPED_TRACE("dfe perdida");
+        const QString chave = NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        const int antes = Eventos();
+        EXPECT_FALSE(DFe(kNfeEventos, msg));
+        EXPECT_EQ(Sequencias(), u"0/0"_s);
+        ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
+        ASSERT_TRUE(DFe(kOutraNfeEventos, msg)) << msg.toStdString();
+        EXPECT_EQ(Sequencias(), u"0/2"_s);
+        EXPECT_EQ(Eventos() - antes, 2);
+        EXPECT_TRUE(LerArquivoEventos(ArquivoEvento(u"110115"_s, chave, 2)).contains(kOutraNfeEventos.toUtf8()));
+        ConfereArquivosComOPeer(chave);
+    }
+    // Registered, its file not writable: the row stays; repeated, the file and the row are stored.
+    {
+        SCOPED_TRACE("arquivo");
+        const QString chave = NovoAutorizado();
+        const QString arquivo = ArquivoEvento(u"110112"_s, chave, 1);
+        // A folder where the event file should go makes it unwritable.
+        ASSERT_TRUE(QDir().mkpath(arquivo));
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+        EXPECT_TRUE(msg.startsWith(u"Evento registrado e vinculado a MDF-e\r\nNão foi possível gravar o XML do evento: "_s))
+            << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(u"\r\nO evento está registrado na SEFAZ. Repita a operação para gravar o XML do evento."_s))
+            << msg.toStdString();
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+        EXPECT_EQ(Encerramento(), u"NULL"_s);
+        // Nor does the situation query change the row without the file.
+        EXPECT_FALSE(Motor()->Consultar(k.codmdfe, QString(), msg));
+        EXPECT_TRUE(msg.startsWith(u"Não foi possível gravar o XML do evento: "_s)) << msg.toStdString();
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+        ASSERT_TRUE(QDir(arquivo).removeRecursively());
+        const int eventos = Eventos();
+        ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 7), QTime(9, 0)), msg)) << msg.toStdString();
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-06 00:00"_s);
+        ConfereArquivosComOPeer(chave);
+    }
+    // A driver inclusion whose answer was lost, repeated when the situation query is lost too: it
+    // is not sent again (the peer would refuse it as a duplicate); the next try stores it.
+    {
+        SCOPED_TRACE("consulta perdida");
+        const QString chave = NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Condutor(u"52998224725"_s, msg));
+        const int eventos = Eventos();
+        sefaz->PerderResposta(u"MDFeConsulta"_s);
+        EXPECT_FALSE(Condutor(u"52998224725"_s, msg));
+        EXPECT_TRUE(msg.startsWith(u"Não foi possível consultar na SEFAZ a situação da chave "_s + chave))
+            << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(u"\r\nO evento não foi enviado. Tente novamente."_s)) << msg.toStdString();
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(Sequencias(), u"0/0"_s);
+        ASSERT_TRUE(Condutor(u"52998224725"_s, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(Sequencias(), u"1/0"_s);
+        EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110114%1%2"_s.arg(chave, u"01"_s)});
+        ConfereArquivosComOPeer(chave);
+    }
+}
+
+// The 99th inclusion of a type registered with its answer lost: a further one of that type is
+// refused with the limit, nothing sent; the other type still has its own sequence.
+TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
+{
+    for (const bool condutor : {true, false}) {
+        SCOPED_TRACE(condutor ? "condutor" : "dfe");
+        const QString chave = NovoAutorizado();
+        const QString codigo = condutor ? u"110114"_s : u"110115"_s;
+        const QString coluna = condutor ? u"nsequenciaenvento"_s : u"nsequenciainclusaodfe"_s;
+        sefaz->RegistrarSequencia(chave, codigo, 98);
+        Executa(u"UPDATE mdfe SET %1 = 98 WHERE codmdfe = %2"_s.arg(coluna).arg(k.codmdfe));
+        const auto incluir = [&](int i, QString &msg) {
+            return condutor ? Condutor(i == 0 ? u"52998224725"_s : u"11144477735"_s, msg)
+                            : DFe(i == 0 ? kNfeEventos : kOutraNfeEventos, msg);
+        };
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(incluir(0, msg));
+        const int eventos = Eventos();
+        EXPECT_FALSE(incluir(1, msg));
+        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(Coluna(u"mdfe"_s, coluna), u"99"_s);
+        EXPECT_EQ(ErrosXsd(LerArquivoEventos(ArquivoEvento(codigo, chave, 99)), SchemaEventos("procEventoMDFe_v3.00.xsd")),
+                  QString());
+        EXPECT_FALSE(incluir(1, msg));
+        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+        EXPECT_EQ(Eventos(), eventos);
+        // The other type starts at 1.
+        ASSERT_TRUE(condutor ? DFe(kNfeEventos, msg) : Condutor(u"52998224725"_s, msg)) << msg.toStdString();
+        EXPECT_EQ(Eventos(), eventos + 1);
+        EXPECT_EQ(Sequencias(), condutor ? u"99/1"_s : u"1/99"_s);
+    }
+}
