@@ -144,6 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
     Telas, TelasLegiveisTest,
     ::testing::Values(
         CasoTela{"ConfigCiot", [](const TManifestoGravado &) { return Mostrada<TFConfigCiot>(); }},
+        CasoTela{"ListaCIOT",
+                 [](const TManifestoGravado &) {
+                     return TAbreTela([](const std::function<void(QWidget &)> &verifica) {
+                         TFListaCIOT tela;
+                         tela.Modulo = u"CIOT"_s;
+                         tela.show();
+                         verifica(tela);
+                     });
+                 }},
         CasoTela{"ConfiguracaoMDFe", [](const TManifestoGravado &) { return Mostrada<TFConfiguracaoMDFe>(); }},
         CasoTela{"ValidacaoMDFe",
                  [](const TManifestoGravado &) {
