@@ -79,7 +79,8 @@ TModuloRegistro::TModuloRegistro(TDescritorCadastro descritor) : m_d(std::move(d
     m_base.MsgFalhaExcluir = m_d.MsgFalhaExcluir.isEmpty() ? MsgFalhaExcluir(m_d.Mensagens) : m_d.MsgFalhaExcluir;
     m_base.HistoricoExclusao = m_d.AuditaExclusao;
     m_base.VerificaCadastro = [this](TFCadastroPadrao &tela) {
-        return VerificaChaveAlterada(tela) && VerificaDuplicadosPorFiltro(tela);
+        return VerificaChaveAlterada(tela) && VerificaDuplicadosPorFiltro(tela)
+            && (!m_d.VerificaCadastro || m_d.VerificaCadastro(tela));
     };
 }
 
@@ -137,6 +138,24 @@ void TModuloRegistro::Alterar(DataSource *Lista)
             ModuloCadastro::Alterar(m_base, Lista, [&](DataSource *lista) { ChamaCadastro(lista); });
         },
         false);
+}
+
+void TModuloRegistro::Alterar(int Codigo)
+{
+    bool achou = false;
+    ChamaRotinaModulo(
+        m_d.Modulo, m_d.Tabela, u"Alterar"_s,
+        [&] {
+            DataSet &lista = DM().QLista;
+            if (lista.Active())
+                lista.Refresh();
+            else
+                lista.Open();
+            achou = lista.Locate(m_d.CampoCodigo, Codigo);
+        },
+        false);
+    if (achou)
+        Alterar(&DM().DSLista);
 }
 
 void TModuloRegistro::Excluir(DataSource *Lista)

@@ -90,6 +90,9 @@ struct TDescritorCadastro
     std::function<std::unique_ptr<TFCadastroPadrao>(TModuloRegistro &modulo)> CriaCadastro;
     // The member's defaults on a new record, after the table's own (may be empty).
     std::function<void(DataSet &Tab)> PadroesNovo;
+    // The member's own check before saving, after the standard ones; false stops the save
+    // (it has told the user why). May be empty.
+    std::function<bool(TFCadastroPadrao &Tela)> VerificaCadastro;
     // The member's list, search and history screens; empty: the standard ones of the module.
     std::function<std::unique_ptr<TFListaRegistro>(TModuloRegistro &modulo)> CriaLista;
     std::function<std::unique_ptr<TFPesquisaRegistro>(TModuloRegistro &modulo)> CriaPesquisa;
@@ -121,6 +124,8 @@ public:
 
     void Novo(DataSource *Lista);
     void Alterar(DataSource *Lista);
+    // The register screen on the record with this code, from the module's own list.
+    void Alterar(int Codigo);
     void Excluir(DataSource *Lista);
     void ChamaCadastro(DataSource *Lista);
     void ChamaHistorico(DataSource *Lista);

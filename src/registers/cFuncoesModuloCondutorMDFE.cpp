@@ -42,6 +42,10 @@ TModuloRegistro &Modulo()
         d.TituloHistorico = u"Histórico Condutor MDFE"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMCondutorMDFE>(c); };
         d.CriaCadastro = [](TModuloRegistro &m) { return std::make_unique<TFCadastroCondutorMDFE>(m); };
+        d.VerificaCadastro = [](TFCadastroPadrao &tela) {
+            auto *condutor = qobject_cast<TFCadastroCondutorMDFE *>(&tela);
+            return !condutor || condutor->VerificaNome();
+        };
         d.CriaLista = [](TModuloRegistro &m) { return std::make_unique<TFListaCondutorMDFE>(m); };
         d.CriaPesquisa = [](TModuloRegistro &m) { return std::make_unique<TFPesquisaCondutorMDFE>(m); };
         d.CriaHistorico = [](TModuloRegistro &m) { return std::make_unique<TFHistoricoCondutorMDFE>(m); };

@@ -129,6 +129,16 @@ void CriaMoldurasBasicas(TRelatorio &r)
     linha.bordas.topo = true;
 }
 
+// The factor that narrows columns of these widths, laid from 2 with 2 between them, to end
+// inside the page's frame; 1 when they fit.
+double EscalaQueCabe(TRelatorio &r, double soma, int colunas)
+{
+    if (colunas <= 0 || soma <= 0)
+        return 1;
+    const double livre = r.AreaUtil().width() - 2 - 2.0 * colunas;
+    return soma > livre && livre > 0 ? livre / soma : 1;
+}
+
 void DefineFonteTamanho(TControle &c, int tamanho)
 {
     c.fonte.tamanho = tamanho > 0 ? tamanho : 10;
@@ -157,6 +167,11 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
     TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
     TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
     TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
+    double soma = 0;
+    int colunas = 0;
+    for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next(), ++colunas)
+        soma += dm.QCampos.FieldByName(u"largura"_s).AsFloat();
+    const double escala = EscalaQueCabe(r, soma, colunas);
     double x = 2;
     for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
         const QString campo = dm.QCampos.FieldByName(u"campo"_s).AsString();
@@ -164,7 +179,7 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
         const QString alinhamento = dm.QCampos.FieldByName(u"alinhamento"_s).AsString();
         const QString formato = dm.QCampos.FieldByName(u"formato"_s).AsString();
         const QString formula = dm.QCampos.FieldByName(u"formula"_s).AsString();
-        const double largura = dm.QCampos.FieldByName(u"largura"_s).AsFloat();
+        const double largura = dm.QCampos.FieldByName(u"largura"_s).AsFloat() * escala;
         TControle &titulo = CriaMemo(cabecalho, dm.QCampos.FieldByName(u"caption"_s).AsString());
         DefineFonteTamanho(titulo, tamanho);
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
@@ -232,14 +247,22 @@ TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const Q
     CriaMoldurasBasicas(r);
     TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
     TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
-    double x = 2;
     const auto &colunas = Grid.Columns();
+    double soma = 0;
+    int visiveis = 0;
+    for (std::size_t i = 0; i < colunas.size(); ++i)
+        if (colunas[i].Visible && ds->FindField(colunas[i].FieldName)) {
+            soma += LarguraColunaGrid(Grid, i);
+            ++visiveis;
+        }
+    const double escala = EscalaQueCabe(r, soma, visiveis);
+    double x = 2;
     for (std::size_t i = 0; i < colunas.size(); ++i) {
         const TColumn &coluna = colunas[i];
         const TField *campo = ds->FindField(coluna.FieldName);
         if (!coluna.Visible || !campo)
             continue;
-        const double largura = LarguraColunaGrid(Grid, i);
+        const double largura = LarguraColunaGrid(Grid, i) * escala;
         TControle &titulo = CriaMemo(cabecalho, coluna.Caption.isEmpty() ? campo->DisplayLabel() : coluna.Caption);
         titulo.fonte = fonte;
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);

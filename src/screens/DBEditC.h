@@ -26,7 +26,17 @@ public:
     bool _03SomenteNumeros() const { return m_somenteNumeros; }
     void Set_03SomenteNumeros(bool somenteNumeros);
 
-    // A date or date-time mask with no digit counts as nothing typed.
+    // An edit mask of the control's own, written as the register forms write them:
+    // "00000\-999;1;_" ("0" a digit that must be typed, "9" one that may be, "\" makes the
+    // next character a literal; ";1" stores the literals with the digits, ";0" without them;
+    // the last part is the blank character). Empty: only date and date-time fields are masked.
+    void SetEditMask(const QString &mascara);
+    const QString &EditMask() const { return m_editMask; }
+    // At most this many characters are typed (0: the field's size). A longer stored value is
+    // still shown whole.
+    void SetTamanhoMaximo(int tamanho);
+
+    // A mask with no digit counts as nothing typed.
     QString TextoInformado() const override;
 
     // Writes a pending change of the text to the field. Throws when the field refuses it; a date
@@ -37,15 +47,22 @@ protected:
     void focusInEvent(QFocusEvent *evento) override;
     void focusOutEvent(QFocusEvent *evento) override;
     void keyPressEvent(QKeyEvent *evento) override;
+    void mousePressEvent(QMouseEvent *evento) override;
 
 private:
     void MostraCampo();
     void Digitou();
+    void AjustaTamanhoMaximo();
+    void GravaMascarado(TField &campo);
 
     TLigacaoCampo *m_ligacao;
     bool m_somenteNumeros = false;
     bool m_modificado = false;
     QString m_mascara;
+    QString m_editMask;
+    QString m_mascaraPropria; // m_editMask as an input mask
+    bool m_gravaLiterais = true;
+    int m_tamanhoMaximo = 0;
 };
 
 // The text without ".", " ", ",", "-", "/", "(" and ")".

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,8 +66,11 @@ TDBGridC::TDBGridC(QWidget *parent) : QTableView(parent), m_modelo(new TModeloGr
         ExecutaMostrandoErro([this, secao] { TitleClick(m_modelo->IndiceDaColuna(secao)); });
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int secao, int, int largura) {
-        m_modelo->DefineLargura(m_modelo->IndiceDaColuna(secao), largura);
+        if (!m_aplicandoLarguras)
+            m_modelo->DefineLargura(m_modelo->IndiceDaColuna(secao), largura);
     });
+    // Column widths by their values look at this many rows around the visible ones.
+    verticalHeader()->setResizeContentsPrecision(200);
     connect(m_modelo, &TModeloGridC::modelReset, this, &TDBGridC::AplicaLarguras);
     connect(m_modelo, &TModeloGridC::RegistroAtualMudou, this, &TDBGridC::MostraRegistroAtual);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -84,12 +89,18 @@ void TDBGridC::SetDataSource(DataSource *fonte)
 void TDBGridC::AplicaLarguras()
 {
     QHeaderView *cabecalho = horizontalHeader();
+    // A column without a width of its own shows its whole title and its values (up to a
+    // limit), measured again each time the rows change until the user sizes it.
+    const int limite = fontMetrics().averageCharWidth() * 60;
+    m_aplicandoLarguras = true;
     for (int c = 0; c < m_modelo->columnCount(); ++c) {
-        const int largura = m_modelo->Colunas()[std::size_t(m_modelo->IndiceDaColuna(c))].Width;
-        // A column without a width of its own shows its whole title.
-        cabecalho->resizeSection(
-            c, largura > 0 ? largura : qMax(cabecalho->defaultSectionSize(), cabecalho->sectionSizeHint(c)));
+        int largura = m_modelo->Colunas()[std::size_t(m_modelo->IndiceDaColuna(c))].Width;
+        if (largura <= 0)
+            largura = std::max({cabecalho->defaultSectionSize(), cabecalho->sectionSizeHint(c),
+                                std::min(sizeHintForColumn(c) + 4, limite)});
+        cabecalho->resizeSection(c, largura);
     }
+    m_aplicandoLarguras = false;
 }
 
 bool TDBGridC::ColunaMarcador(int colunaModelo) const

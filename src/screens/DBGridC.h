@@ -84,5 +84,6 @@ private:
 
     TModeloGridC *m_modelo;
     bool m_sincronizando = false;
+    bool m_aplicandoLarguras = false;
     int m_colunaAtual = 0;   // kept across the model's resets
 };

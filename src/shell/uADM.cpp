@@ -16,6 +16,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -165,7 +167,9 @@ TFADM::TFADM(const TPedidoAutorizacao &pedido, QWidget *parent) : QDialog(parent
     auto *cancelar = new QPushButton(u"Cancelar"_s, painel3);
     cancelar->setObjectName(u"BitBtn2"_s);
     for (QPushButton *b : {confirmar, cancelar}) {
-        b->setFixedSize(57, 49);
+        // 57 x 49, wider when the font needs it for the whole caption.
+        b->setFixedHeight(49);
+        b->setMinimumWidth(std::max(57, b->sizeHint().width()));
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }

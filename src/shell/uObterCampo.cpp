@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,7 +24,9 @@ QPushButton *Botao(const QString &nome, const QString &texto)
 {
     auto *b = new QPushButton(texto);
     b->setObjectName(nome);
-    b->setFixedSize(57, 49);
+    // 57 x 49, wider when the font needs it for the whole caption.
+    b->setFixedHeight(49);
+    b->setMinimumWidth(std::max(57, b->sizeHint().width()));
     return b;
 }
 } // namespace

@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -64,12 +66,15 @@ inline void DefineColunasGradeCIOT(TDBGridC &grade, std::initializer_list<TColun
     if (!dynamic_cast<TDatasGradeCIOT *>(grade.itemDelegate()))
         grade.setItemDelegate(new TDatasGradeCIOT(grade));
     const int caractere = QFontMetrics(grade.font()).averageCharWidth();
+    // Never narrower than the title with its sort arrow and the header's margins.
+    const QFontMetrics cabecalho(grade.horizontalHeader()->font());
     std::vector<TColumn> lista;
     for (const TColunaGradeCIOT &c : colunas) {
         TColumn coluna;
         coluna.FieldName = QString::fromUtf16(c.campo);
         coluna.Caption = QString::fromUtf16(c.titulo);
-        coluna.Width = c.largura > 0 ? c.largura * caractere : 0;
+        const int titulo = cabecalho.horizontalAdvance(coluna.Caption + QStringLiteral(" \u2193")) + 24;
+        coluna.Width = c.largura > 0 ? std::max(c.largura * caractere, titulo) : 0;
         lista.push_back(coluna);
     }
     grade.SetColumns(std::move(lista));

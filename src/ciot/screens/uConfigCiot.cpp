@@ -47,7 +47,6 @@ TFConfigCiot::TFConfigCiot(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"FConfigCiot"_s);
     setWindowTitle(u"Configuração CIOT"_s);
-    setFixedSize(560, 363);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"Configuração do CIOT (Pagamento Eletrônico de Frete)"_s, this));
 
@@ -71,7 +70,10 @@ TFConfigCiot::TFConfigCiot(QWidget *parent) : QDialog(parent)
     fRota->addRow(u"Rota"_s, cbRota);
     fRota->addRow(u"IPEF"_s, cbIpef);
     fRota->addRow(u"Ambiente"_s, cbAmbiente);
-    layout->addWidget(gbRota);
+    // Route and credentials side by side: stacked, the credential boxes were squashed flat.
+    auto *grupos = new QHBoxLayout;
+    grupos->addWidget(gbRota, 1);
+    layout->addLayout(grupos);
 
     auto *gbCred = new QGroupBox(u" Credenciais (IPEF) "_s, this);
     auto *fCred = new QFormLayout(gbCred);
@@ -84,7 +86,7 @@ TFConfigCiot::TFConfigCiot(QWidget *parent) : QDialog(parent)
     fCred->addRow(u"Senha"_s, edtSenha);
     fCred->addRow(u"Integrador (eFrete)"_s, edtIntegrador);
     fCred->addRow(u"Token (Pamcard)"_s, edtToken);
-    layout->addWidget(gbCred);
+    grupos->addWidget(gbCred, 1);
 
     auto *gbCert = new QGroupBox(u" Certificado ICP-Brasil / URL (ANTT) "_s, this);
     auto *fCert = new QFormLayout(gbCert);
@@ -119,6 +121,9 @@ TFConfigCiot::TFConfigCiot(QWidget *parent) : QDialog(parent)
     botoes->addWidget(btnConfirmar);
     botoes->addWidget(btnCancelar);
     layout->addLayout(botoes);
+
+    // Its fixed size, unless the fonts ask for more room.
+    setFixedSize(QSize(560, 363).expandedTo(layout->totalMinimumSize()));
 
     connect(cbRota, &QComboBox::currentIndexChanged, this, [this] { cbRotaChange(); });
     connect(btnConfirmar, &QPushButton::clicked, this, [this] { btnConfirmarClick(); });

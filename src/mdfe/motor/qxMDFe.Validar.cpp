@@ -275,7 +275,7 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
     std::unique_ptr<TMdfeVeiculo> veiculo;
     if (rodo) {
         if (m->Codveiculomdfe < 1) {
-            Erros << u"Veículo de tração não definido (aba Veículo Reboque/Tração)."_s;
+            Erros << u"Veículo de tração não definido (campo \"Veículo Tração\" no alto do Cadastro MDFe)."_s;
         } else {
             veiculo = ControllerMdfeVeiculo::Obter(m->Codveiculomdfe);
             if (!veiculo || veiculo->Codveiculomdfe <= 0) {
@@ -302,7 +302,8 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
             if (Digitos(c->Cpfcondutor).size() != 11)
                 Erros << u"Condutor \"%1\": CPF inválido (F100/cStat 645)."_s.arg(c->Nomecondutor);
             if (c->Nomecondutor.trimmed().size() > kMaxNomeCondutor)
-                Erros << u"Condutor \"%1\": nome com mais de %2 caracteres, o limite do MDF-e."_s.arg(c->Nomecondutor)
+                Erros << u"Condutor \"%1\": nome com mais de %2 caracteres, o limite do MDF-e (campo \"Nome "
+                         "Condutor\" do Cadastro Condutor MDFE)."_s.arg(c->Nomecondutor)
                              .arg(kMaxNomeCondutor);
             for (int j = i + 1; j < rel->Count(); ++j)
                 if ((*rel)[j]->Codcondutor == (*rel)[i]->Codcondutor) {

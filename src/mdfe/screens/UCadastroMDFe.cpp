@@ -156,8 +156,11 @@ TFCadastroMDFe::TFCadastroMDFe(QWidget *parent) : TFCadastroPadrao(parent)
                                                    {u"ncmproduto"_s, u"NCM"_s},
                                                    {u"cepcarregamento"_s, u"CEP Carregamento"_s},
                                                    {u"cepdescarregamento"_s, u"CEP Descarregamento"_s}};
-    for (const auto &[campo, titulo] : produto)
-        CriaEditCadastro(*formTotal, ds, u"edt"_s + campo, titulo, campo);
+    for (const auto &[campo, titulo] : produto) {
+        TDBEditC *edit = CriaEditCadastro(*formTotal, ds, u"edt"_s + campo, titulo, campo);
+        if (campo.startsWith(u"cep"_s))
+            edit->SetEditMask(u"00000\\-999;1;_"_s);
+    }
     totalizadores->addStretch();
     auto *direita = new QVBoxLayout;
     colunas->addLayout(direita, 1);

@@ -11,6 +11,7 @@
 
 #include "Exception.h"
 #include "ssl/RepositorioCertificados.h"
+#include "uDMConexao.h"
 #include "uModulos.h"
 #include "util/PastaBase.h"
 #include "util/Respondedor.h"
@@ -66,6 +67,8 @@ TFConfiguracaoPadrao::TFConfiguracaoPadrao(QWidget *parent) : TTelaPadrao(parent
         auto *b = new QPushButton(texto, PainelBotoes);
         b->setObjectName(nome);
         b->setToolTip(dica);
+        // Enter in a field (the UF box takes typing) must not save and close: F9 confirms.
+        b->setAutoDefault(false);
         botoes->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, nome, handler] {
             ExecutaHandler(u"FConfiguracaoPadrao"_s, nome + u"Click"_s, [this, handler] { (this->*handler)(); });
@@ -341,12 +344,28 @@ void TFConfiguracaoMDFe::FormShow()
         // A company without a configuration row edits a new one.
         if (tab.IsEmpty())
             tab.Append();
+        SugereUFDoEmitente(tab);
         for (TGrupoRadioConfiguracao *g : {rgDamdfe, rgFormaEmissao, rgTipoEmitente, rgAmbiente, rgVersao})
             g->Carrega();
         edtNumSerie->setText(cFuncoesModuloMDFe::LerCertificadoMDFe());
     });
     PageControl1->setCurrentWidget(TabGerais);
     PageControl2->setCurrentIndex(0);
+}
+
+// An empty destination UF starts as the issuer's: saved by "Confirmar", dropped by "Cancelar".
+void TFConfiguracaoMDFe::SugereUFDoEmitente(DataSet &tab)
+{
+    if (!tab.FieldByName(u"ufambiente"_s).AsString().trimmed().isEmpty() || !DMConexao)
+        return;
+    DataSet &emitente = DMConexao->TabEmitente;
+    if (!emitente.Active())
+        emitente.Open();
+    const QString uf = emitente.IsEmpty() ? QString() : emitente.FieldByName(u"uf"_s).AsString().trimmed();
+    if (uf.isEmpty() || cbUF->findText(uf) < 0)
+        return;
+    PoeEmEdicaoConfiguracao(tab);
+    tab.FieldByName(u"ufambiente"_s).SetAsString(uf);
 }
 
 void TFConfiguracaoMDFe::BtnConfirmarClick()

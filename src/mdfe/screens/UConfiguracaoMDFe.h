@@ -117,6 +117,9 @@ public:
     void PngSpeedButton1Click();
     // The folder buttons: caminhorespostas, caminhoxml, schemamdfe.
     void EscolhePasta(const QString &campo);
+
+private:
+    void SugereUFDoEmitente(DataSet &tab);
 };
 
 // The store's certificates to pick one from; "Importar" adds a .pfx file first.

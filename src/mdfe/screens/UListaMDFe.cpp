@@ -8,9 +8,11 @@
 #include "DBGridC.h"
 #include "DBGridModelo.h"
 #include "DBLookupComboBoxC.h"
+#include "UCadastroCondutorMDFE.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloCondutorMDFE.h"
 
+#include "Controller.MdfeCondutor.h"
 #include "Controller.MdfeCondutorRel.h"
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
@@ -368,8 +370,10 @@ void TFListaMDFe::BitBtn9Click()
     if (!erros.isEmpty() || !avisos.isEmpty() || !valido) {
         TFValidacaoMDFe validacao(this);
         validacao.CarregarResultado(&erros, &avisos);
-        if (validacao.exec() != QDialog::Accepted)
+        if (validacao.exec() != QDialog::Accepted) {
+            CorrigeCondutor(codigo);
             return;
+        }
         forcar = !erros.isEmpty();
     }
     QString mensagem;
@@ -379,6 +383,23 @@ void TFListaMDFe::BitBtn9Click()
     }
     MostraMensagemMotor(mensagem);
     RecarregaListaMDFe(codigo);
+}
+
+// "Corrigir" with a driver whose name the MDF-e cannot carry opens that driver's register:
+// the name is fixed there, not in the manifest.
+void TFListaMDFe::CorrigeCondutor(int CodMdfe)
+{
+    int condutor = 0;
+    ExecutaHandler(u"FListaMDFe"_s, u"CorrigeCondutor"_s, [&] {
+        const auto rel = ControllerMdfeCondutorRel::Listar(CodMdfe);
+        for (int i = 0; i < rel->Count() && !condutor; ++i) {
+            const auto c = ControllerMdfeCondutor::Obter((*rel)[i]->Codcondutor);
+            if (c && c->Codcondutor > 0 && c->Nomecondutor.trimmed().size() > kMaxNomeCondutorMDFe)
+                condutor = c->Codcondutor;
+        }
+    });
+    if (condutor)
+        cFuncoesModuloCondutorMDFE::Modulo().Alterar(condutor);
 }
 
 void TFListaMDFe::BitBtn10Click()

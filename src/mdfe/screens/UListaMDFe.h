@@ -85,6 +85,7 @@ private:
     // The selected code, or "Selecione um MDF-e." and 0.
     int ExigeSelecao();
     bool ExigeEncerrado();
+    void CorrigeCondutor(int CodMdfe);
 };
 
 // The manifest search over the model and series last chosen in the list.

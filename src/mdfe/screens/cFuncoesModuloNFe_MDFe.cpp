@@ -357,6 +357,8 @@ TFCadastroNFe_MDFe::TFCadastroNFe_MDFe(TModuloNFe_MDFe &Modulo) : TFCadastroFilh
     auto *propria = new QWidget;
     propria->setObjectName(u"TabNFePropria"_s);
     auto *paginaPropria = new QVBoxLayout(propria);
+    paginaPropria->setContentsMargins(0, 2, 0, 0);
+    paginaPropria->setSpacing(4);
     auto *linhasPropria = new QHBoxLayout;
     auto *esquerda = new QFormLayout;
     auto *direita = new QFormLayout;
@@ -379,6 +381,8 @@ TFCadastroNFe_MDFe::TFCadastroNFe_MDFe(TModuloNFe_MDFe &Modulo) : TFCadastroFilh
     auto *terceiros = new QWidget;
     terceiros->setObjectName(u"TabNFeTerceiros"_s);
     auto *paginaTerceiros = new QVBoxLayout(terceiros);
+    paginaTerceiros->setContentsMargins(0, 2, 0, 0);
+    paginaTerceiros->setSpacing(4);
     auto *chaveTerceiros = new QFormLayout;
     auto *linhasTerceiros = new QHBoxLayout;
     auto *esquerdaT = new QFormLayout;
@@ -520,7 +524,19 @@ void TFCadastroNFe_MDFe::AjustaTamanho()
     if (QLayout *l = layout())
         l->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(0, 0);
-    resize(lote ? 789 : 590, lote ? 500 : 210);
+    // Only the page shown asks for room; the mode's size grows when the fonts need more.
+    for (int i = 0; i < PCDocumentos->count(); ++i) {
+        const bool atual = i == PCDocumentos->currentIndex();
+        // A page's layout would pin its minimum size once shown, hidden or not.
+        if (QLayout *pagina = PCDocumentos->widget(i)->layout())
+            pagina->setSizeConstraint(QLayout::SetNoConstraint);
+        PCDocumentos->widget(i)->setMinimumSize(0, 0);
+        PCDocumentos->widget(i)->setSizePolicy(atual ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                               atual ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    if (QLayout *l = layout())
+        l->invalidate();
+    resize(QSize(lote ? 789 : 590, lote ? 500 : 210).expandedTo(minimumSizeHint()));
     const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
     if (tela) {
         const QRect area = tela->geometry();

@@ -13,8 +13,8 @@ const QString kJuncoesListaMDFe =
 
 const QString kColunasListaMDFe =
     u"select m.codmdfe, m.numerodfe, v.placa, ms.modelo, ms.serie, m.uf, "
-    u"to_char(m.datahoraemissao, 'DD/MM/YYYY')::varchar(10) as datahoraemissao, "
-    u"to_char(m.datahorainicioviagem, 'DD/MM/YYYY')::varchar(10) as datahorainicioviagem, "
+    u"to_char(m.datahoraemissao, 'DD/MM/YYYY HH24:MI:SS')::varchar(19) as datahoraemissao, "
+    u"to_char(m.datahorainicioviagem, 'DD/MM/YYYY HH24:MI:SS')::varchar(19) as datahorainicioviagem, "
     u"xm.status, m.modalidade, m.formaemissao, m.valormercadoria, m.pesobruto, m.tipoemitente, m.qtdcte, "
     u"m.qtdnfe, m.nlacre, m.inffisco, m.infcontribuinte, m.undpesobruto, "
     u"to_char(m.dataencerramento, 'DD/MM/YYYY')::varchar(10) as dataencerramento, xm.numerorecibo, xm.idmdfe, "

@@ -1,4 +1,5 @@
 #include "CiotTelas.h"
+#include "TelaLegivel.h"
 #include "TestSupport.h"
 
 #include "screens/ColunasGradeCIOT.h"
@@ -209,6 +210,20 @@ TEST_F(ListaCIOT, PesquisaMoveALista)
 }
 
 // The CIOT grids show date-times to the minute, and a missing date as nothing.
+// The titles were cut ("ócumen"): the characters the list gives a column were fewer than its title.
+TEST_F(ListaCIOT, TitulosInteiros)
+{
+    Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    TFListaCIOT lista;
+    lista.Modulo = u"CIOT"_s;
+    lista.show();
+    TFListaCiotMdfe porDocumento;
+    porDocumento.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+    porDocumento.FormShow();
+    EXPECT_EQ(ColunasCortadas(*lista.DGLista(), false), QStringList());
+    EXPECT_EQ(ColunasCortadas(*porDocumento.dbgLista, false), QStringList());
+}
+
 TEST_F(ListaCIOT, DatasDasGradesAteOMinuto)
 {
     const QDateTime geracao(AgoraLocal().date(), QTime(14, 7, 9));

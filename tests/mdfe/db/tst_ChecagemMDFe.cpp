@@ -95,7 +95,8 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
         // The driver register takes 80 characters; before, a longer name went unflagged.
         {"nome do condutor",
          u"UPDATE condutormdfe SET nomecondutor = repeat('J', 61) WHERE codcondutor = %1"_s.arg(k.codcondutor), true,
-         u"Condutor \"%1\": nome com mais de 60 caracteres, o limite do MDF-e."_s.arg(QString(61, u'J'))},
+         u"Condutor \"%1\": nome com mais de 60 caracteres, o limite do MDF-e (campo \"Nome Condutor\" do "
+         "Cadastro Condutor MDFE)."_s.arg(QString(61, u'J'))},
         {"16", u"DELETE FROM localcarregamento WHERE codmdfe = %1"_s.arg(m), true,
          u"Nenhum local de carregamento informado (aba Rota)."_s},
         {"20", u"UPDATE ctemdfe SET codcidade = NULL WHERE codmdfe = %1"_s.arg(m), true,
@@ -151,7 +152,7 @@ TEST_F(ChecagemMDFe, AchadosSozinhosNaLista)
          {u"UPDATE mdfe SET modalidade = '', codveiculomdfe = NULL WHERE codmdfe = "_s + m,
           u"DELETE FROM condutornomdfe WHERE codmdfe = "_s + m},
          {u"Modalidade não definida (Rodoviário, Aéreo, Aquaviário ou Ferroviário)."_s,
-          u"Veículo de tração não definido (aba Veículo Reboque/Tração)."_s,
+          u"Veículo de tração não definido (campo \"Veículo Tração\" no alto do Cadastro MDFe)."_s,
           u"Nenhum condutor cadastrado (rodoviário exige pelo menos 1 condutor)."_s}},
         {"4: UF de descarregamento em branco",
          {u"UPDATE mdfe SET localdedescarregamento = '' WHERE codmdfe = "_s + m},

@@ -6,6 +6,7 @@
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
 
+#include "DBComboBoxC.h"
 #include "DBEditC.h"
 
 #include "ini/IniFile.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,3 +184,31 @@ TEST_F(ConfiguracaoMDFeTest, SeletorDevolveOCertificadoImportado)
     EXPECT_EQ(m_respondedor.PedidosCampo().first().operacao, TCOperacaoCampo::tcSenha);
 }
 } // namespace
+
+// The UF box started empty though the issuer has a state, and Enter in it (it takes typing)
+// saved and closed the whole screen.
+TEST_F(ConfiguracaoMDFeTest, UFComecaNaDoEmitenteEEnterNaoFechaATela)
+{
+    Empresa().Executa(u"update emitente set codcidade = (select min(codcidade) from cidade where uf = 'SP')"_s);
+    TFConfiguracaoMDFe &tela = Tela();
+    tela.PageControl1->setCurrentWidget(tela.TabMDFe);
+    tela.PageControl2->setCurrentIndex(2);
+    EXPECT_EQ(tela.cbUF->currentText(), u"SP"_s);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+    tela.activateWindow();
+    tela.cbUF->setFocus();
+    tela.cbUF->lineEdit()->selectAll();
+    QTest::keyClicks(tela.cbUF->lineEdit(), u"PR"_s);
+    QTest::keyClick(tela.cbUF->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(tela.isVisible()) << "Enter in the UF box closed the screen";
+    EXPECT_EQ(Valor(u"select coalesce(ufambiente, '') from configuracaomdfe"_s), QString());
+    int tecla = Qt::Key_F9;
+    tela.FormKeyDown(tecla, Qt::NoModifier);
+    EXPECT_FALSE(tela.isVisible());
+    EXPECT_EQ(Valor(u"select ufambiente from configuracaomdfe"_s), u"PR"_s);
+
+    // A UF already chosen is kept.
+    Empresa().Executa(u"update configuracaomdfe set ufambiente = 'MG'"_s);
+    cFuncoesModuloMDFe::LiberaDM();
+    EXPECT_EQ(Tela().cbUF->currentText(), u"MG"_s);
+}

@@ -1,5 +1,7 @@
 #include "EmpresaLogada.h"
 #include "RespondedorTeste.h"
+#include "TelaLegivel.h"
+#include "TestePdf.h"
 
 #include "UListaMDFe.h"
 #include "UValidacaoMDFe.h"
@@ -11,11 +13,14 @@
 #include "uMotorMDFe.h"
 #include "uRespondedorQt.h"
 
+#include "CFuncoesModuloRelatorio.h"
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloCondutorMDFE.h"
 #include "cFuncoesModuloModelo_Serie.h"
+#include "report/RelatorioModelo.h"
+#include "report/SaidaRelatorio.h"
 #include "uFiltroPadrao.h"
 #include "uPesquisaPadrao.h"
 
@@ -29,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -386,7 +392,7 @@ TEST_F(ListaMDFeTest, EnterNaoTransmiteComErroBloqueando)
     const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
     Seleciona(cod);
-    m_motor.erros = {u"Veículo de tração não definido (aba Veículo Reboque/Tração)."_s};
+    m_motor.erros = {u"Veículo de tração não definido (campo \"Veículo Tração\" no alto do Cadastro MDFe)."_s};
     TRespondedorQt dialogos;
     const ComRespondedor reais(dialogos);
     const auto enter = [](QWidget &w) {
@@ -689,7 +695,7 @@ TEST_F(ListaMDFeTest, FiltrosDaPesquisaPelaColunaDeOrigem)
     const Filtro filtros[] = {
         {u"UF"_s, u"Igual"_s, u"sp"_s, {paulista, outroDia}},
         {u"Data / Hora Emissão"_s, u"Contém"_s, u"/03/2026"_s, {paulista, outroDia}},
-        {u"Data / Hora Emissão"_s, u"Diferente"_s, u"12/03/2026"_s, {paulista}},
+        {u"Data / Hora Emissão"_s, u"Diferente"_s, u"12/03/2026 08:00:00"_s, {paulista}},
     };
     bool abriu = false;
     NoModalMDFe(u"FPesquisaMDFe"_s, [&](QWidget &w) {
@@ -724,3 +730,84 @@ TEST_F(ListaMDFeTest, FiltrosDaPesquisaPelaColunaDeOrigem)
     EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
 }
 } // namespace
+
+// "Corrigir" on a driver name the MDF-e cannot carry closed the check and left the user to find
+// the driver; it now opens that driver's register, whose save refuses the long name.
+TEST_F(ListaMDFeTest, CorrigirNomeLongoAbreOCondutor)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s);
+    const QString longo = QString(61, u'J');
+    const int condutor = Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('%1', "
+                                 u"'529.982.247-25') returning codcondutor"_s.arg(longo));
+    Empresa().Executa(u"insert into condutornomdfe (codmdfe, codcondutor) values (%1, %2)"_s.arg(cod).arg(condutor));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Seleciona(cod);
+    m_motor.erros = {u"Condutor \"%1\": nome com mais de 60 caracteres"_s.arg(longo)};
+    NoModalMDFe(u"FValidacaoMDFe"_s, [](QWidget &w) { qobject_cast<TFValidacaoMDFe *>(&w)->btnCancelar->click(); });
+    QString mostrado;
+    QString recusa;
+    NoModalMDFe(u"FCadastroCondutorMDFE"_s, [&](QWidget &w) {
+        auto *nome = w.findChild<QLineEdit *>(u"edtNome"_s);
+        ASSERT_NE(nome, nullptr);
+        mostrado = nome->text();
+        const qsizetype antes = m_respondedor.Textos().size();
+        w.findChild<QPushButton *>(u"BtnConfirmar"_s)->click();
+        recusa = m_respondedor.Textos().value(antes);
+        EXPECT_TRUE(w.isVisible()) << "a name the MDF-e cannot carry is not saved";
+        nome->selectAll();
+        QTest::keyClicks(nome, QString(70, u'K'));
+        EXPECT_EQ(nome->text(), QString(60, u'K')) << "typing stops at 60";
+        w.findChild<QPushButton *>(u"BtnConfirmar"_s)->click();
+    });
+    tela.BitBtn9->click();
+    EXPECT_EQ(mostrado, longo) << "the stored name is shown whole";
+    EXPECT_EQ(recusa, u"O nome do condutor tem 61 caracteres e o MDF-e aceita no máximo 60. Abrevie o nome."_s);
+    EXPECT_EQ(Empresa().Valor(u"select nomecondutor from condutormdfe where codcondutor = %1"_s.arg(condutor)),
+              QString(60, u'K'));
+    EXPECT_FALSE(m_motor.acoes.contains(u"Transmitir %1 normal"_s.arg(cod)));
+}
+
+// The list opened with columns as wide as their titles, so the key and the emission time were
+// cut; a user report over it printed the time-less date and its last title ran past the frame.
+TEST_F(ListaMDFeTest, ColunasMostramOsValoresERelatorioCabeNaMoldura)
+{
+    const int cod = Manifesto(1, u"2026-03-10 10:15:30"_s);
+    const QString chave = u"35260311222333000181580010000000011000000010"_s;
+    Empresa().Executa(
+        u"insert into xmlmdfe (codmdfe, status, idmdfe) values (%1, 'Autorizado', '%2')"_s.arg(cod).arg(chave));
+    Empresa().Executa(u"update mdfe set tipoemitente = 'Transportador de Carga Própria' where codmdfe = %1"_s.arg(cod));
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(ColunasCortadas(*tela.DGLista()), QStringList());
+
+    QTemporaryDir pasta;
+    DefinePastaSaidaRelatorio(pasta.path());
+    LimpaSaidasGuardadas();
+    const int relatorio = Inteiro(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
+                                  u"values ('Manifestos', 'MDFe', 'Retrato', 10, false) returning codrelatorio"_s);
+    Empresa().Executa(
+        u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
+        u"alinhamento, formula, formato) values "
+        u"(%1, 'numerodfe', 'Nº MDF-e', 0, true, 120, false, 'TIntegerField', 'Esquerda', '', 'Nenhuma'), "
+        u"(%1, 'datahoraemissao', 'Data / Hora Emissão', 1, true, 200, false, 'TStringField', 'Esquerda', '', "
+        u"'Nenhuma'), "
+        u"(%1, 'idmdfe', 'Chave Acesso', 2, true, 400, false, 'TStringField', 'Esquerda', '', 'Nenhuma'), "
+        u"(%1, 'tipoemitente', 'Tipo Emitente', 3, true, 250, false, 'TStringField', 'Esquerda', '', 'Nenhuma')"_s.arg(
+            relatorio));
+    ModuloRelatorio::ImprimirRelatorio(relatorio, tela.DGLista());
+    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    const TPaginaExibicao &pagina = SaidasGuardadas().front().lista.paginas.front();
+    const double direita = 5 * UnidadesPorMm + 755.906;
+    int titulos = 0;
+    for (const TItemExibicao &item : pagina.itens) {
+        if (item.banda != u"PageHeader1"_s || item.texto.isEmpty())
+            continue;
+        ++titulos;
+        EXPECT_LE(item.ret.right(), direita + 1e-6) << item.texto.toStdString();
+    }
+    EXPECT_EQ(titulos, 4);
+    const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
+    EXPECT_TRUE(texto.contains(u"10/03/2026 10:15:30"_s)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"Tipo Emitente"_s)) << texto.toStdString();
+    DefinePastaSaidaRelatorio({});
+    LimpaSaidasGuardadas();
+}

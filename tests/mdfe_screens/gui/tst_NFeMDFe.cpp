@@ -292,11 +292,12 @@ TEST_F(NFeMDFeTest, ModoDefineAPaginaEOTamanho)
             auto &tela = static_cast<TFCadastroNFe_MDFe &>(t);
             EXPECT_EQ(tela.windowTitle(), u"NFe MDFe"_s);
             EXPECT_EQ(tela.ModoAtual(), TFCadastroNFe_MDFe::NFePropria);
-            EXPECT_EQ(tela.size(), QSize(590, 210));
+            // The mode's size, grown only when the fonts need more room.
+            EXPECT_EQ(tela.size(), QSize(590, 210).expandedTo(tela.minimumSizeHint()));
             for (const Caso &c : casos) {
                 SCOPED_TRACE(c.modo);
                 tela.GrupoInformarDocumentos->button(c.modo)->click();
-                EXPECT_EQ(tela.size(), c.tamanho);
+                EXPECT_EQ(tela.size(), c.tamanho.expandedTo(tela.minimumSizeHint()));
                 EXPECT_EQ(tela.PCDocumentos->currentIndex(), c.modo);
                 const QRect area = tela.screen()->geometry();
                 EXPECT_LE(std::abs(tela.frameGeometry().center().x() - area.center().x()), 1);

@@ -1,4 +1,5 @@
 #include "CadastrosTeste.h"
+#include "TelaLegivel.h"
 #include "TestSupport.h"
 
 #include "DBComboBoxC.h"
@@ -140,3 +141,17 @@ TEST_F(CondutorTest, HistoricoMostraAHoraEm24Horas)
     EXPECT_EQ(horas, (QStringList{u"10/03/2026 01:05:00 Eva"_s, u"10/03/2026 13:05:00 Eva"_s}));
 }
 } // namespace
+
+// The list opened with columns as wide as their titles: the CPF read "529.982.247-…" and the
+// names were cut.
+TEST_F(CondutorTest, ListaMostraCpfENomesInteiros)
+{
+    Empresa().Executa(u"insert into condutormdfe (nomecondutor, cpfcondutor, telefone) values "
+                      u"('Maria Aparecida dos Santos Oliveira Pereira', '529.982.247-25', '(11)98765-4321')"_s);
+    std::unique_ptr<TFListaRegistro> lista = M().Descritor().CriaLista(M());
+    lista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
+    ASSERT_EQ(lista->DGLista()->model()->rowCount(), 1);
+    EXPECT_EQ(ColunasCortadas(*lista->DGLista()), QStringList());
+    lista->close();
+}

@@ -251,6 +251,100 @@ TEST_F(ControlesCTest, DataHoraTemMascaraERecusaDizendoOFormato)
     }
 }
 
+// Clicking into an empty date-time field anywhere put the caret after the mask, where typed
+// digits were dropped; the caret now goes to the first blank.
+TEST_F(ControlesCTest, CliqueNaDataHoraVaziaDigitaDoPrimeiroBranco)
+{
+    Pessoas().First();
+    QWidget janela;
+    auto *layout = new QVBoxLayout(&janela);
+    auto *chegada = new TDBEditC;
+    auto *nome = new TDBEditC;
+    layout->addWidget(chegada);
+    layout->addWidget(nome);
+    chegada->SetDataSource(&m_pessoas->fonte);
+    chegada->SetDataField(u"chegada"_s);
+    nome->SetDataSource(&m_pessoas->fonte);
+    nome->SetDataField(u"nome"_s);
+    ASSERT_TRUE(MostraAtiva(janela));
+    nome->setFocus();
+    const QPoint fim(chegada->width() - 4, chegada->height() / 2);
+    QTest::mouseClick(chegada, Qt::LeftButton, {}, fim);
+    EXPECT_EQ(chegada->cursorPosition(), 0);
+    QTest::keyClicks(chegada, u"1003"_s);
+    // Half typed, a click further on goes back to where typing stopped.
+    QTest::mouseClick(chegada, Qt::LeftButton, {}, fim);
+    EXPECT_EQ(chegada->cursorPosition(), 6);
+    QTest::keyClicks(chegada, u"2026183000"_s);
+    EXPECT_EQ(chegada->text(), u"10/03/2026 18:30:00"_s);
+    // A full field keeps the caret where the click lands.
+    QTest::mouseClick(chegada, Qt::LeftButton, {}, QPoint(2, chegada->height() / 2));
+    EXPECT_LE(chegada->cursorPosition(), 1);
+    nome->setFocus();
+    EXPECT_EQ(Pessoas().FieldByName(u"chegada"_s).AsDateTime().ToDateTime(),
+              QDateTime(QDate(2026, 3, 10), QTime(18, 30)));
+    Pessoas().Cancel();
+}
+
+// The CEP mask "00000\-999;1;_": five digits required, three optional, the hyphen stored.
+TEST_F(ControlesCTest, MascaraDeCepRecusaLetrasEAceitaCepParcial)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString digitado;
+        QString gravado; // null: the field cleared
+        bool recusado;
+    };
+    const Caso casos[] = {
+        {"completo", u"80010010"_s, u"80010-010"_s, false},
+        {"letras_recusadas", u"8a0b010c01d0"_s, u"80010-010"_s, false},
+        {"so_os_obrigatorios", u"80010"_s, u"80010-"_s, false},
+        {"parcial_demais", u"800"_s, u"(11) 98765-4321"_s, true},
+        {"so_letras", u"abcde"_s, QString(), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Pessoas().Refresh();
+        Pessoas().First();
+        RespondedorTeste respondedor;
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *cep = new TDBEditC;
+        auto *nome = new TDBEditC;
+        layout->addWidget(cep);
+        layout->addWidget(nome);
+        cep->SetDataSource(&m_pessoas->fonte);
+        cep->SetDataField(u"fone"_s);
+        cep->SetEditMask(u"00000\\-999;1;_"_s);
+        ASSERT_TRUE(MostraAtiva(janela));
+        cep->setFocus();
+        cep->selectAll();
+        QTest::keyClick(cep, Qt::Key_Delete);
+        cep->setCursorPosition(0);
+        QTest::keyClicks(cep, c.digitado);
+        nome->setFocus();
+        const TField &campo = Pessoas().FieldByName(u"fone"_s);
+        EXPECT_EQ(campo.IsNull() ? QString() : campo.AsString(), c.gravado);
+        if (c.recusado) {
+            ASSERT_EQ(respondedor.Textos().size(), 1);
+            EXPECT_EQ(respondedor.Textos()[0], u"fone incompleto: \"800__-___\". Informe no formato 00000-000."_s);
+        } else {
+            EXPECT_TRUE(respondedor.Textos().isEmpty()) << respondedor.Textos().join(u'|').toStdString();
+        }
+        Pessoas().Cancel();
+    }
+    // A stored CEP without the hyphen is shown through the mask.
+    Banco().Executa(u"UPDATE pessoa SET fone = '80010010' WHERE codpessoa = 1"_s);
+    Pessoas().Refresh();
+    Pessoas().First();
+    TDBEditC cep;
+    cep.SetDataSource(&m_pessoas->fonte);
+    cep.SetDataField(u"fone"_s);
+    cep.SetEditMask(u"00000\\-999;1;_"_s);
+    EXPECT_EQ(cep.text(), u"80010-010"_s);
+}
+
 TEST_F(ControlesCTest, ComboBoxGravaAEscolha)
 {
     TDBComboBoxC combo;
