@@ -107,11 +107,33 @@ void TCDownload::Baixar(const QString &url)
         Termina(false, false, QString());
         return;
     }
+    // The size the server announces; a failing head ends the download before the GET.
+    qint64 tamanhoTotal = 0;
+    try {
+        tamanhoTotal = TamanhoAnunciado(url);
+    } catch (const std::exception &) {
+        Termina(false, false, QString());
+        return;
+    }
     if (OnIniciaDownload)
-        OnIniciaDownload(nome, 0);
+        OnIniciaDownload(nome, tamanhoTotal);
     m_baixando = true;
     m_cancelar = false;
     m_thread = std::thread([this, url, arquivo] { Trabalha(url, arquivo); });
+}
+
+qint64 TCDownload::TamanhoAnunciado(const QString &url) const
+{
+    THttpConfig config;
+    config.TimeOutMs = 15000;
+    config.ArquivoCA = ArquivoCA;
+    config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
+    const THttpResposta resposta = HttpRequisicao("HEAD", url, {}, {{"Cache-Control", "no-cache"}}, config);
+    qint64 tamanho = 0;
+    for (const auto &[nome, valor] : resposta.Cabecalhos)
+        if (nome.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            tamanho = valor.toLongLong();
+    return qMax<qint64>(0, tamanho);
 }
 
 void TCDownload::Trabalha(const QString &url, const QString &arquivo)

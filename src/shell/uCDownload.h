@@ -29,7 +29,8 @@ public:
     TEvendoRecebeDados OnRecebeDados;
     TEvendoFinalDownload OnTerminarDownload;
 
-    // Starts the download; its outcome arrives through OnTerminarDownload. Never throws.
+    // Asks the size (HEAD, announced through OnIniciaDownload), then starts the download;
+    // its outcome arrives through OnTerminarDownload. Never throws.
     void Baixar(const QString &url);
     void Stop();
     bool Baixando() const { return m_baixando; }
@@ -39,6 +40,9 @@ public:
     static QString HostDaUrl(const QString &url);
 
 private:
+    // HEAD of the address: its Content-Length, 0 when absent. Throws on a failure or a
+    // status outside 200-299.
+    qint64 TamanhoAnunciado(const QString &url) const;
     void Trabalha(const QString &url, const QString &arquivo);
     void Termina(bool cancelado, bool sucesso, const QString &arquivo);
 

@@ -259,9 +259,11 @@ void TServidorSoapFalso::Atender(int socket)
                                    + "\r\nConnection: close\r\n\r\n";
             // In pieces: a client that stops reading ends the exchange early.
             bool escreveu = SSL_write(ssl, texto.constData(), int(texto.size())) > 0;
-            for (qsizetype i = 0; escreveu && i < resposta.Corpo.size(); i += 1 << 20)
+            // A HEAD gets the head of the same answer: its length, not its body.
+            const qsizetype corpo = req.Metodo == "HEAD" ? 0 : resposta.Corpo.size();
+            for (qsizetype i = 0; escreveu && i < corpo; i += 1 << 20)
                 escreveu = SSL_write(ssl, resposta.Corpo.constData() + i,
-                                     int(qMin<qsizetype>(1 << 20, resposta.Corpo.size() - i))) > 0;
+                                     int(qMin<qsizetype>(1 << 20, corpo - i))) > 0;
             SSL_shutdown(ssl);
         }
         // Derrubar: the connection is closed without a word.

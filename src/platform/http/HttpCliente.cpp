@@ -197,6 +197,9 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
         curl_easy_setopt(c.get(), CURLOPT_POST, 1L);
         curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
         curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, corpo.constData());
+    } else if (metodo == "HEAD") {
+        // The head only: no body follows, whatever length it announces.
+        curl_easy_setopt(c.get(), CURLOPT_NOBODY, 1L);
     } else if (metodo != "GET") {
         curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, metodo.constData());
         if (!corpo.isEmpty()) {

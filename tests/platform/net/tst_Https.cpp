@@ -231,3 +231,33 @@ TEST(Https, FalhaDizSeAlgoDoPedidoSaiu)
     EXPECT_TRUE(outraCA.Requisicoes().isEmpty());
     EXPECT_EQ(derruba.Requisicoes().size(), 1);
 }
+
+// A HEAD answers status and headers and ends at the head: the announced body never comes.
+TEST(Https, HeadTrazStatusECabecalhosSemCorpo)
+{
+    struct Caso
+    {
+        const char *nome;
+        int status;
+        qsizetype tamanho;
+    } casos[] = {{"ok", 200, 300000}, {"nao_encontrado", 404, 10}};
+    TServidorSoapFalso servidor;
+    THttpConfig config;
+    config.ArquivoCA = Pki().ArquivoCA;
+    config.TimeOutMs = 5000;
+    for (const Caso &c : casos) {
+        TRespostaFalsa r;
+        r.Status = c.status;
+        r.ContentType = "application/zip";
+        r.Corpo = QByteArray(c.tamanho, 'z');
+        servidor.Enfileirar(r);
+        const THttpResposta resposta = HttpRequisicao("HEAD", servidor.Url(u"/a/pacote.zip"_s), {}, {}, config, false);
+        EXPECT_EQ(resposta.Status, c.status) << c.nome;
+        EXPECT_TRUE(resposta.Corpo.isEmpty()) << c.nome;
+        EXPECT_TRUE(resposta.Cabecalhos.contains({"Content-Length", QByteArray::number(c.tamanho)})) << c.nome;
+        EXPECT_EQ(servidor.Requisicoes().last().Metodo, "HEAD") << c.nome;
+    }
+    // A failing status throws like any other method's.
+    servidor.Enfileirar(TRespostaFalsa::Soap({}, 503));
+    EXPECT_THROW(HttpRequisicao("HEAD", servidor.Url(), {}, {}, config), EHttpException);
+}

@@ -91,11 +91,11 @@ protected:
                         + m_servidor.Url(u"/pacote/PandrivelAtualizacao.zip"_s).toUtf8() + "\"}");
         });
     }
-    int Pedidos(const QByteArray &prefixo) const
+    int Pedidos(const QByteArray &prefixo, const QByteArray &metodo = "GET") const
     {
         int n = 0;
         for (const auto &r : m_servidor.Requisicoes())
-            n += r.Caminho.startsWith(prefixo);
+            n += r.Caminho.startsWith(prefixo) && r.Metodo == metodo;
         return n;
     }
     static QByteArray Pacote(const EntradasZip &entradas)
@@ -231,8 +231,12 @@ TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
     QByteArray conteudo(300000, 'z');
     TRespostaFalsa resposta;
     resposta.Corpo = conteudo;
-    m_servidor.Enfileirar(resposta);
-    m_servidor.Enfileirar(Json("nao existe", 404));
+    m_servidor.Enfileirar(resposta);   // the HEAD
+    m_servidor.Enfileirar(resposta);   // the GET
+    TRespostaFalsa paginaDeErro = Json("nao existe");
+    m_servidor.Enfileirar(paginaDeErro);
+    paginaDeErro.Status = 404;
+    m_servidor.Enfileirar(paginaDeErro);
     GravaExecutavel(CaminhoBase(u"pacote.zip"_s), "antigo");
 
     TCDownload download;
@@ -240,7 +244,10 @@ TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
     QStringList eventos;
     bool naPrincipal = true;
     auto confere = [&] { naPrincipal &= QThread::currentThread() == qApp->thread(); };
-    download.OnIniciaDownload = [&](const QString &nome, qint64) { confere(); eventos << u"inicia "_s + nome; };
+    download.OnIniciaDownload = [&](const QString &nome, qint64 tamanho) {
+        confere();
+        eventos << u"inicia %1 %2"_s.arg(nome).arg(tamanho);
+    };
     download.OnRecebeDados = [&](const QString &, int, qint64 progresso) { confere(); eventos << u"dados %1"_s.arg(progresso); };
     QString baixado;
     download.OnTerminarDownload = [&](bool cancelado, bool sucesso, const QString &arquivo) {
@@ -251,9 +258,9 @@ TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
     download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
     ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
     QCoreApplication::processEvents();
-    // Progress comes as the data arrives, growing up to the whole size.
+    // The announced size first, then progress as the data arrives, growing up to the whole size.
     ASSERT_GE(eventos.size(), 4) << eventos.join(u" | "_s).toStdString();
-    EXPECT_EQ(eventos.first(), u"inicia pacote.zip"_s);
+    EXPECT_EQ(eventos.first(), u"inicia pacote.zip 300000"_s);
     EXPECT_EQ(eventos.last(), u"fim 0 1"_s);
     const QStringList dados = eventos.mid(1, eventos.size() - 2);
     EXPECT_EQ(dados.last(), u"dados 300000"_s);
@@ -266,14 +273,94 @@ TEST_F(VersaoServicoTest, DownloadAvisaNaThreadPrincipal)
     EXPECT_EQ(baixado, CaminhoBase(u"pacote.zip"_s));
     EXPECT_EQ(LeArquivo(baixado), conteudo);
     EXPECT_TRUE(naPrincipal);
-    EXPECT_EQ(m_servidor.Requisicoes().first().Cabecalhos.value("cache-control"), "no-cache");
+    const auto pedidos = m_servidor.Requisicoes();
+    ASSERT_EQ(pedidos.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pedidos[i].Metodo, i == 0 ? "HEAD" : "GET");
+        EXPECT_EQ(pedidos[i].Caminho, "/a/pacote.zip");
+        EXPECT_EQ(pedidos[i].Cabecalhos.value("cache-control"), "no-cache");
+    }
 
     eventos.clear();
     download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
     ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
     // The error page's bytes arrive too; the download still fails.
-    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip"_s, u"dados 10"_s, u"fim 0 0"_s}));
+    EXPECT_EQ(eventos, (QStringList{u"inicia pacote.zip 10"_s, u"dados 10"_s, u"fim 0 0"_s}));
     EXPECT_TRUE(baixado.isEmpty());
+}
+
+// A server that announces no length starts the download with size 0.
+TEST_F(VersaoServicoTest, DownloadSemTamanhoAnunciadoIniciaComZero)
+{
+    TRespostaFalsa resposta;
+    resposta.Corpo = "pacote";
+    resposta.SemTamanho = true;
+    m_servidor.Enfileirar(resposta);
+    m_servidor.Enfileirar(resposta);
+    TCDownload download;
+    download.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+    qint64 anunciado = -1;
+    bool sucesso = false;
+    download.OnIniciaDownload = [&](const QString &, qint64 tamanho) { anunciado = tamanho; };
+    download.OnTerminarDownload = [&](bool, bool s, const QString &) { sucesso = s; };
+    download.Baixar(m_servidor.Url(u"/a/pacote.zip"_s));
+    ASSERT_TRUE(Espera([&] { return !download.Baixando(); }));
+    EXPECT_EQ(anunciado, 0);
+    EXPECT_TRUE(sucesso);
+    EXPECT_EQ(LeArquivo(CaminhoBase(u"pacote.zip"_s)), "pacote");
+}
+
+// A HEAD that fails (error status, dropped connection, untrusted server) ends the download
+// at once, with no start and no GET.
+TEST_F(VersaoServicoTest, DownloadComHeadFalhoTerminaSemGet)
+{
+    TServidorSoapFalso outraCA({.CertificadoDeOutraCA = true});
+    struct Caso
+    {
+        const char *nome;
+        TServidorSoapFalso *servidor;
+        std::optional<TRespostaFalsa> resposta;
+    } casos[] = {
+        {"nao_encontrado", &m_servidor, Json("nao existe", 404)},
+        {"erro_do_servidor", &m_servidor, Json("{}", 503)},
+        {"conexao_derrubada", &m_servidor, TRespostaFalsa::Queda()},
+        {"servidor_de_outra_ca", &outraCA, std::nullopt},
+    };
+    TCDownload download;
+    download.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+    QStringList eventos;
+    QString baixado = u"nada"_s;
+    download.OnIniciaDownload = [&](const QString &nome, qint64) { eventos << u"inicia "_s + nome; };
+    download.OnRecebeDados = [&](const QString &, int, qint64) { eventos << u"dados"_s; };
+    download.OnTerminarDownload = [&](bool cancelado, bool sucesso, const QString &arquivo) {
+        eventos << u"fim %1 %2"_s.arg(cancelado).arg(sucesso);
+        baixado = arquivo;
+    };
+    // A GET, if one came, would get the package.
+    const auto pacote = [](const TRequisicaoRecebida &) {
+        TRespostaFalsa r;
+        r.Corpo = "pacote";
+        return r;
+    };
+    m_servidor.SetTratador(pacote);
+    outraCA.SetTratador(pacote);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos.clear();
+        const qsizetype antes = c.servidor->Requisicoes().size();
+        if (c.resposta)
+            c.servidor->Enfileirar(*c.resposta);
+        download.Baixar(c.servidor->Url(u"/a/pacote.zip"_s));
+        // The end is told before Baixar returns.
+        EXPECT_EQ(eventos, QStringList{u"fim 0 0"_s});
+        EXPECT_FALSE(download.Baixando());
+        EXPECT_TRUE(baixado.isEmpty());
+        const auto pedidos = c.servidor->Requisicoes().mid(antes);
+        EXPECT_EQ(pedidos.size(), c.resposta ? 1 : 0);
+        for (const auto &p : pedidos)
+            EXPECT_EQ(p.Metodo, "HEAD");
+        EXPECT_FALSE(QFile::exists(CaminhoBase(u"pacote.zip"_s)));
+    }
 }
 
 TEST_F(VersaoServicoTest, AtualizadorAntigoEBaixadoInstaladoEIniciado)
@@ -285,6 +372,7 @@ TEST_F(VersaoServicoTest, AtualizadorAntigoEBaixadoInstaladoEIniciado)
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-7"_s)));
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"PandrivelAtualizacao_PandrivelAtualizacao_7"_s)));
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"PandrivelAtualizacao.zip"_s)));
+    EXPECT_EQ(Pedidos("/pacote/", "HEAD"), 1);
     EXPECT_EQ(Pedidos("/pacote/"), 1);
 }
 
