@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,13 +24,23 @@ QFont Tahoma(int pixels)
 } // namespace
 
 TFStatusAtualizacao::TFStatusAtualizacao(QWidget *parent)
+    : TFStatusAtualizacao(u"FStatusAtualizacao"_s, QColor(102, 151, 216), parent)
+{
+}
+
+TFStatusAtualizacaoAPI::TFStatusAtualizacaoAPI(QWidget *parent)
+    : TFStatusAtualizacao(u"FStatusAtualizacaoAPI"_s, QColor(102, 152, 216), parent)
+{
+}
+
+TFStatusAtualizacao::TFStatusAtualizacao(const QString &nome, const QColor &fundo, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    setObjectName(u"FStatusAtualizacao"_s);
+    setObjectName(nome);
     setFixedSize(593, 226);
     setAutoFillBackground(true);
     QPalette moldura = palette();
-    moldura.setColor(QPalette::Window, QColor(102, 151, 216));
+    moldura.setColor(QPalette::Window, fundo);
     setPalette(moldura);
 
     auto *painel = new QFrame;
@@ -87,4 +99,18 @@ void TFStatusAtualizacao::MostraEtapa(const QString &texto, int posicao, int max
     m_progresso->setMaximum(maximo);
     m_progresso->setValue(posicao);
     QApplication::processEvents();
+}
+
+void TFStatusAtualizacao::DefineBarra(qint64 posicao, qint64 maximo)
+{
+    if (maximo >= 0) {
+        m_escala = maximo / std::numeric_limits<int>::max() + 1;
+        m_progresso->setMaximum(int(maximo / m_escala));
+    }
+    m_progresso->setValue(int(qBound(qint64(0), posicao / m_escala, qint64(m_progresso->maximum()))));
+}
+
+void TFStatusAtualizacao::DefineStatus(const QString &texto)
+{
+    m_lbStatus->setText(texto);
 }

@@ -5,6 +5,7 @@
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
 #include "uCDownload.h"
+#include "uStatusAtualizacao.h"
 #include "util/PastaBase.h"
 #include "util/uLogErro.h"
 #include "zip/ZipArquivo.h"
@@ -27,6 +28,7 @@ constexpr int kVersaoMinimaAtualizador = 20;
 bool g_atualizadorForcado = false;
 bool g_baixouNestaExecucao = false;
 QPointer<TCDownload> g_download;
+QPointer<TFStatusAtualizacaoAPI> g_janelaStatus;
 QString g_status = u"..."_s;
 
 struct TConfigServico
@@ -72,6 +74,8 @@ QList<QString> Atualizadores()
 void DefineStatus(const QString &texto)
 {
     g_status = texto;
+    if (g_janelaStatus)
+        g_janelaStatus->DefineStatus(texto);
 }
 
 // The old updater moved aside: its original and its new path.
@@ -229,15 +233,24 @@ void ReiniciaAtualizador()
     g_baixouNestaExecucao = false;
     g_status = u"..."_s;
     delete g_download;
+    delete g_janelaStatus;
 }
 
 bool BaixaAtualizador(const QString &url)
 {
+    if (!g_janelaStatus)
+        g_janelaStatus = new TFStatusAtualizacaoAPI;
     if (!g_download) {
         g_download = new TCDownload(qApp);
         g_download->ArquivoCA = LeConfigServico().arquivoCA;
-        g_download->OnIniciaDownload = [](const QString &, qint64) { DefineStatus(u"..."_s); };
-        g_download->OnRecebeDados = [](const QString &, int velocidade, qint64) {
+        g_download->OnIniciaDownload = [](const QString &, qint64 tamanhoTotal) {
+            if (g_janelaStatus)
+                g_janelaStatus->DefineBarra(0, tamanhoTotal);
+        };
+        g_download->OnRecebeDados = [](const QString &, int velocidade, qint64 progresso) {
+            if (!g_janelaStatus)
+                return;
+            g_janelaStatus->DefineBarra(progresso, -1);
             DefineStatus(u"Velocidade: %1 KB/s"_s.arg(velocidade));
         };
         g_download->OnTerminarDownload = [](bool cancelado, bool sucesso, const QString &arquivo) {

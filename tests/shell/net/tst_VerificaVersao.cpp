@@ -9,7 +9,10 @@
 #include "util/PastaBase.h"
 #include "util/uLogErro.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -374,6 +377,17 @@ TEST_F(VersaoServicoTest, AtualizadorAntigoEBaixadoInstaladoEIniciado)
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"PandrivelAtualizacao.zip"_s)));
     EXPECT_EQ(Pedidos("/pacote/", "HEAD"), 1);
     EXPECT_EQ(Pedidos("/pacote/"), 1);
+    // The status window's bar ran from 0 to the announced size.
+    QWidget *janela = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"FStatusAtualizacaoAPI"_s)
+            janela = w;
+    ASSERT_NE(janela, nullptr);
+    const auto *barra = janela->findChild<QProgressBar *>(u"ProgressBar1"_s);
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->maximum(), m_pacote.size());
+    EXPECT_EQ(barra->value(), m_pacote.size());
+    EXPECT_TRUE(janela->findChild<QLabel *>(u"LbStatus"_s)->text().startsWith(u"Velocidade: "_s));
 }
 
 TEST_F(VersaoServicoTest, PacoteMaisVelhoQueOAnunciadoNaoRepeteODownload)
