@@ -13,6 +13,7 @@
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -165,6 +166,32 @@ protected:
         for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
             n += q.cStat == 100;
         return n;
+    }
+
+    // This program again as a second workstation: `variavelModo` set to `modo`, and the base
+    // folder, database, CA and manifest in PANDRIVEL_<prefixo>_... for FilhoMotorMDFe; its own
+    // temporary folders go with this test's base folder (it cannot clean up).
+    void PreparaFilho(QProcess &filho, const char *prefixo, const char *variavelModo, const QString &modo)
+    {
+        using namespace Qt::StringLiterals;
+        const ServidorTeste &s = Banco().Servidor();
+        const QString p = u"PANDRIVEL_"_s + QString::fromLatin1(prefixo) + u'_';
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(variavelModo), modo);
+        env.insert(p + u"BASE"_s, PastaBaseTeste());
+        env.insert(p + u"BANCO"_s, Banco().Nome());
+        env.insert(p + u"CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(p + u"SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+        env.insert(p + u"USUARIO"_s, s.usuario);
+        env.insert(p + u"SENHA"_s, s.senha);
+        env.insert(p + u"CODMDFE"_s, QString::number(k.codmdfe));
+        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
+        EXPECT_TRUE(QDir().mkpath(temporaria));
+        env.insert(u"TMPDIR"_s, temporaria);
+        env.remove(u"GTEST_TOTAL_SHARDS"_s);
+        env.remove(u"GTEST_SHARD_INDEX"_s);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
     }
 
     std::unique_ptr<TSefazMDFeFalsa> sefaz;

@@ -640,24 +640,7 @@ protected:
     bool TransmiteNoFilho(const QString &modo)
     {
         QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const ServidorTeste &s = Banco().Servidor();
-        env.insert(QString::fromLatin1(kModoFilhoCiclo), modo);
-        env.insert(u"PANDRIVEL_CICLO_BASE"_s, PastaBaseTeste());
-        env.insert(u"PANDRIVEL_CICLO_BANCO"_s, Banco().Nome());
-        env.insert(u"PANDRIVEL_CICLO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
-        env.insert(u"PANDRIVEL_CICLO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
-        env.insert(u"PANDRIVEL_CICLO_USUARIO"_s, s.usuario);
-        env.insert(u"PANDRIVEL_CICLO_SENHA"_s, s.senha);
-        env.insert(u"PANDRIVEL_CICLO_CODMDFE"_s, QString::number(k.codmdfe));
-        // The child's own temporary folders go with this test's base folder (it cannot clean up).
-        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
-        EXPECT_TRUE(QDir().mkpath(temporaria));
-        env.insert(u"TMPDIR"_s, temporaria);
-        env.remove(u"GTEST_TOTAL_SHARDS"_s);
-        env.remove(u"GTEST_SHARD_INDEX"_s);
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
+        PreparaFilho(filho, "CICLO", kModoFilhoCiclo, modo);
         if (modo == u"a"_s)
             sefaz->AoRegistrarRecepcao = [&filho](const QString &) {
                 ::kill(pid_t(filho.processId()), SIGKILL);

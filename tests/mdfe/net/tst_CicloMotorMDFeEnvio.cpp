@@ -353,23 +353,7 @@ TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
         aqui->EsperaTravaMs = 300;
         aquiTransmitiu = aqui->Transmitir(k.codmdfe, msgAqui);
 
-        const ServidorTeste &s = Banco().Servidor();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kModoFilhoEnvio), u"1"_s);
-        env.insert(u"PANDRIVEL_ENVIO_BASE"_s, PastaBaseTeste());
-        env.insert(u"PANDRIVEL_ENVIO_BANCO"_s, Banco().Nome());
-        env.insert(u"PANDRIVEL_ENVIO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
-        env.insert(u"PANDRIVEL_ENVIO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
-        env.insert(u"PANDRIVEL_ENVIO_USUARIO"_s, s.usuario);
-        env.insert(u"PANDRIVEL_ENVIO_SENHA"_s, s.senha);
-        env.insert(u"PANDRIVEL_ENVIO_CODMDFE"_s, QString::number(k.codmdfe));
-        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
-        EXPECT_TRUE(QDir().mkpath(temporaria));
-        env.insert(u"TMPDIR"_s, temporaria);
-        env.remove(u"GTEST_TOTAL_SHARDS"_s);
-        env.remove(u"GTEST_SHARD_INDEX"_s);
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
+        PreparaFilho(filho, "ENVIO", kModoFilhoEnvio, u"1"_s);
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloEnvioMDFeFilho.Transmite"_s});
         QElapsedTimer relogio;
         relogio.start();
