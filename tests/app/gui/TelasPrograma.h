@@ -2,6 +2,8 @@
 
 #include "uTelaPadrao.h"
 
+#include "ChaveAcessoTeste.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -101,17 +103,4 @@ inline void DigitaTela(QWidget &pai, const QString &campo, const QString &texto)
     TeclasTela(edit, texto);
     QFocusEvent sai(QEvent::FocusOut);
     QCoreApplication::sendEvent(edit, &sai);
-}
-
-// The 43 digits of an access key with its check digit (modulo 11, weights 2 to 9 from the right).
-inline QString ChaveComDigitoTela(const QString &corpo)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = corpo.size() - 1; i >= 0; --i) {
-        soma += corpo.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return corpo + QString::number(resto < 2 ? 0 : 11 - resto);
 }

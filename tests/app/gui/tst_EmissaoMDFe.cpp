@@ -80,7 +80,7 @@ void EscolheEmissao(QWidget &pai, const QString &combo, const QString &texto)
 // A third party's NF-e access key (Rio de Janeiro, model 55) with its check digit.
 QString ChaveNFeTerceiroEmissao()
 {
-    return ChaveComDigitoTela(u"3324036070119000010455001000012345112345678"_s);
+    return ChaveComDigito(u"3324036070119000010455001000012345112345678"_s);
 }
 
 // The "Novo" of the member list shown in `aba`.

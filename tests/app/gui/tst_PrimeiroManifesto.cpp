@@ -95,8 +95,8 @@ void IncluiNaAbaPrimeiro(QWidget &aba, const QString &tela, const std::function<
 // A third party's NF-e access key (Rio de Janeiro, model 55, number n) with its check digit.
 QString ChaveNFePrimeiro(int n)
 {
-    return ChaveComDigitoTela(u"332403607011900001045500100001"_s + QString::number(n).rightJustified(4, u'0')
-                              + u"112345679"_s);
+    return ChaveComDigito(u"332403607011900001045500100001"_s + QString::number(n).rightJustified(4, u'0')
+                          + u"112345679"_s);
 }
 
 // Where the schemas are for one row: the folder set on the configuration screen (none, a copy

@@ -104,7 +104,7 @@ protected:
 class MotorMDFeTeste : public ConexaoMotorMDFeTeste
 {
 protected:
-    explicit MotorMDFeTeste(bool rascunho = true) : m_rascunho(rascunho) {}
+    explicit MotorMDFeTeste(bool rascunho = true) : m_rascunho(rascunho) { }
 
     void SetUp() override
     {

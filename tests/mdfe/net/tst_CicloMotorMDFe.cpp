@@ -1,5 +1,7 @@
 #include "MotorMDFeFixture.h"
 
+#include "ChaveAcessoTeste.h"
+
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "motor/qxMDFe.h"
@@ -457,15 +459,7 @@ TEST_F(CicloMotorMDFe, ConsultaPelaChave)
 
     // A key no row holds: answered, nothing stored.
     const QString estranha = chave.left(25) + u"000000999"_s + chave.mid(34, 9);
-    QString comDigito = estranha.left(43);
-    {
-        int soma = 0, peso = 2;
-        for (qsizetype i = 42; i >= 0; --i) {
-            soma += (comDigito.at(i).unicode() - u'0') * peso;
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        comDigito += QString::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
-    }
+    const QString comDigito = ChaveComDigito(estranha.left(43));
     EXPECT_TRUE(Motor()->Consultar(outro, comDigito, msg));
     EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
     EXPECT_EQ(Status(outro), u"Digitado"_s);

@@ -1,5 +1,7 @@
 #include "MotorMDFeFixture.h"
 
+#include "ChaveAcessoTeste.h"
+
 #include "Controller.MdfeXml.h"
 #include "DTO.MdfeXml.h"
 #include "motor/qxMDFe.h"
@@ -34,24 +36,11 @@ namespace {
 const QString kNovoNumeroEnvio =
     u"Este número de MDF-e não pode ser usado de novo: emita um novo MDF-e (Novo), com outro número."_s;
 
-// The 43 digits with their check digit (modulo 11, weights 2 to 9 from the right).
-QString ComDigitoEnvio(const QString &digitos)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        soma += digitos.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return digitos + QString::number(resto < 2 ? 0 : 11 - resto);
-}
-
 // The same manifest's key with another numeric code: what another build of it would sign.
 QString OutraChaveEnvio(const QString &chave)
 {
     const QString codigo = chave.mid(35, 8) == u"77777777"_s ? u"66666666"_s : u"77777777"_s;
-    return ComDigitoEnvio(chave.left(35) + codigo);
+    return ChaveComDigito(chave.left(35) + codigo);
 }
 
 // A transmission against the fake authority as the user meets it: what stays on the row and
@@ -292,7 +281,7 @@ TEST_F(CicloEnvioMDFe, RespostaSoNaLinhaQueGuardaAChave)
         if (naMontagem) {
             motor->SortearCodigo = [&](int, int) {
                 // A key another program committed: another number of the issuer.
-                outra = ComDigitoEnvio(u"352403"_s + QString::fromLatin1(TPkiTeste::kCnpjCliente)
+                outra = ChaveComDigito(u"352403"_s + QString::fromLatin1(TPkiTeste::kCnpjCliente)
                                        + u"58001000099999166666666"_s);
                 gravaOutra();
                 return 12345678;
