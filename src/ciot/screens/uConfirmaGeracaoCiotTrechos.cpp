@@ -87,24 +87,6 @@ void JuntaDestinoConfirma(QList<TDestinoDoc> &destinos, qint32 cidade, const QSt
     destinos.append({cidade, cep});
 }
 
-void NomeUfConfirma(qint32 codigo, QString &nome, QString &uf)
-{
-    nome.clear();
-    uf.clear();
-    if (codigo < 1)
-        return;
-    try {
-        const auto cidade = ControllerCidade::Obter(codigo);
-        if (cidade && cidade->Codcidade > 0) {
-            nome = cidade->Nomecidade.trimmed();
-            uf = cidade->Uf.trimmed();
-        }
-    } catch (...) {
-        nome.clear();
-        uf.clear();
-    }
-}
-
 QString CoordenadaRotuloConfirma(double valor)
 {
     return QString::number(valor, 'f', 4).replace(u'.', u',');
@@ -345,7 +327,7 @@ void TFConfirmaGeracaoCiot::btnEstimarKmTodosClick()
             }
             QString nome;
             QString uf;
-            NomeUfConfirma(cidade, nome, uf);
+            NomeUfCidadeCiot(cidade, nome, uf);
             const TGeocodeResultado r = GeocodeCEPOuCidade(cep, nome, uf);
             if (!r.Sucesso) {
                 erro = r.MensagemErro;

@@ -42,26 +42,6 @@ int ChaveCidadeTrecho(const TDBLookupComboBoxC &combo)
     return ok ? codigo : 0;
 }
 
-// Name and UF of a city of the register, both trimmed; both empty when either is missing or
-// the lookup fails.
-void NomeUfCidadeTrecho(int codigo, QString &nome, QString &uf)
-{
-    nome.clear();
-    uf.clear();
-    if (codigo < 1)
-        return;
-    try {
-        const auto cidade = ControllerCidade::Obter(codigo);
-        if (cidade && cidade->Codcidade > 0 && !cidade->Nomecidade.trimmed().isEmpty()
-            && !cidade->Uf.trimmed().isEmpty()) {
-            nome = cidade->Nomecidade.trimmed();
-            uf = cidade->Uf.trimmed();
-        }
-    } catch (...) {
-        // the geocoder then has only the CEP
-    }
-}
-
 QLineEdit *EditTrecho(QWidget *pai, const QString &nome, int maximo = 0)
 {
     auto *e = new QLineEdit(pai);
@@ -104,6 +84,24 @@ bool PontoFaltandoTrecho(int cidade, const QString &cep, double lat, double lon)
     return cidade < 1 && cep.trimmed().isEmpty() && (lat == 0.0 || lon == 0.0);
 }
 } // namespace
+
+void NomeUfCidadeCiot(int codigo, QString &nome, QString &uf)
+{
+    nome.clear();
+    uf.clear();
+    if (codigo < 1)
+        return;
+    try {
+        const auto cidade = ControllerCidade::Obter(codigo);
+        if (cidade && cidade->Codcidade > 0 && !cidade->Nomecidade.trimmed().isEmpty()
+            && !cidade->Uf.trimmed().isEmpty()) {
+            nome = cidade->Nomecidade.trimmed();
+            uf = cidade->Uf.trimmed();
+        }
+    } catch (...) {
+        // the geocoder then has only the CEP
+    }
+}
 
 double LeCoordenadaTrecho(const QString &texto)
 {
@@ -304,7 +302,7 @@ void TFEditarTrechoCiot::btnEstimarKmClick()
             AtualizaTextoCarregando(espera);
             QString nome;
             QString uf;
-            NomeUfCidadeTrecho(ChaveCidadeTrecho(combo), nome, uf);
+            NomeUfCidadeCiot(ChaveCidadeTrecho(combo), nome, uf);
             const TGeocodeResultado r = GeocodeCEPOuCidade(SomenteDigitosCiot(cep.text()), nome, uf);
             if (!r.Sucesso) {
                 Carregando(TTipoCarregando::TCFim);

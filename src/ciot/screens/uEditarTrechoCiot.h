@@ -13,6 +13,10 @@ class QLineEdit;
 class QPushButton;
 class TDBLookupComboBoxC;
 
+// Name and UF of a city of the register, both trimmed; both empty when either is missing or
+// the lookup fails.
+void NomeUfCidadeCiot(int codigo, QString &nome, QString &uf);
+
 // Edits one trip leg: origin and destination by city, CEP or latitude/longitude, and the
 // distance in whole kilometres, typed or estimated from coordinates. Coordinates are read with
 // a comma or a point and shown with six decimals and a decimal comma.

@@ -1,4 +1,5 @@
 #include "RotinasPrograma.h"
+#include "TelasPrograma.h"
 
 #include "UListaMDFe.h"
 #include "UValidacaoMDFe.h"
@@ -54,96 +55,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Generous: the machine may be loaded and the build carries sanitizers.
-constexpr int kPrazoEmissaoMs = 120000;
-
-// A wait for a modal window: whether its action ran; the caller ends the wait once the call
-// that should have opened the window has returned.
-struct TEsperaModalEmissao
-{
-    bool rodou = false;
-    bool encerrada = false;
-};
-
-// Runs `acao` on the modal window named `nome` once it is the active one (polled, up to
-// kPrazoEmissaoMs or until the wait is ended); a window still open afterwards is closed, so
-// the run never hangs.
-std::shared_ptr<TEsperaModalEmissao> QuandoModalEmissao(const QString &nome, std::function<void(QWidget &)> acao,
-                                                        std::shared_ptr<TEsperaModalEmissao> espera = {},
-                                                        std::shared_ptr<QElapsedTimer> relogio = {})
-{
-    if (!espera) {
-        espera = std::make_shared<TEsperaModalEmissao>();
-        relogio = std::make_shared<QElapsedTimer>();
-        relogio->start();
-    }
-    QTimer::singleShot(10, qApp, [=] {
-        if (espera->encerrada)
-            return;
-        QWidget *tela = QApplication::activeModalWidget();
-        if (!tela || tela->objectName() != nome) {
-            if (relogio->elapsed() < kPrazoEmissaoMs)
-                QuandoModalEmissao(nome, acao, espera, relogio);
-            else
-                ADD_FAILURE() << "a janela " << nome.toStdString() << " não apareceu";
-            return;
-        }
-        espera->rodou = true;
-        acao(*tela);
-        if (tela->isVisible()) {
-            if (auto *padrao = qobject_cast<TTelaPadrao *>(tela))
-                padrao->Fecha();
-            else if (auto *dialogo = qobject_cast<QDialog *>(tela))
-                dialogo->reject();
-        }
-    });
-    return espera;
-}
-
-template<typename W = QWidget>
-W *FilhoEmissao(QWidget &pai, const QString &nome)
-{
-    W *w = pai.findChild<W *>(nome);
-    EXPECT_NE(w, nullptr) << nome.toStdString();
-    return w;
-}
-
-// Key presses for each character, accented ones included.
-void TeclasEmissao(QWidget *w, const QString &texto)
-{
-    for (const QChar ch : texto) {
-        const int tecla = ch.unicode() < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
-        QKeyEvent pressiona(QEvent::KeyPress, tecla, Qt::NoModifier, QString(ch));
-        QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &pressiona);
-        QCoreApplication::sendEvent(w, &solta);
-    }
-}
-
-void ClicaEmissao(QWidget &pai, const QString &botao)
-{
-    if (auto *b = FilhoEmissao<QPushButton>(pai, botao))
-        b->click();
-}
-
-// Types into the field and leaves it, as a person does.
-void DigitaEmissao(QWidget &pai, const QString &campo, const QString &texto)
-{
-    auto *edit = FilhoEmissao<QLineEdit>(pai, campo);
-    if (!edit)
-        return;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    TeclasEmissao(edit, texto);
-    QFocusEvent sai(QEvent::FocusOut);
-    QCoreApplication::sendEvent(edit, &sai);
-}
-
 // Picks the item named `texto` (else the first that starts with it, else the first that holds
 // it) with the keyboard: its name typed, then Home and Down when needed; and leaves the box.
 void EscolheEmissao(QWidget &pai, const QString &combo, const QString &texto)
 {
-    auto *c = FilhoEmissao<QComboBox>(pai, combo);
+    auto *c = FilhoTela<QComboBox>(pai, combo);
     if (!c)
         return;
     int alvo = -1;
@@ -151,7 +67,7 @@ void EscolheEmissao(QWidget &pai, const QString &combo, const QString &texto)
         if (alvo < 0)
             alvo = c->findText(texto, modo);
     ASSERT_GE(alvo, 0) << combo.toStdString() << ": " << texto.toStdString();
-    TeclasEmissao(c, texto);
+    TeclasTela(c, texto);
     if (c->currentIndex() > alvo)
         QTest::keyClick(c, Qt::Key_Home);
     for (int i = 0; i < c->count() && c->currentIndex() < alvo; ++i)
@@ -164,15 +80,7 @@ void EscolheEmissao(QWidget &pai, const QString &combo, const QString &texto)
 // A third party's NF-e access key (Rio de Janeiro, model 55) with its check digit.
 QString ChaveNFeTerceiroEmissao()
 {
-    const QString corpo = u"3324036070119000010455001000012345112345678"_s;
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = corpo.size() - 1; i >= 0; --i) {
-        soma += corpo.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return corpo + QString::number(resto < 2 ? 0 : 11 - resto);
+    return ChaveComDigito(u"3324036070119000010455001000012345112345678"_s);
 }
 
 // The "Novo" of the member list shown in `aba`.
@@ -188,9 +96,9 @@ void NovoNaAbaEmissao(QWidget &aba)
 bool IncluiNaAbaEmissao(QWidget &aba, const QString &tela, const std::function<void(QWidget &)> &preenche)
 {
     bool fechou = false;
-    const auto espera = QuandoModalEmissao(tela, [&](QWidget &t) {
+    const auto espera = QuandoModalTela(tela, [&](QWidget &t) {
         preenche(t);
-        ClicaEmissao(t, u"BtnConfirmar"_s);
+        ClicaTela(t, u"BtnConfirmar"_s);
         fechou = !t.isVisible();
     });
     NovoNaAbaEmissao(aba);
@@ -276,10 +184,10 @@ protected:
     }
     void IncluiCarregamento(QWidget &tela, QTabWidget &abas)
     {
-        QWidget *aba = FilhoEmissao(tela, u"TabRota"_s);
+        QWidget *aba = FilhoTela(tela, u"TabRota"_s);
         ASSERT_NE(aba, nullptr);
         abas.setCurrentWidget(aba);
-        QWidget *grupo = FilhoEmissao(tela, u"GBLocalCarregamento"_s);
+        QWidget *grupo = FilhoTela(tela, u"GBLocalCarregamento"_s);
         ASSERT_NE(grupo, nullptr);
         IncluiNaAbaEmissao(*grupo, u"FCadastroLocalCarregamentoMDFe"_s,
                            [](QWidget &t) { EscolheEmissao(t, u"dblCidade"_s, u"São Paulo"_s); });
@@ -287,14 +195,14 @@ protected:
     // A third party's NF-e with its values and unloading city.
     void IncluiNFe(QWidget &tela, QTabWidget &abas)
     {
-        QWidget *aba = FilhoEmissao(tela, u"TabDocumentos"_s);
+        QWidget *aba = FilhoTela(tela, u"TabDocumentos"_s);
         ASSERT_NE(aba, nullptr);
         abas.setCurrentWidget(aba);
-        QWidget *nfe = FilhoEmissao(tela, u"TabNFE"_s);
+        QWidget *nfe = FilhoTela(tela, u"TabNFE"_s);
         ASSERT_NE(nfe, nullptr);
         ASSERT_TRUE(nfe->isVisibleTo(&tela)) << "carga própria mostra a aba NF-e";
         IncluiNaAbaEmissao(*nfe, u"FCadastroNFe_MDFe"_s, [this](QWidget &t) {
-            auto *grupo = FilhoEmissao(t, u"RGInformarDocumentos"_s);
+            auto *grupo = FilhoTela(t, u"RGInformarDocumentos"_s);
             ASSERT_NE(grupo, nullptr);
             QAbstractButton *terceiros = nullptr;
             for (QAbstractButton *b : grupo->findChildren<QAbstractButton *>())
@@ -302,16 +210,16 @@ protected:
                     terceiros = b;
             ASSERT_NE(terceiros, nullptr);
             terceiros->click();
-            DigitaEmissao(t, u"edtChaveAcesso"_s, m_chaveNFe);
-            DigitaEmissao(t, u"edtValorMercadoria"_s, u"1500,00"_s);
-            DigitaEmissao(t, u"edtValorTotalNF"_s, u"1500,00"_s);
-            DigitaEmissao(t, u"edtPesoBruto"_s, u"1250,5"_s);
+            DigitaTela(t, u"edtChaveAcesso"_s, m_chaveNFe);
+            DigitaTela(t, u"edtValorMercadoria"_s, u"1500,00"_s);
+            DigitaTela(t, u"edtValorTotalNF"_s, u"1500,00"_s);
+            DigitaTela(t, u"edtPesoBruto"_s, u"1250,5"_s);
             EscolheEmissao(t, u"dblCidadeDescarregamento"_s, u"Rio de Janeiro"_s);
         });
     }
     void IncluiCondutor(QWidget &tela, QTabWidget &abas)
     {
-        QWidget *aba = FilhoEmissao(tela, u"TabCondutor"_s);
+        QWidget *aba = FilhoTela(tela, u"TabCondutor"_s);
         ASSERT_NE(aba, nullptr);
         abas.setCurrentWidget(aba);
         IncluiNaAbaEmissao(*aba, u"FCadastroCondutor_No_MDFE"_s,
@@ -319,49 +227,49 @@ protected:
     }
     void PreencheTotalizadores(QWidget &tela, QTabWidget &abas)
     {
-        QWidget *aba = FilhoEmissao(tela, u"TabTotalizadores"_s);
+        QWidget *aba = FilhoTela(tela, u"TabTotalizadores"_s);
         ASSERT_NE(aba, nullptr);
         abas.setCurrentWidget(aba);
         EscolheEmissao(tela, u"dbcUndPeso"_s, u"KG"_s);
-        DigitaEmissao(tela, u"edtProdutoPredominante"_s, u"PECAS AUTOMOTIVAS"_s);
+        DigitaTela(tela, u"edtProdutoPredominante"_s, u"PECAS AUTOMOTIVAS"_s);
     }
     // The policy picked in its box, with one endorsement typed.
     void IncluiSeguro(QWidget &tela, QTabWidget &abas)
     {
-        QWidget *aba = FilhoEmissao(tela, u"TabSeguro"_s);
+        QWidget *aba = FilhoTela(tela, u"TabSeguro"_s);
         ASSERT_NE(aba, nullptr);
         abas.setCurrentWidget(aba);
         IncluiNaAbaEmissao(*aba, u"FCadastroSeguro_MDFE"_s, [](QWidget &t) {
             EscolheEmissao(t, u"dblApolice"_s, u"APOLICE-123"_s);
-            QWidget *painel = FilhoEmissao(t, u"pnAverbacao"_s);
+            QWidget *painel = FilhoTela(t, u"pnAverbacao"_s);
             ASSERT_NE(painel, nullptr);
             IncluiNaAbaEmissao(*painel, u"FCadastroAverbacao_MDFE"_s,
-                               [](QWidget &a) { DigitaEmissao(a, u"edtNumeroAverbacao"_s, u"AVERB-0001"_s); });
+                               [](QWidget &a) { DigitaTela(a, u"edtNumeroAverbacao"_s, u"AVERB-0001"_s); });
         });
     }
     // A cash payment group of 3000.00 with one component of the same value.
     void IncluiPagamento(QWidget &tela, QTabWidget &abas)
     {
-        QWidget *aba = FilhoEmissao(tela, u"TabValores"_s);
+        QWidget *aba = FilhoTela(tela, u"TabValores"_s);
         ASSERT_NE(aba, nullptr);
         abas.setCurrentWidget(aba);
         IncluiNaAbaEmissao(*aba, u"FCadastromdfe_infPag"_s, [](QWidget &t) {
             EscolheEmissao(t, u"dblContratante"_s, u"CONTRATANTE EXEMPLO"_s);
             EscolheEmissao(t, u"dbcIndPag"_s, u"À Vista"_s);
-            DigitaEmissao(t, u"edtValorTotal"_s, u"3000,00"_s);
-            auto *paginas = FilhoEmissao<QTabWidget>(t, u"PageControl1"_s);
+            DigitaTela(t, u"edtValorTotal"_s, u"3000,00"_s);
+            auto *paginas = FilhoTela<QTabWidget>(t, u"PageControl1"_s);
             ASSERT_NE(paginas, nullptr);
-            QWidget *banco = FilhoEmissao(t, u"TabBanco"_s);
+            QWidget *banco = FilhoTela(t, u"TabBanco"_s);
             ASSERT_NE(banco, nullptr);
             paginas->setCurrentWidget(banco);
             EscolheEmissao(t, u"dblInstituicaoPagamento"_s, u"BANCO EXEMPLO"_s);
-            QWidget *componentes = FilhoEmissao(t, u"TabComponentes"_s);
+            QWidget *componentes = FilhoTela(t, u"TabComponentes"_s);
             ASSERT_NE(componentes, nullptr);
             paginas->setCurrentWidget(componentes);
             IncluiNaAbaEmissao(*componentes, u"FCadastromdfe_comp"_s, [](QWidget &c) {
                 EscolheEmissao(c, u"dbcTpComp"_s, u"Outros"_s);
-                DigitaEmissao(c, u"edtVComp"_s, u"3000,00"_s);
-                DigitaEmissao(c, u"edtDescricao"_s, u"FRETE"_s);
+                DigitaTela(c, u"edtVComp"_s, u"3000,00"_s);
+                DigitaTela(c, u"edtDescricao"_s, u"FRETE"_s);
             });
         });
     }
@@ -370,8 +278,8 @@ protected:
     // authorisation's preview saved as PDF.
     void EmiteNaLista(TFListaMDFe &lista)
     {
-        const auto cadastro = QuandoModalEmissao(u"FCadastroMDFe"_s, [this](QWidget &tela) {
-            auto *abas = FilhoEmissao<QTabWidget>(tela, u"PCPrincipal"_s);
+        const auto cadastro = QuandoModalTela(u"FCadastroMDFe"_s, [this](QWidget &tela) {
+            auto *abas = FilhoTela<QTabWidget>(tela, u"PCPrincipal"_s);
             ASSERT_NE(abas, nullptr);
             PreencheCabecalho(tela);
             IncluiCondutor(tela, *abas);
@@ -381,7 +289,7 @@ protected:
             IncluiSeguro(tela, *abas);
             IncluiPagamento(tela, *abas);
             ASSERT_FALSE(HasFailure());
-            ClicaEmissao(tela, u"BtnConfirmar"_s);
+            ClicaTela(tela, u"BtnConfirmar"_s);
             EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u'|').toStdString();
         });
         lista.BtnNovo()->click();
@@ -393,7 +301,7 @@ protected:
         m_codmdfe = codmdfe;
 
         // The check dialog, when it shows, lists no error.
-        const auto validacao = QuandoModalEmissao(u"FValidacaoMDFe"_s, [](QWidget &w) {
+        const auto validacao = QuandoModalTela(u"FValidacaoMDFe"_s, [](QWidget &w) {
             auto &dialogo = static_cast<TFValidacaoMDFe &>(w);
             QStringList erros;
             for (int i = 0; i < dialogo.lbErros->count(); ++i)
@@ -401,7 +309,7 @@ protected:
             EXPECT_TRUE(erros.isEmpty()) << erros.join(u'|').toStdString();
             dialogo.btnTransmitir->click();
         });
-        const auto previa = QuandoModalEmissao(u"FVisualizaRelatorio"_s, [this](QWidget &janela) {
+        const auto previa = QuandoModalTela(u"FVisualizaRelatorio"_s, [this](QWidget &janela) {
             const QList<TRequisicaoSefaz> recepcoes = Recepcoes();
             ASSERT_EQ(recepcoes.size(), 1);
             static const QRegularExpression id(u"<infMDFe[^>]* Id=\"MDFe(\\d{44})\""_s);
@@ -467,13 +375,13 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
 {
     // The program's close is confirmed.
     m_respondedor.AoPerguntar([](const PerguntaAlerta &p) { return p.texto == u"Você deseja fechar o Programa?"_s; });
-    std::shared_ptr<TEsperaModalEmissao> lista;
+    std::shared_ptr<TEsperaModalTela> lista;
     TInicio inicio;
     inicio.AntesDoLogin = [](TFLogin &login) {
         QTimer::singleShot(0, &login, [&login] {
             auto *empresa = login.findChild<QComboBox *>(u"DBLookupComboBox1"_s);
             if (!QTest::qWaitFor([&] { return empresa->count() > 0 && empresa->currentIndex() >= 0; },
-                                 kPrazoEmissaoMs)) {
+                                 kPrazoTelaMs)) {
                 ADD_FAILURE() << "a empresa do arquivo.ini não foi listada";
                 login.findChild<QPushButton *>(u"BtnCancelar"_s)->click();
                 return;
@@ -488,7 +396,7 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
     QObject::connect(&aviso, &QTimer::timeout, qApp, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->objectName() == u"FAvisoCIOT"_s && modal->isVisible())
-            ClicaEmissao(*modal, u"btnFechar"_s);
+            ClicaTela(*modal, u"btnFechar"_s);
     });
     aviso.start(10);
     // The user's work once the main window is up (the login's own loop has ended by then).
@@ -499,7 +407,7 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
         vigia.stop();
         TFPrincipal &principal = *inicio.Principal();
         lista =
-            QuandoModalEmissao(u"FListaMDFe"_s, [this](QWidget &w) { EmiteNaLista(static_cast<TFListaMDFe &>(w)); });
+            QuandoModalTela(u"FListaMDFe"_s, [this](QWidget &w) { EmiteNaLista(static_cast<TFListaMDFe &>(w)); });
         auto *botao = principal.findChild<QToolButton *>(u"btnMDFe"_s);
         EXPECT_NE(botao, nullptr);
         if (botao) {
@@ -527,7 +435,7 @@ TEST_F(EmissaoMDFe, DoLoginAoDAMDFeAutorizado)
             inicio.Principal()->close();
         }
     });
-    socorro.start(4 * kPrazoEmissaoMs);
+    socorro.start(4 * kPrazoTelaMs);
     EXPECT_EQ(inicio.Executa(), 0);
     ASSERT_TRUE(lista && lista->rodou);
     ASSERT_FALSE(m_chave.isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();

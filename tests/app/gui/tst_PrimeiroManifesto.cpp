@@ -1,4 +1,5 @@
 #include "RotinasPrograma.h"
+#include "TelasPrograma.h"
 
 #include "UConfiguracaoMDFe.h"
 #include "UListaMDFe.h"
@@ -43,92 +44,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Generous: the machine may be loaded and the build carries sanitizers.
-constexpr int kPrazoPrimeiroMs = 120000;
-
-struct TEsperaModalPrimeiro
-{
-    bool rodou = false;
-    bool encerrada = false;
-};
-
-// Runs `acao` on the modal window named `nome` once it is the active one (polled until the wait
-// is ended or the time is up); a window still open afterwards is closed, so the run never hangs.
-std::shared_ptr<TEsperaModalPrimeiro> QuandoModalPrimeiro(const QString &nome, std::function<void(QWidget &)> acao,
-                                                          std::shared_ptr<TEsperaModalPrimeiro> espera = {},
-                                                          std::shared_ptr<QElapsedTimer> relogio = {})
-{
-    if (!espera) {
-        espera = std::make_shared<TEsperaModalPrimeiro>();
-        relogio = std::make_shared<QElapsedTimer>();
-        relogio->start();
-    }
-    QTimer::singleShot(10, qApp, [=] {
-        if (espera->encerrada)
-            return;
-        QWidget *tela = QApplication::activeModalWidget();
-        if (!tela || tela->objectName() != nome) {
-            if (relogio->elapsed() < kPrazoPrimeiroMs)
-                QuandoModalPrimeiro(nome, acao, espera, relogio);
-            else
-                ADD_FAILURE() << "a janela " << nome.toStdString() << " não apareceu";
-            return;
-        }
-        espera->rodou = true;
-        acao(*tela);
-        if (tela->isVisible()) {
-            if (auto *padrao = qobject_cast<TTelaPadrao *>(tela))
-                padrao->Fecha();
-            else if (auto *dialogo = qobject_cast<QDialog *>(tela))
-                dialogo->reject();
-        }
-    });
-    return espera;
-}
-
-template<typename W = QWidget>
-W *FilhoPrimeiro(QWidget &pai, const QString &nome)
-{
-    W *w = pai.findChild<W *>(nome);
-    EXPECT_NE(w, nullptr) << nome.toStdString();
-    return w;
-}
-
-void ClicaPrimeiro(QWidget &pai, const QString &botao)
-{
-    if (auto *b = FilhoPrimeiro<QAbstractButton>(pai, botao))
-        b->click();
-}
-
-void TeclasPrimeiro(QWidget *w, const QString &texto)
-{
-    for (const QChar ch : texto) {
-        const int tecla = ch.unicode() < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
-        QKeyEvent pressiona(QEvent::KeyPress, tecla, Qt::NoModifier, QString(ch));
-        QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &pressiona);
-        QCoreApplication::sendEvent(w, &solta);
-    }
-}
-
-// Types into the field and leaves it, as a person does.
-void DigitaPrimeiro(QWidget &pai, const QString &campo, const QString &texto)
-{
-    auto *edit = FilhoPrimeiro<QLineEdit>(pai, campo);
-    if (!edit)
-        return;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    TeclasPrimeiro(edit, texto);
-    QFocusEvent sai(QEvent::FocusOut);
-    QCoreApplication::sendEvent(edit, &sai);
-}
-
 // Picks the item named `texto` (else the first that starts with it) with the keyboard, or with
 // the mouse in a long list, and leaves the box.
 void EscolhePrimeiro(QWidget &pai, const QString &combo, const QString &texto)
 {
-    auto *c = FilhoPrimeiro<QComboBox>(pai, combo);
+    auto *c = FilhoTela<QComboBox>(pai, combo);
     if (!c)
         return;
     int alvo = c->findText(texto, Qt::MatchFixedString);
@@ -140,7 +60,7 @@ void EscolhePrimeiro(QWidget &pai, const QString &combo, const QString &texto)
         c->setCurrentIndex(alvo);
         Q_EMIT c->activated(alvo);
     } else {
-        TeclasPrimeiro(c, texto);
+        TeclasTela(c, texto);
         if (c->currentIndex() > alvo)
             QTest::keyClick(c, Qt::Key_Home);
         for (int i = 0; i < c->count() && c->currentIndex() < alvo; ++i)
@@ -158,9 +78,9 @@ const RespondedorTeste *g_respondedorPrimeiro = nullptr;
 void IncluiNaAbaPrimeiro(QWidget &aba, const QString &tela, const std::function<void(QWidget &)> &preenche)
 {
     bool fechou = false;
-    const auto espera = QuandoModalPrimeiro(tela, [&](QWidget &t) {
+    const auto espera = QuandoModalTela(tela, [&](QWidget &t) {
         preenche(t);
-        ClicaPrimeiro(t, u"BtnConfirmar"_s);
+        ClicaTela(t, u"BtnConfirmar"_s);
         fechou = !t.isVisible();
     });
     auto *lista = aba.findChild<TFListaFilho *>();
@@ -175,16 +95,8 @@ void IncluiNaAbaPrimeiro(QWidget &aba, const QString &tela, const std::function<
 // A third party's NF-e access key (Rio de Janeiro, model 55, number n) with its check digit.
 QString ChaveNFePrimeiro(int n)
 {
-    const QString corpo =
-        u"332403607011900001045500100001"_s + QString::number(n).rightJustified(4, u'0') + u"112345679"_s;
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = corpo.size() - 1; i >= 0; --i) {
-        soma += corpo.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return corpo + QString::number(resto < 2 ? 0 : 11 - resto);
+    return ChaveComDigito(u"332403607011900001045500100001"_s + QString::number(n).rightJustified(4, u'0')
+                          + u"112345679"_s);
 }
 
 // Where the schemas are for one row: the folder set on the configuration screen (none, a copy
@@ -251,14 +163,14 @@ protected:
     // "Confirmar".
     void EscolhePastaSchemas(const QString &pasta)
     {
-        const auto espera = QuandoModalPrimeiro(u"FConfiguracaoMDFe"_s, [&](QWidget &w) {
+        const auto espera = QuandoModalTela(u"FConfiguracaoMDFe"_s, [&](QWidget &w) {
             auto &tela = static_cast<TFConfiguracaoMDFe &>(w);
             tela.PageControl1->setCurrentWidget(tela.TabMDFe);
-            tela.PageControl2->setCurrentWidget(FilhoPrimeiro(tela, u"TabSheet2"_s));
+            tela.PageControl2->setCurrentWidget(FilhoTela(tela, u"TabSheet2"_s));
             m_respondedor.RespondeArquivo(pasta);
             tela.PngSpeedButton4->click();
             EXPECT_EQ(tela.edtSchemas->text(), pasta);
-            ClicaPrimeiro(tela, u"BtnConfirmar"_s);
+            ClicaTela(tela, u"BtnConfirmar"_s);
         });
         cFuncoesModuloMDFe::ChamaConfiguracao();
         espera->encerrada = true;
@@ -271,43 +183,43 @@ protected:
     // product (Totalizadores).
     void NovoManifesto(TFListaMDFe &lista, const QString &chaveNFe)
     {
-        const auto cadastro = QuandoModalPrimeiro(u"FCadastroMDFe"_s, [&](QWidget &tela) {
-            auto *abas = FilhoPrimeiro<QTabWidget>(tela, u"PCPrincipal"_s);
+        const auto cadastro = QuandoModalTela(u"FCadastroMDFe"_s, [&](QWidget &tela) {
+            auto *abas = FilhoTela<QTabWidget>(tela, u"PCPrincipal"_s);
             ASSERT_NE(abas, nullptr);
             EscolhePrimeiro(tela, u"dbcModalidade"_s, u"Rodoviário"_s);
             EscolhePrimeiro(tela, u"dbcUFOrigem"_s, u"SP"_s);
             EscolhePrimeiro(tela, u"dbcUFDescarregamento"_s, u"RJ"_s);
             EscolhePrimeiro(tela, u"dblVeiculo"_s, u"ABC1D23"_s);
-            QWidget *condutor = FilhoPrimeiro(tela, u"TabCondutor"_s);
+            QWidget *condutor = FilhoTela(tela, u"TabCondutor"_s);
             ASSERT_NE(condutor, nullptr);
             abas->setCurrentWidget(condutor);
             IncluiNaAbaPrimeiro(*condutor, u"FCadastroCondutor_No_MDFE"_s,
                                 [](QWidget &t) { EscolhePrimeiro(t, u"dblCondutor"_s, u"JOSE DA SILVA"_s); });
-            abas->setCurrentWidget(FilhoPrimeiro(tela, u"TabRota"_s));
-            QWidget *carregamento = FilhoPrimeiro(tela, u"GBLocalCarregamento"_s);
+            abas->setCurrentWidget(FilhoTela(tela, u"TabRota"_s));
+            QWidget *carregamento = FilhoTela(tela, u"GBLocalCarregamento"_s);
             ASSERT_NE(carregamento, nullptr);
             IncluiNaAbaPrimeiro(*carregamento, u"FCadastroLocalCarregamentoMDFe"_s,
                                 [](QWidget &t) { EscolhePrimeiro(t, u"dblCidade"_s, u"São Paulo"_s); });
-            abas->setCurrentWidget(FilhoPrimeiro(tela, u"TabDocumentos"_s));
-            QWidget *nfe = FilhoPrimeiro(tela, u"TabNFE"_s);
+            abas->setCurrentWidget(FilhoTela(tela, u"TabDocumentos"_s));
+            QWidget *nfe = FilhoTela(tela, u"TabNFE"_s);
             ASSERT_NE(nfe, nullptr);
             IncluiNaAbaPrimeiro(*nfe, u"FCadastroNFe_MDFe"_s, [&](QWidget &t) {
-                auto *grupo = FilhoPrimeiro(t, u"RGInformarDocumentos"_s);
+                auto *grupo = FilhoTela(t, u"RGInformarDocumentos"_s);
                 ASSERT_NE(grupo, nullptr);
                 for (QAbstractButton *b : grupo->findChildren<QAbstractButton *>())
                     if (b->text() == u"NF-e Terceiros"_s)
                         b->click();
-                DigitaPrimeiro(t, u"edtChaveAcesso"_s, chaveNFe);
-                DigitaPrimeiro(t, u"edtValorMercadoria"_s, u"1500,00"_s);
-                DigitaPrimeiro(t, u"edtValorTotalNF"_s, u"1500,00"_s);
-                DigitaPrimeiro(t, u"edtPesoBruto"_s, u"1250,5"_s);
+                DigitaTela(t, u"edtChaveAcesso"_s, chaveNFe);
+                DigitaTela(t, u"edtValorMercadoria"_s, u"1500,00"_s);
+                DigitaTela(t, u"edtValorTotalNF"_s, u"1500,00"_s);
+                DigitaTela(t, u"edtPesoBruto"_s, u"1250,5"_s);
                 EscolhePrimeiro(t, u"dblCidadeDescarregamento"_s, u"Rio de Janeiro"_s);
             });
-            abas->setCurrentWidget(FilhoPrimeiro(tela, u"TabTotalizadores"_s));
+            abas->setCurrentWidget(FilhoTela(tela, u"TabTotalizadores"_s));
             EscolhePrimeiro(tela, u"dbcUndPeso"_s, u"KG"_s);
-            DigitaPrimeiro(tela, u"edtProdutoPredominante"_s, u"PECAS AUTOMOTIVAS"_s);
+            DigitaTela(tela, u"edtProdutoPredominante"_s, u"PECAS AUTOMOTIVAS"_s);
             ASSERT_FALSE(HasFailure());
-            ClicaPrimeiro(tela, u"BtnConfirmar"_s);
+            ClicaTela(tela, u"BtnConfirmar"_s);
             EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u'|').toStdString();
         });
         lista.BtnNovo()->click();
@@ -320,9 +232,9 @@ protected:
     QString Transmite(TFListaMDFe &lista)
     {
         const qsizetype antes = m_respondedor.Textos().size();
-        const auto validacao = QuandoModalPrimeiro(
+        const auto validacao = QuandoModalTela(
             u"FValidacaoMDFe"_s, [](QWidget &w) { static_cast<TFValidacaoMDFe &>(w).btnTransmitir->click(); });
-        const auto previa = QuandoModalPrimeiro(u"FVisualizaRelatorio"_s, [](QWidget &) {});
+        const auto previa = QuandoModalTela(u"FVisualizaRelatorio"_s, [](QWidget &) {});
         lista.BitBtn9->click();
         validacao->encerrada = true;
         previa->encerrada = true;
@@ -380,7 +292,7 @@ TEST_F(PrimeiroManifesto, SchemasQueAcompanhamOPrograma)
         int codmdfe = 0;
         int recepcoes = 0;
         QString mensagem;
-        const auto naLista = QuandoModalPrimeiro(u"FListaMDFe"_s, [&](QWidget &w) {
+        const auto naLista = QuandoModalTela(u"FListaMDFe"_s, [&](QWidget &w) {
             auto &lista = static_cast<TFListaMDFe &>(w);
             NovoManifesto(lista, ChaveNFePrimeiro(++linha));
             ASSERT_FALSE(HasFatalFailure());

@@ -1,3 +1,4 @@
+#include "CiotRotasFixture.h"
 #include "AgenciaFalsa.h"
 #include "BancoCiot.h"
 #include "ManifestoRodoviarioBanco.h"
@@ -51,7 +52,7 @@ void ConfereOuroRotas(const QString &nome, const QString &corpo)
 
 // Each route end to end through the facade: the stored road manifest, the route's
 // configuration, the real providers and the fake peer over mutual TLS.
-class CiotRotas : public BancoCiot
+class CiotRotas : public BancoCiotRotas
 {
 protected:
     void SetUp() override
@@ -59,49 +60,17 @@ protected:
         BancoCiot::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const TPkiTeste &pki = TPkiTeste::Instancia();
-        TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
-        m_mdfe = GravaManifestoRodoviario(Db());
-        Executa(u"DELETE FROM ciot"_s);
-        Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(
-            m_mdfe.codcontratante));
-        ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
         // The agency's identifiers have 12 characters, a new one per call; its numbers add a
         // verifier of 4.
-        InstalaBridgeCiot(kBridgeSequencial);
-        RegistraProvedorCiot(TCiotRota::crIPEF, [this](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotZoro>(empresa);
-            TRORuVUVO &comp = *p->DM().RORuVUVO1;
-            comp.SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            comp.Configuracoes().WebServices().SetTimeOut(5000);
-            m_zoro = p.get();
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
-        RegistraProvedorCiot(TCiotRota::crANTT, [](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotAntt>(empresa);
-            p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            p->Transporte().TimeOutConexaoMs = 3000;
-            p->Transporte().TimeOutMs = 5000;
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
-    }
-    void TearDown() override
-    {
-        RegistraProvedorCiot(TCiotRota::crIPEF, {});
-        RegistraProvedorCiot(TCiotRota::crANTT, {});
-        BancoCiot::TearDown();
+        PreparaRotas(kBridgeSequencial, &m_zoro);
     }
 
     void ConfiguraRota(TRotaTeste rota)
     {
-        Executa(u"DELETE FROM ciot_configuracao"_s);
-        Executa(u"INSERT INTO ciot_configuracao (rota, ipef, ambiente, usuario, senha, integrador, token,"
-                u" certificado_numserie, url_customizada) VALUES ('%1', '%2', 'Homologacao', 'joao', 's3nh@',"
-                u" 'HASH-42', 'tok-fixo', '%3', '%4')"_s.arg(rota == TRotaTeste::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                                                             rota == TRotaTeste::EFrete        ? u"EFRETE"_s
-                                                                 : rota == TRotaTeste::Pamcard ? u"PAMCARD"_s
-                                                                                               : QString(),
-                                                             TPkiTeste::Instancia().SerieCliente, m_agencia.Base()));
+        ConfiguraRotaCiot(rota == TRotaTeste::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                          rota == TRotaTeste::EFrete        ? u"EFRETE"_s
+                              : rota == TRotaTeste::Pamcard ? u"PAMCARD"_s
+                                                            : QString());
     }
 
     // The request as the confirmation screen sends it for the stored manifest.
@@ -222,10 +191,6 @@ protected:
                       : QStringList();
     }
 
-    TManifestoGravado m_mdfe;
-    TAgenciaFalsa m_agencia{{.ExigirCertificadoCliente = true}};
-    TEFreteFalso m_efrete{{.ExigirCertificadoCliente = true}};
-    TPamcardFalso m_pamcard{{.ExigirCertificadoCliente = true}};
     TqxCiotZoro *m_zoro = nullptr; // the payment-provider route's provider while its facade lives
 };
 

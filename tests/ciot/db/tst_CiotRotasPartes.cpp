@@ -1,3 +1,4 @@
+#include "CiotRotasFixture.h"
 #include "AgenciaFalsa.h"
 #include "BancoCiot.h"
 #include "ManifestoRodoviarioBanco.h"
@@ -26,7 +27,7 @@ const QString kRntrcDonoPartes = u"55667788"_s;
 
 // A stored road manifest whose tractor is a third party's, sent on each route through the
 // facade to the fake peers over mutual TLS.
-class CiotRotasPartes : public BancoCiot, public ::testing::WithParamInterface<TRotaPartes>
+class CiotRotasPartes : public BancoCiotRotas, public ::testing::WithParamInterface<TRotaPartes>
 {
 protected:
     void SetUp() override
@@ -34,46 +35,16 @@ protected:
         BancoCiot::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const TPkiTeste &pki = TPkiTeste::Instancia();
-        TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
-        m_mdfe = GravaManifestoRodoviario(Db());
-        Executa(u"DELETE FROM ciot"_s);
-        Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(
-            m_mdfe.codcontratante));
+        PreparaRotas("printf 'OP%.10s\\n' \"$2\"\n");
+        if (HasFatalFailure())
+            return;
         Executa(u"UPDATE veiculomdfe SET emitenteproprietario = 'Terceiro', nome = '%1', cpfcnpj = '98.765.432/0001-10',"
                 u" rntrcproprietario = '%2', tipoproprietario = 'Outros' WHERE codveiculomdfe = %3"_s.arg(
                     kNomeDonoPartes, kRntrcDonoPartes)
                     .arg(m_mdfe.codveiculo));
-        ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
-        InstalaBridgeCiot("printf 'OP%.10s\\n' \"$2\"\n");
-        RegistraProvedorCiot(TCiotRota::crIPEF, [](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotZoro>(empresa);
-            TRORuVUVO &comp = *p->DM().RORuVUVO1;
-            comp.SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            comp.Configuracoes().WebServices().SetTimeOut(5000);
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
-        RegistraProvedorCiot(TCiotRota::crANTT, [](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotAntt>(empresa);
-            p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            p->Transporte().TimeOutConexaoMs = 3000;
-            p->Transporte().TimeOutMs = 5000;
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
         const TRotaPartes rota = GetParam();
-        Executa(u"DELETE FROM ciot_configuracao"_s);
-        Executa(u"INSERT INTO ciot_configuracao (rota, ipef, ambiente, usuario, senha, integrador, token,"
-                u" certificado_numserie, url_customizada) VALUES ('%1', '%2', 'Homologacao', 'joao', 's3nh@',"
-                u" 'HASH-42', 'tok-fixo', '%3', '%4')"_s.arg(rota == TRotaPartes::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                                                             rota == TRotaPartes::Pamcard ? u"PAMCARD"_s
-                                                                                          : u"EFRETE"_s,
-                                                             pki.SerieCliente, m_agencia.Base()));
-    }
-    void TearDown() override
-    {
-        RegistraProvedorCiot(TCiotRota::crIPEF, {});
-        RegistraProvedorCiot(TCiotRota::crANTT, {});
-        BancoCiot::TearDown();
+        ConfiguraRotaCiot(rota == TRotaPartes::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                          rota == TRotaPartes::Pamcard ? u"PAMCARD"_s : u"EFRETE"_s);
     }
 
     // The request as the confirmation screen fills it for this manifest: the contracted party
@@ -133,10 +104,6 @@ protected:
         return {};
     }
 
-    TManifestoGravado m_mdfe;
-    TAgenciaFalsa m_agencia{{.ExigirCertificadoCliente = true}};
-    TEFreteFalso m_efrete{{.ExigirCertificadoCliente = true}};
-    TPamcardFalso m_pamcard{{.ExigirCertificadoCliente = true}};
 };
 
 // Before, the hired party paired the owner's name with the issuer's CNPJ, and Pamcard's payee

@@ -1,4 +1,6 @@
-#include "../../entities/db/BancoAtualizado.h"
+#include "MotorMDFeFixture.h"
+
+#include "ChaveAcessoTeste.h"
 
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
@@ -35,116 +37,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray LerArquivoCiclo(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString SchemaCiclo(const char *nome)
-{
-    return PastaSchemasMDFe() + u'/' + QString::fromLatin1(nome);
-}
-
-QString DigestCiclo(const QByteArray &xml)
-{
-    static const QRegularExpression digest(u"<(?:\\w+:)?DigestValue>([^<]*)</"_s);
-    return digest.match(QString::fromUtf8(xml)).captured(1);
-}
-
-// xmlsec1 against the test CA: empty when the signature of that element verifies.
-QString AssinaturaCiclo(const QByteArray &xml, const char *elemento)
-{
-    QTemporaryDir pasta;
-    QFile f(pasta.filePath(u"assinado.xml"_s));
-    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return u"sem arquivo"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s,
-            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-             u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento), f.fileName()});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
-    return {};
-}
-
 // The life cycle of a stored manifest through the engine, against the fake authority.
-class CicloMotorMDFe : public ConexaoPrincipalTeste
+class CicloMotorMDFe : public MotorMDFeTeste
 {
 protected:
-    void SetUp() override
-    {
-        m_zona.emplace("America/Sao_Paulo");
-        ConexaoPrincipalTeste::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Conecta();
-        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-        RegistrarConversoesMDFe();
-        sefaz = std::make_unique<TSefazMDFeFalsa>();
-        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
-        PrepararBase();
-        k = GravaManifestoRodoviario(Db());
-        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        // The toll voucher's value paid as a component of the contract.
-        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
-                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
-        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
-    }
-    void TearDown() override
-    {
-        sefaz.reset();
-        DefinirFusoHorario({});
-        ConexaoPrincipalTeste::TearDown();
-        m_zona.reset();
-    }
-
-    // Certificate store, "configmdfe.ini" and the service list in the base folder.
-    void PrepararBase()
-    {
-        const QString base = PastaBaseTeste();
-        pastaXml = base + u"/xml"_s;
-        lista = sefaz->PreparaPastaBase(base);
-    }
-
-    std::unique_ptr<TqxMDFe> Motor()
-    {
-        auto m = std::make_unique<TqxMDFe>(0, false);
-        ApontaMotorParaSefazFalsa(*m, lista);
-        m->Componente().SetDAMDFE(&impressao);
-        return m;
-    }
-
     QString Chave(int codmdfe) { return Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe)); }
     QString Status(int codmdfe) { return Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe)); }
     QString Protocolo(int codmdfe)
     {
         return Valor(u"SELECT numeroprotocolo FROM xmlmdfe WHERE codmdfe = %1"_s.arg(codmdfe));
-    }
-    // The MDF-e folder: the configured one with the literal "MDFe".
-    QString PastaMdfe() const { return pastaXml + u"/MDFe/"_s; }
-    QString ArquivoMdfe(const QString &chave) const { return PastaMdfe() + chave + u"-mdfe.xml"_s; }
-    QString ArquivoEvento(const QString &codigo, const QString &chave, int seq) const
-    {
-        return PastaMdfe() + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0')) + u"-procEventoMDFe.xml"_s;
-    }
-    QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
-    {
-        QList<TRequisicaoSefaz> r;
-        for (const TRequisicaoSefaz &q : sefaz->Requisicoes())
-            if (q.Servico == servico)
-                r << q;
-        return r;
-    }
-    // Authorisations the peer gave: every reception answered 100.
-    int Autorizacoes() const
-    {
-        int n = 0;
-        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
-            n += q.cStat == 100;
-        return n;
     }
 
     // A copy of the manifest row with another number and an XML-status row of its own.
@@ -176,7 +77,7 @@ protected:
     {
         for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoEvento"_s)) {
             EXPECT_EQ(q.Assinatura, u"ok"_s);
-            EXPECT_EQ(ErrosXsd(q.Xml, SchemaCiclo("eventoMDFe_v3.00.xsd")), QString());
+            EXPECT_EQ(ErrosXsd(q.Xml, SchemaMotor("eventoMDFe_v3.00.xsd")), QString());
             static const QRegularExpression id(u"<infEvento Id=\"ID(\\d{6})(\\d{44})(\\d{2})\""_s);
             const auto m = id.match(QString::fromUtf8(q.Xml));
             ASSERT_TRUE(m.hasMatch()) << q.Xml.left(300).toStdString();
@@ -203,11 +104,11 @@ protected:
         static const QMap<int, QString> status = {{100, u"Autorizado"_s}, {101, u"Cancelado"_s}, {132, u"Encerrado"_s}};
         EXPECT_EQ(Status(k.codmdfe), status.value(noPeer->cStat, u"?"_s));
         EXPECT_EQ(Protocolo(k.codmdfe), noPeer->nProt);
-        const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
-        EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
-        EXPECT_EQ(AssinaturaCiclo(arquivo, "infMDFe"), QString());
+        const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
+        EXPECT_EQ(ErrosXsd(arquivo, SchemaMotor("procMDFe_v3.00.xsd")), QString());
+        EXPECT_EQ(AssinaturaMotor(arquivo, "infMDFe"), QString());
         EXPECT_FALSE(noPeer->digVal.isEmpty());
-        EXPECT_EQ(DigestCiclo(arquivo), noPeer->digVal);
+        EXPECT_EQ(DigestMotor(arquivo), noPeer->digVal);
         EXPECT_TRUE(arquivo.contains("<nProt>" + noPeer->nProt.toUtf8() + "</nProt>"));
         int autorizacoes = 0;
         for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
@@ -218,19 +119,13 @@ protected:
             const QString id = e.tpEvento + u'/' + QString::number(e.nSeqEvento);
             EXPECT_FALSE(vistos.contains(id)) << id.toStdString();
             vistos << id;
-            const QByteArray proc = LerArquivoCiclo(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
-            EXPECT_EQ(ErrosXsd(proc, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString()) << id.toStdString();
-            EXPECT_EQ(AssinaturaCiclo(proc, "infEvento"), QString()) << id.toStdString();
-            EXPECT_EQ(DigestCiclo(proc), DigestCiclo(e.ProcEvento)) << id.toStdString();
+            const QByteArray proc = LerArquivoMotor(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
+            EXPECT_EQ(ErrosXsd(proc, SchemaMotor("procEventoMDFe_v3.00.xsd")), QString()) << id.toStdString();
+            EXPECT_EQ(AssinaturaMotor(proc, "infEvento"), QString()) << id.toStdString();
+            EXPECT_EQ(DigestMotor(proc), DigestMotor(e.ProcEvento)) << id.toStdString();
             EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>")) << id.toStdString();
         }
     }
-
-    std::unique_ptr<TSefazMDFeFalsa> sefaz;
-    TDAMDFeGravador impressao;
-    TManifestoGravado k;
-    QString pastaXml, lista;
-    std::optional<ZonaDoProcesso> m_zona;
 };
 
 } // namespace
@@ -254,10 +149,10 @@ TEST_F(CicloMotorMDFe, TransmissaoAutorizadaGravaLinhaArquivoEImpressao)
     EXPECT_EQ(Valor(u"SELECT numerorecibo FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), QString());
     EXPECT_EQ(Valor(u"SELECT count(*) FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
 
-    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+    const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
     EXPECT_TRUE(arquivo.contains("<mdfeProc"));
     EXPECT_TRUE(arquivo.contains("<nProt>" + noPeer->nProt.toUtf8() + "</nProt>"));
-    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaMotor("procMDFe_v3.00.xsd")), QString());
     EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
 
     const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s);
@@ -288,8 +183,8 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaConsulta)
     EXPECT_EQ(Autorizacoes(), 1);
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
     EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
-    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
-    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaMotor("procMDFe_v3.00.xsd")), QString());
     EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
 
     // Sent once more, the authorised manifest is recovered again; a failed print keeps it true.
@@ -298,7 +193,7 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaConsulta)
     EXPECT_EQ(msg, u"Sem papel"_s);
     EXPECT_EQ(Autorizacoes(), 1);
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
-    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoMdfe(chave)), SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoMdfe(chave)), SchemaMotor("procMDFe_v3.00.xsd")), QString());
 }
 
 // Every exchange the engine makes, its answer lost after the peer recorded it: the user does the
@@ -375,7 +270,7 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
         if (!c.autorizarAntes) {
             EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
             // The file holds the very document the peer received.
-            const QString mdfe = QString::fromUtf8(LerArquivoCiclo(ArquivoMdfe(chave)));
+            const QString mdfe = QString::fromUtf8(LerArquivoMotor(ArquivoMdfe(chave)));
             EXPECT_TRUE(mdfe.contains(ConteudoElemento(QString::fromUtf8(noPeer->MDFe), u"infMDFe"_s, true)));
         } else {
             EXPECT_EQ(noPeer->Eventos.size(), 1);
@@ -393,7 +288,7 @@ TEST_F(CicloMotorMDFe, ChaveSemRespostaNaoEReassinadaSemConsulta)
     QString msg;
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
     const QString chave = Chave(k.codmdfe);
-    const QByteArray assinado = LerArquivoCiclo(ArquivoMdfe(chave));
+    const QByteArray assinado = LerArquivoMotor(ArquivoMdfe(chave));
     ASSERT_FALSE(assinado.isEmpty());
     Executa(
         u"UPDATE mdfe SET datahoraemissao = datahoraemissao + interval '1 minute' WHERE codmdfe = %1"_s.arg(k.codmdfe));
@@ -402,7 +297,7 @@ TEST_F(CicloMotorMDFe, ChaveSemRespostaNaoEReassinadaSemConsulta)
     EXPECT_TRUE(msg.startsWith(u"Não foi possível consultar na SEFAZ a situação da chave "_s + chave))
         << msg.toStdString();
     EXPECT_TRUE(msg.endsWith(u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s)) << msg.toStdString();
-    EXPECT_EQ(LerArquivoCiclo(ArquivoMdfe(chave)), assinado);
+    EXPECT_EQ(LerArquivoMotor(ArquivoMdfe(chave)), assinado);
     EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
     EXPECT_EQ(Status(k.codmdfe), QString());
 
@@ -445,8 +340,8 @@ TEST_F(CicloMotorMDFe, EventoGravaArquivoAntesDaLinhaEValePeloCodigo)
             Executa(c.gatilho);
         QString msg;
         const bool registrado = Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
-        const QByteArray proc = LerArquivoCiclo(ArquivoEvento(u"110111"_s, chave, 1));
-        EXPECT_EQ(AssinaturaCiclo(proc, "infEvento"), QString());
+        const QByteArray proc = LerArquivoMotor(ArquivoEvento(u"110111"_s, chave, 1));
+        EXPECT_EQ(AssinaturaMotor(proc, "infEvento"), QString());
         if (c.gatilho.isEmpty()) {
             EXPECT_TRUE(registrado) << msg.toStdString();
             EXPECT_EQ(msg, u"Evento registrado, mas não vinculado a MDF-e"_s);
@@ -564,15 +459,7 @@ TEST_F(CicloMotorMDFe, ConsultaPelaChave)
 
     // A key no row holds: answered, nothing stored.
     const QString estranha = chave.left(25) + u"000000999"_s + chave.mid(34, 9);
-    QString comDigito = estranha.left(43);
-    {
-        int soma = 0, peso = 2;
-        for (qsizetype i = 42; i >= 0; --i) {
-            soma += (comDigito.at(i).unicode() - u'0') * peso;
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        comDigito += QString::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
-    }
+    const QString comDigito = ChaveComDigito(estranha.left(43));
     EXPECT_TRUE(Motor()->Consultar(outro, comDigito, msg));
     EXPECT_EQ(msg, u"Rejeição: MDF-e não consta na base de dados da SEFAZ"_s);
     EXPECT_EQ(Status(outro), u"Digitado"_s);
@@ -624,8 +511,8 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
                   i == 4 ? u"Evento registrado e vinculado a MDF-e\r\nImpressora indisponível"_s
                          : u"Evento registrado e vinculado a MDF-e"_s);
         EXPECT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), QString::number(i));
-        const QByteArray arquivo = LerArquivoCiclo(ArquivoEvento(u"110114"_s, chave, i));
-        EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString());
+        const QByteArray arquivo = LerArquivoMotor(ArquivoEvento(u"110114"_s, chave, i));
+        EXPECT_EQ(ErrosXsd(arquivo, SchemaMotor("procEventoMDFe_v3.00.xsd")), QString());
         if (i < 4)
             impressos << u"EVENTO ID110114%1%2"_s.arg(chave).arg(i, 2, 10, QChar(u'0'));
     }
@@ -643,8 +530,8 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
     EXPECT_EQ(
         Valor(u"SELECT to_char(dataencerramento, 'YYYY-MM-DD HH24:MI') FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)),
         u"2024-03-06 09:30"_s);
-    const QByteArray encerramento = LerArquivoCiclo(ArquivoEvento(u"110112"_s, chave, 1));
-    EXPECT_EQ(ErrosXsd(encerramento, SchemaCiclo("procEventoMDFe_v3.00.xsd")), QString());
+    const QByteArray encerramento = LerArquivoMotor(ArquivoEvento(u"110112"_s, chave, 1));
+    EXPECT_EQ(ErrosXsd(encerramento, SchemaMotor("procEventoMDFe_v3.00.xsd")), QString());
     const TRequisicaoSefaz pedido = Pedidos(u"MDFeRecepcaoEvento"_s).last();
     EXPECT_TRUE(pedido.Xml.contains("<cUF>33</cUF><cMun>3304557</cMun>")) << pedido.Xml.toStdString();
 
@@ -698,7 +585,7 @@ TEST_F(CicloMotorMDFe, Cancelamento)
     ASSERT_TRUE(Motor()->Cancelar(k.codmdfe, u"  Carga perdida 1  "_s, msg)) << msg.toStdString();
     EXPECT_EQ(Status(k.codmdfe), u"Cancelado"_s);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).last().Xml.contains("<xJust>Carga perdida 1</xJust>"));
-    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoEvento(u"110111"_s, chave, 1)), SchemaCiclo("procEventoMDFe_v3.00.xsd")),
+    EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(u"110111"_s, chave, 1)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
               QString());
 
     Executa(u"UPDATE xmlmdfe SET status = 'Autorizado' WHERE codmdfe = %1"_s.arg(k.codmdfe));
@@ -747,24 +634,7 @@ protected:
     bool TransmiteNoFilho(const QString &modo)
     {
         QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const ServidorTeste &s = Banco().Servidor();
-        env.insert(QString::fromLatin1(kModoFilhoCiclo), modo);
-        env.insert(u"PANDRIVEL_CICLO_BASE"_s, PastaBaseTeste());
-        env.insert(u"PANDRIVEL_CICLO_BANCO"_s, Banco().Nome());
-        env.insert(u"PANDRIVEL_CICLO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
-        env.insert(u"PANDRIVEL_CICLO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
-        env.insert(u"PANDRIVEL_CICLO_USUARIO"_s, s.usuario);
-        env.insert(u"PANDRIVEL_CICLO_SENHA"_s, s.senha);
-        env.insert(u"PANDRIVEL_CICLO_CODMDFE"_s, QString::number(k.codmdfe));
-        // The child's own temporary folders go with this test's base folder (it cannot clean up).
-        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
-        EXPECT_TRUE(QDir().mkpath(temporaria));
-        env.insert(u"TMPDIR"_s, temporaria);
-        env.remove(u"GTEST_TOTAL_SHARDS"_s);
-        env.remove(u"GTEST_SHARD_INDEX"_s);
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
+        PreparaFilho(filho, "CICLO", kModoFilhoCiclo, modo);
         if (modo == u"a"_s)
             sefaz->AoRegistrarRecepcao = [&filho](const QString &) {
                 ::kill(pid_t(filho.processId()), SIGKILL);
@@ -806,9 +676,9 @@ TEST_P(CicloMotorMDFeQueda, ConsultaRecuperaOuRetransmite)
     }
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);
     EXPECT_EQ(Protocolo(k.codmdfe), sefaz->Manifesto(chave)->nProt);
-    const QByteArray arquivo = LerArquivoCiclo(ArquivoMdfe(chave));
+    const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
     EXPECT_TRUE(arquivo.contains("<mdfeProc"));
-    EXPECT_EQ(ErrosXsd(arquivo, SchemaCiclo("procMDFe_v3.00.xsd")), QString());
+    EXPECT_EQ(ErrosXsd(arquivo, SchemaMotor("procMDFe_v3.00.xsd")), QString());
     EXPECT_EQ(Autorizacoes(), 1);
 }
 
@@ -821,30 +691,16 @@ TEST(CicloMotorMDFeFilho, Transmite)
     const QString modo = qEnvironmentVariable(kModoFilhoCiclo);
     if (modo.isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
-    qputenv("PANDRIVEL_HOME", qgetenv("PANDRIVEL_CICLO_BASE"));
-    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-    RegistrarConversoesMDFe();
-    TDM1 dm1;
-    TDMConexao dm;
-    const QStringList servidor = qEnvironmentVariable("PANDRIVEL_CICLO_SERVIDOR").split(u':');
-    dm.DBPostgres.SetServer(servidor.value(0));
-    dm.DBPostgres.SetPort(servidor.value(1).toInt());
-    dm.DBPostgres.SetUsername(qEnvironmentVariable("PANDRIVEL_CICLO_USUARIO"));
-    dm.DBPostgres.SetPassword(qEnvironmentVariable("PANDRIVEL_CICLO_SENHA"));
-    dm.DBPostgres.SetDatabase(qEnvironmentVariable("PANDRIVEL_CICLO_BANCO"));
-    ASSERT_NO_THROW(dm.DBPostgres.Connect());
-
-    TqxMDFe motor(0, false);
-    ApontaMotorParaSefazFalsa(motor, CaminhoBase(u"servicos-falsos.ini"_s), qEnvironmentVariable("PANDRIVEL_CICLO_CA"));
-    TDAMDFeGravador impressao;
-    motor.Componente().SetDAMDFE(&impressao);
+    FilhoMotorMDFe filho("CICLO");
+    ASSERT_NO_FATAL_FAILURE(filho.Conecta());
+    TqxMDFe &motor = *filho.motor;
     const QString etapa = modo == u"b"_s ? u"resposta recebida"_s : u"chave gravada"_s;
     motor.AoPassarEtapa = [modo, etapa](const QString &e) {
         if (modo != u"a"_s && e == etapa)
             ::raise(SIGKILL);
     };
     QString msg;
-    motor.Transmitir(qEnvironmentVariable("PANDRIVEL_CICLO_CODMDFE").toInt(), msg);
+    motor.Transmitir(filho.Variavel("CODMDFE").toInt(), msg);
     ADD_FAILURE() << "o processo não foi interrompido: " << msg.toStdString();
 }
 
@@ -867,7 +723,7 @@ TEST_F(CicloMotorMDFe, InclusaoDeDFe)
     EXPECT_TRUE(pedido.contains("<nSeqEvento>1</nSeqEvento>"));
     EXPECT_TRUE(pedido.contains("<cMunCarrega>3550308</cMunCarrega><xMunCarrega>SAO PAULO</xMunCarrega>"));
     EXPECT_TRUE(pedido.contains("<chNFe>35240311222333000181550010000005551000005550</chNFe>"));
-    EXPECT_EQ(ErrosXsd(LerArquivoCiclo(ArquivoEvento(u"110115"_s, chave, 1)), SchemaCiclo("procEventoMDFe_v3.00.xsd")),
+    EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(u"110115"_s, chave, 1)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
               QString());
     EXPECT_TRUE(impressao.Chamadas.isEmpty());
     EXPECT_EQ(Status(k.codmdfe), u"Autorizado"_s);

@@ -1,4 +1,6 @@
-#include "../../entities/db/BancoAtualizado.h"
+#include "MotorMDFeFixture.h"
+
+#include "ChaveAcessoTeste.h"
 
 #include "Controller.MdfeXml.h"
 #include "DTO.MdfeXml.h"
@@ -34,79 +36,24 @@ namespace {
 const QString kNovoNumeroEnvio =
     u"Este número de MDF-e não pode ser usado de novo: emita um novo MDF-e (Novo), com outro número."_s;
 
-QByteArray LerArquivoEnvio(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The 43 digits with their check digit (modulo 11, weights 2 to 9 from the right).
-QString ComDigitoEnvio(const QString &digitos)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        soma += digitos.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return digitos + QString::number(resto < 2 ? 0 : 11 - resto);
-}
-
 // The same manifest's key with another numeric code: what another build of it would sign.
 QString OutraChaveEnvio(const QString &chave)
 {
     const QString codigo = chave.mid(35, 8) == u"77777777"_s ? u"66666666"_s : u"77777777"_s;
-    return ComDigitoEnvio(chave.left(35) + codigo);
+    return ChaveComDigito(chave.left(35) + codigo);
 }
 
 // A transmission against the fake authority as the user meets it: what stays on the row and
 // on disk when the network fails, the authority refuses, denies, or holds the number under
 // another key, and when a second workstation sends the same draft.
-class CicloEnvioMDFe : public ConexaoPrincipalTeste
+class CicloEnvioMDFe : public MotorMDFeTeste
 {
 protected:
-    void SetUp() override
-    {
-        m_zona.emplace("America/Sao_Paulo");
-        ConexaoPrincipalTeste::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Conecta();
-        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-        RegistrarConversoesMDFe();
-        sefaz = std::make_unique<TSefazMDFeFalsa>();
-        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
-        const QString base = PastaBaseTeste();
-        pastaXml = base + u"/xml"_s;
-        lista = sefaz->PreparaPastaBase(base);
-        k = GravaManifestoRodoviario(Db());
-        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
-                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
-        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
-    }
-    void TearDown() override
-    {
-        sefaz.reset();
-        DefinirFusoHorario({});
-        ConexaoPrincipalTeste::TearDown();
-        m_zona.reset();
-    }
-
-    std::unique_ptr<TqxMDFe> Motor(const QString &servicos = {})
-    {
-        auto m = std::make_unique<TqxMDFe>(0, false);
-        ApontaMotorParaSefazFalsa(*m, servicos.isEmpty() ? lista : servicos);
-        m->Componente().SetDAMDFE(&impressao);
-        return m;
-    }
     // The fake's service list with its address replaced by `endereco` ("https://host:port").
     QString ListaPara(const QString &endereco)
     {
         const QString arquivo = PastaBaseTeste() + u"/servicos-%1.ini"_s.arg(++m_listas);
-        QString texto = QString::fromUtf8(LerArquivoEnvio(lista));
+        QString texto = QString::fromUtf8(LerArquivoMotor(lista));
         const QString daFalsa = sefaz->Url(u"x"_s).section(u'/', 0, 2);
         texto.replace(daFalsa, endereco);
         QFile f(arquivo);
@@ -119,22 +66,6 @@ protected:
     QString Status() { return Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
     QString Protocolo() { return Valor(u"SELECT numeroprotocolo FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
     QString Codigo() { return Valor(u"SELECT codigoretornoerro FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)); }
-    QString ArquivoMdfe(const QString &chave) const { return pastaXml + u"/MDFe/"_s + chave + u"-mdfe.xml"_s; }
-    QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
-    {
-        QList<TRequisicaoSefaz> r;
-        for (const TRequisicaoSefaz &q : sefaz->Requisicoes())
-            if (q.Servico == servico)
-                r << q;
-        return r;
-    }
-    int Autorizacoes() const
-    {
-        int n = 0;
-        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
-            n += q.cStat == 100;
-        return n;
-    }
     // The fixture's manifest under a number never sent.
     void NovoNumero()
     {
@@ -155,12 +86,7 @@ protected:
         EXPECT_EQ(Status(), u"Encerrado"_s);
     }
 
-    std::unique_ptr<TSefazMDFeFalsa> sefaz;
-    TDAMDFeGravador impressao;
-    TManifestoGravado k;
-    QString pastaXml, lista;
     int m_listas = 0;
-    std::optional<ZonaDoProcesso> m_zona;
 };
 
 } // namespace
@@ -219,7 +145,7 @@ TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
         QString msg;
         EXPECT_FALSE(Motor(c.endereco.isEmpty() ? QString() : ListaPara(c.endereco))->Transmitir(k.codmdfe, msg));
         EXPECT_EQ(msg, c.mensagem);
-        const QString log = QString::fromUtf8(LerArquivoEnvio(CaminhoLogErro()));
+        const QString log = QString::fromUtf8(LerArquivoMotor(CaminhoLogErro()));
         EXPECT_TRUE(log.contains(u"HttpRequisicao"_s) && log.contains(c.noLog)) << log.toStdString();
         EXPECT_EQ(TqxMDFe::ChaveAguardaConsulta(Linha()), c.pendente);
         EXPECT_EQ(Chave().size(), c.pendente ? 44 : 0);
@@ -273,7 +199,7 @@ TEST_F(CicloEnvioMDFe, DenegacaoEDefinitivaParaAChave)
     EXPECT_EQ(Protocolo(), sefaz->Manifesto(chave)->nProt);
     EXPECT_TRUE(TqxMDFe::ChaveDenegada(Linha()));
     EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
-    const QByteArray arquivo = LerArquivoEnvio(ArquivoMdfe(chave));
+    const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
     ASSERT_FALSE(arquivo.isEmpty());
 
     // Edited behind the register's back and sent again: refused before any request.
@@ -286,12 +212,12 @@ TEST_F(CicloEnvioMDFe, DenegacaoEDefinitivaParaAChave)
               u"MDF-e não transmitido: o uso da chave %1 foi denegado pela SEFAZ (código 110).\r\n"_s.arg(chave)
                   + kNovoNumeroEnvio);
     EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
-    EXPECT_EQ(LerArquivoEnvio(ArquivoMdfe(chave)), arquivo);
+    EXPECT_EQ(LerArquivoMotor(ArquivoMdfe(chave)), arquivo);
 
     EXPECT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg));
     EXPECT_EQ(msg, u"Uso Denegado\r\n"_s + kNovoNumeroEnvio);
     EXPECT_TRUE(TqxMDFe::ChaveDenegada(Linha()));
-    EXPECT_EQ(LerArquivoEnvio(ArquivoMdfe(chave)), arquivo);
+    EXPECT_EQ(LerArquivoMotor(ArquivoMdfe(chave)), arquivo);
 }
 
 // A reception answered 539 (the number is at the authority under another key, sent by another
@@ -321,7 +247,7 @@ TEST_F(CicloEnvioMDFe, Duplicidade539ConsultaAChaveNomeada)
         EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
         if (comArquivo) {
             EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
-            const QByteArray arquivo = LerArquivoEnvio(ArquivoMdfe(autorizada));
+            const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(autorizada));
             EXPECT_EQ(ErrosXsd(arquivo, PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
         } else {
             EXPECT_EQ(msg,
@@ -355,7 +281,7 @@ TEST_F(CicloEnvioMDFe, RespostaSoNaLinhaQueGuardaAChave)
         if (naMontagem) {
             motor->SortearCodigo = [&](int, int) {
                 // A key another program committed: another number of the issuer.
-                outra = ComDigitoEnvio(u"352403"_s + QString::fromLatin1(TPkiTeste::kCnpjCliente)
+                outra = ChaveComDigito(u"352403"_s + QString::fromLatin1(TPkiTeste::kCnpjCliente)
                                        + u"58001000099999166666666"_s);
                 gravaOutra();
                 return 12345678;
@@ -416,23 +342,7 @@ TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
         aqui->EsperaTravaMs = 300;
         aquiTransmitiu = aqui->Transmitir(k.codmdfe, msgAqui);
 
-        const ServidorTeste &s = Banco().Servidor();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kModoFilhoEnvio), u"1"_s);
-        env.insert(u"PANDRIVEL_ENVIO_BASE"_s, PastaBaseTeste());
-        env.insert(u"PANDRIVEL_ENVIO_BANCO"_s, Banco().Nome());
-        env.insert(u"PANDRIVEL_ENVIO_CA"_s, TPkiTeste::Instancia().ArquivoCA);
-        env.insert(u"PANDRIVEL_ENVIO_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
-        env.insert(u"PANDRIVEL_ENVIO_USUARIO"_s, s.usuario);
-        env.insert(u"PANDRIVEL_ENVIO_SENHA"_s, s.senha);
-        env.insert(u"PANDRIVEL_ENVIO_CODMDFE"_s, QString::number(k.codmdfe));
-        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
-        EXPECT_TRUE(QDir().mkpath(temporaria));
-        env.insert(u"TMPDIR"_s, temporaria);
-        env.remove(u"GTEST_TOTAL_SHARDS"_s);
-        env.remove(u"GTEST_SHARD_INDEX"_s);
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
+        PreparaFilho(filho, "ENVIO", kModoFilhoEnvio, u"1"_s);
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloEnvioMDFeFilho.Transmite"_s});
         QElapsedTimer relogio;
         relogio.start();
@@ -464,30 +374,16 @@ TEST(CicloEnvioMDFeFilho, Transmite)
 {
     if (qEnvironmentVariable(kModoFilhoEnvio).isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
-    qputenv("PANDRIVEL_HOME", qgetenv("PANDRIVEL_ENVIO_BASE"));
-    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-    RegistrarConversoesMDFe();
-    TDM1 dm1;
-    TDMConexao dm;
-    const QStringList servidor = qEnvironmentVariable("PANDRIVEL_ENVIO_SERVIDOR").split(u':');
-    dm.DBPostgres.SetServer(servidor.value(0));
-    dm.DBPostgres.SetPort(servidor.value(1).toInt());
-    dm.DBPostgres.SetUsername(qEnvironmentVariable("PANDRIVEL_ENVIO_USUARIO"));
-    dm.DBPostgres.SetPassword(qEnvironmentVariable("PANDRIVEL_ENVIO_SENHA"));
-    dm.DBPostgres.SetDatabase(qEnvironmentVariable("PANDRIVEL_ENVIO_BANCO"));
-    ASSERT_NO_THROW(dm.DBPostgres.Connect());
-
-    TqxMDFe motor(0, false);
-    ApontaMotorParaSefazFalsa(motor, CaminhoBase(u"servicos-falsos.ini"_s), qEnvironmentVariable("PANDRIVEL_ENVIO_CA"));
-    TDAMDFeGravador impressao;
-    motor.Componente().SetDAMDFE(&impressao);
+    FilhoMotorMDFe filho("ENVIO");
+    ASSERT_NO_FATAL_FAILURE(filho.Conecta());
+    TqxMDFe &motor = *filho.motor;
     motor.SortearCodigo = [](int, int) { return 87654321; };
     motor.AoPassarEtapa = [](const QString &etapa) {
         std::printf("ETAPA %s\n", etapa.toUtf8().constData());
         std::fflush(stdout);
     };
     QString msg;
-    const bool autorizado = motor.Transmitir(qEnvironmentVariable("PANDRIVEL_ENVIO_CODMDFE").toInt(), msg);
+    const bool autorizado = motor.Transmitir(filho.Variavel("CODMDFE").toInt(), msg);
     std::printf("RESULTADO %d %s\n", autorizado ? 1 : 0, msg.toUtf8().constData());
     std::fflush(stdout);
 }

@@ -1,4 +1,4 @@
-#include "../../entities/db/BancoAtualizado.h"
+#include "MotorMDFeFixture.h"
 
 #include "motor/qxMDFe.h"
 #include "util/FusoHorario.h"
@@ -29,79 +29,19 @@ namespace {
 const QString kNfeEventos = u"35240311222333000181550010000005551000005550"_s;
 const QString kOutraNfeEventos = u"35240311222333000181550010000005561000005565"_s;
 
-QByteArray LerArquivoEventos(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString SchemaEventos(const char *nome)
-{
-    return PastaSchemasMDFe() + u'/' + QString::fromLatin1(nome);
-}
-
-QString DigestEventos(const QByteArray &xml)
-{
-    static const QRegularExpression digest(u"<(?:\\w+:)?DigestValue>([^<]*)</"_s);
-    return digest.match(QString::fromUtf8(xml)).captured(1);
-}
-
-// xmlsec1 against the test CA: empty when the signature of infEvento verifies.
-QString AssinaturaEventos(const QByteArray &xml)
-{
-    QTemporaryDir pasta;
-    QFile f(pasta.filePath(u"evento.xml"_s));
-    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return u"sem arquivo"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-                           u"http://www.portalfiscal.inf.br/mdfe:infEvento"_s, f.fileName()});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
-    return {};
-}
-
 // The events of a manifest against the fake authority: sequences per type, answers lost, the
 // situation query storing what the authority registered.
-class CicloEventosMDFe : public ConexaoPrincipalTeste
+class CicloEventosMDFe : public MotorMDFeTeste
 {
 protected:
+    CicloEventosMDFe() : MotorMDFeTeste(false) {}
+
     void SetUp() override
     {
-        m_zona.emplace("America/Sao_Paulo");
-        ConexaoPrincipalTeste::SetUp();
+        MotorMDFeTeste::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Conecta();
-        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-        RegistrarConversoesMDFe();
-        sefaz = std::make_unique<TSefazMDFeFalsa>();
-        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
-        const QString base = PastaBaseTeste();
-        pastaXml = base + u"/xml"_s;
-        lista = sefaz->PreparaPastaBase(base);
-        k = GravaManifestoRodoviario(Db());
-        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
-                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
-        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
         Executa(u"UPDATE mdfe SET indcarregaposterior = 1"_s);
-    }
-    void TearDown() override
-    {
-        sefaz.reset();
-        DefinirFusoHorario({});
-        ConexaoPrincipalTeste::TearDown();
-        m_zona.reset();
-    }
-
-    std::unique_ptr<TqxMDFe> Motor()
-    {
-        auto m = std::make_unique<TqxMDFe>(0, false);
-        ApontaMotorParaSefazFalsa(*m, lista);
-        m->Componente().SetDAMDFE(&impressao);
-        return m;
     }
 
     QString Coluna(const QString &tabela, const QString &coluna)
@@ -111,11 +51,6 @@ protected:
     QString Status() { return Coluna(u"xmlmdfe"_s, u"status"_s); }
     QString Encerramento() { return Coluna(u"mdfe"_s, u"to_char(dataencerramento, 'YYYY-MM-DD HH24:MI')"_s); }
     QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
-    QString ArquivoEvento(const QString &codigo, const QString &chave, int seq) const
-    {
-        return pastaXml + u"/MDFe/"_s + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0'))
-            + u"-procEventoMDFe.xml"_s;
-    }
     int Eventos() const
     {
         int n = 0;
@@ -154,19 +89,13 @@ protected:
             SCOPED_TRACE(id.toStdString());
             EXPECT_FALSE(vistos.contains(id));
             vistos << id;
-            const QByteArray proc = LerArquivoEventos(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
-            EXPECT_EQ(ErrosXsd(proc, SchemaEventos("procEventoMDFe_v3.00.xsd")), QString());
-            EXPECT_EQ(AssinaturaEventos(proc), QString());
-            EXPECT_EQ(DigestEventos(proc), DigestEventos(e.ProcEvento));
+            const QByteArray proc = LerArquivoMotor(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
+            EXPECT_EQ(ErrosXsd(proc, SchemaMotor("procEventoMDFe_v3.00.xsd")), QString());
+            EXPECT_EQ(AssinaturaMotor(proc, "infEvento"), QString());
+            EXPECT_EQ(DigestMotor(proc), DigestMotor(e.ProcEvento));
             EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>"));
         }
     }
-
-    std::unique_ptr<TSefazMDFeFalsa> sefaz;
-    TDAMDFeGravador impressao;
-    TManifestoGravado k;
-    QString pastaXml, lista;
-    std::optional<ZonaDoProcesso> m_zona;
 };
 
 } // namespace
@@ -197,7 +126,7 @@ TEST_F(CicloEventosMDFe, InclusoesNumeradasPorTipo)
         EXPECT_EQ(noPeer->UltimaSequencia.value(u"110114"_s), condutores);
         EXPECT_EQ(noPeer->UltimaSequencia.value(u"110115"_s), documentos);
         ConfereArquivosComOPeer(chave);
-        EXPECT_TRUE(LerArquivoEventos(ArquivoEvento(u"110115"_s, chave, 1)).contains(kNfeEventos.toUtf8()));
+        EXPECT_TRUE(LerArquivoMotor(ArquivoEvento(u"110115"_s, chave, 1)).contains(kNfeEventos.toUtf8()));
         EXPECT_EQ(Status(), u"Autorizado"_s);
     }
 }
@@ -233,7 +162,7 @@ TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
         ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
         EXPECT_EQ(Status(), QString::fromLatin1(c.status));
         ConfereArquivosComOPeer(chave);
-        const QByteArray proc = LerArquivoEventos(arquivo);
+        const QByteArray proc = LerArquivoMotor(arquivo);
         if (c.codigo == std::string("110112")) {
             const QString dtEnc = ConteudoElemento(QString::fromUtf8(proc), u"dtEnc"_s);
             EXPECT_EQ(dtEnc, u"2024-03-05"_s);
@@ -247,7 +176,7 @@ TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
         const int eventos = Eventos();
         ASSERT_TRUE(c.acao(msg)) << msg.toStdString();
         EXPECT_EQ(Eventos(), eventos);
-        EXPECT_EQ(LerArquivoEventos(arquivo), proc);
+        EXPECT_EQ(LerArquivoMotor(arquivo), proc);
         EXPECT_EQ(Status(), QString::fromLatin1(c.status));
         ConfereArquivosComOPeer(chave);
     }
@@ -285,7 +214,7 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
         ASSERT_TRUE(DFe(kOutraNfeEventos, msg)) << msg.toStdString();
         EXPECT_EQ(Sequencias(), u"0/2"_s);
         EXPECT_EQ(Eventos() - antes, 2);
-        EXPECT_TRUE(LerArquivoEventos(ArquivoEvento(u"110115"_s, chave, 2)).contains(kOutraNfeEventos.toUtf8()));
+        EXPECT_TRUE(LerArquivoMotor(ArquivoEvento(u"110115"_s, chave, 2)).contains(kOutraNfeEventos.toUtf8()));
         ConfereArquivosComOPeer(chave);
     }
     // Registered, its file not writable: the row stays; repeated, the file and the row are stored.
@@ -363,7 +292,7 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Coluna(u"mdfe"_s, coluna), u"99"_s);
-        EXPECT_EQ(ErrosXsd(LerArquivoEventos(ArquivoEvento(codigo, chave, 99)), SchemaEventos("procEventoMDFe_v3.00.xsd")),
+        EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(codigo, chave, 99)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
         EXPECT_FALSE(incluir(1, msg));
         EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);

@@ -1,4 +1,4 @@
-#include "../../entities/db/BancoAtualizado.h"
+#include "MotorMDFeFixture.h"
 
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
@@ -28,38 +28,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray LerArquivoImpressaoMotor(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Printing, mail and closure files of a manifest the engine authorised at the fake authority.
-class ImpressaoMotorMDFe : public ConexaoPrincipalTeste
+class ImpressaoMotorMDFe : public MotorMDFeTeste
 {
 protected:
     void SetUp() override
     {
-        m_zona.emplace("America/Sao_Paulo");
-        ConexaoPrincipalTeste::SetUp();
+        MotorMDFeTeste::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Conecta();
-        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-        RegistrarConversoesMDFe();
         LimpaSaidasGuardadas();
-        sefaz = std::make_unique<TSefazMDFeFalsa>();
-        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
-        const QString base = PastaBaseTeste();
-        DefinePastaSaidaRelatorio(base + u"/saidas"_s);
-        pastaXml = base + u"/xml"_s;
-        lista = sefaz->PreparaPastaBase(base);
-        k = GravaManifestoRodoviario(Db());
-        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
-                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
-        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
+        DefinePastaSaidaRelatorio(PastaBaseTeste() + u"/saidas"_s);
         QString msg;
         ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
         chave = Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe));
@@ -67,12 +46,9 @@ protected:
     }
     void TearDown() override
     {
-        sefaz.reset();
-        DefinirFusoHorario({});
         DefinePastaSaidaRelatorio({});
         LimpaSaidasGuardadas();
-        ConexaoPrincipalTeste::TearDown();
-        m_zona.reset();
+        MotorMDFeTeste::TearDown();
     }
 
     // With the recording print, unless the engine's own is asked for.
@@ -84,8 +60,7 @@ protected:
             m->Componente().SetDAMDFE(&impressao);
         return m;
     }
-    QString PastaMdfe() const { return pastaXml + u"/MDFe/"_s; }
-    QString ArquivoMdfe() const { return PastaMdfe() + chave + u"-mdfe.xml"_s; }
+    QString ArquivoMdfe() const { return MotorMDFeTeste::ArquivoMdfe(chave); }
     QString ArquivoEncerramento() const { return PastaMdfe() + u"110112"_s + chave + u"01-procEventoMDFe.xml"_s; }
     void Encerra()
     {
@@ -94,11 +69,7 @@ protected:
         ASSERT_TRUE(QFile::exists(ArquivoEncerramento()));
     }
 
-    std::unique_ptr<TSefazMDFeFalsa> sefaz;
-    TDAMDFeGravador impressao;
-    TManifestoGravado k;
-    QString pastaXml, lista, chave;
-    std::optional<ZonaDoProcesso> m_zona;
+    QString chave;
 };
 
 TEST_F(ImpressaoMotorMDFe, ImprimirMarcaPeloStatus)
@@ -178,11 +149,11 @@ TEST_F(ImpressaoMotorMDFe, EncerramentoApagadoVoltaDaSefaz)
     ASSERT_TRUE(Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg)) << msg.toStdString();
     const QString copia = destino + u"/110112"_s + chave + u"01-procEventoMDFe.xml"_s;
     EXPECT_EQ(msg, u"XML do encerramento salvo em \"%1\"."_s.arg(copia));
-    const QByteArray xml = LerArquivoImpressaoMotor(ArquivoEncerramento());
+    const QByteArray xml = LerArquivoMotor(ArquivoEncerramento());
     EXPECT_TRUE(xml.contains("<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"))
         << xml.left(200).toStdString();
     EXPECT_EQ(ErrosXsd(xml, PastaSchemasMDFe() + u"/procEventoMDFe_v3.00.xsd"_s), QString());
-    EXPECT_EQ(LerArquivoImpressaoMotor(copia), xml);
+    EXPECT_EQ(LerArquivoMotor(copia), xml);
 
     // Printed from the file even without the manifest's own XML.
     ASSERT_TRUE(QFile::remove(ArquivoMdfe()));

@@ -1,4 +1,4 @@
-#include "../../entities/db/BancoAtualizado.h"
+#include "../../mdfe/net/MotorMDFeFixture.h"
 
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
@@ -36,24 +36,15 @@ void PrintTo(const THoraEnviadaCaso &c, std::ostream *os)
 
 // A manifest made by the list's "Novo" and closed through the program's engine, against the
 // fake authority, on a machine whose zone is not the issuer's.
-class HoraEnviadaMDFe : public ConexaoPrincipalTeste, public ::testing::WithParamInterface<THoraEnviadaCaso>
+class HoraEnviadaMDFe : public ConexaoMotorMDFeTeste, public ::testing::WithParamInterface<THoraEnviadaCaso>
 {
 protected:
     void SetUp() override
     {
-        m_zona.emplace(GetParam().zonaMaquina);
-        ConexaoPrincipalTeste::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!PreparaConexao(GetParam().zonaMaquina))
             return;
-        Conecta();
-        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
-        RegistrarConversoesMDFe();
         m_sefaz = std::make_unique<TSefazMDFeFalsa>();
-        k = GravaManifestoRodoviario(Db());
-        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
-        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
-                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
+        GravaManifestoParaEnvio();
         const QString base = PastaBaseTeste();
         Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1/xml'"_s.arg(base));
         UsaMotorProgramaTeste(m_sefaz->PreparaPastaBase(base));
@@ -64,9 +55,7 @@ protected:
         cFuncoesModuloMDFe::RegistraCadastro({});
         cFuncoesModuloMDFe::LiberaDM();
         m_sefaz.reset();
-        DefinirFusoHorario({});
-        ConexaoPrincipalTeste::TearDown();
-        m_zona.reset();
+        ConexaoMotorMDFeTeste::TearDown();
     }
 
     // "Novo" on the list of the fixture's model and series; the register opens on the new row.
@@ -124,9 +113,7 @@ protected:
     }
 
     std::unique_ptr<TSefazMDFeFalsa> m_sefaz;
-    TManifestoGravado k;
     RespondedorTeste m_respondedor;
-    std::optional<ZonaDoProcesso> m_zona;
 };
 
 TEST_P(HoraEnviadaMDFe, EmissaoEEncerramentoLevamOAgoraDoEstado)

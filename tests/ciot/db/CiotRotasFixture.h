@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AgenciaFalsa.h"
+#include "BancoCiot.h"
+#include "ManifestoRodoviarioBanco.h"
+#include "PkiTeste.h"
+#include "ProvedoresCIOTFalsos.h"
+#include "TestSupport.h"
+#include "service/qxCiot.h"
+#include "service/qxCiotAntt.h"
+#include "service/qxCiotZoro.h"
+
+#include "ssl/RepositorioCertificados.h"
+
+// A stored road manifest sent through the facade on each route, the real providers talking
+// to the fake peers over mutual TLS with the test CA.
+class BancoCiotRotas : public BancoCiot
+{
+protected:
+    // The client certificate, the manifest (its contractor "33444555000166"), no ciot row,
+    // the services file pointing at the fakes and the operation-identifier bridge `bridge`.
+    // `zoro`, when given, holds the payment-provider route's provider while its facade lives.
+    void PreparaRotas(const QByteArray &bridge, TqxCiotZoro **zoro = nullptr)
+    {
+        using namespace Qt::StringLiterals;
+        const TPkiTeste &pki = TPkiTeste::Instancia();
+        TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
+        m_mdfe = GravaManifestoRodoviario(Db());
+        Executa(u"DELETE FROM ciot"_s);
+        Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(
+            m_mdfe.codcontratante));
+        ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
+        InstalaBridgeCiot(bridge);
+        RegistraProvedorCiot(TCiotRota::crIPEF, [zoro](qint32 empresa) {
+            auto p = std::make_unique<TqxCiotZoro>(empresa);
+            TRORuVUVO &comp = *p->DM().RORuVUVO1;
+            comp.SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+            comp.Configuracoes().WebServices().SetTimeOut(5000);
+            if (zoro)
+                *zoro = p.get();
+            return std::unique_ptr<TqxCiotBase>(std::move(p));
+        });
+        RegistraProvedorCiot(TCiotRota::crANTT, [](qint32 empresa) {
+            auto p = std::make_unique<TqxCiotAntt>(empresa);
+            p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+            p->Transporte().TimeOutConexaoMs = 3000;
+            p->Transporte().TimeOutMs = 5000;
+            return std::unique_ptr<TqxCiotBase>(std::move(p));
+        });
+    }
+    void TearDown() override
+    {
+        RegistraProvedorCiot(TCiotRota::crIPEF, {});
+        RegistraProvedorCiot(TCiotRota::crANTT, {});
+        BancoCiot::TearDown();
+    }
+
+    // The only configuration: that route and payment provider, with credentials, the client
+    // certificate and the fake agency's address.
+    void ConfiguraRotaCiot(const QString &rota, const QString &ipef)
+    {
+        using namespace Qt::StringLiterals;
+        Executa(u"DELETE FROM ciot_configuracao"_s);
+        Executa(u"INSERT INTO ciot_configuracao (rota, ipef, ambiente, usuario, senha, integrador, token,"
+                u" certificado_numserie, url_customizada) VALUES ('%1', '%2', 'Homologacao', 'joao', 's3nh@',"
+                u" 'HASH-42', 'tok-fixo', '%3', '%4')"_s.arg(rota, ipef, TPkiTeste::Instancia().SerieCliente,
+                                                             m_agencia.Base()));
+    }
+
+    TManifestoGravado m_mdfe;
+    TAgenciaFalsa m_agencia{{.ExigirCertificadoCliente = true}};
+    TEFreteFalso m_efrete{{.ExigirCertificadoCliente = true}};
+    TPamcardFalso m_pamcard{{.ExigirCertificadoCliente = true}};
+};

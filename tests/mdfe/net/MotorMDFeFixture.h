@@ -1,0 +1,246 @@
+#pragma once
+
+#include "../../entities/db/BancoAtualizado.h"
+
+#include "motor/qxMDFe.h"
+#include "util/FusoHorario.h"
+#include "util/PastaBase.h"
+
+#include "DAMDFeGravador.h"
+#include "ManifestoRodoviarioBanco.h"
+#include "MotorSefazFalsa.h"
+#include "PkiTeste.h"
+#include "SefazMDFeFalsa.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+inline QByteArray LerArquivoMotor(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString SchemaMotor(const char *nome)
+{
+    using namespace Qt::StringLiterals;
+    return PastaSchemasMDFe() + u'/' + QString::fromLatin1(nome);
+}
+
+inline QString DigestMotor(const QByteArray &xml)
+{
+    using namespace Qt::StringLiterals;
+    static const QRegularExpression digest(u"<(?:\\w+:)?DigestValue>([^<]*)</"_s);
+    return digest.match(QString::fromUtf8(xml)).captured(1);
+}
+
+// xmlsec1 against the test CA: empty when the signature of that element verifies.
+inline QString AssinaturaMotor(const QByteArray &xml, const char *elemento)
+{
+    using namespace Qt::StringLiterals;
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath(u"assinado.xml"_s));
+    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return u"sem arquivo"_s;
+    f.close();
+    QProcess p;
+    p.start(u"xmlsec1"_s,
+            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
+             u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento), f.fileName()});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
+    return {};
+}
+
+// The program's main connection on a machine in another zone, the times of the documents
+// decided by the issuer's state, and the road manifest of the test company.
+class ConexaoMotorMDFeTeste : public ConexaoPrincipalTeste
+{
+protected:
+    // False when the test was skipped or failed before its own part.
+    bool PreparaConexao(const char *zonaMaquina)
+    {
+        m_zona.emplace(zonaMaquina);
+        ConexaoPrincipalTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        Conecta();
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        RegistrarConversoesMDFe();
+        return true;
+    }
+    // The manifest with a numbered toll voucher, whose value is paid as a component of the
+    // contract; with `rascunho`, never sent.
+    void GravaManifestoParaEnvio(bool rascunho = true)
+    {
+        using namespace Qt::StringLiterals;
+        k = GravaManifestoRodoviario(Db());
+        Executa(u"UPDATE pedagio SET numerocomprovamente = '123' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        if (rascunho)
+            Executa(u"UPDATE xmlmdfe SET status = '' WHERE codmdfe = %1"_s.arg(k.codmdfe));
+        Executa(u"UPDATE mdfe_comp SET vcomp = 2914.60; INSERT INTO mdfe_comp (codmdfe_infpag, tpcomp, vcomp, xcomp)"
+                " VALUES (%1, 'Vale Pedagio', 85.40, 'PEDAGIO')"_s.arg(k.codinfpag));
+    }
+    void TearDown() override
+    {
+        DefinirFusoHorario({});
+        ConexaoPrincipalTeste::TearDown();
+        m_zona.reset();
+    }
+
+    TManifestoGravado k;
+    std::optional<ZonaDoProcesso> m_zona;
+};
+
+// The engine against the fake authority (its clock on 2024-03-06 13:00 UTC), in São Paulo, with
+// the fixture's manifest stored and the XML folder configured.
+class MotorMDFeTeste : public ConexaoMotorMDFeTeste
+{
+protected:
+    explicit MotorMDFeTeste(bool rascunho = true) : m_rascunho(rascunho) { }
+
+    void SetUp() override
+    {
+        using namespace Qt::StringLiterals;
+        if (!PreparaConexao("America/Sao_Paulo"))
+            return;
+        sefaz = std::make_unique<TSefazMDFeFalsa>();
+        sefaz->Relogio = [] { return QDateTime(QDate(2024, 3, 6), QTime(13, 0, 0), Qt::UTC); };
+        // Certificate store, "configmdfe.ini" and the service list in the base folder.
+        const QString base = PastaBaseTeste();
+        pastaXml = base + u"/xml"_s;
+        lista = sefaz->PreparaPastaBase(base);
+        GravaManifestoParaEnvio(m_rascunho);
+        Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml));
+    }
+    void TearDown() override
+    {
+        sefaz.reset();
+        ConexaoMotorMDFeTeste::TearDown();
+    }
+
+    // With the recording print; on `servicos`, another service list, when given.
+    std::unique_ptr<TqxMDFe> Motor(const QString &servicos = {})
+    {
+        auto m = std::make_unique<TqxMDFe>(0, false);
+        ApontaMotorParaSefazFalsa(*m, servicos.isEmpty() ? lista : servicos);
+        m->Componente().SetDAMDFE(&impressao);
+        return m;
+    }
+    // The MDF-e folder: the configured one with the literal "MDFe".
+    QString PastaMdfe() const
+    {
+        using namespace Qt::StringLiterals;
+        return pastaXml + u"/MDFe/"_s;
+    }
+    QString ArquivoMdfe(const QString &chave) const
+    {
+        using namespace Qt::StringLiterals;
+        return PastaMdfe() + chave + u"-mdfe.xml"_s;
+    }
+    QString ArquivoEvento(const QString &codigo, const QString &chave, int seq) const
+    {
+        using namespace Qt::StringLiterals;
+        return PastaMdfe() + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0')) + u"-procEventoMDFe.xml"_s;
+    }
+    QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
+    {
+        QList<TRequisicaoSefaz> r;
+        for (const TRequisicaoSefaz &q : sefaz->Requisicoes())
+            if (q.Servico == servico)
+                r << q;
+        return r;
+    }
+    // Authorisations the peer gave: every reception answered 100.
+    int Autorizacoes() const
+    {
+        using namespace Qt::StringLiterals;
+        int n = 0;
+        for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
+            n += q.cStat == 100;
+        return n;
+    }
+
+    // This program again as a second workstation: `variavelModo` set to `modo`, and the base
+    // folder, database, CA and manifest in PANDRIVEL_<prefixo>_... for FilhoMotorMDFe; its own
+    // temporary folders go with this test's base folder (it cannot clean up).
+    void PreparaFilho(QProcess &filho, const char *prefixo, const char *variavelModo, const QString &modo)
+    {
+        using namespace Qt::StringLiterals;
+        const ServidorTeste &s = Banco().Servidor();
+        const QString p = u"PANDRIVEL_"_s + QString::fromLatin1(prefixo) + u'_';
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(variavelModo), modo);
+        env.insert(p + u"BASE"_s, PastaBaseTeste());
+        env.insert(p + u"BANCO"_s, Banco().Nome());
+        env.insert(p + u"CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(p + u"SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+        env.insert(p + u"USUARIO"_s, s.usuario);
+        env.insert(p + u"SENHA"_s, s.senha);
+        env.insert(p + u"CODMDFE"_s, QString::number(k.codmdfe));
+        const QString temporaria = PastaBaseTeste() + u"/tmp-filho"_s;
+        EXPECT_TRUE(QDir().mkpath(temporaria));
+        env.insert(u"TMPDIR"_s, temporaria);
+        env.remove(u"GTEST_TOTAL_SHARDS"_s);
+        env.remove(u"GTEST_SHARD_INDEX"_s);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+    }
+
+    std::unique_ptr<TSefazMDFeFalsa> sefaz;
+    TDAMDFeGravador impressao;
+    QString pastaXml, lista;
+
+private:
+    bool m_rascunho;
+};
+
+// What a child process sets up first: the base folder its parent put in PANDRIVEL_<prefixo>_BASE,
+// the times by the issuer's state and the document conversions.
+struct AmbienteFilhoMotorMDFe
+{
+    explicit AmbienteFilhoMotorMDFe(const char *prefixo) : m_prefixo(QByteArray("PANDRIVEL_") + prefixo + '_')
+    {
+        qputenv("PANDRIVEL_HOME", qgetenv((m_prefixo + "BASE").constData()));
+        DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+        RegistrarConversoesMDFe();
+    }
+    QString Variavel(const char *nome) const { return qEnvironmentVariable((m_prefixo + nome).constData()); }
+
+    QByteArray m_prefixo;
+};
+
+// A child process's engine with the recording print, on the database and CA its parent put in
+// PANDRIVEL_<prefixo>_SERVIDOR ("host:port"), _USUARIO, _SENHA, _BANCO and _CA.
+struct FilhoMotorMDFe : AmbienteFilhoMotorMDFe
+{
+    using AmbienteFilhoMotorMDFe::AmbienteFilhoMotorMDFe;
+
+    // Fails the test when the database refuses the connection.
+    void Conecta()
+    {
+        using namespace Qt::StringLiterals;
+        const QStringList servidor = Variavel("SERVIDOR").split(u':');
+        dm.DBPostgres.SetServer(servidor.value(0));
+        dm.DBPostgres.SetPort(servidor.value(1).toInt());
+        dm.DBPostgres.SetUsername(Variavel("USUARIO"));
+        dm.DBPostgres.SetPassword(Variavel("SENHA"));
+        dm.DBPostgres.SetDatabase(Variavel("BANCO"));
+        ASSERT_NO_THROW(dm.DBPostgres.Connect());
+        motor.emplace(0, false);
+        ApontaMotorParaSefazFalsa(*motor, CaminhoBase(u"servicos-falsos.ini"_s), Variavel("CA"));
+        motor->Componente().SetDAMDFE(&impressao);
+    }
+
+    TDM1 dm1;
+    TDMConexao dm;
+    std::optional<TqxMDFe> motor;
+    TDAMDFeGravador impressao;
+};
