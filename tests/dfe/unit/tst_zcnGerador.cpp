@@ -161,6 +161,29 @@ TEST(TGerador, Indentacao)
     EXPECT_EQ(longo.ArquivoFormatoXML, u"<d v=\"1\"></d>"_s);
 }
 
+TEST(TGerador, ListasDeTagsIgnoradas)
+{
+    TGerador g;
+    g.Opcoes.IdentarXML = true;
+    g.Opcoes.FormatoAlerta = u"%TAGNIVEL%|%MSG%"_s;
+    g.IgnorarTagNivel = u"|ext|"_s;
+    g.IgnorarTagIdentacao = u"|esq|"_s;
+    g.wGrupo(u"a"_s);
+    g.wGrupo(u"extra x=\"1\""_s);     // begins with "ext": stays out of the path
+    g.wCampo(tcStr, u"#1"_s, u"c"_s, 1, 9, 1, u""_s);
+    g.wGrupo(u"/extra"_s);
+    g.wGrupo(u"esq"_s);               // one level further left
+    g.wCampo(tcStr, u"#2"_s, u"d"_s, 1, 9, 1, u"y"_s);
+    g.wGrupo(u"/esq"_s);
+    g.wGrupo(u"/a"_s);
+    EXPECT_EQ(g.ListaDeAlertas, QStringList{u"<a>|Nenhum valor informado"_s});
+    EXPECT_EQ(g.ArquivoFormatoXML, u"<a>\r\n   <extra x=\"1\">\r\n      <c/>\r\n   </extra>\r\n"
+                                   "<esq>\r\n   <d>y</d>\r\n</esq>\r\n</a>\r\n"_s);
+    EXPECT_EQ(g.TagNivel(), QString());
+    // The closing tag does not match, so the group ends one level lower than it began.
+    EXPECT_EQ(g.Opcoes.NivelIdentacao, -1);
+}
+
 TEST(TGerador, SomenteValidarColetaOsMesmosAlertas)
 {
     const auto escreve = [](TGerador &g) {
