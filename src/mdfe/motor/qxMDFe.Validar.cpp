@@ -303,8 +303,8 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
                 Erros << u"Condutor \"%1\": CPF inválido (F100/cStat 645)."_s.arg(c->Nomecondutor);
             if (c->Nomecondutor.trimmed().size() > kMaxNomeCondutor)
                 Erros << u"Condutor \"%1\": nome com mais de %2 caracteres, o limite do MDF-e (campo \"Nome "
-                         "Condutor\" do Cadastro Condutor MDFE)."_s.arg(c->Nomecondutor)
-                             .arg(kMaxNomeCondutor);
+                         "Condutor\" do Cadastro Condutor MDFE)."_s.arg(c->Nomecondutor,
+                                                                        QString::number(kMaxNomeCondutor));
             for (int j = i + 1; j < rel->Count(); ++j)
                 if ((*rel)[j]->Codcondutor == (*rel)[i]->Codcondutor) {
                     Erros << u"Condutor \"%1\" duplicado (F99/cStat 577)."_s.arg(c->Nomecondutor);

@@ -265,6 +265,6 @@ QString TMDFeConsulta::GerarMsgLog() const
            "%5 \r\nStatus Descrição: %6 \r\nUF: %7 \r\nChave Acesso: %8 \r\nRecebimento: %9 \r\nProtocolo: %10 "
            "\r\nDigest Value: %11 \r\n"_s
                .arg(versao, m_chave, TipoAmbienteToStr(TpAmb), verAplic, QString::number(cStat), XMotivo,
-                    CodigoIBGEToSiglaUF(cUF), m_chave, ClientesMDFe::DataHoraTexto(DhRecbto))
-               .arg(Protocolo, m_protMDFe->digVal);
+                    CodigoIBGEToSiglaUF(cUF), m_chave, ClientesMDFe::DataHoraTexto(DhRecbto), Protocolo,
+                    m_protMDFe->digVal);
 }

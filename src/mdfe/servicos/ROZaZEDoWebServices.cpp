@@ -259,8 +259,7 @@ QString TMDFeStatusServico::GerarMsgLog() const
            "Descrição: %5\r\nUF: %6\r\nRecebimento: %7\r\nTempo Médio: %8\r\nRetorno: %9\r\nObservação: %10\r\n"_s
                .arg(versao, TipoAmbienteToStr(tpAmb), verAplic, QString::number(cStat), xMotivo,
                     CodigoIBGEToSiglaUF(cUF), ClientesMDFe::DataHoraTexto(dhRecbto), QString::number(TMed),
-                    ClientesMDFe::DataHoraTexto(dhRetorno))
-               .arg(xObs);
+                    ClientesMDFe::DataHoraTexto(dhRetorno), xObs);
 }
 
 QString TMDFeStatusServico::GerarMsgErro(const std::exception &) const

@@ -75,6 +75,7 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
     const int m = k.codmdfe;
     const QString mdfe = u"UPDATE mdfe SET %1 WHERE codmdfe = "_s;
     const QString veic = u"UPDATE veiculomdfe SET %1 WHERE codveiculomdfe = %2"_s;
+    const QString nomeLongo = QString(56, u'J') + u" 100%2"_s;
     const Caso casos[] = {
         {"1", mdfe.arg(u"tipoemitente = ' '"_s) + QString::number(m), true,
          u"Tipo do emitente não definido (Carga Própria ou Serviço de Transporte)."_s},
@@ -92,11 +93,14 @@ TEST_F(ChecagemMDFe, UmAchadoPorCaso)
          u"Nenhum condutor cadastrado (rodoviário exige pelo menos 1 condutor)."_s},
         {"14", u"UPDATE condutormdfe SET cpfcondutor = '123' WHERE codcondutor = %1"_s.arg(k.codcondutor), true,
          u"Condutor \"JOSE DA SILVA\": CPF inválido (F100/cStat 645)."_s},
-        // The driver register takes 80 characters; before, a longer name went unflagged.
+        // The driver register takes 80 characters; before, a longer name went unflagged. The name
+        // is shown as typed, "%2" included.
         {"nome do condutor",
-         u"UPDATE condutormdfe SET nomecondutor = repeat('J', 61) WHERE codcondutor = %1"_s.arg(k.codcondutor), true,
+         u"UPDATE condutormdfe SET nomecondutor = '%1' WHERE codcondutor = %2"_s.arg(nomeLongo,
+                                                                                   QString::number(k.codcondutor)),
+         true,
          u"Condutor \"%1\": nome com mais de 60 caracteres, o limite do MDF-e (campo \"Nome Condutor\" do "
-         "Cadastro Condutor MDFE)."_s.arg(QString(61, u'J'))},
+         "Cadastro Condutor MDFE)."_s.arg(nomeLongo)},
         {"16", u"DELETE FROM localcarregamento WHERE codmdfe = %1"_s.arg(m), true,
          u"Nenhum local de carregamento informado (aba Rota)."_s},
         {"20", u"UPDATE ctemdfe SET codcidade = NULL WHERE codmdfe = %1"_s.arg(m), true,

@@ -185,6 +185,39 @@ TEST_F(ServicosMDFe, TempoMedioAjustaAEsperaSoQuandoPedido)
     EXPECT_EQ(ws.AguardarConsultaRet, 3000u);
 }
 
+// A reason holding "%" and a digit stays as it came, and every field keeps its own line.
+TEST_F(ServicosMDFe, LogGuardaOMotivoComoVeio)
+{
+    QStringList log;
+    comp->OnGerarLog = [&log](const QString &linha, bool &) { log << linha; };
+    const auto linhaDoLog = [&log](const QString &inicio) {
+        for (const QString &l : std::as_const(log))
+            if (l.startsWith(inicio))
+                return l;
+        return QString();
+    };
+
+    sefaz->Rejeitar(109, u"Paralisado em 50%5 das UF"_s);
+    EXPECT_FALSE(comp->WebServices().StatusServico().Executar());
+    const QString status = linhaDoLog(u"Versão Layout:"_s);
+    EXPECT_TRUE(status.contains(u"\r\nStatus Descrição: Paralisado em 50%5 das UF\r\nUF: SP\r\n"_s))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(u"\r\nObservação: \r\n"_s)) << status.toStdString();
+
+    log.clear();
+    Manifesto().GerarXML();
+    const QString chave = comp->Manifestos().Items(0).NumID();
+    TMDFeConsulta &c = comp->WebServices().Consulta();
+    c.SetMDFeChave(chave);
+    sefaz->Rejeitar(226, u"Rejeição: %9 e %10 na chave"_s);
+    EXPECT_FALSE(c.Executar());
+    const QString situacao = linhaDoLog(u"Versão Layout:"_s);
+    EXPECT_TRUE(situacao.contains(u"\r\nStatus Descrição: Rejeição: %9 e %10 na chave \r\nUF: SP \r\nChave Acesso: "_s
+                                  + chave + u" \r\n"_s))
+        << situacao.toStdString();
+    EXPECT_TRUE(situacao.endsWith(u"\r\nProtocolo:  \r\nDigest Value:  \r\n"_s)) << situacao.toStdString();
+}
+
 TEST_F(ServicosMDFe, FalhasDeTransporte)
 {
     TMDFeStatusServico &st = comp->WebServices().StatusServico();
