@@ -112,7 +112,8 @@ QString TREZaVOvReport::FormatarQuantidade(double dValor, bool dForcarDecimais) 
             return FormatarComMascaraRelatorio(dValor, CasasDecimais.MaskqCom);
         return FormatoRelatorio::Numero(dValor, CasasDecimais.qCom(), true);
     }
-    return QString::number(dValor, 'f', 0);
+    // A whole number, or a negative one with a fraction, goes as it is: no rounding.
+    return QString::number(dValor, 'g', 15).replace(u'.', u',');
 }
 
 QString TREZaVOvReport::FormatarValorUnitario(double dValor) const

@@ -94,6 +94,9 @@ TEST(REZaVOvReport, LimitesEPadroes)
     EXPECT_EQ(r.FormatarQuantidade(1234), u"1234"_s);
     EXPECT_EQ(r.FormatarQuantidade(1234, true), u"1.234,00"_s);
     EXPECT_EQ(r.FormatarQuantidade(1234.5), u"1.234,50"_s);
+    // Only a positive fraction takes the places; a negative one keeps its own digits.
+    EXPECT_EQ(r.FormatarQuantidade(-1.5), u"-1,5"_s);
+    EXPECT_EQ(r.FormatarQuantidade(-3), u"-3"_s);
     r.CasasDecimais.Formato = TDetFormato::tdetMascara;
     r.CasasDecimais.MaskvUnCom = u",0.000"_s;
     EXPECT_EQ(r.FormatarValorUnitario(1234.5), u"1.234,500"_s);
