@@ -9,6 +9,7 @@
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
 #include "DBMemoC.h"
+#include "EnterTabC.h"
 #include "UFuncoesFormulariosPadrao.h"
 
 #include "util/Respondedor.h"
@@ -56,6 +57,9 @@ TFCadastroCampoCalculado::TFCadastroCampoCalculado(TDMRelatorio &DM, QWidget *pa
     m_mmFormula->SetDataSource(DSTabela());
     m_mmFormula->SetDataField(u"formula"_s);
     form->addRow(u"Fórmula"_s, m_mmFormula);
+    // Enter breaks the formula's line here instead of moving to the next control.
+    if (auto *enterTab = findChild<TEnterTabC *>(u"EnterTabC1"_s))
+        enterTab->SetEnterAsTab(false);
     connect(adicionar, &QPushButton::clicked, this, [this] { ExecutaMostrandoErro([this] { BtnAdicionarClick(); }); });
 }
 

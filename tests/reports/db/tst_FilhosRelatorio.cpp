@@ -11,6 +11,7 @@
 #include "DBLookupComboBoxC.h"
 #include "DBMemoC.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -158,6 +159,28 @@ TEST_F(FilhosRelatorioTest, FormulaDigitadaFicaAoAdicionarCampo)
                       u"select formula from relatoriocampo where codrelatorio = %1 and caption = 'Soma'"_s.arg(codigo)),
                   u"100 + \"Campo 2\" * 2 + \"Campo 2\" "_s);
     }
+}
+
+TEST_F(FilhosRelatorioTest, EnterQuebraALinhaDaFormula)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    auto resposta = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [](TFCadastroCampoCalculado &t) {
+        t.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+        QTest::keyClicks(t.edtCampo(), u"Linhas"_s);
+        QTest::mouseClick(t.mmFormula()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(t.mmFormula(), u"1 +"_s);
+        QTest::keyClick(t.mmFormula(), Qt::Key_Return);
+        QTest::keyClicks(t.mmFormula(), u"2"_s);
+        EXPECT_EQ(QApplication::focusWidget(), t.mmFormula());
+        EXPECT_EQ(t.mmFormula()->toPlainText(), u"1 +\n2"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(Empresa().Valor(
+                  u"select formula from relatoriocampo where codrelatorio = %1 and caption = 'Linhas'"_s.arg(codigo)),
+              u"1 +\n2"_s);
 }
 
 TEST_F(FilhosRelatorioTest, CampoCalculadoExcluirApagaQualquerLinhaConfirmada)
