@@ -187,11 +187,13 @@ void TFCadastroFiltro::MostraPaginaDoTipo(const QString &tipo)
 
 void TFCadastroFiltro::CampoEscolhido()
 {
+    // A type without a page of its own leaves the page and its value as they are.
+    static const QStringList comPagina{u"TStringField"_s, u"TIntegerField"_s, u"TFloatField"_s, u"TDateField"_s};
     const QString tipo = TipoEscolhido();
-    const int antes = m_paginas->currentIndex();
+    if (!comPagina.contains(tipo))
+        return;
     MostraPaginaDoTipo(tipo);
-    if (m_paginas->currentIndex() != antes || !tipo.isEmpty())
-        m_paginas->currentWidget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)->clear();
+    m_paginas->currentWidget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)->clear();
 }
 
 void TFCadastroFiltro::FormShow()

@@ -281,6 +281,23 @@ TEST_F(FilhosRelatorioTest, FiltroDeDataEListasDeCampos)
     EXPECT_EQ(Numero(u"select nextval('relatoriofiltro_codrelatoriofiltro_seq')"_s), filtro + 1);
 }
 
+TEST_F(FilhosRelatorioTest, FiltroDeCampoSemPaginaDeixaAPaginaComoEsta)
+{
+    const int codigo = CriaRelatorioFilhos(1);
+    Empresa().Executa(u"update relatoriocampo set tipocampo = 'TLargeintField' where codrelatorio = %1"_s.arg(codigo));
+    QString pagina, texto;
+    auto resposta = NoDialogo<TFCadastroFiltro>(u"FCadastroFiltro"_s, [&](TFCadastroFiltro &t) {
+        t.edtString()->setText(u"digitado"_s);
+        EscolheNoCombo(t.dblCampo(), u"Campo 0"_s);
+        pagina = t.PaginaAtual();
+        texto = t.edtString()->text();
+    });
+    ModuloRelatorio::FiltroNovo(&DM().DSListaFiltro, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(pagina, u"TabString"_s);
+    EXPECT_EQ(texto, u"digitado"_s);
+}
+
 TEST_F(FilhosRelatorioTest, FiltroSemOperadorNaoGrava)
 {
     const int codigo = CriaRelatorioFilhos(3);
