@@ -341,4 +341,22 @@ TEST_F(FilhosRelatorioTest, OrdenacaoNovaSobeEDesce)
     EXPECT_EQ(DM().QListaOrdenacao.FieldByName(u"caption"_s).AsString(), u"Campo 0"_s);
 }
 
+TEST_F(FilhosRelatorioTest, OrdenacaoJuntoAoBuracoTrocaNaPrimeiraVez)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    // The key between them was deleted: positions 0 and 2.
+    Empresa().Executa(u"insert into relatorioordenacao (codrelatorio, campo, caption, posicao) values "
+                      "(%1, 'c0', 'Campo 0', 0), (%1, 'c2', 'Campo 2', 2)"_s.arg(codigo));
+    DM().QListaOrdenacao.Refresh();
+    const QString sql = u"select string_agg(caption, ',' order by posicao, codrelatorioordenacao) "
+                        "from relatorioordenacao where codrelatorio = %1"_s.arg(codigo);
+    DM().QListaOrdenacao.Last();
+    ModuloRelatorio::SobeOrdenacao(&DM().DSListaOrdenacao);
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 2,Campo 0"_s);
+    EXPECT_EQ(DM().QListaOrdenacao.FieldByName(u"caption"_s).AsString(), u"Campo 2"_s);
+    ModuloRelatorio::DesceOrdenacao(&DM().DSListaOrdenacao);
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 0,Campo 2"_s);
+    EXPECT_EQ(Numero(u"select max(posicao) from relatorioordenacao where codrelatorio = %1"_s.arg(codigo)), 1);
+}
+
 } // namespace
