@@ -35,3 +35,23 @@ TFCadastroInstituicaoPagamento_MDFE::TFCadastroInstituicaoPagamento_MDFE(TModulo
             ValidaCampoCnpjCpf(*campo);
     };
 }
+
+void TFCadastroInstituicaoPagamento_MDFE::BtnPrimeiroClick()
+{
+    TFCadastroPadrao::BtnPrimeiroClick();
+}
+
+void TFCadastroInstituicaoPagamento_MDFE::BtnAnteriorClick()
+{
+    TFCadastroPadrao::BtnAnteriorClick();
+}
+
+void TFCadastroInstituicaoPagamento_MDFE::BtnProximoClick()
+{
+    TFCadastroPadrao::BtnProximoClick();
+}
+
+void TFCadastroInstituicaoPagamento_MDFE::BtnUltimoClick()
+{
+    TFCadastroPadrao::BtnUltimoClick();
+}

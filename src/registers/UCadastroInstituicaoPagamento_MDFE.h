@@ -14,6 +14,13 @@ class TFCadastroInstituicaoPagamento_MDFE : public TFCadastroRegistro
 public:
     explicit TFCadastroInstituicaoPagamento_MDFE(TModuloRegistro &Modulo, QWidget *parent = nullptr);
 
+    // The plain navigation: it moves only a browsed record, so here (always in edit or insert)
+    // it saves nothing and changes nothing.
+    void BtnPrimeiroClick() override;
+    void BtnAnteriorClick() override;
+    void BtnProximoClick() override;
+    void BtnUltimoClick() override;
+
     TDBEditC *edtCodigo;
     TDBEditC *edtNome;
     TDBEditC *edtCnpj;

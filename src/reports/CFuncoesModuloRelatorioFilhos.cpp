@@ -224,11 +224,20 @@ void MoveOrdenacao(DataSource *Lista, bool sobe)
     if (!ds || ds->IsEmpty() || (sobe ? ds->RecNo() <= 1 : ds->RecNo() >= ds->RecordCount()))
         return;
     const QVariant codigo = ds->FieldByName(u"codrelatorioordenacao"_s).Value();
+    const QVariant codrelatorio = ds->FieldByName(u"codrelatorio"_s).Value();
     Query &q = CriarDM().QComando;
+    // Positions 0, 1, 2... in the grid's order first, so that a key swaps with the one beside
+    // it even where deleted keys left gaps.
+    q.SetSQL(u"update relatorioordenacao r set posicao = n.nova from (select codrelatorioordenacao, "
+             "row_number() over (order by posicao, codrelatorioordenacao) - 1 as nova from relatorioordenacao "
+             "where codrelatorio = :codrelatorio) n "
+             "where r.codrelatorioordenacao = n.codrelatorioordenacao and r.posicao is distinct from n.nova"_s);
+    q.ParamByName(u"codrelatorio"_s).SetValue(codrelatorio);
+    q.ExecSQL();
     q.SetSQL(u"update relatorioordenacao set posicao = posicao %1 1 where codrelatorio = :codrelatorio "
              "and posicao = :posicao %2 1"_s.arg(sobe ? u"+"_s : u"-"_s, sobe ? u"-"_s : u"+"_s));
-    q.ParamByName(u"codrelatorio"_s).SetValue(ds->FieldByName(u"codrelatorio"_s).Value());
-    q.ParamByName(u"posicao"_s).SetValue(ds->FieldByName(u"posicao"_s).Value());
+    q.ParamByName(u"codrelatorio"_s).SetValue(codrelatorio);
+    q.ParamByName(u"posicao"_s).SetValue(ds->RecNo() - 1);
     q.ExecSQL();
     q.SetSQL(u"update relatorioordenacao set posicao = posicao %1 1 where codrelatorioordenacao = :codigo"_s.arg(
         sobe ? u"-"_s : u"+"_s));

@@ -9,6 +9,7 @@
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
 #include "DBMemoC.h"
+#include "EnterTabC.h"
 #include "UFuncoesFormulariosPadrao.h"
 
 #include "util/Respondedor.h"
@@ -56,6 +57,9 @@ TFCadastroCampoCalculado::TFCadastroCampoCalculado(TDMRelatorio &DM, QWidget *pa
     m_mmFormula->SetDataSource(DSTabela());
     m_mmFormula->SetDataField(u"formula"_s);
     form->addRow(u"Fórmula"_s, m_mmFormula);
+    // Enter breaks the formula's line here instead of moving to the next control.
+    if (auto *enterTab = findChild<TEnterTabC *>(u"EnterTabC1"_s))
+        enterTab->SetEnterAsTab(false);
     connect(adicionar, &QPushButton::clicked, this, [this] { ExecutaMostrandoErro([this] { BtnAdicionarClick(); }); });
 }
 
@@ -183,11 +187,13 @@ void TFCadastroFiltro::MostraPaginaDoTipo(const QString &tipo)
 
 void TFCadastroFiltro::CampoEscolhido()
 {
+    // A type without a page of its own leaves the page and its value as they are.
+    static const QStringList comPagina{u"TStringField"_s, u"TIntegerField"_s, u"TFloatField"_s, u"TDateField"_s};
     const QString tipo = TipoEscolhido();
-    const int antes = m_paginas->currentIndex();
+    if (!comPagina.contains(tipo))
+        return;
     MostraPaginaDoTipo(tipo);
-    if (m_paginas->currentIndex() != antes || !tipo.isEmpty())
-        m_paginas->currentWidget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)->clear();
+    m_paginas->currentWidget()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)->clear();
 }
 
 void TFCadastroFiltro::FormShow()

@@ -10,6 +10,8 @@
 
 #include "util/Respondedor.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,6 +53,26 @@ QPixmap MarcaRelatorio(QWidget &grid, bool marcada)
     grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opcao, &pintor, &grid);
     return figura;
 }
+
+// Swallows the hints of one window's controls.
+class FiltroSemDicasRelatorio final : public QObject
+{
+public:
+    explicit FiltroSemDicasRelatorio(QWidget *tela) : QObject(tela), m_tela(tela)
+    {
+        setObjectName(u"FiltroSemDicas"_s);
+    }
+
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::ToolTip || !alvo->isWidgetType())
+            return false;
+        return static_cast<QWidget *>(alvo)->window() == m_tela;
+    }
+
+private:
+    QWidget *m_tela;
+};
 
 } // namespace
 
@@ -234,6 +256,9 @@ void TFCadastroRelatorio::FormShow()
     TFCadastroPadrao::FormShow();
     m_paginas->setCurrentIndex(0);
     HabilitaBotoesNavegacao(false);
+    // Hints off on this screen.
+    if (!findChild<QObject *>(u"FiltroSemDicas"_s, Qt::FindDirectChildrenOnly))
+        qApp->installEventFilter(new FiltroSemDicasRelatorio(this));
     HabilitaTotalizar();
 }
 

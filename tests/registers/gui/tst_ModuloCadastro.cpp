@@ -32,6 +32,8 @@ struct CasoModulo
     QString obrigatorio = {};
     // Deletes although no reference can stop it.
     bool excluiSemReferencia = false;
+    // The register's navigation buttons are the plain ones: they neither save nor move.
+    bool navegaSemGravar = false;
 };
 
 const QString kSucessoModulo = u"Operação realizada com sucesso!"_s;
@@ -97,7 +99,7 @@ std::vector<CasoModulo> CasosModulo()
          [](EmpresaLogada &e, int codigo) {
              e.Executa(u"insert into mdfe_infpag (codinstituicaopagamento) values (%1)"_s.arg(codigo));
          },
-         a1, a2, a3, a4},
+         a1, a2, a3, a4, {}, false, true},
         {"TagPedagio", &cFuncoesModuloTagPedagio::Modulo, u"FCadastroTagPedagio"_s,
          [](DataSet &t, int n) {
              t.FieldByName(u"numero_tag"_s).SetAsString(u"TAG%1"_s.arg(n, 4, 10, QLatin1Char('0')));
@@ -308,8 +310,34 @@ TEST_P(ModuloCadastroTest, ListaDuasVezesMostraORegistroNovo)
     EXPECT_TRUE(combo.isEnabled());
 }
 
+TEST_P(ModuloCadastroTest, NavegacaoSemGravarNaoMudaNada)
+{
+    if (!GetParam().navegaSemGravar)
+        GTEST_SKIP() << "a navegação grava antes";
+    AbreLista();
+    const int primeiro = NovoRegistro(18);
+    NovoRegistro(19);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, primeiro));
+    EXPECT_TRUE(NaTelaCadastro(
+        [&](TFCadastroPadrao &tela) {
+            DataSet &tab = *tela.DSTabela()->GetDataSet();
+            GetParam().preenche(tab, 20);
+            for (QPushButton *botao : {tela.BtnProximo(), tela.BtnUltimo(), tela.BtnAnterior(), tela.BtnPrimeiro()})
+                botao->click();
+            EXPECT_TRUE(tela.isVisible());
+            EXPECT_EQ(tab.State(), TDataSetState::Edit);
+            EXPECT_EQ(Codigo(), primeiro);
+            EXPECT_EQ(tab.FieldByName(D().CampoCodigo).AsInteger(), primeiro);
+            tela.BtnCancelar()->click();
+        },
+        [&] { M().Alterar(Fonte()); }));
+    EXPECT_EQ(Auditorias(D().Modulo, u"Alteração"_s, primeiro), 0);
+}
+
 TEST_P(ModuloCadastroTest, NavegacaoGravaAntesEParaQuandoUmaVerificacaoFalha)
 {
+    if (GetParam().navegaSemGravar)
+        GTEST_SKIP() << "a navegação não grava";
     AbreLista();
     const int primeiro = NovoRegistro(12);
     const int segundo = NovoRegistro(13);

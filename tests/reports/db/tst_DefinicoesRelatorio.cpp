@@ -11,6 +11,8 @@
 #include "DBGridC.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -173,6 +175,32 @@ TEST_F(DefinicoesRelatorioTest, RelatorioProtegidoSoImprime)
     ModuloRelatorio::RelatorioExcluir(&DM().DSListaRelatorio);
     EXPECT_EQ(m_respondedor.Textos().mid(2), (QStringList{u"Não Existe Informação A Ser Alterada!"_s,
                                                           u"Não Existe Informação A Ser Excluída!"_s}));
+}
+
+TEST_F(DefinicoesRelatorioTest, CadastroNaoMostraDicas)
+{
+    const int codigo = CriaRelatorio(u"Cidades"_s);
+    bool dica = true;
+    QString textoDica;
+    auto resposta = NoCadastro(
+        [&](TFCadastroRelatorio &tela) {
+            tela.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+            QPushButton *botao = tela.BtnConfirmar();
+            textoDica = botao->toolTip();
+            const QPoint meio = botao->rect().center();
+            QHelpEvent pedido(QEvent::ToolTip, meio, botao->mapToGlobal(meio));
+            QApplication::sendEvent(botao, &pedido);
+            QApplication::processEvents();
+            dica = QToolTip::isVisible();
+            QToolTip::hideText();
+        },
+        u"BtnCancelar"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_FALSE(textoDica.isEmpty());
+    EXPECT_FALSE(dica);
 }
 
 TEST_F(DefinicoesRelatorioTest, CamposSobemDescemETotalizarSegueOTipo)

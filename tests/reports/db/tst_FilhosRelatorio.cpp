@@ -11,6 +11,7 @@
 #include "DBLookupComboBoxC.h"
 #include "DBMemoC.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -160,6 +161,28 @@ TEST_F(FilhosRelatorioTest, FormulaDigitadaFicaAoAdicionarCampo)
     }
 }
 
+TEST_F(FilhosRelatorioTest, EnterQuebraALinhaDaFormula)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    auto resposta = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [](TFCadastroCampoCalculado &t) {
+        t.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+        QTest::keyClicks(t.edtCampo(), u"Linhas"_s);
+        QTest::mouseClick(t.mmFormula()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(t.mmFormula(), u"1 +"_s);
+        QTest::keyClick(t.mmFormula(), Qt::Key_Return);
+        QTest::keyClicks(t.mmFormula(), u"2"_s);
+        EXPECT_EQ(QApplication::focusWidget(), t.mmFormula());
+        EXPECT_EQ(t.mmFormula()->toPlainText(), u"1 +\n2"_s);
+        t.BtnConfirmar()->click();
+    });
+    ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(Empresa().Valor(
+                  u"select formula from relatoriocampo where codrelatorio = %1 and caption = 'Linhas'"_s.arg(codigo)),
+              u"1 +\n2"_s);
+}
+
 TEST_F(FilhosRelatorioTest, CampoCalculadoExcluirApagaQualquerLinhaConfirmada)
 {
     const int vazio = CriaRelatorioFilhos(0);
@@ -258,6 +281,23 @@ TEST_F(FilhosRelatorioTest, FiltroDeDataEListasDeCampos)
     EXPECT_EQ(Numero(u"select nextval('relatoriofiltro_codrelatoriofiltro_seq')"_s), filtro + 1);
 }
 
+TEST_F(FilhosRelatorioTest, FiltroDeCampoSemPaginaDeixaAPaginaComoEsta)
+{
+    const int codigo = CriaRelatorioFilhos(1);
+    Empresa().Executa(u"update relatoriocampo set tipocampo = 'TLargeintField' where codrelatorio = %1"_s.arg(codigo));
+    QString pagina, texto;
+    auto resposta = NoDialogo<TFCadastroFiltro>(u"FCadastroFiltro"_s, [&](TFCadastroFiltro &t) {
+        t.edtString()->setText(u"digitado"_s);
+        EscolheNoCombo(t.dblCampo(), u"Campo 0"_s);
+        pagina = t.PaginaAtual();
+        texto = t.edtString()->text();
+    });
+    ModuloRelatorio::FiltroNovo(&DM().DSListaFiltro, codigo);
+    ASSERT_TRUE(resposta->Atendeu());
+    EXPECT_EQ(pagina, u"TabString"_s);
+    EXPECT_EQ(texto, u"digitado"_s);
+}
+
 TEST_F(FilhosRelatorioTest, FiltroSemOperadorNaoGrava)
 {
     const int codigo = CriaRelatorioFilhos(3);
@@ -299,6 +339,24 @@ TEST_F(FilhosRelatorioTest, OrdenacaoNovaSobeEDesce)
     ModuloRelatorio::DesceOrdenacao(&DM().DSListaOrdenacao);
     EXPECT_EQ(Empresa().Valor(sql), u"Campo 2:0,Campo 0:1"_s);
     EXPECT_EQ(DM().QListaOrdenacao.FieldByName(u"caption"_s).AsString(), u"Campo 0"_s);
+}
+
+TEST_F(FilhosRelatorioTest, OrdenacaoJuntoAoBuracoTrocaNaPrimeiraVez)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    // The key between them was deleted: positions 0 and 2.
+    Empresa().Executa(u"insert into relatorioordenacao (codrelatorio, campo, caption, posicao) values "
+                      "(%1, 'c0', 'Campo 0', 0), (%1, 'c2', 'Campo 2', 2)"_s.arg(codigo));
+    DM().QListaOrdenacao.Refresh();
+    const QString sql = u"select string_agg(caption, ',' order by posicao, codrelatorioordenacao) "
+                        "from relatorioordenacao where codrelatorio = %1"_s.arg(codigo);
+    DM().QListaOrdenacao.Last();
+    ModuloRelatorio::SobeOrdenacao(&DM().DSListaOrdenacao);
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 2,Campo 0"_s);
+    EXPECT_EQ(DM().QListaOrdenacao.FieldByName(u"caption"_s).AsString(), u"Campo 2"_s);
+    ModuloRelatorio::DesceOrdenacao(&DM().DSListaOrdenacao);
+    EXPECT_EQ(Empresa().Valor(sql), u"Campo 0,Campo 2"_s);
+    EXPECT_EQ(Numero(u"select max(posicao) from relatorioordenacao where codrelatorio = %1"_s.arg(codigo)), 1);
 }
 
 } // namespace
