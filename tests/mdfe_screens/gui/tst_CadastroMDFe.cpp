@@ -197,6 +197,31 @@ TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)
     EXPECT_EQ(Valor(u"select ciot_cnpjcpf from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"11111111111111"_s);
     EXPECT_TRUE(m_respondedor.Textos().contains(u"Operação realizada com sucesso!"_s));
 }
+// Both CEPs are typed through the CEP mask and stored with the hyphen.
+TEST_F(CadastroMDFeTest, CepsDigitadosPelaMascara)
+{
+    Abre([&](TFCadastroMDFe &tela) {
+        tela.PCPrincipal->setCurrentWidget(tela.TabTotalizadores);
+        const std::pair<QString, QString> ceps[] = {{u"cepcarregamento"_s, u"8a0010010"_s},
+                                                    {u"cepdescarregamento"_s, u"30140"_s}};
+        for (const auto &[campo, digitado] : ceps) {
+            SCOPED_TRACE(campo.toStdString());
+            auto *edit = tela.findChild<TDBEditC *>(u"edt"_s + campo);
+            ASSERT_TRUE(edit);
+            EXPECT_EQ(edit->EditMask(), u"00000\\-999;1;_"_s);
+            edit->setFocus();
+            edit->setCursorPosition(0);
+            QTest::keyClicks(edit, digitado);
+            QFocusEvent sai(QEvent::FocusOut);
+            QCoreApplication::sendEvent(edit, &sai);
+        }
+        ClicaFilho(tela, u"BtnConfirmar"_s);
+        EXPECT_FALSE(tela.isVisible());
+    });
+    EXPECT_EQ(Valor(u"select cepcarregamento || ' ' || cepdescarregamento from mdfe where codmdfe = %1"_s.arg(CodMDFe)),
+              u"80010-010 30140-"_s);
+}
+
 TEST_F(CadastroMDFeTest, GravarPoeOSeletorDaListaNoUltimoModeloSerie)
 {
     const int primeiro = Inteiro(u"select min(codmodeloserie) from modeloserie"_s);

@@ -461,6 +461,13 @@ TEST_F(ListaMDFeTest, PerguntasDoMotorPeloRespondedor)
     tela.PngBitBtn1->click();
     EXPECT_TRUE(m_motor.acoes.isEmpty());
     EXPECT_EQ(m_respondedor.Textos().last(), u"Data / Hora de encerramento inválida."_s);
+    // "Cancelar" on the closing dialog sends nothing and says nothing.
+    const qsizetype avisosAntes = m_respondedor.Textos().size();
+    NoModalMDFe(u"FDadosEncerramento"_s,
+                [](QWidget &w) { qobject_cast<TFDadosEncerramento *>(&w)->BtnCancelar()->click(); });
+    tela.PngBitBtn1->click();
+    EXPECT_TRUE(m_motor.acoes.isEmpty());
+    EXPECT_EQ(m_respondedor.Textos().size(), avisosAntes);
     NoModalMDFe(u"FDadosEncerramento"_s, [](QWidget &w) {
         auto &d = *qobject_cast<TFDadosEncerramento *>(&w);
         d.edtData->setText(u"10/03/2026 18:30:00"_s);
