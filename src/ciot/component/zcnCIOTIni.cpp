@@ -293,8 +293,8 @@ public:
         }
     }
 
-    // Items at positions 1, 2, ...: all of them when writing; when reading, until a missing
-    // section or a list key of "FIM".
+    // Items at positions 1, 2, ...: all of them when writing; when reading, until a list key
+    // (missing: "FIM") that is "FIM" or blank.
     template<typename T, typename C, typename D>
     void Lista(TZORoObjectList<T> &lista, const QString &chaveLista, C nome, D depois)
     {
@@ -308,7 +308,8 @@ public:
         }
         for (int i = 1;; ++i) {
             const QString secao = nome(i);
-            if (!m_ini.SectionExists(secao) || m_ini.ReadString(secao, chaveLista, u"FIM"_s) == u"FIM"_s)
+            const QString chave = Desescapa(m_ini.ReadString(secao, chaveLista, u"FIM"_s));
+            if (chave == u"FIM"_s || chave.trimmed().isEmpty())
                 return;
             depois(lista.New(), i, secao);
         }

@@ -34,7 +34,7 @@ public:
     int tpEmis = 0;
 
     // INI text (it holds "[", "]" and "="), else the name of a file holding it. Lists are
-    // appended to. A list ends at a missing section or a list key of "FIM". Throws Exception
+    // appended to. A list ends at a list key that is missing, "FIM" or blank. Throws Exception
     // for a missing file, an unusable text, an Operacao outside the enumeration and an
     // operation without INI form; true otherwise.
     bool LerIni(const QString &iniString);

@@ -278,14 +278,32 @@ TEST(TCIOTIni, LeituraDeCasosDeBorda)
     EXPECT_EQ(a.JustificativaContingencia, u"Café \\xZZ"_s);
     EXPECT_TRUE(a.DataFimViagem.IsZero());
 
-    // A trip with an empty DocumentoViagem is an item; FIM or a missing section ends a list.
+    // A list ends at the first list key that is FIM, blank or missing (a missing section too).
+    const struct
+    {
+        const char16_t *terceira;
+        int viagens;
+    } fins[] = {
+        {u"DocumentoViagem=FIM", 2}, {u"DocumentoViagem=", 2},   {u"DocumentoViagem=   ", 2}, {u"Outra=x", 2},
+        {u"DocumentoViagem=fim", 4}, {u"DocumentoViagem=D3", 4},
+    };
+    for (const auto &f : fins) {
+        TCIOT v;
+        Ler(v,
+            u"[infCIOT]\r\nOperacao=6\r\n[Viagem001]\r\nDocumentoViagem=D1\r\n[Viagem002]\r\n"
+            "DocumentoViagem=D2\r\n[Viagem003]\r\n"_s
+                + QString::fromUtf16(f.terceira) + u"\r\n[Viagem004]\r\nDocumentoViagem=D4\r\n"_s);
+        EXPECT_EQ(v.AdicionarViagem->Viagens->Count(), f.viagens) << QString::fromUtf16(f.terceira).toStdString();
+    }
+    // A trip written with an empty DocumentoViagem ends the trips on reading; the missing
+    // Pagamento001 ends the payments.
     TCIOT v;
     Ler(v,
-        u"[infCIOT]\r\nOperacao=6\r\n[Viagem001]\r\nDocumentoViagem=\r\n[Viagem002]\r\nDocumentoViagem=D2\r\n"
-        "[Viagem003]\r\nDocumentoViagem=FIM\r\n[Viagem004]\r\nDocumentoViagem=D4\r\n[Pagamento002]\r\n"
-        "IdPagamentoCliente=P2\r\n"_s);
-    ASSERT_EQ(v.AdicionarViagem->Viagens->Count(), 2);
-    EXPECT_EQ((*v.AdicionarViagem->Viagens)[1].DocumentoViagem, u"D2"_s);
+        u"[infCIOT]\r\nOperacao=6\r\n[Viagem001]\r\nDocumentoViagem=D1\r\n"
+        "[NotaFiscal001001]\r\nNumero=\r\n[NotaFiscal001002]\r\nNumero=N2\r\n[Viagem002]\r\nDocumentoViagem=\r\n"
+        "[Viagem003]\r\nDocumentoViagem=D3\r\n[Pagamento002]\r\nIdPagamentoCliente=P2\r\n"_s);
+    ASSERT_EQ(v.AdicionarViagem->Viagens->Count(), 1);
+    EXPECT_EQ((*v.AdicionarViagem->Viagens)[0].NotasFiscais->Count(), 0);
     EXPECT_EQ(v.AdicionarViagem->Pagamentos->Count(), 0);
 
     // Login without a user takes nothing; Retificar's defaults.
