@@ -130,8 +130,18 @@ QString TextoNumeroCiot(double valor, int casas)
 double LeNumeroCiot(const QString &texto)
 {
     QString t = texto.trimmed();
-    t.remove(u'.');
-    t.replace(u',', u'.');
+    const qsizetype virgula = t.lastIndexOf(u',');
+    const qsizetype ponto = t.lastIndexOf(u'.');
+    // A point is the decimal separator after the last comma, or alone and not followed by
+    // exactly three digits ("1500.50"); else points group digits ("1.500", "1.250,500").
+    const bool pontoDecimal = ponto > virgula
+        && (virgula >= 0 || (t.count(u'.') == 1 && t.size() - ponto - 1 != 3));
+    if (pontoDecimal) {
+        t.remove(u',');
+    } else {
+        t.remove(u'.');
+        t.replace(u',', u'.');
+    }
     bool ok = false;
     const double valor = t.toDouble(&ok);
     return ok ? valor : 0.0;
@@ -248,9 +258,18 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
     fValores->addRow(u"Pedágio (R$)"_s, edtValorPedagio);
     fValores->addRow(u"Pagamento"_s, cbTipoPagamento);
     vc->addWidget(gValores);
-    const QRegularExpression numero(u"-?[0-9.]*,?[0-9]*"_s);
-    for (QLineEdit *e : {edtPesoCargaKg, edtValorFrete, edtValorAdiantamento, edtValorPedagio})
-        e->setValidator(new QRegularExpressionValidator(numero, e));
+    // Number edits: at most their decimals while typed, shown grouped with all of them once left.
+    const auto numerico = [](QLineEdit *e, int casas) {
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(u"-?[0-9.]*(,[0-9]{0,%1})?"_s.arg(casas)), e));
+        connect(e, &QLineEdit::editingFinished, e, [e, casas] {
+            if (!e->text().trimmed().isEmpty())
+                e->setText(TextoNumeroCiot(LeNumeroCiot(e->text()), casas));
+        });
+    };
+    numerico(edtPesoCargaKg, 3);
+    for (QLineEdit *e : {edtValorFrete, edtValorAdiantamento, edtValorPedagio})
+        numerico(e, 2);
 
     v->addWidget(new QLabel(u"Validação de consistência:"_s, this));
     memValidacao = new QTextEdit(this);

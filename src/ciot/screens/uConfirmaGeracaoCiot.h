@@ -119,7 +119,7 @@ private:
 };
 
 // Numbers as the screen shows them: digit grouping "." and decimal ","; and read back
-// (grouping dropped, "," or "." as the decimal separator when it is the last one), 0 when
-// unreadable.
+// (grouping dropped, "," or "." as the decimal separator when it is the last one, but a lone
+// "." followed by exactly three digits groups them), 0 when unreadable.
 QString TextoNumeroCiot(double valor, int casas);
 double LeNumeroCiot(const QString &texto);

@@ -339,4 +339,49 @@ TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
         EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + c.mensagem + u"\r\n\r\n"_s + c.conselho);
     }
 }
+
+// Before, "1500.50" typed in a value was read as 150050, and a typed value stayed as typed.
+TEST(NumeroCiot, LidoComoMostrado)
+{
+    const struct
+    {
+        QString texto;
+        double valor;
+    } casos[] = {
+        {u"1.250,500"_s, 1250.5}, {u"3.000,00"_s, 3000}, {u"1500,5"_s, 1500.5}, {u"1500.50"_s, 1500.5},
+        {u"1500.5"_s, 1500.5},    {u"1.500"_s, 1500},    {u"1.500.000"_s, 1500000}, {u"1,500.25"_s, 1500.25},
+        {u" -12,5 "_s, -12.5},    {u""_s, 0},           {u"abc"_s, 0},
+    };
+    for (const auto &c : casos)
+        EXPECT_DOUBLE_EQ(LeNumeroCiot(c.texto), c.valor) << c.texto.toStdString();
+}
+
+TEST_F(ConfirmaGeracaoCiot, NumerosComSuasCasasAoSair)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    const struct
+    {
+        QLineEdit *edit;
+        QString digitado;
+        QString mostrado;
+    } casos[] = {
+        {t.edtValorFrete, u"1500,567"_s, u"1.500,56"_s}, // a third decimal is not taken
+        {t.edtValorAdiantamento, u"250.5"_s, u"250,50"_s},
+        {t.edtValorPedagio, QString(), QString()},
+        {t.edtPesoCargaKg, u"12,5"_s, u"12,500"_s},
+    };
+    for (const auto &c : casos) {
+        c.edit->setFocus();
+        c.edit->clear();
+        QTest::keyClicks(c.edit, c.digitado);
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        EXPECT_EQ(c.edit->text(), c.mostrado) << c.edit->objectName().toStdString();
+    }
+    t.btnConfirmar->click();
+    EXPECT_DOUBLE_EQ(t.Dados().ValorFrete, 1500.56);
+    EXPECT_DOUBLE_EQ(t.Dados().ValorAdiantamento, 250.5);
+    EXPECT_DOUBLE_EQ(t.Dados().ValorPedagio, 0);
+    EXPECT_DOUBLE_EQ(t.Dados().PesoCargaKg, 12.5);
+    EXPECT_TRUE(t.isVisible());
+}
 } // namespace
