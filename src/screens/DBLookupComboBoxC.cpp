@@ -126,7 +126,8 @@ void TDBLookupComboBoxC::Escolheu(int indice)
         if (!GetDataSource() || DataField().isEmpty())
             return;
         if (!m_ligacao->Edita())
-            throw Exception(u"Não é possível alterar o campo \"%1\" agora."_s.arg(NomeNaMensagem(Field(), DataField())));
+            throw Exception(
+                u"Não é possível alterar o campo \"%1\" agora."_s.arg(NomeNaMensagem(Field(), DataField())));
         // The field's change comes back through MostraCampo and sets the key.
         Field()->SetValue(chave);
     });
