@@ -20,39 +20,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 export PANDRIVEL_HOME=${PANDRIVEL_HOME:-$here/build/release}
-data_home=${XDG_DATA_HOME:-$HOME/.local/share}/pandrivel
-pgdata=$data_home/pgdata
-pg_user=$(server_user postgres)
-# As root the cluster lives in a folder the server user owns: no home folder is opened to it.
-# A cluster made there by an earlier run stays where it is.
-if [ "$(id -u)" -eq 0 ] && [ ! -f "$pgdata/PG_VERSION" ]; then
-  cluster_home=${PANDRIVEL_PG_HOME:-/var/lib/pandrivel}
-  mkdir -p "$cluster_home"
-  chown "$pg_user" "$cluster_home"
-  chmod 700 "$cluster_home"
-  pgdata=$cluster_home/pgdata
-fi
-port=${PANDRIVEL_PG_PORT:-54329}
 ini=$PANDRIVEL_HOME/arquivo.ini
-mkdir -p "$data_home"
-
-if [ ! -f "$pgdata/PG_VERSION" ]; then
-  pass=$(random_password)
-  mkdir -p "$pgdata"
-  chmod 700 "$pgdata"
-  pwfile=$(mktemp)
-  printf '%s\n' "$pass" >"$pwfile"
-  chown "$pg_user" "$pgdata" "$pwfile"
-  as_user "$pg_user" "$PG_BIN/initdb" -D "$pgdata" -U pandrivel --pwfile="$pwfile" \
-    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
-  rm -f "$pwfile"
-  printf '%s\n' "$pass" >"$data_home/senha-banco"
-  chmod 600 "$data_home/senha-banco"
-fi
-if ! as_user "$pg_user" "$PG_BIN/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
-  as_user "$pg_user" "$PG_BIN/pg_ctl" -D "$pgdata" -l "$pgdata/server.log" -w -t 60 \
-    -o "-h 127.0.0.1 -p $port -k $pgdata" start >/dev/null
-fi
+# Sets data_home, pgdata and port; stops here, saying why, when the server does not start.
+start_user_cluster "$ini"
 
 if [ ! -f "$ini" ]; then
   pass=$(cat "$data_home/senha-banco")

@@ -1,4 +1,5 @@
 #include "RotinasPrograma.h"
+#include "TraducoesQt.h"
 #include "uAplicacao.h"
 #include "uInicio.h"
 #include "uRespondedorQt.h"
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     TAplicacao app(argc, argv);
+    InstalaTraducoesQt(app);
     InstalaRespondedorQt();
     RegistraRotinasPrograma();
     TInicio inicio;

@@ -68,8 +68,11 @@ void TDMConexao::PreparaTabEmitente()
     TabEmitente.SetUpdatingTable(u"emitente"_s);
     TabEmitente.SetKeyFields(u"codemitente"_s);
     TabEmitente.FieldOptions(u"codemitente"_s).defaultExpression = u"nextval('emitente_codemitente_seq'::regclass)"_s;
+    // Required ones carry the screen's caption: the dataset's refusal names the field by it.
     TabEmitente.FieldOptions(u"codcidade"_s).required = true;
+    TabEmitente.FieldOptions(u"codcidade"_s).displayLabel = u"Cidade"_s;
     TabEmitente.FieldOptions(u"codregime"_s).required = true;
+    TabEmitente.FieldOptions(u"codregime"_s).displayLabel = u"Regime Tributário"_s;
     TabEmitente.FieldOptions(u"cpfresponsavel"_s).defaultExpression = u"''"_s;
     TabEmitente.FieldOptions(u"cei"_s).defaultExpression = u"''"_s;
     TabEmitente.FieldOptions(u"farmacia"_s).defaultExpression = u"false"_s;

@@ -75,7 +75,8 @@ TFEmitente::TFEmitente(QWidget *parent) : TTelaPadrao(parent)
     edtEmail = CriaEditCadastro(*form, ds, u"edtEmail"_s, u"E-mail"_s, u"email"_s);
     edtSite = CriaEditCadastro(*form, ds, u"edtSite"_s, u"Site"_s, u"site"_s);
     btnPesquisaRegime = BotaoEmitente(painel, u"btnPesquisaRegime"_s, u"..."_s);
-    cbRegime = CriaLookupCadastro(*form, btnPesquisaRegime, ds, u"cbRegime"_s, u"Regime Tributário"_s, u"codregime"_s);
+    cbRegime = CriaLookupCadastro(*form, btnPesquisaRegime, ds, u"cbRegime"_s, u"Regime Tributário"_s, u"codregime"_s,
+                                  obrigatorio);
     edtCpfResponsavel =
         CriaEditCadastro(*form, ds, u"edtCpfResponsavel"_s, u"CPF Responsável"_s, u"cpfresponsavel"_s, {false, true});
     edtCei = CriaEditCadastro(*form, ds, u"edtCei"_s, u"CEI"_s, u"cei"_s, {false, true});

@@ -1,5 +1,6 @@
 #include "DBControlesC.h"
 
+#include "db/DataSetField.h"
 #include "db/DataSource.h"
 #include "util/Respondedor.h"
 
@@ -7,6 +8,8 @@
 
 #include <QLabel>
 #include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
 
 TFontStyles EstiloDaFonte(const QFont &fonte)
 {
@@ -38,6 +41,20 @@ void TDBControleC::Set_01Obrigatorio(bool obrigatorio)
     m_obrigatorio = obrigatorio;
     if (m_titulo)
         AplicaEstilo(*m_titulo, obrigatorio ? kEstiloObrigatorio : TFontStyles{});
+}
+
+QString TDBControleC::NomeNaMensagem(const TField *campo, const QString &nomeCampo) const
+{
+    if (m_titulo) {
+        // "&&" is a plain "&" in a caption; a single one marks the mnemonic.
+        QString titulo = m_titulo->text().replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+        titulo = titulo.trimmed();
+        if (titulo.endsWith(u':'))
+            titulo = titulo.chopped(1).trimmed();
+        if (!titulo.isEmpty())
+            return titulo;
+    }
+    return campo ? campo->DisplayLabel() : nomeCampo;
 }
 
 void TDBControleC::Entrou(QObject *controle)

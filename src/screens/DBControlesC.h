@@ -54,6 +54,10 @@ public:
     // The text the required-field check tests (the displayed text of a lookup).
     virtual QString TextoInformado() const = 0;
 
+    // How a message names the control's field: the caption of its title label (without a
+    // mnemonic's "&" or a closing ":"), else the field's display label, else `nomeCampo`.
+    QString NomeNaMensagem(const TField *campo, const QString &nomeCampo = {}) const;
+
     TNotifyEvent _OnEnter;
     TNotifyEvent _OnExit;
 

@@ -162,7 +162,7 @@ void TDBEditC::UpdateRecord()
             const QDateTime valor = QDateTime::fromString(texto, data->formato);
             if (!valor.isValid()) {
                 MostraCampo();
-                throw Exception(u"%1 inválida: \"%2\". Informe no formato %3."_s.arg(campo->DisplayLabel(), texto,
+                throw Exception(u"%1 inválida: \"%2\". Informe no formato %3."_s.arg(NomeNaMensagem(campo), texto,
                                                                                    data->descricao));
             }
             if (campo->DataType() == FieldType::Date)
@@ -194,7 +194,7 @@ void TDBEditC::GravaMascarado(TField &campo)
         const QString mostrado = displayText();
         MostraCampo();
         throw Exception(
-            u"%1 incompleto: \"%2\". Informe no formato %3."_s.arg(campo.DisplayLabel(), mostrado, mascara.modelo));
+            u"%1 incompleto: \"%2\". Informe no formato %3."_s.arg(NomeNaMensagem(&campo), mostrado, mascara.modelo));
     }
     QString valor = texto;
     if (!m_gravaLiterais)

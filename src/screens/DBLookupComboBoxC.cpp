@@ -3,8 +3,10 @@
 #include "db/DataSource.h"
 
 #include "Exception.h"
+#include "util/FiltroTexto.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
@@ -34,6 +36,8 @@ TDBLookupComboBoxC::TDBLookupComboBoxC(QWidget *parent)
     connect(limpar, &QAction::triggered, this, [this] { ExecutaMostrandoErro([this] { Limpar(); }); });
     connect(m_ligacao, &TLigacaoCampo::DadosMudaram, this, &TDBLookupComboBoxC::MostraCampo);
     connect(this, &QComboBox::activated, this, &TDBLookupComboBoxC::Escolheu);
+    // Ahead of the open list's own handling of keys.
+    view()->installEventFilter(this);
 }
 
 void TDBLookupComboBoxC::SetListSource(DataSource *lista)
@@ -122,7 +126,8 @@ void TDBLookupComboBoxC::Escolheu(int indice)
         if (!GetDataSource() || DataField().isEmpty())
             return;
         if (!m_ligacao->Edita())
-            throw Exception(u"Não é possível alterar o campo \"%1\" agora."_s.arg(DataField()));
+            throw Exception(
+                u"Não é possível alterar o campo \"%1\" agora."_s.arg(NomeNaMensagem(Field(), DataField())));
         // The field's change comes back through MostraCampo and sets the key.
         Field()->SetValue(chave);
     });
@@ -157,6 +162,69 @@ void TDBLookupComboBoxC::showPopup()
     lista->move(lista->x(), topo);
 }
 
+void TDBLookupComboBoxC::keyPressEvent(QKeyEvent *evento)
+{
+    if (BuscaDigitada(*evento, false))
+        evento->accept();
+    else
+        QComboBox::keyPressEvent(evento);
+}
+
+bool TDBLookupComboBoxC::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == view() && evento->type() == QEvent::KeyPress
+        && BuscaDigitada(*static_cast<QKeyEvent *>(evento), true))
+        return true;
+    return QComboBox::eventFilter(objeto, evento);
+}
+
+bool TDBLookupComboBoxC::BuscaDigitada(const QKeyEvent &tecla, bool naLista)
+{
+    if (isEditable() || (tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (!m_ultimaTecla.isValid() || m_ultimaTecla.hasExpired(kPausaBuscaMs))
+        m_busca.clear();
+    QString procura;
+    if (tecla.key() == Qt::Key_Backspace) {
+        if (m_busca.isEmpty())
+            return false;
+        procura = m_busca.chopped(1);
+    } else {
+        const QString texto = tecla.text();
+        if (texto.isEmpty() || !texto.at(0).isPrint() || (texto == u" "_s && m_busca.isEmpty()))
+            return false;
+        procura = m_busca + texto;
+    }
+    m_ultimaTecla.start();
+    if (procura.isEmpty()) {
+        m_busca.clear();
+        return true;
+    }
+    const int linha = LinhaQueComeca(procura);
+    if (linha < 0)
+        return true; // a key that matches nothing is left out of the search
+    m_busca = procura;
+    if (naLista) {
+        const QModelIndex indice = model()->index(linha, modelColumn(), rootModelIndex());
+        view()->setCurrentIndex(indice);
+        view()->scrollTo(indice);
+    } else if (linha != currentIndex()) {
+        setCurrentIndex(linha);
+        Q_EMIT activated(linha);
+        Q_EMIT textActivated(itemText(linha));
+    }
+    return true;
+}
+
+int TDBLookupComboBoxC::LinhaQueComeca(const QString &texto) const
+{
+    const QString procurado = RemoverAcentos(texto).toCaseFolded();
+    for (int i = 0; i < count(); ++i)
+        if (RemoverAcentos(itemText(i)).toCaseFolded().startsWith(procurado))
+            return i;
+    return -1;
+}
+
 void TDBLookupComboBoxC::contextMenuEvent(QContextMenuEvent *evento)
 {
     m_menu->popup(evento->globalPos());
@@ -165,6 +233,9 @@ void TDBLookupComboBoxC::contextMenuEvent(QContextMenuEvent *evento)
 
 void TDBLookupComboBoxC::focusInEvent(QFocusEvent *evento)
 {
+    // Coming back to the box starts a new search (the open list takes no focus of its own).
+    if (!view()->isVisible())
+        m_busca.clear();
     QComboBox::focusInEvent(evento);
     Entrou(this);
 }

@@ -5,8 +5,10 @@
 #include "db/DataSource.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QVariant>
 
+class QKeyEvent;
 class QMenu;
 class QAction;
 class TField;
@@ -56,7 +58,16 @@ public:
 
     TNotifyEvent _OnChange;
 
+    // Typing searches the list, in the closed box (the row found is chosen) and in the open
+    // list (the row found becomes current): the keys typed within a short pause make one text,
+    // spaces included, matched at the start of the rows' texts without regard to case or
+    // accents, so "sao paulo" finds "São Paulo - SP". Backspace takes back the last key;
+    // coming back to the box starts anew.
+    static constexpr int kPausaBuscaMs = 2000;
+
 protected:
+    void keyPressEvent(QKeyEvent *evento) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
     void focusInEvent(QFocusEvent *evento) override;
     void focusOutEvent(QFocusEvent *evento) override;
     void contextMenuEvent(QContextMenuEvent *evento) override;
@@ -69,6 +80,10 @@ private:
     void MostraChave();
     // The list dataset rests on the row of the key, where the duplicate check reads it.
     void SeguraListaNaChave();
+    // The search of a typed key: true when the key belongs to it (found or not), so nothing
+    // else handles it. `naLista`: the open list's current row moves instead of the choice.
+    bool BuscaDigitada(const QKeyEvent &tecla, bool naLista);
+    int LinhaQueComeca(const QString &texto) const;
 
     TLigacaoCampo *m_ligacao;
     QPointer<DataSource> m_lista;
@@ -76,4 +91,6 @@ private:
     QString m_campoLista;
     QVariant m_chave;
     QMenu *m_menu;
+    QString m_busca;
+    QElapsedTimer m_ultimaTecla;
 };

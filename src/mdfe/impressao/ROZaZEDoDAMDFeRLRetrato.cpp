@@ -5,7 +5,7 @@
 #include "impressao/REZaVOvReportFortes.h"
 #include "report/FormatoRelatorio.h"
 #include "servicos/ROZaZEDo.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 
 #include <QRegularExpression>
 
@@ -430,7 +430,8 @@ void ObservacaoRodapeDAMDFe(TBanda &banda, TTextosImpressao &textos, const TMDFe
                 TAlinhamento::Centro);
     if (!segunda.isEmpty())
         m.Texto(u"rllMarca2"_s, QRectF(0, 68, LarguraDAMDFe, 34), segunda, FonteDAMDFe(27, true), TAlinhamento::Centro);
-    QString impressao = u"DATA / HORA DA IMPRESSÃO: "_s + AgoraLocal().toString(u"dd/MM/yyyy hh:mm:ss"_s);
+    // In the issuer's state time, as the emission and protocol times beside it.
+    QString impressao = u"DATA / HORA DA IMPRESSÃO: "_s + DataHoraDAMDFe(AgoraNaUF(mdfe.emit_.enderEmit.UF));
     if (!damdfe.Usuario.isEmpty())
         impressao += u" - "_s + damdfe.Usuario;
     m.Texto(u"rllDataHoraImpressao"_s, QRectF(0, 136, 400, 14), impressao, FonteDAMDFe(8));

@@ -40,7 +40,8 @@ class DAMDFeTeste : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DefineRelogio([] { return QDateTime(QDate(2025, 3, 6), QTime(9, 10, 11)); });
+        // 09:10:11 in São Paulo, whatever the machine's zone.
+        DefineRelogio([] { return QDateTime(QDate(2025, 3, 6), QTime(12, 10, 11), Qt::UTC); });
         LimpaSaidasGuardadas();
         DefinePastaSaidaRelatorio(PastaBaseTeste() + u"/saidas"_s);
         componente = TREZaVOv::Novo<TROZaZEDo>();
@@ -164,6 +165,24 @@ TEST_F(DAMDFeTeste, ManifestoAutorizadoEmPdfLegivel)
     EXPECT_EQ(codigos.size(), 2) << codigos.join(u'|').toStdString();
     EXPECT_TRUE(codigos.contains(Manifesto().infMDFeSupl.qrCodMDFe)) << codigos.join(u'|').toStdString();
     EXPECT_TRUE(codigos.contains(ChaveRodoDAMDFe)) << codigos.join(u'|').toStdString();
+}
+
+// The print time came out in the machine's zone (UTC here) beside the issuer's state times.
+TEST_F(DAMDFeTeste, HoraDaImpressaoNoFusoDaUFDoEmitente)
+{
+    const ZonaDoProcesso utc("UTC");
+    const QList<std::pair<QString, QString>> casos{{u"SP"_s, u"06/03/2025 09:10:11"_s},
+                                                   {u"AM"_s, u"06/03/2025 08:10:11"_s}};
+    for (const auto &[uf, hora] : casos) {
+        SCOPED_TRACE(uf.toStdString());
+        Manifesto().emit_.enderEmit.UF = uf;
+        damdfe.ImprimirDAMDFePDF();
+        const QString texto = Simplifica(TextoPdf(damdfe.ArquivoPDF));
+        EXPECT_TRUE(texto.contains(u"DATA / HORA DA IMPRESSÃO: "_s + hora)) << texto.toStdString();
+        // The emission and protocol times beside it, as the document carries them.
+        EXPECT_TRUE(texto.contains(u"05/03/2025 14:35:20"_s));
+        EXPECT_TRUE(texto.contains(u"935250000012345 05/03/2025 14:36:02"_s));
+    }
 }
 
 TEST_F(DAMDFeTeste, ObservacaoQuebraLinhasNasMarcas)

@@ -10,6 +10,7 @@
 #include "uRotinasCadastros.h"
 #include "util/uLogErro.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +148,92 @@ TEST_F(EmitenteTest, BairroVazioImpedeGravar)
     tela.btnCancelar->click();
 }
 
+// The regime was not marked as required, and saving without it named the column "codregime".
+TEST_F(EmitenteTest, RegimeVazioMarcadoENomeadoPeloTitulo)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    auto *regime = tela.findChild<QLabel *>(u"lblRegime"_s);
+    auto *bairro = tela.findChild<QLabel *>(u"lblBairro"_s);
+    ASSERT_TRUE(regime && bairro);
+    EXPECT_EQ(EstiloDoWidget(*regime), kEstiloObrigatorio);
+    EXPECT_EQ(EstiloDoWidget(*regime), EstiloDoWidget(*bairro));
+    Preenche({u"codregime"_s});
+    tela.btnConfirmar->click();
+    EXPECT_TRUE(tela.isVisible());
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Regime Tributário Não Informado"_s});
+    EXPECT_EQ(Emitentes(), 0);
+    // The record itself names its required fields by the screen's captions.
+    EXPECT_EQ(mensagemDe([&] { Emitente().Post(); }), u"O campo \"Regime Tributário\" deve ser informado."_s);
+    Emitente().FieldByName(u"codregime"_s).SetValue(Inteiro(u"select min(codregime) from regimetributario"_s));
+    Emitente().FieldByName(u"codcidade"_s).Clear();
+    EXPECT_EQ(mensagemDe([&] { Emitente().Post(); }), u"O campo \"Cidade\" deve ser informado."_s);
+    tela.btnCancelar->click();
+}
+
+// Types the text key by key as a keyboard would; unlike QTest::keyClicks it also types
+// accented letters (Qt's key codes of Latin-1 letters are their capital's code point).
+void DigitaTexto(QWidget *alvo, const QString &texto)
+{
+    for (const QChar c : texto)
+        QTest::sendKeyEvent(QTest::Click, alvo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+// Typing in the city box went no further than the first word ("São" of "São Paulo").
+TEST_F(EmitenteTest, CidadeDigitadaComAcentoEEspacos)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString digitado;
+        QString escolhida;
+    };
+    const QList<Caso> casos{
+        {"acento e duas palavras", u"São Paulo"_s, u"São Paulo - SP"_s},
+        {"sem acento, minúsculas", u"sao paulo"_s, u"São Paulo - SP"_s},
+        {"três palavras", u"Rio de Janeiro"_s, u"Rio de Janeiro - RJ"_s},
+        {"tecla sem cidade ignorada", u"Rio dex Janeiro"_s, u"Rio de Janeiro - RJ"_s},
+        {"palavra seguinte", u"São Paulo d"_s, u"São Paulo das Missões - RS"_s},
+    };
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    TDBLookupComboBoxC &cidade = *tela.cbCidade;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Each search starts when the box is entered.
+        tela.edtCep->setFocus();
+        cidade.setFocus();
+        DigitaTexto(&cidade, c.digitado);
+        EXPECT_EQ(cidade.currentText(), c.escolhida);
+        EXPECT_EQ(Emitente().FieldByName(u"codcidade"_s).AsInteger(), cidade.KeyValue().toInt());
+    }
+    EXPECT_EQ(Valor(u"select nomecidade || ' - ' || uf from cidade where codcidade = %1"_s.arg(
+                  Emitente().FieldByName(u"codcidade"_s).AsInteger())),
+              u"São Paulo das Missões - RS"_s);
+
+    // In the open list the row found becomes current, Backspace takes back a key, Enter chooses.
+    tela.edtCep->setFocus();
+    cidade.setFocus();
+    cidade.showPopup();
+    ASSERT_TRUE(cidade.view()->isVisible());
+    DigitaTexto(cidade.view(), u"sao paulo dx"_s);
+    EXPECT_EQ(cidade.view()->currentIndex().data().toString(), u"São Paulo das Missões - RS"_s);
+    QTest::keyClick(cidade.view(), Qt::Key_Backspace);
+    QTest::keyClick(cidade.view(), Qt::Key_Backspace);
+    EXPECT_EQ(cidade.view()->currentIndex().data().toString(), u"São Paulo - SP"_s);
+    QTest::keyClick(cidade.view(), Qt::Key_Return);
+    EXPECT_FALSE(cidade.view()->isVisible());
+    EXPECT_EQ(cidade.currentText(), u"São Paulo - SP"_s);
+    EXPECT_EQ(Valor(u"select codigomunicipio from cidade where codcidade = %1"_s.arg(
+                  Emitente().FieldByName(u"codcidade"_s).AsInteger())),
+              u"3550308"_s);
+    tela.btnCancelar->click();
+}
+
 TEST_F(EmitenteTest, CpfResponsavelVazioAvisaMasDeixaSair)
 {
     Emitente().Open();
@@ -200,13 +287,17 @@ TEST_F(EmitenteTest, CancelarNoLoginNaoDeixaEmpresa)
 
 TEST_F(EmitenteTest, RecusaDoBancoDeixaATelaAbertaEmEdicao)
 {
+    Empresa().Executa(u"insert into regimetributario (nomeregime) values ('Regime Apagado')"_s);
+    const int apagado = Inteiro(u"select codregime from regimetributario where nomeregime = 'Regime Apagado'"_s);
     Emitente().Open();
     Emitente().Edit();
     TFEmitente tela;
     ASSERT_TRUE(MostraTelaAtiva(tela));
     Preenche();
-    // A regime that does not exist (its drop-down is not a required one).
-    Emitente().FieldByName(u"codregime"_s).SetAsInteger(99999999);
+    // A regime the drop-down offers, deleted since by another workstation.
+    Emitente().FieldByName(u"codregime"_s).SetAsInteger(apagado);
+    ASSERT_EQ(tela.cbRegime->currentText(), u"Regime Apagado"_s);
+    Empresa().Executa(u"delete from regimetributario where codregime = %1"_s.arg(apagado));
     tela.btnConfirmar->click();
     EXPECT_TRUE(tela.isVisible());
     EXPECT_EQ(Emitente().State(), TDataSetState::Edit);

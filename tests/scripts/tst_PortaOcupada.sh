@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# run.sh's database start with the port taken by another program: the message names the port,
+# the server's log and what it wrote there, and PANDRIVEL_PG_PORT. Runs only that start, on a
+# cluster in a temporary folder (never the user's), with the port held by a listener of its own.
+#   tst_PortaOcupada.sh <repository folder>
+set -uo pipefail
+raiz=$1
+. "$raiz/scripts/db-common.sh"
+
+tmp=$(mktemp -d /tmp/pandrivel-porta.XXXXXX)
+# As root the server runs as postgres, which must reach its folder inside this one.
+chmod 755 "$tmp"
+ouvinte=
+encerra() {
+  [ -n "$ouvinte" ] && kill "$ouvinte" 2>/dev/null
+  # A server that started after all is stopped before its folder goes.
+  if [ -n "${pgdata:-}" ] && [ -f "$pgdata/postmaster.pid" ]; then
+    as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$pgdata" stop -m immediate >/dev/null 2>&1
+  fi
+  rm -rf "$tmp"
+}
+trap encerra EXIT
+
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/dados PANDRIVEL_PG_HOME=$tmp/cluster
+mkdir -p "$HOME"
+porta=$(free_port)
+export PANDRIVEL_PG_PORT=$porta
+
+# Holds the port until killed (perl is part of every Debian system).
+perl -MIO::Socket::INET -e '
+  my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => $ARGV[0], Listen => 1)
+    or die "porta $ARGV[0]: $!\n";
+  $| = 1; print "ouvindo\n"; sleep 120;' "$porta" >"$tmp/ouvinte" &
+ouvinte=$!
+for _ in $(seq 1 50); do
+  grep -q ouvindo "$tmp/ouvinte" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q ouvindo "$tmp/ouvinte" || { echo "o ouvinte não segurou a porta $porta"; exit 1; }
+
+start_user_cluster 2>"$tmp/erro"
+rc=$?
+echo "--- mensagem (saída $rc) ---"
+cat "$tmp/erro"
+echo "---"
+
+falhas=0
+[ "$rc" -ne 0 ] || { echo "FALHA: o início do servidor deu certo com a porta ocupada"; falhas=1; }
+for esperado in "não iniciou na porta $porta" "$pgdata/server.log" "Address already in use" \
+    "já está em uso" "PANDRIVEL_PG_PORT=$((porta + 1)) ./run.sh"; do
+  grep -qF -- "$esperado" "$tmp/erro" || { echo "FALHA: a mensagem não diz: $esperado"; falhas=1; }
+done
+# Only the server's lines of this start, not pg_ctl's own English summary.
+if grep -q 'Examine the log output' "$tmp/erro"; then
+  echo "FALHA: a mensagem repete o resumo do pg_ctl"
+  falhas=1
+fi
+exit $falhas
