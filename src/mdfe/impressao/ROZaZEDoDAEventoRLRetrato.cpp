@@ -6,7 +6,8 @@
 #include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
+#include "zcnConversao.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +81,15 @@ TFonteRelatorio FonteEvento(double tamanho, bool negrito = false, const QString 
 QString DataHoraEvento(const TDateTime &data)
 {
     return data.IsZero() ? QString() : data.ToDateTime().toString(u"dd/MM/yyyy hh:mm:ss"_s);
+}
+
+// The issuer's state: the manifest's issuer when printed with it, else the state code that
+// opens the access key. The print time is in that state's time, as the other times.
+QString UFDoEvento(const TInfEventoCollectionItem &evento, const TMDFe *mdfe)
+{
+    if (mdfe && !mdfe->emit_.enderEmit.UF.isEmpty())
+        return mdfe->emit_.enderEmit.UF;
+    return CodigoIBGEToSiglaUF(evento.InfEvento.chMDFe.left(2).toInt());
 }
 
 class MontadorEvento
@@ -282,7 +292,7 @@ std::unique_ptr<TRelatorio> CriaEventoRetrato(const TInfEventoCollectionItem &ev
     TBanda &sistema = r->AdicionaBanda(TTipoBanda::RodapeColuna, u"rlb_10_Sistema"_s, 19);
     MontadorEvento ms(sistema, *textos);
     ms.Texto(u"rllDataHoraImpressao"_s, QRectF(0, 2, 371, 14),
-             u"DATA E HORA DA IMPRESSÃO: "_s + AgoraLocal().toString(u"dd/MM/yyyy hh:mm:ss"_s), FonteEvento(9));
+             u"DATA E HORA DA IMPRESSÃO: "_s + DataHoraEvento(AgoraNaUF(UFDoEvento(evento, mdfe))), FonteEvento(9));
     ms.Texto(u"rllSistema"_s, QRectF(371, 2, 371, 14), damdfe.Sistema + u" - "_s + damdfe.Usuario, FonteEvento(9),
              TAlinhamento::Direita);
     return r;

@@ -22,7 +22,7 @@ class DAEventoTeste : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DefineRelogio([] { return QDateTime(QDate(2025, 3, 7), QTime(8, 0, 0)); });
+        DefineRelogio([] { return QDateTime(QDate(2025, 3, 7), QTime(11, 0, 0), Qt::UTC); });
         LimpaSaidasGuardadas();
         DefinePastaSaidaRelatorio(PastaBaseTeste() + u"/saidas"_s);
         componente = TREZaVOv::Novo<TROZaZEDo>();
@@ -143,6 +143,19 @@ TEST_F(DAEventoTeste, OrgaoDaChaveELinhaDoSistema)
     EXPECT_EQ(TextosEvento(lista, u"rllOrgao"_s), QStringList{u"31"_s});
     EXPECT_EQ(TextosEvento(lista, u"rllSistema"_s), QStringList{u"Pandrivel - "_s});
     EXPECT_EQ(TextosEvento(lista, u"rllDataHoraImpressao"_s),
+              QStringList{u"DATA E HORA DA IMPRESSÃO: 07/03/2025 08:00:00"_s});
+}
+
+TEST_F(DAEventoTeste, HoraDaImpressaoNoFusoDaUFDoEmitente)
+{
+    // Whatever the machine's zone: the state of the key, or of the issuer printed with it.
+    const ZonaDoProcesso utc("UTC");
+    Evento(teInclusaoCondutor, 2, u"13250311222333000181580010000001231123456780"_s);
+    EXPECT_EQ(TextosEvento(Imprime(), u"rllDataHoraImpressao"_s),
+              QStringList{u"DATA E HORA DA IMPRESSÃO: 07/03/2025 07:00:00"_s});
+    TMDFe &mdfe = Manifesto();
+    mdfe.emit_.enderEmit.UF = u"SP"_s;
+    EXPECT_EQ(TextosEvento(Imprime(&mdfe), u"rllDataHoraImpressao"_s),
               QStringList{u"DATA E HORA DA IMPRESSÃO: 07/03/2025 08:00:00"_s});
 }
 
