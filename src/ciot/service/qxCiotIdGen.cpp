@@ -47,10 +47,10 @@ QString MotivoAlheio(const QFileInfo &info, bool pasta)
         return pasta ? u"A pasta %1 pertence a outro usuário."_s.arg(caminho)
                      : u"%1 pertence a outro usuário."_s.arg(caminho);
     if ((info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0)
-        return pasta ? u"A pasta %1 pode ser alterada por outros usuários (permissão de escrita para o grupo ou "
-                       u"outros)."_s.arg(caminho)
-                     : u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
-                           caminho);
+        return pasta
+            ? u"A pasta %1 pode ser alterada por outros usuários (permissão de escrita para o grupo ou "
+              u"outros)."_s.arg(caminho)
+            : u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(caminho);
     return {};
 }
 
@@ -74,9 +74,9 @@ QString MotivoAcima(const QString &pastaBase)
     QDir dir(QFileInfo(pastaBase).absolutePath());
     for (;;) {
         const QFileInfo info(dir.absolutePath());
-        struct stat st{};
-        const bool fixa = ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0
-            && (st.st_mode & S_ISVTX) != 0;
+        struct stat st;
+        const bool fixa =
+            ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
         if (!fixa)
             if (QString motivo = MotivoAlheio(info, true); !motivo.isEmpty())
                 return motivo;
@@ -88,13 +88,13 @@ QString MotivoAcima(const QString &pastaBase)
 // Everything the bridge may load: every file and folder of the bridge's folder, at any depth
 // (the chosen environment's library and what lies beside it, every file of the deps folder,
 // whether one of the nine or not), the other environment's folder aside. A link counts as what
-// it leads to, and that one's folder too.
+// it leads to, and that one's folder too; a linked folder is gone through like the others.
 QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
 {
     if (QString motivo = MotivoAlheio(QFileInfo(pastaBase), true); !motivo.isEmpty())
         return motivo;
     QDirIterator it(pastaBase, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     const QString pular = pastaBase + u'/' + outroAmbiente;
     while (it.hasNext()) {
         const QFileInfo info(it.next());

@@ -99,8 +99,7 @@ protected:
             m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             m_agencia.Responder("ConsultarCIOTGerado",
-                                TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")"
-                                                    + numero.toUtf8()
+                                TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + numero.toUtf8()
                                                     + R"(","DataCancelamento":"0001-01-01T00:00:00",)"
                                                       R"("DataEncerramento":"0001-01-01T00:00:00"})"));
         } else if (rota == TRotaEstado::Pamcard) {
@@ -121,9 +120,9 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
 {
     const TCasoEstado &c = GetParam();
     ConfiguraRotaCiot(c.rota == TRotaEstado::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                      c.rota == TRotaEstado::EFrete  ? u"EFRETE"_s
+                      c.rota == TRotaEstado::EFrete        ? u"EFRETE"_s
                           : c.rota == TRotaEstado::Pamcard ? u"PAMCARD"_s
-                                                          : QString());
+                                                           : QString());
     QString numero;
     int codciot = 0;
     {
@@ -141,7 +140,8 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     if (c.antes == TAntesEstado::DataFalsa) {
         RecusarComDataFalsa(c.rota, numero);
     } else {
-        const TPedidoEstado feito = c.antes == TAntesEstado::Cancelado ? TPedidoEstado::Cancelar : TPedidoEstado::Encerrar;
+        const TPedidoEstado feito =
+            c.antes == TAntesEstado::Cancelado ? TPedidoEstado::Cancelar : TPedidoEstado::Encerrar;
         PerderEstado(c.rota, feito);
         TCiotResultado r;
         EXPECT_FALSE(pede(feito, r));
@@ -158,12 +158,30 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
 }
 
 #define ESTADOS_CIOT(nome, r) \
-    TCasoEstado{nome "_cancelar_ja_cancelado", r, TAntesEstado::Cancelado, TPedidoEstado::Cancelar, true, "Cancelado", \
-                "Cancelado", "ja consta cancelado"}, \
-        TCasoEstado{nome "_cancelar_ja_encerrado", r, TAntesEstado::Encerrado, TPedidoEstado::Cancelar, false, \
-                    "Encerrado", "Encerrado", "ja consta encerrado"}, \
-        TCasoEstado{nome "_encerrar_ja_cancelado", r, TAntesEstado::Cancelado, TPedidoEstado::Encerrar, false, \
-                    "Cancelado", "Cancelado", "ja consta cancelado"}, \
+    TCasoEstado{nome "_cancelar_ja_cancelado", \
+                r, \
+                TAntesEstado::Cancelado, \
+                TPedidoEstado::Cancelar, \
+                true, \
+                "Cancelado", \
+                "Cancelado", \
+                "ja consta cancelado"}, \
+        TCasoEstado{nome "_cancelar_ja_encerrado", \
+                    r, \
+                    TAntesEstado::Encerrado, \
+                    TPedidoEstado::Cancelar, \
+                    false, \
+                    "Encerrado", \
+                    "Encerrado", \
+                    "ja consta encerrado"}, \
+        TCasoEstado{nome "_encerrar_ja_cancelado", \
+                    r, \
+                    TAntesEstado::Cancelado, \
+                    TPedidoEstado::Encerrar, \
+                    false, \
+                    "Cancelado", \
+                    "Cancelado", \
+                    "ja consta cancelado"}, \
         TCasoEstado \
     { \
         nome "_encerrar_ja_encerrado", r, TAntesEstado::Encerrado, TPedidoEstado::Encerrar, true, "Encerrado", \
@@ -172,8 +190,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
 
 INSTANTIATE_TEST_SUITE_P(
     Rotas, CiotRotasEstado,
-    ::testing::Values(ESTADOS_CIOT("agencia", TRotaEstado::Agencia),
-                      ESTADOS_CIOT("efrete", TRotaEstado::EFrete),
+    ::testing::Values(ESTADOS_CIOT("agencia", TRotaEstado::Agencia), ESTADOS_CIOT("efrete", TRotaEstado::EFrete),
                       ESTADOS_CIOT("pamcard", TRotaEstado::Pamcard),
                       // Placeholder dates (and, on Pamcard, a zero closure protocol) settle nothing:
                       // the refusal stands and the row stays as it was.

@@ -54,7 +54,8 @@ TEST(CiotAnttRotinas, EstadoDaConsultaPelaSituacaoEDatasReais)
         QString corpo;
         int estado;
     } casos[] = {
-        {"cancelado", uR"({"Codigo":111,"Situacao":"Cancelado","DataCancelamento":"2024-03-02T10:00:00"})"_s, cancelado},
+        {"cancelado", uR"({"Codigo":111,"Situacao":"Cancelado","DataCancelamento":"2024-03-02T10:00:00"})"_s,
+         cancelado},
         {"encerrado_maiusculas", uR"({"Codigo":111,"Situacao":"ENCERRADO"})"_s, encerrado},
         {"status_no_lugar", uR"({"Codigo":111,"Status":"Cancelada"})"_s, cancelado},
         // The closure refused, the placeholder dates of an open CIOT: it stays open.

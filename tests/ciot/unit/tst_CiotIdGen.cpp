@@ -262,8 +262,8 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
         QDir(fora).removeRecursively();
         QFile f(fora + u"/System.Memory.dll"_s);
         return QDir().mkpath(fora) && f.open(QIODevice::WriteOnly) && f.write("y") == 1
-            && QFile::setPermissions(f.fileName(), arquivo | arquivoExtra) && QFile::setPermissions(fora, pasta | pastaExtra)
-            && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
+            && QFile::setPermissions(f.fileName(), arquivo | arquivoExtra)
+            && QFile::setPermissions(fora, pasta | pastaExtra) && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
             && QFile::link(f.fileName(), m_pasta + u"/deps/System.Memory.dll"_s);
     };
     struct Caso
@@ -307,7 +307,8 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
          recusa + m_pasta + u"/GeradorCIOTBridge.exe.config"_s + alterado},
         {"subpasta_de_deps",
          [&] {
-             return QDir().mkpath(m_pasta + u"/deps/pt-BR"_s) && abre(m_pasta + u"/deps/pt-BR"_s, QFileDevice::WriteOther);
+             return QDir().mkpath(m_pasta + u"/deps/pt-BR"_s)
+                 && abre(m_pasta + u"/deps/pt-BR"_s, QFileDevice::WriteOther);
          },
          recusa + u"A pasta "_s + m_pasta + u"/deps/pt-BR"_s + alterada},
         {"biblioteca_do_hml_noutra_pasta",
@@ -322,14 +323,26 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
         {"ligacao_para_pasta_aberta", [&] { return criaFora(QFileDevice::WriteOther, {}); },
          recusa + u"A pasta "_s + fora + alterada},
         {"ligacao_segura", [&] { return criaFora({}, {}); }, {}},
+        {"pasta_ligada_com_biblioteca_aberta",
+         [&] {
+             if (!criaFora({}, QFileDevice::WriteOther) || !QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s))
+                 return false;
+             for (const QString &d : kDeps)
+                 if (d != u"System.Memory.dll"_s && !QFile::rename(m_pasta + u"/deps/"_s + d, fora + u'/' + d))
+                     return false;
+             return QDir(m_pasta + u"/deps"_s).removeRecursively() && QFile::link(fora, m_pasta + u"/deps"_s);
+         },
+         recusa + m_pasta + u"/deps/System.Memory.dll"_s + alterado},
         // The folder above: others could move the bridge's folder away and put their own there.
         {"pasta_acima_aberta", [&] { return abre(acima, QFileDevice::WriteOther); },
          recusa + u"A pasta "_s + acima + alterada},
         {"pasta_acima_fixa",
-         [&] { return chmod(QFile::encodeName(acima).constData(), S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX) == 0; }, {}},
+         [&] { return chmod(QFile::encodeName(acima).constData(), S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX) == 0; },
+         {}},
         // The other environment's library is not loaded by this run.
         {"outro_ambiente_aberto",
-         [&] { return abre(m_pasta + u"/prod/GeradorCIOTShared.dll"_s, QFileDevice::WriteOther); }, {}},
+         [&] { return abre(m_pasta + u"/prod/GeradorCIOTShared.dll"_s, QFileDevice::WriteOther); },
+         {}},
         {"pasta_no_lugar", [&] { return QFile::remove(bridge) && QDir().mkpath(bridge); },
          recusa + bridge + u" não é um arquivo comum."_s},
         {"nao_executavel",
