@@ -361,6 +361,8 @@ TRespostaFalsa TPamcardFalso::Responder(const QMap<QString, QString> &valor)
     if (contexto == u"CancelTrip"_s) {
         if (c.Cancelado)
             return recusa(u"Viagem ja cancelada"_s);
+        if (c.Encerrado)
+            return recusa(u"Viagem encerrada"_s);
         c.Cancelado = true;
         return Retorno({{u"mensagem.codigo"_s, u"0"_s}, {u"mensagem.descricao"_s, u"Viagem cancelada"_s}});
     }

@@ -72,7 +72,7 @@ private:
 // and answers "FindFreightContract", "CancelTrip" and "CloseFreightContract" from them (found
 // by viagem.id.cliente, viagem.id or viagem.antt.ciot.numero, under the contractor that
 // inserted them), refusing unknown ones with mensagem.codigo 3
-// (a repeated cancellation or closure with 1). Answers are env:Body / return
+// (a repeated cancellation or closure, or one of a contract cancelled or closed, with 1). Answers are env:Body / return
 // with key and value pairs.
 class TPamcardFalso
 {

@@ -1,11 +1,13 @@
 #include "zcnRetornoEnvio.h"
 
 #include "Exception.h"
+#include "util/Relogio.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -210,6 +212,20 @@ void LerAdicionar(TParesPamcard &l, TRetEnvio &r)
     LerPostosCompletos(l, *r.Postos);
 }
 
+// A cancellation or closure took place only by a real protocol: not blank, zeros or "null";
+// and when the answer dates it, only by a real date, never a placeholder such as 01/01/0001.
+bool EventoRealPamcard(const QString &protocolo, const TDateTime &data)
+{
+    const QString p = protocolo.trimmed();
+    if (p.compare(u"null"_s, Qt::CaseInsensitive) == 0
+        || std::none_of(p.cbegin(), p.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'0'; }))
+        return false;
+    if (data.IsZero())
+        return true;
+    const QDate dia = data.Date();
+    return dia.isValid() && dia.year() >= 2000 && dia <= AgoraLocal().date().addDays(1);
+}
+
 void LerObterCodigoIOT(TParesPamcard &l, TRetEnvio &r)
 {
     r.Digito = CampoTexto(l, u"viagem.digito"_s);
@@ -223,9 +239,9 @@ void LerObterCodigoIOT(TParesPamcard &l, TRetEnvio &r)
     r.ProtocoloCancelamento = CampoTexto(l, u"viagem.antt.ciot.cancelamento.protocolo"_s);
     r.AvisoTransportador = CampoTexto(l, u"viagem.antt.ciot.aviso.transportador"_s);
     r.EstadoCiot = ecEmViagem;
-    if (!r.ProtocoloEncerramento.trimmed().isEmpty())
+    if (EventoRealPamcard(r.ProtocoloEncerramento, r.DataEncerramento))
         r.EstadoCiot = ecEncerrado;
-    if (!r.ProtocoloCancelamento.trimmed().isEmpty())
+    if (EventoRealPamcard(r.ProtocoloCancelamento, r.DataCancelamento))
         r.EstadoCiot = ecCancelado;
     r.CodigoIdentificacaoOperacaoPrincipal = CampoTexto(l, u"viagem.contrato.numero"_s);
     r.IdOperacaoCliente = CampoTexto(l, u"viagem.id.cliente"_s);

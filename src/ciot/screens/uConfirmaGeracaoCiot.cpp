@@ -40,6 +40,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -127,24 +128,79 @@ QString TextoNumeroCiot(double valor, int casas)
     return negativo ? u'-' + texto : texto;
 }
 
-double LeNumeroCiot(const QString &texto)
+namespace {
+// Digits grouped by the separator: a leading group of one to three digits that does not start
+// with "0", then groups of exactly three ("1.234", "12.345.678").
+bool AgrupadoCiot(const QString &texto, QChar separador)
 {
+    const QStringList grupos = texto.split(separador);
+    if (grupos.size() < 2 || grupos.first().isEmpty() || grupos.first().size() > 3 || grupos.first().startsWith(u'0'))
+        return false;
+    return std::all_of(grupos.cbegin() + 1, grupos.cend(), [](const QString &g) { return g.size() == 3; });
+}
+} // namespace
+
+bool LeNumeroCiot(const QString &texto, int casas, double &valor, QString *motivo)
+{
+    valor = 0;
+    const auto recusa = [&](const QString &porque) {
+        if (motivo)
+            *motivo = porque;
+        return false;
+    };
+    const QString invalido = u"não é um número válido (use vírgula para os decimais, ex.: 1.234,56)"_s;
     QString t = texto.trimmed();
-    const qsizetype virgula = t.lastIndexOf(u',');
-    const qsizetype ponto = t.lastIndexOf(u'.');
-    // A point is the decimal separator after the last comma, or alone and not followed by
-    // exactly three digits ("1500.50"); else points group digits ("1.500", "1.250,500").
-    const bool pontoDecimal = ponto > virgula
-        && (virgula >= 0 || (t.count(u'.') == 1 && t.size() - ponto - 1 != 3));
-    if (pontoDecimal) {
-        t.remove(u',');
-    } else {
-        t.remove(u'.');
-        t.replace(u',', u'.');
+    if (t.isEmpty())
+        return true;
+    const bool negativo = t.startsWith(u'-');
+    if (negativo)
+        t.remove(0, 1);
+    if (t.isEmpty() || !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() || c == u'.' || c == u','; })
+        || std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); }))
+        return recusa(invalido);
+    const qsizetype virgulas = t.count(u','), pontos = t.count(u'.');
+    const qsizetype virgula = t.lastIndexOf(u','), ponto = t.lastIndexOf(u'.');
+    QString inteiro = t, decimais;
+    if (virgulas == 1 && ponto < virgula) {
+        // The screen's own form: points grouping the digits before one decimal comma.
+        inteiro = t.left(virgula);
+        decimais = t.mid(virgula + 1);
+        if (pontos > 0 && !AgrupadoCiot(inteiro, u'.'))
+            return recusa(invalido);
+        inteiro.remove(u'.');
+    } else if (virgulas == 0 && pontos > 0) {
+        // Points group digits only in groups of three after a leading group that is not zero
+        // ("1.500" is 1500); otherwise a lone point is the decimal separator ("0.500", "1500.5").
+        if (AgrupadoCiot(t, u'.')) {
+            inteiro.remove(u'.');
+        } else if (pontos == 1) {
+            inteiro = t.left(ponto);
+            decimais = t.mid(ponto + 1);
+        } else {
+            return recusa(invalido); // "1.234.5": grouping and a decimal point mixed, or a typo
+        }
+    } else if (virgulas > 0 && pontos == 1 && ponto > virgula) {
+        // "1,500.25": commas group, the point is the decimal separator.
+        inteiro = t.left(ponto);
+        decimais = t.mid(ponto + 1);
+        if (!AgrupadoCiot(inteiro, u','))
+            return recusa(invalido);
+        inteiro.remove(u',');
+    } else if (virgulas > 0 || pontos > 0) {
+        return recusa(invalido);
     }
+    // Decimals past the field's are refused unless they are zeros.
+    QString significativos = decimais;
+    while (significativos.size() > casas && significativos.endsWith(u'0'))
+        significativos.chop(1);
+    if (significativos.size() > casas)
+        return recusa(u"tem mais de %1 casas decimais"_s.arg(casas));
     bool ok = false;
-    const double valor = t.toDouble(&ok);
-    return ok ? valor : 0.0;
+    const double lido = (inteiro.isEmpty() ? u"0"_s : inteiro).append(u'.').append(decimais).toDouble(&ok);
+    if (!ok || !std::isfinite(lido))
+        return recusa(invalido);
+    valor = negativo ? -lido : lido;
+    return true;
 }
 
 TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
@@ -259,17 +315,19 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
     fValores->addRow(u"Pagamento"_s, cbTipoPagamento);
     vc->addWidget(gValores);
     // Number edits: at most their decimals while typed, shown grouped with all of them once left.
-    const auto numerico = [](QLineEdit *e, int casas) {
+    const auto numerico = [](QLineEdit *e, int casas, double maximo) {
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(u"-?[0-9.]*(,[0-9]{0,%1})?"_s.arg(casas)), e));
-        connect(e, &QLineEdit::editingFinished, e, [e, casas] {
-            if (!e->text().trimmed().isEmpty())
-                e->setText(TextoNumeroCiot(LeNumeroCiot(e->text()), casas));
+        connect(e, &QLineEdit::editingFinished, e, [e, casas, maximo] {
+            // What cannot be taken stays as typed, for "Confirmar" to name.
+            double valor = 0;
+            if (!e->text().trimmed().isEmpty() && LeNumeroCiot(e->text(), casas, valor) && valor <= maximo)
+                e->setText(TextoNumeroCiot(valor, casas));
         });
     };
-    numerico(edtPesoCargaKg, 3);
+    numerico(edtPesoCargaKg, 3, kMaximoPesoCiot);
     for (QLineEdit *e : {edtValorFrete, edtValorAdiantamento, edtValorPedagio})
-        numerico(e, 2);
+        numerico(e, 2, kMaximoValorCiot);
 
     v->addWidget(new QLabel(u"Validação de consistência:"_s, this));
     memValidacao = new QTextEdit(this);
@@ -653,10 +711,24 @@ void TFConfirmaGeracaoCiot::ColetaDados()
     FDados.LonDestino = primeiro.LonDestino;
     FDados.CodMunOrigem = 0;
     FDados.CodMunDestino = 0;
-    FDados.PesoCargaKg = LeNumeroCiot(edtPesoCargaKg->text());
-    FDados.ValorFrete = LeNumeroCiot(edtValorFrete->text());
-    FDados.ValorAdiantamento = LeNumeroCiot(edtValorAdiantamento->text());
-    FDados.ValorPedagio = LeNumeroCiot(edtValorPedagio->text());
+    m_errosNumeros.clear();
+    const auto numero = [&](QLineEdit *edit, const QString &rotulo, int casas, double maximo, bool positivo,
+                            double &destino) {
+        QString motivo;
+        if (!LeNumeroCiot(edit->text(), casas, destino, &motivo))
+            m_errosNumeros.insert(edit, u"%1: \"%2\" %3."_s.arg(rotulo, edit->text().trimmed(), motivo));
+        else if (destino > maximo)
+            m_errosNumeros.insert(edit, u"%1 acima do máximo aceito (%2)."_s.arg(rotulo, TextoNumeroCiot(maximo, 2)));
+        else if (positivo && destino < 0)
+            m_errosNumeros.insert(edit, u"%1 não pode ser negativo."_s.arg(rotulo));
+        else
+            return;
+        destino = 0;
+    };
+    numero(edtPesoCargaKg, u"Peso (kg)"_s, 3, kMaximoPesoCiot, false, FDados.PesoCargaKg);
+    numero(edtValorFrete, u"Frete (R$)"_s, 2, kMaximoValorCiot, false, FDados.ValorFrete);
+    numero(edtValorAdiantamento, u"Adiantam. (R$)"_s, 2, kMaximoValorCiot, true, FDados.ValorAdiantamento);
+    numero(edtValorPedagio, u"Pedágio (R$)"_s, 2, kMaximoValorCiot, true, FDados.ValorPedagio);
     FDados.CodTipoCarga = cbTipoCarga->currentIndex() >= 0 ? cbTipoCarga->currentIndex() + 1 : 5;
     FDados.TipoPagamento = cbTipoPagamento->currentIndex() >= 0 ? cbTipoPagamento->currentIndex() : 0;
 }
@@ -687,12 +759,19 @@ QStringList TFConfirmaGeracaoCiot::Verificacoes() const
         if (t.DistanciaKm < 1)
             linhas << u"Trecho %1: distancia em km deve ser maior que zero."_s.arg(i + 1);
     }
-    if (d.PesoCargaKg <= 0)
+    if (m_errosNumeros.contains(edtPesoCargaKg))
+        linhas << m_errosNumeros.value(edtPesoCargaKg);
+    else if (d.PesoCargaKg <= 0)
         linhas << u"Peso da carga deve ser maior que zero."_s;
     if (d.CodNaturezaCarga.isEmpty())
         linhas << u"Código da natureza da carga (NCM) é obrigatório."_s;
-    if (d.ValorFrete <= 0)
+    if (m_errosNumeros.contains(edtValorFrete))
+        linhas << m_errosNumeros.value(edtValorFrete);
+    else if (d.ValorFrete <= 0)
         linhas << u"Valor do frete deve ser maior que zero."_s;
+    for (QLineEdit *e : {edtValorAdiantamento, edtValorPedagio})
+        if (m_errosNumeros.contains(e))
+            linhas << m_errosNumeros.value(e);
     return linhas;
 }
 

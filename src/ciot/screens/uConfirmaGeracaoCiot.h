@@ -114,12 +114,20 @@ private:
     QString m_tituloFalha;
     QString m_mensagemFalha;
     QList<TCiotOrigemDestinoItem> FTrechos;
+    QHash<const QLineEdit *, QString> m_errosNumeros; // number edits "Confirmar" cannot take, and why
     bool m_resultadoDefinido = false;
     bool m_preparado = false; // FormShow ran for the coming or current showing
 };
 
-// Numbers as the screen shows them: digit grouping "." and decimal ","; and read back
-// (grouping dropped, "," or "." as the decimal separator when it is the last one, but a lone
-// "." followed by exactly three digits groups them), 0 when unreadable.
+// Numbers as the screen shows them: digit grouping "." and decimal ",".
 QString TextoNumeroCiot(double valor, int casas);
-double LeNumeroCiot(const QString &texto);
+// A number read back as a clerk types it: "." groups digits only in groups of three after a
+// leading group that is not zero ("1.234", "1.234.567"); otherwise a lone "." is the decimal
+// separator ("0.500", ".5", "1500.50"); "1,500.25" is read with "," grouping. Anything else
+// ("1.234.5", "1.23,5", letters) is refused, and so are decimals past the given places unless
+// they are zeros. An empty text is 0. False, with valor 0 and the reason in motivo, when refused.
+bool LeNumeroCiot(const QString &texto, int casas, double &valor, QString *motivo = nullptr);
+// The largest values the request fields take: the payment provider's freight and toll values
+// (ten characters with two decimals) and its cargo weight (seven with two decimals).
+inline constexpr double kMaximoValorCiot = 99999999.99;
+inline constexpr double kMaximoPesoCiot = 99999.99;

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +160,42 @@ QString MensagemRetorno(int codigo, const QString &mensagem)
     if (msg.contains(QString::number(codigo)))
         return msg;
     return u"%1 - %2 | %3"_s.arg(codigo).arg(DescricaoCodigoRetorno(codigo), msg);
+}
+
+namespace {
+// A date the agency gave for an event counts only when it is a real one: a placeholder such as
+// "0001-01-01T00:00:00" (or one far in the future) dates nothing.
+bool DataRealAntt(const QString &valor)
+{
+    const QString t = valor.trimmed().left(10);
+    QDate d = QDate::fromString(t, kFormatoDataAntt);
+    if (!d.isValid())
+        d = QDate::fromString(t, u"dd/MM/yyyy"_s);
+    return d.isValid() && d.year() >= 2000 && d <= AgoraLocal().date().addDays(1);
+}
+} // namespace
+
+int EstadoDaConsulta(const QString &corpo)
+{
+    const QJsonObject o = QJsonDocument::fromJson(corpo.toUtf8()).object();
+    // The situation the agency names decides; a code without words names none.
+    for (const QString &chave : {u"Situacao"_s, u"Status"_s}) {
+        const QString situacao = TextoJsonObjetoAntt(o, chave, {}).trimmed().toLower();
+        if (!std::any_of(situacao.cbegin(), situacao.cend(), [](QChar c) { return c.isLetter(); })
+            || situacao == u"null"_s)
+            continue;
+        if (situacao.contains(u"cancel"_s))
+            return TqxCiotBase::opCancelamento;
+        if (situacao.contains(u"encerr"_s))
+            return TqxCiotBase::opEncerramento;
+        return -1;
+    }
+    // Without one, the date of a cancellation or closure, when it is a real date.
+    if (DataRealAntt(TextoJsonObjetoAntt(o, u"DataCancelamento"_s, {})))
+        return TqxCiotBase::opCancelamento;
+    if (DataRealAntt(TextoJsonObjetoAntt(o, u"DataEncerramento"_s, {})))
+        return TqxCiotBase::opEncerramento;
+    return -1;
 }
 
 void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
@@ -526,16 +563,7 @@ int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot)
     if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ciot ? AnoDeclaracao(*ciot) : AgoraLocal().date().year(), consulta)
         != TBusca::Achada)
         return -1;
-    const QJsonObject o = QJsonDocument::fromJson(consulta.RawResponse.toUtf8()).object();
-    const auto informada = [&](const QString &chave) {
-        const QString valor = TextoJsonObjetoAntt(o, chave, {}).trimmed();
-        return !valor.isEmpty() && valor != u"0"_s && valor.compare(u"null"_s, Qt::CaseInsensitive) != 0;
-    };
-    if (informada(u"DataCancelamento"_s))
-        return opCancelamento;
-    if (informada(u"DataEncerramento"_s))
-        return opEncerramento;
-    return -1;
+    return CiotAntt::EstadoDaConsulta(consulta.RawResponse);
 }
 
 void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa,

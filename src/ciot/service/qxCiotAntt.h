@@ -94,6 +94,10 @@ bool RetornoSucesso(int codigo);
 // The value of the key as text (arrays joined by " | "); the default when absent.
 QString TextoJson(const QString &corpo, const QString &chave, const QString &padrao);
 QString MensagemRetorno(int codigo, const QString &mensagem);
+// What the agency's answer to a CIOT query holds it as: TqxCiotBase::opCancelamento or
+// opEncerramento, -1 for any other state. The situation it names decides; without one, the date
+// of a cancellation or closure, only when it is a real date (never a placeholder).
+int EstadoDaConsulta(const QString &corpo);
 // Reads an operation's answer into the result (number, protocol, code, message, success).
 void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado);
 // The nature code: the digits read as an integer when there are one or two, else 1.

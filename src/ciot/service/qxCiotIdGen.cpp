@@ -7,9 +7,11 @@
 #include "util/FiltroTexto.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -36,28 +38,82 @@ const QStringList &DependenciasGeradorCiot()
 namespace {
 const QString kBridge = u"/GeradorCIOTBridge.exe"_s;
 
-// Refused: anything but a regular file, and a file others could replace with their own code:
-// one (or in a folder) of another user, or that the group or others may write.
+// A file or folder others could replace with their own code: one of another user (root
+// aside), or that the group or others may write.
+QString MotivoAlheio(const QFileInfo &info, bool pasta)
+{
+    const QString caminho = info.absoluteFilePath();
+    if (info.ownerId() != getuid() && info.ownerId() != 0)
+        return pasta ? u"A pasta %1 pertence a outro usuário."_s.arg(caminho)
+                     : u"%1 pertence a outro usuário."_s.arg(caminho);
+    if ((info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0)
+        return pasta
+            ? u"A pasta %1 pode ser alterada por outros usuários (permissão de escrita para o grupo ou "
+              u"outros)."_s.arg(caminho)
+            : u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(caminho);
+    return {};
+}
+
+// Refused: anything but a regular file, and a file others could replace: see MotivoAlheio,
+// for the file and its folder.
 QString MotivoRecusa(const QString &programa)
 {
     const QFileInfo info(programa);
     if (!info.isFile())
         return u"%1 não é um arquivo comum."_s.arg(programa);
-    const auto alheio = [](const QFileInfo &i) { return i.ownerId() != getuid() && i.ownerId() != 0; };
-    const auto gravavel = [](const QFileInfo &i) {
-        return (i.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
-    };
-    if (alheio(info))
-        return u"%1 pertence a outro usuário."_s.arg(programa);
-    if (gravavel(info))
-        return u"%1 pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
-            programa);
-    const QFileInfo pasta(info.absolutePath());
-    if (alheio(pasta))
-        return u"A pasta %1 pertence a outro usuário."_s.arg(pasta.absoluteFilePath());
-    if (gravavel(pasta))
-        return u"A pasta %1 pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s.arg(
-            pasta.absoluteFilePath());
+    if (QString motivo = MotivoAlheio(info, false); !motivo.isEmpty())
+        return motivo;
+    return MotivoAlheio(QFileInfo(info.absolutePath()), true);
+}
+
+// The folders above the bridge's: none may let others move the bridge's folder away and put
+// their own in its place. A folder with the sticky bit (such as /tmp) lets nobody move what is
+// not theirs.
+QString MotivoAcima(const QString &pastaBase)
+{
+    QDir dir(QFileInfo(pastaBase).absolutePath());
+    for (;;) {
+        const QFileInfo info(dir.absolutePath());
+        struct stat st;
+        const bool fixa =
+            ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
+        if (!fixa)
+            if (QString motivo = MotivoAlheio(info, true); !motivo.isEmpty())
+                return motivo;
+        if (dir.isRoot() || !dir.cdUp())
+            return {};
+    }
+}
+
+// Everything the bridge may load: every file and folder of the bridge's folder, at any depth
+// (the chosen environment's library and what lies beside it, every file of the deps folder,
+// whether one of the nine or not), the other environment's folder aside. A link counts as what
+// it leads to, and that one's folder too; a linked folder is gone through like the others.
+QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
+{
+    if (QString motivo = MotivoAlheio(QFileInfo(pastaBase), true); !motivo.isEmpty())
+        return motivo;
+    QDirIterator it(pastaBase, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    const QString pular = pastaBase + u'/' + outroAmbiente;
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString caminho = info.absoluteFilePath();
+        if (caminho == pular || caminho.startsWith(pular + u'/'))
+            continue;
+        if (info.isSymLink()) {
+            const QFileInfo alvo(info.canonicalFilePath());
+            if (!alvo.exists())
+                continue; // leads nowhere: loads nothing
+            if (QString motivo = MotivoAlheio(alvo, alvo.isDir()); !motivo.isEmpty())
+                return motivo;
+            if (QString motivo = MotivoAlheio(QFileInfo(alvo.absolutePath()), true); !motivo.isEmpty())
+                return motivo;
+            continue;
+        }
+        if (QString motivo = MotivoAlheio(info, info.isDir()); !motivo.isEmpty())
+            return motivo;
+    }
     return {};
 }
 } // namespace
@@ -150,15 +206,13 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
             u"CPF/CNPJ inválido para gerar IdOperacaoTransporte: \"%1\" (precisa de 11 ou 14 digitos)."_s.arg(digitos);
         return false;
     }
-    // The libraries the bridge loads are code it runs: held to the same test as the bridge.
-    QStringList bibliotecas{s.PastaBase + (producao ? u"/prod"_s : u"/hml"_s) + u"/GeradorCIOTShared.dll"_s};
-    for (const QString &nome : DependenciasGeradorCiot())
-        bibliotecas << s.PastaBase + u"/deps/"_s + nome;
-    for (const QString &biblioteca : std::as_const(bibliotecas)) {
-        if (const QString recusa = MotivoRecusa(biblioteca); !recusa.isEmpty()) {
-            Erro = u"Não foi possível executar o bridge: "_s + recusa;
-            return false;
-        }
+    // What the bridge loads is code it runs: held to the same test as the bridge.
+    QString recusa = MotivoAcima(s.PastaBase);
+    if (recusa.isEmpty())
+        recusa = MotivoArvore(s.PastaBase, producao ? u"hml"_s : u"prod"_s);
+    if (!recusa.isEmpty()) {
+        Erro = u"Não foi possível executar o bridge: "_s + recusa;
+        return false;
     }
     QString saida, erros, sinal;
     int codigo = 0;

@@ -340,20 +340,148 @@ TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
     }
 }
 
-// Before, "1500.50" typed in a value was read as 150050, and a typed value stayed as typed.
-TEST(NumeroCiot, LidoComoMostrado)
+// Before, "1500.50" typed in a value was read as 150050, "0.500" and ".500" as 500, "-0.250" as
+// -250 and "1.234.5" as 0.
+TEST(NumeroCiot, LidoComoDigitado)
 {
     const struct
     {
         QString texto;
+        int casas;
+        bool ok;
         double valor;
     } casos[] = {
-        {u"1.250,500"_s, 1250.5}, {u"3.000,00"_s, 3000}, {u"1500,5"_s, 1500.5}, {u"1500.50"_s, 1500.5},
-        {u"1500.5"_s, 1500.5},    {u"1.500"_s, 1500},    {u"1.500.000"_s, 1500000}, {u"1,500.25"_s, 1500.25},
-        {u" -12,5 "_s, -12.5},    {u""_s, 0},           {u"abc"_s, 0},
+        {u"1.250,500"_s, 3, true, 1250.5},
+        {u"3.000,00"_s, 2, true, 3000},
+        {u"1500,5"_s, 2, true, 1500.5},
+        {u"1500.50"_s, 2, true, 1500.5},
+        {u"1500.5"_s, 2, true, 1500.5},
+        {u"1.500"_s, 2, true, 1500},
+        {u"1.234"_s, 3, true, 1234},
+        {u"1.234.567"_s, 2, true, 1234567},
+        {u"1,500.25"_s, 2, true, 1500.25},
+        {u" -12,5 "_s, 2, true, -12.5},
+        {u""_s, 2, true, 0},
+        {u"0.500"_s, 3, true, 0.5},
+        {u"0.500"_s, 2, true, 0.5},
+        {u".500"_s, 3, true, 0.5},
+        {u"-0.250"_s, 3, true, -0.25},
+        {u"1500."_s, 2, true, 1500},
+        {u",5"_s, 2, true, 0.5},
+        // Grouping and a decimal point mixed, or a mistyped group: which was meant cannot be told.
+        {u"1.234.5"_s, 3, false, 0},
+        {u"1.23,5"_s, 2, false, 0},
+        {u"1..234"_s, 2, false, 0},
+        {u"1,234,5.0"_s, 2, false, 0},
+        {u"1.500,5.0"_s, 2, false, 0},
+        {u"abc"_s, 2, false, 0},
+        {u"-"_s, 2, false, 0},
+        {u","_s, 2, false, 0},
+        {u"1-2"_s, 2, false, 0},
+        // Decimals past the field's are not rounded away.
+        {u"1500.567"_s, 2, false, 0},
+        {u"0.1234"_s, 3, false, 0},
+        {u"12,3456"_s, 3, false, 0},
     };
-    for (const auto &c : casos)
-        EXPECT_DOUBLE_EQ(LeNumeroCiot(c.texto), c.valor) << c.texto.toStdString();
+    for (const auto &c : casos) {
+        double valor = -1;
+        QString motivo;
+        EXPECT_EQ(LeNumeroCiot(c.texto, c.casas, valor, &motivo), c.ok) << c.texto.toStdString();
+        EXPECT_DOUBLE_EQ(valor, c.valor) << c.texto.toStdString();
+        EXPECT_EQ(motivo.isEmpty(), c.ok) << c.texto.toStdString();
+    }
+}
+
+// Numbers as a clerk types them: what the screen shows on leaving the edit, and what
+// "Confirmar" takes or names in its refusal (instead of the value being zero or missing).
+TEST_F(ConfirmaGeracaoCiot, NumerosDigitadosLidosOuRecusados)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    const QString invalido = u"não é um número válido (use vírgula para os decimais, ex.: 1.234,56)."_s;
+    const struct
+    {
+        const char *nome;
+        QLineEdit *edit;
+        double TCiotDadosViagem::*campo;
+        QString digitado;
+        QString mostrado;
+        double valor;     // taken by "Confirmar" when no refusal is expected
+        QString recusa;   // the line of the refusal, empty when the value is taken
+        QString semLinha; // a line the refusal leaves out
+    } casos[] = {
+        {"frete_zero_ponto", t.edtValorFrete, &TCiotDadosViagem::ValorFrete, u"0.500"_s, u"0,50"_s, 0.5, {}, {}},
+        {"peso_ponto_inicial", t.edtPesoCargaKg, &TCiotDadosViagem::PesoCargaKg, u".500"_s, u"0,500"_s, 0.5, {}, {}},
+        {"peso_milhar", t.edtPesoCargaKg, &TCiotDadosViagem::PesoCargaKg, u"1.234"_s, u"1.234,000"_s, 1234, {}, {}},
+        {"frete_milhoes",
+         t.edtValorFrete,
+         &TCiotDadosViagem::ValorFrete,
+         u"1.234.567"_s,
+         u"1.234.567,00"_s,
+         1234567,
+         {},
+         {}},
+        {"frete_no_limite",
+         t.edtValorFrete,
+         &TCiotDadosViagem::ValorFrete,
+         u"99999999,99"_s,
+         u"99.999.999,99"_s,
+         99999999.99,
+         {},
+         {}},
+        {"adiantamento_negativo",
+         t.edtValorAdiantamento,
+         &TCiotDadosViagem::ValorAdiantamento,
+         u"-0.250"_s,
+         u"-0,25"_s,
+         0,
+         u"Adiantam. (R$) não pode ser negativo."_s,
+         {}},
+        {"peso_misturado", t.edtPesoCargaKg, &TCiotDadosViagem::PesoCargaKg, u"1.234.5"_s, u"1.234.5"_s, 0,
+         u"Peso (kg): \"1.234.5\" "_s + invalido, u"Peso da carga deve ser maior que zero."_s},
+        {"frete_vinte_digitos", t.edtValorFrete, &TCiotDadosViagem::ValorFrete, u"12345678901234567890"_s,
+         u"12345678901234567890"_s, 0, u"Frete (R$) acima do máximo aceito (99.999.999,99)."_s,
+         u"Valor do frete deve ser maior que zero."_s},
+        {"peso_acima",
+         t.edtPesoCargaKg,
+         &TCiotDadosViagem::PesoCargaKg,
+         u"100.000"_s,
+         u"100.000"_s,
+         0,
+         u"Peso (kg) acima do máximo aceito (99.999,99)."_s,
+         {}},
+        {"pedagio_tres_casas",
+         t.edtValorPedagio,
+         &TCiotDadosViagem::ValorPedagio,
+         u"1500.567"_s,
+         u"1500.567"_s,
+         0,
+         u"Pedágio (R$): \"1500.567\" tem mais de 2 casas decimais."_s,
+         {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (QLineEdit *e : {t.edtPesoCargaKg, t.edtValorFrete, t.edtValorAdiantamento, t.edtValorPedagio})
+            e->setText(e == t.edtPesoCargaKg ? u"1.000,000"_s : e == t.edtValorFrete ? u"3.000,00"_s : QString());
+        c.edit->setFocus();
+        c.edit->clear();
+        QTest::keyClicks(c.edit, c.digitado);
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        EXPECT_EQ(c.edit->text(), c.mostrado);
+        const qsizetype avisos = m_respondedor.Textos().size();
+        t.btnConfirmar->click();
+        EXPECT_TRUE(t.isVisible());
+        const QString aviso = m_respondedor.Textos().size() > avisos ? m_respondedor.Textos().last() : QString();
+        if (c.recusa.isEmpty()) {
+            EXPECT_DOUBLE_EQ(t.Dados().*c.campo, c.valor);
+            EXPECT_FALSE(aviso.contains(c.edit == t.edtPesoCargaKg ? u"Peso"_s : u"R$"_s)) << aviso.toStdString();
+        } else {
+            EXPECT_TRUE(aviso.contains(u"\r\n- "_s + c.recusa)) << aviso.toStdString();
+            EXPECT_DOUBLE_EQ(t.Dados().*c.campo, 0);
+        }
+        if (!c.semLinha.isEmpty()) {
+            EXPECT_FALSE(aviso.contains(c.semLinha)) << aviso.toStdString();
+        }
+    }
 }
 
 TEST_F(ConfirmaGeracaoCiot, NumerosComSuasCasasAoSair)

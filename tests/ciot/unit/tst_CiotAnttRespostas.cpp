@@ -43,6 +43,45 @@ TEST(CiotAnttRotinas, TextoJsonPorTipo)
     EXPECT_EQ(CiotAntt::TextoJson(u"[1]"_s, u"s"_s, u"d"_s), u"d"_s);
 }
 
+// The agency's answer to a CIOT query: the situation it names decides; without one, only a
+// real date of a cancellation or closure, never a placeholder such as "0001-01-01T00:00:00".
+TEST(CiotAnttRotinas, EstadoDaConsultaPelaSituacaoEDatasReais)
+{
+    constexpr int cancelado = TqxCiotBase::opCancelamento, encerrado = TqxCiotBase::opEncerramento;
+    const struct
+    {
+        const char *nome;
+        QString corpo;
+        int estado;
+    } casos[] = {
+        {"cancelado", uR"({"Codigo":111,"Situacao":"Cancelado","DataCancelamento":"2024-03-02T10:00:00"})"_s,
+         cancelado},
+        {"encerrado_maiusculas", uR"({"Codigo":111,"Situacao":"ENCERRADO"})"_s, encerrado},
+        {"status_no_lugar", uR"({"Codigo":111,"Status":"Cancelada"})"_s, cancelado},
+        // The closure refused, the placeholder dates of an open CIOT: it stays open.
+        {"vigente_datas_falsas",
+         uR"({"Codigo":111,"Situacao":"Vigente","DataCancelamento":"0001-01-01T00:00:00",)"
+         uR"("DataEncerramento":"0001-01-01T00:00:00"})"_s,
+         -1},
+        {"vigente_data_real", uR"({"Codigo":111,"Situacao":"Vigente","DataCancelamento":"2024-03-02"})"_s, -1},
+        {"sem_situacao_datas_falsas",
+         uR"({"Codigo":111,"DataCancelamento":"0001-01-01T00:00:00","DataEncerramento":"0001-01-01"})"_s, -1},
+        {"sem_situacao_ano_9999", uR"({"Codigo":111,"DataCancelamento":"9999-12-31T23:59:59"})"_s, -1},
+        {"sem_situacao_1900", uR"({"Codigo":111,"DataEncerramento":"1900-01-01T00:00:00"})"_s, -1},
+        {"sem_situacao_texto", uR"({"Codigo":111,"DataCancelamento":"sim"})"_s, -1},
+        {"sem_situacao_data_real", uR"({"Codigo":111,"DataEncerramento":"2024-03-02T10:00:00"})"_s, encerrado},
+        {"falsa_de_cancelamento_real_de_encerramento",
+         uR"({"Codigo":111,"DataCancelamento":"0001-01-01T00:00:00","DataEncerramento":"02/03/2024"})"_s, encerrado},
+        {"situacao_so_codigo", uR"({"Codigo":111,"Situacao":"3","DataCancelamento":"2024-03-02"})"_s, cancelado},
+        {"situacao_null", uR"({"Codigo":111,"Situacao":null,"Status":"null"})"_s, -1},
+        {"nao_json", u"<html/>"_s, -1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(CiotAntt::EstadoDaConsulta(c.corpo), c.estado);
+    }
+}
+
 struct CasoRespostaAntt
 {
     const char *nome;

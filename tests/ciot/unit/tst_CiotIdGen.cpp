@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -26,9 +28,12 @@ const QStringList kDeps{u"Microsoft.Bcl.AsyncInterfaces.dll"_s,
 class CiotIdGen : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Monta(); }
+    // The complete folder, made anew.
+    void Monta()
     {
         m_pasta = PastaGeradorCiot();
+        QDir(m_pasta).removeRecursively();
         for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
             ASSERT_TRUE(QDir().mkpath(m_pasta + u'/' + sub));
         Cria(u"hml/GeradorCIOTShared.dll"_s);
@@ -236,17 +241,36 @@ TEST_F(CiotIdGen, UmMegaDeStderrSemTravar)
     EXPECT_TRUE(saida.startsWith(u"IDENTIFICADOR\n"_s));
 }
 
-// A bridge someone else could have put or changed is not run, nor anything but a file.
+// A bridge someone else could have put or changed is not run, nor anything but a file; nor one
+// that loads a library, or anything else from its folder, that someone else could have put or
+// changed, at any depth, through a link or not, nor one whose folder others could move away.
 TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
 {
     const QString bridge = m_pasta + u"/GeradorCIOTBridge.exe"_s;
+    const QString acima = QFileInfo(m_pasta).absolutePath();
+    const QString fora = acima + u"/fora"_s;
     const QString recusa = u"Não foi possível executar o bridge: "_s;
+    const QString alterado = u" pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s;
+    const QString alterada = u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s;
     const QFileDevice::Permissions pasta = QFile::permissions(m_pasta);
+    const QFileDevice::Permissions arquivo = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    const auto abre = [](const QString &caminho, QFileDevice::Permissions extra) {
+        return QFile::setPermissions(caminho, QFile::permissions(caminho) | extra);
+    };
+    // A file outside the bridge's folder, in a folder of its own.
+    const auto criaFora = [&](QFileDevice::Permissions pastaExtra, QFileDevice::Permissions arquivoExtra) {
+        QDir(fora).removeRecursively();
+        QFile f(fora + u"/System.Memory.dll"_s);
+        return QDir().mkpath(fora) && f.open(QIODevice::WriteOnly) && f.write("y") == 1
+            && QFile::setPermissions(f.fileName(), arquivo | arquivoExtra)
+            && QFile::setPermissions(fora, pasta | pastaExtra) && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
+            && QFile::link(f.fileName(), m_pasta + u"/deps/System.Memory.dll"_s);
+    };
     struct Caso
     {
         const char *nome;
         std::function<bool()> preparar; // false: the case does not apply here
-        QString erro;                   // the start of the error
+        QString erro;                   // the start of the error; empty: the bridge runs
     };
     const Caso casos[] = {
         {"escrita_para_outros",
@@ -254,27 +278,71 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
              Bridge("echo 12345678\n", QFileDevice::WriteOther);
              return true;
          },
-         recusa + bridge + u" pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+         recusa + bridge + alterado},
         // A folder the group may write lets another put a bridge of its own in place of this one.
-        {"pasta_do_grupo", [&] { return QFile::setPermissions(m_pasta, pasta | QFileDevice::WriteGroup); },
-         recusa + u"A pasta "_s + m_pasta
-             + u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+        {"pasta_do_grupo", [&] { return abre(m_pasta, QFileDevice::WriteGroup); },
+         recusa + u"A pasta "_s + m_pasta + alterada},
         // Only root may hand a bridge to another user.
         {"de_outro_usuario",
          [&] { return geteuid() == 0 && chown(QFile::encodeName(bridge).constData(), 65534, 65534) == 0; },
          recusa + bridge + u" pertence a outro usuário."_s},
         // The folders the bridge loads its libraries from, and the libraries, are checked alike.
-        {"pasta_deps_do_grupo",
-         [&] { return QFile::setPermissions(m_pasta + u"/deps"_s, pasta | QFileDevice::WriteGroup); },
-         recusa + u"A pasta "_s + m_pasta + u"/deps"_s
-             + u" pode ser alterada por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+        {"pasta_deps_do_grupo", [&] { return abre(m_pasta + u"/deps"_s, QFileDevice::WriteGroup); },
+         recusa + u"A pasta "_s + m_pasta + u"/deps"_s + alterada},
         {"biblioteca_gravavel_por_outros",
+         [&] { return abre(m_pasta + u"/hml/GeradorCIOTShared.dll"_s, QFileDevice::WriteOther); },
+         recusa + m_pasta + u"/hml/GeradorCIOTShared.dll"_s + alterado},
+        // Not only the nine named files: whatever lies where the bridge looks for libraries.
+        {"biblioteca_alem_das_nove",
          [&] {
-             const QString dll = m_pasta + u"/hml/GeradorCIOTShared.dll"_s;
-             return QFile::setPermissions(dll, QFile::permissions(dll) | QFileDevice::WriteOther);
+             Cria(u"deps/System.Extra.dll"_s);
+             return abre(m_pasta + u"/deps/System.Extra.dll"_s, QFileDevice::WriteOther);
          },
-         recusa + m_pasta + u"/hml/GeradorCIOTShared.dll"_s
-             + u" pode ser alterado por outros usuários (permissão de escrita para o grupo ou outros)."_s},
+         recusa + m_pasta + u"/deps/System.Extra.dll"_s + alterado},
+        {"arquivo_ao_lado_do_bridge",
+         [&] {
+             Cria(u"GeradorCIOTBridge.exe.config"_s);
+             return abre(m_pasta + u"/GeradorCIOTBridge.exe.config"_s, QFileDevice::WriteGroup);
+         },
+         recusa + m_pasta + u"/GeradorCIOTBridge.exe.config"_s + alterado},
+        {"subpasta_de_deps",
+         [&] {
+             return QDir().mkpath(m_pasta + u"/deps/pt-BR"_s)
+                 && abre(m_pasta + u"/deps/pt-BR"_s, QFileDevice::WriteOther);
+         },
+         recusa + u"A pasta "_s + m_pasta + u"/deps/pt-BR"_s + alterada},
+        {"biblioteca_do_hml_noutra_pasta",
+         [&] {
+             Cria(u"hml/libauxiliar.so"_s);
+             return abre(m_pasta + u"/hml/libauxiliar.so"_s, QFileDevice::WriteOther);
+         },
+         recusa + m_pasta + u"/hml/libauxiliar.so"_s + alterado},
+        // A link is what it leads to: a file others may write, or one in a folder others may write.
+        {"ligacao_para_arquivo_aberto", [&] { return criaFora({}, QFileDevice::WriteOther); },
+         recusa + fora + u"/System.Memory.dll"_s + alterado},
+        {"ligacao_para_pasta_aberta", [&] { return criaFora(QFileDevice::WriteOther, {}); },
+         recusa + u"A pasta "_s + fora + alterada},
+        {"ligacao_segura", [&] { return criaFora({}, {}); }, {}},
+        {"pasta_ligada_com_biblioteca_aberta",
+         [&] {
+             if (!criaFora({}, QFileDevice::WriteOther) || !QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s))
+                 return false;
+             for (const QString &d : kDeps)
+                 if (d != u"System.Memory.dll"_s && !QFile::rename(m_pasta + u"/deps/"_s + d, fora + u'/' + d))
+                     return false;
+             return QDir(m_pasta + u"/deps"_s).removeRecursively() && QFile::link(fora, m_pasta + u"/deps"_s);
+         },
+         recusa + m_pasta + u"/deps/System.Memory.dll"_s + alterado},
+        // The folder above: others could move the bridge's folder away and put their own there.
+        {"pasta_acima_aberta", [&] { return abre(acima, QFileDevice::WriteOther); },
+         recusa + u"A pasta "_s + acima + alterada},
+        {"pasta_acima_fixa",
+         [&] { return chmod(QFile::encodeName(acima).constData(), S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX) == 0; },
+         {}},
+        // The other environment's library is not loaded by this run.
+        {"outro_ambiente_aberto",
+         [&] { return abre(m_pasta + u"/prod/GeradorCIOTShared.dll"_s, QFileDevice::WriteOther); },
+         {}},
         {"pasta_no_lugar", [&] { return QFile::remove(bridge) && QDir().mkpath(bridge); },
          recusa + bridge + u" não é um arquivo comum."_s},
         {"nao_executavel",
@@ -285,22 +353,32 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
          },
          recusa + u"Falha ao iniciar GeradorCIOTBridge.exe: "_s},
     };
+    const QFileDevice::Permissions permissoesAcima = QFile::permissions(acima);
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        QDir(bridge).removeRecursively();
+        chmod(QFile::encodeName(acima).constData(), S_IRWXU);
+        QFile::setPermissions(acima, permissoesAcima);
+        QDir(fora).removeRecursively();
+        Monta();
         Bridge("echo 12345678\n");
         ASSERT_TRUE(Gera(u"Homologacao"_s).ok);
         QFile::remove(m_pasta + u"/chamada.txt"_s);
-        if (!c.preparar())
+        if (!c.preparar()) {
+            EXPECT_STREQ(c.nome, "de_outro_usuario"); // the only one that needs root
             continue;
+        }
         const Geracao g = Gera(u"Homologacao"_s);
-        QFile::setPermissions(m_pasta, pasta);
-        QFile::setPermissions(m_pasta + u"/deps"_s, pasta);
-        QFile::setPermissions(m_pasta + u"/hml/GeradorCIOTShared.dll"_s,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        chmod(QFile::encodeName(acima).constData(), S_IRWXU);
+        QFile::setPermissions(acima, permissoesAcima);
+        if (c.erro.isEmpty()) {
+            EXPECT_TRUE(g.ok) << g.erro.toStdString();
+            EXPECT_FALSE(Chamada().isEmpty());
+            continue;
+        }
         EXPECT_FALSE(g.ok);
         EXPECT_TRUE(g.erro.startsWith(c.erro)) << g.erro.toStdString();
         EXPECT_TRUE(Chamada().isEmpty());
     }
+    QDir(fora).removeRecursively();
 }
 } // namespace

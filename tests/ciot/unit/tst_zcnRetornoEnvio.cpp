@@ -322,6 +322,50 @@ TEST(LerRetorno_Pamcard, ObterCodigoIOTEstadoEDatas)
     EXPECT_FALSE(acima.ok);
 }
 
+// A cancellation or closure is read only from a real protocol, dated (when the answer dates it)
+// by a real date: a placeholder never turns an open CIOT into a cancelled or closed one.
+TEST(LerRetorno_Pamcard, EstadoSoPorProtocoloEDataReais)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString encerramento, dataEncerramento, cancelamento, dataCancelamento;
+        tpEstadoCIOT estado;
+    };
+    const Caso casos[] = {
+        {"nada", {}, {}, {}, {}, ecEmViagem},
+        {"cancelamento_sem_data", {}, {}, u"CAN-1"_s, {}, ecCancelado},
+        {"cancelamento_com_data", {}, {}, u"CAN-1"_s, u"15/03/2024"_s, ecCancelado},
+        {"protocolo_zero", {}, {}, u"0"_s, {}, ecEmViagem},
+        {"protocolo_zeros", {}, {}, u"0000000000"_s, {}, ecEmViagem},
+        {"protocolo_null", {}, {}, u"null"_s, {}, ecEmViagem},
+        {"protocolo_branco", {}, {}, u"   "_s, {}, ecEmViagem},
+        {"data_do_ano_um", {}, {}, u"CAN-1"_s, u"01/01/0001"_s, ecEmViagem},
+        {"data_do_ano_9999", {}, {}, u"CAN-1"_s, u"31/12/9999"_s, ecEmViagem},
+        {"data_de_1900", {}, {}, u"CAN-1"_s, u"01/01/1900"_s, ecEmViagem},
+        {"encerramento", u"ENC-1"_s, u"10/02/2024"_s, u"0"_s, u"01/01/0001"_s, ecEncerrado},
+        {"encerramento_com_data_falsa", u"ENC-1"_s, u"01/01/0001"_s, {}, {}, ecEmViagem},
+        {"cancelamento_vence_encerramento", u"ENC-1"_s, {}, u"CAN-1"_s, u"11/02/2024"_s, ecCancelado},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QList<QPair<QString, QString>> pares{{u"mensagem.codigo"_s, u"0"_s}, {u"viagem.antt.ciot.numero"_s, u"1"_s}};
+        const auto par = [&](const char16_t *chave, const QString &valor) {
+            if (!valor.isEmpty())
+                pares.append({QString::fromUtf16(chave), valor});
+        };
+        par(u"viagem.antt.ciot.encerramento.protocolo", c.encerramento);
+        par(u"viagem.antt.ciot.encerramento.data", c.dataEncerramento);
+        par(u"viagem.antt.ciot.cancelamento.protocolo", c.cancelamento);
+        par(u"viagem.antt.ciot.cancelamento.data", c.dataCancelamento);
+        TLeitura l(iPamcard, Pamcard(pares), opObterCodigoIOT);
+        ASSERT_TRUE(l.ok);
+        EXPECT_EQ(l.e().EstadoCiot, c.estado);
+        // What came is kept as it came.
+        EXPECT_EQ(l.e().ProtocoloCancelamento, c.cancelamento.trimmed());
+    }
+}
+
 TEST(LerRetorno_Pamcard, RecusaSoLePagamentosDeParcela)
 {
     TLeitura l(iPamcard,
