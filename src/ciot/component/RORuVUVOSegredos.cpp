@@ -50,15 +50,15 @@ bool EhNomeSegredo(QStringView nome)
     throw Exception(u"Não foi possível ocultar as senhas do texto: %1."_s.arg(motivo));
 }
 
-// A stretch whose text is no markup: its start, its end and what the end says of it.
+// A stretch whose text is no markup: its start and its end.
 struct TrechoOpaco
 {
-    QString inicio, fim, nome;
+    QString inicio, fim;
 };
 const TrechoOpaco kTrechosOpacos[] = {
-    {u"<![CDATA["_s, u"]]>"_s, u"uma seção CDATA"_s},
-    {u"<!--"_s, u"-->"_s, u"um comentário"_s},
-    {u"<?"_s, u"?>"_s, u"uma instrução de processamento"_s},
+    {u"<![CDATA["_s, u"]]>"_s},
+    {u"<!--"_s, u"-->"_s},
+    {u"<?"_s, u"?>"_s},
 };
 
 const TrechoOpaco *TrechoEm(QStringView resto)
@@ -122,14 +122,13 @@ private:
     }
 
     // A CDATA section, comment or processing instruction outside a secret, starting at `abre`:
-    // nothing in it opens a tag or a value, so its end is the first end of its kind. What looks
-    // like a secret inside is hidden all the same; when that cannot be told apart, its whole text.
+    // nothing in it opens a tag or a value, so its end is the first end of its kind (without
+    // one, the end of the text). What looks like a secret inside is hidden all the same; when
+    // that cannot be told apart, its whole text.
     void Opaco(qsizetype abre, const TrechoOpaco &trecho)
     {
         const qsizetype dentro = abre + trecho.inicio.size();
         const qsizetype fim = m_t.indexOf(trecho.fim, dentro);
-        if (fim < 0 && RestoNomeiaSegredo(dentro))
-            FalhaOcultar(u"%1 não termina"_s.arg(trecho.nome));
         const qsizetype fimTexto = fim < 0 ? m_t.size() : fim;
         Copia(dentro);
         const QStringView texto = m_t.mid(dentro, fimTexto - dentro);

@@ -370,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
                 u"<Senha>********</Senha>"_s},
     CasoSegredo{"segredo_num_comentario_fora", u"<!-- <Senha>x</Senha> --><a/>"_s, u"<!-- <Senha>********</Senha> --><a/>"_s},
     CasoSegredo{"comentario_que_nao_se_le_oculto_inteiro", u"<a><!-- <Senha>x --></a>"_s, u"<a><!--********--></a>"_s},
-    CasoSegredo{"comentario_sem_fim_com_segredo", u"<a><!-- <Senha>x</Senha>"_s, {}},
+    CasoSegredo{"comentario_sem_fim", u"<a><!-- <Senha>x</Senha> <Token>y"_s, u"<a><!--********"_s},
+    CasoSegredo{"instrucao_sem_fim_num_json", u"{\"obs\":\"a<?b\",\"token\":\"t<Senha>x</Senha>\"}"_s,
+                u"{\"obs\":\"a<?b\",\"token\":\"t<Senha>********</Senha>\"}"_s},
     CasoSegredo{"instrucao_sem_fim_no_segredo", u"<Senha>a<?pi b</Senha>"_s, {}},
     CasoSegredo{"aspas_sem_fim_no_aninhado", u"<Senha>a<b c=\"</Senha>"_s, {}}),
     [](const auto &info) { return std::string(info.param.nome); });

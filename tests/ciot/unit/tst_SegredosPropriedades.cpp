@@ -5,8 +5,9 @@
 // those values and with every public value kept.
 //
 // PANDRIVEL_PROPRIEDADES_SEMENTE fixes the seed (a new one each run otherwise) and
-// PANDRIVEL_PROPRIEDADES_SEGREDOS the number of documents. A failure names the seed of its
-// document: that seed with one document replays it.
+// PANDRIVEL_PROPRIEDADES_SEGREDOS the number of documents (2,000 here);
+// scripts/ciot-segredos-propriedades.sh runs 200,000 with a fixed seed. A failure names the seed
+// of its document: that seed with one document replays it.
 #include "component/RORuVUVOSegredos.h"
 
 #include "Exception.h"
