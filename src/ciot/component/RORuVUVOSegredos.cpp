@@ -72,7 +72,12 @@ const TrechoOpaco *TrechoEm(QStringView resto)
 class OcultadorSegredos
 {
 public:
-    explicit OcultadorSegredos(QStringView texto) : m_t(texto) { m_saida.reserve(texto.size()); }
+    // `trecho`: the text of a CDATA section, comment or instruction, where another one's start
+    // is plain text.
+    explicit OcultadorSegredos(QStringView texto, bool trecho = false) : m_t(texto), m_trecho(trecho)
+    {
+        m_saida.reserve(texto.size());
+    }
 
     QString Oculta()
     {
@@ -80,7 +85,7 @@ public:
             const qsizetype abre = m_t.indexOf(u'<', m_pos);
             if (abre < 0)
                 break;
-            if (const TrechoOpaco *trecho = TrechoEm(m_t.mid(abre))) {
+            if (const TrechoOpaco *trecho = m_trecho ? nullptr : TrechoEm(m_t.mid(abre))) {
                 Opaco(abre, *trecho);
                 continue;
             }
@@ -133,7 +138,7 @@ private:
         Copia(dentro);
         const QStringView texto = m_t.mid(dentro, fimTexto - dentro);
         try {
-            m_saida += OcultadorSegredos(texto).Oculta();
+            m_saida += OcultadorSegredos(texto, true).Oculta();
         } catch (const Exception &) {
             m_saida += kSegredoOculto;
         }
@@ -328,6 +333,7 @@ private:
     }
 
     QStringView m_t;
+    bool m_trecho = false;
     QString m_saida;
     qsizetype m_pos = 0;
 };

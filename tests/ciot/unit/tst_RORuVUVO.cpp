@@ -341,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"texto_que_nao_e_marca", u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s, u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s},
     CasoSegredo{"valor_de_dois_milhoes", u"<Senha>"_s + kValorLongo + u"</Senha>"_s, u"<Senha>********</Senha>"_s},
     CasoSegredo{"vinte_mil_token_abertos", u"<Token>abc"_s.repeated(20000), {}},
+    CasoSegredo{"cem_mil_comentarios_abertos", u"<a>"_s + u"<!--<?"_s.repeated(100000), u"<a>"_s + u"<!--<?"_s.repeated(100000)},
     CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, {}},
     CasoSegredo{"sem_fim", u"<x><Senha>segredo"_s, {}},
     CasoSegredo{"marca_sem_fim", u"<Senha a=\"1\""_s, {}},
