@@ -1,6 +1,8 @@
 // A list report of the 5,570 municipalities to PDF (layout, expressions, striping, page
 // count, text drawing) against the floor: the same texts at the same places drawn on a
 // QPdfWriter by a bare QPainter. Target: within 2x of the floor.
+// A column caption of tables nested 10, 25 and 200 deep over 200 municipalities: past the
+// layout's bound it prints as plain text. Target: each within a second.
 #include "CFuncoesModuloRelatorio.h"
 
 #include "report/FontesRelatorio.h"
@@ -103,8 +105,33 @@ void BM_Piso_QPainter(benchmark::State &state)
     }
 }
 
+// The first 200 municipalities under a caption of tables nested `state.range(0)` deep.
+void BM_Relatorio_TituloTabelasAninhadas(benchmark::State &state)
+{
+    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
+    for (int i = 0; i < 200 && i < g_municipios->Linhas(); ++i)
+        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
+                              g_municipios->Valor(i, u"uf"_s)});
+    const QString titulo = u"<table><tr><td>"_s.repeated(int(state.range(0))) + u"Nome"_s;
+    for (auto _ : state) {
+        TRelatorio r = RelatorioMunicipios();
+        r.dados = fonte;
+        TControle c;
+        c.nome = u"TituloNome"_s;
+        c.ret = QRectF(84, 0, 400, 17.00787402);
+        c.texto = titulo;
+        c.permiteHtml = true;
+        r.Banda(TTipoBanda::CabecalhoPagina)->Adiciona(c);
+        const TListaExibicao lista = PreparaRelatorio(r);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        GravaPdfRelatorio(lista, buffer);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -118,6 +145,9 @@ int main(int argc, char **argv)
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();
+    for (const char *profundidade : {"10", "25", "200"})
+        ImprimeAlvo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade + " (ms)",
+                    relator.Tempo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade), "1000");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");

@@ -149,8 +149,29 @@ std::shared_ptr<IFonteDados> FonteEmitente()
     return std::make_shared<TFonteDataSet>(DMConexao->TabEmitente);
 }
 
-// The stored report laid on its template.
-TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
+// "da coluna 2 (campo valor)", "da coluna 5 (campo calculado)": which column a message speaks of.
+QString NomeColunaRelatorio(int coluna, const QString &campo)
+{
+    return u"da coluna %1 (campo %2)"_s.arg(coluna).arg(campo.isEmpty() ? u"calculado"_s : campo);
+}
+
+// A design text (caption, formula) whose tables nest past the layout's bound prints as plain
+// text; `avisos` gets a line naming the column.
+void LimitaTextoDesenho(TControle &memo, const QString &texto, const QString &oque, const QString &coluna,
+                        QStringList &avisos)
+{
+    if (HtmlDentroDoLimiteRelatorio(texto))
+        return;
+    memo.permiteHtml = false;
+    const bool feminino = oque.startsWith(u'A');
+    const QString aviso = u"%1 %2 tem tabelas aninhadas em mais de %3 níveis e foi %4 como texto simples."_s.arg(
+        oque, coluna, QString::number(ProfundidadeMaximaTabelasRelatorio), feminino ? u"impressa"_s : u"impresso"_s);
+    if (!avisos.contains(aviso))
+        avisos << aviso;
+}
+
+// The stored report laid on its template; `avisos` names the columns printed as plain text.
+TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
 {
     TRelatorio r = dm.QRelatorio.FieldByName(u"orientacao"_s).AsString() == u"Retrato"_s ? frxBasicoRetrato()
                                                                                           : frxBasicoPaisagem();
@@ -173,14 +194,17 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
         soma += dm.QCampos.FieldByName(u"largura"_s).AsFloat();
     const double escala = EscalaQueCabe(r, soma, colunas);
     double x = 2;
+    int coluna = 0;
     for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
         const QString campo = dm.QCampos.FieldByName(u"campo"_s).AsString();
+        const QString nomeColuna = NomeColunaRelatorio(++coluna, campo);
         const QString tipo = dm.QCampos.FieldByName(u"tipocampo"_s).AsString();
         const QString alinhamento = dm.QCampos.FieldByName(u"alinhamento"_s).AsString();
         const QString formato = dm.QCampos.FieldByName(u"formato"_s).AsString();
         const QString formula = dm.QCampos.FieldByName(u"formula"_s).AsString();
         const double largura = dm.QCampos.FieldByName(u"largura"_s).AsFloat() * escala;
         TControle &titulo = CriaMemo(cabecalho, dm.QCampos.FieldByName(u"caption"_s).AsString());
+        LimitaTextoDesenho(titulo, titulo.texto, u"O título"_s, nomeColuna, avisos);
         DefineFonteTamanho(titulo, tamanho);
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
         TControle &celula = CriaMemo(dados, QString());
@@ -190,6 +214,7 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
             celula.campo = campo;
         } else {
             celula.texto = MontaFormula(formula, false);
+            LimitaTextoDesenho(celula, celula.texto, u"A fórmula"_s, nomeColuna, avisos);
         }
         DefineFonteTamanho(celula, tamanho);
         celula.ret = QRectF(x, 0, largura, dados.altura);
@@ -197,8 +222,10 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm)
         FormataMemo(total, alinhamento, formato);
         if (tipo != u"Calculado"_s && dm.QCampos.FieldByName(u"totalizar"_s).AsBoolean())
             total.texto = u"[SUM(<%1.\"%2\">,MasterData1)]"_s.arg(NomeDados, campo);
-        else if (tipo == u"Calculado"_s)
+        else if (tipo == u"Calculado"_s) {
             total.texto = MontaFormula(formula, true);
+            LimitaTextoDesenho(total, total.texto, u"A fórmula"_s, nomeColuna, avisos);
+        }
         DefineFonteTamanho(total, tamanho);
         total.ret = QRectF(x, 0, largura, rodape.altura);
         x += largura + 2;
@@ -484,7 +511,10 @@ void ImprimirRelatorio(int codrelatorio, TDBGridC *DGListaModulo)
         }
         if (!MontaDadosRelatorio(*DGListaModulo))
             return;
-        TRelatorio relatorio = MontaRelatorioDefinido(dm);
+        QStringList avisos;
+        TRelatorio relatorio = MontaRelatorioDefinido(dm, avisos);
+        if (!avisos.isEmpty())
+            ExibeAlerta(avisos.join(u"\r\n"_s), TTipoAlerta::TAPressioneESC);
         dm.QImprimeRelatorio.DisableControls();
         struct Religa
         {

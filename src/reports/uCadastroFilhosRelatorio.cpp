@@ -12,6 +12,7 @@
 #include "EnterTabC.h"
 #include "UFuncoesFormulariosPadrao.h"
 
+#include "report/TextoRicoRelatorio.h"
 #include "util/Respondedor.h"
 
 #include <QFormLayout>
@@ -85,6 +86,24 @@ void TFCadastroCampoCalculado::BtnConfirmarClick()
     if (!VerificaCamposObrigatorios(*this)
         || !VerificaRegistroExistente(u"relatoriocampo"_s, u"codrelatoriocampo"_s, u"codrelatorio"_s, *this))
         return;
+    m_edtCampo->UpdateRecord();
+    m_mmFormula->UpdateRecord();
+    // The caption and the formula print as rich text: tables nested past the layout's bound
+    // would hold every print of the report.
+    const struct
+    {
+        QString campo, titulo;
+        QWidget *controle;
+    } textos[] = {{u"caption"_s, u"Campo"_s, m_edtCampo}, {u"formula"_s, u"Fórmula"_s, m_mmFormula}};
+    for (const auto &t : textos) {
+        if (HtmlDentroDoLimiteRelatorio(m_dm.TabCampoCalculado.FieldByName(t.campo).AsString()))
+            continue;
+        ExibeAlerta(u"O campo \"%1\" tem tabelas aninhadas em mais de %2 níveis. Use no máximo %2."_s.arg(
+                        t.titulo, QString::number(ProfundidadeMaximaTabelasRelatorio)),
+                    TTipoAlerta::TAPressioneESC);
+        t.controle->setFocus();
+        return;
+    }
     if (ModuloRelatorio::CampoCalculadoGravar(ListaChamada))
         Fecha(QDialog::Accepted);
 }

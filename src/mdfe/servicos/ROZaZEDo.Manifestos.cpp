@@ -5,6 +5,7 @@
 #include "servicos/ROZaZEDo.ValidarRegrasdeNegocio.h"
 #include "servicos/ROZaZEDo.h"
 #include "util/FusoHorario.h"
+#include "util/SaidaXml.h"
 #include "zcnConversao.h"
 
 #include <QBuffer>
@@ -12,6 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +39,56 @@ QString Entre(const QString &texto, const QString &inicio, const QString &fim)
         return {};
     const qsizetype f = texto.indexOf(fim, i + inicio.size());
     return f < 0 ? QString() : texto.mid(i + inicio.size(), f - i - inicio.size());
+}
+
+// The element the XML reader reads the document from (the root, or the first MDFe child of a
+// processed document's root), as a document of its own; empty with the reason when the text
+// does not parse or that element is no MDFe of the MDF-e namespace. What is signed is checked
+// on what is read: a copy elsewhere in the text (in a comment, say) counts for nothing.
+QString MDFeQueOLeitorToma(const QString &xml, QString &mensagem)
+{
+    TZORoXmlDocument documento;
+    try {
+        documento.LoadFromXml(xml);
+    } catch (const Exception &e) {
+        mensagem = e.Message();
+        return {};
+    }
+    xmlDoc *doc = documento.Handle();
+    const xmlNode *raiz = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (doc && (doc->intSubset || doc->extSubset)) {
+        mensagem = u"XML inválido para assinatura: declaração DOCTYPE não é aceita."_s;
+        return {};
+    }
+    const auto nomeEh = [](const xmlNode *no, const char *nome) {
+        return no && no->name && xmlStrEqual(no->name, BAD_CAST nome);
+    };
+    const xmlNode *elemento = raiz;
+    if (nomeEh(raiz, "mdfeProc") || nomeEh(raiz, "MDFeProc")) {
+        elemento = nullptr;
+        for (const xmlNode *no = raiz->children; no && !elemento; no = no->next)
+            if (nomeEh(no, "MDFe"))
+                elemento = no;
+    }
+    const QByteArray ns = kNamespace.toUtf8();
+    if (!elemento || elemento->type != XML_ELEMENT_NODE || !nomeEh(elemento, "MDFe") || !elemento->ns
+        || !xmlStrEqual(elemento->ns->href, BAD_CAST ns.constData())) {
+        mensagem = u"MDFe não encontrada no XML"_s;
+        return {};
+    }
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> copia(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlNode *raizCopia = copia ? xmlDocCopyNode(const_cast<xmlNode *>(elemento), copia.get(), 1) : nullptr;
+    if (!raizCopia) {
+        mensagem = u"MDFe não encontrada no XML"_s;
+        return {};
+    }
+    xmlDocSetRootElement(copia.get(), raizCopia);
+    QByteArray bytes;
+    if (xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaAoArray, nullptr, &bytes, "UTF-8", XML_SAVE_NO_DECL)) {
+        xmlSaveDoc(ctx, copia.get());
+        xmlSaveClose(ctx);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 // UTF-8 unless the bytes are not valid UTF-8, then Windows-1252 (Latin-1 here).
@@ -242,12 +298,10 @@ void TManifesto::Validar()
 
 bool TManifesto::VerificarAssinatura()
 {
-    const QString mdfe = ExtrairTagComNamespace(XMLAssinado(), u"MDFe"_s, kNamespace);
     QString mensagem;
+    const QString mdfe = MDFeQueOLeitorToma(XMLAssinado(), mensagem);
     bool ok = false;
-    if (mdfe.isEmpty())
-        mensagem = u"MDFe não encontrada no XML"_s;
-    else
+    if (!mdfe.isEmpty())
         ok = m_componente.SSL().VerificarAssinatura(mdfe, mensagem, u"infMDFe"_s);
     if (!ok)
         m_erroValidacao = u"Falha na validação da assinatura do Manifesto: "_s + QString::number(m_mdfe->Ide.nMDF)

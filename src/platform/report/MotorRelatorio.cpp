@@ -342,6 +342,11 @@ private:
                 p.html = c.permiteHtml && TemHtmlRelatorio(c.texto);
                 p.texto = p.html ? ExpandeHtmlRelatorio(c.texto, ctx, c.formato)
                                  : ExpandeTextoRelatorio(c.texto, ctx, c.formato);
+                // Tables nested past the bound would hold the layout for minutes: plain text.
+                if (p.html && !HtmlDentroDoLimiteRelatorio(p.texto)) {
+                    p.html = false;
+                    p.texto = ExpandeTextoRelatorio(c.texto, ctx, c.formato);
+                }
             }
             if (!c.condicaoDestaque.isEmpty() && CondicaoRelatorio(c.condicaoDestaque, ctx))
                 p.controle.preenchimento = c.corDestaque;

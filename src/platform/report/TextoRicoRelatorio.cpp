@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 
 #include <algorithm>
@@ -59,7 +60,37 @@ QString HtmlTolerante(const QString &html)
     return resultado;
 }
 
+// The document as the HTML builds it, with no layout: reading the structure costs no layout time.
+class TEstruturaHtmlRelatorio : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+int ProfundidadeQuadros(const QTextFrame *quadro)
+{
+    int maior = 0;
+    for (const QTextFrame *filho : quadro->childFrames())
+        maior = std::max(maior, ProfundidadeQuadros(filho) + 1);
+    return maior;
+}
+
 } // namespace
+
+int ProfundidadeTabelasHtmlRelatorio(const QString &html)
+{
+    // Only tables make frames; a text without the word has none.
+    if (!html.contains(u"table"_s, Qt::CaseInsensitive))
+        return 0;
+    TEstruturaHtmlRelatorio documento;
+    documento.setHtml(HtmlTolerante(html));
+    return ProfundidadeQuadros(documento.rootFrame());
+}
+
+bool HtmlDentroDoLimiteRelatorio(const QString &html)
+{
+    return ProfundidadeTabelasHtmlRelatorio(html) <= ProfundidadeMaximaTabelasRelatorio;
+}
 
 void MontaDocumentoRelatorio(QTextDocument &documento, const QString &html, const TFonteRelatorio &fonte,
                              TAlinhamento alinhamento, bool quebraLinha, double largura, QPaintDevice *dispositivo)

@@ -36,6 +36,15 @@ public:
                     const QTextFormat &formato) override;
 };
 
+// Tables inside tables are laid out again for every level around them: the layout's time grows
+// about threefold with each level (19 levels take half a minute). Lists, blocks and inline markup
+// stay linear. A text whose tables nest deeper than this prints as plain text.
+constexpr int ProfundidadeMaximaTabelasRelatorio = 4;
+// How deep tables nest in the HTML as the layout would build them (0: no table).
+int ProfundidadeTabelasHtmlRelatorio(const QString &html);
+// Whether the HTML lays out as rich text in bounded time.
+bool HtmlDentroDoLimiteRelatorio(const QString &html);
+
 // A value as HTML that prints as it is: "<" and "&" as themselves, spaces and line breaks kept.
 QString EscapaHtmlRelatorio(const QString &valor);
 // Fills the document with the HTML laid out at that width on that device (its units).

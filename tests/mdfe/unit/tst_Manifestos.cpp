@@ -97,6 +97,58 @@ TEST_F(ManifestosTeste, AssinadoVerificadoEUmByteAlteradoFalha)
     EXPECT_EQ(erros, u"Nenhum MDFe carregado"_s);
 }
 
+// The check covers the MDFe the reader takes: a forged manifest ahead of a commented copy of the
+// signed one is refused; the signed one alone, or inside a processed document, verifies.
+TEST_F(ManifestosTeste, AssinaturaVerificadaNoMDFeQueOLeitorToma)
+{
+    TManifesto &m = Novo();
+    m.Assinar();
+    const QString declaracao = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
+    QString assinado = m.XMLAssinado();
+    ASSERT_TRUE(assinado.startsWith(declaracao));
+    assinado.remove(0, declaracao.size());
+    ASSERT_FALSE(assinado.contains(u"--"_s));
+    ASSERT_TRUE(assinado.startsWith(u"<MDFe xmlns=\""_s));
+    const QString forjado = QString(assinado)
+                                .replace(u"<nMDF>123</nMDF>"_s, u"<nMDF>124</nMDF>"_s)
+                                .replace(u"<MDFe xmlns="_s, u"<MDFe\n xmlns="_s);
+    const QString protocolo = u"<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP</verAplic><chMDFe>"_s
+        + m.NumID() + u"</chMDFe><dhRecbto>2024-03-05T14:30:07-03:00</dhRecbto><nProt>135240000000001</nProt>"
+                      "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>"_s;
+    const struct
+    {
+        const char *nome;
+        QString xml;
+        bool valido;
+        int numero;
+    } casos[] = {
+        {"forjado_e_assinado_num_comentario", declaracao + forjado + u"<!--"_s + assinado + u"-->"_s, false, 124},
+        {"forjado_com_prefixo", declaracao + QString(forjado).replace(u"<MDFe\n xmlns="_s, u"<m:MDFe xmlns:m="_s)
+                                    .replace(u"</MDFe>"_s, u"</m:MDFe>"_s) + u"<!--"_s + assinado + u"-->"_s, false, 124},
+        {"processado_forjado", u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"_s + forjado
+                                   + u"<!--"_s + assinado + u"-->"_s + protocolo + u"</mdfeProc>"_s, false, 124},
+        {"assinado", declaracao + assinado, true, 123},
+        {"processado", u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"_s + assinado
+                           + protocolo + u"</mdfeProc>"_s, true, 123},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TManifesto &lido = comp->Manifestos().Add();
+        ASSERT_TRUE(lido.LerXML(caso.xml));
+        EXPECT_EQ(lido.MDFe().Ide.nMDF, caso.numero);
+        EXPECT_EQ(lido.VerificarAssinatura(), caso.valido) << lido.ErroValidacao().toStdString();
+        if (!caso.valido)
+            EXPECT_TRUE(lido.ErroValidacao().startsWith(u"Falha na validação da assinatura do Manifesto: 124\r\n"_s))
+                << lido.ErroValidacao().toStdString();
+    }
+    // An element of another namespace is no manifest.
+    TManifesto &outro = comp->Manifestos().Add();
+    outro.SetXMLOriginal(declaracao + QString(assinado).replace(u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s,
+                                                                 u"<MDFe xmlns=\"urn:outro\""_s));
+    EXPECT_FALSE(outro.VerificarAssinatura());
+    EXPECT_TRUE(outro.ErroValidacao().endsWith(u"\r\nMDFe não encontrada no XML"_s)) << outro.ErroValidacao().toStdString();
+}
+
 TEST_F(ManifestosTeste, CertificadoDeOutroCnpjRecusado)
 {
     TManifesto &m = Novo();

@@ -6,6 +6,8 @@
 #include "uFiltroRelatorio.h"
 #include "uModulos.h"
 
+#include "report/TextoRicoRelatorio.h"
+
 #include "DBComboBoxC.h"
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
@@ -97,6 +99,47 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoNovoVaiAoFimInvisivel)
     ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, outro);
     EXPECT_EQ(Empresa().Valor(u"select posicao from relatoriocampo where codrelatorio = %1 and caption = 'Total'"_s.arg(outro)),
               u"0"_s);
+}
+
+// A caption or formula with tables nested past the layout's bound is refused with a message
+// naming the field, the dialog stays open and nothing is written; within the bound it is saved.
+TEST_F(FilhosRelatorioTest, CampoCalculadoComTabelasAninhadasDemaisRecusado)
+{
+    const int codigo = CriaRelatorioFilhos(3);
+    const QString fundo = u"<table><tr><td>"_s.repeated(ProfundidadeMaximaTabelasRelatorio + 1);
+    const QString raso = u"<table><tr><td>"_s.repeated(ProfundidadeMaximaTabelasRelatorio);
+    const struct
+    {
+        const char *nome;
+        QString caption, formula, mensagem;
+    } casos[] = {
+        {"caption", fundo + u"T"_s, u"1"_s, u"O campo \"Campo\" tem tabelas aninhadas em mais de 4 níveis. Use no máximo 4."_s},
+        {"formula", u"Total"_s, u"1]"_s + u"<table><tr><td>"_s.repeated(10), u"O campo \"Fórmula\" tem tabelas aninhadas em mais de 4 níveis. Use no máximo 4."_s},
+        {"dentro_do_limite", raso + u"T"_s, u"1]"_s + raso, u"Operação realizada com sucesso!"_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const qsizetype antes = m_respondedor.Textos().size();
+        bool aberto = false;
+        auto resposta = NoDialogo<TFCadastroCampoCalculado>(u"FCadastroCampoCalculado"_s, [&](TFCadastroCampoCalculado &t) {
+            t.edtCampo()->setFocus();
+            QTest::keyClicks(t.edtCampo(), caso.caption);
+            t.mmFormula()->setFocus();
+            QTest::keyClicks(t.mmFormula(), caso.formula);
+            t.BtnConfirmar()->click();
+            aberto = t.isVisible();
+        });
+        ModuloRelatorio::CampoCalculadoNovo(&DM().DSTabCampo, codigo);
+        ASSERT_TRUE(resposta->Atendeu());
+        const bool grava = caso.mensagem.startsWith(u"Operação"_s);
+        // Refused, the dialog is left with "Cancelar".
+        const QStringList esperadas =
+            grava ? QStringList{caso.mensagem} : QStringList{caso.mensagem, u"Operação Cancelada Com Sucesso!"_s};
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), esperadas);
+        EXPECT_EQ(aberto, !grava);
+        EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and tipocampo = 'Calculado' "
+                         "and formula = '%2'"_s.arg(codigo).arg(caso.formula)), grava ? 1 : 0);
+    }
 }
 
 TEST_F(FilhosRelatorioTest, ListaDeCamposAdicionaOCaptionEntreAspas)

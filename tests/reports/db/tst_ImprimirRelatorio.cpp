@@ -103,6 +103,37 @@ TEST_F(ImprimirRelatorioTest, CaptionEmHtmlEDadoComoDigitado)
     EXPECT_TRUE(texto.contains(u"Vila <i>Nova</i> & Cia"_s)) << texto.toStdString();
 }
 
+// A caption or a formula of tables nested past the layout's bound prints as plain text, a
+// message names its column, and the rest of the report prints as always. Ten levels fill a
+// caption; twenty-five sit in a formula after its expression.
+TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
+{
+    const int codigo = CriaRelatorioCidades();
+    Empresa().Executa(u"update relatoriocampo set caption = repeat('<table><tr><td>', 10) "
+                      "where codrelatorio = %1 and campo = 'uf'"_s.arg(codigo));
+    Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]' || repeat('<table><tr><td>', 25) || 'x' "
+                      "where codrelatorio = %1 and caption = 'Dobro'"_s.arg(codigo));
+    Imprime(codigo, {std::nullopt, u"1100000"_s});
+    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    EXPECT_EQ(m_respondedor.Textos(),
+              QStringList{u"O título da coluna 2 (campo uf) tem tabelas aninhadas em mais de 4 níveis e foi impresso "
+                          "como texto simples.\r\nA fórmula da coluna 4 (campo calculado) tem tabelas aninhadas em mais "
+                          "de 4 níveis e foi impressa como texto simples."_s});
+    const TListaExibicao &lista = SaidasGuardadas().front().lista;
+    int ricos = 0;
+    for (const TPaginaExibicao &pagina : lista.paginas)
+        for (const TItemExibicao &item : pagina.itens)
+            ricos += item.html && item.texto.contains(u"table"_s) ? 1 : 0;
+    EXPECT_EQ(ricos, 0);
+    const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
+    for (const QString &impresso : {u"Cidades de Rondônia"_s, u"TRANSPORTES PANDRIVEL LTDA"_s, u"Cidade"_s,
+                                    u"R$ 1.234,56"_s, u"2469,12"_s, u"<table><tr><td>"_s, u"1 de 2"_s})
+        EXPECT_TRUE(texto.contains(impresso)) << impresso.toStdString() << "\n" << texto.toStdString();
+    const QString primeira = Empresa().Valor(
+        u"select nomecidade from cidade where uf = 'RO' order by nomecidade desc limit 1"_s);
+    EXPECT_TRUE(texto.contains(primeira));
+}
+
 TEST_F(ImprimirRelatorioTest, SemCampoVisivelPaisagemEGeometria)
 {
     const int codigo = CriaRelatorioCidades();
