@@ -243,6 +243,15 @@ TEST_F(CiotAntt, UrlComUsuarioESenhaGravadaSemEles)
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE concat_ws('|', url_usada, mensagem_retorno, "
                     u"request_payload, response_payload) LIKE '%s3gr3d0%'"_s),
               u"0"_s);
+
+    // Taking the row's declaration again keeps the configured address, user and password.
+    const QByteArray autorizacao = m_agencia.Requisicoes().constFirst().Cabecalhos.value("authorization");
+    EXPECT_FALSE(autorizacao.isEmpty());
+    Executa(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '5555'"_s);
+    EXPECT_FALSE(p->Cancelar(u"5555"_s, u"motivo do cancelamento"_s, r));
+    ASSERT_EQ(m_agencia.Requisicoes().size(), 2);
+    EXPECT_TRUE(m_agencia.Requisicoes().constLast().Caminho.startsWith("/outroServico/api/"));
+    EXPECT_EQ(m_agencia.Requisicoes().constLast().Cabecalhos.value("authorization"), autorizacao);
 }
 
 TEST_F(CiotAntt, BridgeQueFalhaLancaENaoGravaNada)
