@@ -966,6 +966,9 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
                     + GzipTeste(e.ProcEvento).toBase64() + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }
+        if (!lote.isEmpty())
+            for (const QByteArray &extra : std::as_const(dono->DocumentosExtrasDistribuicao))
+                lote += extra;
         if (!lote.isEmpty()) {
             cStat = 138;
             xMotivo = u"Documento localizado"_s;

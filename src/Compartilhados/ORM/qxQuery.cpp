@@ -5,10 +5,11 @@
 
 #include "db/ClausulasSql.h"
 #include "db/Connection.h"
-#include "db/Query.h"
+#include "db/DataSet.h"
+#include "db/DataSetField.h"
 
 TqxQuery::TqxQuery(Connection *aConnection, bool CriaConMy)
-    : FQuery(CriaQuery(nullptr))
+    : FQuery(std::make_unique<::DataSet>(nullptr))
 {
     FMysql = aConnection && aConnection->IsMySQL();
     if (FMysql && CriaConMy) {
@@ -60,6 +61,11 @@ TqxQuery &TqxQuery::DeleteWhere()
     return *this;
 }
 
+Query &TqxQuery::DataSet() const
+{
+    return *FQuery;
+}
+
 const QStringList &TqxQuery::SQL() const
 {
     return FQuery->SQL();
@@ -79,7 +85,7 @@ void TqxQuery::Close()
     FQuery->Close();
 }
 
-Field *TqxQuery::FieldByName(const QString &aName) const
+TField *TqxQuery::FieldByName(const QString &aName) const
 {
     return FQuery->FindField(aName);
 }

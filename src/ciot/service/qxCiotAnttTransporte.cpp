@@ -38,6 +38,21 @@ QString TextoFalha(int status, const QString &url, const QString &textoStatus)
 }
 } // namespace
 
+QString UrlSemCredenciais(const QString &url)
+{
+    // The authority runs from after "scheme://" (or from the start) to the first "/", "?" or
+    // "#"; its user information ends at its last "@".
+    const qsizetype esquema = url.indexOf(u"://"_s);
+    const qsizetype inicio = esquema < 0 ? 0 : esquema + 3;
+    qsizetype fim = inicio;
+    while (fim < url.size() && url.at(fim) != u'/' && url.at(fim) != u'?' && url.at(fim) != u'#')
+        ++fim;
+    const qsizetype arroba = QStringView(url).sliced(inicio, fim - inicio).lastIndexOf(u'@');
+    if (arroba < 0)
+        return url;
+    return url.first(inicio) + url.sliced(inicio + arroba + 1);
+}
+
 TEnderecosAgenciaCiot LerEnderecosAgenciaCiot()
 {
     TEnderecosAgenciaCiot e;
@@ -116,11 +131,11 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
         resposta = QString::fromUtf8(r.Corpo);
         if (status >= 200 && status <= 299)
             return true;
-        erro = TextoFalha(status, url, r.TextoStatus);
+        erro = TextoFalha(status, UrlSemCredenciais(url), r.TextoStatus);
         return false;
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);
-        erro = u"Erro HTTP em %1: %2"_s.arg(url, nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
+        erro = u"Erro HTTP em %1: %2"_s.arg(UrlSemCredenciais(url), nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
         resposta.clear();
         status = 0;
         return false;

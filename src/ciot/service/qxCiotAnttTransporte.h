@@ -60,6 +60,10 @@ private:
     const TCiotConfiguracao *m_config;
 };
 
+// The address without user information ("user:password@" before the host): what may be kept
+// in a row or put into a message. Anything else of the text stays as it was.
+QString UrlSemCredenciais(const QString &url);
+
 // The text with the values (texts, numbers, lists, objects, null) of JSON keys that name a
 // password, token or secret ("pwd" and "pass" too, any letter case) replaced by "***". Work
 // is linear in the text. Throws Exception when such a value has no end: the text must not be

@@ -6,6 +6,7 @@
 #include "Controller.EmitenteDFe.h"
 #include "Controller.Mdfe.h"
 #include "Controller.MdfeInfPag.h"
+#include "qxCiotAnttTransporte.h"
 #include "qxRTTIHelper.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
@@ -242,7 +243,7 @@ void TqxCiotBase::AplicaRota(TCiot &ciot) const
             ciot.Ambiente_usado = m_config->Ambiente;
             ciot.Usuario_usado = m_config->Usuario;
             ciot.Certificado_usado = m_config->Certificado_numserie;
-            ciot.Url_usada = m_config->Url_customizada;
+            ciot.Url_usada = UrlSemCredenciais(m_config->Url_customizada);
         }
     }
     // rota_usada may not be null: a row without a route of its own takes the default route.
@@ -266,7 +267,9 @@ void TqxCiotBase::AssumirDeclaracao(const TCiot &ciot)
     m_config->Ambiente = ciot.Ambiente_usado;
     m_config->Usuario = ciot.Usuario_usado;
     m_config->Certificado_numserie = ciot.Certificado_usado;
-    m_config->Url_customizada = ciot.Url_usada;
+    // The row keeps no credentials: the configured address keeps them when it is the same one.
+    if (UrlSemCredenciais(m_config->Url_customizada) != ciot.Url_usada)
+        m_config->Url_customizada = ciot.Url_usada;
 }
 
 QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString &idOperacao, const QString &requisicao)

@@ -8,9 +8,9 @@
 #include "util/LimitesEntrada.h"
 #include "zip/Descompactacao.h"
 #include "zip/ZipArquivo.h"
+#include "TextoExcecao.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -68,12 +68,9 @@ QByteArray DescompactarDocZip(const QString &base64)
     static const QString documento = u"O documento compactado"_s;
     const QByteArray dados = QByteArray::fromBase64(base64.trimmed().toLatin1());
     if (dados.startsWith("PK\x03\x04")) {
-        // A zip container: its first entry.
-        QTemporaryFile arquivo;
-        if (!arquivo.open() || arquivo.write(dados) != dados.size() || !arquivo.flush())
-            throw EZORoException(u"Documento compactado inválido"_s);
+        // A zip container: its first entry, read in memory.
         try {
-            ZipArquivo zip(arquivo.fileName());
+            const ZipArquivo zip(dados, documento);
             const QStringList entradas = zip.Entradas();
             if (const auto conteudo = entradas.isEmpty() ? std::nullopt : zip.Le(entradas.first()))
                 return *conteudo;
@@ -92,6 +89,7 @@ TRetDistDFeInt::TRetDistDFeInt(TREZaVOv &owner, const QString &tpDFe) : m_owner(
 bool TRetDistDFeInt::LerXml()
 {
     Recusa.clear();
+    Falhas.clear();
     if (XmlRetorno.isEmpty())
         return false;
     try {
@@ -113,26 +111,43 @@ bool TRetDistDFeInt::LerXml()
         if (!lote)
             return true;
         docZip.Clear();
+        const auto documentos = lote->Childrens().FindAllAnyNs(u"docZip"_s);
+        if (documentos.size() > MaximoDocumentos)
+            throw LimitesEntrada::EEntradaExcedida(
+                u"A resposta da distribuição traz %1 documentos; o serviço envia no máximo %2 por consulta e "
+                u"nada dela foi lido."_s.arg(documentos.size()).arg(MaximoDocumentos));
         // The documents of one answer together stay within the limit of one input.
         qint64 descompactados = 0;
-        for (const TZORoXmlNode *doc : lote->Childrens().FindAllAnyNs(u"docZip"_s)) {
-            TdocZipCollectionItem &item = docZip.New();
-            item.NSU = ObterConteudoAtributo(doc->Attributes().Items(u"NSU"_s));
-            item.schema = StrToSchemaDFe(ObterConteudoAtributo(doc->Attributes().Items(u"schema"_s)));
-            item.InfZip = ObterConteudoTag(doc, tcStr).toString();
-            QByteArray documento = DescompactarDocZip(item.InfZip);
-            descompactados += documento.size();
-            if (descompactados > LimitesEntrada::TamanhoMaximo)
-                LimitesEntrada::RecusaTamanho(u"A soma dos documentos descompactados da resposta"_s);
-            LerDocumento(item, std::move(documento));
-            const QString pasta = GerarPathDistribuicao(item);
-            const QString nome = GerarNomeArquivo(item);
-            item.NomeArq = nome.isEmpty() ? QString() : pasta + u'/' + nome;
+        for (const TZORoXmlNode *doc : documentos) {
+            auto item = std::make_unique<TdocZipCollectionItem>();
+            item->NSU = ObterConteudoAtributo(doc->Attributes().Items(u"NSU"_s));
+            const QString schema = ObterConteudoAtributo(doc->Attributes().Items(u"schema"_s));
+            try {
+                item->schema = StrToSchemaDFe(schema);
+                item->InfZip = ObterConteudoTag(doc, tcStr).toString();
+                QByteArray documento = DescompactarDocZip(item->InfZip);
+                descompactados += documento.size();
+                if (descompactados > LimitesEntrada::TamanhoMaximo)
+                    LimitesEntrada::RecusaTamanho(u"A soma dos documentos descompactados da resposta"_s);
+                LerDocumento(*item, std::move(documento));
+                const QString pasta = GerarPathDistribuicao(*item);
+                const QString nome = GerarNomeArquivo(*item);
+                item->NomeArq = nome.isEmpty() ? QString() : pasta + u'/' + nome;
+            } catch (const LimitesEntrada::EEntradaExcedida &) {
+                throw;
+            } catch (const std::exception &e) {
+                // One document that does not read is left out and named; the others stay.
+                Falhas << u"Documento NSU %1 (%2) não lido: %3"_s.arg(item->NSU, schema, TextoDaExcecao(e));
+                continue;
+            }
+            docZip.New();
+            docZip.SetItem(docZip.Count() - 1, std::move(item));
         }
         return true;
     } catch (const LimitesEntrada::EEntradaExcedida &e) {
         // Nothing of an answer holding a refused document is kept.
         Recusa = e.Message();
+        Falhas.clear();
         docZip.Clear();
         return false;
     } catch (const std::exception &) {

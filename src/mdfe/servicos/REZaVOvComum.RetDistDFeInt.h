@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class TREZaVOv;
 
@@ -129,10 +130,11 @@ struct TdocZipCollectionItem
 using TdocZipCollection = TZORoObjectList<TdocZipCollectionItem>;
 
 // Reads the distribution answer `retDistDFeInt` of a document family ("NFe", "CTe", "MDFe"):
-// each docZip is Base64 of gzip (or zlib) data, read as a summary, an event summary, a
-// processed document or a processed event, with the folder and file name it would be saved
-// under. Never throws from LerXml; a failing entry ends the read and the earlier entries stay.
-// A key or event Id that is not all digits gives no file name.
+// each docZip is Base64 of gzip (or zlib, or zip) data, inflated in memory and read as a
+// summary, an event summary, a processed document or a processed event, with the folder and
+// file name it would be saved under. Never throws from LerXml. An entry that does not read (an
+// unknown schema, damaged data, a value out of its domain) is left out and named in Falhas; the
+// other entries stay. A key or event Id that is not all digits gives no file name.
 class TRetDistDFeInt
 {
 public:
@@ -149,9 +151,17 @@ public:
     TdocZipCollection docZip;
     QByteArray XML; // the answer as read, then the last decoded document
     QString XmlRetorno;
-    // Why LerXml refused the answer for its size (a document inflating past the limits, or the documents
-    // together past 50 MB inflated); empty otherwise. A refused answer keeps no entry.
+    // Why LerXml refused the answer for its size (more than MaximoDocumentos documents, a document
+    // inflating past the limits, or the documents together past 50 MB inflated); empty otherwise.
+    // A refused answer keeps no entry.
     QString Recusa;
+    // The entries of the last read that were left out, one line each: "Documento NSU <NSU>
+    // (<schema>) não lido: <reason>".
+    QStringList Falhas;
+
+    // The batch schema of the answer allows at most 50 docZip entries; an answer with more is
+    // not the service's, and its cost (one inflation and one parse per entry) stays bounded.
+    static constexpr qsizetype MaximoDocumentos = 50;
 
     [[nodiscard]] bool LerXml();
     // Reads an answer file, then saves each named entry when the owner's files are saved.

@@ -313,6 +313,9 @@ bool TDistribuicaoDFe::TratarResposta()
             Componente().Gravar(m_nomeArq, item.XML, pasta, true, true);
     }
     Msg = m_retorno->xMotivo;
+    // Documents left out of the batch are named after the answer's reason.
+    for (const QString &falha : m_retorno->Falhas)
+        Msg += u"\r\n"_s + falha;
     return m_retorno->cStat == 137 || m_retorno->cStat == 138;
 }
 

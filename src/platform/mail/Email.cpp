@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -122,22 +124,124 @@ bool EhDotString(QStringView texto)
     return true;
 }
 
-// "..." holding printable ASCII, a quote or backslash only escaped by a backslash.
+// Characters that would end the path of MAIL FROM/RCPT TO early or start a parameter or a
+// second address, on a server that reads the line without the quoted forms: never written.
+bool CortaComandoSmtp(char16_t c)
+{
+    return c <= 32 || c == u'<' || c == u'>' || c == u',' || c == u'@' || c == 127;
+}
+
+// "..." holding printable ASCII, a quote or backslash only escaped by a backslash; nothing
+// that would cut the SMTP command.
 bool EhQuotedString(QStringView texto)
 {
     if (texto.size() < 2 || !texto.startsWith(u'"') || !texto.endsWith(u'"'))
         return false;
     for (qsizetype i = 1; i < texto.size() - 1; ++i) {
-        const char16_t c = texto.at(i).unicode();
-        if (c < 32 || c > 126)
-            return false;
-        if (c == u'"')
-            return false;
-        if (c == u'\\' && ++i >= texto.size() - 1)
-            return false;
-        if (c == u'\\' && (texto.at(i).unicode() < 32 || texto.at(i).unicode() > 126))
+        char16_t c = texto.at(i).unicode();
+        const bool escapado = c == u'\\';
+        if (escapado) {
+            if (++i >= texto.size() - 1)
+                return false;
+            c = texto.at(i).unicode();
+        }
+        if (c > 126 || CortaComandoSmtp(c) || (c == u'"' && !escapado))
             return false;
     }
+    return true;
+}
+
+// Four decimal numbers 0 to 255 of one to three digits, joined by dots.
+bool EhIPv4(QStringView texto)
+{
+    const QList<QStringView> partes = texto.split(u'.');
+    if (partes.size() != 4)
+        return false;
+    for (const QStringView p : partes) {
+        if (p.isEmpty() || p.size() > 3)
+            return false;
+        for (const QChar c : p)
+            if (c < u'0' || c > u'9')
+                return false;
+        if (p.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+// Groups of one to four hex digits: eight of them, or at most six around one "::"; the last
+// two may be written as an IPv4 address.
+bool EhIPv6(QStringView texto)
+{
+    if (texto.size() < 2)
+        return false;
+    int grupos = 0;
+    bool compactado = false;
+    QStringView resto = texto;
+    if (resto.startsWith(u"::")) {
+        compactado = true;
+        resto = resto.sliced(2);
+        if (resto.isEmpty())
+            return true;
+    } else if (resto.startsWith(u':')) {
+        return false;
+    }
+    for (;;) {
+        qsizetype fim = resto.indexOf(u':');
+        const QStringView grupo = fim < 0 ? resto : resto.first(fim);
+        if (fim < 0 && grupo.contains(u'.')) {
+            if (!EhIPv4(grupo))
+                return false;
+            grupos += 2;
+            break;
+        }
+        if (grupo.isEmpty() || grupo.size() > 4)
+            return false;
+        for (const QChar c : grupo)
+            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+                return false;
+        ++grupos;
+        if (fim < 0)
+            break;
+        resto = resto.sliced(fim + 1);
+        if (resto.startsWith(u':')) {
+            if (compactado)
+                return false;
+            compactado = true;
+            resto = resto.sliced(1);
+            if (resto.isEmpty())
+                break;
+        } else if (resto.isEmpty()) {
+            return false;
+        }
+    }
+    // "::" stands for at least two groups.
+    return compactado ? grupos <= 6 : grupos == 8;
+}
+
+// "[...]" holding an IPv4 address, "IPv6:" and an IPv6 address, or a standardised tag
+// (letters, digits, inner hyphens) with ":" and printable text; nothing that would cut the
+// SMTP command.
+bool EhLiteralDeEndereco(QStringView texto)
+{
+    if (texto.size() < 3 || !texto.startsWith(u'[') || !texto.endsWith(u']'))
+        return false;
+    const QStringView dentro = texto.sliced(1, texto.size() - 2);
+    const qsizetype doisPontos = dentro.indexOf(u':');
+    if (doisPontos < 0)
+        return EhIPv4(dentro);
+    const QStringView rotulo = dentro.first(doisPontos);
+    const QStringView valor = dentro.sliced(doisPontos + 1);
+    if (rotulo.compare(u"IPv6", Qt::CaseInsensitive) == 0)
+        return EhIPv6(valor);
+    if (rotulo.isEmpty() || rotulo.endsWith(u'-') || rotulo.startsWith(u'-') || valor.isEmpty())
+        return false;
+    for (const QChar c : rotulo)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'))
+            return false;
+    for (const QChar c : valor)
+        if (c.unicode() > 126 || c == u'[' || c == u']' || c == u'\\' || CortaComandoSmtp(c.unicode()))
+            return false;
     return true;
 }
 
@@ -146,14 +250,8 @@ bool EhDominio(QStringView texto)
 {
     if (texto.size() > 255)
         return false;
-    if (texto.startsWith(u'[')) {
-        if (texto.size() < 3 || !texto.endsWith(u']'))
-            return false;
-        for (const QChar c : texto.sliced(1, texto.size() - 2))
-            if (c.unicode() < 33 || c.unicode() > 126 || c == u'[' || c == u']' || c == u'\\')
-                return false;
-        return true;
-    }
+    if (texto.startsWith(u'['))
+        return EhLiteralDeEndereco(texto);
     if (texto.isEmpty() || texto.endsWith(u'.'))
         return false;
     for (const QStringView rotulo : texto.split(u'.')) {
@@ -166,15 +264,39 @@ bool EhDominio(QStringView texto)
     return true;
 }
 
-// A mailbox local@domain, the local part an atom string or a quoted string.
-bool EhCaixaPostal(const QString &endereco)
+// A mailbox local@domain, split at its one "@" outside quotes.
+struct CaixaPostal
+{
+    QString local;
+    QString dominio;
+};
+
+// The local part an atom string or a quoted string; std::nullopt for anything else.
+std::optional<CaixaPostal> LeCaixaPostal(const QString &endereco)
 {
     const qsizetype arroba = endereco.lastIndexOf(u'@');
     if (arroba <= 0)
-        return false;
+        return std::nullopt;
     const QStringView local = QStringView(endereco).first(arroba);
     const QStringView dominio = QStringView(endereco).sliced(arroba + 1);
-    return local.size() <= 64 && (EhDotString(local) || EhQuotedString(local)) && EhDominio(dominio);
+    if (local.size() > 64 || !(EhDotString(local) || EhQuotedString(local)) || !EhDominio(dominio))
+        return std::nullopt;
+    return CaixaPostal{local.toString(), dominio.toString()};
+}
+
+bool EhCaixaPostal(const QString &endereco)
+{
+    return LeCaixaPostal(endereco).has_value();
+}
+
+// The path of MAIL FROM and RCPT TO, rebuilt from the checked parts.
+QByteArray CaminhoSmtp(const QString &endereco)
+{
+    const std::optional<CaixaPostal> caixa = LeCaixaPostal(endereco);
+    if (!caixa)
+        throw Exception(u"O endereço de e-mail \"%1\" não é um endereço válido (nome@domínio); nada foi enviado."_s
+                            .arg(endereco));
+    return "<" + caixa->local.toUtf8() + "@" + caixa->dominio.toUtf8() + ">";
 }
 
 // Only a plain mailbox goes into a header or an SMTP command: a line break, ">" or "," would
@@ -321,11 +443,14 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
         Confere(curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData()), "USERNAME");
         Confere(curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData()), "PASSWORD");
     }
-    const QByteArray de = "<" + email.remetente.toUtf8() + ">";
+    const QByteArray de = CaminhoSmtp(email.remetente);
     Confere(curl_easy_setopt(c, CURLOPT_MAIL_FROM, de.constData()), "MAIL_FROM");
-    curl_slist *bruta = nullptr;
+    QList<QByteArray> caminhos;
     for (const QString &r : email.para + email.copia)
-        bruta = curl_slist_append(bruta, ("<" + r.toUtf8() + ">").constData());
+        caminhos << CaminhoSmtp(r);
+    curl_slist *bruta = nullptr;
+    for (const QByteArray &caminho : caminhos)
+        bruta = curl_slist_append(bruta, caminho.constData());
     CurlListaPtr destinatarios(bruta);
     if (!destinatarios)
         throw Exception(u"O e-mail não tem destinatário"_s);

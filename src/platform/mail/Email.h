@@ -59,8 +59,9 @@ struct TEmail
 // Builds the RFC 5322 message: UTF-8 headers encoded where needed, the body as text/plain,
 // each attachment as base64. Throws Exception when an attachment cannot be read or an address
 // (sender, recipient, copy) is not a plain mailbox local@domain: the local part dot-separated
-// atoms or a quoted string, the domain labels or an address literal; no spaces, controls, "<>",
-// "," or ";" outside those forms.
+// atoms or a quoted string, the domain labels or an address literal ([IPv4], [IPv6:...] or
+// [tag:text]). Nothing that would cut an SMTP command passes, not even quoted: no blanks,
+// controls, "<", ">", "," or "@" inside the quotes or the literal; ";" only inside them.
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
 
 // Sends the message. Throws Exception with the server's or library's reason on failure, and

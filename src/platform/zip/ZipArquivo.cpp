@@ -43,6 +43,7 @@ bool EhDiretorio(const QString &nome)
 
 struct ZipArquivo::Private
 {
+    QByteArray conteudo; // an archive read from memory: the bytes libzip reads
     ZipPtr zip;
     QStringList nomes;   // by index, "\" turned into "/"
     qint64 tamanhoArquivo = 0;
@@ -59,6 +60,34 @@ ZipArquivo::ZipArquivo(const QString &caminho)
     if (!d->zip)
         throw Exception(u"O arquivo \"%1\" não é um arquivo ZIP válido: %2"_s.arg(caminho, erro));
     d->tamanhoArquivo = QFileInfo(caminho).size();
+    LeNomes();
+}
+
+ZipArquivo::ZipArquivo(const QByteArray &conteudo, const QString &nome)
+    : d(std::make_unique<Private>())
+    , m_caminho(nome)
+{
+    d->conteudo = conteudo;
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t *fonte = zip_source_buffer_create(d->conteudo.constData(), zip_uint64_t(d->conteudo.size()), 0, &erro);
+    if (fonte) {
+        d->zip.reset(zip_open_from_source(fonte, ZIP_RDONLY, &erro));
+        if (!d->zip)
+            zip_source_free(fonte);
+    }
+    if (!d->zip) {
+        const QString texto = QString::fromUtf8(zip_error_strerror(&erro));
+        zip_error_fini(&erro);
+        throw Exception(u"O arquivo \"%1\" não é um arquivo ZIP válido: %2"_s.arg(nome, texto));
+    }
+    zip_error_fini(&erro);
+    d->tamanhoArquivo = d->conteudo.size();
+    LeNomes();
+}
+
+void ZipArquivo::LeNomes()
+{
     const zip_int64_t total = zip_get_num_entries(d->zip.get(), 0);
     for (zip_int64_t i = 0; i < total; ++i) {
         const char *nome = zip_get_name(d->zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);

@@ -18,6 +18,9 @@ class ZipArquivo
 public:
     // Opens the archive. Throws Exception when the file is missing or is not a ZIP container.
     explicit ZipArquivo(const QString &caminho);
+    // An archive held in memory; nome stands for its path in messages. Throws Exception when
+    // the bytes are not a ZIP container. Nothing is written to disk.
+    ZipArquivo(const QByteArray &conteudo, const QString &nome);
     ~ZipArquivo();
     ZipArquivo(const ZipArquivo &) = delete;
     ZipArquivo &operator=(const ZipArquivo &) = delete;
@@ -42,6 +45,7 @@ public:
     [[nodiscard]] static bool NomeSeguro(const QString &nome);
 
 private:
+    void LeNomes();
     QByteArray LeIndice(qint64 indice, const QString &nome) const;
     // Inflates the entry block by block into destino (none: only checked); returns its size.
     qint64 LeIndice(qint64 indice, const QString &nome,

@@ -223,6 +223,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFalhaAntt{"Http422", R"({"Codigo":205,"Mensagem":"Campo"})", 422, u""_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// A service address typed with user and password: the call goes, but the row keeps the
+// address without them, in url_usada and in the message.
+TEST_F(CiotAntt, UrlComUsuarioESenhaGravadaSemEles)
+{
+    const QString base = m_agencia.Servidor().Url(u"/outroServico"_s);
+    Executa(u"UPDATE ciot_configuracao SET url_customizada = '%1'"_s.arg(
+        QString(base).replace(u"https://"_s, u"https://usuario:s3gr3d0@"_s)));
+    auto p = Provedor();
+    TCiotResultado r;
+    EXPECT_FALSE(p->Gerar(DadosCompletos(), r));
+    EXPECT_EQ(m_agencia.Requisicoes().size(), 1);
+    EXPECT_EQ(Valor(u"SELECT url_usada FROM ciot"_s), base);
+    const QString mensagem = Valor(u"SELECT mensagem_retorno FROM ciot"_s);
+    EXPECT_TRUE(mensagem.contains(u"HTTP 404 em "_s + base + u"/api/DeclaracaoOperacaoTransporte"_s))
+        << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(u"s3gr3d0"_s));
+    EXPECT_FALSE(r.Mensagem.contains(u"s3gr3d0"_s));
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE concat_ws('|', url_usada, mensagem_retorno, "
+                    u"request_payload, response_payload) LIKE '%s3gr3d0%'"_s),
+              u"0"_s);
+
+    // Taking the row's declaration again keeps the configured address, user and password.
+    const QByteArray autorizacao = m_agencia.Requisicoes().constFirst().Cabecalhos.value("authorization");
+    EXPECT_FALSE(autorizacao.isEmpty());
+    Executa(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '5555'"_s);
+    EXPECT_FALSE(p->Cancelar(u"5555"_s, u"motivo do cancelamento"_s, r));
+    ASSERT_EQ(m_agencia.Requisicoes().size(), 2);
+    EXPECT_TRUE(m_agencia.Requisicoes().constLast().Caminho.startsWith("/outroServico/api/"));
+    EXPECT_EQ(m_agencia.Requisicoes().constLast().Cabecalhos.value("authorization"), autorizacao);
+}
+
 TEST_F(CiotAntt, BridgeQueFalhaLancaENaoGravaNada)
 {
     Bridge("echo quebrou >&2\nexit 2\n");

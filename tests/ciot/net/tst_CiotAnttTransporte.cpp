@@ -207,6 +207,41 @@ TEST_F(CiotAnttTransporte, FalhasDeConexaoViramErroHttpSemResposta)
     EXPECT_LT(relogio.elapsed(), 4000);
 }
 
+// An address typed with "user:password@" reaches no message: the host and path stay, the
+// user information goes.
+TEST_F(CiotAnttTransporte, UsuarioESenhaDoEnderecoForaDasMensagens)
+{
+    const struct
+    {
+        const char *nome;
+        QString url, limpa;
+    } casos[] = {
+        {"usuario_e_senha", u"https://u:p@host:8443/pef?x=1"_s, u"https://host:8443/pef?x=1"_s},
+        {"arroba_na_senha", u"https://u:p@s@host/pef"_s, u"https://host/pef"_s},
+        {"so_usuario_sem_caminho", u"HTTPS://u@host"_s, u"HTTPS://host"_s},
+        {"sem_esquema", u"u:p@host/pef"_s, u"host/pef"_s},
+        {"arroba_so_no_caminho", u"https://host/pef/a@b?c=d@e"_s, u"https://host/pef/a@b?c=d@e"_s},
+        {"sem_credenciais", u"https://host/pef"_s, u"https://host/pef"_s},
+    };
+    for (const auto &caso : casos)
+        EXPECT_EQ(UrlSemCredenciais(caso.url), caso.limpa) << caso.nome;
+
+    TAgenciaFalsa agencia;
+    const QString base = agencia.Servidor().Url(u"/outroServico"_s);
+    const QString comSenha = QString(base).replace(u"https://"_s, u"https://usuario:s3gr3d0@"_s);
+    Envio e = Envia(Transporte(comSenha));
+    EXPECT_EQ(e.status, 404);
+    EXPECT_TRUE(e.erro.startsWith(u"HTTP 404 em "_s + base + u"/api/DeclaracaoOperacaoTransporte\r\n"_s))
+        << e.erro.toStdString();
+    EXPECT_FALSE(e.erro.contains(u"s3gr3d0"_s));
+
+    QString http = comSenha;
+    http.replace(u"https://"_s, u"http://"_s);
+    e = Envia(Transporte(http));
+    EXPECT_EQ(e.erro, u"Erro HTTP em "_s + QString(base).replace(u"https://"_s, u"http://"_s)
+                          + u"/api/DeclaracaoOperacaoTransporte: o endereço do serviço não usa HTTPS."_s);
+}
+
 TEST_F(CiotAnttTransporte, LogsComNomeDoRelogioSegredosMascaradosESemSobrescrever)
 {
     DefineRelogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 45)); });

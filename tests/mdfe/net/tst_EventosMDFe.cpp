@@ -10,6 +10,7 @@
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
+#include "ZipTeste.h"
 #include "util/FusoHorario.h"
 
 #include <QDir>
@@ -518,6 +519,21 @@ TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
     ASSERT_EQ(gravados.size(), 1);
     EXPECT_EQ(ErrosXsd(LeArquivo(gravados[0]), PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
     EXPECT_TRUE(ArquivosEm(downloads, u"*-procEventoMDFe.xml"_s).isEmpty());
+
+    // A document of the batch that does not read is named in the message; the others are kept
+    // and saved.
+    const QByteArray resumoSemTpNF = "<resMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><chMDFe>"
+        + chave.toUtf8() + "</chMDFe><CNPJ>11222333000181</CNPJ><cSitNFe>1</cSitNFe></resMDFe>";
+    sefaz->DocumentosExtrasDistribuicao = {"<docZip NSU=\"000000000000077\" schema=\"resMDFe_v1.00.xsd\">"
+                                           + GzipTeste(resumoSemTpNF).toBase64() + "</docZip>"};
+    QDir(downloads).removeRecursively();
+    EXPECT_TRUE(comp->DistribuicaoDFePorUltNSU(u"11222333000181"_s, u"0"_s));
+    EXPECT_EQ(d.Msg, u"Documento localizado\r\nDocumento NSU 000000000000077 (resMDFe_v1.00.xsd) não lido: Valor "
+                     u"string inválido para TTipoNFe: "_s);
+    EXPECT_EQ(d.retDistDFeInt().docZip.Count(), 2);
+    EXPECT_EQ(d.ListaArqs(), (QStringList{chave + u"-mdfe.xml"_s, nomeEvento}));
+    EXPECT_EQ(ArquivosEm(downloads, u"*-mdfe.xml"_s).size(), 1);
+    sefaz->DocumentosExtrasDistribuicao.clear();
 
     // 137 is a success with nothing; a rejection raises with the reason.
     EXPECT_TRUE(comp->DistribuicaoDFePorNSU(u"11222333000181"_s, u"999"_s));

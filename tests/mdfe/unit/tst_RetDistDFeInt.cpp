@@ -182,30 +182,37 @@ TEST_F(RetDistDFeIntTeste, EntradasRecusadasOuSemNome)
     {
         const char *nome;
         QString docs;
-        bool resultado;
-        int entradas;
-        QStringList nomes; // NomeArq non-empty per entry
+        QStringList nomes; // per entry kept: NomeArq non-empty
+        QStringList falhas;
     };
     const QString bom = DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)));
+    const QString bom3 = DocZipDist(u"3"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)));
     const Caso casos[] = {
-        {"unknown schema ends the read, earlier entries stay",
-         bom + DocZipDist(u"2"_s, u"resXYZ_v1.00.xsd"_s, EmpacotaDocDist(u"<x/>"_s)), false, 2, {u"sim"_s, u""_s}},
+        {"unknown schema: named and left out, the others stay",
+         bom + DocZipDist(u"2"_s, u"resXYZ_v1.00.xsd"_s, EmpacotaDocDist(u"<x/>"_s)) + bom3, {u"sim"_s, u"sim"_s},
+         {u"Documento NSU 2 (resXYZ_v1.00.xsd) não lido: \"schresXYZ\" não é um valor TSchemaDFe válido."_s}},
         {"a key with a path gives no name", DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s,
                                                        EmpacotaDocDist(ProcMDFeDist(u"MDFe../../../../../../../../../../../x"_s))),
-         true, 1, {u""_s}},
+         {u""_s}, {}},
         {"summary of another schema: no name", DocZipDist(u"1"_s, u"resMDFe_v1.00.xsd"_s, EmpacotaDocDist(u"<resumo/>"_s)),
-         true, 1, {u""_s}},
-        {"not compressed data", bom + DocZipDist(u"2"_s, u"procMDFe_v3.00.xsd"_s, u"bm9vbg=="_s), false, 2,
-         {u"sim"_s, u""_s}},
+         {u""_s}, {}},
+        {"not compressed data", bom + DocZipDist(u"2"_s, u"procMDFe_v3.00.xsd"_s, u"bm9vbg=="_s) + bom3,
+         {u"sim"_s, u"sim"_s}, {u"Documento NSU 2 (procMDFe_v3.00.xsd) não lido: Documento compactado inválido"_s}},
+        {"not XML", bom + DocZipDist(u"2"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(u"<mdfeProc>"_s)),
+         {u"sim"_s}, {u"Documento NSU 2 (procMDFe_v3.00.xsd) não lido: "_s}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TRetDistDFeInt r(*comp, u"MDFe"_s);
         r.XmlRetorno = RespostaDist(c.docs);
-        EXPECT_EQ(r.LerXml(), c.resultado);
-        ASSERT_EQ(r.docZip.Count(), c.entradas);
-        for (int i = 0; i < c.entradas; ++i)
+        EXPECT_TRUE(r.LerXml());
+        EXPECT_TRUE(r.Recusa.isEmpty());
+        ASSERT_EQ(r.docZip.Count(), c.nomes.size());
+        for (int i = 0; i < c.nomes.size(); ++i)
             EXPECT_EQ(r.docZip.GetItem(i).NomeArq.isEmpty(), c.nomes[i].isEmpty()) << i;
+        ASSERT_EQ(r.Falhas.size(), c.falhas.size());
+        for (int i = 0; i < c.falhas.size(); ++i)
+            EXPECT_TRUE(r.Falhas[i].startsWith(c.falhas[i])) << r.Falhas[i].toStdString();
     }
     TRetDistDFeInt r(*comp, u"MDFe"_s);
     EXPECT_FALSE(r.LerXml());
@@ -292,22 +299,25 @@ TEST_F(RetDistDFeIntTeste, ResumosDeDocumentoEDeEvento)
     EXPECT_TRUE(ev.NomeArq.endsWith(u"/Encerramento/"_s + nome)) << ev.NomeArq.toStdString();
     EXPECT_TRUE(ev.NomeArq.startsWith(pasta)) << ev.NomeArq.toStdString();
 
-    // The strict converters of a summary end the read at that entry.
-    for (const auto &[campo, errado] : {std::pair{u"<tpNF>1</tpNF>"_s, u"<tpNF>2</tpNF>"_s},
-                                        std::pair{u"<cSitNFe>4</cSitNFe>"_s, u"<cSitNFe>5</cSitNFe>"_s}}) {
+    // The strict converters of a summary leave that entry out, named with the reason.
+    for (const auto &[campo, errado, motivo] :
+         {std::tuple{u"<tpNF>1</tpNF>"_s, u"<tpNF>2</tpNF>"_s, u"Valor string inválido para TTipoNFe: 2"_s},
+          std::tuple{u"<cSitNFe>4</cSitNFe>"_s, u"<cSitNFe>5</cSitNFe>"_s,
+                     u"Valor string inválido para TSituacaoDFe: 5"_s}}) {
         SCOPED_TRACE(errado.toStdString());
         TRetDistDFeInt e(*comp, u"MDFe"_s);
         e.XmlRetorno = RespostaDist(DocZipDist(u"1"_s, u"resEvento_v1.00.xsd"_s, EmpacotaDocDist(resEvento))
                                     + DocZipDist(u"2"_s, u"resMDFe_v1.00.xsd"_s,
                                                  EmpacotaDocDist(QString(resumo).replace(campo, errado))));
-        EXPECT_FALSE(e.LerXml());
-        ASSERT_EQ(e.docZip.Count(), 2);
+        EXPECT_TRUE(e.LerXml());
+        ASSERT_EQ(e.docZip.Count(), 1);
         EXPECT_FALSE(e.docZip.GetItem(0).NomeArq.isEmpty());
+        EXPECT_EQ(e.Falhas, QStringList{u"Documento NSU 2 (resMDFe_v1.00.xsd) não lido: "_s + motivo});
     }
 }
 
 // A processed event of another family: the CT-e and issuer it names, the export items it
-// registers; an unknown transport mode ends the read.
+// registers; an unknown transport mode leaves that entry out.
 TEST_F(RetDistDFeIntTeste, EventoComCTeEmitenteEItensAverbados)
 {
     const QString chaveNFe = u"35240311222333000181550010000005551000005550"_s;
@@ -374,10 +384,11 @@ TEST_F(RetDistDFeIntTeste, EventoComCTeEmitenteEItensAverbados)
         e.XmlRetorno = RespostaDist(
             DocZipDist(u"1"_s, u"procEventoNFe_v1.00.xsd"_s, EmpacotaDocDist(evento(u"790700"_s, averbacao)))
             + DocZipDist(u"2"_s, u"procEventoNFe_v1.00.xsd"_s, EmpacotaDocDist(evento(u"610600"_s, cte.arg(modal)))));
-        EXPECT_FALSE(e.LerXml());
-        ASSERT_EQ(e.docZip.Count(), 2);
+        EXPECT_TRUE(e.LerXml());
+        ASSERT_EQ(e.docZip.Count(), 1);
         EXPECT_EQ(e.docZip.GetItem(0).procEvento.detEvento.itensAverbados.Count(), 2);
-        EXPECT_TRUE(e.docZip.GetItem(1).NomeArq.isEmpty());
+        EXPECT_EQ(e.Falhas, QStringList{u"Documento NSU 2 (procEventoNFe_v1.00.xsd) não lido: Valor string inválido "
+                                        u"para TModal: "_s + modal});
     }
 }
 
@@ -460,4 +471,66 @@ TEST_F(RetDistDFeIntTeste, SomaDosDocumentosNoLimite)
             EXPECT_EQ(r.docZip.Count(), 0);
         }
     }
+}
+
+// One summary without tpNF in the middle of a batch: it is named with its reason, and the
+// documents before and after it are read, named and saved.
+TEST_F(RetDistDFeIntTeste, LoteComDocumentoIlegivelMantemOsOutros)
+{
+    comp->Configuracoes().Arquivos().Salvar = true;
+    const QString resumoSemTpNF = u"<resMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><chMDFe>"_s
+        + kChaveDist + u"</chMDFe><CNPJ>11222333000181</CNPJ><xNome>EMPRESA</xNome><cSitNFe>1</cSitNFe></resMDFe>"_s;
+    const QString idEvento = u"ID110112"_s + kChaveDist + u"01"_s;
+    const QString arquivo = PastaBaseTeste() + u"/resposta-dist-lote.xml"_s;
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(RespostaDist(DocZipDist(u"000000000000001"_s, u"procMDFe_v3.00.xsd"_s,
+                                    EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)))
+                         + DocZipDist(u"000000000000002"_s, u"resMDFe_v1.00.xsd"_s, EmpacotaDocDist(resumoSemTpNF))
+                         + DocZipDist(u"000000000000003"_s, u"procEventoMDFe_v3.00.xsd"_s,
+                                      EmpacotaDocDist(ProcEventoDist(idEvento))))
+                .toUtf8());
+    f.close();
+    TRetDistDFeInt r(*comp, u"MDFe"_s);
+    ASSERT_TRUE(r.LerXMLFromFile(arquivo, u"MDFe"_s));
+    EXPECT_TRUE(r.Recusa.isEmpty());
+    EXPECT_EQ(r.Falhas, QStringList{u"Documento NSU 000000000000002 (resMDFe_v1.00.xsd) não lido: Valor string "
+                                    u"inválido para TTipoNFe: "_s});
+    ASSERT_EQ(r.docZip.Count(), 2);
+    EXPECT_EQ(r.docZip[0].NSU, u"000000000000001"_s);
+    EXPECT_EQ(r.docZip[0].resDFe.chDFe, kChaveDist);
+    EXPECT_EQ(r.docZip[1].NSU, u"000000000000003"_s);
+    EXPECT_EQ(r.docZip[1].procEvento.Id, idEvento);
+    QStringList gravados;
+    QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        gravados << QFileInfo(it.next()).fileName();
+    gravados.sort();
+    EXPECT_EQ(gravados, (QStringList{idEvento.mid(2) + u"-procEventoMDFe.xml"_s, kChaveDist + u"-mdfe.xml"_s}));
+
+    // A later read without failures leaves none from before.
+    r.XmlRetorno = RespostaDist(DocZipDist(u"4"_s, u"procMDFe_v3.00.xsd"_s,
+                                           EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist))));
+    EXPECT_TRUE(r.LerXml());
+    EXPECT_TRUE(r.Falhas.isEmpty());
+    EXPECT_EQ(r.docZip.Count(), 1);
+}
+
+// An answer holds at most the 50 documents of the service's batch: one more and it is refused
+// whole with the reason, before any document is inflated.
+TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
+{
+    const QString doc = DocZipDist(u"1"_s, u"procMDFe_v3.00.xsd"_s, EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)));
+    const QString quebrado = DocZipDist(u"9"_s, u"procMDFe_v3.00.xsd"_s, u"bm9vbg=="_s);
+    TRetDistDFeInt r(*comp, u"MDFe"_s);
+    r.XmlRetorno = RespostaDist(doc.repeated(TRetDistDFeInt::MaximoDocumentos));
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.docZip.Count(), 50);
+
+    r.XmlRetorno = RespostaDist(doc.repeated(TRetDistDFeInt::MaximoDocumentos) + quebrado);
+    EXPECT_FALSE(r.LerXml());
+    EXPECT_EQ(r.Recusa, u"A resposta da distribuição traz 51 documentos; o serviço envia no máximo 50 por consulta e "
+                        u"nada dela foi lido."_s);
+    EXPECT_EQ(r.docZip.Count(), 0);
+    EXPECT_TRUE(r.Falhas.isEmpty());
 }

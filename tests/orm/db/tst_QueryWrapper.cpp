@@ -1,10 +1,13 @@
 #include "ConexaoTeste.h"
 #include "TestSupport.h"
 
+#include "db/DataSet.h"
+#include "db/DataSetField.h"
 #include "db/Query.h"
 #include "qxPoolQuery.h"
 #include "qxQuery.h"
 
+#include <QSqlQuery>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +148,60 @@ TEST_P(TqxQueryTest, UltimoIdDoInsert)
     wrapper->ExecSQL(u"INSERT INTO wrap_auto (n) VALUES (10)"_s);
     wrapper->ExecSQL(u"INSERT INTO wrap_auto (n) VALUES (20)"_s);
     EXPECT_EQ(wrapper->UltimoId(), MySql() ? 2 : 0);
+}
+
+// Edits wait in the query until ApplyUpdates; a row appended to an empty result takes the
+// table's server defaults.
+TEST_P(TqxQueryTest, InsertOrEditGuardaAteApplyUpdates)
+{
+    Banco().Executa(u"DROP TABLE IF EXISTS wrap_edicao"_s);
+    Banco().Executa(u"CREATE TABLE wrap_edicao (id INTEGER PRIMARY KEY, nome VARCHAR(20), "
+                    u"situacao VARCHAR(10) DEFAULT 'ativo')"_s);
+    Banco().Executa(u"INSERT INTO wrap_edicao (id, nome, situacao) VALUES (1, 'um', 'baixado'), (2, 'dois', 'baixado')"_s);
+    const auto noBanco = [this](int id) {
+        QSqlQuery q(Banco().Conexao());
+        EXPECT_TRUE(q.exec(u"SELECT nome, situacao FROM wrap_edicao WHERE id = %1"_s.arg(id)));
+        return q.next() ? q.value(0).toString() + u'/' + q.value(1).toString() : QString();
+    };
+    const struct
+    {
+        const char *nome;
+        int id;
+        TDataSetState estado;
+        QString antes, depois;
+    } casos[] = {
+        {"edita_a_linha_lida", 2, TDataSetState::Edit, u"dois/baixado"_s, u"novo/baixado"_s},
+        {"inclui_quando_nao_ha_linha", 7, TDataSetState::Insert, QString(), u"novo/ativo"_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto wrapper = TqxQuery::New(m_conexao.get(), true);
+        wrapper->Open(u"SELECT id, nome, situacao FROM wrap_edicao WHERE id = %1"_s.arg(caso.id));
+        wrapper->InsertOrEdit();
+        TField *nome = wrapper->FieldByName(u"nome"_s);
+        ASSERT_NE(nome, nullptr);
+        EXPECT_EQ(nome->GetDataSet().State(), caso.estado);
+        if (caso.estado == TDataSetState::Insert) {
+            EXPECT_EQ(wrapper->FieldByName(u"situacao"_s)->AsString(), u"ativo"_s);
+            wrapper->FieldByName(u"id"_s)->SetAsInteger(caso.id);
+        }
+        nome->SetAsString(u"novo"_s);
+        EXPECT_EQ(noBanco(caso.id), caso.antes);
+        wrapper->ApplyUpdates();
+        EXPECT_FALSE(wrapper->DataSet().UpdatesPending());
+        EXPECT_EQ(noBanco(caso.id), caso.depois);
+    }
+    EXPECT_EQ(noBanco(1), u"um/baixado"_s);
+
+    // A failing write propagates and keeps the edit held.
+    TqxQuery wrapper(m_conexao.get(), false);
+    wrapper.Open(u"SELECT id, nome FROM wrap_edicao WHERE id = 99"_s);
+    wrapper.InsertOrEdit();
+    wrapper.FieldByName(u"id"_s)->SetAsInteger(1);
+    wrapper.FieldByName(u"nome"_s)->SetAsString(u"repetido"_s);
+    EXPECT_THROW(wrapper.ApplyUpdates(), std::exception);
+    EXPECT_TRUE(wrapper.DataSet().UpdatesPending());
+    EXPECT_EQ(noBanco(1), u"um/baixado"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, TqxQueryTest, DialetosDeTeste(), NomeDialeto);

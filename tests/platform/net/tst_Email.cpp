@@ -153,6 +153,25 @@ TEST(Email, EnderecoQueNaoECaixaPostalNaoEnviaNada)
         {"sem_dominio", u"a@"_s, {}},
         {"dominio_com_hifen", u"a@-c.d"_s, {}},
         {"vazio", QString(), {}},
+        // Quoted local parts and address literals carry nothing that cuts the command.
+        {"aspas_dentro_das_aspas", u"\"a\"b\"@c.d"_s, {}},
+        {"aspas_com_parametro_smtp", u"\"a> NOTIFY=SUCCESS ORCPT=rfc822;x\"@y.z"_s, {}},
+        {"aspas_com_segundo_endereco", u"\"a>,<b\"@c.d"_s, {}},
+        {"aspas_com_espaco_virgula_sinais", u"\"a b, <c>\"@teste.com.br"_s, {}},
+        {"aspas_com_espaco_escapado", u"\"a\\ b\"@c.d"_s, {}},
+        {"aspas_com_arroba", u"\"a@b\"@c.d"_s, {}},
+        {"aspas_com_barra_no_fim", u"\"a\\\"@c.d"_s, {}},
+        {"literal_com_parametro_smtp", u"x@[1.2.3.4> NOTIFY=SUCCESS]"_s, {}},
+        {"literal_de_tag_com_sinal", u"x@[tag:a>b]"_s, {}},
+        {"literal_de_tag_com_virgula", u"x@[tag:a,b]"_s, {}},
+        {"literal_sem_ip_nem_tag", u"x@[nada]"_s, {}},
+        {"literal_ipv4_fora_da_faixa", u"x@[1.2.3.256]"_s, {}},
+        {"literal_ipv4_curto", u"x@[1.2.3]"_s, {}},
+        {"literal_ipv6_dois_compactados", u"x@[IPv6:1::2::3]"_s, {}},
+        {"literal_ipv6_com_ipv4_so", u"x@[IPv6:1.2.3.4]"_s, {}},
+        {"literal_ipv6_longo", u"x@[IPv6:1:2:3:4:5:6:7:8:9]"_s, {}},
+        {"literal_tag_com_hifen_no_fim", u"x@[tag-:x]"_s, {}},
+        {"literal_tag_vazia", u"x@[tag:]"_s, {}},
     };
     TServidorSmtpFalso servidor;
     for (const auto &caso : casos) {
@@ -170,13 +189,21 @@ TEST(Email, EnderecoQueNaoECaixaPostalNaoEnviaNada)
                   esperado.arg(visivel, u"remetente"_s));
     }
     EXPECT_EQ(servidor.Conexoes(), 0);
-    // The standard's forms pass.
-    for (const QString &valido : {u"o'brien+mdfe@teste.com.br"_s, u"\"a b, <c>\"@teste.com.br"_s,
-                                  u"\"a\\\"b\"@teste.com.br"_s, u"x@[127.0.0.1]"_s, u"joão@ação.com.br"_s}) {
+    // The standard's forms pass, and reach the server's RCPT whole.
+    const QStringList validos = {u"o'brien+mdfe@teste.com.br"_s, u"\"a\\\"b;c\"@teste.com.br"_s,
+                                 u"\"\"@teste.com.br"_s, u"x@[127.0.0.1]"_s, u"x@[IPv6:::1]"_s,
+                                 u"x@[IPv6:2001:db8::ffff:1.2.3.4]"_s, u"x@[ipv6:1:2:3:4:5:6:7:8]"_s,
+                                 u"x@[tag-1:valor;x]"_s, u"joão@ação.com.br"_s};
+    for (const QString &valido : validos) {
         TEmail e = Mensagem();
         e.para = {valido};
         EXPECT_TRUE(MontaMensagemMime(e).contains(("<" + valido + ">").toUtf8())) << valido.toStdString();
     }
+    TEmail e = Mensagem();
+    e.para = validos.first(validos.size() - 1); // the server here takes ASCII commands only
+    EnviaEmail(Config(servidor, TSegurancaSmtp::StartTls), e);
+    ASSERT_EQ(servidor.Recebidos().size(), 1);
+    EXPECT_EQ(servidor.Recebidos().constFirst().destinatarios, e.para + e.copia);
 }
 
 TEST(Email, AnexoQueFaltaNaoEnviaNada)
