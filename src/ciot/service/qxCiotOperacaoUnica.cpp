@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSet>
 #include <QThread>
 
@@ -96,7 +97,7 @@ bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<voi
         if (aoAguardar)
             aoAguardar();
         QThread::msleep(100);
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (trava.Tentar())
             return true;
     }

@@ -27,7 +27,7 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
 // for a document that is not a manifest.
 bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento);
 // Tries the lock, then again every 100 ms up to esperaMs, calling aoAguardar (when given) and
-// handling pending events between tries so the waiting window keeps painting.
+// handling pending events but the user's between tries so the waiting window keeps painting.
 bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar = {});
 // Why an action on a manifest another workstation is working on did not run.
 QString MensagemTravaCiot();
