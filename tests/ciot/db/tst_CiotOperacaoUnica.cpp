@@ -450,6 +450,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::SemResposta}),
     NomeCasoExcluir);
 
+// Excluir of an attempt while another workstation works on the manifest: nothing is asked or
+// deleted, and the user is told why.
+TEST_F(CiotOperacaoUnica, ExcluirComOManifestoOcupado)
+{
+    ConfiguraRotaUnica(TRotaUnica::EFrete);
+    PerderDeclaracao(TRotaUnica::EFrete);
+    TCiotDadosViagem dados = DadosUnica();
+    EXPECT_FALSE(Confirma(dados));
+    const int antes = m_efrete.Requisicoes().size();
+    TravaSessao outra(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, m_mdfe.codmdfe);
+    ASSERT_TRUE(outra.Tentar());
+    const int espera = TmCIOT::EsperaTravaMs;
+    TmCIOT::EsperaTravaMs = 200;
+    const QStringList ditos = Exclui(dados.CodCiotReenvio);
+    TmCIOT::EsperaTravaMs = espera;
+    EXPECT_EQ(ditos, (QStringList{u"Deseja excluir o registro selecionado?"_s, MensagemTravaCiot()}));
+    EXPECT_EQ(m_efrete.Requisicoes().size(), antes);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+}
+
 // The same contractor twice on the manifest: one operation for both rows, and the pre-check
 // counts both as served.
 TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
