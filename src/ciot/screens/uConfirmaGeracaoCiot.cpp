@@ -110,6 +110,11 @@ QString OndeCorrigirConfirma(const QString &mensagem)
         return u"Corrija a configuração em Configurações › Gerais › CIOT e clique em Confirmar para reenviar."_s;
     if (mensagem.contains(u"cadastro"_s, Qt::CaseInsensitive))
         return u"Complete o cadastro indicado e clique em Confirmar para reenviar."_s;
+    // Nothing to correct: the contractor has its CIOT, or another workstation is at work.
+    if (mensagem.contains(u"nenhuma nova operação foi declarada"_s))
+        return u"Feche esta tela e consulte o CIOT na lista do MDF-e."_s;
+    if (mensagem.contains(u"Outra estação está trabalhando neste MDF-e"_s))
+        return u"Clique em Confirmar de novo quando a outra estação terminar."_s;
     return u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s;
 }
 } // namespace

@@ -12,9 +12,12 @@
 #include "UFuncoesFormulariosPadrao.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
+#include "db/TravaSessao.h"
 #include "dbDMCIOT.h"
+#include "motor/qxMDFe.h"
 #include "qxCiot.h"
 #include "qxCiotAntt.h"
+#include "qxCiotOperacaoUnica.h"
 #include "uDM1.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"
@@ -26,6 +29,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QSet>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -175,15 +181,21 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     }
 
     bool historicoAlheio = false;
+    // A retified CIOT is in force as a generated one is.
+    QList<std::pair<QString, QString>> emVigor; // responsible document, number
+    QStringList legados; // numbers of rows written before the contractor was kept
     const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, CodMdfe);
     for (const auto &ciot : *ciots) {
-        if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s)) {
+        if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s) || IguaisCiot(ciot->Status.trimmed(), u"Retificado"_s)) {
             ++r.TotalCiotsAtivos;
             QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
+            if (dono.isEmpty())
+                legados.append(ciot->Numero_ciot.trimmed());
             if (dono.isEmpty())
                 dono = SomenteDigitosCiot(ciot->Cnpjcpf_responsavel);
             if (dono.isEmpty())
                 continue;
+            emVigor.append({dono, ciot->Numero_ciot.trimmed()});
             for (TCiotContratanteValidacao &c : r.Contratantes) {
                 if (!c.TemCiotAtivo && c.CnpjCpf == dono) {
                     c.TemCiotAtivo = true;
@@ -195,6 +207,25 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
             ++r.TotalCiotsHistorico;
             if (!TentativaPropriaCiot(*ciot))
                 historicoAlheio = true;
+        }
+    }
+
+    // The older code declared one operation per manifest: with one contractor document, a row
+    // of its that names no contractor is that contractor's.
+    QSet<QString> documentos;
+    for (const TCiotContratanteValidacao &c : std::as_const(r.Contratantes))
+        documentos.insert(c.CnpjCpf);
+    if (documentos.size() == 1 && !documentos.begin()->isEmpty())
+        for (const QString &numero : std::as_const(legados))
+            emVigor.append({*documentos.begin(), numero});
+    // The operation is the contractor document's: a contractor on the manifest more than once
+    // shares it with its other rows.
+    for (TCiotContratanteValidacao &c : r.Contratantes) {
+        for (const auto &[dono, numero] : std::as_const(emVigor)) {
+            if (!c.TemCiotAtivo && !c.CnpjCpf.isEmpty() && c.CnpjCpf == dono) {
+                c.TemCiotAtivo = true;
+                c.NumeroCiotAtivo = numero;
+            }
         }
     }
 
@@ -296,6 +327,84 @@ void TmCIOT::ChamaListaPorDocumento(const QString &TipoDoc, qint32 CodDoc)
         false);
 }
 
+int TmCIOT::EsperaTravaMs = 120000;
+
+namespace {
+// Puts the list back on the row after it changed.
+void RecarregaListaCiot(DataSet &lista, qint32 codciot)
+{
+    lista.Refresh();
+    lista.Locate(kCampoCodigo, codciot);
+}
+
+QString RefusaStatusCiot(const QString &status)
+{
+    return u"Não é permitido excluir um CIOT com status \"%1\".\r\nApenas CIOTs em \"Erro\" / \"Pendente\" ou "
+           u"registrados como Externo podem ser removidos.\r\nPara CIOTs já gerados na IPEF/ANTT, use "
+           u"Cancelar ou Encerrar."_s.arg(status);
+}
+} // namespace
+
+bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava)
+{
+    const qint32 codciot = lista.FieldByName(kCampoCodigo).AsInteger();
+    std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+    if (!linha || linha->Codciot <= 0)
+        return true; // nothing left to ask about; the delete finds it gone
+    if (DocumentoComTravaCiot(linha->Tipo_documento, linha->Cod_documento)) {
+        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, linha->Cod_documento);
+        if (!AguardarTravaCiot(*trava, EsperaTravaMs)) {
+            ExibeAlerta(MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
+            return false;
+        }
+        // Read again: another workstation may have settled it meanwhile.
+        linha = ControllerCiot::Obter(codciot);
+        if (!linha || linha->Codciot <= 0)
+            return true;
+    }
+    const QString status = linha->Status.trimmed();
+    if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s)) {
+        ExibeAlerta(RefusaStatusCiot(status), TTipoAlerta::TAPressioneESC);
+        RecarregaListaCiot(lista, codciot);
+        return false;
+    }
+    if (!TqxCiotBase::PodeTerSidoDeclarada(*linha))
+        return true;
+    const QString operacao =
+        linha->Numero_ciot.trimmed().isEmpty() ? linha->Id_operacao.trimmed() : linha->Numero_ciot.trimmed();
+    TCiotResultado resultado;
+    TqxCiotBase::TSituacaoTentativa situacao = TqxCiotBase::TSituacaoTentativa::SemResposta;
+    Carregando(TTipoCarregando::TCInicio);
+    try {
+        AtualizaTextoCarregando(u"Consultando a operação no provedor, aguarde..."_s);
+        TqxCiot servico(0);
+        situacao = servico.ConferirTentativa(codciot, resultado);
+    } catch (...) {
+        Carregando(TTipoCarregando::TCFim);
+        throw;
+    }
+    Carregando(TTipoCarregando::TCFim);
+    switch (situacao) {
+    case TqxCiotBase::TSituacaoTentativa::Ausente: return true;
+    case TqxCiotBase::TSituacaoTentativa::Mantida: {
+        const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(codciot);
+        ExibeAlerta(u"O provedor tem a operação deste registro: CIOT %1 (%2).\r\nO registro foi atualizado com o "
+                    u"que o provedor informou e não foi excluído."_s.arg(
+                        agora ? agora->Numero_ciot.trimmed() : resultado.Numero.trimmed(),
+                        agora ? agora->Status.trimmed() : QString()),
+                    TTipoAlerta::TAPressioneESC);
+        RecarregaListaCiot(lista, codciot);
+        return false;
+    }
+    case TqxCiotBase::TSituacaoTentativa::SemResposta: break;
+    }
+    ExibeAlerta(u"Não foi possível excluir: a operação %1 deste registro pode ter sido declarada e o provedor não "
+                u"confirmou que não a tem.\r\n%2\r\nTente de novo quando o provedor responder."_s.arg(
+                    operacao, resultado.Mensagem.trimmed()),
+                TTipoAlerta::TAPressioneESC);
+    return false;
+}
+
 void TmCIOT::Excluir(DataSource *ListaChamada)
 {
     try {
@@ -308,10 +417,7 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
         const QString status = CampoTextoCiot(*lista, u"status"_s);
         const bool externo = IguaisCiot(CampoTextoCiot(*lista, u"rota_usada"_s), u"Externo"_s);
         if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s) && !externo) {
-            ExibeAlerta(u"Não é permitido excluir um CIOT com status \"%1\".\r\nApenas CIOTs em \"Erro\" / \"Pendente\" ou "
-                        u"registrados como Externo podem ser removidos.\r\nPara CIOTs já gerados na IPEF/ANTT, use "
-                        u"Cancelar ou Encerrar."_s.arg(status),
-                        TTipoAlerta::TAPressioneESC);
+            ExibeAlerta(RefusaStatusCiot(status), TTipoAlerta::TAPressioneESC);
             return;
         }
         const QString pergunta = externo && IguaisCiot(status, u"Gerado"_s)
@@ -323,6 +429,12 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
             return;
         if (!DMCIOT)
             throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
+
+        // An attempt that may have been declared goes only when its provider says it holds
+        // nothing; meanwhile no other workstation sends it again.
+        std::optional<TravaSessao> trava;
+        if (!externo && !ConfereTentativaAntesDeExcluir(*lista, trava))
+            return;
 
         DataSet &tab = DMCIOT->TabCIOT;
         tab.Close();

@@ -3,9 +3,13 @@
 #include <QList>
 #include <QString>
 
+#include "db/TravaSessao.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
+class DataSet;
 class DataSource;
 class QDialog;
 class QLineEdit;
@@ -35,9 +39,10 @@ struct TCiotValidacaoGeracao
 };
 
 // Whether a CIOT may be generated for the manifest now, for which contractor, and what the
-// user should know first. Reads only; database failures are thrown. An active ("Gerado") row
-// belongs to the contractor of its cnpjcpf_contratante, or of its cnpjcpf_responsavel when
-// that is blank.
+// user should know first. Reads only; database failures are thrown. An active ("Gerado" or
+// "Retificado") row belongs to the contractor of its cnpjcpf_contratante, or of its
+// cnpjcpf_responsavel when that is blank; a contractor on the manifest more than once shares
+// its document's active CIOT.
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe);
 // The digits 0 to 9 of the text.
 QString SomenteDigitosCiot(const QString &texto);
@@ -75,7 +80,12 @@ public:
     // Removes the list's current CIOT row from the local database (never from a provider):
     // only rows without status, in "Pendente" or "Erro", or recorded as external. Writes the
     // audit row; the row's legs go with it. Failures are logged and reported, never thrown.
+    // An attempt that may have been declared is first asked about at its provider, under the
+    // manifest's lock: held, the row takes what the provider holds and stays; not held, it goes;
+    // no answer, it stays and the user is told why.
     static void Excluir(DataSource *ListaChamada);
+    // How long Excluir waits for another workstation working on the manifest.
+    static int EsperaTravaMs;
     // The pre-check, its warning, then the confirmation screen for the manifest (re-sending
     // the latest failed attempt of the program's own). True when a CIOT was generated.
     static bool GerarParaMDFe(qint32 CodMdfe);
@@ -102,4 +112,9 @@ public:
     // The pre-check, then the external-CIOT screen with the suggested contractor. True when a
     // CIOT was recorded. Failures reach the caller.
     static bool InformarCiotExterno(const QString &TipoDoc, qint32 CodDoc);
+
+private:
+    // The provider's word on the list's row before it is deleted, under the manifest's lock
+    // (left held in trava for the delete); false when the row stays (the user was told why).
+    static bool ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava);
 };

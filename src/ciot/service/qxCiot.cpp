@@ -3,8 +3,14 @@
 #include "Controller.Ciot.h"
 #include "Controller.CiotConfiguracao.h"
 #include "Exception.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
+#include "qxCiotOperacaoUnica.h"
+#include "uDM1.h"
 
 #include <QHash>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -77,10 +83,49 @@ TqxCiot::~TqxCiot() = default;
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    m_ultimo = m_impl.get();
+    // Held from the check below until the answer is stored: another workstation generating for
+    // the manifest waits, then finds what this one recorded.
+    std::optional<TravaSessao> trava;
+    if (DocumentoComTravaCiot(Dados.TpDocumento, Dados.CodDocumento)) {
+        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, Dados.CodDocumento);
+        if (!AguardarTravaCiot(*trava, EsperaTravaMs, AoAguardarTrava)) {
+            Resultado.Mensagem = MensagemTravaCiot();
+            return false;
+        }
+    }
+    TCiotDadosViagem dados = Dados;
+    const QString contratante = m_impl->DocumentoContratante(dados);
+    if (const std::unique_ptr<TCiot> viva =
+            OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, dados.CodCiotReenvio)) {
+        const QString status = viva->Status.trimmed();
+        if (status.compare(u"Gerado"_s, Qt::CaseInsensitive) == 0
+            || status.compare(u"Retificado"_s, Qt::CaseInsensitive) == 0) {
+            Resultado.Numero = viva->Numero_ciot.trimmed();
+            Resultado.Mensagem =
+                u"O contratante %1 já tem o CIOT %2 (%3) neste MDF-e; nenhuma nova operação foi declarada.\r\n"
+                u"Para gerar outro, cancele ou encerre o existente."_s.arg(
+                    contratante.isEmpty() ? u"deste MDF-e"_s : contratante, Resultado.Numero, status);
+            return false;
+        }
+        // The contractor's attempt that may have been declared is the one sent again.
+        dados.CodCiotReenvio = viva->Codciot;
+    }
     // An attempt whose declaration may have left is settled on the route it went to.
-    const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(Dados);
+    const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
-    return m_ultimo->Gerar(Dados, Resultado);
+    return m_ultimo->Gerar(dados, Resultado);
+}
+
+TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codCiot);
+    if (!linha || linha->Codciot <= 0) {
+        Resultado.Mensagem = u"O registro selecionado não existe mais."_s;
+        return TqxCiotBase::TSituacaoTentativa::SemResposta;
+    }
+    return ProvedorDaRota(linha->Rota_usada).ConferirTentativa(*linha, Resultado);
 }
 
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)

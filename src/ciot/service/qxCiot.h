@@ -24,7 +24,11 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // cancellation, closure or query goes to the route its stored row was issued on, and so does
 // a generation sent again whose declaration may have left. Creation throws when
 // the configuration cannot be read or the route has no provider ("Rota de CIOT ... não
-// disponível"); the operations let through what the provider throws.
+// disponível"); the operations let through what the provider throws. A generation for a
+// manifest runs under the manifest's session lock (waited for up to EsperaTravaMs) from the
+// check for the contractor's operation until its answer is stored: a contractor with a CIOT in
+// force gets no second one (the result says so), and an attempt of that contractor that may
+// have been declared is the one sent again, whatever row the request names.
 class TqxCiot
 {
 public:
@@ -40,6 +44,15 @@ public:
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado);
     // The key of the ciot row the provider's last generation or retification wrote; 0 when none.
     qint32 UltimoCodCiot() const;
+    // What the provider of the row's route holds of the operation of a "Pendente"/"Erro" row
+    // that may have been declared (TqxCiotBase::ConferirTentativa). The caller holds the
+    // manifest's lock.
+    TqxCiotBase::TSituacaoTentativa ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado);
+
+    // How long a generation waits for another workstation working on the manifest.
+    int EsperaTravaMs = 120000;
+    // Called between tries while it waits.
+    std::function<void()> AoAguardarTrava;
 
     TCiotRota RotaEscolhida() const { return m_rotaEscolhida; }
 

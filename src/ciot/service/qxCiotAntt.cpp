@@ -543,6 +543,50 @@ bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
     return Resultado.Sucesso;
 }
 
+QString TqxCiotAntt::DocumentoContratante(const TCiotDadosViagem &Dados) const
+{
+    if (!EmBrancoAntt(Dados.CpfCnpjContratante))
+        return SomenteNumeros(Dados.CpfCnpjContratante);
+    if (!EmBrancoAntt(Dados.CpfCnpjContratado))
+        return SomenteNumeros(Dados.CpfCnpjContratado);
+    return DigitosEmpresa();
+}
+
+TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    AssumirDeclaracao(ciot);
+    const QString numero = ciot.Numero_ciot.trimmed();
+    if (!VerificarPreRequisitos(Resultado.Mensagem, numero))
+        return TSituacaoTentativa::SemResposta;
+    QString id = ciot.Id_operacao.trimmed();
+    if (id.isEmpty()) {
+        const QJsonObject o = QJsonDocument::fromJson(QString(ciot.Request_payload).toUtf8()).object();
+        if (o.contains(u"DataDeclaracao"_s))
+            id = o.value(u"IdOperacaoTransporte"_s).toString().trimmed();
+    }
+    if (numero.isEmpty() && id.isEmpty()) {
+        Resultado.Mensagem = u"O registro não guarda o identificador da operação enviada à ANTT."_s;
+        return TSituacaoTentativa::SemResposta;
+    }
+    switch (BuscarDeclaracao(numero.isEmpty() ? id : NumeroConsulta(numero), AnoDeclaracao(ciot), Resultado)) {
+    case TBusca::Achada: {
+        if (!numero.isEmpty() && Resultado.Numero.trimmed().size() < numero.size())
+            Resultado.Numero = numero;
+        Resultado.CnpjCpfResp = DigitosEmpresa();
+        GravarTentativaMantida(ciot, Resultado);
+        // The state the agency holds it in, asked by the number now on the row.
+        if (const int estado = EstadoNaAgencia(Resultado.Numero); estado >= 0)
+            GravarTentativaMantida(ciot, Resultado, estado);
+        return TSituacaoTentativa::Mantida;
+    }
+    case TBusca::Ausente: return TSituacaoTentativa::Ausente;
+    case TBusca::Recusada:
+    case TBusca::SemResposta: break;
+    }
+    return TSituacaoTentativa::SemResposta;
+}
+
 bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);

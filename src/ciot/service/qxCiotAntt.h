@@ -23,6 +23,12 @@ public:
     bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override;
     bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    // Looks the row's declaration up by its number, else by its identifier (recovered from its
+    // stored declaration for a row from before the identifiers were kept), in its year.
+    TSituacaoTentativa ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado) override;
+    // The declaration's CpfCnpjContratante: the trip data's, else the contracted carrier's, else
+    // the company's.
+    QString DocumentoContratante(const TCiotDadosViagem &Dados) const override;
 
     // Carrier queries: the text to show in Resposta; true when the agency answered 110 or 111.
     bool ConsultarSituacaoTransportador(const QString &CpfCnpj, const QString &Rntrc, QString &Resposta);

@@ -5,6 +5,8 @@
 #include "Controller.CiotOrigemDestino.h"
 #include "Controller.EmitenteDFe.h"
 #include "Controller.Mdfe.h"
+#include "Controller.MdfeContratante.h"
+#include "Controller.MdfeContratanteRel.h"
 #include "Controller.MdfeInfPag.h"
 #include "qxCiotAnttTransporte.h"
 #include "qxRTTIHelper.h"
@@ -280,7 +282,7 @@ QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString 
     QString id = ciot->Id_operacao.trimmed();
     if (id.isEmpty())
         ciot->Id_operacao = id = idOperacao.trimmed();
-    ciot->Cnpjcpf_contratante = SomenteNumeros(Dados.CpfCnpjContratante);
+    ciot->Cnpjcpf_contratante = DocumentoContratante(Dados);
     ciot->Mensagem_retorno = u"Declaracao enviada ao provedor; o resultado ainda nao foi registrado."_s;
     if (!requisicao.isEmpty())
         ciot->Request_payload = requisicao;
@@ -298,6 +300,61 @@ QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString 
     Dados.CodCiotReenvio = ciot->Codciot;
     m_ultimoCodCiot = ciot->Codciot;
     return id;
+}
+
+QString TqxCiotBase::DocumentoContratante(const TCiotDadosViagem &Dados) const
+{
+    const QString informado = SomenteNumeros(Dados.CpfCnpjContratante);
+    if (!informado.isEmpty())
+        return informado;
+    if (Iguais(Dados.TpDocumento.trimmed(), u"MDFe"_s) && Dados.CodDocumento > 0) {
+        const auto rels = ControllerMdfeContratanteRel::Listar(Dados.CodDocumento);
+        if (rels->Count() > 0)
+            if (const auto c = ControllerMdfeContratante::Obter((*rels)[0]->Codcontratante); c && c->Codcontratante > 0)
+                return SomenteNumeros(c->Cnpjcpf);
+    }
+    return Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
+}
+
+bool TqxCiotBase::PodeTerSidoDeclarada(const TCiot &ciot)
+{
+    return DeclaradaCiot(ciot);
+}
+
+bool TqxCiotBase::OperacaoViva(const TCiot &ciot)
+{
+    const QString status = ciot.Status.trimmed();
+    if (Iguais(status, u"Gerado"_s) || Iguais(status, u"Retificado"_s))
+        return true;
+    return (Iguais(status, kPendente) || Iguais(status, u"Erro"_s)) && PodeTerSidoDeclarada(ciot);
+}
+
+TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativa(const TCiot &, TCiotResultado &Resultado)
+{
+    Resultado.Mensagem = u"Esta rota não consulta a situação de uma operação no provedor."_s;
+    return TSituacaoTentativa::SemResposta;
+}
+
+void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultado &Resultado, int estado)
+{
+    std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(linha.Codciot);
+    if (!ciot || ciot->Codciot <= 0)
+        return;
+    const TDateTime agora = AgoraDoEmitente();
+    AplicaSucesso(*ciot, Resultado, opGeracao, {}, agora, false);
+    if (estado == opCancelamento || estado == opEncerramento)
+        AplicaSucesso(*ciot, Resultado, estado, {}, agora, false);
+    if (ciot->Cnpjcpf_responsavel.trimmed().isEmpty())
+        ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp.trimmed().isEmpty()
+            ? (Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString())
+            : Resultado.CnpjCpfResp;
+    ciot->Mensagem_retorno = Resultado.Mensagem;
+    // The row keeps its declaration; the answer is the provider's account of it.
+    if (!Resultado.RawResponse.isEmpty())
+        ciot->Response_payload = Resultado.RawResponse;
+    ciot->Dataalteracao = agora;
+    CortaTextos(*ciot);
+    ControllerCiot::Gravar(*ciot);
 }
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
@@ -352,7 +409,7 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
         }
     }
     if (codigo == opGeracao)
-        ciot->Cnpjcpf_contratante = SomenteNumeros(Dados.CpfCnpjContratante);
+        ciot->Cnpjcpf_contratante = DocumentoContratante(Dados);
 
     ciot->Mensagem_retorno = Resultado.Mensagem;
     ciot->Request_payload = Resultado.RawRequest;

@@ -34,6 +34,26 @@ public:
     virtual bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
     virtual bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
 
+    // What the provider holds of an attempt that may have been declared.
+    enum class TSituacaoTentativa { Mantida, Ausente, SemResposta };
+    // Asks the provider, with the route and access data the row went with, about the operation
+    // of a "Pendente" or "Erro" row that may have been declared. Held: the row takes the
+    // provider's number and state (Mantida). Ausente only on the provider's own answer that it
+    // holds nothing; anything else is SemResposta, with the reason in Resultado.Mensagem. The
+    // caller holds the manifest's lock. This base has no provider to ask: SemResposta.
+    virtual TSituacaoTentativa ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado);
+
+    // The CPF/CNPJ digits of the contractor a generation declares for, the one its row is
+    // recorded under: the trip data's, else the manifest's first contractor's, else the issuing
+    // company's.
+    virtual QString DocumentoContratante(const TCiotDadosViagem &Dados) const;
+
+    // Whether the row's declaration may have left (it holds an operation identifier or a number).
+    static bool PodeTerSidoDeclarada(const TCiot &ciot);
+    // Whether the row stands for an operation the provider holds or may hold: "Gerado" or
+    // "Retificado", or "Pendente"/"Erro" whose declaration may have left.
+    static bool OperacaoViva(const TCiot &ciot);
+
     // The key of the last ciot row GravarResultado wrote; 0 until then.
     qint32 UltimoCodCiot() const { return m_ultimoCodCiot; }
     qint32 EmpresaID() const { return m_empresaId; }
@@ -82,6 +102,9 @@ protected:
     // retification changes only the row's message.
     void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                          const QString &Justificativa, const QString &numeroCiot = {});
+    // An attempt the provider holds: the row takes its number, protocol and "Gerado", then
+    // the state the provider holds it in when that is opCancelamento or opEncerramento.
+    void GravarTentativaMantida(const TCiot &ciot, const TCiotResultado &Resultado, int estado = opGeracao);
     // Replaces the legs of a CIOT with the items, ordered from 1.
     void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
     // The outcome of an operation known only by the CIOT number (cancellation, closure);

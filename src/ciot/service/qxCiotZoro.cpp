@@ -621,6 +621,36 @@ bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
     return Resultado.Sucesso;
 }
 
+TqxCiotBase::TSituacaoTentativa TqxCiotZoro::ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    m_linha = std::make_unique<TCiot>(ciot);
+    AssumirTentativa(ciot);
+    if (!VerificarIntegradora(Resultado.Mensagem))
+        return TSituacaoTentativa::SemResposta;
+    QString erro;
+    if (!Login(erro)) {
+        Resultado.Mensagem = u"Falha no login: "_s + erro;
+        return TSituacaoTentativa::SemResposta;
+    }
+    bool respondido = false;
+    const bool achado = PedirCodigo(IdOperacaoDaLinha(ciot), ciot.Numero_ciot.trimmed(), Resultado, respondido);
+    TSituacaoTentativa situacao = TSituacaoTentativa::SemResposta;
+    if (achado) {
+        int estado = opGeracao;
+        if (TCIOTEnviar *envio = ServicoEnvio()) {
+            const auto ec = envio->RetornoEnvio().RetEnvio().EstadoCiot;
+            estado = ec == ecCancelado ? opCancelamento : ec == ecEncerrado ? opEncerramento : opGeracao;
+        }
+        GravarTentativaMantida(ciot, Resultado, estado);
+        situacao = TSituacaoTentativa::Mantida;
+    } else if (respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro) {
+        situacao = TSituacaoTentativa::Ausente;
+    }
+    Logout();
+    return situacao;
+}
+
 void TqxCiotZoro::UsarLinha(const QString &NumeroCiot)
 {
     m_linha.reset();

@@ -31,6 +31,9 @@ public:
     bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override;
     bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    // Asks the provider the row went to for the code of its client operation identifier (the
+    // manifest's for a row from before the identifiers were kept).
+    TSituacaoTentativa ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado) override;
 
     // The configured provider: EFRETE and PAMCARD (trimmed, any letter case) map to theirs,
     // REPOM to iRepom, anything else or no configuration to iNone.

@@ -55,9 +55,10 @@ TFCadastroContratante_MDFE::TFCadastroContratante_MDFE(TModuloFilho &Modulo)
     btnPesquisaContratante = new QPushButton(u"..."_s, PainelSuperior());
     btnPesquisaContratante->setObjectName(u"btnPesquisaContratante"_s);
     btnPesquisaContratante->setAutoDefault(false);
-    // A contractor once per manifest: the duplicate check is on.
+    // A contractor may be on a manifest more than once (one freight each): no duplicate check.
+    // Its CIOT is one operation per contractor document, shared by its rows.
     dblContratante = CriaLookupCadastro(*form, btnPesquisaContratante, DSTabela(), u"dblContratante"_s,
-                                        u"Contratante"_s, u"codcontratante"_s, {true, false, true});
+                                        u"Contratante"_s, u"codcontratante"_s, {true, false, false});
     connect(btnPesquisaContratante, &QPushButton::clicked, this, [this] {
         ExecutaHandler(kModuloContratanteMDFe, u"btnPesquisaContratanteClick"_s,
                        [this] { btnPesquisaContratanteClick(); });

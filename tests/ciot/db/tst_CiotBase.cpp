@@ -256,6 +256,9 @@ TEST_F(CiotBase, RetificacaoRecusadaMantemOsDadosDaViagemAceita)
 TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
 {
     // Two rows of the manifest: the closed one is the current row, the other holds the number.
+    // Rows as the older code left them (no contractor): the database of today would refuse a
+    // second one in force for the manifest.
+    Executa(u"ALTER TABLE ciot DISABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
     const int doNumero = InsereCiot(30, u"Gerado"_s, u"111122223333"_s);
     const int atual = InsereCiot(30, u"Encerrado"_s, u"444455556666"_s);
     TProvedorTeste p(0);

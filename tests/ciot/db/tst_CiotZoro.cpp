@@ -279,6 +279,8 @@ TEST_F(CiotZoro, DadosConfirmadosPrevalecem)
     const Caso casos[] = {{"natureza", u"1234"_s, u"1234"_s}, {"natureza_invalida", u"12a"_s, u"0"_s}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
+        // Each case a first generation: one operation per manifest and contractor.
+        Executa(u"DELETE FROM ciot WHERE coalesce(id_operacao, '') <> ''"_s);
         auto p = Provedor();
         RespostasDeGeracao();
         TCiotDadosViagem d = Dados();
@@ -326,6 +328,8 @@ TEST_F(CiotZoro, AdicaoRecusadaNaoPedeOCodigo)
     Configurar(u"EFRETE"_s);
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
+        // Each case a first generation: one operation per manifest and contractor.
+        Executa(u"DELETE FROM ciot WHERE coalesce(id_operacao, '') <> ''"_s);
         m_transporte = {};
         auto p = Provedor();
         LoginAceito();

@@ -110,13 +110,15 @@ TEST_F(ValidarGeracaoCiotTeste, HistoricoDeFalhasPropriasNaoAvisa)
     EXPECT_EQ(r.Aviso, u"Este MDF-e tem 1 contratante(s):\r\nAguardando CIOT (1):\r\n   - Alfa\r\n\r\n\r\nHistórico: 1 "
                        u"CIOT(s) anteriores cancelados/encerrados/com erro."_s);
 
-    // A "Retificado" row is history, not active: its contractor still waits.
-    Executa(u"UPDATE ciot SET rota_usada = 'ANTT', status = 'Retificado', cnpjcpf_responsavel = '11111111000111'"_s);
+    // A "Retificado" row is in force as a generated one: its contractor has its CIOT.
+    Executa(u"UPDATE ciot SET rota_usada = 'ANTT', status = 'Retificado', numero_ciot = '77',"
+            u" cnpjcpf_responsavel = '11111111000111'"_s);
     r = ValidarGeracaoCiot(m_k.codmdfe);
-    EXPECT_TRUE(r.PodeGerar);
-    EXPECT_FALSE(r.Contratantes[0].TemCiotAtivo);
-    EXPECT_EQ(r.TotalCiotsHistorico, 1);
-    EXPECT_TRUE(r.Aviso.contains(u"Histórico: 1 CIOT(s)"_s));
+    EXPECT_FALSE(r.PodeGerar);
+    EXPECT_TRUE(r.Contratantes[0].TemCiotAtivo);
+    EXPECT_EQ(r.Contratantes[0].NumeroCiotAtivo, u"77"_s);
+    EXPECT_EQ(r.TotalCiotsAtivos, 1);
+    EXPECT_EQ(r.TotalCiotsHistorico, 0);
 }
 
 TEST_F(ValidarGeracaoCiotTeste, CiotsGeradosVaoUmPorContratante)
@@ -125,6 +127,9 @@ TEST_F(ValidarGeracaoCiotTeste, CiotsGeradosVaoUmPorContratante)
     const int a = Contratante(u"Alfa"_s, u"12345678909"_s);
     const int b = Contratante(u"Alfa Filial"_s, u"123.456.789-09"_s);
     const int c = Contratante(u"Gama"_s, u"33333333000133"_s);
+    // Rows as the older code left them, several in force for one manifest without a contractor:
+    // the database of today would refuse them.
+    Executa(u"ALTER TABLE ciot DISABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
     Ciot(u"Gerado"_s, u" 111 "_s, u"123.456.789-09"_s);
     Ciot(u"Gerado"_s, u"222"_s, u"12345678909"_s);
     Ciot(u"Gerado"_s, u"333"_s, u"12345678909"_s); // no free contractor left for it

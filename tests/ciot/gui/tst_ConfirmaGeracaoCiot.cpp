@@ -340,6 +340,29 @@ TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
     }
 }
 
+// A confirmation opened before another workstation generated for the same contractor: its
+// "Confirmar" tells of that CIOT and declares nothing.
+TEST_F(ConfirmaGeracaoCiot, ContratanteComCiotNaoGeraOutro)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    ComDistancias(t);
+    const QString documento = t.edtCpfCnpjContratante->text();
+    ASSERT_FALSE(documento.isEmpty());
+    Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot, id_operacao,"
+            u" cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'Retificado', '123412341234', 'MDFe-%1-1', '%2')"_s
+                .arg(m_k.codmdfe)
+                .arg(documento));
+    m_respondedor.Responde({});
+    t.btnConfirmar->click();
+    EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+    EXPECT_EQ(m_respondedor.Textos().last(),
+              u"Falha na geração do CIOT:\r\nO contratante %1 já tem o CIOT 123412341234 (Retificado) neste MDF-e; "
+              u"nenhuma nova operação foi declarada.\r\nPara gerar outro, cancele ou encerre o existente.\r\n\r\n"
+              u"Feche esta tela e consulte o CIOT na lista do MDF-e."_s.arg(documento));
+    EXPECT_TRUE(t.isVisible());
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+}
+
 // Before, "1500.50" typed in a value was read as 150050, "0.500" and ".500" as 500, "-0.250" as
 // -250 and "1.234.5" as 0.
 TEST(NumeroCiot, LidoComoDigitado)

@@ -69,13 +69,17 @@ protected:
                const QString &tipo = u"MDFe"_s)
     {
         const auto texto = [](const QString &v) { return v.isNull() ? u"NULL"_s : u'\'' + v + u'\''; };
-        return Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, data_geracao) "
-                     u"VALUES (%1, %2, %3, %4, %5, %6) RETURNING codciot"_s
+        // Each row its own contractor: one operation per manifest and contractor.
+        return Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, data_geracao,"
+                     u" cnpjcpf_contratante) VALUES (%1, %2, %3, %4, %5, %6, '%7') RETURNING codciot"_s
                          .arg(texto(tipo))
                          .arg(m_k.codmdfe)
-                         .arg(texto(rota), texto(ipef), texto(status), texto(geracao)))
+                         .arg(texto(rota), texto(ipef), texto(status), texto(geracao))
+                         .arg(++m_contratantes, 14, 10, QChar(u'0')))
             .toInt();
     }
+
+    int m_contratantes = 0;
 
     static QList<int> Codigos()
     {

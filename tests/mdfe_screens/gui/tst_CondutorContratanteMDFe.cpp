@@ -131,7 +131,8 @@ TEST_F(MembrosSimplesMDFeTest, DecimoPrimeiroCondutorRecusadoContandoOsDeInclusa
               1);
 }
 
-TEST_F(MembrosSimplesMDFeTest, CondutorEContratanteUmaVezPorManifesto)
+// A driver once per manifest; a contractor may be on it twice (two freights of one party).
+TEST_F(MembrosSimplesMDFeTest, CondutorUmaVezContratanteRepetido)
 {
     const int condutor =
         Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Ana', '1') returning codcondutor"_s);
@@ -145,26 +146,29 @@ TEST_F(MembrosSimplesMDFeTest, CondutorEContratanteUmaVezPorManifesto)
         QString campo;
         QString tabela;
         int codigo;
+        bool repete;
     };
     const Caso casos[] = {
         {&cFuncoesModuloCondutor_No_MDFE::Modulo(), u"FCadastroCondutor_No_MDFE"_s, u"codcondutor"_s,
-         u"condutornomdfe"_s, condutor},
+         u"condutornomdfe"_s, condutor, false},
         {&cFuncoesModuloContratante_MDFE::Modulo(), u"FCadastroContratante_MDFE"_s, u"codcontratante"_s,
-         u"mdfecontratante"_s, contratante},
+         u"mdfecontratante"_s, contratante, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tela.toStdString());
         for (int mdfe : {CodMDFe, outroMDFe}) {
             Mostra(*c.membro, mdfe);
             EXPECT_TRUE(NovoComLookup(c.tela, c.campo, c.codigo));
-            EXPECT_FALSE(NovoComLookup(c.tela, c.campo, c.codigo));
-            EXPECT_TRUE(Mensagem.contains(u"já Informado"_s)) << Mensagem.toStdString();
-            EXPECT_EQ(Linhas(c.tabela, mdfe), 1);
+            const qsizetype antes = m_respondedor.Textos().size();
+            EXPECT_EQ(NovoComLookup(c.tela, c.campo, c.codigo), c.repete);
+            const QString ditos = m_respondedor.Textos().mid(antes).join(u'\n');
+            EXPECT_EQ(ditos.contains(u"já Informado"_s), !c.repete) << ditos.toStdString();
+            EXPECT_EQ(Linhas(c.tabela, mdfe), c.repete ? 2 : 1);
             c.membro->LiberaLista();
         }
-        // The list shows the registered row's columns.
+        // The list shows the registered rows' columns.
         Mostra(*c.membro, CodMDFe);
-        EXPECT_EQ(Lista().RecordCount(), 1);
+        EXPECT_EQ(Lista().RecordCount(), c.repete ? 2 : 1);
         EXPECT_EQ(Lista().FieldByName(c.campo).AsInteger(), c.codigo);
     }
     EXPECT_EQ(Lista().FieldByName(u"razaosocialnome"_s).AsString(), u"Cliente"_s);

@@ -53,12 +53,14 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                                    u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
                                    u" WHERE n.nspname = 'public'"_s)),
               Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_datacadastro_padrao()"_s,
-                           u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s}));
+                           u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s}));
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT event_object_table || '.' || trigger_name || '|' || action_timing || ' ' || event_manipulation"
                                    u" FROM information_schema.triggers WHERE trigger_schema = 'public'"_s)),
               Ordenada({u"apolice_seguro.tg_apolice_seguro_created_at|BEFORE INSERT"_s,
                            u"apolice_seguro.tg_atualizar_timestamp_apolice_seguro|BEFORE UPDATE"_s,
                            u"ciot.tg_ciot_datacadastro|BEFORE INSERT"_s,
+                           u"ciot.tg_ciot_uma_operacao_viva|BEFORE INSERT"_s,
+                           u"ciot.tg_ciot_uma_operacao_viva|BEFORE UPDATE"_s,
                            u"ciot_origemdestino.tg_atualizar_timestamp_ciot_origemdestino|BEFORE UPDATE"_s,
                            u"cidade.tg_atualizar_timestamp_cidade|BEFORE UPDATE"_s,
                            u"funcionario.tg_atualizar_timestamp_funcionario|BEFORE UPDATE"_s,

@@ -1,0 +1,111 @@
+#include "qxCiotOperacaoUnica.h"
+
+#include "qxCiotBase.h"
+
+#include "Controller.Ciot.h"
+#include "Controller.EmitenteDFe.h"
+#include "Controller.MdfeContratante.h"
+#include "Controller.MdfeContratanteRel.h"
+#include "UCarregando.h"
+#include "db/TravaSessao.h"
+#include "util/FiltroTexto.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSet>
+#include <QThread>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool IguaisUnica(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool EmVigorUnica(const TCiot &ciot)
+{
+    return IguaisUnica(ciot.Status, u"Gerado"_s) || IguaisUnica(ciot.Status, u"Retificado"_s);
+}
+
+// The CPF/CNPJ digits of the manifest's contractors; the issuing company's without any.
+QSet<QString> DocumentosDoManifestoUnica(qint32 codMdfe)
+{
+    QSet<QString> documentos;
+    const auto rels = ControllerMdfeContratanteRel::Listar(codMdfe);
+    for (const auto &rel : *rels)
+        if (const auto c = ControllerMdfeContratante::Obter(rel->Codcontratante); c && c->Codcontratante > 0)
+            documentos.insert(SomenteNumeros(c->Cnpjcpf));
+    if (rels->Count() == 0)
+        if (const auto emitente = ControllerEmitenteDFe::Obter(0))
+            documentos.insert(SomenteNumeros(emitente->Cnpjcpf));
+    return documentos;
+}
+} // namespace
+
+std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 codDocumento, const QString &contratante,
+                                        qint32 preferida)
+{
+    const QString documento = SomenteNumeros(contratante);
+    const auto linhas = ControllerCiot::ListarPorDocumento(tipoDocumento, codDocumento);
+    std::optional<QSet<QString>> documentosDoManifesto;
+    const auto doContratante = [&](const TCiot &ciot) {
+        const QString dono = SomenteNumeros(ciot.Cnpjcpf_contratante);
+        if (!dono.isEmpty())
+            return dono == documento;
+        if (!EmVigorUnica(ciot))
+            return true;
+        if (SomenteNumeros(ciot.Cnpjcpf_responsavel) == documento)
+            return true;
+        if (!documentosDoManifesto)
+            documentosDoManifesto = DocumentosDoManifestoUnica(codDocumento);
+        return documentosDoManifesto->size() <= 1;
+    };
+    const TCiot *emVigor = nullptr;
+    const TCiot *pendente = nullptr;
+    for (const auto &ciot : *linhas) {
+        if (!TqxCiotBase::OperacaoViva(*ciot) || !doContratante(*ciot))
+            continue;
+        if (EmVigorUnica(*ciot)) {
+            if (!emVigor || ciot->Codciot > emVigor->Codciot)
+                emVigor = ciot.get();
+        } else if (!pendente || (pendente->Codciot != preferida && (ciot->Codciot == preferida
+                                                                      || ciot->Codciot > pendente->Codciot))) {
+            pendente = ciot.get();
+        }
+    }
+    const TCiot *achada = emVigor ? emVigor : pendente;
+    return achada ? ControllerCiot::Obter(achada->Codciot) : nullptr;
+}
+
+bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento)
+{
+    return IguaisUnica(tipoDocumento, u"MDFe"_s) && codDocumento > 0;
+}
+
+bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar)
+{
+    if (trava.Tentar())
+        return true;
+    AtualizaTextoCarregando(u"Aguardando outra estação que trabalha neste MDF-e..."_s);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < esperaMs) {
+        if (aoAguardar)
+            aoAguardar();
+        QThread::msleep(100);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (trava.Tentar())
+            return true;
+    }
+    return false;
+}
+
+QString MensagemTravaCiot()
+{
+    return u"Outra estação está trabalhando neste MDF-e (gerando ou conferindo um CIOT, ou transmitindo o MDF-e). "
+           u"Nada foi enviado; tente de novo quando ela terminar."_s;
+}

@@ -1,0 +1,640 @@
+#include "CiotRotasFixture.h"
+
+#include "service/cFuncoesModuloCIOT.h"
+#include "service/qxCiotIdGen.h"
+#include "service/qxCiotOperacaoUnica.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
+#include "uDM1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class TRotaUnica { Agencia, EFrete, Pamcard };
+
+const char *NomeRotaUnica(TRotaUnica r)
+{
+    return r == TRotaUnica::Agencia ? "agencia" : r == TRotaUnica::EFrete ? "efrete" : "pamcard";
+}
+
+const QString kOutroContratante = u"55666777000188"_s;
+
+// One operation per manifest and contractor document, on each route end to end: the facade,
+// the real providers, the fake peers over mutual TLS and the manifest's session lock.
+class CiotOperacaoUnica : public BancoCiotRotas
+{
+protected:
+    void SetUp() override
+    {
+        BancoCiot::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PreparaRotas(kBridgeSequencial);
+        // The employee the audit row of a deletion names.
+        Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) VALUES ('Ana Souza', 'ana',"
+                u" 'Segredo1', true, false)"_s);
+        m_dm.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
+        m_dm.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
+        m_dm.QFuncionarioLogado.Open();
+        ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
+    }
+
+    void ConfiguraRotaUnica(TRotaUnica rota)
+    {
+        ConfiguraRotaCiot(rota == TRotaUnica::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                          rota == TRotaUnica::EFrete        ? u"EFRETE"_s
+                              : rota == TRotaUnica::Pamcard ? u"PAMCARD"_s
+                                                            : QString());
+    }
+
+    // The request as the confirmation screen sends it for the stored manifest.
+    TCiotDadosViagem DadosUnica(const QString &contratante = u"33444555000166"_s) const
+    {
+        TCiotDadosViagem d;
+        LimparDadosViagem(d);
+        d.TpDocumento = u"MDFe"_s;
+        d.CodDocumento = m_mdfe.codmdfe;
+        d.DadosConfirmados = true;
+        d.CpfCnpjContratado = u"11222333000181"_s;
+        d.RNTRCContratado = u"12345678"_s;
+        d.CpfCnpjContratante = contratante;
+        d.CpfMotorista = u"12345678909"_s;
+        d.CnhMotorista = u"01234567890"_s;
+        d.Placa = u"ABC1D23"_s;
+        d.RNTRCVeiculo = u"12345678"_s;
+        d.CodCidadeOrigem = m_mdfe.codcidadeCarrega;
+        d.CodCidadeDestino = m_mdfe.codcidadeDescarga;
+        d.CodMunOrigem = 3550308;
+        d.CodMunDestino = 3304557;
+        d.CepOrigem = u"01001000"_s;
+        d.CepDestino = u"20010000"_s;
+        d.DistanciaKm = 430;
+        d.CodNaturezaCarga = u"87089990"_s;
+        d.PesoCargaKg = 1250.5;
+        d.ValorFrete = 3000;
+        d.TipoPagamento = 1;
+        return d;
+    }
+
+    // One "Confirmar" of a confirmation screen: the request, and the row it names afterwards.
+    bool Confirma(TCiotDadosViagem &dados, QString *mensagem = nullptr)
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        const bool ok = ciot.Gerar(dados, r);
+        if (ciot.UltimoCodCiot() > 0)
+            dados.CodCiotReenvio = ciot.UltimoCodCiot();
+        if (mensagem)
+            *mensagem = r.Mensagem;
+        return ok;
+    }
+
+    QString Declaracao(TRotaUnica rota) const
+    {
+        return rota == TRotaUnica::Agencia ? u"DeclaracaoOperacaoTransporte"_s
+            : rota == TRotaUnica::EFrete   ? u"AdicionarOperacaoTransporte"_s
+                                           : u"InsertFreightContract"_s;
+    }
+    QString Consulta(TRotaUnica rota) const
+    {
+        return rota == TRotaUnica::Agencia ? u"ConsultarCIOTGerado"_s
+            : rota == TRotaUnica::EFrete   ? u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s
+                                           : u"FindFreightContract"_s;
+    }
+    // The declaration requests the peer received that carry the identifier.
+    QStringList Declaracoes(TRotaUnica rota, const QString &id = {}) const
+    {
+        QStringList corpos;
+        const QList<TRequisicaoRecebida> rs = rota == TRotaUnica::Agencia ? m_agencia.Requisicoes()
+            : rota == TRotaUnica::EFrete                                  ? m_efrete.Requisicoes()
+                                                                          : m_pamcard.Requisicoes();
+        const QByteArray op = Declaracao(rota).toUtf8();
+        for (const TRequisicaoRecebida &r : rs) {
+            const bool dela = rota == TRotaUnica::Agencia ? r.Caminho.endsWith("/" + op)
+                : rota == TRotaUnica::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + op + "\"")
+                                             : r.Corpo.contains("<context>" + op + "</context>");
+            if (dela && (id.isEmpty() || r.Corpo.contains(id.toUtf8())))
+                corpos << QString::fromUtf8(r.Corpo);
+        }
+        return corpos;
+    }
+    // The operations the peer holds, by the client identifier they were declared under: number
+    // and state.
+    QMap<QString, QString> NoPar(TRotaUnica rota) const
+    {
+        const auto estado = [](bool cancelado, bool encerrado) {
+            return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : u"Gerado"_s;
+        };
+        QMap<QString, QString> ops;
+        if (rota == TRotaUnica::Agencia) {
+            const auto todas = m_agencia.Operacoes();
+            for (auto it = todas.cbegin(); it != todas.cend(); ++it)
+                ops.insert(it.key(), it->Numero + u'|' + estado(it->Cancelada, it->Encerrada));
+        } else if (rota == TRotaUnica::EFrete) {
+            for (const auto &op : m_efrete.Operacoes())
+                ops.insert(op.IdCliente, op.Ciot + u'|' + estado(op.Cancelada, op.Encerrada));
+        } else {
+            for (const auto &c : m_pamcard.Contratos())
+                ops.insert(c.IdCliente, c.Ciot + u'|' + estado(c.Cancelado, c.Encerrado));
+        }
+        return ops;
+    }
+    // Every row of the manifest: "contractor|identifier|number|status", by key.
+    QString Linhas()
+    {
+        return Valor(u"SELECT string_agg(coalesce(cnpjcpf_contratante, '') || '|' || coalesce(id_operacao, '') || '|' ||"
+                     u" coalesce(numero_ciot, '') || '|' || status, ';' ORDER BY codciot) FROM ciot"_s);
+    }
+    // The peer holds one operation per contractor of the rows, and each row says what the peer
+    // holds under its own identifier (number and state); the declaration of a contractor's
+    // operation carried that contractor.
+    void ConfereUmaPorContratante(TRotaUnica rota, int contratantes, int recusadas = 0)
+    {
+        const QMap<QString, QString> ops = NoPar(rota);
+        EXPECT_EQ(ops.size(), contratantes) << Linhas().toStdString();
+        EXPECT_EQ(Declaracoes(rota).size(), contratantes + recusadas) << Linhas().toStdString();
+        const QStringList linhas = Linhas().split(u';');
+        EXPECT_EQ(linhas.size(), contratantes) << Linhas().toStdString();
+        QSet<QString> donos;
+        for (const QString &linha : linhas) {
+            const QStringList c = linha.split(u'|');
+            ASSERT_EQ(c.size(), 4);
+            donos.insert(c[0]);
+            EXPECT_EQ(ops.value(c[1]), c[2] + u'|' + c[3]) << linha.toStdString();
+            const QStringList declaracoes = Declaracoes(rota, c[1]);
+            ASSERT_EQ(declaracoes.size(), 1) << linha.toStdString();
+            if (rota != TRotaUnica::Pamcard) {
+                EXPECT_TRUE(declaracoes[0].contains(c[0])) << linha.toStdString();
+            }
+        }
+        EXPECT_EQ(donos.size(), contratantes);
+    }
+
+    void PerderDeclaracao(TRotaUnica rota)
+    {
+        if (rota == TRotaUnica::Agencia)
+            m_agencia.PerderResposta(Declaracao(rota).toUtf8());
+        else if (rota == TRotaUnica::EFrete)
+            m_efrete.PerderResposta(Declaracao(rota).toUtf8());
+        else
+            m_pamcard.PerderResposta(Declaracao(rota));
+    }
+    // The next code request (lookup) of the route is refused for a reason other than "not held".
+    void RecusarConsulta(TRotaUnica rota)
+    {
+        if (rota == TRotaUnica::Agencia)
+            m_agencia.Responder("ConsultarCIOTGerado", TAgenciaFalsa::Json(R"({"Codigo":203,"Mensagem":"Servico inativo"})"));
+        else if (rota == TRotaUnica::EFrete)
+            m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                               TEFreteFalso::Recusa("Servico indisponivel", "9"));
+        else
+            m_pamcard.Enfileirar(TPamcardFalso::Retorno(
+                {{u"mensagem.codigo"_s, u"9"_s}, {u"mensagem.descricao"_s, u"Servico indisponivel"_s}}));
+    }
+
+    // TmCIOT::Excluir on the row, as the CIOT list calls it, answering "Sim"; the texts shown.
+    QStringList Exclui(int codciot)
+    {
+        DataSet lista(TDM1::GetConn());
+        lista.SetSQL(u"select * from ciot order by codciot"_s);
+        lista.Open();
+        EXPECT_TRUE(lista.Locate(u"codciot"_s, codciot));
+        DataSource fonte;
+        fonte.SetDataSet(&lista);
+        const qsizetype antes = m_respondedor.Textos().size();
+        m_respondedor.Responde({true});
+        TmCIOT::Excluir(&fonte);
+        return m_respondedor.Textos().mid(antes);
+    }
+};
+
+std::string NomeRotaParam(const ::testing::TestParamInfo<TRotaUnica> &info)
+{
+    return NomeRotaUnica(info.param);
+}
+
+class CiotOperacaoUnicaRota : public CiotOperacaoUnica, public ::testing::WithParamInterface<TRotaUnica>
+{ };
+
+// Two workstations open the confirmation for the one waiting contractor. The second confirms
+// after the first generated: it is told of the CIOT, nothing is declared.
+TEST_P(CiotOperacaoUnicaRota, SegundaEstacaoDepoisDaPrimeira)
+{
+    const TRotaUnica rota = GetParam();
+    ConfiguraRotaUnica(rota);
+    TCiotDadosViagem primeira = DadosUnica(), segunda = DadosUnica();
+    QString mensagem;
+    ASSERT_TRUE(Confirma(primeira, &mensagem)) << mensagem.toStdString();
+    EXPECT_FALSE(Confirma(segunda, &mensagem));
+    const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+    EXPECT_EQ(mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação "
+                        u"foi declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(numero));
+    EXPECT_EQ(segunda.CodCiotReenvio, 0);
+    ConfereUmaPorContratante(rota, 1);
+}
+
+// The first workstation's answer is lost; the second, opened before, confirms: the first one's
+// attempt is settled (looked up, not declared again). Then both retry: each is told of the CIOT.
+TEST_P(CiotOperacaoUnicaRota, RespostaPerdidaEAsDuasRepetem)
+{
+    const TRotaUnica rota = GetParam();
+    ConfiguraRotaUnica(rota);
+    TCiotDadosViagem primeira = DadosUnica(), segunda = DadosUnica();
+    segunda.ValorFrete = 3100; // corrected on the second screen
+    PerderDeclaracao(rota);
+    QString mensagem;
+    EXPECT_FALSE(Confirma(primeira, &mensagem));
+    ASSERT_GT(primeira.CodCiotReenvio, 0);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+    ASSERT_TRUE(Confirma(segunda, &mensagem)) << mensagem.toStdString();
+    EXPECT_EQ(segunda.CodCiotReenvio, primeira.CodCiotReenvio);
+    for (TCiotDadosViagem *d : {&primeira, &segunda}) {
+        EXPECT_FALSE(Confirma(*d, &mensagem));
+        EXPECT_TRUE(mensagem.contains(u"nenhuma nova operação foi declarada"_s)) << mensagem.toStdString();
+    }
+    ConfereUmaPorContratante(rota, 1);
+}
+
+// A generation waits for the manifest's lock; held elsewhere past the wait, nothing is sent.
+TEST_P(CiotOperacaoUnicaRota, TravaOcupadaNadaEnviado)
+{
+    const TRotaUnica rota = GetParam();
+    ConfiguraRotaUnica(rota);
+    TravaSessao outra(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, m_mdfe.codmdfe);
+    ASSERT_TRUE(outra.Tentar());
+    TqxCiot ciot(0);
+    ciot.EsperaTravaMs = 250;
+    int esperas = 0;
+    ciot.AoAguardarTrava = [&] { ++esperas; };
+    TCiotResultado r;
+    EXPECT_FALSE(ciot.Gerar(DadosUnica(), r));
+    EXPECT_EQ(r.Mensagem, MensagemTravaCiot());
+    EXPECT_GE(esperas, 1);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+    EXPECT_TRUE(NoPar(rota).isEmpty());
+    outra.Liberar();
+    TCiotDadosViagem dados = DadosUnica();
+    EXPECT_TRUE(Confirma(dados, &r.Mensagem)) << r.Mensagem.toStdString();
+    ConfereUmaPorContratante(rota, 1);
+}
+
+// Two contractors of one manifest: each gets its own operation at the peer (its own
+// identifier), whatever row the second screen names; a third try for either is refused.
+TEST_P(CiotOperacaoUnicaRota, DoisContratantesCadaUmASua)
+{
+    const TRotaUnica rota = GetParam();
+    ConfiguraRotaUnica(rota);
+    TCiotDadosViagem a = DadosUnica(), b = DadosUnica(kOutroContratante);
+    PerderDeclaracao(rota);
+    QString mensagem;
+    EXPECT_FALSE(Confirma(a, &mensagem));
+    b.CodCiotReenvio = a.CodCiotReenvio; // another contractor's attempt is not this one's
+    ASSERT_TRUE(Confirma(b, &mensagem)) << mensagem.toStdString();
+    EXPECT_NE(b.CodCiotReenvio, a.CodCiotReenvio);
+    ASSERT_TRUE(Confirma(a, &mensagem)) << mensagem.toStdString();
+    TCiotDadosViagem denovo = DadosUnica(kOutroContratante);
+    EXPECT_FALSE(Confirma(denovo, &mensagem));
+    ConfereUmaPorContratante(rota, 2);
+}
+
+// Generated, then retified (or held retified): the pre-check counts the contractor as served,
+// and a confirmation opened before is refused without a declaration.
+TEST_P(CiotOperacaoUnicaRota, RetificadoContaComoEmVigor)
+{
+    const TRotaUnica rota = GetParam();
+    ConfiguraRotaUnica(rota);
+    TCiotDadosViagem dados = DadosUnica(), aberta = DadosUnica();
+    QString mensagem;
+    ASSERT_TRUE(Confirma(dados, &mensagem)) << mensagem.toStdString();
+    const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+    if (rota == TRotaUnica::Pamcard) {
+        // Pamcard has no retification request: the state as another program left it.
+        Executa(u"UPDATE ciot SET status = 'Retificado'"_s);
+    } else {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.Retificar(dados, numero, r)) << r.Mensagem.toStdString();
+    }
+    ASSERT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Retificado"_s);
+    const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    EXPECT_FALSE(v.PodeGerar);
+    ASSERT_EQ(v.Contratantes.size(), 1);
+    EXPECT_TRUE(v.Contratantes[0].TemCiotAtivo);
+    EXPECT_EQ(v.Contratantes[0].NumeroCiotAtivo, numero);
+    EXPECT_EQ(v.TotalCiotsAtivos, 1);
+    EXPECT_FALSE(Confirma(aberta, &mensagem));
+    EXPECT_TRUE(mensagem.contains(u"já tem o CIOT %1 (Retificado)"_s.arg(numero))) << mensagem.toStdString();
+    EXPECT_EQ(Declaracoes(rota).size(), 1);
+    EXPECT_EQ(NoPar(rota).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotOperacaoUnicaRota,
+                         ::testing::Values(TRotaUnica::Agencia, TRotaUnica::EFrete, TRotaUnica::Pamcard),
+                         NomeRotaParam);
+
+enum class TSituacaoExcluir { Mantida, Ausente, SemResposta };
+
+struct TCasoExcluir
+{
+    TRotaUnica rota;
+    TSituacaoExcluir situacao;
+};
+
+std::string NomeCasoExcluir(const ::testing::TestParamInfo<TCasoExcluir> &info)
+{
+    static const char *const situacoes[] = {"mantida", "ausente", "sem_resposta"};
+    return std::string(NomeRotaUnica(info.param.rota)) + "_" + situacoes[int(info.param.situacao)];
+}
+
+class CiotOperacaoUnicaExcluir : public CiotOperacaoUnica, public ::testing::WithParamInterface<TCasoExcluir>
+{ };
+
+// Excluir of an attempt that may have been declared asks its provider first, then the user
+// generates again: one operation at the peer, and a row that says what the peer holds.
+TEST_P(CiotOperacaoUnicaExcluir, ExcluirEGerarDeNovo)
+{
+    const TCasoExcluir &c = GetParam();
+    ConfiguraRotaUnica(c.rota);
+    TCiotDadosViagem dados = DadosUnica();
+    int codciot = 0;
+    QString id;
+    if (c.situacao == TSituacaoExcluir::Ausente) {
+        // The attempt was recorded and the declaration never reached the peer.
+        if (c.rota == TRotaUnica::Agencia) {
+            m_agencia.Responder("DeclaracaoOperacaoTransporte", TAgenciaFalsa::Json("{}", 503));
+            EXPECT_FALSE(Confirma(dados));
+        } else {
+            // Recorded as the service records it before sending; the peer never saw it.
+            codciot = Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, id_operacao,"
+                            u" cnpjcpf_contratante, ambiente_usado, usuario_usado, certificado_usado)"
+                            u" SELECT 'MDFe', %1, 'IPEF', ipef, 'Pendente', 'MDFe-%1-900', '33444555000166', ambiente,"
+                            u" usuario, certificado_numserie FROM ciot_configuracao RETURNING codciot"_s.arg(
+                                m_mdfe.codmdfe))
+                          .toInt();
+        }
+    } else {
+        PerderDeclaracao(c.rota);
+        EXPECT_FALSE(Confirma(dados));
+    }
+    if (codciot == 0)
+        codciot = Valor(u"SELECT codciot FROM ciot"_s).toInt();
+    ASSERT_GT(codciot, 0);
+    id = Valor(u"SELECT id_operacao FROM ciot WHERE codciot = %1"_s.arg(codciot));
+    if (c.situacao == TSituacaoExcluir::SemResposta)
+        RecusarConsulta(c.rota);
+
+    const QStringList ditos = Exclui(codciot);
+    ASSERT_GE(ditos.size(), 1);
+    EXPECT_EQ(ditos[0], u"Deseja excluir o registro selecionado?"_s);
+    const QString restante = Valor(u"SELECT count(*) FROM ciot WHERE codciot = %1"_s.arg(codciot));
+    switch (c.situacao) {
+    case TSituacaoExcluir::Mantida: {
+        const QString numero = NoPar(c.rota).value(id).section(u'|', 0, 0);
+        ASSERT_FALSE(numero.isEmpty());
+        EXPECT_EQ(ditos.value(1), u"O provedor tem a operação deste registro: CIOT %1 (Gerado).\r\nO registro foi "
+                                  u"atualizado com o que o provedor informou e não foi excluído."_s.arg(numero));
+        EXPECT_EQ(restante, u"1"_s);
+        EXPECT_EQ(Valor(u"SELECT numero_ciot || '|' || status FROM ciot"_s), numero + u"|Gerado"_s);
+        break;
+    }
+    case TSituacaoExcluir::Ausente:
+        EXPECT_EQ(ditos.size(), 1) << ditos.join(u"\n"_s).toStdString();
+        EXPECT_EQ(restante, u"0"_s);
+        break;
+    case TSituacaoExcluir::SemResposta:
+        EXPECT_TRUE(ditos.value(1).startsWith(
+            u"Não foi possível excluir: a operação %1 deste registro pode ter sido declarada e o provedor não "
+            u"confirmou que não a tem.\r\n"_s.arg(id)))
+            << ditos.value(1).toStdString();
+        EXPECT_TRUE(ditos.value(1).endsWith(u"\r\nTente de novo quando o provedor responder."_s));
+        EXPECT_EQ(restante, u"1"_s);
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+        break;
+    }
+
+    // The user generates again from a confirmation opened before.
+    TCiotDadosViagem nova = DadosUnica();
+    QString mensagem;
+    const bool gerou = Confirma(nova, &mensagem);
+    EXPECT_EQ(gerou, c.situacao != TSituacaoExcluir::Mantida) << mensagem.toStdString();
+    // The agency answered the first declaration with a failure and kept nothing of it.
+    ConfereUmaPorContratante(c.rota, 1,
+                             c.rota == TRotaUnica::Agencia && c.situacao == TSituacaoExcluir::Ausente ? 1 : 0);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotas, CiotOperacaoUnicaExcluir,
+    ::testing::Values(TCasoExcluir{TRotaUnica::Agencia, TSituacaoExcluir::Mantida},
+                      TCasoExcluir{TRotaUnica::Agencia, TSituacaoExcluir::Ausente},
+                      TCasoExcluir{TRotaUnica::Agencia, TSituacaoExcluir::SemResposta},
+                      TCasoExcluir{TRotaUnica::EFrete, TSituacaoExcluir::Mantida},
+                      TCasoExcluir{TRotaUnica::EFrete, TSituacaoExcluir::Ausente},
+                      TCasoExcluir{TRotaUnica::EFrete, TSituacaoExcluir::SemResposta},
+                      TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::Mantida},
+                      TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::Ausente},
+                      TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::SemResposta}),
+    NomeCasoExcluir);
+
+// Excluir of an attempt while another workstation works on the manifest: nothing is asked or
+// deleted, and the user is told why.
+TEST_F(CiotOperacaoUnica, ExcluirComOManifestoOcupado)
+{
+    ConfiguraRotaUnica(TRotaUnica::EFrete);
+    PerderDeclaracao(TRotaUnica::EFrete);
+    TCiotDadosViagem dados = DadosUnica();
+    EXPECT_FALSE(Confirma(dados));
+    const int antes = m_efrete.Requisicoes().size();
+    TravaSessao outra(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, m_mdfe.codmdfe);
+    ASSERT_TRUE(outra.Tentar());
+    const int espera = TmCIOT::EsperaTravaMs;
+    TmCIOT::EsperaTravaMs = 200;
+    const QStringList ditos = Exclui(dados.CodCiotReenvio);
+    TmCIOT::EsperaTravaMs = espera;
+    EXPECT_EQ(ditos, (QStringList{u"Deseja excluir o registro selecionado?"_s, MensagemTravaCiot()}));
+    EXPECT_EQ(m_efrete.Requisicoes().size(), antes);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+}
+
+// The same contractor twice on the manifest: one operation for both rows, and the pre-check
+// counts both as served.
+TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
+{
+    ConfiguraRotaUnica(TRotaUnica::EFrete);
+    Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_mdfe.codmdfe)
+                .arg(m_mdfe.codcontratante));
+    TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    ASSERT_TRUE(v.PodeGerar);
+    ASSERT_EQ(v.Contratantes.size(), 2);
+    TCiotDadosViagem primeira = DadosUnica(), segunda = DadosUnica();
+    QString mensagem;
+    ASSERT_TRUE(Confirma(primeira, &mensagem)) << mensagem.toStdString();
+    EXPECT_FALSE(Confirma(segunda, &mensagem));
+    v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    EXPECT_FALSE(v.PodeGerar);
+    const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+    for (const TCiotContratanteValidacao &c : std::as_const(v.Contratantes)) {
+        EXPECT_TRUE(c.TemCiotAtivo);
+        EXPECT_EQ(c.NumeroCiotAtivo, numero);
+    }
+    ConfereUmaPorContratante(TRotaUnica::EFrete, 1);
+}
+
+// A path that skips the check meets the database: a second live row of the pair is refused,
+// a row from before (no contractor) counts once per manifest, an external one is left out.
+TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
+{
+    const auto insere = [&](const QString &status, const QString &id, const QString &contratante,
+                            const QString &rota = u"IPEF"_s) {
+        QSqlQuery q(Db());
+        const bool ok = q.exec(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, id_operacao,"
+                               u" cnpjcpf_contratante) VALUES ('MDFe', %1, '%2', '%3', %4, %5)"_s.arg(m_mdfe.codmdfe)
+                                   .arg(rota, status, id.isEmpty() ? u"NULL"_s : u"'"_s + id + u"'"_s,
+                                        contratante.isEmpty() ? u"NULL"_s : u"'"_s + contratante + u"'"_s));
+        return ok ? QString() : q.lastError().databaseText();
+    };
+    EXPECT_EQ(insere(u"Erro"_s, u"MDFe-1-a"_s, u"33444555000166"_s), QString());
+    const QString recusa = insere(u"Pendente"_s, u"MDFe-1-b"_s, u"33444555000166"_s);
+    EXPECT_TRUE(recusa.contains(u"uma segunda não é registrada"_s)) << recusa.toStdString();
+    EXPECT_TRUE(insere(u"Gerado"_s, u"X"_s, u"33444555000166"_s).contains(u"segunda"_s));
+    // Not live: attempts that never left, and finished operations.
+    EXPECT_EQ(insere(u"Erro"_s, QString(), u"33444555000166"_s), QString());
+    EXPECT_EQ(insere(u"Cancelado"_s, u"MDFe-1-c"_s, u"33444555000166"_s), QString());
+    EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s), QString());
+    EXPECT_EQ(insere(u"Gerado"_s, u"MDFe-1-d"_s, kOutroContratante), QString());
+    EXPECT_EQ(insere(u"Gerado"_s, QString(), QString()), QString());
+    EXPECT_FALSE(insere(u"Retificado"_s, QString(), QString()).isEmpty());
+    // An update that makes a finished row live again is refused; the live row may change.
+    QSqlQuery q(Db());
+    EXPECT_FALSE(q.exec(u"UPDATE ciot SET status = 'Gerado' WHERE status = 'Cancelado'"_s));
+    EXPECT_TRUE(q.exec(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '1' WHERE id_operacao = 'MDFe-1-a'"_s))
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"6"_s);
+}
+
+const char *const kModoFilhoUnica = "PANDRIVEL_CIOT_UNICA_FILHO";
+
+// Two workstations as two processes generate for one manifest and contractor at once on the
+// agency route: the child holds the manifest's lock while its bridge runs; this process waits
+// for it, then finds the child's CIOT. One declaration, one operation, one row.
+TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
+{
+    ConfiguraRotaUnica(TRotaUnica::Agencia);
+    // The bridge tells it runs, then waits for the word to go on.
+    const QString pasta = PastaGeradorCiot();
+    InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
+                                 "i=$((i+1)); done\n")
+                      + kBridgeSequencial);
+    QProcess filho;
+    const ServidorTeste &s = Banco().Servidor();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kModoFilhoUnica), u"1"_s);
+    env.insert(u"PANDRIVEL_CIOT_UNICA_BASE"_s, PastaBaseTeste());
+    env.insert(u"PANDRIVEL_CIOT_UNICA_BANCO"_s, Banco().Nome());
+    env.insert(u"PANDRIVEL_CIOT_UNICA_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+    env.insert(u"PANDRIVEL_CIOT_UNICA_USUARIO"_s, s.usuario);
+    env.insert(u"PANDRIVEL_CIOT_UNICA_SENHA"_s, s.senha);
+    env.insert(u"PANDRIVEL_CIOT_UNICA_CODMDFE"_s, QString::number(m_mdfe.codmdfe));
+    env.insert(u"PANDRIVEL_CIOT_UNICA_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+    env.remove(u"GTEST_TOTAL_SHARDS"_s);
+    env.remove(u"GTEST_SHARD_INDEX"_s);
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CiotOperacaoUnicaFilho.Gera"_s});
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000 && filho.state() != QProcess::NotRunning)
+        filho.waitForFinished(50);
+    ASSERT_TRUE(QFile::exists(pasta + u"/na_ponte"_s)) << filho.readAll().toStdString();
+
+    TqxCiot ciot(0);
+    ciot.EsperaTravaMs = 60000;
+    bool esperou = false;
+    ciot.AoAguardarTrava = [&] {
+        if (!esperou) {
+            esperou = true;
+            QFile f(pasta + u"/segue"_s);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    };
+    TCiotResultado r;
+    EXPECT_FALSE(ciot.Gerar(DadosUnica(), r));
+    EXPECT_TRUE(esperou);
+    ASSERT_TRUE(filho.waitForFinished(60000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_TRUE(saida.contains(u"RESULTADO 1 "_s)) << saida.toStdString();
+    const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+    EXPECT_EQ(r.Mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação "
+                          u"foi declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(numero));
+    ConfereUmaPorContratante(TRotaUnica::Agencia, 1);
+}
+
+// The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos; nothing in a normal run.
+TEST(CiotOperacaoUnicaFilho, Gera)
+{
+    if (qEnvironmentVariable(kModoFilhoUnica).isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    const auto var = [](const char *nome) {
+        return qEnvironmentVariable((QByteArray("PANDRIVEL_CIOT_UNICA_") + nome).constData());
+    };
+    qputenv("PANDRIVEL_HOME", var("BASE").toUtf8());
+    TDM1 dm1;
+    TDMConexao dm;
+    const QStringList servidor = var("SERVIDOR").split(u':');
+    dm.DBPostgres.SetServer(servidor.value(0));
+    dm.DBPostgres.SetPort(servidor.value(1).toInt());
+    dm.DBPostgres.SetUsername(var("USUARIO"));
+    dm.DBPostgres.SetPassword(var("SENHA"));
+    dm.DBPostgres.SetDatabase(var("BANCO"));
+    ASSERT_NO_THROW(dm.DBPostgres.Connect());
+    const QString ca = var("CA");
+    RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
+        auto p = std::make_unique<TqxCiotAntt>(empresa);
+        p->Transporte().Enderecos.ArquivoCA = ca;
+        p->Transporte().TimeOutConexaoMs = 3000;
+        p->Transporte().TimeOutMs = 5000;
+        return std::unique_ptr<TqxCiotBase>(std::move(p));
+    });
+    const int codmdfe = var("CODMDFE").toInt();
+    TCiotDadosViagem d;
+    LimparDadosViagem(d);
+    d.TpDocumento = u"MDFe"_s;
+    d.CodDocumento = codmdfe;
+    d.DadosConfirmados = true;
+    d.CpfCnpjContratado = u"11222333000181"_s;
+    d.RNTRCContratado = u"12345678"_s;
+    d.CpfCnpjContratante = u"33444555000166"_s;
+    d.Placa = u"ABC1D23"_s;
+    d.RNTRCVeiculo = u"12345678"_s;
+    d.CodMunOrigem = 3550308;
+    d.CodMunDestino = 3304557;
+    d.DistanciaKm = 430;
+    d.CodNaturezaCarga = u"87089990"_s;
+    d.PesoCargaKg = 1250.5;
+    d.ValorFrete = 3000;
+    TCiotResultado r;
+    bool ok = false;
+    {
+        TqxCiot ciot(0);
+        ok = ciot.Gerar(d, r);
+    }
+    RegistraProvedorCiot(TCiotRota::crANTT, {});
+    std::printf("RESULTADO %d %s\n", ok ? 1 : 0, r.Mensagem.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
