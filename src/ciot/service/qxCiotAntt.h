@@ -23,6 +23,9 @@ public:
     bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override;
     bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    // The query of the attempt's identifier in the year it was declared, with the row's own
+    // access data.
+    bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado) override;
 
     // Carrier queries: the text to show in Resposta; true when the agency answered 110 or 111.
     bool ConsultarSituacaoTransportador(const QString &CpfCnpj, const QString &Rntrc, QString &Resposta);

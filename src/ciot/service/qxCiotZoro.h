@@ -31,6 +31,9 @@ public:
     bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override;
     bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) override;
+    // The code request of the attempt's identifier ("MDFe-<manifest>" for a row of the older
+    // code), on the row's own provider and access data.
+    bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado) override;
 
     // The configured provider: EFRETE and PAMCARD (trimmed, any letter case) map to theirs,
     // REPOM to iRepom, anything else or no configuration to iNone.
