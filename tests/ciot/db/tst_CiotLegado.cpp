@@ -247,6 +247,34 @@ TEST_P(CiotLegadoRota, TentativaAntigaSemIdentificador)
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
 }
 
+// The same rows looked up from a CIOT list (Consultar) instead of sent again: the older
+// identifier is asked for on the row's own route, nothing is declared, and the row takes what
+// the peer holds.
+TEST_P(CiotLegadoRota, TentativaAntigaConsultada)
+{
+    const TCasoLegado &c = GetParam();
+    ConfiguraLegado(c.rota);
+    const int cod = c.declarada ? TentativaAntigaDeclarada(c.rota) : TentativaAntigaNaoDeclarada(c.rota);
+    ConfiguraLegado(c.rota == TRotaLegado::Agencia ? TRotaLegado::Pamcard : TRotaLegado::Agencia);
+    TCiotResultado r;
+    {
+        TqxCiot ciot(0);
+        EXPECT_EQ(ciot.ConsultarTentativa(cod, r), c.declarada) << r.Mensagem.toStdString();
+    }
+    EXPECT_EQ(DeclaracoesLegado(c.rota), c.declarada ? 1 : 0);
+    const QMap<QString, QString> ops = OperacoesLegado(c.rota);
+    if (c.declarada) {
+        ASSERT_EQ(ops.size(), 1);
+        EXPECT_EQ(ColunaLegado(u"numero_ciot"_s, cod) + u' ' + ColunaLegado(u"status"_s, cod), ops.first());
+    } else {
+        EXPECT_TRUE(ops.isEmpty());
+        EXPECT_EQ(ColunaLegado(u"numero_ciot"_s, cod) + u' ' + ColunaLegado(u"status"_s, cod), u" Erro"_s);
+        EXPECT_TRUE(r.Mensagem.contains(u"não registrou a operação MDFe-%1:"_s.arg(m_mdfe.codmdfe)))
+            << r.Mensagem.toStdString();
+    }
+    EXPECT_EQ(ColunaLegado(u"mensagem_retorno"_s, cod), r.Mensagem);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotLegadoRota,
                          ::testing::Values(TCasoLegado{"agencia", TRotaLegado::Agencia, true},
                                            TCasoLegado{"efrete", TRotaLegado::EFrete, true},
