@@ -293,6 +293,16 @@ TEST_F(TentativaPendenteCiot, ConsultarTentativaQueOProvedorNaoTem)
     EXPECT_EQ(Clica(tela.btnCancelar),
               QStringList{u"O CIOT selecionado ainda não possui número (status: Erro).\r\nUse Consultar para saber se "
                           u"o provedor recebeu a operação desta tentativa."_s});
+    tela.reject();
+    TFListaCIOT lista;
+    lista.Modulo = u"CIOT"_s;
+    lista.show();
+    ASSERT_EQ(DMCIOT->QListaCIOT.RecordCount(), 1);
+    for (QPushButton *b : {lista.btnCancelarCiot(), lista.btnEncerrar()})
+        EXPECT_EQ(Clica(b), QStringList{u"CIOT selecionado não tem número.\r\nUse Consultar para saber se o provedor "
+                                        u"recebeu a operação desta tentativa."_s})
+            << b->objectName().toStdString();
+    EXPECT_TRUE(OperacoesPendente(TRotaPendente::EFrete).isEmpty());
 }
 
 } // namespace
