@@ -6,7 +6,8 @@
 // ("MDFe" and the manifest's codmdfe). "Gerado", "Retificado" and "Encerrado" rank the rows
 // of one document or CIOT number; the CIOT services write other statuses too. The operation
 // identifier, route, provider, environment, user, certificate and address a row was declared
-// with stay its own; its secrets are never kept here.
+// with stay its own; its secrets are never kept here. The moment of the declaration the
+// provider holds is kept apart from the later requests the row stores.
 #define QX_PROPS_TCiot(P) \
     P(Codciot, Integer, Campo(u"codciot"_s, u"codciot"_s), PKPg{}, AutoIncPG{}) \
     P(Empresa_id, Integer, Campo(u"empresa_id"_s, u"empresa_id"_s), IgnorePg{}, FKMy{}) \
@@ -46,7 +47,8 @@
     P(Ambiente_usado, String, Campo(u"ambiente_usado"_s, u"ambiente_usado"_s), FormatField(20, 0)) \
     P(Usuario_usado, String, Campo(u"usuario_usado"_s, u"usuario_usado"_s), FormatField(100, 0)) \
     P(Certificado_usado, String, Campo(u"certificado_usado"_s, u"certificado_usado"_s), FormatField(80, 0)) \
-    P(Url_usada, String, Campo(u"url_usada"_s, u"url_usada"_s), FormatField(255, 0))
+    P(Url_usada, String, Campo(u"url_usada"_s, u"url_usada"_s), FormatField(255, 0)) \
+    P(Data_declaracao, NullableDateTime, Campo(u"data_declaracao"_s, u"data_declaracao"_s))
 
 class TCiot : public TqxEntidade
 {

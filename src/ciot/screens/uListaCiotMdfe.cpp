@@ -223,10 +223,16 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
         return;
     const DataSet &q = *ConsultaAbertaDoc();
     const QString numero = CampoDoc(q, u"numero_ciot"_s).trimmed();
-    if (numero.isEmpty()) {
+    const auto linha = ControllerCiot::Obter(codciot);
+    // An attempt without a number whose operation may be at the provider is looked up by it,
+    // whatever became of the manifest or its contractor.
+    const bool tentativa = numero.isEmpty() && linha && TqxCiotBase::TentativaSemNumero(*linha);
+    if (numero.isEmpty() && !(tentativa && acao == TAcaoCiotDoc::Consultar)) {
         const QString status = CampoDoc(q, u"status"_s).trimmed();
-        ExibeAlerta(u"O CIOT selecionado ainda não possui número (status: %1).\r\nUse o botão Gerar para corrigir os "
-                    u"dados e reenviar este CIOT."_s.arg(status.isEmpty() ? u"sem status"_s : status),
+        ExibeAlerta(u"O CIOT selecionado ainda não possui número (status: %1).\r\n"_s.arg(
+                        status.isEmpty() ? u"sem status"_s : status)
+                        + (tentativa ? u"Use Consultar para saber se o provedor recebeu a operação desta tentativa."_s
+                                     : u"Use o botão Gerar para corrigir os dados e reenviar este CIOT."_s),
                     TTipoAlerta::TAPressioneESC);
         return;
     }
@@ -234,7 +240,6 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
     if (acao == TAcaoCiotDoc::Cancelar
         && !ObterCampo(u"Cancelar CIOT"_s, u"Justificativa"_s, justificativa, 255, 5, TCOperacaoCampo::tcString))
         return;
-    const auto linha = ControllerCiot::Obter(codciot);
     const qint32 empresa = linha && linha->Codciot > 0 ? linha->Empresa_id : 0;
 
     struct Recarrega
@@ -256,7 +261,10 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
         switch (acao) {
         case TAcaoCiotDoc::Consultar:
             AtualizaTextoCarregando(u"Consultando CIOT na ANTT..."_s);
-            servico.Consultar(numero, resultado);
+            if (tentativa)
+                servico.ConsultarTentativa(codciot, resultado);
+            else
+                servico.Consultar(numero, resultado);
             break;
         case TAcaoCiotDoc::Encerrar:
             AtualizaTextoCarregando(u"Encerrando CIOT na ANTT..."_s);

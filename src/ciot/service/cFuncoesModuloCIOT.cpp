@@ -88,7 +88,19 @@ DataSet *ListaComRegistrosCiot(DataSource *lista)
     return ds && ds->Active() && !ds->IsEmpty() ? ds : nullptr;
 }
 
-// The selected CIOT's number, or empty after telling the user why there is none.
+// The selected row when it is an attempt without a number whose operation may be at its
+// provider; none otherwise.
+std::unique_ptr<TCiot> TentativaSelecionadaCiot(DataSet &ds)
+{
+    const TField *chave = ds.FindField(kCampoCodigo);
+    std::unique_ptr<TCiot> ciot = chave ? ControllerCiot::Obter(chave->AsInteger()) : nullptr;
+    if (!ciot || !TqxCiotBase::TentativaSemNumero(*ciot))
+        ciot.reset();
+    return ciot;
+}
+
+// The selected CIOT's number, or empty after telling the user why there is none. An attempt
+// without a number is pointed to Consultar when its operation may be at the provider.
 QString NumeroSelecionadoCiot(DataSource *lista)
 {
     DataSet *ds = ListaComRegistrosCiot(lista);
@@ -98,7 +110,11 @@ QString NumeroSelecionadoCiot(DataSource *lista)
     }
     const QString numero = ds->FieldByName(u"numero_ciot"_s).AsString();
     if (numero.trimmed().isEmpty()) {
-        ExibeAlerta(u"CIOT selecionado não tem número."_s, TTipoAlerta::TAPressioneESC);
+        ExibeAlerta(TentativaSelecionadaCiot(*ds)
+                        ? u"CIOT selecionado não tem número.\r\nUse Consultar para saber se o provedor recebeu a "
+                          u"operação desta tentativa."_s
+                        : u"CIOT selecionado não tem número."_s,
+                    TTipoAlerta::TAPressioneESC);
         return {};
     }
     return numero;
@@ -139,6 +155,38 @@ void Exibe(std::unique_ptr<QDialog> janela)
     janela->exec();
 }
 
+// The attempts of the manifest without a number whose operation may be at the provider, of a
+// contractor not among `contratantes` (any contractor when it is null), as lines for the user;
+// empty when none.
+QString TentativasForaCiot(qint32 codMdfe, const QList<TCiotContratanteValidacao> *contratantes)
+{
+    QString linhas;
+    const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, codMdfe);
+    for (const auto &ciot : *ciots) {
+        if (!TqxCiotBase::TentativaSemNumero(*ciot))
+            continue;
+        const QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
+        bool noManifesto = false;
+        if (contratantes) {
+            // An attempt with no contractor of its own is any contractor's.
+            noManifesto = dono.isEmpty();
+            for (const TCiotContratanteValidacao &c : *contratantes)
+                noManifesto = noManifesto || c.CnpjCpf == dono;
+        }
+        if (!noManifesto)
+            linhas += u"   - %1 (registro %2, operação %3)\r\n"_s.arg(dono.isEmpty() ? u"sem contratante"_s : dono)
+                          .arg(qint32(ciot->Codciot))
+                          .arg(TqxCiotBase::IdentificadorDaTentativa(*ciot));
+    }
+    if (linhas.isEmpty())
+        return {};
+    return (contratantes ? u"Tentativa de CIOT sem número de contratante que não está mais neste MDF-e:\r\n"_s
+                         : u"Tentativa de CIOT sem número deste MDF-e:\r\n"_s)
+        + linhas
+        + u"Use Consultar na lista de CIOTs para saber se o provedor recebeu a operação; se recebeu, cancele o "
+          u"CIOT."_s;
+}
+
 } // namespace
 
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
@@ -152,6 +200,8 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     const auto xml = ControllerMdfeXml::Obter(CodMdfe);
     if (xml && xml->Codxmlmdfe > 0 && IguaisCiot(xml->Status.trimmed(), u"Cancelado"_s)) {
         r.MotivoBloqueio = u"MDF-e está CANCELADO - não se pode gerar CIOT."_s;
+        if (const QString tentativas = TentativasForaCiot(CodMdfe, nullptr); !tentativas.isEmpty())
+            r.MotivoBloqueio += u"\r\n\r\n"_s + tentativas;
         return r;
     }
 
@@ -244,14 +294,17 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
                 r.CodPrimeiroContratantePendente = c.CodContratante;
         }
     }
+    const QString tentativasFora = TentativasForaCiot(CodMdfe, &r.Contratantes);
     if (pendentes == 0) {
         r.MotivoBloqueio = u"Todos os %1 contratante(s) deste MDF-e já possuem CIOT ativo:\r\n%2\r\n\r\nPara gerar um "
                            u"novo CIOT, cancele ou encerre um dos existentes."_s.arg(r.Contratantes.size())
                                .arg(ativos);
+        if (!tentativasFora.isEmpty())
+            r.MotivoBloqueio += u"\r\n\r\n"_s + tentativasFora;
         return r;
     }
     r.PodeGerar = true;
-    if (comAtivo == 0 && pendentes <= 1 && !historicoAlheio)
+    if (comAtivo == 0 && pendentes <= 1 && !historicoAlheio && tentativasFora.isEmpty())
         return r;
     r.Aviso = u"Este MDF-e tem %1 contratante(s):\r\n"_s.arg(r.Contratantes.size());
     if (comAtivo > 0)
@@ -262,6 +315,8 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     if (pendentes > 1)
         r.Aviso += u"\r\nSerá gerado agora 1 CIOT. Para os %1 restantes, repita o processo após esta geração."_s.arg(
             pendentes - 1);
+    if (!tentativasFora.isEmpty())
+        r.Aviso += u"\r\n\r\n"_s + tentativasFora;
     return r;
 }
 
@@ -533,6 +588,16 @@ bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
 
 bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
 {
+    // An attempt without a number is looked up by its operation, whatever became of its
+    // manifest or contractor, and its row takes what the provider holds.
+    if (DataSet *ds = ListaComRegistrosCiot(ListaChamada);
+        ds && ds->FieldByName(u"numero_ciot"_s).AsString().trimmed().isEmpty()) {
+        if (const std::unique_ptr<TCiot> tentativa = TentativaSelecionadaCiot(*ds)) {
+            return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
+                return servico.ConsultarTentativa(tentativa->Codciot, resultado);
+            });
+        }
+    }
     const QString numero = NumeroSelecionadoCiot(ListaChamada);
     if (numero.isEmpty())
         return false;

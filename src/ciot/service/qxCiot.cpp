@@ -153,6 +153,14 @@ bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
     return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado);
 }
 
+bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    const std::unique_ptr<TCiot> linha = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
+    return ProvedorDaRota(linha && linha->Codciot > 0 ? QString(linha->Rota_usada) : QString())
+        .ConsultarTentativa(CodCiot, Resultado);
+}
+
 qint32 TqxCiot::UltimoCodCiot() const
 {
     return m_ultimo ? m_ultimo->UltimoCodCiot() : m_impl->UltimoCodCiot();

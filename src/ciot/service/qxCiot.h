@@ -42,6 +42,9 @@ public:
     bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado);
     bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado);
     bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado);
+    // Asks the route of the row CodCiot, an attempt without a number whose declaration may have
+    // left, whether it holds its operation, and writes the answer to the row; declares nothing.
+    bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado);
     // The key of the ciot row the provider's last generation or retification wrote; 0 when none.
     qint32 UltimoCodCiot() const;
     // What the provider of the row's route holds of the operation of a "Pendente"/"Erro" row

@@ -464,25 +464,18 @@ TqxCiotAntt::TBusca TqxCiotAntt::BuscarDeclaracao(const QString &identificador, 
 
 std::unique_ptr<TCiot> TqxCiotAntt::TentativaNaAgencia(const TCiotDadosViagem &Dados)
 {
-    if (std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados))
-        return tentativa;
-    // A row from before the identifiers were kept holds its declaration, and so its identifier.
-    std::unique_ptr<TCiot> anterior = LinhaReenvio(Dados);
-    if (!anterior)
-        return {};
-    const QJsonObject o = QJsonDocument::fromJson(QString(anterior->Request_payload).toUtf8()).object();
-    const QString id = o.value(u"IdOperacaoTransporte"_s).toString().trimmed();
-    if (!o.contains(u"DataDeclaracao"_s) || id.isEmpty())
-        return {};
-    anterior->Id_operacao = id;
-    return anterior;
+    // A row from before the identifiers were kept holds its declaration, and so its identifier,
+    // which it has taken by now.
+    return TentativaDeclarada(Dados);
 }
 
 void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, TCiotResultado &Resultado)
 {
     const TJsonObjeto corpo = MontarDeclaracao(Dados, idOperacao);
     // Recorded first: whatever happens to the answer, a retry only looks the identifier up.
-    RegistrarDeclaracao(Dados, idOperacao, corpo.ToJson());
+    const QString requisicao = corpo.ToJson();
+    RegistrarDeclaracao(Dados, idOperacao, requisicao);
+    GuardarDataDeclaracao(Dados.CodCiotReenvio, requisicao);
     LimparResultado(Resultado);
     if (Postar(u"DeclaracaoOperacaoTransporte"_s, corpo, {}, Resultado))
         Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
@@ -591,6 +584,10 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
 {
     LimparResultado(Resultado);
     AssumirLinha(NumeroCiot);
+    // The row's declaration is replaced by this request: the year the agency knows it by stays.
+    if (!EmBrancoAntt(NumeroCiot))
+        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot))
+            ConservarDataDeclaracao(*ciot);
     // The identifier of a retification is the CIOT number, so the bridge is not asked.
     TJsonObjeto corpo = MontarDeclaracao(Dados, {});
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
@@ -803,6 +800,30 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
         AcrescentarCampoAntt(o, QString::fromUtf16(chave), QString::fromUtf16(rotulo), texto);
     Resultado.Mensagem = texto;
     Resultado.Sucesso = CiotAntt::RetornoSucesso(codigo);
+    return Resultado.Sucesso;
+}
+
+bool TqxCiotAntt::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    const std::unique_ptr<TCiot> ciot = TentativaParaConsulta(CodCiot, Resultado.Mensagem);
+    if (!ciot)
+        return false;
+    AssumirDeclaracao(*ciot);
+    QString mensagem;
+    if (!VerificarPreRequisitos(mensagem)) {
+        Resultado.Mensagem = mensagem;
+        return false;
+    }
+    const QString id = ciot->Id_operacao.trimmed();
+    const TBusca busca = BuscarDeclaracao(id, AnoDeclaracao(*ciot), Resultado);
+    const TEstadoTentativa estado = busca == TBusca::Achada ? TEstadoTentativa::Mantida
+        : busca == TBusca::Ausente                          ? TEstadoTentativa::Ausente
+                                                            : TEstadoTentativa::Desconhecido;
+    if (estado == TEstadoTentativa::Mantida)
+        Resultado.CnpjCpfResp = DigitosEmpresa();
+    Resultado.Mensagem = TextoTentativa(u"A ANTT"_s, id, estado, Resultado.Numero, Resultado.Mensagem);
+    GravarTentativaConsultada(*ciot, Resultado, estado);
     return Resultado.Sucesso;
 }
 

@@ -130,12 +130,106 @@ bool ReutilizavelCiot(const TCiot &ciot, const QString &tipoDocumento, qint32 co
         && (dono.isEmpty() || contratante.isEmpty() || dono == contratante);
 }
 
-// Whether the row's declaration may have left: it holds an operation identifier or a number.
+// The declaration an agency row stores (not a retification's request, which names the number
+// too); an empty object when it stores none.
+QJsonObject DeclaracaoGuardada(const TCiot &ciot)
+{
+    const QJsonObject o = QJsonDocument::fromJson(QString(ciot.Request_payload).toUtf8()).object();
+    if (!o.contains(u"DataDeclaracao"_s) || o.contains(u"CodigoIdentificacaoOperacao"_s))
+        return {};
+    return o;
+}
+
+// The moment a stored declaration gives for DataDeclaracao; invalid when none.
+QDateTime MomentoDeclarado(const QJsonObject &declaracao)
+{
+    return QDateTime::fromString(declaracao.value(u"DataDeclaracao"_s).toString().left(19),
+                                 u"yyyy-MM-dd'T'HH:mm:ss"_s);
+}
+
+// Whether the row's declaration may have left: it holds an operation identifier or a number,
+// or was declared by the older code.
 bool DeclaradaCiot(const TCiot &ciot)
 {
-    return !ciot.Id_operacao.trimmed().isEmpty() || !ciot.Numero_ciot.trimmed().isEmpty();
+    return !ciot.Id_operacao.trimmed().isEmpty() || !ciot.Numero_ciot.trimmed().isEmpty()
+        || TqxCiotBase::DeclaradaAntesDosIdentificadores(ciot);
 }
 } // namespace
+
+bool TqxCiotBase::DeclaradaAntesDosIdentificadores(const TCiot &ciot)
+{
+    // Every declaration now records its identifier and the access data it went with; the older
+    // code kept neither.
+    if (ciot.Codciot <= 0 || !ciot.Id_operacao.trimmed().isEmpty() || !ciot.Numero_ciot.trimmed().isEmpty()
+        || !ciot.Ambiente_usado.trimmed().isEmpty() || !Iguais(ciot.Tipo_documento.trimmed(), u"MDFe"_s))
+        return false;
+    const QString rota = ciot.Rota_usada.trimmed();
+    if (Iguais(rota, u"ANTT"_s))
+        return !DeclaracaoGuardada(ciot).value(u"IdOperacaoTransporte"_s).toString().trimmed().isEmpty();
+    // eFrete and Pamcard: under "MDFe-<manifest>", whatever the attempt stored.
+    const QString ipef = ciot.Ipef_usada.trimmed();
+    return Iguais(rota, u"IPEF"_s) && (Iguais(ipef, u"EFRETE"_s) || Iguais(ipef, u"PAMCARD"_s));
+}
+
+QString TqxCiotBase::IdentificadorDaTentativa(const TCiot &ciot)
+{
+    const QString id = ciot.Id_operacao.trimmed();
+    if (!id.isEmpty() || !DeclaradaAntesDosIdentificadores(ciot))
+        return id;
+    if (Iguais(ciot.Rota_usada.trimmed(), u"ANTT"_s))
+        return DeclaracaoGuardada(ciot).value(u"IdOperacaoTransporte"_s).toString().trimmed();
+    return u"%1-%2"_s.arg(ciot.Tipo_documento.trimmed()).arg(qint32(ciot.Cod_documento));
+}
+
+bool TqxCiotBase::TentativaSemNumero(const TCiot &ciot)
+{
+    const QString status = ciot.Status.trimmed();
+    return ciot.Codciot > 0 && ciot.Numero_ciot.trimmed().isEmpty()
+        && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente)) && !Iguais(ciot.Rota_usada.trimmed(), u"Externo"_s)
+        && (!ciot.Id_operacao.trimmed().isEmpty() || DeclaradaAntesDosIdentificadores(ciot));
+}
+
+bool TqxCiotBase::RecuperarIdentificador(TCiot &ciot)
+{
+    if (!DeclaradaAntesDosIdentificadores(ciot) || !Iguais(ciot.Rota_usada.trimmed(), u"ANTT"_s))
+        return false;
+    const QJsonObject declaracao = DeclaracaoGuardada(ciot);
+    ciot.Id_operacao = declaracao.value(u"IdOperacaoTransporte"_s).toString().trimmed();
+    if (!ciot.Data_declaracao.HasValue()) {
+        const QDateTime momento = MomentoDeclarado(declaracao);
+        if (momento.isValid())
+            ciot.Data_declaracao = TDateTime::FromDateTime(momento);
+    }
+    // Written before anything else can fail: a later write replaces the stored request.
+    ControllerCiot::Gravar(ciot);
+    return true;
+}
+
+void TqxCiotBase::GuardarDataDeclaracao(qint32 codCiot, const QString &requisicao)
+{
+    const QDateTime momento = MomentoDeclarado(QJsonDocument::fromJson(requisicao.toUtf8()).object());
+    if (codCiot <= 0 || !momento.isValid())
+        return;
+    const std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(codCiot);
+    if (!ciot || ciot->Codciot <= 0)
+        return;
+    ciot->Data_declaracao = TDateTime::FromDateTime(momento);
+    ControllerCiot::Gravar(*ciot);
+}
+
+void TqxCiotBase::ConservarDataDeclaracao(TCiot &ciot)
+{
+    if (ciot.Codciot <= 0 || ciot.Data_declaracao.HasValue())
+        return;
+    const QDateTime momento = MomentoDeclarado(DeclaracaoGuardada(ciot));
+    if (momento.isValid())
+        ciot.Data_declaracao = TDateTime::FromDateTime(momento);
+    else if (ciot.Data_geracao.HasValue())
+        ciot.Data_declaracao = ciot.Data_geracao;
+    else
+        return;
+    ControllerCiot::Gravar(ciot);
+}
 
 std::unique_ptr<TCiot> TqxCiotBase::LocalizarOuCriarCiot(const QString &TipoDocumento, qint32 CodDocumento,
                                                          bool usarAtual, qint32 CodCiot, const QString &contratante)
@@ -167,14 +261,16 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaDeclarada(const TCiotDadosViagem &D
         || !ReutilizavelCiot(*ciot, Dados.TpDocumento, Dados.CodDocumento, SomenteNumeros(Dados.CpfCnpjContratante))
         || !DeclaradaCiot(*ciot))
         return {};
+    RecuperarIdentificador(*ciot);
     return ciot;
 }
 
 int TqxCiotBase::AnoDeclaracao(const TCiot &ciot)
 {
-    const QJsonObject declaracao = QJsonDocument::fromJson(QString(ciot.Request_payload).toUtf8()).object();
+    if (ciot.Data_declaracao.HasValue())
+        return ciot.Data_declaracao.Value().ToDateTime().date().year();
     bool ok = false;
-    const int ano = declaracao.value(u"DataDeclaracao"_s).toString().left(4).toInt(&ok);
+    const int ano = DeclaracaoGuardada(ciot).value(u"DataDeclaracao"_s).toString().left(4).toInt(&ok);
     if (ok && ano > 0)
         return ano;
     const NullableDateTime datas[] = {ciot.Data_geracao, ciot.Datacadastro};
@@ -424,6 +520,72 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
     const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
     if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+}
+
+bool TqxCiotBase::ConsultarTentativa(qint32, TCiotResultado &Resultado)
+{
+    LimparResultado(Resultado);
+    Resultado.Mensagem = u"Esta rota não consulta tentativas sem número."_s;
+    return false;
+}
+
+std::unique_ptr<TCiot> TqxCiotBase::TentativaParaConsulta(qint32 CodCiot, QString &motivo)
+{
+    std::unique_ptr<TCiot> ciot = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
+    if (!ciot || ciot->Codciot <= 0) {
+        motivo = u"O registro selecionado não existe mais."_s;
+        return {};
+    }
+    if (!TentativaSemNumero(*ciot)) {
+        motivo = ciot->Numero_ciot.trimmed().isEmpty()
+            ? u"O CIOT selecionado não tem operação declarada a consultar."_s
+            : u"O CIOT selecionado já tem número: consulte-o pelo número."_s;
+        return {};
+    }
+    RecuperarIdentificador(*ciot);
+    return ciot;
+}
+
+QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOperacao, TEstadoTentativa estado,
+                                    const QString &numero, const QString &detalhe)
+{
+    QString texto;
+    switch (estado) {
+    case TEstadoTentativa::Mantida:
+        texto = u"%1 registrou a operação %2: CIOT %3."_s.arg(provedor, idOperacao, numero);
+        break;
+    case TEstadoTentativa::Ausente:
+        texto = u"%1 não registrou a operação %2: nenhum CIOT foi declarado com ela."_s.arg(provedor, idOperacao);
+        break;
+    case TEstadoTentativa::Desconhecido:
+        texto = u"Não foi possível saber se %1 registrou a operação %2; o registro continua pendente."_s.arg(
+            provedor.left(1).toLower() + provedor.mid(1), idOperacao);
+        break;
+    }
+    const QString mais = detalhe.trimmed();
+    return mais.isEmpty() ? texto : texto + u"\r\n"_s + mais;
+}
+
+void TqxCiotBase::GravarTentativaConsultada(TCiot &ciot, const TCiotResultado &Resultado, TEstadoTentativa estado)
+{
+    const TDateTime agora = AgoraDoEmitente();
+    if (estado == TEstadoTentativa::Mantida) {
+        ciot.Numero_ciot = Resultado.Numero.trimmed();
+        if (!Resultado.Protocolo.trimmed().isEmpty())
+            ciot.Protocolo = Resultado.Protocolo;
+        if (!Resultado.CnpjCpfResp.trimmed().isEmpty())
+            ciot.Cnpjcpf_responsavel = Resultado.CnpjCpfResp;
+        ciot.Status = u"Gerado"_s;
+        ciot.Data_geracao = agora;
+        ciot.Response_payload = Resultado.RawResponse;
+    } else if (estado == TEstadoTentativa::Ausente && ciot.Status.trimmed() == kPendente) {
+        ciot.Status = u"Erro"_s;
+    }
+    // The stored request stays the declaration's.
+    ciot.Mensagem_retorno = Resultado.Mensagem;
+    ciot.Dataalteracao = agora;
+    CortaTextos(ciot);
+    ControllerCiot::Gravar(ciot);
 }
 
 void TqxCiotBase::SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos)

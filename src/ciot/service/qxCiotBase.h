@@ -33,6 +33,10 @@ public:
     virtual bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) = 0;
     virtual bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
     virtual bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
+    // Asks the provider whether it holds the operation of an attempt without a number (the row
+    // CodCiot, see TentativaSemNumero) and writes what it holds: the number and "Gerado" when
+    // it does; nothing is ever declared. False, with the reason, when it does not or did not say.
+    virtual bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado);
 
     // What the provider holds of an attempt that may have been declared.
     enum class TSituacaoTentativa { Mantida, Ausente, SemResposta };
@@ -68,11 +72,29 @@ public:
     // The freight of a CIOT: its row's value, else the payment totals of its manifest.
     static double ValorFrete(const TCiot &ciot);
     // The row a generation sends again when its declaration may already have left (it holds
-    // an operation identifier or a CIOT number); none otherwise. Its route is the one to use.
+    // an operation identifier or a CIOT number, or was declared before identifiers were kept);
+    // none otherwise. Its route is the one to use. An agency row from before identifiers were
+    // kept takes, at once, the one its stored declaration holds (RecuperarIdentificador).
     static std::unique_ptr<TCiot> TentativaDeclarada(const TCiotDadosViagem &Dados);
-    // The year the CIOT of the row was declared in: its declaration's DataDeclaracao, else its
-    // generation or creation date, else the current year.
+    // The year the CIOT of the row was declared in: its data_declaracao, else the DataDeclaracao
+    // of the declaration it stores (not a later request's), else its generation or creation
+    // date, else the current year.
     static int AnoDeclaracao(const TCiot &ciot);
+    // An attempt in "Pendente" or "Erro" without a number whose declaration may be at its
+    // provider: it holds an operation identifier, or was declared before identifiers were kept
+    // (eFrete and Pamcard under "MDFe-<manifest>", the agency under the identifier of the
+    // declaration it stores).
+    static bool TentativaSemNumero(const TCiot &ciot);
+    // The identifier the attempt's operation was declared under: its own, else the one the
+    // older code used ("MDFe-<manifest>" for eFrete and Pamcard, the stored declaration's for
+    // the agency).
+    static QString IdentificadorDaTentativa(const TCiot &ciot);
+    // Whether the row was written before the operation identifiers were kept and may have been
+    // declared with the identifier the older code used.
+    static bool DeclaradaAntesDosIdentificadores(const TCiot &ciot);
+    // An agency row from before identifiers were kept takes the identifier (and the moment) of
+    // the declaration it stores, written to the row at once; true when it did.
+    static bool RecuperarIdentificador(TCiot &ciot);
 
 protected:
     // Now as the wall time of the company's state, for the moments sent and stored.
@@ -105,6 +127,21 @@ protected:
     // An attempt the provider holds: the row takes its number, protocol and "Gerado", then
     // the state the provider holds it in when that is opCancelamento or opEncerramento.
     void GravarTentativaMantida(const TCiot &ciot, const TCiotResultado &Resultado, int estado = opGeracao);
+    // Writes what the provider said of the attempt of the row: held (the number, protocol and
+    // responsible CPF/CNPJ of the result, status "Gerado"), not held (a "Pendente" row becomes
+    // "Erro") or unknown (the message only).
+    enum class TEstadoTentativa { Mantida, Ausente, Desconhecido };
+    void GravarTentativaConsultada(TCiot &ciot, const TCiotResultado &Resultado, TEstadoTentativa estado);
+    // The text of a lookup of an attempt: the operation, where it was looked up and the answer.
+    static QString TextoTentativa(const QString &provedor, const QString &idOperacao, TEstadoTentativa estado,
+                                  const QString &numero, const QString &detalhe);
+    // The row of the attempt CodCiot when it is one (TentativaSemNumero); none, with the reason.
+    static std::unique_ptr<TCiot> TentativaParaConsulta(qint32 CodCiot, QString &motivo);
+    // Keeps on the row codCiot the moment of the declaration the request sent holds.
+    static void GuardarDataDeclaracao(qint32 codCiot, const QString &requisicao);
+    // A row without data_declaracao takes it from the declaration it stores, else its
+    // generation, before a later request replaces what it stores.
+    static void ConservarDataDeclaracao(TCiot &ciot);
     // Replaces the legs of a CIOT with the items, ordered from 1.
     void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
     // The outcome of an operation known only by the CIOT number (cancellation, closure);
