@@ -230,6 +230,8 @@ TEST_P(EscolhaCiot, PelaOrdemDosStatus)
         c.Rota_usada = u"ANTT"_s;
         c.Numero_ciot = numero;
         c.Status = status;
+        // Live rows of one contractor are one operation: each row its own contractor.
+        c.Cnpjcpf_contratante = u"%1"_s.arg(chaves.size() + 1, 14, 10, QChar(u'0'));
         ControllerCiot::Gravar(c);
         chaves << c.Codciot;
     }
