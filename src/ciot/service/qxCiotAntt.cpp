@@ -552,17 +552,15 @@ TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot
     const QString numero = ciot.Numero_ciot.trimmed();
     if (!VerificarPreRequisitos(Resultado.Mensagem, numero))
         return TSituacaoTentativa::SemResposta;
-    QString id = ciot.Id_operacao.trimmed();
-    if (id.isEmpty()) {
-        const QJsonObject o = QJsonDocument::fromJson(QString(ciot.Request_payload).toUtf8()).object();
-        if (o.contains(u"DataDeclaracao"_s))
-            id = o.value(u"IdOperacaoTransporte"_s).toString().trimmed();
-    }
+    // A row from before the identifiers were kept takes the one its stored declaration holds.
+    TCiot linha = ciot;
+    RecuperarIdentificador(linha);
+    const QString id = linha.Id_operacao.trimmed();
     if (numero.isEmpty() && id.isEmpty()) {
         Resultado.Mensagem = u"O registro não guarda o identificador da operação enviada à ANTT."_s;
         return TSituacaoTentativa::SemResposta;
     }
-    switch (BuscarDeclaracao(numero.isEmpty() ? id : NumeroConsulta(numero), AnoDeclaracao(ciot), Resultado)) {
+    switch (BuscarDeclaracao(numero.isEmpty() ? id : NumeroConsulta(numero), AnoDeclaracao(linha), Resultado)) {
     case TBusca::Achada: {
         if (!numero.isEmpty() && Resultado.Numero.trimmed().size() < numero.size())
             Resultado.Numero = numero;
@@ -800,30 +798,6 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
         AcrescentarCampoAntt(o, QString::fromUtf16(chave), QString::fromUtf16(rotulo), texto);
     Resultado.Mensagem = texto;
     Resultado.Sucesso = CiotAntt::RetornoSucesso(codigo);
-    return Resultado.Sucesso;
-}
-
-bool TqxCiotAntt::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
-{
-    LimparResultado(Resultado);
-    const std::unique_ptr<TCiot> ciot = TentativaParaConsulta(CodCiot, Resultado.Mensagem);
-    if (!ciot)
-        return false;
-    AssumirDeclaracao(*ciot);
-    QString mensagem;
-    if (!VerificarPreRequisitos(mensagem)) {
-        Resultado.Mensagem = mensagem;
-        return false;
-    }
-    const QString id = ciot->Id_operacao.trimmed();
-    const TBusca busca = BuscarDeclaracao(id, AnoDeclaracao(*ciot), Resultado);
-    const TEstadoTentativa estado = busca == TBusca::Achada ? TEstadoTentativa::Mantida
-        : busca == TBusca::Ausente                          ? TEstadoTentativa::Ausente
-                                                            : TEstadoTentativa::Desconhecido;
-    if (estado == TEstadoTentativa::Mantida)
-        Resultado.CnpjCpfResp = DigitosEmpresa();
-    Resultado.Mensagem = TextoTentativa(u"A ANTT"_s, id, estado, Resultado.Numero, Resultado.Mensagem);
-    GravarTentativaConsultada(*ciot, Resultado, estado);
     return Resultado.Sucesso;
 }
 

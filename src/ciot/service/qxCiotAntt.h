@@ -29,9 +29,8 @@ public:
     // The declaration's CpfCnpjContratante: the trip data's, else the contracted carrier's, else
     // the company's.
     QString DocumentoContratante(const TCiotDadosViagem &Dados) const override;
-    // The query of the attempt's identifier in the year it was declared, with the row's own
-    // access data.
-    bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado) override;
+    // A lookup's text names the agency.
+    QString ProvedorDaTentativa(const TCiot &) const override { return QStringLiteral("A ANTT"); }
 
     // Carrier queries: the text to show in Resposta; true when the agency answered 110 or 111.
     bool ConsultarSituacaoTransportador(const QString &CpfCnpj, const QString &Rntrc, QString &Resposta);

@@ -522,11 +522,32 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
 }
 
-bool TqxCiotBase::ConsultarTentativa(qint32, TCiotResultado &Resultado)
+bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    Resultado.Mensagem = u"Esta rota não consulta tentativas sem número."_s;
-    return false;
+    const std::unique_ptr<TCiot> ciot = TentativaParaConsulta(CodCiot, Resultado.Mensagem);
+    if (!ciot)
+        return false;
+    // A held operation is written to the row here, with the state the provider holds it in.
+    const TSituacaoTentativa situacao = ConferirTentativa(*ciot, Resultado);
+    Resultado.Sucesso = situacao == TSituacaoTentativa::Mantida;
+    Resultado.Mensagem = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot), situacao,
+                                        Resultado.Numero.trimmed(), Resultado.Mensagem);
+    std::unique_ptr<TCiot> linha = ControllerCiot::Obter(ciot->Codciot);
+    if (linha && linha->Codciot > 0) {
+        if (situacao == TSituacaoTentativa::Ausente && linha->Status.trimmed() == kPendente)
+            linha->Status = u"Erro"_s;
+        linha->Mensagem_retorno = Resultado.Mensagem;
+        linha->Dataalteracao = AgoraDoEmitente();
+        CortaTextos(*linha);
+        ControllerCiot::Gravar(*linha);
+    }
+    return Resultado.Sucesso;
+}
+
+QString TqxCiotBase::ProvedorDaTentativa(const TCiot &ciot) const
+{
+    return u"O provedor "_s + ciot.Ipef_usada.trimmed();
 }
 
 std::unique_ptr<TCiot> TqxCiotBase::TentativaParaConsulta(qint32 CodCiot, QString &motivo)
@@ -546,46 +567,24 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaParaConsulta(qint32 CodCiot, QStrin
     return ciot;
 }
 
-QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOperacao, TEstadoTentativa estado,
+QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
                                     const QString &numero, const QString &detalhe)
 {
     QString texto;
-    switch (estado) {
-    case TEstadoTentativa::Mantida:
+    switch (situacao) {
+    case TSituacaoTentativa::Mantida:
         texto = u"%1 registrou a operação %2: CIOT %3."_s.arg(provedor, idOperacao, numero);
         break;
-    case TEstadoTentativa::Ausente:
+    case TSituacaoTentativa::Ausente:
         texto = u"%1 não registrou a operação %2: nenhum CIOT foi declarado com ela."_s.arg(provedor, idOperacao);
         break;
-    case TEstadoTentativa::Desconhecido:
+    case TSituacaoTentativa::SemResposta:
         texto = u"Não foi possível saber se %1 registrou a operação %2; o registro continua pendente."_s.arg(
             provedor.left(1).toLower() + provedor.mid(1), idOperacao);
         break;
     }
     const QString mais = detalhe.trimmed();
     return mais.isEmpty() ? texto : texto + u"\r\n"_s + mais;
-}
-
-void TqxCiotBase::GravarTentativaConsultada(TCiot &ciot, const TCiotResultado &Resultado, TEstadoTentativa estado)
-{
-    const TDateTime agora = AgoraDoEmitente();
-    if (estado == TEstadoTentativa::Mantida) {
-        ciot.Numero_ciot = Resultado.Numero.trimmed();
-        if (!Resultado.Protocolo.trimmed().isEmpty())
-            ciot.Protocolo = Resultado.Protocolo;
-        if (!Resultado.CnpjCpfResp.trimmed().isEmpty())
-            ciot.Cnpjcpf_responsavel = Resultado.CnpjCpfResp;
-        ciot.Status = u"Gerado"_s;
-        ciot.Data_geracao = agora;
-        ciot.Response_payload = Resultado.RawResponse;
-    } else if (estado == TEstadoTentativa::Ausente && ciot.Status.trimmed() == kPendente) {
-        ciot.Status = u"Erro"_s;
-    }
-    // The stored request stays the declaration's.
-    ciot.Mensagem_retorno = Resultado.Mensagem;
-    ciot.Dataalteracao = agora;
-    CortaTextos(ciot);
-    ControllerCiot::Gravar(ciot);
 }
 
 void TqxCiotBase::SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos)

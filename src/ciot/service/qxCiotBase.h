@@ -36,7 +36,7 @@ public:
     // Asks the provider whether it holds the operation of an attempt without a number (the row
     // CodCiot, see TentativaSemNumero) and writes what it holds: the number and "Gerado" when
     // it does; nothing is ever declared. False, with the reason, when it does not or did not say.
-    virtual bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado);
+    bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado);
 
     // What the provider holds of an attempt that may have been declared.
     enum class TSituacaoTentativa { Mantida, Ausente, SemResposta };
@@ -127,14 +127,11 @@ protected:
     // An attempt the provider holds: the row takes its number, protocol and "Gerado", then
     // the state the provider holds it in when that is opCancelamento or opEncerramento.
     void GravarTentativaMantida(const TCiot &ciot, const TCiotResultado &Resultado, int estado = opGeracao);
-    // Writes what the provider said of the attempt of the row: held (the number, protocol and
-    // responsible CPF/CNPJ of the result, status "Gerado"), not held (a "Pendente" row becomes
-    // "Erro") or unknown (the message only).
-    enum class TEstadoTentativa { Mantida, Ausente, Desconhecido };
-    void GravarTentativaConsultada(TCiot &ciot, const TCiotResultado &Resultado, TEstadoTentativa estado);
     // The text of a lookup of an attempt: the operation, where it was looked up and the answer.
-    static QString TextoTentativa(const QString &provedor, const QString &idOperacao, TEstadoTentativa estado,
+    static QString TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
                                   const QString &numero, const QString &detalhe);
+    // Who a lookup's text names: "O provedor <name>".
+    virtual QString ProvedorDaTentativa(const TCiot &ciot) const;
     // The row of the attempt CodCiot when it is one (TentativaSemNumero); none, with the reason.
     static std::unique_ptr<TCiot> TentativaParaConsulta(qint32 CodCiot, QString &motivo);
     // Keeps on the row codCiot the moment of the declaration the request sent holds.

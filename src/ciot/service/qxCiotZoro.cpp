@@ -792,35 +792,6 @@ bool TqxCiotZoro::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
     return enviado;
 }
 
-bool TqxCiotZoro::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
-{
-    LimparResultado(Resultado);
-    const std::unique_ptr<TCiot> ciot = TentativaParaConsulta(CodCiot, Resultado.Mensagem);
-    if (!ciot)
-        return false;
-    m_linha.reset();
-    AssumirTentativa(*ciot);
-    if (!VerificarIntegradora(Resultado.Mensagem))
-        return false;
-    const QString idCliente = IdOperacaoDaLinha(*ciot);
-    const QString provedor = u"O provedor "_s + ciot->Ipef_usada.trimmed();
-    QString erro;
-    if (!Login(erro)) {
-        Resultado.Mensagem = TextoTentativa(provedor, idCliente, TEstadoTentativa::Desconhecido, {},
-                                            u"Falha no login: "_s + erro);
-        GravarTentativaConsultada(*ciot, Resultado, TEstadoTentativa::Desconhecido);
-        return false;
-    }
-    bool respondido = false;
-    PedirCodigo(idCliente, {}, Resultado, respondido);
-    Logout();
-    const TEstadoTentativa estado = Resultado.Sucesso ? TEstadoTentativa::Mantida
-        : respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro ? TEstadoTentativa::Ausente
-                                                                          : TEstadoTentativa::Desconhecido;
-    Resultado.Mensagem = TextoTentativa(provedor, idCliente, estado, Resultado.Numero, Resultado.Mensagem);
-    GravarTentativaConsultada(*ciot, Resultado, estado);
-    return Resultado.Sucesso;
-}
 
 bool TqxCiotZoro::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {

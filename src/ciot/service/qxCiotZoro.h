@@ -34,9 +34,6 @@ public:
     // Asks the provider the row went to for the code of its client operation identifier (the
     // manifest's for a row from before the identifiers were kept).
     TSituacaoTentativa ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado) override;
-    // The code request of the attempt's identifier ("MDFe-<manifest>" for a row of the older
-    // code), on the row's own provider and access data.
-    bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado) override;
 
     // The configured provider: EFRETE and PAMCARD (trimmed, any letter case) map to theirs,
     // REPOM to iRepom, anything else or no configuration to iNone.
