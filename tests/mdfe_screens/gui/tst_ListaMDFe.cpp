@@ -530,7 +530,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
         QString mensagem; // empty: freed
     };
     const QString outraEstacao =
-        u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela terminar."_s;
+        u"Este MDF-e está em uso em outra estação (transmissão, consulta, evento ou CIOT). Tente de novo quando ela "
+        "terminar."_s;
     const Caso casos[] = {
         {"sem_resposta", u"null"_s, false,
          u"Não é possível liberar os documentos: a SEFAZ pode já ter autorizado a chave %1 deste MDF-e, cuja "
