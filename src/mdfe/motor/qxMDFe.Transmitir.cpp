@@ -543,6 +543,8 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         else
             mdfe->Dataencerramento = NullableDateTime(TDateTime::FromDate(*encerramento));
     }
+    if (colunas.isEmpty() && !mdfe)
+        return;
     LinhasMDFe::NumaTransacao([&] {
         LinhasMDFe::GravarColunas(Linha, colunas);
         if (mdfe)

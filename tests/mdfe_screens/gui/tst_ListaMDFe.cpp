@@ -561,7 +561,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
             ASSERT_TRUE(trava.Tentar());
         }
         Seleciona(codigos[i]);
-        if (c.mensagem.isEmpty())
+        // The question comes first; the lock is asked for only to act.
+        if (c.mensagem.isEmpty() || c.transmitindo)
             m_respondedor.Responde({true});
         m_tela->LiberarDocumentos1->trigger();
         const int restantes = Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(codigos[i]));
