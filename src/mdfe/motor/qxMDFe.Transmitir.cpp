@@ -206,6 +206,20 @@ bool TqxMDFe::ExecutarTravado(int CodMdfe, QString &Mensagem, const std::functio
     return acao();
 }
 
+bool TqxMDFe::EsperarTrava(TravaSessao &trava, int EsperaMs, const std::function<void()> &Processar)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    bool obtida = trava.Tentar();
+    while (!obtida && relogio.elapsed() < EsperaMs) {
+        QThread::msleep(100);
+        if (Processar)
+            Processar();
+        obtida = trava.Tentar();
+    }
+    return obtida;
+}
+
 bool TqxMDFe::AguardarTrava(TravaSessao &trava, QString &Mensagem)
 {
     if (trava.Tentar())
@@ -213,15 +227,10 @@ bool TqxMDFe::AguardarTrava(TravaSessao &trava, QString &Mensagem)
     PassarEtapa(u"aguardando outra estação"_s);
     if (FExibeStatus)
         SaidaStatus().Mostrar(u"Aguardando outra estação terminar de usar este MDF-e..."_s);
-    QElapsedTimer relogio;
-    relogio.start();
-    bool obtida = false;
-    while (!obtida && relogio.elapsed() < EsperaTravaMs) {
-        QThread::msleep(100);
+    const bool obtida = EsperarTrava(trava, EsperaTravaMs, [this] {
         if (FExibeStatus)
             SaidaStatus().ProcessarMensagens();
-        obtida = trava.Tentar();
-    }
+    });
     if (FExibeStatus)
         SaidaStatus().Fechar();
     if (!obtida)

@@ -133,6 +133,9 @@ public:
     static constexpr int kClasseTravaMDFe = 5801;
     // What a workstation that could not get that lock is told.
     static QString TextoTravaOcupada();
+    // Tries the lock, then again every 100 ms up to EsperaMs, running Processar (the window's
+    // pending messages) between tries; whether it is held.
+    static bool EsperarTrava(TravaSessao &trava, int EsperaMs, const std::function<void()> &Processar);
 
     // Copies the configuration's issuer type, emission form and UF into the blank ones.
     void AjustarDefaultsHeader(int CodMdfe);

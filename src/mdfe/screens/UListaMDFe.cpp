@@ -18,6 +18,7 @@
 #include "Exception.h"
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
+#include "UCarregando.h"
 #include "motor/qxMDFe.h"
 #include "uModulos.h"
 #include "util/FusoHorario.h"
@@ -25,6 +26,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -607,7 +609,14 @@ void TFListaMDFe::LiberarDocumentos1Click()
         return;
     // Not while a workstation works on it; what it did meanwhile is checked again.
     TravaSessao trava(*conexao, TqxMDFe::kClasseTravaMDFe, codigo);
-    if (!trava.Tentar()) {
+    bool travado = trava.Tentar();
+    if (!travado) {
+        Carregando(TTipoCarregando::TCInicio);
+        AtualizaTextoCarregando(u"Aguardando outra estação terminar de usar este MDF-e..."_s);
+        travado = TqxMDFe::EsperarTrava(trava, EsperaTravaMs, [] { QCoreApplication::processEvents(); });
+        Carregando(TTipoCarregando::TCFim);
+    }
+    if (!travado) {
         ExibeAlerta(TqxMDFe::TextoTravaOcupada(), TTipoAlerta::TAPressioneESC);
         return;
     }

@@ -551,6 +551,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
                 .arg(chave, casos[i].codigoretornoerro));
     }
     Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    const int espera = TFListaMDFe::EsperaTravaMs;
+    TFListaMDFe::EsperaTravaMs = 200;
     const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
     outra->Connect();
     for (int i = 0; i < 4; ++i) {
@@ -574,6 +576,7 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
             EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
         }
     }
+    TFListaMDFe::EsperaTravaMs = espera;
 }
 
 TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
