@@ -5,7 +5,6 @@
 #include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
-#include "Controller.Mdfe.h"
 #include "Controller.MdfeCte.h"
 #include "Controller.MdfeNfe.h"
 #include "Controller.MdfeXml.h"
@@ -19,10 +18,7 @@
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDoWebServices.h"
-#include "uDM1.h"
 #include "zcnConversao.h"
-
-#include "db/Connection.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
