@@ -1,10 +1,10 @@
 #include "motor/qxMDFe.h"
 
 #include "TextoExcecao.h"
+#include "motor/qxMDFe.Linhas.h"
 #include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
-#include "Controller.Mdfe.h"
 #include "Controller.MdfeCte.h"
 #include "Controller.MdfeNfe.h"
 #include "Controller.MdfeXml.h"
@@ -18,10 +18,7 @@
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDoWebServices.h"
-#include "uDM1.h"
 #include "zcnConversao.h"
-
-#include "db/Connection.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -76,6 +73,7 @@ QList<TEventoRegistrado> EventosRegistradosNaSituacao(const QString &situacao)
             continue;
         TEventoRegistrado r;
         r.IdDigitos = m.captured(1);
+        r.Sequencia = r.IdDigitos.right(2).toInt();
         r.Xml = u"<procEventoMDFe versao=\""_s + versao.match(peca).captured(1) + u"\" xmlns=\""_s
             + kNamespaceMDFe.toString() + u"\">"_s + ConteudoElemento(peca, u"procEventoMDFe"_s) + kFim;
         r.xMotivo = ConteudoElemento(resposta, u"xMotivo"_s).trimmed();
@@ -89,32 +87,74 @@ QDate DataDoEncerramentoEventos(const QString &procEvento)
     return QDate::fromString(ConteudoElemento(procEvento, u"dtEnc"_s).trimmed(), Qt::ISODate);
 }
 
-// The sequence each inclusion type keeps on the manifest row.
+// The inclusions of that type of the key the answer shows registered, by sequence.
+QList<TEventoRegistrado> InclusoesRegistradasEventos(const QString &situacao, const QString &chave,
+                                                     TZORoTipoEvento tipo)
+{
+    const QString prefixo = TipoEventoToStr(tipo) + chave.trimmed();
+    QList<TEventoRegistrado> r;
+    for (TEventoRegistrado &e : EventosRegistradosNaSituacao(situacao))
+        if (e.IdDigitos.startsWith(prefixo))
+            r << std::move(e);
+    std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) { return a.Sequencia < b.Sequencia; });
+    return r;
+}
+
+// The sequence each inclusion type keeps on the manifest row, and its column.
 int SequenciaGravadaEventos(const TMdfe &mdfe, TZORoTipoEvento tipo)
 {
     return tipo == teInclusaoDFe ? mdfe.Nsequenciainclusaodfe : mdfe.Nsequenciaenvento;
 }
 
-void GuardaSequenciaEventos(TMdfe &mdfe, TZORoTipoEvento tipo, int sequencia)
+// Only that counter is written: the other type's, and every other column, stay as they are.
+void GuardaSequenciaEventos(int codmdfe, TZORoTipoEvento tipo, int sequencia)
 {
+    TMdfe mdfe;
+    mdfe.Codmdfe = codmdfe;
     if (tipo == teInclusaoDFe)
         mdfe.Nsequenciainclusaodfe = sequencia;
     else
         mdfe.Nsequenciaenvento = sequencia;
+    LinhasMDFe::GravarColunas(mdfe, {tipo == teInclusaoDFe ? u"Nsequenciainclusaodfe"_s : u"Nsequenciaenvento"_s});
+}
+
+// "Cancelado" or "Encerrado" when the authority's answer or the stored row says the manifest
+// ended; empty otherwise.
+QString FimDoMdfeEventos(int cStat, const QString &statusGravado)
+{
+    if (TROZaZEDo::cStatCancelado(cStat))
+        return u"Cancelado"_s;
+    if (cStat == 132)
+        return u"Encerrado"_s;
+    if (LinhasMDFe::OrdemStatus(statusGravado) == 2)
+        return qxTexto::IgualSemCaixa(statusGravado.trimmed(), u"Cancelado"_s) ? u"Cancelado"_s : u"Encerrado"_s;
+    return {};
+}
+
+// The authority's reason and why nothing was sent.
+QString RecusaPorFimEventos(const QString &motivo, const QString &fim, const QString &oQue)
+{
+    return motivo + u"\r\nO MDF-e está %1 na SEFAZ e %2. Nada foi enviado."_s.arg(fim.toLower(), oQue);
 }
 
 } // namespace
 
-bool TqxMDFe::SituacaoParaEventos(const QString &Chave, QString &Situacao, QString &Mensagem)
+bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem)
 {
-    Situacao.clear();
+    const QString chave = Linha.Idmdfe.trimmed();
+    Situacao = {};
     LimparComponente();
     TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     try {
-        consulta.SetMDFeChave(Chave);
+        consulta.SetMDFeChave(chave);
         consulta.ExtrairEventos = false;
         if (consulta.Executar()) {
-            Situacao = consulta.RetWS;
+            Situacao.RetWS = consulta.RetWS;
+            Situacao.cStat = consulta.cStat;
+            Situacao.xMotivo = consulta.XMotivo;
+            PassarEtapa(u"situação recebida"_s);
+            // A closure or cancellation the authority holds is stored before any event is tried.
+            GuardarSituacao(Linha, chave, consulta.cStat, consulta.RetWS, consulta.protMDFe());
             return true;
         }
         Mensagem = consulta.XMotivo;
@@ -123,7 +163,7 @@ bool TqxMDFe::SituacaoParaEventos(const QString &Chave, QString &Situacao, QStri
         // told from a new one: nothing is sent.
         Mensagem = consulta.cStat != 0 ? TextoDaExcecao(e)
                                        : u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(
-                                             Chave, TextoDaExcecao(e));
+                                             chave, TextoDaExcecao(e));
     }
     Mensagem += u"\r\nO evento não foi enviado. Tente novamente."_s;
     return false;
@@ -161,78 +201,51 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
     return encerramento;
 }
 
-void TqxMDFe::GravarLinhaDaSituacao(TMdfeXml &Linha, const std::optional<QDate> &DataEncerramento)
+int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
+                                    const QString &Chave, int &Piso)
 {
-    if (!DataEncerramento || Linha.Status != u"Encerrado"_s) {
-        ControllerMdfeXml::Gravar(Linha);
-        return;
+    const QList<TEventoRegistrado> registradas = InclusoesRegistradasEventos(Situacao, Chave, Tipo);
+    const int maior = registradas.isEmpty() ? 0 : registradas.last().Sequencia;
+    Piso = std::max(SequenciaGravadaEventos(Mdfe, Tipo), 0);
+    if (Tipo == teInclusaoCondutor && Piso > maior) {
+        // Before each type had a counter of its own, the driver's counted the DF-e inclusions
+        // too: a count that the registered DF-e inclusions explain is not the drivers'.
+        const QList<TEventoRegistrado> dfe = InclusoesRegistradasEventos(Situacao, Chave, teInclusaoDFe);
+        if (!dfe.isEmpty() && dfe.last().Sequencia >= Piso)
+            Piso = maior;
     }
-    // The status and the closing date change together.
-    Connection *conexao = TDM1::GetConn();
-    conexao->StartTransaction();
-    try {
-        ControllerMdfeXml::Gravar(Linha);
-        if (auto mdfe = ControllerMdfe::Obter(Linha.Codmdfe); mdfe && mdfe->Codmdfe > 0) {
-            mdfe->Dataencerramento = NullableDateTime(TDateTime::FromDate(*DataEncerramento));
-            ControllerMdfe::Gravar(*mdfe);
-        }
-        conexao->Commit();
-    } catch (...) {
-        conexao->Rollback();
-        throw;
-    }
+    return std::max(maior, Piso) + 1;
 }
 
-bool TqxMDFe::GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, QString &Mensagem,
-                                      const std::function<void()> &aoRegistrar)
+bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo,
+                                       const QString &Situacao, const std::function<bool(const QString &)> &EhEsta,
+                                       std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem)
 {
-    Mensagem = Evento.xMotivo;
-    try {
-        if (!GravarArquivoDoEvento(Chave, Evento.IdDigitos, Evento.Xml, Mensagem))
+    // The counters as they are now, under the lock.
+    const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
+    int piso = 0;
+    Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso);
+    for (TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, Tipo)) {
+        if (e.Sequencia <= piso)
+            continue;
+        Mensagem = e.xMotivo;
+        const QString arquivo = CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos);
+        if (!QFileInfo(arquivo).isFile() && !GravarArquivoDoEvento(Chave.trimmed(), e.IdDigitos, e.Xml, Mensagem))
             return false;
-        aoRegistrar();
-        return true;
-    } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e);
-        return false;
-    }
-}
-
-bool TqxMDFe::GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, TMdfe &Mdfe, int &Sequencia,
-                                       const std::function<bool(const QString &)> &EhEsta,
-                                       std::optional<TEventoRegistrado> &Esta, QString &Mensagem)
-{
-    QString situacao;
-    if (!SituacaoParaEventos(Chave, situacao, Mensagem))
-        return false;
-    while (auto registrado = EventoRegistrado(situacao, Chave, Tipo, Sequencia)) {
-        const auto guardarSequencia = [&] {
-            GuardaSequenciaEventos(Mdfe, Tipo, Sequencia);
-            ControllerMdfe::Gravar(Mdfe);
-        };
-        if (!GuardarEventoRegistrado(Chave, *registrado, Mensagem, guardarSequencia))
-            return false;
-        if (EhEsta(registrado->Xml)) {
-            Esta = std::move(registrado);
+        // The stored counter follows what the authority holds.
+        GuardaSequenciaEventos(CodMdfe, Tipo, e.Sequencia);
+        if (EhEsta(e.Xml)) {
+            Sequencia = e.Sequencia;
+            Esta = std::move(e);
             return true;
         }
-        if (Sequencia >= 99) {
-            Mensagem = kLimiteEventos;
-            return false;
-        }
-        ++Sequencia;
     }
     Mensagem.clear();
+    if (Sequencia > 99) {
+        Mensagem = kLimiteEventos;
+        return false;
+    }
     return true;
-}
-
-int TqxMDFe::ProximaSequenciaEvento(int CodMdfe, TZORoTipoEvento Tipo, int Maximo)
-{
-    auto mdfe = ControllerMdfe::Obter(CodMdfe);
-    int sequencia = (mdfe && mdfe->Codmdfe > 0) ? SequenciaGravadaEventos(*mdfe, Tipo) + 1 : 1;
-    if (sequencia <= 0)
-        sequencia = 1;
-    return std::min(sequencia, Maximo);
 }
 
 int TqxMDFe::PrimeiroMunicipioDescarga(const TMdfe &Mdfe)
@@ -305,6 +318,7 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
     return evento;
 }
 
+
 bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                                 const std::function<void()> &aoRegistrar)
 {
@@ -314,6 +328,7 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mens
         Mensagem = envio.xMotivo;
         if (envio.cStat != 135 && envio.cStat != 136)
             return false;
+        PassarEtapa(u"evento registrado"_s);
         // The processed event is on disk before the row says it happened; without it the row
         // stays, and the same action stores it from the situation answer.
         const TInfEventoCollectionItem &item = Componente().EventoMDFe().Evento().GetItem(0);
@@ -335,125 +350,146 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
         Mensagem = u"Justificativa de cancelamento deve ter ao menos 15 caracteres."_s;
         return false;
     }
-    const auto xml = LinhaTransmitidaEventos(CodMdfe);
-    if (!xml) {
-        Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
-        return false;
-    }
-    const QString chave = xml->Idmdfe;
-    const auto cancelar = [&] { AtualizarStatus(CodMdfe, u"Cancelado"_s); };
-    QString situacao;
-    if (!SituacaoParaEventos(chave, situacao, Mensagem))
-        return false;
-    if (const auto registrado = EventoRegistrado(situacao, chave, teCancelamento, 1))
-        return GuardarEventoRegistrado(chave, *registrado, Mensagem, cancelar);
-    LimparComponente();
-    CarregarXmlMdfe(chave);
-    NovoEvento(*xml, teCancelamento, 1).detEvento.xJust = justificativa;
-    return EnviarEventoMotor(1, chave, Mensagem, cancelar);
+    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+        const auto xml = LinhaTransmitidaEventos(CodMdfe);
+        if (!xml) {
+            Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
+            return false;
+        }
+        const QString chave = xml->Idmdfe;
+        TSituacaoMDFe situacao;
+        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
+            return false;
+        const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status);
+        if (fim == u"Cancelado"_s) {
+            // Registered before (its answer lost, or another workstation's): stored above.
+            const auto registrado = EventoRegistrado(situacao.RetWS, chave, teCancelamento, 1);
+            Mensagem = registrado ? registrado->xMotivo : situacao.xMotivo;
+            return true;
+        }
+        if (!fim.isEmpty()) {
+            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não pode mais ser cancelado"_s);
+            return false;
+        }
+        LimparComponente();
+        CarregarXmlMdfe(chave);
+        NovoEvento(*xml, teCancelamento, 1).detEvento.xJust = justificativa;
+        return EnviarEventoMotor(1, chave, Mensagem, [&] {
+            if (LinhasMDFe::StatusAvanca(xml->Status, u"Cancelado"_s)) {
+                xml->Status = u"Cancelado"_s;
+                LinhasMDFe::GravarColunas(*xml, {u"Status"_s});
+            }
+        });
+    });
 }
 
 bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem)
 {
     Mensagem.clear();
-    const auto xml = LinhaTransmitidaEventos(CodMdfe);
-    if (!xml) {
-        Mensagem = kNaoTransmitidoEventos;
-        return false;
-    }
-    const QString chave = xml->Idmdfe;
-    std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
-    int cUF = 0;
-    int cMun = 0;
-    if (qxTexto::IgualSemCaixa(mdfe->Localdedescarregamento.trimmed(), u"EX"_s)) {
-        cUF = SiglaUFToCodigoIBGE(FEmit ? FEmit->Uf : QString());
-        cMun = FEmit ? FEmit->Codigomunicipio : 0;
-    } else {
-        cUF = SiglaUFToCodigoIBGE(mdfe->Localdedescarregamento);
-        cMun = PrimeiroMunicipioDescarga(*mdfe);
-    }
-    TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
-    const auto encerrar = [&] {
-        // The status and the closing date change together.
-        Connection *conexao = TDM1::GetConn();
-        conexao->StartTransaction();
-        try {
-            AtualizarStatus(CodMdfe, u"Encerrado"_s);
-            mdfe->Dataencerramento = NullableDateTime(dataEncerramento);
-            ControllerMdfe::Gravar(*mdfe);
-            conexao->Commit();
-        } catch (...) {
-            conexao->Rollback();
-            throw;
+    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+        const auto xml = LinhaTransmitidaEventos(CodMdfe);
+        if (!xml) {
+            Mensagem = kNaoTransmitidoEventos;
+            return false;
         }
-    };
-    QString situacao;
-    if (!SituacaoParaEventos(chave, situacao, Mensagem))
-        return false;
-    if (const auto registrado = EventoRegistrado(situacao, chave, teEncerramento, 1)) {
-        // The date is the one the authority registered, not this attempt's.
-        if (const QDate data = DataDoEncerramentoEventos(registrado->Xml); data.isValid())
-            dataEncerramento = TDateTime::FromDate(data);
-        return GuardarEventoRegistrado(chave, *registrado, Mensagem, encerrar);
-    }
-    LimparComponente();
-    TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
-    detalhe.dtEnc = dataEncerramento;
-    detalhe.cUF = cUF;
-    detalhe.cMun = cMun;
-    return EnviarEventoMotor(1, chave, Mensagem, encerrar);
+        const QString chave = xml->Idmdfe;
+        std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
+        int cUF = 0;
+        int cMun = 0;
+        if (qxTexto::IgualSemCaixa(mdfe->Localdedescarregamento.trimmed(), u"EX"_s)) {
+            cUF = SiglaUFToCodigoIBGE(FEmit ? FEmit->Uf : QString());
+            cMun = FEmit ? FEmit->Codigomunicipio : 0;
+        } else {
+            cUF = SiglaUFToCodigoIBGE(mdfe->Localdedescarregamento);
+            cMun = PrimeiroMunicipioDescarga(*mdfe);
+        }
+        TSituacaoMDFe situacao;
+        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
+            return false;
+        const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status);
+        if (fim == u"Encerrado"_s) {
+            // Registered before: stored above with the date the authority registered.
+            const auto registrado = EventoRegistrado(situacao.RetWS, chave, teEncerramento, 1);
+            Mensagem = registrado ? registrado->xMotivo : situacao.xMotivo;
+            return true;
+        }
+        if (!fim.isEmpty()) {
+            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não pode mais ser encerrado"_s);
+            return false;
+        }
+        const TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
+        LimparComponente();
+        TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
+        detalhe.dtEnc = dataEncerramento;
+        detalhe.cUF = cUF;
+        detalhe.cMun = cMun;
+        return EnviarEventoMotor(1, chave, Mensagem, [&] {
+            // The status and the closing date change together; nothing else of either row.
+            TMdfe data;
+            data.Codmdfe = CodMdfe;
+            data.Dataencerramento = NullableDateTime(dataEncerramento);
+            LinhasMDFe::NumaTransacao([&] {
+                if (LinhasMDFe::StatusAvanca(xml->Status, u"Encerrado"_s)) {
+                    xml->Status = u"Encerrado"_s;
+                    LinhasMDFe::GravarColunas(*xml, {u"Status"_s});
+                }
+                LinhasMDFe::GravarColunas(data, {u"Dataencerramento"_s});
+            });
+        });
+    });
 }
 
 bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem)
 {
     Mensagem.clear();
-    const auto xml = LinhaTransmitidaEventos(CodMdfe);
-    if (!xml) {
-        Mensagem = kNaoTransmitidoEventos;
-        return false;
-    }
-    const QString chave = xml->Idmdfe;
-    std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
-    // A 100th event would be sent again as the 99th: refused before any request.
-    if (mdfe->Nsequenciaenvento >= 99) {
-        Mensagem = kLimiteEventos;
-        return false;
-    }
-    int sequencia = ProximaSequenciaEvento(CodMdfe, teInclusaoCondutor, 99);
-    const QString cpf = qxTexto::Digitos(CpfCondutor);
-    const auto guardarSequencia = [&] {
-        GuardaSequenciaEventos(*mdfe, teInclusaoCondutor, sequencia);
-        ControllerMdfe::Gravar(*mdfe);
-    };
-    // The event is registered and stored: a failed print does not undo it.
-    const auto imprimir = [&] {
-        try {
-            Componente().ImprimirEvento();
-        } catch (const std::exception &e) {
-            Mensagem += u"\r\n"_s + TextoDaExcecao(e);
+    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+        const auto xml = LinhaTransmitidaEventos(CodMdfe);
+        if (!xml) {
+            Mensagem = kNaoTransmitidoEventos;
+            return false;
         }
-    };
-    const auto esteCondutor = [&cpf](const QString &proc) {
-        return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
-    };
-    std::optional<TEventoRegistrado> registrado;
-    if (!GuardarInclusoesPerdidas(chave, teInclusaoCondutor, *mdfe, sequencia, esteCondutor, registrado, Mensagem))
-        return false;
-    if (registrado) {
+        const QString chave = xml->Idmdfe;
+        CarregarMdfe(CodMdfe);
+        const QString cpf = qxTexto::Digitos(CpfCondutor);
+        // The event is registered and stored: a failed print does not undo it.
+        const auto imprimir = [&] {
+            try {
+                Componente().ImprimirEvento();
+            } catch (const std::exception &e) {
+                Mensagem += u"\r\n"_s + TextoDaExcecao(e);
+            }
+        };
+        const auto esteCondutor = [&cpf](const QString &proc) {
+            return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
+        };
+        TSituacaoMDFe situacao;
+        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
+            return false;
+        int sequencia = 0;
+        std::optional<TEventoRegistrado> registrado;
+        if (!GuardarInclusoesPerdidas(CodMdfe, chave, teInclusaoCondutor, situacao.RetWS, esteCondutor, registrado,
+                                      sequencia, Mensagem))
+            return false;
+        if (registrado) {
+            LimparComponente();
+            CarregarXmlMdfe(chave);
+            Componente().EventoMDFe().LerXMLFromString(registrado->Xml);
+            imprimir();
+            return true;
+        }
+        if (const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status); !fim.isEmpty()) {
+            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não aceita mais inclusões"_s);
+            return false;
+        }
         LimparComponente();
         CarregarXmlMdfe(chave);
-        Componente().EventoMDFe().LerXMLFromString(registrado->Xml);
-        imprimir();
-        return true;
-    }
-    LimparComponente();
-    CarregarXmlMdfe(chave);
-    TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
-    detalhe.xNome = NomeCondutor;
-    detalhe.CPF = cpf;
-    return EnviarEventoMotor(sequencia, chave, Mensagem, [&] {
-        guardarSequencia();
-        imprimir();
+        TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
+        detalhe.xNome = NomeCondutor;
+        detalhe.CPF = cpf;
+        return EnviarEventoMotor(sequencia, chave, Mensagem, [&] {
+            GuardaSequenciaEventos(CodMdfe, teInclusaoCondutor, sequencia);
+            imprimir();
+        });
     });
 }
 
@@ -461,46 +497,65 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
                          const QString &NomeMunDescarga, const QStringList &ChavesNfe, QString &Mensagem)
 {
     Mensagem.clear();
-    const auto xml = LinhaTransmitidaEventos(CodMdfe);
-    if (!xml) {
-        Mensagem = kNaoTransmitidoEventos;
-        return false;
-    }
-    const QString chave = xml->Idmdfe;
-    std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
-    if (!mdfe->Indcarregaposterior.HasValue() || mdfe->Indcarregaposterior.Value() != 1) {
-        Mensagem = u"MDFe não foi emitido com indicação de carregamento posterior."_s;
-        return false;
-    }
-    if (mdfe->Nsequenciainclusaodfe >= 99) {
-        Mensagem = kLimiteEventos;
-        return false;
-    }
-    int sequencia = ProximaSequenciaEvento(CodMdfe, teInclusaoDFe, 99);
-    const auto guardarSequencia = [&] {
-        GuardaSequenciaEventos(*mdfe, teInclusaoDFe, sequencia);
-        ControllerMdfe::Gravar(*mdfe);
-    };
-    const auto estesDocumentos = [&ChavesNfe](const QString &proc) {
-        return std::all_of(ChavesNfe.cbegin(), ChavesNfe.cend(), [&proc](const QString &chaveNfe) {
+    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+        const auto xml = LinhaTransmitidaEventos(CodMdfe);
+        if (!xml) {
+            Mensagem = kNaoTransmitidoEventos;
+            return false;
+        }
+        const QString chave = xml->Idmdfe;
+        const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
+        if (!mdfe->Indcarregaposterior.HasValue() || mdfe->Indcarregaposterior.Value() != 1) {
+            Mensagem = u"MDFe não foi emitido com indicação de carregamento posterior."_s;
+            return false;
+        }
+        const auto contem = [](const QString &proc, const QString &chaveNfe) {
             return proc.contains(u"<chNFe>"_s + chaveNfe.trimmed() + u"</chNFe>"_s);
-        });
-    };
-    std::optional<TEventoRegistrado> registrado;
-    if (!GuardarInclusoesPerdidas(chave, teInclusaoDFe, *mdfe, sequencia, estesDocumentos, registrado, Mensagem))
-        return false;
-    if (registrado)
-        return true;
-    LimparComponente();
-    CarregarXmlMdfe(chave);
-    TDetEvento &detalhe = NovoEvento(*xml, teInclusaoDFe, sequencia).detEvento;
-    detalhe.cMunCarrega = CodMunCarrega;
-    detalhe.xMunCarrega = NomeMunCarrega;
-    for (const QString &chaveNfe : ChavesNfe) {
-        TInfDocCollectionItem &doc = detalhe.infDoc.New();
-        doc.cMunDescarga = CodMunDescarga;
-        doc.xMunDescarga = NomeMunDescarga;
-        doc.chNFe = chaveNfe;
-    }
-    return EnviarEventoMotor(sequencia, chave, Mensagem, guardarSequencia);
+        };
+        const auto estesDocumentos = [&](const QString &proc) {
+            return std::all_of(ChavesNfe.cbegin(), ChavesNfe.cend(),
+                               [&](const QString &chaveNfe) { return contem(proc, chaveNfe); });
+        };
+        TSituacaoMDFe situacao;
+        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
+            return false;
+        int sequencia = 0;
+        std::optional<TEventoRegistrado> registrado;
+        if (!GuardarInclusoesPerdidas(CodMdfe, chave, teInclusaoDFe, situacao.RetWS, estesDocumentos, registrado,
+                                      sequencia, Mensagem))
+            return false;
+        if (registrado)
+            return true;
+        if (const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status); !fim.isEmpty()) {
+            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não aceita mais inclusões"_s);
+            return false;
+        }
+        // An NF-e an inclusion already registered for this manifest is not sent again.
+        QStringList incluidas;
+        for (const TEventoRegistrado &e : InclusoesRegistradasEventos(situacao.RetWS, chave, teInclusaoDFe))
+            for (const QString &chaveNfe : ChavesNfe)
+                if (contem(e.Xml, chaveNfe) && !incluidas.contains(chaveNfe.trimmed()))
+                    incluidas << chaveNfe.trimmed();
+        if (!incluidas.isEmpty()) {
+            Mensagem = (incluidas.size() == 1 ? u"A NF-e %1 já está incluída neste MDF-e (evento de inclusão "
+                                                "registrado na SEFAZ). Nada foi enviado."_s
+                                              : u"As NF-e %1 já estão incluídas neste MDF-e (eventos de inclusão "
+                                                "registrados na SEFAZ). Nada foi enviado."_s)
+                           .arg(incluidas.join(u", "_s));
+            return false;
+        }
+        LimparComponente();
+        CarregarXmlMdfe(chave);
+        TDetEvento &detalhe = NovoEvento(*xml, teInclusaoDFe, sequencia).detEvento;
+        detalhe.cMunCarrega = CodMunCarrega;
+        detalhe.xMunCarrega = NomeMunCarrega;
+        for (const QString &chaveNfe : ChavesNfe) {
+            TInfDocCollectionItem &doc = detalhe.infDoc.New();
+            doc.cMunDescarga = CodMunDescarga;
+            doc.xMunDescarga = NomeMunDescarga;
+            doc.chNFe = chaveNfe;
+        }
+        return EnviarEventoMotor(sequencia, chave, Mensagem,
+                                 [&] { GuardaSequenciaEventos(CodMdfe, teInclusaoDFe, sequencia); });
+    });
 }

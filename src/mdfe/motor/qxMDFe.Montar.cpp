@@ -1,4 +1,5 @@
 #include "motor/qxMDFe.h"
+#include "motor/qxMDFe.Linhas.h"
 #include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
@@ -213,7 +214,7 @@ void TqxMDFe::PreencherIde(TMdfe &Mdfe, TMDFe &doc)
     } else {
         ide.cMDF = SortearCodigo(Mdfe.Numerodfe, 8);
         Mdfe.Cmdf = ide.cMDF;
-        ControllerMdfe::Gravar(Mdfe);
+        LinhasMDFe::GravarColunas(Mdfe, {u"Cmdf"_s});
     }
     ide.dhEmi = Mdfe.Datahoraemissao;
     if (Mdfe.Datahorainicioviagem.HasValue())

@@ -1,6 +1,7 @@
 #include "motor/qxMDFe.h"
 
 #include "TextoExcecao.h"
+#include "motor/qxMDFe.Linhas.h"
 #include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Mdfe.h"
@@ -133,11 +134,6 @@ std::unique_ptr<TMdfeXml> TqxMDFe::ObterXmlMdfe(int CodMdfe)
     return linha;
 }
 
-void TqxMDFe::AtualizarStatus(int CodMdfe, const QString &Status)
-{
-    ControllerMdfeXml::AtualizarStatus(CodMdfe, Status);
-}
-
 QString TqxMDFe::CaminhoXmlMdfe(const QString &Chave) const
 {
     QString pasta = Componente().Configuracoes().Arquivos().GetPathMDFe();
@@ -168,18 +164,18 @@ void TqxMDFe::AjustarDefaultsHeader(int CodMdfe)
     auto mdfe = ControllerMdfe::Obter(CodMdfe);
     if (!mdfe || mdfe->Codmdfe <= 0)
         return;
-    bool copiou = false;
-    const auto copiar = [&copiou](QString &destino, const QString &origem) {
+    QStringList copiadas;
+    const auto copiar = [&copiadas](QString &destino, const QString &origem, const QString &coluna) {
         if (destino.trimmed().isEmpty() && !origem.trimmed().isEmpty()) {
             destino = origem;
-            copiou = true;
+            copiadas << coluna;
         }
     };
-    copiar(mdfe->Tipoemitente, FConfig->Tipoemitente);
-    copiar(mdfe->Formaemissao, FConfig->Formaemissao);
-    copiar(mdfe->Uf, FConfig->Ufambiente);
-    if (copiou)
-        ControllerMdfe::Gravar(*mdfe);
+    copiar(mdfe->Tipoemitente, FConfig->Tipoemitente, u"Tipoemitente"_s);
+    copiar(mdfe->Formaemissao, FConfig->Formaemissao, u"Formaemissao"_s);
+    copiar(mdfe->Uf, FConfig->Ufambiente, u"Uf"_s);
+    // Only the blank ones: the register may be saving the others meanwhile.
+    LinhasMDFe::GravarColunas(*mdfe, copiadas);
 }
 
 bool TqxMDFe::StatusServico(QString &Mensagem)
@@ -196,27 +192,49 @@ bool TqxMDFe::StatusServico(QString &Mensagem)
     }
 }
 
+QString TqxMDFe::TextoTravaOcupada()
+{
+    return u"Este MDF-e está em uso em outra estação (transmissão, consulta, evento ou CIOT). Tente de novo quando "
+           "ela terminar."_s;
+}
+
+bool TqxMDFe::ExecutarTravado(int CodMdfe, QString &Mensagem, const std::function<bool()> &acao)
+{
+    TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
+    if (!AguardarTrava(trava, Mensagem))
+        return false;
+    return acao();
+}
+
+bool TqxMDFe::EsperarTrava(TravaSessao &trava, int EsperaMs, const std::function<void()> &Processar)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    bool obtida = trava.Tentar();
+    while (!obtida && relogio.elapsed() < EsperaMs) {
+        QThread::msleep(100);
+        if (Processar)
+            Processar();
+        obtida = trava.Tentar();
+    }
+    return obtida;
+}
+
 bool TqxMDFe::AguardarTrava(TravaSessao &trava, QString &Mensagem)
 {
     if (trava.Tentar())
         return true;
     PassarEtapa(u"aguardando outra estação"_s);
     if (FExibeStatus)
-        SaidaStatus().Mostrar(u"Aguardando a transmissão deste MDF-e em outra estação..."_s);
-    QElapsedTimer relogio;
-    relogio.start();
-    bool obtida = false;
-    while (!obtida && relogio.elapsed() < EsperaTravaMs) {
-        QThread::msleep(100);
+        SaidaStatus().Mostrar(u"Aguardando outra estação terminar de usar este MDF-e..."_s);
+    const bool obtida = EsperarTrava(trava, EsperaTravaMs, [this] {
         if (FExibeStatus)
             SaidaStatus().ProcessarMensagens();
-        obtida = trava.Tentar();
-    }
+    });
     if (FExibeStatus)
         SaidaStatus().Fechar();
     if (!obtida)
-        Mensagem = u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
-                   "terminar."_s;
+        Mensagem = TextoTravaOcupada();
     return obtida;
 }
 
@@ -240,7 +258,7 @@ QString TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes)
     linha->Idmdfe = chave;
     // From here on the authority may hold the key, until an answer says otherwise.
     linha->Codigoretornoerro = nullptr;
-    ControllerMdfeXml::Gravar(*linha);
+    LinhasMDFe::GravarColunas(*linha, {u"Empresa_id"_s, u"Idmdfe"_s, u"Codigoretornoerro"_s});
     return chave;
 }
 
@@ -252,8 +270,8 @@ void TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &a
     if (linha->Idmdfe.trimmed() != chave)
         return;
     linha->Idmdfe = antes.Codxmlmdfe > 0 ? antes.Idmdfe : QString();
-    linha->Codigoretornoerro = antes.Codigoretornoerro;
-    ControllerMdfeXml::Gravar(*linha);
+    linha->Codigoretornoerro = antes.Codxmlmdfe > 0 ? antes.Codigoretornoerro : NullableInteger();
+    LinhasMDFe::GravarColunas(*linha, {u"Idmdfe"_s, u"Codigoretornoerro"_s});
 }
 
 bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
@@ -274,26 +292,28 @@ bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
         protocolo = ConteudoElemento(ConteudoElemento(envio.RetWS, u"protMDFe"_s), u"nProt"_s).trimmed();
     linha->Numeroprotocolo = protocolo;
     linha->Idmdfe = Componente().Manifestos().Items(0).NumID();
-    if (TROZaZEDo::cStatConfirmado(envio.cStat))
+    QStringList colunas{u"Empresa_id"_s, u"Numerorecibo"_s, u"Numeroprotocolo"_s, u"Idmdfe"_s,
+                        u"Codigoretornoerro"_s};
+    if (TROZaZEDo::cStatConfirmado(envio.cStat) && LinhasMDFe::StatusAvanca(linha->Status, u"Autorizado"_s)) {
         linha->Status = u"Autorizado"_s;
+        colunas << u"Status"_s;
+    }
     // An answered refusal settles the key: the manifest may be corrected and sent again; a
     // denial ends its number.
     if (TROZaZEDo::cStatConfirmado(envio.cStat))
         linha->Codigoretornoerro = nullptr;
     else
         linha->Codigoretornoerro = envio.cStat;
-    ControllerMdfeXml::Gravar(*linha);
+    LinhasMDFe::GravarColunas(*linha, colunas);
     return true;
 }
 
 bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
 {
     Mensagem.clear();
-    // Another workstation's transmission of the manifest ends before this one reads its row.
-    TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
-    if (!AguardarTrava(trava, Mensagem))
-        return false;
-    return TransmitirTravado(CodMdfe, Mensagem, ForcarMesmoComErros);
+    // Another workstation's work on the manifest ends before this one reads its row.
+    return ExecutarTravado(CodMdfe, Mensagem,
+                           [&] { return TransmitirTravado(CodMdfe, Mensagem, ForcarMesmoComErros); });
 }
 
 bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
@@ -314,7 +334,7 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             && (StatusFinalTransmitir(linha->Status) || !linha->Codigoretornoerro.HasValue())) {
             const QString chave = linha->Idmdfe.trimmed();
             try {
-                ConsultarChave(chave, Mensagem);
+                ConsultarChave(chave, Mensagem, CodMdfe);
             } catch (const std::exception &e) {
                 // An answer that came and was refused (another digest) speaks for itself.
                 if (Componente().WebServices().Consulta().cStat != 0)
@@ -380,7 +400,7 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         cStat = envio.cStat;
         PassarEtapa(u"resposta recebida"_s);
         if (cStat == 204) {
-            resultado = RecuperarDuplicidade(Mensagem);
+            resultado = RecuperarDuplicidade(CodMdfe, Mensagem);
         } else if (cStat == 539) {
             resultado = RecuperarOutraChave(CodMdfe, chave, Mensagem);
         } else {
@@ -440,9 +460,9 @@ bool TqxMDFe::RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Me
     linha->Idmdfe = outra;
     linha->Numeroprotocolo.clear();
     linha->Codigoretornoerro = nullptr;
-    ControllerMdfeXml::Gravar(*linha);
+    LinhasMDFe::GravarColunas(*linha, {u"Empresa_id"_s, u"Idmdfe"_s, u"Numeroprotocolo"_s, u"Codigoretornoerro"_s});
     try {
-        ConsultarChave(outra, Mensagem);
+        ConsultarChave(outra, Mensagem, CodMdfe);
     } catch (const std::exception &e) {
         if (Componente().WebServices().Consulta().cStat != 0)
             throw;
@@ -463,70 +483,113 @@ bool TqxMDFe::RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Me
 // A reception answered as duplicate: the authority already holds the key. Its situation decides,
 // applied to the file sent before; an authorisation is stored as a direct one. True when
 // authorised.
-bool TqxMDFe::RecuperarDuplicidade(QString &Mensagem)
+bool TqxMDFe::RecuperarDuplicidade(int CodMdfe, QString &Mensagem)
 {
     const QString chave = Componente().Manifestos().Items(0).NumID();
-    ConsultarChave(chave, Mensagem);
+    ConsultarChave(chave, Mensagem, CodMdfe);
     return TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
 }
 
-bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem)
+bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem, int CodMdfeTravado)
 {
     std::unique_ptr<TMdfeXml> linha = LinhaDaChaveTransmitir(chave);
     LimparComponente();
-    if (linha && QFileInfo::exists(CaminhoXmlMdfe(chave))) {
+    if (linha && linha->Codmdfe == CodMdfeTravado && QFileInfo::exists(CaminhoXmlMdfe(chave))) {
         CarregarXmlMdfe(chave);
         Componente().Consultar();
     } else {
         Componente().Consultar(chave);
     }
     const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
+    PassarEtapa(u"situação recebida"_s);
     Mensagem = consulta.XMotivo;
     if (CodigoDenegacaoTransmitir(consulta.cStat))
         Mensagem += kCrLfTransmitir + kNovoNumeroTransmitir;
-    const QString status = StatusDoCodigoTransmitir(consulta.cStat);
-    if (!linha)
-        return true;
+    // The row as it is now: only the manifest whose lock is held takes the answer.
+    linha = LinhaDaChaveTransmitir(chave);
+    if (linha && linha->Codmdfe == CodMdfeTravado)
+        GuardarSituacao(*linha, chave, consulta.cStat, consulta.RetWS, consulta.protMDFe());
+    return true;
+}
+
+void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, const QString &RetWS,
+                              const TProcDFe &Protocolo)
+{
+    const QString status = StatusDoCodigoTransmitir(cStat);
     if (status.isEmpty()) {
         // Unknown or denied at the authority: nothing there to lose by editing the manifest.
-        if (CodigoDefinitivoTransmitir(consulta.cStat) && !StatusFinalTransmitir(linha->Status)
-            && linha->Codigoretornoerro.GetValueOrDefault() != consulta.cStat) {
-            linha->Codigoretornoerro = consulta.cStat;
-            ControllerMdfeXml::Gravar(*linha);
+        if (CodigoDefinitivoTransmitir(cStat) && LinhasMDFe::OrdemStatus(Linha.Status) == 0
+            && Linha.Codigoretornoerro.GetValueOrDefault() != cStat) {
+            Linha.Codigoretornoerro = cStat;
+            LinhasMDFe::GravarColunas(Linha, {u"Codigoretornoerro"_s});
         }
-        return true;
+        return;
     }
     // The events the answer shows registered are on disk before the row says they happened.
-    const std::optional<QDate> encerramento = GuardarEventosDaSituacao(chave, consulta.RetWS);
-    linha->Status = status;
-    linha->Codigoretornoerro = nullptr;
-    const TProcDFe &protocolo = consulta.protMDFe();
-    if (TROZaZEDo::cStatConfirmado(protocolo.cStat) && !protocolo.nProt.isEmpty()
-        && (status == u"Autorizado"_s || linha->Numeroprotocolo.trimmed().isEmpty()))
-        linha->Numeroprotocolo = protocolo.nProt;
-    GravarLinhaDaSituacao(*linha, encerramento);
-    return true;
+    const std::optional<QDate> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
+    QStringList colunas;
+    const bool avanca = LinhasMDFe::StatusAvanca(Linha.Status, status);
+    if (avanca) {
+        Linha.Status = status;
+        colunas << u"Status"_s;
+    }
+    if (Linha.Codigoretornoerro.HasValue()) {
+        Linha.Codigoretornoerro = nullptr;
+        colunas << u"Codigoretornoerro"_s;
+    }
+    if (TROZaZEDo::cStatConfirmado(Protocolo.cStat) && !Protocolo.nProt.isEmpty()
+        && ((avanca && status == u"Autorizado"_s) || Linha.Numeroprotocolo.trimmed().isEmpty())
+        && Linha.Numeroprotocolo != Protocolo.nProt) {
+        Linha.Numeroprotocolo = Protocolo.nProt;
+        colunas << u"Numeroprotocolo"_s;
+    }
+    // A closure's date goes on its manifest with the status; a date stored with it stays.
+    std::unique_ptr<TMdfe> mdfe;
+    if (encerramento && Linha.Status == u"Encerrado"_s) {
+        mdfe = ControllerMdfe::Obter(Linha.Codmdfe);
+        if (!mdfe || mdfe->Codmdfe <= 0 || (!avanca && mdfe->Dataencerramento.HasValue()))
+            mdfe.reset();
+        else
+            mdfe->Dataencerramento = NullableDateTime(TDateTime::FromDate(*encerramento));
+    }
+    if (colunas.isEmpty() && !mdfe)
+        return;
+    LinhasMDFe::NumaTransacao([&] {
+        LinhasMDFe::GravarColunas(Linha, colunas);
+        if (mdfe)
+            LinhasMDFe::GravarColunas(*mdfe, {u"Dataencerramento"_s});
+    });
 }
 
 bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem)
 {
     Mensagem.clear();
     try {
-        // Not while another workstation sends the manifest: its answer decides the row.
-        TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
-        if (!AguardarTrava(trava, Mensagem))
-            return false;
         QString chave = ChaveAcesso.trimmed();
-        if (chave.isEmpty()) {
-            auto linha = ControllerMdfeXml::Obter(CodMdfe);
-            if (linha && linha->Codxmlmdfe > 0)
-                chave = linha->Idmdfe.trimmed();
+        // A typed key is answered on the manifest that holds it, under that manifest's lock; a key
+        // no manifest holds stores nothing.
+        int dono = CodMdfe;
+        if (!chave.isEmpty()) {
+            const auto linha = LinhaDaChaveTransmitir(chave);
+            dono = linha ? linha->Codmdfe : 0;
         }
-        if (chave.isEmpty()) {
-            Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
-            return false;
-        }
-        return ConsultarChave(chave, Mensagem);
+        if (dono <= 0 && !chave.isEmpty())
+            return ConsultarChave(chave, Mensagem, 0);
+        return ExecutarTravado(dono, Mensagem, [&] {
+            if (chave.isEmpty()) {
+                auto linha = ControllerMdfeXml::Obter(CodMdfe);
+                if (linha && linha->Codxmlmdfe > 0)
+                    chave = linha->Idmdfe.trimmed();
+                if (chave.isEmpty()) {
+                    Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
+                    return false;
+                }
+            } else if (const auto linha = LinhaDaChaveTransmitir(chave); !linha || linha->Codmdfe != dono) {
+                Mensagem = u"A chave %1 mudou de MDF-e enquanto a consulta aguardava. Consulte de novo."_s.arg(chave);
+                return false;
+            }
+            return ConsultarChave(chave, Mensagem, dono);
+        });
     } catch (const std::exception &e) {
         Mensagem = TextoFalhaTransmitir(e);
         return false;

@@ -19,6 +19,7 @@ class TMdfe;
 class TMdfeConfiguracao;
 class TMdfeXml;
 class TInfEvento;
+class TProcDFe;
 class TMdfePedagio;
 class TMdfeVeiculo;
 
@@ -27,6 +28,15 @@ struct TEventoRegistrado
 {
     QString IdDigitos; // event code, key and two-digit sequence
     QString Xml;       // procEventoMDFe
+    QString xMotivo;
+    int Sequencia = 0;
+};
+
+// A situation answer read before an event.
+struct TSituacaoMDFe
+{
+    QString RetWS;
+    int cStat = 0;
     QString xMotivo;
 };
 
@@ -119,8 +129,13 @@ public:
     // "o uso da chave ... foi denegado ..." and that a new number is needed.
     static QString TextoDenegacao(const TMdfeXml &linha);
     // The class of the database lock (TravaSessao) held, by codmdfe, while a manifest is
-    // transmitted or queried.
+    // transmitted, queried, takes an event or has its CIOT generated.
     static constexpr int kClasseTravaMDFe = 5801;
+    // What a workstation that could not get that lock is told.
+    static QString TextoTravaOcupada();
+    // Tries the lock, then again every 100 ms up to EsperaMs, running Processar (the window's
+    // pending messages) between tries; whether it is held.
+    static bool EsperarTrava(TravaSessao &trava, int EsperaMs, const std::function<void()> &Processar);
 
     // Copies the configuration's issuer type, emission form and UF into the blank ones.
     void AjustarDefaultsHeader(int CodMdfe);
@@ -169,9 +184,11 @@ public:
     std::function<int(int numero, int digitos)> SortearCodigo;
     // Steps of a transmission, for tests that stop the process there: "chave gravada" (the key
     // committed, the request not sent) and "resposta recebida" (the answer read, nothing stored).
-    // "aguardando outra estação": another workstation holds the manifest's lock.
+    // "aguardando outra estação": another workstation holds the manifest's lock; "situação
+    // recebida": a situation query answered, nothing stored; "evento registrado": an event
+    // answered as registered, nothing stored.
     std::function<void(const QString &etapa)> AoPassarEtapa;
-    // How long Transmitir and Consultar wait for another workstation's lock, in milliseconds.
+    // How long every exchange waits for another workstation's lock, in milliseconds.
     int EsperaTravaMs = 120000;
 
 private:
@@ -183,7 +200,6 @@ private:
     std::unique_ptr<TMdfe> CarregarMdfe(int CodMdfe);
     // The manifest's XML-status row, or a new one; its codmdfe is CodMdfe either way.
     std::unique_ptr<TMdfeXml> ObterXmlMdfe(int CodMdfe);
-    void AtualizarStatus(int CodMdfe, const QString &Status);
     QString CaminhoXmlMdfe(const QString &Chave) const;
     // Throws "XML do MDFe não encontrado em \"%s\"." when the file is missing.
     void CarregarXmlMdfe(const QString &Chave);
@@ -194,17 +210,25 @@ private:
     ISaidaStatusMDFe &SaidaStatus() const;
     // False with the reason in Mensagem when another workstation kept the lock too long.
     bool AguardarTrava(TravaSessao &trava, QString &Mensagem);
+    // Runs acao holding the manifest's lock (never from inside another such call): false, with
+    // the reason, when it cannot be had in time. What acao throws goes to the caller.
+    bool ExecutarTravado(int CodMdfe, QString &Mensagem, const std::function<bool()> &acao);
     // Returns the key committed; throws when the row changed since `antes` was read.
     QString AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes);
     void DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
     // False when the row no longer holds the key sent: nothing is stored.
     bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
     bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
-    bool RecuperarDuplicidade(QString &Mensagem);
+    bool RecuperarDuplicidade(int CodMdfe, QString &Mensagem);
     bool RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Mensagem);
-    bool ConsultarChave(const QString &chave, QString &Mensagem);
-    // The next sequence of that inclusion type (each type keeps its own), at most Maximo.
-    int ProximaSequenciaEvento(int CodMdfe, TZORoTipoEvento Tipo, int Maximo);
+    // The situation of the key, stored when the row that holds it is CodMdfeTravado's (whose
+    // lock the caller holds).
+    bool ConsultarChave(const QString &chave, QString &Mensagem, int CodMdfeTravado);
+    // Stores what a situation answer of the key shows on its row, as read under the lock: the
+    // events' files, then only the columns that change; a status only moves forward and a
+    // closure's date goes with it. Throws when an event file cannot be written (nothing stored).
+    void GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, const QString &RetWS,
+                         const TProcDFe &Protocolo);
     int PrimeiroMunicipioDescarga(const TMdfe &Mdfe);
     QString CaminhoXmlEvento(const QString &Chave, const QString &IdDigitos) const;
     void GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML);
@@ -218,28 +242,30 @@ private:
     // what both throw.
     bool EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                            const std::function<void()> &aoRegistrar);
-    // The situation answer of the key, read before an event is sent. False, with the reason in
-    // Mensagem, without an answer that shows the events registered: nothing may be sent then.
-    bool SituacaoParaEventos(const QString &Chave, QString &Situacao, QString &Mensagem);
+    // The situation answer of the row's key, read under the lock before an event is sent, and
+    // what it shows stored on the row (GuardarSituacao). False, with the reason in Mensagem,
+    // without an answer that shows the events registered: nothing may be sent then.
+    bool SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem);
     // The event of that type and sequence the answer shows registered: one whose answer was lost.
     static std::optional<TEventoRegistrado> EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                              TZORoTipoEvento Tipo, int Sequencia);
-    // Inclusions of that type the authority registered from Sequencia on (answers lost) are stored,
-    // each as GuardarEventoRegistrado with the sequence of its type on the manifest. Stops at the
-    // one EhEsta recognises in its processed XML (given in Esta) or at a free sequence (Sequencia
-    // names it). False when the situation is unknown, storing failed or the limit of 99 was
-    // reached, the reason in Mensagem.
-    bool GuardarInclusoesPerdidas(const QString &Chave, TZORoTipoEvento Tipo, TMdfe &Mdfe, int &Sequencia,
+    // The next sequence of that inclusion type (each type keeps its own): above the highest the
+    // answer shows registered for the key and above the stored counter of the type, which goes
+    // in Piso (a driver counter that the registered DF-e inclusions explain was the shared one
+    // of before and counts for nothing).
+    static int ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
+                                      const QString &Chave, int &Piso);
+    // Inclusions of that type the authority registered above the stored counter (answers lost)
+    // are stored, file then counter, in order; stops at the one EhEsta recognises in its
+    // processed XML (given in Esta, its sequence in Sequencia). Otherwise Sequencia is the next
+    // one. False when a file cannot be written or the limit of 99 was reached, the reason in
+    // Mensagem.
+    bool GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo, const QString &Situacao,
                                   const std::function<bool(const QString &)> &EhEsta,
-                                  std::optional<TEventoRegistrado> &Esta, QString &Mensagem);
-    // Stores an event found registered as a registered answer would: its file, then the row.
-    bool GuardarEventoRegistrado(const QString &Chave, const TEventoRegistrado &Evento, QString &Mensagem,
-                                 const std::function<void()> &aoRegistrar);
+                                  std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem);
     // The processed files of the key's events a situation answer shows registered, written when
     // missing (throws when one cannot be); the closing date (dtEnc) of its closure.
     std::optional<QDate> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
-    // Saves a row a situation answer changed; a closure's date goes on its manifest with it.
-    void GravarLinhaDaSituacao(TMdfeXml &Linha, const std::optional<QDate> &DataEncerramento);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

@@ -18,6 +18,7 @@
 #include "Exception.h"
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
+#include "UCarregando.h"
 #include "motor/qxMDFe.h"
 #include "uModulos.h"
 #include "util/FusoHorario.h"
@@ -25,6 +26,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -535,21 +537,12 @@ void TFListaMDFe::GerarCIOT1Click()
     ExecutaRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, u"MDFe"_s, codigo, true);
 }
 
-void TFListaMDFe::LiberarDocumentos1Click()
+namespace {
+
+// Why the documents of the manifest may not be freed, as its stored row stands; empty when
+// they may.
+QString RecusaLiberarDocumentos(Query &q, int codigo)
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
-        return;
-    Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
-    // Not while a workstation transmits it: the key it sends may be authorised.
-    TravaSessao trava(*conexao, TqxMDFe::kClasseTravaMDFe, codigo);
-    if (!trava.Tentar()) {
-        ExibeAlerta(u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
-                    "terminar."_s,
-                    TTipoAlerta::TAPressioneESC);
-        return;
-    }
-    Query q(conexao);
     // The stored row, not the grid's: it may be older than the last transmission.
     q.SetSQL(u"SELECT status, idmdfe, codigoretornoerro FROM xmlmdfe WHERE codmdfe = :c ORDER BY codxmlmdfe DESC"
              " LIMIT 1"_s);
@@ -566,29 +559,41 @@ void TFListaMDFe::LiberarDocumentos1Click()
     q.Close();
     const QString status = xml.Status.trimmed();
     if (status.compare(u"Autorizado"_s, Qt::CaseInsensitive) == 0
-        || status.compare(u"Encerrado"_s, Qt::CaseInsensitive) == 0) {
-        ExibeAlerta(u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s,
-                    TTipoAlerta::TAPressioneESC);
-        return;
-    }
+        || status.compare(u"Encerrado"_s, Qt::CaseInsensitive) == 0)
+        return u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s;
     // Sent without an answer: the authority may have authorised it with these documents.
-    if (TqxMDFe::ChaveAguardaConsulta(xml)) {
-        ExibeAlerta(u"Não é possível liberar os documentos: a SEFAZ pode já ter autorizado a chave %1 deste MDF-e, "
-                    "cuja transmissão ficou sem resposta.\r\nConsulte o MDF-e (Consultar) antes: se a SEFAZ não "
-                    "tiver a chave, os documentos poderão ser liberados."_s.arg(xml.Idmdfe.trimmed()),
-                    TTipoAlerta::TAPressioneESC);
+    if (TqxMDFe::ChaveAguardaConsulta(xml))
+        return u"Não é possível liberar os documentos: a SEFAZ pode já ter autorizado a chave %1 deste MDF-e, "
+               "cuja transmissão ficou sem resposta.\r\nConsulte o MDF-e (Consultar) antes: se a SEFAZ não "
+               "tiver a chave, os documentos poderão ser liberados."_s.arg(xml.Idmdfe.trimmed());
+    return {};
+}
+
+int ContaDocumentosLiberar(Query &q, const QString &tabela, int codigo)
+{
+    q.SetSQL(u"SELECT COUNT(*) FROM %1 WHERE codmdfe = :c"_s.arg(tabela));
+    q.ParamByName(u"c"_s).SetAsInteger(codigo);
+    q.Open();
+    const int n = q.FieldAt(0).AsInteger();
+    q.Close();
+    return n;
+}
+
+} // namespace
+
+void TFListaMDFe::LiberarDocumentos1Click()
+{
+    const int codigo = ExigeSelecao();
+    if (!codigo)
+        return;
+    Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
+    Query q(conexao);
+    if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty()) {
+        ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
         return;
     }
-    const auto conta = [&](const QString &tabela) {
-        q.SetSQL(u"SELECT COUNT(*) FROM %1 WHERE codmdfe = :c"_s.arg(tabela));
-        q.ParamByName(u"c"_s).SetAsInteger(codigo);
-        q.Open();
-        const int n = q.FieldAt(0).AsInteger();
-        q.Close();
-        return n;
-    };
-    const int nfe = conta(u"nfemdfe"_s);
-    const int cte = conta(u"ctemdfe"_s);
+    const int nfe = ContaDocumentosLiberar(q, u"nfemdfe"_s, codigo);
+    const int cte = ContaDocumentosLiberar(q, u"ctemdfe"_s, codigo);
     if (nfe == 0 && cte == 0) {
         ExibeAlerta(u"Este MDF-e não tem NF-e nem CT-e vinculadas."_s, TTipoAlerta::TAPressioneESC);
         return;
@@ -599,17 +604,40 @@ void TFListaMDFe::LiberarDocumentos1Click()
                                          u"Os documentos voltam a ficar disponíveis para outro MDF-e."_s,
                                          u"Esta ação não pode ser desfeita."_s}
                                  .join(u"\r\n"_s);
+    // The question holds nothing: another workstation may send the manifest meanwhile.
     if (!ExibeAlerta(pergunta, TTipoAlerta::TASimNao))
         return;
+    // Not while a workstation works on it; what it did meanwhile is checked again.
+    TravaSessao trava(*conexao, TqxMDFe::kClasseTravaMDFe, codigo);
+    bool travado = trava.Tentar();
+    if (!travado) {
+        Carregando(TTipoCarregando::TCInicio);
+        AtualizaTextoCarregando(u"Aguardando outra estação terminar de usar este MDF-e..."_s);
+        travado = TqxMDFe::EsperarTrava(trava, EsperaTravaMs, [] { QCoreApplication::processEvents(); });
+        Carregando(TTipoCarregando::TCFim);
+    }
+    if (!travado) {
+        ExibeAlerta(TqxMDFe::TextoTravaOcupada(), TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty()) {
+        ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    int liberadas[2] = {0, 0};
     conexao->StartTransaction();
     try {
-        for (const QString &sql : {u"DELETE FROM nfemdfe WHERE codmdfe = :c"_s, u"DELETE FROM ctemdfe WHERE codmdfe = :c"_s,
-                                   u"UPDATE mdfe SET qtdnfe = 0, qtdcte = 0, pesobruto = 0, valormercadoria = 0 "
-                                   u"WHERE codmdfe = :c"_s}) {
-            q.SetSQL(sql);
+        const QString exclusoes[] = {u"DELETE FROM nfemdfe WHERE codmdfe = :c"_s,
+                                     u"DELETE FROM ctemdfe WHERE codmdfe = :c"_s};
+        for (int i = 0; i < 2; ++i) {
+            q.SetSQL(exclusoes[i]);
             q.ParamByName(u"c"_s).SetAsInteger(codigo);
             q.ExecSQL();
+            liberadas[i] = q.RowsAffected();
         }
+        q.SetSQL(u"UPDATE mdfe SET qtdnfe = 0, qtdcte = 0, pesobruto = 0, valormercadoria = 0 WHERE codmdfe = :c"_s);
+        q.ParamByName(u"c"_s).SetAsInteger(codigo);
+        q.ExecSQL();
         conexao->Commit();
     } catch (...) {
         try {
@@ -618,7 +646,8 @@ void TFListaMDFe::LiberarDocumentos1Click()
         }
         throw;
     }
-    ExibeAlerta(u"%1 NF-e e %2 CT-e desvinculadas com sucesso."_s.arg(nfe).arg(cte), TTipoAlerta::TAPressioneESC);
+    ExibeAlerta(u"%1 NF-e e %2 CT-e desvinculadas com sucesso."_s.arg(liberadas[0]).arg(liberadas[1]),
+                TTipoAlerta::TAPressioneESC);
     RecarregaListaMDFe(codigo);
 }
 

@@ -26,6 +26,10 @@ public:
     explicit TFListaMDFe(QWidget *parent = nullptr);
     ~TFListaMDFe() override;
 
+    // How long "Liberar documentos" waits for another workstation's work on the manifest, in
+    // milliseconds.
+    inline static int EsperaTravaMs = 10000;
+
     QGroupBox *gbModeloSerie;
     TDBLookupComboBoxC *dblMoseloSerie;
     QGroupBox *cbPeriodo;

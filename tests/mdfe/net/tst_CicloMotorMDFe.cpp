@@ -489,7 +489,7 @@ TEST_F(CicloMotorMDFe, StatusDoServico)
 }
 
 // On A: three driver inclusions, one whose print fails, then the closure; cancelling the closed
-// manifest is refused by the peer.
+// manifest is refused with the authority's situation, nothing sent.
 TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
 {
     auto motor = Motor();
@@ -536,7 +536,9 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
     EXPECT_TRUE(pedido.Xml.contains("<cUF>33</cUF><cMun>3304557</cMun>")) << pedido.Xml.toStdString();
 
     EXPECT_FALSE(Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg));
-    EXPECT_EQ(msg, u"Rejeição: MDF-e já está encerrado na base de dados da SEFAZ"_s);
+    EXPECT_EQ(msg, u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser "
+                   "cancelado. Nada foi enviado."_s);
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoEvento"_s).size(), 5);
     EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
     EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110111"_s, chave, 1)));
     ConfereEventosRecebidos();

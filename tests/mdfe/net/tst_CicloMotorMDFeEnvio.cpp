@@ -220,6 +220,111 @@ TEST_F(CicloEnvioMDFe, DenegacaoEDefinitivaParaAChave)
     EXPECT_EQ(LerArquivoMotor(ArquivoMdfe(chave)), arquivo);
 }
 
+// A denial, answered by the reception or by the situation query of a key whose answer was lost,
+// ends the key's number whatever its code: nothing is sent again.
+TEST_F(CicloEnvioMDFe, DenegacaoPorCodigoEDefinitiva)
+{
+    for (const int codigo : {110, 301, 302}) {
+        for (const bool naConsulta : {false, true}) {
+            SCOPED_TRACE(u"%1 %2"_s.arg(codigo).arg(naConsulta ? u"consulta"_s : u"recepcao"_s).toStdString());
+            NovoNumero();
+            const QString motivo = u"Uso Denegado: irregularidade fiscal (%1)"_s.arg(codigo);
+            QString msg;
+            if (naConsulta) {
+                sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+                EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+                sefaz->Rejeitar(codigo, motivo, u"MDFeConsulta"_s);
+                EXPECT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg));
+            } else {
+                sefaz->Rejeitar(codigo, motivo, u"MDFeRecepcao"_s);
+                EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+            }
+            EXPECT_EQ(msg, motivo + u"\r\n"_s + kNovoNumeroEnvio);
+            const QString chave = Chave();
+            ASSERT_EQ(chave.size(), 44);
+            EXPECT_EQ(Codigo(), QString::number(codigo));
+            EXPECT_EQ(Status(), QString());
+            EXPECT_TRUE(TqxMDFe::ChaveDenegada(Linha()));
+            EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+            const auto pedidos = sefaz->Requisicoes().size();
+            EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+            EXPECT_EQ(msg, u"MDF-e não transmitido: o uso da chave %1 foi denegado pela SEFAZ (código %2).\r\n"_s.arg(
+                               chave)
+                               .arg(codigo)
+                               + kNovoNumeroEnvio);
+            EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+        }
+    }
+}
+
+// A transmission after a refusal whose request never left: the row gets back its key and the
+// refusal's code, so the manifest stays editable.
+TEST_F(CicloEnvioMDFe, EnvioQueNaoSaiuMantemARecusa)
+{
+    int portaFechada = 0;
+    {
+        TServidorSoapFalso efemero;
+        portaFechada = efemero.Porta();
+    }
+    QString msg;
+    sefaz->Rejeitar(578, u"Rejeição: Informações do CIOT ou Contratante e CEP obrigatórias"_s, u"MDFeRecepcao"_s);
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    const QString chave = Chave();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Codigo(), u"578"_s);
+
+    EXPECT_FALSE(Motor(ListaPara(u"https://127.0.0.1:%1"_s.arg(portaFechada)))->Transmitir(k.codmdfe, msg));
+    EXPECT_TRUE(msg.startsWith(u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s)) << msg.toStdString();
+    EXPECT_EQ(Chave(), chave);
+    EXPECT_EQ(Codigo(), u"578"_s);
+    EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+}
+
+// A 539 naming a key that is not this manifest's number under another code (another number, or
+// a key another manifest holds) is a refusal like the others: the row keeps its own key and
+// nothing else is asked.
+TEST_F(CicloEnvioMDFe, Duplicidade539DeOutroNumeroERecusa)
+{
+    for (const bool outroNumero : {true, false}) {
+        SCOPED_TRACE(outroNumero ? "outro_numero" : "de_outro_manifesto");
+        NovoNumero();
+        QString chave, outra;
+        int outroManifesto = 0;
+        auto motor = Motor();
+        motor->AoPassarEtapa = [&](const QString &etapa) {
+            if (etapa != u"chave gravada"_s)
+                return;
+            chave = Chave();
+            if (outroNumero) {
+                outra = ChaveComDigito(chave.left(25) + u"%1"_s.arg(chave.mid(25, 9).toInt() + 1, 9, 10, QChar(u'0'))
+                                       + chave.mid(34, 9));
+            } else {
+                outra = OutraChaveEnvio(chave);
+                outroManifesto = Valor(u"INSERT INTO mdfe (numerodfe) VALUES (998) RETURNING codmdfe"_s).toInt();
+                Executa(u"INSERT INTO xmlmdfe (codmdfe, idmdfe, status) VALUES (%1, '%2', '')"_s.arg(outroManifesto)
+                            .arg(outra));
+            }
+            sefaz->Rejeitar(539,
+                            u"Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso [chMDFe:%1]"
+                            "[nProt:935240000000001]"_s.arg(outra),
+                            u"MDFeRecepcao"_s);
+        };
+        QString msg;
+        EXPECT_FALSE(motor->Transmitir(k.codmdfe, msg));
+        EXPECT_TRUE(msg.contains(outra)) << msg.toStdString();
+        EXPECT_EQ(Chave(), chave);
+        EXPECT_EQ(Codigo(), u"539"_s);
+        EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+        EXPECT_TRUE(Pedidos(u"MDFeConsulta"_s).isEmpty());
+        if (outroManifesto) {
+            EXPECT_EQ(Valor(u"SELECT idmdfe || '/' || status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(outroManifesto)),
+                      outra + u"/"_s);
+            Executa(u"DELETE FROM xmlmdfe WHERE codmdfe = %1"_s.arg(outroManifesto));
+        }
+    }
+}
+
 // A reception answered 539 (the number is at the authority under another key, sent by another
 // build of the manifest): the row takes that key from its situation query, with or without its
 // signed file here, and is settled: no "sem resposta", no new reception, it closes.
@@ -358,8 +463,7 @@ TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
     ASSERT_TRUE(motor->Transmitir(k.codmdfe, msg)) << msg.toStdString();
     EXPECT_FALSE(aquiTransmitiu);
     EXPECT_EQ(msgAqui,
-              u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela "
-              "terminar."_s);
+              TqxMDFe::TextoTravaOcupada());
     ASSERT_TRUE(filho.waitForFinished(120000));
     saidaFilho += filho.readAll();
     EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);

@@ -303,3 +303,44 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         EXPECT_EQ(Sequencias(), condutor ? u"99/1"_s : u"1/99"_s);
     }
 }
+
+// A situation answer that carries another key's events (a DF-e inclusion and a closure): none is
+// stored on this manifest; its status, closing date, sequences and the included NF-e go by its
+// own key's events.
+TEST_F(CicloEventosMDFe, EventosDeOutraChaveNaSituacao)
+{
+    const QString outra = NovoAutorizado();
+    QString msg;
+    ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
+    ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 5), QTime(8, 0)), msg)) << msg.toStdString();
+    const QString chave = NovoAutorizado();
+    const auto daOutra = sefaz->Manifesto(outra);
+    const auto desta = sefaz->Manifesto(chave);
+    ASSERT_TRUE(daOutra && desta);
+    ASSERT_EQ(daOutra->Eventos.size(), 2);
+    const auto situacao = [&] {
+        QByteArray eventos;
+        for (const TEventoSefaz &e : daOutra->Eventos)
+            eventos += e.ProcEvento;
+        return TRespostaFalsa::Soap(
+            "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\"><retConsSitMDFe "
+            "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SP-MDFe"
+            "</verAplic><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
+            + desta->ProtMDFe + eventos + "</retConsSitMDFe></mdfeConsultaMDFResult>");
+    };
+    sefaz->Servidor().Enfileirar(situacao());
+    ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
+    EXPECT_EQ(Encerramento(), u"NULL"_s);
+    EXPECT_TRUE(ArquivosEm(PastaMdfe(), u"*"_s + chave + u"*-procEventoMDFe.xml"_s).isEmpty());
+
+    sefaz->Servidor().Enfileirar(situacao());
+    const int eventos = Eventos();
+    ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
+    EXPECT_EQ(Eventos(), eventos + 1);
+    EXPECT_TRUE(sefaz->Requisicoes().last().Xml.contains("<nSeqEvento>1</nSeqEvento>"));
+    EXPECT_EQ(Sequencias(), u"0/1"_s);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
+    EXPECT_EQ(Encerramento(), u"NULL"_s);
+}

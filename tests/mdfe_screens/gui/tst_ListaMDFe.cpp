@@ -530,7 +530,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
         QString mensagem; // empty: freed
     };
     const QString outraEstacao =
-        u"Este MDF-e está sendo transmitido ou consultado em outra estação. Tente de novo quando ela terminar."_s;
+        u"Este MDF-e está em uso em outra estação (transmissão, consulta, evento ou CIOT). Tente de novo quando ela "
+        "terminar."_s;
     const Caso casos[] = {
         {"sem_resposta", u"null"_s, false,
          u"Não é possível liberar os documentos: a SEFAZ pode já ter autorizado a chave %1 deste MDF-e, cuja "
@@ -550,6 +551,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
                 .arg(chave, casos[i].codigoretornoerro));
     }
     Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    const int espera = TFListaMDFe::EsperaTravaMs;
+    TFListaMDFe::EsperaTravaMs = 200;
     const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
     outra->Connect();
     for (int i = 0; i < 4; ++i) {
@@ -560,7 +563,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
             ASSERT_TRUE(trava.Tentar());
         }
         Seleciona(codigos[i]);
-        if (c.mensagem.isEmpty())
+        // The question comes first; the lock is asked for only to act.
+        if (c.mensagem.isEmpty() || c.transmitindo)
             m_respondedor.Responde({true});
         m_tela->LiberarDocumentos1->trigger();
         const int restantes = Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(codigos[i]));
@@ -572,6 +576,7 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
             EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
         }
     }
+    TFListaMDFe::EsperaTravaMs = espera;
 }
 
 TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)

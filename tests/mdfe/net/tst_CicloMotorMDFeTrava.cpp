@@ -1,0 +1,414 @@
+#include "MotorMDFeFixture.h"
+
+#include "db/Connection.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
+#include "uDM1.h"
+
+#include "SefazMDFeFalsa.h"
+#include "ServidorSoapFalso.h"
+#include "TestSupport.h"
+#include "ValidacaoXsd.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char *const kModoFilhoTrava = "PANDRIVEL_TRAVA_FILHO";
+const QString kNfeTrava = u"35240311222333000181550010000005551000005550"_s;
+const QString kOutraNfeTrava = u"35240311222333000181550010000005561000005565"_s;
+const QString kTerceiraNfeTrava = u"35240311222333000181550010000005571000005570"_s;
+
+// One manifest, one workstation at a time: every exchange waits for the manifest's lock, writes
+// back only what it changed on the row as it is then, and never moves the status back; the
+// event sequences come from what the authority holds.
+class CicloTravaMDFe : public MotorMDFeTeste
+{
+protected:
+    CicloTravaMDFe() : MotorMDFeTeste(false) {}
+
+    void SetUp() override
+    {
+        MotorMDFeTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Executa(u"UPDATE mdfe SET indcarregaposterior = 1"_s);
+    }
+
+    // Every engine of the test reports its steps to m_aoPassar while that is set.
+    std::unique_ptr<TqxMDFe> Motor()
+    {
+        auto motor = MotorMDFeTeste::Motor();
+        motor->AoPassarEtapa = [this](const QString &etapa) {
+            if (m_aoPassar)
+                m_aoPassar(etapa);
+        };
+        return motor;
+    }
+
+    QString Coluna(const QString &tabela, const QString &coluna, int codmdfe = 0)
+    {
+        return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(codmdfe ? codmdfe : k.codmdfe));
+    }
+    QString Status(int codmdfe = 0) { return Coluna(u"xmlmdfe"_s, u"status"_s, codmdfe); }
+    QString Encerramento() { return Coluna(u"mdfe"_s, u"to_char(dataencerramento, 'YYYY-MM-DD HH24:MI')"_s); }
+    QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
+    QList<TRequisicaoSefaz> EventosEnviados() const { return Pedidos(u"MDFeRecepcaoEvento"_s); }
+
+    // A new number, authorised, no event yet; its key.
+    QString NovoAutorizado()
+    {
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = 0, nsequenciainclusaodfe = 0,"
+                " dataencerramento = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '',"
+                " codigoretornoerro = NULL"_s);
+        QString msg;
+        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        impressao.Chamadas.clear();
+        return Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+    }
+    bool Condutor(const QString &cpf, QString &msg) { return Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, cpf, msg); }
+    bool DFe(const QString &nfe, QString &msg)
+    {
+        return Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {nfe}, msg);
+    }
+    // Another session of the database, as another workstation has.
+    std::unique_ptr<Connection> OutraSessao()
+    {
+        std::unique_ptr<Connection> outra = TDM1::GetConn()->Clone();
+        outra->Connect();
+        return outra;
+    }
+
+    // Runs this program again as a second workstation doing `modo` on the manifest, and waits
+    // until it waits for the lock (or ends); its output so far.
+    QByteArray FilhoAguardando(QProcess &filho, const QString &modo)
+    {
+        PreparaFilho(filho, "TRAVA", kModoFilhoTrava, modo);
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
+        QByteArray saida;
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!saida.contains("ETAPA aguardando outra estação") && relogio.elapsed() < 120000
+               && (filho.state() != QProcess::NotRunning || filho.bytesAvailable() > 0)) {
+            filho.waitForReadyRead(200);
+            saida += filho.readAll();
+        }
+        return saida;
+    }
+    QByteArray FimDoFilho(QProcess &filho, QByteArray saida)
+    {
+        EXPECT_TRUE(filho.waitForFinished(120000));
+        saida += filho.readAll();
+        EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+        return saida;
+    }
+
+    std::function<void(const QString &)> m_aoPassar;
+};
+
+} // namespace
+
+// A manifest as the upgrade leaves it: its DF-e inclusions were numbered by the shared counter
+// (held in nsequenciaenvento, the DF-e column at its default 0, no DF-e event files). Drivers and
+// DF-e are then included in either order, each with the sequence the authority expects, the
+// DF-e inclusions registered before stored; an NF-e already included is refused unsent.
+TEST_F(CicloTravaMDFe, ManifestoAtualizadoIncluiCondutorEDFe)
+{
+    for (const char *ordem : {"CD", "DC"}) {
+        SCOPED_TRACE(ordem);
+        const QString chave = NovoAutorizado();
+        QString msg;
+        ASSERT_TRUE(DFe(kNfeTrava, msg)) << msg.toStdString();
+        ASSERT_TRUE(DFe(kOutraNfeTrava, msg)) << msg.toStdString();
+        Executa(u"UPDATE mdfe SET nsequenciaenvento = 2, nsequenciainclusaodfe = 0"_s);
+        for (int seq : {1, 2})
+            ASSERT_TRUE(QFile::remove(ArquivoEvento(u"110115"_s, chave, seq)));
+        const int antes = EventosEnviados().size();
+
+        for (const char *p = ordem; *p; ++p) {
+            if (*p == 'C') {
+                ASSERT_TRUE(Condutor(u"52998224725"_s, msg)) << msg.toStdString();
+                EXPECT_TRUE(EventosEnviados().last().Xml.contains("<nSeqEvento>1</nSeqEvento>"));
+                EXPECT_EQ(Coluna(u"mdfe"_s, u"nsequenciaenvento"_s), u"1"_s);
+            } else {
+                ASSERT_TRUE(DFe(kTerceiraNfeTrava, msg)) << msg.toStdString();
+                EXPECT_TRUE(EventosEnviados().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+                EXPECT_EQ(Coluna(u"mdfe"_s, u"nsequenciainclusaodfe"_s), u"3"_s);
+            }
+            EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        }
+        EXPECT_EQ(EventosEnviados().size(), antes + 2);
+        EXPECT_EQ(Sequencias(), u"1/3"_s);
+        for (int seq : {1, 2})
+            EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(u"110115"_s, chave, seq)),
+                               SchemaMotor("procEventoMDFe_v3.00.xsd")),
+                      QString());
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        EXPECT_EQ(noPeer->UltimaSequencia.value(u"110114"_s), 1);
+        EXPECT_EQ(noPeer->UltimaSequencia.value(u"110115"_s), 3);
+
+        // An NF-e an inclusion registered for this manifest, before the upgrade or after.
+        for (const QString &nfe : {kNfeTrava, kTerceiraNfeTrava}) {
+            EXPECT_FALSE(DFe(nfe, msg));
+            EXPECT_EQ(msg, u"A NF-e %1 já está incluída neste MDF-e (evento de inclusão registrado na SEFAZ). Nada "
+                           "foi enviado."_s.arg(nfe));
+        }
+        EXPECT_EQ(EventosEnviados().size(), antes + 2);
+        EXPECT_EQ(Sequencias(), u"1/3"_s);
+    }
+}
+
+// Every exchange waits for the manifest's lock held by another session and, given up, sends
+// nothing and changes nothing.
+TEST_F(CicloTravaMDFe, LockDeOutraSessaoBarraTodaTroca)
+{
+    NovoAutorizado();
+    const std::unique_ptr<Connection> outra = OutraSessao();
+    TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, k.codmdfe);
+    ASSERT_TRUE(trava.Tentar());
+    const QDateTime fim(QDate(2024, 3, 6), QTime(9, 0));
+    const std::pair<const char *, std::function<bool(TqxMDFe &, QString &)>> acoes[] = {
+        {"consultar", [this](TqxMDFe &m, QString &msg) { return m.Consultar(k.codmdfe, QString(), msg); }},
+        {"transmitir", [this](TqxMDFe &m, QString &msg) { return m.Transmitir(k.codmdfe, msg); }},
+        {"cancelar",
+         [this](TqxMDFe &m, QString &msg) { return m.Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); }},
+        {"encerrar", [this, fim](TqxMDFe &m, QString &msg) { return m.Encerrar(k.codmdfe, fim, msg); }},
+        {"condutor",
+         [this](TqxMDFe &m, QString &msg) { return m.IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }},
+        {"dfe",
+         [this](TqxMDFe &m, QString &msg) {
+             return m.IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {kNfeTrava}, msg);
+         }},
+    };
+    const auto pedidos = sefaz->Requisicoes().size();
+    for (const auto &[nome, acao] : acoes) {
+        SCOPED_TRACE(nome);
+        auto motor = Motor();
+        motor->EsperaTravaMs = 150;
+        QStringList etapas;
+        motor->AoPassarEtapa = [&etapas](const QString &e) { etapas << e; };
+        QString msg;
+        EXPECT_FALSE(acao(*motor, msg));
+        EXPECT_EQ(msg, TqxMDFe::TextoTravaOcupada());
+        EXPECT_EQ(etapas, QStringList{u"aguardando outra estação"_s});
+    }
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
+    EXPECT_EQ(Sequencias(), u"0/0"_s);
+
+    trava.Liberar();
+    QString msg;
+    EXPECT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), 1);
+}
+
+// A typed key is queried under the lock of the manifest that holds it: the lock of the one it
+// was asked from does not stop it, the owner's does; the answer goes on the owner.
+TEST_F(CicloTravaMDFe, ChaveDigitadaTravaODono)
+{
+    const QString chave = NovoAutorizado();
+    const int dono = Valor(u"INSERT INTO mdfe (numerodfe, codmodeloserie) VALUES (999, %1) RETURNING codmdfe"_s.arg(
+                               k.codmodeloserie))
+                         .toInt();
+    ASSERT_GT(dono, 0);
+    Executa(u"UPDATE xmlmdfe SET codmdfe = %1, status = '' WHERE codmdfe = %2"_s.arg(dono).arg(k.codmdfe));
+    const std::unique_ptr<Connection> outra = OutraSessao();
+
+    TravaSessao doDono(*outra, TqxMDFe::kClasseTravaMDFe, dono);
+    ASSERT_TRUE(doDono.Tentar());
+    auto motor = Motor();
+    motor->EsperaTravaMs = 150;
+    QString msg;
+    EXPECT_FALSE(motor->Consultar(k.codmdfe, chave, msg));
+    EXPECT_EQ(msg, TqxMDFe::TextoTravaOcupada());
+    EXPECT_TRUE(Pedidos(u"MDFeConsulta"_s).isEmpty());
+    doDono.Liberar();
+
+    TravaSessao doPedido(*outra, TqxMDFe::kClasseTravaMDFe, k.codmdfe);
+    ASSERT_TRUE(doPedido.Tentar());
+    motor = Motor();
+    motor->EsperaTravaMs = 150;
+    EXPECT_TRUE(motor->Consultar(k.codmdfe, chave, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(Status(dono), u"Autorizado"_s);
+    EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"count(*)"_s), u"0"_s);
+}
+
+// Between the authority's answer and the write, something that does not take the lock (an
+// older program, the register saving the manifest) changed the rows: the exchange writes only
+// its own columns on the row as it is then, and never moves the status back.
+TEST_F(CicloTravaMDFe, EscreveSoOQueMudouSemVoltarOStatus)
+{
+    struct Caso
+    {
+        const char *nome, *etapa, *alteracao;
+        std::function<bool(QString &)> acao;
+        QString status, sequencias;
+    };
+    const Caso casos[] = {
+        {"consulta_depois_de_encerrado", "situação recebida",
+         "UPDATE xmlmdfe SET status = 'Encerrado'; UPDATE mdfe SET infcontribuinte = 'editado'",
+         [this](QString &msg) { return Motor()->Consultar(k.codmdfe, QString(), msg); }, u"Encerrado"_s, u"0/0"_s},
+        {"condutor", "evento registrado",
+         "UPDATE mdfe SET infcontribuinte = 'editado', nsequenciainclusaodfe = 7",
+         [this](QString &msg) { return Condutor(u"52998224725"_s, msg); }, u"Autorizado"_s, u"1/7"_s},
+        {"dfe", "evento registrado", "UPDATE mdfe SET infcontribuinte = 'editado', nsequenciaenvento = 5",
+         [this](QString &msg) { return DFe(kNfeTrava, msg); }, u"Autorizado"_s, u"5/1"_s},
+        {"encerramento", "evento registrado",
+         "UPDATE mdfe SET infcontribuinte = 'editado', nsequenciaenvento = 4, nsequenciainclusaodfe = 6",
+         [this](QString &msg) { return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg); },
+         u"Encerrado"_s, u"4/6"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoAutorizado();
+        Executa(u"UPDATE mdfe SET infcontribuinte = 'antes'"_s);
+        // Every engine the action makes changes the rows at that step.
+        m_aoPassar = [&](const QString &etapa) {
+            if (etapa == QString::fromUtf8(c.etapa))
+                Executa(QString::fromUtf8(c.alteracao));
+        };
+        QString msg;
+        EXPECT_TRUE(c.acao(msg)) << msg.toStdString();
+        m_aoPassar = nullptr;
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Coluna(u"mdfe"_s, u"infcontribuinte"_s), u"editado"_s);
+        EXPECT_EQ(Sequencias(), c.sequencias);
+    }
+    EXPECT_EQ(Encerramento(), u"2024-03-06 09:00"_s);
+}
+
+// A closure or cancellation the authority holds is stored (file, date, status) before any other
+// event is tried; cancelling the closed manifest is refused with the authority's reason and
+// closing a cancelled one too, nothing sent.
+TEST_F(CicloTravaMDFe, FimNaSituacaoGuardadoAntesDeOutroEvento)
+{
+    const QDateTime dia(QDate(2024, 3, 5), QTime(22, 30));
+    struct Caso
+    {
+        const char *nome, *codigo, *status;
+        std::function<bool(QString &)> registrar, outro;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"cancelar_encerrado", "110112", "Encerrado",
+         [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); },
+         [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
+         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada "
+         "foi enviado."_s},
+        {"encerrar_cancelado", "110111", "Cancelado",
+         [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
+         [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); },
+         u"Cancelamento de MDF-e homologado\r\nO MDF-e está cancelado na SEFAZ e não pode mais ser encerrado. Nada "
+         "foi enviado."_s},
+        {"condutor_encerrado", "110112", "Encerrado",
+         [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); },
+         [this](QString &msg) { return Condutor(u"52998224725"_s, msg); },
+         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não aceita mais inclusões. Nada "
+         "foi enviado."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = NovoAutorizado();
+        // Registered by the authority, its answer lost: the row knows nothing of it.
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(c.registrar(msg));
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+        const int eventos = EventosEnviados().size();
+
+        EXPECT_FALSE(c.outro(msg));
+        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_EQ(EventosEnviados().size(), eventos);
+        EXPECT_EQ(Status(), QString::fromLatin1(c.status));
+        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-05 00:00"_s : u"NULL"_s);
+        EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(QString::fromLatin1(c.codigo), chave, 1)),
+                           SchemaMotor("procEventoMDFe_v3.00.xsd")),
+                  QString());
+        EXPECT_EQ(sefaz->Manifesto(chave)->Eventos.size(), 1);
+    }
+}
+
+// Two workstations, the second in another process: a closure started while a situation query
+// holds the manifest waits for it, and ends stored; a cancellation started while a closure is
+// being stored waits, then finds the closure and is refused unsent.
+TEST_F(CicloTravaMDFe, DuasEstacoesGuardamOEstadoMaisNovo)
+{
+    {
+        SCOPED_TRACE("encerramento durante a consulta");
+        const QString chave = NovoAutorizado();
+        QProcess filho;
+        QByteArray saida;
+        auto motor = Motor();
+        motor->AoPassarEtapa = [&](const QString &etapa) {
+            if (etapa == u"situação recebida"_s && filho.state() == QProcess::NotRunning && saida.isEmpty())
+                saida = FilhoAguardando(filho, u"encerrar"_s);
+        };
+        QString msg;
+        ASSERT_TRUE(motor->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+        EXPECT_TRUE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
+        saida = FimDoFilho(filho, saida);
+        EXPECT_TRUE(saida.contains("RESULTADO 1 Evento registrado e vinculado a MDF-e\n")) << saida.toStdString();
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-06 09:00"_s);
+        EXPECT_TRUE(QFileInfo::exists(ArquivoEvento(u"110112"_s, chave, 1)));
+    }
+    {
+        SCOPED_TRACE("cancelamento durante o encerramento");
+        const QString chave = NovoAutorizado();
+        QProcess filho;
+        QByteArray saida;
+        auto motor = Motor();
+        motor->AoPassarEtapa = [&](const QString &etapa) {
+            if (etapa == u"evento registrado"_s && filho.state() == QProcess::NotRunning && saida.isEmpty())
+                saida = FilhoAguardando(filho, u"cancelar"_s);
+        };
+        QString msg;
+        ASSERT_TRUE(motor->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(10, 0)), msg)) << msg.toStdString();
+        EXPECT_TRUE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
+        saida = FimDoFilho(filho, saida);
+        EXPECT_TRUE(saida.contains("RESULTADO 0 Encerramento de MDF-e homologado")) << saida.toStdString();
+        EXPECT_TRUE(saida.contains("não pode mais ser cancelado. Nada foi enviado.\n")) << saida.toStdString();
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        ASSERT_EQ(noPeer->Eventos.size(), 1);
+        EXPECT_EQ(noPeer->Eventos[0].tpEvento, u"110112"_s);
+        EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110111"_s, chave, 1)));
+    }
+}
+
+// The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo; nothing in a
+// normal run.
+TEST(CicloTravaMDFeFilho, Evento)
+{
+    const QString modo = qEnvironmentVariable(kModoFilhoTrava);
+    if (modo.isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    FilhoMotorMDFe filho("TRAVA");
+    ASSERT_NO_FATAL_FAILURE(filho.Conecta());
+    TqxMDFe &motor = *filho.motor;
+    motor.AoPassarEtapa = [](const QString &etapa) {
+        std::printf("ETAPA %s\n", etapa.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    const int codmdfe = filho.Variavel("CODMDFE").toInt();
+    QString msg;
+    const bool feito = modo == u"encerrar"_s
+        ? motor.Encerrar(codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)
+        : motor.Cancelar(codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    std::printf("RESULTADO %d %s\n", feito ? 1 : 0, msg.toUtf8().constData());
+    std::fflush(stdout);
+}
