@@ -113,7 +113,8 @@ void TqxMDFe::PreencherCIOT(const TMdfe &Mdfe, Trodo &rodo)
     const auto linhas = ControllerCiot::ListarPorDocumento(u"MDFe"_s, Mdfe.Codmdfe);
     bool algum = false;
     for (const auto &linha : *linhas) {
-        if (!qxTexto::IgualSemCaixa(linha->Status, u"Gerado"_s))
+        // A retified CIOT is still the one in force.
+        if (!qxTexto::IgualSemCaixa(linha->Status, u"Gerado"_s) && !qxTexto::IgualSemCaixa(linha->Status, u"Retificado"_s))
             continue;
         const QString codigo = CodigoCiot(linha->Numero_ciot);
         const QString parte = Digitos(linha->Cnpjcpf_responsavel);

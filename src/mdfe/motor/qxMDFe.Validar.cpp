@@ -107,13 +107,19 @@ bool TqxMDFe::ExigeCIOT(const TMdfe &Mdfe, QString &Motivo)
     return false;
 }
 
+// "Gerado", or "Retificado": the provider still holds a retified operation.
+static bool CiotEmVigor(const QString &status)
+{
+    return IgualSemCaixa(status, u"Gerado"_s) || IgualSemCaixa(status, u"Retificado"_s);
+}
+
 bool TqxMDFe::CiotPronto(int CodMdfe, QString &Motivo)
 {
     Motivo.clear();
     // Ready when a row that reaches the document is usable, whatever older rows say.
     const auto linhas = ControllerCiot::ListarPorDocumento(u"MDFe"_s, CodMdfe);
     for (const auto &l : *linhas)
-        if (IgualSemCaixa(l->Status, u"Gerado"_s) && Digitos(l->Numero_ciot).size() == 12
+        if (CiotEmVigor(l->Status) && Digitos(l->Numero_ciot).size() == 12
             && !Digitos(l->Cnpjcpf_responsavel).isEmpty())
             return true;
 
@@ -122,7 +128,7 @@ bool TqxMDFe::CiotPronto(int CodMdfe, QString &Motivo)
         Motivo = u"Nenhum CIOT gerado para este MDF-e."_s;
         return false;
     }
-    if (!IgualSemCaixa(atual->Status, u"Gerado"_s)) {
+    if (!CiotEmVigor(atual->Status)) {
         Motivo = u"CIOT em status \"%1\" (esperado \"Gerado\")."_s.arg(atual->Status);
         return false;
     }

@@ -317,10 +317,10 @@ TEST_F(ChecagemMDFe, ExigeCiot)
     EXPECT_EQ(motivo, QString());
 
     // Required and not ready: the finding names both.
-    Executa(u"UPDATE ciot SET status = 'Retificado' WHERE cod_documento = %1"_s.arg(k.codmdfe));
+    Executa(u"UPDATE ciot SET status = 'Cancelado' WHERE cod_documento = %1"_s.arg(k.codmdfe));
     Checa();
     EXPECT_TRUE(erros.contains(u"CIOT obrigatório (1 condutor(es) TAC + 1 Equiparado dirigindo (Res. ANTT 6.078/2026)). "
-                               "Pendência: CIOT em status \"Retificado\" (esperado \"Gerado\").. Multa de R$ 10.500,00 "
+                               "Pendência: CIOT em status \"Cancelado\" (esperado \"Gerado\").. Multa de R$ 10.500,00 "
                                "por descumprimento da Resolução ANTT 6.078/2026."_s))
         << erros.join(u"\n"_s).toStdString();
 }
@@ -338,9 +338,12 @@ TEST_F(ChecagemMDFe, CiotPronto)
     const Caso casos[] = {
         {"antigo encerrado + novo gerado", u"UPDATE ciot SET status = 'Encerrado' WHERE cod_documento = %1; "_s
              .arg(k.codmdfe) + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"11222333000181"_s, u"Gerado"_s), true, {}},
+        // A retified CIOT is still in force.
         {"retificado", u"DELETE FROM ciot WHERE cod_documento = %1; "_s.arg(k.codmdfe)
-             + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"11222333000181"_s, u"Retificado"_s), false,
-         u"CIOT em status \"Retificado\" (esperado \"Gerado\")."_s},
+             + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"11222333000181"_s, u"Retificado"_s), true, {}},
+        {"cancelado", u"DELETE FROM ciot WHERE cod_documento = %1; "_s.arg(k.codmdfe)
+             + insere.arg(k.codmdfe).arg(u"999988887777"_s, u"11222333000181"_s, u"Cancelado"_s), false,
+         u"CIOT em status \"Cancelado\" (esperado \"Gerado\")."_s},
         {"número curto", u"DELETE FROM ciot WHERE cod_documento = %1; "_s.arg(k.codmdfe)
              + insere.arg(k.codmdfe).arg(u"1234"_s, u"11222333000181"_s, u"Gerado"_s), false,
          u"Número CIOT inválido (deve ter 12 dígitos)."_s},

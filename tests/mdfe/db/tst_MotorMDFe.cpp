@@ -345,6 +345,12 @@ TEST_F(MotorMDFe, VariantesDoManifesto)
              ASSERT_EQ(d.rodo.infANTT.infCIOT.Count(), 1);
              EXPECT_EQ(d.rodo.infANTT.infCIOT[0].CIOT, u"123456789012"_s);
          }},
+        {"CIOT retificado vai: continua em vigor",
+         u"UPDATE ciot SET status = 'Retificado', numero_ciot = '999988887777' WHERE cod_documento = %1"_s.arg(mdfe),
+         [](TMDFe &d) {
+             ASSERT_EQ(d.rodo.infANTT.infCIOT.Count(), 1);
+             EXPECT_EQ(d.rodo.infANTT.infCIOT[0].CIOT, u"999988887777"_s);
+         }},
     };
     // Applied one after another: each case changes only what it checks.
     for (const Caso &c : casos) {

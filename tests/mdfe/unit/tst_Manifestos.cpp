@@ -137,9 +137,10 @@ TEST_F(ManifestosTeste, AssinaturaVerificadaNoMDFeQueOLeitorToma)
         ASSERT_TRUE(lido.LerXML(caso.xml));
         EXPECT_EQ(lido.MDFe().Ide.nMDF, caso.numero);
         EXPECT_EQ(lido.VerificarAssinatura(), caso.valido) << lido.ErroValidacao().toStdString();
-        if (!caso.valido)
+        if (!caso.valido) {
             EXPECT_TRUE(lido.ErroValidacao().startsWith(u"Falha na validação da assinatura do Manifesto: 124\r\n"_s))
                 << lido.ErroValidacao().toStdString();
+        }
     }
     // An element of another namespace is no manifest.
     TManifesto &outro = comp->Manifestos().Add();
