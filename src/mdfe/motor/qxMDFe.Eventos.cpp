@@ -169,6 +169,26 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
     return false;
 }
 
+std::optional<bool> TqxMDFe::FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento Tipo, const QString &Fim,
+                                              const QString &Recusa, QString &Mensagem)
+{
+    TSituacaoMDFe situacao;
+    if (!SituacaoParaEventos(Linha, situacao, Mensagem))
+        return false;
+    const QString fim = FimDoMdfeEventos(situacao.cStat, Linha.Status);
+    if (fim == Fim) {
+        // Registered before (its answer lost, or another workstation's): stored with the answer.
+        const auto registrado = EventoRegistrado(situacao.RetWS, Linha.Idmdfe, Tipo, 1);
+        Mensagem = registrado ? registrado->xMotivo : situacao.xMotivo;
+        return true;
+    }
+    if (!fim.isEmpty()) {
+        Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, Recusa);
+        return false;
+    }
+    return std::nullopt;
+}
+
 std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                            TZORoTipoEvento Tipo, int Sequencia)
 {
@@ -357,20 +377,9 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
             return false;
         }
         const QString chave = xml->Idmdfe;
-        TSituacaoMDFe situacao;
-        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
-            return false;
-        const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status);
-        if (fim == u"Cancelado"_s) {
-            // Registered before (its answer lost, or another workstation's): stored above.
-            const auto registrado = EventoRegistrado(situacao.RetWS, chave, teCancelamento, 1);
-            Mensagem = registrado ? registrado->xMotivo : situacao.xMotivo;
-            return true;
-        }
-        if (!fim.isEmpty()) {
-            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não pode mais ser cancelado"_s);
-            return false;
-        }
+        if (const auto fim = FimAntesDoEvento(*xml, teCancelamento, u"Cancelado"_s, u"não pode mais ser cancelado"_s,
+                                              Mensagem))
+            return *fim;
         LimparComponente();
         CarregarXmlMdfe(chave);
         NovoEvento(*xml, teCancelamento, 1).detEvento.xJust = justificativa;
@@ -403,20 +412,10 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
             cUF = SiglaUFToCodigoIBGE(mdfe->Localdedescarregamento);
             cMun = PrimeiroMunicipioDescarga(*mdfe);
         }
-        TSituacaoMDFe situacao;
-        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
-            return false;
-        const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status);
-        if (fim == u"Encerrado"_s) {
-            // Registered before: stored above with the date the authority registered.
-            const auto registrado = EventoRegistrado(situacao.RetWS, chave, teEncerramento, 1);
-            Mensagem = registrado ? registrado->xMotivo : situacao.xMotivo;
-            return true;
-        }
-        if (!fim.isEmpty()) {
-            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não pode mais ser encerrado"_s);
-            return false;
-        }
+        // A closure registered before is stored with the date the authority registered.
+        if (const auto fim = FimAntesDoEvento(*xml, teEncerramento, u"Encerrado"_s, u"não pode mais ser encerrado"_s,
+                                              Mensagem))
+            return *fim;
         const TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
         LimparComponente();
         TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;

@@ -246,6 +246,11 @@ private:
     // what it shows stored on the row (GuardarSituacao). False, with the reason in Mensagem,
     // without an answer that shows the events registered: nothing may be sent then.
     bool SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem);
+    // Before a cancellation or closure (Tipo, ending the manifest as Fim): the situation answer,
+    // and the event goes on (none) unless the authority already registered it (true, its
+    // reason in Mensagem), the manifest ended the other way or the query failed (false).
+    std::optional<bool> FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento Tipo, const QString &Fim,
+                                         const QString &Recusa, QString &Mensagem);
     // The event of that type and sequence the answer shows registered: one whose answer was lost.
     static std::optional<TEventoRegistrado> EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                              TZORoTipoEvento Tipo, int Sequencia);

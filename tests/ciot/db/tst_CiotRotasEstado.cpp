@@ -1,3 +1,4 @@
+#include "../DadosViagemTeste.h"
 #include "CiotRotasFixture.h"
 
 using namespace Qt::StringLiterals;
@@ -38,26 +39,7 @@ protected:
 
     TCiotDadosViagem DadosEstado() const
     {
-        TCiotDadosViagem d;
-        LimparDadosViagem(d);
-        d.TpDocumento = u"MDFe"_s;
-        d.CodDocumento = m_mdfe.codmdfe;
-        d.DadosConfirmados = true;
-        d.CpfCnpjContratado = u"11222333000181"_s;
-        d.RNTRCContratado = u"12345678"_s;
-        d.CpfCnpjContratante = u"33444555000166"_s;
-        d.CpfMotorista = u"12345678909"_s;
-        d.Placa = u"ABC1D23"_s;
-        d.RNTRCVeiculo = u"12345678"_s;
-        d.CodCidadeOrigem = m_mdfe.codcidadeCarrega;
-        d.CodCidadeDestino = m_mdfe.codcidadeDescarga;
-        d.CepOrigem = u"01001000"_s;
-        d.CepDestino = u"20010000"_s;
-        d.DistanciaKm = 430;
-        d.CodNaturezaCarga = u"87089990"_s;
-        d.PesoCargaKg = 1250.5;
-        d.ValorFrete = 3000;
-        return d;
+        return DadosViagemTeste(m_mdfe.codmdfe, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga);
     }
 
     // The one operation the peer holds for the manifest, as "<number>:<state>".
