@@ -4,6 +4,9 @@
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,10 +43,18 @@ TEST_P(TravaSessaoTest, UmaSessaoPorNome)
     TravaSessao a(*estacaoA, 7, 42);
     ASSERT_TRUE(a.Tentar());
 
-    // A session that ends (a program that died) leaves it to the others.
+    // A session that ends (a program that died) leaves it to the others. The server ends the
+    // session a moment after the client leaves (MariaDB's thread may still hold it): retry briefly.
     estacaoA->Disconnect();
     TravaSessao b(*estacaoB, 7, 42);
-    EXPECT_TRUE(b.Tentar());
+    QElapsedTimer espera;
+    espera.start();
+    bool obtida = b.Tentar();
+    while (!obtida && espera.elapsed() < 5000) {
+        QThread::msleep(20);
+        obtida = b.Tentar();
+    }
+    EXPECT_TRUE(obtida);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, TravaSessaoTest, DialetosDeTeste(), NomeDialeto);
