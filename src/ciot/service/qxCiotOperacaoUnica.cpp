@@ -8,13 +8,12 @@
 #include "Controller.MdfeContratanteRel.h"
 #include "UCarregando.h"
 #include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
 #include "util/FiltroTexto.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSet>
-#include <QThread>
 
 #include <optional>
 
@@ -91,17 +90,11 @@ bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<voi
     if (trava.Tentar())
         return true;
     AtualizaTextoCarregando(u"Aguardando outra estação que trabalha neste MDF-e..."_s);
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < esperaMs) {
+    return TqxMDFe::EsperarTrava(trava, esperaMs, [&aoAguardar] {
         if (aoAguardar)
             aoAguardar();
-        QThread::msleep(100);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (trava.Tentar())
-            return true;
-    }
-    return false;
+    });
 }
 
 QString MensagemTravaCiot()
