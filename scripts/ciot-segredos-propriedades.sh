@@ -5,12 +5,8 @@
 # Usage: scripts/ciot-segredos-propriedades.sh [documents] [seed]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/prop
-. scripts/ccache-env.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DPANDRIVEL_TESTS=ON -DPANDRIVEL_BENCH=OFF \
-  -DPANDRIVEL_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j3 --target test_ciot_unit >/dev/null
+. scripts/prop-build.sh
+prop_build test_ciot_unit
 export PANDRIVEL_PROPRIEDADES_SEGREDOS="${1:-200000}"
 export PANDRIVEL_PROPRIEDADES_SEMENTE="${2:-20261215}"
 export QT_QPA_PLATFORM=offscreen
