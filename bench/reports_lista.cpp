@@ -3,6 +3,8 @@
 // QPdfWriter by a bare QPainter. Target: within 2x of the floor.
 // A column caption of tables nested 10, 25 and 200 deep over 200 municipalities: past the
 // layout's bound it prints as plain text. Target: each within a second.
+// A caption and a cell of 55 table cells of colspan 99999 (1,001 characters) over 100
+// municipalities: past the cost bound they print as plain text. Target: within a second.
 #include "CFuncoesModuloRelatorio.h"
 
 #include "report/FontesRelatorio.h"
@@ -129,8 +131,35 @@ void BM_Relatorio_TituloTabelasAninhadas(benchmark::State &state)
     }
 }
 
+// The first 100 municipalities with the wide text as the page header's caption and in every row.
+void BM_Relatorio_TextoLargo(benchmark::State &state)
+{
+    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
+    for (int i = 0; i < 100 && i < g_municipios->Linhas(); ++i)
+        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
+                              g_municipios->Valor(i, u"uf"_s)});
+    const QString largo = u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(55);
+    for (auto _ : state) {
+        TRelatorio r = RelatorioMunicipios();
+        r.dados = fonte;
+        for (const TTipoBanda banda : {TTipoBanda::CabecalhoPagina, TTipoBanda::Detalhe}) {
+            TControle c;
+            c.nome = u"Largo"_s;
+            c.ret = QRectF(530, 0, 150, 17.00787402);
+            c.texto = largo;
+            c.permiteHtml = true;
+            r.Banda(banda)->Adiciona(c);
+        }
+        const TListaExibicao lista = PreparaRelatorio(r);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        GravaPdfRelatorio(lista, buffer);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_Relatorio_TextoLargo)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -148,6 +177,7 @@ int main(int argc, char **argv)
     for (const char *profundidade : {"10", "25", "200"})
         ImprimeAlvo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade + " (ms)",
                     relator.Tempo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade), "1000");
+    ImprimeAlvo("texto de 1.001 caracteres em 100 linhas (ms)", relator.Tempo("BM_Relatorio_TextoLargo"), "1000");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");

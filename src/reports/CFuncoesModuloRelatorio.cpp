@@ -155,17 +155,18 @@ QString NomeColunaRelatorio(int coluna, const QString &campo)
     return u"da coluna %1 (campo %2)"_s.arg(coluna).arg(campo.isEmpty() ? u"calculado"_s : campo);
 }
 
-// A design text (caption, formula) whose tables nest past the layout's bound prints as plain
-// text; `avisos` gets a line naming the column.
+// A design text (caption, formula) past the rich-text cost bound prints as plain text; `avisos`
+// gets a line naming the column.
 void LimitaTextoDesenho(TControle &memo, const QString &texto, const QString &oque, const QString &coluna,
                         QStringList &avisos)
 {
-    if (HtmlDentroDoLimiteRelatorio(texto))
+    const TCustoTextoRicoRelatorio custo = AvaliaTextoRicoRelatorio(texto);
+    if (custo.Dentro())
         return;
     memo.permiteHtml = false;
     const bool feminino = oque.startsWith(u'A');
-    const QString aviso = u"%1 %2 tem tabelas aninhadas em mais de %3 níveis e foi %4 como texto simples."_s.arg(
-        oque, coluna, QString::number(ProfundidadeMaximaTabelasRelatorio), feminino ? u"impressa"_s : u"impresso"_s);
+    const QString aviso = u"%1 %2 tem %3 e foi %4 como texto simples."_s.arg(
+        oque, coluna, custo.Excesso(), feminino ? u"impressa"_s : u"impresso"_s);
     if (!avisos.contains(aviso))
         avisos << aviso;
 }

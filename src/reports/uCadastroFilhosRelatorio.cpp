@@ -88,18 +88,19 @@ void TFCadastroCampoCalculado::BtnConfirmarClick()
         return;
     m_edtCampo->UpdateRecord();
     m_mmFormula->UpdateRecord();
-    // The caption and the formula print as rich text: tables nested past the layout's bound
-    // would hold every print of the report.
+    // The caption and the formula print as rich text: past the cost bound their tables would
+    // hold every print of the report.
     const struct
     {
         QString campo, titulo;
         QWidget *controle;
     } textos[] = {{u"caption"_s, u"Campo"_s, m_edtCampo}, {u"formula"_s, u"Fórmula"_s, m_mmFormula}};
     for (const auto &t : textos) {
-        if (HtmlDentroDoLimiteRelatorio(m_dm.TabCampoCalculado.FieldByName(t.campo).AsString()))
+        const TCustoTextoRicoRelatorio custo =
+            AvaliaTextoRicoRelatorio(m_dm.TabCampoCalculado.FieldByName(t.campo).AsString());
+        if (custo.Dentro())
             continue;
-        ExibeAlerta(u"O campo \"%1\" tem tabelas aninhadas em mais de %2 níveis. Use no máximo %2."_s.arg(
-                        t.titulo, QString::number(ProfundidadeMaximaTabelasRelatorio)),
+        ExibeAlerta(u"O campo \"%1\" tem %2. Use no máximo %3."_s.arg(t.titulo, custo.Excesso(), custo.Limite()),
                     TTipoAlerta::TAPressioneESC);
         t.controle->setFocus();
         return;

@@ -342,8 +342,8 @@ private:
                 p.html = c.permiteHtml && TemHtmlRelatorio(c.texto);
                 p.texto = p.html ? ExpandeHtmlRelatorio(c.texto, ctx, c.formato)
                                  : ExpandeTextoRelatorio(c.texto, ctx, c.formato);
-                // Tables nested past the bound would hold the layout for minutes: plain text.
-                if (p.html && !HtmlDentroDoLimiteRelatorio(p.texto)) {
+                // Past the cost bound the tables would hold the reading and the layout: plain text.
+                if (p.html && !AvaliaTextoRicoRelatorio(p.texto).Dentro()) {
                     p.html = false;
                     p.texto = ExpandeTextoRelatorio(c.texto, ctx, c.formato);
                 }

@@ -270,48 +270,60 @@ TEST(MotorRelatorio, TextoHtml)
     EXPECT_FALSE(pdf.contains(u"<i>"_s) || pdf.contains(u"<br>"_s) || pdf.contains(u"color"_s));
 }
 
-// Only tables nest in the layout; lists, blocks and a cell without its row do not.
+// Only tables nest in the layout; lists, blocks and a cell without its row do not. Two hundred
+// levels are not even read: their markup alone passes what the reading may build.
 TEST(MotorRelatorio, ProfundidadeDeTabelasComoOLayoutMonta)
 {
+    using TExcesso = TCustoTextoRicoRelatorio::TExcesso;
     const auto aninha = [](const QString &abre, int n) { return abre.repeated(n) + u"x"_s; };
-    const std::tuple<const char *, QString, int> casos[] = {
-        {"SemTabela", u"<b>Valor</b> &amp; <i>Total</i>"_s, 0},
-        {"Uma", u"<table><tr><td>a</td><td>b</td></tr></table>"_s, 1},
-        {"QuatroFechadas", u"<table><tr><td>"_s.repeated(4) + u"x"_s + u"</td></tr></table>"_s.repeated(4), 4},
-        {"CincoAbertas", aninha(u"<TABLE><TR><TD>"_s, 5), 5},
-        {"IrmasNaoSomam", u"<table><tr><td>a</td></tr></table>"_s.repeated(30), 1},
-        {"CelulaSemLinha", aninha(u"<table><td>"_s, 30), 1},
-        {"Listas", aninha(u"<ul><li>"_s, 200), 0},
-        {"Blocos", aninha(u"<div><blockquote>"_s, 200), 0},
-        {"Duzentas", aninha(u"<table><tr><td>"_s, 200), 200},
+    const std::tuple<const char *, QString, int, TExcesso> casos[] = {
+        {"SemTabela", u"<b>Valor</b> &amp; <i>Total</i>"_s, 0, TExcesso::Nenhum},
+        {"Uma", u"<table><tr><td>a</td><td>b</td></tr></table>"_s, 1, TExcesso::Nenhum},
+        {"QuatroFechadas", u"<table><tr><td>"_s.repeated(4) + u"x"_s + u"</td></tr></table>"_s.repeated(4), 4, TExcesso::Nenhum},
+        {"CincoAbertas", aninha(u"<TABLE><TR><TD>"_s, 5), 5, TExcesso::Profundidade},
+        {"IrmasNaoSomam", u"<table><tr><td>a</td></tr></table>"_s.repeated(30), 1, TExcesso::Nenhum},
+        {"CelulaSemLinha", aninha(u"<table><td>"_s, 30), 1, TExcesso::Nenhum},
+        {"Listas", aninha(u"<ul><li>"_s, 200), 0, TExcesso::Nenhum},
+        {"Blocos", aninha(u"<div><blockquote>"_s, 200), 0, TExcesso::Nenhum},
+        {"VinteECinco", aninha(u"<table><tr><td>"_s, 25), 25, TExcesso::Profundidade},
+        {"Duzentas", aninha(u"<table><tr><td>"_s, 200), 0, TExcesso::Celulas},
     };
-    for (const auto &[nome, html, profundidade] : casos) {
+    for (const auto &[nome, html, profundidade, excesso] : casos) {
         SCOPED_TRACE(nome);
-        EXPECT_EQ(ProfundidadeTabelasHtmlRelatorio(html), profundidade);
-        EXPECT_EQ(HtmlDentroDoLimiteRelatorio(html), profundidade <= ProfundidadeMaximaTabelasRelatorio);
+        const TCustoTextoRicoRelatorio custo = AvaliaTextoRicoRelatorio(html);
+        EXPECT_EQ(custo.profundidade, profundidade);
+        EXPECT_EQ(custo.excesso, excesso);
     }
 }
 
-// A caption of tables nested past the bound prints as plain text, and the rest of the report as
-// always; within it the caption stays rich text.
+// A caption past the cost bound (tables nested too deep, or too wide) prints as plain text, and
+// the rest of the report as always; within it the caption stays rich text.
 TEST(MotorRelatorio, TituloComTabelasAninhadasAlemDoLimite)
 {
-    for (const int profundidade : {ProfundidadeMaximaTabelasRelatorio, 10, 25, 200}) {
-        SCOPED_TRACE(profundidade);
+    const std::pair<QString, bool> titulos[] = {
+        {u"<table><tr><td>"_s.repeated(ProfundidadeMaximaTabelasRelatorio), true},
+        {u"<table><tr><td>"_s.repeated(10), false},
+        {u"<table><tr><td>"_s.repeated(25), false},
+        {u"<table><tr><td>"_s.repeated(200), false},
+        {u"<table><tr><td colspan=400>"_s, true},
+        {u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(55), false},
+    };
+    int n = 0;
+    for (const auto &[abre, rico] : titulos) {
+        SCOPED_TRACE(abre.left(40).toStdString());
         TRelatorio r = ListaMotorTeste(3);
         TControle &cab = *r.Banda(TTipoBanda::CabecalhoPagina)->Controle(u"Cab"_s);
-        cab.texto = u"<table><tr><td>"_s.repeated(profundidade) + u"Cidade <b>atendida</b>"_s;
+        cab.texto = abre + u"Cidade <b>atendida</b>"_s;
         cab.permiteHtml = true;
         const TListaExibicao lista = PreparaRelatorio(r);
         const TItemExibicao &item = *lista.paginas.front().Itens(u"Cab"_s).front();
-        const bool rico = profundidade <= ProfundidadeMaximaTabelasRelatorio;
         EXPECT_EQ(item.html, rico);
         EXPECT_EQ(item.texto, cab.texto);
-        const QString pdf = TextoPdf(GravaPdfRelatorioArquivo(lista, u"saida/tabelas%1.pdf"_s.arg(profundidade)));
+        const QString pdf = TextoPdf(GravaPdfRelatorioArquivo(lista, u"saida/tabelas%1.pdf"_s.arg(++n)));
         for (const char *texto : {"Lista de Cidades", "Cidade 1", "Cidade 3", "Soma 6", "1 de 1"})
             EXPECT_TRUE(pdf.contains(QString::fromUtf8(texto))) << texto << "\n" << pdf.toStdString();
         // As typed, the tags wrap in the caption's box; as rich text, only the words print.
-        EXPECT_EQ(pdf.contains(u"<table><tr><td>"_s), !rico) << pdf.toStdString();
+        EXPECT_EQ(pdf.contains(u"<table><tr>"_s), !rico) << pdf.toStdString();
         if (rico) {
             EXPECT_TRUE(pdf.contains(u"atendida"_s)) << pdf.toStdString();
         }

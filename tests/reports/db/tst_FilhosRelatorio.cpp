@@ -101,21 +101,38 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoNovoVaiAoFimInvisivel)
               u"0"_s);
 }
 
-// A caption or formula with tables nested past the layout's bound is refused with a message
-// naming the field, the dialog stays open and nothing is written; within the bound it is saved.
+// A caption or formula past the rich-text cost bound (tables nested too deep, spans too wide or
+// too tall, too many tables) is refused with a message naming the field, the dialog stays open
+// and nothing is written; within the bound it is saved.
 TEST_F(FilhosRelatorioTest, CampoCalculadoComTabelasAninhadasDemaisRecusado)
 {
     const int codigo = CriaRelatorioFilhos(3);
     const QString fundo = u"<table><tr><td>"_s.repeated(ProfundidadeMaximaTabelasRelatorio + 1);
     const QString raso = u"<table><tr><td>"_s.repeated(ProfundidadeMaximaTabelasRelatorio);
+    const QString niveis = u"tem tabelas aninhadas em mais de 4 níveis. Use no máximo 4."_s;
+    const QString grandes =
+        u"tem tabelas grandes demais. Use no máximo 1000 células, contadas as colunas e linhas mescladas."_s;
+    // 983 characters of wide spans after the formula's expression; seven of them fill a caption.
+    const QString largas = u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(54);
     const struct
     {
         const char *nome;
         QString caption, formula, mensagem;
     } casos[] = {
-        {"caption", fundo + u"T"_s, u"1"_s, u"O campo \"Campo\" tem tabelas aninhadas em mais de 4 níveis. Use no máximo 4."_s},
-        {"formula", u"Total"_s, u"1]"_s + u"<table><tr><td>"_s.repeated(10), u"O campo \"Fórmula\" tem tabelas aninhadas em mais de 4 níveis. Use no máximo 4."_s},
+        {"caption", fundo + u"T"_s, u"1"_s, u"O campo \"Campo\" "_s + niveis},
+        {"formula", u"Total"_s, u"1]"_s + u"<table><tr><td>"_s.repeated(10), u"O campo \"Fórmula\" "_s + niveis},
+        {"caption_larga", largas.left(137), u"1"_s, u"O campo \"Campo\" "_s + grandes},
+        {"formula_larga", u"Total"_s, u"1]"_s + largas, u"O campo \"Fórmula\" "_s + grandes},
+        {"formula_alta", u"Total"_s, u"1]<table>"_s + u"<tr><td rowspan=99999>"_s.repeated(40), u"O campo \"Fórmula\" "_s + grandes},
+        {"caption_larga_aninhada", u"<table><tr><td><table><tr><td colspan=400>T"_s, u"1"_s, u"O campo \"Campo\" "_s + grandes},
+        {"formula_larga_aninhada", u"Total"_s, u"1]<table><tr><td><table><tr>"_s + u"<td colspan=99999>"_s.repeated(50),
+         u"O campo \"Fórmula\" "_s + grandes},
+        {"caption_muitas_pequenas", u"<table><td colspan=999></table>"_s.repeated(4) + u"T"_s, u"1"_s, u"O campo \"Campo\" "_s + grandes},
+        {"formula_muitas_pequenas", u"Total"_s, u"1]"_s + u"<table><tr><td colspan=99>x</table>"_s.repeated(27),
+         u"O campo \"Fórmula\" "_s + grandes},
         {"dentro_do_limite", raso + u"T"_s, u"1]"_s + raso, u"Operação realizada com sucesso!"_s},
+        {"tabela_comum", u"<table><tr><td colspan=2>T</td></tr><tr><td>a</td><td>b</td></tr></table>"_s,
+         u"1]<table><tr><td colspan=400>x</td></tr></table>"_s, u"Operação realizada com sucesso!"_s},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);

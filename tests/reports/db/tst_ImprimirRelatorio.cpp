@@ -103,35 +103,63 @@ TEST_F(ImprimirRelatorioTest, CaptionEmHtmlEDadoComoDigitado)
     EXPECT_TRUE(texto.contains(u"Vila <i>Nova</i> & Cia"_s)) << texto.toStdString();
 }
 
-// A caption or a formula of tables nested past the layout's bound prints as plain text, a
-// message names its column, and the rest of the report prints as always. Ten levels fill a
-// caption; twenty-five sit in a formula after its expression.
+// A caption or a formula past the rich-text cost bound (tables nested too deep, spans too wide
+// or too tall, too many tables) prints as plain text, a message names its column, and the rest
+// of the report prints as always; an ordinary table in a caption stays rich text. Captions hold
+// 150 characters, formulas 1,000 after their expression.
 TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
 {
+    const QString titulo = u"O título da coluna 2 (campo uf) tem %1 e foi impresso como texto simples."_s;
+    const QString formula = u"A fórmula da coluna 4 (campo calculado) tem %1 e foi impressa como texto simples."_s;
+    const QString niveis = u"tabelas aninhadas em mais de 4 níveis"_s;
+    const QString grandes = u"tabelas grandes demais"_s;
+    const QString comum = u"<table><tr><td>U</td><td>F</td></tr></table>"_s;
+    const struct
+    {
+        const char *nome;
+        QString caption, formula;
+        QStringList avisos;
+    } casos[] = {
+        {"aninhadas", u"<table><tr><td>"_s.repeated(10), u"<table><tr><td>"_s.repeated(25) + u"x"_s,
+         {titulo.arg(niveis), formula.arg(niveis)}},
+        {"largas", u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(7),
+         u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(54), {titulo.arg(grandes), formula.arg(grandes)}},
+        {"altas", comum, u"<table>"_s + u"<tr><td rowspan=99999>x"_s.repeated(40), {formula.arg(grandes)}},
+        {"largas_aninhadas", u"<table><tr><td><table><tr><td colspan=400>UF"_s,
+         u"<table><tr><td><table><tr>"_s + u"<td colspan=99999>"_s.repeated(50), {titulo.arg(grandes), formula.arg(grandes)}},
+        {"muitas_pequenas", u"<table><td colspan=999></table>"_s.repeated(4),
+         u"<table><tr><td colspan=99>x</table>"_s.repeated(27), {titulo.arg(grandes), formula.arg(grandes)}},
+    };
     const int codigo = CriaRelatorioCidades();
-    Empresa().Executa(u"update relatoriocampo set caption = repeat('<table><tr><td>', 10) "
-                      "where codrelatorio = %1 and campo = 'uf'"_s.arg(codigo));
-    Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]' || repeat('<table><tr><td>', 25) || 'x' "
-                      "where codrelatorio = %1 and caption = 'Dobro'"_s.arg(codigo));
-    Imprime(codigo, {std::nullopt, u"1100000"_s});
-    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
-    EXPECT_EQ(m_respondedor.Textos(),
-              QStringList{u"O título da coluna 2 (campo uf) tem tabelas aninhadas em mais de 4 níveis e foi impresso "
-                          "como texto simples.\r\nA fórmula da coluna 4 (campo calculado) tem tabelas aninhadas em mais "
-                          "de 4 níveis e foi impressa como texto simples."_s});
-    const TListaExibicao &lista = SaidasGuardadas().front().lista;
-    int ricos = 0;
-    for (const TPaginaExibicao &pagina : lista.paginas)
-        for (const TItemExibicao &item : pagina.itens)
-            ricos += item.html && item.texto.contains(u"table"_s) ? 1 : 0;
-    EXPECT_EQ(ricos, 0);
-    const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
-    for (const QString &impresso : {u"Cidades de Rondônia"_s, u"TRANSPORTES PANDRIVEL LTDA"_s, u"Cidade"_s,
-                                    u"R$ 1.234,56"_s, u"2469,12"_s, u"<table><tr><td>"_s, u"1 de 2"_s})
-        EXPECT_TRUE(texto.contains(impresso)) << impresso.toStdString() << "\n" << texto.toStdString();
-    const QString primeira = Empresa().Valor(
-        u"select nomecidade from cidade where uf = 'RO' order by nomecidade desc limit 1"_s);
-    EXPECT_TRUE(texto.contains(primeira));
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const qsizetype antes = m_respondedor.Textos().size();
+        LimpaSaidasGuardadas();
+        Empresa().Executa(u"update relatoriocampo set caption = '%2' where codrelatorio = %1 and campo = 'uf'"_s.arg(
+            QString::number(codigo), caso.caption));
+        Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]%2' "
+                          "where codrelatorio = %1 and caption = 'Dobro'"_s.arg(QString::number(codigo), caso.formula));
+        Imprime(codigo, {std::nullopt, u"1100000"_s});
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList{caso.avisos.join(u"\r\n"_s)});
+        const TListaExibicao &lista = SaidasGuardadas().front().lista;
+        int ricos = 0;
+        for (const TPaginaExibicao &pagina : lista.paginas)
+            for (const TItemExibicao &item : pagina.itens)
+                ricos += item.html && item.texto.contains(u"table"_s) ? 1 : 0;
+        // The ordinary caption, once on each page.
+        EXPECT_EQ(ricos, caso.caption == comum ? int(lista.paginas.size()) : 0);
+        const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
+        for (const QString &impresso : {u"Cidades de Rondônia"_s, u"TRANSPORTES PANDRIVEL LTDA"_s, u"Cidade"_s,
+                                        u"R$ 1.234,56"_s, u"2469,12"_s, u"<table>"_s, u"1 de 2"_s})
+            EXPECT_TRUE(texto.contains(impresso)) << impresso.toStdString() << "\n" << texto.toStdString();
+        const QString primeira = Empresa().Valor(
+            u"select nomecidade from cidade where uf = 'RO' order by nomecidade desc limit 1"_s);
+        EXPECT_TRUE(texto.contains(primeira));
+        if (caso.caption == comum) {
+            EXPECT_FALSE(texto.contains(u"<td>U"_s));
+        }
+    }
 }
 
 TEST_F(ImprimirRelatorioTest, SemCampoVisivelPaisagemEGeometria)
