@@ -177,7 +177,8 @@ int main(int argc, char **argv)
     for (const char *profundidade : {"10", "25", "200"})
         ImprimeAlvo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade + " (ms)",
                     relator.Tempo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade), "1000");
-    ImprimeAlvo("texto de 1.001 caracteres em 100 linhas (ms)", relator.Tempo("BM_Relatorio_TextoLargo"), "1000");
+    // In CPU time: the work never waits, and a busy machine stretches the real time.
+    ImprimeAlvo("texto de 1.001 caracteres em 100 linhas (ms)", relator.TempoCpu("BM_Relatorio_TextoLargo"), "1000");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");

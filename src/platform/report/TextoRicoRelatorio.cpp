@@ -107,12 +107,10 @@ QString SemReferenciasNumericas(const QString &html)
     return resultado;
 }
 
-// "<td", "< TH ...": the tag opens there (the reader skips spaces after "<"; a letter after the
+// "<td", "< TH ...": the tag opens at the "<" at i (the reader skips spaces after "<"; a letter after the
 // name makes another tag).
 bool AbreMarcaRelatorio(QStringView texto, qsizetype i, QStringView nome)
 {
-    if (texto.at(i) != u'<')
-        return false;
     qsizetype inicio = i + 1;
     while (inicio < texto.size() && texto.at(inicio).isSpace())
         ++inicio;
@@ -133,20 +131,22 @@ qint64 LimiteMarcacaoRelatorio(QStringView texto)
     qint64 linhas = 0;
     qint64 celulas = 0;
     for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (AbreMarcaRelatorio(texto, i, u"tr"))
-            linhas = std::min(linhas + 1, teto);
-        else if (AbreMarcaRelatorio(texto, i, u"td") || AbreMarcaRelatorio(texto, i, u"th"))
-            celulas = std::min(celulas + 1, teto);
-        else if (texto.mid(i, 7).compare(u"colspan", Qt::CaseInsensitive) == 0) {
+        const QChar c = texto.at(i);
+        if (c == u'<') {
+            if (AbreMarcaRelatorio(texto, i, u"tr"))
+                linhas = std::min(linhas + 1, teto);
+            else if (AbreMarcaRelatorio(texto, i, u"td") || AbreMarcaRelatorio(texto, i, u"th"))
+                celulas = std::min(celulas + 1, teto);
+        } else if ((c == u'c' || c == u'C') && texto.mid(i, 7).compare(u"colspan", Qt::CaseInsensitive) == 0) {
             qsizetype k = i + 7;
             while (k < texto.size() && texto.at(k).isSpace())
                 ++k;
             if (k == texto.size() || texto.at(k) != u'=')
                 continue;
-            for (++k; k < texto.size() && (texto.at(k).isSpace() || texto.at(k) == u'"' || texto.at(k) == u'\''
-                                           || texto.at(k) == u'+');
-                 ++k) {
-            }
+            // Quotes, spaces and a sign before the number: the reader takes "+7" and ' 7 ' as 7.
+            ++k;
+            while (k < texto.size() && (texto.at(k).isSpace() || QStringView(u"\"'+").contains(texto.at(k))))
+                ++k;
             qint64 span = 0;
             for (; k < texto.size() && texto.at(k) >= u'0' && texto.at(k) <= u'9'; ++k)
                 span = std::min(span * 10 + (texto.at(k).unicode() - u'0'), teto);
@@ -197,8 +197,7 @@ QString TCustoTextoRicoRelatorio::Excesso() const
 QString TCustoTextoRicoRelatorio::Limite() const
 {
     if (excesso == TExcesso::Celulas)
-        return u"%1 células, contadas as colunas e linhas mescladas"_s.arg(
-            LimiteCelulasTextoRicoRelatorio);
+        return u"%1 células, contadas as colunas e linhas mescladas"_s.arg(LimiteCelulasTextoRicoRelatorio);
     return QString::number(ProfundidadeMaximaTabelasRelatorio);
 }
 
