@@ -175,20 +175,30 @@ bool DataRealAntt(const QString &valor)
 }
 } // namespace
 
+namespace {
+// The state a situation text says, -1 for any other text. Only the words of a final state
+// count, whole: "Pendente de encerramento", "Cancelamento negado" or "Nao cancelado" say none.
+int EstadoDaSituacaoAntt(const QString &situacao)
+{
+    const QString palavras = RemoverAcentos(situacao).simplified().toLower();
+    if (palavras == u"cancelado"_s || palavras == u"cancelada"_s)
+        return TqxCiotBase::opCancelamento;
+    if (palavras == u"encerrado"_s || palavras == u"encerrada"_s)
+        return TqxCiotBase::opEncerramento;
+    return -1;
+}
+} // namespace
+
 int EstadoDaConsulta(const QString &corpo)
 {
     const QJsonObject o = QJsonDocument::fromJson(corpo.toUtf8()).object();
     // The situation the agency names decides; a code without words names none.
     for (const QString &chave : {u"Situacao"_s, u"Status"_s}) {
-        const QString situacao = TextoJsonObjetoAntt(o, chave, {}).trimmed().toLower();
+        const QString situacao = TextoJsonObjetoAntt(o, chave, {}).trimmed();
         if (!std::any_of(situacao.cbegin(), situacao.cend(), [](QChar c) { return c.isLetter(); })
-            || situacao == u"null"_s)
+            || situacao.compare(u"null"_s, Qt::CaseInsensitive) == 0)
             continue;
-        if (situacao.contains(u"cancel"_s))
-            return TqxCiotBase::opCancelamento;
-        if (situacao.contains(u"encerr"_s))
-            return TqxCiotBase::opEncerramento;
-        return -1;
+        return EstadoDaSituacaoAntt(situacao);
     }
     // Without one, the date of a cancellation or closure, when it is a real date.
     if (DataRealAntt(TextoJsonObjetoAntt(o, u"DataCancelamento"_s, {})))

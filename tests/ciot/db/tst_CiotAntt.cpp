@@ -303,6 +303,50 @@ TEST_F(CiotAntt, CancelamentoSemIdentificadorAceitaEAtualizaALinha)
               u"Cancelado|Desistência"_s);
 }
 
+// A refused cancellation is settled by the situation the agency's query names: only the words
+// of a final state move the row, whatever dates come with them.
+TEST_F(CiotAntt, SituacaoDaAgenciaSoPelasPalavrasDoEstado)
+{
+    const QString numero = u"1234567890123456"_s;
+    const int codciot = InsereCiot(7, u"Gerado"_s, numero);
+    const struct
+    {
+        const char *situacao;
+        const char *linha; // the row's status afterwards
+        bool feito;        // the cancellation reported done
+    } casos[] = {
+        {"Cancelado", "Cancelado", true},
+        {" CANCELADA ", "Cancelado", true},
+        {"Encerrado", "Encerrado", false},
+        {"encerrada", "Encerrado", false},
+        {"Pendente de encerramento", "Gerado", false},
+        {"Aguardando encerramento", "Gerado", false},
+        {"Cancelamento negado", "Gerado", false},
+        {"Não cancelado", "Gerado", false},
+        {"Nao encerrado", "Gerado", false},
+        {"Vigente", "Gerado", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.situacao);
+        Executa(u"UPDATE ciot SET status = 'Gerado', justificativa = NULL WHERE codciot = %1"_s.arg(codciot));
+        m_agencia.Responder("CancelamentoOperacaoTransporte",
+                            TAgenciaFalsa::Json(R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento"})"));
+        m_agencia.Responder("ConsultarCIOTGerado",
+                            TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + numero.toUtf8()
+                                                + R"(","Situacao":")" + QByteArray(c.situacao)
+                                                + R"(","DataCancelamento":"2026-05-01T10:00:00",)"
+                                                  R"("DataEncerramento":"2026-05-02T10:00:00"})"));
+        auto p = Provedor();
+        TCiotResultado r;
+        EXPECT_EQ(p->Cancelar(numero, u"Frete desfeito"_s, r), c.feito) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
+        if (QByteArray(c.linha) == "Gerado") {
+            EXPECT_TRUE(r.Mensagem.contains(u"245"_s)) << r.Mensagem.toStdString();
+        }
+    }
+    EXPECT_EQ(m_agencia.Chamadas("ConsultarCIOTGerado"), int(std::size(casos)));
+}
+
 struct CasoPesoAntt
 {
     const char *nome;
