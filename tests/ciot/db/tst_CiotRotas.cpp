@@ -213,7 +213,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
     ASSERT_FALSE(numero.isEmpty());
     if (c.operacao != TOperacaoTeste::Gerar) {
         // The configuration moves to another route or provider, environment, user, certificate
-        // and address: the CIOT stays with what it was declared with.
+        // and address: the CIOT stays with what it was declared with, the agency's address
+        // being the one the services configuration holds for homologation.
+        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
         Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2', ambiente = 'Producao', usuario = 'maria',"
                 u" certificado_numserie = 'FF01', url_customizada = 'https://127.0.0.1:9/pefServices'"_s.arg(
                     c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
@@ -489,6 +491,8 @@ END $$ LANGUAGE plpgsql)"_s);
             Coluna(u"rota_usada"_s, dados.CodCiotReenvio) + u'/' + Coluna(u"ipef_usada"_s, dados.CodCiotReenvio);
         ConfiguraRota(nova);
         Executa(u"UPDATE ciot_configuracao SET ambiente = 'Producao', usuario = 'maria'"_s);
+        // The agency's address stays one the services configuration holds for homologation.
+        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
         break;
     case TSonda::CodigoRecusado:
     case TSonda::NumeroNaoAchado: {
