@@ -2,8 +2,10 @@
 
 #include "Controller.Cidade.h"
 #include "Controller.Ciot.h"
+#include "Controller.CiotConfiguracao.h"
 #include "Controller.Mdfe.h"
 #include "qxCiot.h"
+#include "qxCiotEnderecoUsado.h"
 #include "qxCiotIdGen.h"
 #include "util/FiltroTexto.h"
 #include "util/Relogio.h"
@@ -175,20 +177,30 @@ bool DataRealAntt(const QString &valor)
 }
 } // namespace
 
+namespace {
+// The state a situation text says, -1 for any other text. Only the words of a final state
+// count, whole: "Pendente de encerramento", "Cancelamento negado" or "Nao cancelado" say none.
+int EstadoDaSituacaoAntt(const QString &situacao)
+{
+    const QString palavras = RemoverAcentos(situacao).simplified().toLower();
+    if (palavras == u"cancelado"_s || palavras == u"cancelada"_s)
+        return TqxCiotBase::opCancelamento;
+    if (palavras == u"encerrado"_s || palavras == u"encerrada"_s)
+        return TqxCiotBase::opEncerramento;
+    return -1;
+}
+} // namespace
+
 int EstadoDaConsulta(const QString &corpo)
 {
     const QJsonObject o = QJsonDocument::fromJson(corpo.toUtf8()).object();
     // The situation the agency names decides; a code without words names none.
     for (const QString &chave : {u"Situacao"_s, u"Status"_s}) {
-        const QString situacao = TextoJsonObjetoAntt(o, chave, {}).trimmed().toLower();
+        const QString situacao = TextoJsonObjetoAntt(o, chave, {}).trimmed();
         if (!std::any_of(situacao.cbegin(), situacao.cend(), [](QChar c) { return c.isLetter(); })
-            || situacao == u"null"_s)
+            || situacao.compare(u"null"_s, Qt::CaseInsensitive) == 0)
             continue;
-        if (situacao.contains(u"cancel"_s))
-            return TqxCiotBase::opCancelamento;
-        if (situacao.contains(u"encerr"_s))
-            return TqxCiotBase::opEncerramento;
-        return -1;
+        return EstadoDaSituacaoAntt(situacao);
     }
     // Without one, the date of a cancellation or closure, when it is a real date.
     if (DataRealAntt(TextoJsonObjetoAntt(o, u"DataCancelamento"_s, {})))
@@ -268,6 +280,26 @@ QString ValidarDadosGeracao(const TCiotDadosViagem &d)
 } // namespace CiotAntt
 
 TqxCiotAntt::TqxCiotAntt(qint32 empresaId) : TqxCiotBase(empresaId), m_transporte(Config()) {}
+
+void TqxCiotAntt::AssumirDeclaracaoAntt(const TCiot &ciot)
+{
+    // Judged against the settings as stored, not as an earlier row of this provider left them.
+    const std::unique_ptr<TCiotConfiguracao> configuracao = ControllerCiotConfiguracao::Obter(EmpresaID());
+    m_enderecoRecusado = RecusaDoEnderecoUsado(ciot, configuracao.get(), m_transporte.Enderecos);
+    AssumirDeclaracao(ciot);
+}
+
+bool TqxCiotAntt::Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
+                         QString &erro) const
+{
+    if (!m_enderecoRecusado.isEmpty()) {
+        resposta.clear();
+        status = 0;
+        erro = m_enderecoRecusado;
+        return false;
+    }
+    return m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
+}
 
 QString TqxCiotAntt::DigitosEmpresa() const
 {
@@ -428,7 +460,7 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
     QString resposta, erro;
     int status = 0;
-    const bool ok = m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
+    const bool ok = Enviar(operacao, corpo, resposta, status, erro);
     Resultado.RawResponse = resposta;
     if (ok)
         CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
@@ -443,7 +475,7 @@ void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
         return;
     const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
     if (ciot && ciot->Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0)
-        AssumirDeclaracao(*ciot);
+        AssumirDeclaracaoAntt(*ciot);
 }
 
 TqxCiotAntt::TBusca TqxCiotAntt::BuscarDeclaracao(const QString &identificador, int ano, TCiotResultado &Resultado)
@@ -515,7 +547,7 @@ bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
     // same identifier) only when the agency answers that it does not hold it.
     const std::unique_ptr<TCiot> tentativa = TentativaNaAgencia(dados);
     if (tentativa)
-        AssumirDeclaracao(*tentativa);
+        AssumirDeclaracaoAntt(*tentativa);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem)) {
         Resultado.Mensagem = mensagem;
@@ -548,7 +580,7 @@ QString TqxCiotAntt::DocumentoContratante(const TCiotDadosViagem &Dados) const
 TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    AssumirDeclaracao(ciot);
+    AssumirDeclaracaoAntt(ciot);
     const QString numero = ciot.Numero_ciot.trimmed();
     if (!VerificarPreRequisitos(Resultado.Mensagem, numero))
         return TSituacaoTentativa::SemResposta;
@@ -758,7 +790,7 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
     m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
     QString resposta, erro;
     int status = 0;
-    const bool ok = m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
+    const bool ok = Enviar(operacao, corpo, resposta, status, erro);
     Resultado.RawResponse = resposta;
     m_transporte.GravarLogJson(operacao + u"_Response"_s, resposta);
     if (!ok) {
@@ -837,7 +869,7 @@ bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString 
     }
     QString resposta, erro;
     int status = 0;
-    if (!m_transporte.EnviarJson(operacao, corpo, resposta, status, erro)) {
+    if (!Enviar(operacao, corpo, resposta, status, erro)) {
         Resposta = u"Falha na consulta: "_s + erro;
         return false;
     }

@@ -71,6 +71,14 @@ private:
     void RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // The configuration takes the access data of the agency's row of the number.
     void AssumirLinha(const QString &NumeroCiot);
+    // AssumirDeclaracao, after judging the row's address (RecusaDoEnderecoUsado): one the
+    // services configuration or the settings do not hold blocks every request (Enviar) until
+    // another row is taken.
+    void AssumirDeclaracaoAntt(const TCiot &ciot);
+    // The transport's EnviarJson, unless the address taken from a row is refused: then nothing
+    // is sent and erro tells why.
+    bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
+                QString &erro) const;
     // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise.
     int EstadoNaAgencia(const QString &NumeroCiot);
     // A refused cancellation or closure: the row takes the state the agency holds, if final.
@@ -85,6 +93,7 @@ private:
                                 const QStringList *Placas, QString &Resposta);
 
     TqxCiotAnttTransporte m_transporte;
+    QString m_enderecoRecusado; // the refusal of the address of the row taken last
 };
 
 // Registers TqxCiotAntt as the provider of the agency route.

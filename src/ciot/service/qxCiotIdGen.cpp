@@ -66,29 +66,36 @@ QString MotivoRecusa(const QString &programa)
     return MotivoAlheio(QFileInfo(info.absolutePath()), true);
 }
 
-// The folders above the bridge's: none may let others move the bridge's folder away and put
-// their own in its place. A folder with the sticky bit (such as /tmp) lets nobody move what is
-// not theirs.
-QString MotivoAcima(const QString &pastaBase)
+// The folders above a file or folder: none may let others move it (or a folder on its way)
+// away and put their own in its place. A folder with the sticky bit (such as /tmp) lets nobody
+// move what is not theirs. Both the path as written and the real one, links resolved, count.
+QString MotivoAcima(const QString &caminho)
 {
-    QDir dir(QFileInfo(pastaBase).absolutePath());
-    for (;;) {
-        const QFileInfo info(dir.absolutePath());
-        struct stat st;
-        const bool fixa =
-            ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
-        if (!fixa)
-            if (QString motivo = MotivoAlheio(info, true); !motivo.isEmpty())
-                return motivo;
-        if (dir.isRoot() || !dir.cdUp())
-            return {};
+    const QString absoluto = QDir::cleanPath(QFileInfo(caminho).absoluteFilePath());
+    QStringList caminhos{absoluto};
+    if (const QString real = QFileInfo(absoluto).canonicalFilePath(); !real.isEmpty() && real != absoluto)
+        caminhos << real;
+    for (const QString &c : caminhos) {
+        for (QString pasta = QFileInfo(c).absolutePath();; pasta = QFileInfo(pasta).absolutePath()) {
+            const QFileInfo info(pasta);
+            struct stat st;
+            const bool fixa =
+                ::stat(QFile::encodeName(pasta).constData(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
+            if (!fixa)
+                if (QString motivo = MotivoAlheio(info, true); !motivo.isEmpty())
+                    return motivo;
+            if (info.isRoot() || pasta == u"/"_s)
+                break;
+        }
     }
+    return {};
 }
 
 // Everything the bridge may load: every file and folder of the bridge's folder, at any depth
 // (the chosen environment's library and what lies beside it, every file of the deps folder,
 // whether one of the nine or not), the other environment's folder aside. A link counts as what
-// it leads to, and that one's folder too; a linked folder is gone through like the others.
+// it leads to, and the folders above that as those above the bridge's folder; a linked folder
+// is gone through like the others.
 QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
 {
     if (QString motivo = MotivoAlheio(QFileInfo(pastaBase), true); !motivo.isEmpty())
@@ -107,7 +114,8 @@ QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
                 continue; // leads nowhere: loads nothing
             if (QString motivo = MotivoAlheio(alvo, alvo.isDir()); !motivo.isEmpty())
                 return motivo;
-            if (QString motivo = MotivoAlheio(QFileInfo(alvo.absolutePath()), true); !motivo.isEmpty())
+            // What lies above the target is held as what lies above the bridge's folder.
+            if (QString motivo = MotivoAcima(info.symLinkTarget()); !motivo.isEmpty())
                 return motivo;
             continue;
         }

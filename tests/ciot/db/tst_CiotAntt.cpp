@@ -7,6 +7,8 @@
 #include "service/qxCiotIdGen.h"
 #include "service/qxCiotPaths.h"
 
+#include "dbDMListaBancos.h"
+#include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
 
 #include <QDir>
@@ -254,6 +256,88 @@ TEST_F(CiotAntt, UrlComUsuarioESenhaGravadaSemEles)
     EXPECT_EQ(m_agencia.Requisicoes().constLast().Cabecalhos.value("authorization"), autorizacao);
 }
 
+// A stored row's address takes a request with the row's access data only when the services
+// configuration (the agency's bases) or the CIOT settings hold it for the row's route and
+// environment; otherwise nothing leaves and the user is told why.
+TEST_F(CiotAntt, EnderecoDaLinhaSoOQueAConfiguracaoGuarda)
+{
+    TAgenciaFalsa servicos{{.ExigirCertificadoCliente = true}}; // the services configuration's base
+    TAgenciaFalsa outra{{.ExigirCertificadoCliente = true}};    // an address nothing holds
+    enum TDestino { Configuracao, Servicos, Nenhum };
+    const QString numero = u"1234567890123456"_s;
+    const struct
+    {
+        const char *nome;
+        QString ambiente; // the row's
+        QString url;      // the row's url_usada
+        QString rota;     // the settings' route and environment
+        QString ambienteConfig;
+        TDestino destino;
+    } casos[] = {
+        {"da_configuracao", u"Homologacao"_s, m_agencia.Base(), u"ANTT"_s, u"Homologacao"_s, Configuracao},
+        {"da_configuracao_com_barra", u"Homologacao"_s, m_agencia.Base() + u'/', u"ANTT"_s, u"Homologacao"_s,
+         Configuracao},
+        {"dos_servicos", u"Homologacao"_s, servicos.Base(), u"ANTT"_s, u"Homologacao"_s, Servicos},
+        {"sem_endereco_vai_aos_servicos", u"Homologacao"_s, QString(), u"IPEF"_s, u"Producao"_s, Servicos},
+        {"estranho", u"Homologacao"_s, outra.Base(), u"ANTT"_s, u"Homologacao"_s, Nenhum},
+        {"da_configuracao_noutro_ambiente", u"Producao"_s, m_agencia.Base(), u"ANTT"_s, u"Homologacao"_s, Nenhum},
+        {"da_configuracao_noutra_rota", u"Homologacao"_s, m_agencia.Base(), u"IPEF"_s, u"Homologacao"_s, Nenhum},
+        {"dos_servicos_de_producao", u"Homologacao"_s, outra.Base(), u"ANTT"_s, u"Homologacao"_s, Nenhum},
+    };
+    IniFile ini(CaminhoArquivoConfiguracao());
+    ini.WriteString(u"CIOT"_s, u"UrlHomologacao"_s, servicos.Base());
+    ini.WriteString(u"CIOT"_s, u"UrlProducao"_s, outra.Base());
+    const int codciot = InsereCiot(7, u"Gerado"_s, numero);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(u"UPDATE ciot_configuracao SET rota = '%1', ambiente = '%2'"_s.arg(c.rota, c.ambienteConfig));
+        Executa(u"UPDATE ciot SET status = 'Gerado', ambiente_usado = '%1', url_usada = '%2',"
+                u" certificado_usado = '%3' WHERE codciot = %4"_s.arg(c.ambiente, c.url,
+                                                                       TPkiTeste::Instancia().SerieCliente)
+                    .arg(codciot));
+        const int antes[] = {m_agencia.Chamadas("CancelamentoOperacaoTransporte"),
+                             servicos.Chamadas("CancelamentoOperacaoTransporte")};
+        const qsizetype outraAntes = outra.Requisicoes().size();
+        if (c.destino == Configuracao)
+            m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":110})"));
+        else if (c.destino == Servicos)
+            servicos.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":110})"));
+        auto p = Provedor();
+        TCiotResultado r;
+        EXPECT_EQ(p->Cancelar(numero, u"Frete desfeito"_s, r), c.destino != Nenhum) << r.Mensagem.toStdString();
+        EXPECT_EQ(m_agencia.Chamadas("CancelamentoOperacaoTransporte") - antes[0], c.destino == Configuracao ? 1 : 0);
+        EXPECT_EQ(servicos.Chamadas("CancelamentoOperacaoTransporte") - antes[1], c.destino == Servicos ? 1 : 0);
+        if (c.destino != Nenhum) {
+            EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Cancelado"_s);
+            continue;
+        }
+        const QString recusa =
+            u"O CIOT %1 foi declarado no endereço %2, que não consta da configuração dos serviços nem da configuração"
+            u" CIOT para a rota ANTT em %3. Nada foi enviado.\r\nSe esse for o endereço da ANTT, informe-o em URL"
+            u" customizada na configuração CIOT e tente de novo."_s.arg(numero, c.url, c.ambiente);
+        EXPECT_EQ(r.Mensagem, recusa);
+        EXPECT_EQ(Valor(u"SELECT status || '|' || mensagem_retorno FROM ciot"_s), u"Gerado|"_s + recusa);
+        // The query goes nowhere either.
+        EXPECT_FALSE(p->Consultar(numero, r));
+        EXPECT_EQ(r.Mensagem, recusa);
+        EXPECT_EQ(m_agencia.Requisicoes().size() + servicos.Requisicoes().size(),
+                  qsizetype(antes[0] + antes[1]));
+        EXPECT_EQ(outra.Requisicoes().size(), outraAntes);
+    }
+    EXPECT_EQ(outra.Requisicoes().size(), 0);
+
+    // An attempt without a number is not looked up there: it stays as it was.
+    Executa(u"UPDATE ciot SET status = 'Pendente', numero_ciot = NULL, id_operacao = 'OP77', url_usada = '%1',"
+            u" ambiente_usado = 'Homologacao'"_s.arg(outra.Base()));
+    Executa(u"UPDATE ciot_configuracao SET rota = 'ANTT', ambiente = 'Homologacao'"_s);
+    auto p = Provedor();
+    TCiotResultado r;
+    EXPECT_FALSE(p->ConsultarTentativa(codciot, r));
+    EXPECT_TRUE(r.Mensagem.contains(u"A operação OP77 foi declarada no endereço "_s + outra.Base())) << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Pendente"_s);
+    EXPECT_EQ(outra.Requisicoes().size(), 0);
+}
+
 TEST_F(CiotAntt, BridgeQueFalhaLancaENaoGravaNada)
 {
     Bridge("echo quebrou >&2\nexit 2\n");
@@ -301,6 +385,50 @@ TEST_F(CiotAntt, CancelamentoSemIdentificadorAceitaEAtualizaALinha)
     EXPECT_EQ(r.Numero, u"1234567890123456"_s);
     EXPECT_EQ(Valor(u"SELECT status || '|' || justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)),
               u"Cancelado|Desistência"_s);
+}
+
+// A refused cancellation is settled by the situation the agency's query names: only the words
+// of a final state move the row, whatever dates come with them.
+TEST_F(CiotAntt, SituacaoDaAgenciaSoPelasPalavrasDoEstado)
+{
+    const QString numero = u"1234567890123456"_s;
+    const int codciot = InsereCiot(7, u"Gerado"_s, numero);
+    const struct
+    {
+        const char *situacao;
+        const char *linha; // the row's status afterwards
+        bool feito;        // the cancellation reported done
+    } casos[] = {
+        {"Cancelado", "Cancelado", true},
+        {" CANCELADA ", "Cancelado", true},
+        {"Encerrado", "Encerrado", false},
+        {"encerrada", "Encerrado", false},
+        {"Pendente de encerramento", "Gerado", false},
+        {"Aguardando encerramento", "Gerado", false},
+        {"Cancelamento negado", "Gerado", false},
+        {"Não cancelado", "Gerado", false},
+        {"Nao encerrado", "Gerado", false},
+        {"Vigente", "Gerado", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.situacao);
+        Executa(u"UPDATE ciot SET status = 'Gerado', justificativa = NULL WHERE codciot = %1"_s.arg(codciot));
+        m_agencia.Responder("CancelamentoOperacaoTransporte",
+                            TAgenciaFalsa::Json(R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento"})"));
+        m_agencia.Responder("ConsultarCIOTGerado",
+                            TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + numero.toUtf8()
+                                                + R"(","Situacao":")" + QByteArray(c.situacao)
+                                                + R"(","DataCancelamento":"2026-05-01T10:00:00",)"
+                                                  R"("DataEncerramento":"2026-05-02T10:00:00"})"));
+        auto p = Provedor();
+        TCiotResultado r;
+        EXPECT_EQ(p->Cancelar(numero, u"Frete desfeito"_s, r), c.feito) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
+        if (QByteArray(c.linha) == "Gerado") {
+            EXPECT_TRUE(r.Mensagem.contains(u"245"_s)) << r.Mensagem.toStdString();
+        }
+    }
+    EXPECT_EQ(m_agencia.Chamadas("ConsultarCIOTGerado"), int(std::size(casos)));
 }
 
 struct CasoPesoAntt

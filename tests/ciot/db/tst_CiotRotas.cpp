@@ -10,11 +10,15 @@
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotZoro.h"
 
+#include "dbDMListaBancos.h"
+#include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
 
 #include "util/Relogio.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -209,7 +213,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
     ASSERT_FALSE(numero.isEmpty());
     if (c.operacao != TOperacaoTeste::Gerar) {
         // The configuration moves to another route or provider, environment, user, certificate
-        // and address: the CIOT stays with what it was declared with.
+        // and address: the CIOT stays with what it was declared with, the agency's address
+        // being the one the services configuration holds for homologation.
+        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
         Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2', ambiente = 'Producao', usuario = 'maria',"
                 u" certificado_numserie = 'FF01', url_customizada = 'https://127.0.0.1:9/pefServices'"_s.arg(
                     c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
@@ -485,6 +491,8 @@ END $$ LANGUAGE plpgsql)"_s);
             Coluna(u"rota_usada"_s, dados.CodCiotReenvio) + u'/' + Coluna(u"ipef_usada"_s, dados.CodCiotReenvio);
         ConfiguraRota(nova);
         Executa(u"UPDATE ciot_configuracao SET ambiente = 'Producao', usuario = 'maria'"_s);
+        // The agency's address stays one the services configuration holds for homologation.
+        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
         break;
     case TSonda::CodigoRecusado:
     case TSonda::NumeroNaoAchado: {
@@ -558,6 +566,72 @@ TEST_F(CiotRotas, AgenciaBuscaPeloAnoDaDeclaracao)
     EXPECT_TRUE(CorpoNoPar(TRotaTeste::Agencia, u"ConsultarCIOTGerado"_s).contains(u"\"AnoDeclaracao\":2026"_s));
     EXPECT_EQ(Pedidos(TRotaTeste::Agencia, u"DeclaracaoOperacaoTransporte"_s), 1);
     EXPECT_EQ(Coluna(u"status"_s, dados.CodCiotReenvio), u"Gerado"_s);
+}
+
+// Declared on 31 December with the answer lost, settled by the query in January, retified, then
+// cancelled with the answer lost: each lookup at the agency names the year of the declaration,
+// not the year the CIOT was settled (its generation date) or retified in.
+TEST_F(CiotRotas, AgenciaAnoDaDeclaracaoDaConsultaAoCancelamento)
+{
+    ConfiguraRota(TRotaTeste::Agencia);
+    const auto dia = [](int mes, int d, int ano) {
+        return [=] { return QDateTime(QDate(ano, mes, d), QTime(mes == 12 ? 23 : 9, 50), QTimeZone("America/Sao_Paulo")); };
+    };
+    DefineRelogio(dia(12, 31, 2026));
+    m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+    int cod = 0;
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_FALSE(ciot.Gerar(Dados(), r));
+        cod = ciot.UltimoCodCiot();
+    }
+    ASSERT_GT(cod, 0);
+    // The years the agency's lookups named since the request `desde`.
+    const auto anos = [&](qsizetype desde) {
+        QStringList lidos;
+        for (const TRequisicaoRecebida &req : m_agencia.Requisicoes().mid(desde))
+            if (req.Caminho.endsWith("/ConsultarCIOTGerado"))
+                lidos << QString::number(
+                    QJsonDocument::fromJson(req.Corpo).object().value(u"AnoDeclaracao"_s).toInt());
+        lidos.removeDuplicates();
+        return lidos;
+    };
+    DefineRelogio(dia(1, 2, 2027));
+    qsizetype desde = m_agencia.Requisicoes().size();
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.ConsultarTentativa(cod, r)) << r.Mensagem.toStdString();
+    }
+    EXPECT_EQ(anos(desde), QStringList{u"2026"_s});
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Gerado"_s);
+    EXPECT_TRUE(Coluna(u"data_geracao"_s, cod).startsWith(u"2027-01-02"_s)) << Coluna(u"data_geracao"_s, cod).toStdString();
+    DefineRelogio(dia(1, 5, 2027));
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.Retificar(Dados(), numero, r)) << r.Mensagem.toStdString();
+    }
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Retificado"_s);
+    m_agencia.PerderResposta("CancelamentoOperacaoTransporte");
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_FALSE(ciot.Cancelar(numero, u"Frete desfeito"_s, r));
+    }
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Retificado"_s);
+    desde = m_agencia.Requisicoes().size();
+    {
+        // Refused by the agency (it is cancelled there), settled by its state.
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_TRUE(ciot.Cancelar(numero, u"Frete desfeito"_s, r)) << r.Mensagem.toStdString();
+    }
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s);
+    EXPECT_EQ(anos(desde), QStringList{u"2026"_s});
+    EXPECT_EQ(Pedidos(TRotaTeste::Agencia, u"DeclaracaoOperacaoTransporte"_s), 1);
 }
 
 } // namespace

@@ -33,6 +33,8 @@ protected:
     void Monta()
     {
         m_pasta = PastaGeradorCiot();
+        if (QFileInfo(m_pasta).isSymLink())
+            QFile::remove(m_pasta);
         QDir(m_pasta).removeRecursively();
         for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
             ASSERT_TRUE(QDir().mkpath(m_pasta + u'/' + sub));
@@ -266,6 +268,18 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
             && QFile::setPermissions(fora, pasta | pastaExtra) && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
             && QFile::link(f.fileName(), m_pasta + u"/deps/System.Memory.dll"_s);
     };
+    // The same, two folders down: fora/sub/System.Memory.dll, fora opened as asked.
+    const QString sob = fora + u"/sub"_s;
+    const auto criaSob = [&](QFileDevice::Permissions foraExtra, bool fixa) {
+        QDir(fora).removeRecursively();
+        QFile f(sob + u"/System.Memory.dll"_s);
+        return QDir().mkpath(sob) && f.open(QIODevice::WriteOnly) && f.write("y") == 1
+            && QFile::setPermissions(f.fileName(), arquivo) && QFile::setPermissions(sob, pasta)
+            && QFile::setPermissions(fora, pasta | foraExtra)
+            && (!fixa || chmod(QFile::encodeName(fora).constData(), S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX) == 0)
+            && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
+            && QFile::link(f.fileName(), m_pasta + u"/deps/System.Memory.dll"_s);
+    };
     struct Caso
     {
         const char *nome;
@@ -333,6 +347,19 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
              return QDir(m_pasta + u"/deps"_s).removeRecursively() && QFile::link(fora, m_pasta + u"/deps"_s);
          },
          recusa + m_pasta + u"/deps/System.Memory.dll"_s + alterado},
+        // Above a link's target as above the bridge's folder: a folder others may write lets them
+        // move the target's folder away; a sticky one does not.
+        {"ligacao_sob_pasta_aberta", [&] { return criaSob(QFileDevice::WriteOther, false); },
+         recusa + u"A pasta "_s + fora + alterada},
+        {"ligacao_sob_pasta_fixa", [&] { return criaSob(QFileDevice::WriteOther, true); }, {}},
+        {"pasta_do_bridge_ligada_sob_pasta_aberta",
+         [&] {
+             QDir(fora).removeRecursively();
+             return QDir().mkpath(sob) && QFile::setPermissions(sob, pasta)
+                 && QDir().rename(m_pasta, sob + u"/GeradorCIOT"_s) && QFile::link(sob + u"/GeradorCIOT"_s, m_pasta)
+                 && QFile::setPermissions(fora, pasta | QFileDevice::WriteOther);
+         },
+         recusa + u"A pasta "_s + fora + alterada},
         // The folder above: others could move the bridge's folder away and put their own there.
         {"pasta_acima_aberta", [&] { return abre(acima, QFileDevice::WriteOther); },
          recusa + u"A pasta "_s + acima + alterada},
