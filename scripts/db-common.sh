@@ -2,12 +2,29 @@
 
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
+# True when a program listens on that TCP port of 127.0.0.1.
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 # A TCP port on 127.0.0.1 nobody listens on.
 free_port() {
   local p
   for _ in $(seq 1 200); do
     p=$(( (RANDOM % 20000) + 20000 ))
-    if ! (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null; then
+    if ! port_in_use "$p"; then
+      echo "$p"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The first port from the given one up that nobody listens on.
+free_port_from() {
+  local p
+  for ((p = $1; p <= 65535; p++)); do
+    if ! port_in_use "$p"; then
       echo "$p"
       return 0
     fi
@@ -31,7 +48,7 @@ random_password() {
 
 wait_port() {
   for _ in $(seq 1 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/$1) 2>/dev/null && return 0
+    port_in_use "$1" && return 0
     sleep 0.1
   done
   return 1
@@ -42,7 +59,7 @@ wait_port() {
 # names the port, the log (with what the server wrote there) and PANDRIVEL_PG_PORT, and fails.
 # The argument is the program's arquivo.ini, named too when it already holds a port.
 start_user_cluster() {
-  local ini=${1:-} pg_user cluster_home pass pwfile log size_before saida novo
+  local ini=${1:-} pg_user cluster_home pass pwfile log size_before saida novo livre
   data_home=${XDG_DATA_HOME:-$HOME/.local/share}/pandrivel
   pgdata=$data_home/pgdata
   pg_user=$(server_user postgres)
@@ -93,7 +110,11 @@ start_user_cluster() {
     fi
     if printf '%s' "$novo" | grep -q 'Address already in use'; then
       echo "A porta $port já está em uso por outro programa. Escolha uma porta livre com PANDRIVEL_PG_PORT,"
-      echo "por exemplo: PANDRIVEL_PG_PORT=$((port + 1)) ./run.sh"
+      # A port checked free just now.
+      livre=$(free_port_from "$((port + 1))") || livre=$(free_port) || livre=
+      if [ -n "$livre" ]; then
+        echo "por exemplo: PANDRIVEL_PG_PORT=$livre ./run.sh"
+      fi
       if [ -n "$ini" ] && [ -f "$ini" ]; then
         echo "O programa se conecta à porta de $ini (seção [dadosbanco], porta): mude-a para a mesma."
       fi

@@ -86,6 +86,7 @@ TDBLookupComboBoxC *CriaLookupCadastro(QFormLayout &form, QWidget *ao_lado, Data
         linha->addWidget(lookup, 1);
         linha->addWidget(ao_lado);
         form.addRow(rotulo, linha);
+        lookup->SetAoLado(ao_lado);
     } else {
         form.addRow(rotulo, lookup);
     }

@@ -12,6 +12,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,23 @@ bool MesmaChave(const QVariant &a, const QVariant &b)
     // Keys of different numeric types, or a number against its text.
     return a.toString() == b.toString();
 }
+
+// Where the open list goes: below the box when it fits there or when there is no more room
+// above, else above; never taller than the free height on its side of the box.
+QRect LugarDaLista(const QRect &caixa, const QRect &lista, const QRect &tela)
+{
+    const int abaixo = tela.bottom() - caixa.bottom();
+    const int acima = caixa.top() - tela.top();
+    QRect lugar = lista;
+    if (lista.height() <= abaixo || abaixo >= acima) {
+        lugar.setHeight(qMin(lista.height(), abaixo));
+        lugar.moveTop(caixa.bottom() + 1);
+    } else {
+        lugar.setHeight(qMin(lista.height(), acima));
+        lugar.moveBottom(caixa.top() - 1);
+    }
+    return lugar;
+}
 } // namespace
 
 TDBLookupComboBoxC::TDBLookupComboBoxC(QWidget *parent)
@@ -36,6 +56,7 @@ TDBLookupComboBoxC::TDBLookupComboBoxC(QWidget *parent)
     connect(limpar, &QAction::triggered, this, [this] { ExecutaMostrandoErro([this] { Limpar(); }); });
     connect(m_ligacao, &TLigacaoCampo::DadosMudaram, this, &TDBLookupComboBoxC::MostraCampo);
     connect(this, &QComboBox::activated, this, &TDBLookupComboBoxC::Escolheu);
+    connect(this, &QComboBox::currentTextChanged, this, &TDBLookupComboBoxC::MostraTextoInteiro);
     // Ahead of the open list's own handling of keys.
     view()->installEventFilter(this);
 }
@@ -85,6 +106,43 @@ void TDBLookupComboBoxC::MostraChave()
             achado = i;
     }
     setCurrentIndex(achado);
+    MostraTextoInteiro();
+}
+
+void TDBLookupComboBoxC::MostraTextoInteiro()
+{
+    // A tooltip the screen gave the box stays.
+    if (toolTip() != m_dicaDoTexto)
+        return;
+    QStyleOptionComboBox opcao;
+    initStyleOption(&opcao);
+    const QRect campo = style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, this);
+    const QString texto = currentText();
+    // The style draws the text a pixel in from each side of the field.
+    m_dicaDoTexto = fontMetrics().horizontalAdvance(texto) > campo.width() - 2 ? texto : QString();
+    setToolTip(m_dicaDoTexto);
+}
+
+void TDBLookupComboBoxC::resizeEvent(QResizeEvent *evento)
+{
+    QComboBox::resizeEvent(evento);
+    MostraTextoInteiro();
+}
+
+void TDBLookupComboBoxC::SetAoLado(QWidget *ao_lado)
+{
+    if (!ao_lado)
+        return;
+    QWidget *anterior = this;
+    const auto segue = [&anterior](QWidget *w) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(anterior, w);
+            anterior = w;
+        }
+    };
+    segue(ao_lado);
+    for (QWidget *filho : ao_lado->findChildren<QWidget *>())
+        segue(filho);
 }
 
 void TDBLookupComboBoxC::SetKeyValue(const QVariant &chave)
@@ -151,15 +209,19 @@ void TDBLookupComboBoxC::showPopup()
         view()->setCurrentIndex(QModelIndex());
     QComboBox::showPopup();
     QWidget *lista = view()->window();
-    if (!nenhum || lista == window() || !lista->isVisible())
+    if (lista == window() || !lista->isVisible())
         return;
-    view()->setCurrentIndex(QModelIndex());
-    const QRect caixa(mapToGlobal(QPoint(0, 0)), size());
+    if (nenhum)
+        view()->setCurrentIndex(QModelIndex());
     const QRect tela = screen() ? screen()->availableGeometry() : QRect();
-    int topo = caixa.bottom() + 1;
-    if (tela.isValid() && topo + lista->height() > tela.bottom() + 1 && caixa.top() - lista->height() >= tela.top())
-        topo = caixa.top() - lista->height();
-    lista->move(lista->x(), topo);
+    if (tela.isValid()) {
+        // A frame the window system puts around the list is on the screen too.
+        const QMargins margens = lista->windowHandle() ? lista->windowHandle()->frameMargins() : QMargins();
+        const QRect caixa(mapToGlobal(QPoint(0, 0)), size());
+        lista->setGeometry(LugarDaLista(caixa, lista->geometry() + margens, tela) - margens);
+    }
+    if (!nenhum)
+        view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TDBLookupComboBoxC::keyPressEvent(QKeyEvent *evento)

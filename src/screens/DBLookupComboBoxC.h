@@ -49,10 +49,15 @@ public:
 
     QString TextoInformado() const override { return currentText(); }
 
-    // With nothing chosen the list opens below the box (above it when there is no room) with
-    // no row current: no row stands in the box's place under the pointer as if chosen, and
-    // Enter chooses only a row the user moved to.
+    // The list opens below the box, or above it when it does not fit below and there is more
+    // room above, never taller than the screen's free height on that side: it scrolls to the
+    // chosen row. With nothing chosen no row is current: Enter chooses only a row the user
+    // moved to.
     void showPopup() override;
+
+    // The widget beside the box (its search button, or a panel of buttons) comes right after
+    // the box in tab order, so Tab and Enter stop in the box first.
+    void SetAoLado(QWidget *ao_lado);
 
     QMenu *PopupMenu1() const { return m_menu; }
 
@@ -71,6 +76,7 @@ protected:
     void focusInEvent(QFocusEvent *evento) override;
     void focusOutEvent(QFocusEvent *evento) override;
     void contextMenuEvent(QContextMenuEvent *evento) override;
+    void resizeEvent(QResizeEvent *evento) override;
 
 private:
     void KeyValueChanged();
@@ -84,6 +90,8 @@ private:
     // else handles it. `naLista`: the open list's current row moves instead of the choice.
     bool BuscaDigitada(const QKeyEvent &tecla, bool naLista);
     int LinhaQueComeca(const QString &texto) const;
+    // A chosen text the box is too narrow for is shown whole in its tooltip.
+    void MostraTextoInteiro();
 
     TLigacaoCampo *m_ligacao;
     QPointer<DataSource> m_lista;
@@ -93,4 +101,5 @@ private:
     QMenu *m_menu;
     QString m_busca;
     QElapsedTimer m_ultimaTecla;
+    QString m_dicaDoTexto;
 };

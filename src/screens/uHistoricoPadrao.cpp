@@ -2,6 +2,7 @@
 
 #include "DBGridC.h"
 #include "DBMemoC.h"
+#include "PeriodoSql.h"
 #include "UFuncoesFormulariosPadrao.h"
 
 #include "Exception.h"
@@ -144,10 +145,8 @@ void TFHistoricoPadrao::FiltrarHistoricoRegistro()
         if (!q)
             throw Exception(u"O histórico não tem consulta."_s);
         q->Close();
-        // Whole days, to the microsecond the column keeps; ISO text the server reads as
-        // timestamps whatever its date style.
-        q->ParamByName(u"d1"_s).SetAsString(m_dtInicial->date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
-        q->ParamByName(u"d2"_s).SetAsString(m_dtFinal->date().toString(u"yyyy-MM-dd"_s) + u" 23:59:59.999999"_s);
+        q->ParamByName(u"d1"_s).SetAsString(InicioDoDiaSql(m_dtInicial->date()));
+        q->ParamByName(u"d2"_s).SetAsString(FimDoDiaSql(m_dtFinal->date()));
         q->ParamByName(u"modulo"_s).SetAsString(modulo);
         q->ParamByName(u"codigo"_s).SetAsInteger(CodigoSelecionado);
         const bool todosFuncionarios = m_rgUsuario->ItemIndex() == 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run.sh's database start with the port taken by another program: the message names the port,
-# the server's log and what it wrote there, and PANDRIVEL_PG_PORT. Runs only that start, on a
+# the server's log and what it wrote there, and a free port to give PANDRIVEL_PG_PORT. Runs only that start, on a
 # cluster in a temporary folder (never the user's), with the port held by a listener of its own.
 #   tst_PortaOcupada.sh <repository folder>
 set -uo pipefail
@@ -23,14 +23,18 @@ trap encerra EXIT
 
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/dados PANDRIVEL_PG_HOME=$tmp/cluster
 mkdir -p "$HOME"
-porta=$(free_port)
+# The port and the next one are both taken: the suggestion must look further.
+for _ in $(seq 1 50); do
+  porta=$(free_port)
+  port_in_use "$((porta + 1))" || break
+done
 export PANDRIVEL_PG_PORT=$porta
 
-# Holds the port until killed (perl is part of every Debian system).
+# Holds the ports until killed (perl is part of every Debian system).
 perl -MIO::Socket::INET -e '
-  my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => $ARGV[0], Listen => 1)
-    or die "porta $ARGV[0]: $!\n";
-  $| = 1; print "ouvindo\n"; sleep 120;' "$porta" >"$tmp/ouvinte" &
+  my @s = map { IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => $_, Listen => 1)
+    or die "porta $_: $!\n" } @ARGV;
+  $| = 1; print "ouvindo\n"; sleep 120;' "$porta" "$((porta + 1))" >"$tmp/ouvinte" &
 ouvinte=$!
 for _ in $(seq 1 50); do
   grep -q ouvindo "$tmp/ouvinte" 2>/dev/null && break
@@ -47,9 +51,19 @@ echo "---"
 falhas=0
 [ "$rc" -ne 0 ] || { echo "FALHA: o início do servidor deu certo com a porta ocupada"; falhas=1; }
 for esperado in "não iniciou na porta $porta" "$pgdata/server.log" "Address already in use" \
-    "já está em uso" "PANDRIVEL_PG_PORT=$((porta + 1)) ./run.sh"; do
+    "já está em uso" "PANDRIVEL_PG_PORT="; do
   grep -qF -- "$esperado" "$tmp/erro" || { echo "FALHA: a mensagem não diz: $esperado"; falhas=1; }
 done
+# The suggested port is one a server can take now: bound here, by another means than the check.
+sugerida=$(sed -n 's/.*PANDRIVEL_PG_PORT=\([0-9]*\) \.\/run\.sh.*/\1/p' "$tmp/erro")
+if [ -z "$sugerida" ] || [ "$sugerida" = "$porta" ] || [ "$sugerida" = "$((porta + 1))" ]; then
+  echo "FALHA: porta sugerida ocupada ou ausente: '$sugerida'"
+  falhas=1
+elif ! perl -MIO::Socket::INET -e 'IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => $ARGV[0],
+    Listen => 1) or die "porta $ARGV[0]: $!\n"' "$sugerida"; then
+  echo "FALHA: a porta sugerida $sugerida não está livre"
+  falhas=1
+fi
 # Only the server's lines of this start, not pg_ctl's own English summary.
 if grep -q 'Examine the log output' "$tmp/erro"; then
   echo "FALHA: a mensagem repete o resumo do pg_ctl"

@@ -2,6 +2,7 @@
 
 #include "ColunasGradeCIOT.h"
 #include "DBGridC.h"
+#include "PeriodoSql.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
 #include "util/Relogio.h"
@@ -164,9 +165,8 @@ std::pair<QDate, QDate> TFListaCIOT::PeriodoCIOT(int item, const QDate &hoje)
 
 void TFListaCIOT::EscreveParametros()
 {
-    Parametros[1] = {u"dataini"_s, m_dtIni->date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s};
-    // The whole last second of the period, fractions included.
-    Parametros[2] = {u"datafim"_s, m_dtFim->date().toString(u"yyyy-MM-dd"_s) + u" 23:59:59.999999"_s};
+    Parametros[1] = {u"dataini"_s, InicioDoDiaSql(m_dtIni->date())};
+    Parametros[2] = {u"datafim"_s, FimDoDiaSql(m_dtFim->date())};
     Parametros[3] = {u"statusfiltro"_s, TextoOuListaCIOT(m_cbStatus, u"Todos"_s)};
     Parametros[4] = {u"tipodocfiltro"_s, TextoOuListaCIOT(m_cbTipoDoc, u"Todos"_s)};
     Parametros[5] = {u"viafiltro"_s, TextoOuListaCIOT(m_cbVia, u"Todas"_s)};

@@ -8,6 +8,7 @@
 #include "DBGridC.h"
 #include "DBGridModelo.h"
 #include "DBLookupComboBoxC.h"
+#include "PeriodoSql.h"
 #include "UCadastroCondutorMDFE.h"
 #include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloCondutorMDFE.h"
@@ -266,9 +267,8 @@ void TFListaMDFe::FormShow()
 
 void TFListaMDFe::PreencheParametrosFiltro()
 {
-    // Fixed formats: the same text under every locale.
-    Parametros[2] = {u"dataini"_s, dtIni->date().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s};
-    Parametros[3] = {u"datafim"_s, dtFim->date().toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s};
+    Parametros[2] = {u"dataini"_s, InicioDoDiaSql(dtIni->date())};
+    Parametros[3] = {u"datafim"_s, FimDoDiaSql(dtFim->date())};
     const QString status = cbStatus->currentText();
     Parametros[4] = {u"statusfiltro"_s, status.isEmpty() ? u"Todos"_s : status};
 }

@@ -218,9 +218,10 @@ protected:
     std::unique_ptr<TFListaMDFe> m_tela;
 };
 
-TEST_F(ListaMDFeTest, PeriodoAteOUltimoSegundoEmQualquerLocale)
+// The period ended at "23:59:59" and left out a manifest emitted later in that second.
+TEST_F(ListaMDFeTest, PeriodoAteOUltimoInstanteEmQualquerLocale)
 {
-    const int ultimo = Manifesto(1, u"2026-03-31 23:59:59"_s);
+    const int ultimo = Manifesto(1, u"2026-03-31 23:59:59.500"_s);
     Manifesto(2, u"2026-04-01 00:00:00"_s);
     const int primeiro = Manifesto(3, u"2026-03-01 00:00:00"_s);
     Manifesto(4, u"2026-02-28 23:59:59"_s);
@@ -230,7 +231,7 @@ TEST_F(ListaMDFeTest, PeriodoAteOUltimoSegundoEmQualquerLocale)
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
         EXPECT_EQ(Codigos(), (QList<int>{ultimo, primeiro})) << locale;
-        EXPECT_EQ(m_tela->Parametros[3].valor, u"2026-03-31 23:59:59"_s) << locale;
+        EXPECT_EQ(m_tela->Parametros[3].valor, u"2026-03-31 23:59:59.999999"_s) << locale;
     }
     std::setlocale(LC_ALL, anterior.constData());
     QLocale::setDefault(QLocale::c());

@@ -13,8 +13,10 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -348,6 +350,116 @@ void DigitaNaJanela(QWidget &tela, const QString &texto)
 {
     for (const QChar c : texto)
         QTest::keyClick(tela.windowHandle(), c.toLatin1());
+}
+
+// Typed through the window, accented letters included.
+void DigitaTextoNaJanela(QWidget &tela, const QString &texto)
+{
+    for (const QChar c : texto)
+        QTest::sendKeyEvent(QTest::Click, tela.windowHandle(), Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
+// Tab and Enter landed on the city's "..." button, whose Space then opened the search.
+TEST_F(EmitenteTest, CidadePeloTecladoParaNaCaixaAntesDoBotao)
+{
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    const auto foco = [] { return QApplication::focusWidget(); };
+    for (const Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(tecla == Qt::Key_Tab ? "Tab" : "Enter");
+        tela.edtCep->setFocus();
+        TeclaNaJanela(tela, tecla);
+        ASSERT_EQ(foco(), tela.cbCidade);
+        DigitaTextoNaJanela(tela, u"São Paulo"_s);
+        TeclaNaJanela(tela, tecla);
+        EXPECT_EQ(foco(), tela.btnPesquisaCidade);
+        EXPECT_EQ(tela.cbCidade->currentText(), u"São Paulo - SP"_s);
+        EXPECT_EQ(Emitente().FieldByName(u"codcidade"_s).AsInteger(),
+                  Inteiro(u"select codcidade from cidade where codigomunicipio = 3550308"_s));
+        TeclaNaJanela(tela, Qt::Key_Tab);
+        EXPECT_EQ(foco(), tela.edtTelefone);
+        TeclaNaJanela(tela, Qt::Key_Tab, Qt::ShiftModifier);
+        TeclaNaJanela(tela, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(foco(), tela.cbCidade);
+        // The regime box too, its button after it.
+        tela.edtSite->setFocus();
+        TeclaNaJanela(tela, tecla);
+        EXPECT_EQ(foco(), tela.cbRegime);
+        TeclaNaJanela(tela, tecla);
+        EXPECT_EQ(foco(), tela.btnPesquisaRegime);
+        Emitente().FieldByName(u"codcidade"_s).Clear();
+    }
+    // No search window and no message came up.
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
+    tela.btnCancelar->click();
+}
+
+// The city list opened about 1,000 pixels tall, past the bottom of a 768-pixel screen.
+TEST_F(EmitenteTest, ListaAbertaCabeNaTelaAcimaOuAbaixoDaCaixa)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool cidade;       // else the regime box (a few rows)
+        bool pertoDoFundo; // the box 40 pixels from the screen's bottom, else from its top
+        bool escolhido;    // a row chosen before the list opens
+    };
+    const QList<Caso> casos{
+        {"cidades, caixa no alto", true, false, false},
+        {"cidades, caixa embaixo", true, true, false},
+        {"cidades, caixa embaixo, São Paulo escolhida", true, true, true},
+        {"cidades, caixa no alto, São Paulo escolhida", true, false, true},
+        {"regimes, caixa embaixo", false, true, false},
+        {"regimes, caixa no alto, um escolhido", false, false, true},
+    };
+    Emitente().Open();
+    Emitente().Edit();
+    TFEmitente tela;
+    ASSERT_TRUE(MostraTelaAtiva(tela));
+    const QRect area = tela.screen()->availableGeometry();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TDBLookupComboBoxC &caixa = c.cidade ? *tela.cbCidade : *tela.cbRegime;
+        const QVariant chave = c.cidade ? Inteiro(u"select codcidade from cidade where codigomunicipio = 3550308"_s)
+                                        : Inteiro(u"select min(codregime) from regimetributario"_s);
+        Emitente().FieldByName(c.cidade ? u"codcidade"_s : u"codregime"_s).SetValue(c.escolhido ? chave : QVariant());
+        const int dentro = caixa.mapTo(&tela, QPoint(0, 0)).y();
+        const int topo = c.pertoDoFundo ? area.bottom() - 40 - caixa.height() + 1 : area.top() + 40;
+        tela.move(area.left(), topo - dentro);
+        QCoreApplication::processEvents();
+        // The window's frame, if any, shifts the box by a few pixels.
+        const QRect lugar(caixa.mapToGlobal(QPoint(0, 0)), caixa.size());
+        ASSERT_LT(c.pertoDoFundo ? area.bottom() - lugar.bottom() : lugar.top() - area.top(), 60);
+        ASSERT_TRUE(area.contains(lugar));
+        caixa.setFocus();
+        caixa.showPopup();
+        QCoreApplication::processEvents();
+        QWidget *lista = caixa.view()->window();
+        ASSERT_TRUE(lista->isVisible());
+        const QRect g = lista->geometry() + lista->windowHandle()->frameMargins();
+        EXPECT_TRUE(area.contains(g)) << "lista fora da tela";
+        EXPECT_FALSE(g.intersects(lugar)) << "a lista cobre a caixa";
+        // Below the box near the top, above it near the bottom.
+        EXPECT_EQ(c.pertoDoFundo, g.bottom() < lugar.top());
+        if (!c.cidade) {
+            // A short list is shown whole.
+            const QAbstractItemView &v = *caixa.view();
+            const QModelIndex ultima = v.model()->index(v.model()->rowCount() - 1, 0);
+            EXPECT_LE(v.visualRect(ultima).bottom(), v.viewport()->rect().bottom());
+        }
+        if (c.escolhido) {
+            const QAbstractItemView &v = *caixa.view();
+            EXPECT_EQ(v.currentIndex().data(Qt::UserRole).toInt(), chave.toInt());
+            EXPECT_TRUE(v.viewport()->rect().intersects(v.visualRect(v.currentIndex()))) << "escolhido à vista";
+        } else {
+            EXPECT_FALSE(caixa.view()->currentIndex().isValid());
+        }
+        caixa.hidePopup();
+    }
+    tela.btnCancelar->click();
 }
 
 TEST_F(EmitenteTest, InscricaoDigitadaFicaComAMensagemDeCnpjInvalido)

@@ -432,6 +432,56 @@ TEST_F(LookupTest, LimparForaDeEdicaoAvisaENaoMudaOCampo)
     EXPECT_EQ(respondedor.Textos().size(), 1);
 }
 
+// A narrow box cut the chosen text ("Rio de Ja"): its tooltip then holds the whole text.
+TEST_F(LookupTest, TextoCortadoApareceInteiroNaDica)
+{
+    Banco().Executa(u"UPDATE cidade SET nomecidade = 'Rio de Janeiro - RJ' WHERE codcidade = 3"_s);
+    m_cidades->ds->Refresh();
+    struct Caso
+    {
+        const char *nome;
+        int largura;
+        int chave;
+        QString dica;
+    };
+    const QList<Caso> casos{
+        {"estreita, texto longo", 130, 3, u"Rio de Janeiro - RJ"_s},
+        {"larga, texto longo", 400, 3, QString()},
+        {"estreita, texto curto", 130, 1, QString()},
+        {"estreita, nada escolhido", 130, 0, QString()},
+        {"estreita de novo", 130, 3, u"Rio de Janeiro - RJ"_s},
+    };
+    QWidget janela;
+    auto *layout = new QVBoxLayout(&janela);
+    m_lookup->setParent(&janela);
+    layout->addWidget(m_lookup.get());
+    janela.show();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        janela.setFixedWidth(c.largura);
+        QCoreApplication::processEvents();
+        m_lookup->SetKeyValue(c.chave);
+        EXPECT_EQ(m_lookup->toolTip(), c.dica);
+    }
+    // Chosen in the list, and the box widened with the text chosen.
+    janela.setFixedWidth(130);
+    QCoreApplication::processEvents();
+    m_lookup->SetKeyValue(1);
+    m_lookup->setCurrentIndex(2);
+    Q_EMIT m_lookup->activated(2);
+    EXPECT_EQ(m_lookup->toolTip(), u"Rio de Janeiro - RJ"_s);
+    janela.setFixedWidth(400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_lookup->toolTip(), QString());
+    // A tooltip the screen gave the box stays.
+    m_lookup->setToolTip(u"Cidade do cliente"_s);
+    janela.setFixedWidth(130);
+    QCoreApplication::processEvents();
+    m_lookup->SetKeyValue(3);
+    EXPECT_EQ(m_lookup->toolTip(), u"Cidade do cliente"_s);
+    m_lookup->setParent(nullptr);
+}
+
 struct CasoTelefone
 {
     const char *nome;
