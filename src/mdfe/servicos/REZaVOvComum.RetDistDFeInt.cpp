@@ -56,6 +56,17 @@ const TZORoXmlNode *UnicoElementoDoDetalhe(const TZORoXmlNode *detalhe)
     return unico;
 }
 
+// The NSU just before the given one, in as many digits; empty when it is no number.
+QString NSUAnterior(const QString &nsu)
+{
+    const QString digitos = nsu.trimmed();
+    bool ok = false;
+    const qulonglong valor = digitos.toULongLong(&ok);
+    if (!ok || !SoDigitos(digitos))
+        return {};
+    return u"%1"_s.arg(valor == 0 ? 0 : valor - 1, int(digitos.size()), 10, QChar(u'0'));
+}
+
 // A name part taken from an answer: digits only, else nothing is named.
 QString SoDigitosOuVazio(const QString &texto)
 {
@@ -90,6 +101,7 @@ bool TRetDistDFeInt::LerXml()
 {
     Recusa.clear();
     Falhas.clear();
+    NSURetomada.clear();
     if (XmlRetorno.isEmpty())
         return false;
     try {
@@ -107,6 +119,7 @@ bool TRetDistDFeInt::LerXml()
         dhResp = LeituraRetorno::Data(raiz, u"dhResp"_s);
         ultNSU = LeituraRetorno::Texto(raiz, u"ultNSU"_s);
         maxNSU = LeituraRetorno::Texto(raiz, u"maxNSU"_s);
+        NSURetomada = ultNSU;
         const TZORoXmlNode *lote = LeituraRetorno::Filho(raiz, u"loteDistDFeInt"_s);
         if (!lote)
             return true;
@@ -137,6 +150,8 @@ bool TRetDistDFeInt::LerXml()
                 throw;
             } catch (const std::exception &e) {
                 // One document that does not read is left out and named; the others stay.
+                if (Falhas.isEmpty())
+                    NSURetomada = NSUAnterior(item->NSU);
                 Falhas << u"Documento NSU %1 (%2) não lido: %3"_s.arg(item->NSU, schema, TextoDaExcecao(e));
                 continue;
             }
@@ -148,9 +163,11 @@ bool TRetDistDFeInt::LerXml()
         // Nothing of an answer holding a refused document is kept.
         Recusa = e.Message();
         Falhas.clear();
+        NSURetomada.clear();
         docZip.Clear();
         return false;
     } catch (const std::exception &) {
+        NSURetomada.clear();
         return false;
     }
 }

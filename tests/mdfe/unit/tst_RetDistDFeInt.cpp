@@ -501,6 +501,8 @@ TEST_F(RetDistDFeIntTeste, LoteComDocumentoIlegivelMantemOsOutros)
     EXPECT_EQ(r.docZip[0].resDFe.chDFe, kChaveDist);
     EXPECT_EQ(r.docZip[1].NSU, u"000000000000003"_s);
     EXPECT_EQ(r.docZip[1].procEvento.Id, idEvento);
+    // Asked again from here, the summary comes back.
+    EXPECT_EQ(r.NSURetomada, u"000000000000001"_s);
     QStringList gravados;
     QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -514,6 +516,8 @@ TEST_F(RetDistDFeIntTeste, LoteComDocumentoIlegivelMantemOsOutros)
     EXPECT_TRUE(r.LerXml());
     EXPECT_TRUE(r.Falhas.isEmpty());
     EXPECT_EQ(r.docZip.Count(), 1);
+    EXPECT_EQ(r.NSURetomada, r.ultNSU);
+    EXPECT_FALSE(r.ultNSU.isEmpty());
 }
 
 // An answer holds at most the 50 documents of the service's batch: one more and it is refused
@@ -533,4 +537,5 @@ TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
                         u"nada dela foi lido."_s);
     EXPECT_EQ(r.docZip.Count(), 0);
     EXPECT_TRUE(r.Falhas.isEmpty());
+    EXPECT_TRUE(r.NSURetomada.isEmpty());
 }
