@@ -152,7 +152,7 @@ public:
     QString ultNSU;
     QString maxNSU;
     TdocZipCollection docZip;
-    QByteArray XML; // the answer as read, then the last decoded document
+    QByteArray XML; // the last decoded document, else the answer as read; empty when refused
     QString XmlRetorno;
     // Why LerXml refused the answer for its size (more than MaximoDocumentos documents, a document
     // inflating past the limits, or the documents together past 50 MB inflated); empty otherwise.

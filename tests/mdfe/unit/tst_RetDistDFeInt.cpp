@@ -530,6 +530,7 @@ TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
     r.XmlRetorno = RespostaDist(doc.repeated(TRetDistDFeInt::MaximoDocumentos));
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.docZip.Count(), 50);
+    EXPECT_TRUE(r.XML.startsWith("<mdfeProc")) << r.XML.left(40).toStdString();
 
     r.XmlRetorno = RespostaDist(doc.repeated(TRetDistDFeInt::MaximoDocumentos) + quebrado);
     EXPECT_FALSE(r.LerXml());
@@ -538,4 +539,10 @@ TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
     EXPECT_EQ(r.docZip.Count(), 0);
     EXPECT_TRUE(r.Falhas.isEmpty());
     EXPECT_TRUE(r.NSURetomada.isEmpty());
+    EXPECT_TRUE(r.XML.isEmpty());
+
+    // An answer without documents keeps its own text.
+    r.XmlRetorno = RespostaDist({});
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.XML, r.XmlRetorno.toUtf8());
 }
