@@ -1,7 +1,8 @@
 // Reading a hostile distribution answer (TRetDistDFeInt::LerXml): 150,000 tiny gzip documents,
 // and 100,000 one-entry zips (answers of 17.5 and 25 MB, within the 50 MB of one answer). Its floor,
 // measured in the same run, is parsing the same text into the XML document, which the reader
-// must do before it can count the documents; past the batch's 50 documents it inflates none.
+// must do before it can count the documents; past the batch's 50 documents it inflates none, makes
+// nothing per document and keeps no copy of the answer.
 // Then the peak resident memory of each read above that of a one-document answer, each read in
 // a child process of its own, against the parse alone.
 #include "ZORoXmlDocument.h"

@@ -966,9 +966,17 @@ QByteArray TSefazMDFeFalsa::Private::Distribuicao(TRequisicaoSefaz &r, xmlNode *
                     + GzipTeste(e.ProcEvento).toBase64() + "</docZip>";
             ultimo = std::max(ultimo, m.NSU);
         }
-        if (!lote.isEmpty())
-            for (const QByteArray &extra : std::as_const(dono->DocumentosExtrasDistribuicao))
-                lote += extra;
+        // Asked by last NSU, the extra documents past it come; otherwise they follow the
+        // manifest's. The batch's last NSU covers them.
+        static const QRegularExpression nsuExtra(u"NSU=\"(\\d{15})\""_s);
+        const bool comProprios = !lote.isEmpty();
+        for (const QByteArray &extra : std::as_const(dono->DocumentosExtrasDistribuicao)) {
+            const QString nsuDoExtra = nsuExtra.match(QString::fromUtf8(extra)).captured(1);
+            if (distNSU ? nsuDoExtra <= desde : !comProprios)
+                continue;
+            lote += extra;
+            ultimo = std::max(ultimo, nsuDoExtra);
+        }
         if (!lote.isEmpty()) {
             cStat = 138;
             xMotivo = u"Documento localizado"_s;

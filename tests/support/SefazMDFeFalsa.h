@@ -93,7 +93,8 @@ public:
     int ConsultasEmProcessamento = 0;   // receipt queries answered 105 before the 104
     bool EventoNaoVinculado = false;    // events answered 136
     bool EventoDeOutraChave = false;    // the event answer names another key
-    // Whole docZip elements added after the documents of each distribution batch.
+    // Whole docZip elements (NSU of 15 digits) added after the documents of a distribution
+    // batch: those past the NSU asked from, or with the manifest's when asked otherwise.
     QList<QByteArray> DocumentosExtrasDistribuicao;
     // Called once a reception registered a new key, before its answer leaves (on the peer's
     // thread, the fake's lock held); true drops the connection unanswered.

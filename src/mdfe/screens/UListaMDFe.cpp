@@ -620,7 +620,9 @@ void TFListaMDFe::LiberarDocumentos1Click()
         ExibeAlerta(TqxMDFe::TextoTravaOcupada(), TTipoAlerta::TAPressioneESC);
         return;
     }
+    // Messages show once the lock is given back: another workstation never waits on one.
     if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty()) {
+        trava.Liberar();
         ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
         return;
     }
@@ -646,6 +648,7 @@ void TFListaMDFe::LiberarDocumentos1Click()
         }
         throw;
     }
+    trava.Liberar();
     ExibeAlerta(u"%1 NF-e e %2 CT-e desvinculadas com sucesso."_s.arg(liberadas[0]).arg(liberadas[1]),
                 TTipoAlerta::TAPressioneESC);
     RecarregaListaMDFe(codigo);

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <libxml/tree.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -56,6 +58,27 @@ const TZORoXmlNode *UnicoElementoDoDetalhe(const TZORoXmlNode *detalhe)
     return unico;
 }
 
+// The NSU just before the given one, in as many digits; empty when it is no number.
+QString NSUAnterior(const QString &nsu)
+{
+    const QString digitos = nsu.trimmed();
+    bool ok = false;
+    const qulonglong valor = digitos.toULongLong(&ok);
+    if (!ok || !SoDigitos(digitos))
+        return {};
+    return u"%1"_s.arg(valor == 0 ? 0 : valor - 1, int(digitos.size()), 10, QChar(u'0'));
+}
+
+// The batch's docZip entries, counted on the parsed tree: an answer refused for their number
+// gets no wrapper nor name text per entry.
+qsizetype ContaDocZip(const TZORoXmlNode &lote)
+{
+    qsizetype quantos = 0;
+    for (const xmlNode *no = lote.Handle()->children; no; no = no->next)
+        quantos += no->type == XML_ELEMENT_NODE && xmlStrEqual(no->name, BAD_CAST "docZip");
+    return quantos;
+}
+
 // A name part taken from an answer: digits only, else nothing is named.
 QString SoDigitosOuVazio(const QString &texto)
 {
@@ -90,15 +113,24 @@ bool TRetDistDFeInt::LerXml()
 {
     Recusa.clear();
     Falhas.clear();
+    NSURetomada.clear();
+    XML.clear();
     if (XmlRetorno.isEmpty())
         return false;
+    // The answer's text is kept once read, when no document replaced it; a refused one keeps
+    // nothing, and its copy is never made.
+    const auto guardaResposta = [this] {
+        if (XML.isEmpty())
+            XML = XmlRetorno.toUtf8();
+    };
     try {
-        XML = XmlRetorno.toUtf8();
         TZORoXmlDocument doc;
         doc.LoadFromXml(XmlRetorno);
         const TZORoXmlNode *raiz = doc.Root();
-        if (!raiz)
+        if (!raiz) {
+            guardaResposta();
             return true;
+        }
         versao = ObterConteudoAtributo(raiz->Attributes().Items(u"versao"_s));
         tpAmb = StrToTipoAmbiente(LeituraRetorno::Texto(raiz, u"tpAmb"_s));
         verAplic = LeituraRetorno::Texto(raiz, u"verAplic"_s);
@@ -107,15 +139,19 @@ bool TRetDistDFeInt::LerXml()
         dhResp = LeituraRetorno::Data(raiz, u"dhResp"_s);
         ultNSU = LeituraRetorno::Texto(raiz, u"ultNSU"_s);
         maxNSU = LeituraRetorno::Texto(raiz, u"maxNSU"_s);
+        NSURetomada = ultNSU;
         const TZORoXmlNode *lote = LeituraRetorno::Filho(raiz, u"loteDistDFeInt"_s);
-        if (!lote)
+        if (!lote) {
+            guardaResposta();
             return true;
+        }
         docZip.Clear();
-        const auto documentos = lote->Childrens().FindAllAnyNs(u"docZip"_s);
-        if (documentos.size() > MaximoDocumentos)
+        if (const qsizetype quantos = ContaDocZip(*lote); quantos > MaximoDocumentos)
             throw LimitesEntrada::EEntradaExcedida(
                 u"A resposta da distribuição traz %1 documentos; o serviço envia no máximo %2 por consulta e "
-                u"nada dela foi lido."_s.arg(documentos.size()).arg(MaximoDocumentos));
+                u"nada dela foi lido."_s.arg(quantos)
+                    .arg(MaximoDocumentos));
+        const auto documentos = lote->Childrens().FindAllAnyNs(u"docZip"_s);
         // The documents of one answer together stay within the limit of one input.
         qint64 descompactados = 0;
         for (const TZORoXmlNode *doc : documentos) {
@@ -137,20 +173,27 @@ bool TRetDistDFeInt::LerXml()
                 throw;
             } catch (const std::exception &e) {
                 // One document that does not read is left out and named; the others stay.
+                if (Falhas.isEmpty())
+                    NSURetomada = NSUAnterior(item->NSU);
                 Falhas << u"Documento NSU %1 (%2) não lido: %3"_s.arg(item->NSU, schema, TextoDaExcecao(e));
                 continue;
             }
             docZip.New();
             docZip.SetItem(docZip.Count() - 1, std::move(item));
         }
+        guardaResposta();
         return true;
     } catch (const LimitesEntrada::EEntradaExcedida &e) {
         // Nothing of an answer holding a refused document is kept.
         Recusa = e.Message();
         Falhas.clear();
+        NSURetomada.clear();
+        XML.clear();
         docZip.Clear();
         return false;
     } catch (const std::exception &) {
+        NSURetomada.clear();
+        guardaResposta();
         return false;
     }
 }

@@ -135,6 +135,9 @@ using TdocZipCollection = TZORoObjectList<TdocZipCollectionItem>;
 // file name it would be saved under. Never throws from LerXml. An entry that does not read (an
 // unknown schema, damaged data, a value out of its domain) is left out and named in Falhas; the
 // other entries stay. A key or event Id that is not all digits gives no file name.
+//
+// Where to ask again from is NSURetomada, not ultNSU: past an entry that did not read, ultNSU
+// would skip it for good.
 class TRetDistDFeInt
 {
 public:
@@ -149,7 +152,7 @@ public:
     QString ultNSU;
     QString maxNSU;
     TdocZipCollection docZip;
-    QByteArray XML; // the answer as read, then the last decoded document
+    QByteArray XML; // the last decoded document, else the answer as read; empty when refused
     QString XmlRetorno;
     // Why LerXml refused the answer for its size (more than MaximoDocumentos documents, a document
     // inflating past the limits, or the documents together past 50 MB inflated); empty otherwise.
@@ -158,6 +161,11 @@ public:
     // The entries of the last read that were left out, one line each: "Documento NSU <NSU>
     // (<schema>) não lido: <reason>".
     QStringList Falhas;
+    // The NSU the next request resumes from (its ultNSU): the answer's ultNSU when every entry
+    // read; otherwise the NSU just before the first entry that did not read, so that entry
+    // comes again. Empty when the answer was refused or did not read, or that entry's NSU is
+    // no number: ask again from where this request began.
+    QString NSURetomada;
 
     // The batch schema of the answer allows at most 50 docZip entries; an answer with more is
     // not the service's, and its cost (one inflation and one parse per entry) stays bounded.

@@ -30,65 +30,105 @@ QString SemDeclaracao(QString xml)
     return xml.remove(declaracao);
 }
 
-// The text between the first start and the following end, without them; empty when either
-// is missing.
-QString Entre(const QString &texto, const QString &inicio, const QString &fim)
+using XmlDocCopia = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+bool NomeDoNoEh(const xmlNode *no, const char *nome)
 {
-    const qsizetype i = texto.indexOf(inicio);
-    if (i < 0)
-        return {};
-    const qsizetype f = texto.indexOf(fim, i + inicio.size());
-    return f < 0 ? QString() : texto.mid(i + inicio.size(), f - i - inicio.size());
+    return no && no->type == XML_ELEMENT_NODE && no->name && xmlStrEqual(no->name, BAD_CAST nome);
+}
+
+// The first child element of the name, as the reader looks for it (the name alone).
+const xmlNode *FilhoLido(const xmlNode *pai, const char *nome)
+{
+    for (const xmlNode *no = pai ? pai->children : nullptr; no; no = no->next)
+        if (NomeDoNoEh(no, nome))
+            return no;
+    return nullptr;
+}
+
+// A copy of the element as a document of its own; the namespaces it uses from its ancestors
+// are declared on it.
+XmlDocCopia CopiaComoDocumento(const xmlNode *elemento)
+{
+    XmlDocCopia copia(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlNode *raiz = copia ? xmlDocCopyNode(const_cast<xmlNode *>(elemento), copia.get(), 1) : nullptr;
+    if (!raiz)
+        return {nullptr, xmlFreeDoc};
+    xmlDocSetRootElement(copia.get(), raiz);
+    return copia;
+}
+
+QString TextoDoDocumento(xmlDoc *doc)
+{
+    QByteArray bytes;
+    if (xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaAoArray, nullptr, &bytes, "UTF-8", XML_SAVE_NO_DECL)) {
+        xmlSaveDoc(ctx, doc);
+        xmlSaveClose(ctx);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 // The element the XML reader reads the document from (the root, or the first MDFe child of a
-// processed document's root), as a document of its own; empty with the reason when the text
-// does not parse or that element is no MDFe of the MDF-e namespace. What is signed is checked
-// on what is read: a copy elsewhere in the text (in a comment, say) counts for nothing.
-QString MDFeQueOLeitorToma(const QString &xml, QString &mensagem)
+// processed document's root), as a document of its own; null with the reason when the text
+// does not parse or that element is no MDFe of the MDF-e namespace. What is signed and what is
+// validated is checked on what is read: a copy elsewhere in the text (in a comment, say)
+// counts for nothing.
+XmlDocCopia MDFeQueOLeitorToma(const QString &xml, QString &mensagem)
 {
     TZORoXmlDocument documento;
     try {
         documento.LoadFromXml(xml);
     } catch (const Exception &e) {
         mensagem = e.Message();
-        return {};
+        return {nullptr, xmlFreeDoc};
     }
     xmlDoc *doc = documento.Handle();
     const xmlNode *raiz = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (doc && (doc->intSubset || doc->extSubset)) {
         mensagem = u"XML inválido para assinatura: declaração DOCTYPE não é aceita."_s;
-        return {};
+        return {nullptr, xmlFreeDoc};
     }
-    const auto nomeEh = [](const xmlNode *no, const char *nome) {
-        return no && no->name && xmlStrEqual(no->name, BAD_CAST nome);
-    };
     const xmlNode *elemento = raiz;
-    if (nomeEh(raiz, "mdfeProc") || nomeEh(raiz, "MDFeProc")) {
-        elemento = nullptr;
-        for (const xmlNode *no = raiz->children; no && !elemento; no = no->next)
-            if (nomeEh(no, "MDFe"))
-                elemento = no;
-    }
+    if (NomeDoNoEh(raiz, "mdfeProc") || NomeDoNoEh(raiz, "MDFeProc"))
+        elemento = FilhoLido(raiz, "MDFe");
     const QByteArray ns = kNamespace.toUtf8();
-    if (!elemento || elemento->type != XML_ELEMENT_NODE || !nomeEh(elemento, "MDFe") || !elemento->ns
-        || !xmlStrEqual(elemento->ns->href, BAD_CAST ns.constData())) {
+    XmlDocCopia copia{nullptr, xmlFreeDoc};
+    if (NomeDoNoEh(elemento, "MDFe") && elemento->ns && xmlStrEqual(elemento->ns->href, BAD_CAST ns.constData()))
+        copia = CopiaComoDocumento(elemento);
+    if (!copia)
         mensagem = u"MDFe não encontrada no XML"_s;
-        return {};
+    return copia;
+}
+
+// The modal group the reader reads from the manifest: the first child of infModal named by
+// ide's modal. Null when the modal is unknown or its group is missing.
+const xmlNode *ModalQueOLeitorToma(xmlDoc *mdfe, TSchemaMDFe &schema)
+{
+    const xmlNode *inf = FilhoLido(xmlDocGetRootElement(mdfe), "infMDFe");
+    bool ok = false;
+    const xmlNode *noModal = FilhoLido(FilhoLido(inf, "ide"), "modal");
+    const TModalMDFe modal = StrToModalMDFe(ok, noModal ? ConteudoDoNo(noModal).trimmed() : QString());
+    if (!ok)
+        return nullptr;
+    struct TGrupoModal
+    {
+        TModalMDFe modal;
+        const char *nome;
+        TSchemaMDFe schema;
+    };
+    static constexpr TGrupoModal grupos[] = {
+        {TModalMDFe::moRodoviario, "rodo", TSchemaMDFe::schmdfeModalRodoviario},
+        {TModalMDFe::moAereo, "aereo", TSchemaMDFe::schmdfeModalAereo},
+        {TModalMDFe::moAquaviario, "aquav", TSchemaMDFe::schmdfeModalAquaviario},
+        {TModalMDFe::moFerroviario, "ferrov", TSchemaMDFe::schmdfeModalFerroviario},
+    };
+    for (const TGrupoModal &grupo : grupos) {
+        if (grupo.modal == modal) {
+            schema = grupo.schema;
+            return FilhoLido(FilhoLido(inf, "infModal"), grupo.nome);
+        }
     }
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> copia(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
-    xmlNode *raizCopia = copia ? xmlDocCopyNode(const_cast<xmlNode *>(elemento), copia.get(), 1) : nullptr;
-    if (!raizCopia) {
-        mensagem = u"MDFe não encontrada no XML"_s;
-        return {};
-    }
-    xmlDocSetRootElement(copia.get(), raizCopia);
-    QByteArray bytes;
-    if (xmlSaveCtxt *ctx = xmlSaveToIO(AcrescentaAoArray, nullptr, &bytes, "UTF-8", XML_SAVE_NO_DECL)) {
-        xmlSaveDoc(ctx, copia.get());
-        xmlSaveClose(ctx);
-    }
-    return QString::fromUtf8(bytes);
+    return nullptr;
 }
 
 // UTF-8 unless the bytes are not valid UTF-8, then Windows-1252 (Latin-1 here).
@@ -268,41 +308,34 @@ void TManifesto::FalhaValidacao(const QString &inicio, const QString &mensagem)
 void TManifesto::Validar()
 {
     const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
-    const TSchemaMDFe modal = m_componente.IdentificaSchemaModal(xml);
-    QString elemento;
-    switch (modal) {
-    case TSchemaMDFe::schmdfeModalRodoviario: elemento = u"rodo"_s; break;
-    case TSchemaMDFe::schmdfeModalAereo: elemento = u"aereo"_s; break;
-    case TSchemaMDFe::schmdfeModalAquaviario: elemento = u"aquav"_s; break;
-    case TSchemaMDFe::schmdfeModalFerroviario: elemento = u"ferrov"_s; break;
-    default: break;
-    }
-    const QString conteudo =
-        elemento.isEmpty() ? QString() : Entre(xml, u'<' + elemento + u'>', u"</"_s + elemento + u'>').trimmed();
-    const QString xmlModal = u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><"_s + elemento + u" xmlns=\""_s + kNamespace
-        + u"\">"_s + conteudo + u"</"_s + elemento + u'>';
-    const QString mdfe = ExtrairTagComNamespace(xml, u"MDFe"_s, kNamespace);
+    QString mensagem;
+    const XmlDocCopia mdfe = MDFeQueOLeitorToma(xml, mensagem);
+    if (!mdfe)
+        FalhaValidacao(u"Falha na validação dos dados do Manifesto: "_s, mensagem);
     const double versao = m_mdfe->infMDFe.versao;
     TDFeSSL &ssl = m_componente.SSL();
 
-    QString mensagem;
-    const QString schemaModal = m_componente.ExigirSchema(m_componente.GerarNomeArqSchemaModal(xml, versao));
-    if (!ssl.Validar(xmlModal, schemaModal, mensagem))
+    TSchemaMDFe schemaModal = TSchemaMDFe::schErro;
+    const xmlNode *modal = ModalQueOLeitorToma(mdfe.get(), schemaModal);
+    const XmlDocCopia documentoModal = modal ? CopiaComoDocumento(modal) : XmlDocCopia{nullptr, xmlFreeDoc};
+    if (!documentoModal)
+        FalhaValidacao(u"Falha na validação do Modal do Manifesto: "_s, u"Modal não encontrado no XML"_s);
+    const QString arquivoModal = m_componente.ExigirSchema(m_componente.GerarNomeArqSchemaEvento(schemaModal, versao));
+    if (!ssl.Validar(TextoDoDocumento(documentoModal.get()), arquivoModal, mensagem))
         FalhaValidacao(u"Falha na validação do Modal do Manifesto: "_s, mensagem);
     mensagem.clear();
-    if (mdfe.isEmpty())
-        FalhaValidacao(u"Falha na validação dos dados do Manifesto: "_s, u"MDFe não encontrada no XML"_s);
-    if (!ssl.Validar(mdfe, m_componente.ExigirSchema(TLayOutMDFe::LayMDFeRecepcao, versao), mensagem))
+    if (!ssl.Validar(TextoDoDocumento(mdfe.get()), m_componente.ExigirSchema(TLayOutMDFe::LayMDFeRecepcao, versao),
+                     mensagem))
         FalhaValidacao(u"Falha na validação dos dados do Manifesto: "_s, mensagem);
 }
 
 bool TManifesto::VerificarAssinatura()
 {
     QString mensagem;
-    const QString mdfe = MDFeQueOLeitorToma(XMLAssinado(), mensagem);
+    const XmlDocCopia mdfe = MDFeQueOLeitorToma(XMLAssinado(), mensagem);
     bool ok = false;
-    if (!mdfe.isEmpty())
-        ok = m_componente.SSL().VerificarAssinatura(mdfe, mensagem, u"infMDFe"_s);
+    if (mdfe)
+        ok = m_componente.SSL().VerificarAssinatura(TextoDoDocumento(mdfe.get()), mensagem, u"infMDFe"_s);
     if (!ok)
         m_erroValidacao = u"Falha na validação da assinatura do Manifesto: "_s + QString::number(m_mdfe->Ide.nMDF)
             + u"\r\n"_s + mensagem;

@@ -92,9 +92,24 @@ void RecusaCaractereNulo(const QString &texto)
                         "Retire-o e tente novamente."_s);
 }
 
+namespace {
+const QString kTextosPadraoPg = u"-cstandard_conforming_strings=on"_s;
+
+// A session whose client vanished (a workstation that lost power or its network) would keep
+// its session locks until the server notices, hours later by default. The server probes a
+// silent client after a minute and ends the session when six probes ten seconds apart go
+// unanswered; the client probes the server the same way.
+QStringList OpcoesSessaoPg()
+{
+    return {u"options='%1 -ctcp_keepalives_idle=60 -ctcp_keepalives_interval=10 -ctcp_keepalives_count=6'"_s.arg(
+                kTextosPadraoPg),
+            u"keepalives=1"_s, u"keepalives_idle=60"_s, u"keepalives_interval=10"_s, u"keepalives_count=6"_s};
+}
+} // namespace
+
 QString OpcaoTextosPadraoPg()
 {
-    return u"options=-cstandard_conforming_strings=on"_s;
+    return u"options="_s + kTextosPadraoPg;
 }
 
 Connection::Connection()
@@ -178,8 +193,9 @@ void Connection::Connect()
         // PostgreSQL always needs a database; "postgres" is the one every server has.
         db.setDatabaseName(m_banco.isEmpty() && !IsMySQL() ? u"postgres"_s : m_banco);
         // The statements the program writes and the analyser reads are made for one reading
-        // of quoted texts; AbreHandle checks that every session has it.
-        db.setConnectOptions((IsMySQL() ? m_opcoes : m_opcoes + QStringList{OpcaoTextosPadraoPg()}).join(u';'));
+        // of quoted texts; AbreHandle checks that every session has it. The program's options
+        // come last: they outrank what the caller gave.
+        db.setConnectOptions((IsMySQL() ? m_opcoes : m_opcoes + OpcoesSessaoPg()).join(u';'));
     }
     AbreHandle(nome);
     std::lock_guard lock(m_comp->trava);

@@ -22,7 +22,8 @@ public:
 // A database connection over QtSql. The provider name picks the driver: "postgreSQL" or
 // "MySQL", compared without case. Every thread that uses the connection gets its own
 // QSqlDatabase: the one of the thread that connected is made by Connect(); any other thread
-// gets a copy opened on its first use, closed when that thread ends.
+// gets a copy opened on its first use, closed when that thread ends. PostgreSQL sessions
+// carry TCP keepalive: the server ends one whose client vanished within about two minutes.
 class Connection
 {
 public:

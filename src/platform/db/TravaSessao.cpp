@@ -2,8 +2,12 @@
 
 #include "Connection.h"
 #include "Query.h"
+#include "RegistroThreads.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -39,6 +43,61 @@ int ConsultaTrava(Connection &conexao, const QString &sql, int classe, int id)
     q.ParamByName(u"id"_s).SetAsInteger(id);
     q.Open();
     return q.IsEmpty() ? 0 : q.FieldAt(0).AsInteger();
+}
+
+QString SqlLiberaTrava(bool mysql)
+{
+    return mysql ? u"SELECT COALESCE(RELEASE_LOCK(%1), 0) AS liberada"_s.arg(kNomeMySql)
+                 : u"SELECT CASE WHEN pg_advisory_unlock(CAST(:classe AS integer), CAST(:id AS integer)) THEN 1"
+                   " ELSE 0 END AS liberada"_s;
+}
+
+// MySQL sessions (connection, thread) holding locks: how many, and the idle wait the session
+// had before the first.
+using TSessaoMySql = std::pair<std::uint64_t, RegistroThreads::IdThread>;
+struct TEsperaDaSessao
+{
+    int travas = 0;
+    int anterior = 0;
+};
+
+std::map<TSessaoMySql, TEsperaDaSessao> &SessoesComTravas()
+{
+    static std::map<TSessaoMySql, TEsperaDaSessao> sessoes;
+    return sessoes;
+}
+
+// The calling thread's session of the connection gets the short idle wait with its first lock.
+void EncurtaEsperaOciosa(Connection &conexao)
+{
+    const TSessaoMySql sessao{conexao.Serial(), RegistroThreads::Atual()};
+    {
+        std::lock_guard trava(MutexTravas());
+        if (auto it = SessoesComTravas().find(sessao); it != SessoesComTravas().end()) {
+            ++it->second.travas;
+            return;
+        }
+    }
+    Query q(&conexao);
+    q.SetSQL(u"SELECT @@SESSION.wait_timeout AS espera"_s);
+    q.Open();
+    const int anterior = q.FieldAt(0).AsInteger();
+    q.Close();
+    conexao.ExecSQL(u"SET SESSION wait_timeout = %1"_s.arg(std::max(1, TravaSessao::EsperaOciosaMySqlS)));
+    std::lock_guard trava(MutexTravas());
+    SessoesComTravas()[sessao] = {1, anterior};
+}
+
+// One lock fewer on the calling thread's session; the wait to give back when it was the last.
+std::optional<int> SoltaEsperaOciosa(const Connection &conexao)
+{
+    std::lock_guard trava(MutexTravas());
+    const auto it = SessoesComTravas().find({conexao.Serial(), RegistroThreads::Atual()});
+    if (it == SessoesComTravas().end() || --it->second.travas > 0)
+        return std::nullopt;
+    const int anterior = it->second.anterior;
+    SessoesComTravas().erase(it);
+    return anterior;
 }
 
 } // namespace
@@ -82,6 +141,20 @@ bool TravaSessao::Tentar()
         TravasDoProcesso().erase(nome);
         return false;
     }
+    if (m_conexao.IsMySQL()) {
+        try {
+            EncurtaEsperaOciosa(m_conexao);
+        } catch (...) {
+            try {
+                ConsultaTrava(m_conexao, SqlLiberaTrava(true), m_classe, m_id);
+            } catch (...) {
+                // The session's end frees it on the server.
+            }
+            std::lock_guard trava(MutexTravas());
+            TravasDoProcesso().erase(nome);
+            throw;
+        }
+    }
     m_obtida = true;
     return true;
 }
@@ -91,19 +164,20 @@ void TravaSessao::Liberar()
     if (!m_obtida)
         return;
     m_obtida = false;
-    const auto esquecer = [this] {
+    std::optional<int> esperaAnterior;
+    const auto esquecer = [this, &esperaAnterior] {
+        if (m_conexao.IsMySQL())
+            esperaAnterior = SoltaEsperaOciosa(m_conexao);
         std::lock_guard trava(MutexTravas());
         TravasDoProcesso().erase(TNomeTrava{m_conexao.Serial(), m_classe, m_id});
     };
     try {
-        ConsultaTrava(m_conexao,
-                      m_conexao.IsMySQL() ? u"SELECT COALESCE(RELEASE_LOCK(%1), 0) AS liberada"_s.arg(kNomeMySql)
-                                          : u"SELECT CASE WHEN pg_advisory_unlock(CAST(:classe AS integer),"
-                                            " CAST(:id AS integer)) THEN 1 ELSE 0 END AS liberada"_s,
-                      m_classe, m_id);
+        ConsultaTrava(m_conexao, SqlLiberaTrava(m_conexao.IsMySQL()), m_classe, m_id);
     } catch (...) {
         esquecer();
         throw;
     }
     esquecer();
+    if (esperaAnterior)
+        m_conexao.ExecSQL(u"SET SESSION wait_timeout = %1"_s.arg(*esperaAnterior));
 }

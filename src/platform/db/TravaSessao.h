@@ -11,6 +11,11 @@ class Connection;
 // that dies loses it). Unlike the server's, it is held once: a second TravaSessao of the same
 // name on the same connection does not get it while the first holds it.
 //
+// A workstation that loses power or its network leaves its session to the server: PostgreSQL
+// sessions end by TCP keepalive (Connection). MySQL has no keepalive of a session's own, so
+// while a session holds locks its idle wait (wait_timeout) is EsperaOciosaMySqlS, and the
+// session's own wait comes back when it holds none.
+//
 // Tentar and Liberar throw EDatabaseError on a server failure; the destructor never throws.
 class TravaSessao
 {
@@ -24,6 +29,9 @@ public:
     [[nodiscard]] bool Tentar();
     bool Obtida() const { return m_obtida; }
     void Liberar();
+
+    // Seconds a MySQL session holding a lock may stay idle before the server ends it.
+    inline static int EsperaOciosaMySqlS = 300;
 
 private:
     Connection &m_conexao;

@@ -551,6 +551,41 @@ TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
     }
 }
 
+// The middle document of three does not read: the batch names the NSU just before it to resume
+// from, and asking again from there brings it back. Before, only the answer's last NSU was given,
+// past the document.
+TEST_F(EventosMDFe, DistribuicaoRetomaAntesDoDocumentoNaoLido)
+{
+    const QString chave = AutorizaManifesto();
+    const auto resumo = [&](const QByteArray &tpNF) {
+        return "<resMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><chMDFe>" + chave.toUtf8()
+            + "</chMDFe><CNPJ>11222333000181</CNPJ><xNome>EMPRESA</xNome>" + tpNF + "<cSitNFe>1</cSitNFe></resMDFe>";
+    };
+    sefaz->DocumentosExtrasDistribuicao = {"<docZip NSU=\"000000000000077\" schema=\"resMDFe_v1.00.xsd\">"
+                                               + GzipTeste(resumo({})).toBase64() + "</docZip>",
+                                           "<docZip NSU=\"000000000000078\" schema=\"resMDFe_v1.00.xsd\">"
+                                               + GzipTeste(resumo("<tpNF>1</tpNF>")).toBase64() + "</docZip>"};
+    TDistribuicaoDFe &d = comp->WebServices().DistribuicaoDFe();
+    ASSERT_TRUE(comp->DistribuicaoDFePorUltNSU(u"11222333000181"_s, u"0"_s));
+    const TRetDistDFeInt &lido = d.retDistDFeInt();
+    ASSERT_EQ(lido.docZip.Count(), 2);
+    EXPECT_EQ(lido.docZip[0].resDFe.chDFe, chave);
+    EXPECT_EQ(lido.docZip[1].NSU, u"000000000000078"_s);
+    EXPECT_EQ(lido.ultNSU, u"000000000000078"_s);
+    const QString retomada = lido.NSURetomada;
+    EXPECT_EQ(retomada, u"000000000000076"_s);
+
+    ASSERT_TRUE(comp->DistribuicaoDFePorUltNSU(u"11222333000181"_s, retomada));
+    EXPECT_TRUE(Pedidos(u"MDFeDistribuicaoDFe"_s).last().Xml.contains("<ultNSU>000000000000076</ultNSU>"));
+    const TRetDistDFeInt &r = d.retDistDFeInt();
+    EXPECT_EQ(r.Falhas,
+              QStringList{u"Documento NSU 000000000000077 (resMDFe_v1.00.xsd) não lido: Valor string "
+                          u"inválido para TTipoNFe: "_s});
+    EXPECT_EQ(r.docZip.Count(), 1);
+    EXPECT_EQ(r.NSURetomada, u"000000000000076"_s);
+    sefaz->DocumentosExtrasDistribuicao.clear();
+}
+
 TEST_F(EventosMDFe, CancelamentoConsultaECancelaOUltimoManifesto)
 {
     const QString chave = AutorizaManifesto();

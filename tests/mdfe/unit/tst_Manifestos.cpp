@@ -187,6 +187,74 @@ TEST_F(ManifestosTeste, QuatroModaisValidosEModalQuebrado)
                 }).startsWith(u"Falha na validação dos dados do Manifesto: 123\r\n"_s));
 }
 
+// The schema check covers what the reader reads: the MDFe element it takes and, in it, the modal
+// group that ide names. Before, the first "<MDFe" and "<rodo>" texts were checked, so a copy in
+// a comment decided.
+TEST_F(ManifestosTeste, ValidaOQueOLeitorToma)
+{
+    TManifesto &m = Novo();
+    m.Assinar();
+    const QString declaracao = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
+    QString assinado = m.XMLAssinado();
+    ASSERT_TRUE(assinado.startsWith(declaracao));
+    assinado.remove(0, declaracao.size());
+    ASSERT_FALSE(assinado.contains(u"--"_s));
+    const QRegularExpression grupoRodo(u"<rodo>.*</rodo>"_s, QRegularExpression::DotMatchesEverythingOption);
+    const QString rodo = grupoRodo.match(assinado).captured(0);
+    ASSERT_FALSE(rodo.isEmpty());
+    const QString rodoQuebrado = QString(rodo).replace(u"<rodo>"_s, u"<rodo><lixo>1</lixo>"_s);
+    const QString dadosQuebrados = QString(assinado).replace(u"<nMDF>123</nMDF>"_s, u"<nMDF>x</nMDF>"_s);
+    const QString protocolo = u"<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP</verAplic><chMDFe>"_s
+        + m.NumID()
+        + u"</chMDFe><dhRecbto>2024-03-05T14:30:07-03:00</dhRecbto><nProt>135240000000001</nProt>"
+          "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>"_s;
+    const QString modal = u"Falha na validação do Modal do Manifesto: "_s;
+    const QString dados = u"Falha na validação dos dados do Manifesto: "_s;
+    const struct
+    {
+        const char *nome;
+        QString xml;
+        QString falha; // empty: valid
+    } casos[] = {
+        {"valido", declaracao + assinado, {}},
+        {"processado",
+         u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"_s + assinado + protocolo
+             + u"</mdfeProc>"_s,
+         {}},
+        {"mdfe_quebrado_apos_copia_valida_num_comentario",
+         declaracao + u"<!--"_s + assinado + u"-->"_s + dadosQuebrados, dados},
+        {"mdfe_valido_apos_copia_quebrada_num_comentario",
+         declaracao + u"<!--"_s + dadosQuebrados + u"-->"_s + assinado,
+         {}},
+        {"processado_quebrado_apos_copia_valida_num_comentario",
+         u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><!--"_s + assinado + u"-->"_s
+             + dadosQuebrados + protocolo + u"</mdfeProc>"_s,
+         dados},
+        {"modal_quebrado_apos_grupo_valido_num_comentario",
+         declaracao + u"<!--"_s + rodo + u"-->"_s + QString(assinado).replace(rodo, rodoQuebrado), modal},
+        {"modal_valido_apos_grupo_quebrado_num_comentario",
+         declaracao + u"<!--"_s + rodoQuebrado + u"-->"_s + assinado,
+         {}},
+        {"modal_valido_apos_grupo_vazio_em_cdata",
+         declaracao + QString(assinado).insert(assinado.indexOf(u"<xNome>"_s) + 7, u"<![CDATA[<rodo></rodo>]]>"_s),
+         {}},
+        {"ide_nomeia_outro_modal", declaracao + QString(assinado).replace(u"<modal>1</modal>"_s, u"<modal>2</modal>"_s),
+         modal},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TManifesto &lido = comp->Manifestos().Add();
+        lido.MDFe().Ide.nMDF = 123;
+        lido.SetXMLOriginal(caso.xml);
+        if (caso.falha.isEmpty()) {
+            EXPECT_NO_THROW(lido.Validar()) << lido.ErroValidacaoCompleto().toStdString();
+        } else {
+            const QString msg = mensagemDe<EROZaZEDoException>([&] { lido.Validar(); });
+            EXPECT_TRUE(msg.startsWith(caso.falha + u"123\r\n"_s)) << msg.toStdString();
+        }
+    }
+}
+
 TEST_F(ManifestosTeste, CarregarDividirEBom)
 {
     TManifesto &a = Novo(PreencheRodoviario, 1);

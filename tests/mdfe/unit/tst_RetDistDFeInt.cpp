@@ -501,6 +501,8 @@ TEST_F(RetDistDFeIntTeste, LoteComDocumentoIlegivelMantemOsOutros)
     EXPECT_EQ(r.docZip[0].resDFe.chDFe, kChaveDist);
     EXPECT_EQ(r.docZip[1].NSU, u"000000000000003"_s);
     EXPECT_EQ(r.docZip[1].procEvento.Id, idEvento);
+    // Asked again from here, the summary comes back.
+    EXPECT_EQ(r.NSURetomada, u"000000000000001"_s);
     QStringList gravados;
     QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -514,6 +516,8 @@ TEST_F(RetDistDFeIntTeste, LoteComDocumentoIlegivelMantemOsOutros)
     EXPECT_TRUE(r.LerXml());
     EXPECT_TRUE(r.Falhas.isEmpty());
     EXPECT_EQ(r.docZip.Count(), 1);
+    EXPECT_EQ(r.NSURetomada, r.ultNSU);
+    EXPECT_FALSE(r.ultNSU.isEmpty());
 }
 
 // An answer holds at most the 50 documents of the service's batch: one more and it is refused
@@ -526,6 +530,7 @@ TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
     r.XmlRetorno = RespostaDist(doc.repeated(TRetDistDFeInt::MaximoDocumentos));
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.docZip.Count(), 50);
+    EXPECT_TRUE(r.XML.startsWith("<mdfeProc")) << r.XML.left(40).toStdString();
 
     r.XmlRetorno = RespostaDist(doc.repeated(TRetDistDFeInt::MaximoDocumentos) + quebrado);
     EXPECT_FALSE(r.LerXml());
@@ -533,4 +538,11 @@ TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
                         u"nada dela foi lido."_s);
     EXPECT_EQ(r.docZip.Count(), 0);
     EXPECT_TRUE(r.Falhas.isEmpty());
+    EXPECT_TRUE(r.NSURetomada.isEmpty());
+    EXPECT_TRUE(r.XML.isEmpty());
+
+    // An answer without documents keeps its own text.
+    r.XmlRetorno = RespostaDist({});
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.XML, r.XmlRetorno.toUtf8());
 }

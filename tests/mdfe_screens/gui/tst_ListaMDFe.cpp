@@ -580,6 +580,54 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
     TFListaMDFe::EsperaTravaMs = espera;
 }
 
+// The last message of "Liberar documentos" shows once the lock is given back: a workstation
+// that waits for the manifest takes it while the message is still open. Before, the message
+// showed with the lock held.
+TEST_F(ListaMDFeTest, LiberarDocumentosMostraAUltimaMensagemSemATrava)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString statusDuranteAPergunta; // written by another workstation while the question is open
+        QString mensagem;
+        int restantes;
+    };
+    const Caso casos[] = {
+        {"liberados", {}, u"1 NF-e e 0 CT-e desvinculadas com sucesso."_s, 0},
+        {"autorizado_durante_a_pergunta", u"Autorizado"_s,
+         u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s, 1},
+    };
+    QList<int> codigos;
+    for (int i = 0; i < 2; ++i) {
+        codigos << Manifesto(i + 1, u"2026-03-10 10:00:00"_s);
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(codigos.last()));
+    }
+    Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    for (int i = 0; i < 2; ++i) {
+        const Caso &c = casos[i];
+        SCOPED_TRACE(c.nome);
+        std::optional<bool> livreNaMensagem;
+        m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+            if (p.tipo == TTipoAlerta::TASimNao) {
+                if (!c.statusDuranteAPergunta.isEmpty())
+                    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '%2')"_s.arg(codigos[i])
+                                          .arg(c.statusDuranteAPergunta));
+                return true;
+            }
+            TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, codigos[i]);
+            livreNaMensagem = trava.Tentar();
+            return false;
+        });
+        Seleciona(codigos[i]);
+        m_tela->LiberarDocumentos1->trigger();
+        EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
+        EXPECT_EQ(livreNaMensagem, std::optional<bool>(true));
+        EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(codigos[i])), c.restantes);
+    }
+}
+
 TEST_F(ListaMDFeTest, ChamaListaPreselecionaEGuardaOModeloSerie)
 {
     const int outro = Inteiro(u"insert into modeloserie (modelo, serie) values ('58', '2') returning codmodeloserie"_s);

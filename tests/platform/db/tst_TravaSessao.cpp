@@ -2,10 +2,13 @@
 #include "TestSupport.h"
 
 #include "db/Connection.h"
+#include "db/Query.h"
 #include "db/TravaSessao.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,66 @@ TEST_P(TravaSessaoTest, UmaSessaoPorNome)
     bool obtida = b.Tentar();
     while (!obtida && espera.elapsed() < 5000) {
         QThread::msleep(20);
+        obtida = b.Tentar();
+    }
+    EXPECT_TRUE(obtida);
+}
+
+// A workstation that dies holding a lock leaves it to the server, which ends the session within
+// minutes: PostgreSQL sessions carry TCP keepalive; on MySQL a session holding locks ends when
+// idle past a short wait, and gets its own wait back when it holds none.
+TEST_P(TravaSessaoTest, SessaoDaTravaTerminaSemCliente)
+{
+    auto estacaoA = ConexaoDeTeste(Banco());
+    const auto valor = [&](const QString &sql) {
+        Query q(estacaoA.get());
+        q.SetSQL(sql);
+        q.Open();
+        return q.FieldAt(0).AsString();
+    };
+    if (GetParam() == Dialeto::PostgreSQL) {
+        TravaSessao a(*estacaoA, 7, 44);
+        ASSERT_TRUE(a.Tentar());
+        EXPECT_EQ(
+            valor(u"SELECT current_setting('tcp_keepalives_idle') || '/' || "
+                  "current_setting('tcp_keepalives_interval') || '/' || current_setting('tcp_keepalives_count')"_s),
+            u"60/10/6"_s);
+        // Other sessions of the connection (another thread's) carry it too.
+        QString deOutraThread;
+        std::thread outra([&] { deOutraThread = valor(u"SHOW tcp_keepalives_idle"_s); });
+        outra.join();
+        EXPECT_EQ(deOutraThread, u"60"_s);
+        return;
+    }
+    const QString propria = valor(u"SELECT @@SESSION.wait_timeout"_s);
+    const struct Restaura
+    {
+        int espera = TravaSessao::EsperaOciosaMySqlS;
+        ~Restaura() { TravaSessao::EsperaOciosaMySqlS = espera; }
+    } restaura;
+    TravaSessao::EsperaOciosaMySqlS = 1;
+    {
+        TravaSessao a(*estacaoA, 7, 44);
+        TravaSessao outra(*estacaoA, 7, 45);
+        ASSERT_TRUE(a.Tentar());
+        ASSERT_TRUE(outra.Tentar());
+        EXPECT_EQ(valor(u"SELECT @@SESSION.wait_timeout"_s), u"1"_s);
+        a.Liberar();
+        EXPECT_EQ(valor(u"SELECT @@SESSION.wait_timeout"_s), u"1"_s);
+    }
+    EXPECT_EQ(valor(u"SELECT @@SESSION.wait_timeout"_s), propria);
+
+    // A holder that goes silent (its workstation gone) loses the session, and the lock with it.
+    TravaSessao a(*estacaoA, 7, 44);
+    ASSERT_TRUE(a.Tentar());
+    auto estacaoB = ConexaoDeTeste(Banco());
+    TravaSessao b(*estacaoB, 7, 44);
+    EXPECT_FALSE(b.Tentar());
+    QElapsedTimer relogio;
+    relogio.start();
+    bool obtida = false;
+    while (!obtida && relogio.elapsed() < 5000) {
+        QThread::msleep(100);
         obtida = b.Tentar();
     }
     EXPECT_TRUE(obtida);
