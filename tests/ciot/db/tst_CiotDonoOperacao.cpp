@@ -10,7 +10,10 @@
 #include "uDM1.h"
 #include "util/uLogErro.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -446,5 +449,106 @@ TEST_P(CiotDonoRota, NumeroDoProvedorSoSaiConfirmado)
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotDonoRota,
                          ::testing::Values(TRotaDono::Agencia, TRotaDono::EFrete, TRotaDono::Pamcard),
                          [](const auto &info) { return std::string(NomeRotaDono(info.param)); });
+
+} // namespace
+
+namespace {
+
+// A workstation running an older program (it takes no lock) records a live row for the
+// contractor while this program's generation, in another process, waits on its identifier
+// bridge: the database refuses the generation's row, and the generation ends with the rule's
+// message, nothing declared and no connection error.
+TEST_F(CiotDonoRotas, RecusaDoBancoNaGeracaoEmOutroProcesso)
+{
+    ConfiguraDono(TRotaDono::Agencia);
+    const QString pasta = PastaGeradorCiot();
+    InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
+                                 "i=$((i+1)); done\n")
+                      + kBridgeSequencial);
+    QProcess filho;
+    const ServidorTeste &s = Banco().Servidor();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PANDRIVEL_CIOT_UNICA_FILHO"_s, u"1"_s);
+    env.insert(u"PANDRIVEL_CIOT_UNICA_BASE"_s, PastaBaseTeste());
+    env.insert(u"PANDRIVEL_CIOT_UNICA_BANCO"_s, Banco().Nome());
+    env.insert(u"PANDRIVEL_CIOT_UNICA_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+    env.insert(u"PANDRIVEL_CIOT_UNICA_USUARIO"_s, s.usuario);
+    env.insert(u"PANDRIVEL_CIOT_UNICA_SENHA"_s, s.senha);
+    env.insert(u"PANDRIVEL_CIOT_UNICA_CODMDFE"_s, QString::number(m_mdfe.codmdfe));
+    env.insert(u"PANDRIVEL_CIOT_UNICA_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+    env.remove(u"GTEST_TOTAL_SHARDS"_s);
+    env.remove(u"GTEST_SHARD_INDEX"_s);
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CiotOperacaoUnicaFilho.Gera"_s});
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000 && filho.state() != QProcess::NotRunning)
+        filho.waitForFinished(50);
+    ASSERT_TRUE(QFile::exists(pasta + u"/na_ponte"_s)) << filho.readAll().toStdString();
+    Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot, cnpjcpf_contratante)"
+            u" VALUES ('MDFe', %1, 'ANTT', 'Gerado', '445566778899', '33444555000166')"_s.arg(m_mdfe.codmdfe));
+    {
+        QFile segue(pasta + u"/segue"_s);
+        ASSERT_TRUE(segue.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(filho.waitForFinished(60000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_TRUE(saida.contains(u"RESULTADO 0 O documento MDFe %1 já tem uma operação de CIOT em vigor ou pendente para o "
+                               u"contratante 33444555000166; uma segunda não é registrada.\n"_s.arg(m_mdfe.codmdfe)))
+        << saida.toStdString();
+    EXPECT_EQ(m_agencia.Chamadas("DeclaracaoOperacaoTransporte"), 0);
+    EXPECT_EQ(Valor(u"SELECT string_agg(numero_ciot || '|' || status, ',') FROM ciot"_s), u"445566778899|Gerado"_s);
+    SemErroDeConexao({});
+}
+
+struct TCasoRecusaLista
+{
+    const char *nome;
+    bool tentativa; // on the attempt without a number, else on the CIOT
+    std::function<void(DataSource *)> acao;
+    std::initializer_list<bool> respostas;
+};
+
+// Every list action whose write a rule of the database refuses shows the rule's own message
+// and returns normally; never a connection error. (A rule of the test's own refuses every
+// change of a row, so each action meets it where it writes.)
+TEST_F(CiotDonoRotas, AcoesDaListaMostramARecusaDoBanco)
+{
+    ConfiguraDono(TRotaDono::Agencia);
+    QString mensagem, numero;
+    ASSERT_TRUE(GeraDono(DadosDono(), mensagem, &numero)) << mensagem.toStdString();
+    m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+    EXPECT_FALSE(GeraDono(DadosDono(kSegundoContratanteDono), mensagem));
+    const int ciot = Valor(u"SELECT codciot FROM ciot WHERE numero_ciot = '%1'"_s.arg(numero)).toInt();
+    const int tentativa = Valor(u"SELECT codciot FROM ciot WHERE coalesce(numero_ciot, '') = ''"_s).toInt();
+    ASSERT_GT(tentativa, 0);
+    const QString regra = u"Regra de teste: este CIOT não muda."_s;
+    Executa(u"CREATE FUNCTION teste_recusa_ciot() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'PR001',"
+            u" MESSAGE = '%1'; END $$ LANGUAGE plpgsql"_s.arg(regra));
+    Executa(u"CREATE TRIGGER tg_teste_recusa_ciot BEFORE UPDATE ON ciot FOR EACH ROW EXECUTE FUNCTION"
+            u" teste_recusa_ciot()"_s);
+    const QString estado = Valor(u"SELECT string_agg(codciot || '|' || status || '|' || coalesce(numero_ciot, ''), ','"
+                                 u" ORDER BY codciot) FROM ciot"_s);
+
+    const TCasoRecusaLista casos[] = {
+        {"consultar_tentativa", true, [](DataSource *f) { TmCIOT::ConsultarCiotSelecionado(f); }, {}},
+        {"excluir_tentativa", true, [](DataSource *f) { TmCIOT::Excluir(f); }, {true}},
+        {"cancelar", false, [](DataSource *f) { TmCIOT::CancelarCiotSelecionado(f); }, {}},
+        {"encerrar", false, [](DataSource *f) { TmCIOT::EncerrarCiotSelecionado(f); }, {}},
+    };
+    for (const TCasoRecusaLista &c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_respondedor.RespondeCampo(u"Frete desfeito"_s);
+        QStringList ditos;
+        EXPECT_NO_THROW(ditos = NaLista(c.tentativa ? tentativa : ciot, c.acao, c.respostas));
+        SemErroDeConexao(ditos);
+        ASSERT_FALSE(ditos.isEmpty());
+        EXPECT_TRUE(ditos.last().contains(regra)) << ditos.join(u"\n"_s).toStdString();
+        EXPECT_EQ(Valor(u"SELECT string_agg(codciot || '|' || status || '|' || coalesce(numero_ciot, ''), ','"
+                        u" ORDER BY codciot) FROM ciot"_s),
+                  estado);
+    }
+}
 
 } // namespace
