@@ -416,9 +416,20 @@ bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaS
         RecarregaListaCiot(lista, codciot);
         return false;
     }
-    if (!TqxCiotBase::PodeTerSidoDeclarada(*linha))
-        return true;
     const QString numero = linha->Numero_ciot.trimmed();
+    // A number the provider issued goes only when the user says so, knowing which.
+    const auto confirmaNumero = [&] {
+        if (numero.isEmpty()
+            || ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o encontrou."
+                           u"\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\nDeseja "
+                           u"excluir o registro do CIOT %1?"_s.arg(numero),
+                           TTipoAlerta::TASimNao))
+            return true;
+        RecarregaListaCiot(lista, codciot);
+        return false;
+    };
+    if (!LinhaVivaCiot(*linha))
+        return confirmaNumero();
     const QString operacao = numero.isEmpty() ? linha->Id_operacao.trimmed() : numero;
     TCiotResultado resultado;
     TqxCiotBase::TSituacaoTentativa situacao = TqxCiotBase::TSituacaoTentativa::SemResposta;
@@ -435,17 +446,7 @@ bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaS
     }
     Carregando(TTipoCarregando::TCFim);
     switch (situacao) {
-    case TqxCiotBase::TSituacaoTentativa::Ausente:
-        // A number the provider issued goes only when the user says so, knowing which.
-        if (!numero.isEmpty()
-            && !ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o encontrou."
-                            u"\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\nDeseja "
-                            u"excluir o registro do CIOT %1?"_s.arg(numero),
-                            TTipoAlerta::TASimNao)) {
-            RecarregaListaCiot(lista, codciot);
-            return false;
-        }
-        return true;
+    case TqxCiotBase::TSituacaoTentativa::Ausente: return confirmaNumero();
     case TqxCiotBase::TSituacaoTentativa::DeOutraLinha: {
         // Not a second operation: the other row stands for it, so this one goes.
         const std::unique_ptr<TCiot> dona = ControllerCiot::Obter(outraLinha);

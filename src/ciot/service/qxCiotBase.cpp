@@ -403,16 +403,6 @@ QString TqxCiotBase::DocumentoContratante(const TCiotDadosViagem &Dados) const
     return Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
 }
 
-bool TqxCiotBase::PodeTerSidoDeclarada(const TCiot &ciot)
-{
-    return DeclaradaCiot(ciot);
-}
-
-bool TqxCiotBase::OperacaoViva(const TCiot &ciot)
-{
-    return LinhaVivaCiot(ciot);
-}
-
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativa(const TCiot &, TCiotResultado &Resultado)
 {
     Resultado.Mensagem = u"Esta rota não consulta a situação de uma operação no provedor."_s;

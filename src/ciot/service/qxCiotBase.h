@@ -58,11 +58,6 @@ public:
     // company's.
     virtual QString DocumentoContratante(const TCiotDadosViagem &Dados) const;
 
-    // Whether the row's declaration may have left (it holds an operation identifier or a number).
-    static bool PodeTerSidoDeclarada(const TCiot &ciot);
-    // Whether the row stands for an operation the provider holds or may hold: "Gerado" or
-    // "Retificado", or "Pendente"/"Erro" whose declaration may have left.
-    static bool OperacaoViva(const TCiot &ciot);
 
     // The key of the last ciot row GravarResultado wrote; 0 until then.
     qint32 UltimoCodCiot() const { return m_ultimoCodCiot; }
