@@ -174,19 +174,22 @@ bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot
 bool TqxCiot::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado); }, false);
+    return ComRecusaDaRegraCiot(
+        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado); }, false);
 }
 
 bool TqxCiot::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado); }, false);
+    return ComRecusaDaRegraCiot(
+        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado); }, false);
 }
 
 bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado); }, false);
+    return ComRecusaDaRegraCiot(
+        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado); }, false);
 }
 
 bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)

@@ -176,8 +176,7 @@ bool TqxCiotBase::TentativaSemNumero(const TCiot &ciot)
 {
     const QString status = ciot.Status.trimmed();
     return ciot.Codciot > 0 && ciot.Numero_ciot.trimmed().isEmpty()
-        && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente)) && !Iguais(ciot.Rota_usada.trimmed(), u"Externo"_s)
-        && (!ciot.Id_operacao.trimmed().isEmpty() || DeclaradaAntesDosIdentificadores(ciot));
+        && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente)) && LinhaVivaCiot(ciot);
 }
 
 bool TqxCiotBase::RecuperarIdentificador(TCiot &ciot)
