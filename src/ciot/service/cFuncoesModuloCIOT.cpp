@@ -231,43 +231,36 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     }
 
     bool historicoAlheio = false;
-    // A retified CIOT is in force as a generated one is.
-    QList<std::pair<QString, QString>> emVigor; // responsible document, number
-    QStringList legados; // numbers of rows written before the contractor was kept
+    // A retified CIOT is in force as a generated one is. An external one is its contractor's
+    // (else its responsible document's); the program's own are the owner's to assign.
+    QList<std::pair<QString, QString>> emVigor; // contractor document, number
     const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, CodMdfe);
     for (const auto &ciot : *ciots) {
         if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s) || IguaisCiot(ciot->Status.trimmed(), u"Retificado"_s)) {
             ++r.TotalCiotsAtivos;
+            if (!IguaisCiot(ciot->Rota_usada.trimmed(), u"Externo"_s))
+                continue;
             QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
             if (dono.isEmpty())
-                legados.append(ciot->Numero_ciot.trimmed());
-            if (dono.isEmpty())
                 dono = SomenteDigitosCiot(ciot->Cnpjcpf_responsavel);
-            if (dono.isEmpty())
-                continue;
-            emVigor.append({dono, ciot->Numero_ciot.trimmed()});
-            for (TCiotContratanteValidacao &c : r.Contratantes) {
-                if (!c.TemCiotAtivo && c.CnpjCpf == dono) {
-                    c.TemCiotAtivo = true;
-                    c.NumeroCiotAtivo = ciot->Numero_ciot.trimmed();
-                    break;
-                }
-            }
+            if (!dono.isEmpty())
+                emVigor.append({dono, ciot->Numero_ciot.trimmed()});
         } else {
             ++r.TotalCiotsHistorico;
             if (!TentativaPropriaCiot(*ciot))
                 historicoAlheio = true;
         }
     }
-
-    // The older code declared one operation per manifest: with one contractor document, a row
-    // of its that names no contractor is that contractor's.
-    QSet<QString> documentos;
-    for (const TCiotContratanteValidacao &c : std::as_const(r.Contratantes))
-        documentos.insert(c.CnpjCpf);
-    if (documentos.size() == 1 && !documentos.begin()->isEmpty())
-        for (const QString &numero : std::as_const(legados))
-            emVigor.append({*documentos.begin(), numero});
+    QSet<QString> consultados;
+    for (const TCiotContratanteValidacao &c : std::as_const(r.Contratantes)) {
+        if (c.CnpjCpf.isEmpty() || consultados.contains(c.CnpjCpf))
+            continue;
+        consultados.insert(c.CnpjCpf);
+        const std::unique_ptr<TCiot> dona = OperacaoVivaCiot(u"MDFe"_s, CodMdfe, c.CnpjCpf, 0);
+        if (dona
+            && (IguaisCiot(dona->Status.trimmed(), u"Gerado"_s) || IguaisCiot(dona->Status.trimmed(), u"Retificado"_s)))
+            emVigor.append({c.CnpjCpf, dona->Numero_ciot.trimmed()});
+    }
     // The operation is the contractor document's: a contractor on the manifest more than once
     // shares it with its other rows.
     for (TCiotContratanteValidacao &c : r.Contratantes) {
@@ -400,7 +393,7 @@ QString RefusaStatusCiot(const QString &status)
 }
 } // namespace
 
-bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava)
+bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava, QString &aviso)
 {
     const qint32 codciot = lista.FieldByName(kCampoCodigo).AsInteger();
     std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
@@ -423,24 +416,48 @@ bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaS
         RecarregaListaCiot(lista, codciot);
         return false;
     }
-    if (!TqxCiotBase::PodeTerSidoDeclarada(*linha))
-        return true;
-    const QString operacao =
-        linha->Numero_ciot.trimmed().isEmpty() ? linha->Id_operacao.trimmed() : linha->Numero_ciot.trimmed();
+    const QString numero = linha->Numero_ciot.trimmed();
+    // A number the provider issued goes only when the user says so, knowing which.
+    const auto confirmaNumero = [&] {
+        if (numero.isEmpty()
+            || ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o encontrou."
+                           u"\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\nDeseja "
+                           u"excluir o registro do CIOT %1?"_s.arg(numero),
+                           TTipoAlerta::TASimNao))
+            return true;
+        RecarregaListaCiot(lista, codciot);
+        return false;
+    };
+    if (!LinhaVivaCiot(*linha))
+        return confirmaNumero();
+    const QString operacao = numero.isEmpty() ? linha->Id_operacao.trimmed() : numero;
     TCiotResultado resultado;
     TqxCiotBase::TSituacaoTentativa situacao = TqxCiotBase::TSituacaoTentativa::SemResposta;
+    qint32 outraLinha = 0;
     Carregando(TTipoCarregando::TCInicio);
     try {
         AtualizaTextoCarregando(u"Consultando a operação no provedor, aguarde..."_s);
         TqxCiot servico(0);
         situacao = servico.ConferirTentativa(codciot, resultado);
+        outraLinha = servico.LinhaDaOperacao();
     } catch (...) {
         Carregando(TTipoCarregando::TCFim);
         throw;
     }
     Carregando(TTipoCarregando::TCFim);
     switch (situacao) {
-    case TqxCiotBase::TSituacaoTentativa::Ausente: return true;
+    case TqxCiotBase::TSituacaoTentativa::Ausente: return confirmaNumero();
+    case TqxCiotBase::TSituacaoTentativa::DeOutraLinha: {
+        // Not a second operation: the other row stands for it, so this one goes.
+        const std::unique_ptr<TCiot> dona = ControllerCiot::Obter(outraLinha);
+        const QString numeroDela = dona && dona->Codciot > 0 ? dona->Numero_ciot.trimmed() : resultado.Numero.trimmed();
+        aviso = u"A operação %1 deste registro é a do CIOT %2 (%3), do registro %4 deste MDF-e: não é outra "
+                u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %4."_s.arg(
+                    TqxCiotBase::IdentificadorDaTentativa(*linha), numeroDela,
+                    dona && dona->Codciot > 0 ? dona->Status.trimmed() : QString())
+                    .arg(outraLinha);
+        return true;
+    }
     case TqxCiotBase::TSituacaoTentativa::Mantida: {
         const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(codciot);
         ExibeAlerta(u"O provedor tem a operação deste registro: CIOT %1 (%2).\r\nO registro foi atualizado com o "
@@ -488,7 +505,8 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
         // An attempt that may have been declared goes only when its provider says it holds
         // nothing; meanwhile no other workstation sends it again.
         std::optional<TravaSessao> trava;
-        if (!externo && !ConfereTentativaAntesDeExcluir(*lista, trava))
+        QString aviso;
+        if (!externo && !ConfereTentativaAntesDeExcluir(*lista, trava, aviso))
             return;
 
         DataSet &tab = DMCIOT->TabCIOT;
@@ -528,6 +546,12 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
             lista->Refresh();
             lista->Locate(kCampoCodigo, chave);
         }
+        if (!aviso.isEmpty())
+            ExibeAlerta(aviso, TTipoAlerta::TAPressioneESC);
+    } catch (const ERecusaRegraBanco &e) {
+        // The database's rule speaks for itself.
+        GravaLogErro(kModulo, kTabela, u"Excluir"_s, e.Message(), false, false);
+        ExibeAlerta(e.Message(), TTipoAlerta::TAPressioneESC);
     } catch (...) {
         GravaLogErro(kModulo, kTabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
         ExibeAlerta(u"Não foi possível excluir o registro selecionado!"_s, TTipoAlerta::TAPressioneESC);

@@ -39,10 +39,10 @@ struct TCiotValidacaoGeracao
 };
 
 // Whether a CIOT may be generated for the manifest now, for which contractor, and what the
-// user should know first. Reads only; database failures are thrown. An active ("Gerado" or
-// "Retificado") row belongs to the contractor of its cnpjcpf_contratante, or of its
-// cnpjcpf_responsavel when that is blank; a contractor on the manifest more than once shares
-// its document's active CIOT.
+// user should know first. Reads only; database failures are thrown. A contractor's active
+// ("Gerado" or "Retificado") CIOT is the one OperacaoVivaCiot names for its document, or an
+// external row of its cnpjcpf_contratante (of its cnpjcpf_responsavel when that is blank); a
+// contractor on the manifest more than once shares its document's active CIOT.
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe);
 // The digits 0 to 9 of the text.
 QString SomenteDigitosCiot(const QString &texto);
@@ -81,8 +81,11 @@ public:
     // only rows without status, in "Pendente" or "Erro", or recorded as external. Writes the
     // audit row; the row's legs go with it. Failures are logged and reported, never thrown.
     // An attempt that may have been declared is first asked about at its provider, under the
-    // manifest's lock: held, the row takes what the provider holds and stays; not held, it goes;
-    // no answer, it stays and the user is told why.
+    // manifest's lock: held, the row takes what the provider holds and stays; held as the
+    // operation of another row of the manifest, it goes and the user is told which; not held, it
+    // goes (a row holding a number the provider issued only when the user confirms the question
+    // naming it); no answer, it stays and the user is told why. A refusal by the database's rule
+    // shows the rule's message.
     static void Excluir(DataSource *ListaChamada);
     // How long Excluir waits for another workstation working on the manifest.
     static int EsperaTravaMs;
@@ -116,5 +119,6 @@ public:
 private:
     // The provider's word on the list's row before it is deleted, under the manifest's lock
     // (left held in trava for the delete); false when the row stays (the user was told why).
-    static bool ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava);
+    // aviso: what to tell once the row is gone (empty: nothing).
+    static bool ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava, QString &aviso);
 };

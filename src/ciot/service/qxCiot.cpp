@@ -3,6 +3,7 @@
 #include "Controller.Ciot.h"
 #include "Controller.CiotConfiguracao.h"
 #include "Exception.h"
+#include "db/Connection.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 #include "qxCiotOperacaoUnica.h"
@@ -52,6 +53,22 @@ std::unique_ptr<TqxCiotBase> CriaProvedorCiot(TCiotRota rota, qint32 empresaId)
 }
 } // namespace
 
+namespace {
+// A refusal by the database's rule of one operation per contractor ends the operation with the
+// rule's own message; it is no connection failure.
+template <typename Operacao>
+auto ComRecusaDaRegraCiot(TCiotResultado &Resultado, Operacao &&operacao, decltype(operacao()) recusada)
+{
+    try {
+        return operacao();
+    } catch (const ERecusaRegraBanco &e) {
+        Resultado.Sucesso = false;
+        Resultado.Mensagem = e.Message();
+        return recusada;
+    }
+}
+} // namespace
+
 TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
 {
     m_rotaEscolhida = EscolherRotaCiot(ControllerCiotConfiguracao::Obter(EmpresaID).get());
@@ -81,6 +98,11 @@ TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
 TqxCiot::~TqxCiot() = default;
 
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+{
+    return ComRecusaDaRegraCiot(Resultado, [&] { return GerarSobATrava(Dados, Resultado); }, false);
+}
+
+bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     m_ultimo = m_impl.get();
@@ -120,45 +142,67 @@ bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    m_linhaDaOperacao = 0;
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codCiot);
     if (!linha || linha->Codciot <= 0) {
         Resultado.Mensagem = u"O registro selecionado não existe mais."_s;
         return TqxCiotBase::TSituacaoTentativa::SemResposta;
     }
-    return ProvedorDaRota(linha->Rota_usada).ConferirTentativa(*linha, Resultado);
+    return ComRecusaDaRegraCiot(
+        Resultado,
+        [&] {
+            TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
+            const TqxCiotBase::TSituacaoTentativa situacao = provedor.ConferirTentativaDaLinha(*linha, Resultado);
+            m_linhaDaOperacao = provedor.LinhaDaOperacao();
+            return situacao;
+        },
+        TqxCiotBase::TSituacaoTentativa::SemResposta);
 }
 
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    m_ultimo = &ProvedorDoCiot(NumeroCiot);
-    return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
+    return ComRecusaDaRegraCiot(
+        Resultado,
+        [&] {
+            m_ultimo = &ProvedorDoCiot(NumeroCiot);
+            return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
+        },
+        false);
 }
 
 bool TqxCiot::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
+    return ComRecusaDaRegraCiot(
+        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado); }, false);
 }
 
 bool TqxCiot::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado);
+    return ComRecusaDaRegraCiot(
+        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado); }, false);
 }
 
 bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado);
+    return ComRecusaDaRegraCiot(
+        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado); }, false);
 }
 
 bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     const std::unique_ptr<TCiot> linha = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
-    return ProvedorDaRota(linha && linha->Codciot > 0 ? QString(linha->Rota_usada) : QString())
-        .ConsultarTentativa(CodCiot, Resultado);
+    return ComRecusaDaRegraCiot(
+        Resultado,
+        [&] {
+            return ProvedorDaRota(linha && linha->Codciot > 0 ? QString(linha->Rota_usada) : QString())
+                .ConsultarTentativa(CodCiot, Resultado);
+        },
+        false);
 }
 
 qint32 TqxCiot::UltimoCodCiot() const

@@ -28,7 +28,9 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // manifest runs under the manifest's session lock (waited for up to EsperaTravaMs) from the
 // check for the contractor's operation until its answer is stored: a contractor with a CIOT in
 // force gets no second one (the result says so), and an attempt of that contractor that may
-// have been declared is the one sent again, whatever row the request names.
+// have been declared is the one sent again, whatever row the request names. A refusal by the
+// database's rule of one operation per contractor ends any operation with the rule's message in
+// the result (false), never as an exception.
 class TqxCiot
 {
 public:
@@ -52,6 +54,10 @@ public:
     // manifest's lock.
     TqxCiotBase::TSituacaoTentativa ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado);
 
+    // The row whose operation the last ConferirTentativa found the attempt to be (DeOutraLinha);
+    // 0 when none.
+    qint32 LinhaDaOperacao() const { return m_linhaDaOperacao; }
+
     // How long a generation waits for another workstation working on the manifest.
     int EsperaTravaMs = 120000;
     // Called between tries while it waits.
@@ -60,6 +66,7 @@ public:
     TCiotRota RotaEscolhida() const { return m_rotaEscolhida; }
 
 private:
+    bool GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     TqxCiotBase &ProvedorDoCiot(const QString &NumeroCiot);
     // The provider of a row's route ("ANTT" or "IPEF"); the chosen one for any other text.
     TqxCiotBase &ProvedorDaRota(const QString &rotaUsada);
@@ -69,4 +76,5 @@ private:
     std::unique_ptr<TqxCiotBase> m_daLinha; // the other route, for a row issued on it
     TqxCiotBase *m_ultimo = nullptr;        // the provider of the last generation or retification
     TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
+    qint32 m_linhaDaOperacao = 0;
 };

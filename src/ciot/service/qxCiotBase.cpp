@@ -9,6 +9,7 @@
 #include "Controller.MdfeContratanteRel.h"
 #include "Controller.MdfeInfPag.h"
 #include "qxCiotAnttTransporte.h"
+#include "qxCiotOperacaoUnica.h"
 #include "qxRTTIHelper.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
@@ -158,17 +159,7 @@ bool DeclaradaCiot(const TCiot &ciot)
 
 bool TqxCiotBase::DeclaradaAntesDosIdentificadores(const TCiot &ciot)
 {
-    // Every declaration now records its identifier and the access data it went with; the older
-    // code kept neither.
-    if (ciot.Codciot <= 0 || !ciot.Id_operacao.trimmed().isEmpty() || !ciot.Numero_ciot.trimmed().isEmpty()
-        || !ciot.Ambiente_usado.trimmed().isEmpty() || !Iguais(ciot.Tipo_documento.trimmed(), u"MDFe"_s))
-        return false;
-    const QString rota = ciot.Rota_usada.trimmed();
-    if (Iguais(rota, u"ANTT"_s))
-        return !DeclaracaoGuardada(ciot).value(u"IdOperacaoTransporte"_s).toString().trimmed().isEmpty();
-    // eFrete and Pamcard: under "MDFe-<manifest>", whatever the attempt stored.
-    const QString ipef = ciot.Ipef_usada.trimmed();
-    return Iguais(rota, u"IPEF"_s) && (Iguais(ipef, u"EFRETE"_s) || Iguais(ipef, u"PAMCARD"_s));
+    return DeclaradaAntesDosIdentificadoresCiot(ciot);
 }
 
 QString TqxCiotBase::IdentificadorDaTentativa(const TCiot &ciot)
@@ -185,8 +176,7 @@ bool TqxCiotBase::TentativaSemNumero(const TCiot &ciot)
 {
     const QString status = ciot.Status.trimmed();
     return ciot.Codciot > 0 && ciot.Numero_ciot.trimmed().isEmpty()
-        && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente)) && !Iguais(ciot.Rota_usada.trimmed(), u"Externo"_s)
-        && (!ciot.Id_operacao.trimmed().isEmpty() || DeclaradaAntesDosIdentificadores(ciot));
+        && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente)) && LinhaVivaCiot(ciot);
 }
 
 bool TqxCiotBase::RecuperarIdentificador(TCiot &ciot)
@@ -412,23 +402,18 @@ QString TqxCiotBase::DocumentoContratante(const TCiotDadosViagem &Dados) const
     return Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
 }
 
-bool TqxCiotBase::PodeTerSidoDeclarada(const TCiot &ciot)
-{
-    return DeclaradaCiot(ciot);
-}
-
-bool TqxCiotBase::OperacaoViva(const TCiot &ciot)
-{
-    const QString status = ciot.Status.trimmed();
-    if (Iguais(status, u"Gerado"_s) || Iguais(status, u"Retificado"_s))
-        return true;
-    return (Iguais(status, kPendente) || Iguais(status, u"Erro"_s)) && PodeTerSidoDeclarada(ciot);
-}
-
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativa(const TCiot &, TCiotResultado &Resultado)
 {
     Resultado.Mensagem = u"Esta rota não consulta a situação de uma operação no provedor."_s;
     return TSituacaoTentativa::SemResposta;
+}
+
+TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCiot &ciot, TCiotResultado &Resultado)
+{
+    m_linhaDaOperacao = 0;
+    const TSituacaoTentativa situacao = ConferirTentativa(ciot, Resultado);
+    return situacao == TSituacaoTentativa::Mantida && m_linhaDaOperacao > 0 ? TSituacaoTentativa::DeOutraLinha
+                                                                            : situacao;
 }
 
 void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultado &Resultado, int estado)
@@ -437,6 +422,18 @@ void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultad
     if (!ciot || ciot->Codciot <= 0)
         return;
     const TDateTime agora = AgoraDoEmitente();
+    if (ciot->Numero_ciot.trimmed().isEmpty()) {
+        if (const std::unique_ptr<TCiot> outra = OutraLinhaDaOperacaoCiot(ciot->Codciot, Resultado.Numero)) {
+            m_linhaDaOperacao = outra->Codciot;
+            ciot->Mensagem_retorno = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
+                                                    TSituacaoTentativa::DeOutraLinha, Resultado.Numero.trimmed(), {},
+                                                    outra->Codciot);
+            ciot->Dataalteracao = agora;
+            CortaTextos(*ciot);
+            ControllerCiot::Gravar(*ciot);
+            return;
+        }
+    }
     AplicaSucesso(*ciot, Resultado, opGeracao, {}, agora, false);
     if (estado == opCancelamento || estado == opEncerramento)
         AplicaSucesso(*ciot, Resultado, estado, {}, agora, false);
@@ -529,10 +526,12 @@ bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
     if (!ciot)
         return false;
     // A held operation is written to the row here, with the state the provider holds it in.
-    const TSituacaoTentativa situacao = ConferirTentativa(*ciot, Resultado);
-    Resultado.Sucesso = situacao == TSituacaoTentativa::Mantida;
+    const TSituacaoTentativa situacao = ConferirTentativaDaLinha(*ciot, Resultado);
+    Resultado.Sucesso = situacao == TSituacaoTentativa::Mantida || situacao == TSituacaoTentativa::DeOutraLinha;
     Resultado.Mensagem = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot), situacao,
-                                        Resultado.Numero.trimmed(), Resultado.Mensagem);
+                                        Resultado.Numero.trimmed(),
+                                        situacao == TSituacaoTentativa::DeOutraLinha ? QString() : Resultado.Mensagem,
+                                        LinhaDaOperacao());
     std::unique_ptr<TCiot> linha = ControllerCiot::Obter(ciot->Codciot);
     if (linha && linha->Codciot > 0) {
         if (situacao == TSituacaoTentativa::Ausente && linha->Status.trimmed() == kPendente)
@@ -568,7 +567,7 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaParaConsulta(qint32 CodCiot, QStrin
 }
 
 QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
-                                    const QString &numero, const QString &detalhe)
+                                    const QString &numero, const QString &detalhe, qint32 outraLinha)
 {
     QString texto;
     switch (situacao) {
@@ -581,6 +580,11 @@ QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOp
     case TSituacaoTentativa::SemResposta:
         texto = u"Não foi possível saber se %1 registrou a operação %2; o registro continua pendente."_s.arg(
             provedor.left(1).toLower() + provedor.mid(1), idOperacao);
+        break;
+    case TSituacaoTentativa::DeOutraLinha:
+        texto = u"%1 registrou a operação %2 como o CIOT %3, que já está no registro %4 deste documento: esta "
+                u"tentativa é a operação desse CIOT, não outra."_s.arg(provedor, idOperacao, numero)
+                    .arg(outraLinha);
         break;
     }
     const QString mais = detalhe.trimmed();

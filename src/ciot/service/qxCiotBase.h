@@ -38,25 +38,26 @@ public:
     // it does; nothing is ever declared. False, with the reason, when it does not or did not say.
     bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado);
 
-    // What the provider holds of an attempt that may have been declared.
-    enum class TSituacaoTentativa { Mantida, Ausente, SemResposta };
+    // What the provider holds of an attempt that may have been declared. DeOutraLinha: held as
+    // the operation of another row of the same document (LinhaDaOperacao), so not a second one;
+    // the attempt's row is not given its number.
+    enum class TSituacaoTentativa { Mantida, Ausente, SemResposta, DeOutraLinha };
     // Asks the provider, with the route and access data the row went with, about the operation
     // of a "Pendente" or "Erro" row that may have been declared. Held: the row takes the
     // provider's number and state (Mantida). Ausente only on the provider's own answer that it
     // holds nothing; anything else is SemResposta, with the reason in Resultado.Mensagem. The
     // caller holds the manifest's lock. This base has no provider to ask: SemResposta.
     virtual TSituacaoTentativa ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado);
+    // ConferirTentativa, telling DeOutraLinha apart from Mantida.
+    TSituacaoTentativa ConferirTentativaDaLinha(const TCiot &ciot, TCiotResultado &Resultado);
+    // The row whose operation the last lookup of an attempt found it to be; 0 when none.
+    qint32 LinhaDaOperacao() const { return m_linhaDaOperacao; }
 
     // The CPF/CNPJ digits of the contractor a generation declares for, the one its row is
     // recorded under: the trip data's, else the manifest's first contractor's, else the issuing
     // company's.
     virtual QString DocumentoContratante(const TCiotDadosViagem &Dados) const;
 
-    // Whether the row's declaration may have left (it holds an operation identifier or a number).
-    static bool PodeTerSidoDeclarada(const TCiot &ciot);
-    // Whether the row stands for an operation the provider holds or may hold: "Gerado" or
-    // "Retificado", or "Pendente"/"Erro" whose declaration may have left.
-    static bool OperacaoViva(const TCiot &ciot);
 
     // The key of the last ciot row GravarResultado wrote; 0 until then.
     qint32 UltimoCodCiot() const { return m_ultimoCodCiot; }
@@ -125,11 +126,14 @@ protected:
     void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                          const QString &Justificativa, const QString &numeroCiot = {});
     // An attempt the provider holds: the row takes its number, protocol and "Gerado", then
-    // the state the provider holds it in when that is opCancelamento or opEncerramento.
+    // the state the provider holds it in when that is opCancelamento or opEncerramento. When
+    // another row of the document already holds that number, the attempt is that row's
+    // operation: it keeps its status, its message names the row, and LinhaDaOperacao says which.
     void GravarTentativaMantida(const TCiot &ciot, const TCiotResultado &Resultado, int estado = opGeracao);
     // The text of a lookup of an attempt: the operation, where it was looked up and the answer.
+    // DeOutraLinha names the row outraLinha.
     static QString TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
-                                  const QString &numero, const QString &detalhe);
+                                  const QString &numero, const QString &detalhe, qint32 outraLinha = 0);
     // Who a lookup's text names: "O provedor <name>".
     virtual QString ProvedorDaTentativa(const TCiot &ciot) const;
     // The row of the attempt CodCiot when it is one (TentativaSemNumero); none, with the reason.
@@ -154,4 +158,5 @@ private:
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;
     qint32 m_ultimoCodCiot = 0;
+    qint32 m_linhaDaOperacao = 0;
 };

@@ -13,15 +13,30 @@ class TravaSessao;
 // workstations: a generation looks again, under the manifest's session lock, for the row that
 // already stands for the contractor's operation.
 
-// The row of the document that stands for the operation of the contractor (CPF/CNPJ digits),
-// or none. A "Gerado" or "Retificado" row comes first (the contractor has its CIOT); else the
-// row `preferida` when it is a "Pendente"/"Erro" row that may have been declared; else the
-// latest such row. A row without cnpjcpf_contratante was written by the older code, which
-// declared one operation per manifest: when it may be pending it stands for every contractor of
-// the manifest; when it is in force it is the contractor's whose document it names as
-// responsible, or the only contractor document of the manifest. Database failures are thrown.
+// The one owner of the rule: the database's functions of the same names decide, and its check of
+// one live row per document and contractor calls them too, so the program and the database
+// count the same rows. Database failures are thrown.
+
+// Whether the row stands for an operation its provider holds or may hold: "Gerado" or
+// "Retificado", or "Pendente"/"Erro" whose declaration may have left (an operation identifier,
+// a number, or declared by the older code); never a row recorded as external. A row not stored
+// yet is judged on what it holds.
+bool LinhaVivaCiot(const TCiot &ciot);
+// Whether the stored row was written before operation identifiers were kept and may have been
+// declared with the identifier the older code used (eFrete and Pamcard: "MDFe-<manifest>"; the
+// agency: the one its stored declaration holds).
+bool DeclaradaAntesDosIdentificadoresCiot(const TCiot &ciot);
+// The row of the document that holds the operation of the contractor (CPF/CNPJ digits), or
+// none: a live row in force first (the latest); else the row `preferida` when it is a live
+// pending one; else the latest live pending one. A row without cnpjcpf_contratante was written
+// by the older code, which declared one operation per manifest: pending, it stands for every
+// contractor of the manifest; in force, for the contractor whose document it names as
+// responsible, or for any when the manifest has one contractor document.
 std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 codDocumento, const QString &contratante,
                                         qint32 preferida);
+// The other live row of the same document that holds the operation the row `codCiot` was found
+// held under (the provider's number `numero`), or none.
+std::unique_ptr<TCiot> OutraLinhaDaOperacaoCiot(qint32 codCiot, const QString &numero);
 
 // The session lock of the manifest the CIOT operations and the MDF-e exchanges share; false
 // for a document that is not a manifest.

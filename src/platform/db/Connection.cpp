@@ -165,6 +165,16 @@ void Connection::Falha(const QString &sql, const QString &mensagem, const QStrin
     throw EDatabaseError(detalhe.isEmpty() ? mensagem : mensagem + u"\n"_s + detalhe);
 }
 
+void Connection::Falha(const QString &sql, const QString &mensagem, const QSqlError &erro) const
+{
+    if (erro.nativeErrorCode() == QLatin1String(ERecusaRegraBanco::kEstadoRegra)) {
+        // The server's first line, without its severity word ("ERROR:  ").
+        static const QRegularExpression severidade(u"^\\s*[A-Za-z]+:\\s+"_s);
+        throw ERecusaRegraBanco(erro.databaseText().section(u'\n', 0, 0).remove(severidade).trimmed());
+    }
+    Falha(sql, mensagem, Erro(erro));
+}
+
 void Connection::Connect()
 {
     if (Connected())
@@ -346,7 +356,7 @@ void Connection::ExecSQL(const QString &sql)
         ok = q.exec(sql);
     }
     if (!ok)
-        Falha(sql, u"Erro no banco de dados."_s, Erro(q.lastError()));
+        Falha(sql, u"Erro no banco de dados."_s, q.lastError());
 }
 
 void Connection::StartTransaction()

@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,16 @@ class EDatabaseError : public Exception
 {
 public:
     using Exception::Exception;
+};
+
+// A refusal by one of the program's own rules in the database: a trigger raising SQLSTATE
+// kEstadoRegra. Its message is the rule's own text; it is no connection failure, so the error
+// hook does not see it.
+class ERecusaRegraBanco : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+    static constexpr const char *kEstadoRegra = "PR001";
 };
 
 // A database connection over QtSql. The provider name picks the driver: "postgreSQL" or
@@ -117,6 +128,8 @@ private:
     QSqlDatabase AbreCopiaDaThread() const;
     void AbreHandle(const QString &nome) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
+    // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.
+    [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QSqlError &erro) const;
 
     QString m_provedor;
     QString m_servidor;

@@ -318,7 +318,7 @@ QSqlQuery &Query::Executa()
             ok = ExecutaComLiterais(q);
     }
     if (!ok) {
-        const QString erro = q.lastError().text().trimmed();
+        const QSqlError erro = q.lastError();
         DescartaQsql();
         m_conexao->Falha(SQLText(), u"Erro no banco de dados."_s, erro);
     }

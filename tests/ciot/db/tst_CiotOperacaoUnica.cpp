@@ -473,7 +473,8 @@ TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
 }
 
 // A path that skips the check meets the database: a second live row of the pair is refused,
-// a row from before (no contractor) counts once per manifest, an external one is left out.
+// a row from before (no contractor) counts as the contractor's it was declared for, an external
+// one is left out.
 TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
 {
     const auto insere = [&](const QString &status, const QString &id, const QString &contratante,
@@ -494,14 +495,16 @@ TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
     EXPECT_EQ(insere(u"Cancelado"_s, u"MDFe-1-c"_s, u"33444555000166"_s), QString());
     EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s), QString());
     EXPECT_EQ(insere(u"Gerado"_s, u"MDFe-1-d"_s, kOutroContratante), QString());
-    EXPECT_EQ(insere(u"Gerado"_s, QString(), QString()), QString());
+    // A row without a contractor in force is the one the older code declared for the manifest's
+    // only contractor: that contractor's second live row.
+    EXPECT_FALSE(insere(u"Gerado"_s, QString(), QString()).isEmpty());
     EXPECT_FALSE(insere(u"Retificado"_s, QString(), QString()).isEmpty());
     // An update that makes a finished row live again is refused; the live row may change.
     QSqlQuery q(Db());
     EXPECT_FALSE(q.exec(u"UPDATE ciot SET status = 'Gerado' WHERE status = 'Cancelado'"_s));
     EXPECT_TRUE(q.exec(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '1' WHERE id_operacao = 'MDFe-1-a'"_s))
         << q.lastError().text().toStdString();
-    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"6"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"5"_s);
 }
 
 const char *const kModoFilhoUnica = "PANDRIVEL_CIOT_UNICA_FILHO";

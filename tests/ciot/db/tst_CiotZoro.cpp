@@ -157,6 +157,10 @@ protected:
                                                      + "</CodigoIdentificacaoOperacao>"));
     }
 
+    // The manifest's "Gerado" row from before the contractor was kept is its only contractor's
+    // CIOT: a generation for that contractor needs it gone.
+    void SemCiotDoContratante() { Executa(u"DELETE FROM ciot WHERE numero_ciot = '123456789012'"_s); }
+
     QString Coluna(const QString &coluna, int codciot)
     {
         return Valor(u"SELECT %1 FROM ciot WHERE codciot = %2"_s.arg(coluna).arg(codciot));
@@ -197,6 +201,7 @@ TEST_F(CiotZoro, IntegradoraDaConfiguracao)
 
 TEST_F(CiotZoro, GeracaoPeloEFrete)
 {
+    SemCiotDoContratante();
     Configurar(u"EFRETE"_s);
     auto p = Provedor();
     RespostasDeGeracao();
@@ -251,6 +256,7 @@ TEST_F(CiotZoro, GeracaoPeloEFrete)
 
 TEST_F(CiotZoro, ProprietarioTerceiroEhOContratado)
 {
+    SemCiotDoContratante();
     Executa(u"UPDATE veiculomdfe SET emitenteproprietario = 'Terceiro', cpfcnpj = '12.345.678/0001-95',"
             u" rntrcproprietario = '87654321' WHERE codveiculomdfe = %1"_s.arg(m_mdfe.codveiculo));
     Executa(u"DELETE FROM mdfecontratante"_s);
@@ -313,6 +319,7 @@ TEST_F(CiotZoro, DadosConfirmadosPrevalecem)
 
 TEST_F(CiotZoro, AdicaoRecusadaNaoPedeOCodigo)
 {
+    SemCiotDoContratante();
     struct Caso
     {
         const char *nome;
@@ -595,6 +602,7 @@ TEST_F(CiotZoro, FachadaEscolheARotaDoProvedor)
 // configuration names by serial from the program's store.
 TEST_F(CiotZoro, GeracaoNoEFreteFalso)
 {
+    SemCiotDoContratante();
     const TPkiTeste &pki = TPkiTeste::Instancia();
     TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
     TEFreteFalso efrete({.ExigirCertificadoCliente = true});

@@ -133,27 +133,28 @@ TEST_F(ValidarGeracaoCiotTeste, CiotsGeradosVaoUmPorContratante)
     Ciot(u"Gerado"_s, u" 111 "_s, u"123.456.789-09"_s);
     Ciot(u"Gerado"_s, u"222"_s, u"12345678909"_s);
     Ciot(u"Gerado"_s, u"333"_s, u"12345678909"_s); // no free contractor left for it
-    Ciot(u"Gerado"_s, u"444"_s, u""_s);               // nobody
+    Ciot(u"Gerado"_s, u"444"_s, u""_s);               // the first contractor's, the one declared for
+    // One operation per contractor document: the document's latest row in force is its CIOT.
     TCiotValidacaoGeracao r = ValidarGeracaoCiot(m_k.codmdfe);
     EXPECT_TRUE(r.PodeGerar);
     EXPECT_EQ(r.TotalCiotsAtivos, 4);
     EXPECT_EQ(r.CodPrimeiroContratantePendente, c);
     ASSERT_EQ(r.Contratantes.size(), 3);
     EXPECT_EQ(r.Contratantes[0].CodContratante, a);
-    EXPECT_EQ(r.Contratantes[0].NumeroCiotAtivo, u"111"_s);
+    EXPECT_EQ(r.Contratantes[0].NumeroCiotAtivo, u"444"_s);
     EXPECT_EQ(r.Contratantes[1].CodContratante, b);
-    EXPECT_EQ(r.Contratantes[1].NumeroCiotAtivo, u"222"_s);
+    EXPECT_EQ(r.Contratantes[1].NumeroCiotAtivo, u"444"_s);
     EXPECT_FALSE(r.Contratantes[2].TemCiotAtivo);
-    EXPECT_EQ(r.Aviso, u"Este MDF-e tem 3 contratante(s):\r\nJá com CIOT ativo (2):\r\n   - Alfa (CIOT 111)\r\n   - Alfa "
-                       u"Filial (CIOT 222)\r\n\r\nAguardando CIOT (1):\r\n   - Gama\r\n\r\n"_s);
+    EXPECT_EQ(r.Aviso, u"Este MDF-e tem 3 contratante(s):\r\nJá com CIOT ativo (2):\r\n   - Alfa (CIOT 444)\r\n   - Alfa "
+                       u"Filial (CIOT 444)\r\n\r\nAguardando CIOT (1):\r\n   - Gama\r\n\r\n"_s);
 
     Ciot(u"Gerado"_s, u"555"_s, u"33333333000133"_s);
     r = ValidarGeracaoCiot(m_k.codmdfe);
     EXPECT_FALSE(r.PodeGerar);
     EXPECT_EQ(r.CodPrimeiroContratantePendente, 0);
     EXPECT_EQ(r.MotivoBloqueio,
-              u"Todos os 3 contratante(s) deste MDF-e já possuem CIOT ativo:\r\n   - Alfa (CIOT 111)\r\n   - Alfa "
-              u"Filial (CIOT 222)\r\n   - Gama (CIOT 555)\r\n\r\n\r\nPara gerar um novo CIOT, cancele ou encerre um dos "
+              u"Todos os 3 contratante(s) deste MDF-e já possuem CIOT ativo:\r\n   - Alfa (CIOT 444)\r\n   - Alfa "
+              u"Filial (CIOT 444)\r\n   - Gama (CIOT 555)\r\n\r\n\r\nPara gerar um novo CIOT, cancele ou encerre um dos "
               u"existentes."_s);
 }
 

@@ -285,4 +285,66 @@ TEST_F(TentativaPendenteCiot, ConsultarTentativaQueOProvedorNaoTem)
     EXPECT_TRUE(OperacoesPendente(TRotaPendente::EFrete).isEmpty());
 }
 
+// A rule of the database refuses what an action writes (a rule of the test's own refuses every
+// change of a row): each button of both CIOT lists shows the rule's own message, never a
+// connection error, and the rows stay as they were.
+TEST_F(TentativaPendenteCiot, RecusaDoBancoNasAcoesDasListas)
+{
+    ConfiguraPendente(TRotaPendente::Agencia);
+    QString numero;
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.Gerar(DadosPendente(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+        m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+        TCiotDadosViagem outro = DadosPendente();
+        outro.CpfCnpjContratante = u"55666777000188"_s;
+        EXPECT_FALSE(ciot.Gerar(outro, r));
+    }
+    const int ciot = Valor(u"SELECT codciot FROM ciot WHERE numero_ciot = '%1'"_s.arg(numero)).toInt();
+    const int tentativa = Valor(u"SELECT codciot FROM ciot WHERE coalesce(numero_ciot, '') = ''"_s).toInt();
+    ASSERT_GT(tentativa, 0);
+    const QString regra = u"Regra de teste: este CIOT não muda."_s;
+    Executa(u"CREATE FUNCTION teste_recusa_lista_ciot() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION USING ERRCODE ="
+            u" 'PR001', MESSAGE = '%1'; END $$ LANGUAGE plpgsql"_s.arg(regra));
+    Executa(u"CREATE TRIGGER tg_teste_recusa_lista_ciot BEFORE UPDATE ON ciot FOR EACH ROW EXECUTE FUNCTION"
+            u" teste_recusa_lista_ciot()"_s);
+    const QString linhas = u"SELECT string_agg(codciot || '|' || status || '|' || coalesce(numero_ciot, ''), ','"
+                           u" ORDER BY codciot) FROM ciot"_s;
+    const QString antes = Valor(linhas);
+    const auto confere = [&](const QStringList &textos, const char *acao) {
+        SCOPED_TRACE(acao);
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_TRUE(textos.last().contains(regra)) << textos.join(u"\n"_s).toStdString();
+        for (const QString &t : textos)
+            EXPECT_FALSE(t.contains(u"Conexão"_s)) << t.toStdString();
+        EXPECT_EQ(Valor(linhas), antes);
+    };
+
+    {
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        ASSERT_EQ(DMCIOT->QListaCiotPorDoc.RecordCount(), 2);
+        ASSERT_TRUE(DMCIOT->QListaCiotPorDoc.Locate(u"codciot"_s, tentativa));
+        confere(Clica(tela.btnConsultar), "consultar a tentativa");
+        ASSERT_TRUE(DMCIOT->QListaCiotPorDoc.Locate(u"codciot"_s, tentativa));
+        m_respondedor.Responde({true});
+        confere(Clica(tela.btnExcluir), "excluir a tentativa");
+        ASSERT_TRUE(DMCIOT->QListaCiotPorDoc.Locate(u"codciot"_s, ciot));
+        m_respondedor.RespondeCampo(u"Frete desfeito"_s);
+        confere(Clica(tela.btnCancelar), "cancelar");
+        ASSERT_TRUE(DMCIOT->QListaCiotPorDoc.Locate(u"codciot"_s, ciot));
+        confere(Clica(tela.btnEncerrar), "encerrar");
+        tela.reject();
+    }
+    // The month's CIOT list, as the main window opens it.
+    TFListaCIOT lista;
+    lista.Modulo = u"CIOT"_s;
+    lista.show();
+    ASSERT_TRUE(DMCIOT->QListaCIOT.Locate(u"codciot"_s, tentativa));
+    confere(Clica(lista.btnConsultar()), "consultar a tentativa na lista do mês");
+}
+
 } // namespace

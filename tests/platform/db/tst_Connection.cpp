@@ -150,6 +150,25 @@ TEST_F(ConnectionPostgresTest, OpcoesChegamAoServidor)
     EXPECT_EQ(q.FieldByName(u"a"_s).AsString(), u"PandrivelRetaguarda"_s);
 }
 
+// A refusal by one of the program's own rules (SQLSTATE PR001) reaches the caller as the rule's
+// text and is not reported to the hook; any other failure is, on either way of running.
+TEST_F(ConnectionPostgresTest, RecusaDeRegraNaoPassaPeloGancho)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    QStringList vistos;
+    conexao->SetErrorHook([&](const QString &, const QString &erro) { vistos << erro; });
+    const QString regra = u"DO $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'PR001', MESSAGE = 'Regra: não pode; "
+                          u"nada mudou.'; END $$"_s;
+    EXPECT_EQ(mensagemDe<ERecusaRegraBanco>([&] { conexao->ExecSQL(regra); }), u"Regra: não pode; nada mudou."_s);
+    Query q(conexao.get());
+    q.SetSQL(regra);
+    EXPECT_EQ(mensagemDe<ERecusaRegraBanco>([&] { q.ExecSQL(); }), u"Regra: não pode; nada mudou."_s);
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u" | "_s).toStdString();
+    q.SetSQL(u"DO $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'unique_violation', MESSAGE = 'Outra'; END $$"_s);
+    EXPECT_TRUE(mensagemDe<EDatabaseError>([&] { q.ExecSQL(); }).startsWith(u"Erro no banco de dados.\n"_s));
+    EXPECT_EQ(vistos.size(), 1);
+}
+
 // Where the server by default reads a backslash in '...' otherwise, the program's sessions
 // still read texts as it writes them, and as the statement analyser reads them.
 TEST_P(ConnectionTest, SessaoLeTextosComoOSistemaEscreve)

@@ -53,7 +53,16 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                                    u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
                                    u" WHERE n.nspname = 'public'"_s)),
               Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_datacadastro_padrao()"_s,
-                           u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s}));
+                           u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s,
+                           u"ciot_aparado(p text)"_s, u"ciot_digitos(p text)"_s, u"ciot_em_vigor(p_status text)"_s,
+                           u"ciot_declarada_antes_dos_identificadores(p_codciot integer, p_tipo text, p_rota text, p_ipef text,"
+                           u" p_id text, p_numero text, p_ambiente text, p_request text)"_s,
+                           u"ciot_linha_viva(p_codciot integer, p_tipo text, p_rota text, p_ipef text, p_status text, p_id text,"
+                           u" p_numero text, p_ambiente text, p_request text)"_s,
+                           u"ciot_linha_viva(c ciot)"_s, u"ciot_contratante_antigo(c ciot)"_s,
+                           u"ciot_linha_do_contratante(c ciot, p_contratante text)"_s, u"ciot_mesmo_contratante(a ciot, b ciot)"_s,
+                           u"ciot_operacao_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_preferida integer,"
+                           u" p_exceto integer)"_s}));
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT event_object_table || '.' || trigger_name || '|' || action_timing || ' ' || event_manipulation"
                                    u" FROM information_schema.triggers WHERE trigger_schema = 'public'"_s)),
               Ordenada({u"apolice_seguro.tg_apolice_seguro_created_at|BEFORE INSERT"_s,
