@@ -547,8 +547,7 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
         if (i == 4)
             impressao.Falhar = u"Impressora indisponível"_s;
         auto inclusao = Motor();
-        ASSERT_TRUE(inclusao->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, cpfs[i - 1], msg))
-            << msg.toStdString();
+        ASSERT_TRUE(inclusao->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, cpfs[i - 1], msg)) << msg.toStdString();
         EXPECT_EQ(inclusao->Componente().WebServices().EnvEvento().idLote, i);
         EXPECT_EQ(msg,
                   i == 4 ? u"Evento registrado e vinculado a MDF-e\r\nImpressora indisponível"_s

@@ -34,9 +34,9 @@ const QString kCpfsEventos[] = {u"52998224725"_s, u"11144477735"_s, u"3981361466
 struct TRespostaSemAMaisNova
 {
     const char *nome;
-    const char *ordem;  // the inclusions registered first: C a driver, D a DF-e
-    char omitida;       // the type whose newest inclusion the situation answer lacks, and the one sent next
-    int sequencia;      // the one that goes
+    const char *ordem; // the inclusions registered first: C a driver, D a DF-e
+    char omitida;      // the type whose newest inclusion the situation answer lacks, and the one sent next
+    int sequencia;     // the one that goes
 };
 
 void PrintTo(const TRespostaSemAMaisNova &c, std::ostream *os)
@@ -77,9 +77,9 @@ protected:
     // A new number with a new manifest's counters, authorised, no event yet; its key.
     QString NovoAutorizado()
     {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT, nsequenciainclusaodfe = DEFAULT,"
-                " dataencerramento = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '',"
-                " codigoretornoerro = NULL"_s);
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
+                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
         QString msg;
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
         impressao.Chamadas.clear();

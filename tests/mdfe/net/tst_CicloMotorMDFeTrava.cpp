@@ -67,9 +67,9 @@ protected:
     // A new number with a new manifest's counters, authorised, no event yet; its key.
     QString NovoAutorizado()
     {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT, nsequenciainclusaodfe = DEFAULT,"
-                " dataencerramento = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '',"
-                " codigoretornoerro = NULL"_s);
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
+                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
         QString msg;
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
         impressao.Chamadas.clear();

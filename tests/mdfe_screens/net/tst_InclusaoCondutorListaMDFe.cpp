@@ -39,7 +39,7 @@ void EscolheCondutorNaPesquisa(int codcondutor, int tentativas = 200)
 class InclusaoCondutorListaMDFe : public MotorMDFeTeste
 {
 protected:
-    InclusaoCondutorListaMDFe() : MotorMDFeTeste(true) {}
+    InclusaoCondutorListaMDFe() : MotorMDFeTeste(true) { }
 
     void SetUp() override
     {
@@ -72,10 +72,10 @@ protected:
         const int cod = cFuncoesModuloMDFe::Novo(&cFuncoesModuloMDFe::DM().DSListaMDFe, k.codmodeloserie);
         if (cod <= 0)
             return cod;
-        const QString colunas = Valor(
-            u"SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns WHERE"
-            " table_schema = current_schema() AND table_name = 'mdfe' AND column_name NOT IN ('codmdfe',"
-            " 'numerodfe', 'datahoraemissao', 'codmodeloserie', 'nsequenciaenvento', 'nsequenciainclusaodfe')"_s);
+        const QString colunas =
+            Valor(u"SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns WHERE"
+                  " table_schema = current_schema() AND table_name = 'mdfe' AND column_name NOT IN ('codmdfe',"
+                  " 'numerodfe', 'datahoraemissao', 'codmodeloserie', 'nsequenciaenvento', 'nsequenciainclusaodfe')"_s);
         Executa(u"UPDATE mdfe SET (%1) = (SELECT %1 FROM mdfe WHERE codmdfe = %2) WHERE codmdfe = %3"_s.arg(colunas)
                     .arg(k.codmdfe)
                     .arg(cod));
@@ -130,7 +130,8 @@ TEST_F(InclusaoCondutorListaMDFe, NovoManifestoIncluiComoPrimeiros)
     const int cod = NovoPreenchidoPelaLista();
     ASSERT_GT(cod, 0) << m_respondedor.Textos().join(u'|').toStdString();
     const auto sequencias = [&] {
-        return Valor(u"SELECT nsequenciaenvento || '/' || nsequenciainclusaodfe FROM mdfe WHERE codmdfe = %1"_s.arg(cod));
+        return Valor(
+            u"SELECT nsequenciaenvento || '/' || nsequenciainclusaodfe FROM mdfe WHERE codmdfe = %1"_s.arg(cod));
     };
     EXPECT_EQ(sequencias(), u"0/0"_s);
     Executa(u"UPDATE mdfe SET indcarregaposterior = 1 WHERE codmdfe = %1"_s.arg(cod));
@@ -141,8 +142,8 @@ TEST_F(InclusaoCondutorListaMDFe, NovoManifestoIncluiComoPrimeiros)
                             " SOUZA', '529.982.247-25', 'CLT') RETURNING codcondutor"_s)
                           .toInt();
     const auto linhas = [&](int codcondutor) {
-        return Valor(u"SELECT count(*) FROM condutornomdfe WHERE codmdfe = %1 AND codcondutor = %2"_s.arg(cod).arg(
-            codcondutor));
+        return Valor(
+            u"SELECT count(*) FROM condutornomdfe WHERE codmdfe = %1 AND codcondutor = %2"_s.arg(cod).arg(codcondutor));
     };
     TFListaMDFe &tela = Lista(cod);
     EXPECT_EQ(AdicionaCondutor(tela, maria), u"Evento registrado e vinculado a MDF-e"_s);
