@@ -20,6 +20,7 @@
 #include "servicos/ROZaZEDoWebServices.h"
 #include "zcnConversao.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -32,6 +33,7 @@ namespace {
 const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
 const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido."_s;
 const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
+const QString kSemInclusoesEventos = u"não aceita mais inclusões"_s;
 
 // The manifest's XML-status row when it holds a key; null otherwise.
 std::unique_ptr<TMdfeXml> LinhaTransmitidaEventos(int CodMdfe)
@@ -131,24 +133,65 @@ QString FimDoMdfeEventos(int cStat, const QString &statusGravado)
     return {};
 }
 
-// The authority's reason and why nothing was sent.
-QString RecusaPorFimEventos(const QString &motivo, const QString &fim, const QString &oQue)
+// Why nothing was sent to an ended manifest, after the authority's reason when its answer is what
+// says it ended (an answer that still says authorised is not repeated).
+QString RecusaPorFimEventos(int cStat, const QString &motivo, const QString &fim, const QString &oQue)
 {
-    return motivo + u"\r\nO MDF-e está %1 na SEFAZ e %2. Nada foi enviado."_s.arg(fim.toLower(), oQue);
+    const QString recusa = u"O MDF-e está %1 na SEFAZ e %2. Nada foi enviado."_s.arg(fim.toLower(), oQue);
+    if (FimDoMdfeEventos(cStat, QString()).isEmpty() || motivo.trimmed().isEmpty())
+        return recusa;
+    return motivo + u"\r\n"_s + recusa;
+}
+
+// Whether the document's own drivers hold the CPF (digits).
+bool CondutorNoDocumentoEventos(const TMDFe &documento, const QString &cpf)
+{
+    for (const TcondutorCollectionItem &c : documento.rodo.veicTracao.condutor)
+        if (qxTexto::Digitos(c.CPF) == cpf)
+            return true;
+    return false;
+}
+
+// Before anything is sent, when the stored row says the manifest ended (its status came from the
+// authority): true, the state in Mensagem, when it ended as Fim, the action wants; false, with why
+// nothing was sent (Outro says what the manifest no longer takes), when it ended otherwise.
+std::optional<bool> FimGravadoEventos(const QString &statusGravado, const QString &Fim, const QString &Outro,
+                                      QString &Mensagem)
+{
+    const QString fim = FimDoMdfeEventos(0, statusGravado);
+    if (fim.isEmpty())
+        return std::nullopt;
+    if (fim == Fim) {
+        Mensagem = TqxMDFe::TextoJaTerminado(statusGravado);
+        return true;
+    }
+    Mensagem = RecusaPorFimEventos(0, QString(), fim, Outro);
+    return false;
 }
 
 } // namespace
+
+QString TqxMDFe::TextoJaTerminado(const QString &Status)
+{
+    const QString fim = FimDoMdfeEventos(0, Status);
+    return fim.isEmpty() ? QString() : u"O MDF-e já está %1 na SEFAZ. Nada foi enviado."_s.arg(fim.toLower());
+}
 
 bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem)
 {
     const QString chave = Linha.Idmdfe.trimmed();
     Situacao = {};
     LimparComponente();
+    // The manifest's own file, as a query of it loads it: an authorisation first seen here
+    // writes the processed file before any event.
+    if (QFileInfo::exists(CaminhoXmlMdfe(chave)))
+        CarregarXmlMdfe(chave);
     TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     try {
         consulta.SetMDFeChave(chave);
         consulta.ExtrairEventos = false;
         if (consulta.Executar()) {
+            (void)consulta.CompletarAutorizacao();
             Situacao.RetWS = consulta.RetWS;
             Situacao.cStat = consulta.cStat;
             Situacao.xMotivo = consulta.XMotivo;
@@ -183,7 +226,7 @@ std::optional<bool> TqxMDFe::FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento T
         return true;
     }
     if (!fim.isEmpty()) {
-        Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, Recusa);
+        Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, Recusa);
         return false;
     }
     return std::nullopt;
@@ -222,12 +265,19 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
 }
 
 int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
-                                    const QString &Chave, int &Piso)
+                                    const QString &Chave, int &Piso, const std::function<bool(int)> &ArquivoGravado)
 {
     const QList<TEventoRegistrado> registradas = InclusoesRegistradasEventos(Situacao, Chave, Tipo);
     const int maior = registradas.isEmpty() ? 0 : registradas.last().Sequencia;
     Piso = std::max(SequenciaGravadaEventos(Mdfe, Tipo), 0);
-    if (Tipo == teInclusaoCondutor && Piso > maior) {
+    // A counter whose own processed file is on disk was stored by a registered inclusion, whatever
+    // the answer shows: the next one goes above it.
+    if (Tipo != teInclusaoCondutor || Piso <= maior || (ArquivoGravado && ArquivoGravado(Piso)))
+        return std::max(maior, Piso) + 1;
+    if (Piso == 1 && registradas.isEmpty()) {
+        // The driver counter's old default: no inclusion behind it.
+        Piso = 0;
+    } else {
         // Before each type had a counter of its own, the driver's counted the DF-e inclusions
         // too: a count that the registered DF-e inclusions explain is not the drivers'.
         const QList<TEventoRegistrado> dfe = InclusoesRegistradasEventos(Situacao, Chave, teInclusaoDFe);
@@ -244,7 +294,9 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
     // The counters as they are now, under the lock.
     const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
     int piso = 0;
-    Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso);
+    Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso, [&](int sequencia) {
+        return QFileInfo(CaminhoXmlInclusao(Chave, Tipo, sequencia)).isFile();
+    });
     for (TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, Tipo)) {
         if (e.Sequencia <= piso)
             continue;
@@ -266,6 +318,21 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
         return false;
     }
     return true;
+}
+
+bool TqxMDFe::CondutorJaIncluido(const QString &Chave, const QString &Situacao, int Proxima,
+                                 const std::function<bool(const QString &)> &EhEste) const
+{
+    for (const TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, teInclusaoCondutor))
+        if (EhEste(e.Xml))
+            return true;
+    // Those the answer may not show yet: the processed files stored below the next sequence.
+    for (int seq = 1; seq < Proxima; ++seq) {
+        QFile arquivo(CaminhoXmlInclusao(Chave, teInclusaoCondutor, seq));
+        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly) && EhEste(QString::fromUtf8(arquivo.readAll())))
+            return true;
+    }
+    return false;
 }
 
 int TqxMDFe::PrimeiroMunicipioDescarga(const TMdfe &Mdfe)
@@ -302,6 +369,12 @@ QString TqxMDFe::CaminhoXmlEvento(const QString &Chave, const QString &IdDigitos
     if (!pasta.endsWith(u'/'))
         pasta += u'/';
     return pasta + IdDigitos + u"-procEventoMDFe.xml"_s;
+}
+
+QString TqxMDFe::CaminhoXmlInclusao(const QString &Chave, TZORoTipoEvento Tipo, int Sequencia) const
+{
+    return CaminhoXmlEvento(Chave.trimmed(),
+                            TipoEventoToStr(Tipo) + Chave.trimmed() + u"%1"_s.arg(Sequencia, 2, 10, QChar(u'0')));
 }
 
 void TqxMDFe::GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML)
@@ -376,6 +449,8 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
             Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
             return false;
         }
+        if (const auto fim = FimGravadoEventos(xml->Status, u"Cancelado"_s, u"não pode mais ser cancelado"_s, Mensagem))
+            return *fim;
         const QString chave = xml->Idmdfe;
         if (const auto fim = FimAntesDoEvento(*xml, teCancelamento, u"Cancelado"_s, u"não pode mais ser cancelado"_s,
                                               Mensagem))
@@ -401,6 +476,8 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
             Mensagem = kNaoTransmitidoEventos;
             return false;
         }
+        if (const auto fim = FimGravadoEventos(xml->Status, u"Encerrado"_s, u"não pode mais ser encerrado"_s, Mensagem))
+            return *fim;
         const QString chave = xml->Idmdfe;
         std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
         int cUF = 0;
@@ -447,6 +524,8 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             Mensagem = kNaoTransmitidoEventos;
             return false;
         }
+        if (FimGravadoEventos(xml->Status, QString(), kSemInclusoesEventos, Mensagem))
+            return false;
         const QString chave = xml->Idmdfe;
         CarregarMdfe(CodMdfe);
         const QString cpf = qxTexto::Digitos(CpfCondutor);
@@ -477,11 +556,18 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             return true;
         }
         if (const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status); !fim.isEmpty()) {
-            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não aceita mais inclusões"_s);
+            Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, kSemInclusoesEventos);
             return false;
         }
         LimparComponente();
         CarregarXmlMdfe(chave);
+        // A driver the authorised document or a registered inclusion already holds is not sent again.
+        if (CondutorNoDocumentoEventos(Componente().Manifestos().Items(0).MDFe(), cpf)
+            || CondutorJaIncluido(chave, situacao.RetWS, sequencia, esteCondutor)) {
+            Mensagem = u"O condutor %1 (CPF %2) já está incluído neste MDF-e. Nada foi enviado."_s.arg(
+                NomeCondutor.trimmed(), cpf);
+            return false;
+        }
         TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
         detalhe.xNome = NomeCondutor;
         detalhe.CPF = cpf;
@@ -502,6 +588,8 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
             Mensagem = kNaoTransmitidoEventos;
             return false;
         }
+        if (FimGravadoEventos(xml->Status, QString(), kSemInclusoesEventos, Mensagem))
+            return false;
         const QString chave = xml->Idmdfe;
         const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
         if (!mdfe->Indcarregaposterior.HasValue() || mdfe->Indcarregaposterior.Value() != 1) {
@@ -526,7 +614,7 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         if (registrado)
             return true;
         if (const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status); !fim.isEmpty()) {
-            Mensagem = RecusaPorFimEventos(situacao.xMotivo, fim, u"não aceita mais inclusões"_s);
+            Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, kSemInclusoesEventos);
             return false;
         }
         // An NF-e an inclusion already registered for this manifest is not sent again.

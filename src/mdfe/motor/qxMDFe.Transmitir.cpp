@@ -327,6 +327,12 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             Mensagem = u"MDF-e não transmitido: "_s + TextoDenegacao(*linha);
             return false;
         }
+        // An ended manifest has nothing left to send.
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
+            && !linha->Idmdfe.trimmed().isEmpty() && !TextoJaTerminado(linha->Status).isEmpty()) {
+            Mensagem = TextoJaTerminado(linha->Status);
+            return false;
+        }
         // A key the authority may already hold is asked about before anything is built or
         // signed again: its signed file stays as it is until the answer says the key is unknown.
         if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
@@ -497,6 +503,8 @@ bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem, int CodMdf
     if (linha && linha->Codmdfe == CodMdfeTravado && QFileInfo::exists(CaminhoXmlMdfe(chave))) {
         CarregarXmlMdfe(chave);
         Componente().Consultar();
+        // A cancelled key's file that never took its authorisation takes it from the answer.
+        (void)Componente().WebServices().Consulta().CompletarAutorizacao();
     } else {
         Componente().Consultar(chave);
     }

@@ -91,7 +91,8 @@ public:
     // Mensagem. Throw what their preparation throws: a missing manifest ("MDFe %d não
     // encontrado."), a missing manifest file, database failures.
     bool StatusServico(QString &Mensagem);
-    // True only when authorised (cStat 100 or 150). Before the request leaves, the signed
+    // True only when authorised (cStat 100 or 150); an ended manifest (its stored status) is
+    // refused with TextoJaTerminado, nothing sent. Before the request leaves, the signed
     // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a request of which
     // nothing left the machine gives the row back as it was. One workstation at a time
     // transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
@@ -102,6 +103,9 @@ public:
     // The situation of the key (blank: the manifest's own), stored on the row that holds that
     // key; true when the authority answered.
     bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem);
+    // An ended manifest (its stored status) sends nothing: Cancelar on a cancelled one and
+    // Encerrar on a closed one are true with TextoJaTerminado; any other event is false with the
+    // state. IncluirCondutor refuses a CPF the authorised document or a registered inclusion holds.
     bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem);
     bool Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem);
     bool IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem);
@@ -128,6 +132,9 @@ public:
     static bool ChaveDenegada(const TMdfeXml &linha);
     // "o uso da chave ... foi denegado ..." and that a new number is needed.
     static QString TextoDenegacao(const TMdfeXml &linha);
+    // "O MDF-e já está encerrado na SEFAZ. Nada foi enviado." (or "cancelado") for a stored status
+    // that says the manifest ended; empty otherwise.
+    static QString TextoJaTerminado(const QString &Status);
     // The class of the database lock (TravaSessao) held, by codmdfe, while a manifest is
     // transmitted, queried, takes an event or has its CIOT generated.
     static constexpr int kClasseTravaMDFe = 5801;
@@ -231,6 +238,8 @@ private:
                          const TProcDFe &Protocolo);
     int PrimeiroMunicipioDescarga(const TMdfe &Mdfe);
     QString CaminhoXmlEvento(const QString &Chave, const QString &IdDigitos) const;
+    // The processed file of that event type and sequence of the key.
+    QString CaminhoXmlInclusao(const QString &Chave, TZORoTipoEvento Tipo, int Sequencia) const;
     void GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML);
     // Writes a registered event's processed file; false, with the reason and what to do added
     // to Mensagem, when it cannot be written.
@@ -256,10 +265,14 @@ private:
                                                              TZORoTipoEvento Tipo, int Sequencia);
     // The next sequence of that inclusion type (each type keeps its own): above the highest the
     // answer shows registered for the key and above the stored counter of the type, which goes
-    // in Piso (a driver counter that the registered DF-e inclusions explain was the shared one
-    // of before and counts for nothing).
+    // in Piso. A driver counter above the answer's that ArquivoGravado (whether that type's
+    // processed file of a sequence is on disk) does not back may be what older programs left: a
+    // 1 with no driver inclusion registered is the old default, and a count the registered DF-e
+    // inclusions explain was the shared one; either counts for nothing. A backed counter always
+    // counts, so an answer that lacks the newest inclusion never makes a sequence go twice.
     static int ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
-                                      const QString &Chave, int &Piso);
+                                      const QString &Chave, int &Piso,
+                                      const std::function<bool(int)> &ArquivoGravado = {});
     // Inclusions of that type the authority registered above the stored counter (answers lost)
     // are stored, file then counter, in order; stops at the one EhEsta recognises in its
     // processed XML (given in Esta, its sequence in Sequencia). Otherwise Sequencia is the next
@@ -268,6 +281,10 @@ private:
     bool GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo, const QString &Situacao,
                                   const std::function<bool(const QString &)> &EhEsta,
                                   std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem);
+    // Whether a driver inclusion of the key that EhEste recognises (by its processed XML) is
+    // registered: shown in the situation answer, or stored as a processed file below Proxima.
+    bool CondutorJaIncluido(const QString &Chave, const QString &Situacao, int Proxima,
+                            const std::function<bool(const QString &)> &EhEste) const;
     // The processed files of the key's events a situation answer shows registered, written when
     // missing (throws when one cannot be); the closing date (dtEnc) of its closure.
     std::optional<QDate> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);

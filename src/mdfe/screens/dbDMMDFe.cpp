@@ -139,7 +139,7 @@ TDMMDFe::TDMMDFe(Connection *conexao)
     TabMDFe.FieldOptions(u"codmdfe"_s).visible = false;
     TabMDFe.FieldOptions(u"nsequenciaenvento"_s).visible = false;
     TabMDFe.FieldOptions(u"codmdfe"_s).defaultExpression = u"nextval('mdfe_codmdfe_seq')"_s;
-    TabMDFe.FieldOptions(u"nsequenciaenvento"_s).defaultExpression = u"1"_s;
+    TabMDFe.FieldOptions(u"nsequenciaenvento"_s).defaultExpression = u"0"_s;
     TabMDFe.FieldOptions(u"ciot"_s).defaultExpression = u"''"_s;
     TabMDFe.FieldOptions(u"ciot_cnpjcpf"_s).defaultExpression = u"''"_s;
     TabMDFe.SetUpdatingTable(u"mdfe"_s);

@@ -67,6 +67,9 @@ void TMDFeConsulta::Clear()
     m_protMDFe = std::make_unique<TProcDFe>(VersaoServico, ClientesMDFe::kAtributoNamespace, u"mdfeProc"_s, u"MDFe"_s);
     m_procEventoMDFe = std::make_unique<TRetEventoMDFeCollection>();
     procInfraSA = {};
+    m_chMDFeResposta.clear();
+    m_xmlProtMDFe.clear();
+    m_eventos.clear();
 }
 
 void TMDFeConsulta::SetMDFeChave(const QString &chave)
@@ -161,12 +164,14 @@ bool TMDFeConsulta::TratarResposta()
     if (!ok)
         return false;
 
-    QString eventos;
+    m_eventos.clear();
     if (RetWS.contains(u"<procEventoMDFe"_s)) {
         const qsizetype i = RetWS.indexOf(u"<procEventoMDFe"_s);
         const qsizetype f = RetWS.indexOf(u"</retConsSitMDFe"_s, i);
-        eventos = f < 0 ? RetWS.mid(i) : RetWS.mid(i, f - i);
+        m_eventos = f < 0 ? RetWS.mid(i) : RetWS.mid(i, f - i);
     }
+    m_chMDFeResposta = r.chMDFe;
+    m_xmlProtMDFe = r.XMLprotMDFe;
     TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
     if (m_manifestos.Count() > 0) {
         TManifesto *m = ClientesMDFe::ManifestoDaChave(m_manifestos, m_chave);
@@ -178,47 +183,65 @@ bool TMDFeConsulta::TratarResposta()
             && prot.digVal.toUpper() != digest.toUpper())
             throw EROZaZEDoException(u"DigestValue do documento "_s + m->NumID() + u" não confere."_s);
         m->MDFe().procMDFe.cStat = cStat;
-        if (!atualizar)
-            return ok;
-        TProcDFe &p = m->MDFe().procMDFe;
-        p.tpAmb = r.tpAmb;
-        p.verAplic = r.verAplic;
-        p.chDFe = r.chMDFe;
-        // The manifest keeps its authorisation, not the protocol of a closure event.
-        p.dhRecbto = prot.dhRecbto;
-        p.nProt = prot.nProt;
-        p.digVal = prot.digVal;
-        p.cStat = cStat;
-        p.xMotivo = r.xMotivo;
-        TProcDFe proc(VersaoServico, ClientesMDFe::kAtributoNamespace, u"mdfeProc"_s, u"MDFe"_s);
-        proc.XML_DFe = ClientesMDFe::SemDeclaracao(m->XMLOriginal());
-        // A manifest loaded processed holds mdfeProc: only its MDFe goes in again.
-        if (proc.XML_DFe.contains(u"<mdfeProc"_s))
-            proc.XML_DFe = ConteudoElemento(proc.XML_DFe, u"MDFe"_s, true);
-        proc.XML_prot = r.XMLprotMDFe;
-        m->SetXMLOriginal(proc.GerarXML());
-
-        RetMDFeDFe.clear();
-        if (!eventos.isEmpty())
-            RetMDFeDFe = u"<MDFeDFe><procMDFe versao=\""_s + versao + u"\">"_s
-                + ConteudoElemento(m->XMLOriginal(), u"mdfeProc"_s) + u"</procMDFe><procEventoMDFe versao=\""_s + versao
-                + u"\">"_s + eventos + u"</procEventoMDFe></MDFeDFe>"_s;
-        if (a.Salvar && (!a.SalvarApenasMDFeProcessados || m->Processado())) {
-            const TDateTime data =
-                a.EmissaoPathMDFe ? m->MDFe().Ide.dhEmi : AgoraNaUF(CodigoIBGEToSiglaUF(m->MDFe().Ide.cUF));
-            QString pasta = a.GetPathMDFe(data, m->MDFe().emit_.CNPJCPF, m->MDFe().emit_.IE);
-            if (!pasta.endsWith(u'/'))
-                pasta += u'/';
-            if (!RetMDFeDFe.isEmpty())
-                Componente().Gravar(m_chave + u"-MDFeDFe.xml"_s, RetMDFeDFe, pasta, true, true);
-            SalvarManifestoProcessado(Componente(), *m);
-            if (ExtrairEventos)
-                SalvarEventos(eventos);
-        }
-    } else if (ExtrairEventos && a.SalvarEvento && !eventos.isEmpty()) {
-        SalvarEventos(eventos);
+        if (atualizar)
+            AtualizarProcessado(*m);
+    } else if (ExtrairEventos && a.SalvarEvento && !m_eventos.isEmpty()) {
+        SalvarEventos(m_eventos);
     }
     return ok;
+}
+
+void TMDFeConsulta::AtualizarProcessado(TManifesto &m)
+{
+    TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
+    const TProcDFe &prot = *m_protMDFe;
+    TProcDFe &p = m.MDFe().procMDFe;
+    p.tpAmb = TpAmb;
+    p.verAplic = verAplic;
+    p.chDFe = m_chMDFeResposta;
+    // The manifest keeps its authorisation, not the protocol of a closure event.
+    p.dhRecbto = prot.dhRecbto;
+    p.nProt = prot.nProt;
+    p.digVal = prot.digVal;
+    p.cStat = cStat;
+    p.xMotivo = XMotivo;
+    TProcDFe proc(VersaoServico, ClientesMDFe::kAtributoNamespace, u"mdfeProc"_s, u"MDFe"_s);
+    proc.XML_DFe = ClientesMDFe::SemDeclaracao(m.XMLOriginal());
+    // A manifest loaded processed holds mdfeProc: only its MDFe goes in again.
+    if (proc.XML_DFe.contains(u"<mdfeProc"_s))
+        proc.XML_DFe = ConteudoElemento(proc.XML_DFe, u"MDFe"_s, true);
+    proc.XML_prot = m_xmlProtMDFe;
+    m.SetXMLOriginal(proc.GerarXML());
+
+    RetMDFeDFe.clear();
+    if (!m_eventos.isEmpty())
+        RetMDFeDFe = u"<MDFeDFe><procMDFe versao=\""_s + versao + u"\">"_s
+            + ConteudoElemento(m.XMLOriginal(), u"mdfeProc"_s) + u"</procMDFe><procEventoMDFe versao=\""_s + versao
+            + u"\">"_s + m_eventos + u"</procEventoMDFe></MDFeDFe>"_s;
+    if (a.Salvar && (!a.SalvarApenasMDFeProcessados || m.Processado())) {
+        const TDateTime data =
+            a.EmissaoPathMDFe ? m.MDFe().Ide.dhEmi : AgoraNaUF(CodigoIBGEToSiglaUF(m.MDFe().Ide.cUF));
+        QString pasta = a.GetPathMDFe(data, m.MDFe().emit_.CNPJCPF, m.MDFe().emit_.IE);
+        if (!pasta.endsWith(u'/'))
+            pasta += u'/';
+        if (!RetMDFeDFe.isEmpty())
+            Componente().Gravar(m_chave + u"-MDFeDFe.xml"_s, RetMDFeDFe, pasta, true, true);
+        SalvarManifestoProcessado(Componente(), m);
+        if (ExtrairEventos)
+            SalvarEventos(m_eventos);
+    }
+}
+
+bool TMDFeConsulta::CompletarAutorizacao()
+{
+    if (!TROZaZEDo::cStatCancelado(cStat) || m_xmlProtMDFe.isEmpty() || m_protMDFe->nProt.isEmpty()
+        || !TROZaZEDo::cStatConfirmado(m_protMDFe->cStat))
+        return false;
+    TManifesto *m = ClientesMDFe::ManifestoDaChave(m_manifestos, m_chave);
+    if (!m || m->XMLOriginal().contains(u"<mdfeProc"_s))
+        return false;
+    AtualizarProcessado(*m);
+    return true;
 }
 
 void TMDFeConsulta::SalvarEventos(QString texto)

@@ -211,6 +211,11 @@ public:
     TProcDFe &protMDFe() const { return *m_protMDFe; }
     TRetEventoMDFeCollection &procEventoMDFe() const { return *m_procEventoMDFe; }
     TProcInfraSA procInfraSA;
+    // After an answer of a cancelled key, which leaves the manifest as it is: the loaded manifest
+    // of the key, when it never took its authorisation (no mdfeProc), takes the answer's
+    // authorisation protocol and is saved processed, as an authorised one is. False when there
+    // is nothing to complete. Throws what writing its files throws.
+    bool CompletarAutorizacao();
 
 protected:
     void DefinirServicoEAction() override;
@@ -223,8 +228,11 @@ protected:
 
 private:
     void SalvarEventos(QString texto);
+    // The answer's protocol on the manifest, rebuilt as mdfeProc, with its files.
+    void AtualizarProcessado(TManifesto &m);
     TManifestos &m_manifestos;
     QString m_chave;
+    QString m_chMDFeResposta, m_xmlProtMDFe, m_eventos;
     std::unique_ptr<TProcDFe> m_protMDFe;
     std::unique_ptr<TRetEventoMDFeCollection> m_procEventoMDFe;
 };

@@ -90,7 +90,7 @@ protected:
     // The fixture's manifest under a number never sent: a key of its own, nothing stored.
     void NovoNumero()
     {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = 0, dataencerramento = NULL;"
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT, dataencerramento = NULL;"
                 " UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
     }
 
@@ -278,6 +278,47 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
         }
     }
     EXPECT_EQ(Valor(u"SELECT nsequenciainclusaodfe FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+}
+
+// The reception's answer lost, the manifest then cancelled or closed: its file became mdfeProc
+// with the authorisation (seen first by the situation read before the event) and the event
+// registered. A file still without it, as an older build left it, gets it from a query.
+TEST_F(CicloMotorMDFe, RecepcaoPerdidaDepoisFimArquivoAutorizado)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<bool(QString &)> fim;
+    };
+    const Caso casos[] = {
+        {"cancelamento",
+         [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); }},
+        {"encerramento",
+         [this](QString &msg) { return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoNumero();
+        sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        const QString chave = Chave(k.codmdfe);
+        ASSERT_EQ(chave.size(), 44);
+        const QByteArray assinado = LerArquivoMotor(ArquivoMdfe(chave));
+        ASSERT_FALSE(assinado.isEmpty());
+        ASSERT_FALSE(assinado.contains("<mdfeProc"));
+
+        ASSERT_TRUE(c.fim(msg)) << msg.toStdString();
+        EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        ConfereComOPeer(chave);
+
+        QFile arquivo(ArquivoMdfe(chave));
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(arquivo.write(assinado), assinado.size());
+        arquivo.close();
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        ConfereComOPeer(chave);
+    }
 }
 
 // A key left without answer is asked about before the manifest is built again; without an answer
@@ -488,14 +529,16 @@ TEST_F(CicloMotorMDFe, StatusDoServico)
     EXPECT_TRUE(msg.startsWith(u"108 - "_s)) << msg.toStdString();
 }
 
-// On A: three driver inclusions, one whose print fails, then the closure; cancelling the closed
-// manifest is refused with the authority's situation, nothing sent.
+// On A, its driver counter as the old register stored it (1): four driver inclusions from 1, one
+// whose print fails, then the closure; cancelling the closed manifest is refused from the stored
+// row, nothing sent.
 TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
 {
     auto motor = Motor();
     const QString chave = AutorizaA(*motor);
     impressao.Chamadas.clear();
-    Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    ASSERT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+    const QString cpfs[] = {u"529.982.247-25"_s, u"111.444.777-35"_s, u"398.136.146-68"_s, u"987.654.321-00"_s};
     QString msg;
     QStringList impressos;
     for (int i = 1; i <= 4; ++i) {
@@ -504,8 +547,7 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
         if (i == 4)
             impressao.Falhar = u"Impressora indisponível"_s;
         auto inclusao = Motor();
-        ASSERT_TRUE(inclusao->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg))
-            << msg.toStdString();
+        ASSERT_TRUE(inclusao->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, cpfs[i - 1], msg)) << msg.toStdString();
         EXPECT_EQ(inclusao->Componente().WebServices().EnvEvento().idLote, i);
         EXPECT_EQ(msg,
                   i == 4 ? u"Evento registrado e vinculado a MDF-e\r\nImpressora indisponível"_s
@@ -521,7 +563,7 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
     ASSERT_EQ(inclusoes.size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(inclusoes[i].Xml.contains("<nSeqEvento>" + QByteArray::number(i + 1) + "</nSeqEvento>"));
-        EXPECT_TRUE(inclusoes[i].Xml.contains("<CPF>52998224725</CPF>"));
+        EXPECT_TRUE(inclusoes[i].Xml.contains("<CPF>" + cpfs[i].toUtf8().replace(".", "").replace("-", "") + "</CPF>"));
         EXPECT_EQ(inclusoes[i].cStat, 135);
     }
     const QDateTime fim(QDate(2024, 3, 6), QTime(9, 30));
@@ -536,8 +578,7 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
     EXPECT_TRUE(pedido.Xml.contains("<cUF>33</cUF><cMun>3304557</cMun>")) << pedido.Xml.toStdString();
 
     EXPECT_FALSE(Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg));
-    EXPECT_EQ(msg, u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser "
-                   "cancelado. Nada foi enviado."_s);
+    EXPECT_EQ(msg, u"O MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada foi enviado."_s);
     EXPECT_EQ(Pedidos(u"MDFeRecepcaoEvento"_s).size(), 5);
     EXPECT_EQ(Status(k.codmdfe), u"Encerrado"_s);
     EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(u"110111"_s, chave, 1)));
@@ -738,7 +779,6 @@ TEST_F(CicloMotorMDFe, InclusaoPerdidaEOutroCondutor)
 {
     auto motor = Motor();
     const QString chave = AutorizaA(*motor);
-    Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
     QString msg;
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA DE SOUZA"_s, u"529.982.247-25"_s, msg));

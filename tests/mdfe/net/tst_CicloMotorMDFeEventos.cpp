@@ -28,6 +28,21 @@ namespace {
 
 const QString kNfeEventos = u"35240311222333000181550010000005551000005550"_s;
 const QString kOutraNfeEventos = u"35240311222333000181550010000005561000005565"_s;
+const QString kNfesEventos[] = {kNfeEventos, kOutraNfeEventos, u"35240311222333000181550010000005571000005570"_s};
+const QString kCpfsEventos[] = {u"52998224725"_s, u"11144477735"_s, u"39813614668"_s, u"98765432100"_s};
+
+struct TRespostaSemAMaisNova
+{
+    const char *nome;
+    const char *ordem; // the inclusions registered first: C a driver, D a DF-e
+    char omitida;      // the type whose newest inclusion the situation answer lacks, and the one sent next
+    int sequencia;     // the one that goes
+};
+
+void PrintTo(const TRespostaSemAMaisNova &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
 // The events of a manifest against the fake authority: sequences per type, answers lost, the
 // situation query storing what the authority registered.
@@ -59,12 +74,12 @@ protected:
         return n;
     }
 
-    // A new number, authorised, no event yet; its key.
+    // A new number with a new manifest's counters, authorised, no event yet; its key.
     QString NovoAutorizado()
     {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = 0, nsequenciainclusaodfe = 0,"
-                " dataencerramento = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '',"
-                " codigoretornoerro = NULL"_s);
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
+                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
         QString msg;
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
         impressao.Chamadas.clear();
@@ -344,3 +359,53 @@ TEST_F(CicloEventosMDFe, EventosDeOutraChaveNaSituacao)
     EXPECT_EQ(Status(), u"Autorizado"_s);
     EXPECT_EQ(Encerramento(), u"NULL"_s);
 }
+
+// A situation answer that lacks the newest inclusion of a type (the authority's answer not yet
+// showing it) never makes that type's sequence go twice, whatever the other type's counter:
+// equal counts, unequal ones, the driver's at 1.
+class RespostaSemInclusaoMaisNova : public CicloEventosMDFe, public ::testing::WithParamInterface<TRespostaSemAMaisNova>
+{
+};
+
+TEST_P(RespostaSemInclusaoMaisNova, ProximaSequenciaAcimaDaGravada)
+{
+    const TRespostaSemAMaisNova &c = GetParam();
+    const QString chave = NovoAutorizado();
+    int condutores = 0, documentos = 0;
+    QString msg;
+    for (const char *p = c.ordem; *p; ++p)
+        ASSERT_TRUE(*p == 'C' ? Condutor(kCpfsEventos[condutores++], msg) : DFe(kNfesEventos[documentos++], msg))
+            << msg.toStdString();
+    const auto noPeer = sefaz->Manifesto(chave);
+    ASSERT_TRUE(noPeer);
+    const QString tipo = c.omitida == 'C' ? u"110114"_s : u"110115"_s;
+    QByteArray eventos;
+    for (const TEventoSefaz &e : noPeer->Eventos)
+        if (e.tpEvento != tipo || e.nSeqEvento != noPeer->UltimaSequencia.value(tipo))
+            eventos += e.ProcEvento;
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap(
+        "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\"><retConsSitMDFe "
+        "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SP-MDFe</verAplic>"
+        "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
+        + noPeer->ProtMDFe + eventos + "</retConsSitMDFe></mdfeConsultaMDFResult>"));
+
+    const int antes = Eventos();
+    ASSERT_TRUE(c.omitida == 'C' ? Condutor(kCpfsEventos[condutores++], msg) : DFe(kNfesEventos[documentos++], msg))
+        << msg.toStdString();
+    EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+    EXPECT_EQ(Eventos(), antes + 1);
+    EXPECT_TRUE(sefaz->Requisicoes().last().Xml.contains("<nSeqEvento>" + QByteArray::number(c.sequencia)
+                                                         + "</nSeqEvento>"));
+    EXPECT_EQ(Sequencias(), u"%1/%2"_s.arg(condutores).arg(documentos));
+    ConfereArquivosComOPeer(chave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RespostaSemInclusaoMaisNova,
+    ::testing::Values(TRespostaSemAMaisNova{"condutor_1_dfe_1", "CD", 'C', 2},
+                      TRespostaSemAMaisNova{"condutor_2_dfe_2", "CCDD", 'C', 3},
+                      TRespostaSemAMaisNova{"condutor_1_dfe_3", "CDDD", 'C', 2},
+                      TRespostaSemAMaisNova{"condutor_2_dfe_1", "DCC", 'C', 3},
+                      TRespostaSemAMaisNova{"dfe_2_condutor_2", "CCDD", 'D', 3},
+                      TRespostaSemAMaisNova{"dfe_1_condutor_3", "CCCD", 'D', 2}),
+    [](const auto &info) { return std::string(info.param.nome); });

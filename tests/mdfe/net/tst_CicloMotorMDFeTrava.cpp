@@ -64,12 +64,12 @@ protected:
     QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
     QList<TRequisicaoSefaz> EventosEnviados() const { return Pedidos(u"MDFeRecepcaoEvento"_s); }
 
-    // A new number, authorised, no event yet; its key.
+    // A new number with a new manifest's counters, authorised, no event yet; its key.
     QString NovoAutorizado()
     {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = 0, nsequenciainclusaodfe = 0,"
-                " dataencerramento = NULL; UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '',"
-                " codigoretornoerro = NULL"_s);
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
+                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
         QString msg;
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
         impressao.Chamadas.clear();
@@ -378,8 +378,10 @@ TEST_F(CicloTravaMDFe, DuasEstacoesGuardamOEstadoMaisNovo)
         ASSERT_TRUE(motor->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(10, 0)), msg)) << msg.toStdString();
         EXPECT_TRUE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
         saida = FimDoFilho(filho, saida);
-        EXPECT_TRUE(saida.contains("RESULTADO 0 Encerramento de MDF-e homologado")) << saida.toStdString();
-        EXPECT_TRUE(saida.contains("não pode mais ser cancelado. Nada foi enviado.\n")) << saida.toStdString();
+        // The closure stored, the refusal comes from the row before anything is asked.
+        EXPECT_TRUE(saida.contains("RESULTADO 0 O MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada foi"
+                                   " enviado.\n"))
+            << saida.toStdString();
         EXPECT_EQ(Status(), u"Encerrado"_s);
         EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
         const auto noPeer = sefaz->Manifesto(chave);
@@ -390,8 +392,82 @@ TEST_F(CicloTravaMDFe, DuasEstacoesGuardamOEstadoMaisNovo)
     }
 }
 
-// The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo; nothing in a
-// normal run.
+// Two workstations, the second in another process, include the same driver: the second waits
+// for the first and is refused unsent; the authority registered one inclusion.
+TEST_F(CicloTravaMDFe, DuasEstacoesMesmoCondutor)
+{
+    const QString chave = NovoAutorizado();
+    QProcess filho;
+    QByteArray saida;
+    auto motor = Motor();
+    motor->AoPassarEtapa = [&](const QString &etapa) {
+        if (etapa == u"situação recebida"_s && filho.state() == QProcess::NotRunning && saida.isEmpty())
+            saida = FilhoAguardando(filho, u"condutor"_s);
+    };
+    QString msg;
+    ASSERT_TRUE(motor->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+    EXPECT_TRUE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
+    saida = FimDoFilho(filho, saida);
+    EXPECT_TRUE(saida.contains("RESULTADO 0 O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Nada foi"
+                               " enviado.\n"))
+        << saida.toStdString();
+    const auto noPeer = sefaz->Manifesto(chave);
+    ASSERT_TRUE(noPeer);
+    ASSERT_EQ(noPeer->Eventos.size(), 1);
+    EXPECT_EQ(noPeer->Eventos[0].tpEvento, u"110114"_s);
+    EXPECT_EQ(Sequencias(), u"1/0"_s);
+}
+
+// What the stored row says of an ended manifest comes first, before anything is asked or sent:
+// the action that would end it the same way finds it done, any other is refused with the state.
+TEST_F(CicloTravaMDFe, ManifestoTerminadoDizOEstado)
+{
+    const QDateTime dia(QDate(2024, 3, 5), QTime(22, 30));
+    const auto cancelar = [this](QString &msg) {
+        return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    };
+    const auto encerrar = [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); };
+    struct Caso
+    {
+        const char *nome;
+        bool cancelado; // else closed
+        std::function<bool(QString &)> acao;
+        bool resultado;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"encerrar_encerrado", false, encerrar, true, u"O MDF-e já está encerrado na SEFAZ. Nada foi enviado."_s},
+        {"cancelar_cancelado", true, cancelar, true, u"O MDF-e já está cancelado na SEFAZ. Nada foi enviado."_s},
+        {"transmitir_encerrado", false, [this](QString &msg) { return Motor()->Transmitir(k.codmdfe, msg); }, false,
+         u"O MDF-e já está encerrado na SEFAZ. Nada foi enviado."_s},
+        {"transmitir_cancelado", true, [this](QString &msg) { return Motor()->Transmitir(k.codmdfe, msg); }, false,
+         u"O MDF-e já está cancelado na SEFAZ. Nada foi enviado."_s},
+        {"cancelar_encerrado", false, cancelar, false,
+         u"O MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada foi enviado."_s},
+        {"encerrar_cancelado", true, encerrar, false,
+         u"O MDF-e está cancelado na SEFAZ e não pode mais ser encerrado. Nada foi enviado."_s},
+        {"condutor_encerrado", false, [this](QString &msg) { return Condutor(u"52998224725"_s, msg); }, false,
+         u"O MDF-e está encerrado na SEFAZ e não aceita mais inclusões. Nada foi enviado."_s},
+        {"dfe_cancelado", true, [this](QString &msg) { return DFe(kNfeTrava, msg); }, false,
+         u"O MDF-e está cancelado na SEFAZ e não aceita mais inclusões. Nada foi enviado."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoAutorizado();
+        QString msg;
+        ASSERT_TRUE(c.cancelado ? cancelar(msg) : encerrar(msg)) << msg.toStdString();
+        const QString status = Status();
+        const auto pedidos = sefaz->Requisicoes().size();
+        EXPECT_EQ(c.acao(msg), c.resultado);
+        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+        EXPECT_EQ(Status(), status);
+    }
+}
+
+// The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo and
+// CicloTravaMDFe.DuasEstacoesMesmoCondutor; nothing in a normal run.
 TEST(CicloTravaMDFeFilho, Evento)
 {
     const QString modo = qEnvironmentVariable(kModoFilhoTrava);
@@ -406,9 +482,13 @@ TEST(CicloTravaMDFeFilho, Evento)
     };
     const int codmdfe = filho.Variavel("CODMDFE").toInt();
     QString msg;
-    const bool feito = modo == u"encerrar"_s
-        ? motor.Encerrar(codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)
-        : motor.Cancelar(codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    bool feito = false;
+    if (modo == u"encerrar"_s)
+        feito = motor.Encerrar(codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg);
+    else if (modo == u"condutor"_s)
+        feito = motor.IncluirCondutor(codmdfe, u"MARIA"_s, u"529.982.247-25"_s, msg);
+    else
+        feito = motor.Cancelar(codmdfe, u"Carga devolvida ao remetente"_s, msg);
     std::printf("RESULTADO %d %s\n", feito ? 1 : 0, msg.toUtf8().constData());
     std::fflush(stdout);
 }

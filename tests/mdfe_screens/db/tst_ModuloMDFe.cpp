@@ -95,7 +95,7 @@ TEST_F(ModuloMDFeTest, NovoNumeraPeloMaiorDaSerieEGravaAntesDoCadastro)
     EXPECT_EQ(Numero(primeiro), 1);
     EXPECT_EQ(Valor(u"select tipoemitente || '/' || formaemissao || '/' || uf || '/' || nsequenciaenvento || '/' "
                     u"|| ciot || '/' from mdfe where codmdfe = %1"_s.arg(primeiro)),
-              u"Transportador de Carga Própria/Normal/MG/1//"_s);
+              u"Transportador de Carga Própria/Normal/MG/0//"_s);
 
     // The highest one cancelled still counts; another series numbers apart.
     Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Cancelado')"_s.arg(primeiro));
