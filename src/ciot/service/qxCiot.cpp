@@ -70,12 +70,14 @@ TqxCiotBase &TqxCiot::ProvedorDaRota(const QString &rotaUsada)
     return *m_daLinha;
 }
 
-TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
+TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot)
 {
     // A CIOT goes back to the route that issued it, whatever the configuration names today.
-    const std::unique_ptr<TCiot> linha =
-        NumeroCiot.trimmed().isEmpty() ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
-    return ProvedorDaRota(linha ? QString(linha->Rota_usada) : QString());
+    const std::unique_ptr<TCiot> linha = LinhaDaOperacaoCiot(TpDocumento, CodDocumento, NumeroCiot);
+    // An external record's route is not one of the program's: the chosen one takes it.
+    TqxCiotBase &provedor = ProvedorDaRota(linha ? QString(linha->Rota_usada) : QString());
+    provedor.DocumentoDaOperacao(TpDocumento, CodDocumento);
+    return provedor;
 }
 
 TqxCiot::~TqxCiot() = default;
@@ -114,6 +116,7 @@ bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
     // An attempt whose declaration may have left is settled on the route it went to.
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
+    m_ultimo->DocumentoDaOperacao(dados.TpDocumento, dados.CodDocumento);
     return m_ultimo->Gerar(dados, Resultado);
 }
 
@@ -125,40 +128,54 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
         Resultado.Mensagem = u"O registro selecionado não existe mais."_s;
         return TqxCiotBase::TSituacaoTentativa::SemResposta;
     }
-    return ProvedorDaRota(linha->Rota_usada).ConferirTentativa(*linha, Resultado);
+    TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
+    provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
+    return provedor.ConferirTentativa(*linha, Resultado);
 }
 
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    m_ultimo = &ProvedorDoCiot(NumeroCiot);
+    // Only a CIOT of this document that the program declared is retified: nothing is sent for
+    // another document's, another operation's or an external record's.
+    if (!LinhaDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot, true)) {
+        Resultado.Mensagem = MensagemNumeroForaDoDocumentoCiot(Dados.TpDocumento, NumeroCiot);
+        return false;
+    }
+    m_ultimo = &ProvedorDoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot);
     return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
 }
 
-bool TqxCiot::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
+bool TqxCiot::Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                       const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
+    return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
 }
 
-bool TqxCiot::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
+bool TqxCiot::Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                       TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado);
+    return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
 }
 
-bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
+bool TqxCiot::Consultar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                        TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado);
+    return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Consultar(NumeroCiot, Resultado);
 }
 
 bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     const std::unique_ptr<TCiot> linha = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
-    return ProvedorDaRota(linha && linha->Codciot > 0 ? QString(linha->Rota_usada) : QString())
-        .ConsultarTentativa(CodCiot, Resultado);
+    const bool existe = linha && linha->Codciot > 0;
+    TqxCiotBase &provedor = ProvedorDaRota(existe ? QString(linha->Rota_usada) : QString());
+    if (existe)
+        provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
+    return provedor.ConsultarTentativa(CodCiot, Resultado);
 }
 
 qint32 TqxCiot::UltimoCodCiot() const

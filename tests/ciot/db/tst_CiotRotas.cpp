@@ -220,9 +220,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
         if (c.operacao == TOperacaoTeste::Retificar)
             ok = ciot.Retificar(Dados(), numero, r);
         else if (c.operacao == TOperacaoTeste::Cancelar)
-            ok = ciot.Cancelar(numero, u"Frete desfeito"_s, r);
+            ok = ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
         else
-            ok = ciot.Encerrar(numero, r);
+            ok = ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
         EXPECT_TRUE(ok) << r.Mensagem.toStdString();
         EXPECT_EQ(FaltasDoEscritor(), QStringList());
         if (c.rota == TRotaTeste::EFrete) {
@@ -294,9 +294,9 @@ TEST_P(CiotRotasPerda, ReenvioNaoDeclaraDeNovo)
     const auto opera = [&](TqxCiot &ciot, TCiotResultado &r) {
         const QString numero = NumeroNoPar(c.rota);
         if (c.operacao == TOperacaoTeste::Cancelar)
-            return ciot.Cancelar(numero, u"Frete desfeito"_s, r);
+            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
         if (c.operacao == TOperacaoTeste::Encerrar)
-            return ciot.Encerrar(numero, r);
+            return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
         const bool ok = ciot.Gerar(dados, r);
         dados.CodCiotReenvio = ciot.UltimoCodCiot();
         return ok;
