@@ -426,6 +426,7 @@ struct TCasoMatriz
     const char *nome;
     TRotaNumero rota;
     TMatrizGuardada guardada;
+    bool reenvio = false; // the user confirms the generation again instead of Excluir
 };
 
 class CiotNumeroMatriz : public CiotNumeroDocumento, public ::testing::WithParamInterface<TCasoMatriz>
@@ -475,6 +476,15 @@ TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
     const QByteArray consulta = c.rota == TRotaNumero::EFrete
         ? "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"
         : "FindFreightContract";
+    if (c.reenvio) {
+        // Sent again: looked up under the declaration's document, held, not declared again.
+        EXPECT_EQ(Gera(dados, &mensagem), cod) << mensagem.toStdString();
+        EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, consulta).value(0)), kCnpjDeclarado);
+        EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)).size(), 1);
+        EXPECT_EQ(Coluna(u"status"_s, cod), u"Gerado"_s);
+        EXPECT_FALSE(Coluna(u"numero_ciot"_s, cod).isEmpty());
+        return;
+    }
     const QStringList ditos = Exclui(cod);
     ASSERT_GE(ditos.size(), 1);
     EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, consulta).value(0)),
@@ -508,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoMatriz{"pamcard_coluna", TRotaNumero::Pamcard, TMatrizGuardada::Coluna},
                       TCasoMatriz{"pamcard_antiga_com_requisicao", TRotaNumero::Pamcard,
                                   TMatrizGuardada::RequisicaoAntiga},
-                      TCasoMatriz{"pamcard_antiga_sem_nada", TRotaNumero::Pamcard, TMatrizGuardada::NenhumaAntiga}),
+                      TCasoMatriz{"pamcard_antiga_sem_nada", TRotaNumero::Pamcard, TMatrizGuardada::NenhumaAntiga},
+                      TCasoMatriz{"pamcard_coluna_reenvio", TRotaNumero::Pamcard, TMatrizGuardada::Coluna, true}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
