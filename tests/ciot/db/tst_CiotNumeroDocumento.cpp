@@ -265,6 +265,33 @@ TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
     EXPECT_EQ(Coluna(u"status"_s, alheia), u"Gerado"_s);
 }
 
+// An upgraded database holds the contractor's CIOT on two older rows sharing its number, one
+// of them left "Erro" with it. The peer cancelled it, its answer lost. Asking the peer about the
+// "Erro" row (what Excluir does first) gives the state to both rows.
+TEST_P(CiotNumeroRota, EstadoConsultadoVaiParaAsDuasLinhas)
+{
+    const TRotaNumero rota = GetParam();
+    ConfiguraNumero(rota);
+    TCiotDadosViagem dados = DadosNumero();
+    const int cod = GeraComoOCodigoAntigo(rota, dados);
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    ASSERT_FALSE(numero.isEmpty());
+    const int gemea = GemeaAntiga(cod);
+    Executa(u"UPDATE ciot SET status = 'Erro' WHERE codciot = %1"_s.arg(cod));
+    Perder(rota, Cancelamento(rota));
+    Cancela(gemea);
+    ASSERT_EQ(NoPar(rota, numero), u"Cancelado"_s);
+    ASSERT_EQ(Coluna(u"status"_s, cod) + u'|' + Coluna(u"status"_s, gemea), u"Erro|Gerado"_s);
+
+    TCiotResultado r;
+    EXPECT_EQ(TqxCiot(0).ConferirTentativa(cod, r), TqxCiotBase::TSituacaoTentativa::Mantida)
+        << r.Mensagem.toStdString();
+    for (const int linha : {cod, gemea}) {
+        EXPECT_EQ(Coluna(u"status"_s, linha), u"Cancelado"_s) << Linhas().toStdString();
+        EXPECT_EQ(Coluna(u"numero_ciot"_s, linha), numero);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotNumeroRota,
                          ::testing::Values(TRotaNumero::Agencia, TRotaNumero::EFrete, TRotaNumero::Pamcard),
                          NomeRotaNumeroParam);
