@@ -46,10 +46,20 @@ std::unique_ptr<TCiot> ObterAtualPorDocumento(const QString &tipoDocumento, qint
     return EscolhePorStatus(*linhas, {u"Encerrado"_s, u"Retificado"_s, u"Gerado"_s});
 }
 
-std::unique_ptr<TCiot> ObterPorNumero(const QString &numeroCiot)
+std::unique_ptr<TObjectList<TCiot>> ListarPorNumero(const QString &tipoDocumento, qint32 codDocumento,
+                                                    const QString &numeroCiot)
 {
-    const std::unique_ptr<TObjectList<TCiot>> linhas =
-        ControllerBase::ListarPor<TCiot>({NovoCampoValor(u"numero_ciot"_s, numeroCiot.trimmed(), twIgual)});
+    const QString numero = numeroCiot.trimmed().left(16);
+    std::unique_ptr<TObjectList<TCiot>> linhas = ListarPorDocumento(tipoDocumento, codDocumento);
+    for (int i = linhas->Count() - 1; i >= 0; --i)
+        if (numero.isEmpty() || (*linhas)[i]->Numero_ciot.trimmed() != numero)
+            linhas->Extract(i);
+    return linhas;
+}
+
+std::unique_ptr<TCiot> ObterPorNumero(const QString &tipoDocumento, qint32 codDocumento, const QString &numeroCiot)
+{
+    const std::unique_ptr<TObjectList<TCiot>> linhas = ListarPorNumero(tipoDocumento, codDocumento, numeroCiot);
     return EscolhePorStatus(*linhas, {u"Gerado"_s, u"Retificado"_s, u"Encerrado"_s});
 }
 

@@ -17,9 +17,13 @@ std::unique_ptr<TObjectList<TCiot>> ListarPorDocumento(const QString &tipoDocume
 // The document's current row: "Encerrado" above "Retificado" above "Gerado" above any other
 // status, the later of equal rank winning; null when the document has none.
 std::unique_ptr<TCiot> ObterAtualPorDocumento(const QString &tipoDocumento, qint32 codDocumento);
-// A row of the CIOT number (trimmed): "Gerado" above "Retificado" above "Encerrado" above any
-// other status, the later of equal rank winning; null when there is none.
-std::unique_ptr<TCiot> ObterPorNumero(const QString &numeroCiot);
+// The rows of one document holding the CIOT number (trimmed; compared by the column's 16
+// characters), in key order. Rows of other documents never.
+std::unique_ptr<TObjectList<TCiot>> ListarPorNumero(const QString &tipoDocumento, qint32 codDocumento,
+                                                    const QString &numeroCiot);
+// The document's row of the CIOT number: "Gerado" above "Retificado" above "Encerrado" above
+// any other status, the later of equal rank winning; null when there is none.
+std::unique_ptr<TCiot> ObterPorNumero(const QString &tipoDocumento, qint32 codDocumento, const QString &numeroCiot);
 // Inserts the entity (its new key is read back into it) or updates its row.
 void Gravar(TCiot &entidade);
 

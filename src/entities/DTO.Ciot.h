@@ -7,7 +7,8 @@
 // of one document or CIOT number; the CIOT services write other statuses too. The operation
 // identifier, route, provider, environment, user, certificate and address a row was declared
 // with stay its own; its secrets are never kept here. The moment of the declaration the
-// provider holds is kept apart from the later requests the row stores.
+// provider holds is kept apart from the later requests the row stores, and so is the
+// contracting document (the issuing company's CNPJ) the declaration was filed under.
 #define QX_PROPS_TCiot(P) \
     P(Codciot, Integer, Campo(u"codciot"_s, u"codciot"_s), PKPg{}, AutoIncPG{}) \
     P(Empresa_id, Integer, Campo(u"empresa_id"_s, u"empresa_id"_s), IgnorePg{}, FKMy{}) \
@@ -48,7 +49,8 @@
     P(Usuario_usado, String, Campo(u"usuario_usado"_s, u"usuario_usado"_s), FormatField(100, 0)) \
     P(Certificado_usado, String, Campo(u"certificado_usado"_s, u"certificado_usado"_s), FormatField(80, 0)) \
     P(Url_usada, String, Campo(u"url_usada"_s, u"url_usada"_s), FormatField(255, 0)) \
-    P(Data_declaracao, NullableDateTime, Campo(u"data_declaracao"_s, u"data_declaracao"_s))
+    P(Data_declaracao, NullableDateTime, Campo(u"data_declaracao"_s, u"data_declaracao"_s)) \
+    P(Cnpj_matriz_usado, String, Campo(u"cnpj_matriz_usado"_s, u"cnpj_matriz_usado"_s), FormatField(14, 0))
 
 class TCiot : public TqxEntidade
 {

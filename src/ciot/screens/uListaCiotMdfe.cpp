@@ -264,15 +264,15 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
             if (tentativa)
                 servico.ConsultarTentativa(codciot, resultado);
             else
-                servico.Consultar(numero, resultado);
+                servico.Consultar(FTipoDoc, FCodDoc, numero, resultado);
             break;
         case TAcaoCiotDoc::Encerrar:
             AtualizaTextoCarregando(u"Encerrando CIOT na ANTT..."_s);
-            servico.Encerrar(numero, resultado);
+            servico.Encerrar(FTipoDoc, FCodDoc, numero, resultado);
             break;
         case TAcaoCiotDoc::Cancelar:
             AtualizaTextoCarregando(u"Cancelando CIOT na ANTT..."_s);
-            servico.Cancelar(numero, justificativa, resultado);
+            servico.Cancelar(FTipoDoc, FCodDoc, numero, justificativa, resultado);
             break;
         }
     } catch (...) {

@@ -120,6 +120,20 @@ QString NumeroSelecionadoCiot(DataSource *lista)
     return numero;
 }
 
+// The document of the selected CIOT: an operation on its number acts on that document's rows.
+struct TDocumentoSelecionadoCiot
+{
+    QString Tipo;
+    qint32 Codigo = 0;
+};
+TDocumentoSelecionadoCiot DocumentoSelecionadoCiot(DataSource *lista)
+{
+    DataSet *ds = ListaComRegistrosCiot(lista);
+    if (!ds)
+        return {};
+    return {ds->FieldByName(u"tipo_documento"_s).AsString(), ds->FieldByName(u"cod_documento"_s).AsInteger()};
+}
+
 // Runs one request of the provider on the selected CIOT, shows its message and, when asked,
 // reloads the list; the provider is freed before the message shows.
 bool ExecutaNoCiotSelecionado(DataSource *ListaChamada, bool Recarrega,
@@ -595,8 +609,9 @@ bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
     QString justificativa;
     if (!ObterCampo(u"Cancelar CIOT"_s, u"Justificativa"_s, justificativa, 255, 5, TCOperacaoCampo::tcString))
         return false;
+    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
     return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
-        return servico.Cancelar(numero, justificativa, resultado);
+        return servico.Cancelar(doc.Tipo, doc.Codigo, numero, justificativa, resultado);
     });
 }
 
@@ -605,8 +620,9 @@ bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
     const QString numero = NumeroSelecionadoCiot(ListaChamada);
     if (numero.isEmpty())
         return false;
+    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
     return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
-        return servico.Encerrar(numero, resultado);
+        return servico.Encerrar(doc.Tipo, doc.Codigo, numero, resultado);
     });
 }
 
@@ -625,8 +641,9 @@ bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
     const QString numero = NumeroSelecionadoCiot(ListaChamada);
     if (numero.isEmpty())
         return false;
+    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
     return ExecutaNoCiotSelecionado(ListaChamada, false, [&](TqxCiot &servico, TCiotResultado &resultado) {
-        return servico.Consultar(numero, resultado);
+        return servico.Consultar(doc.Tipo, doc.Codigo, numero, resultado);
     });
 }
 

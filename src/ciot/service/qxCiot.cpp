@@ -87,12 +87,14 @@ TqxCiotBase &TqxCiot::ProvedorDaRota(const QString &rotaUsada)
     return *m_daLinha;
 }
 
-TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &NumeroCiot)
+TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot)
 {
     // A CIOT goes back to the route that issued it, whatever the configuration names today.
-    const std::unique_ptr<TCiot> linha =
-        NumeroCiot.trimmed().isEmpty() ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
-    return ProvedorDaRota(linha ? QString(linha->Rota_usada) : QString());
+    const std::unique_ptr<TCiot> linha = LinhaDaOperacaoCiot(TpDocumento, CodDocumento, NumeroCiot);
+    // An external record's route is not one of the program's: the chosen one takes it.
+    TqxCiotBase &provedor = ProvedorDaRota(linha ? QString(linha->Rota_usada) : QString());
+    provedor.DocumentoDaOperacao(TpDocumento, CodDocumento);
+    return provedor;
 }
 
 TqxCiot::~TqxCiot() = default;
@@ -136,6 +138,7 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     // An attempt whose declaration may have left is settled on the route it went to.
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
+    m_ultimo->DocumentoDaOperacao(dados.TpDocumento, dados.CodDocumento);
     return m_ultimo->Gerar(dados, Resultado);
 }
 
@@ -152,6 +155,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
         Resultado,
         [&] {
             TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
+            provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
             const TqxCiotBase::TSituacaoTentativa situacao = provedor.ConferirTentativaDaLinha(*linha, Resultado);
             m_linhaDaOperacao = provedor.LinhaDaOperacao();
             return situacao;
@@ -165,31 +169,52 @@ bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot
     return ComRecusaDaRegraCiot(
         Resultado,
         [&] {
-            m_ultimo = &ProvedorDoCiot(NumeroCiot);
+            // Only a CIOT of this document that the program declared is retified: nothing is sent for
+            // another document's, another operation's or an external record's.
+            if (!LinhaDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot, true)) {
+                Resultado.Mensagem = MensagemNumeroForaDoDocumentoCiot(Dados.TpDocumento, NumeroCiot);
+                return false;
+            }
+            m_ultimo = &ProvedorDoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot);
             return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
         },
         false);
 }
 
-bool TqxCiot::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
+bool TqxCiot::Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                       const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     return ComRecusaDaRegraCiot(
-        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado); }, false);
+        Resultado,
+        [&] {
+            return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
+        },
+        false);
 }
 
-bool TqxCiot::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
+bool TqxCiot::Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                       TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     return ComRecusaDaRegraCiot(
-        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Encerrar(NumeroCiot, Resultado); }, false);
+        Resultado,
+        [&] {
+            return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
+        },
+        false);
 }
 
-bool TqxCiot::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
+bool TqxCiot::Consultar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                        TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     return ComRecusaDaRegraCiot(
-        Resultado, [&] { return ProvedorDoCiot(NumeroCiot).Consultar(NumeroCiot, Resultado); }, false);
+        Resultado,
+        [&] {
+            return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Consultar(NumeroCiot, Resultado);
+        },
+        false);
 }
 
 bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
@@ -199,8 +224,11 @@ bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
     return ComRecusaDaRegraCiot(
         Resultado,
         [&] {
-            return ProvedorDaRota(linha && linha->Codciot > 0 ? QString(linha->Rota_usada) : QString())
-                .ConsultarTentativa(CodCiot, Resultado);
+            const bool existe = linha && linha->Codciot > 0;
+            TqxCiotBase &provedor = ProvedorDaRota(existe ? QString(linha->Rota_usada) : QString());
+            if (existe)
+                provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
+            return provedor.ConsultarTentativa(CodCiot, Resultado);
         },
         false);
 }

@@ -40,10 +40,16 @@ public:
     TqxCiot &operator=(const TqxCiot &) = delete;
 
     bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // The operations on a CIOT by its number act on the rows of one document (the trip data's
+    // for a retification) holding it: the program's own before an external record. A
+    // retification without a row of the program there sends nothing (the result says so).
     bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado);
-    bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado);
-    bool Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado);
-    bool Consultar(const QString &NumeroCiot, TCiotResultado &Resultado);
+    bool Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                  const QString &Justificativa, TCiotResultado &Resultado);
+    bool Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                  TCiotResultado &Resultado);
+    bool Consultar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                   TCiotResultado &Resultado);
     // Asks the route of the row CodCiot, an attempt without a number whose declaration may have
     // left, whether it holds its operation, and writes the answer to the row; declares nothing.
     bool ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado);
@@ -67,7 +73,9 @@ public:
 
 private:
     bool GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
-    TqxCiotBase &ProvedorDoCiot(const QString &NumeroCiot);
+    // The provider of the route that declared the document's CIOT of that number (the chosen
+    // one for an external record or no row), told the document it acts on.
+    TqxCiotBase &ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot);
     // The provider of a row's route ("ANTT" or "IPEF"); the chosen one for any other text.
     TqxCiotBase &ProvedorDaRota(const QString &rotaUsada);
 

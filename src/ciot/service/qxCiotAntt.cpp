@@ -317,8 +317,7 @@ bool TqxCiotAntt::VerificarPreRequisitos(QString &Mensagem, const QString &Numer
     QStringList achados;
     const QString rota = cfg->Rota;
     // A CIOT this route issued is acted on here whatever route the configuration names now.
-    const std::unique_ptr<TCiot> linha =
-        EmBrancoAntt(NumeroCiot) ? nullptr : ControllerCiot::ObterPorNumero(NumeroCiot);
+    const std::unique_ptr<TCiot> linha = LinhaDoNumero(NumeroCiot);
     const bool daAgencia = linha && QString(linha->Rota_usada).trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
     if (!daAgencia && rota.compare(u"ANTT"_s, Qt::CaseInsensitive) != 0)
         achados << u"Rota configurada e \"%1\" \u2014 esperado \"ANTT\"."_s.arg(rota);
@@ -445,11 +444,9 @@ TJsonObjeto TqxCiotAntt::MontarEncerramento(const QString &NumeroCiot, double pe
     return o;
 }
 
-double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot)
+double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot) const
 {
-    if (EmBrancoAntt(NumeroCiot))
-        return 0;
-    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
     return ciot ? PesoCargaKg(*ciot) : 0;
 }
 
@@ -471,9 +468,7 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
 
 void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
 {
-    if (EmBrancoAntt(NumeroCiot))
-        return;
-    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
     if (ciot && ciot->Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0)
         AssumirDeclaracaoAntt(*ciot);
 }
@@ -613,11 +608,12 @@ TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot
 bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
     AssumirLinha(NumeroCiot);
-    // The row's declaration is replaced by this request: the year the agency knows it by stays.
-    if (!EmBrancoAntt(NumeroCiot))
-        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot))
-            ConservarDataDeclaracao(*ciot);
+    // The rows' declaration is replaced by this request: the year the agency knows it by stays.
+    const auto linhas = LinhasDoNumero(NumeroCiot, true);
+    for (const auto &ciot : *linhas)
+        ConservarDataDeclaracao(*ciot);
     // The identifier of a retification is the CIOT number, so the bridge is not asked.
     TJsonObjeto corpo = MontarDeclaracao(Dados, {});
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
@@ -629,7 +625,7 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
 
 int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot)
 {
-    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
+    const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
     TCiotResultado consulta;
     if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ciot ? AnoDeclaracao(*ciot) : AgoraLocal().date().year(), consulta)
         != TBusca::Achada)
@@ -692,7 +688,7 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
     } else {
         int natureza = 1;
         int tipoCarga = 1;
-        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot)) {
+        if (const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot)) {
             natureza = CiotAntt::CodigoNaturezaCarga(ciot->Codigo_natureza_carga);
             const NullableInteger tipo = ciot->Codigo_tipo_carga;
             if (tipo.HasValue() && tipo.Value() > 0)
@@ -762,11 +758,10 @@ QString TqxCiotAntt::NumeroConsulta(const QString &NumeroCiot)
     return numero.size() == 16 ? numero.left(12) : NumeroCiot;
 }
 
-int TqxCiotAntt::AnoDeclaracao(const QString &NumeroCiot)
+int TqxCiotAntt::AnoDeclaracao(const QString &NumeroCiot) const
 {
-    if (!EmBrancoAntt(NumeroCiot))
-        if (const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot))
-            return TqxCiotBase::AnoDeclaracao(*ciot);
+    if (const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot))
+        return TqxCiotBase::AnoDeclaracao(*ciot);
     return AgoraLocal().date().year();
 }
 

@@ -50,11 +50,11 @@ public:
     // The closure body for a weight in kg, nature and cargo type.
     TJsonObjeto MontarEncerramento(const QString &NumeroCiot, double pesoKg, int natureza, int tipoCarga) const;
     // The weight in kg of the CIOT: its row's weight, else its manifest's gross weight.
-    static double ResolverPesoKg(const QString &NumeroCiot);
+    double ResolverPesoKg(const QString &NumeroCiot) const;
     // The identifier a query sends: the first 12 characters of a 16-character number.
     static QString NumeroConsulta(const QString &NumeroCiot);
     // The year the CIOT was declared in, by its stored row; the current year without one.
-    static int AnoDeclaracao(const QString &NumeroCiot);
+    int AnoDeclaracao(const QString &NumeroCiot) const;
     using TqxCiotBase::AnoDeclaracao;
 
 private:

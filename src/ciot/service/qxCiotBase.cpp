@@ -17,6 +17,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -369,6 +370,8 @@ QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString 
     if (id.isEmpty())
         ciot->Id_operacao = id = idOperacao.trimmed();
     ciot->Cnpjcpf_contratante = DocumentoContratante(Dados);
+    // This declaration goes under the company's CNPJ as the register holds it now.
+    ciot->Cnpj_matriz_usado = Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
     ciot->Mensagem_retorno = u"Declaracao enviada ao provedor; o resultado ainda nao foi registrado."_s;
     if (!requisicao.isEmpty())
         ciot->Request_payload = requisicao;
@@ -448,6 +451,19 @@ void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultad
     ciot->Dataalteracao = agora;
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
+    if (estado != opCancelamento && estado != opEncerramento)
+        return;
+    // The operation's state is every row's of it.
+    const auto outras = LinhasDaOperacaoCiot(ciot->Tipo_documento, ciot->Cod_documento, ciot->Numero_ciot, true);
+    for (const auto &outra : *outras) {
+        if (outra->Codciot == ciot->Codciot)
+            continue;
+        AplicaSucesso(*outra, Resultado, estado, {}, agora, false);
+        outra->Mensagem_retorno = Resultado.Mensagem;
+        outra->Dataalteracao = agora;
+        CortaTextos(*outra);
+        ControllerCiot::Gravar(*outra);
+    }
 }
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
@@ -458,28 +474,13 @@ TDateTime TqxCiotBase::AgoraDoEmitente() const
 void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                                   const QString &Justificativa, const QString &numeroCiot)
 {
-    const TDateTime agora = AgoraDoEmitente();
-    std::unique_ptr<TCiot> ciot;
     if (codigo == opRetificacao) {
-        const QString numero = numeroCiot.trimmed().isEmpty() ? Resultado.Numero.trimmed() : numeroCiot.trimmed();
-        if (!numero.isEmpty()) {
-            ciot = ControllerCiot::ObterPorNumero(numero);
-            if (ciot && !(Iguais(ciot->Tipo_documento, Dados.TpDocumento) && ciot->Cod_documento == Dados.CodDocumento))
-                ciot.reset();
-        }
-    }
-    if (!ciot)
-        ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao, Dados.CodCiotReenvio,
-                                    Dados.CpfCnpjContratante);
-    if (codigo == opRetificacao && !Resultado.Sucesso && ciot->Codciot > 0) {
-        // The CIOT as accepted stays as it was: only the refusal is told.
-        ciot->Mensagem_retorno = Resultado.Mensagem;
-        ciot->Dataalteracao = agora;
-        CortaTextos(*ciot);
-        ControllerCiot::Gravar(*ciot);
-        m_ultimoCodCiot = ciot->Codciot;
+        GravarRetificacao(Dados, Resultado, numeroCiot.trimmed().isEmpty() ? Resultado.Numero : numeroCiot);
         return;
     }
+    const TDateTime agora = AgoraDoEmitente();
+    std::unique_ptr<TCiot> ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao,
+                                                       Dados.CodCiotReenvio, Dados.CpfCnpjContratante);
     AplicaRota(*ciot);
     // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
     // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
@@ -517,6 +518,35 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
     const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
     if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+}
+
+void TqxCiotBase::GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado,
+                                    const QString &numero)
+{
+    // Only the program's rows of this document holding the number: never another document's,
+    // an external record or another operation of the document.
+    const std::unique_ptr<TCiot> principal = LinhaDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, numero, true);
+    if (!principal)
+        return;
+    const auto linhas = LinhasDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, numero, true);
+    const TDateTime agora = AgoraDoEmitente();
+    for (const auto &ciot : *linhas) {
+        if (Resultado.Sucesso) {
+            AplicaRota(*ciot);
+            AplicaSucesso(*ciot, Resultado, opRetificacao, {}, agora, false);
+            ciot->Request_payload = Resultado.RawRequest;
+            ciot->Response_payload = Resultado.RawResponse;
+            AplicaViagem(*ciot, Dados, true);
+        }
+        // A refusal leaves the CIOT as accepted: only the message tells it.
+        ciot->Mensagem_retorno = Resultado.Mensagem;
+        ciot->Dataalteracao = agora;
+        CortaTextos(*ciot);
+        ControllerCiot::Gravar(*ciot);
+        if (Resultado.Sucesso && !Dados.OrigensDestinos.isEmpty())
+            SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+    }
+    m_ultimoCodCiot = principal->Codciot;
 }
 
 bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
@@ -615,20 +645,67 @@ void TqxCiotBase::SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDesti
 void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
                                      const QString &Justificativa)
 {
-    if (NumeroCiot.trimmed().isEmpty())
-        return;
-    const std::unique_ptr<TCiot> ciot = ControllerCiot::ObterPorNumero(NumeroCiot);
-    if (!ciot)
-        return;
     const TDateTime agora = AgoraDoEmitente();
-    ciot->Mensagem_retorno = Resultado.Mensagem;
-    if (Resultado.Sucesso) {
-        AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, false);
-        ciot->Request_payload = Resultado.RawRequest;
-        ciot->Response_payload = Resultado.RawResponse;
+    // One answer about the operation: every row holding it takes it.
+    const auto linhas = LinhasDoNumero(NumeroCiot);
+    for (const auto &ciot : *linhas) {
+        ciot->Mensagem_retorno = Resultado.Mensagem;
+        if (Resultado.Sucesso) {
+            AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, false);
+            ciot->Request_payload = Resultado.RawRequest;
+            ciot->Response_payload = Resultado.RawResponse;
+        }
+        // A failed operation keeps the payloads of the one that gave the row its status.
+        ciot->Dataalteracao = agora;
+        CortaTextos(*ciot);
+        ControllerCiot::Gravar(*ciot);
     }
-    // A failed operation keeps the payloads of the one that gave the row its status.
-    ciot->Dataalteracao = agora;
-    CortaTextos(*ciot);
-    ControllerCiot::Gravar(*ciot);
+}
+
+void TqxCiotBase::DocumentoDaOperacao(const QString &TipoDocumento, qint32 CodDocumento)
+{
+    m_tipoDocumento = TipoDocumento;
+    m_codDocumento = CodDocumento;
+}
+
+std::unique_ptr<TObjectList<TCiot>> TqxCiotBase::LinhasDoNumero(const QString &NumeroCiot, bool soPrograma) const
+{
+    return LinhasDaOperacaoCiot(m_tipoDocumento, m_codDocumento, NumeroCiot, soPrograma);
+}
+
+std::unique_ptr<TCiot> TqxCiotBase::LinhaDoNumero(const QString &NumeroCiot) const
+{
+    return LinhaDaOperacaoCiot(m_tipoDocumento, m_codDocumento, NumeroCiot);
+}
+
+namespace {
+// The contracting document a stored request was filed under: Pamcard's contracting party, or
+// the MatrizCNPJ of an eFrete request; empty when it names none.
+QString DocumentoDaRequisicaoGuardada(const QString &requisicao)
+{
+    QXmlStreamReader xml(requisicao);
+    QString chave;
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+        if (!xml.isStartElement())
+            continue;
+        const QStringView nome = xml.name();
+        if (nome == u"MatrizCNPJ"_s)
+            return SomenteNumeros(xml.readElementText(QXmlStreamReader::SkipChildElements));
+        if (nome == u"key"_s)
+            chave = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        else if (nome == u"value"_s && chave == u"viagem.contratante.documento.numero"_s)
+            return SomenteNumeros(xml.readElementText(QXmlStreamReader::SkipChildElements));
+    }
+    return {};
+}
+} // namespace
+
+QString TqxCiotBase::DocumentoDeclarado(const TCiot &ciot)
+{
+    QString documento = SomenteNumeros(ciot.Cnpj_matriz_usado);
+    if (documento.isEmpty())
+        documento = DocumentoDaRequisicaoGuardada(ciot.Request_payload);
+    if (documento.isEmpty())
+        documento = SomenteNumeros(ciot.Cnpjcpf_responsavel);
+    return documento;
 }

@@ -27,6 +27,10 @@ public:
     TqxCiotBase(const TqxCiotBase &) = delete;
     TqxCiotBase &operator=(const TqxCiotBase &) = delete;
 
+    // The document whose CIOT the operations by number act on; the facade names it before each
+    // one. A number is looked up among that document's rows only (LinhasDaOperacaoCiot).
+    void DocumentoDaOperacao(const QString &TipoDocumento, qint32 CodDocumento);
+
     // Each returns true when the operation was accepted and fills the result.
     virtual bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado) = 0;
     virtual bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado) = 0;
@@ -96,6 +100,10 @@ public:
     // An agency row from before identifiers were kept takes the identifier (and the moment) of
     // the declaration it stores, written to the row at once; true when it did.
     static bool RecuperarIdentificador(TCiot &ciot);
+    // The contracting document (CNPJ digits) the row's declaration was filed under: its own;
+    // for a row from before it was kept, the one its stored request names, else the CNPJ
+    // responsible for its CIOT. Empty when none: the company register stands.
+    static QString DocumentoDeclarado(const TCiot &ciot);
 
 protected:
     // Now as the wall time of the company's state, for the moments sent and stored.
@@ -119,14 +127,15 @@ protected:
     // environment, user, certificate, address); its password and token stay.
     void AssumirDeclaracao(const TCiot &ciot);
     // The outcome of an operation carrying trip data (generation and retification). A
-    // retification writes to the row of its number (numeroCiot, else the result's Numero) when
-    // that row is of the same document, else to the document's current row. A failed
-    // generation keeps a number the provider gave (the row says "Erro" with it); a failed
-    // retification changes only the row's message.
+    // retification is written to every row of the program on the trip data's document holding
+    // its number (numeroCiot, else the result's Numero), and to nothing when there is none. A
+    // failed generation keeps a number the provider gave (the row says "Erro" with it); a
+    // failed retification changes only the rows' message.
     void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                          const QString &Justificativa, const QString &numeroCiot = {});
     // An attempt the provider holds: the row takes its number, protocol and "Gerado", then
-    // the state the provider holds it in when that is opCancelamento or opEncerramento. When
+    // the state the provider holds it in when that is opCancelamento or opEncerramento; that
+    // state reaches every other row of the program on its document holding the number. When
     // another row of the document already holds that number, the attempt is that row's
     // operation: it keeps its status, its message names the row, and LinhaDaOperacao says which.
     void GravarTentativaMantida(const TCiot &ciot, const TCiotResultado &Resultado, int estado = opGeracao);
@@ -143,20 +152,29 @@ protected:
     // A row without data_declaracao takes it from the declaration it stores, else its
     // generation, before a later request replaces what it stores.
     static void ConservarDataDeclaracao(TCiot &ciot);
+    // The rows of the operation's document holding the number, and the one standing for it
+    // (LinhasDaOperacaoCiot, LinhaDaOperacaoCiot).
+    std::unique_ptr<TObjectList<TCiot>> LinhasDoNumero(const QString &NumeroCiot, bool soPrograma = false) const;
+    std::unique_ptr<TCiot> LinhaDoNumero(const QString &NumeroCiot) const;
     // Replaces the legs of a CIOT with the items, ordered from 1.
     void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
-    // The outcome of an operation known only by the CIOT number (cancellation, closure);
-    // nothing for a blank number or one without a row. A failure writes the message only.
+    // The outcome of an operation known only by the CIOT number (cancellation, closure),
+    // written to every row of the operation's document holding it (LinhasDoNumero); nothing
+    // for a blank number or one without a row there. A failure writes the message only.
     void AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
                             const QString &Justificativa);
 
 private:
     // The route and access data of the configuration, on a row not declared yet.
     void AplicaRota(TCiot &ciot) const;
+    // A retification's outcome on the rows of its number (GravarResultado).
+    void GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, const QString &numero);
 
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;
     qint32 m_ultimoCodCiot = 0;
     qint32 m_linhaDaOperacao = 0;
+    QString m_tipoDocumento; // the document of the operations by number
+    qint32 m_codDocumento = 0;
 };

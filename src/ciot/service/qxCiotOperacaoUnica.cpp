@@ -91,6 +91,41 @@ std::unique_ptr<TCiot> OutraLinhaDaOperacaoCiot(qint32 codCiot, const QString &n
     return q.IsEmpty() ? nullptr : ControllerCiot::Obter(q.FieldAt(0).AsInteger());
 }
 
+bool LinhaExternaCiot(const TCiot &ciot)
+{
+    return IguaisUnica(ciot.Rota_usada, u"Externo"_s);
+}
+
+std::unique_ptr<TObjectList<TCiot>> LinhasDaOperacaoCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                                         const QString &numeroCiot, bool soPrograma)
+{
+    std::unique_ptr<TObjectList<TCiot>> linhas =
+        ControllerCiot::ListarPorNumero(tipoDocumento, codDocumento, numeroCiot);
+    bool doPrograma = false;
+    for (const auto &ciot : *linhas)
+        doPrograma = doPrograma || !LinhaExternaCiot(*ciot);
+    // The program's rows before an external record of the same number; an external one alone
+    // only when the caller takes it.
+    for (int i = linhas->Count() - 1; i >= 0; --i)
+        if (LinhaExternaCiot(*(*linhas)[i]) && (doPrograma || soPrograma))
+            linhas->Extract(i);
+    return linhas;
+}
+
+std::unique_ptr<TCiot> LinhaDaOperacaoCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                           const QString &numeroCiot, bool soPrograma)
+{
+    const auto linhas = LinhasDaOperacaoCiot(tipoDocumento, codDocumento, numeroCiot, soPrograma);
+    return ControllerCiot::EscolhePorStatus(*linhas, {u"Gerado"_s, u"Retificado"_s, u"Encerrado"_s});
+}
+
+QString MensagemNumeroForaDoDocumentoCiot(const QString &tipoDocumento, const QString &numeroCiot)
+{
+    const QString documento = IguaisUnica(tipoDocumento, u"MDFe"_s) ? u"neste MDF-e"_s : u"neste documento"_s;
+    return u"O CIOT %1 não foi gerado por este sistema %2: a operação não foi enviada e nenhum registro foi "
+           u"alterado."_s.arg(numeroCiot.trimmed(), documento);
+}
+
 bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento)
 {
     return IguaisUnica(tipoDocumento, u"MDFe"_s) && codDocumento > 0;

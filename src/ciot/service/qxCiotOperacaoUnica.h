@@ -38,6 +38,23 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
 // held under (the provider's number `numero`), or none.
 std::unique_ptr<TCiot> OutraLinhaDaOperacaoCiot(qint32 codCiot, const QString &numero);
 
+// The rows that hold the operation of a CIOT number, for every routine that acts on a CIOT by
+// its number (route, access data, the rows an answer is written to): only the rows of the
+// document worked on holding the number (trimmed), in key order; the program's own rows, and
+// only when it has none, unless soPrograma, the rows recorded as external ("Externo"). None for
+// a blank number. Database failures are thrown.
+std::unique_ptr<TObjectList<TCiot>> LinhasDaOperacaoCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                                         const QString &numeroCiot, bool soPrograma = false);
+// The one of those rows that stands for the operation: "Gerado" above "Retificado" above
+// "Encerrado" above any other status, the later of equal rank winning; none when there is none.
+std::unique_ptr<TCiot> LinhaDaOperacaoCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                           const QString &numeroCiot, bool soPrograma = false);
+// Whether the row records a CIOT the program did not declare (the external-CIOT screen's).
+bool LinhaExternaCiot(const TCiot &ciot);
+// Why an operation on the CIOT number was not sent: the document holds no CIOT of the program
+// with it.
+QString MensagemNumeroForaDoDocumentoCiot(const QString &tipoDocumento, const QString &numeroCiot);
+
 // The session lock of the manifest the CIOT operations and the MDF-e exchanges share; false
 // for a document that is not a manifest.
 bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento);

@@ -506,11 +506,11 @@ void TqxCiotZoro::AplicarDadosConfirmados(const TCiotDadosViagem &Dados)
     }
 }
 
-bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroConhecido, TCiotResultado &Resultado,
-                              bool &respondido)
+bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
+                              TCiotResultado &Resultado, bool &respondido)
 {
     TObterCodigoOperacaoTransporte &codigo = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
-    codigo.MatrizCNPJ = DigitosEmpresa();
+    codigo.MatrizCNPJ = matriz.isEmpty() ? DigitosEmpresa() : matriz;
     codigo.IdOperacaoCliente = idCliente;
     codigo.CodigoIdentificacaoOperacao = numeroConhecido;
     const bool aceito = EnviarOperacao(u"ObterCodigoIOT"_s, Resultado, respondido);
@@ -522,7 +522,7 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
         Resultado.Mensagem = u"ObterCodigoIOT: o provedor nao informou o numero do CIOT."_s;
     }
     if (Resultado.Sucesso)
-        Resultado.CnpjCpfResp = DigitosEmpresa();
+        Resultado.CnpjCpfResp = codigo.MatrizCNPJ;
     return Resultado.Sucesso;
 }
 
@@ -562,7 +562,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         // number before.
         const QString numero = tentativa->Numero_ciot.trimmed();
         idCliente = IdOperacaoDaLinha(*tentativa);
-        const bool achado = PedirCodigo(idCliente, numero, Resultado, respondido);
+        const bool achado = PedirCodigo(idCliente, numero, DocumentoDeclarado(*tentativa), Resultado, respondido);
         const bool naoConsta = respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro;
         if (achado || !numero.isEmpty() || idCliente.isEmpty() || !naoConsta) {
             if (!achado && !numero.isEmpty() && naoConsta)
@@ -612,7 +612,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         GravarResultado(Dados, declarado, opGeracao, {});
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
-    PedirCodigo(idCliente, numero, Resultado, respondido);
+    PedirCodigo(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
     Logout();
 }
 
@@ -638,7 +638,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiotZoro::ConferirTentativa(const TCiot &ciot
         return TSituacaoTentativa::SemResposta;
     }
     bool respondido = false;
-    const bool achado = PedirCodigo(IdOperacaoDaLinha(ciot), ciot.Numero_ciot.trimmed(), Resultado, respondido);
+    const bool achado = PedirCodigo(IdOperacaoDaLinha(ciot), ciot.Numero_ciot.trimmed(), DocumentoDeclarado(ciot),
+                                    Resultado, respondido);
     TSituacaoTentativa situacao = TSituacaoTentativa::SemResposta;
     if (achado) {
         int estado = opGeracao;
@@ -659,8 +660,7 @@ void TqxCiotZoro::UsarLinha(const QString &NumeroCiot)
 {
     m_linha.reset();
     m_estadoNoProvedor = -1;
-    if (!NumeroCiot.trimmed().isEmpty())
-        m_linha = ControllerCiot::ObterPorNumero(NumeroCiot);
+    m_linha = LinhaDoNumero(NumeroCiot);
     // The row's own provider and access data, whatever the configuration names today.
     if (m_linha)
         AssumirTentativa(*m_linha);
@@ -668,9 +668,9 @@ void TqxCiotZoro::UsarLinha(const QString &NumeroCiot)
 
 void TqxCiotZoro::PreencherDaLinha(TObjectBase &alvo) const
 {
-    // The contract is named as it was declared: by the CNPJ responsible for it.
-    const QString responsavel = m_linha ? SomenteNumeros(m_linha->Cnpjcpf_responsavel) : QString();
-    alvo.MatrizCNPJ = responsavel.isEmpty() ? DigitosEmpresa() : responsavel;
+    // The contract is named as it was declared: by the contracting document it was filed under.
+    const QString declarado = m_linha ? DocumentoDeclarado(*m_linha) : QString();
+    alvo.MatrizCNPJ = declarado.isEmpty() ? DigitosEmpresa() : declarado;
     alvo.FilialCNPJ = alvo.MatrizCNPJ;
 }
 
@@ -745,6 +745,7 @@ void TqxCiotZoro::GravarEstado(const QString &NumeroCiot, int codigo, const QStr
 
 bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
+    DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
     OperacaoPorNumero(opRetificar, u"Retificar"_s, NumeroCiot, Resultado, [&](TCIOT &ciot) {
         TRetificarOperacao &ret = *ciot.RetificarOperacao;
         ret.CodigoIdentificacaoOperacao = NumeroCiot;

@@ -68,10 +68,11 @@ private:
     // The operation from the stored manifest: parties, vehicles, trip, freight and payments.
     bool PreencherDoMDFe(qint32 codMdfe, const TCiotDadosViagem &Dados, QString &erro);
     void AplicarDadosConfirmados(const TCiotDadosViagem &Dados);
-    // Asks for the CIOT code of the client's operation; a number already known stands when
-    // the answer brings none. True only with a number.
-    bool PedirCodigo(const QString &idCliente, const QString &numeroConhecido, TCiotResultado &Resultado,
-                     bool &respondido);
+    // Asks for the CIOT code of the client's operation filed under the contracting document
+    // matriz (empty: the company's); a number already known stands when the answer brings none.
+    // True only with a number.
+    bool PedirCodigo(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
+                     TCiotResultado &Resultado, bool &respondido);
     // The steps of Gerar up to the last answer; Gerar writes the row. A number the provider
     // gives is written at once, and Dados then names that row.
     void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
@@ -83,7 +84,7 @@ private:
                       const TCiotResultado &Resultado);
     // The configuration and component take the provider and access data of the row.
     void AssumirTentativa(const TCiot &ciot);
-    // Loads the stored row of the number and takes its provider and access data.
+    // Loads the row of the number (LinhaDoNumero) and takes its provider and access data.
     void UsarLinha(const QString &NumeroCiot);
     // The identification of a request on a declared CIOT, from its row.
     void PreencherDaLinha(TObjectBase &alvo) const;

@@ -44,9 +44,11 @@ protected:
 
     void Bridge(const QByteArray &corpo) { InstalaBridgeCiot(corpo); }
 
-    std::unique_ptr<TqxCiotAntt> Provedor()
+    // Acting by number on the rows of the manifest `documento`.
+    std::unique_ptr<TqxCiotAntt> Provedor(qint32 documento = 7)
     {
         auto p = std::make_unique<TqxCiotAntt>(0);
+        p->DocumentoDaOperacao(u"MDFe"_s, documento);
         p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
         p->Transporte().TimeOutConexaoMs = 3000;
         p->Transporte().TimeOutMs = 5000;
@@ -452,7 +454,7 @@ TEST_P(CiotAnttEncerramento, PesoDoManifesto)
     const int codciot = InsereCiot(documento, u"Gerado"_s, u"1234567890123456"_s);
     Executa(u"UPDATE ciot SET codigo_natureza_carga = '12', codigo_tipo_carga = 3 WHERE codciot = %1"_s.arg(codciot));
     m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":110,"Protocolo":"E1"})"));
-    auto p = Provedor();
+    auto p = Provedor(documento);
     TCiotResultado r;
     const bool ok = p->Encerrar(u"1234567890123456"_s, r);
     if (GetParam().pesoEnviado.isEmpty()) {
@@ -575,7 +577,7 @@ TEST_F(CiotAntt, RegistradaComoRotaDaAgencia)
     m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":205})"));
     TCiotResultado r;
     // The facade's provider uses the configured address; the test CA is not trusted, so it fails.
-    EXPECT_FALSE(ciot.Cancelar(u"1"_s, u"x"_s, r));
+    EXPECT_FALSE(ciot.Cancelar(u"MDFe"_s, 7, u"1"_s, u"x"_s, r));
     EXPECT_FALSE(r.Mensagem.isEmpty());
     RegistraProvedorCiot(TCiotRota::crANTT, {});
 }

@@ -176,7 +176,8 @@ TEST_F(CiotBase, FalhaNovaViraErroFalhaSobreGeradoMantemStatus)
     EXPECT_TRUE(nova->Numero_ciot.isEmpty());
 
     const int gerado = InsereCiot(20, u"Gerado"_s, u"999988887777"_s);
-    p.GravarResultado(Dados(20), Resposta(false, {}, u"falhou"_s), TqxCiotBase::opRetificacao, {});
+    p.GravarResultado(Dados(20), Resposta(false, {}, u"falhou"_s), TqxCiotBase::opRetificacao, {},
+                      u"999988887777"_s);
     EXPECT_EQ(p.UltimoCodCiot(), gerado);
     const std::unique_ptr<TCiot> lido = ControllerCiot::Obter(gerado);
     EXPECT_EQ(lido->Status, u"Gerado"_s);
@@ -253,7 +254,7 @@ TEST_F(CiotBase, RetificacaoRecusadaMantemOsDadosDaViagemAceita)
     EXPECT_EQ(ControllerCiotOrigemDestino::ListarPorCiot(ciot)->Count(), 1);
 }
 
-TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
+TEST_F(CiotBase, RetificacaoSoNaLinhaDoProgramaComONumero)
 {
     // Two rows of the manifest: the closed one is the current row, the other holds the number.
     // Rows as the older code left them (no contractor): the database of today would refuse a
@@ -269,15 +270,20 @@ TEST_F(CiotBase, RetificacaoVaiParaALinhaDoNumeroESemNumeroParaAAtual)
     EXPECT_EQ(lido->Numero_ciot, u"111122223333"_s); // an empty Numero keeps the stored one
     EXPECT_EQ(lido->Data_retificacao.Value(), TDateTime::FromDateTime(kAgora));
 
-    p.GravarResultado(Dados(30), Resposta(true, {}), TqxCiotBase::opRetificacao, {});
-    EXPECT_EQ(p.UltimoCodCiot(), atual);
-    EXPECT_EQ(ControllerCiot::Obter(atual)->Status, u"Retificado"_s);
-    EXPECT_EQ(ControllerCiot::Obter(atual)->Numero_ciot, u"444455556666"_s);
-
-    // A number of another manifest is not written through this one.
+    // Without a number, with another manifest's or with an external record's, nothing is
+    // written: the closed CIOT of the manifest keeps its state and number.
     const int alheia = InsereCiot(31, u"Gerado"_s, u"777788889999"_s);
-    p.GravarResultado(Dados(30), Resposta(true, u"777788889999"_s), TqxCiotBase::opRetificacao, {});
-    EXPECT_NE(p.UltimoCodCiot(), alheia);
+    const int externa = InsereCiot(30, u"Gerado"_s, u"121212121212"_s);
+    Executa(u"UPDATE ciot SET rota_usada = 'Externo' WHERE codciot = %1"_s.arg(externa));
+    const QString linhas = u"SELECT string_agg(codciot || '|' || status || '|' || numero_ciot || '|' ||"
+                           u" mensagem_retorno, ';' ORDER BY codciot) FROM ciot"_s;
+    const QString antes = Valor(linhas);
+    for (const QString &numero : {QString(), u"777788889999"_s, u"121212121212"_s}) {
+        p.GravarResultado(Dados(30), Resposta(true, numero), TqxCiotBase::opRetificacao, {});
+        EXPECT_EQ(p.UltimoCodCiot(), doNumero);
+        EXPECT_EQ(Valor(linhas), antes) << numero.toStdString();
+    }
+    EXPECT_EQ(ControllerCiot::Obter(atual)->Status, u"Encerrado"_s);
     EXPECT_EQ(ControllerCiot::Obter(alheia)->Status, u"Gerado"_s);
 }
 
@@ -359,6 +365,7 @@ TEST_F(CiotBase, ReenvioSemCidadeOuCargaApagaOsValoresDaTentativaAnterior)
 TEST_F(CiotBase, AtualizarPorNumero)
 {
     TProvedorTeste p(0);
+    p.DocumentoDaOperacao(u"MDFe"_s, 40);
     const int ciot = InsereCiot(40, u"Gerado"_s, u"123412341234"_s);
     // A number without a row writes nothing.
     EXPECT_NO_THROW(p.AtualizarPorNumero(u"000000000000"_s, Resposta(true), TqxCiotBase::opEncerramento, {}));
@@ -386,6 +393,30 @@ TEST_F(CiotBase, AtualizarPorNumero)
     EXPECT_EQ(lido->Data_cancelamento.Value(), TDateTime::FromDateTime(kAgora));
     EXPECT_EQ(lido->Request_payload, u"{\"pedido\":1}"_s);
     EXPECT_EQ(p.UltimoCodCiot(), 0);
+
+    // Every row of the program on the document holding the number takes the answer (an older
+    // twin the database of today would refuse); an external record beside them and another
+    // document's row of the number do not.
+    Executa(u"ALTER TABLE ciot DISABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
+    const int numero2 = InsereCiot(40, u"Gerado"_s, u"567856785678"_s);
+    const int gemea = InsereCiot(40, u"Gerado"_s, u" 567856785678"_s);
+    const int externa = InsereCiot(40, u"Gerado"_s, u"567856785678"_s);
+    Executa(u"UPDATE ciot SET rota_usada = 'Externo' WHERE codciot = %1"_s.arg(externa));
+    const int alheia = InsereCiot(41, u"Gerado"_s, u"567856785678"_s);
+    p.AtualizarPorNumero(u"567856785678"_s, Resposta(true, {}, u"encerrado"_s), TqxCiotBase::opEncerramento, {});
+    const auto estado = [&](int cod) {
+        return Valor(u"SELECT status || '|' || mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(cod));
+    };
+    EXPECT_EQ(estado(numero2), u"Encerrado|encerrado"_s);
+    EXPECT_EQ(estado(gemea), u"Encerrado|encerrado"_s);
+    EXPECT_EQ(estado(externa), u"Gerado|antiga"_s);
+    EXPECT_EQ(estado(alheia), u"Gerado|antiga"_s);
+    // Alone, the external record takes what is said about its number.
+    const int so = InsereCiot(42, u"Gerado"_s, u"909090909090"_s);
+    Executa(u"UPDATE ciot SET rota_usada = 'Externo' WHERE codciot = %1"_s.arg(so));
+    p.DocumentoDaOperacao(u"MDFe"_s, 42);
+    p.AtualizarPorNumero(u"909090909090"_s, Resposta(true, {}, u"cancelado"_s), TqxCiotBase::opCancelamento, u"x"_s);
+    EXPECT_EQ(estado(so), u"Cancelado|cancelado"_s);
 }
 
 TEST_F(CiotBase, SemConfiguracaoMensagemLongaCadastroEContratante)
@@ -467,14 +498,14 @@ TEST_F(CiotFachada, UltimoCodCiotEResultadoLimpo)
 
     Executa(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '5555' WHERE codciot = %1"_s.arg(criada));
     TProvedorTeste::s_resposta = Resposta(true);
-    EXPECT_TRUE(ciot.Cancelar(u"5555"_s, u"motivo"_s, r));
+    EXPECT_TRUE(ciot.Cancelar(u"MDFe"_s, 60, u"5555"_s, u"motivo"_s, r));
     EXPECT_EQ(ciot.UltimoCodCiot(), criada);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(criada)), u"Cancelado"_s);
 
     // Each operation starts from a reset result.
     r.Mensagem = u"resto"_s;
     r.Sucesso = true;
-    EXPECT_FALSE(ciot.Consultar(u"5555"_s, r));
+    EXPECT_FALSE(ciot.Consultar(u"MDFe"_s, 60, u"5555"_s, r));
     EXPECT_TRUE(r.Mensagem.isEmpty());
 }
 } // namespace

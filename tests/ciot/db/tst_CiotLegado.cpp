@@ -300,13 +300,14 @@ TEST_F(CiotLegado, AgenciaRetificadaNoAnoSeguinteCancelamentoPerdido)
         {
             TqxCiot ciot(0);
             TCiotResultado r;
-            EXPECT_FALSE(ciot.Cancelar(numero, u"Frete desfeito"_s, r));
+            EXPECT_FALSE(ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r));
         }
         EXPECT_EQ(ColunaLegado(u"status"_s, cod), u"Retificado"_s);
         const qsizetype antes = m_agencia.Requisicoes().size();
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_TRUE(ciot.Cancelar(numero, u"Frete desfeito"_s, r)) << r.Mensagem.toStdString();
+        EXPECT_TRUE(ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r))
+            << r.Mensagem.toStdString();
         QStringList consultas;
         for (const TRequisicaoRecebida &req : m_agencia.Requisicoes().mid(antes))
             if (req.Caminho.endsWith("/ConsultarCIOTGerado"))

@@ -226,9 +226,9 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
         if (c.operacao == TOperacaoTeste::Retificar)
             ok = ciot.Retificar(Dados(), numero, r);
         else if (c.operacao == TOperacaoTeste::Cancelar)
-            ok = ciot.Cancelar(numero, u"Frete desfeito"_s, r);
+            ok = ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
         else
-            ok = ciot.Encerrar(numero, r);
+            ok = ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
         EXPECT_TRUE(ok) << r.Mensagem.toStdString();
         EXPECT_EQ(FaltasDoEscritor(), QStringList());
         if (c.rota == TRotaTeste::EFrete) {
@@ -300,9 +300,9 @@ TEST_P(CiotRotasPerda, ReenvioNaoDeclaraDeNovo)
     const auto opera = [&](TqxCiot &ciot, TCiotResultado &r) {
         const QString numero = NumeroNoPar(c.rota);
         if (c.operacao == TOperacaoTeste::Cancelar)
-            return ciot.Cancelar(numero, u"Frete desfeito"_s, r);
+            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
         if (c.operacao == TOperacaoTeste::Encerrar)
-            return ciot.Encerrar(numero, r);
+            return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
         const bool ok = ciot.Gerar(dados, r);
         dados.CodCiotReenvio = ciot.UltimoCodCiot();
         return ok;
@@ -619,7 +619,7 @@ TEST_F(CiotRotas, AgenciaAnoDaDeclaracaoDaConsultaAoCancelamento)
     {
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_FALSE(ciot.Cancelar(numero, u"Frete desfeito"_s, r));
+        EXPECT_FALSE(ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r));
     }
     EXPECT_EQ(Coluna(u"status"_s, cod), u"Retificado"_s);
     desde = m_agencia.Requisicoes().size();
@@ -627,7 +627,7 @@ TEST_F(CiotRotas, AgenciaAnoDaDeclaracaoDaConsultaAoCancelamento)
         // Refused by the agency (it is cancelled there), settled by its state.
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_TRUE(ciot.Cancelar(numero, u"Frete desfeito"_s, r)) << r.Mensagem.toStdString();
+        EXPECT_TRUE(ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r)) << r.Mensagem.toStdString();
     }
     EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s);
     EXPECT_EQ(anos(desde), QStringList{u"2026"_s});

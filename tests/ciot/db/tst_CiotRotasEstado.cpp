@@ -116,8 +116,10 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     }
     const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) {
         TqxCiot ciot(0);
-        return pedido == TPedidoEstado::Cancelar ? ciot.Cancelar(numero, u"Frete desfeito"_s, r)
-                                                 : ciot.Encerrar(numero, r);
+        const TCiotDadosViagem d = DadosEstado();
+        return pedido == TPedidoEstado::Cancelar
+            ? ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, u"Frete desfeito"_s, r)
+            : ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
     };
     if (c.antes == TAntesEstado::DataFalsa) {
         RecusarComDataFalsa(c.rota, numero);

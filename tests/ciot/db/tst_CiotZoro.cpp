@@ -131,6 +131,7 @@ protected:
     std::unique_ptr<TqxCiotZoro> Provedor()
     {
         auto p = std::make_unique<TqxCiotZoro>(0);
+        p->DocumentoDaOperacao(u"MDFe"_s, m_mdfe.codmdfe);
         m_transporte.Instala(*p->DM().RORuVUVO1);
         return p;
     }
@@ -593,7 +594,7 @@ TEST_F(CiotZoro, FachadaEscolheARotaDoProvedor)
     TqxCiot ciot(0);
     EXPECT_EQ(ciot.RotaEscolhida(), TCiotRota::crIPEF);
     TCiotResultado r;
-    EXPECT_FALSE(ciot.Cancelar(u"1"_s, u"m"_s, r));
+    EXPECT_FALSE(ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, u"1"_s, u"m"_s, r));
     EXPECT_EQ(r.Mensagem, u"Falha no login: "_s);
     RegistraProvedorCiot(TCiotRota::crIPEF, {});
 }

@@ -29,9 +29,12 @@ class TProvedorEspiaCiot : public TProvedorRoteiroCiot
 public:
     using TProvedorRoteiroCiot::TProvedorRoteiroCiot;
     static inline QStringList s_esperas;
+    static inline QList<int> s_linhas; // the row of the number the provider was told to act on
     static inline bool s_lancaAcao = false;
-    static void Espia()
+    void Espia(const QString &numero)
     {
+        const std::unique_ptr<TCiot> linha = LinhaDoNumero(numero);
+        s_linhas << (linha ? int(linha->Codciot) : 0);
         TFCarregando *janela = JanelaCarregando();
         s_esperas << (janela ? janela->Label1()->text() : u"(sem janela)"_s);
         if (s_lancaAcao)
@@ -39,17 +42,17 @@ public:
     }
     bool Cancelar(const QString &n, const QString &j, TCiotResultado &r) override
     {
-        Espia();
+        Espia(n);
         return TProvedorRoteiroCiot::Cancelar(n, j, r);
     }
     bool Encerrar(const QString &n, TCiotResultado &r) override
     {
-        Espia();
+        Espia(n);
         return TProvedorRoteiroCiot::Encerrar(n, r);
     }
     bool Consultar(const QString &n, TCiotResultado &r) override
     {
-        Espia();
+        Espia(n);
         return TProvedorRoteiroCiot::Consultar(n, r);
     }
 };
@@ -65,6 +68,7 @@ protected:
         Executa(u"DELETE FROM ciot"_s);
         Executa(u"UPDATE mdfe SET numerodfe = 1234"_s);
         TProvedorEspiaCiot::s_esperas.clear();
+        TProvedorEspiaCiot::s_linhas.clear();
         TProvedorEspiaCiot::s_lancaAcao = false;
         for (TCiotRota rota : {TCiotRota::crIPEF, TCiotRota::crANTT})
             RegistraProvedorCiot(rota, [](qint32 empresa) { return std::make_unique<TProvedorEspiaCiot>(empresa); });
@@ -178,6 +182,9 @@ TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
 TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
 {
     const int gerado = InsereCiot(u"Gerado"_s, u"IPEF"_s, u"123456789012"_s);
+    // Another manifest's row of the same number, written later.
+    Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot) VALUES ('MDFe', %1,"
+            u" 'ANTT', 'Gerado', '123456789012')"_s.arg(m_k.codmdfe + 1000));
     TFListaCiotMdfe tela;
     tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
     tela.show();
@@ -197,6 +204,8 @@ TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
     EXPECT_EQ(TProvedorEspiaCiot::s_esperas,
               (QStringList{u"Consultando CIOT na ANTT..."_s, u"Encerrando CIOT na ANTT..."_s,
                            u"Cancelando CIOT na ANTT..."_s}));
+    // Each acted on this manifest's row of the number.
+    EXPECT_EQ(TProvedorEspiaCiot::s_linhas, (QList<int>{gerado, gerado, gerado}));
     ASSERT_EQ(m_respondedor.PedidosCampo().size(), 2);
     EXPECT_EQ(m_respondedor.PedidosCampo().at(0).tituloJanela, u"Cancelar CIOT"_s);
     EXPECT_EQ(JanelaCarregando(), nullptr);

@@ -238,7 +238,8 @@ TEST_P(EscolhaCiot, PelaOrdemDosStatus)
     const std::unique_ptr<TCiot> atual = ControllerCiot::ObterAtualPorDocumento(u"MDFe"_s, codmdfe);
     ASSERT_NE(atual, nullptr);
     EXPECT_EQ(atual->Codciot, chaves[GetParam().atualPorDocumento]);
-    const std::unique_ptr<TCiot> porNumero = ControllerCiot::ObterPorNumero(u"  "_s + numero + u" "_s);
+    const std::unique_ptr<TCiot> porNumero =
+        ControllerCiot::ObterPorNumero(u"MDFe"_s, codmdfe, u"  "_s + numero + u" "_s);
     ASSERT_NE(porNumero, nullptr);
     EXPECT_EQ(porNumero->Codciot, chaves[GetParam().porNumero]);
     EXPECT_EQ(ControllerCiot::ListarPorDocumento(u"MDFe"_s, codmdfe)->Count(), chaves.size());
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, EscolhaCiot, ::testing::Values(
 TEST_F(Controllers, CiotSemLinhasNenhumObjeto)
 {
     EXPECT_EQ(ControllerCiot::ObterAtualPorDocumento(u"MDFe"_s, 999999), nullptr);
-    EXPECT_EQ(ControllerCiot::ObterPorNumero(u"000000000000"_s), nullptr);
+    EXPECT_EQ(ControllerCiot::ObterPorNumero(u"MDFe"_s, 999999, u"000000000000"_s), nullptr);
     EXPECT_EQ(ControllerCiot::Obter(999999)->Codciot, 0);
 }
 

@@ -1,0 +1,552 @@
+#include "../DadosViagemTeste.h"
+#include "CiotRotasFixture.h"
+
+#include "service/cFuncoesModuloCIOT.h"
+#include "service/qxCiotOperacaoUnica.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "uDM1.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class TRotaNumero { Agencia, EFrete, Pamcard };
+
+const char *NomeRotaNumero(TRotaNumero r)
+{
+    return r == TRotaNumero::Agencia ? "agencia" : r == TRotaNumero::EFrete ? "efrete" : "pamcard";
+}
+
+// A CIOT acted on by its number, on each route end to end: the list actions and the facade,
+// the real providers and the fake peers over mutual TLS.
+class CiotNumeroDocumento : public BancoCiotRotas
+{
+protected:
+    void SetUp() override
+    {
+        BancoCiot::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PreparaRotas(kBridgeSequencial);
+        // The employee the audit row of a deletion names.
+        Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) VALUES ('Ana Souza', 'ana',"
+                u" 'Segredo1', true, false)"_s);
+        m_dm.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
+        m_dm.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
+        m_dm.QFuncionarioLogado.Open();
+        ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
+    }
+
+    void ConfiguraNumero(TRotaNumero rota)
+    {
+        ConfiguraRotaCiot(rota == TRotaNumero::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                          rota == TRotaNumero::EFrete        ? u"EFRETE"_s
+                              : rota == TRotaNumero::Pamcard ? u"PAMCARD"_s
+                                                             : QString());
+    }
+    // Another route than this one.
+    static TRotaNumero Outra(TRotaNumero rota)
+    {
+        return rota == TRotaNumero::Agencia ? TRotaNumero::EFrete : TRotaNumero::Agencia;
+    }
+
+    TCiotDadosViagem DadosNumero() const
+    {
+        return DadosViagemTeste(m_mdfe.codmdfe, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga);
+    }
+    // A generation through the facade; its row.
+    int Gera(TCiotDadosViagem &dados, QString *mensagem = nullptr)
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        const bool ok = ciot.Gerar(dados, r);
+        if (mensagem)
+            *mensagem = r.Mensagem;
+        else
+            EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+        dados.CodCiotReenvio = ciot.UltimoCodCiot();
+        return ciot.UltimoCodCiot();
+    }
+
+    QString Coluna(const QString &coluna, int codciot)
+    {
+        return Valor(u"SELECT coalesce(%1::text, '') FROM ciot WHERE codciot = %2"_s.arg(coluna).arg(codciot));
+    }
+    // Every row: "key|document|route|status|number", by key.
+    QString Linhas()
+    {
+        return Valor(u"SELECT string_agg(codciot || '|' || cod_documento || '|' || rota_usada || '|' || status || '|'"
+                     u" || coalesce(numero_ciot, ''), ';' ORDER BY codciot) FROM ciot"_s);
+    }
+    // A generation declared as the older code declared it: eFrete and Pamcard under
+    // "MDFe-<manifest>", the agency under the identifier its stored declaration holds.
+    int GeraComoOCodigoAntigo(TRotaNumero rota, TCiotDadosViagem &dados)
+    {
+        if (rota != TRotaNumero::Agencia)
+            dados.CodCiotReenvio =
+                Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
+                      u" cnpjcpf_contratante, id_operacao, ambiente_usado) VALUES ('MDFe', %1, 'IPEF', '%2', 'Erro',"
+                      u" '33444555000166', 'MDFe-%1', 'Homologacao') RETURNING codciot"_s.arg(m_mdfe.codmdfe)
+                          .arg(rota == TRotaNumero::EFrete ? u"EFRETE"_s : u"PAMCARD"_s))
+                    .toInt();
+        return Gera(dados);
+    }
+    // A copy of the row as the older code wrote its rows: no contractor, identifier, access data,
+    // moment of declaration or contracting document. The database of today refuses a second
+    // row in force for the manifest; an upgraded one holds such pairs.
+    int GemeaAntiga(int codciot)
+    {
+        Executa(u"ALTER TABLE ciot DISABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
+        const QString colunas = u"tipo_documento, cod_documento, rota_usada, ipef_usada, numero_ciot, protocolo,"
+                                u" cnpjcpf_responsavel, status, mensagem_retorno, request_payload, response_payload,"
+                                u" data_geracao, peso_carga_kg, valor_frete, codigo_natureza_carga, codigo_tipo_carga,"
+                                u" tipo_operacao"_s;
+        const int gemea = Valor(u"INSERT INTO ciot (%1) SELECT %1 FROM ciot WHERE codciot = %2 RETURNING codciot"_s
+                                    .arg(colunas)
+                                    .arg(codciot))
+                              .toInt();
+        for (const int cod : {codciot, gemea})
+            Executa(u"UPDATE ciot SET cnpjcpf_contratante = NULL, id_operacao = NULL, ambiente_usado = NULL,"
+                    u" usuario_usado = NULL, certificado_usado = NULL, url_usada = NULL, data_declaracao = NULL,"
+                    u" cnpj_matriz_usado = NULL WHERE codciot = %1"_s.arg(cod));
+        Executa(u"ALTER TABLE ciot ENABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
+        return gemea;
+    }
+    // A CIOT of the number recorded on the external-CIOT screen for the document.
+    int Externo(int codDocumento, const QString &numero)
+    {
+        return Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, numero_ciot,"
+                     u" cnpjcpf_responsavel, cnpjcpf_contratante, status, mensagem_retorno) VALUES ('MDFe', %1,"
+                     u" 'Externo', 'EFRETE', '%2', '33444555000166', '33444555000166', 'Gerado', 'CIOT informado"
+                     u" manualmente (gerado em sistema externo).') RETURNING codciot"_s.arg(codDocumento)
+                         .arg(numero))
+            .toInt();
+    }
+
+    // A list action of the CIOT list on the row (the prompt answered with the reason, questions
+    // with "Sim"); the texts shown.
+    QStringList NaLista(int codciot, const std::function<bool(DataSource *)> &acao)
+    {
+        DataSet lista(TDM1::GetConn());
+        lista.SetSQL(u"select * from ciot order by codciot"_s);
+        lista.Open();
+        EXPECT_TRUE(lista.Locate(u"codciot"_s, codciot));
+        DataSource fonte;
+        fonte.SetDataSet(&lista);
+        const qsizetype antes = m_respondedor.Textos().size();
+        m_respondedor.RespondeCampo(u"Frete desfeito"_s);
+        m_respondedor.Responde({true});
+        acao(&fonte);
+        return m_respondedor.Textos().mid(antes);
+    }
+    QStringList Cancela(int codciot) { return NaLista(codciot, TmCIOT::CancelarCiotSelecionado); }
+    QStringList Encerra(int codciot) { return NaLista(codciot, TmCIOT::EncerrarCiotSelecionado); }
+    QStringList Exclui(int codciot)
+    {
+        return NaLista(codciot, [](DataSource *fonte) {
+            TmCIOT::Excluir(fonte);
+            return true;
+        });
+    }
+
+    QList<TRequisicaoRecebida> Requisicoes(TRotaNumero rota) const
+    {
+        return rota == TRotaNumero::Agencia ? m_agencia.Requisicoes()
+            : rota == TRotaNumero::EFrete   ? m_efrete.Requisicoes()
+                                            : m_pamcard.Requisicoes();
+    }
+    // The requests of the operation the route's peer received.
+    QStringList Pedidos(TRotaNumero rota, const QByteArray &operacao) const
+    {
+        QStringList corpos;
+        for (const TRequisicaoRecebida &r : Requisicoes(rota)) {
+            const bool dela = rota == TRotaNumero::Agencia ? r.Caminho.endsWith("/" + operacao)
+                : rota == TRotaNumero::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + operacao + "\"")
+                                              : r.Corpo.contains("<context>" + operacao + "</context>");
+            if (dela)
+                corpos << QString::fromUtf8(r.Corpo);
+        }
+        return corpos;
+    }
+    static QByteArray Cancelamento(TRotaNumero rota)
+    {
+        return rota == TRotaNumero::Agencia ? "CancelamentoOperacaoTransporte"
+            : rota == TRotaNumero::EFrete   ? "CancelarOperacaoTransporte"
+                                            : "CancelTrip";
+    }
+    static QByteArray Encerramento(TRotaNumero rota)
+    {
+        return rota == TRotaNumero::Agencia ? "EncerramentoOperacaoTransporte"
+            : rota == TRotaNumero::EFrete   ? "EncerrarOperacaoTransporte"
+                                            : "CloseFreightContract";
+    }
+    static QByteArray Declaracao(TRotaNumero rota)
+    {
+        return rota == TRotaNumero::Agencia ? "DeclaracaoOperacaoTransporte"
+            : rota == TRotaNumero::EFrete   ? "AdicionarOperacaoTransporte"
+                                            : "InsertFreightContract";
+    }
+    void Perder(TRotaNumero rota, const QByteArray &operacao)
+    {
+        if (rota == TRotaNumero::Agencia)
+            m_agencia.PerderResposta(operacao);
+        else if (rota == TRotaNumero::EFrete)
+            m_efrete.PerderResposta(operacao);
+        else
+            m_pamcard.PerderResposta(QString::fromUtf8(operacao));
+    }
+    // The state the peer holds the CIOT of the number in: "Gerado", "Cancelado", "Encerrado";
+    // empty when it holds no such CIOT.
+    QString NoPar(TRotaNumero rota, const QString &numero) const
+    {
+        const auto estado = [](bool cancelado, bool encerrado) {
+            return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : u"Gerado"_s;
+        };
+        if (rota == TRotaNumero::Agencia) {
+            for (const auto &op : m_agencia.Operacoes())
+                if (op.Numero == numero)
+                    return estado(op.Cancelada, op.Encerrada);
+        } else if (rota == TRotaNumero::EFrete) {
+            for (const auto &op : m_efrete.Operacoes())
+                if (op.Ciot == numero)
+                    return estado(op.Cancelada, op.Encerrada);
+        } else {
+            for (const auto &c : m_pamcard.Contratos())
+                if (c.Ciot == numero)
+                    return estado(c.Cancelado, c.Encerrado);
+        }
+        return {};
+    }
+};
+
+class CiotNumeroRota : public CiotNumeroDocumento, public ::testing::WithParamInterface<TRotaNumero>
+{ };
+
+std::string NomeRotaNumeroParam(const ::testing::TestParamInfo<TRotaNumero> &info)
+{
+    return NomeRotaNumero(info.param);
+}
+
+// The CIOT is recorded on the external screen too, another manifest holds a row of the same
+// number and the setting names another route now. Cancelar on the external record goes to the
+// route that declared the CIOT and is written to its row of this manifest only.
+TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
+{
+    const TRotaNumero rota = GetParam();
+    ConfiguraNumero(rota);
+    TCiotDadosViagem dados = DadosNumero();
+    const int cod = Gera(dados);
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    ASSERT_FALSE(numero.isEmpty());
+    const int alheia = Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
+                             u" numero_ciot, cnpjcpf_contratante) SELECT 'MDFe', %1, rota_usada, ipef_usada, 'Gerado',"
+                             u" numero_ciot, '33444555000166' FROM ciot WHERE codciot = %2 RETURNING codciot"_s
+                                 .arg(m_mdfe.codmdfe + 1000)
+                                 .arg(cod))
+                           .toInt();
+    const int externo = Externo(m_mdfe.codmdfe, numero);
+    ConfiguraNumero(Outra(rota));
+
+    const QStringList ditos = Cancela(externo);
+    ASSERT_EQ(ditos.size(), 1);
+    EXPECT_EQ(NoPar(rota, numero), u"Cancelado"_s);
+    EXPECT_EQ(Pedidos(rota, Cancelamento(rota)).size(), 1);
+    EXPECT_TRUE(Pedidos(Outra(rota), Cancelamento(Outra(rota))).isEmpty());
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s);
+    EXPECT_EQ(Coluna(u"justificativa"_s, cod), u"Frete desfeito"_s);
+    EXPECT_EQ(Coluna(u"mensagem_retorno"_s, cod), ditos[0]);
+    EXPECT_EQ(Coluna(u"status"_s, externo), u"Gerado"_s);
+    EXPECT_EQ(Coluna(u"status"_s, alheia), u"Gerado"_s);
+}
+
+// An upgraded database holds the contractor's CIOT on two older rows sharing its number, one
+// of them left "Erro" with it. The peer cancelled it, its answer lost. Asking the peer about the
+// "Erro" row (what Excluir does first) gives the state to both rows.
+TEST_P(CiotNumeroRota, EstadoConsultadoVaiParaAsDuasLinhas)
+{
+    const TRotaNumero rota = GetParam();
+    ConfiguraNumero(rota);
+    TCiotDadosViagem dados = DadosNumero();
+    const int cod = GeraComoOCodigoAntigo(rota, dados);
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    ASSERT_FALSE(numero.isEmpty());
+    const int gemea = GemeaAntiga(cod);
+    Executa(u"UPDATE ciot SET status = 'Erro' WHERE codciot = %1"_s.arg(cod));
+    Perder(rota, Cancelamento(rota));
+    Cancela(gemea);
+    ASSERT_EQ(NoPar(rota, numero), u"Cancelado"_s);
+    ASSERT_EQ(Coluna(u"status"_s, cod) + u'|' + Coluna(u"status"_s, gemea), u"Erro|Gerado"_s);
+
+    TCiotResultado r;
+    EXPECT_EQ(TqxCiot(0).ConferirTentativa(cod, r), TqxCiotBase::TSituacaoTentativa::Mantida)
+        << r.Mensagem.toStdString();
+    for (const int linha : {cod, gemea}) {
+        EXPECT_EQ(Coluna(u"status"_s, linha), u"Cancelado"_s) << Linhas().toStdString();
+        EXPECT_EQ(Coluna(u"numero_ciot"_s, linha), numero);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotNumeroRota,
+                         ::testing::Values(TRotaNumero::Agencia, TRotaNumero::EFrete, TRotaNumero::Pamcard),
+                         NomeRotaNumeroParam);
+
+enum class TRespostaNumero { Cancelar, Encerrar, CancelarRespostaPerdida };
+
+struct TCasoResposta
+{
+    TRotaNumero rota;
+    TRespostaNumero resposta;
+};
+
+class CiotNumeroResposta : public CiotNumeroDocumento, public ::testing::WithParamInterface<TCasoResposta>
+{ };
+
+// An upgraded database holds the contractor's CIOT on two older rows sharing its number. The
+// answer about the operation (cancelled, closed, or the state the peer holds after a refused
+// retry) reaches both rows, and the contractor can have a CIOT again.
+TEST_P(CiotNumeroResposta, AsDuasLinhasDoNumeroTomamAResposta)
+{
+    const TCasoResposta &c = GetParam();
+    ConfiguraNumero(c.rota);
+    TCiotDadosViagem dados = DadosNumero();
+    const int cod = GeraComoOCodigoAntigo(c.rota, dados);
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    ASSERT_FALSE(numero.isEmpty());
+    const int gemea = GemeaAntiga(cod);
+    const bool cancela = c.resposta != TRespostaNumero::Encerrar;
+    const auto age = [&] { return cancela ? Cancela(cod) : Encerra(cod); };
+    if (c.resposta == TRespostaNumero::CancelarRespostaPerdida) {
+        // The peer cancels it and the answer is lost: both rows stay as they were.
+        Perder(c.rota, Cancelamento(c.rota));
+        age();
+        EXPECT_EQ(NoPar(c.rota, numero), u"Cancelado"_s);
+        EXPECT_EQ(Coluna(u"status"_s, cod) + Coluna(u"status"_s, gemea), u"GeradoGerado"_s);
+    }
+    const QStringList ditos = age();
+    ASSERT_EQ(ditos.size(), 1);
+    const QString estado = cancela ? u"Cancelado"_s : u"Encerrado"_s;
+    EXPECT_EQ(NoPar(c.rota, numero), estado);
+    for (const int linha : {cod, gemea}) {
+        EXPECT_EQ(Coluna(u"status"_s, linha), estado) << Linhas().toStdString();
+        EXPECT_EQ(Coluna(u"numero_ciot"_s, linha), numero);
+        EXPECT_EQ(Coluna(u"mensagem_retorno"_s, linha), ditos[0]);
+    }
+
+    // Neither row holds the contractor: it gets a new CIOT.
+    EXPECT_TRUE(ValidarGeracaoCiot(m_mdfe.codmdfe).PodeGerar);
+    TCiotDadosViagem nova = DadosNumero();
+    QString mensagem;
+    const int novo = Gera(nova, &mensagem);
+    EXPECT_EQ(Coluna(u"status"_s, novo), u"Gerado"_s) << mensagem.toStdString();
+    EXPECT_NE(Coluna(u"numero_ciot"_s, novo), numero);
+}
+
+std::string NomeCasoResposta(const ::testing::TestParamInfo<TCasoResposta> &info)
+{
+    static const char *const respostas[] = {"cancelar", "encerrar", "cancelar_resposta_perdida"};
+    return std::string(NomeRotaNumero(info.param.rota)) + "_" + respostas[int(info.param.resposta)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotas, CiotNumeroResposta,
+    ::testing::Values(TCasoResposta{TRotaNumero::Agencia, TRespostaNumero::Cancelar},
+                      TCasoResposta{TRotaNumero::Agencia, TRespostaNumero::Encerrar},
+                      TCasoResposta{TRotaNumero::Agencia, TRespostaNumero::CancelarRespostaPerdida},
+                      TCasoResposta{TRotaNumero::EFrete, TRespostaNumero::Cancelar},
+                      TCasoResposta{TRotaNumero::EFrete, TRespostaNumero::Encerrar},
+                      TCasoResposta{TRotaNumero::EFrete, TRespostaNumero::CancelarRespostaPerdida},
+                      TCasoResposta{TRotaNumero::Pamcard, TRespostaNumero::Cancelar},
+                      TCasoResposta{TRotaNumero::Pamcard, TRespostaNumero::Encerrar},
+                      TCasoResposta{TRotaNumero::Pamcard, TRespostaNumero::CancelarRespostaPerdida}),
+    NomeCasoResposta);
+
+enum class TNumeroRetificado { DoContratante, DeOutroManifesto, Externo, SemNumero };
+
+struct TCasoRetificacao
+{
+    const char *nome;
+    TRotaNumero rota;
+    TNumeroRetificado numero;
+};
+
+class CiotNumeroRetificacao : public CiotNumeroDocumento, public ::testing::WithParamInterface<TCasoRetificacao>
+{ };
+
+// The manifest holds its contractor's CIOT (on two older rows sharing the number), another
+// contractor's closed CIOT, and an external record; another manifest holds a CIOT of the
+// program. A retification is sent and written only for a number the program holds on this
+// manifest, and then to both rows of it; otherwise nothing is sent, nothing changes and the
+// user is told.
+TEST_P(CiotNumeroRetificacao, SoONumeroDoProgramaNesteManifesto)
+{
+    const TCasoRetificacao &c = GetParam();
+    ConfiguraNumero(c.rota);
+    TCiotDadosViagem dados = DadosNumero();
+    const int cod = GeraComoOCodigoAntigo(c.rota, dados);
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    ASSERT_FALSE(numero.isEmpty());
+    const int gemea = GemeaAntiga(cod);
+    const int fechado = Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
+                              u" numero_ciot, cnpjcpf_contratante) SELECT 'MDFe', %1, rota_usada, ipef_usada,"
+                              u" 'Encerrado', '900000000001', '55666777000188' FROM ciot WHERE codciot = %2"
+                              u" RETURNING codciot"_s.arg(m_mdfe.codmdfe)
+                                  .arg(cod))
+                            .toInt();
+    Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, numero_ciot,"
+          u" cnpjcpf_contratante) SELECT 'MDFe', %1, rota_usada, ipef_usada, 'Gerado', '900000000002',"
+          u" '33444555000166' FROM ciot WHERE codciot = %2 RETURNING codciot"_s.arg(m_mdfe.codmdfe + 1000)
+              .arg(cod));
+    Externo(m_mdfe.codmdfe, u"900000000003"_s);
+    const QString antes = Linhas();
+    const QString pedido = c.numero == TNumeroRetificado::DoContratante ? numero
+        : c.numero == TNumeroRetificado::DeOutroManifesto              ? u"900000000002"_s
+        : c.numero == TNumeroRetificado::Externo                       ? u"900000000003"_s
+                                                                       : QString();
+    const QByteArray retificacao =
+        c.rota == TRotaNumero::Agencia ? "RetificacaoOperacaoTransporte" : "RetificarOperacaoTransporte";
+
+    TqxCiot ciot(0);
+    TCiotResultado r;
+    const bool ok = ciot.Retificar(dados, pedido, r);
+    if (c.numero != TNumeroRetificado::DoContratante) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(r.Mensagem, u"O CIOT %1 não foi gerado por este sistema neste MDF-e: a operação não foi enviada e"
+                              u" nenhum registro foi alterado."_s.arg(pedido));
+        EXPECT_TRUE(Pedidos(c.rota, retificacao).isEmpty());
+        EXPECT_EQ(Linhas(), antes);
+        return;
+    }
+    ASSERT_TRUE(ok) << r.Mensagem.toStdString();
+    EXPECT_EQ(Pedidos(c.rota, retificacao).size(), 1);
+    for (const int linha : {cod, gemea}) {
+        EXPECT_EQ(Coluna(u"status"_s, linha), u"Retificado"_s) << Linhas().toStdString();
+        EXPECT_EQ(Coluna(u"numero_ciot"_s, linha), numero);
+    }
+    EXPECT_EQ(Coluna(u"status"_s, fechado) + u'|' + Coluna(u"numero_ciot"_s, fechado), u"Encerrado|900000000001"_s);
+    EXPECT_EQ(Linhas().split(u';').mid(2), antes.split(u';').mid(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotas, CiotNumeroRetificacao,
+    ::testing::Values(TCasoRetificacao{"agencia_do_contratante", TRotaNumero::Agencia,
+                                       TNumeroRetificado::DoContratante},
+                      TCasoRetificacao{"agencia_de_outro_manifesto", TRotaNumero::Agencia,
+                                       TNumeroRetificado::DeOutroManifesto},
+                      TCasoRetificacao{"agencia_externo", TRotaNumero::Agencia, TNumeroRetificado::Externo},
+                      TCasoRetificacao{"agencia_sem_numero", TRotaNumero::Agencia, TNumeroRetificado::SemNumero},
+                      TCasoRetificacao{"efrete_do_contratante", TRotaNumero::EFrete, TNumeroRetificado::DoContratante},
+                      TCasoRetificacao{"efrete_de_outro_manifesto", TRotaNumero::EFrete,
+                                       TNumeroRetificado::DeOutroManifesto},
+                      TCasoRetificacao{"efrete_externo", TRotaNumero::EFrete, TNumeroRetificado::Externo}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+enum class TMatrizGuardada { Coluna, RequisicaoAntiga, NenhumaAntiga };
+
+struct TCasoMatriz
+{
+    const char *nome;
+    TRotaNumero rota;
+    TMatrizGuardada guardada;
+    bool reenvio = false; // the user confirms the generation again instead of Excluir
+};
+
+class CiotNumeroMatriz : public CiotNumeroDocumento, public ::testing::WithParamInterface<TCasoMatriz>
+{ };
+
+const QString kCnpjDeclarado = u"11222333000181"_s;
+const QString kCnpjCorrigido = u"11222333000262"_s;
+
+// The contracting document the peer holds the attempt under, in the route's lookup request.
+QString MatrizDoPedido(TRotaNumero rota, const QString &corpo)
+{
+    if (rota == TRotaNumero::Pamcard) {
+        for (const auto &[chave, valor] : TPamcardFalso::Campos(corpo.toUtf8()))
+            if (chave == u"viagem.contratante.documento.numero"_s)
+                return valor;
+        return {};
+    }
+    static const QRegularExpression matriz(u"MatrizCNPJ>([0-9]*)<"_s);
+    return matriz.match(corpo).captured(1);
+}
+
+// A declaration whose answer was lost, then the company register's CNPJ corrected. Excluir
+// looks the attempt up under the document its declaration went with: held, the row is kept and
+// takes the CIOT, and a cancellation names that document too. A row from before the document
+// was kept reads it from its stored request, else from the register as it is now.
+TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
+{
+    const TCasoMatriz &c = GetParam();
+    ConfiguraNumero(c.rota);
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(kCnpjDeclarado));
+    TCiotDadosViagem dados = DadosNumero();
+    Perder(c.rota, Declaracao(c.rota));
+    QString mensagem;
+    const int cod = Gera(dados, &mensagem);
+    ASSERT_EQ(Coluna(u"status"_s, cod), u"Erro"_s) << mensagem.toStdString();
+    EXPECT_EQ(Coluna(u"cnpj_matriz_usado"_s, cod), kCnpjDeclarado);
+    if (c.guardada != TMatrizGuardada::Coluna) {
+        const QString requisicao = c.guardada == TMatrizGuardada::RequisicaoAntiga
+            ? Pedidos(c.rota, Declaracao(c.rota)).value(0).replace(u"'"_s, u"''"_s)
+            : QString();
+        Executa(u"UPDATE ciot SET cnpj_matriz_usado = NULL, request_payload = '%1' WHERE codciot = %2"_s.arg(requisicao)
+                    .arg(cod));
+    }
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(kCnpjCorrigido));
+    const bool antigaSemNada = c.guardada == TMatrizGuardada::NenhumaAntiga;
+
+    const QByteArray consulta = c.rota == TRotaNumero::EFrete
+        ? "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"
+        : "FindFreightContract";
+    if (c.reenvio) {
+        // Sent again: looked up under the declaration's document, held, not declared again.
+        EXPECT_EQ(Gera(dados, &mensagem), cod) << mensagem.toStdString();
+        EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, consulta).value(0)), kCnpjDeclarado);
+        EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)).size(), 1);
+        EXPECT_EQ(Coluna(u"status"_s, cod), u"Gerado"_s);
+        EXPECT_FALSE(Coluna(u"numero_ciot"_s, cod).isEmpty());
+        return;
+    }
+    const QStringList ditos = Exclui(cod);
+    ASSERT_GE(ditos.size(), 1);
+    EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, consulta).value(0)),
+              antigaSemNada ? kCnpjCorrigido : kCnpjDeclarado);
+    // Pamcard keeps the contract under the document it was declared with.
+    const bool mantida = !(antigaSemNada && c.rota == TRotaNumero::Pamcard);
+    if (!mantida) {
+        EXPECT_EQ(ditos.size(), 1) << ditos.join(u"\n"_s).toStdString();
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+        return;
+    }
+    const QString numero = Coluna(u"numero_ciot"_s, cod);
+    ASSERT_FALSE(numero.isEmpty()) << ditos.join(u"\n"_s).toStdString();
+    EXPECT_EQ(ditos.value(1), u"O provedor tem a operação deste registro: CIOT %1 (Gerado).\r\nO registro foi "
+                              u"atualizado com o que o provedor informou e não foi excluído."_s.arg(numero));
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Gerado"_s);
+
+    const QStringList cancelado = Cancela(cod);
+    EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s) << cancelado.join(u"\n"_s).toStdString();
+    EXPECT_EQ(NoPar(c.rota, numero), u"Cancelado"_s);
+    // eFrete's cancellation names no contracting document.
+    if (c.rota == TRotaNumero::Pamcard)
+        EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, Cancelamento(c.rota)).value(0)),
+                  antigaSemNada ? kCnpjCorrigido : kCnpjDeclarado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotas, CiotNumeroMatriz,
+    ::testing::Values(TCasoMatriz{"efrete_coluna", TRotaNumero::EFrete, TMatrizGuardada::Coluna},
+                      TCasoMatriz{"efrete_antiga_sem_nada", TRotaNumero::EFrete, TMatrizGuardada::NenhumaAntiga},
+                      TCasoMatriz{"pamcard_coluna", TRotaNumero::Pamcard, TMatrizGuardada::Coluna},
+                      TCasoMatriz{"pamcard_antiga_com_requisicao", TRotaNumero::Pamcard,
+                                  TMatrizGuardada::RequisicaoAntiga},
+                      TCasoMatriz{"pamcard_antiga_sem_nada", TRotaNumero::Pamcard, TMatrizGuardada::NenhumaAntiga},
+                      TCasoMatriz{"pamcard_coluna_reenvio", TRotaNumero::Pamcard, TMatrizGuardada::Coluna, true}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+} // namespace
