@@ -5,6 +5,7 @@
 #include "Controller.Mdfe.h"
 #include "qxCiot.h"
 #include "qxCiotIdGen.h"
+#include "component/RORuVUVOSegredos.h"
 #include "util/FiltroTexto.h"
 #include "util/Relogio.h"
 
@@ -424,12 +425,12 @@ double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot)
 bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
                          TCiotResultado &Resultado)
 {
-    Resultado.RawRequest = corpo.ToJson();
+    Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
     m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
     QString resposta, erro;
     int status = 0;
     const bool ok = m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
-    Resultado.RawResponse = resposta;
+    Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (ok)
         CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
     else
@@ -754,20 +755,20 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
     corpo.Add(u"IdOperacaoTransporte"_s, numero);
     corpo.Add(u"AnoDeclaracao"_s, ano);
     const QString operacao = u"ConsultarCIOTGerado"_s;
-    Resultado.RawRequest = corpo.ToJson();
+    Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
     m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
     QString resposta, erro;
     int status = 0;
     const bool ok = m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
-    Resultado.RawResponse = resposta;
-    m_transporte.GravarLogJson(operacao + u"_Response"_s, resposta);
+    Resultado.RawResponse = OcultarSegredosCIOT(resposta);
+    m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse);
     if (!ok) {
         Resultado.Mensagem = erro;
         return false;
     }
     QJsonObject o;
     if (!ObjetoDaRespostaAntt(resposta, o)) {
-        Resultado.Mensagem = kRespostaInesperadaAntt + resposta;
+        Resultado.Mensagem = kRespostaInesperadaAntt + Resultado.RawResponse;
         return false;
     }
     int codigo = 0;
@@ -843,7 +844,7 @@ bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString 
     }
     QJsonObject o;
     if (!ObjetoDaRespostaAntt(resposta, o)) {
-        Resposta = kRespostaInesperadaAntt + resposta;
+        Resposta = kRespostaInesperadaAntt + OcultarSegredosCIOT(resposta);
         return false;
     }
     const QString nome = TextoJsonObjetoAntt(o, u"NomeRazaoSocialTransportador"_s, {});
