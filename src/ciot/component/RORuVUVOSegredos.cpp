@@ -314,7 +314,13 @@ private:
         if (m_parou)
             return;
         m_parou = true;
+        // A declaration the parser went past was read, whatever came after it.
+        if (!m_comecou && m_fimDeclaracao > 0 && m_ctxt && Posicao() >= m_fimDeclaracao)
+            m_fimMarca = m_fimDeclaracao;
         m_lido = m_nivelSegredo > 0 ? m_inicioSegredo : m_fimMarca;
+        // Blanks hide nothing.
+        while (m_nivelSegredo == 0 && m_lido < m_t.size() && EhEspacoXml(m_t.at(m_lido)))
+            ++m_lido;
     }
 
     // The next piece of markup, which ends at `fim`, begins with `abertura`; false stops the

@@ -342,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, u"<a:Senha>********"_s},
     CasoSegredo{"sem_fim", u"<x><Senha>segredo"_s, u"<x><Senha>********"_s},
     CasoSegredo{"marca_sem_fim", u"<x/><Senha a=\"1\""_s, u"<x/>********"_s},
+    CasoSegredo{"so_a_declaracao", u"<?xml version=\"1.0\"?>\n"_s, u"<?xml version=\"1.0\"?>\n"_s},
+    CasoSegredo{"declaracao_e_marca_sem_fim", u"<?xml version=\"1.0\"?><Token a=\"b"_s, u"<?xml version=\"1.0\"?>********"_s},
     CasoSegredo{"atributo_sem_aspas_de_fim", u"<x Token=\"segredo"_s, u"********"_s},
     CasoSegredo{"atributo_aberto_antes_de_segredo", u"<x a=\"1><Senha>s</Senha>"_s, u"********"_s},
     CasoSegredo{"cdata_sem_fim", u"<Senha><![CDATA[segredo</Senha>"_s, u"<Senha>********"_s},
