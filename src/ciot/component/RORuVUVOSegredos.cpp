@@ -593,7 +593,7 @@ private:
 };
 
 // The text read as a document, or as the content of an element when that reads further.
-TLeituraSegredos<QByteArray> LerXml(const QByteArray &bytes)
+TLeituraSegredos<QByteArray> LerMarcacaoSegredos(const QByteArray &bytes)
 {
     TLeituraSegredos<QByteArray> documento = TLeitorSegredosXml(bytes, false).Le(0);
     if (documento.inteiro)
@@ -618,7 +618,7 @@ QString OcultarSegredosCIOT(const QString &texto)
     const QString base = json.inteiro ? json.saida : json.achou ? json.saida + kSegredoOculto : texto;
     // Markup is then read in what is left.
     const QByteArray bytes = base.toUtf8();
-    const TLeituraSegredos<QByteArray> xml = LerXml(bytes);
+    const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes);
     if (xml.inteiro)
         return QString::fromUtf8(xml.saida);
     if (json.inteiro)
