@@ -196,9 +196,7 @@ qsizetype InicioAutoridade(const QString &url)
         ++i;
     return i;
 }
-} // namespace
 
-namespace {
 // The address without user information, and whether the client reads in the whole text the
 // address it reads there (false when the user information cannot be told apart).
 struct TEnderecoSemCredenciais
