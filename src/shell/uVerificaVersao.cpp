@@ -139,7 +139,7 @@ std::optional<TVersaoServico> ConsultaVersao(const QString &projeto)
         if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty()) {
             GravaLogFuncao(u"ConsultaVersao"_s,
                            u"O endereço do serviço de versão não usa HTTPS: %1. A consulta não foi feita."_s.arg(
-                               url.toDisplayString(QUrl::RemoveUserInfo)), false);
+                               EnderecoSemCredenciais(c.servico)), false);
             return std::nullopt;
         }
         QUrlQuery consulta;

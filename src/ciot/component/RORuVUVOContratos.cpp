@@ -124,8 +124,7 @@ void TContrato::Assinar()
     m_xmlOriginal = SemDeclaracao(m_xmlAssinado);
     if (m_componente.Configuracoes().Arquivos().Salvar) {
         const QString nome = NomeArq.isEmpty() ? NomeCompleto({}, {}) : NomeArq;
-        if (const auto texto = TextoSemSegredosParaGravar(m_xmlOriginal, u"O arquivo "_s + nome))
-            m_componente.Gravar(nome, *texto, {}, true);
+        m_componente.Gravar(nome, OcultarSegredosCIOT(m_xmlOriginal), {}, true);
     }
 }
 
@@ -153,8 +152,7 @@ bool TContrato::GravarXML(const QString &nomeArquivo, const QString &pathArquivo
     if (m_xmlOriginal.isEmpty())
         GerarXML();
     NomeArq = NomeCompleto(nomeArquivo, pathArquivo);
-    const auto texto = TextoSemSegredosParaGravar(m_xmlOriginal, u"O arquivo "_s + NomeArq);
-    return texto && m_componente.Gravar(NomeArq, *texto, {}, true);
+    return m_componente.Gravar(NomeArq, OcultarSegredosCIOT(m_xmlOriginal), {}, true);
 }
 
 bool TContrato::GravarStream(QByteArray &destino)

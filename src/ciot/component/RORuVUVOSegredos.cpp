@@ -1,356 +1,631 @@
 #include "RORuVUVOSegredos.h"
 
-#include "Exception.h"
-#include "util/uLogErro.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
-#include <functional>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kNomesSegredo[] = {u"Senha"_s, u"Token"_s, u"Integrador"_s, u"Password"_s, u"SenhaCertificado"_s};
+// ---- JSON ------------------------------------------------------------------------------------
 
-// Characters that may begin an XML name; a surrogate stands for a character past U+FFFF.
-bool EhInicioNomeXml(QChar c)
+const QString kJsonOculto = u"\"***\""_s;
+
+// Keys whose value is a secret: any that holds one of these words, or is "pass".
+bool EhChaveSegredoJson(const QString &chave)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' || u == u':';
-    return (u >= 0xC0 && u <= 0xD6) || (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0x2FF)
-        || (u >= 0x370 && u <= 0x37D) || (u >= 0x37F && u <= 0x1FFF) || u == 0x200C || u == 0x200D
-        || (u >= 0x2070 && u <= 0x218F) || (u >= 0x2C00 && u <= 0x2FEF) || (u >= 0x3001 && u <= 0xFDCF)
-        || (u >= 0xFDF0 && u <= 0xFFFD);
+    static const QString partes[] = {u"senha"_s, u"token"_s, u"password"_s, u"passwd"_s, u"secret"_s, u"pwd"_s};
+    for (const QString &p : partes)
+        if (chave.contains(p, Qt::CaseInsensitive))
+            return true;
+    return chave.compare(u"pass"_s, Qt::CaseInsensitive) == 0;
 }
 
-bool EhNomeXml(QChar c)
-{
-    const char16_t u = c.unicode();
-    return EhInicioNomeXml(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.' || u == 0xB7
-        || (u >= 0x300 && u <= 0x36F) || u == 0x203F || u == 0x2040;
-}
-
-bool EhEspacoXml(QChar c)
+bool EhEspacoJson(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-// Whether the qualified name (prefix:local) names a secret.
-bool EhNomeSegredo(QStringView nome)
+// The key as the reader sees it: the string between its quotes with its escapes decoded.
+QString ChaveJson(QStringView t)
 {
-    const QStringView local = nome.mid(nome.lastIndexOf(u':') + 1);
-    for (const QString &s : kNomesSegredo)
-        if (local.compare(s, Qt::CaseInsensitive) == 0)
+    if (!t.contains(u'\\'))
+        return t.toString();
+    return QJsonDocument::fromJson("[\"" + t.toUtf8() + "\"]").array().at(0).toString();
+}
+
+// Just past the closing quote of the string whose opening quote is at i; -1 when it does not
+// close before `limite`.
+qsizetype FimTextoJson(QStringView t, qsizetype i, qsizetype limite)
+{
+    for (++i; i < limite; ++i) {
+        if (t[i] == u'\\')
+            ++i;
+        else if (t[i] == u'"')
+            return i + 1;
+    }
+    return -1;
+}
+
+// Just past the value that starts at i (a string, an object or array with its brackets
+// counted, or a bare word or number); -1 when it does not end before `limite`.
+qsizetype FimValorJson(QStringView t, qsizetype i, qsizetype limite)
+{
+    if (i >= limite)
+        return -1;
+    if (t[i] == u'"')
+        return FimTextoJson(t, i, limite);
+    if (t[i] == u'{' || t[i] == u'[') {
+        qsizetype nivel = 0;
+        while (i < limite) {
+            const QChar c = t[i];
+            if (c == u'"') {
+                i = FimTextoJson(t, i, limite);
+                if (i < 0)
+                    return -1;
+                continue;
+            }
+            if (c == u'{' || c == u'[')
+                ++nivel;
+            else if ((c == u'}' || c == u']') && --nivel == 0)
+                return i + 1;
+            ++i;
+        }
+        return -1;
+    }
+    const qsizetype inicio = i;
+    while (i < limite && t[i] != u',' && t[i] != u'}' && t[i] != u']' && !EhEspacoJson(t[i]))
+        ++i;
+    return i == inicio || i == limite ? -1 : i;
+}
+
+// The JSON text up to `limite`, which the reader read, with the values of secret keys masked.
+// A string cut by the limit is left out with what follows (`lido` says up to where the text was
+// kept); a secret value cut by it is masked. `achou`: a secret was masked.
+QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido, bool &achou)
+{
+    lido = limite;
+    achou = false;
+    QString saida;
+    saida.reserve(limite);
+    qsizetype copiado = 0;
+    for (qsizetype i = 0; (i = t.first(limite).indexOf(u'"', i)) >= 0;) {
+        const qsizetype fimChave = FimTextoJson(t, i, limite);
+        if (fimChave < 0) {
+            lido = i;
+            break;
+        }
+        qsizetype j = fimChave;
+        while (j < limite && EhEspacoJson(t[j]))
+            ++j;
+        if (j >= limite || t[j] != u':' || !EhChaveSegredoJson(ChaveJson(t.sliced(i + 1, fimChave - i - 2)))) {
+            i = fimChave;
+            continue;
+        }
+        ++j;
+        while (j < limite && EhEspacoJson(t[j]))
+            ++j;
+        saida += t.sliced(copiado, j - copiado);
+        saida += kJsonOculto;
+        achou = true;
+        const qsizetype fimValor = FimValorJson(t, j, limite);
+        if (fimValor < 0)
+            return saida;
+        copiado = i = fimValor;
+    }
+    saida += t.sliced(copiado, std::max(copiado, lido) - copiado);
+    return saida;
+}
+
+// The document as the reader should read the masked text: every secret value "***".
+QJsonValue SemSegredosJson(const QJsonValue &v)
+{
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            it.value() = EhChaveSegredoJson(it.key()) ? QJsonValue(u"***"_s) : SemSegredosJson(it.value());
+        return o;
+    }
+    if (v.isArray()) {
+        QJsonArray a = v.toArray();
+        for (auto it = a.begin(); it != a.end(); ++it)
+            *it = SemSegredosJson(*it);
+        return a;
+    }
+    return v;
+}
+
+// What a reader made of a text: whether it read it whole, how much of it it read (the text's
+// own units), and that much with its secrets hidden; whether it found a secret there.
+template<typename Texto>
+struct TLeituraSegredos
+{
+    bool inteiro = false;
+    qsizetype lido = 0;
+    Texto saida;
+    bool achou = false;
+};
+
+TLeituraSegredos<QString> LerJson(const QString &texto)
+{
+    const QByteArray bytes = texto.toUtf8();
+    QJsonParseError erro{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &erro);
+    if (erro.error == QJsonParseError::NoError) {
+        qsizetype lido = 0;
+        bool achou = false;
+        QString saida = MascaraJson(texto, texto.size(), lido, achou);
+        // What the reader reads in the masked text must be what it read, secrets aside.
+        const QJsonValue esperado = SemSegredosJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
+        const QJsonDocument releitura = QJsonDocument::fromJson(saida.toUtf8());
+        const QJsonValue obtido =
+            releitura.isObject() ? QJsonValue(releitura.object()) : QJsonValue(releitura.array());
+        if (obtido == esperado)
+            return {true, texto.size(), saida, achou};
+        return {false, 0, {}, true};
+    }
+    // A text that does not open an object or a list is no JSON text at all.
+    qsizetype abre = 0;
+    while (abre < bytes.size() && EhEspacoJson(QLatin1Char(bytes.at(abre))))
+        ++abre;
+    const bool json = abre < bytes.size() && (bytes.at(abre) == '{' || bytes.at(abre) == '[');
+    qsizetype lido = !json ? 0 : QString::fromUtf8(bytes.first(std::clamp<qsizetype>(erro.offset, 0, bytes.size()))).size();
+    bool achou = false;
+    QString saida = MascaraJson(texto, lido, lido, achou);
+    return {false, lido, saida, achou};
+}
+
+// ---- XML -------------------------------------------------------------------------------------
+
+const char *const kNomesSegredoXml[] = {"Senha", "Token", "Integrador", "Password", "SenhaCertificado"};
+constexpr int kNiveisDeTrecho = 4; // comments inside CDATA inside comments...: deeper ones are hidden whole
+
+// Whether the qualified name (prefix:local) names a secret.
+bool EhNomeSegredoXml(QByteArrayView nome)
+{
+    const QByteArrayView local = nome.sliced(nome.lastIndexOf(':') + 1);
+    for (const char *s : kNomesSegredoXml)
+        if (local.compare(QByteArrayView(s), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-[[noreturn]] void FalhaOcultar(const QString &motivo)
+// Whether the text names a secret anywhere (any letter case).
+bool NomeiaSegredoXml(QByteArrayView texto)
 {
-    throw Exception(u"Não foi possível ocultar as senhas do texto: %1."_s.arg(motivo));
+    for (const char *s : kNomesSegredoXml)
+        if (QLatin1StringView(texto.data(), texto.size()).contains(QLatin1StringView(s), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
-// A stretch whose text is no markup: its start and its end.
-struct TrechoOpaco
+bool EhEspacoXml(char c)
 {
-    QString inicio, fim;
-};
-const TrechoOpaco kTrechosOpacos[] = {
-    {u"<![CDATA["_s, u"]]>"_s},
-    {u"<!--"_s, u"-->"_s},
-    {u"<?"_s, u"?>"_s},
-};
-
-const TrechoOpaco *TrechoEm(QStringView resto)
-{
-    for (const TrechoOpaco &t : kTrechosOpacos)
-        if (resto.startsWith(t.inicio))
-            return &t;
-    return nullptr;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-class OcultadorSegredos
+// A stretch of the text to replace: by the mask, or (`trecho`) by its own text read again,
+// the inside of a comment, processing instruction or CDATA section.
+struct TTrechoSegredo
+{
+    qint64 de, ate;
+    bool trecho = false;
+};
+
+void IniciaLibxmlSegredos()
+{
+    static std::once_flag uma;
+    std::call_once(uma, [] { xmlInitParser(); });
+}
+
+// Reads a text with libxml2 as the program's reader does (no network, no entity expansion, no
+// DTD loading), and takes from where the parser stands at each piece of markup the stretches
+// that hold secrets. Element and attribute names come from the parser; where a piece of markup
+// begins is the first "<" after the previous one ended, as character data and references hold
+// none. Events inside entity values and the DTD give no places.
+class TLeitorSegredosXml
 {
 public:
-    // `trecho`: the text of a CDATA section, comment or instruction, where another one's start
-    // is plain text.
-    explicit OcultadorSegredos(QStringView texto, bool trecho = false) : m_t(texto), m_trecho(trecho)
-    {
-        m_saida.reserve(texto.size());
-    }
+    // `envolto`: the text was put inside "<r>" and "</r>" to be read as content.
+    TLeitorSegredosXml(const QByteArray &bytes, bool envolto)
+        : m_t(envolto ? "<r>" + bytes + "</r>" : bytes), m_envolto(envolto ? 3 : 0), m_tamanho(bytes.size())
+    { }
 
-    QString Oculta()
+    TLeituraSegredos<QByteArray> Le(int nivel)
     {
-        while (m_pos < m_t.size()) {
-            const qsizetype abre = m_t.indexOf(u'<', m_pos);
-            if (abre < 0)
-                break;
-            if (const TrechoOpaco *trecho = m_trecho ? nullptr : TrechoEm(m_t.mid(abre))) {
-                Opaco(abre, *trecho);
-                continue;
-            }
-            Copia(abre + 1);
-            if (m_pos < m_t.size() && EhInicioNomeXml(m_t.at(m_pos)))
-                Etiqueta();
-        }
-        Copia(m_t.size());
-        return m_saida;
+        IniciaLibxmlSegredos();
+        xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(m_t.constData(), int(m_t.size()));
+        if (!ctxt)
+            return {};
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+        m_ctxt = ctxt;
+        ctxt->_private = this;
+        xmlSAXHandler *sax = ctxt->sax;
+        sax->startElementNs = Inicio;
+        sax->endElementNs = Fim;
+        sax->comment = Comentario;
+        sax->processingInstruction = Instrucao;
+        sax->cdataBlock = Cdata;
+        sax->internalSubset = InicioDtd;
+        sax->externalSubset = FimDtd;
+        sax->entityDecl = Entidade;
+        sax->serror = Erro;
+        m_fimDeclaracao = FimDeclaracaoXml();
+        xmlParseDocument(ctxt);
+        const bool inteiro = !m_parou && ctxt->wellFormed;
+        if (!inteiro)
+            Para();
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        xmlFreeParserCtxt(ctxt);
+        m_ctxt = nullptr;
+        return Resultado(inteiro, nivel);
     }
 
 private:
-    // Copies the text up to `ate` to the output.
-    void Copia(qsizetype ate)
+    static TLeitorSegredosXml *De(void *ctx)
     {
-        m_saida += m_t.mid(m_pos, ate - m_pos);
-        m_pos = ate;
+        return ctx ? static_cast<TLeitorSegredosXml *>(static_cast<xmlParserCtxtPtr>(ctx)->_private) : nullptr;
     }
-    qsizetype FimNome(qsizetype i) const
+
+    // Whether an event of the document itself (not of an entity value, not after a failure)
+    // came; the parser's place is then Posicao().
+    bool Conta(void *ctx)
     {
-        while (i < m_t.size() && EhNomeXml(m_t.at(i)))
+        if (ctx != m_ctxt || m_ctxt->depth > 0 || m_ctxt->inputNr > 1 || m_parou)
+            return false;
+        if (!m_ctxt->wellFormed) {
+            Para();
+            return false;
+        }
+        if (!m_comecou) {
+            m_comecou = true;
+            m_fimMarca = m_fimDeclaracao;
+        }
+        return true;
+    }
+    qint64 Posicao() const { return xmlByteConsumed(m_ctxt); }
+
+    // Where the XML declaration ends, when the text opens with one.
+    qint64 FimDeclaracaoXml() const
+    {
+        const qint64 bom = m_t.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        if (m_t.size() < bom + 6 || !m_t.sliced(bom).startsWith("<?xml") || !EhEspacoXml(m_t.at(bom + 5)))
+            return 0;
+        const qint64 fim = m_t.indexOf("?>", bom);
+        return fim < 0 ? 0 : fim + 2;
+    }
+
+    // Reading stops here: what comes after the last piece of markup read, or after the start
+    // of a secret left open, is not kept.
+    void Para()
+    {
+        if (m_parou)
+            return;
+        m_parou = true;
+        // A declaration the parser went past was read, whatever came after it.
+        if (!m_comecou && m_fimDeclaracao > 0 && m_ctxt && Posicao() >= m_fimDeclaracao)
+            m_fimMarca = m_fimDeclaracao;
+        m_lido = m_nivelSegredo > 0 ? m_inicioSegredo : m_fimMarca;
+        // Blanks hide nothing.
+        while (m_nivelSegredo == 0 && m_lido < m_t.size() && EhEspacoXml(m_t.at(m_lido)))
+            ++m_lido;
+    }
+
+    // The next piece of markup, which ends at `fim`, begins with `abertura`; false stops the
+    // reading.
+    bool Marca(qint64 fim, QByteArrayView abertura, qint64 &inicio)
+    {
+        inicio = m_t.indexOf('<', m_fimMarca);
+        if (inicio < 0 || inicio >= fim || !QByteArrayView(m_t).sliced(inicio).startsWith(abertura)) {
+            Para();
+            return false;
+        }
+        return true;
+    }
+
+    void Acrescenta(qint64 de, qint64 ate, bool trecho = false)
+    {
+        if (ate > de)
+            m_trechos.push_back({de, ate, trecho});
+    }
+
+    // The values of the secret attributes of the start tag [inicio, fim).
+    void Atributos(qint64 inicio, qint64 fim, bool vazio)
+    {
+        const QByteArrayView t(m_t);
+        const qint64 fecha = vazio ? fim - 2 : fim - 1;
+        qint64 i = inicio + 1;
+        while (i < fecha && !EhEspacoXml(t.at(i)))
             ++i;
-        return i;
-    }
-    qsizetype PulaEspacos(qsizetype i) const
-    {
-        while (i < m_t.size() && EhEspacoXml(m_t.at(i)))
-            ++i;
-        return i;
-    }
-    // Whether the rest of the text names a secret anywhere.
-    bool RestoNomeiaSegredo(qsizetype de) const
-    {
-        const QStringView resto = m_t.mid(de);
-        for (const QString &s : kNomesSegredo)
-            if (resto.contains(s, Qt::CaseInsensitive))
-                return true;
-        return false;
-    }
-
-    // A CDATA section, comment or processing instruction outside a secret, starting at `abre`:
-    // nothing in it opens a tag or a value, so its end is the first end of its kind (without
-    // one, the end of the text). What looks like a secret inside is hidden all the same; when
-    // that cannot be told apart, its whole text.
-    void Opaco(qsizetype abre, const TrechoOpaco &trecho)
-    {
-        const qsizetype dentro = abre + trecho.inicio.size();
-        const qsizetype fim = m_t.indexOf(trecho.fim, dentro);
-        const qsizetype fimTexto = fim < 0 ? m_t.size() : fim;
-        Copia(dentro);
-        const QStringView texto = m_t.mid(dentro, fimTexto - dentro);
-        try {
-            m_saida += OcultadorSegredos(texto, true).Oculta();
-        } catch (const Exception &) {
-            m_saida += kSegredoOculto;
-        }
-        m_pos = fimTexto;
-        Copia(fim < 0 ? fimTexto : fim + trecho.fim.size());
-    }
-
-    // A value without quotes starting at i: up to a blank or ">" (a "/" just before the ">" ends
-    // an empty element), hidden when it belongs to a secret.
-    void ValorSemAspas(qsizetype i, bool segredo)
-    {
-        qsizetype fim = i;
-        while (fim < m_t.size() && !EhEspacoXml(m_t.at(fim)) && m_t.at(fim) != u'>')
-            ++fim;
-        if (fim < m_t.size() && m_t.at(fim) == u'>' && fim > i && m_t.at(fim - 1) == u'/')
-            --fim;
-        Copia(i);
-        if (segredo && fim > i) {
-            m_saida += kSegredoOculto;
-            m_pos = fim;
-        } else {
-            Copia(fim);
-        }
-    }
-
-    // A start tag whose name begins at m_pos (just after "<"): masks its secret attributes,
-    // and the content of a secret element.
-    void Etiqueta()
-    {
-        const qsizetype inicioNome = m_pos;
-        const qsizetype fimNome = FimNome(m_pos);
-        const QString nome = m_t.mid(inicioNome, fimNome - inicioNome).toString();
-        const bool segredo = EhNomeSegredo(nome);
-        Copia(fimNome);
-        // Attributes: name = "value" or 'value', up to ">" or "/>".
+        const qint64 fimNome = i;
         for (;;) {
-            const qsizetype i = PulaEspacos(m_pos);
-            if (i >= m_t.size()) {
-                if (segredo || RestoNomeiaSegredo(inicioNome))
-                    FalhaOcultar(u"a marca <%1> não termina"_s.arg(nome));
-                return;
-            }
-            const QChar c = m_t.at(i);
-            if (c == u'>' || (c == u'/' && i + 1 < m_t.size() && m_t.at(i + 1) == u'>')) {
-                const bool vazio = c == u'/';
-                Copia(i + (vazio ? 2 : 1));
-                if (segredo && !vazio)
-                    Conteudo(nome);
-                return;
-            }
-            if (!EhInicioNomeXml(c))
-                break;
-            const qsizetype fimAtributo = FimNome(i);
-            const QStringView atributo = m_t.mid(i, fimAtributo - i);
-            const qsizetype igual = PulaEspacos(fimAtributo);
-            if (igual >= m_t.size() || m_t.at(igual) != u'=') {
-                // A name without a value holds nothing to hide.
-                Copia(fimAtributo);
-                continue;
-            }
-            const qsizetype aspas = PulaEspacos(igual + 1);
-            if (aspas >= m_t.size()) {
-                if (segredo || EhNomeSegredo(atributo) || RestoNomeiaSegredo(inicioNome))
-                    FalhaOcultar(u"o atributo %1 da marca <%2> não termina"_s.arg(atributo, nome));
-                Copia(m_t.size());
-                return;
-            }
-            if (m_t.at(aspas) != u'"' && m_t.at(aspas) != u'\'') {
-                ValorSemAspas(aspas, EhNomeSegredo(atributo));
-                continue;
-            }
-            const qsizetype fecha = m_t.indexOf(m_t.at(aspas), aspas + 1);
-            if (fecha < 0) {
-                if (segredo || EhNomeSegredo(atributo) || RestoNomeiaSegredo(aspas))
-                    FalhaOcultar(u"o atributo %1 da marca <%2> não termina"_s.arg(atributo, nome));
-                Copia(m_t.size());
-                return;
-            }
-            Copia(aspas + 1);
-            if (EhNomeSegredo(atributo) && fecha > aspas + 1) {
-                m_saida += kSegredoOculto;
-                m_pos = fecha;
-            } else {
-                Copia(fecha);
-            }
-            Copia(fecha + 1);
-        }
-        // Not a tag after all: the scan goes on from here, unless it hid a secret's end.
-        if (segredo)
-            FalhaOcultar(u"a marca <%1> não termina"_s.arg(nome));
-    }
-
-    // Where a start tag whose name begins at i ends: just after its ">", read past its quoted
-    // values; `vazia` when it ends with "/>". -1 when it is no tag; throws when a value or the
-    // tag runs to the end of the text.
-    qsizetype FimMarcaInicial(qsizetype i, bool &vazia, const std::function<void()> &semFim) const
-    {
-        vazia = false;
-        qsizetype j = FimNome(i);
-        for (;;) {
-            j = PulaEspacos(j);
-            if (j >= m_t.size())
-                semFim();
-            const QChar c = m_t.at(j);
-            if (c == u'>')
-                return j + 1;
-            if (c == u'/' && j + 1 < m_t.size() && m_t.at(j + 1) == u'>') {
-                vazia = true;
-                return j + 2;
-            }
-            if (!EhInicioNomeXml(c))
-                return -1;
-            j = PulaEspacos(FimNome(j));
-            if (j >= m_t.size() || m_t.at(j) != u'=')
-                continue;
-            j = PulaEspacos(j + 1);
-            if (j >= m_t.size())
-                semFim();
-            if (m_t.at(j) == u'"' || m_t.at(j) == u'\'') {
-                const qsizetype fecha = m_t.indexOf(m_t.at(j), j + 1);
-                if (fecha < 0)
-                    semFim();
-                j = fecha + 1;
-                continue;
-            }
-            const qsizetype inicioValor = j;
-            while (j < m_t.size() && !EhEspacoXml(m_t.at(j)) && m_t.at(j) != u'>')
-                ++j;
-            if (j < m_t.size() && m_t.at(j) == u'>' && j > inicioValor && m_t.at(j - 1) == u'/') {
-                vazia = true;
-                return j + 1;
-            }
-        }
-    }
-
-    // The content of a secret element, from m_pos up to its own end tag: the same name, letter
-    // for letter, with elements of that name inside counted; CDATA sections, comments and
-    // processing instructions skipped whole, tags read past their quoted values.
-    void Conteudo(const QString &nome)
-    {
-        qsizetype i = m_pos;
-        int nivel = 1;
-        const std::function<void()> semFim = [&nome] {
-            FalhaOcultar(u"o elemento <%1> não tem a marca de fim"_s.arg(nome));
-        };
-        for (;;) {
-            i = m_t.indexOf(u'<', i);
-            if (i < 0)
-                semFim();
-            if (const TrechoOpaco *trecho = TrechoEm(m_t.mid(i))) {
-                const qsizetype fim = m_t.indexOf(trecho->fim, i + trecho->inicio.size());
-                if (fim < 0)
-                    semFim();
-                i = fim + trecho->fim.size();
-                continue;
-            }
-            const bool fecha = i + 1 < m_t.size() && m_t.at(i + 1) == u'/';
-            const qsizetype inicioNome = i + (fecha ? 2 : 1);
-            if (inicioNome >= m_t.size() || !EhInicioNomeXml(m_t.at(inicioNome))) {
+            while (i < fecha && EhEspacoXml(t.at(i)))
                 ++i;
-                continue;
-            }
-            const qsizetype fimNome = FimNome(inicioNome);
-            const bool mesmoNome = m_t.mid(inicioNome, fimNome - inicioNome) == nome;
-            if (!fecha) {
-                bool vazia = false;
-                const qsizetype fimTag = FimMarcaInicial(inicioNome, vazia, semFim);
-                if (fimTag < 0) {
-                    ++i;
-                    continue;
-                }
-                if (mesmoNome && !vazia)
-                    ++nivel;
-                i = fimTag;
-                continue;
-            }
-            const qsizetype fimTag = PulaEspacos(fimNome);
-            if (!mesmoNome || fimTag >= m_t.size() || m_t.at(fimTag) != u'>') {
+            if (i >= fecha)
+                return;
+            const qint64 inicioNome = i;
+            while (i < fecha && t.at(i) != '=' && !EhEspacoXml(t.at(i)))
                 ++i;
-                continue;
+            const QByteArrayView nome = t.sliced(inicioNome, i - inicioNome);
+            while (i < fecha && EhEspacoXml(t.at(i)))
+                ++i;
+            if (i < fecha && t.at(i) == '=')
+                ++i;
+            while (i < fecha && EhEspacoXml(t.at(i)))
+                ++i;
+            const qint64 aspas = i;
+            const qint64 fimValor = aspas < fecha && (t.at(aspas) == '"' || t.at(aspas) == '\'')
+                ? t.first(fecha).indexOf(t.at(aspas), aspas + 1)
+                : -1;
+            if (fimValor < 0) {
+                // Not the tag the parser read: all of its attributes are hidden.
+                Acrescenta(fimNome, fecha);
+                return;
             }
-            if (--nivel > 0) {
-                i = fimTag + 1;
-                continue;
-            }
-            if (i > m_pos)
-                m_saida += kSegredoOculto;
-            m_pos = i;
-            Copia(fimTag + 1);
+            if (EhNomeSegredoXml(nome))
+                Acrescenta(aspas + 1, fimValor);
+            i = fimValor + 1;
+        }
+    }
+
+    static void Inicio(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri, int nNs,
+                       const xmlChar **ns, int nAtributos, int nPadrao, const xmlChar **atributos)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && l->Conta(ctx))
+            l->Inicio();
+        xmlSAX2StartElementNs(ctx, local, prefixo, uri, nNs, ns, nAtributos, nPadrao, atributos);
+    }
+    void Inicio()
+    {
+        const qint64 p = Posicao();
+        if (p >= m_t.size() || (m_t.at(p) != '>' && m_t.at(p) != '/')) {
+            Para();
             return;
         }
+        const bool vazio = m_t.at(p) == '/';
+        const qint64 fim = p + (vazio ? 2 : 1);
+        qint64 inicio = 0;
+        if (!Marca(fim, "<", inicio))
+            return;
+        m_fimMarca = fim;
+        m_pilha.push_back(m_nivelSegredo > 0);
+        if (m_nivelSegredo > 0) {
+            ++m_nivelSegredo;
+            return;
+        }
+        Atributos(inicio, fim, vazio);
+        qint64 fimNome = inicio + 1;
+        while (fimNome < fim && !EhEspacoXml(m_t.at(fimNome)) && m_t.at(fimNome) != '/' && m_t.at(fimNome) != '>')
+            ++fimNome;
+        if (!vazio && EhNomeSegredoXml(QByteArrayView(m_t).sliced(inicio + 1, fimNome - inicio - 1))) {
+            m_pilha.back() = true;
+            m_nivelSegredo = 1;
+            m_inicioSegredo = fim;
+        }
     }
 
-    QStringView m_t;
-    bool m_trecho = false;
-    QString m_saida;
-    qsizetype m_pos = 0;
+    static void Fim(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && l->Conta(ctx))
+            l->Fim();
+        xmlSAX2EndElementNs(ctx, local, prefixo, uri);
+    }
+    void Fim()
+    {
+        const qint64 p = Posicao();
+        if (m_pilha.empty()) {
+            Para();
+            return;
+        }
+        const bool contado = m_pilha.back();
+        m_pilha.pop_back();
+        if (p == m_fimMarca) { // the end of an empty element, read with its start
+            if (contado)
+                --m_nivelSegredo;
+            return;
+        }
+        qint64 inicio = 0;
+        if (!Marca(p, "</", inicio))
+            return;
+        m_fimMarca = p;
+        if (contado && --m_nivelSegredo == 0)
+            Acrescenta(m_inicioSegredo, inicio);
+    }
+
+    // A comment, instruction or CDATA section [inicio, fim) whose inside is [de, ate).
+    void Trecho(qint64 de, qint64 ate, qint64 fim)
+    {
+        m_fimMarca = fim;
+        if (m_nivelSegredo == 0 && NomeiaSegredoXml(QByteArrayView(m_t).sliced(de, ate - de)))
+            Acrescenta(de, ate, true);
+    }
+    void Trecho(QByteArrayView abertura, qint64 fechamento)
+    {
+        const qint64 fim = Posicao();
+        qint64 inicio = 0;
+        if (Marca(fim, abertura, inicio) && fim - fechamento >= inicio + abertura.size())
+            Trecho(inicio + abertura.size(), fim - fechamento, fim);
+        else
+            Para();
+    }
+
+    static void Comentario(void *ctx, const xmlChar *valor)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && !l->m_emDtd && l->Conta(ctx))
+            l->Trecho("<!--", 3);
+        xmlSAX2Comment(ctx, valor);
+    }
+    static void Instrucao(void *ctx, const xmlChar *alvo, const xmlChar *dados)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && !l->m_emDtd && l->Conta(ctx))
+            l->Trecho("<?", 2);
+        xmlSAX2ProcessingInstruction(ctx, alvo, dados);
+    }
+    static void Cdata(void *ctx, const xmlChar *valor, int tamanho)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && l->Conta(ctx))
+            l->Trecho("<![CDATA[", 3);
+        xmlSAX2CDataBlock(ctx, valor, tamanho);
+    }
+
+    static void InicioDtd(void *ctx, const xmlChar *nome, const xmlChar *externo, const xmlChar *sistema)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && l->Conta(ctx)) {
+            const qint64 p = l->Posicao();
+            l->m_emDtd = true;
+            l->m_inicioSubconjunto = p < l->m_t.size() && l->m_t.at(p) == '[' ? p + 1 : -1;
+        }
+        xmlSAX2InternalSubset(ctx, nome, externo, sistema);
+    }
+    static void FimDtd(void *ctx, const xmlChar *nome, const xmlChar *externo, const xmlChar *sistema)
+    {
+        if (TLeitorSegredosXml *l = De(ctx); l && l->m_emDtd && l->Conta(ctx))
+            l->FimDtd();
+        xmlSAX2ExternalSubset(ctx, nome, externo, sistema);
+    }
+    void FimDtd()
+    {
+        m_emDtd = false;
+        const qint64 fim = Posicao();
+        if (fim <= 0 || fim > m_t.size() || m_t.at(fim - 1) != '>') {
+            Para();
+            return;
+        }
+        if (m_inicioSubconjunto >= 0) {
+            const qint64 fimSubconjunto = m_t.lastIndexOf(']', fim - 1);
+            if (fimSubconjunto < m_inicioSubconjunto) {
+                Para();
+                return;
+            }
+            // An entity's value reaches the content through its references: the subset holds
+            // what the reader would read there.
+            const QByteArrayView subconjunto = QByteArrayView(m_t).sliced(m_inicioSubconjunto, fimSubconjunto - m_inicioSubconjunto);
+            if (m_declaraEntidade || NomeiaSegredoXml(subconjunto))
+                Acrescenta(m_inicioSubconjunto, fimSubconjunto);
+        }
+        m_fimMarca = fim;
+    }
+    static void Entidade(void *ctx, const xmlChar *nome, int tipo, const xmlChar *publico, const xmlChar *sistema,
+                         xmlChar *conteudo)
+    {
+        if (TLeitorSegredosXml *l = De(ctx))
+            l->m_declaraEntidade = true;
+        xmlSAX2EntityDecl(ctx, nome, tipo, publico, sistema, conteudo);
+    }
+
+    static void Erro(void *ctx, xmlErrorPtr erro)
+    {
+        TLeitorSegredosXml *l = De(ctx);
+        // Namespace and validity errors leave the document readable. Past the first error of
+        // its own the parser reads nothing more that counts: it stops there, and never takes
+        // longer over a broken text than over the part that reads.
+        if (l && erro && erro->level >= XML_ERR_ERROR && erro->domain == XML_FROM_PARSER) {
+            l->Para();
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        }
+    }
+
+    // The text without the envelope, its stretches replaced, up to where it was read.
+    TLeituraSegredos<QByteArray> Resultado(bool inteiro, int nivel) const
+    {
+        const qint64 tamanho = m_tamanho;
+        const qint64 lido = inteiro ? tamanho : std::clamp<qint64>(m_lido - m_envolto, 0, tamanho);
+        TLeituraSegredos<QByteArray> r{inteiro, qsizetype(lido), {}};
+        const QByteArray oculto = kSegredoOculto.toUtf8();
+        r.saida.reserve(lido);
+        qint64 copiado = 0;
+        for (const TTrechoSegredo &trecho : m_trechos) {
+            const qint64 de = trecho.de - m_envolto;
+            const qint64 ate = std::min(trecho.ate - m_envolto, lido);
+            if (de < copiado || de >= lido)
+                continue;
+            r.saida += QByteArrayView(m_t).sliced(m_envolto + copiado, de - copiado);
+            if (trecho.trecho && ate == trecho.ate - m_envolto) {
+                const QByteArray dentro = m_t.sliced(trecho.de, trecho.ate - trecho.de);
+                r.saida += nivel < kNiveisDeTrecho ? LerTrechoXml(dentro, nivel + 1) : oculto;
+            } else {
+                r.saida += oculto;
+            }
+            copiado = ate;
+        }
+        r.saida += QByteArrayView(m_t).sliced(m_envolto + copiado, lido - copiado);
+        return r;
+    }
+
+public:
+    // The inside of a comment, instruction or CDATA section that names a secret: read as the
+    // content of an element, or hidden whole.
+    static QByteArray LerTrechoXml(const QByteArray &dentro, int nivel)
+    {
+        const auto r = TLeitorSegredosXml(dentro, true).Le(nivel);
+        return r.inteiro ? r.saida : kSegredoOculto.toUtf8();
+    }
+
+private:
+    const QByteArray m_t;
+    const qint64 m_envolto; // bytes of the envelope before the text
+    const qint64 m_tamanho; // of the text
+    xmlParserCtxtPtr m_ctxt = nullptr;
+    qint64 m_fimDeclaracao = 0;
+    bool m_comecou = false;
+    qint64 m_fimMarca = 0; // where the last piece of markup read ends
+    bool m_parou = false;
+    qint64 m_lido = 0;
+    std::vector<bool> m_pilha; // open elements: whether each is inside or is a secret
+    int m_nivelSegredo = 0;    // open elements from the outermost secret one in; 0 outside
+    qint64 m_inicioSegredo = 0;
+    bool m_emDtd = false;
+    qint64 m_inicioSubconjunto = -1;
+    bool m_declaraEntidade = false;
+    std::vector<TTrechoSegredo> m_trechos;
 };
+
+// The text read as a document, or as the content of an element when that reads further.
+TLeituraSegredos<QByteArray> LerMarcacaoSegredos(const QByteArray &bytes)
+{
+    TLeituraSegredos<QByteArray> documento = TLeitorSegredosXml(bytes, false).Le(0);
+    if (documento.inteiro)
+        return documento;
+    TLeituraSegredos<QByteArray> conteudo = TLeitorSegredosXml(bytes, true).Le(0);
+    return conteudo.inteiro || conteudo.lido > documento.lido ? conteudo : documento;
+}
 
 } // namespace
 
 QString OcultarSegredosCIOT(const QString &texto)
 {
-    return OcultadorSegredos(texto).Oculta();
-}
-
-std::optional<QString> TextoSemSegredosParaGravar(const QString &texto, const QString &destino)
-{
-    try {
-        return OcultarSegredosCIOT(texto);
-    } catch (const Exception &e) {
-        GravaLogFuncao(u"OcultarSegredosCIOT"_s, u"%1 não foi gravado. %2"_s.arg(destino, e.Message()), false);
-        return std::nullopt;
-    }
+    if (texto.isEmpty())
+        return texto;
+    const auto comResto = [&texto](const QString &lido, qsizetype tamanho) {
+        return tamanho < texto.size() ? lido + kSegredoOculto : lido;
+    };
+    // Where the JSON reader found secrets the text is taken as it made it: read whole, or its
+    // secrets hidden up to where it stopped and the rest hidden.
+    const TLeituraSegredos<QString> json = LerJson(texto);
+    const bool pelaJson = json.inteiro || json.achou;
+    const QString base = json.inteiro ? json.saida : json.achou ? json.saida + kSegredoOculto : texto;
+    // Markup is then read in what is left.
+    const QByteArray bytes = base.toUtf8();
+    const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes);
+    if (xml.inteiro)
+        return QString::fromUtf8(xml.saida);
+    if (json.inteiro)
+        return base;
+    const QString lidoXml = QString::fromUtf8(xml.saida);
+    const qsizetype tamanhoXml = QString::fromUtf8(bytes.first(xml.lido)).size();
+    if (pelaJson)
+        return tamanhoXml > json.saida.size() ? lidoXml + kSegredoOculto : base;
+    return json.lido > tamanhoXml ? comResto(json.saida, json.lido) : comResto(lidoXml, tamanhoXml);
 }

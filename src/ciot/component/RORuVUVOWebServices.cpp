@@ -312,10 +312,7 @@ void TCIOTWebService::DefinirEnvelopeSoap()
 
 void TCIOTWebService::SalvarTexto(const QString &nome, const QString &conteudo)
 {
-    const auto semSegredos = TextoSemSegredosParaGravar(conteudo, u"O arquivo "_s + nome);
-    if (!semSegredos)
-        return;
-    const QString &texto = *semSegredos;
+    const QString texto = OcultarSegredosCIOT(conteudo);
     if (!m_json) {
         m_componente.Gravar(nome, texto, {}, true, true);
         return;
@@ -361,8 +358,8 @@ void TCIOTWebService::EnviarDados()
     RetWS.clear();
     RetornoWS.clear();
     // Logins, passwords and tokens go to HTTPS addresses only.
-    if (!URL.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive))
-        throw EREZaVOvException(u"Erro HTTP em %1: o endereço do serviço não usa HTTPS."_s.arg(URL));
+    if (const QString recusa = RecusaEnderecoComSenha(URL); !recusa.isEmpty())
+        throw EREZaVOvException(u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(URL), recusa));
     TREZaVOv &owner = Owner();
     bool retentar = false;
     do {

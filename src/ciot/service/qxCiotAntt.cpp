@@ -7,6 +7,7 @@
 #include "qxCiot.h"
 #include "qxCiotEnderecoUsado.h"
 #include "qxCiotIdGen.h"
+#include "component/RORuVUVOSegredos.h"
 #include "util/FiltroTexto.h"
 #include "util/Relogio.h"
 
@@ -453,12 +454,12 @@ double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot) const
 bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
                          TCiotResultado &Resultado)
 {
-    Resultado.RawRequest = corpo.ToJson();
+    Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
     m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
     QString resposta, erro;
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);
-    Resultado.RawResponse = resposta;
+    Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (ok)
         CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
     else
@@ -781,20 +782,20 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
     corpo.Add(u"IdOperacaoTransporte"_s, numero);
     corpo.Add(u"AnoDeclaracao"_s, ano);
     const QString operacao = u"ConsultarCIOTGerado"_s;
-    Resultado.RawRequest = corpo.ToJson();
+    Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
     m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
     QString resposta, erro;
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);
-    Resultado.RawResponse = resposta;
-    m_transporte.GravarLogJson(operacao + u"_Response"_s, resposta);
+    Resultado.RawResponse = OcultarSegredosCIOT(resposta);
+    m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse);
     if (!ok) {
         Resultado.Mensagem = erro;
         return false;
     }
     QJsonObject o;
     if (!ObjetoDaRespostaAntt(resposta, o)) {
-        Resultado.Mensagem = kRespostaInesperadaAntt + resposta;
+        Resultado.Mensagem = kRespostaInesperadaAntt + Resultado.RawResponse;
         return false;
     }
     int codigo = 0;
@@ -870,7 +871,7 @@ bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString 
     }
     QJsonObject o;
     if (!ObjetoDaRespostaAntt(resposta, o)) {
-        Resposta = kRespostaInesperadaAntt + resposta;
+        Resposta = kRespostaInesperadaAntt + OcultarSegredosCIOT(resposta);
         return false;
     }
     const QString nome = TextoJsonObjetoAntt(o, u"NomeRazaoSocialTransportador"_s, {});

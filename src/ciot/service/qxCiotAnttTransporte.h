@@ -44,10 +44,9 @@ public:
     // letter case ignored); null when none is configured or the store has no such one.
     // Throws when the stored file no longer opens.
     std::unique_ptr<TCertificado> SelecionarCertificado() const;
-    // Writes PastaCiotLog()/CIOT_<tag>_<yyyymmdd_hhnnss_zzz>.json (UTF-8, no BOM) with the
-    // values of Senha- and Token-like keys masked. A name already taken gets "_2", "_3"...
-    // Failures are ignored; a text whose secrets cannot be masked is not written, and the
-    // error log says why. Returns the file written, empty when none.
+    // Writes PastaCiotLog()/CIOT_<tag>_<yyyymmdd_hhnnss_zzz>.json (UTF-8, no BOM) with its
+    // secrets hidden (OcultarSegredosCIOT). A name already taken gets "_2", "_3"... Failures
+    // are ignored. Returns the file written, empty when none.
     QString GravarLogJson(const QString &tag, const QString &texto) const;
 
     // Settings the tests lower or point elsewhere.
@@ -60,12 +59,3 @@ private:
     const TCiotConfiguracao *m_config;
 };
 
-// The address without user information ("user:password@" before the host): what may be kept
-// in a row or put into a message. Anything else of the text stays as it was.
-QString UrlSemCredenciais(const QString &url);
-
-// The text with the values (texts, numbers, lists, objects, null) of JSON keys that name a
-// password, token or secret ("pwd" and "pass" too, any letter case) replaced by "***". Work
-// is linear in the text. Throws Exception when such a value has no end: the text must not be
-// kept.
-QString MascararSegredosJson(const QString &texto);

@@ -8,6 +8,7 @@
 #include "Controller.MdfeContratante.h"
 #include "Controller.MdfeContratanteRel.h"
 #include "Controller.MdfeInfPag.h"
+#include "http/HttpCliente.h"
 #include "qxCiotAnttTransporte.h"
 #include "qxCiotOperacaoUnica.h"
 #include "qxRTTIHelper.h"
@@ -332,7 +333,7 @@ void TqxCiotBase::AplicaRota(TCiot &ciot) const
             ciot.Ambiente_usado = m_config->Ambiente;
             ciot.Usuario_usado = m_config->Usuario;
             ciot.Certificado_usado = m_config->Certificado_numserie;
-            ciot.Url_usada = UrlSemCredenciais(m_config->Url_customizada);
+            ciot.Url_usada = EnderecoSemCredenciais(m_config->Url_customizada);
         }
     }
     // rota_usada may not be null: a row without a route of its own takes the default route.
@@ -357,7 +358,7 @@ void TqxCiotBase::AssumirDeclaracao(const TCiot &ciot)
     m_config->Usuario = ciot.Usuario_usado;
     m_config->Certificado_numserie = ciot.Certificado_usado;
     // The row keeps no credentials: the configured address keeps them when it is the same one.
-    if (UrlSemCredenciais(m_config->Url_customizada) != ciot.Url_usada)
+    if (EnderecoSemCredenciais(m_config->Url_customizada) != ciot.Url_usada)
         m_config->Url_customizada = ciot.Url_usada;
 }
 

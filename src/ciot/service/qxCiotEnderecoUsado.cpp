@@ -4,6 +4,7 @@
 
 #include "DTO.Ciot.h"
 #include "DTO.CiotConfiguracao.h"
+#include "http/HttpCliente.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ bool ProducaoEndereco(const QString &ambiente)
 // two texts that a client could send to different places compare equal.
 QString FormaComparada(const QString &url)
 {
-    QString t = UrlSemCredenciais(url.trimmed());
+    QString t = EnderecoSemCredenciais(url.trimmed());
     while (t.endsWith(u'/'))
         t.chop(1);
     const qsizetype esquema = t.indexOf(u"://"_s);
@@ -65,5 +66,5 @@ QString RecusaDoEnderecoUsado(const TCiot &ciot, const TCiotConfiguracao *config
     return u"%1 no endereço %2, que não consta da configuração dos serviços nem da configuração CIOT para a rota"
            u" ANTT em %3. Nada foi enviado.\r\nSe esse for o endereço da ANTT, informe-o em URL customizada na"
            u" configuração CIOT e tente de novo."_s
-        .arg(quem, UrlSemCredenciais(ciot.Url_usada.trimmed()), producao ? u"Producao"_s : u"Homologacao"_s);
+        .arg(quem, EnderecoSemCredenciais(ciot.Url_usada.trimmed()), producao ? u"Producao"_s : u"Homologacao"_s);
 }

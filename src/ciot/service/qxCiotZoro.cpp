@@ -244,8 +244,7 @@ bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Result
     }
     if (TCIOTEnviar *envio = ServicoEnvio()) {
         const TRetEnvio &r = envio->RetornoEnvio().RetEnvio();
-        Resultado.RawResponse =
-            TextoSemSegredosParaGravar(envio->RetWS, u"O texto da resposta do serviço"_s).value_or(QString());
+        Resultado.RawResponse = OcultarSegredosCIOT(envio->RetWS);
         bool numero = false;
         const int codigo = r.Codigo.trimmed().toInt(&numero);
         Resultado.CodigoRetorno = numero ? codigo : 0;

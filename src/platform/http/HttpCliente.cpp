@@ -4,6 +4,7 @@
 #include "util/uLogErro.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -156,6 +157,94 @@ void ConfigurarProxy(CURL *c, const THttpConfig &config)
 }
 } // namespace
 
+namespace {
+struct LiberaUrlCurl { void operator()(CURLU *u) const { curl_url_cleanup(u); } };
+
+// A part of the address as libcurl reads it; empty when it has none.
+QByteArray ParteUrl(CURLU *u, CURLUPart parte)
+{
+    char *valor = nullptr;
+    if (curl_url_get(u, parte, &valor, 0) != CURLUE_OK || !valor)
+        return {};
+    QByteArray texto(valor);
+    curl_free(valor);
+    return texto;
+}
+
+// The address as this client reads it: the text trimmed, an address without a scheme taken
+// as the client guesses it.
+struct TEnderecoLido
+{
+    std::unique_ptr<CURLU, LiberaUrlCurl> url{curl_url()};
+    bool lido = false;
+
+    explicit TEnderecoLido(const QString &texto)
+    {
+        lido = url && curl_url_set(url.get(), CURLUPART_URL, texto.trimmed().toUtf8().constData(),
+                                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    }
+};
+
+// Where the authority starts: past "scheme:" and the slashes that follow it (without a slash the
+// client takes "scheme:" for a user name).
+qsizetype InicioAutoridade(const QString &url)
+{
+    static const QRegularExpression esquema(u"^\\s*[A-Za-z][A-Za-z0-9+.-]*:(?=[/\\\\])"_s);
+    const QRegularExpressionMatch m = esquema.match(url);
+    qsizetype i = m.hasMatch() ? m.capturedEnd() : 0;
+    while (i < url.size() && (url.at(i) == u'/' || url.at(i) == u'\\' || url.at(i).isSpace()))
+        ++i;
+    return i;
+}
+
+// The address without user information, and whether the client reads in the whole text the
+// address it reads there (false when the user information cannot be told apart).
+struct TEnderecoSemCredenciais
+{
+    QString texto;
+    bool comoOCliente = true;
+};
+
+TEnderecoSemCredenciais SemCredenciais(const QString &url)
+{
+    const qsizetype inicio = InicioAutoridade(url);
+    const qsizetype ultima = url.lastIndexOf(u'@');
+    if (ultima < inicio)
+        return {url};
+    const TEnderecoLido lido(url);
+    if (lido.lido) {
+        CURLU *u = lido.url.get();
+        const bool usuario = !ParteUrl(u, CURLUPART_USER).isEmpty() || !ParteUrl(u, CURLUPART_PASSWORD).isEmpty()
+            || !ParteUrl(u, CURLUPART_OPTIONS).isEmpty();
+        if (usuario) // the client's user information ends at the first "@"
+            return {url.first(inicio) + url.sliced(url.indexOf(u'@', inicio) + 1)};
+        // An "@" past a host without a port is the path's or the query's; with a port, the
+        // host and port may be a user and the start of a password holding "/", "?" or "#".
+        if (ParteUrl(u, CURLUPART_PORT).isEmpty())
+            return {url};
+    }
+    return {url.first(inicio) + url.sliced(ultima + 1), false};
+}
+} // namespace
+
+QString EnderecoSemCredenciais(const QString &url)
+{
+    return SemCredenciais(url).texto;
+}
+
+QString RecusaEnderecoComSenha(const QString &url)
+{
+    const TEnderecoLido lido(url);
+    const bool https = lido.lido ? ParteUrl(lido.url.get(), CURLUPART_SCHEME) == "https"
+                                 : url.trimmed().startsWith(u"https:/"_s, Qt::CaseInsensitive);
+    if (!https)
+        return u"o endereço do serviço não usa HTTPS."_s;
+    if (!lido.lido || !SemCredenciais(url).comoOCliente)
+        return u"o endereço do serviço não é um endereço válido (escreva \"/\", \"?\", \"#\" e \"@\" do usuário e da "
+               u"senha como %2F, %3F, %23 e %40)."_s;
+    return {};
+}
+
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
                              const THttpConfig &config, bool validarStatus)
@@ -235,7 +324,7 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
             u"HttpRequisicao"_s,
             u"%1 %2: %3 (libcurl %4, código interno %5, %6)"_s.arg(
                 QString::fromLatin1(metodo),
-                endereco.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), detalhe,
+                EnderecoSemCredenciais(url.trimmed()).section(u'?', 0, 0).section(u'#', 0, 0), detalhe,
                 QString::number(int(codigo)), QString::number(interno),
                 nadaEnviado ? u"nada enviado"_s : u"pedido enviado no todo ou em parte"_s),
             false);

@@ -340,6 +340,49 @@ TEST_F(CiotAntt, EnderecoDaLinhaSoOQueAConfiguracaoGuarda)
     EXPECT_EQ(outra.Requisicoes().size(), 0);
 }
 
+// Every form of user information leaves url_usada, the message and the stored texts: the
+// address the HTTP client reads goes to the agency and is the one kept; an address whose user
+// information it would not find is refused before anything leaves.
+TEST_F(CiotAntt, UrlComCredenciaisEmQualquerFormaGravadaSemElas)
+{
+    const QString base = m_agencia.Servidor().Url(u"/outroServico"_s);
+    const QString resto = base.sliced(u"https://"_s.size());
+    const struct
+    {
+        const char *nome;
+        QString configurada, guardada;
+        bool vai;
+    } casos[] = {
+        {"uma_barra", u"https:/usuario:s3gr3d0@"_s + resto, u"https:/"_s + resto, true},
+        {"senha_codificada", u"https://usuario:s3gr3d0%2F%3F%23@"_s + resto, base, true},
+        {"barra_na_senha", u"https://usuario:s3/gr3d0@"_s + resto, base, false},
+        {"interrogacao_na_senha", u"https://usuario:s3?gr3d0@"_s + resto, base, false},
+        {"cerquilha_na_senha", u"https://usuario:s3#gr3d0@"_s + resto, base, false},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Executa(u"DELETE FROM ciot"_s);
+        Executa(u"UPDATE ciot_configuracao SET url_customizada = '%1'"_s.arg(caso.configurada));
+        const qsizetype antes = m_agencia.Requisicoes().size();
+        auto p = Provedor();
+        TCiotResultado r;
+        EXPECT_FALSE(p->Gerar(DadosCompletos(), r));
+        EXPECT_EQ(m_agencia.Requisicoes().size(), antes + (caso.vai ? 1 : 0));
+        if (caso.vai) {
+            EXPECT_EQ(m_agencia.Requisicoes().constLast().Caminho, "/outroServico/api/DeclaracaoOperacaoTransporte");
+        }
+        EXPECT_EQ(Valor(u"SELECT url_usada FROM ciot"_s), caso.guardada);
+        const QString esperada = caso.vai ? u"HTTP 404 em "_s + caso.guardada
+                                          : u"Erro HTTP em "_s + base + u"/api/DeclaracaoOperacaoTransporte: o endereço do "
+                                                                        u"serviço não é um endereço válido"_s;
+        EXPECT_TRUE(r.Mensagem.contains(esperada)) << r.Mensagem.toStdString();
+        EXPECT_FALSE(r.Mensagem.contains(u"gr3d0"_s));
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE concat_ws('|', url_usada, mensagem_retorno, "
+                        u"request_payload, response_payload) LIKE '%gr3d0%'"_s),
+                  u"0"_s);
+    }
+}
+
 TEST_F(CiotAntt, BridgeQueFalhaLancaENaoGravaNada)
 {
     Bridge("echo quebrou >&2\nexit 2\n");

@@ -5,6 +5,8 @@
 #include "service/qxCiotAnttTransporte.h"
 #include "service/qxCiotPaths.h"
 
+#include "http/HttpCliente.h"
+
 #include "DTO.CiotConfiguracao.h"
 #include "ssl/RepositorioCertificados.h"
 #include "util/Relogio.h"
@@ -208,23 +210,42 @@ TEST_F(CiotAnttTransporte, FalhasDeConexaoViramErroHttpSemResposta)
 }
 
 // An address typed with "user:password@" reaches no message: the host and path stay, the
-// user information goes.
+// user information goes, found as the HTTP client reads the address. Where the client would not
+// find it (a password with an unencoded "/", "?" or "#"), everything up to the last "@" goes and
+// no password may travel to the address.
 TEST_F(CiotAnttTransporte, UsuarioESenhaDoEnderecoForaDasMensagens)
 {
+    const QString kInvalido = u"o endereço do serviço não é um endereço válido (escreva \"/\", \"?\", \"#\" e \"@\" do "
+                              u"usuário e da senha como %2F, %3F, %23 e %40)."_s;
+    const QString kSemHttps = u"o endereço do serviço não usa HTTPS."_s;
     const struct
     {
         const char *nome;
-        QString url, limpa;
+        QString url, limpa, recusa;
     } casos[] = {
-        {"usuario_e_senha", u"https://u:p@host:8443/pef?x=1"_s, u"https://host:8443/pef?x=1"_s},
-        {"arroba_na_senha", u"https://u:p@s@host/pef"_s, u"https://host/pef"_s},
-        {"so_usuario_sem_caminho", u"HTTPS://u@host"_s, u"HTTPS://host"_s},
-        {"sem_esquema", u"u:p@host/pef"_s, u"host/pef"_s},
-        {"arroba_so_no_caminho", u"https://host/pef/a@b?c=d@e"_s, u"https://host/pef/a@b?c=d@e"_s},
-        {"sem_credenciais", u"https://host/pef"_s, u"https://host/pef"_s},
+        {"usuario_e_senha", u"https://u:p@host:8443/pef?x=1"_s, u"https://host:8443/pef?x=1"_s, {}},
+        {"arroba_na_senha", u"https://u:p@s@host/pef"_s, u"https://host/pef"_s, kInvalido},
+        {"so_usuario_sem_caminho", u"HTTPS://u@host"_s, u"HTTPS://host"_s, {}},
+        {"sem_esquema", u"u:p@host/pef"_s, u"host/pef"_s, kSemHttps},
+        {"arroba_so_no_caminho", u"https://host/pef/a@b?c=d@e"_s, u"https://host/pef/a@b?c=d@e"_s, {}},
+        {"sem_credenciais", u"https://host/pef"_s, u"https://host/pef"_s, {}},
+        {"barra_na_senha", u"https://u:s3/gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
+        {"interrogacao_na_senha", u"https://u:s3?gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
+        {"cerquilha_na_senha", u"https://u:s3#gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
+        {"barra_depois_de_senha_de_digitos", u"https://u:123/45@host/pef"_s, u"https://host/pef"_s, kInvalido},
+        {"porta_e_arroba_no_caminho", u"https://host:8443/a@b"_s, u"https://b"_s, kInvalido},
+        {"uma_barra", u"https:/u:p@host/pef"_s, u"https:/host/pef"_s, {}},
+        {"tres_barras", u"https:///u:p@host/pef"_s, u"https:///host/pef"_s, {}},
+        {"uma_barra_http", u"http:/u:p@host/pef"_s, u"http:/host/pef"_s, kSemHttps},
+        {"opcoes_do_usuario", u"https://u;x=1:p@host/"_s, u"https://host/"_s, {}},
+        {"senha_codificada", u" https://u:s3%2Fgr%40@host/pef "_s, u" https://host/pef "_s, {}},
+        {"esquema_sem_barra_e_usuario", u"https:u:p@host/pef"_s, u"host/pef"_s, kSemHttps},
+        {"sem_barras_nem_credenciais", u"https:127.0.0.1:8443"_s, u"https:127.0.0.1:8443"_s, kSemHttps},
     };
-    for (const auto &caso : casos)
-        EXPECT_EQ(UrlSemCredenciais(caso.url), caso.limpa) << caso.nome;
+    for (const auto &caso : casos) {
+        EXPECT_EQ(EnderecoSemCredenciais(caso.url), caso.limpa) << caso.nome;
+        EXPECT_EQ(RecusaEnderecoComSenha(caso.url), caso.recusa) << caso.nome;
+    }
 
     TAgenciaFalsa agencia;
     const QString base = agencia.Servidor().Url(u"/outroServico"_s);
@@ -258,18 +279,14 @@ TEST_F(CiotAnttTransporte, LogsComNomeDoRelogioSegredosMascaradosESemSobrescreve
     EXPECT_EQ(QDir(PastaCiotLog()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(CiotAnttTransporte, LogQueNaoSeMascaraNaoEGravado)
+// A text the JSON reader does not read whole is written up to where it stopped, the rest hidden.
+TEST_F(CiotAnttTransporte, LogQueNaoSeLeGravadoAteOndeSeLeu)
 {
     DefineRelogio([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 45)); });
-    const QString nome = TqxCiotAnttTransporte(&m_config).GravarLogJson(u"X"_s, uR"({"senha":"s3gr3d0)"_s);
+    const QString nome = TqxCiotAnttTransporte(&m_config).GravarLogJson(u"X"_s, uR"({"a":1,"senha":"s3gr3d0)"_s);
     DefineRelogio({});
-    EXPECT_TRUE(nome.isEmpty());
-    EXPECT_TRUE(QDir(PastaCiotLog()).entryList(QDir::Files).isEmpty());
-    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
-    EXPECT_TRUE(log.contains(u"O arquivo %1 não foi gravado. Não foi possível ocultar as senhas do JSON: texto sem "
-                             u"aspas de fim."_s.arg(PastaCiotLog() + u"CIOT_X_20260506_070809_045.json"_s)))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains(u"s3gr3d0"_s));
+    EXPECT_EQ(nome, PastaCiotLog() + u"CIOT_X_20260506_070809_045.json"_s);
+    EXPECT_EQ(LeArquivo(nome), QByteArray(R"({"a":1,"senha":"***"********)"));
 }
 
 TEST_F(CiotAnttTransporte, LogSemPastaNaoFalha)

@@ -431,3 +431,39 @@ TEST_F(CIOTRede, EnderecoSemHttpsRecusadoAntesDeConectar)
         EXPECT_EQ(comp->Status(), stCIOTIdle) << c.nome;
     }
 }
+
+// An address holding a user and password shows without them; one whose user information the
+// HTTP client would not find (an unencoded "/", "?" or "#" in the password) is refused before
+// connecting.
+TEST_F(CIOTRede, EnderecoComSenhaMostradoSemElaERecusadoQuandoAmbiguo)
+{
+    struct Caso
+    {
+        const char *nome;
+        TCIOTIntegradora integradora;
+        QString endereco, mostrado, motivo; // %1: the port
+    } casos[] = {
+        {"efrete_http", ieFrete, u"http://u:s3gr3d0@127.0.0.1:%1"_s, u"http://127.0.0.1:%1/efrete/Logon.asmx"_s,
+         u"o endereço do serviço não usa HTTPS."_s},
+        {"efrete_interrogacao_na_senha", ieFrete, u"https://u:s3?gr3d0@127.0.0.1:%1"_s,
+         u"https://127.0.0.1:%1/efrete/Logon.asmx"_s, u"o endereço do serviço não é um endereço válido"_s},
+        {"pamcard_barra_na_senha", iPamcard, u"https://u:s3/gr3d0@127.0.0.1:%1/ws"_s, u"https://127.0.0.1:%1/ws"_s,
+         u"o endereço do serviço não é um endereço válido"_s},
+        {"pamcard_cerquilha_na_senha", iPamcard, u"https://u:s3#gr3d0@127.0.0.1:%1/ws"_s, u"https://127.0.0.1:%1/ws"_s,
+         u"o endereço do serviço não é um endereço válido"_s},
+        {"pamcard_uma_barra_e_http", iPamcard, u"http:/u:s3gr3d0@127.0.0.1:%1/ws"_s, u"http:/127.0.0.1:%1/ws"_s,
+         u"o endereço do serviço não usa HTTPS."_s},
+    };
+    for (const Caso &c : casos) {
+        OuvinteQueConta porta;
+        const QString endereco = c.endereco.arg(porta.Porta());
+        const bool efrete = c.integradora == ieFrete;
+        Prepara(c.integradora, efrete ? endereco : QString(), efrete ? QString() : endereco);
+        Contrato(efrete ? opLogin : opAdicionar, efrete ? kLogin : kPamcardInserir);
+        const QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
+        EXPECT_TRUE(msg.startsWith(u"Erro HTTP em %1: %2"_s.arg(c.mostrado.arg(porta.Porta()), c.motivo)))
+            << c.nome << ": " << msg.toStdString();
+        EXPECT_FALSE(msg.contains(u"gr3d0"_s)) << c.nome;
+        EXPECT_EQ(porta.Conexoes(), 0) << c.nome;
+    }
+}

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotAnttTransporte.h"
+#include "component/RORuVUVOSegredos.h"
 
 using namespace Qt::StringLiterals;
 
@@ -167,10 +168,11 @@ TEST(CiotAnttRotinas, ValidarDadosGeracao)
 struct CasoSegredoJson
 {
     const char *nome;
-    QString texto, esperado;   // esperado empty: the text is refused
+    QString texto, esperado;
 };
 
-// Every value of a secret key is masked, whatever its kind; what cannot be delimited is refused.
+// Every value of a secret key is masked, whatever its kind; what the reader does not read is
+// hidden from where it stopped.
 TEST(CiotAnttRotinas, MascaraSegredosJson)
 {
     const CasoSegredoJson casos[] = {
@@ -189,19 +191,17 @@ TEST(CiotAnttRotinas, MascaraSegredosJson)
         {"chaves_com_escapes", uR"({"s\u0065nha":"x","\u0070wd":2,"\u0054OKEN":[1],"a\u0062":"c"})"_s,
          uR"({"s\u0065nha":"***","\u0070wd":"***","\u0054OKEN":"***","a\u0062":"c"})"_s},
         {"texto_aberto_sem_segredo", uR"({"a":"b)"_s, uR"({"a":"b)"_s},
-        {"segredo_sem_fim", uR"({"senha":"abc)"_s, {}},
-        {"objeto_sem_fim", uR"({"token":{"a":[1,2)"_s, {}},
-        {"segredo_sem_valor", uR"({"senha":)"_s, {}},
-        {"vinte_mil_aberturas", uR"({"secret":)"_s + u"["_s.repeated(20000), {}},
-        {"texto_aberto_com_segredo", uR"({"a":"b, senha: x)"_s, {}},
+        {"segredo_sem_fim", uR"({"senha":"abc)"_s, uR"({"senha":"***"********)"_s},
+        {"objeto_sem_fim", uR"({"token":{"a":[1,2)"_s, uR"({"token":"***"********)"_s},
+        {"segredo_sem_valor", uR"({"senha":)"_s, uR"({"senha":"***"********)"_s},
+        {"vinte_mil_aberturas", uR"({"secret":)"_s + u"["_s.repeated(20000), uR"({"secret":"***"********)"_s},
+        {"lido_ate_o_erro", uR"({"senha":"x","a":1,"b":[tru],"token":"y"})"_s, uR"({"senha":"***","a":1,"b":[tru]********)"_s},
+        {"duas_vezes_a_mesma_chave", uR"({"senha":"x","senha":"y"})"_s, uR"({"senha":"***","senha":"***"})"_s},
+        {"lista_no_topo", uR"([{"pwd":"x"}, "senha"])"_s, uR"([{"pwd":"***"}, "senha"])"_s},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
-        if (caso.esperado.isEmpty())
-            EXPECT_TRUE(mensagemDe([&] { MascararSegredosJson(caso.texto); })
-                            .startsWith(u"Não foi possível ocultar as senhas do JSON: "_s));
-        else
-            EXPECT_EQ(MascararSegredosJson(caso.texto), caso.esperado);
+        EXPECT_EQ(OcultarSegredosCIOT(caso.texto), caso.esperado);
     }
 }
 

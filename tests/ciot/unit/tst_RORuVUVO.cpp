@@ -300,17 +300,12 @@ TEST(Segredos, LoginSalvoEEnviadoSemSenhaNemToken)
 struct CasoSegredo
 {
     const char *nome;
-    QString texto, esperado;   // esperado empty: the text is refused
+    QString texto, esperado;
 };
 class OcultarSegredosTest : public ::testing::TestWithParam<CasoSegredo> {};
 TEST_P(OcultarSegredosTest, Oculta)
 {
-    if (!GetParam().esperado.isEmpty()) {
-        EXPECT_EQ(OcultarSegredosCIOT(GetParam().texto), GetParam().esperado);
-        return;
-    }
-    const QString motivo = mensagemDe([&] { OcultarSegredosCIOT(GetParam().texto); });
-    EXPECT_TRUE(motivo.startsWith(u"Não foi possível ocultar as senhas do texto: "_s)) << motivo.toStdString();
+    EXPECT_EQ(OcultarSegredosCIOT(GetParam().texto), GetParam().esperado);
 }
 const QString kValorLongo(2000000, u'v');
 INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
@@ -327,27 +322,31 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"fim_dentro_de_cdata", u"<Senha><![CDATA[a</Senha>b]]></Senha>"_s, u"<Senha>********</Senha>"_s},
     CasoSegredo{"aninhado", u"<Token><Token>x</Token>y</Token>"_s, u"<Token>********</Token>"_s},
     CasoSegredo{"senha_dentro_de_senha", u"<a><Senha>a<Senha>b</Senha>c</Senha></a>"_s, u"<a><Senha>********</Senha></a>"_s},
-    CasoSegredo{"fim_de_outra_caixa_dentro", u"<Token>a</TOKEN>b</Token>"_s, u"<Token>********</Token>"_s},
+    // What the reader does not read is hidden from where it stops, or from the start of the
+    // secret it left open.
+    CasoSegredo{"fim_de_outra_caixa_dentro", u"<Token>a</TOKEN>b</Token>"_s, u"<Token>********"_s},
     CasoSegredo{"fim_num_comentario", u"<Senha>a<!--</Senha>-->b</Senha>"_s, u"<Senha>********</Senha>"_s},
     CasoSegredo{"vazio_de_mesmo_nome_dentro", u"<Senha>a<Senha/>b</Senha>"_s, u"<Senha>********</Senha>"_s},
-    CasoSegredo{"atributo_sem_aspas", u"<a Integrador=abc123/>"_s, u"<a Integrador=********/>"_s},
-    CasoSegredo{"atributo_sem_aspas_entre_outros", u"<a x=1 Senha=abc y=\"2\">t</a>"_s,
-                u"<a x=1 Senha=******** y=\"2\">t</a>"_s},
-    CasoSegredo{"atributo_sem_valor_antes", u"<a checked Senha=\"s\"/>"_s, u"<a checked Senha=\"********\"/>"_s},
-    CasoSegredo{"so_fim_de_outra_caixa", u"<Token>abc</TOKEN>"_s, {}},
+    CasoSegredo{"atributo_sem_aspas", u"<a Integrador=abc123/>"_s, u"********"_s},
+    CasoSegredo{"atributo_sem_aspas_entre_outros", u"<a x=1 Senha=abc y=\"2\">t</a>"_s, u"********"_s},
+    CasoSegredo{"atributo_sem_valor_antes", u"<x/><a checked Senha=\"s\"/>"_s, u"<x/>********"_s},
+    CasoSegredo{"so_fim_de_outra_caixa", u"<Token>abc</TOKEN>"_s, u"<Token>********"_s},
     CasoSegredo{"vazios_ficam", u"<Senha/><Senha /><Token></Token><x>1</x>"_s, u"<Senha/><Senha /><Token></Token><x>1</x>"_s},
     CasoSegredo{"outros_nomes_ficam", u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s,
                 u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s},
-    CasoSegredo{"texto_que_nao_e_marca", u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s, u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s},
+    CasoSegredo{"texto_que_nao_e_marca", u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s, u"{\"a\":\"1 < 2 e x<y\"} ********"_s},
+    CasoSegredo{"texto_simples_fica", u"Servico indisponivel: senha = x"_s, u"Servico indisponivel: senha = x"_s},
     CasoSegredo{"valor_de_dois_milhoes", u"<Senha>"_s + kValorLongo + u"</Senha>"_s, u"<Senha>********</Senha>"_s},
-    CasoSegredo{"vinte_mil_token_abertos", u"<Token>abc"_s.repeated(20000), {}},
-    CasoSegredo{"cem_mil_comentarios_abertos", u"<a>"_s + u"<!--<?"_s.repeated(100000), u"<a>"_s + u"<!--<?"_s.repeated(100000)},
-    CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, {}},
-    CasoSegredo{"sem_fim", u"<x><Senha>segredo"_s, {}},
-    CasoSegredo{"marca_sem_fim", u"<Senha a=\"1\""_s, {}},
-    CasoSegredo{"atributo_sem_aspas_de_fim", u"<x Token=\"segredo"_s, {}},
-    CasoSegredo{"atributo_aberto_antes_de_segredo", u"<x a=\"1><Senha>s</Senha>"_s, {}},
-    CasoSegredo{"cdata_sem_fim", u"<Senha><![CDATA[segredo</Senha>"_s, {}},
+    CasoSegredo{"vinte_mil_token_abertos", u"<Token>abc"_s.repeated(20000), u"<Token>********"_s},
+    CasoSegredo{"cem_mil_comentarios_abertos", u"<a>"_s + u"<!--<?"_s.repeated(100000), u"<a>********"_s},
+    CasoSegredo{"prefixo_diferente_no_fim", u"<a:Senha>x</b:Senha>"_s, u"<a:Senha>********"_s},
+    CasoSegredo{"sem_fim", u"<x><Senha>segredo"_s, u"<x><Senha>********"_s},
+    CasoSegredo{"marca_sem_fim", u"<x/><Senha a=\"1\""_s, u"<x/>********"_s},
+    CasoSegredo{"so_a_declaracao", u"<?xml version=\"1.0\"?>\n"_s, u"<?xml version=\"1.0\"?>\n"_s},
+    CasoSegredo{"declaracao_e_marca_sem_fim", u"<?xml version=\"1.0\"?><Token a=\"b"_s, u"<?xml version=\"1.0\"?>********"_s},
+    CasoSegredo{"atributo_sem_aspas_de_fim", u"<x Token=\"segredo"_s, u"********"_s},
+    CasoSegredo{"atributo_aberto_antes_de_segredo", u"<x a=\"1><Senha>s</Senha>"_s, u"********"_s},
+    CasoSegredo{"cdata_sem_fim", u"<Senha><![CDATA[segredo</Senha>"_s, u"<Senha>********"_s},
     // A tag ends after its quoted values; CDATA, comments and processing instructions hold no
     // markup wherever they stand; every XML name character belongs to the name.
     CasoSegredo{"aninhado_com_fim_vazio_no_atributo", u"<Senha>a<Senha x=\"/>\">b</Senha>c</Senha>"_s,
@@ -371,29 +370,49 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
                 u"<Senha>********</Senha>"_s},
     CasoSegredo{"segredo_num_comentario_fora", u"<!-- <Senha>x</Senha> --><a/>"_s, u"<!-- <Senha>********</Senha> --><a/>"_s},
     CasoSegredo{"comentario_que_nao_se_le_oculto_inteiro", u"<a><!-- <Senha>x --></a>"_s, u"<a><!--********--></a>"_s},
-    CasoSegredo{"comentario_sem_fim", u"<a><!-- <Senha>x</Senha> <Token>y"_s, u"<a><!--********"_s},
+    CasoSegredo{"comentario_sem_fim", u"<a><!-- <Senha>x</Senha> <Token>y"_s, u"<a>********"_s},
     CasoSegredo{"instrucao_sem_fim_num_json", u"{\"obs\":\"a<?b\",\"token\":\"t<Senha>x</Senha>\"}"_s,
-                u"{\"obs\":\"a<?b\",\"token\":\"t<Senha>********</Senha>\"}"_s},
-    CasoSegredo{"instrucao_sem_fim_no_segredo", u"<Senha>a<?pi b</Senha>"_s, {}},
-    CasoSegredo{"aspas_sem_fim_no_aninhado", u"<Senha>a<b c=\"</Senha>"_s, {}}),
+                u"{\"obs\":\"a<?b\",\"token\":\"***\"}"_s},
+    CasoSegredo{"marca_num_texto_json", u"{\"obs\":\"<Senha>x</Senha>\",\"n\":1}"_s,
+                u"{\"obs\":\"<Senha>********</Senha>\",\"n\":1}"_s},
+    CasoSegredo{"instrucao_sem_fim_no_segredo", u"<Senha>a<?pi b</Senha>"_s, u"<Senha>********"_s},
+    CasoSegredo{"aspas_sem_fim_no_aninhado", u"<Senha>a<b c=\"</Senha>"_s, u"<Senha>********"_s},
+    // A DOCTYPE whose literals open comments, instructions or CDATA sections moves nothing: the
+    // reader's elements are the ones read; a subset that declares an entity or names a secret
+    // is hidden whole, as an entity's value reaches the content.
+    CasoSegredo{"doctype_com_comentario_no_literal",
+                u"<!DOCTYPE a [<!ENTITY e \"<!--\">]><a><Senha>s</Senha><b c='d'/></a>"_s,
+                u"<!DOCTYPE a [********]><a><Senha>********</Senha><b c='d'/></a>"_s},
+    CasoSegredo{"doctype_com_instrucao_e_cdata_no_sistema",
+                u"<!DOCTYPE a SYSTEM \"<?x <![CDATA[\"><a><Token>t</Token><!-- <? --></a>"_s,
+                u"<!DOCTYPE a SYSTEM \"<?x <![CDATA[\"><a><Token>********</Token><!-- <? --></a>"_s},
+    CasoSegredo{"doctype_sem_entidade_fica",
+                u"<?xml version=\"1.0\"?><!DOCTYPE a [<!-- <? <![CDATA[ --><!ELEMENT a ANY>]><a Senha=\"s\"/>"_s,
+                u"<?xml version=\"1.0\"?><!DOCTYPE a [<!-- <? <![CDATA[ --><!ELEMENT a ANY>]><a Senha=\"********\"/>"_s},
+    CasoSegredo{"segredo_por_entidade", u"<!DOCTYPE a [<!ENTITY s \"s3gr3d0\">]><a><x>&s;</x><Senha>&s;</Senha></a>"_s,
+                u"<!DOCTYPE a [********]><a><x>&s;</x><Senha>********</Senha></a>"_s},
+    CasoSegredo{"comentario_no_subconjunto_nomeia_segredo", u"<!DOCTYPE a [<!-- <Senha>x</Senha> -->]><a/>"_s,
+                u"<!DOCTYPE a [********]><a/>"_s},
+    CasoSegredo{"entidade_que_nao_se_le", u"<!DOCTYPE a [<!ENTITY e \"<!--\">]><a><x/>&e;<Senha>s</Senha></a>"_s,
+                u"<!DOCTYPE a [********]><a><x/>********"_s},
+    CasoSegredo{"declaracao_e_comentarios_em_volta", u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--<Token>a</Token>-->"
+                u"<a>\u00e7<!--x--><Senha>s</Senha><!--y--></a><!-- <Senha>b</Senha> -->"_s,
+                u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--<Token>********</Token>-->"
+                u"<a>\u00e7<!--x--><Senha>********</Senha><!--y--></a><!-- <Senha>********</Senha> -->"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
 
-// A text whose secrets cannot be hidden is not written; the error log says which and why.
-TEST(Segredos, TextoQueNaoSeOcultaNaoEGravado)
+// A text the reader does not read whole is written up to where it stopped, the rest hidden.
+TEST(Segredos, TextoQueNaoSeLeEGravadoAteOndeSeLeu)
 {
     auto c = Componente();
     TContrato &contrato = c->Contratos().Add();
-    contrato.LerXML(u"<Login><Senha>s3gr3d0</Login>"_s);
-    EXPECT_FALSE(contrato.GravarXML(u"login.xml"_s, PastaBaseTeste()));
-    EXPECT_FALSE(QFileInfo::exists(contrato.NomeArq));
-    const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
-    EXPECT_TRUE(log.contains(u"O arquivo %1 não foi gravado. Não foi possível ocultar as senhas do texto: "
-                             u"o elemento <Senha> não tem a marca de fim."_s.arg(contrato.NomeArq)))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains(u"s3gr3d0"_s));
+    contrato.LerXML(u"<Login><Usuario>joao</Usuario><Senha>s3gr3d0</Login>"_s);
+    EXPECT_TRUE(contrato.GravarXML(u"login.xml"_s, PastaBaseTeste()));
+    const QByteArray esperado = (kDeclaracao + u"<Login><Usuario>joao</Usuario><Senha>********"_s).toUtf8();
+    EXPECT_EQ(Conteudo(contrato.NomeArq), esperado);
     QByteArray dados;
-    EXPECT_FALSE(mensagemDe([&] { contrato.GravarStream(dados); }).isEmpty());
-    EXPECT_TRUE(dados.isEmpty());
+    EXPECT_TRUE(contrato.GravarStream(dados));
+    EXPECT_EQ(dados, esperado);
 }
 
 TEST(TRORuVUVO, CodigosDeStatusEEsquema)

@@ -1,8 +1,11 @@
 // Property of the secrets masker: random well-formed documents with known values in secret
 // elements and attributes (any prefix and letter case, names with every kind of XML name
 // character, nested elements of the same name, "/>" and ">" inside quoted values, CDATA,
-// comments and processing instructions holding quotes, tags and end tags) come out with none of
-// those values and with every public value kept.
+// comments and processing instructions holding quotes, tags and end tags; a DOCTYPE whose
+// literals, entity values and comments hold the starts of comments, instructions and CDATA
+// sections, secrets that reach the content through entity references, and comments in every
+// place the grammar allows one) come out with none of those values and with every public value
+// kept.
 //
 // PANDRIVEL_PROPRIEDADES_SEMENTE fixes the seed (a new one each run otherwise) and
 // PANDRIVEL_PROPRIEDADES_SEGREDOS the number of documents (2,000 here);
@@ -34,7 +37,10 @@ public:
         if (Sorte(3))
             xml += u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
         xml += Ruido();
-        xml += Elemento(0);
+        const QString raiz = NomeComum();
+        if (Sorte(2))
+            xml += Doctype(raiz) + Ruido();
+        xml += Elemento(0, raiz);
         xml += Ruido();
         return xml;
     }
@@ -133,13 +139,93 @@ private:
         }
     }
 
+    // What upsets a scan that does not read the declaration: the starts of comments,
+    // instructions and CDATA sections, quotes and the ends of them.
+    QString Armadilha(QChar aspas)
+    {
+        static const QString partes[] = {u"<!--"_s, u"<?"_s, u"<![CDATA["_s, u"-->"_s, u"]]>"_s, u"?>"_s,
+                                         u"<Senha>"_s, u"]>"_s, u">"_s, u"\"'"_s, u"<!DOCTYPE x ["_s};
+        QString texto;
+        const int n = 1 + Ate(3);
+        for (int i = 0; i < n; ++i)
+            texto += partes[Ate(std::size(partes))];
+        return texto.remove(aspas);
+    }
+    QString Literal()
+    {
+        const QChar aspas = Sorte(2) ? u'"' : u'\'';
+        return aspas + Armadilha(aspas).remove(u'%').remove(u'&') + aspas;
+    }
+    // A comment holding the same, but "--".
+    QString ComentarioArmadilha()
+    {
+        static const QString partes[] = {u"<!-x"_s, u"<?"_s, u"<![CDATA["_s, u"]]>"_s, u"?>"_s, u"<Senha>"_s,
+                                         u"]>"_s, u"\""_s, u"'"_s, u"<!DOCTYPE x ["_s, u"<!ENTITY y \""_s, u"- >"_s};
+        QString texto = u"<!--"_s;
+        const int n = 1 + Ate(3);
+        for (int i = 0; i < n; ++i)
+            texto += partes[Ate(std::size(partes))];
+        return texto + u" -->"_s;
+    }
+
+    // A DOCTYPE for the root: an external identifier and an internal subset of entity,
+    // element, attribute and notation declarations, comments and instructions, whose literals
+    // hold what opens and closes comments, instructions and CDATA sections. Some entities hold
+    // a secret or a tag, and are referred to from the content.
+    QString Doctype(const QString &raiz)
+    {
+        QString texto = u"<!DOCTYPE "_s + raiz;
+        switch (Ate(3)) {
+        case 0: texto += u" SYSTEM "_s + Literal(); break;
+        case 1: texto += u" PUBLIC \"-//x//y\" "_s + Literal(); break;
+        default: break;
+        }
+        if (Sorte(4))
+            return texto + u">"_s;
+        texto += u" ["_s;
+        const int n = 1 + Ate(6);
+        for (int i = 0; i < n; ++i) {
+            texto += Um({u""_s, u"\n"_s, u" "_s});
+            switch (Ate(6)) {
+            case 0: texto += u"<!ENTITY x%1 %2>"_s.arg(m_entidades.size() + i).arg(Literal()); break;
+            case 1: texto += ComentarioArmadilha(); break;
+            case 2: texto += u"<?pi "_s + Armadilha(u'"').replace(u"?>"_s, u"? >"_s) + u"?>"_s; break;
+            case 3: texto += u"<!ATTLIST "_s + raiz + u" at "_s + u"CDATA "_s + Literal().remove(u'<') + u'>'; break;
+            case 4: texto += u"<!ELEMENT "_s + raiz + u" ANY>"_s; break;
+            default: texto += u"<!NOTATION n%1 SYSTEM "_s.arg(i) + Literal() + u'>'; break;
+            }
+        }
+        // Entities the content refers to: a secret, a secret inside markup, plain text.
+        for (int i = 0; i < 3; ++i) {
+            const QString nome = u"e%1"_s.arg(m_entidades.size());
+            switch (i) {
+            case 0: texto += u"<!ENTITY "_s + nome + u" \""_s + Segredo() + u"\">"_s; break;
+            case 1: texto += u"<!ENTITY "_s + nome + u" '<Senha>"_s + Segredo() + u"</Senha>'>"_s; break;
+            default: texto += u"<!ENTITY "_s + nome + u" \"t<!-- c -->\">"_s; break;
+            }
+            m_entidades << nome;
+        }
+        return texto + Um({u"]>"_s, u"] >"_s, u"]\n>"_s});
+    }
+    // A reference to an entity of the DOCTYPE, inside a secret element but for the plain one.
+    QString Referencia(bool segredo)
+    {
+        if (m_entidades.isEmpty())
+            return {};
+        return u'&' + m_entidades[segredo ? Ate(int(m_entidades.size())) : int(m_entidades.size()) - 1] + u';';
+    }
+
     // Outside the root only comments and processing instructions may stand.
     QString Ruido()
     {
         QString texto = Opaco();
         while (texto.startsWith(u"<![CDATA["_s))
             texto = Opaco();
-        return Sorte(2) ? texto : u"\n"_s;
+        switch (Ate(3)) {
+        case 0: return texto;
+        case 1: return ComentarioArmadilha();
+        default: return u"\n"_s;
+        }
     }
 
     // The content of a secret element: its values as text, in CDATA, beside comments and PIs,
@@ -149,7 +235,7 @@ private:
         QString texto;
         const int n = 1 + Ate(4);
         for (int i = 0; i < n; ++i) {
-            switch (Ate(7)) {
+            switch (Ate(8)) {
             case 0: texto += Segredo(); break;
             case 1: texto += u"<![CDATA["_s + Segredo() + u" </"_s + nome + u"> \"]]>"_s; break;
             case 2: texto += Opaco(); break;
@@ -169,13 +255,14 @@ private:
                 texto += u'<' + outro + u" b=\"/>\">"_s + Segredo() + u"</"_s + outro + u'>';
                 break;
             }
+            case 6: texto += Referencia(true) + ComentarioArmadilha(); break;
             default: texto += u" & &lt; > ' \" "_s.replace(u"&"_s, Sorte(2) ? u"&amp;"_s : u"&#38;"_s); break;
             }
         }
         return texto;
     }
 
-    QString Elemento(int profundidade)
+    QString Elemento(int profundidade, QString nome = {})
     {
         bool segredoAtributo = false;
         if (profundidade > 0 && Sorte(3)) {
@@ -185,13 +272,15 @@ private:
                 return u'<' + nome + atributos + u"/>"_s;
             return u'<' + nome + atributos + u'>' + ConteudoSegredo(nome, 0) + u"</"_s + nome + u'>';
         }
-        const QString nome = NomeComum();
+        if (nome.isEmpty())
+            nome = NomeComum();
         QString texto = u'<' + nome + Atributos(segredoAtributo) + u'>';
         const int filhos = profundidade < 4 ? Ate(5) : 0;
         for (int i = 0; i < filhos; ++i) {
-            switch (Ate(4)) {
+            switch (Ate(6)) {
             case 0: texto += Publico(); break;
             case 1: texto += Opaco(); break;
+            case 2: texto += ComentarioArmadilha() + Referencia(false); break;
             default: texto += Elemento(profundidade + 1); break;
             }
         }
@@ -203,6 +292,7 @@ private:
     std::mt19937 m_rng;
     QStringList m_segredos;
     QStringList m_publicos;
+    QStringList m_entidades;
     int m_numero = 0;
 };
 
