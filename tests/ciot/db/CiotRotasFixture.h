@@ -10,6 +10,8 @@
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotZoro.h"
 
+#include "dbDMListaBancos.h"
+#include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
 
 // A stored road manifest sent through the facade on each route, the real providers talking
@@ -65,6 +67,14 @@ protected:
                 u" certificado_numserie, url_customizada) VALUES ('%1', '%2', 'Homologacao', 'joao', 's3nh@',"
                 u" 'HASH-42', 'tok-fixo', '%3', '%4')"_s.arg(rota, ipef, TPkiTeste::Instancia().SerieCliente,
                                                              m_agencia.Base()));
+    }
+
+    // The fake agency's address in the services configuration for homologation: a row declared
+    // there keeps sending there when the CIOT settings move to another route or address.
+    void GuardaEnderecoDaAgenciaNosServicos()
+    {
+        using namespace Qt::StringLiterals;
+        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
     }
 
     TManifestoGravado m_mdfe;

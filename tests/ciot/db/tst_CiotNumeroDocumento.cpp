@@ -251,6 +251,7 @@ TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
                                  .arg(cod))
                            .toInt();
     const int externo = Externo(m_mdfe.codmdfe, numero);
+    GuardaEnderecoDaAgenciaNosServicos();
     ConfiguraNumero(Outra(rota));
 
     const QStringList ditos = Cancela(externo);

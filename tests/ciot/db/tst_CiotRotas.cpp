@@ -215,7 +215,7 @@ TEST_P(CiotRotasOperacao, OperacaoDeUmManifestoCompleto)
         // The configuration moves to another route or provider, environment, user, certificate
         // and address: the CIOT stays with what it was declared with, the agency's address
         // being the one the services configuration holds for homologation.
-        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
+        GuardaEnderecoDaAgenciaNosServicos();
         Executa(u"UPDATE ciot_configuracao SET rota = '%1', ipef = '%2', ambiente = 'Producao', usuario = 'maria',"
                 u" certificado_numserie = 'FF01', url_customizada = 'https://127.0.0.1:9/pefServices'"_s.arg(
                     c.rota == TRotaTeste::Agencia ? u"IPEF"_s : u"ANTT"_s,
@@ -492,7 +492,7 @@ END $$ LANGUAGE plpgsql)"_s);
         ConfiguraRota(nova);
         Executa(u"UPDATE ciot_configuracao SET ambiente = 'Producao', usuario = 'maria'"_s);
         // The agency's address stays one the services configuration holds for homologation.
-        IniFile(CaminhoArquivoConfiguracao()).WriteString(u"CIOT"_s, u"UrlHomologacao"_s, m_agencia.Base());
+        GuardaEnderecoDaAgenciaNosServicos();
         break;
     case TSonda::CodigoRecusado:
     case TSonda::NumeroNaoAchado: {
