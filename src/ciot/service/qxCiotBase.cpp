@@ -427,7 +427,10 @@ void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultad
         return;
     const TDateTime agora = AgoraDoEmitente();
     if (ciot->Numero_ciot.trimmed().isEmpty()) {
-        if (const std::unique_ptr<TCiot> outra = OutraLinhaDaOperacaoCiot(ciot->Codciot, Resultado.Numero)) {
+        // Another row of the program on this document holding the number: the same operation.
+        const std::unique_ptr<TCiot> outra =
+            LinhaDaOperacaoCiot(ciot->Tipo_documento, ciot->Cod_documento, Resultado.Numero, true);
+        if (outra) {
             m_linhaDaOperacao = outra->Codciot;
             ciot->Mensagem_retorno = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
                                                     TSituacaoTentativa::DeOutraLinha, Resultado.Numero.trimmed(), {},

@@ -75,22 +75,6 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
     return achada > 0 ? ControllerCiot::Obter(achada) : nullptr;
 }
 
-std::unique_ptr<TCiot> OutraLinhaDaOperacaoCiot(qint32 codCiot, const QString &numero)
-{
-    if (codCiot <= 0 || numero.trimmed().isEmpty())
-        return {};
-    Query q(TDM1::GetConn());
-    q.SetSQL(u"select o.codciot from ciot c join ciot o on o.cod_documento = c.cod_documento"
-             u" and lower(ciot_aparado(o.tipo_documento)) = lower(ciot_aparado(c.tipo_documento))"
-             u" and o.codciot <> c.codciot and ciot_aparado(o.numero_ciot) = :numero"
-             u" and upper(ciot_aparado(o.rota_usada)) <> 'EXTERNO'"
-             u" where c.codciot = :codciot order by ciot_em_vigor(o.status) desc, o.codciot desc limit 1"_s);
-    q.ParamByName(u"numero"_s).SetAsString(numero.trimmed());
-    q.ParamByName(u"codciot"_s).SetAsInteger(codCiot);
-    q.Open();
-    return q.IsEmpty() ? nullptr : ControllerCiot::Obter(q.FieldAt(0).AsInteger());
-}
-
 bool LinhaExternaCiot(const TCiot &ciot)
 {
     return IguaisUnica(ciot.Rota_usada, u"Externo"_s);

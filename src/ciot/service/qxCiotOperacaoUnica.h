@@ -34,9 +34,6 @@ bool DeclaradaAntesDosIdentificadoresCiot(const TCiot &ciot);
 // responsible, or for any when the manifest has one contractor document.
 std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 codDocumento, const QString &contratante,
                                         qint32 preferida);
-// The other live row of the same document that holds the operation the row `codCiot` was found
-// held under (the provider's number `numero`), or none.
-std::unique_ptr<TCiot> OutraLinhaDaOperacaoCiot(qint32 codCiot, const QString &numero);
 
 // The rows that hold the operation of a CIOT number, for every routine that acts on a CIOT by
 // its number (route, access data, the rows an answer is written to): only the rows of the
