@@ -1,17 +1,12 @@
-#include "../DadosViagemTeste.h"
-#include "CiotRotasFixture.h"
+#include "CiotRotasOperacao.h"
 
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiotOperacaoUnica.h"
 
-#include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "uAtualizacao.h"
-#include "uDM1.h"
 #include "util/uLogErro.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -181,45 +176,11 @@ TEST_F(CiotDonoGatilho, GemeosAntigosContinuamMudando)
 
 // ---- the routes, on a database upgraded from the older code ----
 
-enum class TRotaDono { Agencia, EFrete, Pamcard };
-
-const char *NomeRotaDono(TRotaDono r)
-{
-    return r == TRotaDono::Agencia ? "agencia" : r == TRotaDono::EFrete ? "efrete" : "pamcard";
-}
-
-const QString kSegundoContratanteDono = u"55666777000188"_s;
-
-class CiotDonoRotas : public BancoCiotRotas
+class CiotDonoRotas : public BancoCiotRotasOperacao
 {
 protected:
-    void SetUp() override
-    {
-        BancoCiot::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        PreparaRotas(kBridgeSequencial);
-        Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) VALUES ('Ana Souza', 'ana',"
-                u" 'Segredo1', true, false)"_s);
-        m_dm.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
-        m_dm.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
-        m_dm.QFuncionarioLogado.Open();
-        ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
-    }
+    static QString IpefDono(TRotaOperacao rota) { return rota == TRotaOperacao::EFrete ? u"EFRETE"_s : u"PAMCARD"_s; }
 
-    void ConfiguraDono(TRotaDono rota)
-    {
-        ConfiguraRotaCiot(rota == TRotaDono::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                          rota == TRotaDono::EFrete        ? u"EFRETE"_s
-                              : rota == TRotaDono::Pamcard ? u"PAMCARD"_s
-                                                           : QString());
-    }
-    static QString IpefDono(TRotaDono rota) { return rota == TRotaDono::EFrete ? u"EFRETE"_s : u"PAMCARD"_s; }
-
-    TCiotDadosViagem DadosDono(const QString &contratante = u"33444555000166"_s) const
-    {
-        return DadosViagemTeste(m_mdfe.codmdfe, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga, contratante);
-    }
     bool GeraDono(TCiotDadosViagem dados, QString &mensagem, QString *numero = nullptr)
     {
         TqxCiot ciot(0);
@@ -231,14 +192,14 @@ protected:
         return ok;
     }
     // The operations the route's peer holds: identifier -> number.
-    QMap<QString, QString> NoParDono(TRotaDono rota) const
+    QMap<QString, QString> NoParDono(TRotaOperacao rota) const
     {
         QMap<QString, QString> ops;
-        if (rota == TRotaDono::Agencia) {
+        if (rota == TRotaOperacao::Agencia) {
             const auto todas = m_agencia.Operacoes();
             for (auto it = todas.cbegin(); it != todas.cend(); ++it)
                 ops.insert(it.key(), it->Numero);
-        } else if (rota == TRotaDono::EFrete) {
+        } else if (rota == TRotaOperacao::EFrete) {
             for (const auto &op : m_efrete.Operacoes())
                 ops.insert(op.IdCliente, op.Ciot);
         } else {
@@ -264,22 +225,6 @@ protected:
         ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
     }
 
-    // One action of a CIOT list on the row, answering the questions with `respostas`; the
-    // texts shown.
-    QStringList NaLista(int codciot, const std::function<void(DataSource *)> &acao,
-                       std::initializer_list<bool> respostas = {true})
-    {
-        DataSet lista(TDM1::GetConn());
-        lista.SetSQL(u"select * from ciot order by codciot"_s);
-        lista.Open();
-        EXPECT_TRUE(lista.Locate(u"codciot"_s, codciot));
-        DataSource fonte;
-        fonte.SetDataSet(&lista);
-        const qsizetype antes = m_respondedor.Textos().size();
-        m_respondedor.Responde(respostas);
-        acao(&fonte);
-        return m_respondedor.Textos().mid(antes);
-    }
     static void SemErroDeConexao(const QStringList &textos)
     {
         for (const QString &t : textos)
@@ -303,7 +248,7 @@ protected:
 
 struct TCasoDonoLegado
 {
-    TRotaDono rota;
+    TRotaOperacao rota;
     bool mantida; // the attempt's operation is the one of the CIOT on the other row
 };
 
@@ -317,10 +262,10 @@ class CiotDonoLegado : public CiotDonoRotas, public ::testing::WithParamInterfac
 TEST_P(CiotDonoLegado, TentativaAntigaAoLadoDoCiotAntigo)
 {
     const TCasoDonoLegado &c = GetParam();
-    ConfiguraDono(c.rota);
+    ConfiguraRotaOperacao(c.rota);
     // The older code's CIOT, declared for the manifest: eFrete and Pamcard under "MDFe-<manifest>".
-    TCiotDadosViagem dados = DadosDono();
-    if (c.rota != TRotaDono::Agencia)
+    TCiotDadosViagem dados = DadosOperacao();
+    if (c.rota != TRotaOperacao::Agencia)
         dados.CodCiotReenvio =
             Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
                   u" cnpjcpf_contratante, id_operacao, ambiente_usado) VALUES ('MDFe', %1, 'IPEF', '%2', 'Erro',"
@@ -340,10 +285,10 @@ TEST_P(CiotDonoLegado, TentativaAntigaAoLadoDoCiotAntigo)
         Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, mensagem_retorno,"
               u" request_payload) VALUES ('MDFe', %1, '%2', %3, 'Erro', 'Tempo esgotado', %4) RETURNING codciot"_s
                   .arg(m_mdfe.codmdfe)
-                  .arg(c.rota == TRotaDono::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                       c.rota == TRotaDono::Agencia ? u"NULL"_s : u"'"_s + IpefDono(c.rota) + u"'"_s,
-                       c.rota == TRotaDono::Agencia ? u"'"_s + requisicao.replace(u"'"_s, u"''"_s) + u"'"_s
-                                                    : u"NULL"_s))
+                  .arg(c.rota == TRotaOperacao::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                       c.rota == TRotaOperacao::Agencia ? u"NULL"_s : u"'"_s + IpefDono(c.rota) + u"'"_s,
+                       c.rota == TRotaOperacao::Agencia ? u"'"_s + requisicao.replace(u"'"_s, u"''"_s) + u"'"_s
+                                                        : u"NULL"_s))
             .toInt();
     AtualizaDono();
     ASSERT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cnpjcpf_contratante IS NULL AND id_operacao IS NULL"_s), u"2"_s);
@@ -362,12 +307,13 @@ TEST_P(CiotDonoLegado, TentativaAntigaAoLadoDoCiotAntigo)
     ASSERT_GE(ditos.size(), 1);
     EXPECT_EQ(ditos[0], u"Deseja excluir o registro selecionado?"_s);
     if (c.mantida) {
-        EXPECT_EQ(ditos.value(1),
-                  u"A operação %1 deste registro é a do CIOT %2 (Gerado), do registro %3 deste MDF-e: não é outra "
-                  u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %3."_s.arg(
-                      c.rota == TRotaDono::Agencia ? NoParDono(c.rota).firstKey() : u"MDFe-%1"_s.arg(m_mdfe.codmdfe),
-                      numero)
-                      .arg(ciot));
+        EXPECT_EQ(
+            ditos.value(1),
+            u"A operação %1 deste registro é a do CIOT %2 (Gerado), do registro %3 deste MDF-e: não é outra "
+            u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %3."_s
+                .arg(c.rota == TRotaOperacao::Agencia ? NoParDono(c.rota).firstKey() : u"MDFe-%1"_s.arg(m_mdfe.codmdfe),
+                     numero)
+                .arg(ciot));
     } else {
         EXPECT_EQ(ditos.size(), 1) << ditos.join(u"\n"_s).toStdString();
     }
@@ -380,49 +326,49 @@ TEST_P(CiotDonoLegado, TentativaAntigaAoLadoDoCiotAntigo)
     ditos = NaLista(ciot, [&](DataSource *f) { consultou = TmCIOT::ConsultarCiotSelecionado(f); });
     SemErroDeConexao(ditos);
     ASSERT_EQ(ditos.size(), 1);
-    EXPECT_EQ(consultou, c.rota == TRotaDono::Agencia) << ditos[0].toStdString();
-    if (c.rota != TRotaDono::Agencia) {
+    EXPECT_EQ(consultou, c.rota == TRotaOperacao::Agencia) << ditos[0].toStdString();
+    if (c.rota != TRotaOperacao::Agencia) {
         EXPECT_TRUE(ditos[0].contains(u"Operação não disponível para a integradora"_s)) << ditos[0].toStdString();
     }
 
     // A second contractor gets its own CIOT; the first keeps the older one.
-    NovoContratanteDono(kSegundoContratanteDono);
+    NovoContratanteDono(kSegundoContratante);
     const TCiotValidacaoGeracao depois = ValidarGeracaoCiot(m_mdfe.codmdfe);
     ASSERT_TRUE(depois.PodeGerar) << depois.MotivoBloqueio.toStdString();
     ASSERT_EQ(depois.Contratantes.size(), 2);
     EXPECT_EQ(depois.Contratantes[0].NumeroCiotAtivo, numero);
     EXPECT_FALSE(depois.Contratantes[1].TemCiotAtivo);
     QString segundo;
-    ASSERT_TRUE(GeraDono(DadosDono(kSegundoContratanteDono), mensagem, &segundo)) << mensagem.toStdString();
+    ASSERT_TRUE(GeraDono(DadosOperacao(kSegundoContratante), mensagem, &segundo)) << mensagem.toStdString();
     EXPECT_NE(segundo, numero);
     EXPECT_EQ(Valor(u"SELECT cnpjcpf_contratante || '|' || status FROM ciot WHERE numero_ciot = '%1'"_s.arg(segundo)),
-              kSegundoContratanteDono + u"|Gerado"_s);
+              kSegundoContratante + u"|Gerado"_s);
     EXPECT_EQ(NoParDono(c.rota).size(), declaracoes + 1);
-    EXPECT_FALSE(GeraDono(DadosDono(), mensagem));
+    EXPECT_FALSE(GeraDono(DadosOperacao(), mensagem));
     EXPECT_TRUE(mensagem.contains(u"já tem o CIOT %1 (Gerado)"_s.arg(numero))) << mensagem.toStdString();
     EXPECT_EQ(NoParDono(c.rota).size(), declaracoes + 1);
     EXPECT_EQ(ValidarGeracaoCiot(m_mdfe.codmdfe).PodeGerar, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotDonoLegado,
-                         ::testing::Values(TCasoDonoLegado{TRotaDono::Agencia, true},
-                                           TCasoDonoLegado{TRotaDono::Agencia, false},
-                                           TCasoDonoLegado{TRotaDono::EFrete, true},
-                                           TCasoDonoLegado{TRotaDono::Pamcard, true}),
+                         ::testing::Values(TCasoDonoLegado{TRotaOperacao::Agencia, true},
+                                           TCasoDonoLegado{TRotaOperacao::Agencia, false},
+                                           TCasoDonoLegado{TRotaOperacao::EFrete, true},
+                                           TCasoDonoLegado{TRotaOperacao::Pamcard, true}),
                          [](const auto &info) {
-                             return std::string(NomeRotaDono(info.param.rota))
+                             return std::string(NomeRotaOperacao(info.param.rota))
                                  + (info.param.mantida ? "_da_operacao_do_ciot" : "_nao_recebida");
                          });
 
-class CiotDonoRota : public CiotDonoRotas, public ::testing::WithParamInterface<TRotaDono>
+class CiotDonoRota : public CiotDonoRotas, public ::testing::WithParamInterface<TRotaOperacao>
 { };
 
 // A row in "Erro" holding a number the provider issued, which the provider no longer finds:
 // Excluir asks about that number; "Não" keeps the row, "Sim" deletes it.
 TEST_P(CiotDonoRota, NumeroDoProvedorSoSaiConfirmado)
 {
-    const TRotaDono rota = GetParam();
-    ConfiguraDono(rota);
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
     // Recorded as the service records a declaration, with what it was declared with.
     const int cod =
         Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, numero_ciot,"
@@ -430,8 +376,8 @@ TEST_P(CiotDonoRota, NumeroDoProvedorSoSaiConfirmado)
               u" data_declaracao, mensagem_retorno) SELECT 'MDFe', %1, '%2', %3, 'Erro', '998877665544', 'MDFe-%1-77',"
               u" '33444555000166', ambiente, usuario, certificado_numserie, url_customizada, '2026-05-06 07:00:00',"
               u" 'Falha ao gravar' FROM ciot_configuracao RETURNING codciot"_s.arg(m_mdfe.codmdfe)
-                  .arg(rota == TRotaDono::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                       rota == TRotaDono::Agencia ? u"NULL"_s : u"'"_s + IpefDono(rota) + u"'"_s))
+                  .arg(rota == TRotaOperacao::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                       rota == TRotaOperacao::Agencia ? u"NULL"_s : u"'"_s + IpefDono(rota) + u"'"_s))
             .toInt();
     const QString pergunta = u"Este registro guarda o CIOT 998877665544, número emitido pelo provedor, que agora não o "
                              u"encontrou.\r\nExcluído o registro, o CIOT 998877665544 deixa de constar neste sistema."
@@ -447,8 +393,8 @@ TEST_P(CiotDonoRota, NumeroDoProvedorSoSaiConfirmado)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotDonoRota,
-                         ::testing::Values(TRotaDono::Agencia, TRotaDono::EFrete, TRotaDono::Pamcard),
-                         [](const auto &info) { return std::string(NomeRotaDono(info.param)); });
+                         ::testing::Values(TRotaOperacao::Agencia, TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
+                         [](const auto &info) { return std::string(NomeRotaOperacao(info.param)); });
 
 } // namespace
 
@@ -460,31 +406,10 @@ namespace {
 // message, nothing declared and no connection error.
 TEST_F(CiotDonoRotas, RecusaDoBancoNaGeracaoEmOutroProcesso)
 {
-    ConfiguraDono(TRotaDono::Agencia);
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
     const QString pasta = PastaGeradorCiot();
-    InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
-                                 "i=$((i+1)); done\n")
-                      + kBridgeSequencial);
     QProcess filho;
-    const ServidorTeste &s = Banco().Servidor();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PANDRIVEL_CIOT_UNICA_FILHO"_s, u"1"_s);
-    env.insert(u"PANDRIVEL_CIOT_UNICA_BASE"_s, PastaBaseTeste());
-    env.insert(u"PANDRIVEL_CIOT_UNICA_BANCO"_s, Banco().Nome());
-    env.insert(u"PANDRIVEL_CIOT_UNICA_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
-    env.insert(u"PANDRIVEL_CIOT_UNICA_USUARIO"_s, s.usuario);
-    env.insert(u"PANDRIVEL_CIOT_UNICA_SENHA"_s, s.senha);
-    env.insert(u"PANDRIVEL_CIOT_UNICA_CODMDFE"_s, QString::number(m_mdfe.codmdfe));
-    env.insert(u"PANDRIVEL_CIOT_UNICA_CA"_s, TPkiTeste::Instancia().ArquivoCA);
-    env.remove(u"GTEST_TOTAL_SHARDS"_s);
-    env.remove(u"GTEST_SHARD_INDEX"_s);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CiotOperacaoUnicaFilho.Gera"_s});
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000 && filho.state() != QProcess::NotRunning)
-        filho.waitForFinished(50);
+    IniciaEstacaoFilha(filho, pasta);
     ASSERT_TRUE(QFile::exists(pasta + u"/na_ponte"_s)) << filho.readAll().toStdString();
     Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot, cnpjcpf_contratante)"
             u" VALUES ('MDFe', %1, 'ANTT', 'Gerado', '445566778899', '33444555000166')"_s.arg(m_mdfe.codmdfe));
@@ -515,11 +440,11 @@ struct TCasoRecusaLista
 // change of a row, so each action meets it where it writes.)
 TEST_F(CiotDonoRotas, AcoesDaListaMostramARecusaDoBanco)
 {
-    ConfiguraDono(TRotaDono::Agencia);
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
     QString mensagem, numero;
-    ASSERT_TRUE(GeraDono(DadosDono(), mensagem, &numero)) << mensagem.toStdString();
+    ASSERT_TRUE(GeraDono(DadosOperacao(), mensagem, &numero)) << mensagem.toStdString();
     m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
-    EXPECT_FALSE(GeraDono(DadosDono(kSegundoContratanteDono), mensagem));
+    EXPECT_FALSE(GeraDono(DadosOperacao(kSegundoContratante), mensagem));
     const int ciot = Valor(u"SELECT codciot FROM ciot WHERE numero_ciot = '%1'"_s.arg(numero)).toInt();
     const int tentativa = Valor(u"SELECT codciot FROM ciot WHERE coalesce(numero_ciot, '') = ''"_s).toInt();
     ASSERT_GT(tentativa, 0);

@@ -1,19 +1,15 @@
-#include "../DadosViagemTeste.h"
-#include "CiotRotasFixture.h"
+#include "CiotRotasOperacao.h"
 
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiotIdGen.h"
 #include "service/qxCiotOperacaoUnica.h"
 
-#include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 #include "uDM1.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -25,49 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class TRotaUnica { Agencia, EFrete, Pamcard };
-
-const char *NomeRotaUnica(TRotaUnica r)
-{
-    return r == TRotaUnica::Agencia ? "agencia" : r == TRotaUnica::EFrete ? "efrete" : "pamcard";
-}
-
-const QString kOutroContratante = u"55666777000188"_s;
-
 // One operation per manifest and contractor document, on each route end to end: the facade,
 // the real providers, the fake peers over mutual TLS and the manifest's session lock.
-class CiotOperacaoUnica : public BancoCiotRotas
+class CiotOperacaoUnica : public BancoCiotRotasOperacao
 {
 protected:
-    void SetUp() override
-    {
-        BancoCiot::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        PreparaRotas(kBridgeSequencial);
-        // The employee the audit row of a deletion names.
-        Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) VALUES ('Ana Souza', 'ana',"
-                u" 'Segredo1', true, false)"_s);
-        m_dm.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
-        m_dm.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
-        m_dm.QFuncionarioLogado.Open();
-        ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
-    }
-
-    void ConfiguraRotaUnica(TRotaUnica rota)
-    {
-        ConfiguraRotaCiot(rota == TRotaUnica::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                          rota == TRotaUnica::EFrete        ? u"EFRETE"_s
-                              : rota == TRotaUnica::Pamcard ? u"PAMCARD"_s
-                                                            : QString());
-    }
-
-    // The request as the confirmation screen sends it for the stored manifest.
-    TCiotDadosViagem DadosUnica(const QString &contratante = u"33444555000166"_s) const
-    {
-        return DadosViagemTeste(m_mdfe.codmdfe, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga, contratante);
-    }
-
     // One "Confirmar" of a confirmation screen: the request, and the row it names afterwards.
     bool Confirma(TCiotDadosViagem &dados, QString *mensagem = nullptr)
     {
@@ -81,30 +39,30 @@ protected:
         return ok;
     }
 
-    QString Declaracao(TRotaUnica rota) const
+    QString Declaracao(TRotaOperacao rota) const
     {
-        return rota == TRotaUnica::Agencia ? u"DeclaracaoOperacaoTransporte"_s
-            : rota == TRotaUnica::EFrete   ? u"AdicionarOperacaoTransporte"_s
-                                           : u"InsertFreightContract"_s;
+        return rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
+            : rota == TRotaOperacao::EFrete   ? u"AdicionarOperacaoTransporte"_s
+                                              : u"InsertFreightContract"_s;
     }
-    QString Consulta(TRotaUnica rota) const
+    QString Consulta(TRotaOperacao rota) const
     {
-        return rota == TRotaUnica::Agencia ? u"ConsultarCIOTGerado"_s
-            : rota == TRotaUnica::EFrete   ? u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s
-                                           : u"FindFreightContract"_s;
+        return rota == TRotaOperacao::Agencia ? u"ConsultarCIOTGerado"_s
+            : rota == TRotaOperacao::EFrete   ? u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s
+                                              : u"FindFreightContract"_s;
     }
     // The declaration requests the peer received that carry the identifier.
-    QStringList Declaracoes(TRotaUnica rota, const QString &id = {}) const
+    QStringList Declaracoes(TRotaOperacao rota, const QString &id = {}) const
     {
         QStringList corpos;
-        const QList<TRequisicaoRecebida> rs = rota == TRotaUnica::Agencia ? m_agencia.Requisicoes()
-            : rota == TRotaUnica::EFrete                                  ? m_efrete.Requisicoes()
-                                                                          : m_pamcard.Requisicoes();
+        const QList<TRequisicaoRecebida> rs = rota == TRotaOperacao::Agencia ? m_agencia.Requisicoes()
+            : rota == TRotaOperacao::EFrete                                  ? m_efrete.Requisicoes()
+                                                                             : m_pamcard.Requisicoes();
         const QByteArray op = Declaracao(rota).toUtf8();
         for (const TRequisicaoRecebida &r : rs) {
-            const bool dela = rota == TRotaUnica::Agencia ? r.Caminho.endsWith("/" + op)
-                : rota == TRotaUnica::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + op + "\"")
-                                             : r.Corpo.contains("<context>" + op + "</context>");
+            const bool dela = rota == TRotaOperacao::Agencia ? r.Caminho.endsWith("/" + op)
+                : rota == TRotaOperacao::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + op + "\"")
+                                                : r.Corpo.contains("<context>" + op + "</context>");
             if (dela && (id.isEmpty() || r.Corpo.contains(id.toUtf8())))
                 corpos << QString::fromUtf8(r.Corpo);
         }
@@ -112,17 +70,17 @@ protected:
     }
     // The operations the peer holds, by the client identifier they were declared under: number
     // and state.
-    QMap<QString, QString> NoPar(TRotaUnica rota) const
+    QMap<QString, QString> NoPar(TRotaOperacao rota) const
     {
         const auto estado = [](bool cancelado, bool encerrado) {
             return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : u"Gerado"_s;
         };
         QMap<QString, QString> ops;
-        if (rota == TRotaUnica::Agencia) {
+        if (rota == TRotaOperacao::Agencia) {
             const auto todas = m_agencia.Operacoes();
             for (auto it = todas.cbegin(); it != todas.cend(); ++it)
                 ops.insert(it.key(), it->Numero + u'|' + estado(it->Cancelada, it->Encerrada));
-        } else if (rota == TRotaUnica::EFrete) {
+        } else if (rota == TRotaOperacao::EFrete) {
             for (const auto &op : m_efrete.Operacoes())
                 ops.insert(op.IdCliente, op.Ciot + u'|' + estado(op.Cancelada, op.Encerrada));
         } else {
@@ -140,7 +98,7 @@ protected:
     // The peer holds one operation per contractor of the rows, and each row says what the peer
     // holds under its own identifier (number and state); the declaration of a contractor's
     // operation carried that contractor.
-    void ConfereUmaPorContratante(TRotaUnica rota, int contratantes, int recusadas = 0)
+    void ConfereUmaPorContratante(TRotaOperacao rota, int contratantes, int recusadas = 0)
     {
         const QMap<QString, QString> ops = NoPar(rota);
         EXPECT_EQ(ops.size(), contratantes) << Linhas().toStdString();
@@ -155,28 +113,28 @@ protected:
             EXPECT_EQ(ops.value(c[1]), c[2] + u'|' + c[3]) << linha.toStdString();
             const QStringList declaracoes = Declaracoes(rota, c[1]);
             ASSERT_EQ(declaracoes.size(), 1) << linha.toStdString();
-            if (rota != TRotaUnica::Pamcard) {
+            if (rota != TRotaOperacao::Pamcard) {
                 EXPECT_TRUE(declaracoes[0].contains(c[0])) << linha.toStdString();
             }
         }
         EXPECT_EQ(donos.size(), contratantes);
     }
 
-    void PerderDeclaracao(TRotaUnica rota)
+    void PerderDeclaracao(TRotaOperacao rota)
     {
-        if (rota == TRotaUnica::Agencia)
+        if (rota == TRotaOperacao::Agencia)
             m_agencia.PerderResposta(Declaracao(rota).toUtf8());
-        else if (rota == TRotaUnica::EFrete)
+        else if (rota == TRotaOperacao::EFrete)
             m_efrete.PerderResposta(Declaracao(rota).toUtf8());
         else
             m_pamcard.PerderResposta(Declaracao(rota));
     }
     // The next code request (lookup) of the route is refused for a reason other than "not held".
-    void RecusarConsulta(TRotaUnica rota)
+    void RecusarConsulta(TRotaOperacao rota)
     {
-        if (rota == TRotaUnica::Agencia)
+        if (rota == TRotaOperacao::Agencia)
             m_agencia.Responder("ConsultarCIOTGerado", TAgenciaFalsa::Json(R"({"Codigo":203,"Mensagem":"Servico inativo"})"));
-        else if (rota == TRotaUnica::EFrete)
+        else if (rota == TRotaOperacao::EFrete)
             m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
                                TEFreteFalso::Recusa("Servico indisponivel", "9"));
         else
@@ -187,34 +145,25 @@ protected:
     // TmCIOT::Excluir on the row, as the CIOT list calls it, answering "Sim"; the texts shown.
     QStringList Exclui(int codciot)
     {
-        DataSet lista(TDM1::GetConn());
-        lista.SetSQL(u"select * from ciot order by codciot"_s);
-        lista.Open();
-        EXPECT_TRUE(lista.Locate(u"codciot"_s, codciot));
-        DataSource fonte;
-        fonte.SetDataSet(&lista);
-        const qsizetype antes = m_respondedor.Textos().size();
-        m_respondedor.Responde({true});
-        TmCIOT::Excluir(&fonte);
-        return m_respondedor.Textos().mid(antes);
+        return NaLista(codciot, [](DataSource *f) { TmCIOT::Excluir(f); });
     }
 };
 
-std::string NomeRotaParam(const ::testing::TestParamInfo<TRotaUnica> &info)
+std::string NomeRotaParam(const ::testing::TestParamInfo<TRotaOperacao> &info)
 {
-    return NomeRotaUnica(info.param);
+    return NomeRotaOperacao(info.param);
 }
 
-class CiotOperacaoUnicaRota : public CiotOperacaoUnica, public ::testing::WithParamInterface<TRotaUnica>
+class CiotOperacaoUnicaRota : public CiotOperacaoUnica, public ::testing::WithParamInterface<TRotaOperacao>
 { };
 
 // Two workstations open the confirmation for the one waiting contractor. The second confirms
 // after the first generated: it is told of the CIOT, nothing is declared.
 TEST_P(CiotOperacaoUnicaRota, SegundaEstacaoDepoisDaPrimeira)
 {
-    const TRotaUnica rota = GetParam();
-    ConfiguraRotaUnica(rota);
-    TCiotDadosViagem primeira = DadosUnica(), segunda = DadosUnica();
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    TCiotDadosViagem primeira = DadosOperacao(), segunda = DadosOperacao();
     QString mensagem;
     ASSERT_TRUE(Confirma(primeira, &mensagem)) << mensagem.toStdString();
     EXPECT_FALSE(Confirma(segunda, &mensagem));
@@ -229,9 +178,9 @@ TEST_P(CiotOperacaoUnicaRota, SegundaEstacaoDepoisDaPrimeira)
 // attempt is settled (looked up, not declared again). Then both retry: each is told of the CIOT.
 TEST_P(CiotOperacaoUnicaRota, RespostaPerdidaEAsDuasRepetem)
 {
-    const TRotaUnica rota = GetParam();
-    ConfiguraRotaUnica(rota);
-    TCiotDadosViagem primeira = DadosUnica(), segunda = DadosUnica();
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    TCiotDadosViagem primeira = DadosOperacao(), segunda = DadosOperacao();
     segunda.ValorFrete = 3100; // corrected on the second screen
     PerderDeclaracao(rota);
     QString mensagem;
@@ -250,8 +199,8 @@ TEST_P(CiotOperacaoUnicaRota, RespostaPerdidaEAsDuasRepetem)
 // A generation waits for the manifest's lock; held elsewhere past the wait, nothing is sent.
 TEST_P(CiotOperacaoUnicaRota, TravaOcupadaNadaEnviado)
 {
-    const TRotaUnica rota = GetParam();
-    ConfiguraRotaUnica(rota);
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
     TravaSessao outra(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, m_mdfe.codmdfe);
     ASSERT_TRUE(outra.Tentar());
     TqxCiot ciot(0);
@@ -259,13 +208,13 @@ TEST_P(CiotOperacaoUnicaRota, TravaOcupadaNadaEnviado)
     int esperas = 0;
     ciot.AoAguardarTrava = [&] { ++esperas; };
     TCiotResultado r;
-    EXPECT_FALSE(ciot.Gerar(DadosUnica(), r));
+    EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r));
     EXPECT_EQ(r.Mensagem, MensagemTravaCiot());
     EXPECT_GE(esperas, 1);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
     EXPECT_TRUE(NoPar(rota).isEmpty());
     outra.Liberar();
-    TCiotDadosViagem dados = DadosUnica();
+    TCiotDadosViagem dados = DadosOperacao();
     EXPECT_TRUE(Confirma(dados, &r.Mensagem)) << r.Mensagem.toStdString();
     ConfereUmaPorContratante(rota, 1);
 }
@@ -274,9 +223,9 @@ TEST_P(CiotOperacaoUnicaRota, TravaOcupadaNadaEnviado)
 // identifier), whatever row the second screen names; a third try for either is refused.
 TEST_P(CiotOperacaoUnicaRota, DoisContratantesCadaUmASua)
 {
-    const TRotaUnica rota = GetParam();
-    ConfiguraRotaUnica(rota);
-    TCiotDadosViagem a = DadosUnica(), b = DadosUnica(kOutroContratante);
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    TCiotDadosViagem a = DadosOperacao(), b = DadosOperacao(kSegundoContratante);
     PerderDeclaracao(rota);
     QString mensagem;
     EXPECT_FALSE(Confirma(a, &mensagem));
@@ -284,7 +233,7 @@ TEST_P(CiotOperacaoUnicaRota, DoisContratantesCadaUmASua)
     ASSERT_TRUE(Confirma(b, &mensagem)) << mensagem.toStdString();
     EXPECT_NE(b.CodCiotReenvio, a.CodCiotReenvio);
     ASSERT_TRUE(Confirma(a, &mensagem)) << mensagem.toStdString();
-    TCiotDadosViagem denovo = DadosUnica(kOutroContratante);
+    TCiotDadosViagem denovo = DadosOperacao(kSegundoContratante);
     EXPECT_FALSE(Confirma(denovo, &mensagem));
     ConfereUmaPorContratante(rota, 2);
 }
@@ -293,13 +242,13 @@ TEST_P(CiotOperacaoUnicaRota, DoisContratantesCadaUmASua)
 // and a confirmation opened before is refused without a declaration.
 TEST_P(CiotOperacaoUnicaRota, RetificadoContaComoEmVigor)
 {
-    const TRotaUnica rota = GetParam();
-    ConfiguraRotaUnica(rota);
-    TCiotDadosViagem dados = DadosUnica(), aberta = DadosUnica();
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    TCiotDadosViagem dados = DadosOperacao(), aberta = DadosOperacao();
     QString mensagem;
     ASSERT_TRUE(Confirma(dados, &mensagem)) << mensagem.toStdString();
     const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
-    if (rota == TRotaUnica::Pamcard) {
+    if (rota == TRotaOperacao::Pamcard) {
         // Pamcard has no retification request: the state as another program left it.
         Executa(u"UPDATE ciot SET status = 'Retificado'"_s);
     } else {
@@ -321,21 +270,21 @@ TEST_P(CiotOperacaoUnicaRota, RetificadoContaComoEmVigor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotOperacaoUnicaRota,
-                         ::testing::Values(TRotaUnica::Agencia, TRotaUnica::EFrete, TRotaUnica::Pamcard),
+                         ::testing::Values(TRotaOperacao::Agencia, TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
                          NomeRotaParam);
 
 enum class TSituacaoExcluir { Mantida, Ausente, SemResposta };
 
 struct TCasoExcluir
 {
-    TRotaUnica rota;
+    TRotaOperacao rota;
     TSituacaoExcluir situacao;
 };
 
 std::string NomeCasoExcluir(const ::testing::TestParamInfo<TCasoExcluir> &info)
 {
     static const char *const situacoes[] = {"mantida", "ausente", "sem_resposta"};
-    return std::string(NomeRotaUnica(info.param.rota)) + "_" + situacoes[int(info.param.situacao)];
+    return std::string(NomeRotaOperacao(info.param.rota)) + "_" + situacoes[int(info.param.situacao)];
 }
 
 class CiotOperacaoUnicaExcluir : public CiotOperacaoUnica, public ::testing::WithParamInterface<TCasoExcluir>
@@ -346,13 +295,13 @@ class CiotOperacaoUnicaExcluir : public CiotOperacaoUnica, public ::testing::Wit
 TEST_P(CiotOperacaoUnicaExcluir, ExcluirEGerarDeNovo)
 {
     const TCasoExcluir &c = GetParam();
-    ConfiguraRotaUnica(c.rota);
-    TCiotDadosViagem dados = DadosUnica();
+    ConfiguraRotaOperacao(c.rota);
+    TCiotDadosViagem dados = DadosOperacao();
     int codciot = 0;
     QString id;
     if (c.situacao == TSituacaoExcluir::Ausente) {
         // The attempt was recorded and the declaration never reached the peer.
-        if (c.rota == TRotaUnica::Agencia) {
+        if (c.rota == TRotaOperacao::Agencia) {
             m_agencia.Responder("DeclaracaoOperacaoTransporte", TAgenciaFalsa::Json("{}", 503));
             EXPECT_FALSE(Confirma(dados));
         } else {
@@ -405,36 +354,35 @@ TEST_P(CiotOperacaoUnicaExcluir, ExcluirEGerarDeNovo)
     }
 
     // The user generates again from a confirmation opened before.
-    TCiotDadosViagem nova = DadosUnica();
+    TCiotDadosViagem nova = DadosOperacao();
     QString mensagem;
     const bool gerou = Confirma(nova, &mensagem);
     EXPECT_EQ(gerou, c.situacao != TSituacaoExcluir::Mantida) << mensagem.toStdString();
     // The agency answered the first declaration with a failure and kept nothing of it.
     ConfereUmaPorContratante(c.rota, 1,
-                             c.rota == TRotaUnica::Agencia && c.situacao == TSituacaoExcluir::Ausente ? 1 : 0);
+                             c.rota == TRotaOperacao::Agencia && c.situacao == TSituacaoExcluir::Ausente ? 1 : 0);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotas, CiotOperacaoUnicaExcluir,
-    ::testing::Values(TCasoExcluir{TRotaUnica::Agencia, TSituacaoExcluir::Mantida},
-                      TCasoExcluir{TRotaUnica::Agencia, TSituacaoExcluir::Ausente},
-                      TCasoExcluir{TRotaUnica::Agencia, TSituacaoExcluir::SemResposta},
-                      TCasoExcluir{TRotaUnica::EFrete, TSituacaoExcluir::Mantida},
-                      TCasoExcluir{TRotaUnica::EFrete, TSituacaoExcluir::Ausente},
-                      TCasoExcluir{TRotaUnica::EFrete, TSituacaoExcluir::SemResposta},
-                      TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::Mantida},
-                      TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::Ausente},
-                      TCasoExcluir{TRotaUnica::Pamcard, TSituacaoExcluir::SemResposta}),
-    NomeCasoExcluir);
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotOperacaoUnicaExcluir,
+                         ::testing::Values(TCasoExcluir{TRotaOperacao::Agencia, TSituacaoExcluir::Mantida},
+                                           TCasoExcluir{TRotaOperacao::Agencia, TSituacaoExcluir::Ausente},
+                                           TCasoExcluir{TRotaOperacao::Agencia, TSituacaoExcluir::SemResposta},
+                                           TCasoExcluir{TRotaOperacao::EFrete, TSituacaoExcluir::Mantida},
+                                           TCasoExcluir{TRotaOperacao::EFrete, TSituacaoExcluir::Ausente},
+                                           TCasoExcluir{TRotaOperacao::EFrete, TSituacaoExcluir::SemResposta},
+                                           TCasoExcluir{TRotaOperacao::Pamcard, TSituacaoExcluir::Mantida},
+                                           TCasoExcluir{TRotaOperacao::Pamcard, TSituacaoExcluir::Ausente},
+                                           TCasoExcluir{TRotaOperacao::Pamcard, TSituacaoExcluir::SemResposta}),
+                         NomeCasoExcluir);
 
 // Excluir of an attempt while another workstation works on the manifest: nothing is asked or
 // deleted, and the user is told why.
 TEST_F(CiotOperacaoUnica, ExcluirComOManifestoOcupado)
 {
-    ConfiguraRotaUnica(TRotaUnica::EFrete);
-    PerderDeclaracao(TRotaUnica::EFrete);
-    TCiotDadosViagem dados = DadosUnica();
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    PerderDeclaracao(TRotaOperacao::EFrete);
+    TCiotDadosViagem dados = DadosOperacao();
     EXPECT_FALSE(Confirma(dados));
     const int antes = m_efrete.Requisicoes().size();
     TravaSessao outra(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, m_mdfe.codmdfe);
@@ -452,13 +400,13 @@ TEST_F(CiotOperacaoUnica, ExcluirComOManifestoOcupado)
 // counts both as served.
 TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
 {
-    ConfiguraRotaUnica(TRotaUnica::EFrete);
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
     Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_mdfe.codmdfe)
                 .arg(m_mdfe.codcontratante));
     TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
     ASSERT_TRUE(v.PodeGerar);
     ASSERT_EQ(v.Contratantes.size(), 2);
-    TCiotDadosViagem primeira = DadosUnica(), segunda = DadosUnica();
+    TCiotDadosViagem primeira = DadosOperacao(), segunda = DadosOperacao();
     QString mensagem;
     ASSERT_TRUE(Confirma(primeira, &mensagem)) << mensagem.toStdString();
     EXPECT_FALSE(Confirma(segunda, &mensagem));
@@ -469,7 +417,7 @@ TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
         EXPECT_TRUE(c.TemCiotAtivo);
         EXPECT_EQ(c.NumeroCiotAtivo, numero);
     }
-    ConfereUmaPorContratante(TRotaUnica::EFrete, 1);
+    ConfereUmaPorContratante(TRotaOperacao::EFrete, 1);
 }
 
 // A path that skips the check meets the database: a second live row of the pair is refused,
@@ -494,7 +442,7 @@ TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
     EXPECT_EQ(insere(u"Erro"_s, QString(), u"33444555000166"_s), QString());
     EXPECT_EQ(insere(u"Cancelado"_s, u"MDFe-1-c"_s, u"33444555000166"_s), QString());
     EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s), QString());
-    EXPECT_EQ(insere(u"Gerado"_s, u"MDFe-1-d"_s, kOutroContratante), QString());
+    EXPECT_EQ(insere(u"Gerado"_s, u"MDFe-1-d"_s, kSegundoContratante), QString());
     // A row without a contractor in force is the one the older code declared for the manifest's
     // only contractor: that contractor's second live row.
     EXPECT_FALSE(insere(u"Gerado"_s, QString(), QString()).isEmpty());
@@ -507,39 +455,15 @@ TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"5"_s);
 }
 
-const char *const kModoFilhoUnica = "PANDRIVEL_CIOT_UNICA_FILHO";
-
 // Two workstations as two processes generate for one manifest and contractor at once on the
 // agency route: the child holds the manifest's lock while its bridge runs; this process waits
 // for it, then finds the child's CIOT. One declaration, one operation, one row.
 TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
 {
-    ConfiguraRotaUnica(TRotaUnica::Agencia);
-    // The bridge tells it runs, then waits for the word to go on.
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
     const QString pasta = PastaGeradorCiot();
-    InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
-                                 "i=$((i+1)); done\n")
-                      + kBridgeSequencial);
     QProcess filho;
-    const ServidorTeste &s = Banco().Servidor();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kModoFilhoUnica), u"1"_s);
-    env.insert(u"PANDRIVEL_CIOT_UNICA_BASE"_s, PastaBaseTeste());
-    env.insert(u"PANDRIVEL_CIOT_UNICA_BANCO"_s, Banco().Nome());
-    env.insert(u"PANDRIVEL_CIOT_UNICA_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
-    env.insert(u"PANDRIVEL_CIOT_UNICA_USUARIO"_s, s.usuario);
-    env.insert(u"PANDRIVEL_CIOT_UNICA_SENHA"_s, s.senha);
-    env.insert(u"PANDRIVEL_CIOT_UNICA_CODMDFE"_s, QString::number(m_mdfe.codmdfe));
-    env.insert(u"PANDRIVEL_CIOT_UNICA_CA"_s, TPkiTeste::Instancia().ArquivoCA);
-    env.remove(u"GTEST_TOTAL_SHARDS"_s);
-    env.remove(u"GTEST_SHARD_INDEX"_s);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CiotOperacaoUnicaFilho.Gera"_s});
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000 && filho.state() != QProcess::NotRunning)
-        filho.waitForFinished(50);
+    IniciaEstacaoFilha(filho, pasta);
     ASSERT_TRUE(QFile::exists(pasta + u"/na_ponte"_s)) << filho.readAll().toStdString();
 
     TqxCiot ciot(0);
@@ -553,7 +477,7 @@ TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
         }
     };
     TCiotResultado r;
-    EXPECT_FALSE(ciot.Gerar(DadosUnica(), r));
+    EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r));
     EXPECT_TRUE(esperou);
     ASSERT_TRUE(filho.waitForFinished(60000));
     const QString saida = QString::fromUtf8(filho.readAll());
@@ -561,13 +485,13 @@ TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
     const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
     EXPECT_EQ(r.Mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação "
                           u"foi declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(numero));
-    ConfereUmaPorContratante(TRotaUnica::Agencia, 1);
+    ConfereUmaPorContratante(TRotaOperacao::Agencia, 1);
 }
 
 // The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos; nothing in a normal run.
 TEST(CiotOperacaoUnicaFilho, Gera)
 {
-    if (qEnvironmentVariable(kModoFilhoUnica).isEmpty())
+    if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
     const auto var = [](const char *nome) {
         return qEnvironmentVariable((QByteArray("PANDRIVEL_CIOT_UNICA_") + nome).constData());

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "../DadosViagemTeste.h"
+#include "CiotRotasFixture.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "uDM1.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <functional>
+#include <initializer_list>
+
+// The three routes a CIOT operation is declared on.
+enum class TRotaOperacao { Agencia, EFrete, Pamcard };
+
+inline const char *NomeRotaOperacao(TRotaOperacao r)
+{
+    return r == TRotaOperacao::Agencia ? "agencia" : r == TRotaOperacao::EFrete ? "efrete" : "pamcard";
+}
+
+// A contractor besides the manifest's own "33444555000166".
+inline const QString kSegundoContratante = QStringLiteral("55666777000188");
+
+// Set in the environment of the second workstation's process (CiotOperacaoUnicaFilho.Gera).
+inline const char *const kModoEstacaoFilhaCiot = "PANDRIVEL_CIOT_UNICA_FILHO";
+
+// The routes prepared with the sequential bridge and the employee 'ana' logged in (the one the
+// audit row of a deletion names).
+class BancoCiotRotasOperacao : public BancoCiotRotas
+{
+protected:
+    void SetUp() override
+    {
+        using namespace Qt::StringLiterals;
+        BancoCiot::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PreparaRotas(kBridgeSequencial);
+        Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) VALUES ('Ana Souza', 'ana',"
+                u" 'Segredo1', true, false)"_s);
+        m_dm.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
+        m_dm.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
+        m_dm.QFuncionarioLogado.Open();
+        ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
+    }
+
+    void ConfiguraRotaOperacao(TRotaOperacao rota)
+    {
+        using namespace Qt::StringLiterals;
+        ConfiguraRotaCiot(rota == TRotaOperacao::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                          rota == TRotaOperacao::EFrete        ? u"EFRETE"_s
+                              : rota == TRotaOperacao::Pamcard ? u"PAMCARD"_s
+                                                               : QString());
+    }
+
+    // The request as the confirmation screen sends it for the stored manifest.
+    TCiotDadosViagem DadosOperacao(const QString &contratante = QStringLiteral("33444555000166")) const
+    {
+        return DadosViagemTeste(m_mdfe.codmdfe, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga, contratante);
+    }
+
+    // One action of a CIOT list on the row, answering the questions with `respostas`; the
+    // texts shown.
+    QStringList NaLista(int codciot, const std::function<void(DataSource *)> &acao,
+                        std::initializer_list<bool> respostas = {true})
+    {
+        using namespace Qt::StringLiterals;
+        DataSet lista(TDM1::GetConn());
+        lista.SetSQL(u"select * from ciot order by codciot"_s);
+        lista.Open();
+        EXPECT_TRUE(lista.Locate(u"codciot"_s, codciot));
+        DataSource fonte;
+        fonte.SetDataSet(&lista);
+        const qsizetype antes = m_respondedor.Textos().size();
+        m_respondedor.Responde(respostas);
+        acao(&fonte);
+        return m_respondedor.Textos().mid(antes);
+    }
+
+    // A second workstation on the stored manifest: this program in another process, running
+    // CiotOperacaoUnicaFilho.Gera on the agency route, its bridge telling it runs (na_ponte in
+    // `pasta`) and then waiting for the word to go on (segue there). Returns when the bridge
+    // runs, the child ended or a minute passed.
+    void IniciaEstacaoFilha(QProcess &filho, const QString &pasta)
+    {
+        using namespace Qt::StringLiterals;
+        InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
+                                     "i=$((i+1)); done\n")
+                          + kBridgeSequencial);
+        const ServidorTeste &s = Banco().Servidor();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kModoEstacaoFilhaCiot), u"1"_s);
+        env.insert(u"PANDRIVEL_CIOT_UNICA_BASE"_s, PastaBaseTeste());
+        env.insert(u"PANDRIVEL_CIOT_UNICA_BANCO"_s, Banco().Nome());
+        env.insert(u"PANDRIVEL_CIOT_UNICA_SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
+        env.insert(u"PANDRIVEL_CIOT_UNICA_USUARIO"_s, s.usuario);
+        env.insert(u"PANDRIVEL_CIOT_UNICA_SENHA"_s, s.senha);
+        env.insert(u"PANDRIVEL_CIOT_UNICA_CODMDFE"_s, QString::number(m_mdfe.codmdfe));
+        env.insert(u"PANDRIVEL_CIOT_UNICA_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.remove(u"GTEST_TOTAL_SHARDS"_s);
+        env.remove(u"GTEST_SHARD_INDEX"_s);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CiotOperacaoUnicaFilho.Gera"_s});
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000
+               && filho.state() != QProcess::NotRunning)
+            filho.waitForFinished(50);
+    }
+};
