@@ -534,9 +534,10 @@ TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
     EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s) << cancelado.join(u"\n"_s).toStdString();
     EXPECT_EQ(NoPar(c.rota, numero), u"Cancelado"_s);
     // eFrete's cancellation names no contracting document.
-    if (c.rota == TRotaNumero::Pamcard)
+    if (c.rota == TRotaNumero::Pamcard) {
         EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, Cancelamento(c.rota)).value(0)),
                   antigaSemNada ? kCnpjCorrigido : kCnpjDeclarado);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
