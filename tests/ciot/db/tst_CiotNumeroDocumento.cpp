@@ -1,5 +1,5 @@
 #include "../DadosViagemTeste.h"
-#include "CiotRotasFixture.h"
+#include "CiotRotasOperacao.h"
 
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiotOperacaoUnica.h"
@@ -16,44 +16,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class TRotaNumero { Agencia, EFrete, Pamcard };
-
-const char *NomeRotaNumero(TRotaNumero r)
-{
-    return r == TRotaNumero::Agencia ? "agencia" : r == TRotaNumero::EFrete ? "efrete" : "pamcard";
-}
-
 // A CIOT acted on by its number, on each route end to end: the list actions and the facade,
 // the real providers and the fake peers over mutual TLS.
-class CiotNumeroDocumento : public BancoCiotRotas
+class CiotNumeroDocumento : public BancoCiotRotasOperacao
 {
 protected:
-    void SetUp() override
-    {
-        BancoCiot::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        PreparaRotas(kBridgeSequencial);
-        // The employee the audit row of a deletion names.
-        Executa(u"INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) VALUES ('Ana Souza', 'ana',"
-                u" 'Segredo1', true, false)"_s);
-        m_dm.QFuncionarioLogado.ParamByName(u"usuario"_s).SetAsString(u"ana"_s);
-        m_dm.QFuncionarioLogado.ParamByName(u"senha"_s).SetAsString(u"Segredo1"_s);
-        m_dm.QFuncionarioLogado.Open();
-        ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
-    }
-
-    void ConfiguraNumero(TRotaNumero rota)
-    {
-        ConfiguraRotaCiot(rota == TRotaNumero::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                          rota == TRotaNumero::EFrete        ? u"EFRETE"_s
-                              : rota == TRotaNumero::Pamcard ? u"PAMCARD"_s
-                                                             : QString());
-    }
     // Another route than this one.
-    static TRotaNumero Outra(TRotaNumero rota)
+    static TRotaOperacao Outra(TRotaOperacao rota)
     {
-        return rota == TRotaNumero::Agencia ? TRotaNumero::EFrete : TRotaNumero::Agencia;
+        return rota == TRotaOperacao::Agencia ? TRotaOperacao::EFrete : TRotaOperacao::Agencia;
     }
 
     TCiotDadosViagem DadosNumero() const
@@ -86,14 +57,14 @@ protected:
     }
     // A generation declared as the older code declared it: eFrete and Pamcard under
     // "MDFe-<manifest>", the agency under the identifier its stored declaration holds.
-    int GeraComoOCodigoAntigo(TRotaNumero rota, TCiotDadosViagem &dados)
+    int GeraComoOCodigoAntigo(TRotaOperacao rota, TCiotDadosViagem &dados)
     {
-        if (rota != TRotaNumero::Agencia)
+        if (rota != TRotaOperacao::Agencia)
             dados.CodCiotReenvio =
                 Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
                       u" cnpjcpf_contratante, id_operacao, ambiente_usado) VALUES ('MDFe', %1, 'IPEF', '%2', 'Erro',"
                       u" '33444555000166', 'MDFe-%1', 'Homologacao') RETURNING codciot"_s.arg(m_mdfe.codmdfe)
-                          .arg(rota == TRotaNumero::EFrete ? u"EFRETE"_s : u"PAMCARD"_s))
+                          .arg(rota == TRotaOperacao::EFrete ? u"EFRETE"_s : u"PAMCARD"_s))
                     .toInt();
         return Gera(dados);
     }
@@ -155,64 +126,64 @@ protected:
         });
     }
 
-    QList<TRequisicaoRecebida> Requisicoes(TRotaNumero rota) const
+    QList<TRequisicaoRecebida> Requisicoes(TRotaOperacao rota) const
     {
-        return rota == TRotaNumero::Agencia ? m_agencia.Requisicoes()
-            : rota == TRotaNumero::EFrete   ? m_efrete.Requisicoes()
+        return rota == TRotaOperacao::Agencia ? m_agencia.Requisicoes()
+            : rota == TRotaOperacao::EFrete   ? m_efrete.Requisicoes()
                                             : m_pamcard.Requisicoes();
     }
     // The requests of the operation the route's peer received.
-    QStringList Pedidos(TRotaNumero rota, const QByteArray &operacao) const
+    QStringList Pedidos(TRotaOperacao rota, const QByteArray &operacao) const
     {
         QStringList corpos;
         for (const TRequisicaoRecebida &r : Requisicoes(rota)) {
-            const bool dela = rota == TRotaNumero::Agencia ? r.Caminho.endsWith("/" + operacao)
-                : rota == TRotaNumero::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + operacao + "\"")
+            const bool dela = rota == TRotaOperacao::Agencia ? r.Caminho.endsWith("/" + operacao)
+                : rota == TRotaOperacao::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + operacao + "\"")
                                               : r.Corpo.contains("<context>" + operacao + "</context>");
             if (dela)
                 corpos << QString::fromUtf8(r.Corpo);
         }
         return corpos;
     }
-    static QByteArray Cancelamento(TRotaNumero rota)
+    static QByteArray Cancelamento(TRotaOperacao rota)
     {
-        return rota == TRotaNumero::Agencia ? "CancelamentoOperacaoTransporte"
-            : rota == TRotaNumero::EFrete   ? "CancelarOperacaoTransporte"
+        return rota == TRotaOperacao::Agencia ? "CancelamentoOperacaoTransporte"
+            : rota == TRotaOperacao::EFrete   ? "CancelarOperacaoTransporte"
                                             : "CancelTrip";
     }
-    static QByteArray Encerramento(TRotaNumero rota)
+    static QByteArray Encerramento(TRotaOperacao rota)
     {
-        return rota == TRotaNumero::Agencia ? "EncerramentoOperacaoTransporte"
-            : rota == TRotaNumero::EFrete   ? "EncerrarOperacaoTransporte"
+        return rota == TRotaOperacao::Agencia ? "EncerramentoOperacaoTransporte"
+            : rota == TRotaOperacao::EFrete   ? "EncerrarOperacaoTransporte"
                                             : "CloseFreightContract";
     }
-    static QByteArray Declaracao(TRotaNumero rota)
+    static QByteArray Declaracao(TRotaOperacao rota)
     {
-        return rota == TRotaNumero::Agencia ? "DeclaracaoOperacaoTransporte"
-            : rota == TRotaNumero::EFrete   ? "AdicionarOperacaoTransporte"
+        return rota == TRotaOperacao::Agencia ? "DeclaracaoOperacaoTransporte"
+            : rota == TRotaOperacao::EFrete   ? "AdicionarOperacaoTransporte"
                                             : "InsertFreightContract";
     }
-    void Perder(TRotaNumero rota, const QByteArray &operacao)
+    void Perder(TRotaOperacao rota, const QByteArray &operacao)
     {
-        if (rota == TRotaNumero::Agencia)
+        if (rota == TRotaOperacao::Agencia)
             m_agencia.PerderResposta(operacao);
-        else if (rota == TRotaNumero::EFrete)
+        else if (rota == TRotaOperacao::EFrete)
             m_efrete.PerderResposta(operacao);
         else
             m_pamcard.PerderResposta(QString::fromUtf8(operacao));
     }
     // The state the peer holds the CIOT of the number in: "Gerado", "Cancelado", "Encerrado";
     // empty when it holds no such CIOT.
-    QString NoPar(TRotaNumero rota, const QString &numero) const
+    QString NoPar(TRotaOperacao rota, const QString &numero) const
     {
         const auto estado = [](bool cancelado, bool encerrado) {
             return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : u"Gerado"_s;
         };
-        if (rota == TRotaNumero::Agencia) {
+        if (rota == TRotaOperacao::Agencia) {
             for (const auto &op : m_agencia.Operacoes())
                 if (op.Numero == numero)
                     return estado(op.Cancelada, op.Encerrada);
-        } else if (rota == TRotaNumero::EFrete) {
+        } else if (rota == TRotaOperacao::EFrete) {
             for (const auto &op : m_efrete.Operacoes())
                 if (op.Ciot == numero)
                     return estado(op.Cancelada, op.Encerrada);
@@ -225,12 +196,12 @@ protected:
     }
 };
 
-class CiotNumeroRota : public CiotNumeroDocumento, public ::testing::WithParamInterface<TRotaNumero>
+class CiotNumeroRota : public CiotNumeroDocumento, public ::testing::WithParamInterface<TRotaOperacao>
 { };
 
-std::string NomeRotaNumeroParam(const ::testing::TestParamInfo<TRotaNumero> &info)
+std::string NomeRotaNumeroParam(const ::testing::TestParamInfo<TRotaOperacao> &info)
 {
-    return NomeRotaNumero(info.param);
+    return NomeRotaOperacao(info.param);
 }
 
 // The CIOT is recorded on the external screen too, another manifest holds a row of the same
@@ -238,8 +209,8 @@ std::string NomeRotaNumeroParam(const ::testing::TestParamInfo<TRotaNumero> &inf
 // route that declared the CIOT and is written to its row of this manifest only.
 TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
 {
-    const TRotaNumero rota = GetParam();
-    ConfiguraNumero(rota);
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
     TCiotDadosViagem dados = DadosNumero();
     const int cod = Gera(dados);
     const QString numero = Coluna(u"numero_ciot"_s, cod);
@@ -252,7 +223,7 @@ TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
                            .toInt();
     const int externo = Externo(m_mdfe.codmdfe, numero);
     GuardaEnderecoDaAgenciaNosServicos();
-    ConfiguraNumero(Outra(rota));
+    ConfiguraRotaOperacao(Outra(rota));
 
     const QStringList ditos = Cancela(externo);
     ASSERT_EQ(ditos.size(), 1);
@@ -271,8 +242,8 @@ TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
 // "Erro" row (what Excluir does first) gives the state to both rows.
 TEST_P(CiotNumeroRota, EstadoConsultadoVaiParaAsDuasLinhas)
 {
-    const TRotaNumero rota = GetParam();
-    ConfiguraNumero(rota);
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
     TCiotDadosViagem dados = DadosNumero();
     const int cod = GeraComoOCodigoAntigo(rota, dados);
     const QString numero = Coluna(u"numero_ciot"_s, cod);
@@ -294,14 +265,14 @@ TEST_P(CiotNumeroRota, EstadoConsultadoVaiParaAsDuasLinhas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotNumeroRota,
-                         ::testing::Values(TRotaNumero::Agencia, TRotaNumero::EFrete, TRotaNumero::Pamcard),
+                         ::testing::Values(TRotaOperacao::Agencia, TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
                          NomeRotaNumeroParam);
 
 enum class TRespostaNumero { Cancelar, Encerrar, CancelarRespostaPerdida };
 
 struct TCasoResposta
 {
-    TRotaNumero rota;
+    TRotaOperacao rota;
     TRespostaNumero resposta;
 };
 
@@ -314,7 +285,7 @@ class CiotNumeroResposta : public CiotNumeroDocumento, public ::testing::WithPar
 TEST_P(CiotNumeroResposta, AsDuasLinhasDoNumeroTomamAResposta)
 {
     const TCasoResposta &c = GetParam();
-    ConfiguraNumero(c.rota);
+    ConfiguraRotaOperacao(c.rota);
     TCiotDadosViagem dados = DadosNumero();
     const int cod = GeraComoOCodigoAntigo(c.rota, dados);
     const QString numero = Coluna(u"numero_ciot"_s, cod);
@@ -351,20 +322,20 @@ TEST_P(CiotNumeroResposta, AsDuasLinhasDoNumeroTomamAResposta)
 std::string NomeCasoResposta(const ::testing::TestParamInfo<TCasoResposta> &info)
 {
     static const char *const respostas[] = {"cancelar", "encerrar", "cancelar_resposta_perdida"};
-    return std::string(NomeRotaNumero(info.param.rota)) + "_" + respostas[int(info.param.resposta)];
+    return std::string(NomeRotaOperacao(info.param.rota)) + "_" + respostas[int(info.param.resposta)];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rotas, CiotNumeroResposta,
-    ::testing::Values(TCasoResposta{TRotaNumero::Agencia, TRespostaNumero::Cancelar},
-                      TCasoResposta{TRotaNumero::Agencia, TRespostaNumero::Encerrar},
-                      TCasoResposta{TRotaNumero::Agencia, TRespostaNumero::CancelarRespostaPerdida},
-                      TCasoResposta{TRotaNumero::EFrete, TRespostaNumero::Cancelar},
-                      TCasoResposta{TRotaNumero::EFrete, TRespostaNumero::Encerrar},
-                      TCasoResposta{TRotaNumero::EFrete, TRespostaNumero::CancelarRespostaPerdida},
-                      TCasoResposta{TRotaNumero::Pamcard, TRespostaNumero::Cancelar},
-                      TCasoResposta{TRotaNumero::Pamcard, TRespostaNumero::Encerrar},
-                      TCasoResposta{TRotaNumero::Pamcard, TRespostaNumero::CancelarRespostaPerdida}),
+    ::testing::Values(TCasoResposta{TRotaOperacao::Agencia, TRespostaNumero::Cancelar},
+                      TCasoResposta{TRotaOperacao::Agencia, TRespostaNumero::Encerrar},
+                      TCasoResposta{TRotaOperacao::Agencia, TRespostaNumero::CancelarRespostaPerdida},
+                      TCasoResposta{TRotaOperacao::EFrete, TRespostaNumero::Cancelar},
+                      TCasoResposta{TRotaOperacao::EFrete, TRespostaNumero::Encerrar},
+                      TCasoResposta{TRotaOperacao::EFrete, TRespostaNumero::CancelarRespostaPerdida},
+                      TCasoResposta{TRotaOperacao::Pamcard, TRespostaNumero::Cancelar},
+                      TCasoResposta{TRotaOperacao::Pamcard, TRespostaNumero::Encerrar},
+                      TCasoResposta{TRotaOperacao::Pamcard, TRespostaNumero::CancelarRespostaPerdida}),
     NomeCasoResposta);
 
 enum class TNumeroRetificado { DoContratante, DeOutroManifesto, Externo, SemNumero };
@@ -372,7 +343,7 @@ enum class TNumeroRetificado { DoContratante, DeOutroManifesto, Externo, SemNume
 struct TCasoRetificacao
 {
     const char *nome;
-    TRotaNumero rota;
+    TRotaOperacao rota;
     TNumeroRetificado numero;
 };
 
@@ -387,7 +358,7 @@ class CiotNumeroRetificacao : public CiotNumeroDocumento, public ::testing::With
 TEST_P(CiotNumeroRetificacao, SoONumeroDoProgramaNesteManifesto)
 {
     const TCasoRetificacao &c = GetParam();
-    ConfiguraNumero(c.rota);
+    ConfiguraRotaOperacao(c.rota);
     TCiotDadosViagem dados = DadosNumero();
     const int cod = GeraComoOCodigoAntigo(c.rota, dados);
     const QString numero = Coluna(u"numero_ciot"_s, cod);
@@ -410,7 +381,7 @@ TEST_P(CiotNumeroRetificacao, SoONumeroDoProgramaNesteManifesto)
         : c.numero == TNumeroRetificado::Externo                       ? u"900000000003"_s
                                                                        : QString();
     const QByteArray retificacao =
-        c.rota == TRotaNumero::Agencia ? "RetificacaoOperacaoTransporte" : "RetificarOperacaoTransporte";
+        c.rota == TRotaOperacao::Agencia ? "RetificacaoOperacaoTransporte" : "RetificarOperacaoTransporte";
 
     TqxCiot ciot(0);
     TCiotResultado r;
@@ -435,16 +406,16 @@ TEST_P(CiotNumeroRetificacao, SoONumeroDoProgramaNesteManifesto)
 
 INSTANTIATE_TEST_SUITE_P(
     Rotas, CiotNumeroRetificacao,
-    ::testing::Values(TCasoRetificacao{"agencia_do_contratante", TRotaNumero::Agencia,
+    ::testing::Values(TCasoRetificacao{"agencia_do_contratante", TRotaOperacao::Agencia,
                                        TNumeroRetificado::DoContratante},
-                      TCasoRetificacao{"agencia_de_outro_manifesto", TRotaNumero::Agencia,
+                      TCasoRetificacao{"agencia_de_outro_manifesto", TRotaOperacao::Agencia,
                                        TNumeroRetificado::DeOutroManifesto},
-                      TCasoRetificacao{"agencia_externo", TRotaNumero::Agencia, TNumeroRetificado::Externo},
-                      TCasoRetificacao{"agencia_sem_numero", TRotaNumero::Agencia, TNumeroRetificado::SemNumero},
-                      TCasoRetificacao{"efrete_do_contratante", TRotaNumero::EFrete, TNumeroRetificado::DoContratante},
-                      TCasoRetificacao{"efrete_de_outro_manifesto", TRotaNumero::EFrete,
+                      TCasoRetificacao{"agencia_externo", TRotaOperacao::Agencia, TNumeroRetificado::Externo},
+                      TCasoRetificacao{"agencia_sem_numero", TRotaOperacao::Agencia, TNumeroRetificado::SemNumero},
+                      TCasoRetificacao{"efrete_do_contratante", TRotaOperacao::EFrete, TNumeroRetificado::DoContratante},
+                      TCasoRetificacao{"efrete_de_outro_manifesto", TRotaOperacao::EFrete,
                                        TNumeroRetificado::DeOutroManifesto},
-                      TCasoRetificacao{"efrete_externo", TRotaNumero::EFrete, TNumeroRetificado::Externo}),
+                      TCasoRetificacao{"efrete_externo", TRotaOperacao::EFrete, TNumeroRetificado::Externo}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 enum class TMatrizGuardada { Coluna, RequisicaoAntiga, NenhumaAntiga };
@@ -452,7 +423,7 @@ enum class TMatrizGuardada { Coluna, RequisicaoAntiga, NenhumaAntiga };
 struct TCasoMatriz
 {
     const char *nome;
-    TRotaNumero rota;
+    TRotaOperacao rota;
     TMatrizGuardada guardada;
     bool reenvio = false; // the user confirms the generation again instead of Excluir
 };
@@ -464,9 +435,9 @@ const QString kCnpjDeclarado = u"11222333000181"_s;
 const QString kCnpjCorrigido = u"11222333000262"_s;
 
 // The contracting document the peer holds the attempt under, in the route's lookup request.
-QString MatrizDoPedido(TRotaNumero rota, const QString &corpo)
+QString MatrizDoPedido(TRotaOperacao rota, const QString &corpo)
 {
-    if (rota == TRotaNumero::Pamcard) {
+    if (rota == TRotaOperacao::Pamcard) {
         for (const auto &[chave, valor] : TPamcardFalso::Campos(corpo.toUtf8()))
             if (chave == u"viagem.contratante.documento.numero"_s)
                 return valor;
@@ -483,7 +454,7 @@ QString MatrizDoPedido(TRotaNumero rota, const QString &corpo)
 TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
 {
     const TCasoMatriz &c = GetParam();
-    ConfiguraNumero(c.rota);
+    ConfiguraRotaOperacao(c.rota);
     Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(kCnpjDeclarado));
     TCiotDadosViagem dados = DadosNumero();
     Perder(c.rota, Declaracao(c.rota));
@@ -501,7 +472,7 @@ TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
     Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(kCnpjCorrigido));
     const bool antigaSemNada = c.guardada == TMatrizGuardada::NenhumaAntiga;
 
-    const QByteArray consulta = c.rota == TRotaNumero::EFrete
+    const QByteArray consulta = c.rota == TRotaOperacao::EFrete
         ? "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"
         : "FindFreightContract";
     if (c.reenvio) {
@@ -518,7 +489,7 @@ TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
     EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, consulta).value(0)),
               antigaSemNada ? kCnpjCorrigido : kCnpjDeclarado);
     // Pamcard keeps the contract under the document it was declared with.
-    const bool mantida = !(antigaSemNada && c.rota == TRotaNumero::Pamcard);
+    const bool mantida = !(antigaSemNada && c.rota == TRotaOperacao::Pamcard);
     if (!mantida) {
         EXPECT_EQ(ditos.size(), 1) << ditos.join(u"\n"_s).toStdString();
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
@@ -534,7 +505,7 @@ TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
     EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s) << cancelado.join(u"\n"_s).toStdString();
     EXPECT_EQ(NoPar(c.rota, numero), u"Cancelado"_s);
     // eFrete's cancellation names no contracting document.
-    if (c.rota == TRotaNumero::Pamcard) {
+    if (c.rota == TRotaOperacao::Pamcard) {
         EXPECT_EQ(MatrizDoPedido(c.rota, Pedidos(c.rota, Cancelamento(c.rota)).value(0)),
                   antigaSemNada ? kCnpjCorrigido : kCnpjDeclarado);
     }
@@ -542,13 +513,13 @@ TEST_P(CiotNumeroMatriz, ConsultaComODocumentoDaDeclaracao)
 
 INSTANTIATE_TEST_SUITE_P(
     Rotas, CiotNumeroMatriz,
-    ::testing::Values(TCasoMatriz{"efrete_coluna", TRotaNumero::EFrete, TMatrizGuardada::Coluna},
-                      TCasoMatriz{"efrete_antiga_sem_nada", TRotaNumero::EFrete, TMatrizGuardada::NenhumaAntiga},
-                      TCasoMatriz{"pamcard_coluna", TRotaNumero::Pamcard, TMatrizGuardada::Coluna},
-                      TCasoMatriz{"pamcard_antiga_com_requisicao", TRotaNumero::Pamcard,
+    ::testing::Values(TCasoMatriz{"efrete_coluna", TRotaOperacao::EFrete, TMatrizGuardada::Coluna},
+                      TCasoMatriz{"efrete_antiga_sem_nada", TRotaOperacao::EFrete, TMatrizGuardada::NenhumaAntiga},
+                      TCasoMatriz{"pamcard_coluna", TRotaOperacao::Pamcard, TMatrizGuardada::Coluna},
+                      TCasoMatriz{"pamcard_antiga_com_requisicao", TRotaOperacao::Pamcard,
                                   TMatrizGuardada::RequisicaoAntiga},
-                      TCasoMatriz{"pamcard_antiga_sem_nada", TRotaNumero::Pamcard, TMatrizGuardada::NenhumaAntiga},
-                      TCasoMatriz{"pamcard_coluna_reenvio", TRotaNumero::Pamcard, TMatrizGuardada::Coluna, true}),
+                      TCasoMatriz{"pamcard_antiga_sem_nada", TRotaOperacao::Pamcard, TMatrizGuardada::NenhumaAntiga},
+                      TCasoMatriz{"pamcard_coluna_reenvio", TRotaOperacao::Pamcard, TMatrizGuardada::Coluna, true}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
