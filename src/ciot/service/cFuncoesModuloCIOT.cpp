@@ -50,7 +50,7 @@ bool TentativaPropriaCiot(const TCiot &ciot)
 {
     const QString status = ciot.Status.trimmed();
     return (IguaisCiot(status, u"Erro"_s) || IguaisCiot(status, u"Pendente"_s))
-        && !IguaisCiot(ciot.Rota_usada.trimmed(), u"Externo"_s);
+        && !LinhaExternaCiot(ciot);
 }
 
 // The highest codciot of the manifest's own failed attempts for the contractor (its CPF/CNPJ
@@ -252,7 +252,7 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     for (const auto &ciot : *ciots) {
         if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s) || IguaisCiot(ciot->Status.trimmed(), u"Retificado"_s)) {
             ++r.TotalCiotsAtivos;
-            if (!IguaisCiot(ciot->Rota_usada.trimmed(), u"Externo"_s))
+            if (!LinhaExternaCiot(*ciot))
                 continue;
             QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
             if (dono.isEmpty())
