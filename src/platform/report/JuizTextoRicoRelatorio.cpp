@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -92,7 +91,7 @@ QString ReferenciaNomeada(QStringView nome)
     const auto achada = conhecidas.constFind(chave);
     if (achada != conhecidas.cend())
         return *achada;
-    QTextDocument documento;
+    TDocumentoTextoRelatorio documento;
     documento.setHtml(u"&"_s + chave + u";"_s);
     const QString lido = documento.toRawText();
     const QString resultado = lido.size() == 1 ? lido : QString();
@@ -655,6 +654,9 @@ private:
             } else if (item.tipo == TItemTabela::Linha) {
                 c = 0;
             } else if (item.tipo == TItemTabela::Celula) {
+                // Past the bound already: only the rows are still counted.
+                if (colunas > teto)
+                    continue;
                 const TNoHtml &celula = m_nos[std::size_t(item.no)];
                 while (c < int(vaoDaColuna.size()) && vaoDaColuna[std::size_t(c)].linha >= 0
                        && vaoDaColuna[std::size_t(c)].linha + vaoDaColuna[std::size_t(c)].linhas > linhas)
