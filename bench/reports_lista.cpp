@@ -5,6 +5,11 @@
 // layout's bound it prints as plain text. Target: each within a second.
 // A caption and a cell of 55 table cells of colspan 99999 (1,001 characters) over 100
 // municipalities: past the cost bound they print as plain text. Target: within a second.
+// Character references with a sign in tag and attribute names: a caption of 127 characters over
+// 100 municipalities, and a calculated column of 997 characters in one row (each of four and 34
+// cells of 20,480 columns as the layout reads it), and 17 tables nested the same way in one row:
+// judged on what the layout would read, they print as plain text. Targets: within a second for
+// the caption, 100 ms for one row.
 #include "CFuncoesModuloRelatorio.h"
 
 #include "report/FontesRelatorio.h"
@@ -157,9 +162,52 @@ void BM_Relatorio_TextoLargo(benchmark::State &state)
     }
 }
 
+// A page header's caption over `linhas` municipalities, or, with `naLinha`, a cell in every row.
+void ImprimeComTextoHostil(benchmark::State &state, const QString &texto, int linhas, bool naLinha)
+{
+    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
+    for (int i = 0; i < linhas && i < g_municipios->Linhas(); ++i)
+        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
+                              g_municipios->Valor(i, u"uf"_s)});
+    for (auto _ : state) {
+        TRelatorio r = RelatorioMunicipios();
+        r.dados = fonte;
+        TControle c;
+        c.nome = u"Hostil"_s;
+        c.ret = QRectF(530, 0, 150, 17.00787402);
+        c.texto = texto;
+        c.permiteHtml = true;
+        r.Banda(naLinha ? TTipoBanda::Detalhe : TTipoBanda::CabecalhoPagina)->Adiciona(c);
+        const TListaExibicao lista = PreparaRelatorio(r);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        GravaPdfRelatorio(lista, buffer);
+    }
+}
+
+const QString CelulaComSinal = u"<t&#+100; colspan=&#+57;9999>"_s;
+
+void BM_Relatorio_TituloReferenciasComSinal(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<table><tr>"_s + CelulaComSinal.repeated(4), 100, false);
+}
+
+void BM_Relatorio_ColunaReferenciasComSinal(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<table><tr>"_s + CelulaComSinal.repeated(34), 1, true);
+}
+
+void BM_Relatorio_ColunaAninhadaComSinal(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<t&#+97;ble><t&#+114;><t&#+100; colspan=&#+57;>"_s.repeated(17), 1, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_Relatorio_TextoLargo)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_TituloReferenciasComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_ColunaReferenciasComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_ColunaAninhadaComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -179,6 +227,12 @@ int main(int argc, char **argv)
                     relator.Tempo(std::string("BM_Relatorio_TituloTabelasAninhadas/") + profundidade), "1000");
     // In CPU time: the work never waits, and a busy machine stretches the real time.
     ImprimeAlvo("texto de 1.001 caracteres em 100 linhas (ms)", relator.TempoCpu("BM_Relatorio_TextoLargo"), "1000");
+    ImprimeAlvo("título de 127 caracteres com referências de sinal em 100 linhas (ms)",
+                relator.TempoCpu("BM_Relatorio_TituloReferenciasComSinal"), "1000");
+    ImprimeAlvo("coluna de 997 caracteres com referências de sinal em uma linha (ms)",
+                relator.TempoCpu("BM_Relatorio_ColunaReferenciasComSinal"), "100");
+    ImprimeAlvo("17 tabelas aninhadas com referências de sinal em uma linha (ms)",
+                relator.TempoCpu("BM_Relatorio_ColunaAninhadaComSinal"), "100");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");

@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
+#include <vector>
+
 class QPaintDevice;
 
 // Texts of controls that allow HTML (<b>, <i>, <u>, <br>, <font color=...>, &amp; ...): laid out
@@ -36,24 +38,21 @@ public:
                     const QTextFormat &formato) override;
 };
 
-// What a rich text's tables cost, judged before anything lays it out. Reading HTML builds every
-// table as a full grid of rows times columns, spans included (one cell of colspan 20480 is 20480
-// cells to build and merge), and a table inside a table is laid out again for every level around
-// it (about threefold a level). Lists, blocks and inline markup stay linear.
+// What a rich text's tables cost. Reading HTML builds every table as a full grid of rows times
+// columns, spans included (one cell of colspan 20480 is 20480 cells to build and merge), and a
+// table inside a table is laid out again for every level around it (about threefold a level).
+// Lists, blocks and inline markup stay linear.
 constexpr int ProfundidadeMaximaTabelasRelatorio = 4;
 // The grid cells of all tables together, each counted threefold for every table around it.
 constexpr qint64 LimiteCelulasTextoRicoRelatorio = 1000;
-// What the markup may let the reading build before it is read: rows (plus one) times every cell
-// with its colspan, whatever table each belongs to. A text past it is not read at all.
-constexpr qint64 LimiteLeituraTextoRicoRelatorio = 5 * LimiteCelulasTextoRicoRelatorio;
 
 struct TCustoTextoRicoRelatorio
 {
     enum class TExcesso { Nenhum, Profundidade, Celulas };
     TExcesso excesso = TExcesso::Nenhum;
-    // How deep tables nest as the reading builds them (0: no table; not known when not read).
+    // How deep tables nest (0: no table).
     int profundidade = 0;
-    // The weighted grid cells of the document as read, or the markup's bound when not read.
+    // The weighted grid cells of the document (it saturates a little past the bound).
     qint64 celulas = 0;
     bool Dentro() const { return excesso == TExcesso::Nenhum; }
     // What the text has too much of: "tabelas aninhadas em mais de 4 níveis".
@@ -61,12 +60,41 @@ struct TCustoTextoRicoRelatorio
     // What it may have: "4".
     QString Limite() const;
 };
-// The most grid cells reading the HTML can build, from its markup alone (no reading): rows plus
-// one, times every cell with its colspan; it saturates a little past LimiteLeituraTextoRicoRelatorio.
-qint64 CelulasPossiveisHtmlRelatorio(const QString &html);
-// The one judgement of what a rich text costs: whether it prints as rich text in bounded time.
-// Within it, reading the HTML and laying it out stay cheap; past it the text prints as plain text.
-TCustoTextoRicoRelatorio AvaliaTextoRicoRelatorio(const QString &html);
+
+// One table as judged and written: its level (1 outside any table), grid and cells with the
+// spans they end up with once merged, row by row.
+struct TTabelaJulgadaRelatorio
+{
+    struct TCelula
+    {
+        int linha = 0, coluna = 0, linhas = 1, colunas = 1;
+        bool operator==(const TCelula &) const = default;
+    };
+    int nivel = 1;
+    int linhas = 0;
+    int colunas = 0;
+    std::vector<TCelula> celulas;
+};
+
+// A rich text read once, judged and written back: `html` is the only text the layout is given.
+struct TTextoRicoRelatorio
+{
+    TCustoTextoRicoRelatorio custo;
+    // Within the bound: the text as read, written again with every table well formed and its
+    // spans as judged; empty past the bound.
+    QString html;
+    // The tables of `html` in document order (within the bound).
+    std::vector<TTabelaJulgadaRelatorio> tabelas;
+};
+
+// The one judgement of what a rich text costs: reads the HTML once (no resource, linear time,
+// character references decoded as the layout's reader decodes them, also in tag and attribute
+// names), judges its tables and writes it back. Past the bound the text prints as plain text.
+TTextoRicoRelatorio JulgaTextoRicoRelatorio(const QString &html);
+inline TCustoTextoRicoRelatorio AvaliaTextoRicoRelatorio(const QString &html)
+{
+    return JulgaTextoRicoRelatorio(html).custo;
+}
 
 // A value as HTML that prints as it is: "<" and "&" as themselves, spaces and line breaks kept.
 QString EscapaHtmlRelatorio(const QString &valor);

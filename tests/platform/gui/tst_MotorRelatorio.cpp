@@ -271,7 +271,7 @@ TEST(MotorRelatorio, TextoHtml)
 }
 
 // Only tables nest in the layout; lists, blocks and a cell without its row do not. Two hundred
-// levels are not even read: their markup alone passes what the reading may build.
+// levels are read to the end, in linear time, and judged too deep.
 TEST(MotorRelatorio, ProfundidadeDeTabelasComoOLayoutMonta)
 {
     using TExcesso = TCustoTextoRicoRelatorio::TExcesso;
@@ -286,7 +286,7 @@ TEST(MotorRelatorio, ProfundidadeDeTabelasComoOLayoutMonta)
         {"Listas", aninha(u"<ul><li>"_s, 200), 0, TExcesso::Nenhum},
         {"Blocos", aninha(u"<div><blockquote>"_s, 200), 0, TExcesso::Nenhum},
         {"VinteECinco", aninha(u"<table><tr><td>"_s, 25), 25, TExcesso::Profundidade},
-        {"Duzentas", aninha(u"<table><tr><td>"_s, 200), 0, TExcesso::Celulas},
+        {"Duzentas", aninha(u"<table><tr><td>"_s, 200), 200, TExcesso::Profundidade},
     };
     for (const auto &[nome, html, profundidade, excesso] : casos) {
         SCOPED_TRACE(nome);

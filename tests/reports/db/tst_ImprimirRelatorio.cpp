@@ -129,6 +129,10 @@ TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
          u"<table><tr><td><table><tr>"_s + u"<td colspan=99999>"_s.repeated(50), {titulo.arg(grandes), formula.arg(grandes)}},
         {"muitas_pequenas", u"<table><td colspan=999></table>"_s.repeated(4),
          u"<table><tr><td colspan=99>x</table>"_s.repeated(27), {titulo.arg(grandes), formula.arg(grandes)}},
+        {"referencias_com_sinal_e_hexa", u"<tr>"_s + u"<t&#+100; colspan=&#+57;9999>"_s.repeated(4),
+         u"<table><tr>"_s + u"<t&#x64; col&#X73;pan=&#x39;9999>"_s.repeated(20), {titulo.arg(grandes), formula.arg(grandes)}},
+        {"tabelas_por_referencia", u"<t&#97;ble><tr><t&#+100;>"_s.repeated(5),
+         u"<table><tr><td rowspan=2 colspan=300><table><tr><td colspan=300>x"_s, {titulo.arg(niveis), formula.arg(grandes)}},
     };
     const int codigo = CriaRelatorioCidades();
     for (const auto &caso : casos) {
@@ -159,6 +163,36 @@ TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
         if (caso.caption == comum) {
             EXPECT_FALSE(texto.contains(u"<td>U"_s));
         }
+    }
+}
+
+// Flat tables up to 1,000 cells in a formula print as rich text in every row, with no message.
+TEST_F(ImprimirRelatorioTest, TabelasComunsAteOLimiteImpressasComoTextoRico)
+{
+    const QString tabelas[] = {
+        u"<table>"_s + (u"<tr>"_s + u"<td>"_s.repeated(10)).repeated(22),
+        u"<table>"_s + u"<tr><td>k<td>w"_s.repeated(50),
+        u"<table>"_s + u"<tr><td>k"_s.repeated(71),
+        u"<table><tr><td colspan=500>k<tr><td colspan=500>w</table>"_s,
+    };
+    const int codigo = CriaRelatorioCidades();
+    for (const QString &tabela : tabelas) {
+        SCOPED_TRACE(tabela.left(40).toStdString());
+        LimpaSaidasGuardadas();
+        Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]%2' "
+                          "where codrelatorio = %1 and caption = 'Dobro'"_s.arg(QString::number(codigo), tabela));
+        Imprime(codigo, {std::nullopt, u"1100000"_s});
+        ASSERT_EQ(SaidasGuardadas().size(), 1u);
+        EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        int ricos = 0;
+        for (const TPaginaExibicao &pagina : SaidasGuardadas().front().lista.paginas)
+            for (const TItemExibicao &item : pagina.itens)
+                ricos += item.html && item.texto.contains(u"<table>"_s) ? 1 : 0;
+        // One in every row and in the totals.
+        EXPECT_GT(ricos, 40);
+        const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
+        EXPECT_FALSE(texto.contains(u"<t"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s));
     }
 }
 
