@@ -9,12 +9,12 @@
 // before it (where the layout put it) and what stood before the first cell in front of the table,
 // so that the layout builds from the written text exactly the tables that were judged.
 #include "report/TextoRicoRelatorio.h"
+#include "util/TextoArquivo.h"
 
 #include <QHash>
 #include <QMutex>
 
 #include <algorithm>
-#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,15 +95,11 @@ QString ReferenciaNomeada(QStringView nome)
     documento.setHtml(u"&"_s + chave + u";"_s);
     const QString lido = documento.toRawText();
     const QString resultado = lido.size() == 1 ? lido : QString();
-    conhecidas.insert(chave, resultado);
+    // Names come from the report's text: the memory of unknown ones stays bounded.
+    if (!resultado.isNull() || conhecidas.size() < 4096)
+        conhecidas.insert(chave, resultado);
     return resultado;
 }
-
-// The code points 128 to 159 of a numeric reference, read as the old Windows code page.
-constexpr std::array<char16_t, 32> Windows1252{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 class TLeitorHtml
 {
@@ -196,8 +192,8 @@ private:
                 bool ok = false;
                 uint codigo = nome.toUInt(&ok, base);
                 if (ok) {
-                    if (codigo >= 0x80 && codigo < 0x80 + Windows1252.size())
-                        codigo = Windows1252[codigo - 0x80];
+                    if (codigo >= 0x80 && codigo <= 0x9F)   // read as the old Windows code page
+                        codigo = Cp1252ParaTexto(QByteArray(1, char(codigo))).at(0).unicode();
                     if (QChar::requiresSurrogates(codigo))
                         {
                         const QChar par[] = {QChar(QChar::highSurrogate(codigo)), QChar(QChar::lowSurrogate(codigo))};
