@@ -286,12 +286,14 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
     const QString cadeia = fora + u"/cadeia"_s;
     const auto criaCadeia = [&](const QString &aberta) {
         QDir(fora).removeRecursively();
-        if (!QDir().mkpath(cadeia + u"/a"_s) || !QDir().mkpath(cadeia + u"/b"_s) || !QDir().mkpath(cadeia + u"/c/real"_s))
-            return false;
+        for (const QString &sub : {u"/a"_s, u"/b"_s, u"/c/real"_s})
+            if (!QDir().mkpath(cadeia + sub))
+                return false;
         for (const QString &d : kDeps)
             if (!QFile::rename(m_pasta + u"/deps/"_s + d, cadeia + u"/c/real/"_s + d))
                 return false;
-        for (const QString &p : {fora, cadeia, cadeia + u"/a"_s, cadeia + u"/b"_s, cadeia + u"/c"_s, cadeia + u"/c/real"_s})
+        for (const QString &p :
+             {fora, cadeia, cadeia + u"/a"_s, cadeia + u"/b"_s, cadeia + u"/c"_s, cadeia + u"/c/real"_s})
             if (!QFile::setPermissions(p, pasta))
                 return false;
         return QDir(m_pasta + u"/deps"_s).removeRecursively() && QFile::link(cadeia + u"/a/l2"_s, m_pasta + u"/deps"_s)

@@ -399,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"nome_com_bom", u"<a><\uFEFFSenha>x</\uFEFFSenha><b \uFEFFToken=\"t\"/></a>"_s,
                 u"<a><\uFEFFSenha>********</\uFEFFSenha><b \uFEFFToken=\"********\"/></a>"_s},
     CasoSegredo{"prefixado_com_bom",
-                u"<a xmlns:p=\"u\"><p:\uFEFFSenha>x</p:\uFEFFSenha><b p:\uFEFFToken=\"t\"/><q:\uFEFFToken>y</q:\uFEFFToken></a>"_s,
+                u"<a xmlns:p=\"u\"><p:\uFEFFSenha>x</p:\uFEFFSenha><b p:\uFEFFToken=\"t\"/>"
+                u"<q:\uFEFFToken>y</q:\uFEFFToken></a>"_s,
                 u"<a xmlns:p=\"u\"><p:\uFEFFSenha>********</p:\uFEFFSenha><b p:\uFEFFToken=\"********\"/>"
                 u"<q:\uFEFFToken>********</q:\uFEFFToken></a>"_s},
     // A text that opens as JSON is the JSON reader's: from where it stops, nothing is kept, however
