@@ -599,7 +599,8 @@ TEST_F(RetDistDFeIntTeste, RetomadaAntesDoMenorNaoLidoEDepoisDoQueFalhaDeNovo)
 }
 
 // Two documents that never read, readable ones between: asked again from each resume point
-// with its pending document, the reading reaches the end, each document asked again once.
+// with its pending document, the reading reaches the end; each is passed once it fails again as
+// the document waited for.
 TEST_F(RetDistDFeIntTeste, DoisIlegiveisComLegiveisEntreEles)
 {
     const QList<std::pair<QString, bool>> todos{
@@ -623,10 +624,9 @@ TEST_F(RetDistDFeIntTeste, DoisIlegiveisComLegiveisEntreEles)
     }
     EXPECT_EQ(retomadas, (QStringList{u"000000000000001"_s, u"000000000000003"_s, u"000000000000005"_s}));
     EXPECT_TRUE(pendente.isEmpty());
-    ASSERT_EQ(falhas.size(), 4) << falhas.join(u'\n').toStdString();
-    EXPECT_TRUE(falhas[0].startsWith(u"Documento NSU 000000000000002 (procMDFe_v3.00.xsd) não lido: "_s));
-    EXPECT_TRUE(falhas[1].startsWith(u"Documento NSU 000000000000002 (procMDFe_v3.00.xsd) "_s + kNaoLidoOutraVez))
-        << falhas[1].toStdString();
-    EXPECT_TRUE(falhas[2].startsWith(u"Documento NSU 000000000000004 (procMDFe_v3.00.xsd) não lido: "_s));
-    EXPECT_TRUE(falhas[3].startsWith(u"Documento NSU 000000000000004 (procMDFe_v3.00.xsd) "_s + kNaoLidoOutraVez));
+    const QString nsu2 = u"Documento NSU 000000000000002 (procMDFe_v3.00.xsd) "_s;
+    const QString nsu4 = u"Documento NSU 000000000000004 (procMDFe_v3.00.xsd) "_s;
+    const QString naoLido = u"não lido: Documento compactado inválido"_s;
+    const QString deNovo = kNaoLidoOutraVez + u": Documento compactado inválido"_s;
+    EXPECT_EQ(falhas, (QStringList{nsu2 + naoLido, nsu4 + naoLido, nsu2 + deNovo, nsu4 + naoLido, nsu4 + deNovo}));
 }
