@@ -121,7 +121,7 @@ QString MotivoCaminho(const QString &caminho)
         }
         const QString destino = DestinoLink(proximo);
         if (++links > kMaximoLinks || destino.isEmpty())
-            return u"O caminho %1 passa por links demais ou por um link que não se lê."_s.arg(caminho);
+            return u"O caminho %1 passa por links simbólicos demais ou por um link que não se lê."_s.arg(caminho);
         nomes = destino.split(u'/', Qt::SkipEmptyParts) + nomes;
         if (destino.startsWith(u'/'))
             pasta = u"/"_s;
