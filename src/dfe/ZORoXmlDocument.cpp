@@ -86,16 +86,24 @@ bool SoAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// UTF-8 from libxml2, read as Windows-1252 when the bytes are not valid UTF-8.
-QString DeXml(const xmlChar *texto)
+// UTF-8 from libxml2, read as Windows-1252 when the bytes are not valid UTF-8. The conversion
+// drops a leading byte-order mark.
+QString DeXml(QByteArrayView bytes)
 {
-    if (!texto)
-        return {};
-    const QByteArrayView bytes(reinterpret_cast<const char *>(texto));
     if (SoAscii(bytes))
         return QString::fromUtf8(bytes);
     const QByteArray copia = bytes.toByteArray();
     return EhUtf8Valido(copia) ? QString::fromUtf8(copia) : Cp1252ParaTexto(copia);
+}
+
+QString DeXml(const xmlChar *texto)
+{
+    return texto ? DeXml(QByteArrayView(reinterpret_cast<const char *>(texto))) : QString();
+}
+
+QString NomeDeXml(const xmlChar *nome)
+{
+    return nome ? NomeXml(QByteArrayView(reinterpret_cast<const char *>(nome))) : QString();
 }
 
 QString UltimoErro()
@@ -287,9 +295,9 @@ void TZORoXmlNode::AjustaNamespaces()
 
 QString TZORoXmlNode::Name() const
 {
-    const QString nome = DeXml(m_no->name);
+    const QString nome = NomeDeXml(m_no->name);
     if (m_nomeComPrefixo && m_no->type == XML_ELEMENT_NODE && m_no->ns && m_no->ns->prefix)
-        return DeXml(m_no->ns->prefix) + u':' + nome;
+        return NomeDeXml(m_no->ns->prefix) + u':' + nome;
     return nome;
 }
 
@@ -315,6 +323,11 @@ QString TZORoXmlNode::LocalName() const
 QString TZORoXmlNode::Content() const
 {
     return ConteudoDoNo(m_no);
+}
+
+QString NomeXml(QByteArrayView utf8)
+{
+    return DeXml(utf8);
 }
 
 QString ConteudoDoNo(const _xmlNode *no)
@@ -648,7 +661,7 @@ TZORoXmlNamespace *TZORoXMLNamespaceList::Add(const QString &ns, const QString &
 
 QString TZORoXmlAttribute::Name() const
 {
-    return DeXml(m_atributo->name);
+    return NomeDeXml(m_atributo->name);
 }
 
 void TZORoXmlAttribute::SetName(const QString &nome)
@@ -688,7 +701,7 @@ void TZORoXmlAttribute::Desliga()
 
 QString TZORoXmlNamespace::Prefixo() const
 {
-    return DeXml(m_ns->prefix);
+    return NomeDeXml(m_ns->prefix);
 }
 
 void TZORoXmlNamespace::SetPrefixo(const QString &prefixo)

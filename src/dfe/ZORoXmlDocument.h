@@ -318,6 +318,11 @@ private:
 // for readers that walk the tree without wrapping it.
 QString ConteudoDoNo(const _xmlNode *no);
 
+// A name (an element's or attribute's local name, a prefix) as this reader makes a text of
+// libxml2's UTF-8: a leading byte-order mark goes, as the conversion drops it. Whatever compares
+// names the way the program reads them asks this.
+QString NomeXml(QByteArrayView utf8);
+
 struct LiberaXmlDoc
 {
     void operator()(_xmlDoc *doc) const;

@@ -1,5 +1,7 @@
 #include "RORuVUVOSegredos.h"
 
+#include "ZORoXmlDocument.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,12 +193,13 @@ TLeituraSegredos<QString> LerJson(const QString &texto)
 const char *const kNomesSegredoXml[] = {"Senha", "Token", "Integrador", "Password", "SenhaCertificado"};
 constexpr int kNiveisDeTrecho = 4; // comments inside CDATA inside comments...: deeper ones are hidden whole
 
-// Whether the qualified name (prefix:local) names a secret.
+// Whether the qualified name (prefix:local) names a secret, its local part taken as the
+// program's reader makes a name of it.
 bool EhNomeSegredoXml(QByteArrayView nome)
 {
-    const QByteArrayView local = nome.sliced(nome.lastIndexOf(':') + 1);
+    const QString local = NomeXml(nome.sliced(nome.lastIndexOf(':') + 1));
     for (const char *s : kNomesSegredoXml)
-        if (local.compare(QByteArrayView(s), Qt::CaseInsensitive) == 0)
+        if (local.compare(QLatin1StringView(s), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -263,7 +266,9 @@ public:
         sax->serror = Erro;
         m_fimDeclaracao = FimDeclaracaoXml();
         xmlParseDocument(ctxt);
-        const bool inteiro = !m_parou && ctxt->wellFormed;
+        // A document the parser calls well formed may still end before the text does (at a
+        // NUL after the root): what follows was not read.
+        const bool inteiro = !m_parou && ctxt->wellFormed && Posicao() >= qint64(m_t.size());
         if (!inteiro)
             Para();
         xmlFreeDoc(ctxt->myDoc);
@@ -611,11 +616,12 @@ QString OcultarSegredosCIOT(const QString &texto)
     const auto comResto = [&texto](const QString &lido, qsizetype tamanho) {
         return tamanho < texto.size() ? lido + kSegredoOculto : lido;
     };
-    // Where the JSON reader found secrets the text is taken as it made it: read whole, or its
-    // secrets hidden up to where it stopped and the rest hidden.
+    // A text that opens as JSON, or where the JSON reader found secrets, is taken as that reader
+    // made it: read whole, or its secrets hidden up to where it stopped and the rest hidden,
+    // whatever markup reads in it.
     const TLeituraSegredos<QString> json = LerJson(texto);
-    const bool pelaJson = json.inteiro || json.achou;
-    const QString base = json.inteiro ? json.saida : json.achou ? json.saida + kSegredoOculto : texto;
+    const bool pelaJson = json.inteiro || json.achou || json.lido > 0;
+    const QString base = json.inteiro ? json.saida : pelaJson ? json.saida + kSegredoOculto : texto;
     // Markup is then read in what is left.
     const QByteArray bytes = base.toUtf8();
     const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes);

@@ -14,7 +14,11 @@ inline const QString kSegredoOculto = QStringLiteral("********");
 // names, any prefix and letter case, become kSegredoOculto; empty ones stay). What either
 // reader finds is hidden. A comment, processing instruction or CDATA section that names a
 // secret is read the same way, or hidden whole when it does not read; an internal DTD subset
-// that names a secret or declares an entity is hidden whole. A text that neither reader reads
-// whole keeps what the reader that got further read, its secrets hidden, and the rest (from the
-// start of a secret left open) becomes kSegredoOculto. Everything else stays byte for byte.
+// that names a secret or declares an entity is hidden whole. Names are compared as the program's
+// XML reader makes them (NomeXml: a leading byte-order mark goes). A text that opens as JSON ("{"
+// or "[") and that the JSON reader does not read whole keeps what it read, its secrets hidden,
+// and the rest becomes kSegredoOculto, however it reads as markup. Any other text that neither
+// reader reads whole (markup that ends before the text does, as at a NUL after the root,
+// included) keeps what the reader that got further read, its secrets hidden, and the rest (from
+// the start of a secret left open) becomes kSegredoOculto. Everything else stays byte for byte.
 QString OcultarSegredosCIOT(const QString &texto);

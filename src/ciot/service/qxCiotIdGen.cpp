@@ -66,27 +66,65 @@ QString MotivoRecusa(const QString &programa)
     return MotivoAlheio(QFileInfo(info.absolutePath()), true);
 }
 
-// The folders above a file or folder: none may let others move it (or a folder on its way)
-// away and put their own in its place. A folder with the sticky bit (such as /tmp) lets nobody
-// move what is not theirs. Both the path as written and the real one, links resolved, count.
-QString MotivoAcima(const QString &caminho)
+// Whether the folder lets others put something else in place of the name looked up in it. A
+// folder with the sticky bit (such as /tmp) lets nobody move what is not theirs: there the
+// entry itself must be this user's or root's.
+QString MotivoPasta(const QString &pasta, const QString &nome)
 {
-    const QString absoluto = QDir::cleanPath(QFileInfo(caminho).absoluteFilePath());
-    QStringList caminhos{absoluto};
-    if (const QString real = QFileInfo(absoluto).canonicalFilePath(); !real.isEmpty() && real != absoluto)
-        caminhos << real;
-    for (const QString &c : caminhos) {
-        for (QString pasta = QFileInfo(c).absolutePath();; pasta = QFileInfo(pasta).absolutePath()) {
-            const QFileInfo info(pasta);
-            struct stat st;
-            const bool fixa =
-                ::stat(QFile::encodeName(pasta).constData(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
-            if (!fixa)
-                if (QString motivo = MotivoAlheio(info, true); !motivo.isEmpty())
-                    return motivo;
-            if (info.isRoot() || pasta == u"/"_s)
-                break;
+    struct stat st;
+    if (::stat(QFile::encodeName(pasta).constData(), &st) != 0 || (st.st_mode & S_ISVTX) == 0)
+        return MotivoAlheio(QFileInfo(pasta), true);
+    const QString entrada = QDir(pasta).filePath(nome);
+    if (::lstat(QFile::encodeName(entrada).constData(), &st) == 0 && st.st_uid != getuid() && st.st_uid != 0)
+        return S_ISLNK(st.st_mode)  ? u"O link %1 pertence a outro usuário."_s.arg(entrada)
+            : S_ISDIR(st.st_mode) ? u"A pasta %1 pertence a outro usuário."_s.arg(entrada)
+                                  : u"%1 pertence a outro usuário."_s.arg(entrada);
+    return {};
+}
+
+// Where a link leads, as written in it; empty when it cannot be read.
+QString DestinoLink(const QString &link)
+{
+    QByteArray destino(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), destino.data(), size_t(destino.size()));
+    return n > 0 && n < destino.size() ? QFile::decodeName(destino.first(n)) : QString();
+}
+
+// The way to a file or folder as the system walks it: each name of the path looked up in
+// turn, and every link on the way (the path's own, a link's target, any folder of either)
+// followed hop by hop, its target read from the folder it lies in. No folder a name is looked
+// up in may let others move it, or a folder on its way, away and put their own in its place:
+// the folders above the bridge's folder, and those of every hop of a chain of links.
+QString MotivoCaminho(const QString &caminho)
+{
+    constexpr int kMaximoLinks = 40; // as the system allows
+    QStringList nomes = QFileInfo(caminho).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
+    QString pasta = u"/"_s;
+    int links = 0;
+    while (!nomes.isEmpty()) {
+        const QString nome = nomes.takeFirst();
+        if (nome == u"."_s)
+            continue;
+        if (nome == u".."_s) { // the folder walked so far holds no link: its parent is its own
+            pasta = QFileInfo(pasta).path();
+            continue;
         }
+        if (QString motivo = MotivoPasta(pasta, nome); !motivo.isEmpty())
+            return motivo;
+        const QString proximo = QDir(pasta).filePath(nome);
+        struct stat st;
+        if (::lstat(QFile::encodeName(proximo).constData(), &st) != 0)
+            return {}; // nothing there: nothing is loaded from it
+        if (!S_ISLNK(st.st_mode)) {
+            pasta = proximo;
+            continue;
+        }
+        const QString destino = DestinoLink(proximo);
+        if (++links > kMaximoLinks || destino.isEmpty())
+            return u"O caminho %1 passa por links simbólicos demais ou por um link que não se lê."_s.arg(caminho);
+        nomes = destino.split(u'/', Qt::SkipEmptyParts) + nomes;
+        if (destino.startsWith(u'/'))
+            pasta = u"/"_s;
     }
     return {};
 }
@@ -94,8 +132,8 @@ QString MotivoAcima(const QString &caminho)
 // Everything the bridge may load: every file and folder of the bridge's folder, at any depth
 // (the chosen environment's library and what lies beside it, every file of the deps folder,
 // whether one of the nine or not), the other environment's folder aside. A link counts as what
-// it leads to, and the folders above that as those above the bridge's folder; a linked folder
-// is gone through like the others.
+// it leads to, and every folder on the way to that (each link of a chain) as those above the
+// bridge's folder; a linked folder is gone through like the others.
 QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
 {
     if (QString motivo = MotivoAlheio(QFileInfo(pastaBase), true); !motivo.isEmpty())
@@ -114,8 +152,8 @@ QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
                 continue; // leads nowhere: loads nothing
             if (QString motivo = MotivoAlheio(alvo, alvo.isDir()); !motivo.isEmpty())
                 return motivo;
-            // What lies above the target is held as what lies above the bridge's folder.
-            if (QString motivo = MotivoAcima(info.symLinkTarget()); !motivo.isEmpty())
+            // The way to the target, link by link, is held as the way to the bridge's folder.
+            if (QString motivo = MotivoCaminho(caminho); !motivo.isEmpty())
                 return motivo;
             continue;
         }
@@ -215,7 +253,7 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
         return false;
     }
     // What the bridge loads is code it runs: held to the same test as the bridge.
-    QString recusa = MotivoAcima(s.PastaBase);
+    QString recusa = MotivoCaminho(s.PastaBase);
     if (recusa.isEmpty())
         recusa = MotivoArvore(s.PastaBase, producao ? u"hml"_s : u"prod"_s);
     if (!recusa.isEmpty()) {

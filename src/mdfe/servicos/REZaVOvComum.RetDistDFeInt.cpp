@@ -58,15 +58,18 @@ const TZORoXmlNode *UnicoElementoDoDetalhe(const TZORoXmlNode *detalhe)
     return unico;
 }
 
-// The NSU just before the given one, in as many digits; empty when it is no number.
-QString NSUAnterior(const QString &nsu)
+// An NSU as a number; false when it is not all digits or does not fit.
+bool NumeroNSU(const QString &nsu, qulonglong &valor)
 {
     const QString digitos = nsu.trimmed();
     bool ok = false;
-    const qulonglong valor = digitos.toULongLong(&ok);
-    if (!ok || !SoDigitos(digitos))
-        return {};
-    return u"%1"_s.arg(valor == 0 ? 0 : valor - 1, int(digitos.size()), 10, QChar(u'0'));
+    valor = digitos.toULongLong(&ok);
+    return ok && SoDigitos(digitos);
+}
+
+QString TextoNSU(qulonglong valor)
+{
+    return u"%1"_s.arg(valor, 15, 10, QChar(u'0'));
 }
 
 // The batch's docZip entries, counted on the parsed tree: an answer refused for their number
@@ -109,11 +112,28 @@ QByteArray DescompactarDocZip(const QString &base64)
 
 TRetDistDFeInt::TRetDistDFeInt(TREZaVOv &owner, const QString &tpDFe) : m_owner(owner), m_tpDFe(tpDFe) { }
 
+void TRetDistDFeInt::DefinirRetomada(const std::optional<qulonglong> &menorFalha, bool falhaSemNumero)
+{
+    NSURetomada = ultNSU;
+    NSUPendente.clear();
+    if (!menorFalha && !falhaSemNumero)
+        return;
+    qulonglong ultimo = 0;
+    if (falhaSemNumero || !NumeroNSU(ultNSU, ultimo)) {
+        NSURetomada.clear();
+        return;
+    }
+    const qulonglong antes = *menorFalha == 0 ? 0 : *menorFalha - 1;
+    NSURetomada = TextoNSU(std::min(antes, ultimo));
+    NSUPendente = TextoNSU(*menorFalha);
+}
+
 bool TRetDistDFeInt::LerXml()
 {
     Recusa.clear();
     Falhas.clear();
     NSURetomada.clear();
+    NSUPendente.clear();
     XML.clear();
     if (XmlRetorno.isEmpty())
         return false;
@@ -139,7 +159,7 @@ bool TRetDistDFeInt::LerXml()
         dhResp = LeituraRetorno::Data(raiz, u"dhResp"_s);
         ultNSU = LeituraRetorno::Texto(raiz, u"ultNSU"_s);
         maxNSU = LeituraRetorno::Texto(raiz, u"maxNSU"_s);
-        NSURetomada = ultNSU;
+        DefinirRetomada({}, false);
         const TZORoXmlNode *lote = LeituraRetorno::Filho(raiz, u"loteDistDFeInt"_s);
         if (!lote) {
             guardaResposta();
@@ -154,6 +174,10 @@ bool TRetDistDFeInt::LerXml()
         const auto documentos = lote->Childrens().FindAllAnyNs(u"docZip"_s);
         // The documents of one answer together stay within the limit of one input.
         qint64 descompactados = 0;
+        qulonglong pendenteAnterior = 0;
+        const bool temPendenteAnterior = NumeroNSU(NSUPendenteAnterior, pendenteAnterior);
+        std::optional<qulonglong> menorFalha;
+        bool falhaSemNumero = false;
         for (const TZORoXmlNode *doc : documentos) {
             auto item = std::make_unique<TdocZipCollectionItem>();
             item->NSU = ObterConteudoAtributo(doc->Attributes().Items(u"NSU"_s));
@@ -172,15 +196,26 @@ bool TRetDistDFeInt::LerXml()
             } catch (const LimitesEntrada::EEntradaExcedida &) {
                 throw;
             } catch (const std::exception &e) {
-                // One document that does not read is left out and named; the others stay.
-                if (Falhas.isEmpty())
-                    NSURetomada = NSUAnterior(item->NSU);
+                // One document that does not read is left out and named; the others stay. The
+                // one the request resumed before, failing again, is passed.
+                qulonglong numero = 0;
+                const bool numerado = NumeroNSU(item->NSU, numero);
+                if (numerado && temPendenteAnterior && numero == pendenteAnterior) {
+                    Falhas << u"Documento NSU %1 (%2) não lido outra vez; a consulta segue sem ele: %3"_s.arg(
+                        item->NSU, schema, TextoDaExcecao(e));
+                    continue;
+                }
+                if (!numerado)
+                    falhaSemNumero = true;
+                else if (!menorFalha || numero < *menorFalha)
+                    menorFalha = numero;
                 Falhas << u"Documento NSU %1 (%2) não lido: %3"_s.arg(item->NSU, schema, TextoDaExcecao(e));
                 continue;
             }
             docZip.New();
             docZip.SetItem(docZip.Count() - 1, std::move(item));
         }
+        DefinirRetomada(menorFalha, falhaSemNumero);
         guardaResposta();
         return true;
     } catch (const LimitesEntrada::EEntradaExcedida &e) {
@@ -188,11 +223,13 @@ bool TRetDistDFeInt::LerXml()
         Recusa = e.Message();
         Falhas.clear();
         NSURetomada.clear();
+        NSUPendente.clear();
         XML.clear();
         docZip.Clear();
         return false;
     } catch (const std::exception &) {
         NSURetomada.clear();
+        NSUPendente.clear();
         guardaResposta();
         return false;
     }

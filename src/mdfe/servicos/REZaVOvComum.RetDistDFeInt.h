@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TREZaVOv;
 
 
@@ -137,7 +139,8 @@ using TdocZipCollection = TZORoObjectList<TdocZipCollectionItem>;
 // other entries stay. A key or event Id that is not all digits gives no file name.
 //
 // Where to ask again from is NSURetomada, not ultNSU: past an entry that did not read, ultNSU
-// would skip it for good.
+// would skip it for good. The caller keeps NSUPendente beside it and hands it back in
+// NSUPendenteAnterior.
 class TRetDistDFeInt
 {
 public:
@@ -161,11 +164,19 @@ public:
     // The entries of the last read that were left out, one line each: "Documento NSU <NSU>
     // (<schema>) não lido: <reason>".
     QStringList Falhas;
-    // The NSU the next request resumes from (its ultNSU): the answer's ultNSU when every entry
-    // read; otherwise the NSU just before the first entry that did not read, so that entry
-    // comes again. Empty when the answer was refused or did not read, or that entry's NSU is
-    // no number: ask again from where this request began.
+    // Where the next request resumes (its ultNSU), and the document it resumes before. Every
+    // entry read, or only the one kept pending failing again: the answer's ultNSU, nothing
+    // pending. Otherwise the NSU just before the lowest entry that did not read, never past the
+    // answer's ultNSU (15 digits), so that entry comes again; NSUPendente is that entry's NSU.
+    // NSURetomada is empty when the answer was refused or did not read, when a failed entry's
+    // NSU or the answer's ultNSU is no number: ask again from where this request began.
     QString NSURetomada;
+    QString NSUPendente;
+    // In: the NSUPendente the caller kept, beside the resume point, from the read this request
+    // resumes from. That document failing again keeps failing: it is named ("não lido outra
+    // vez; a consulta segue sem ele") and the resume point goes past it, so that no request is
+    // asked again for ever.
+    QString NSUPendenteAnterior;
 
     // The batch schema of the answer allows at most 50 docZip entries; an answer with more is
     // not the service's, and its cost (one inflation and one parse per entry) stays bounded.
@@ -182,6 +193,7 @@ public:
 
 private:
     void LerDocumento(TdocZipCollectionItem &item, QByteArray documento);
+    void DefinirRetomada(const std::optional<qulonglong> &menorFalha, bool falhaSemNumero);
     TREZaVOv &m_owner;
     QString m_tpDFe;
 };

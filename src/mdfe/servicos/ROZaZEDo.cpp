@@ -380,12 +380,13 @@ bool TROZaZEDo::ConsultarMDFeNaoEnc(const QString &cnpjCpf)
     return WebServices().ConsultaMDFeNaoEnc(cnpjCpf);
 }
 
-bool TROZaZEDo::DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsu,
-                                const QString &chave)
+bool TROZaZEDo::DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsuPendente,
+                                const QString &nsu, const QString &chave)
 {
     TDistribuicaoDFe &d = WebServices().DistribuicaoDFe();
     d.CNPJCPF = cnpjCpf;
     d.ultNSU = ultNSU;
+    d.NSUPendente = nsuPendente;
     d.NSU = nsu;
     d.chMDFe = chave;
     if (!d.Executar())
@@ -393,14 +394,14 @@ bool TROZaZEDo::DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, c
     return true;
 }
 
-bool TROZaZEDo::DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU)
+bool TROZaZEDo::DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU, const QString &nsuPendente)
 {
-    return DistribuicaoDFe(cnpjCpf, ultNSU, {}, {});
+    return DistribuicaoDFe(cnpjCpf, ultNSU, nsuPendente, {}, {});
 }
 
 bool TROZaZEDo::DistribuicaoDFePorNSU(const QString &cnpjCpf, const QString &nsu)
 {
-    return DistribuicaoDFe(cnpjCpf, {}, nsu, {});
+    return DistribuicaoDFe(cnpjCpf, {}, {}, nsu, {});
 }
 
 bool TROZaZEDo::DistribuicaoDFePorChaveMDFe(const QString &, const QString &)

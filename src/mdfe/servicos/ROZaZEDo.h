@@ -143,8 +143,9 @@ public:
     bool ConsultarMDFeNaoEnc(const QString &cnpjCpf);
 
     // The distribution after the last NSU received, or of one NSU; throws with the client's
-    // message when the answer is neither 137 nor 138.
-    bool DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU);
+    // message when the answer is neither 137 nor 138. A caller resuming where an answer said
+    // (its NSURetomada) passes that answer's NSUPendente, kept beside it, as nsuPendente.
+    bool DistribuicaoDFePorUltNSU(const QString &cnpjCpf, const QString &ultNSU, const QString &nsuPendente = {});
     bool DistribuicaoDFePorNSU(const QString &cnpjCpf, const QString &nsu);
 
     // Always refuses: the service does not exist yet.
@@ -179,7 +180,8 @@ protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
 
 private:
-    bool DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsu, const QString &chave);
+    bool DistribuicaoDFe(const QString &cnpjCpf, const QString &ultNSU, const QString &nsuPendente, const QString &nsu,
+                         const QString &chave);
     std::unique_ptr<TManifestos> m_manifestos;
     std::unique_ptr<TEventoMDFe> m_eventoMDFe;
     std::unique_ptr<TWebServices> m_webServices;

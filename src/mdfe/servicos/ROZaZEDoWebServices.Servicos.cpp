@@ -288,6 +288,7 @@ bool TDistribuicaoDFe::TratarResposta()
 {
     RetWS = ConteudoElemento(RetornoWS, u"mdfeDistDFeInteresseResult"_s);
     m_retorno->XmlRetorno = RetWS;
+    m_retorno->NSUPendenteAnterior = NSUPendente;
     if (!m_retorno->LerXml() && !m_retorno->Recusa.isEmpty())
         GerarException(m_retorno->Recusa);
     TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();

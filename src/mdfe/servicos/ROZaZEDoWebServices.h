@@ -308,6 +308,7 @@ public:
 
     QString CNPJCPF;
     QString ultNSU;
+    QString NSUPendente; // the answer's NSUPendente kept beside the ultNSU it resumes from
     QString NSU;
     QString chMDFe;
     const QString &NomeArq() const { return m_nomeArq; }

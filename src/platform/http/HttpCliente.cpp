@@ -5,7 +5,6 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -171,8 +170,9 @@ QByteArray ParteUrl(CURLU *u, CURLUPart parte)
     return texto;
 }
 
-// The address as this client reads it: the text trimmed, an address without a scheme taken
-// as the client guesses it.
+// The address as this client reads it: the text trimmed, parsed with the flags libcurl parses
+// CURLOPT_URL with when no default protocol is set, so an address without a scheme is taken as
+// the client guesses it. Whatever asks how an address reads asks this.
 struct TEnderecoLido
 {
     std::unique_ptr<CURLU, LiberaUrlCurl> url{curl_url()};
@@ -197,39 +197,25 @@ qsizetype InicioAutoridade(const QString &url)
     return i;
 }
 
-// The address without user information, and whether the client reads in the whole text the
-// address it reads there (false when the user information cannot be told apart).
-struct TEnderecoSemCredenciais
-{
-    QString texto;
-    bool comoOCliente = true;
-};
-
-TEnderecoSemCredenciais SemCredenciais(const QString &url)
-{
-    const qsizetype inicio = InicioAutoridade(url);
-    const qsizetype ultima = url.lastIndexOf(u'@');
-    if (ultima < inicio)
-        return {url};
-    const TEnderecoLido lido(url);
-    if (lido.lido) {
-        CURLU *u = lido.url.get();
-        const bool usuario = !ParteUrl(u, CURLUPART_USER).isEmpty() || !ParteUrl(u, CURLUPART_PASSWORD).isEmpty()
-            || !ParteUrl(u, CURLUPART_OPTIONS).isEmpty();
-        if (usuario) // the client's user information ends at the first "@"
-            return {url.first(inicio) + url.sliced(url.indexOf(u'@', inicio) + 1)};
-        // An "@" past a host without a port is the path's or the query's; with a port, the
-        // host and port may be a user and the start of a password holding "/", "?" or "#".
-        if (ParteUrl(u, CURLUPART_PORT).isEmpty())
-            return {url};
-    }
-    return {url.first(inicio) + url.sliced(ultima + 1), false};
-}
 } // namespace
 
 QString EnderecoSemCredenciais(const QString &url)
 {
-    return SemCredenciais(url).texto;
+    const qsizetype inicio = InicioAutoridade(url);
+    const qsizetype arroba = url.indexOf(u'@', inicio);
+    if (arroba < 0)
+        return url;
+    const TEnderecoLido lido(url);
+    if (!lido.lido) // the client reads no address: anything up to the last "@" may be a password
+        return url.first(inicio) + url.sliced(url.lastIndexOf(u'@') + 1);
+    CURLU *u = lido.url.get();
+    const bool usuario = !ParteUrl(u, CURLUPART_USER).isEmpty() || !ParteUrl(u, CURLUPART_PASSWORD).isEmpty()
+        || !ParteUrl(u, CURLUPART_OPTIONS).isEmpty();
+    // An "@" the client reads past the host (path, query, fragment) is the address's own. User
+    // information ends at the first "@": the scheme and the slashes before it hold none.
+    if (!usuario)
+        return url;
+    return url.first(inicio) + url.sliced(arroba + 1);
 }
 
 QString RecusaEnderecoComSenha(const QString &url)
@@ -239,7 +225,7 @@ QString RecusaEnderecoComSenha(const QString &url)
                                  : url.trimmed().startsWith(u"https:/"_s, Qt::CaseInsensitive);
     if (!https)
         return u"o endereço do serviço não usa HTTPS."_s;
-    if (!lido.lido || !SemCredenciais(url).comoOCliente)
+    if (!lido.lido)
         return u"o endereço do serviço não é um endereço válido (escreva \"/\", \"?\", \"#\" e \"@\" do usuário e da "
                u"senha como %2F, %3F, %23 e %40)."_s;
     return {};
@@ -319,7 +305,7 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
         const QString detalhe = erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(codigo));
         const int interno = CodigoInterno(codigo);
         const bool nadaEnviado = NadaEnviado(c.get());
-        const QUrl endereco(QString::fromUtf8(urlUtf8));
+        const TEnderecoLido endereco(url);
         GravaLogFuncao(
             u"HttpRequisicao"_s,
             u"%1 %2: %3 (libcurl %4, código interno %5, %6)"_s.arg(
@@ -328,7 +314,11 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
                 QString::number(int(codigo)), QString::number(interno),
                 nadaEnviado ? u"nada enviado"_s : u"pedido enviado no todo ou em parte"_s),
             false);
-        throw EHttpException(TextoFalhaTransporte(codigo, interno, endereco.host()), interno, resposta.Status,
+        throw EHttpException(TextoFalhaTransporte(codigo, interno,
+                                                  endereco.lido ? QString::fromUtf8(ParteUrl(endereco.url.get(),
+                                                                                             CURLUPART_HOST))
+                                                                : QString()),
+                             interno, resposta.Status,
                              nadaEnviado);
     }
     if (validarStatus && (status < 200 || status > 299))

@@ -74,17 +74,16 @@ struct THttpResposta
 };
 
 // The address without its user information ("user:password@" or "user;options@"), found as this
-// client reads addresses (libcurl's URL parser, the text trimmed, any number of slashes after
-// the scheme): what may be kept or shown of an address. The rest of the text stays as it was,
-// so the client reads in it the address it reads in the whole text. Where the user information
-// cannot be told apart (the client does not read the address, or an "@" stands past a host
-// that has a port: "https://u:123/4@host"), everything from the start of the authority to the
-// last "@" goes.
+// client reads addresses (libcurl's URL parser with the client's own flags, the text trimmed):
+// what may be kept or shown of an address. The rest of the text stays as it was, the scheme as
+// written included; an "@" the client reads in the path, query or fragment stays. Where the
+// client reads no address in the text, everything from the start of the authority to the last
+// "@" goes.
 QString EnderecoSemCredenciais(const QString &url);
 // Why an address may not carry a password or token, in the system's words ("o endereço do
-// serviço não usa HTTPS."), or empty when it may: the client does not read it as HTTPS, or its
-// user information cannot be told apart (a password with an unencoded "/", "?" or "#" after a
-// user name the client takes for a host).
+// serviço não usa HTTPS."), or empty when it may: the client does not read it as HTTPS, or reads
+// no address in it (an unencoded "@" in a password, or a "/", "?" or "#" in a password that is
+// not all digits).
 QString RecusaEnderecoComSenha(const QString &url);
 
 // One blocking request through libcurl. Throws EHttpException on a transport failure (written

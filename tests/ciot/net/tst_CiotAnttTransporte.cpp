@@ -210,9 +210,9 @@ TEST_F(CiotAnttTransporte, FalhasDeConexaoViramErroHttpSemResposta)
 }
 
 // An address typed with "user:password@" reaches no message: the host and path stay, the
-// user information goes, found as the HTTP client reads the address. Where the client would not
-// find it (a password with an unencoded "/", "?" or "#"), everything up to the last "@" goes and
-// no password may travel to the address.
+// user information goes, found as the HTTP client reads the address. Where the client reads no
+// address (a password with an unencoded "@", or "/", "?" or "#" that is no port), everything up
+// to the last "@" goes and no password may travel to the address.
 TEST_F(CiotAnttTransporte, UsuarioESenhaDoEnderecoForaDasMensagens)
 {
     const QString kInvalido = u"o endereço do serviço não é um endereço válido (escreva \"/\", \"?\", \"#\" e \"@\" do "
@@ -232,8 +232,14 @@ TEST_F(CiotAnttTransporte, UsuarioESenhaDoEnderecoForaDasMensagens)
         {"barra_na_senha", u"https://u:s3/gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
         {"interrogacao_na_senha", u"https://u:s3?gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
         {"cerquilha_na_senha", u"https://u:s3#gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
-        {"barra_depois_de_senha_de_digitos", u"https://u:123/45@host/pef"_s, u"https://host/pef"_s, kInvalido},
-        {"porta_e_arroba_no_caminho", u"https://host:8443/a@b"_s, u"https://b"_s, kInvalido},
+        // An "@" the client reads past a host, with or without a port, is the address's own.
+        {"arroba_na_consulta", u"https://u:p@host/c?x=a@b"_s, u"https://host/c?x=a@b"_s, {}},
+        {"porta_e_arroba_na_consulta", u"https://127.0.0.1:9/x?u=joao:s3cr3t@h"_s,
+         u"https://127.0.0.1:9/x?u=joao:s3cr3t@h"_s, {}},
+        {"porta_e_arroba_no_caminho", u"https://host:8443/a@b"_s, u"https://host:8443/a@b"_s, {}},
+        {"barra_depois_de_senha_de_digitos", u"https://u:123/45@host/pef"_s, u"https://u:123/45@host/pef"_s, {}},
+        // The client guesses http for "https:\\": its user "https" goes, the scheme as written stays.
+        {"barras_invertidas", u"https:\\\\u:p@host/x"_s, u"https:\\\\host/x"_s, kSemHttps},
         {"uma_barra", u"https:/u:p@host/pef"_s, u"https:/host/pef"_s, {}},
         {"tres_barras", u"https:///u:p@host/pef"_s, u"https:///host/pef"_s, {}},
         {"uma_barra_http", u"http:/u:p@host/pef"_s, u"http:/host/pef"_s, kSemHttps},

@@ -190,7 +190,7 @@ TEST(CiotAnttRotinas, MascaraSegredosJson)
         {"segredo_longo", u"{\"senha\":\""_s + QString(2000000, u'x') + u"\"}"_s, uR"({"senha":"***"})"_s},
         {"chaves_com_escapes", uR"({"s\u0065nha":"x","\u0070wd":2,"\u0054OKEN":[1],"a\u0062":"c"})"_s,
          uR"({"s\u0065nha":"***","\u0070wd":"***","\u0054OKEN":"***","a\u0062":"c"})"_s},
-        {"texto_aberto_sem_segredo", uR"({"a":"b)"_s, uR"({"a":"b)"_s},
+        {"texto_aberto_sem_segredo", uR"({"a":"b)"_s, uR"({"a":********)"_s},
         {"segredo_sem_fim", uR"({"senha":"abc)"_s, uR"({"senha":"***"********)"_s},
         {"objeto_sem_fim", uR"({"token":{"a":[1,2)"_s, uR"({"token":"***"********)"_s},
         {"segredo_sem_valor", uR"({"senha":)"_s, uR"({"senha":"***"********)"_s},

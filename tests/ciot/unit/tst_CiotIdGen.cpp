@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <functional>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -280,6 +281,26 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
             && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
             && QFile::link(f.fileName(), m_pasta + u"/deps/System.Memory.dll"_s);
     };
+    // A chain of links: deps -> cadeia/a/l2 -> ../b/l3 -> cadeia/c/real, which holds the nine
+    // libraries; `aberta` (a, b or c) opened to the group.
+    const QString cadeia = fora + u"/cadeia"_s;
+    const auto criaCadeia = [&](const QString &aberta) {
+        QDir(fora).removeRecursively();
+        for (const QString &sub : {u"/a"_s, u"/b"_s, u"/c/real"_s})
+            if (!QDir().mkpath(cadeia + sub))
+                return false;
+        for (const QString &d : kDeps)
+            if (!QFile::rename(m_pasta + u"/deps/"_s + d, cadeia + u"/c/real/"_s + d))
+                return false;
+        for (const QString &p :
+             {fora, cadeia, cadeia + u"/a"_s, cadeia + u"/b"_s, cadeia + u"/c"_s, cadeia + u"/c/real"_s})
+            if (!QFile::setPermissions(p, pasta))
+                return false;
+        return QDir(m_pasta + u"/deps"_s).removeRecursively() && QFile::link(cadeia + u"/a/l2"_s, m_pasta + u"/deps"_s)
+            && symlink("../b/l3", QFile::encodeName(cadeia + u"/a/l2"_s).constData()) == 0
+            && QFile::link(cadeia + u"/c/real"_s, cadeia + u"/b/l3"_s)
+            && (aberta.isEmpty() || abre(cadeia + u'/' + aberta, QFileDevice::WriteGroup));
+    };
     struct Caso
     {
         const char *nome;
@@ -360,6 +381,26 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
                  && QFile::setPermissions(fora, pasta | QFileDevice::WriteOther);
          },
          recusa + u"A pasta "_s + fora + alterada},
+        // Every hop of a chain of links: a folder others may write, holding one link of the
+        // chain, lets them point the rest elsewhere.
+        {"cadeia_segura", [&] { return criaCadeia({}); }, {}},
+        {"cadeia_com_pasta_do_primeiro_link_aberta", [&] { return criaCadeia(u"a"_s); },
+         recusa + u"A pasta "_s + cadeia + u"/a"_s + alterada},
+        {"cadeia_com_pasta_do_link_do_meio_aberta", [&] { return criaCadeia(u"b"_s); },
+         recusa + u"A pasta "_s + cadeia + u"/b"_s + alterada},
+        {"cadeia_com_pasta_acima_do_destino_aberta", [&] { return criaCadeia(u"c"_s); },
+         recusa + u"A pasta "_s + cadeia + u"/c"_s + alterada},
+        // A link in a sticky folder is only as safe as its owner: it must be this user's.
+        {"link_de_outro_usuario_em_pasta_fixa",
+         [&] {
+             if (geteuid() != 0 || !criaSob(QFileDevice::WriteOther, true))
+                 return false;
+             const QByteArray link = QFile::encodeName(fora + u"/ligado"_s);
+             return QFile::link(sob, fora + u"/ligado"_s) && lchown(link.constData(), 65534, 65534) == 0
+                 && QFile::remove(m_pasta + u"/deps/System.Memory.dll"_s)
+                 && QFile::link(fora + u"/ligado/System.Memory.dll"_s, m_pasta + u"/deps/System.Memory.dll"_s);
+         },
+         recusa + u"O link "_s + fora + u"/ligado pertence a outro usuário."_s},
         // The folder above: others could move the bridge's folder away and put their own there.
         {"pasta_acima_aberta", [&] { return abre(acima, QFileDevice::WriteOther); },
          recusa + u"A pasta "_s + acima + alterada},
@@ -391,7 +432,10 @@ TEST_F(CiotIdGen, BridgeQueOutrosPodemAlterarOuQueNaoEArquivoERecusado)
         ASSERT_TRUE(Gera(u"Homologacao"_s).ok);
         QFile::remove(m_pasta + u"/chamada.txt"_s);
         if (!c.preparar()) {
-            EXPECT_STREQ(c.nome, "de_outro_usuario"); // the only one that needs root
+            // Only those that need root.
+            EXPECT_TRUE(std::string_view(c.nome) == "de_outro_usuario"
+                        || std::string_view(c.nome) == "link_de_outro_usuario_em_pasta_fixa")
+                << c.nome;
             continue;
         }
         const Geracao g = Gera(u"Homologacao"_s);

@@ -395,6 +395,28 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
                 u"<!DOCTYPE a [********]><a/>"_s},
     CasoSegredo{"entidade_que_nao_se_le", u"<!DOCTYPE a [<!ENTITY e \"<!--\">]><a><x/>&e;<Senha>s</Senha></a>"_s,
                 u"<!DOCTYPE a [********]><a><x/>********"_s},
+    // Names are compared as the program's reader makes them: a leading byte-order mark goes.
+    CasoSegredo{"nome_com_bom", u"<a><\uFEFFSenha>x</\uFEFFSenha><b \uFEFFToken=\"t\"/></a>"_s,
+                u"<a><\uFEFFSenha>********</\uFEFFSenha><b \uFEFFToken=\"********\"/></a>"_s},
+    CasoSegredo{"prefixado_com_bom",
+                u"<a xmlns:p=\"u\"><p:\uFEFFSenha>x</p:\uFEFFSenha><b p:\uFEFFToken=\"t\"/>"
+                u"<q:\uFEFFToken>y</q:\uFEFFToken></a>"_s,
+                u"<a xmlns:p=\"u\"><p:\uFEFFSenha>********</p:\uFEFFSenha><b p:\uFEFFToken=\"********\"/>"
+                u"<q:\uFEFFToken>********</q:\uFEFFToken></a>"_s},
+    // A text that opens as JSON is the JSON reader's: from where it stops, nothing is kept, however
+    // the rest reads as the text of an element.
+    CasoSegredo{"json_para_num_nan", u"{\"a\":NaN,\"token\":\"abc123\"}"_s, u"{\"a\":********"_s},
+    CasoSegredo{"json_para_num_zero_a_esquerda", u"{\"a\":01,\"token\":\"abc123\"}"_s, u"{\"a\":01********"_s},
+    CasoSegredo{"json_para_num_numero_grande", u"{\"a\":1e999,\"token\":\"abc123\"}"_s, u"{\"a\":1e999********"_s},
+    CasoSegredo{"json_para_em_aspas_simples", u"{'a':1,\"token\":\"abc123\"}"_s, u"{'********"_s},
+    CasoSegredo{"json_para_depois_de_numero", u"[1 x,{\"senha\":\"abc123\"}]"_s, u"[1 x********"_s},
+    CasoSegredo{"json_segredo_antes_de_parar", u"{\"token\":\"abc123\",\"a\":NaN,\"b\":\"<Senha>x</Senha>\"}"_s,
+                u"{\"token\":\"***\",\"a\":********"_s},
+    // Markup the parser calls well formed when it stops at a NUL after the root: what follows
+    // was not read.
+    CasoSegredo{"nul_depois_da_raiz", u"<a><Senha>x</Senha></a>"_s + QChar(0) + u"<Token>abc123</Token>"_s,
+                u"<a><Senha>********</Senha></a>********"_s},
+    CasoSegredo{"nul_depois_da_raiz_vazia", u"<a/>\n"_s + QChar(0) + u"<Senha>abc123</Senha>"_s, u"<a/>\n********"_s},
     CasoSegredo{"declaracao_e_comentarios_em_volta", u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--<Token>a</Token>-->"
                 u"<a>\u00e7<!--x--><Senha>s</Senha><!--y--></a><!-- <Senha>b</Senha> -->"_s,
                 u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--<Token>********</Token>-->"

@@ -1,11 +1,10 @@
-// Property of the secrets masker: random well-formed documents with known values in secret
-// elements and attributes (any prefix and letter case, names with every kind of XML name
-// character, nested elements of the same name, "/>" and ">" inside quoted values, CDATA,
-// comments and processing instructions holding quotes, tags and end tags; a DOCTYPE whose
-// literals, entity values and comments hold the starts of comments, instructions and CDATA
-// sections, secrets that reach the content through entity references, and comments in every
-// place the grammar allows one) come out with none of those values and with every public value
-// kept.
+// Property of the secrets masker: random well-formed documents with known values in secret elements
+// and attributes (any prefix and letter case, a leading byte-order mark, names with every kind of
+// XML name character, nested elements of the same name, "/>" and ">" inside quoted values, CDATA,
+// comments and processing instructions holding quotes, tags and end tags; a DOCTYPE whose literals,
+// entity values and comments hold the starts of comments, instructions and CDATA sections, secrets
+// that reach the content through entity references, and comments in every place the grammar allows
+// one) come out with none of those values and with every public value kept.
 //
 // PANDRIVEL_PROPRIEDADES_SEMENTE fixes the seed (a new one each run otherwise) and
 // PANDRIVEL_PROPRIEDADES_SEGREDOS the number of documents (2,000 here);
@@ -84,7 +83,8 @@ private:
     QString NomeSegredo()
     {
         static const QString nomes[] = {u"Senha"_s, u"SENHA"_s, u"token"_s, u"Token"_s, u"Integrador"_s,
-                                        u"Password"_s, u"SenhaCertificado"_s, u"senhacertificado"_s};
+                                        u"Password"_s, u"SenhaCertificado"_s, u"senhacertificado"_s,
+                                        u"\uFEFFSenha"_s, u"\uFEFFtoken"_s};
         return Prefixo() + nomes[Ate(std::size(nomes))];
     }
 

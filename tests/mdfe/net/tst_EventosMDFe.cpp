@@ -552,8 +552,7 @@ TEST_F(EventosMDFe, DistribuicaoNomeiaOsDoisESalvaSoOManifesto)
 }
 
 // The middle document of three does not read: the batch names the NSU just before it to resume
-// from, and asking again from there brings it back. Before, only the answer's last NSU was given,
-// past the document.
+// from, and asking again from there brings it back; failing again, it is passed.
 TEST_F(EventosMDFe, DistribuicaoRetomaAntesDoDocumentoNaoLido)
 {
     const QString chave = AutorizaManifesto();
@@ -583,6 +582,15 @@ TEST_F(EventosMDFe, DistribuicaoRetomaAntesDoDocumentoNaoLido)
                           u"inválido para TTipoNFe: "_s});
     EXPECT_EQ(r.docZip.Count(), 1);
     EXPECT_EQ(r.NSURetomada, u"000000000000076"_s);
+    EXPECT_EQ(r.NSUPendente, u"000000000000077"_s);
+
+    // Asked again with the document it waits for, that one failing again is passed and named.
+    ASSERT_TRUE(comp->DistribuicaoDFePorUltNSU(u"11222333000181"_s, r.NSURetomada, r.NSUPendente));
+    const TRetDistDFeInt &depois = d.retDistDFeInt();
+    EXPECT_EQ(d.Msg, u"Documento localizado\r\nDocumento NSU 000000000000077 (resMDFe_v1.00.xsd) não lido outra vez; a "
+                     u"consulta segue sem ele: Valor string inválido para TTipoNFe: "_s);
+    EXPECT_EQ(depois.NSURetomada, u"000000000000078"_s);
+    EXPECT_TRUE(depois.NSUPendente.isEmpty());
     sefaz->DocumentosExtrasDistribuicao.clear();
 }
 

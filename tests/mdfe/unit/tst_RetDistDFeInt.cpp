@@ -68,11 +68,12 @@ QString DocZipDist(const QString &nsu, const QString &schema, const QString &con
     return u"<docZip NSU=\""_s + nsu + u"\" schema=\""_s + schema + u"\">"_s + conteudo + u"</docZip>"_s;
 }
 
-QString RespostaDist(const QString &docs, const QString &tpAmb = u"2"_s)
+QString RespostaDist(const QString &docs, const QString &tpAmb = u"2"_s, const QString &ultNSU = u"000000000000002"_s)
 {
     return u"<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><tpAmb>"_s + tpAmb
         + u"</tpAmb><verAplic>AN</verAplic><cStat>138</cStat><xMotivo>Documento localizado</xMotivo><dhResp>"
-          "2024-03-06T10:05:00-03:00</dhResp><ultNSU>000000000000002</ultNSU><maxNSU>000000000000009</maxNSU>"_s
+          "2024-03-06T10:05:00-03:00</dhResp><ultNSU>"_s
+        + ultNSU + u"</ultNSU><maxNSU>000000000000009</maxNSU>"_s
         + (docs.isNull() ? QString() : u"<loteDistDFeInt>"_s + docs + u"</loteDistDFeInt>"_s)
         + u"</retDistDFeInt>"_s;
 }
@@ -545,4 +546,87 @@ TEST_F(RetDistDFeIntTeste, MaisDocumentosQueOLoteRecusaAResposta)
     r.XmlRetorno = RespostaDist({});
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.XML, r.XmlRetorno.toUtf8());
+}
+
+namespace {
+// An answer whose documents (NSU, whether it reads) come in the order given, and its ultNSU.
+QString RespostaComDocumentos(const QList<std::pair<QString, bool>> &documentos, const QString &ultNSU)
+{
+    QString docs;
+    for (const auto &[nsu, le] : documentos)
+        docs += DocZipDist(nsu, u"procMDFe_v3.00.xsd"_s,
+                           le ? EmpacotaDocDist(ProcMDFeDist(u"MDFe"_s + kChaveDist)) : u"bm9vbg=="_s);
+    return RespostaDist(docs, u"2"_s, ultNSU);
+}
+
+const QString kNaoLidoOutraVez = u"não lido outra vez; a consulta segue sem ele"_s;
+} // namespace
+
+// The resume point is the NSU before the lowest document that did not read, never past the
+// answer's ultNSU; the document it waits for, failing again, is named and passed.
+TEST_F(RetDistDFeIntTeste, RetomadaAntesDoMenorNaoLidoEDepoisDoQueFalhaDeNovo)
+{
+    const struct
+    {
+        const char *nome;
+        QList<std::pair<QString, bool>> documentos;
+        QString ultNSU, pendenteAnterior, retomada, pendente;
+        int falhas, deNovo;
+    } casos[] = {
+        {"tudo_lido", {{u"1"_s, true}}, u"000000000000001"_s, {}, u"000000000000001"_s, {}, 0, 0},
+        {"fora_de_ordem", {{u"000000000000005"_s, false}, {u"000000000000002"_s, false}, {u"000000000000003"_s, true}},
+         u"000000000000005"_s, {}, u"000000000000001"_s, u"000000000000002"_s, 2, 0},
+        {"nsu_alem_do_ultimo", {{u"999999999999999"_s, false}}, u"000000000000010"_s, {}, u"000000000000010"_s,
+         u"999999999999999"_s, 1, 0},
+        {"nsu_zero", {{u"0"_s, false}}, u"000000000000003"_s, {}, u"000000000000000"_s, u"000000000000000"_s, 1, 0},
+        {"falha_de_novo", {{u"000000000000002"_s, false}, {u"000000000000003"_s, true}}, u"000000000000003"_s,
+         u"2"_s, u"000000000000003"_s, {}, 1, 1},
+        {"falha_de_novo_e_outra", {{u"2"_s, false}, {u"3"_s, true}, {u"4"_s, false}, {u"5"_s, true}},
+         u"000000000000005"_s, u"000000000000002"_s, u"000000000000003"_s, u"000000000000004"_s, 2, 1},
+        {"nsu_que_nao_e_numero", {{u"x1"_s, false}, {u"3"_s, false}}, u"000000000000005"_s, {}, {}, {}, 2, 0},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TRetDistDFeInt r(*comp, u"MDFe"_s);
+        r.XmlRetorno = RespostaComDocumentos(caso.documentos, caso.ultNSU);
+        r.NSUPendenteAnterior = caso.pendenteAnterior;
+        ASSERT_TRUE(r.LerXml());
+        EXPECT_EQ(r.NSURetomada, caso.retomada);
+        EXPECT_EQ(r.NSUPendente, caso.pendente);
+        EXPECT_EQ(r.Falhas.size(), caso.falhas) << r.Falhas.join(u'\n').toStdString();
+        EXPECT_EQ(r.Falhas.filter(kNaoLidoOutraVez).size(), caso.deNovo);
+    }
+}
+
+// Two documents that never read, readable ones between: asked again from each resume point
+// with its pending document, the reading reaches the end; each is passed once it fails again as
+// the document waited for.
+TEST_F(RetDistDFeIntTeste, DoisIlegiveisComLegiveisEntreEles)
+{
+    const QList<std::pair<QString, bool>> todos{
+        {u"000000000000001"_s, true}, {u"000000000000002"_s, false}, {u"000000000000003"_s, true},
+        {u"000000000000004"_s, false}, {u"000000000000005"_s, true}};
+    QString ultimo = u"000000000000000"_s, pendente;
+    QStringList retomadas, falhas;
+    for (int pedido = 0; pedido < 6 && ultimo != u"000000000000005"_s; ++pedido) {
+        QList<std::pair<QString, bool>> depois;
+        for (const auto &doc : todos)
+            if (doc.first > ultimo)
+                depois << doc;
+        TRetDistDFeInt r(*comp, u"MDFe"_s);
+        r.XmlRetorno = RespostaComDocumentos(depois, u"000000000000005"_s);
+        r.NSUPendenteAnterior = pendente;
+        ASSERT_TRUE(r.LerXml());
+        ultimo = r.NSURetomada;
+        pendente = r.NSUPendente;
+        retomadas << ultimo;
+        falhas << r.Falhas;
+    }
+    EXPECT_EQ(retomadas, (QStringList{u"000000000000001"_s, u"000000000000003"_s, u"000000000000005"_s}));
+    EXPECT_TRUE(pendente.isEmpty());
+    const QString nsu2 = u"Documento NSU 000000000000002 (procMDFe_v3.00.xsd) "_s;
+    const QString nsu4 = u"Documento NSU 000000000000004 (procMDFe_v3.00.xsd) "_s;
+    const QString naoLido = u"não lido: Documento compactado inválido"_s;
+    const QString deNovo = kNaoLidoOutraVez + u": Documento compactado inválido"_s;
+    EXPECT_EQ(falhas, (QStringList{nsu2 + naoLido, nsu4 + naoLido, nsu2 + deNovo, nsu4 + naoLido, nsu4 + deNovo}));
 }
