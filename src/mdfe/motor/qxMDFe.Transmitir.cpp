@@ -261,18 +261,25 @@ TEsperaTrava TqxMDFe::AguardarOutraEstacao(TravaSessao &trava, int CodMdfe, cons
     QElapsedTimer relogio;
     relogio.start();
     TEsperaTrava fim = TEsperaTrava::Esgotada;
-    while (relogio.elapsed() < EsperaMs) {
-        if (AoAguardar)
-            AoAguardar();
-        if (Saida && !Saida->ContinuarEspera()) {
-            fim = TEsperaTrava::Desistencia;
-            break;
+    try {
+        while (relogio.elapsed() < EsperaMs) {
+            if (AoAguardar)
+                AoAguardar();
+            if (Saida && !Saida->ContinuarEspera()) {
+                fim = TEsperaTrava::Desistencia;
+                break;
+            }
+            if (trava.Tentar()) {
+                fim = TEsperaTrava::Obtida;
+                break;
+            }
+            QThread::msleep(100);
         }
-        if (trava.Tentar()) {
-            fim = TEsperaTrava::Obtida;
-            break;
-        }
-        QThread::msleep(100);
+    } catch (...) {
+        // A modal wait never outlives it.
+        if (Saida)
+            Saida->FecharEspera();
+        throw;
     }
     if (Saida)
         Saida->FecharEspera();
