@@ -35,11 +35,11 @@ void LiberaNoFim()
 }
 
 // The size of the window and of its text, plain and while it waits for another workstation
-// (room for the button and a third line).
+// (room for the button and four lines).
 const QSize kTamanhoCarregando(512, 159);
-const QSize kTamanhoEspera(512, 230);
+const QSize kTamanhoEspera(512, 240);
 constexpr int kAlturaTexto = 70;
-constexpr int kAlturaTextoEspera = 100;
+constexpr int kAlturaTextoEspera = 110;
 
 // The wait for another workstation under way: whether the clerk gave up, and what the window
 // was before it (a wait has a window of its own).
