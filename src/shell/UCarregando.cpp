@@ -7,12 +7,16 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -30,21 +34,56 @@ void LiberaNoFim()
     FCarregando().reset();
 }
 
+// The size of the window and of its text, plain and while it waits for another workstation
+// (room for the button and four lines).
+const QSize kTamanhoCarregando(512, 159);
+const QSize kTamanhoEspera(512, 240);
+constexpr int kAlturaTexto = 70;
+constexpr int kAlturaTextoEspera = 110;
+
+// The wait for another workstation under way: whether the clerk gave up, and what the window
+// was before it (a wait has a window of its own).
+struct TEsperaCarregando
+{
+    bool ativa = false;
+    bool desistiu = false;
+    bool estavaAberta = false;
+    QString textoAnterior;
+};
+
+TEsperaCarregando &EsperaCarregando()
+{
+    static TEsperaCarregando espera;
+    return espera;
+}
+
 QString NomeFuncao(TTipoCarregando tipo)
 {
     return tipo == TTipoCarregando::TCInicio ? u"Carregando.TCInicio"_s : u"Carregando.TCFim"_s;
 }
 
-void Abre()
+void Centraliza(QWidget &janela)
+{
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        janela.move(tela->geometry().center() - janela.rect().center());
+}
+
+TFCarregando &Cria()
 {
     auto &janela = FCarregando();
     if (!janela) {
         janela = std::make_unique<TFCarregando>();
-        if (const QScreen *tela = QGuiApplication::primaryScreen())
-            janela->move(tela->geometry().center() - janela->rect().center());
+        Centraliza(*janela);
         qRemovePostRoutine(LiberaNoFim);
         qAddPostRoutine(LiberaNoFim);
     }
+    return *janela;
+}
+
+void Abre()
+{
+    auto &janela = FCarregando();
+    Cria();
     janela->show();
     QCoreApplication::processEvents();
     janela->raise();
@@ -66,7 +105,7 @@ TFCarregando::TFCarregando(QWidget *parent)
 {
     setObjectName(u"FCarregando"_s);
     setWindowTitle(u"Carregando"_s);
-    setFixedSize(512, 159);
+    setFixedSize(kTamanhoCarregando);
     QPalette moldura = palette();
     moldura.setColor(QPalette::Window, QColor(102, 151, 216));
     setPalette(moldura);
@@ -95,7 +134,7 @@ TFCarregando::TFCarregando(QWidget *parent)
     m_label1->setTextFormat(Qt::PlainText);
     m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_label1->setWordWrap(true);
-    m_label1->setFixedHeight(70);
+    m_label1->setFixedHeight(kAlturaTexto);
     m_label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QFont fonte(u"Arial"_s);
     fonte.setPixelSize(21);
@@ -110,6 +149,13 @@ TFCarregando::TFCarregando(QWidget *parent)
     m_progressBar1->setTextVisible(false);
     m_progressBar1->setFixedHeight(21);
     grupo->addWidget(m_progressBar1);
+    m_btnDesistir = new QPushButton(u"Desistir"_s);
+    m_btnDesistir->setObjectName(u"btnDesistir"_s);
+    m_btnDesistir->setAutoDefault(false);
+    m_btnDesistir->setToolTip(u"Para de esperar pela outra estação; nada é enviado."_s);
+    m_btnDesistir->hide();
+    connect(m_btnDesistir, &QPushButton::clicked, this, [] { EsperaCarregando().desistiu = true; });
+    grupo->addWidget(m_btnDesistir, 0, Qt::AlignHCenter);
     grupo->addStretch();
 
     m_timer1 = new QTimer(this);
@@ -164,4 +210,88 @@ void AtualizaTextoCarregando(const QString &Texto)
 TFCarregando *JanelaCarregando()
 {
     return FCarregando().get();
+}
+
+namespace {
+
+// The window the clerk works in: the modal dialog on top, else the active window; never the
+// waiting window itself.
+QWidget *JanelaDaFrente(const QWidget *carregando)
+{
+    QWidget *frente = QApplication::activeModalWidget();
+    if (!frente || frente == carregando)
+        frente = QApplication::activeWindow();
+    if (frente == carregando)
+        return nullptr;
+    return frente ? frente->window() : nullptr;
+}
+
+// A new window made for the wait: modal (its modality is set before it first shows, and a
+// window made for it gets the focus on every platform), with the button and room for it.
+TFCarregando &CriaParaEspera()
+{
+    Fecha();
+    TFCarregando &janela = Cria();
+    janela.setWindowModality(Qt::ApplicationModal);
+    janela.BtnDesistir()->show();
+    janela.Label1()->setFixedHeight(kAlturaTextoEspera);
+    janela.setFixedSize(kTamanhoEspera);
+    Centraliza(janela);
+    return janela;
+}
+
+void RegistraFalhaEspera(const QString &funcao)
+{
+    GravaLogFuncao(funcao, MensagemExcecao(std::current_exception()), false);
+}
+
+} // namespace
+
+void InicioEsperaCarregando(const QString &Texto)
+{
+    try {
+        TEsperaCarregando &espera = EsperaCarregando();
+        const TFCarregando *aberta = FCarregando().get();
+        espera = {true, false, aberta && aberta->isVisible(), aberta ? aberta->Label1()->text() : QString()};
+        QWidget *frente = JanelaDaFrente(aberta);
+        TFCarregando &janela = CriaParaEspera();
+        janela.Label1()->setText(Texto);
+        // Kept above the window that started the wait by the window manager too.
+        (void)janela.winId();
+        if (QWindow *propria = janela.windowHandle())
+            propria->setTransientParent(frente ? frente->windowHandle() : nullptr);
+        janela.show();
+        janela.raise();
+        janela.activateWindow();
+        QCoreApplication::processEvents();
+    } catch (...) {
+        RegistraFalhaEspera(u"InicioEsperaCarregando"_s);
+    }
+}
+
+bool ContinuaEsperaCarregando()
+{
+    try {
+        QCoreApplication::processEvents();
+    } catch (...) {
+        RegistraFalhaEspera(u"ContinuaEsperaCarregando"_s);
+    }
+    const TEsperaCarregando &espera = EsperaCarregando();
+    return espera.ativa && !espera.desistiu && FCarregando();
+}
+
+void FimEsperaCarregando()
+{
+    const TEsperaCarregando espera = std::exchange(EsperaCarregando(), {});
+    if (!espera.ativa)
+        return;
+    try {
+        Fecha();
+        if (!espera.estavaAberta)
+            return;
+        Cria().Label1()->setText(espera.textoAnterior);
+        Abre();
+    } catch (...) {
+        RegistraFalhaEspera(u"FimEsperaCarregando"_s);
+    }
 }

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 enum class TTipoCarregando { TCInicio = 0, TCFim = 1 };
@@ -20,6 +21,8 @@ public:
     QLabel *Label1() const { return m_label1; }
     QProgressBar *ProgressBar1() const { return m_progressBar1; }
     QTimer *Timer1() const { return m_timer1; }
+    // "Desistir": shown only while the window waits for another workstation.
+    QPushButton *BtnDesistir() const { return m_btnDesistir; }
 
     // One step of the bar: +5, back to 1 once it reaches the end.
     void Timer1Timer();
@@ -32,6 +35,7 @@ private:
     QLabel *m_label1 = nullptr;
     QProgressBar *m_progressBar1 = nullptr;
     QTimer *m_timer1 = nullptr;
+    QPushButton *m_btnDesistir = nullptr;
 };
 
 // TCInicio shows the window (creating it when there is none; an open one keeps its text);
@@ -44,3 +48,13 @@ void AtualizaTextoCarregando(const QString &Texto);
 
 // The open waiting window, or nullptr.
 TFCarregando *JanelaCarregando();
+
+// A wait for another workstation: the waiting window shows Texto modal in front of the window
+// the clerk works in (the active modal dialog, else the active window) at once, with the button
+// "Desistir". FimEsperaCarregando gives the window back as it was before (closed, or with its
+// text). Never throw: failures go to the error log only.
+void InicioEsperaCarregando(const QString &Texto);
+// Handles the pending events, the clerk's too (the window is modal); false once "Desistir" was
+// pressed or the window is gone.
+bool ContinuaEsperaCarregando();
+void FimEsperaCarregando();

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A DAMDFE print component that prints nothing: it records each call ("DAMDFe <key>",
 // "EVENTO <event id>", with " PDF" after the kind for the PDF forms) and, while Falhar holds
-// a text, throws Exception(Falhar) instead.
+// a text, throws Exception(Falhar) instead. AoImprimir, when set, runs with each recorded call as a
+// preview's exec would: while it is on screen.
 class TDAMDFeGravador : public TROZaZEDoDAMDFeClass
 {
 public:
@@ -27,6 +30,7 @@ public:
 
     QStringList Chamadas;
     QString Falhar;
+    std::function<void(const QString &chamada)> AoImprimir;
 
 private:
     void Registrar(const QString &chamada)
@@ -34,6 +38,8 @@ private:
         if (!Falhar.isEmpty())
             throw Exception(Falhar);
         Chamadas << chamada;
+        if (AoImprimir)
+            AoImprimir(chamada);
     }
     // The key of the document, else of the component's only manifest.
     QString Chave(TMDFe *mdfe) const

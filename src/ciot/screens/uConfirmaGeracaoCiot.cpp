@@ -17,6 +17,7 @@
 #include "service/CiotExcecao.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiot.h"
+#include "service/qxCiotOperacaoUnica.h"
 #include "uDM1.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
@@ -113,7 +114,7 @@ QString OndeCorrigirConfirma(const QString &mensagem)
     // Nothing to correct: the contractor has its CIOT, or another workstation is at work.
     if (mensagem.contains(u"nenhuma nova operação foi declarada"_s))
         return u"Feche esta tela e consulte o CIOT na lista do MDF-e."_s;
-    if (mensagem.contains(u"Outra estação está trabalhando neste MDF-e"_s))
+    if (mensagem.contains(MensagemTravaCiot()) || mensagem.contains(TqxMDFe::TextoDesistencia()))
         return u"Clique em Confirmar de novo quando a outra estação terminar."_s;
     return u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s;
 }
@@ -660,7 +661,7 @@ void TFConfirmaGeracaoCiot::AtualizaValidacao()
     FTextoValidacao = texto.trimmed();
     if (!m_tituloFalha.isEmpty()) {
         problema = true;
-        texto = m_tituloFalha + u'\n' + m_mensagemFalha + u"\n\nCorrija os dados e clique em Confirmar para reenviar."_s
+        texto = m_tituloFalha + u'\n' + m_mensagemFalha + u"\n\n"_s + OndeCorrigirConfirma(m_mensagemFalha)
             + (FTextoValidacao.isEmpty() ? QString() : u"\n\n"_s + FTextoValidacao);
     }
     QPalette paleta = memValidacao->palette();
@@ -798,6 +799,7 @@ void TFConfirmaGeracaoCiot::Transmite()
     FDados.CodCiotReenvio = FCodCiotReenvio;
     try {
         TqxCiot servico(0);
+        servico.EsperaTravaMs = EsperaTravaMs;
         Carregando(TTipoCarregando::TCInicio);
         try {
             AtualizaTextoCarregando(u"Gerando CIOT, aguarde..."_s);

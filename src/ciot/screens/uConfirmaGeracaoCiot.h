@@ -33,6 +33,8 @@ public:
     const QList<TCiotOrigemDestinoItem> &Trechos() const { return FTrechos; }
     // The request as the last "Confirmar" collected it.
     const TCiotDadosViagem &Dados() const { return FDados; }
+    // How long "Confirmar" waits for another workstation's work on the manifest, in milliseconds.
+    inline static int EsperaTravaMs = 120000;
 
     QLabel *lblTitulo = nullptr;
     QComboBox *cbTipoOperacao = nullptr;

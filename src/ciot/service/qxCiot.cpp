@@ -113,8 +113,9 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     std::optional<TravaSessao> trava;
     if (DocumentoComTravaCiot(Dados.TpDocumento, Dados.CodDocumento)) {
         trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, Dados.CodDocumento);
-        if (!AguardarTravaCiot(*trava, EsperaTravaMs, AoAguardarTrava)) {
-            Resultado.Mensagem = MensagemTravaCiot();
+        bool desistiu = false;
+        if (!AguardarTravaCiot(*trava, EsperaTravaMs, AoAguardarTrava, &desistiu)) {
+            Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
             return false;
         }
     }

@@ -3,15 +3,13 @@
 #include "qxCiotBase.h"
 
 #include "Controller.Ciot.h"
-#include "UCarregando.h"
 #include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "uDM1.h"
 #include "motor/qxMDFe.h"
 #include "util/FiltroTexto.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -115,16 +113,16 @@ bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento)
     return IguaisUnica(tipoDocumento, u"MDFe"_s) && codDocumento > 0;
 }
 
-bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar)
+bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar, bool *desistiu)
 {
-    if (trava.Tentar())
-        return true;
-    AtualizaTextoCarregando(u"Aguardando outra estação que trabalha neste MDF-e..."_s);
-    return TqxMDFe::EsperarTrava(trava, esperaMs, [&aoAguardar] {
-        if (aoAguardar)
-            aoAguardar();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    // In front of the screen that started it; no window for a program without screens.
+    ISaidaStatusMDFe *janela =
+        qobject_cast<QApplication *>(QCoreApplication::instance()) ? &TqxMDFe::JanelaDeEspera() : nullptr;
+    const TEsperaTrava fim =
+        TqxMDFe::AguardarOutraEstacao(trava, trava.Id(), u"gerar o CIOT"_s, esperaMs, janela, aoAguardar);
+    if (desistiu)
+        *desistiu = fim == TEsperaTrava::Desistencia;
+    return fim == TEsperaTrava::Obtida;
 }
 
 QString MensagemTravaCiot()

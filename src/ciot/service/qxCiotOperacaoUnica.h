@@ -55,8 +55,10 @@ QString MensagemNumeroForaDoDocumentoCiot(const QString &tipoDocumento, const QS
 // The session lock of the manifest the CIOT operations and the MDF-e exchanges share; false
 // for a document that is not a manifest.
 bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento);
-// Tries the lock, then again every 100 ms up to esperaMs, calling aoAguardar (when given) and
-// handling pending events but the user's between tries so the waiting window keeps painting.
-bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar = {});
+// The manifest's lock, waited for up to esperaMs (TqxMDFe::AguardarOutraEstacao) in front of the
+// screen that started it, calling aoAguardar (when given) between tries; desistiu (when given)
+// tells whether the clerk gave up.
+bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar = {},
+                       bool *desistiu = nullptr);
 // Why an action on a manifest another workstation is working on did not run.
 QString MensagemTravaCiot();

@@ -443,7 +443,7 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
         Mensagem = u"Justificativa de cancelamento deve ter ao menos 15 caracteres."_s;
         return false;
     }
-    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+    return ExecutarTravado(CodMdfe, u"cancelar"_s, Mensagem, [&] {
         const auto xml = LinhaTransmitidaEventos(CodMdfe);
         if (!xml) {
             Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
@@ -470,7 +470,7 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
 bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem)
 {
     Mensagem.clear();
-    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+    return ExecutarTravado(CodMdfe, u"encerrar"_s, Mensagem, [&] {
         const auto xml = LinhaTransmitidaEventos(CodMdfe);
         if (!xml) {
             Mensagem = kNaoTransmitidoEventos;
@@ -518,7 +518,7 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
 bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem)
 {
     Mensagem.clear();
-    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+    return ExecutarTravado(CodMdfe, u"incluir o condutor"_s, Mensagem, [&] {
         const auto xml = LinhaTransmitidaEventos(CodMdfe);
         if (!xml) {
             Mensagem = kNaoTransmitidoEventos;
@@ -529,13 +529,16 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         const QString chave = xml->Idmdfe;
         CarregarMdfe(CodMdfe);
         const QString cpf = qxTexto::Digitos(CpfCondutor);
-        // The event is registered and stored: a failed print does not undo it.
+        // The event is registered and stored: its print comes once the lock is given back, and a
+        // failed print does not undo it.
         const auto imprimir = [&] {
-            try {
-                Componente().ImprimirEvento();
-            } catch (const std::exception &e) {
-                Mensagem += u"\r\n"_s + TextoDaExcecao(e);
-            }
+            DepoisDaTrava([this, &Mensagem] {
+                try {
+                    Componente().ImprimirEvento();
+                } catch (const std::exception &e) {
+                    Mensagem += u"\r\n"_s + TextoDaExcecao(e);
+                }
+            });
         };
         const auto esteCondutor = [&cpf](const QString &proc) {
             return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
@@ -582,7 +585,7 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
                          const QString &NomeMunDescarga, const QStringList &ChavesNfe, QString &Mensagem)
 {
     Mensagem.clear();
-    return ExecutarTravado(CodMdfe, Mensagem, [&] {
+    return ExecutarTravado(CodMdfe, u"incluir os documentos"_s, Mensagem, [&] {
         const auto xml = LinhaTransmitidaEventos(CodMdfe);
         if (!xml) {
             Mensagem = kNaoTransmitidoEventos;

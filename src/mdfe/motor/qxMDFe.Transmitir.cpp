@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,6 +90,18 @@ bool MesmaLinhaTransmitir(const TMdfeXml &a, const TMdfeXml &b)
     return a.Codxmlmdfe == b.Codxmlmdfe && a.Idmdfe.trimmed() == b.Idmdfe.trimmed()
         && a.Status.trimmed() == b.Status.trimmed() && a.Codigoretornoerro.HasValue() == b.Codigoretornoerro.HasValue()
         && a.Codigoretornoerro.GetValueOrDefault() == b.Codigoretornoerro.GetValueOrDefault();
+}
+
+// What a failed transmission (or its print) tells: the hint of rejection 578 in front of it.
+QString MensagemFalhaTransmitir(const std::exception &e, int cStat)
+{
+    const QString mensagem = TextoFalhaTransmitir(e);
+    // The code alone, not a number that holds it (a port, a protocol).
+    static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
+    if (cStat == 578 || codigo578.match(mensagem).hasMatch())
+        return u"Rejeição 578: informar CIOT ou Contratante e CEP de Carregamento/Descarregamento."_s + kCrLfTransmitir
+            + mensagem;
+    return mensagem;
 }
 
 // Issuer, model, series and number: the part of a key that two builds of one manifest share.
@@ -198,44 +212,92 @@ QString TqxMDFe::TextoTravaOcupada()
            "ela terminar."_s;
 }
 
-bool TqxMDFe::ExecutarTravado(int CodMdfe, QString &Mensagem, const std::function<bool()> &acao)
+QString TqxMDFe::TextoDesistencia()
 {
-    TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
-    if (!AguardarTrava(trava, Mensagem))
-        return false;
-    return acao();
+    return u"Você desistiu de esperar pela outra estação: nada foi enviado. Tente de novo quando ela terminar."_s;
 }
 
-bool TqxMDFe::EsperarTrava(TravaSessao &trava, int EsperaMs, const std::function<void()> &Processar)
+QString TqxMDFe::TextoAguardaTrava(int CodMdfe, const QString &Acao)
 {
+    const std::unique_ptr<TMdfe> mdfe = ControllerMdfe::Obter(CodMdfe);
+    const QString manifesto = mdfe && mdfe->Codmdfe > 0 ? u"O MDF-e nº %1"_s.arg(mdfe->Numerodfe) : u"Este MDF-e"_s;
+    return manifesto + u" está em uso em outra estação (transmissão, consulta, evento ou CIOT). Aguardando para %1..."_s
+                           .arg(Acao);
+}
+
+bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensagem, const std::function<bool()> &acao)
+{
+    FDepoisDaTrava.clear();
+    bool resultado = false;
+    {
+        TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
+        if (!AguardarTrava(trava, CodMdfe, Acao, Mensagem))
+            return false;
+        try {
+            resultado = acao();
+        } catch (...) {
+            FDepoisDaTrava.clear();
+            throw;
+        }
+    }
+    // The lock is given back: a preview may wait for the clerk now.
+    for (const std::function<void()> &depois : std::exchange(FDepoisDaTrava, {}))
+        depois();
+    return resultado;
+}
+
+void TqxMDFe::DepoisDaTrava(std::function<void()> acao)
+{
+    FDepoisDaTrava.push_back(std::move(acao));
+}
+
+TEsperaTrava TqxMDFe::AguardarOutraEstacao(TravaSessao &trava, int CodMdfe, const QString &Acao, int EsperaMs,
+                                           ISaidaStatusMDFe *Saida, const std::function<void()> &AoAguardar)
+{
+    if (trava.Tentar())
+        return TEsperaTrava::Obtida;
+    if (Saida)
+        Saida->MostrarEspera(TextoAguardaTrava(CodMdfe, Acao));
     QElapsedTimer relogio;
     relogio.start();
-    bool obtida = trava.Tentar();
-    while (!obtida && relogio.elapsed() < EsperaMs) {
-        QThread::msleep(100);
-        if (Processar)
-            Processar();
-        obtida = trava.Tentar();
+    TEsperaTrava fim = TEsperaTrava::Esgotada;
+    try {
+        while (relogio.elapsed() < EsperaMs) {
+            if (AoAguardar)
+                AoAguardar();
+            if (Saida && !Saida->ContinuarEspera()) {
+                fim = TEsperaTrava::Desistencia;
+                break;
+            }
+            if (trava.Tentar()) {
+                fim = TEsperaTrava::Obtida;
+                break;
+            }
+            QThread::msleep(100);
+        }
+    } catch (...) {
+        // A modal wait never outlives it.
+        if (Saida)
+            Saida->FecharEspera();
+        throw;
     }
-    return obtida;
+    if (Saida)
+        Saida->FecharEspera();
+    return fim;
 }
 
-bool TqxMDFe::AguardarTrava(TravaSessao &trava, QString &Mensagem)
+bool TqxMDFe::AguardarTrava(TravaSessao &trava, int CodMdfe, const QString &Acao, QString &Mensagem)
 {
     if (trava.Tentar())
         return true;
     PassarEtapa(u"aguardando outra estação"_s);
-    if (FExibeStatus)
-        SaidaStatus().Mostrar(u"Aguardando outra estação terminar de usar este MDF-e..."_s);
-    const bool obtida = EsperarTrava(trava, EsperaTravaMs, [this] {
-        if (FExibeStatus)
-            SaidaStatus().ProcessarMensagens();
-    });
-    if (FExibeStatus)
-        SaidaStatus().Fechar();
-    if (!obtida)
-        Mensagem = TextoTravaOcupada();
-    return obtida;
+    switch (AguardarOutraEstacao(trava, CodMdfe, Acao, EsperaTravaMs, FExibeStatus ? &SaidaStatus() : nullptr)) {
+    case TEsperaTrava::Obtida: return true;
+    case TEsperaTrava::Desistencia: Mensagem = TextoDesistencia(); return false;
+    case TEsperaTrava::Esgotada: break;
+    }
+    Mensagem = TextoTravaOcupada();
+    return false;
 }
 
 // Signs and checks the built document, writes "<key>-mdfe.xml" and commits the key on the
@@ -312,7 +374,7 @@ bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErro
 {
     Mensagem.clear();
     // Another workstation's work on the manifest ends before this one reads its row.
-    return ExecutarTravado(CodMdfe, Mensagem,
+    return ExecutarTravado(CodMdfe, u"transmitir"_s, Mensagem,
                            [&] { return TransmitirTravado(CodMdfe, Mensagem, ForcarMesmoComErros); });
 }
 
@@ -353,8 +415,8 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             const int situacao = Componente().WebServices().Consulta().cStat;
             if (situacao != 217) {
                 resultado = TROZaZEDo::cStatConfirmado(situacao);
-                if (resultado && Componente().Manifestos().Count() > 0)
-                    Componente().Manifestos().Imprimir();
+                if (resultado)
+                    ImprimirAutorizado(Mensagem);
                 return resultado;
             }
             LimparComponente();
@@ -427,17 +489,27 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             Mensagem += aviso;
             resultado = TROZaZEDo::cStatConfirmado(cStat);
         }
-        if (resultado && Componente().Manifestos().Count() > 0)
-            Componente().Manifestos().Imprimir();
+        if (resultado)
+            ImprimirAutorizado(Mensagem);
     } catch (const std::exception &e) {
-        Mensagem = TextoFalhaTransmitir(e);
-        // The code alone, not a number that holds it (a port, a protocol).
-        static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
-        if (cStat == 578 || codigo578.match(Mensagem).hasMatch())
-            Mensagem = u"Rejeição 578: informar CIOT ou Contratante e CEP de Carregamento/Descarregamento."_s
-                + kCrLfTransmitir + Mensagem;
+        Mensagem = MensagemFalhaTransmitir(e, cStat);
     }
     return resultado;
+}
+
+// The DAMDFE of an authorised manifest, once the lock is given back: its preview may stay open
+// as long as the clerk likes. A failed print leaves the authorisation stored and says why.
+void TqxMDFe::ImprimirAutorizado(QString &Mensagem)
+{
+    if (Componente().Manifestos().Count() == 0)
+        return;
+    DepoisDaTrava([this, &Mensagem] {
+        try {
+            Componente().Manifestos().Imprimir();
+        } catch (const std::exception &e) {
+            Mensagem = MensagemFalhaTransmitir(e, 0);
+        }
+    });
 }
 
 // A reception answered 539: the authority holds this manifest's number (same issuer, model,
@@ -583,7 +655,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
         }
         if (dono <= 0 && !chave.isEmpty())
             return ConsultarChave(chave, Mensagem, 0);
-        return ExecutarTravado(dono, Mensagem, [&] {
+        return ExecutarTravado(dono, u"consultar"_s, Mensagem, [&] {
             if (chave.isEmpty()) {
                 auto linha = ControllerMdfeXml::Obter(CodMdfe);
                 if (linha && linha->Codxmlmdfe > 0)

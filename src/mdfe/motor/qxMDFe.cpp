@@ -31,6 +31,9 @@ public:
     }
     void Fechar() override { Carregando(TTipoCarregando::TCFim); }
     void ProcessarMensagens() override { QCoreApplication::processEvents(); }
+    void MostrarEspera(const QString &texto) override { InicioEsperaCarregando(texto); }
+    bool ContinuarEspera() override { return ContinuaEsperaCarregando(); }
+    void FecharEspera() override { FimEsperaCarregando(); }
 };
 
 TSaidaStatusJanela &SaidaStatusJanela()
@@ -170,6 +173,8 @@ void TqxMDFe::ConfigurarComponente()
             geral.VersaoDF = v;
     }
 
+    // The exchanges run under the manifest's lock: their log never opens a message box.
+    c.WebServices().Visualizar = false;
     c.WebServices().SetSSLType(LT_TLSv1_2);
     componente.SSL().SSLType = LT_TLSv1_2;
     c.WebServices().TimeZoneConf.ModoDeteccao = TModoFusoHorario::tmPorUF;
@@ -231,6 +236,11 @@ QString TqxMDFe::TextoStatus(TStatusROZaZEDo status)
     case TStatusROZaZEDo::stMDFeEvento: return u"Enviando evento de MDFe..."_s;
     default: return {};
     }
+}
+
+ISaidaStatusMDFe &TqxMDFe::JanelaDeEspera()
+{
+    return SaidaStatusJanela();
 }
 
 ISaidaStatusMDFe &TqxMDFe::SaidaStatus() const

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TEmitenteDFe;
 class TravaSessao;
@@ -49,7 +50,19 @@ public:
     virtual void Mostrar(const QString &texto) = 0;   // opens the window when closed
     virtual void Fechar() = 0;
     virtual void ProcessarMensagens() = 0;
+    // A wait for another workstation, which the clerk may give up: shown in front, then
+    // ContinuarEspera between the tries (false once the clerk gave up), then FecharEspera.
+    virtual void MostrarEspera(const QString &texto) { Mostrar(texto); }
+    virtual bool ContinuarEspera()
+    {
+        ProcessarMensagens();
+        return true;
+    }
+    virtual void FecharEspera() { Fechar(); }
 };
+
+// How a wait for the manifest's lock ended.
+enum class TEsperaTrava { Obtida, Esgotada, Desistencia };
 
 // The engine's data module: the MDF-e component linked to its mail component.
 class TDMqxMdfe
@@ -140,9 +153,18 @@ public:
     static constexpr int kClasseTravaMDFe = 5801;
     // What a workstation that could not get that lock is told.
     static QString TextoTravaOcupada();
-    // Tries the lock, then again every 100 ms up to EsperaMs, running Processar (the window's
-    // pending messages) between tries; whether it is held.
-    static bool EsperarTrava(TravaSessao &trava, int EsperaMs, const std::function<void()> &Processar);
+    // What a clerk who gave up waiting for it is told.
+    static QString TextoDesistencia();
+    // What the wait says: the manifest's number, that another workstation uses it, and what this
+    // one waits to do (Acao, "transmitir"...).
+    static QString TextoAguardaTrava(int CodMdfe, const QString &Acao);
+    // The one wait for the lock of manifest CodMdfe: tries it, and when another workstation
+    // holds it shows the wait in Saida (none: nothing shown), then tries again every 100 ms up
+    // to EsperaMs, calling AoAguardar (when given) between tries, until the clerk gives up.
+    static TEsperaTrava AguardarOutraEstacao(TravaSessao &trava, int CodMdfe, const QString &Acao, int EsperaMs,
+                                             ISaidaStatusMDFe *Saida, const std::function<void()> &AoAguardar = {});
+    // The program's waiting window as an output.
+    static ISaidaStatusMDFe &JanelaDeEspera();
 
     // Copies the configuration's issuer type, emission form and UF into the blank ones.
     void AjustarDefaultsHeader(int CodMdfe);
@@ -215,17 +237,24 @@ private:
     bool ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QString &Mensagem);
 
     ISaidaStatusMDFe &SaidaStatus() const;
-    // False with the reason in Mensagem when another workstation kept the lock too long.
-    bool AguardarTrava(TravaSessao &trava, QString &Mensagem);
+    // False with the reason in Mensagem when another workstation kept the lock too long or the
+    // clerk gave up.
+    bool AguardarTrava(TravaSessao &trava, int CodMdfe, const QString &Acao, QString &Mensagem);
     // Runs acao holding the manifest's lock (never from inside another such call): false, with
-    // the reason, when it cannot be had in time. What acao throws goes to the caller.
-    bool ExecutarTravado(int CodMdfe, QString &Mensagem, const std::function<bool()> &acao);
+    // the reason, when it cannot be had. What acao leaves to DepoisDaTrava runs once the lock
+    // is given back. What acao throws goes to the caller.
+    bool ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensagem, const std::function<bool()> &acao);
+    // What waits for a person (a print's preview) runs after the lock of the exchange under way
+    // is released, in the order given.
+    void DepoisDaTrava(std::function<void()> acao);
     // Returns the key committed; throws when the row changed since `antes` was read.
     QString AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes);
     void DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
     // False when the row no longer holds the key sent: nothing is stored.
     bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
     bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
+    // Leaves the print of the authorised manifest the component holds to after the lock.
+    void ImprimirAutorizado(QString &Mensagem);
     bool RecuperarDuplicidade(int CodMdfe, QString &Mensagem);
     bool RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Mensagem);
     // The situation of the key, stored when the row that holds it is CodMdfeTravado's (whose
@@ -316,4 +345,5 @@ private:
     std::unique_ptr<TEmitenteDFe> FEmit;
     bool FExibeStatus = false;
     ISaidaStatusMDFe *m_saida = nullptr;
+    std::vector<std::function<void()>> FDepoisDaTrava;
 };

@@ -19,7 +19,6 @@
 #include "Exception.h"
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
-#include "UCarregando.h"
 #include "motor/qxMDFe.h"
 #include "uModulos.h"
 #include "util/FusoHorario.h"
@@ -27,7 +26,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -609,15 +607,11 @@ void TFListaMDFe::LiberarDocumentos1Click()
         return;
     // Not while a workstation works on it; what it did meanwhile is checked again.
     TravaSessao trava(*conexao, TqxMDFe::kClasseTravaMDFe, codigo);
-    bool travado = trava.Tentar();
-    if (!travado) {
-        Carregando(TTipoCarregando::TCInicio);
-        AtualizaTextoCarregando(u"Aguardando outra estação terminar de usar este MDF-e..."_s);
-        travado = TqxMDFe::EsperarTrava(trava, EsperaTravaMs, [] { QCoreApplication::processEvents(); });
-        Carregando(TTipoCarregando::TCFim);
-    }
-    if (!travado) {
-        ExibeAlerta(TqxMDFe::TextoTravaOcupada(), TTipoAlerta::TAPressioneESC);
+    const TEsperaTrava espera = TqxMDFe::AguardarOutraEstacao(trava, codigo, u"liberar os documentos"_s, EsperaTravaMs,
+                                                              &TqxMDFe::JanelaDeEspera());
+    if (espera != TEsperaTrava::Obtida) {
+        ExibeAlerta(espera == TEsperaTrava::Desistencia ? TqxMDFe::TextoDesistencia() : TqxMDFe::TextoTravaOcupada(),
+                    TTipoAlerta::TAPressioneESC);
         return;
     }
     // Messages show once the lock is given back: another workstation never waits on one.

@@ -28,6 +28,7 @@ public:
     // One try, no wait; true when held (also when it already was).
     [[nodiscard]] bool Tentar();
     bool Obtida() const { return m_obtida; }
+    int Id() const { return m_id; }
     void Liberar();
 
     // Seconds a MySQL session holding a lock may stay idle before the server ends it.

@@ -3,7 +3,12 @@
 #include "screens/uConfirmaGeracaoCiot.h"
 #include "screens/uEditarTrechoCiot.h"
 
+#include "EsperaNaFrente.h"
 #include "UCarregando.h"
+#include "db/Connection.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
+#include "uDM1.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -544,3 +549,40 @@ TEST_F(ConfirmaGeracaoCiot, NumerosComSuasCasasAoSair)
     EXPECT_TRUE(t.isVisible());
 }
 } // namespace
+
+// "Confirmar" while another workstation works on the manifest: the wait shows at once in front
+// of the modal screen, names the manifest and what it waits to do, and "Desistir" ends it with
+// nothing sent; the message and the panel give the same advice.
+TEST_F(ConfirmaGeracaoCiot, EsperaPorOutraEstacaoNaFrenteEDesistivel)
+{
+    TFConfirmaGeracaoCiot &t = Abre();
+    t.hide();
+    t.setWindowModality(Qt::ApplicationModal);
+    t.show();
+    t.activateWindow();
+    ComDistancias(t);
+    const std::unique_ptr<Connection> outra = TDM1::GetConn()->Clone();
+    outra->Connect();
+    TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, m_k.codmdfe);
+    ASSERT_TRUE(trava.Tentar());
+    const int espera = TFConfirmaGeracaoCiot::EsperaTravaMs;
+    TFConfirmaGeracaoCiot::EsperaTravaMs = 20000;
+    const TEsperaNaFrente vista = DesisteDaEspera([&] { t.btnConfirmar->click(); });
+    TFConfirmaGeracaoCiot::EsperaTravaMs = espera;
+
+    EXPECT_TRUE(vista.naFrente) << vista.frente.toStdString();
+    EXPECT_EQ(vista.texto, u"O MDF-e nº 1 está em uso em outra estação (transmissão, consulta, evento ou CIOT). "
+                           u"Aguardando para gerar o CIOT..."_s);
+    EXPECT_LT(vista.ms, 10000);
+    const QString conselho = u"Clique em Confirmar de novo quando a outra estação terminar."_s;
+    EXPECT_EQ(m_respondedor.Textos().last(),
+              u"Falha na geração do CIOT:\r\n"_s + TqxMDFe::TextoDesistencia() + u"\r\n\r\n"_s + conselho);
+    EXPECT_TRUE(t.memValidacao->toPlainText().startsWith(u"Falha na geração do CIOT:\n"_s + TqxMDFe::TextoDesistencia()
+                                                         + u"\n\n"_s + conselho))
+        << t.memValidacao->toPlainText().toStdString();
+    EXPECT_FALSE(t.memValidacao->toPlainText().contains(u"Corrija os dados"_s));
+    EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    EXPECT_TRUE(t.isVisible());
+}

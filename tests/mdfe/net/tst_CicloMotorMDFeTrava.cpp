@@ -64,12 +64,17 @@ protected:
     QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
     QList<TRequisicaoSefaz> EventosEnviados() const { return Pedidos(u"MDFeRecepcaoEvento"_s); }
 
-    // A new number with a new manifest's counters, authorised, no event yet; its key.
-    QString NovoAutorizado()
+    // A new number with a new manifest's counters, never sent.
+    void NovoNumero()
     {
         Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
                 " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
                 " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
+    }
+    // A new number with a new manifest's counters, authorised, no event yet; its key.
+    QString NovoAutorizado()
+    {
+        NovoNumero();
         QString msg;
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
         impressao.Chamadas.clear();
@@ -165,6 +170,57 @@ TEST_F(CicloTravaMDFe, ManifestoAtualizadoIncluiCondutorEDFe)
         }
         EXPECT_EQ(EventosEnviados().size(), antes + 2);
         EXPECT_EQ(Sequencias(), u"1/3"_s);
+    }
+}
+
+// A print's preview waits for the clerk with the lock given back, after the exchange is stored:
+// while the DAMDFE of a transmission or the report of a driver inclusion is on screen, a second
+// workstation (another process) takes the manifest's lock at once and does its own exchange.
+TEST_F(CicloTravaMDFe, PreviaAbertaNaoPrendeOManifesto)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool transmitir; // else a driver inclusion on an authorised manifest
+        const char *impresso, *filho, *resultado;
+    };
+    const Caso casos[] = {
+        {"damdfe_e_condutor", true, "DAMDFe ", "condutor", "RESULTADO 1 Evento registrado e vinculado a MDF-e\n"},
+        {"damdfe_e_transmitir", true, "DAMDFe ", "transmitir", "RESULTADO 1 Autorizado o uso do MDF-e\n"},
+        {"evento_e_encerrar", false, "EVENTO ", "encerrar", "RESULTADO 1 Evento registrado e vinculado a MDF-e\n"},
+        {"evento_e_cancelar", false, "EVENTO ", "cancelar", "RESULTADO 1 Evento registrado e vinculado a MDF-e\n"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.transmitir)
+            NovoNumero();
+        else
+            NovoAutorizado();
+        impressao.Chamadas.clear();
+        QByteArray saida;
+        QString statusNaPrevia, sequenciasNaPrevia;
+        impressao.AoImprimir = [&](const QString &chamada) {
+            EXPECT_TRUE(chamada.startsWith(QString::fromLatin1(c.impresso))) << chamada.toStdString();
+            statusNaPrevia = Status();
+            sequenciasNaPrevia = Sequencias();
+            QProcess filho;
+            PreparaFilho(filho, "TRAVA", kModoFilhoTrava, QString::fromLatin1(c.filho));
+            QProcessEnvironment env = filho.processEnvironment();
+            env.insert(u"PANDRIVEL_TRAVA_ESPERA"_s, u"300"_s);
+            filho.setProcessEnvironment(env);
+            filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
+            saida = FimDoFilho(filho, {});
+        };
+        QString msg;
+        const bool feito = c.transmitir ? Motor()->Transmitir(k.codmdfe, msg) : Condutor(u"52998224725"_s, msg);
+        impressao.AoImprimir = nullptr;
+        EXPECT_TRUE(feito) << msg.toStdString();
+        EXPECT_EQ(impressao.Chamadas.size(), 1);
+        // The exchange was stored before its print showed.
+        EXPECT_EQ(statusNaPrevia, u"Autorizado"_s);
+        EXPECT_EQ(sequenciasNaPrevia, c.transmitir ? u"0/0"_s : u"1/0"_s);
+        EXPECT_FALSE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
+        EXPECT_TRUE(saida.contains(c.resultado)) << saida.toStdString();
     }
 }
 
@@ -466,8 +522,9 @@ TEST_F(CicloTravaMDFe, ManifestoTerminadoDizOEstado)
     }
 }
 
-// The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo and
-// CicloTravaMDFe.DuasEstacoesMesmoCondutor; nothing in a normal run.
+// The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo,
+// CicloTravaMDFe.DuasEstacoesMesmoCondutor and CicloTravaMDFe.PreviaAbertaNaoPrendeOManifesto;
+// nothing in a normal run.
 TEST(CicloTravaMDFeFilho, Evento)
 {
     const QString modo = qEnvironmentVariable(kModoFilhoTrava);
@@ -481,9 +538,13 @@ TEST(CicloTravaMDFeFilho, Evento)
         std::fflush(stdout);
     };
     const int codmdfe = filho.Variavel("CODMDFE").toInt();
+    if (const QString espera = filho.Variavel("ESPERA"); !espera.isEmpty())
+        motor.EsperaTravaMs = espera.toInt();
     QString msg;
     bool feito = false;
-    if (modo == u"encerrar"_s)
+    if (modo == u"transmitir"_s)
+        feito = motor.Transmitir(codmdfe, msg);
+    else if (modo == u"encerrar"_s)
         feito = motor.Encerrar(codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg);
     else if (modo == u"condutor"_s)
         feito = motor.IncluirCondutor(codmdfe, u"MARIA"_s, u"529.982.247-25"_s, msg);

@@ -13,6 +13,8 @@
 #include "uMotorMDFe.h"
 #include "uRespondedorQt.h"
 
+#include "EsperaNaFrente.h"
+
 #include "CFuncoesModuloRelatorio.h"
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
@@ -188,11 +190,13 @@ protected:
             Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '%2')"_s.arg(cod).arg(status));
         return cod;
     }
-    // The list shown on the period and status given.
-    TFListaMDFe &Lista(const QDate &ini, const QDate &fim, const QString &status = u"Todos"_s)
+    // The list shown on the period and status given; modal, as the main window shows it, when asked.
+    TFListaMDFe &Lista(const QDate &ini, const QDate &fim, const QString &status = u"Todos"_s, bool modal = false)
     {
         m_tela = std::make_unique<TFListaMDFe>();
         m_tela->Parametros[1] = {u"codmodeloserie"_s, QString::number(m_modelo)};
+        if (modal)
+            m_tela->setWindowModality(Qt::ApplicationModal);
         m_tela->show();
         m_tela->FLoadingFilters = true;
         m_tela->dtIni->setDate(ini);
@@ -578,6 +582,68 @@ TEST_F(ListaMDFeTest, LiberarDocumentosSoDeChaveResolvida)
         }
     }
     TFListaMDFe::EsperaTravaMs = espera;
+}
+
+// "Consultar" on the program's engine while another workstation works on the manifest: the wait
+// shows at once in front of the modal list, names the manifest and what it waits to do, and
+// "Desistir" ends it with nothing asked of the authority. "Liberar documentos" waits the same way.
+TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaFrenteEDesistivel)
+{
+    const QString chave = u"35240311222333000181580010000000071000000071"_s;
+    const int cod = Manifesto(7, u"2026-03-10 10:00:00"_s);
+    // Sent and refused as unknown: its documents may be freed.
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status, idmdfe, codigoretornoerro) values (%1, '', '%2', 217)"_s
+                          .arg(cod)
+                          .arg(chave));
+    Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(cod));
+    int criados = 0;
+    DefineFabricaMotorMDFe([&criados](bool exibe) {
+        auto motor = std::make_unique<TMotorMDFePrograma>(exibe);
+        motor->Motor().EsperaTravaMs = 20000;
+        ++criados;
+        return motor;
+    });
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31), u"Todos"_s, true);
+    Seleciona(cod);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, cod);
+    ASSERT_TRUE(trava.Tentar());
+    const int espera = TFListaMDFe::EsperaTravaMs;
+    TFListaMDFe::EsperaTravaMs = 20000;
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> acao;
+        QString aguarda;
+    };
+    const Caso casos[] = {
+        {"consultar",
+         [&] {
+             m_respondedor.RespondeCampo(chave);
+             tela.BitBtn11->click();
+         },
+         u"consultar"_s},
+        {"liberar_documentos",
+         [&] {
+             m_respondedor.Responde({true});
+             tela.LiberarDocumentos1->trigger();
+         },
+         u"liberar os documentos"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TEsperaNaFrente vista = DesisteDaEspera(c.acao);
+        EXPECT_TRUE(vista.naFrente) << vista.frente.toStdString();
+        EXPECT_EQ(vista.texto, u"O MDF-e nº 7 está em uso em outra estação (transmissão, consulta, evento ou CIOT). "
+                               u"Aguardando para "_s + c.aguarda + u"..."_s);
+        EXPECT_LT(vista.ms, 10000);
+        EXPECT_EQ(m_respondedor.Textos().last(), TqxMDFe::TextoDesistencia());
+        EXPECT_EQ(JanelaCarregando(), nullptr);
+    }
+    TFListaMDFe::EsperaTravaMs = espera;
+    EXPECT_EQ(criados, 1);
+    EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(cod)), 1);
 }
 
 // The last message of "Liberar documentos" shows once the lock is given back: a workstation

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +82,44 @@ TEST_F(Carregando_, CicloDeVida)
     Carregando(TTipoCarregando::TCInicio);
     ASSERT_NE(JanelaCarregando(), nullptr);
     EXPECT_EQ(JanelaCarregando()->Label1()->text(), u"Processando..."_s);
+}
+
+// A wait for another workstation: a modal window with "Desistir" while it lasts, then the window
+// as it was before (open with its text, or closed).
+TEST_F(Carregando_, EsperaDesistivelDevolveAJanela)
+{
+    for (const bool aberta : {true, false}) {
+        SCOPED_TRACE(aberta ? "aberta" : "fechada");
+        if (aberta) {
+            Carregando(TTipoCarregando::TCInicio);
+            AtualizaTextoCarregando(u"Gerando CIOT, aguarde..."_s);
+        }
+        InicioEsperaCarregando(u"Aguardando a outra estação"_s);
+        TFCarregando *janela = JanelaCarregando();
+        ASSERT_NE(janela, nullptr);
+        EXPECT_TRUE(janela->isVisible());
+        EXPECT_TRUE(janela->isModal());
+        EXPECT_TRUE(janela->BtnDesistir()->isVisible());
+        EXPECT_EQ(JanelasCarregando(), 1);
+        EXPECT_EQ(janela->Label1()->text(), u"Aguardando a outra estação"_s);
+        EXPECT_TRUE(ContinuaEsperaCarregando());
+        janela->BtnDesistir()->click();
+        EXPECT_FALSE(ContinuaEsperaCarregando());
+        FimEsperaCarregando();
+        if (!aberta) {
+            EXPECT_EQ(JanelaCarregando(), nullptr);
+            continue;
+        }
+        janela = JanelaCarregando();
+        ASSERT_NE(janela, nullptr);
+        EXPECT_TRUE(janela->isVisible());
+        EXPECT_FALSE(janela->isModal());
+        EXPECT_FALSE(janela->BtnDesistir()->isVisible());
+        EXPECT_EQ(janela->size(), QSize(512, 159));
+        EXPECT_EQ(janela->Label1()->text(), u"Gerando CIOT, aguarde..."_s);
+        Carregando(TTipoCarregando::TCFim);
+    }
+    EXPECT_FALSE(ContinuaEsperaCarregando());
 }
 
 TEST_F(Carregando_, BarraAndaEnquantoOsEventosSaoProcessados)
