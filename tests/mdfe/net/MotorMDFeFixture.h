@@ -11,6 +11,7 @@
 #include "MotorSefazFalsa.h"
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
+#include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -166,6 +167,30 @@ protected:
         for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
             n += q.cStat == 100;
         return n;
+    }
+
+    // Queues the situation answer the peer gives for the authorised key, with `eventos` (processed
+    // events as the peer keeps them) in place of the events it holds.
+    void EnfileiraSituacao(const QString &chave, const QByteArray &eventos)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap(
+            "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\"><retConsSitMDFe "
+            "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SP-MDFe</verAplic>"
+            "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
+            + noPeer->ProtMDFe + eventos + "</retConsSitMDFe></mdfeConsultaMDFResult>"));
+    }
+    // The same, the newest event of that type left out: the authority's answer not showing it yet.
+    void EnfileiraSituacaoSemAMaisNova(const QString &chave, const QString &tpEvento)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        QByteArray eventos;
+        for (const TEventoSefaz &e : noPeer->Eventos)
+            if (e.tpEvento != tpEvento || e.nSeqEvento != noPeer->UltimaSequencia.value(tpEvento))
+                eventos += e.ProcEvento;
+        EnfileiraSituacao(chave, eventos);
     }
 
     // This program again as a second workstation: `variavelModo` set to `modo`, and the base
