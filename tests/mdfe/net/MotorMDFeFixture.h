@@ -151,6 +151,14 @@ protected:
         using namespace Qt::StringLiterals;
         return PastaMdfe() + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0')) + u"-procEventoMDFe.xml"_s;
     }
+    // The processed file of an inclusion the peer registered before the test (RegistrarSequencia),
+    // as the workstation that sent it left it in the folder: it backs the stored counter.
+    void GravaInclusaoAnterior(const QString &codigo, const QString &chave, int seq) const
+    {
+        QFile f(ArquivoEvento(codigo, chave, seq));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(f.write("<procEventoMDFe/>"), 0);
+    }
     QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
     {
         QList<TRequisicaoSefaz> r;

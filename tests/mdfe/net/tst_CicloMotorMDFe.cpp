@@ -661,12 +661,13 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
     EXPECT_EQ(msg, u"MDFe ainda não foi transmitido (sem chave de acesso)."_s);
 
     auto motor = Motor();
-    AutorizaA(*motor);
+    const QString chave = AutorizaA(*motor);
     EXPECT_FALSE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
                                      {u"35240311222333000181550010000005551000005550"_s}, msg));
     EXPECT_EQ(msg, u"MDFe não foi emitido com indicação de carregamento posterior."_s);
 
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 99 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    GravaInclusaoAnterior(u"110114"_s, chave, 99);
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
     EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());

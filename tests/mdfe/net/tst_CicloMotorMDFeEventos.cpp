@@ -295,6 +295,7 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         const QString coluna = condutor ? u"nsequenciaenvento"_s : u"nsequenciainclusaodfe"_s;
         sefaz->RegistrarSequencia(chave, codigo, 98);
         Executa(u"UPDATE mdfe SET %1 = 98 WHERE codmdfe = %2"_s.arg(coluna).arg(k.codmdfe));
+        GravaInclusaoAnterior(codigo, chave, 98);
         const auto incluir = [&](int i, QString &msg) {
             return condutor ? Condutor(i == 0 ? u"52998224725"_s : u"11144477735"_s, msg)
                             : DFe(i == 0 ? kNfeEventos : kOutraNfeEventos, msg);
