@@ -39,7 +39,9 @@
     P(Indcanalverde, NullableInteger, Campo(u"indcanalverde"_s, u"indcanalverde"_s)) \
     P(Indcarregaposterior, NullableInteger, Campo(u"indcarregaposterior"_s, u"indcarregaposterior"_s)) \
     P(Indaltodesemp, NullableInteger, Campo(u"indaltodesemp"_s, u"indaltodesemp"_s)) \
-    P(Nsequenciainclusaodfe, Integer, Campo(u"nsequenciainclusaodfe"_s, u"nsequenciainclusaodfe"_s))
+    P(Nsequenciainclusaodfe, Integer, Campo(u"nsequenciainclusaodfe"_s, u"nsequenciainclusaodfe"_s)) \
+    P(Nsequenciaenventopadraoantigo, Boolean, \
+      Campo(u"nsequenciaenventopadraoantigo"_s, u"nsequenciaenventopadraoantigo"_s))
 
 class TMdfe : public TqxEntidade
 {

@@ -275,6 +275,25 @@ QString ModeloComEsquema(const ServidorTeste &servidor)
     return modelo;
 }
 
+void AtualizaDesde(QSqlDatabase db, int numero)
+{
+    for (const ScriptEsquema &s : ScriptsEsquema()) {
+        if (s.numero < numero)
+            continue;
+        if (!db.transaction())
+            throw Exception(u"BEGIN: %1"_s.arg(db.lastError().text()));
+        try {
+            ExecutaScriptSql(db, s.texto);
+            ExecutaEm(db, u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (%1, '%2')"_s.arg(s.numero).arg(s.nome));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            throw Exception(u"COMMIT: %1"_s.arg(db.lastError().text()));
+    }
+}
+
 void TesteComEsquema::TearDownTestSuite()
 {
     BancoComEsquema().reset();

@@ -107,7 +107,7 @@ TManifestoGravado GravaManifestoRodoviario(QSqlDatabase db)
         " gtinproduto, ncmproduto, cepcarregamento, cepdescarregamento, ciot, ciot_cnpjcpf, categcombveic,"
         " indcarregaposterior) VALUES (?, ?, 1, 45678, '2024-03-05 14:07:09', '2024-03-05 18:00:00', 'SP', 'RJ',"
         " 'Rodoviário', 'Normal', 'Prestador de Serviço de Transporte', 1, 1, 1500, 1250.5, 'KG', 'INFORMACAO AO"
-        " FISCO', 'Informação complementar', 1, 'Carga Geral', 'PECAS AUTOMOTIVAS', 'SEM GTIN', '87089990',"
+        " FISCO', 'Informação complementar', 0, 'Carga Geral', 'PECAS AUTOMOTIVAS', 'SEM GTIN', '87089990',"
         " '01001-000', '20010-000', '123456789012', ?, 'Veículo Comercial 6 eixos', 0) RETURNING codmdfe"_s,
         {k.codmodeloserie, k.codveiculo, cnpj});
     Executa(db,

@@ -102,22 +102,37 @@ QList<TEventoRegistrado> InclusoesRegistradasEventos(const QString &situacao, co
     return r;
 }
 
-// The sequence each inclusion type keeps on the manifest row, and its column.
+// The last sequence of that inclusion type the authority registered, as the manifest row keeps
+// it: a driver counter the upgrade marked as the old default counts as none.
 int SequenciaGravadaEventos(const TMdfe &mdfe, TZORoTipoEvento tipo)
 {
-    return tipo == teInclusaoDFe ? mdfe.Nsequenciainclusaodfe : mdfe.Nsequenciaenvento;
+    if (tipo == teInclusaoDFe)
+        return mdfe.Nsequenciainclusaodfe;
+    return mdfe.Nsequenciaenventopadraoantigo ? 0 : mdfe.Nsequenciaenvento;
 }
 
-// Only that counter is written: the other type's, and every other column, stay as they are.
+// Only that counter is written (the driver's with its old-default mark cleared): the other
+// type's, and every other column, stay as they are.
 void GuardaSequenciaEventos(int codmdfe, TZORoTipoEvento tipo, int sequencia)
 {
     TMdfe mdfe;
     mdfe.Codmdfe = codmdfe;
-    if (tipo == teInclusaoDFe)
+    if (tipo == teInclusaoDFe) {
         mdfe.Nsequenciainclusaodfe = sequencia;
-    else
-        mdfe.Nsequenciaenvento = sequencia;
-    LinhasMDFe::GravarColunas(mdfe, {tipo == teInclusaoDFe ? u"Nsequenciainclusaodfe"_s : u"Nsequenciaenvento"_s});
+        LinhasMDFe::GravarColunas(mdfe, {u"Nsequenciainclusaodfe"_s});
+        return;
+    }
+    mdfe.Nsequenciaenvento = sequencia;
+    mdfe.Nsequenciaenventopadraoantigo = false;
+    LinhasMDFe::GravarColunas(mdfe, {u"Nsequenciaenvento"_s, u"Nsequenciaenventopadraoantigo"_s});
+}
+
+// Why nothing was sent while the authority's answer lacks the inclusion the counter holds.
+QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia)
+{
+    return u"A SEFAZ ainda não mostra a inclusão de %1 nº %2 deste MDF-e, e o XML dela não está neste computador. "
+           "Nada foi enviado. Tente novamente em instantes."_s.arg(tipo == teInclusaoDFe ? u"DF-e"_s : u"condutor"_s)
+        .arg(sequencia);
 }
 
 // "Cancelado" or "Encerrado" when the authority's answer or the stored row says the manifest
@@ -270,20 +285,9 @@ int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, con
     const QList<TEventoRegistrado> registradas = InclusoesRegistradasEventos(Situacao, Chave, Tipo);
     const int maior = registradas.isEmpty() ? 0 : registradas.last().Sequencia;
     Piso = std::max(SequenciaGravadaEventos(Mdfe, Tipo), 0);
-    // A counter whose own processed file is on disk was stored by a registered inclusion, whatever
-    // the answer shows: the next one goes above it.
-    if (Tipo != teInclusaoCondutor || Piso <= maior || (ArquivoGravado && ArquivoGravado(Piso)))
-        return std::max(maior, Piso) + 1;
-    if (Piso == 1 && registradas.isEmpty()) {
-        // The driver counter's old default: no inclusion behind it.
-        Piso = 0;
-    } else {
-        // Before each type had a counter of its own, the driver's counted the DF-e inclusions
-        // too: a count that the registered DF-e inclusions explain is not the drivers'.
-        const QList<TEventoRegistrado> dfe = InclusoesRegistradasEventos(Situacao, Chave, teInclusaoDFe);
-        if (!dfe.isEmpty() && dfe.last().Sequencia >= Piso)
-            Piso = maior;
-    }
+    // A counter above the answer is backed by its processed file on this disk, or not yet known.
+    if (Piso > maior && !(ArquivoGravado && ArquivoGravado(Piso)))
+        return 0;
     return std::max(maior, Piso) + 1;
 }
 
@@ -297,6 +301,10 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
     Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso, [&](int sequencia) {
         return QFileInfo(CaminhoXmlInclusao(Chave, Tipo, sequencia)).isFile();
     });
+    if (Sequencia == 0) {
+        Mensagem = TextoInclusaoNaoMostradaEventos(Tipo, piso);
+        return false;
+    }
     for (TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, Tipo)) {
         if (e.Sequencia <= piso)
             continue;

@@ -293,20 +293,19 @@ private:
     static std::optional<TEventoRegistrado> EventoRegistrado(const QString &Situacao, const QString &Chave,
                                                              TZORoTipoEvento Tipo, int Sequencia);
     // The next sequence of that inclusion type (each type keeps its own): above the highest the
-    // answer shows registered for the key and above the stored counter of the type, which goes
-    // in Piso. A driver counter above the answer's that ArquivoGravado (whether that type's
-    // processed file of a sequence is on disk) does not back may be what older programs left: a
-    // 1 with no driver inclusion registered is the old default, and a count the registered DF-e
-    // inclusions explain was the shared one; either counts for nothing. A backed counter always
-    // counts, so an answer that lacks the newest inclusion never makes a sequence go twice.
+    // answer shows registered for the key and above the stored counter of the type (the last one
+    // the authority registered; a driver counter marked as the old default counts as 0), which
+    // goes in Piso. 0 when the counter is above the answer's and ArquivoGravado (whether that
+    // type's processed file of a sequence is on disk) does not back it: the authority's answer
+    // does not show that inclusion yet, and nothing may be sent.
     static int ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
                                       const QString &Chave, int &Piso,
                                       const std::function<bool(int)> &ArquivoGravado = {});
     // Inclusions of that type the authority registered above the stored counter (answers lost)
     // are stored, file then counter, in order; stops at the one EhEsta recognises in its
     // processed XML (given in Esta, its sequence in Sequencia). Otherwise Sequencia is the next
-    // one. False when a file cannot be written or the limit of 99 was reached, the reason in
-    // Mensagem.
+    // one. False when a file cannot be written, the answer does not show the counter's inclusion
+    // yet or the limit of 99 was reached, the reason in Mensagem.
     bool GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo, const QString &Situacao,
                                   const std::function<bool(const QString &)> &EhEsta,
                                   std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem);

@@ -11,6 +11,7 @@
 #include "MotorSefazFalsa.h"
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
+#include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -150,6 +151,14 @@ protected:
         using namespace Qt::StringLiterals;
         return PastaMdfe() + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0')) + u"-procEventoMDFe.xml"_s;
     }
+    // The processed file of an inclusion the peer registered before the test (RegistrarSequencia),
+    // as the workstation that sent it left it in the folder: it backs the stored counter.
+    void GravaInclusaoAnterior(const QString &codigo, const QString &chave, int seq) const
+    {
+        QFile f(ArquivoEvento(codigo, chave, seq));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(f.write("<procEventoMDFe/>"), 0);
+    }
     QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
     {
         QList<TRequisicaoSefaz> r;
@@ -166,6 +175,30 @@ protected:
         for (const TRequisicaoSefaz &q : Pedidos(u"MDFeRecepcaoSinc"_s))
             n += q.cStat == 100;
         return n;
+    }
+
+    // Queues the situation answer the peer gives for the authorised key, with `eventos` (processed
+    // events as the peer keeps them) in place of the events it holds.
+    void EnfileiraSituacao(const QString &chave, const QByteArray &eventos)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap(
+            "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\"><retConsSitMDFe "
+            "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SP-MDFe</verAplic>"
+            "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
+            + noPeer->ProtMDFe + eventos + "</retConsSitMDFe></mdfeConsultaMDFResult>"));
+    }
+    // The same, the newest event of that type left out: the authority's answer not showing it yet.
+    void EnfileiraSituacaoSemAMaisNova(const QString &chave, const QString &tpEvento)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        QByteArray eventos;
+        for (const TEventoSefaz &e : noPeer->Eventos)
+            if (e.tpEvento != tpEvento || e.nSeqEvento != noPeer->UltimaSequencia.value(tpEvento))
+                eventos += e.ProcEvento;
+        EnfileiraSituacao(chave, eventos);
     }
 
     // This program again as a second workstation: `variavelModo` set to `modo`, and the base

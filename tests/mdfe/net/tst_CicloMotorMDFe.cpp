@@ -282,19 +282,26 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
 
 // The reception's answer lost, the manifest then cancelled or closed: its file became mdfeProc
 // with the authorisation (seen first by the situation read before the event) and the event
-// registered. A file still without it, as an older build left it, gets it from a query.
+// registered. Also with the event's answer lost too, the event then repeated: nothing more is
+// sent, and the file still becomes mdfeProc. A file still without it, as an older build left it,
+// gets it from a query.
 TEST_F(CicloMotorMDFe, RecepcaoPerdidaDepoisFimArquivoAutorizado)
 {
+    const auto cancelar = [this](QString &msg) {
+        return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    };
     struct Caso
     {
         const char *nome;
         std::function<bool(QString &)> fim;
+        bool eventoSemResposta;
     };
     const Caso casos[] = {
-        {"cancelamento",
-         [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); }},
+        {"cancelamento", cancelar, false},
         {"encerramento",
-         [this](QString &msg) { return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg); }},
+         [this](QString &msg) { return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg); },
+         false},
+        {"cancelamento_sem_resposta_repetido", cancelar, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -308,8 +315,14 @@ TEST_F(CicloMotorMDFe, RecepcaoPerdidaDepoisFimArquivoAutorizado)
         ASSERT_FALSE(assinado.isEmpty());
         ASSERT_FALSE(assinado.contains("<mdfeProc"));
 
+        if (c.eventoSemResposta) {
+            sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+            EXPECT_FALSE(c.fim(msg));
+        }
+        const qsizetype eventos = Pedidos(u"MDFeRecepcaoEvento"_s).size();
         ASSERT_TRUE(c.fim(msg)) << msg.toStdString();
         EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+        EXPECT_EQ(Pedidos(u"MDFeRecepcaoEvento"_s).size(), eventos + (c.eventoSemResposta ? 0 : 1));
         ConfereComOPeer(chave);
 
         QFile arquivo(ArquivoMdfe(chave));
@@ -537,7 +550,7 @@ TEST_F(CicloMotorMDFe, InclusoesDeCondutorEEncerramento)
     auto motor = Motor();
     const QString chave = AutorizaA(*motor);
     impressao.Chamadas.clear();
-    ASSERT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"1"_s);
+    ASSERT_EQ(Valor(u"SELECT nsequenciaenvento FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"0"_s);
     const QString cpfs[] = {u"529.982.247-25"_s, u"111.444.777-35"_s, u"398.136.146-68"_s, u"987.654.321-00"_s};
     QString msg;
     QStringList impressos;
@@ -648,18 +661,19 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
     EXPECT_EQ(msg, u"MDFe ainda não foi transmitido (sem chave de acesso)."_s);
 
     auto motor = Motor();
-    AutorizaA(*motor);
+    const QString chave = AutorizaA(*motor);
     EXPECT_FALSE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
                                      {u"35240311222333000181550010000005551000005550"_s}, msg));
     EXPECT_EQ(msg, u"MDFe não foi emitido com indicação de carregamento posterior."_s);
 
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 99 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    GravaInclusaoAnterior(u"110114"_s, chave, 99);
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
     EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
 
     QFile::remove(ArquivoMdfe(Chave(k.codmdfe)));
-    Executa(u"UPDATE mdfe SET nsequenciaenvento = 1 WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     EXPECT_EQ(mensagemDe([&] { Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }),
               u"XML do MDFe não encontrado em \"%1\"."_s.arg(ArquivoMdfe(Chave(k.codmdfe))));
 }

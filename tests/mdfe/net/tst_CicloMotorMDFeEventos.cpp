@@ -295,6 +295,7 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         const QString coluna = condutor ? u"nsequenciaenvento"_s : u"nsequenciainclusaodfe"_s;
         sefaz->RegistrarSequencia(chave, codigo, 98);
         Executa(u"UPDATE mdfe SET %1 = 98 WHERE codmdfe = %2"_s.arg(coluna).arg(k.codmdfe));
+        GravaInclusaoAnterior(codigo, chave, 98);
         const auto incluir = [&](int i, QString &msg) {
             return condutor ? Condutor(i == 0 ? u"52998224725"_s : u"11144477735"_s, msg)
                             : DFe(i == 0 ? kNfeEventos : kOutraNfeEventos, msg);
@@ -330,27 +331,19 @@ TEST_F(CicloEventosMDFe, EventosDeOutraChaveNaSituacao)
     ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 5), QTime(8, 0)), msg)) << msg.toStdString();
     const QString chave = NovoAutorizado();
     const auto daOutra = sefaz->Manifesto(outra);
-    const auto desta = sefaz->Manifesto(chave);
-    ASSERT_TRUE(daOutra && desta);
+    ASSERT_TRUE(daOutra && sefaz->Manifesto(chave));
     ASSERT_EQ(daOutra->Eventos.size(), 2);
-    const auto situacao = [&] {
-        QByteArray eventos;
-        for (const TEventoSefaz &e : daOutra->Eventos)
-            eventos += e.ProcEvento;
-        return TRespostaFalsa::Soap(
-            "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\"><retConsSitMDFe "
-            "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SP-MDFe"
-            "</verAplic><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
-            + desta->ProtMDFe + eventos + "</retConsSitMDFe></mdfeConsultaMDFResult>");
-    };
-    sefaz->Servidor().Enfileirar(situacao());
+    QByteArray eventosDaOutra;
+    for (const TEventoSefaz &e : daOutra->Eventos)
+        eventosDaOutra += e.ProcEvento;
+    EnfileiraSituacao(chave, eventosDaOutra);
     ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
     EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
     EXPECT_EQ(Status(), u"Autorizado"_s);
     EXPECT_EQ(Encerramento(), u"NULL"_s);
     EXPECT_TRUE(ArquivosEm(PastaMdfe(), u"*"_s + chave + u"*-procEventoMDFe.xml"_s).isEmpty());
 
-    sefaz->Servidor().Enfileirar(situacao());
+    EnfileiraSituacao(chave, eventosDaOutra);
     const int eventos = Eventos();
     ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
     EXPECT_EQ(Eventos(), eventos + 1);
@@ -376,18 +369,7 @@ TEST_P(RespostaSemInclusaoMaisNova, ProximaSequenciaAcimaDaGravada)
     for (const char *p = c.ordem; *p; ++p)
         ASSERT_TRUE(*p == 'C' ? Condutor(kCpfsEventos[condutores++], msg) : DFe(kNfesEventos[documentos++], msg))
             << msg.toStdString();
-    const auto noPeer = sefaz->Manifesto(chave);
-    ASSERT_TRUE(noPeer);
-    const QString tipo = c.omitida == 'C' ? u"110114"_s : u"110115"_s;
-    QByteArray eventos;
-    for (const TEventoSefaz &e : noPeer->Eventos)
-        if (e.tpEvento != tipo || e.nSeqEvento != noPeer->UltimaSequencia.value(tipo))
-            eventos += e.ProcEvento;
-    sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap(
-        "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\"><retConsSitMDFe "
-        "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SP-MDFe</verAplic>"
-        "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
-        + noPeer->ProtMDFe + eventos + "</retConsSitMDFe></mdfeConsultaMDFResult>"));
+    EnfileiraSituacaoSemAMaisNova(chave, c.omitida == 'C' ? u"110114"_s : u"110115"_s);
 
     const int antes = Eventos();
     ASSERT_TRUE(c.omitida == 'C' ? Condutor(kCpfsEventos[condutores++], msg) : DFe(kNfesEventos[documentos++], msg))

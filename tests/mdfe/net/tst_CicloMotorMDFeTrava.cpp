@@ -122,9 +122,9 @@ protected:
 
 } // namespace
 
-// A manifest as the upgrade leaves it: its DF-e inclusions were numbered by the shared counter
-// (held in nsequenciaenvento, the DF-e column at its default 0, no DF-e event files). Drivers and
-// DF-e are then included in either order, each with the sequence the authority expects, the
+// A manifest as the upgrade leaves it: its driver counter at the old default, marked so, and DF-e
+// inclusions registered that its DF-e column (at its default 0) and folder do not hold. Drivers
+// and DF-e are then included in either order, each with the sequence the authority expects, the
 // DF-e inclusions registered before stored; an NF-e already included is refused unsent.
 TEST_F(CicloTravaMDFe, ManifestoAtualizadoIncluiCondutorEDFe)
 {
@@ -134,7 +134,8 @@ TEST_F(CicloTravaMDFe, ManifestoAtualizadoIncluiCondutorEDFe)
         QString msg;
         ASSERT_TRUE(DFe(kNfeTrava, msg)) << msg.toStdString();
         ASSERT_TRUE(DFe(kOutraNfeTrava, msg)) << msg.toStdString();
-        Executa(u"UPDATE mdfe SET nsequenciaenvento = 2, nsequenciainclusaodfe = 0"_s);
+        Executa(u"UPDATE mdfe SET nsequenciaenvento = 1, nsequenciaenventopadraoantigo = true,"
+                " nsequenciainclusaodfe = 0"_s);
         for (int seq : {1, 2})
             ASSERT_TRUE(QFile::remove(ArquivoEvento(u"110115"_s, chave, seq)));
         const int antes = EventosEnviados().size();
