@@ -126,17 +126,19 @@ TEST_P(ContadorDoCondutor, UmaInclusaoPorSequencia)
     const TCasoContador &c = GetParam();
     const QString chave = NovoAutorizado();
     QString msg;
-    if (c.dfeAntes)
+    if (c.dfeAntes) {
         ASSERT_TRUE(Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s,
                                         {kNfeContador}, msg))
             << msg.toStdString();
+    }
     AtualizaDoEsquemaAntigo(u"UPDATE mdfe SET nsequenciaenvento = DEFAULT"_s);
     ASSERT_EQ(Contadores(), u"1/%1/true"_s.arg(c.dfeAntes ? 1 : 0));
 
     for (int i = 0; i < c.condutores; ++i)
         ASSERT_TRUE(Condutor(QString::fromLatin1(kCpfs[i]), msg)) << msg.toStdString();
-    if (c.semArquivo)
+    if (c.semArquivo) {
         ASSERT_TRUE(QFile::remove(ArquivoEvento(u"110114"_s, chave, c.condutores)));
+    }
     if (c.atrasada)
         EnfileiraSituacaoSemAMaisNova(chave, u"110114"_s);
     const qsizetype antes = Eventos().size();
