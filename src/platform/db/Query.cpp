@@ -295,7 +295,7 @@ QSqlQuery &Query::Executa()
         throw Exception(u"A consulta não tem conexão com o banco de dados."_s);
     if (m_sql.join(QString()).trimmed().isEmpty())
         throw Exception(u"A consulta não tem comando SQL."_s);
-    QSqlDatabase db = m_conexao->Handle();
+    QSqlDatabase db = m_conexao->HandleDoComando();
     const AnaliseSql &analise = Analise();
     for (const QString &linha : m_sql)
         RecusaCaractereNulo(linha);
