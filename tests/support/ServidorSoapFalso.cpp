@@ -195,6 +195,12 @@ int TServidorSoapFalso::Contagem(const QByteArray &caminho) const
     return m_contagem.value(caminho);
 }
 
+bool TServidorSoapFalso::EsperaFalhasTls(int minimo, int limiteMs) const
+{
+    std::unique_lock trava(m_mutex);
+    return m_contou.wait_for(trava, std::chrono::milliseconds(limiteMs), [&] { return m_falhasTls >= minimo; });
+}
+
 void TServidorSoapFalso::Laco()
 {
     while (!m_parar) {
@@ -233,7 +239,11 @@ void TServidorSoapFalso::Atender(int socket)
     SSL *ssl = SSL_new(d->ctx);
     SSL_set_fd(ssl, socket);
     if (SSL_accept(ssl) != 1) {
-        ++m_falhasTls;
+        {
+            std::lock_guard trava(m_mutex);
+            ++m_falhasTls;
+        }
+        m_contou.notify_all();
         ERR_clear_error();
         SSL_free(ssl);
         return;

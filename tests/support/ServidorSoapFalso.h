@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -76,6 +77,9 @@ public:
     int Contagem(const QByteArray &caminho) const;
     // Connections that ended in a TLS failure (refused client, bad certificate).
     int FalhasTls() const { return m_falhasTls; }
+    // Waits until at least `minimo` such failures were counted, at most `limiteMs`: the client
+    // may see the refusal before the server's thread has counted it. True when they were.
+    bool EsperaFalhasTls(int minimo, int limiteMs = 5000) const;
 
 private:
     struct Private;
@@ -89,6 +93,7 @@ private:
     std::atomic<bool> m_parar{false};
     std::atomic<int> m_falhasTls{0};
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_contou;
     std::deque<TRespostaFalsa> m_fila;
     TTratador m_tratador;
     QList<TRequisicaoRecebida> m_requisicoes;

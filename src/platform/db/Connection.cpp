@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,6 +34,22 @@ struct Connection::Compartilhado
         bool desfeita = false;
     };
     std::map<RegistroThreads::IdThread, Transacao> transacoes;
+    // The server session of each thread's handle: its number, how much state it holds that a
+    // new one would lack, and when its last statement began.
+    struct Sessao
+    {
+        std::uint64_t numero = 0;
+        int retida = 0;
+        std::chrono::steady_clock::time_point ultimoUso;
+    };
+    std::map<RegistroThreads::IdThread, Sessao> sessoes;
+
+    // With the lock held: the thread's handle has a new session.
+    void NovaSessao(RegistroThreads::IdThread thread)
+    {
+        static std::atomic<std::uint64_t> proxima{1};
+        sessoes[thread] = {proxima.fetch_add(1), 0, std::chrono::steady_clock::now()};
+    }
 
     // With the lock held: queries running on the handle lose their statement before it closes.
     void SoltaQueries(const QString &nomeHandle)
@@ -47,6 +64,10 @@ QString Erro(const QSqlError &erro)
 {
     return erro.text().trimmed();
 }
+
+// A MySQL session idle this long is checked before its next statement: the server's shortest
+// wait_timeout is one second.
+constexpr auto kConfereSessaoApos = std::chrono::seconds(1);
 
 // Makes the session read quoted texts as the program writes them: standard strings on
 // PostgreSQL, backslash escapes on MySQL (a NO_BACKSLASH_ESCAPES in the session's sql_mode is
@@ -106,6 +127,10 @@ QStringList OpcoesSessaoPg()
             u"keepalives=1"_s, u"keepalives_idle=60"_s, u"keepalives_interval=10"_s, u"keepalives_count=6"_s};
 }
 } // namespace
+
+const QString Connection::kSessaoPerdida =
+    u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor reiniciado) e "
+    "já foi refeita, mas a operação em andamento não foi concluída. Tente de novo."_s;
 
 QString OpcaoTextosPadraoPg()
 {
@@ -172,6 +197,17 @@ void Connection::Falha(const QString &sql, const QString &mensagem, const QSqlEr
         static const QRegularExpression severidade(u"^\\s*[A-Za-z]+:\\s+"_s);
         throw ERecusaRegraBanco(erro.databaseText().section(u'\n', 0, 0).remove(severidade).trimmed());
     }
+    if (SessaoEncerrada(erro)) {
+        // The statement may or may not have run: it is not repeated, and the next one gets a
+        // new session.
+        ReportError(sql, Erro(erro));
+        try {
+            RefazSessao();
+        } catch (...) {
+            // The next statement tries again.
+        }
+        throw EDatabaseError(kSessaoPerdida);
+    }
     Falha(sql, mensagem, Erro(erro));
 }
 
@@ -212,6 +248,7 @@ void Connection::Connect()
     m_comp->conectado = true;
     m_comp->threadDono = RegistroThreads::Atual();
     m_comp->nomeDono = nome;
+    m_comp->NovaSessao(m_comp->threadDono);
 }
 
 // Opens the handle registered under the name; a handle that does not open is removed.
@@ -251,6 +288,7 @@ void Connection::Disconnect()
         }
         m_comp->conectado = false;
         m_comp->transacoes.clear();
+        m_comp->sessoes.clear();
         m_comp->copias.clear();
         m_comp->nomeDono.clear();
     }
@@ -306,14 +344,17 @@ QSqlDatabase Connection::AbreCopiaDaThread() const
     {
         std::lock_guard lock(m_comp->trava);
         m_comp->copias[atual] = nome;
+        m_comp->NovaSessao(atual);
     }
     std::weak_ptr<Compartilhado> fraco = m_comp;
     RegistroThreads::AoTerminar([fraco, atual, nome] {
         if (auto comp = fraco.lock()) {
             std::lock_guard lock(comp->trava);
             comp->SoltaQueries(nome);
-            if (auto it = comp->copias.find(atual); it != comp->copias.end() && it->second == nome)
+            if (auto it = comp->copias.find(atual); it != comp->copias.end() && it->second == nome) {
                 comp->copias.erase(it);
+                comp->sessoes.erase(atual);
+            }
         }
         FechaHandle(nome);
     });
@@ -346,22 +387,127 @@ Connection::StatementScope::~StatementScope()
         m_gancho(false);
 }
 
+QSqlDatabase Connection::HandleDoComando() const
+{
+    QSqlDatabase db = Handle();
+    if (!IsMySQL())
+        return db;
+    const auto agora = std::chrono::steady_clock::now();
+    bool conferir = false;
+    {
+        std::lock_guard lock(m_comp->trava);
+        Compartilhado::Sessao &sessao = m_comp->sessoes[RegistroThreads::Atual()];
+        conferir = agora - sessao.ultimoUso >= kConfereSessaoApos;
+        sessao.ultimoUso = agora;
+    }
+    if (db.isOpen()) {
+        if (!conferir)
+            return db;
+        QSqlError erro;
+        {
+            QSqlQuery q(db);
+            const StatementScope emCurso;
+            if (q.exec(u"DO 0"_s))
+                return db;
+            erro = q.lastError();
+        }
+        if (!SessaoEncerrada(erro))
+            Falha(u"DO 0"_s, u"Erro no banco de dados."_s, erro);
+    }
+    // Ended by the server before this statement was sent: a new session takes it, unless the
+    // old one held what the statement may rely on.
+    if (RefazSessao()) {
+        ReportError({}, kSessaoPerdida);
+        throw EDatabaseError(kSessaoPerdida);
+    }
+    return Handle();
+}
+
+bool Connection::SessaoEncerrada(const QSqlError &erro) const
+{
+    if (!IsMySQL())
+        return false;
+    // Server gone or lost, lost during the handshake, the client idle too long, killed.
+    static const QStringList codigos{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s};
+    return codigos.contains(erro.nativeErrorCode());
+}
+
+bool Connection::RefazSessao() const
+{
+    const auto atual = RegistroThreads::Atual();
+    QString nome;
+    bool perdeuEstado = false;
+    {
+        std::lock_guard lock(m_comp->trava);
+        if (!m_comp->conectado)
+            return false;
+        if (atual == m_comp->threadDono)
+            nome = m_comp->nomeDono;
+        else if (auto it = m_comp->copias.find(atual); it != m_comp->copias.end())
+            nome = it->second;
+        if (nome.isEmpty())
+            return false;
+        m_comp->SoltaQueries(nome);
+        if (auto it = m_comp->sessoes.find(atual); it != m_comp->sessoes.end())
+            perdeuEstado = it->second.retida > 0;
+        if (auto it = m_comp->transacoes.find(atual); it != m_comp->transacoes.end() && it->second.nivel > 0) {
+            it->second.desfeita = true;
+            perdeuEstado = true;
+        }
+        m_comp->NovaSessao(atual);
+    }
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
+        db.close();
+        if (!db.open())
+            erro = Erro(db.lastError());
+        else if (erro = AjustaLeituraDeTextos(db, IsMySQL()); !erro.isEmpty())
+            db.close();
+    }
+    if (!erro.isEmpty())
+        Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
+    return perdeuEstado;
+}
+
+std::uint64_t Connection::Sessao() const
+{
+    std::lock_guard lock(m_comp->trava);
+    const auto it = m_comp->sessoes.find(RegistroThreads::Atual());
+    return it == m_comp->sessoes.end() ? 0 : it->second.numero;
+}
+
+void Connection::RetemSessao()
+{
+    std::lock_guard lock(m_comp->trava);
+    if (auto it = m_comp->sessoes.find(RegistroThreads::Atual()); it != m_comp->sessoes.end())
+        ++it->second.retida;
+}
+
+void Connection::SoltaSessao()
+{
+    std::lock_guard lock(m_comp->trava);
+    if (auto it = m_comp->sessoes.find(RegistroThreads::Atual()); it != m_comp->sessoes.end() && it->second.retida > 0)
+        --it->second.retida;
+}
+
 void Connection::ExecSQL(const QString &sql)
 {
     RecusaCaractereNulo(sql);
-    QSqlQuery q(Handle());
-    bool ok;
+    QSqlError erro;
     {
+        QSqlQuery q(HandleDoComando());
         const StatementScope emCurso;
-        ok = q.exec(sql);
+        if (q.exec(sql))
+            return;
+        erro = q.lastError();
     }
-    if (!ok)
-        Falha(sql, u"Erro no banco de dados."_s, q.lastError());
+    Falha(sql, u"Erro no banco de dados."_s, erro);
 }
 
 void Connection::StartTransaction()
 {
-    QSqlDatabase db = Handle();
+    QSqlDatabase db = HandleDoComando();
     {
         std::lock_guard lock(m_comp->trava);
         Compartilhado::Transacao &t = m_comp->transacoes[RegistroThreads::Atual()];
@@ -371,14 +517,14 @@ void Connection::StartTransaction()
         }
     }
     if (!db.transaction())
-        Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, Erro(db.lastError()));
+        Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, db.lastError());
     std::lock_guard lock(m_comp->trava);
     m_comp->transacoes[RegistroThreads::Atual()] = {1, false};
 }
 
 void Connection::Commit()
 {
-    QSqlDatabase db = Handle();
+    QSqlDatabase db = HandleDoComando();
     bool desfeita = false;
     {
         std::lock_guard lock(m_comp->trava);
@@ -398,7 +544,7 @@ void Connection::Commit()
         throw EDatabaseError(u"Não foi possível confirmar a transação: uma parte dela foi desfeita."_s);
     }
     if (!db.commit())
-        Falha(u"COMMIT"_s, u"Não foi possível confirmar a transação."_s, Erro(db.lastError()));
+        Falha(u"COMMIT"_s, u"Não foi possível confirmar a transação."_s, db.lastError());
 }
 
 void Connection::Rollback()
@@ -416,7 +562,7 @@ void Connection::Rollback()
             m_comp->transacoes.erase(it);
     }
     if (!db.rollback())
-        Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, Erro(db.lastError()));
+        Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, db.lastError());
 }
 
 void Connection::Registra(Query *query) const

@@ -35,6 +35,12 @@ public:
 // QSqlDatabase: the one of the thread that connected is made by Connect(); any other thread
 // gets a copy opened on its first use, closed when that thread ends. PostgreSQL sessions
 // carry TCP keepalive: the server ends one whose client vanished within about two minutes.
+//
+// A MySQL session the server ended (idle past its wait_timeout, killed, a server restart) is
+// opened anew: a statement after a pause first checks the session and, when it is gone, runs
+// on a new one. When the lost session held what a new one lacks (an open transaction, a
+// session lock, see RetemSessao), or it was lost during a statement, that statement throws
+// EDatabaseError once (kSessaoPerdida) and the next one runs on the new session.
 class Connection
 {
 public:
@@ -119,6 +125,16 @@ public:
     // A number no other connection of this process has had, for keys and handle names.
     std::uint64_t Serial() const { return m_serial; }
 
+    // The calling thread's server session: a number that changes whenever a new session is
+    // opened for the thread; 0 before it has one.
+    std::uint64_t Sessao() const;
+    // Marks state that lives in the calling thread's session and that a new session would not
+    // have (a session lock): while marked, losing the session is an error, not a silent renewal.
+    void RetemSessao();
+    void SoltaSessao();
+
+    static const QString kSessaoPerdida;
+
 private:
     friend class Query;
     struct Compartilhado;
@@ -127,6 +143,13 @@ private:
     void Desregistra(Query *query) const;
     QSqlDatabase AbreCopiaDaThread() const;
     void AbreHandle(const QString &nome) const;
+    // Handle() for a statement about to run; on MySQL a session idle for a while is checked
+    // first and, when the server ended it, opened anew.
+    QSqlDatabase HandleDoComando() const;
+    // Opens the calling thread's session anew; true when the old one held a transaction or
+    // state marked by RetemSessao (an open transaction is then marked undone).
+    bool RefazSessao() const;
+    bool SessaoEncerrada(const QSqlError &erro) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
     // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QSqlError &erro) const;

@@ -13,7 +13,10 @@
 
 using namespace Qt::StringLiterals;
 
-DataSet::DataSet(Connection *conexao) : Query(conexao) {}
+DataSet::DataSet(Connection *conexao) : Query(conexao)
+{
+    m_valorProprio = true;
+}
 
 DataSet::~DataSet()
 {
@@ -238,21 +241,32 @@ void DataSet::AplicaFiltro()
     m_idsOcultas.clear();
     if (!m_expressao)
         return;
+    // The rows are judged in the order of their ids, which is (but for rows added later) the
+    // order they lie in memory: a sorted view would read memory out of order, row after row.
+    // What each row reads is asked for some rows ahead, so the waits that remain overlap.
+    std::vector<int> posicao(m_info.size(), -1);
+    for (std::size_t i = 0; i < m_ids.size(); ++i)
+        posicao[std::size_t(m_ids[i])] = int(i);
+    std::vector<int> porId;
+    porId.reserve(m_ids.size());
+    for (const int i : posicao)
+        if (i >= 0)
+            porId.push_back(i);
+    std::vector<char> passa(m_linhas.size());
+    constexpr std::size_t kAdiante = 16;
+    for (std::size_t n = 0; n < porId.size(); ++n) {
+        if (n + 2 * kAdiante < porId.size())
+            __builtin_prefetch(m_linhas[std::size_t(porId[n + 2 * kAdiante])].data());
+        if (n + kAdiante < porId.size())
+            m_expressao->Antecipa(m_linhas[std::size_t(porId[n + kAdiante])]);
+        const std::size_t i = std::size_t(porId[n]);
+        passa[i] = m_info[std::size_t(m_ids[i])].situacao == Situacao::Provisoria || m_expressao->Aceita(m_linhas[i]);
+    }
     std::vector<Linha> visiveis;
     std::vector<int> ids;
-    // A sorted view reads the rows out of their order in memory: what each row reads is
-    // asked for some rows ahead, so the waits overlap.
-    constexpr std::size_t kAdiante = 16;
     for (std::size_t i = 0; i < m_linhas.size(); ++i) {
-        if (i + 2 * kAdiante < m_linhas.size()) {
-            __builtin_prefetch(m_linhas[i + 2 * kAdiante].data());
-            __builtin_prefetch(&m_info[std::size_t(m_ids[i + 2 * kAdiante])]);
-        }
-        if (i + kAdiante < m_linhas.size())
-            m_expressao->Antecipa(m_linhas[i + kAdiante]);
-        const bool passa = m_info[std::size_t(m_ids[i])].situacao == Situacao::Provisoria || m_expressao->Aceita(m_linhas[i]);
-        (passa ? visiveis : m_ocultas).push_back(std::move(m_linhas[i]));
-        (passa ? ids : m_idsOcultas).push_back(m_ids[i]);
+        (passa[i] ? visiveis : m_ocultas).push_back(std::move(m_linhas[i]));
+        (passa[i] ? ids : m_idsOcultas).push_back(m_ids[i]);
     }
     m_linhas = std::move(visiveis);
     m_ids = std::move(ids);

@@ -56,11 +56,6 @@ bool Field::IsNumeric() const
     }
 }
 
-QVariant Field::Value() const
-{
-    return m_query.ValorDoCampo(m_indice);
-}
-
 bool Field::IsNull() const
 {
     return Value().isNull();

@@ -52,3 +52,6 @@ private:
     int m_tamanho;
     int m_precisao;
 };
+
+// Field::Value, inline, is defined with the query it reads.
+#include "Query.h"

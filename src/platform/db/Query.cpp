@@ -295,7 +295,7 @@ QSqlQuery &Query::Executa()
         throw Exception(u"A consulta não tem conexão com o banco de dados."_s);
     if (m_sql.join(QString()).trimmed().isEmpty())
         throw Exception(u"A consulta não tem comando SQL."_s);
-    QSqlDatabase db = m_conexao->Handle();
+    QSqlDatabase db = m_conexao->HandleDoComando();
     const AnaliseSql &analise = Analise();
     for (const QString &linha : m_sql)
         RecusaCaractereNulo(linha);
@@ -402,9 +402,11 @@ void Query::LeLinhas(QSqlQuery &q)
             for (std::size_t n = 0; n < lote; ++n)
                 m_linhas.emplace_back(std::size_t(colunas));
         }
-        Linha &linha = m_linhas[lidas++];
+        // Each value is made in its place: the null there holds nothing to destroy, and a
+        // move-assignment would destroy two empty variants per cell.
+        QVariant *celula = m_linhas[lidas++].data();
         for (int i = 0; i < colunas; ++i)
-            linha[std::size_t(i)] = q.value(i);
+            new (celula + i) QVariant(q.value(i));
     }
     m_linhas.resize(lidas);
 }
@@ -422,9 +424,7 @@ void Query::Close()
 
 QVariant Query::ValorDoCampo(int indice) const
 {
-    if (m_atual < 0 || std::size_t(m_atual) >= m_linhas.size())
-        return {};
-    return m_linhas[std::size_t(m_atual)][std::size_t(indice)];
+    return ValorDaLinhaAtual(indice);
 }
 
 void Query::First()

@@ -101,8 +101,16 @@ public:
 protected:
     using Linha = std::vector<QVariant>;
 
-    // The value of a column on the current row; null without one.
+    // The value of a column on the current row; null without one. A subclass that answers
+    // otherwise overrides it and sets m_valorProprio, so that fields ask it.
     virtual QVariant ValorDoCampo(int indice) const;
+    // The current row's stored value of a column; null without a row.
+    QVariant ValorDaLinhaAtual(int indice) const
+    {
+        if (m_atual < 0 || std::size_t(m_atual) >= m_linhas.size())
+            return {};
+        return m_linhas[std::size_t(m_atual)][std::size_t(indice)];
+    }
     // Called after the statement or connection changed, before anything else happens.
     virtual void AoMudarComando() {}
     // Called at the end of Open(), the rows read; and at the start of Close().
@@ -114,6 +122,7 @@ protected:
     int m_atual = -1;
     bool m_eof = true;
     bool m_bof = true;
+    bool m_valorProprio = false;
 
 private:
     friend class Connection;
@@ -156,3 +165,9 @@ using FabricaDeQuery = std::function<std::unique_ptr<Query>(Connection *conexao)
 std::unique_ptr<Query> CriaQuery(Connection *conexao);
 // Returns the factory that was in force; an empty one restores the default.
 FabricaDeQuery DefineFabricaDeQuery(FabricaDeQuery fabrica);
+
+// Inline: a row-by-row read of every field of a large result spends much of its time here.
+inline QVariant Field::Value() const
+{
+    return m_query.m_valorProprio ? m_query.ValorDoCampo(m_indice) : m_query.ValorDaLinhaAtual(m_indice);
+}

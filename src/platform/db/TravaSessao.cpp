@@ -52,13 +52,13 @@ QString SqlLiberaTrava(bool mysql)
                    " ELSE 0 END AS liberada"_s;
 }
 
-// MySQL sessions (connection, thread) holding locks: how many, and the idle wait the session
-// had before the first.
-using TSessaoMySql = std::pair<std::uint64_t, RegistroThreads::IdThread>;
+// MySQL sessions (connection, thread, session) holding locks: how many, and the idle wait the
+// session had before the first when it was longer than a holder's (empty: it was kept).
+using TSessaoMySql = std::tuple<std::uint64_t, RegistroThreads::IdThread, std::uint64_t>;
 struct TEsperaDaSessao
 {
     int travas = 0;
-    int anterior = 0;
+    std::optional<int> anterior;
 };
 
 std::map<TSessaoMySql, TEsperaDaSessao> &SessoesComTravas()
@@ -67,10 +67,11 @@ std::map<TSessaoMySql, TEsperaDaSessao> &SessoesComTravas()
     return sessoes;
 }
 
-// The calling thread's session of the connection gets the short idle wait with its first lock.
-void EncurtaEsperaOciosa(Connection &conexao)
+// The calling thread's session of the connection gets the short idle wait with its first lock,
+// unless its own is shorter.
+void EncurtaEsperaOciosa(Connection &conexao, std::uint64_t numeroSessao)
 {
-    const TSessaoMySql sessao{conexao.Serial(), RegistroThreads::Atual()};
+    const TSessaoMySql sessao{conexao.Serial(), RegistroThreads::Atual(), numeroSessao};
     {
         std::lock_guard trava(MutexTravas());
         if (auto it = SessoesComTravas().find(sessao); it != SessoesComTravas().end()) {
@@ -81,21 +82,26 @@ void EncurtaEsperaOciosa(Connection &conexao)
     Query q(&conexao);
     q.SetSQL(u"SELECT @@SESSION.wait_timeout AS espera"_s);
     q.Open();
-    const int anterior = q.FieldAt(0).AsInteger();
+    const int propria = q.FieldAt(0).AsInteger();
     q.Close();
-    conexao.ExecSQL(u"SET SESSION wait_timeout = %1"_s.arg(std::max(1, TravaSessao::EsperaOciosaMySqlS)));
+    const int curta = std::max(1, TravaSessao::EsperaOciosaMySqlS);
+    std::optional<int> anterior;
+    if (propria > curta) {
+        conexao.ExecSQL(u"SET SESSION wait_timeout = %1"_s.arg(curta));
+        anterior = propria;
+    }
     std::lock_guard trava(MutexTravas());
     SessoesComTravas()[sessao] = {1, anterior};
 }
 
-// One lock fewer on the calling thread's session; the wait to give back when it was the last.
-std::optional<int> SoltaEsperaOciosa(const Connection &conexao)
+// One lock fewer on the session; the wait to give back when it was the last and was shortened.
+std::optional<int> SoltaEsperaOciosa(const Connection &conexao, std::uint64_t numeroSessao)
 {
     std::lock_guard trava(MutexTravas());
-    const auto it = SessoesComTravas().find({conexao.Serial(), RegistroThreads::Atual()});
+    const auto it = SessoesComTravas().find({conexao.Serial(), RegistroThreads::Atual(), numeroSessao});
     if (it == SessoesComTravas().end() || --it->second.travas > 0)
         return std::nullopt;
-    const int anterior = it->second.anterior;
+    const std::optional<int> anterior = it->second.anterior;
     SessoesComTravas().erase(it);
     return anterior;
 }
@@ -116,8 +122,10 @@ TravaSessao::~TravaSessao()
 
 bool TravaSessao::Tentar()
 {
-    if (m_obtida)
+    if (Obtida())
         return true;
+    if (m_obtida)
+        Esquece();
     const TNomeTrava nome{m_conexao.Serial(), m_classe, m_id};
     {
         std::lock_guard trava(MutexTravas());
@@ -141,9 +149,10 @@ bool TravaSessao::Tentar()
         TravasDoProcesso().erase(nome);
         return false;
     }
+    m_sessao = m_conexao.Sessao();
     if (m_conexao.IsMySQL()) {
         try {
-            EncurtaEsperaOciosa(m_conexao);
+            EncurtaEsperaOciosa(m_conexao, m_sessao);
         } catch (...) {
             try {
                 ConsultaTrava(m_conexao, SqlLiberaTrava(true), m_classe, m_id);
@@ -155,19 +164,57 @@ bool TravaSessao::Tentar()
             throw;
         }
     }
+    m_conexao.RetemSessao();
     m_obtida = true;
     return true;
+}
+
+bool TravaSessao::Obtida() const
+{
+    return m_obtida && m_conexao.Sessao() == m_sessao;
+}
+
+void TravaSessao::Confirmar()
+{
+    if (Obtida()) {
+        const int mantida = ConsultaTrava(
+            m_conexao,
+            m_conexao.IsMySQL()
+                ? u"SELECT COALESCE(IS_USED_LOCK(%1) = CONNECTION_ID(), 0) AS mantida"_s.arg(kNomeMySql)
+                : u"SELECT COUNT(*) AS mantida FROM pg_locks WHERE locktype = 'advisory' AND granted"
+                  " AND pid = pg_backend_pid() AND classid = CAST(CAST(:classe AS bigint) AS oid)"
+                  " AND objid = CAST(CAST(:id AS bigint) AS oid) AND objsubid = 2"_s,
+            m_classe, m_id);
+        if (mantida > 0 && Obtida())
+            return;
+    }
+    throw EDatabaseError(kTravaPerdida);
+}
+
+// Forgets a lock whose session the server ended (the server freed it with the session).
+void TravaSessao::Esquece()
+{
+    m_obtida = false;
+    if (m_conexao.IsMySQL())
+        SoltaEsperaOciosa(m_conexao, m_sessao);
+    std::lock_guard trava(MutexTravas());
+    TravasDoProcesso().erase(TNomeTrava{m_conexao.Serial(), m_classe, m_id});
 }
 
 void TravaSessao::Liberar()
 {
     if (!m_obtida)
         return;
+    if (!Obtida()) {
+        Esquece();
+        return;
+    }
     m_obtida = false;
+    m_conexao.SoltaSessao();
     std::optional<int> esperaAnterior;
     const auto esquecer = [this, &esperaAnterior] {
         if (m_conexao.IsMySQL())
-            esperaAnterior = SoltaEsperaOciosa(m_conexao);
+            esperaAnterior = SoltaEsperaOciosa(m_conexao, m_sessao);
         std::lock_guard trava(MutexTravas());
         TravasDoProcesso().erase(TNomeTrava{m_conexao.Serial(), m_classe, m_id});
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 class Connection;
@@ -13,10 +15,16 @@ class Connection;
 //
 // A workstation that loses power or its network leaves its session to the server: PostgreSQL
 // sessions end by TCP keepalive (Connection). MySQL has no keepalive of a session's own, so
-// while a session holds locks its idle wait (wait_timeout) is EsperaOciosaMySqlS, and the
-// session's own wait comes back when it holds none.
+// while a session holds locks its idle wait (wait_timeout) is at most EsperaOciosaMySqlS (a
+// shorter one of the session's own stays), and the session's own wait comes back when it
+// holds none.
 //
-// Tentar and Liberar throw EDatabaseError on a server failure; the destructor never throws.
+// A session the server ended took its locks with it: the lock is then no longer Obtida, the
+// connection's next statement on that thread fails once (Connection::kSessaoPerdida), and
+// Confirmar, which asks the server, throws kTravaPerdida.
+//
+// Tentar, Confirmar and Liberar throw EDatabaseError on a server failure; the destructor never
+// throws.
 class TravaSessao
 {
 public:
@@ -27,16 +35,27 @@ public:
 
     // One try, no wait; true when held (also when it already was).
     [[nodiscard]] bool Tentar();
-    bool Obtida() const { return m_obtida; }
+    // Held, as far as this process knows: taken and its session not replaced since.
+    bool Obtida() const;
     int Id() const { return m_id; }
+    // Asks the server whether the lock is still this session's; throws kTravaPerdida when not.
+    // For the guarded work before it writes what the lock protects.
+    void Confirmar();
     void Liberar();
+
+    inline static const QString kTravaPerdida =
+        QStringLiteral("A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi "
+                       "encerrada pelo servidor. Nada foi gravado; tente de novo.");
 
     // Seconds a MySQL session holding a lock may stay idle before the server ends it.
     inline static int EsperaOciosaMySqlS = 300;
 
 private:
+    void Esquece();
+
     Connection &m_conexao;
     int m_classe;
     int m_id;
     bool m_obtida = false;
+    std::uint64_t m_sessao = 0;
 };

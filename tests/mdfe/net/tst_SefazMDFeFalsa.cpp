@@ -153,7 +153,7 @@ TEST_F(SefazFalsa, ClienteSemCertificadoERecusado)
     comp->SSL().UseCertificateHTTP = false;
     TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
     EXPECT_THROW(Status(c.GerarXML()), EREZaVOvException);
-    EXPECT_GE(sefaz->Servidor().FalhasTls(), 1);
+    EXPECT_TRUE(sefaz->Servidor().EsperaFalhasTls(1));
     EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
 }
 
