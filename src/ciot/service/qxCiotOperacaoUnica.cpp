@@ -108,7 +108,7 @@ bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo)
     if (DocumentoComTravaCiot(ciot.Tipo_documento, ciot.Cod_documento)) {
         trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, ciot.Cod_documento);
         if (!AguardarTravaCiot(*trava, esperaMs)) {
-            motivo = MensagemTravaCiot();
+            motivo = MensagemTravaCiot(u"O CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()));
             return false;
         }
     }
@@ -178,8 +178,8 @@ bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<voi
     });
 }
 
-QString MensagemTravaCiot()
+QString MensagemTravaCiot(const QString &naoFeito)
 {
     return u"Outra estação está trabalhando neste MDF-e (gerando ou conferindo um CIOT, ou transmitindo o MDF-e). "
-           u"Nada foi enviado; tente de novo quando ela terminar."_s;
+           u"%1; tente de novo quando ela terminar."_s.arg(naoFeito);
 }

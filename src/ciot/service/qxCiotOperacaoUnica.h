@@ -73,5 +73,6 @@ bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento);
 // Tries the lock, then again every 100 ms up to esperaMs, calling aoAguardar (when given) and
 // handling pending events but the user's between tries so the waiting window keeps painting.
 bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar = {});
-// Why an action on a manifest another workstation is working on did not run.
-QString MensagemTravaCiot();
+// Why an action on a manifest another workstation is working on did not run; naoFeito says what
+// was not done ("Nada foi enviado" by default).
+QString MensagemTravaCiot(const QString &naoFeito = QStringLiteral("Nada foi enviado"));

@@ -113,7 +113,9 @@ TEST_F(CiotExternoSobTrava, ManifestoOcupadoNadaRegistrado)
     Preenche(tela);
     const int espera = TmCIOT::EsperaTravaMs;
     TmCIOT::EsperaTravaMs = 200;
-    EXPECT_EQ(Confirma(tela), QStringList{MensagemTravaCiot()});
+    EXPECT_EQ(Confirma(tela), QStringList{u"Outra estação está trabalhando neste MDF-e (gerando ou conferindo um CIOT, "
+                                          u"ou transmitindo o MDF-e). O CIOT %1 não foi registrado; tente de novo quando "
+                                          u"ela terminar."_s.arg(kNumeroExterno)});
     TmCIOT::EsperaTravaMs = espera;
     EXPECT_NE(tela.result(), QDialog::Accepted);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
