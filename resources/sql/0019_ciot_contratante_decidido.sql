@@ -63,7 +63,8 @@ $$ LANGUAGE plpgsql STABLE;
 -- an older database holds stay as they are (each goes on changing for its own contractor).
 ALTER TABLE ciot DISABLE TRIGGER tg_ciot_uma_operacao_viva;
 UPDATE ciot c
-   SET (cnpjcpf_contratante, origem_contratante) = (SELECT d.documento, d.origem FROM ciot_contratante_da_declaracao(c) d)
+   SET (cnpjcpf_contratante, origem_contratante) =
+       (SELECT d.documento, d.origem FROM ciot_contratante_da_declaracao(c) d)
  WHERE ciot_digitos(c.cnpjcpf_contratante) = '' AND c.origem_contratante IS NULL;
 ALTER TABLE ciot ENABLE TRIGGER tg_ciot_uma_operacao_viva;
 

@@ -116,8 +116,8 @@ bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo)
     if (!contratante.isEmpty()) {
         if (const std::unique_ptr<TCiot> emVigor =
                 EmVigorDoContratanteCiot(ciot.Tipo_documento, ciot.Cod_documento, contratante)) {
-            motivo = MensagemContratanteComCiot(contratante, *emVigor, u"o CIOT %1 não foi registrado"_s.arg(
-                                                                            ciot.Numero_ciot.trimmed()),
+            motivo = MensagemContratanteComCiot(contratante, *emVigor,
+                                                u"o CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()),
                                                 u"Para registrar outro, cancele ou encerre o existente."_s);
             return false;
         }

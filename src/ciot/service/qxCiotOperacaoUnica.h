@@ -37,7 +37,7 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
 // of its operation before one recorded as external for it. The pre-check and the checks under
 // the manifest's lock ask this alone.
 std::unique_ptr<TCiot> EmVigorDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
-                                                    const QString &contratante);
+                                                const QString &contratante);
 // Why the contractor gets no other CIOT: it names the contractor, its CIOT and the CIOT's state,
 // and says what was not done (naoFeito, e.g. "nenhuma nova operação foi declarada") and how to
 // get another (comoOutro).

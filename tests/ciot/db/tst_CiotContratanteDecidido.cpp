@@ -68,10 +68,11 @@ protected:
         TCiotDadosViagem dados = DadosOperacao(contratante);
         if (rota == TRotaOperacao::EFrete)
             dados.CodCiotReenvio =
-                Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
-                      u" cnpjcpf_contratante, id_operacao, ambiente_usado) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', 'Erro',"
-                      u" '%2', 'MDFe-%1', 'Homologacao') RETURNING codciot"_s.arg(m_mdfe.codmdfe)
-                          .arg(contratante))
+                Valor(
+                    u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
+                    u" cnpjcpf_contratante, id_operacao, ambiente_usado) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', 'Erro',"
+                    u" '%2', 'MDFe-%1', 'Homologacao') RETURNING codciot"_s.arg(m_mdfe.codmdfe)
+                        .arg(contratante))
                     .toInt();
         if (perdida)
             PerderDeclaracao(rota);
@@ -106,14 +107,14 @@ protected:
         for (auto it = numeros.cbegin(); it != numeros.cend(); ++it) {
             QString contratante;
             for (const TRequisicaoRecebida &r : requisicoes) {
-                const bool dela = rota == TRotaOperacao::Agencia ? r.Caminho.endsWith(declaracao)
-                                                                 : r.Cabecalhos.value("soapaction").endsWith(declaracao);
+                const bool dela = rota == TRotaOperacao::Agencia
+                    ? r.Caminho.endsWith(declaracao)
+                    : r.Cabecalhos.value("soapaction").endsWith(declaracao);
                 const QByteArray id = it.key().toUtf8();
                 if (!dela || !r.Corpo.contains(rota == TRotaOperacao::Agencia ? '"' + id + '"' : '>' + id + '<'))
                     continue;
-                contratante = (rota == TRotaOperacao::Agencia ? agencia : efrete)
-                                  .match(QString::fromUtf8(r.Corpo))
-                                  .captured(1);
+                contratante =
+                    (rota == TRotaOperacao::Agencia ? agencia : efrete).match(QString::fromUtf8(r.Corpo)).captured(1);
             }
             ops.insert(it.key(), contratante + u'|' + it.value());
         }
@@ -148,8 +149,7 @@ struct TCasoTentativaAntiga
     const char *origem; // what gave the attempt its contractor
 };
 
-class CiotTentativaAntiga : public CiotContratanteDecidido,
-                            public ::testing::WithParamInterface<TCasoTentativaAntiga>
+class CiotTentativaAntiga : public CiotContratanteDecidido, public ::testing::WithParamInterface<TCasoTentativaAntiga>
 { };
 
 // An older attempt for contractor A whose answer was lost, held by the peer; the manifest lists
@@ -258,9 +258,9 @@ TEST_P(CiotAntigoEmVigor, FicaDoSeuContratanteQualquerQueSejaALista)
     QString mensagem, numeroB;
     if (comA) {
         EXPECT_FALSE(Gera(DadosOperacao(kContratanteA), &mensagem));
-        EXPECT_EQ(mensagem, u"O contratante %1 já tem o CIOT %2 (Gerado) neste MDF-e; nenhuma nova operação foi "
-                            u"declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(kContratanteA,
-                                                                                                   numeroA));
+        EXPECT_EQ(mensagem,
+                  u"O contratante %1 já tem o CIOT %2 (Gerado) neste MDF-e; nenhuma nova operação foi "
+                  u"declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(kContratanteA, numeroA));
     }
     ASSERT_TRUE(Gera(DadosOperacao(kSegundoContratante), &mensagem, &numeroB)) << mensagem.toStdString();
     EXPECT_NE(numeroB, numeroA);
@@ -275,15 +275,15 @@ TEST_P(CiotAntigoEmVigor, FicaDoSeuContratanteQualquerQueSejaALista)
     EXPECT_EQ(v.Contratantes[0].NumeroCiotAtivo, numeroB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotas, CiotAntigoEmVigor,
-    ::testing::Values(TCasoCiotAntigo{TRotaOperacao::Agencia, TMudancaLista::Removido},
-                      TCasoCiotAntigo{TRotaOperacao::Agencia, TMudancaLista::RemovidoEReadicionado},
-                      TCasoCiotAntigo{TRotaOperacao::Agencia, TMudancaLista::Reordenado},
-                      TCasoCiotAntigo{TRotaOperacao::EFrete, TMudancaLista::Removido},
-                      TCasoCiotAntigo{TRotaOperacao::EFrete, TMudancaLista::RemovidoEReadicionado},
-                      TCasoCiotAntigo{TRotaOperacao::EFrete, TMudancaLista::Reordenado}),
-    NomeCasoCiotAntigo);
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotAntigoEmVigor,
+                         ::testing::Values(TCasoCiotAntigo{TRotaOperacao::Agencia, TMudancaLista::Removido},
+                                           TCasoCiotAntigo{TRotaOperacao::Agencia,
+                                                           TMudancaLista::RemovidoEReadicionado},
+                                           TCasoCiotAntigo{TRotaOperacao::Agencia, TMudancaLista::Reordenado},
+                                           TCasoCiotAntigo{TRotaOperacao::EFrete, TMudancaLista::Removido},
+                                           TCasoCiotAntigo{TRotaOperacao::EFrete, TMudancaLista::RemovidoEReadicionado},
+                                           TCasoCiotAntigo{TRotaOperacao::EFrete, TMudancaLista::Reordenado}),
+                         NomeCasoCiotAntigo);
 
 // ---- the database's check on the rows the upgrade settled ----
 
@@ -347,7 +347,8 @@ TEST_F(CiotContratanteDecididoBanco, MoverLinhaAntigaParaQuemTemOperacaoRecusado
         EXPECT_TRUE(recusa.contains(Recusa(para))) << linha << ": " << recusa.toStdString();
     }
     EXPECT_EQ(Linha(tentativa), kContratanteA + u"|primeiro_contratante||Erro"_s);
-    EXPECT_EQ(Tenta(u"UPDATE ciot SET mensagem_retorno = 'sem resposta' WHERE codciot = %1"_s.arg(tentativa)), QString());
+    EXPECT_EQ(Tenta(u"UPDATE ciot SET mensagem_retorno = 'sem resposta' WHERE codciot = %1"_s.arg(tentativa)),
+              QString());
     EXPECT_EQ(Tenta(u"UPDATE ciot SET status = 'Retificado' WHERE codciot = %1"_s.arg(ciotB)), QString());
 }
 
@@ -404,9 +405,8 @@ TEST_F(CiotContratanteDecidido, DuasSessoesUmaEmTransacaoAberta)
             if (db.open()) {
                 QSqlQuery s(db);
                 s.exec(u"SET lock_timeout = '20s'"_s);
-                recusa = s.exec(insere.arg(m_mdfe.codmdfe).arg(2).arg(kContratanteA))
-                    ? QString()
-                    : s.lastError().databaseText();
+                recusa = s.exec(insere.arg(m_mdfe.codmdfe).arg(2).arg(kContratanteA)) ? QString()
+                                                                                      : s.lastError().databaseText();
             }
             db.close();
         }
@@ -426,8 +426,8 @@ TEST_F(CiotContratanteDecidido, DuasSessoesUmaEmTransacaoAberta)
         QSqlQuery s(observa);
         for (int i = 0; i < 400 && !terminou && !esperou; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            esperou = s.exec(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"_s)
-                && s.next() && s.value(0).toInt() > 0;
+            esperou = s.exec(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"_s) && s.next()
+                && s.value(0).toInt() > 0;
         }
         s.finish();
         observa.close();

@@ -278,8 +278,8 @@ TEST_P(CiotDonoLegado, TentativaAntigaAoLadoDoCiotAntigo)
     AtualizaDoCiotAntigo();
     // The upgrade wrote the contractor each older row was declared for.
     ASSERT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cnpjcpf_contratante = '33444555000166' AND id_operacao IS NULL"
-                    u" AND origem_contratante = '%1'"_s.arg(c.rota == TRotaOperacao::Agencia ? u"declaracao"_s
-                                                                                             : u"primeiro_contratante"_s)),
+                    u" AND origem_contratante = '%1'"_s.arg(
+                        c.rota == TRotaOperacao::Agencia ? u"declaracao"_s : u"primeiro_contratante"_s)),
               u"2"_s);
     const TCiotValidacaoGeracao antes = ValidarGeracaoCiot(m_mdfe.codmdfe);
     ASSERT_EQ(antes.Contratantes.size(), 1);

@@ -59,12 +59,14 @@ TEST_F(CiotExternoSobTrava, ExternoDeOutraEstacaoDepoisDaPreVerificacao)
     TqxCiot ciot(0);
     TCiotResultado r;
     EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r));
-    EXPECT_EQ(r.Mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado, registrado como externo) neste "
-                          u"MDF-e; nenhuma nova operação foi declarada.\r\nPara gerar outro, cancele ou encerre o "
-                          u"existente."_s.arg(kNumeroExterno));
+    EXPECT_EQ(r.Mensagem,
+              u"O contratante 33444555000166 já tem o CIOT %1 (Gerado, registrado como externo) neste "
+              u"MDF-e; nenhuma nova operação foi declarada.\r\nPara gerar outro, cancele ou encerre o "
+              u"existente."_s.arg(kNumeroExterno));
     EXPECT_TRUE(m_efrete.Requisicoes().isEmpty());
-    EXPECT_EQ(Valor(u"SELECT string_agg(rota_usada || '|' || numero_ciot || '|' || cnpjcpf_contratante, ',') FROM ciot"_s),
-              u"Externo|%1|33444555000166"_s.arg(kNumeroExterno));
+    EXPECT_EQ(
+        Valor(u"SELECT string_agg(rota_usada || '|' || numero_ciot || '|' || cnpjcpf_contratante, ',') FROM ciot"_s),
+        u"Externo|%1|33444555000166"_s.arg(kNumeroExterno));
 }
 
 // Another workstation generates for the contractor and holds the manifest while its bridge runs;
@@ -94,9 +96,10 @@ TEST_F(CiotExternoSobTrava, TelaEsperaAGeracaoDeOutraEstacao)
     EXPECT_TRUE(saida.contains(u"RESULTADO 1 "_s)) << saida.toStdString();
 
     const QString numero = Valor(u"SELECT string_agg(numero_ciot, ',') FROM ciot"_s);
-    EXPECT_EQ(ditos, QStringList{u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; o CIOT %2 não "
-                                 u"foi registrado.\r\nPara registrar outro, cancele ou encerre o existente."_s.arg(
-                                     numero, kNumeroExterno)});
+    EXPECT_EQ(ditos,
+              QStringList{u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; o CIOT %2 não "
+                          u"foi registrado.\r\nPara registrar outro, cancele ou encerre o existente."_s.arg(
+                              numero, kNumeroExterno)});
     EXPECT_NE(tela.result(), QDialog::Accepted);
     EXPECT_EQ(tela.focusWidget(), tela.edtCnpjCpf);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE rota_usada = 'Externo'"_s), u"0"_s);
@@ -113,9 +116,10 @@ TEST_F(CiotExternoSobTrava, ManifestoOcupadoNadaRegistrado)
     Preenche(tela);
     const int espera = TmCIOT::EsperaTravaMs;
     TmCIOT::EsperaTravaMs = 200;
-    EXPECT_EQ(Confirma(tela), QStringList{u"Outra estação está trabalhando neste MDF-e (gerando ou conferindo um CIOT, "
-                                          u"ou transmitindo o MDF-e). O CIOT %1 não foi registrado; tente de novo quando "
-                                          u"ela terminar."_s.arg(kNumeroExterno)});
+    EXPECT_EQ(Confirma(tela),
+              QStringList{u"Outra estação está trabalhando neste MDF-e (gerando ou conferindo um CIOT, "
+                          u"ou transmitindo o MDF-e). O CIOT %1 não foi registrado; tente de novo quando "
+                          u"ela terminar."_s.arg(kNumeroExterno)});
     TmCIOT::EsperaTravaMs = espera;
     EXPECT_NE(tela.result(), QDialog::Accepted);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
