@@ -1,7 +1,8 @@
 #include "uInformarCiotExterno.h"
 
-#include "Controller.Ciot.h"
+#include "UCarregando.h"
 #include "service/cFuncoesModuloCIOT.h"
+#include "service/qxCiotOperacaoUnica.h"
 #include "uTelaPadrao.h"
 #include "util/DateTime.h"
 #include "util/Relogio.h"
@@ -176,7 +177,23 @@ void TFInformarCiotExterno::btnConfirmarClick()
     ciot.Mensagem_retorno = u"CIOT informado manualmente (gerado em sistema externo)."_s;
     ciot.Data_geracao = TDateTime::FromDateTime(data);
     ciot.Datacadastro = TDateTime::FromDateTime(AgoraLocal());
-    ControllerCiot::Gravar(ciot);
+    QString motivo;
+    bool registrado = false;
+    // Saved under the manifest's lock, after the check a generation makes; what the user is told
+    // comes after the lock is released.
+    Carregando(TTipoCarregando::TCInicio);
+    try {
+        AtualizaTextoCarregando(u"Registrando o CIOT externo, aguarde..."_s);
+        registrado = RegistrarCiotExterno(ciot, TmCIOT::EsperaTravaMs, motivo);
+    } catch (...) {
+        Carregando(TTipoCarregando::TCFim);
+        throw;
+    }
+    Carregando(TTipoCarregando::TCFim);
+    if (!registrado) {
+        Falha(motivo, edtCnpjCpf);
+        return;
+    }
     ExibeAlerta(u"CIOT externo registrado com sucesso."_s, TTipoAlerta::TAPressioneESC);
     accept();
 }

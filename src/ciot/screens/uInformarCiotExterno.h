@@ -10,7 +10,10 @@ class QPushButton;
 
 // Records a CIOT generated in another system for a document: one new ciot row with the route
 // "Externo" and the status "Gerado", without any call to a provider. The date is typed in the
-// Brazilian form and may lie at most one day ahead of the clock.
+// Brazilian form and may lie at most one day ahead of the clock. The row is saved under the
+// manifest's session lock, and not when the contractor typed already has a CIOT in force on the
+// manifest (the check a generation makes) or another workstation keeps the manifest: the screen
+// says why and stays open.
 class TFInformarCiotExterno : public QDialog
 {
     Q_OBJECT

@@ -29,7 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QSet>
+#include <QHash>
 
 #include <optional>
 
@@ -61,7 +61,7 @@ qint32 CandidatoReenvioCiot(qint32 codMdfe, const QString &contratante)
     const auto linhas = ControllerCiot::ListarPorDocumento(u"MDFe"_s, codMdfe);
     for (const auto &ciot : *linhas) {
         const QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
-        if (TentativaPropriaCiot(*ciot) && (dono.isEmpty() || dono == contratante) && ciot->Codciot > candidato)
+        if (TentativaPropriaCiot(*ciot) && dono == contratante && ciot->Codciot > candidato)
             candidato = ciot->Codciot;
     }
     return candidato;
@@ -181,12 +181,9 @@ QString TentativasForaCiot(qint32 codMdfe, const QList<TCiotContratanteValidacao
             continue;
         const QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
         bool noManifesto = false;
-        if (contratantes) {
-            // An attempt with no contractor of its own is any contractor's.
-            noManifesto = dono.isEmpty();
+        if (contratantes)
             for (const TCiotContratanteValidacao &c : *contratantes)
                 noManifesto = noManifesto || c.CnpjCpf == dono;
-        }
         if (!noManifesto)
             linhas += u"   - %1 (registro %2, operação %3)\r\n"_s.arg(dono.isEmpty() ? u"sem contratante"_s : dono)
                           .arg(qint32(ciot->Codciot))
@@ -245,45 +242,30 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     }
 
     bool historicoAlheio = false;
-    // A retified CIOT is in force as a generated one is. An external one is its contractor's
-    // (else its responsible document's); the program's own are the owner's to assign.
-    QList<std::pair<QString, QString>> emVigor; // contractor document, number
+    // A retified CIOT is in force as a generated one is.
     const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, CodMdfe);
     for (const auto &ciot : *ciots) {
         if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s) || IguaisCiot(ciot->Status.trimmed(), u"Retificado"_s)) {
             ++r.TotalCiotsAtivos;
-            if (!LinhaExternaCiot(*ciot))
-                continue;
-            QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
-            if (dono.isEmpty())
-                dono = SomenteDigitosCiot(ciot->Cnpjcpf_responsavel);
-            if (!dono.isEmpty())
-                emVigor.append({dono, ciot->Numero_ciot.trimmed()});
         } else {
             ++r.TotalCiotsHistorico;
             if (!TentativaPropriaCiot(*ciot))
                 historicoAlheio = true;
         }
     }
-    QSet<QString> consultados;
-    for (const TCiotContratanteValidacao &c : std::as_const(r.Contratantes)) {
-        if (c.CnpjCpf.isEmpty() || consultados.contains(c.CnpjCpf))
-            continue;
-        consultados.insert(c.CnpjCpf);
-        const std::unique_ptr<TCiot> dona = OperacaoVivaCiot(u"MDFe"_s, CodMdfe, c.CnpjCpf, 0);
-        if (dona
-            && (IguaisCiot(dona->Status.trimmed(), u"Gerado"_s) || IguaisCiot(dona->Status.trimmed(), u"Retificado"_s)))
-            emVigor.append({c.CnpjCpf, dona->Numero_ciot.trimmed()});
-    }
-    // The operation is the contractor document's: a contractor on the manifest more than once
-    // shares it with its other rows.
+    // The question the generation asks again under the manifest's lock. The operation is the
+    // contractor document's: a contractor on the manifest more than once shares it.
+    QHash<QString, std::optional<QString>> emVigor; // contractor document -> number of its CIOT in force
     for (TCiotContratanteValidacao &c : r.Contratantes) {
-        for (const auto &[dono, numero] : std::as_const(emVigor)) {
-            if (!c.TemCiotAtivo && !c.CnpjCpf.isEmpty() && c.CnpjCpf == dono) {
-                c.TemCiotAtivo = true;
-                c.NumeroCiotAtivo = numero;
-            }
+        if (c.CnpjCpf.isEmpty())
+            continue;
+        if (!emVigor.contains(c.CnpjCpf)) {
+            const std::unique_ptr<TCiot> ciot = EmVigorDoContratanteCiot(u"MDFe"_s, CodMdfe, c.CnpjCpf);
+            emVigor.insert(c.CnpjCpf, ciot ? std::optional(ciot->Numero_ciot.trimmed()) : std::nullopt);
         }
+        const std::optional<QString> &numero = emVigor[c.CnpjCpf];
+        c.TemCiotAtivo = numero.has_value();
+        c.NumeroCiotAtivo = numero.value_or(QString());
     }
 
     QString ativos;

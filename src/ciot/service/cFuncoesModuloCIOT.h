@@ -40,9 +40,10 @@ struct TCiotValidacaoGeracao
 
 // Whether a CIOT may be generated for the manifest now, for which contractor, and what the
 // user should know first. Reads only; database failures are thrown. A contractor's active
-// ("Gerado" or "Retificado") CIOT is the one OperacaoVivaCiot names for its document, or an
-// external row of its cnpjcpf_contratante (of its cnpjcpf_responsavel when that is blank); a
-// contractor on the manifest more than once shares its document's active CIOT.
+// ("Gerado" or "Retificado") CIOT is the one EmVigorDoContratanteCiot names for its document
+// (its operation's, else one recorded as external for it), the check a generation and the
+// external-CIOT screen make again under the manifest's lock; a contractor on the manifest more
+// than once shares its document's active CIOT.
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe);
 // The digits 0 to 9 of the text.
 QString SomenteDigitosCiot(const QString &texto);
@@ -87,7 +88,8 @@ public:
     // naming it); no answer, it stays and the user is told why. A refusal by the database's rule
     // shows the rule's message.
     static void Excluir(DataSource *ListaChamada);
-    // How long Excluir waits for another workstation working on the manifest.
+    // How long Excluir and the recording of an external CIOT wait for another workstation
+    // working on the manifest.
     static int EsperaTravaMs;
     // The pre-check, its warning, then the confirmation screen for the manifest (re-sending
     // the latest failed attempt of the program's own). True when a CIOT was generated.

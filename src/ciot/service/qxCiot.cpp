@@ -121,21 +121,18 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     }
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
-    if (const std::unique_ptr<TCiot> viva =
-            OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, dados.CodCiotReenvio)) {
-        const QString status = viva->Status.trimmed();
-        if (status.compare(u"Gerado"_s, Qt::CaseInsensitive) == 0
-            || status.compare(u"Retificado"_s, Qt::CaseInsensitive) == 0) {
-            Resultado.Numero = viva->Numero_ciot.trimmed();
-            Resultado.Mensagem =
-                u"O contratante %1 já tem o CIOT %2 (%3) neste MDF-e; nenhuma nova operação foi declarada.\r\n"
-                u"Para gerar outro, cancele ou encerre o existente."_s.arg(
-                    contratante.isEmpty() ? u"deste MDF-e"_s : contratante, Resultado.Numero, status);
-            return false;
-        }
-        // The contractor's attempt that may have been declared is the one sent again.
-        dados.CodCiotReenvio = viva->Codciot;
+    // The pre-check's question again, now that no other workstation can answer it differently.
+    if (const std::unique_ptr<TCiot> emVigor =
+            EmVigorDoContratanteCiot(dados.TpDocumento, dados.CodDocumento, contratante)) {
+        Resultado.Numero = emVigor->Numero_ciot.trimmed();
+        Resultado.Mensagem = MensagemContratanteComCiot(contratante, *emVigor, u"nenhuma nova operação foi declarada"_s,
+                                                        u"Para gerar outro, cancele ou encerre o existente."_s);
+        return false;
     }
+    // The contractor's attempt that may have been declared is the one sent again.
+    if (const std::unique_ptr<TCiot> viva =
+            OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, dados.CodCiotReenvio))
+        dados.CodCiotReenvio = viva->Codciot;
     // An attempt whose declaration may have left is settled on the route it went to.
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();

@@ -27,7 +27,8 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // disponível"); the operations let through what the provider throws. A generation for a
 // manifest runs under the manifest's session lock (waited for up to EsperaTravaMs) from the
 // check for the contractor's operation until its answer is stored: a contractor with a CIOT in
-// force gets no second one (the result says so), and an attempt of that contractor that may
+// force, its own or one recorded as external (the pre-check's question, EmVigorDoContratanteCiot),
+// gets no second one (the result says so), and an attempt of that contractor that may
 // have been declared is the one sent again, whatever row the request names. A refusal by the
 // database's rule of one operation per contractor ends any operation with the rule's message in
 // the result (false), never as an exception.

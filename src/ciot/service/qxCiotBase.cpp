@@ -123,14 +123,13 @@ TqxCiotBase::~TqxCiotBase() = default;
 
 namespace {
 // A row a generation may write to again: of the document, in "Erro" or "Pendente", and not
-// another contractor's operation.
+// another contractor's operation (contratante: empty for any).
 bool ReutilizavelCiot(const TCiot &ciot, const QString &tipoDocumento, qint32 codDocumento, const QString &contratante)
 {
     const QString status = ciot.Status.trimmed();
-    const QString dono = SomenteNumeros(ciot.Cnpjcpf_contratante);
     return ciot.Codciot > 0 && Iguais(ciot.Tipo_documento, tipoDocumento) && ciot.Cod_documento == codDocumento
         && (Iguais(status, u"Erro"_s) || Iguais(status, kPendente))
-        && (dono.isEmpty() || contratante.isEmpty() || dono == contratante);
+        && (contratante.isEmpty() || SomenteNumeros(ciot.Cnpjcpf_contratante) == contratante);
 }
 
 // The declaration an agency row stores (not a retification's request, which names the number

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -73,6 +75,55 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
     return achada > 0 ? ControllerCiot::Obter(achada) : nullptr;
 }
 
+std::unique_ptr<TCiot> EmVigorDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                                const QString &contratante)
+{
+    Query q(TDM1::GetConn());
+    q.SetSQL(u"select ciot_em_vigor_do_contratante(:tipo, :cod, :contratante)"_s);
+    q.ParamByName(u"tipo"_s).SetAsString(tipoDocumento);
+    q.ParamByName(u"cod"_s).SetAsInteger(codDocumento);
+    q.ParamByName(u"contratante"_s).SetAsString(SomenteNumeros(contratante));
+    q.Open();
+    const qint32 achada = q.IsEmpty() || q.FieldAt(0).IsNull() ? 0 : q.FieldAt(0).AsInteger();
+    return achada > 0 ? ControllerCiot::Obter(achada) : nullptr;
+}
+
+QString MensagemContratanteComCiot(const QString &contratante, const TCiot &emVigor, const QString &naoFeito,
+                                   const QString &comoOutro)
+{
+    QString estado = emVigor.Status.trimmed();
+    if (LinhaExternaCiot(emVigor))
+        estado += u", registrado como externo"_s;
+    return u"O contratante %1 já tem o CIOT %2 (%3) neste MDF-e; %4.\r\n%5"_s.arg(
+        contratante.isEmpty() ? u"deste MDF-e"_s : contratante, emVigor.Numero_ciot.trimmed(), estado, naoFeito,
+        comoOutro);
+}
+
+bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo)
+{
+    motivo.clear();
+    std::optional<TravaSessao> trava;
+    if (DocumentoComTravaCiot(ciot.Tipo_documento, ciot.Cod_documento)) {
+        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, ciot.Cod_documento);
+        if (!AguardarTravaCiot(*trava, esperaMs)) {
+            motivo = MensagemTravaCiot(u"O CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()));
+            return false;
+        }
+    }
+    const QString contratante = SomenteNumeros(ciot.Cnpjcpf_contratante);
+    if (!contratante.isEmpty()) {
+        if (const std::unique_ptr<TCiot> emVigor =
+                EmVigorDoContratanteCiot(ciot.Tipo_documento, ciot.Cod_documento, contratante)) {
+            motivo = MensagemContratanteComCiot(contratante, *emVigor,
+                                                u"o CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()),
+                                                u"Para registrar outro, cancele ou encerre o existente."_s);
+            return false;
+        }
+    }
+    ControllerCiot::Gravar(ciot);
+    return true;
+}
+
 bool LinhaExternaCiot(const TCiot &ciot)
 {
     return IguaisUnica(ciot.Rota_usada, u"Externo"_s);
@@ -125,8 +176,8 @@ bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<voi
     return fim == TEsperaTrava::Obtida;
 }
 
-QString MensagemTravaCiot()
+QString MensagemTravaCiot(const QString &naoFeito)
 {
     return u"Outra estação está trabalhando neste MDF-e (gerando ou conferindo um CIOT, ou transmitindo o MDF-e). "
-           u"Nada foi enviado; tente de novo quando ela terminar."_s;
+           u"%1; tente de novo quando ela terminar."_s.arg(naoFeito);
 }

@@ -28,12 +28,27 @@ bool LinhaVivaCiot(const TCiot &ciot);
 bool DeclaradaAntesDosIdentificadoresCiot(const TCiot &ciot);
 // The row of the document that holds the operation of the contractor (CPF/CNPJ digits), or
 // none: a live row in force first (the latest); else the row `preferida` when it is a live
-// pending one; else the latest live pending one. A row without cnpjcpf_contratante was written
-// by the older code, which declared one operation per manifest: pending, it stands for every
-// contractor of the manifest; in force, for the contractor whose document it names as
-// responsible, or for any when the manifest has one contractor document.
+// pending one; else the latest live pending one. A row is the contractor's written on it
+// (cnpjcpf_contratante); the upgrade wrote it on the rows of the older code, once.
 std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 codDocumento, const QString &contratante,
                                         qint32 preferida);
+// Whether the contractor may get a generation (or have one made elsewhere recorded) on the
+// document: none when it may; else its CIOT in force that stands in the way, the row in force
+// of its operation before one recorded as external for it. The pre-check and the checks under
+// the manifest's lock ask this alone.
+std::unique_ptr<TCiot> EmVigorDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                                const QString &contratante);
+// Why the contractor gets no other CIOT: it names the contractor, its CIOT and the CIOT's state,
+// and says what was not done (naoFeito, e.g. "nenhuma nova operação foi declarada") and how to
+// get another (comoOutro).
+QString MensagemContratanteComCiot(const QString &contratante, const TCiot &emVigor, const QString &naoFeito,
+                                   const QString &comoOutro);
+// Records a CIOT made in another system (the row the external-CIOT screen built) under the
+// manifest's session lock, waited for up to esperaMs, after the check a generation makes for the
+// contractor the row names (none when it names none). False, with the reason in motivo, when
+// another workstation keeps the manifest or the contractor already has a CIOT in force; nothing
+// is written then. Database failures are thrown.
+bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo);
 
 // The rows that hold the operation of a CIOT number, for every routine that acts on a CIOT by
 // its number (route, access data, the rows an answer is written to): only the rows of the
@@ -60,5 +75,6 @@ bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento);
 // tells whether the clerk gave up.
 bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar = {},
                        bool *desistiu = nullptr);
-// Why an action on a manifest another workstation is working on did not run.
-QString MensagemTravaCiot();
+// Why an action on a manifest another workstation is working on did not run; naoFeito says what
+// was not done ("Nada foi enviado" by default).
+QString MensagemTravaCiot(const QString &naoFeito = QStringLiteral("Nada foi enviado"));

@@ -5,6 +5,7 @@
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
+#include "uAtualizacao.h"
 #include "uDM1.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,27 @@ protected:
         return DadosViagemTeste(m_mdfe.codmdfe, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga, contratante);
     }
 
+    // The table ciot as the code before the contractor column left it (the columns and checks
+    // added since dropped), so rows are written as that code wrote them; then
+    // AtualizaDoCiotAntigo runs the upgrade from there as a login runs it.
+    void VoltaAoCiotAntigo()
+    {
+        using namespace Qt::StringLiterals;
+        Executa(u"DROP TRIGGER IF EXISTS tg_ciot_uma_operacao_viva ON ciot"_s);
+        Executa(u"DROP TRIGGER IF EXISTS tg_ciot_contratante_ao_inserir ON ciot"_s);
+        Executa(u"ALTER TABLE ciot DROP COLUMN cnpjcpf_contratante, DROP COLUMN id_operacao,"
+                u" DROP COLUMN ambiente_usado, DROP COLUMN usuario_usado, DROP COLUMN certificado_usado,"
+                u" DROP COLUMN url_usada, DROP COLUMN data_declaracao, DROP COLUMN cnpj_matriz_usado,"
+                u" DROP COLUMN origem_contratante"_s);
+    }
+    void AtualizaDoCiotAntigo()
+    {
+        using namespace Qt::StringLiterals;
+        Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 10"_s);
+        const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
+        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    }
+
     // One action of a CIOT list on the row, answering the questions with `respostas`; the
     // texts shown.
     QStringList NaLista(int codciot, const std::function<void(DataSource *)> &acao,
@@ -82,16 +104,13 @@ protected:
         return m_respondedor.Textos().mid(antes);
     }
 
-    // A second workstation on the stored manifest: this program in another process, running
-    // CiotOperacaoUnicaFilho.Gera on the agency route, its bridge telling it runs (na_ponte in
-    // `pasta`) and then waiting for the word to go on (segue there). Returns when the bridge
-    // runs, the child ended or a minute passed.
-    void IniciaEstacaoFilha(QProcess &filho, const QString &pasta)
+    // A second workstation on the stored manifest: this program in another process, running the
+    // test `filtro` of this test program, with this database, the manifest and the test CA in its
+    // environment (read there with VariavelEstacaoFilha; ConectaEstacaoFilha connects it).
+    void IniciaProcessoFilho(QProcess &filho, const QString &filtro,
+                             const QProcessEnvironment &mais = QProcessEnvironment())
     {
         using namespace Qt::StringLiterals;
-        InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
-                                     "i=$((i+1)); done\n")
-                          + kBridgeSequencial);
         const ServidorTeste &s = Banco().Servidor();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kModoEstacaoFilhaCiot), u"1"_s);
@@ -102,11 +121,24 @@ protected:
         env.insert(u"PANDRIVEL_CIOT_UNICA_SENHA"_s, s.senha);
         env.insert(u"PANDRIVEL_CIOT_UNICA_CODMDFE"_s, QString::number(m_mdfe.codmdfe));
         env.insert(u"PANDRIVEL_CIOT_UNICA_CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(mais);
         env.remove(u"GTEST_TOTAL_SHARDS"_s);
         env.remove(u"GTEST_SHARD_INDEX"_s);
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CiotOperacaoUnicaFilho.Gera"_s});
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + filtro});
+    }
+
+    // The second workstation of IniciaProcessoFilho running CiotOperacaoUnicaFilho.Gera on the
+    // agency route, its bridge telling it runs (na_ponte in `pasta`) and then waiting for the word
+    // to go on (segue there). Returns when the bridge runs, the child ended or a minute passed.
+    void IniciaEstacaoFilha(QProcess &filho, const QString &pasta)
+    {
+        using namespace Qt::StringLiterals;
+        InstalaBridgeCiot(QByteArray("touch na_ponte; i=0; while [ ! -f segue ] && [ $i -lt 300 ]; do sleep 0.05; "
+                                     "i=$((i+1)); done\n")
+                          + kBridgeSequencial);
+        IniciaProcessoFilho(filho, u"CiotOperacaoUnicaFilho.Gera"_s);
         QElapsedTimer relogio;
         relogio.start();
         while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000
@@ -114,3 +146,29 @@ protected:
             filho.waitForFinished(50);
     }
 };
+
+// In the second workstation's process: a variable IniciaProcessoFilho set (PANDRIVEL_CIOT_UNICA_<nome>).
+inline QString VariavelEstacaoFilha(const char *nome)
+{
+    return qEnvironmentVariable((QByteArray("PANDRIVEL_CIOT_UNICA_") + nome).constData());
+}
+
+// In the second workstation's process: its base folder, and the program's main connection on the
+// first workstation's database; false when it cannot connect.
+inline bool ConectaEstacaoFilha(TDMConexao &dm)
+{
+    using namespace Qt::StringLiterals;
+    qputenv("PANDRIVEL_HOME", VariavelEstacaoFilha("BASE").toUtf8());
+    const QStringList servidor = VariavelEstacaoFilha("SERVIDOR").split(u':');
+    dm.DBPostgres.SetServer(servidor.value(0));
+    dm.DBPostgres.SetPort(servidor.value(1).toInt());
+    dm.DBPostgres.SetUsername(VariavelEstacaoFilha("USUARIO"));
+    dm.DBPostgres.SetPassword(VariavelEstacaoFilha("SENHA"));
+    dm.DBPostgres.SetDatabase(VariavelEstacaoFilha("BANCO"));
+    try {
+        dm.DBPostgres.Connect();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}

@@ -149,6 +149,8 @@ TEST_P(CiotReenvio, ReusaSoALinhaDoMesmoDocumentoEmErroOuPendente)
     // Other programs of the database may write a status the schema's check does not know.
     Executa(u"ALTER TABLE ciot DROP CONSTRAINT chk_ciot_status"_s);
     const int antiga = InsereCiot(GetParam().documento, GetParam().status);
+    // An attempt of the contractor sent again.
+    Executa(u"UPDATE ciot SET cnpjcpf_contratante = '11222333000181' WHERE status <> 'Gerado'"_s);
     TProvedorTeste p(0);
     p.GravarResultado(Dados(10, antiga), Resposta(true, u"123456789012"_s), TqxCiotBase::opGeracao, {});
     EXPECT_EQ(p.UltimoCodCiot() == antiga, GetParam().reutiliza);
@@ -222,6 +224,7 @@ TEST_F(CiotBase, FalhaGuardaOQueOProvedorJaRegistrou)
         SCOPED_TRACE(c.nome);
         ++documento;
         const int linha = InsereCiot(documento, c.statusAntes, c.numeroAntes);
+        Executa(u"UPDATE ciot SET cnpjcpf_contratante = '11222333000181' WHERE codciot = %1"_s.arg(linha));
         TProvedorTeste p(0);
         p.GravarResultado(Dados(documento, linha), Resposta(false, c.numeroNaResposta, u"falhou"_s), c.codigo, {},
                           c.numeroAntes);

@@ -75,6 +75,12 @@ TEST_F(CiotDonoGatilho, LinhaVivaAoLadoDeCadaSituacao)
         {"externo_antigo", "'Externo', NULL, 'Gerado', '1006', NULL", false},
     };
     AtualizaAte(10);
+    // The issuing company, contracting itself on manifests without contractors: the upgrade
+    // decides the older rows' contractor with it.
+    ASSERT_EQ(TentaDono(u"INSERT INTO emitente (razaosocial, cnpjcpf, codregime, codcidade) SELECT 'Alfa',"
+                        u" '33444555000166', min(r.codregime), (SELECT min(codcidade) FROM cidade) FROM"
+                        u" regimetributario r"_s),
+              QString());
     int doc = 100;
     for (const TCasoGatilho &c : antigos)
         ASSERT_EQ(TentaDono(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
@@ -100,11 +106,6 @@ TEST_F(CiotDonoGatilho, LinhaVivaAoLadoDeCadaSituacao)
             << c.nome;
     }
     AtualizaAte(10000);
-    // The issuing company, contracting itself on manifests without contractors.
-    ASSERT_EQ(TentaDono(u"INSERT INTO emitente (razaosocial, cnpjcpf, codregime, codcidade) SELECT 'Alfa',"
-                        u" '33444555000166', min(r.codregime), (SELECT min(codcidade) FROM cidade) FROM"
-                        u" regimetributario r"_s),
-              QString());
 
     doc = 100;
     const auto confere = [&](const TCasoGatilho &c) {
@@ -209,22 +210,6 @@ protected:
         return ops;
     }
 
-    // The columns of ciot as the code before the contractor column left the table; rows
-    // inserted then, and the upgrade run as a login runs it.
-    void VoltaAoCiotAntigo()
-    {
-        Executa(u"DROP TRIGGER IF EXISTS tg_ciot_uma_operacao_viva ON ciot"_s);
-        Executa(u"ALTER TABLE ciot DROP COLUMN cnpjcpf_contratante, DROP COLUMN id_operacao,"
-                u" DROP COLUMN ambiente_usado, DROP COLUMN usuario_usado, DROP COLUMN certificado_usado,"
-                u" DROP COLUMN url_usada, DROP COLUMN data_declaracao"_s);
-    }
-    void AtualizaDono()
-    {
-        Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 10"_s);
-        const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
-        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
-    }
-
     static void SemErroDeConexao(const QStringList &textos)
     {
         for (const QString &t : textos)
@@ -290,8 +275,12 @@ TEST_P(CiotDonoLegado, TentativaAntigaAoLadoDoCiotAntigo)
                        c.rota == TRotaOperacao::Agencia ? u"'"_s + requisicao.replace(u"'"_s, u"''"_s) + u"'"_s
                                                         : u"NULL"_s))
             .toInt();
-    AtualizaDono();
-    ASSERT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cnpjcpf_contratante IS NULL AND id_operacao IS NULL"_s), u"2"_s);
+    AtualizaDoCiotAntigo();
+    // The upgrade wrote the contractor each older row was declared for.
+    ASSERT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cnpjcpf_contratante = '33444555000166' AND id_operacao IS NULL"
+                    u" AND origem_contratante = '%1'"_s.arg(
+                        c.rota == TRotaOperacao::Agencia ? u"declaracao"_s : u"primeiro_contratante"_s)),
+              u"2"_s);
     const TCiotValidacaoGeracao antes = ValidarGeracaoCiot(m_mdfe.codmdfe);
     ASSERT_EQ(antes.Contratantes.size(), 1);
     EXPECT_EQ(antes.Contratantes[0].NumeroCiotAtivo, numero);

@@ -493,19 +493,10 @@ TEST(CiotOperacaoUnicaFilho, Gera)
 {
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
-    const auto var = [](const char *nome) {
-        return qEnvironmentVariable((QByteArray("PANDRIVEL_CIOT_UNICA_") + nome).constData());
-    };
-    qputenv("PANDRIVEL_HOME", var("BASE").toUtf8());
+    const auto var = VariavelEstacaoFilha;
     TDM1 dm1;
     TDMConexao dm;
-    const QStringList servidor = var("SERVIDOR").split(u':');
-    dm.DBPostgres.SetServer(servidor.value(0));
-    dm.DBPostgres.SetPort(servidor.value(1).toInt());
-    dm.DBPostgres.SetUsername(var("USUARIO"));
-    dm.DBPostgres.SetPassword(var("SENHA"));
-    dm.DBPostgres.SetDatabase(var("BANCO"));
-    ASSERT_NO_THROW(dm.DBPostgres.Connect());
+    ASSERT_TRUE(ConectaEstacaoFilha(dm));
     const QString ca = var("CA");
     RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
         auto p = std::make_unique<TqxCiotAntt>(empresa);

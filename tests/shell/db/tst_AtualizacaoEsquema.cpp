@@ -59,7 +59,10 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                            u" p_id text, p_numero text, p_ambiente text, p_request text)"_s,
                            u"ciot_linha_viva(p_codciot integer, p_tipo text, p_rota text, p_ipef text, p_status text, p_id text,"
                            u" p_numero text, p_ambiente text, p_request text)"_s,
-                           u"ciot_linha_viva(c ciot)"_s, u"ciot_contratante_antigo(c ciot)"_s,
+                           u"ciot_linha_viva(c ciot)"_s,
+                           u"ciot_contratante_da_declaracao(c ciot, OUT documento text, OUT origem text)"_s,
+                           u"ciot_contratante_ao_inserir()"_s,
+                           u"ciot_em_vigor_do_contratante(p_tipo text, p_cod integer, p_contratante text)"_s,
                            u"ciot_linha_do_contratante(c ciot, p_contratante text)"_s, u"ciot_mesmo_contratante(a ciot, b ciot)"_s,
                            u"ciot_operacao_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_preferida integer,"
                            u" p_exceto integer)"_s}));
@@ -67,6 +70,7 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                                    u" FROM information_schema.triggers WHERE trigger_schema = 'public'"_s)),
               Ordenada({u"apolice_seguro.tg_apolice_seguro_created_at|BEFORE INSERT"_s,
                            u"apolice_seguro.tg_atualizar_timestamp_apolice_seguro|BEFORE UPDATE"_s,
+                           u"ciot.tg_ciot_contratante_ao_inserir|BEFORE INSERT"_s,
                            u"ciot.tg_ciot_datacadastro|BEFORE INSERT"_s,
                            u"ciot.tg_ciot_uma_operacao_viva|BEFORE INSERT"_s,
                            u"ciot.tg_ciot_uma_operacao_viva|BEFORE UPDATE"_s,
