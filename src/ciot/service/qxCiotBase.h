@@ -160,8 +160,8 @@ protected:
     // TpDocumento-CodDocumento-codciot, with "-2", "-3"... while a row of the document holds it
     // or it is the one the row went under. Returns it.
     QString RenovarIdentificador(qint32 codCiot, const QString &novo = {});
-    // The text of the outcome of a re-send's new operation: what became of the attempt, then the
-    // declaration's own message.
+    // The text of the outcome of a re-send's new operation: what became of the attempt (aviso;
+    // empty: the message alone), the identifier it went under, then the declaration's message.
     static QString TextoNovaOperacao(const QString &aviso, const QString &idOperacao, const QString &mensagem);
     static bool EstadoEncerrado(int estado) { return estado == opCancelamento || estado == opEncerramento; }
     // The text of a lookup of an attempt: the operation, where it was looked up and the answer.

@@ -610,8 +610,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     idCliente = RegistrarDeclaracao(Dados, idCliente, {});
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
     if (!EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido)) {
-        if (!aviso.isEmpty())
-            Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
+        Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
         Logout();
         return;
     }
@@ -625,8 +624,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
     PedirCodigo(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
-    if (!aviso.isEmpty())
-        Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
+    Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
     Logout();
 }
 
