@@ -548,11 +548,11 @@ QString TqxCiotBase::RenovarIdentificador(qint32 codCiot, const QString &novo)
 QString TqxCiotBase::TextoNovaOperacao(const QString &aviso, const QString &idOperacao, const QString &mensagem)
 {
     QString texto = aviso.trimmed();
+    if (texto.isEmpty())
+        return mensagem;
     if (!idOperacao.trimmed().isEmpty())
         texto += u"\r\nUma nova operação foi declarada com o identificador %1."_s.arg(idOperacao.trimmed());
     const QString mais = mensagem.trimmed();
-    if (texto.isEmpty())
-        return mensagem;
     return mais.isEmpty() ? texto : texto + u"\r\n"_s + mais;
 }
 
