@@ -389,40 +389,39 @@ QString RefusaStatusCiot(const QString &status)
 }
 } // namespace
 
-bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava, QString &aviso)
+QString TmCIOT::RetratoParaExcluir(qint32 codciot)
 {
-    const qint32 codciot = lista.FieldByName(kCampoCodigo).AsInteger();
-    std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+    const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
     if (!linha || linha->Codciot <= 0)
-        return true; // nothing left to ask about; the delete finds it gone
-    if (DocumentoComTravaCiot(linha->Tipo_documento, linha->Cod_documento)) {
-        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, linha->Cod_documento);
-        if (!AguardarTravaCiot(*trava, EsperaTravaMs)) {
-            ExibeAlerta(MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
-            return false;
-        }
-        // Read again: another workstation may have settled it meanwhile.
-        linha = ControllerCiot::Obter(codciot);
-        if (!linha || linha->Codciot <= 0)
-            return true;
+        return {};
+    const NullableDateTime alteracao = linha->Dataalteracao;
+    return QStringList{linha->Status.trimmed(), linha->Numero_ciot.trimmed(), linha->Id_operacao.trimmed(),
+                       linha->Rota_usada.trimmed(),
+                       alteracao.HasValue() ? alteracao.Value().ToDateTime().toString(Qt::ISODateWithMs) : QString()}
+        .join(u'|');
+}
+
+TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
+{
+    TDecisaoExcluir decisao;
+    const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+    if (!linha || linha->Codciot <= 0) {
+        decisao.Acao = TDecisaoExcluir::Excluir; // nothing left to ask about; the delete finds it gone
+        return decisao;
     }
     const QString status = linha->Status.trimmed();
     if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s)) {
-        ExibeAlerta(RefusaStatusCiot(status), TTipoAlerta::TAPressioneESC);
-        RecarregaListaCiot(lista, codciot);
-        return false;
+        decisao.Texto = RefusaStatusCiot(status);
+        decisao.Recarregar = true;
+        return decisao;
     }
     const QString numero = linha->Numero_ciot.trimmed();
     // A number the provider issued goes only when the user says so, knowing which.
     const auto confirmaNumero = [&] {
-        if (numero.isEmpty()
-            || ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o encontrou."
-                           u"\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\nDeseja "
-                           u"excluir o registro do CIOT %1?"_s.arg(numero),
-                           TTipoAlerta::TASimNao))
-            return true;
-        RecarregaListaCiot(lista, codciot);
-        return false;
+        decisao.Acao = numero.isEmpty() ? TDecisaoExcluir::Excluir : TDecisaoExcluir::ConfirmarNumero;
+        decisao.Numero = numero;
+        decisao.Retrato = RetratoParaExcluir(codciot);
+        return decisao;
     };
     if (!LinhaVivaCiot(*linha))
         return confirmaNumero();
@@ -447,31 +446,71 @@ bool TmCIOT::ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaS
         // Not a second operation: the other row stands for it, so this one goes.
         const std::unique_ptr<TCiot> dona = ControllerCiot::Obter(outraLinha);
         const QString numeroDela = dona && dona->Codciot > 0 ? dona->Numero_ciot.trimmed() : resultado.Numero.trimmed();
-        aviso = u"A operação %1 deste registro é a do CIOT %2 (%3), do registro %4 deste MDF-e: não é outra "
-                u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %4."_s.arg(
-                    TqxCiotBase::IdentificadorDaTentativa(*linha), numeroDela,
-                    dona && dona->Codciot > 0 ? dona->Status.trimmed() : QString())
-                    .arg(outraLinha);
-        return true;
+        decisao.Acao = TDecisaoExcluir::Excluir;
+        decisao.Texto = u"A operação %1 deste registro é a do CIOT %2 (%3), do registro %4 deste MDF-e: não é outra "
+                        u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %4."_s
+                            .arg(TqxCiotBase::IdentificadorDaTentativa(*linha), numeroDela,
+                                 dona && dona->Codciot > 0 ? dona->Status.trimmed() : QString())
+                            .arg(outraLinha);
+        return decisao;
     }
     case TqxCiotBase::TSituacaoTentativa::Mantida: {
         const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(codciot);
-        ExibeAlerta(u"O provedor tem a operação deste registro: CIOT %1 (%2).\r\nO registro foi atualizado com o "
-                    u"que o provedor informou e não foi excluído."_s.arg(
-                        agora ? agora->Numero_ciot.trimmed() : resultado.Numero.trimmed(),
-                        agora ? agora->Status.trimmed() : QString()),
-                    TTipoAlerta::TAPressioneESC);
-        RecarregaListaCiot(lista, codciot);
-        return false;
+        decisao.Texto = u"O provedor tem a operação deste registro: CIOT %1 (%2).\r\nO registro foi atualizado com o "
+                        u"que o provedor informou e não foi excluído."_s.arg(
+                            agora ? agora->Numero_ciot.trimmed() : resultado.Numero.trimmed(),
+                            agora ? agora->Status.trimmed() : QString());
+        decisao.Recarregar = true;
+        return decisao;
     }
     case TqxCiotBase::TSituacaoTentativa::SemResposta: break;
     }
-    ExibeAlerta(u"Não foi possível excluir: a operação %1 deste registro pode ter sido declarada e o provedor não "
-                u"confirmou que não a tem.\r\n%2\r\nTente de novo quando o provedor responder."_s.arg(
-                    operacao, resultado.Mensagem.trimmed()),
-                TTipoAlerta::TAPressioneESC);
-    return false;
+    decisao.Texto = u"Não foi possível excluir: a operação %1 deste registro pode ter sido declarada e o provedor não "
+                    u"confirmou que não a tem.\r\n%2\r\nTente de novo quando o provedor responder."_s.arg(
+                        operacao, resultado.Mensagem.trimmed());
+    return decisao;
 }
+
+void TmCIOT::ExcluirLinha(qint32 codciot)
+{
+    DataSet &tab = DMCIOT->TabCIOT;
+    tab.Close();
+    tab.SetConnection(TDM1::GetConn());
+    tab.ParamByName(kCampoCodigo).SetAsInteger(codciot);
+    tab.Open();
+    if (tab.IsEmpty())
+        throw Exception(u"O registro selecionado não existe mais."_s);
+    Connection *conexao = tab.GetConnection();
+    conexao->StartTransaction();
+    try {
+        GravaHistoricoRegistro(tab, kModulo, kTabela, tab.FieldByName(kCampoCodigo).AsInteger(), 0,
+                               TTipoAlteracao::Exclusao);
+        tab.Delete();
+        tab.ApplyUpdates();
+        conexao->Commit();
+    } catch (...) {
+        try {
+            conexao->Rollback();
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        tab.CancelUpdates();
+        throw;
+    }
+}
+
+namespace {
+// The manifest's session lock for the CIOT row, taken (waiting as generation waits); none for a
+// row of no manifest. False when another workstation keeps it.
+bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava)
+{
+    const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+    if (!linha || linha->Codciot <= 0 || !DocumentoComTravaCiot(linha->Tipo_documento, linha->Cod_documento))
+        return true;
+    trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, linha->Cod_documento);
+    return AguardarTravaCiot(*trava, TmCIOT::EsperaTravaMs);
+}
+} // namespace
 
 void TmCIOT::Excluir(DataSource *ListaChamada)
 {
@@ -498,36 +537,61 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
         if (!DMCIOT)
             throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
 
-        // An attempt that may have been declared goes only when its provider says it holds
-        // nothing; meanwhile no other workstation sends it again.
-        std::optional<TravaSessao> trava;
-        QString aviso;
-        if (!externo && !ConfereTentativaAntesDeExcluir(*lista, trava, aviso))
-            return;
-
-        DataSet &tab = DMCIOT->TabCIOT;
-        tab.Close();
-        tab.SetConnection(TDM1::GetConn());
-        tab.ParamByName(kCampoCodigo).SetAsInteger(lista->FieldByName(kCampoCodigo).AsInteger());
-        tab.Open();
-        if (tab.IsEmpty())
-            throw Exception(u"O registro selecionado não existe mais."_s);
-        Connection *conexao = tab.GetConnection();
-        conexao->StartTransaction();
-        try {
-            GravaHistoricoRegistro(tab, kModulo, kTabela, tab.FieldByName(kCampoCodigo).AsInteger(), 0,
-                                   TTipoAlteracao::Exclusao);
-            tab.Delete();
-            tab.ApplyUpdates();
-            conexao->Commit();
-        } catch (...) {
-            try {
-                conexao->Rollback();
-            } catch (...) {
-                // the first failure is the one to report
+        const qint32 codciot = lista->FieldByName(kCampoCodigo).AsInteger();
+        TDecisaoExcluir decisao;
+        decisao.Acao = TDecisaoExcluir::Excluir;
+        if (!externo) {
+            // An attempt that may have been declared goes only when its provider says it holds
+            // nothing; meanwhile no other workstation sends it again. Nothing is shown while
+            // the lock is held: the answer is told once it is released.
+            std::optional<TravaSessao> trava;
+            if (!TravaParaExcluirCiot(codciot, trava)) {
+                trava.reset();
+                ExibeAlerta(MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
+                return;
             }
-            tab.CancelUpdates();
-            throw;
+            // Read again under the lock: another workstation may have settled it meanwhile.
+            decisao = ConfereTentativaAntesDeExcluir(codciot);
+            if (decisao.Acao == TDecisaoExcluir::Excluir)
+                ExcluirLinha(codciot);
+        } else {
+            ExcluirLinha(codciot);
+        }
+        if (decisao.Acao == TDecisaoExcluir::ConfirmarNumero) {
+            const QString numero = decisao.Numero;
+            if (!ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o "
+                             u"encontrou.\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\n"
+                             u"Deseja excluir o registro do CIOT %1?"_s.arg(numero),
+                             TTipoAlerta::TASimNao)) {
+                RecarregaListaCiot(*lista, codciot);
+                return;
+            }
+            // The answer stands only for the row as it was asked about.
+            bool mudou = false;
+            {
+                std::optional<TravaSessao> trava;
+                if (!TravaParaExcluirCiot(codciot, trava)) {
+                    trava.reset();
+                    ExibeAlerta(MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
+                    return;
+                }
+                mudou = RetratoParaExcluir(codciot) != decisao.Retrato;
+                if (!mudou)
+                    ExcluirLinha(codciot);
+            }
+            if (mudou) {
+                ExibeAlerta(u"O registro do CIOT %1 mudou enquanto a pergunta estava aberta (outra estação trabalhou "
+                            u"nele): nada foi excluído.\r\nConfira o registro e, se ainda for o caso, exclua-o de "
+                            u"novo."_s.arg(numero),
+                            TTipoAlerta::TAPressioneESC);
+                RecarregaListaCiot(*lista, codciot);
+                return;
+            }
+        } else if (decisao.Acao == TDecisaoExcluir::Manter) {
+            ExibeAlerta(decisao.Texto, TTipoAlerta::TAPressioneESC);
+            if (decisao.Recarregar)
+                RecarregaListaCiot(*lista, codciot);
+            return;
         }
         // The deleted key is not given back to the sequence: its audit rows would go to the
         // next CIOT.
@@ -542,8 +606,8 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
             lista->Refresh();
             lista->Locate(kCampoCodigo, chave);
         }
-        if (!aviso.isEmpty())
-            ExibeAlerta(aviso, TTipoAlerta::TAPressioneESC);
+        if (decisao.Acao == TDecisaoExcluir::Excluir && !decisao.Texto.isEmpty())
+            ExibeAlerta(decisao.Texto, TTipoAlerta::TAPressioneESC);
     } catch (const ERecusaRegraBanco &e) {
         // The database's rule speaks for itself.
         GravaLogErro(kModulo, kTabela, u"Excluir"_s, e.Message(), false, false);

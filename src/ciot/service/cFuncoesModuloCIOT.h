@@ -119,8 +119,20 @@ public:
     static bool InformarCiotExterno(const QString &TipoDoc, qint32 CodDoc);
 
 private:
-    // The provider's word on the list's row before it is deleted, under the manifest's lock
-    // (left held in trava for the delete); false when the row stays (the user was told why).
-    // aviso: what to tell once the row is gone (empty: nothing).
-    static bool ConfereTentativaAntesDeExcluir(DataSet &lista, std::optional<TravaSessao> &trava, QString &aviso);
+    // What Excluir does with a row, decided under the manifest's lock.
+    struct TDecisaoExcluir
+    {
+        enum TAcao { Excluir, ConfirmarNumero, Manter } Acao = Manter;
+        QString Texto;   // shown once the lock is released: the refusal, or what to tell after the delete
+        QString Numero;  // ConfirmarNumero: the provider's number the question names
+        QString Retrato; // the row as judged, to see whether it changed before the delete
+        bool Recarregar = false;
+    };
+    // The provider's word on the row codciot before it is deleted; the caller holds the
+    // manifest's lock. Shows nothing.
+    static TDecisaoExcluir ConfereTentativaAntesDeExcluir(qint32 codciot);
+    // The row's state as Excluir judged it; empty when it is gone.
+    static QString RetratoParaExcluir(qint32 codciot);
+    // Deletes the row codciot, with its audit row, in one transaction.
+    static void ExcluirLinha(qint32 codciot);
 };

@@ -520,6 +520,18 @@ void TqxCiotAntt::RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Da
     if (busca == TBusca::Achada) {
         if (!numero.isEmpty() && Resultado.Numero.trimmed().size() < numero.size())
             Resultado.Numero = numero;
+        Resultado.CnpjCpfResp = DigitosEmpresa();
+        // What the agency holds is judged as on every path that finds an operation.
+        QString aviso;
+        if (ReenvioDaOperacaoAchada(tentativa, Dados, Resultado, EstadoDaOperacaoAchada(tentativa, Resultado), aviso)
+            != TReenvio::NovaOperacao)
+            return;
+        // Under a fresh identifier: the one it went under names the operation found.
+        const QString novo = ObterIdOperacao(IdentificacaoDaDeclaracao(Dados));
+        if (Dados.CodCiotReenvio > 0)
+            RenovarIdentificador(Dados.CodCiotReenvio, novo);
+        Declarar(Dados, novo, Resultado);
+        Resultado.Mensagem = TextoNovaOperacao(aviso, novo, Resultado.Mensagem);
         return;
     }
     if (busca != TBusca::Ausente)
@@ -532,6 +544,21 @@ void TqxCiotAntt::RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Da
         return;
     }
     Declarar(Dados, id, Resultado);
+}
+
+int TqxCiotAntt::EstadoDaOperacaoAchada(const TCiot &tentativa, const TCiotResultado &achado)
+{
+    const int estado = CiotAntt::EstadoDaConsulta(achado.RawResponse);
+    if (estado >= 0)
+        return estado;
+    // Asked by the number when the lookup by identifier did not name the state.
+    const int porNumero = EstadoNaAgencia(achado.Numero, AnoDeclaracao(tentativa));
+    return porNumero >= 0 ? porNumero : opGeracao;
+}
+
+QString TqxCiotAntt::IdentificacaoDaDeclaracao(const TCiotDadosViagem &Dados) const
+{
+    return EmBrancoAntt(Dados.CpfCnpjContratado) ? DigitosEmpresa() : SomenteNumeros(Dados.CpfCnpjContratado);
 }
 
 bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
@@ -553,10 +580,7 @@ bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
         if (tentativa)
             RetomarDeclaracao(*tentativa, dados, Resultado);
         else
-            Declarar(dados,
-                     ObterIdOperacao(EmBrancoAntt(dados.CpfCnpjContratado) ? DigitosEmpresa()
-                                                                           : SomenteNumeros(dados.CpfCnpjContratado)),
-                     Resultado);
+            Declarar(dados, ObterIdOperacao(IdentificacaoDaDeclaracao(dados)), Resultado);
         if (Resultado.Sucesso)
             Resultado.CnpjCpfResp = DigitosEmpresa();
     }
@@ -593,11 +617,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot
         if (!numero.isEmpty() && Resultado.Numero.trimmed().size() < numero.size())
             Resultado.Numero = numero;
         Resultado.CnpjCpfResp = DigitosEmpresa();
-        GravarTentativaMantida(ciot, Resultado);
-        // The state the agency holds it in, asked by the number now on the row.
-        if (const int estado = EstadoNaAgencia(Resultado.Numero); estado >= 0)
-            GravarTentativaMantida(ciot, Resultado, estado);
-        return TSituacaoTentativa::Mantida;
+        return JulgarOperacaoAchada(ciot, Resultado, EstadoDaOperacaoAchada(linha, Resultado));
     }
     case TBusca::Ausente: return TSituacaoTentativa::Ausente;
     case TBusca::Recusada:
@@ -624,12 +644,14 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     return Resultado.Sucesso;
 }
 
-int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot)
+int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano)
 {
-    const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
+    if (ano <= 0) {
+        const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
+        ano = ciot ? AnoDeclaracao(*ciot) : AgoraLocal().date().year();
+    }
     TCiotResultado consulta;
-    if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ciot ? AnoDeclaracao(*ciot) : AgoraLocal().date().year(), consulta)
-        != TBusca::Achada)
+    if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta) != TBusca::Achada)
         return -1;
     return CiotAntt::EstadoDaConsulta(consulta.RawResponse);
 }

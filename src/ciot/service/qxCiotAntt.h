@@ -67,7 +67,9 @@ private:
     // Records the declaration on its row, then posts it.
     void Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, TCiotResultado &Resultado);
     // Settles an attempt whose declaration may have left: looks it up, and declares it again
-    // under its identifier only when the agency does not hold it and gave it no number.
+    // under its identifier only when the agency does not hold it and gave it no number. An
+    // operation it holds ended, or as another contractor's, is judged so and a new one is
+    // declared under a fresh identifier.
     void RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // The configuration takes the access data of the agency's row of the number.
     void AssumirLinha(const QString &NumeroCiot);
@@ -79,8 +81,15 @@ private:
     // is sent and erro tells why.
     bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
                 QString &erro) const;
-    // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise.
-    int EstadoNaAgencia(const QString &NumeroCiot);
+    // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise. Asked in
+    // the year given, else the one of the row of the number.
+    int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0);
+    // The state the agency holds the operation it found for the attempt in: the one its answer
+    // names, else the one a query by its number names; opGeracao when in force.
+    int EstadoDaOperacaoAchada(const TCiot &tentativa, const TCiotResultado &achado);
+    // The CPF/CNPJ a declaration's identifier is asked for: the contracted carrier's, else the
+    // company's.
+    QString IdentificacaoDaDeclaracao(const TCiotDadosViagem &Dados) const;
     // A refused cancellation or closure: the row takes the state the agency holds, if final.
     void AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;

@@ -414,34 +414,51 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativa(const TCiot &, TC
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCiot &ciot, TCiotResultado &Resultado)
 {
     m_linhaDaOperacao = 0;
+    m_estadoAchado = opGeracao;
     const TSituacaoTentativa situacao = ConferirTentativa(ciot, Resultado);
     return situacao == TSituacaoTentativa::Mantida && m_linhaDaOperacao > 0 ? TSituacaoTentativa::DeOutraLinha
                                                                             : situacao;
 }
 
-void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultado &Resultado, int estado)
+TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
+                                                                  int estado)
 {
+    m_linhaDaOperacao = 0;
+    m_estadoAchado = EstadoEncerrado(estado) ? estado : opGeracao;
     std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(linha.Codciot);
     if (!ciot || ciot->Codciot <= 0)
-        return;
+        return TSituacaoTentativa::SemResposta;
     const TDateTime agora = AgoraDoEmitente();
-    if (ciot->Numero_ciot.trimmed().isEmpty()) {
-        // Another row of the program on this document holding the number: the same operation.
-        const std::unique_ptr<TCiot> outra =
-            LinhaDaOperacaoCiot(ciot->Tipo_documento, ciot->Cod_documento, Resultado.Numero, true);
-        if (outra) {
-            m_linhaDaOperacao = outra->Codciot;
-            ciot->Mensagem_retorno = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
-                                                    TSituacaoTentativa::DeOutraLinha, Resultado.Numero.trimmed(), {},
-                                                    outra->Codciot);
-            ciot->Dataalteracao = agora;
-            CortaTextos(*ciot);
-            ControllerCiot::Gravar(*ciot);
+    const QString numero = Resultado.Numero.trimmed();
+    // The provider's answer about the operation reaches every row of the program holding it.
+    const auto escreveEstado = [&] {
+        if (!EstadoEncerrado(estado))
             return;
+        const auto linhas = LinhasDaOperacaoCiot(ciot->Tipo_documento, ciot->Cod_documento, numero, true);
+        for (const auto &outra : *linhas) {
+            if (outra->Codciot == ciot->Codciot)
+                continue;
+            if (!Iguais(outra->Status.trimmed(), estado == opCancelamento ? u"Cancelado"_s : u"Encerrado"_s))
+                AplicaSucesso(*outra, Resultado, estado, {}, agora, false);
+            outra->Mensagem_retorno = Resultado.Mensagem;
+            outra->Dataalteracao = agora;
+            CortaTextos(*outra);
+            ControllerCiot::Gravar(*outra);
         }
+    };
+    if (const std::unique_ptr<TCiot> outra = OutraLinhaDaOperacao(*ciot, numero)) {
+        m_linhaDaOperacao = outra->Codciot;
+        escreveEstado();
+        ciot->Mensagem_retorno = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
+                                                TSituacaoTentativa::DeOutraLinha, numero, {}, outra->Codciot,
+                                                m_estadoAchado);
+        ciot->Dataalteracao = agora;
+        CortaTextos(*ciot);
+        ControllerCiot::Gravar(*ciot);
+        return TSituacaoTentativa::DeOutraLinha;
     }
     AplicaSucesso(*ciot, Resultado, opGeracao, {}, agora, false);
-    if (estado == opCancelamento || estado == opEncerramento)
+    if (EstadoEncerrado(estado))
         AplicaSucesso(*ciot, Resultado, estado, {}, agora, false);
     if (ciot->Cnpjcpf_responsavel.trimmed().isEmpty())
         ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp.trimmed().isEmpty()
@@ -454,19 +471,88 @@ void TqxCiotBase::GravarTentativaMantida(const TCiot &linha, const TCiotResultad
     ciot->Dataalteracao = agora;
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
-    if (estado != opCancelamento && estado != opEncerramento)
-        return;
-    // The operation's state is every row's of it.
-    const auto outras = LinhasDaOperacaoCiot(ciot->Tipo_documento, ciot->Cod_documento, ciot->Numero_ciot, true);
-    for (const auto &outra : *outras) {
-        if (outra->Codciot == ciot->Codciot)
-            continue;
-        AplicaSucesso(*outra, Resultado, estado, {}, agora, false);
-        outra->Mensagem_retorno = Resultado.Mensagem;
-        outra->Dataalteracao = agora;
-        CortaTextos(*outra);
-        ControllerCiot::Gravar(*outra);
+    escreveEstado();
+    return TSituacaoTentativa::Mantida;
+}
+
+std::unique_ptr<TCiot> TqxCiotBase::OutraLinhaDaOperacao(const TCiot &ciot, const QString &numero) const
+{
+    // A row already holding a number is that number's row; one without is another row's
+    // operation when another row of the program on its document holds the number.
+    if (!ciot.Numero_ciot.trimmed().isEmpty() || numero.trimmed().isEmpty())
+        return {};
+    std::unique_ptr<TCiot> outra = LinhaDaOperacaoCiot(ciot.Tipo_documento, ciot.Cod_documento, numero, true);
+    if (outra && outra->Codciot == ciot.Codciot)
+        outra.reset();
+    return outra;
+}
+
+TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativa, TCiotDadosViagem &Dados,
+                                                           TCiotResultado &Resultado, int estado, QString &aviso)
+{
+    const QString identificador = IdentificadorDaTentativa(tentativa);
+    // Its own operation in force: the generation's outcome writes it.
+    if (!EstadoEncerrado(estado) && !OutraLinhaDaOperacao(tentativa, Resultado.Numero.trimmed()))
+        return TReenvio::Atendida;
+    const TSituacaoTentativa situacao = JulgarOperacaoAchada(tentativa, Resultado, estado);
+    const QString numero = Resultado.Numero.trimmed();
+    const QString texto = TextoTentativa(ProvedorDaTentativa(tentativa), identificador, situacao, numero, {},
+                                         LinhaDaOperacao(), m_estadoAchado);
+    if (situacao == TSituacaoTentativa::DeOutraLinha && !EstadoEncerrado(estado)) {
+        // In force on another row: it serves this contractor when that row is its (or names none).
+        const std::unique_ptr<TCiot> outra = ControllerCiot::Obter(LinhaDaOperacao());
+        const QString dona = outra ? SomenteNumeros(outra->Cnpjcpf_contratante) : QString();
+        const QString contratante = DocumentoContratante(Dados);
+        if (dona.isEmpty() || dona == contratante) {
+            Resultado.Sucesso = false;
+            Resultado.Numero.clear();
+            Resultado.Mensagem = texto
+                + u"\r\nO contratante %1 já tem o CIOT %2 neste documento; nenhuma nova operação foi declarada."_s
+                      .arg(contratante, numero);
+            return TReenvio::JaAtendida;
+        }
     }
+    // Ended, or another contractor's: this contractor's operation is a new one. An attempt that
+    // took the ended number is that operation's row; one that is another row's goes on.
+    Dados.CodCiotReenvio = situacao == TSituacaoTentativa::DeOutraLinha ? tentativa.Codciot : 0;
+    aviso = texto;
+    LimparResultado(Resultado);
+    return TReenvio::NovaOperacao;
+}
+
+QString TqxCiotBase::RenovarIdentificador(qint32 codCiot, const QString &novo)
+{
+    std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(codCiot);
+    if (!ciot || ciot->Codciot <= 0)
+        return {};
+    QString id = novo.trimmed();
+    if (id.isEmpty()) {
+        QStringList usados{IdentificadorDaTentativa(*ciot)};
+        const auto linhas = ControllerCiot::ListarPorDocumento(ciot->Tipo_documento, ciot->Cod_documento);
+        for (const auto &linha : *linhas)
+            usados << linha->Id_operacao.trimmed();
+        const QString base = u"%1-%2-%3"_s.arg(ciot->Tipo_documento.trimmed()).arg(qint32(ciot->Cod_documento))
+                                 .arg(ciot->Codciot);
+        id = base;
+        for (int n = 2; usados.contains(id, Qt::CaseInsensitive); ++n)
+            id = base + u'-' + QString::number(n);
+    }
+    ciot->Id_operacao = id;
+    ciot->Dataalteracao = AgoraDoEmitente();
+    CortaTextos(*ciot);
+    ControllerCiot::Gravar(*ciot);
+    return id;
+}
+
+QString TqxCiotBase::TextoNovaOperacao(const QString &aviso, const QString &idOperacao, const QString &mensagem)
+{
+    QString texto = aviso.trimmed();
+    if (texto.isEmpty())
+        return mensagem;
+    if (!idOperacao.trimmed().isEmpty())
+        texto += u"\r\nUma nova operação foi declarada com o identificador %1."_s.arg(idOperacao.trimmed());
+    const QString mais = mensagem.trimmed();
+    return mais.isEmpty() ? texto : texto + u"\r\n"_s + mais;
 }
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
@@ -564,7 +650,7 @@ bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
     Resultado.Mensagem = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot), situacao,
                                         Resultado.Numero.trimmed(),
                                         situacao == TSituacaoTentativa::DeOutraLinha ? QString() : Resultado.Mensagem,
-                                        LinhaDaOperacao());
+                                        LinhaDaOperacao(), m_estadoAchado);
     std::unique_ptr<TCiot> linha = ControllerCiot::Obter(ciot->Codciot);
     if (linha && linha->Codciot > 0) {
         if (situacao == TSituacaoTentativa::Ausente && linha->Status.trimmed() == kPendente)
@@ -600,12 +686,16 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaParaConsulta(qint32 CodCiot, QStrin
 }
 
 QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
-                                    const QString &numero, const QString &detalhe, qint32 outraLinha)
+                                    const QString &numero, const QString &detalhe, qint32 outraLinha, int estado)
 {
+    const QString fim = estado == opCancelamento ? u"cancelado"_s : estado == opEncerramento ? u"encerrado"_s : QString();
     QString texto;
     switch (situacao) {
     case TSituacaoTentativa::Mantida:
         texto = u"%1 registrou a operação %2: CIOT %3."_s.arg(provedor, idOperacao, numero);
+        if (!fim.isEmpty())
+            texto = u"%1 registrou a operação %2: CIOT %3, que consta %4 no provedor."_s.arg(provedor, idOperacao,
+                                                                                           numero, fim);
         break;
     case TSituacaoTentativa::Ausente:
         texto = u"%1 não registrou a operação %2: nenhum CIOT foi declarado com ela."_s.arg(provedor, idOperacao);
@@ -618,6 +708,8 @@ QString TqxCiotBase::TextoTentativa(const QString &provedor, const QString &idOp
         texto = u"%1 registrou a operação %2 como o CIOT %3, que já está no registro %4 deste documento: esta "
                 u"tentativa é a operação desse CIOT, não outra."_s.arg(provedor, idOperacao, numero)
                     .arg(outraLinha);
+        if (!fim.isEmpty())
+            texto += u" O CIOT %1 consta %2 no provedor."_s.arg(numero, fim);
         break;
     }
     const QString mais = detalhe.trimmed();

@@ -133,16 +133,42 @@ protected:
     // failed retification changes only the rows' message.
     void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                          const QString &Justificativa, const QString &numeroCiot = {});
-    // An attempt the provider holds: the row takes its number, protocol and "Gerado", then
-    // the state the provider holds it in when that is opCancelamento or opEncerramento; that
-    // state reaches every other row of the program on its document holding the number. When
-    // another row of the document already holds that number, the attempt is that row's
-    // operation: it keeps its status, its message names the row, and LinhaDaOperacao says which.
-    void GravarTentativaMantida(const TCiot &ciot, const TCiotResultado &Resultado, int estado = opGeracao);
+    // The one judgement of an operation a provider says it holds for the row `linha` (its number
+    // in Resultado.Numero; estado the state the provider holds it in: opGeracao, opCancelamento
+    // or opEncerramento), on every path that finds one: generation's re-send, Excluir and
+    // Consultar. When another program row of the document already holds the number, the row's
+    // attempt is that row's operation (DeOutraLinha, LinhaDaOperacao names the row): it keeps its
+    // status and its message names the row. Otherwise the row takes the number, protocol and
+    // "Gerado", then the ended state (Mantida). An ended state reaches every program row of the
+    // document holding the number.
+    TSituacaoTentativa JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado);
+    // The other program row of the row's document holding the number, when the row holds none.
+    std::unique_ptr<TCiot> OutraLinhaDaOperacao(const TCiot &ciot, const QString &numero) const;
+    // What a generation's re-send does with an operation the provider holds for its attempt.
+    enum class TReenvio {
+        Atendida,     // the attempt is the contractor's operation in force: Resultado is its success
+        JaAtendida,   // another row holds it in force for the contractor: nothing is declared
+        NovaOperacao  // ended, or another contractor's: a new operation is declared
+    };
+    // Judges the operation found for the attempt (JulgarOperacaoAchada) for a generation. For
+    // NovaOperacao, Dados names the row the new operation goes on (the attempt when it holds no
+    // number, else none: a new row), Resultado is cleared and aviso tells the user what became of
+    // the attempt. For JaAtendida, Resultado is the refusal.
+    TReenvio ReenvioDaOperacaoAchada(const TCiot &tentativa, TCiotDadosViagem &Dados, TCiotResultado &Resultado,
+                                     int estado, QString &aviso);
+    // The row codCiot takes a fresh operation identifier, written at once: `novo`, else
+    // TpDocumento-CodDocumento-codciot, with "-2", "-3"... while a row of the document holds it
+    // or it is the one the row went under. Returns it.
+    QString RenovarIdentificador(qint32 codCiot, const QString &novo = {});
+    // The text of the outcome of a re-send's new operation: what became of the attempt (aviso;
+    // empty: the message alone), the identifier it went under, then the declaration's message.
+    static QString TextoNovaOperacao(const QString &aviso, const QString &idOperacao, const QString &mensagem);
+    static bool EstadoEncerrado(int estado) { return estado == opCancelamento || estado == opEncerramento; }
     // The text of a lookup of an attempt: the operation, where it was looked up and the answer.
-    // DeOutraLinha names the row outraLinha.
+    // DeOutraLinha names the row outraLinha; an ended state is named.
     static QString TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
-                                  const QString &numero, const QString &detalhe, qint32 outraLinha = 0);
+                                  const QString &numero, const QString &detalhe, qint32 outraLinha = 0,
+                                  int estado = opGeracao);
     // Who a lookup's text names: "O provedor <name>".
     virtual QString ProvedorDaTentativa(const TCiot &ciot) const;
     // The row of the attempt CodCiot when it is one (TentativaSemNumero); none, with the reason.
@@ -175,6 +201,7 @@ private:
     std::unique_ptr<TEmitenteDFe> m_emit;
     qint32 m_ultimoCodCiot = 0;
     qint32 m_linhaDaOperacao = 0;
+    int m_estadoAchado = opGeracao; // the state of the operation the last lookup found
     QString m_tipoDocumento; // the document of the operations by number
     qint32 m_codDocumento = 0;
 };

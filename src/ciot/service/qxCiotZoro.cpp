@@ -555,6 +555,8 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     // The operation's identifier and its code request's: one per declared row.
     QString idCliente;
     bool respondido = false;
+    // What became of an attempt whose operation is a new one now, told before the new one's outcome.
+    QString aviso;
     if (tentativa) {
         // Its code is asked for first; the operation is declared again (under the same
         // identifier) only when the provider answers that it does not hold it and it gave no
@@ -563,23 +565,32 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         idCliente = IdOperacaoDaLinha(*tentativa);
         const bool achado = PedirCodigo(idCliente, numero, DocumentoDeclarado(*tentativa), Resultado, respondido);
         const bool naoConsta = respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro;
-        if (achado || !numero.isEmpty() || idCliente.isEmpty() || !naoConsta) {
-            if (!achado && !numero.isEmpty() && naoConsta)
+        if (achado) {
+            // What the provider holds is judged as on every path that finds an operation.
+            if (ReenvioDaOperacaoAchada(*tentativa, Dados, Resultado, EstadoDoRetorno(), aviso)
+                != TReenvio::NovaOperacao) {
+                Logout();
+                return;
+            }
+            // Under a fresh identifier: the one it went under names the operation found.
+            idCliente = Dados.CodCiotReenvio > 0 ? RenovarIdentificador(Dados.CodCiotReenvio) : QString();
+        } else if (!numero.isEmpty() || idCliente.isEmpty() || !naoConsta) {
+            if (!numero.isEmpty() && naoConsta)
                 Resultado.Mensagem = u"O provedor nao localizou o CIOT %1 declarado antes; nenhuma nova declaracao "
                                      u"foi enviada.\r\n"_s.arg(numero)
                     + Resultado.Mensagem;
             Logout();
             return;
-        }
-        // The older code's identifier was the manifest's, shared by its contractors: an
-        // operation it does not hold is declared under one of the row's own.
-        if (tentativa->Id_operacao.trimmed().isEmpty())
+        } else if (tentativa->Id_operacao.trimmed().isEmpty()) {
+            // The older code's identifier was the manifest's, shared by its contractors: an
+            // operation it does not hold is declared under one of the row's own.
             idCliente.clear();
+        }
     }
     PrepararContrato(opAdicionar);
     if (!PreencherDoMDFe(Dados.CodDocumento, Dados, erro)) {
         LimparResultado(Resultado);
-        Resultado.Mensagem = u"Dados insuficientes para o contrato: "_s + erro;
+        Resultado.Mensagem = TextoNovaOperacao(aviso, {}, u"Dados insuficientes para o contrato: "_s + erro);
         Logout();
         return;
     }
@@ -590,7 +601,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         if (const QString faltas = FaltasCadastroPamcard(op, PartesDoMdfeCiot(Dados.CodDocumento, Emit()));
             !faltas.isEmpty()) {
             LimparResultado(Resultado);
-            Resultado.Mensagem = u"Dados insuficientes para o contrato: "_s + faltas;
+            Resultado.Mensagem = TextoNovaOperacao(aviso, {}, u"Dados insuficientes para o contrato: "_s + faltas);
             Logout();
             return;
         }
@@ -599,6 +610,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     idCliente = RegistrarDeclaracao(Dados, idCliente, {});
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
     if (!EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido)) {
+        Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
         Logout();
         return;
     }
@@ -612,6 +624,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
     PedirCodigo(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
+    Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
     Logout();
 }
 
@@ -641,13 +654,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotZoro::ConferirTentativa(const TCiot &ciot
                                     Resultado, respondido);
     TSituacaoTentativa situacao = TSituacaoTentativa::SemResposta;
     if (achado) {
-        int estado = opGeracao;
-        if (TCIOTEnviar *envio = ServicoEnvio()) {
-            const auto ec = envio->RetornoEnvio().RetEnvio().EstadoCiot;
-            estado = ec == ecCancelado ? opCancelamento : ec == ecEncerrado ? opEncerramento : opGeracao;
-        }
-        GravarTentativaMantida(ciot, Resultado, estado);
-        situacao = TSituacaoTentativa::Mantida;
+        situacao = JulgarOperacaoAchada(ciot, Resultado, EstadoDoRetorno());
     } else if (respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro) {
         situacao = TSituacaoTentativa::Ausente;
     }
@@ -718,13 +725,21 @@ int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot)
     consulta.CodigoIdentificacaoOperacao = NumeroCiot;
     TCiotResultado achado;
     bool respondido = false;
-    TCIOTEnviar *envio = ServicoEnvio();
-    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido) || !envio)
+    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido))
         return -1;
+    const int estado = EstadoDoRetorno();
+    return EstadoEncerrado(estado) ? estado : -1;
+}
+
+int TqxCiotZoro::EstadoDoRetorno() const
+{
+    TCIOTEnviar *envio = ServicoEnvio();
+    if (!envio)
+        return opGeracao;
     switch (envio->RetornoEnvio().RetEnvio().EstadoCiot) {
     case ecCancelado: return opCancelamento;
     case ecEncerrado: return opEncerramento;
-    default: return -1;
+    default: return opGeracao;
     }
 }
 

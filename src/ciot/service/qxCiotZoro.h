@@ -78,6 +78,8 @@ private:
     void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // opCancelamento or opEncerramento when the provider holds the row's CIOT so; -1 otherwise.
     int EstadoNoProvedor(const QString &NumeroCiot);
+    // The state the last code request's answer holds the operation in (opGeracao when in force).
+    int EstadoDoRetorno() const;
     // The outcome of a cancellation or closure on the row: the provider's state when it was
     // asked after a refusal, else the operation's.
     void GravarEstado(const QString &NumeroCiot, int codigo, const QString &Justificativa,

@@ -285,6 +285,11 @@ TEST_F(CiotAntt, EnderecoDaLinhaSoOQueAConfiguracaoGuarda)
         {"da_configuracao_noutro_ambiente", u"Producao"_s, m_agencia.Base(), u"ANTT"_s, u"Homologacao"_s, Nenhum},
         {"da_configuracao_noutra_rota", u"Homologacao"_s, m_agencia.Base(), u"IPEF"_s, u"Homologacao"_s, Nenhum},
         {"dos_servicos_de_producao", u"Homologacao"_s, outra.Base(), u"ANTT"_s, u"Homologacao"_s, Nenhum},
+        // Scheme and host in any letter case are the same address; the path is not.
+        {"da_configuracao_esquema_maiusculo", u"Homologacao"_s, m_agencia.Base().replace(u"https://"_s, u"HTTPS://"_s),
+         u"ANTT"_s, u"Homologacao"_s, Configuracao},
+        {"caminho_noutra_caixa", u"Homologacao"_s, m_agencia.Base().replace(u"/pefServices"_s, u"/PEFSERVICES"_s),
+         u"ANTT"_s, u"Homologacao"_s, Nenhum},
     };
     IniFile ini(CaminhoArquivoConfiguracao());
     ini.WriteString(u"CIOT"_s, u"UrlHomologacao"_s, servicos.Base());
