@@ -508,7 +508,7 @@ bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava)
     if (!linha || linha->Codciot <= 0 || !DocumentoComTravaCiot(linha->Tipo_documento, linha->Cod_documento))
         return true;
     trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, linha->Cod_documento);
-    return AguardarTravaCiot(*trava, TmCIOT::EsperaTravaMs);
+    return AguardarTravaCiot(*trava, TmCIOT::EsperaTravaMs, u"excluir o CIOT"_s);
 }
 } // namespace
 

@@ -114,7 +114,7 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     if (DocumentoComTravaCiot(Dados.TpDocumento, Dados.CodDocumento)) {
         trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, Dados.CodDocumento);
         bool desistiu = false;
-        if (!AguardarTravaCiot(*trava, EsperaTravaMs, AoAguardarTrava, &desistiu)) {
+        if (!AguardarTravaCiot(*trava, EsperaTravaMs, u"gerar o CIOT"_s, AoAguardarTrava, &desistiu)) {
             Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
             return false;
         }

@@ -105,8 +105,10 @@ bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo)
     std::optional<TravaSessao> trava;
     if (DocumentoComTravaCiot(ciot.Tipo_documento, ciot.Cod_documento)) {
         trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, ciot.Cod_documento);
-        if (!AguardarTravaCiot(*trava, esperaMs)) {
-            motivo = MensagemTravaCiot(u"O CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()));
+        bool desistiu = false;
+        if (!AguardarTravaCiot(*trava, esperaMs, u"registrar o CIOT externo"_s, {}, &desistiu)) {
+            motivo = desistiu ? TqxMDFe::TextoDesistencia()
+                              : MensagemTravaCiot(u"O CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()));
             return false;
         }
     }
@@ -164,13 +166,14 @@ bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento)
     return IguaisUnica(tipoDocumento, u"MDFe"_s) && codDocumento > 0;
 }
 
-bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar, bool *desistiu)
+bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const QString &acao, const std::function<void()> &aoAguardar,
+                       bool *desistiu)
 {
     // In front of the screen that started it; no window for a program without screens.
     ISaidaStatusMDFe *janela =
         qobject_cast<QApplication *>(QCoreApplication::instance()) ? &TqxMDFe::JanelaDeEspera() : nullptr;
     const TEsperaTrava fim =
-        TqxMDFe::AguardarOutraEstacao(trava, trava.Id(), u"gerar o CIOT"_s, esperaMs, janela, aoAguardar);
+        TqxMDFe::AguardarOutraEstacao(trava, trava.Id(), acao, esperaMs, janela, aoAguardar);
     if (desistiu)
         *desistiu = fim == TEsperaTrava::Desistencia;
     return fim == TEsperaTrava::Obtida;

@@ -71,10 +71,10 @@ QString MensagemNumeroForaDoDocumentoCiot(const QString &tipoDocumento, const QS
 // for a document that is not a manifest.
 bool DocumentoComTravaCiot(const QString &tipoDocumento, qint32 codDocumento);
 // The manifest's lock, waited for up to esperaMs (TqxMDFe::AguardarOutraEstacao) in front of the
-// screen that started it, calling aoAguardar (when given) between tries; desistiu (when given)
-// tells whether the clerk gave up.
-bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const std::function<void()> &aoAguardar = {},
-                       bool *desistiu = nullptr);
+// screen that started it, saying it waits to do acao ("gerar o CIOT"), calling aoAguardar (when
+// given) between tries; desistiu (when given) tells whether the clerk gave up.
+bool AguardarTravaCiot(TravaSessao &trava, int esperaMs, const QString &acao,
+                       const std::function<void()> &aoAguardar = {}, bool *desistiu = nullptr);
 // Why an action on a manifest another workstation is working on did not run; naoFeito says what
 // was not done ("Nada foi enviado" by default).
 QString MensagemTravaCiot(const QString &naoFeito = QStringLiteral("Nada foi enviado"));

@@ -252,8 +252,9 @@ TEST_P(CiotAntigoEmVigor, FicaDoSeuContratanteQualquerQueSejaALista)
     EXPECT_EQ(v.CodPrimeiroContratantePendente, CodigoContratante(kSegundoContratante));
     ASSERT_EQ(v.Contratantes.size(), comA ? 2 : 1);
     EXPECT_FALSE(v.Contratantes[0].TemCiotAtivo);
-    if (comA)
+    if (comA) {
         EXPECT_EQ(v.Contratantes[1].NumeroCiotAtivo, numeroA);
+    }
 
     QString mensagem, numeroB;
     if (comA) {
