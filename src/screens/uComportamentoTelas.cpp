@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
-#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -181,9 +180,7 @@ void AjustaJanelaATela(QWidget &janela)
     const QScreen *tela = janela.screen() ? janela.screen() : QGuiApplication::primaryScreen();
     if (!tela)
         return;
-    // The layout first: it sets the window's minimum size and grows the window to it.
-    if (QLayout *layout = janela.layout())
-        layout->activate();
+    // Qt has activated the window's layout before showing it: its size and minimum are known.
     const QRect area = tela->availableGeometry();
     const QMargins moldura = Moldura(janela);
     QRect cliente = janela.geometry();
