@@ -2,6 +2,7 @@
 
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
+#include "LayoutFluxo.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "cFuncoesModuloOrdenacao.h"
 #include "uEntradasRelatorio.h"
@@ -128,7 +129,8 @@ TFListaPadrao::TFListaPadrao(QWidget *parent)
 
     m_painelBotoes = new QWidget(this);
     m_painelBotoes->setObjectName(u"PainelBotoes"_s);
-    new QHBoxLayout(m_painelBotoes);
+    // A list's buttons wrap onto a second row on a narrow screen.
+    new TLayoutFluxo(m_painelBotoes);
     m_btnNovo = CriaBotao(m_painelBotoes, u"BtnNovo"_s, u"Novo"_s, u"F1"_s);
     m_btnAlterar = CriaBotao(m_painelBotoes, u"BtnAlterar"_s, u"Alterar"_s, u"F2"_s);
     m_btnApagar = CriaBotao(m_painelBotoes, u"BtnApagar"_s, u"Excluir"_s, u"F3"_s);

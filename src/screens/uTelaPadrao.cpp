@@ -4,6 +4,7 @@
 #include "DBDateEditC.h"
 #include "DBEditC.h"
 #include "DBMemoC.h"
+#include "uComportamentoTelas.h"
 #include "uModulos.h"
 #include "util/uLogErro.h"
 
@@ -89,6 +90,7 @@ void GravaTextoPendente(QObject *o)
 TTelaPadrao::TTelaPadrao(QWidget *parent) : QDialog(parent)
 {
     TPreviaTeclas::Instala();
+    InstalaComportamentoTelas();
 }
 
 TTelaPadrao::~TTelaPadrao() = default;
@@ -146,8 +148,12 @@ void TTelaPadrao::done(int resultado)
 void TTelaPadrao::showEvent(QShowEvent *evento)
 {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
+    if (!evento->spontaneous()) {
         FormShow();
+        // FormShow may have resized the screen: it is fitted to the screen again.
+        if (isWindow())
+            AjustaJanelaATela(*this);
+    }
 }
 
 void TTelaPadrao::closeEvent(QCloseEvent *evento)

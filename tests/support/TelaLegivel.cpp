@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -19,6 +20,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -172,6 +174,35 @@ QStringList ProblemasDeLeitura(QWidget &janela)
     return problemas;
 }
 
+QStringList ForaDaTela(QWidget &janela)
+{
+    QStringList problemas;
+    QApplication::processEvents();
+    const QScreen *tela = janela.screen();
+    if (!tela)
+        return {u"sem tela"_s};
+    const QRect area = tela->availableGeometry();
+    // A window manager's title bar and borders, whatever the test platform draws.
+    QRect moldura = janela.frameGeometry();
+    if (!(janela.windowFlags() & Qt::FramelessWindowHint))
+        moldura = moldura.united(janela.geometry().marginsAdded(QMargins(4, 30, 4, 4)));
+    if (!area.contains(moldura))
+        problemas << u"janela %1,%2 %3x%4 fora da área %5x%6"_s.arg(moldura.x())
+                         .arg(moldura.y())
+                         .arg(moldura.width())
+                         .arg(moldura.height())
+                         .arg(area.width())
+                         .arg(area.height());
+    for (QAbstractButton *b : janela.findChildren<QAbstractButton *>()) {
+        if (!b->isVisible() || ParteDeOutro(*b) || RolaNumaArea(*b))
+            continue;
+        const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!area.contains(r))
+            problemas << u"%1: fora da tela em %2,%3"_s.arg(NomeControle(*b)).arg(r.x()).arg(r.y());
+    }
+    return problemas;
+}
+
 QStringList ColunasCortadas(const QTableView &grade, bool valores)
 {
     QStringList cortadas;
@@ -201,4 +232,13 @@ QStringList ColunasCortadas(const QTableView &grade, bool valores)
         }
     }
     return cortadas;
+}
+
+void RodaDoMouse(QWidget &controle, int oitavos)
+{
+    const QPointF meio = QRectF(controle.rect()).center();
+    QWheelEvent roda(meio, controle.mapToGlobal(meio), QPoint(), QPoint(0, oitavos), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&controle, &roda);
+    QApplication::processEvents();
 }

@@ -3,6 +3,7 @@
 #include "proc/Processo.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,4 +72,28 @@ std::vector<ImagemPdf> ImagensPdf(const QString &arquivo)
         imagens.push_back({c[0].toInt(), c[3].toInt(), c[4].toInt(), c[12].toDouble(), c[13].toDouble()});
     }
     return imagens;
+}
+
+std::vector<PalavraPdf> PalavrasPdf(const QString &arquivo)
+{
+    const QString saida = QString::fromUtf8(
+        RodaFerramentaPdf(u"pdftotext"_s, {u"-bbox"_s, u"-enc"_s, u"UTF-8"_s, arquivo, u"-"_s}));
+    static const QRegularExpression marca(
+        u"<page\\b|<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"_s);
+    std::vector<PalavraPdf> palavras;
+    int pagina = 0;
+    for (auto it = marca.globalMatch(saida); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(u"<page"_s)) {
+            ++pagina;
+            continue;
+        }
+        const QPointF inicio(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF fim(m.captured(3).toDouble(), m.captured(4).toDouble());
+        QString texto = m.captured(5);
+        texto.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+        texto.replace(u"&apos;"_s, u"'"_s).replace(u"&amp;"_s, u"&"_s);
+        palavras.push_back({pagina, texto, QRectF(inicio, fim)});
+    }
+    return palavras;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -30,3 +31,14 @@ struct ImagemPdf
 };
 // The pictures of the pages (pdfimages -list), soft masks left out.
 std::vector<ImagemPdf> ImagensPdf(const QString &arquivo);
+
+// One word of a PDF as pdftotext places it: its page (from 1) and its box in points from the
+// page's top left.
+struct PalavraPdf
+{
+    int pagina = 0;
+    QString texto;
+    QRectF caixa;
+};
+// The words of the pages (pdftotext -bbox).
+std::vector<PalavraPdf> PalavrasPdf(const QString &arquivo);

@@ -8,6 +8,7 @@
 #include "screens/uJanelasCIOT.h"
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotZoro.h"
+#include "uComportamentoTelas.h"
 #include "uAvisoCiot.h"
 #include "uBackup.h"
 #include "uDM1.h"
@@ -41,6 +42,7 @@ void RegistraRotinasManutencao()
 
 void RegistraRotinasPrograma()
 {
+    InstalaComportamentoTelas();
     InstalaSaidaRelatorioQt();
     InstalaJanelaEsperaEmail();
     RegistrarConversoesMDFe();

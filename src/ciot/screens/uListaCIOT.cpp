@@ -2,6 +2,7 @@
 
 #include "ColunasGradeCIOT.h"
 #include "DBGridC.h"
+#include "LayoutFluxo.h"
 #include "PeriodoSql.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
@@ -38,8 +39,13 @@ TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
         b->hide();
     gbOrdenacao()->hide();
 
-    auto *rodape = qobject_cast<QHBoxLayout *>(PainelRodape()->layout());
-    m_cbPeriodo = new QGroupBox(u" Período "_s, PainelRodape());
+    // The filters share the footer with the page buttons and wrap when the screen is narrow.
+    m_painelFiltros = new QWidget(PainelRodape());
+    m_painelFiltros->setObjectName(u"PainelFiltros"_s);
+    auto *filtros = new TLayoutFluxo(m_painelFiltros);
+    filtros->setContentsMargins(0, 0, 0, 0);
+    qobject_cast<QHBoxLayout *>(PainelRodape()->layout())->insertWidget(0, m_painelFiltros, 1);
+    m_cbPeriodo = new QGroupBox(u" Período "_s, m_painelFiltros);
     m_cbPeriodo->setObjectName(u"cbPeriodo"_s);
     auto *grade = new QGridLayout(m_cbPeriodo);
     m_grupoPeriodo = new QButtonGroup(m_cbPeriodo);
@@ -49,9 +55,9 @@ TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
         m_grupoPeriodo->addButton(opcao, i);
         grade->addWidget(opcao, i / 2, i % 2);
     }
-    rodape->insertWidget(0, m_cbPeriodo);
+    filtros->addWidget(m_cbPeriodo);
 
-    auto *datas = new QWidget(PainelRodape());
+    auto *datas = new QWidget(m_painelFiltros);
     auto *layoutDatas = new QGridLayout(datas);
     m_dtIni = new QDateEdit(datas);
     m_dtIni->setObjectName(u"dtIni"_s);
@@ -65,7 +71,7 @@ TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
     layoutDatas->addWidget(m_dtIni, 1, 0);
     layoutDatas->addWidget(new QLabel(u"Fim"_s, datas), 0, 1);
     layoutDatas->addWidget(m_dtFim, 1, 1);
-    rodape->insertWidget(1, datas);
+    filtros->addWidget(datas);
 
     m_cbStatus = CriaLista(u"cbStatus"_s, u"Status"_s,
                            {u"Todos"_s, u"Pendente"_s, u"Gerado"_s, u"Cancelado"_s, u"Encerrado"_s, u"Retificado"_s,
@@ -120,7 +126,7 @@ TFListaCIOT::TFListaCIOT(QWidget *parent) : TFListaPadrao(parent)
 
 QComboBox *TFListaCIOT::CriaLista(const QString &nome, const QString &rotulo, const QStringList &itens)
 {
-    auto *caixa = new QWidget(PainelRodape());
+    auto *caixa = new QWidget(m_painelFiltros);
     auto *layout = new QVBoxLayout(caixa);
     auto *lista = new QComboBox(caixa);
     lista->setObjectName(nome);
@@ -128,8 +134,7 @@ QComboBox *TFListaCIOT::CriaLista(const QString &nome, const QString &rotulo, co
     lista->setCurrentIndex(0);
     layout->addWidget(new QLabel(rotulo, caixa));
     layout->addWidget(lista);
-    auto *rodape = qobject_cast<QHBoxLayout *>(PainelRodape()->layout());
-    rodape->insertWidget(rodape->indexOf(gbOrdenacao()), caixa);
+    m_painelFiltros->layout()->addWidget(caixa);
     return lista;
 }
 
@@ -138,8 +143,8 @@ QPushButton *TFListaCIOT::CriaBotaoCIOT(const QString &nome, const QString &text
     auto *botao = new QPushButton(texto, PainelBotoes());
     botao->setObjectName(nome);
     botao->setAutoDefault(false);
-    auto *layout = qobject_cast<QHBoxLayout *>(PainelBotoes()->layout());
-    layout->insertWidget(layout->indexOf(BtnSuporte()), botao);
+    auto *layout = qobject_cast<TLayoutFluxo *>(PainelBotoes()->layout());
+    layout->InsereWidget(layout->indexOf(BtnSuporte()), botao);
     connect(botao, &QPushButton::clicked, this, [this, handler, nome] {
         ExecutaHandler(kModuloListaCIOT, nome + u"Click"_s, [&] { (this->*handler)(); });
     });

@@ -56,6 +56,7 @@ private:
     QPushButton *CriaBotaoCIOT(const QString &nome, const QString &texto, void (TFListaCIOT::*handler)());
 
     bool FLoadingFilters = false;
+    QWidget *m_painelFiltros;
     QGroupBox *m_cbPeriodo;
     QButtonGroup *m_grupoPeriodo;
     QDateEdit *m_dtIni;

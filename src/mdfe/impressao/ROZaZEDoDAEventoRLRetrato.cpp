@@ -4,10 +4,13 @@
 #include "impressao/FormatacaoDAMDFe.h"
 #include "impressao/REZaVOvReportFortes.h"
 #include "impressao/ROZaZEDoDAMDFeRLRetrato.h"
+#include "report/MotorRelatorio.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.h"
 #include "util/FusoHorario.h"
 #include "zcnConversao.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,6 +79,11 @@ TFonteRelatorio FonteEvento(double tamanho, bool negrito = false, const QString 
     f.emPixels = true;
     f.negrito = negrito;
     return f;
+}
+
+TFonteRelatorio FonteDescricaoEvento()
+{
+    return FonteEvento(11, false, u"Lucida Console"_s);
 }
 
 QString DataHoraEvento(const TDateTime &data)
@@ -197,15 +205,44 @@ void DadosEvento(MontadorEvento &m, const TInfEventoCollectionItem &evento)
             TAlinhamento::Centro);
 }
 
-void DescricaoEventoBanda(MontadorEvento &m, const TInfEventoCollectionItem &evento, bool conhecido)
+// Where the description's parts lie: its text from the top, the homologation mark below the
+// text's last line, and the box around both.
+struct GeometriaDescricao
+{
+    QRectF texto;
+    QRectF marca;
+    double altura = 112;
+};
+
+GeometriaDescricao GeometriaDaDescricao(const TInfEventoCollectionItem &evento, bool conhecido)
+{
+    GeometriaDescricao g;
+    g.texto = QRectF(4, 20, 732, 14);
+    double abaixo = g.texto.top();
+    if (conhecido) {
+        TControle medida;
+        medida.ret = g.texto;
+        medida.fonte = FonteDescricaoEvento();
+        medida.quebraLinha = true;
+        g.texto.setHeight(std::max(g.texto.height(), AlturaTextoRelatorio(medida, DescricaoEvento(evento).join(u'\n'))));
+        abaixo = g.texto.bottom() + 4;
+    }
+    g.marca = QRectF(0, std::max(50.0, abaixo), LarguraEvento, 34);
+    const double fim = evento.InfEvento.tpAmb == taHomologacao ? g.marca.bottom() : g.texto.bottom();
+    g.altura = std::max(g.altura, fim + 6);
+    return g;
+}
+
+void DescricaoEventoBanda(MontadorEvento &m, const TInfEventoCollectionItem &evento, bool conhecido,
+                          const GeometriaDescricao &g)
 {
     m.Secao(u"Descricao"_s, u"DESCRIÇÃO"_s);
     if (conhecido)
-        m.Texto(u"rlmDescricao"_s, QRectF(4, 20, 732, 14), DescricaoEvento(evento).join(u'\n'),
-                FonteEvento(11, false, u"Lucida Console"_s), TAlinhamento::Esquerda, TTipoControle::Memo);
+        m.Texto(u"rlmDescricao"_s, g.texto, DescricaoEvento(evento).join(u'\n'), FonteDescricaoEvento(),
+                TAlinhamento::Esquerda, TTipoControle::Memo);
     if (evento.InfEvento.tpAmb == taHomologacao)
-        m.Texto(u"rllHomologacao"_s, QRectF(0, 50, LarguraEvento, 34), u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s,
-                FonteEvento(27, true), TAlinhamento::Centro);
+        m.Texto(u"rllHomologacao"_s, g.marca, u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s, FonteEvento(27, true),
+                TAlinhamento::Centro);
 }
 
 } // namespace
@@ -285,8 +322,11 @@ std::unique_ptr<TRelatorio> CriaEventoRetrato(const TInfEventoCollectionItem &ev
         secao(u"rlb_03_Emitente"_s, 120, [&](MontadorEvento &m) { EmitenteEvento(m, *mdfe); });
     }
     secao(u"rlb_05_Evento"_s, 120, [&](MontadorEvento &m) { DadosEvento(m, evento); });
-    if (tipo.conhecido || evento.InfEvento.tpAmb == taHomologacao)
-        secao(u"rlb_06_Descricao"_s, 112, [&](MontadorEvento &m) { DescricaoEventoBanda(m, evento, tipo.conhecido); });
+    if (tipo.conhecido || evento.InfEvento.tpAmb == taHomologacao) {
+        const GeometriaDescricao g = GeometriaDaDescricao(evento, tipo.conhecido);
+        secao(u"rlb_06_Descricao"_s, g.altura,
+              [&](MontadorEvento &m) { DescricaoEventoBanda(m, evento, tipo.conhecido, g); });
+    }
 
     r->AdicionaBanda(TTipoBanda::Detalhe, u"rlb_09_Itens"_s, 13);
     TBanda &sistema = r->AdicionaBanda(TTipoBanda::RodapeColuna, u"rlb_10_Sistema"_s, 19);

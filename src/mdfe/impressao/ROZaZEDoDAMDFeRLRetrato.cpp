@@ -4,10 +4,13 @@
 #include "impressao/FormatacaoDAMDFe.h"
 #include "impressao/REZaVOvReportFortes.h"
 #include "report/FormatoRelatorio.h"
+#include "report/MotorRelatorio.h"
 #include "servicos/ROZaZEDo.h"
 #include "util/FusoHorario.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -416,26 +419,68 @@ void MarcasDAMDFe(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe, QString
         segunda = mdfe.procMDFe.xMotivo;
 }
 
+// Where the observation footer's parts lie: the text from the top, the status marks below its
+// last line, the box around them (at least its designed height) and the print line under it.
+struct GeometriaObservacao
+{
+    QRectF texto;
+    QRectF marca1;
+    QRectF marca2;
+    double caixa = 132;
+    double altura = 152;
+};
+
+GeometriaObservacao GeometriaDaObservacao(const QString &observacao, bool primeira, bool segunda)
+{
+    GeometriaObservacao g;
+    g.texto = QRectF(3, 20, 734, 16);
+    TControle medida;
+    medida.ret = g.texto;
+    medida.fonte = FonteDAMDFe(11);
+    medida.quebraLinha = true;
+    if (!observacao.isEmpty())
+        g.texto.setHeight(std::max(g.texto.height(), AlturaTextoRelatorio(medida, observacao)));
+    // The marks keep their designed places while the text leaves them free.
+    g.marca1 = QRectF(0, std::max(30.0, g.texto.bottom() + 2), LarguraDAMDFe, 34);
+    g.marca2 = QRectF(0, std::max(68.0, (primeira ? g.marca1.bottom() : g.texto.bottom()) + 4), LarguraDAMDFe, 34);
+    double fim = g.texto.bottom();
+    if (primeira)
+        fim = g.marca1.bottom();
+    if (segunda)
+        fim = g.marca2.bottom();
+    g.caixa = std::max(g.caixa, fim + 4);
+    g.altura = g.caixa + 20;
+    return g;
+}
+
+GeometriaObservacao GeometriaDaObservacao(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)
+{
+    QString primeira, segunda;
+    MarcasDAMDFe(mdfe, damdfe, primeira, segunda);
+    return GeometriaDaObservacao(ObservacaoDAMDFe(mdfe, damdfe), !primeira.isEmpty(), !segunda.isEmpty());
+}
+
 void ObservacaoRodapeDAMDFe(TBanda &banda, TTextosImpressao &textos, const TMDFe &mdfe,
                             const TROZaZEDoDAMDFeClass &damdfe)
 {
+    const GeometriaObservacao g = GeometriaDaObservacao(mdfe, damdfe);
     MontadorDAMDFe m(banda, textos, 0);
-    m.Caixa(u"rlsObservacao"_s, QRectF(0, 0, LarguraDAMDFe, 132));
+    m.Caixa(u"rlsObservacao"_s, QRectF(0, 0, LarguraDAMDFe, g.caixa));
     m.Texto(u"rllTituloObservacao"_s, QRectF(3, 2, 300, 16), u"Observação"_s, FonteDAMDFe(11, true));
     m.Memo(u"rlmObservacao"_s, QRectF(3, 20, 734, 16), ObservacaoDAMDFe(mdfe, damdfe), FonteDAMDFe(11));
     QString primeira, segunda;
     MarcasDAMDFe(mdfe, damdfe, primeira, segunda);
     if (!primeira.isEmpty())
-        m.Texto(u"rllMarca1"_s, QRectF(0, 30, LarguraDAMDFe, 34), primeira, FonteDAMDFe(27, true),
-                TAlinhamento::Centro);
+        m.Texto(u"rllMarca1"_s, g.marca1, primeira, FonteDAMDFe(27, true), TAlinhamento::Centro);
     if (!segunda.isEmpty())
-        m.Texto(u"rllMarca2"_s, QRectF(0, 68, LarguraDAMDFe, 34), segunda, FonteDAMDFe(27, true), TAlinhamento::Centro);
+        m.Texto(u"rllMarca2"_s, g.marca2, segunda, FonteDAMDFe(27, true), TAlinhamento::Centro);
     // In the issuer's state time, as the emission and protocol times beside it.
     QString impressao = u"DATA / HORA DA IMPRESSÃO: "_s + DataHoraDAMDFe(AgoraNaUF(mdfe.emit_.enderEmit.UF));
     if (!damdfe.Usuario.isEmpty())
         impressao += u" - "_s + damdfe.Usuario;
-    m.Texto(u"rllDataHoraImpressao"_s, QRectF(0, 136, 400, 14), impressao, FonteDAMDFe(8));
-    m.Texto(u"rllSistema"_s, QRectF(400, 136, 342, 14), damdfe.Sistema, FonteDAMDFe(8), TAlinhamento::Direita);
+    m.Texto(u"rllDataHoraImpressao"_s, QRectF(0, g.caixa + 4, 400, 14), impressao, FonteDAMDFe(8));
+    m.Texto(u"rllSistema"_s, QRectF(400, g.caixa + 4, 342, 14), damdfe.Sistema, FonteDAMDFe(8),
+            TAlinhamento::Direita);
 }
 
 } // namespace
@@ -537,7 +582,9 @@ std::unique_ptr<TRelatorio> CriaDAMDFeRetrato(const TMDFe &mdfe, const TROZaZEDo
         m.Memo(u"rlmDocumentos"_s, QRectF(0, 0, LarguraDAMDFe, 14), linhas.join(u'\n'), FonteDAMDFe(11));
     };
 
-    TBanda &rodape = r->AdicionaBanda(TTipoBanda::RodapePagina, u"rlb_6_Observacao"_s, 152);
+    // The footer is as tall as its text and marks need: the page keeps that room for it.
+    TBanda &rodape =
+        r->AdicionaBanda(TTipoBanda::RodapePagina, u"rlb_6_Observacao"_s, GeometriaDaObservacao(mdfe, damdfe).altura);
     rodape.somentePrimeiraPagina = true;
     rodape.antesImprimir = [textos, doc, cfg](TBanda &banda, TRelatorio &, const TContextoBanda &) {
         banda.controles.clear();

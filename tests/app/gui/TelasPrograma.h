@@ -3,6 +3,7 @@
 #include "uTelaPadrao.h"
 
 #include "ChaveAcessoTeste.h"
+#include "TelaLegivel.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct TEsperaModalTela
 
 // Runs `acao` on the modal window named `nome` once it is the active one (polled, up to
 // kPrazoTelaMs or until the wait is ended); a window still open afterwards is closed, so the
-// run never hangs.
+// run never hangs. The window must lie inside the test screen of 1024 x 768, buttons and all.
 inline std::shared_ptr<TEsperaModalTela> QuandoModalTela(const QString &nome, std::function<void(QWidget &)> acao,
                                                          std::shared_ptr<TEsperaModalTela> espera = {},
                                                          std::shared_ptr<QElapsedTimer> relogio = {})
@@ -55,6 +56,8 @@ inline std::shared_ptr<TEsperaModalTela> QuandoModalTela(const QString &nome, st
             return;
         }
         espera->rodou = true;
+        const QStringList fora = ForaDaTela(*tela);
+        EXPECT_TRUE(fora.isEmpty()) << nome.toStdString() << ":\n" << fora.join(u'\n').toStdString();
         acao(*tela);
         if (tela->isVisible()) {
             if (auto *padrao = qobject_cast<TTelaPadrao *>(tela))

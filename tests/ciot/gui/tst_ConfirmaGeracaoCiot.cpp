@@ -1,4 +1,5 @@
 #include "CiotTelas.h"
+#include "TelaLegivel.h"
 
 #include "screens/uConfirmaGeracaoCiot.h"
 #include "screens/uEditarTrechoCiot.h"
@@ -8,12 +9,15 @@
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
+#include "uComportamentoTelas.h"
 #include "uDM1.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QtTest/QTest>
@@ -74,6 +78,43 @@ protected:
 
     std::unique_ptr<TFConfirmaGeracaoCiot> m_tela;
 };
+
+// Scrolling the form over "Tipo de carga" turned "5 - Carga geral" into "7 - Perigosa (granel
+// sólido)" without a sign.
+TEST_F(ConfirmaGeracaoCiot, RodaSobreOTipoDeCargaRolaAFormaSemMudarOValor)
+{
+    InstalaComportamentoTelas();
+    TFConfirmaGeracaoCiot &t = Abre();
+    QApplication::setActiveWindow(&t);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+    t.edtPlaca->setFocus();
+    auto *rolagem = t.findChild<QScrollArea *>();
+    ASSERT_NE(rolagem, nullptr);
+    QScrollBar *barra = rolagem->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0) << "a forma rola";
+    rolagem->ensureWidgetVisible(t.cbTipoCarga);
+    QApplication::processEvents();
+    ASSERT_EQ(t.cbTipoCarga->currentText(), u"5 - Carga geral"_s);
+
+    // Up and down: the form moves each time it has room to.
+    int rolou = 0;
+    for (const int oitavos : {120, -120, -120}) {
+        const int antes = barra->value();
+        const bool temEspaco = oitavos > 0 ? antes > barra->minimum() : antes < barra->maximum();
+        RodaDoMouse(*t.cbTipoCarga, oitavos);
+        EXPECT_EQ(t.cbTipoCarga->currentText(), u"5 - Carga geral"_s);
+        EXPECT_FALSE(t.cbTipoCarga->hasFocus()) << "a roda não dá o foco";
+        EXPECT_EQ(barra->value() != antes, temEspaco) << oitavos;
+        rolou += barra->value() != antes;
+    }
+    EXPECT_GE(rolou, 2);
+    EXPECT_TRUE(t.edtPlaca->hasFocus());
+
+    // Chosen in the box, the wheel goes through the list.
+    t.cbTipoCarga->setFocus();
+    RodaDoMouse(*t.cbTipoCarga, -120);
+    EXPECT_EQ(t.cbTipoCarga->currentText(), u"6 - Neogranel"_s);
+}
 
 TEST_F(ConfirmaGeracaoCiot, PreencheDoManifesto)
 {

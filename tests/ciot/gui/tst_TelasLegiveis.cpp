@@ -12,8 +12,16 @@
 #include "cFuncoesModuloNFe_MDFe.h"
 #include "dbDMMDFe.h"
 
+#include "cFuncoesModuloApoliceSeguro.h"
 #include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloCidade.h"
 #include "cFuncoesModuloCondutorMDFE.h"
+#include "cFuncoesModuloContratante.h"
+#include "cFuncoesModuloInstituicaoPagamento_MDFE.h"
+#include "cFuncoesModuloModelo_Serie.h"
+#include "cFuncoesModuloSeguradora.h"
+#include "cFuncoesModuloTagPedagio.h"
+#include "cFuncoesModuloVeiculoMDFe.h"
 #include "uADM.h"
 #include "uFiltroPadrao.h"
 #include "uObterCampo.h"
@@ -75,6 +83,40 @@ TAbreTela PorRotina(const QString &nome, std::function<void()> rotina)
     };
 }
 
+using TModuloDaLista = TModuloRegistro &(*)();
+
+// The register modules the main window lists.
+const TModuloDaLista kModulosDeCadastro[] = {
+    &cFuncoesModuloCidade::Modulo,         &cFuncoesModuloVeiculoMDFe::Modulo,
+    &cFuncoesModuloCondutorMDFE::Modulo,   &cFuncoesModuloModelo_Serie::Modulo,
+    &cFuncoesModuloInstituicaoPagamento_MDFE::Modulo, &cFuncoesModuloTagPedagio::Modulo,
+    &cFuncoesModuloSeguradora::Modulo,     &cFuncoesModuloApoliceSeguro::Modulo,
+    &cFuncoesModuloContratante::Modulo};
+
+// A register module's list, as the main window opens it.
+CasoTela ListaDoModulo(const char *nome, TModuloDaLista modulo)
+{
+    return {nome, [modulo](const TManifestoGravado &) {
+                TModuloRegistro &m = modulo();
+                return PorRotina(u"FLista"_s + m.Descritor().Sufixo, [&m] { m.ChamaLista(); });
+            }};
+}
+
+// A register module's register screen on the fixture's record (codigo), or on a new one.
+CasoTela CadastroDoModulo(const char *nome, TModuloDaLista modulo, int TManifestoGravado::*codigo = nullptr)
+{
+    return {nome, [modulo, codigo](const TManifestoGravado &k) {
+                TModuloRegistro &m = modulo();
+                const int cod = codigo ? k.*codigo : 0;
+                return PorRotina(u"FCadastro"_s + m.Descritor().Sufixo, [&m, cod] {
+                    if (cod > 0)
+                        m.Alterar(cod);
+                    else
+                        m.Novo(nullptr);
+                });
+            }};
+}
+
 class TelasLegiveisTest : public CiotTelasTeste, public ::testing::WithParamInterface<CasoTela>
 {
 protected:
@@ -88,7 +130,8 @@ protected:
         cFuncoesModuloMDFe::RegistraCadastro({});
         cFuncoesModuloNFe_MDFe::Modulo().LiberaDM();
         cFuncoesModuloMDFe::LiberaDM();
-        cFuncoesModuloCondutorMDFE::Modulo().LiberaDM();
+        for (TModuloDaLista modulo : kModulosDeCadastro)
+            modulo().LiberaDM();
         CiotTelasTeste::TearDown();
     }
 };
@@ -100,8 +143,9 @@ TEST_P(TelasLegiveisTest, ControlesCabemNaTela)
     if (IsSkipped() || HasFatalFailure())
         return;
     const TAbreTela abre = GetParam().abre(m_k);
+    // On a screen of 1024 x 768 every window lies inside it with all its buttons.
     abre([](QWidget &janela) {
-        const QStringList problemas = ProblemasDeLeitura(janela);
+        const QStringList problemas = ProblemasDeLeitura(janela) + ForaDaTela(janela);
         EXPECT_TRUE(problemas.isEmpty()) << janela.objectName().toStdString() << " " << janela.size().width() << "x"
                                          << janela.size().height() << ":\n"
                                          << problemas.join(u'\n').toStdString();
@@ -193,6 +237,30 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TManifestoGravado &k) {
                      const int cod = k.codmdfe;
                      return PorRotina(u"FCadastroMDFe"_s, [cod] { AbreCadastroMDFe(cod); });
-                 }}),
+                 }},
+        CasoTela{"ListaMDFe",
+                 [](const TManifestoGravado &) {
+                     return PorRotina(u"FListaMDFe"_s, [] { cFuncoesModuloMDFe::ChamaLista(); });
+                 }},
+        ListaDoModulo("ListaCidade", &cFuncoesModuloCidade::Modulo),
+        ListaDoModulo("ListaVeiculo", &cFuncoesModuloVeiculoMDFe::Modulo),
+        ListaDoModulo("ListaCondutor", &cFuncoesModuloCondutorMDFE::Modulo),
+        ListaDoModulo("ListaModeloSerie", &cFuncoesModuloModelo_Serie::Modulo),
+        ListaDoModulo("ListaInstituicaoPagamento", &cFuncoesModuloInstituicaoPagamento_MDFE::Modulo),
+        ListaDoModulo("ListaTagPedagio", &cFuncoesModuloTagPedagio::Modulo),
+        ListaDoModulo("ListaSeguradora", &cFuncoesModuloSeguradora::Modulo),
+        ListaDoModulo("ListaApolice", &cFuncoesModuloApoliceSeguro::Modulo),
+        ListaDoModulo("ListaContratante", &cFuncoesModuloContratante::Modulo),
+        CadastroDoModulo("CadastroCidade", &cFuncoesModuloCidade::Modulo, &TManifestoGravado::codcidadeCarrega),
+        CadastroDoModulo("CadastroVeiculo", &cFuncoesModuloVeiculoMDFe::Modulo, &TManifestoGravado::codveiculo),
+        CadastroDoModulo("CadastroModeloSerie", &cFuncoesModuloModelo_Serie::Modulo,
+                         &TManifestoGravado::codmodeloserie),
+        CadastroDoModulo("CadastroInstituicaoPagamento", &cFuncoesModuloInstituicaoPagamento_MDFE::Modulo,
+                         &TManifestoGravado::codinstituicao),
+        CadastroDoModulo("CadastroTagPedagio", &cFuncoesModuloTagPedagio::Modulo),
+        CadastroDoModulo("CadastroSeguradora", &cFuncoesModuloSeguradora::Modulo, &TManifestoGravado::codseguradora),
+        CadastroDoModulo("CadastroApolice", &cFuncoesModuloApoliceSeguro::Modulo, &TManifestoGravado::codapolice),
+        CadastroDoModulo("CadastroContratante", &cFuncoesModuloContratante::Modulo,
+                         &TManifestoGravado::codcontratante)),
     [](const auto &info) { return std::string(info.param.nome); });
 } // namespace

@@ -124,6 +124,67 @@ TEST_F(DAEventoTeste, CancelamentoEmHomologacao)
     EXPECT_EQ(TextosEvento(lista, u"rllAmbiente"_s), QStringList{u"HOMOLOGAÇÃO - SEM VALOR FISCAL"_s});
 }
 
+// The homologation mark lay over the description: the driver's name and the municipality code
+// could not be read on the printed page.
+TEST_F(DAEventoTeste, MarcaDeHomologacaoDeixaADescricaoLegivel)
+{
+    Manifesto();
+    TInfEventoCollectionItem &encerramento = Evento(teEncerramento, 1);
+    encerramento.InfEvento.detEvento.dtEnc = TDateTime::Encode(2025, 3, 6);
+    encerramento.InfEvento.detEvento.cUF = 31;
+    encerramento.InfEvento.detEvento.cMun = 3106200;
+    TInfEventoCollectionItem &inclusao = Evento(teInclusaoCondutor, 2);
+    inclusao.InfEvento.detEvento.CPF = u"12345678909"_s;
+    inclusao.InfEvento.detEvento.xNome = u"José Aparecido Conceição"_s;
+    for (TInfEventoCollectionItem *e : {&encerramento, &inclusao})
+        e->InfEvento.tpAmb = taHomologacao;
+
+    damdfe.ImprimirEVENTOPDF();
+    const QStringList arquivos = damdfe.ArquivoPDF.split(u"\r\n"_s);
+    ASSERT_EQ(arquivos.size(), 2);
+    const QString fechamento = TextoPdf(arquivos[0]).simplified();
+    EXPECT_TRUE(fechamento.contains(u"Código do Município : 3106200"_s)) << fechamento.toStdString();
+    EXPECT_TRUE(fechamento.contains(u"Código da UF : 31"_s)) << fechamento.toStdString();
+    EXPECT_TRUE(fechamento.contains(u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s)) << fechamento.toStdString();
+    const QString condutor = TextoPdf(arquivos[1]).simplified();
+    EXPECT_TRUE(condutor.contains(u"Nome: José Aparecido Conceição"_s)) << condutor.toStdString();
+    EXPECT_TRUE(condutor.contains(u"CPF : 12345678909"_s)) << condutor.toStdString();
+    EXPECT_TRUE(condutor.contains(u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s)) << condutor.toStdString();
+
+    // On the printed page no word of the description lies under a word of the mark.
+    for (const QString &arquivo : arquivos) {
+        const std::vector<PalavraPdf> palavras = PalavrasPdf(arquivo);
+        std::vector<QRectF> marca;
+        for (const PalavraPdf &p : palavras)
+            if (p.caixa.height() > 15)
+                marca.push_back(p.caixa);
+        EXPECT_EQ(marca.size(), 7u) << "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL";
+        for (const PalavraPdf &p : palavras) {
+            if (p.caixa.height() > 15)
+                continue;
+            for (const QRectF &m : marca)
+                EXPECT_FALSE(p.caixa.intersects(m)) << p.texto.toStdString() << " sob a marca";
+        }
+    }
+
+    // On the page the mark lies below the description, inside its box.
+    LimpaSaidasGuardadas();
+    damdfe.ImprimirEVENTO();
+    ASSERT_EQ(SaidasGuardadas().size(), 2u);
+    for (const auto &saida : SaidasGuardadas()) {
+        ASSERT_FALSE(saida.lista.paginas.empty());
+        const TPaginaExibicao &pagina = saida.lista.paginas.front();
+        const auto descricao = pagina.Itens(u"rlmDescricao"_s);
+        const auto marca = pagina.Itens(u"rllHomologacao"_s);
+        const auto caixa = pagina.Itens(u"CaixaDescricao"_s);
+        ASSERT_EQ(descricao.size(), 1u);
+        ASSERT_EQ(marca.size(), 1u);
+        ASSERT_EQ(caixa.size(), 1u);
+        EXPECT_FALSE(descricao[0]->ret.intersects(marca[0]->ret)) << descricao[0]->texto.toStdString();
+        EXPECT_TRUE(caixa[0]->ret.contains(marca[0]->ret)) << descricao[0]->texto.toStdString();
+    }
+}
+
 TEST_F(DAEventoTeste, TipoDesconhecidoUsaOsTextosDoFormulario)
 {
     Evento(teEncerramentoFisco);

@@ -225,9 +225,21 @@ TEST_P(MarcasDAMDFe, ConformeSituacao)
     const TListaExibicao &lista = Imprime();
     EXPECT_EQ(TextosItem(lista, u"rllMarca1"_s).join(u'|'), c.primeira);
     EXPECT_EQ(TextosItem(lista, u"rllMarca2"_s).join(u'|'), c.segunda);
+    // The marks lie below the observation's lines, inside its box, and above the footer line.
+    const auto observacao = lista.paginas[0].Itens(u"rlmObservacao"_s);
+    const auto caixa = lista.paginas[0].Itens(u"rlsObservacao"_s);
+    const auto impressao = lista.paginas[0].Itens(u"rllDataHoraImpressao"_s);
+    ASSERT_EQ(observacao.size(), 1u);
+    ASSERT_EQ(caixa.size(), 1u);
+    ASSERT_EQ(impressao.size(), 1u);
     for (const QString &nome : {u"rllMarca1"_s, u"rllMarca2"_s})
-        for (const TItemExibicao *item : lista.paginas[0].Itens(nome))
+        for (const TItemExibicao *item : lista.paginas[0].Itens(nome)) {
             EXPECT_EQ(item->alinhamento, TAlinhamento::Centro);
+            EXPECT_FALSE(item->ret.intersects(observacao[0]->ret)) << nome.toStdString();
+            EXPECT_TRUE(caixa[0]->ret.contains(item->ret)) << nome.toStdString();
+        }
+    EXPECT_LE(caixa[0]->ret.bottom(), impressao[0]->ret.top());
+    EXPECT_LE(impressao[0]->ret.bottom(), lista.paginas[0].tamanho.height());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,4 +15,11 @@ TEST(PlataformaGrafica, OffscreenAceitaTeclado)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
     QTest::keyClicks(&edit, u"abc"_s);
     EXPECT_EQ(edit.text(), u"abc"_s);
+}
+
+// The screen tests see is the smallest the program is made for.
+TEST(PlataformaGrafica, TelaDe1024Por768)
+{
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 768));
 }

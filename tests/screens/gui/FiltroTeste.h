@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 // Fills a shown filter dialog: the operator (empty: none chosen) and the value as text ("S"/"N"

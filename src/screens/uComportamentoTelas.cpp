@@ -1,0 +1,196 @@
+#include "uComportamentoTelas.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+// A window manager's usual frame: a title bar and thin borders.
+constexpr QMargins kMolduraMinima(4, 30, 4, 4);
+
+const QLocale &LocaleTelas()
+{
+    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    return brasil;
+}
+
+// The windows the program lays out itself; pop-ups, tool tips and menus are left to Qt.
+bool JanelaDaTela(const QWidget &w)
+{
+    switch (w.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+    }
+}
+
+// The room the window manager's frame takes around the window: what the window or another shown
+// window reports, and never less than a usual title bar and borders, since a frame is often
+// reported only once the window is first mapped, after it has been placed.
+QMargins Moldura(const QWidget &janela)
+{
+    if (janela.windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    QMargins informada;
+    const QWindow *propria = janela.windowHandle();
+    if (propria && !propria->frameMargins().isNull()) {
+        informada = propria->frameMargins();
+    } else {
+        for (const QWindow *outra : QGuiApplication::topLevelWindows()) {
+            if (outra == propria || !outra->isVisible() || (outra->flags() & Qt::FramelessWindowHint)
+                || (outra->type() != Qt::Window && outra->type() != Qt::Dialog))
+                continue;
+            if (!outra->frameMargins().isNull()) {
+                informada = outra->frameMargins();
+                break;
+            }
+        }
+    }
+    return QMargins(std::max(informada.left(), kMolduraMinima.left()), std::max(informada.top(), kMolduraMinima.top()),
+                    std::max(informada.right(), kMolduraMinima.right()),
+                    std::max(informada.bottom(), kMolduraMinima.bottom()));
+}
+
+// Where a window the program has not placed opens: centred over the window it belongs to (its
+// parent's, or the one it is modal over), else in the middle of the area.
+QPoint CentroDe(const QWidget &janela, const QRect &area)
+{
+    if (const QWidget *pai = janela.parentWidget(); pai && pai->window()->isVisible())
+        return pai->window()->geometry().center();
+    if (const QWindow *propria = janela.windowHandle())
+        if (const QWindow *dona = propria->transientParent(); dona && dona->isVisible())
+            return dona->geometry().center();
+    return area.center();
+}
+
+// Whether the wheel over this control would change its value.
+bool MudaPelaRoda(const QObject *o)
+{
+    return qobject_cast<const QComboBox *>(o) || qobject_cast<const QAbstractSpinBox *>(o);
+}
+
+class TComportamentoTelas : public QObject
+{
+public:
+    static void Instala()
+    {
+        static QPointer<TComportamentoTelas> filtro;
+        if (!filtro && qApp) {
+            filtro = new TComportamentoTelas(qApp);
+            qApp->installEventFilter(filtro);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        switch (evento->type()) {
+        case QEvent::Polish:
+            Prepara(alvo);
+            return false;
+        case QEvent::Show:
+            if (auto *w = qobject_cast<QWidget *>(alvo); w && w->isWindow())
+                AjustaJanelaATela(*w);
+            return false;
+        case QEvent::Wheel:
+            if (!MudaPelaRoda(alvo) || static_cast<QWidget *>(alvo)->hasFocus())
+                return false;
+            RolaAFormaEmVolta(*static_cast<QWidget *>(alvo), *static_cast<QWheelEvent *>(evento));
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    using QObject::QObject;
+
+    // The wheel over an unfocused control scrolls the form around it (the nearest scrolled area
+    // of its window); the control keeps its value.
+    static void RolaAFormaEmVolta(QWidget &controle, const QWheelEvent &roda)
+    {
+        for (QWidget *w = controle.parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            if (!area)
+                continue;
+            QWidget *vista = area->viewport();
+            QWheelEvent repassada(vista->mapFromGlobal(roda.globalPosition()), roda.globalPosition(), roda.pixelDelta(),
+                                  roda.angleDelta(), roda.buttons(), roda.modifiers(), roda.phase(), roda.inverted(),
+                                  roda.source(), roda.pointingDevice());
+            QCoreApplication::sendEvent(vista, &repassada);
+            return;
+        }
+    }
+
+    static void Prepara(QObject *alvo)
+    {
+        auto *w = qobject_cast<QWidget *>(alvo);
+        if (!w)
+            return;
+        if (MudaPelaRoda(w) && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+        if ((qobject_cast<QCalendarWidget *>(w) || qobject_cast<QDateTimeEdit *>(w))
+            && !w->testAttribute(Qt::WA_SetLocale))
+            w->setLocale(LocaleTelas());
+    }
+};
+} // namespace
+
+void InstalaComportamentoTelas()
+{
+    TComportamentoTelas::Instala();
+}
+
+QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize &minimo, const QRect &disponivel)
+{
+    const QSize maximo = disponivel.size().shrunkBy(moldura).expandedTo(minimo);
+    QRect fora = cliente.marginsAdded(moldura);
+    if (cliente.width() > maximo.width() || cliente.height() > maximo.height()) {
+        fora.setSize(cliente.size().boundedTo(maximo).grownBy(moldura));
+        fora.moveCenter(disponivel.center());
+    }
+    // Past an edge: moved in; a window larger than the area keeps its title bar and left edge in.
+    if (fora.right() > disponivel.right())
+        fora.moveRight(disponivel.right());
+    if (fora.bottom() > disponivel.bottom())
+        fora.moveBottom(disponivel.bottom());
+    if (fora.left() < disponivel.left())
+        fora.moveLeft(disponivel.left());
+    if (fora.top() < disponivel.top())
+        fora.moveTop(disponivel.top());
+    return fora.marginsRemoved(moldura);
+}
+
+void AjustaJanelaATela(QWidget &janela)
+{
+    if (!JanelaDaTela(janela) || (janela.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QScreen *tela = janela.screen() ? janela.screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return;
+    // Qt has activated the window's layout before showing it: its size and minimum are known.
+    const QRect area = tela->availableGeometry();
+    const QMargins moldura = Moldura(janela);
+    QRect cliente = janela.geometry();
+    // Placed here, not left to the dialog's own centring, which knows no frame.
+    if (!janela.testAttribute(Qt::WA_Moved)) {
+        QRect fora = cliente.marginsAdded(moldura);
+        fora.moveCenter(CentroDe(janela, area));
+        cliente = fora.marginsRemoved(moldura);
+    }
+    const QRect nova = GeometriaNaTela(cliente, moldura, janela.minimumSize(), area);
+    if (nova != janela.geometry())
+        janela.setGeometry(nova);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// What every window and control of the program does, whatever screen built it:
+// - a window (list, register, dialog) opens inside the available area of its screen, frame and
+//   title bar included: no larger than the area (never under its minimum size), moved in when it
+//   lies past an edge, centred when it had to shrink; one the program did not place opens
+//   centred over the window it belongs to, or on the screen;
+// - a combo, spin or date box changes by the mouse wheel only while it has the focus; otherwise
+//   the wheel scrolls the form around it (the nearest scrolled area of its window); the wheel
+//   never gives them the focus;
+// - calendars and date boxes speak Brazilian Portuguese (month and day names, date order).
+// Installed once for the application at start-up; the standard screens install it too.
+void InstalaComportamentoTelas();
+
+// Fits a window into the available area of its screen (see above). Run when a window is shown;
+// a standard screen runs it again after its FormShow, which may resize it.
+void AjustaJanelaATela(QWidget &janela);
+
+// The client geometry a window of client geometry `cliente`, frame `moldura` and minimum size
+// `minimo` takes inside the area `disponivel`: `cliente` itself when the whole frame fits there.
+QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize &minimo, const QRect &disponivel);

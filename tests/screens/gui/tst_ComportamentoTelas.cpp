@@ -1,0 +1,194 @@
+#include "DBDateEditC.h"
+#include "FormularioTeste.h"
+#include "TelaLegivel.h"
+#include "uComportamentoTelas.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class ComportamentoTelas : public ::testing::Test
+{
+protected:
+    void SetUp() override { InstalaComportamentoTelas(); }
+};
+
+// A form taller than its window: an edit, the control and room below it to scroll.
+struct FormaRolada
+{
+    QDialog janela;
+    QScrollArea *rolagem;
+    QLineEdit *edit;
+
+    explicit FormaRolada(QWidget *controle)
+    {
+        janela.resize(400, 300);
+        rolagem = new QScrollArea(&janela);
+        (new QVBoxLayout(&janela))->addWidget(rolagem);
+        auto *corpo = new QWidget;
+        auto *v = new QVBoxLayout(corpo);
+        edit = new QLineEdit(corpo);
+        v->addWidget(edit);
+        v->addSpacing(200);
+        v->addWidget(controle);
+        v->addSpacing(1200);
+        rolagem->setWidget(corpo);
+        rolagem->setWidgetResizable(true);
+    }
+};
+
+struct CasoRoda
+{
+    const char *nome;
+    std::function<QWidget *()> cria;
+    std::function<QString(QWidget &)> valor;
+};
+
+class RodaDoMouseTest : public ComportamentoTelas, public ::testing::WithParamInterface<CasoRoda>
+{ };
+
+// Scrolling a form over a box changed the box's value without a sign.
+TEST_P(RodaDoMouseTest, SoMudaOControleComFoco)
+{
+    const CasoRoda &c = GetParam();
+    QWidget *controle = c.cria();
+    FormaRolada forma(controle);
+    ASSERT_TRUE(MostraAtiva(forma.janela));
+    forma.edit->setFocus();
+    forma.rolagem->ensureWidgetVisible(controle);
+    QApplication::processEvents();
+    QScrollBar *barra = forma.rolagem->verticalScrollBar();
+    const QString valor = c.valor(*controle);
+    const int antes = barra->value();
+    ASSERT_LT(antes, barra->maximum());
+
+    RodaDoMouse(*controle, -120);
+    EXPECT_EQ(c.valor(*controle), valor);
+    EXPECT_GT(barra->value(), antes) << "a forma rola";
+    EXPECT_TRUE(forma.edit->hasFocus()) << "a roda não dá o foco";
+    EXPECT_EQ(controle->focusPolicy(), Qt::StrongFocus);
+
+    controle->setFocus();
+    forma.rolagem->ensureWidgetVisible(controle);
+    RodaDoMouse(*controle, -120);
+    EXPECT_NE(c.valor(*controle), valor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controles, RodaDoMouseTest,
+    ::testing::Values(
+        CasoRoda{"lista",
+                 [] {
+                     auto *c = new QComboBox;
+                     c->addItems({u"1 - Granel sólido"_s, u"2 - Granel líquido"_s, u"3 - Frigorificada"_s});
+                     return c;
+                 },
+                 [](QWidget &w) { return static_cast<QComboBox &>(w).currentText(); }},
+        CasoRoda{"numero",
+                 [] {
+                     auto *s = new QSpinBox;
+                     s->setValue(5);
+                     return s;
+                 },
+                 [](QWidget &w) { return static_cast<QSpinBox &>(w).text(); }},
+        CasoRoda{"data",
+                 [] {
+                     auto *d = new QDateEdit(QDate(2026, 12, 15));
+                     d->setDisplayFormat(u"dd/MM/yyyy"_s);
+                     return d;
+                 },
+                 [](QWidget &w) { return static_cast<QDateEdit &>(w).text(); }}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// The manifest list was 1324 px wide and the register opened with its title bar above the top.
+TEST_F(ComportamentoTelas, JanelaAbreDentroDaTela)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Larger than the screen, never placed: shrunk to it and centred.
+    QDialog grande;
+    grande.setMinimumSize(600, 400);
+    grande.resize(1400, 1000);
+    auto *ok = new QPushButton(u"Confirmar"_s, &grande);
+    auto *v = new QVBoxLayout(&grande);
+    v->addStretch();
+    v->addWidget(ok, 0, Qt::AlignRight);
+    grande.show();
+    EXPECT_TRUE(ForaDaTela(grande).isEmpty()) << ForaDaTela(grande).join(u'\n').toStdString();
+    EXPECT_NEAR(grande.frameGeometry().center().x(), area.center().x(), 8);
+
+    // Placed by the program past the bottom right corner: moved in, its size kept.
+    QDialog posta;
+    posta.resize(300, 200);
+    posta.move(area.right() - 100, area.bottom() - 50);
+    posta.show();
+    EXPECT_TRUE(ForaDaTela(posta).isEmpty()) << ForaDaTela(posta).join(u'\n').toStdString();
+    EXPECT_EQ(posta.size(), QSize(300, 200));
+
+    // Inside already: left where the program put it.
+    QDialog dentro;
+    dentro.resize(300, 200);
+    dentro.move(200, 150);
+    dentro.show();
+    EXPECT_EQ(dentro.frameGeometry().topLeft(), QPoint(200, 150));
+    EXPECT_EQ(dentro.size(), QSize(300, 200));
+}
+
+// The date picker showed "December" and "Mon Tue Wed".
+TEST_F(ComportamentoTelas, CalendariosEmPortugues)
+{
+    const auto textos = [](QCalendarWidget &calendario) {
+        QApplication::processEvents();
+        QStringList dias;
+        auto *vista = calendario.findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+        if (vista)
+            for (int c = 0; c < vista->model()->columnCount(); ++c)
+                dias << vista->model()->index(0, c).data().toString();
+        auto *mes = calendario.findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+        return std::pair{mes ? mes->text() : QString(), dias};
+    };
+
+    QDateEdit caixa(QDate(2026, 12, 15));
+    caixa.setCalendarPopup(true);
+    caixa.setDisplayFormat(u"dd/MM/yyyy"_s);
+    ASSERT_TRUE(MostraAtiva(caixa));
+    QTest::keyClick(&caixa, Qt::Key_F4);
+    ASSERT_NE(caixa.calendarWidget(), nullptr);
+    const auto [mes, dias] = textos(*caixa.calendarWidget());
+    EXPECT_EQ(mes, u"dezembro"_s);
+    EXPECT_TRUE(dias.contains(u"seg."_s)) << dias.join(u' ').toStdString();
+    EXPECT_TRUE(dias.contains(u"dom."_s)) << dias.join(u' ').toStdString();
+    EXPECT_FALSE(dias.contains(u"Mon"_s));
+    caixa.calendarWidget()->window()->close();
+
+    // The register's date box opens a calendar of its own.
+    TDBDateEditC data;
+    data.SetDate(QDate(2026, 3, 2));
+    ASSERT_TRUE(MostraAtiva(data));
+    auto *abre = data.findChild<QAction *>(u"acCalendario"_s);
+    ASSERT_NE(abre, nullptr);
+    abre->trigger();
+    auto *calendario = data.findChild<QCalendarWidget *>(u"Calendario"_s);
+    ASSERT_NE(calendario, nullptr);
+    EXPECT_EQ(textos(*calendario).first, u"março"_s);
+    EXPECT_TRUE(textos(*calendario).second.contains(u"qua."_s));
+    calendario->close();
+}
+} // namespace
