@@ -25,8 +25,9 @@ TEST_P(GeometriaNaTelaTest, JanelaDentroDaArea)
     const QRect r = GeometriaNaTela(c.cliente, kMoldura, c.minimo, c.area);
     EXPECT_EQ(r, c.esperado);
     // Frame and title bar inside, unless the minimum size cannot fit.
-    if (c.minimo.width() + 8 <= c.area.width() && c.minimo.height() + 34 <= c.area.height())
+    if (c.minimo.width() + 8 <= c.area.width() && c.minimo.height() + 34 <= c.area.height()) {
         EXPECT_TRUE(c.area.contains(r.marginsAdded(kMoldura)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
