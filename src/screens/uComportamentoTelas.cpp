@@ -16,9 +16,6 @@
 #include <algorithm>
 
 namespace {
-// A window manager's usual frame: a title bar and thin borders.
-constexpr QMargins kMolduraMinima(4, 30, 4, 4);
-
 const QLocale &LocaleTelas()
 {
     static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
@@ -35,33 +32,6 @@ bool JanelaDaTela(const QWidget &w)
     case Qt::Tool: return true;
     default: return false;
     }
-}
-
-// The room the window manager's frame takes around the window: what the window or another shown
-// window reports, and never less than a usual title bar and borders, since a frame is often
-// reported only once the window is first mapped, after it has been placed.
-QMargins Moldura(const QWidget &janela)
-{
-    if (janela.windowFlags() & Qt::FramelessWindowHint)
-        return {};
-    QMargins informada;
-    const QWindow *propria = janela.windowHandle();
-    if (propria && !propria->frameMargins().isNull()) {
-        informada = propria->frameMargins();
-    } else {
-        for (const QWindow *outra : QGuiApplication::topLevelWindows()) {
-            if (outra == propria || !outra->isVisible() || (outra->flags() & Qt::FramelessWindowHint)
-                || (outra->type() != Qt::Window && outra->type() != Qt::Dialog))
-                continue;
-            if (!outra->frameMargins().isNull()) {
-                informada = outra->frameMargins();
-                break;
-            }
-        }
-    }
-    return QMargins(std::max(informada.left(), kMolduraMinima.left()), std::max(informada.top(), kMolduraMinima.top()),
-                    std::max(informada.right(), kMolduraMinima.right()),
-                    std::max(informada.bottom(), kMolduraMinima.bottom()));
 }
 
 // Where a window the program has not placed opens: centred over the window it belongs to (its
@@ -153,26 +123,6 @@ void InstalaComportamentoTelas()
     TComportamentoTelas::Instala();
 }
 
-QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize &minimo, const QRect &disponivel)
-{
-    const QSize maximo = disponivel.size().shrunkBy(moldura).expandedTo(minimo);
-    QRect fora = cliente.marginsAdded(moldura);
-    if (cliente.width() > maximo.width() || cliente.height() > maximo.height()) {
-        fora.setSize(cliente.size().boundedTo(maximo).grownBy(moldura));
-        fora.moveCenter(disponivel.center());
-    }
-    // Past an edge: moved in; a window larger than the area keeps its title bar and left edge in.
-    if (fora.right() > disponivel.right())
-        fora.moveRight(disponivel.right());
-    if (fora.bottom() > disponivel.bottom())
-        fora.moveBottom(disponivel.bottom());
-    if (fora.left() < disponivel.left())
-        fora.moveLeft(disponivel.left());
-    if (fora.top() < disponivel.top())
-        fora.moveTop(disponivel.top());
-    return fora.marginsRemoved(moldura);
-}
-
 void AjustaJanelaATela(QWidget &janela)
 {
     if (!JanelaDaTela(janela) || (janela.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
@@ -182,7 +132,7 @@ void AjustaJanelaATela(QWidget &janela)
         return;
     // Qt has activated the window's layout before showing it: its size and minimum are known.
     const QRect area = tela->availableGeometry();
-    const QMargins moldura = Moldura(janela);
+    const QMargins moldura = MolduraJanela(janela);
     QRect cliente = janela.geometry();
     // Placed here, not left to the dialog's own centring, which knows no frame.
     if (!janela.testAttribute(Qt::WA_Moved)) {

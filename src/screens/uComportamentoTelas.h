@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uGeometriaJanela.h"
+
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -21,7 +23,3 @@ void InstalaComportamentoTelas();
 // Fits a window into the available area of its screen (see above). Run when a window is shown;
 // a standard screen runs it again after its FormShow, which may resize it.
 void AjustaJanelaATela(QWidget &janela);
-
-// The client geometry a window of client geometry `cliente`, frame `moldura` and minimum size
-// `minimo` takes inside the area `disponivel`: `cliente` itself when the whole frame fits there.
-QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize &minimo, const QRect &disponivel);

@@ -1,4 +1,5 @@
 #include "uPrincipal.h"
+#include "uGeometriaJanela.h"
 
 #include "Exception.h"
 #include "dbDMListaBancos.h"
@@ -148,8 +149,12 @@ void TFPrincipal::showEvent(QShowEvent *evento)
         return;
     m_mostrada = true;
     if (QScreen *tela = screen()) {
+        // Across the top of the screen, its frame and title bar inside it.
         const QRect area = tela->availableGeometry();
-        setGeometry(area.left(), area.top(), area.width(), qMax(71, sizeHint().height()));
+        const QMargins moldura = MolduraJanela(*this);
+        const QRect cliente(area.left() + moldura.left(), area.top() + moldura.top(),
+                            area.width() - moldura.left() - moldura.right(), qMax(71, sizeHint().height()));
+        setGeometry(GeometriaNaTela(cliente, moldura, minimumSize(), area));
     }
     FormShow();
 }

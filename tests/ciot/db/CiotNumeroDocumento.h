@@ -66,7 +66,7 @@ protected:
                     .toInt();
         return Gera(dados);
     }
-    // A copy of the row as the older code wrote its rows: no contractor, identifier, access data,
+    // A copy of the row as the older code wrote its rows, upgraded: no identifier, access data,
     // moment of declaration or contracting document. The database of today refuses a second
     // row in force for the manifest; an upgraded one holds such pairs.
     int GemeaAntiga(int codciot)
@@ -80,10 +80,14 @@ protected:
                                     .arg(colunas)
                                     .arg(codciot))
                               .toInt();
-        for (const int cod : {codciot, gemea})
-            Executa(u"UPDATE ciot SET cnpjcpf_contratante = NULL, id_operacao = NULL, ambiente_usado = NULL,"
-                    u" usuario_usado = NULL, certificado_usado = NULL, url_usada = NULL, data_declaracao = NULL,"
-                    u" cnpj_matriz_usado = NULL WHERE codciot = %1"_s.arg(cod));
+        // What the older code did not keep is gone; the contractor is what the upgrade decides.
+        for (const int cod : {codciot, gemea}) {
+            Executa(u"UPDATE ciot SET cnpjcpf_contratante = NULL, origem_contratante = NULL, id_operacao = NULL,"
+                    u" ambiente_usado = NULL, usuario_usado = NULL, certificado_usado = NULL, url_usada = NULL,"
+                    u" data_declaracao = NULL, cnpj_matriz_usado = NULL WHERE codciot = %1"_s.arg(cod));
+            Executa(u"UPDATE ciot c SET (cnpjcpf_contratante, origem_contratante) = (SELECT d.documento, d.origem"
+                    u" FROM ciot_contratante_da_declaracao(c) d) WHERE codciot = %1"_s.arg(cod));
+        }
         Executa(u"ALTER TABLE ciot ENABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
         return gemea;
     }

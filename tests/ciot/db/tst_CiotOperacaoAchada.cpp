@@ -89,11 +89,11 @@ TEST_P(CiotOperacaoTerminada, ReenvioDeclaraUmaNovaOperacao)
     ASSERT_EQ(Coluna(u"status"_s, ciot), estado) << ditos.join(u"\n"_s).toStdString();
     const QString idAntigo = NoParAchado(c.rota).firstKey();
     const int tentativa = TentativaAntiga(ciot, declaracao);
-    Executa(u"UPDATE ciot SET cnpjcpf_contratante = NULL, id_operacao = NULL, ambiente_usado = NULL,"
-            u" usuario_usado = NULL, certificado_usado = NULL, url_usada = NULL, data_declaracao = NULL,"
-            u" cnpj_matriz_usado = NULL"_s);
     if (!c.comLinhaDoCiot)
         Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(ciot));
+    // The rows as the older code left them, then upgraded.
+    VoltaAoCiotAntigo();
+    AtualizaDoCiotAntigo();
 
     dados.CodCiotReenvio = tentativa;
     TqxCiot servico(0);

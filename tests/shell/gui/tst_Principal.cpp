@@ -1,11 +1,13 @@
 #include "tst_LoginBanco.h"
 
+#include "uGeometriaJanela.h"
 #include "uPrincipal.h"
 
 #include "db/Query.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QToolButton>
 
@@ -56,6 +58,11 @@ TEST_P(FecharPrincipalTest, SegueAsRespostasEAConfiguracao)
     TFPrincipal principal;
     principal.CodigoUltimaOrdenacao = 7;
     principal.show();
+    // Across the top of the screen with its frame and title bar inside it.
+    const QRect area = principal.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(principal.geometry().marginsAdded(MolduraJanela(principal))))
+        << principal.geometry().y() << " " << area.y();
+    EXPECT_GE(principal.geometry().width(), area.width() - 8);
     principal.close();
 
     EXPECT_EQ(principal.isVisible(), !caso.fecha);
