@@ -106,17 +106,8 @@ protected:
     // with "Sim"); the texts shown.
     QStringList NaLista(int codciot, const std::function<bool(DataSource *)> &acao)
     {
-        DataSet lista(TDM1::GetConn());
-        lista.SetSQL(u"select * from ciot order by codciot"_s);
-        lista.Open();
-        EXPECT_TRUE(lista.Locate(u"codciot"_s, codciot));
-        DataSource fonte;
-        fonte.SetDataSet(&lista);
-        const qsizetype antes = m_respondedor.Textos().size();
         m_respondedor.RespondeCampo(u"Frete desfeito"_s);
-        m_respondedor.Responde({true});
-        acao(&fonte);
-        return m_respondedor.Textos().mid(antes);
+        return BancoCiotRotasOperacao::NaLista(codciot, [&](DataSource *f) { acao(f); });
     }
     QStringList Cancela(int codciot) { return NaLista(codciot, TmCIOT::CancelarCiotSelecionado); }
     QStringList Encerra(int codciot) { return NaLista(codciot, TmCIOT::EncerrarCiotSelecionado); }
