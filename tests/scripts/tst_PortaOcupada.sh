@@ -23,24 +23,31 @@ trap encerra EXIT
 
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/dados PANDRIVEL_PG_HOME=$tmp/cluster
 mkdir -p "$HOME"
-# The port and the next one are both taken: the suggestion must look further.
-for _ in $(seq 1 50); do
-  porta=$(free_port)
-  port_in_use "$((porta + 1))" || break
+# The port and the next one are both taken: the suggestion must look further. Another program
+# (a client's ephemeral port) may take a port between the check and the bind: then another pair.
+for _ in $(seq 1 20); do
+  for _ in $(seq 1 50); do
+    porta=$(free_port)
+    port_in_use "$((porta + 1))" || break
+  done
+  # Holds the ports until killed (perl is part of every Debian system).
+  perl -MIO::Socket::INET -e '
+    my @s = map { IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => $_, Listen => 1)
+      or die "porta $_: $!\n" } @ARGV;
+    $| = 1; print "ouvindo\n"; sleep 120;' "$porta" "$((porta + 1))" >"$tmp/ouvinte" &
+  ouvinte=$!
+  for _ in $(seq 1 50); do
+    grep -q ouvindo "$tmp/ouvinte" 2>/dev/null && break
+    kill -0 "$ouvinte" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q ouvindo "$tmp/ouvinte" && break
+  kill "$ouvinte" 2>/dev/null
+  wait "$ouvinte" 2>/dev/null
+  ouvinte=
 done
+[ -n "$ouvinte" ] || { echo "o ouvinte não segurou duas portas seguidas"; exit 1; }
 export PANDRIVEL_PG_PORT=$porta
-
-# Holds the ports until killed (perl is part of every Debian system).
-perl -MIO::Socket::INET -e '
-  my @s = map { IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => $_, Listen => 1)
-    or die "porta $_: $!\n" } @ARGV;
-  $| = 1; print "ouvindo\n"; sleep 120;' "$porta" "$((porta + 1))" >"$tmp/ouvinte" &
-ouvinte=$!
-for _ in $(seq 1 50); do
-  grep -q ouvindo "$tmp/ouvinte" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q ouvindo "$tmp/ouvinte" || { echo "o ouvinte não segurou a porta $porta"; exit 1; }
 
 start_user_cluster 2>"$tmp/erro"
 rc=$?
