@@ -67,16 +67,32 @@ TRelatorio RelatorioMunicipios()
     return r;
 }
 
+// The first `linhas` municipalities of the table.
+std::shared_ptr<TFonteLista> PrimeirosMunicipios(int linhas)
+{
+    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
+    for (int i = 0; i < linhas && i < g_municipios->Linhas(); ++i)
+        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
+                              g_municipios->Valor(i, u"uf"_s)});
+    return fonte;
+}
+
+// The report laid out and written as PDF to memory; the PDF's size.
+qint64 GravaPdf(TRelatorio &r)
+{
+    const TListaExibicao lista = PreparaRelatorio(r);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    GravaPdfRelatorio(lista, buffer);
+    return buffer.size();
+}
+
 void BM_Relatorio_Pdf(benchmark::State &state)
 {
     qint64 bytes = 0;
     for (auto _ : state) {
         TRelatorio r = RelatorioMunicipios();
-        const TListaExibicao lista = PreparaRelatorio(r);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        GravaPdfRelatorio(lista, buffer);
-        bytes = buffer.size();
+        bytes = GravaPdf(r);
     }
     state.counters["bytes"] = double(bytes);
 }
@@ -115,10 +131,7 @@ void BM_Piso_QPainter(benchmark::State &state)
 // The first 200 municipalities under a caption of tables nested `state.range(0)` deep.
 void BM_Relatorio_TituloTabelasAninhadas(benchmark::State &state)
 {
-    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
-    for (int i = 0; i < 200 && i < g_municipios->Linhas(); ++i)
-        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
-                              g_municipios->Valor(i, u"uf"_s)});
+    const auto fonte = PrimeirosMunicipios(200);
     const QString titulo = u"<table><tr><td>"_s.repeated(int(state.range(0))) + u"Nome"_s;
     for (auto _ : state) {
         TRelatorio r = RelatorioMunicipios();
@@ -129,20 +142,14 @@ void BM_Relatorio_TituloTabelasAninhadas(benchmark::State &state)
         c.texto = titulo;
         c.permiteHtml = true;
         r.Banda(TTipoBanda::CabecalhoPagina)->Adiciona(c);
-        const TListaExibicao lista = PreparaRelatorio(r);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        GravaPdfRelatorio(lista, buffer);
+        GravaPdf(r);
     }
 }
 
 // The first 100 municipalities with the wide text as the page header's caption and in every row.
 void BM_Relatorio_TextoLargo(benchmark::State &state)
 {
-    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
-    for (int i = 0; i < 100 && i < g_municipios->Linhas(); ++i)
-        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
-                              g_municipios->Valor(i, u"uf"_s)});
+    const auto fonte = PrimeirosMunicipios(100);
     const QString largo = u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(55);
     for (auto _ : state) {
         TRelatorio r = RelatorioMunicipios();
@@ -155,20 +162,14 @@ void BM_Relatorio_TextoLargo(benchmark::State &state)
             c.permiteHtml = true;
             r.Banda(banda)->Adiciona(c);
         }
-        const TListaExibicao lista = PreparaRelatorio(r);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        GravaPdfRelatorio(lista, buffer);
+        GravaPdf(r);
     }
 }
 
 // A page header's caption over `linhas` municipalities, or, with `naLinha`, a cell in every row.
 void ImprimeComTextoHostil(benchmark::State &state, const QString &texto, int linhas, bool naLinha)
 {
-    auto fonte = std::make_shared<TFonteLista>(QStringList{u"codigo"_s, u"nome"_s, u"uf"_s});
-    for (int i = 0; i < linhas && i < g_municipios->Linhas(); ++i)
-        fonte->AdicionaLinha({g_municipios->Valor(i, u"codigo"_s), g_municipios->Valor(i, u"nome"_s),
-                              g_municipios->Valor(i, u"uf"_s)});
+    const auto fonte = PrimeirosMunicipios(linhas);
     for (auto _ : state) {
         TRelatorio r = RelatorioMunicipios();
         r.dados = fonte;
@@ -178,10 +179,7 @@ void ImprimeComTextoHostil(benchmark::State &state, const QString &texto, int li
         c.texto = texto;
         c.permiteHtml = true;
         r.Banda(naLinha ? TTipoBanda::Detalhe : TTipoBanda::CabecalhoPagina)->Adiciona(c);
-        const TListaExibicao lista = PreparaRelatorio(r);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        GravaPdfRelatorio(lista, buffer);
+        GravaPdf(r);
     }
 }
 
