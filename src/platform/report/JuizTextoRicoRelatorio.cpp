@@ -407,21 +407,7 @@ private:
 // Text as HTML the reader takes back unchanged.
 QString EscapaTexto(const QString &texto)
 {
-    QString resultado;
-    resultado.reserve(texto.size());
-    for (const QChar c : texto) {
-        if (c == u'&')
-            resultado += u"&#38;"_s;
-        else if (c == u'<')
-            resultado += u"&#60;"_s;
-        else if (c == u'>')
-            resultado += u"&#62;"_s;
-        else if (c == u'"')
-            resultado += u"&#34;"_s;
-        else
-            resultado += c;
-    }
-    return resultado;
+    return texto.toHtmlEscaped();
 }
 
 // A name of lower-case letters and digits (and "-" in an attribute's) that the writing keeps.
