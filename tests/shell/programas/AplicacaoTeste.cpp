@@ -29,18 +29,20 @@ int main(int argc, char **argv)
     QObject::connect(&botao, &QPushButton::clicked, &app, [] { throw Exception(u"falha no botão"_s); });
     botao.show();
 
+    // The later steps are timed from the first one, so a slow start cannot put the click
+    // before the signal.
     QTimer::singleShot(0, &app, [&] {
         relogio.start(0);
+        QTimer::singleShot(20, &app, [&] { QTest::mouseClick(&botao, Qt::LeftButton); });
+        QTimer::singleShot(60, &app, [&] {
+            for (const QString &texto : respondedor.Textos())
+                std::printf("alerta: %s\n", texto.toUtf8().constData());
+            std::printf("extracao: %s", MensagensExtracao().toUtf8().constData());
+            std::printf("fim\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
         throw Exception(u"falha na fila"_s);
-    });
-    QTimer::singleShot(20, &app, [&] { QTest::mouseClick(&botao, Qt::LeftButton); });
-    QTimer::singleShot(60, &app, [&] {
-        for (const QString &texto : respondedor.Textos())
-            std::printf("alerta: %s\n", texto.toUtf8().constData());
-        std::printf("extracao: %s", MensagensExtracao().toUtf8().constData());
-        std::printf("fim\n");
-        std::fflush(stdout);
-        QCoreApplication::quit();
     });
     return QCoreApplication::exec();
 }
