@@ -236,6 +236,148 @@ INSTANTIATE_TEST_SUITE_P(Rotas, CiotOperacaoAchadaRota,
                          ::testing::Values(TRotaOperacao::Agencia, TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
                          [](const auto &info) { return std::string(NomeRotaOperacao(info.param)); });
 
+struct TCasoTerminadaNoutraLinha
+{
+    const char *nome;
+    TRotaOperacao rota;
+    TFimAntigo fim;
+    bool excluir; // Excluir of the attempt; else Consultar
+};
+
+class CiotTerminadaNoutraLinha : public CiotOperacaoAchada,
+                                 public ::testing::WithParamInterface<TCasoTerminadaNoutraLinha>
+{ };
+
+// The older code's CIOT and an older failed attempt without a number whose operation it is; the
+// CIOT then cancelled or closed at the provider with the answer lost, so its row still says
+// "Gerado". Excluir or Consultar of the attempt finds the operation ended, held by the CIOT's
+// row: that row reads the ended state too, and the attempt is named as that row's operation
+// (Excluir deletes it, Consultar keeps it as it was).
+TEST_P(CiotTerminadaNoutraLinha, LinhaDoNumeroTomaOEstado)
+{
+    const TCasoTerminadaNoutraLinha &c = GetParam();
+    ConfiguraRotaOperacao(c.rota);
+    const QString estado = c.fim == TFimAntigo::Cancelado ? u"Cancelado"_s : u"Encerrado"_s;
+    TCiotDadosViagem dados = DadosNumero();
+    const int ciot = GeraComoOCodigoAntigo(c.rota, dados);
+    const QString numero = Coluna(u"numero_ciot"_s, ciot);
+    ASSERT_FALSE(numero.isEmpty());
+    const QString id = NoParAchado(c.rota).firstKey();
+    const QString declaracao = c.rota == TRotaOperacao::Agencia ? Coluna(u"request_payload"_s, ciot) : QString();
+    Perder(c.rota, c.fim == TFimAntigo::Cancelado ? Cancelamento(c.rota) : Encerramento(c.rota));
+    const QStringList fim = c.fim == TFimAntigo::Cancelado ? Cancela(ciot) : Encerra(ciot);
+    ASSERT_EQ(NoPar(c.rota, numero), estado) << fim.join(u"\n"_s).toStdString();
+    ASSERT_EQ(Coluna(u"status"_s, ciot), u"Gerado"_s);
+    // The attempt beside it, as the older code left it, then the upgrade.
+    VoltaAoCiotAntigo();
+    const int tentativa = TentativaAntiga(ciot, declaracao);
+    AtualizaDoCiotAntigo();
+
+    const QStringList ditos = c.excluir
+        ? Exclui(tentativa)
+        : NaLista(tentativa, [](DataSource *f) { return TmCIOT::ConsultarCiotSelecionado(f); });
+    EXPECT_EQ(Coluna(u"numero_ciot"_s, ciot) + u'|' + Coluna(u"status"_s, ciot), numero + u'|' + estado)
+        << ditos.join(u"\n"_s).toStdString();
+    if (c.excluir) {
+        EXPECT_EQ(ditos.value(1),
+                  u"A operação %1 deste registro é a do CIOT %2 (%3), do registro %4 deste MDF-e: não é outra "
+                  u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %4."_s
+                      .arg(id, numero, estado)
+                      .arg(ciot))
+            << ditos.join(u"\n"_s).toStdString();
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE codciot = %1"_s.arg(tentativa)), u"0"_s);
+    } else {
+        ASSERT_EQ(ditos.size(), 1);
+        EXPECT_TRUE(ditos[0].contains(u"registro %1"_s.arg(ciot))) << ditos[0].toStdString();
+        EXPECT_EQ(Coluna(u"status"_s, tentativa) + u'|' + Coluna(u"numero_ciot"_s, tentativa), u"Erro|"_s);
+    }
+    // Nothing new was declared, and the operation stays as the provider ended it.
+    EXPECT_EQ(Pedidos(c.rota, Declaracao(c.rota)).size(), 1);
+    EXPECT_EQ(NoPar(c.rota, numero), estado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotas, CiotTerminadaNoutraLinha,
+    ::testing::Values(
+        TCasoTerminadaNoutraLinha{"agencia_cancelado_excluir", TRotaOperacao::Agencia, TFimAntigo::Cancelado, true},
+        TCasoTerminadaNoutraLinha{"agencia_encerrado_consultar", TRotaOperacao::Agencia, TFimAntigo::Encerrado, false},
+        TCasoTerminadaNoutraLinha{"efrete_cancelado_consultar", TRotaOperacao::EFrete, TFimAntigo::Cancelado, false},
+        TCasoTerminadaNoutraLinha{"efrete_encerrado_excluir", TRotaOperacao::EFrete, TFimAntigo::Encerrado, true},
+        TCasoTerminadaNoutraLinha{"pamcard_cancelado_excluir", TRotaOperacao::Pamcard, TFimAntigo::Cancelado, true},
+        TCasoTerminadaNoutraLinha{"pamcard_encerrado_consultar", TRotaOperacao::Pamcard, TFimAntigo::Encerrado,
+                                  false}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+class CiotOperacaoDeOutroContratante : public CiotOperacaoAchada, public ::testing::WithParamInterface<TRotaOperacao>
+{ };
+
+// Contractor B's CIOT, declared by the older code under the manifest's identifier
+// ("MDFe-<manifest>", shared by its contractors), and an older failed attempt that the upgrade
+// made contractor A's (the manifest's first). A's generation finds B's operation under that
+// identifier, in force on B's row: it does not serve A, so A's operation is declared anew under
+// a fresh identifier on the attempt, and B's row keeps its CIOT.
+TEST_P(CiotOperacaoDeOutroContratante, DeclaraUmaNovaParaOContratante)
+{
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    const QString contratanteA = u"33444555000166"_s;
+    const QString codB = Valor(u"INSERT INTO contratante (razaosocialnome, cnpjcpf) VALUES ('Beta Cargas', '%1')"
+                               u" RETURNING codcontratante"_s.arg(kSegundoContratante));
+    Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_mdfe.codmdfe).arg(codB));
+    TCiotDadosViagem dadosB = DadosOperacao(kSegundoContratante);
+    dadosB.CodCiotReenvio =
+        Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, cnpjcpf_contratante,"
+              u" id_operacao, ambiente_usado) VALUES ('MDFe', %1, 'IPEF', '%2', 'Erro', '%3', 'MDFe-%1',"
+              u" 'Homologacao') RETURNING codciot"_s.arg(m_mdfe.codmdfe)
+                  .arg(rota == TRotaOperacao::EFrete ? u"EFRETE"_s : u"PAMCARD"_s, kSegundoContratante))
+            .toInt();
+    const int ciotB = Gera(dadosB);
+    const QString numeroB = Coluna(u"numero_ciot"_s, ciotB);
+    ASSERT_FALSE(numeroB.isEmpty());
+    // The older code's row names B as the one responsible for it; the attempt names no one.
+    Executa(u"UPDATE ciot SET cnpjcpf_responsavel = '%1' WHERE codciot = %2"_s.arg(kSegundoContratante).arg(ciotB));
+    const int tentativa = TentativaAntiga(ciotB, {});
+    VoltaAoCiotAntigo();
+    AtualizaDoCiotAntigo();
+    ASSERT_EQ(Coluna(u"cnpjcpf_contratante"_s, ciotB) + u'|' + Coluna(u"cnpjcpf_contratante"_s, tentativa),
+              kSegundoContratante + u'|' + contratanteA);
+
+    TCiotDadosViagem dadosA = DadosNumero();
+    dadosA.CodCiotReenvio = tentativa;
+    TqxCiot servico(0);
+    TCiotResultado r;
+    ASSERT_TRUE(servico.Gerar(dadosA, r)) << r.Mensagem.toStdString();
+    const QString numeroA = r.Numero.trimmed();
+    EXPECT_NE(numeroA, numeroB);
+    EXPECT_FALSE(r.Mensagem.contains(u"já tem o CIOT"_s)) << r.Mensagem.toStdString();
+    const QString idNovo = u"MDFe-%1-%2"_s.arg(m_mdfe.codmdfe).arg(tentativa);
+    EXPECT_TRUE(r.Mensagem.contains(u"\r\nUma nova operação foi declarada com o identificador %1."_s.arg(idNovo)))
+        << r.Mensagem.toStdString();
+    EXPECT_EQ(servico.UltimoCodCiot(), tentativa);
+
+    const QMap<QString, QString> ops = NoParAchado(rota);
+    EXPECT_EQ(ops.size(), 2);
+    EXPECT_EQ(ops.value(u"MDFe-%1"_s.arg(m_mdfe.codmdfe)), numeroB + u" Gerado"_s);
+    EXPECT_EQ(ops.value(idNovo), numeroA + u" Gerado"_s);
+    EXPECT_EQ(Valor(u"SELECT string_agg(codciot || '|' || cnpjcpf_contratante || '|' || coalesce(id_operacao, '') ||"
+                    u" '|' || numero_ciot || '|' || status, ';' ORDER BY codciot) FROM ciot"_s),
+              u"%1|%2||%3|Gerado;%4|%5|%6|%7|Gerado"_s.arg(ciotB)
+                  .arg(kSegundoContratante, numeroB)
+                  .arg(tentativa)
+                  .arg(contratanteA, idNovo, numeroA));
+
+    // A is served now: a further generation is refused with A's own CIOT.
+    TCiotDadosViagem denovo = DadosNumero();
+    TCiotResultado outra;
+    EXPECT_FALSE(TqxCiot(0).Gerar(denovo, outra));
+    EXPECT_TRUE(outra.Mensagem.contains(u"já tem o CIOT %1 (Gerado)"_s.arg(numeroA))) << outra.Mensagem.toStdString();
+    EXPECT_EQ(NoParAchado(rota).size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotOperacaoDeOutroContratante,
+                         ::testing::Values(TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
+                         [](const auto &info) { return std::string(NomeRotaOperacao(info.param)); });
+
 // ---- Excluir asks nothing while it holds the manifest's lock ----
 
 enum class TRespostaAoNumero { Nao, Sim };
