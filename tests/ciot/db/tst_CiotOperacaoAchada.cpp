@@ -351,7 +351,14 @@ TEST_P(CiotOperacaoDeOutroContratante, DeclaraUmaNovaParaOContratante)
     EXPECT_NE(numeroA, numeroB);
     EXPECT_FALSE(r.Mensagem.contains(u"já tem o CIOT"_s)) << r.Mensagem.toStdString();
     const QString idNovo = u"MDFe-%1-%2"_s.arg(m_mdfe.codmdfe).arg(tentativa);
-    EXPECT_TRUE(r.Mensagem.contains(u"\r\nUma nova operação foi declarada com o identificador %1."_s.arg(idNovo)))
+    EXPECT_TRUE(r.Mensagem.startsWith(
+        u"%1 registrou a operação MDFe-%2 como o CIOT %3, que já está no registro %4 deste documento: esta tentativa "
+        u"é a operação desse CIOT, não outra.\r\nUma nova operação foi declarada com o identificador %5."_s
+            .arg(ProvedorAchado(rota))
+            .arg(m_mdfe.codmdfe)
+            .arg(numeroB)
+            .arg(ciotB)
+            .arg(idNovo)))
         << r.Mensagem.toStdString();
     EXPECT_EQ(servico.UltimoCodCiot(), tentativa);
 
