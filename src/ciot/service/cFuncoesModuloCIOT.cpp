@@ -394,10 +394,9 @@ QString TmCIOT::RetratoParaExcluir(qint32 codciot)
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
     if (!linha || linha->Codciot <= 0)
         return {};
-    const NullableDateTime alteracao = linha->Dataalteracao;
+    // Only what decides the deletion: a message or a moment written meanwhile changes nothing.
     return QStringList{linha->Status.trimmed(), linha->Numero_ciot.trimmed(), linha->Id_operacao.trimmed(),
-                       linha->Rota_usada.trimmed(),
-                       alteracao.HasValue() ? alteracao.Value().ToDateTime().toString(Qt::ISODateWithMs) : QString()}
+                       linha->Ipef_usada.trimmed(), linha->Rota_usada.trimmed()}
         .join(u'|');
 }
 
@@ -501,14 +500,20 @@ void TmCIOT::ExcluirLinha(qint32 codciot)
 
 namespace {
 // The manifest's session lock for the CIOT row, taken (waiting as generation waits); none for a
-// row of no manifest. False when another workstation keeps it.
-bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava)
+// row of no manifest. When another workstation keeps it: false, and why nothing was done
+// (given up, or still kept).
+bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava, QString &motivo)
 {
+    motivo.clear();
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
     if (!linha || linha->Codciot <= 0 || !DocumentoComTravaCiot(linha->Tipo_documento, linha->Cod_documento))
         return true;
     trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, linha->Cod_documento);
-    return AguardarTravaCiot(*trava, TmCIOT::EsperaTravaMs, u"excluir o CIOT"_s);
+    bool desistiu = false;
+    if (AguardarTravaCiot(*trava, TmCIOT::EsperaTravaMs, u"excluir o CIOT"_s, {}, &desistiu))
+        return true;
+    motivo = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
+    return false;
 }
 } // namespace
 
@@ -545,9 +550,10 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
             // nothing; meanwhile no other workstation sends it again. Nothing is shown while
             // the lock is held: the answer is told once it is released.
             std::optional<TravaSessao> trava;
-            if (!TravaParaExcluirCiot(codciot, trava)) {
+            QString motivo;
+            if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
                 trava.reset();
-                ExibeAlerta(MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
+                ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
                 return;
             }
             // Read again under the lock: another workstation may have settled it meanwhile.
@@ -570,9 +576,10 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
             bool mudou = false;
             {
                 std::optional<TravaSessao> trava;
-                if (!TravaParaExcluirCiot(codciot, trava)) {
+                QString motivo;
+                if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
                     trava.reset();
-                    ExibeAlerta(MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
+                    ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
                     return;
                 }
                 mudou = RetratoParaExcluir(codciot) != decisao.Retrato;

@@ -131,7 +131,8 @@ private:
     // The provider's word on the row codciot before it is deleted; the caller holds the
     // manifest's lock. Shows nothing.
     static TDecisaoExcluir ConfereTentativaAntesDeExcluir(qint32 codciot);
-    // The row's state as Excluir judged it; empty when it is gone.
+    // What decides the row's deletion (status, number, identifier, provider and route) as Excluir
+    // judged it; empty when it is gone.
     static QString RetratoParaExcluir(qint32 codciot);
     // Deletes the row codciot, with its audit row, in one transaction.
     static void ExcluirLinha(qint32 codciot);

@@ -94,8 +94,9 @@ QString DestinoLink(const QString &link)
 // turn, and every link on the way (the path's own, a link's target, any folder of either)
 // followed hop by hop, its target read from the folder it lies in. No folder a name is looked
 // up in may let others move it, or a folder on its way, away and put their own in its place:
-// the folders above the bridge's folder, and those of every hop of a chain of links.
-QString MotivoCaminho(const QString &caminho)
+// the folders above the bridge's folder, and those of every hop of a chain of links. With
+// donos false only the chain itself is judged (past the system's limit, or a link not read).
+QString MotivoCaminho(const QString &caminho, bool donos = true)
 {
     constexpr int kMaximoLinks = 40; // as the system allows
     QStringList nomes = QFileInfo(caminho).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
@@ -109,7 +110,7 @@ QString MotivoCaminho(const QString &caminho)
             pasta = QFileInfo(pasta).path();
             continue;
         }
-        if (QString motivo = MotivoPasta(pasta, nome); !motivo.isEmpty())
+        if (QString motivo = donos ? MotivoPasta(pasta, nome) : QString(); !motivo.isEmpty())
             return motivo;
         const QString proximo = QDir(pasta).filePath(nome);
         struct stat st;
@@ -160,6 +161,21 @@ QString MotivoArvore(const QString &pastaBase, const QString &outroAmbiente)
         if (QString motivo = MotivoAlheio(info, info.isDir()); !motivo.isEmpty())
             return motivo;
     }
+    return {};
+}
+
+// The first of the files and folders one run needs whose way passes more links than the system
+// follows, or a link that cannot be read; empty when none does.
+QString MotivoCadeia(const QString &pastaBase, bool producao)
+{
+    QStringList caminhos{pastaBase, pastaBase + kBridge,
+                         pastaBase + (producao ? u"/prod"_s : u"/hml"_s) + u"/GeradorCIOTShared.dll"_s,
+                         pastaBase + u"/deps"_s};
+    for (const QString &nome : DependenciasGeradorCiot())
+        caminhos << pastaBase + u"/deps/"_s + nome;
+    for (const QString &caminho : std::as_const(caminhos))
+        if (QString motivo = MotivoCaminho(caminho, false); !motivo.isEmpty())
+            return motivo;
     return {};
 }
 } // namespace
@@ -242,6 +258,11 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
     const TCiotIdGenStatus s = VerificarIdGen();
     const bool producao = Ambiente.compare(u"Producao"_s, Qt::CaseInsensitive) == 0;
     if (!s.BridgeOk || !s.DepsOk || !(producao ? s.DllProdOk : s.DllHmlOk)) {
+        // A name the system cannot follow is not missing: the chain of links is what to fix.
+        if (const QString cadeia = MotivoCadeia(s.PastaBase, producao); !cadeia.isEmpty()) {
+            Erro = u"Não foi possível executar o bridge: "_s + cadeia;
+            return false;
+        }
         Erro = u"Faltam arquivos para gerar o IdOperacaoTransporte via DLL oficial da ANTT:\r\n\r\n"_s + s.Faltando
             + u"\r\n\r\nUse o instalador / atualizador do sistema para baixar os componentes do CIOT, ou contate o suporte."_s;
         return false;

@@ -6,7 +6,10 @@
 #include <QFile>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -242,6 +245,71 @@ TEST_F(CiotIdGen, UmMegaDeStderrSemTravar)
     EXPECT_EQ(erros.size(), 1048576);
     EXPECT_EQ(saida.size(), 1048576 + 14);
     EXPECT_TRUE(saida.startsWith(u"IDENTIFICADOR\n"_s));
+}
+
+// A name reached through more links than the system follows, or through two links pointing at
+// each other, is not a missing file: the refusal names the way, and comes in bounded time (a
+// walk that never ends fails here instead of hanging the suite).
+TEST_F(CiotIdGen, CadeiaDeLinksDemaisNomeiaOCaminho)
+{
+    const QString bridge = m_pasta + u"/GeradorCIOTBridge.exe"_s;
+    const QString deps = m_pasta + u"/deps"_s;
+    // deps -> elos/eN-1 -> ... -> elos/e0 -> ../deps-real: `links` links from deps on.
+    const auto cadeia = [&](int links) {
+        if (!QDir().rename(deps, m_pasta + u"/deps-real"_s) || !QDir().mkpath(m_pasta + u"/elos"_s))
+            return false;
+        for (int i = 0; i < links - 1; ++i) {
+            const QByteArray destino = i == 0 ? QByteArray("../deps-real") : "e" + QByteArray::number(i - 1);
+            if (symlink(destino.constData(), QFile::encodeName(m_pasta + u"/elos/e%1"_s.arg(i)).constData()) != 0)
+                return false;
+        }
+        return symlink(QByteArray("elos/e" + QByteArray::number(links - 2)).constData(),
+                       QFile::encodeName(deps).constData())
+            == 0;
+    };
+    // nome -> outro -> nome, both relative, in the same folder.
+    const auto laco = [](const QString &nome, const QString &outro) {
+        QFileInfo info(nome);
+        if (info.isDir() ? !QDir(nome).removeRecursively() : !QFile::remove(nome))
+            return false;
+        return symlink(QFile::encodeName(QFileInfo(outro).fileName()).constData(), QFile::encodeName(nome).constData())
+            == 0
+            && symlink(QFile::encodeName(info.fileName()).constData(), QFile::encodeName(outro).constData()) == 0;
+    };
+    const QString demais = u"Não foi possível executar o bridge: O caminho %1 passa por links simbólicos demais ou por "
+                           u"um link que não se lê."_s;
+    struct Caso
+    {
+        const char *nome;
+        std::function<bool()> preparar;
+        QString erro; // empty: the bridge runs
+    };
+    const Caso casos[] = {
+        {"quarenta_links_como_o_sistema", [&] { return cadeia(40); }, {}},
+        {"quarenta_e_um_links", [&] { return cadeia(41); }, demais.arg(deps)},
+        {"bridge_em_laco", [&] { return laco(bridge, m_pasta + u"/ponte.exe"_s); }, demais.arg(bridge)},
+        {"deps_em_laco", [&] { return laco(deps, m_pasta + u"/deps-b"_s); }, demais.arg(deps)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Monta();
+        ASSERT_TRUE(c.preparar());
+        // On a thread of its own, so that a walk that never ends is told, not waited for.
+        auto resultado = std::make_shared<std::promise<Geracao>>();
+        std::future<Geracao> fim = resultado->get_future();
+        std::thread([resultado] { resultado->set_value(Gera(u"Homologacao"_s)); }).detach();
+        ASSERT_EQ(fim.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "a verificação não terminou";
+        const Geracao g = fim.get();
+        if (c.erro.isEmpty()) {
+            EXPECT_TRUE(g.ok) << g.erro.toStdString();
+            EXPECT_FALSE(Chamada().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(g.ok);
+        EXPECT_EQ(g.erro, c.erro);
+        EXPECT_TRUE(Chamada().isEmpty());
+    }
+    Monta();
 }
 
 // A bridge someone else could have put or changed is not run, nor anything but a file; nor one
