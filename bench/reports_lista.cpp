@@ -10,6 +10,8 @@
 // cells of 20,480 columns as the layout reads it), and 17 tables nested the same way in one row:
 // judged on what the layout would read, they print as plain text. Targets: within a second for
 // the caption, 100 ms for one row.
+// Sixty style rules over 225 nested inline elements (994 characters, no table) in one row: past
+// the bound of nesting and style cost it prints as plain text. Target: 100 ms.
 #include "CFuncoesModuloRelatorio.h"
 
 #include "report/FontesRelatorio.h"
@@ -200,12 +202,18 @@ void BM_Relatorio_ColunaAninhadaComSinal(benchmark::State &state)
     ImprimeComTextoHostil(state, u"<t&#+97;ble><t&#+114;><t&#+100; colspan=&#+57;>"_s.repeated(17), 1, true);
 }
 
+void BM_Relatorio_ColunaEstilosSobreAninhamento(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(225) + u"x"_s, 1, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_Relatorio_TextoLargo)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloReferenciasComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaReferenciasComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaAninhadaComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_ColunaEstilosSobreAninhamento)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -231,6 +239,8 @@ int main(int argc, char **argv)
                 relator.TempoCpu("BM_Relatorio_ColunaReferenciasComSinal"), "100");
     ImprimeAlvo("17 tabelas aninhadas com referências de sinal em uma linha (ms)",
                 relator.TempoCpu("BM_Relatorio_ColunaAninhadaComSinal"), "100");
+    ImprimeAlvo("60 regras de estilo sobre 225 elementos aninhados em uma linha (ms)",
+                relator.TempoCpu("BM_Relatorio_ColunaEstilosSobreAninhamento"), "100");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");

@@ -60,6 +60,19 @@ QStringList CodigosPdf(const QString &arquivo, int dpi)
     return codigos;
 }
 
+QImage PaginaPdf(const QString &arquivo, int pagina, int dpi)
+{
+    QTemporaryDir pasta;
+    const QString prefixo = QDir(pasta.path()).filePath(u"pagina"_s);
+    const QString numero = QString::number(pagina);
+    RodaFerramentaPdf(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-f"_s, numero, u"-l"_s, numero, u"-singlefile"_s,
+                                      u"-png"_s, arquivo, prefixo});
+    QImage imagem(prefixo + u".png"_s);
+    if (imagem.isNull())
+        ADD_FAILURE() << "pdftoppm não desenhou a página " << pagina << " de " << arquivo.toStdString();
+    return imagem.convertToFormat(QImage::Format_RGB32);
+}
+
 std::vector<ImagemPdf> ImagensPdf(const QString &arquivo)
 {
     // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@ QString FontesPdf(const QString &arquivo);
 // The data of every bar code and QR code that zbarimg reads on the pages rendered at that
 // resolution.
 QStringList CodigosPdf(const QString &arquivo, int dpi = 300);
+// One page (from 1) as pdftoppm draws it at that resolution; a point of the page is dpi / 72
+// pixels.
+QImage PaginaPdf(const QString &arquivo, int pagina = 1, int dpi = 144);
 
 // One picture of a PDF as pdfimages lists it: its size in pixels and the resolution it is
 // drawn at on the page.

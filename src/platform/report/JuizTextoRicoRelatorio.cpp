@@ -428,10 +428,85 @@ QString NomeEscrito(const QString &nome)
     return NomeSimples(nome) ? nome : u"span"_s;
 }
 
+// The selectors of a style sheet as the cost of matching them against an element: each is read
+// from the text before a "{" up to the "}", "{" or "," before it, so pieces of strings, comments
+// and at-rules count as selectors of their own, never fewer than the reader's.
+class TSeletoresEstilo
+{
+public:
+    void Le(QStringView css)
+    {
+        qsizetype inicio = 0;
+        for (qsizetype i = 0; i < css.size(); ++i) {
+            const QChar c = css.at(i);
+            if (c == u'{' || c == u',')
+                Acrescenta(css.mid(inicio, i - inicio).trimmed());
+            if (c == u'{' || c == u'}' || c == u',' || c == u';')
+                inicio = i + 1;
+        }
+    }
+
+    bool Vazio() const { return m_total == 0; }
+
+    // Matching every selector against an element of that name `profundidade` levels deep.
+    qint64 Custo(const QString &nome, int profundidade) const
+    {
+        if (m_total == 0)
+            return 0;
+        const TContagem &doNome = m_porNome.value(nome);
+        const qint64 d = profundidade;
+        return m_total + (m_todos.simples + doNome.simples) * 5 * d + (m_todos.compostos + doNome.compostos) * d * d;
+    }
+
+private:
+    struct TContagem
+    {
+        qint64 simples = 0;
+        qint64 compostos = 0;
+    };
+
+    // "b", "td.total", "*", "p#a:hover" take an element by itself; any other looks at ancestors
+    // or is not understood, and is counted as if it did.
+    void Acrescenta(QStringView seletor)
+    {
+        ++m_total;
+        qsizetype i = 0;
+        while (i < seletor.size() && (seletor.at(i).isLetterOrNumber() || seletor.at(i) == u'-')
+               && seletor.at(i).unicode() < 128)
+            ++i;
+        const QString nome = seletor.left(i).toString().toLower();
+        bool simples = !nome.isEmpty() && nome.at(0).isLetter();
+        if (!simples && seletor.startsWith(u'*')) {
+            simples = true;
+            i = 1;
+        }
+        while (simples && i < seletor.size()) {
+            const QChar marca = seletor.at(i++);
+            const qsizetype antes = i;
+            while (i < seletor.size() && seletor.at(i).unicode() < 128
+                   && (seletor.at(i).isLetterOrNumber() || seletor.at(i) == u'-' || seletor.at(i) == u'_'))
+                ++i;
+            simples = (marca == u'.' || marca == u'#' || marca == u':') && i > antes;
+        }
+        TContagem &contagem = simples && nome.at(0).isLetter() ? m_porNome[nome] : m_todos;
+        (simples ? contagem.simples : contagem.compostos) += 1;
+    }
+
+    qint64 m_total = 0;
+    TContagem m_todos;
+    QHash<QString, TContagem> m_porNome;
+};
+
 class TJuiz
 {
 public:
-    explicit TJuiz(std::vector<TNoHtml> nos) : m_nos(std::move(nos)) {}
+    explicit TJuiz(std::vector<TNoHtml> nos) : m_nos(std::move(nos))
+    {
+        // Every sheet counts for every element, wherever it stands.
+        for (std::size_t i = 0; i < m_nos.size(); ++i)
+            if (m_nos[i].tipo == TTipoNo::Elemento && m_nos[i].papel == TPapel::Estilo)
+                m_seletores.Le(TextoEstilo(int(i)));
+    }
 
     TTextoRicoRelatorio Julga()
     {
@@ -444,7 +519,15 @@ public:
             switch (t.tipo) {
             case Tarefa::No: Escreve(t.valor); break;
             case Tarefa::Desembrulha: Desembrulha(t.valor); break;
-            case Tarefa::Literal: m_html += m_literais[std::size_t(t.valor)]; break;
+            case Tarefa::Literal: {
+                const TLiteral &literal = m_literais[std::size_t(t.valor)];
+                if (!literal.abre.isEmpty())
+                    Entra(literal.abre);
+                if (literal.fecha)
+                    --m_nivelElementos;
+                m_html += literal.texto;
+                break;
+            }
             case Tarefa::EntraTabela:
                 ++m_nivel;
                 if (t.valor >= 0)
@@ -456,10 +539,16 @@ public:
         TTextoRicoRelatorio resultado;
         resultado.custo.profundidade = m_profundidade;
         resultado.custo.celulas = m_celulas;
+        resultado.custo.aninhamento = m_aninhamento;
+        resultado.custo.estilos = m_estilos;
         if (m_profundidade > ProfundidadeMaximaTabelasRelatorio)
             resultado.custo.excesso = TCustoTextoRicoRelatorio::TExcesso::Profundidade;
         else if (m_celulas > LimiteCelulasTextoRicoRelatorio)
             resultado.custo.excesso = TCustoTextoRicoRelatorio::TExcesso::Celulas;
+        else if (m_aninhamento > ProfundidadeMaximaElementosRelatorio)
+            resultado.custo.excesso = TCustoTextoRicoRelatorio::TExcesso::Aninhamento;
+        else if (m_estilos > LimiteCustoEstilosRelatorio)
+            resultado.custo.excesso = TCustoTextoRicoRelatorio::TExcesso::Estilos;
         if (resultado.custo.Dentro()) {
             resultado.html = std::move(m_html);
             resultado.tabelas = std::move(m_tabelas);
@@ -477,13 +566,75 @@ private:
 
     bool Excedido() const
     {
-        return m_profundidade > ProfundidadeMaximaTabelasRelatorio || m_celulas > LimiteCelulasTextoRicoRelatorio;
+        return m_profundidade > ProfundidadeMaximaTabelasRelatorio || m_celulas > LimiteCelulasTextoRicoRelatorio
+            || m_aninhamento > ProfundidadeMaximaElementosRelatorio || m_estilos > LimiteCustoEstilosRelatorio;
     }
 
-    void Literal(std::vector<TTarefa> &tarefas, QString texto)
+    // A piece written as it is; `abre` names the element it opens, `fecha` says it closes one.
+    struct TLiteral
     {
-        m_literais.push_back(std::move(texto));
+        QString texto;
+        QString abre;
+        bool fecha = false;
+    };
+
+    void Literal(std::vector<TTarefa> &tarefas, QString texto, QString abre = {}, bool fecha = false)
+    {
+        m_literais.push_back({std::move(texto), std::move(abre), fecha});
         tarefas.push_back({Tarefa::Literal, int(m_literais.size()) - 1});
+    }
+
+    void Fecha(std::vector<TTarefa> &tarefas, const QString &nome)
+    {
+        Literal(tarefas, u"</"_s + nome + u'>', {}, true);
+    }
+
+    // An element opened where the writing stands: its nesting and what the sheet's rules cost
+    // on it (one level more for the document around it).
+    void Entra(const QString &nome)
+    {
+        ++m_nivelElementos;
+        m_aninhamento = std::max(m_aninhamento, m_nivelElementos);
+        m_estilos = std::min(m_estilos + m_seletores.Custo(nome, m_nivelElementos + 1), LimiteCustoEstilosRelatorio + 1);
+    }
+
+    // The text of a style element as the reader takes it as a sheet: its texts, comments left
+    // out; an element inside it leaves it no sheet.
+    QString TextoEstilo(int indice) const
+    {
+        QString css;
+        for (const int filho : m_nos[std::size_t(indice)].filhos) {
+            const TNoHtml &f = m_nos[std::size_t(filho)];
+            if (f.tipo == TTipoNo::Elemento)
+                return {};
+            if (f.tipo == TTipoNo::Texto)
+                css += f.texto;
+        }
+        return css;
+    }
+
+    // The sheets within a node (a style element, the head), in order: each style element whose
+    // only content is text, written where the node stands.
+    void EscreveEstilos(int indice)
+    {
+        std::vector<int> pendentes{indice};
+        while (!pendentes.empty()) {
+            const TNoHtml &no = m_nos[std::size_t(pendentes.back())];
+            const int atual = pendentes.back();
+            pendentes.pop_back();
+            if (no.tipo != TTipoNo::Elemento)
+                continue;
+            const QString css = no.papel == TPapel::Estilo ? TextoEstilo(atual) : QString();
+            if (!css.isNull()) {
+                Entra(u"style"_s);
+                --m_nivelElementos;
+                if (!Excedido())
+                    m_html += u"<style>"_s + EscapaTexto(css) + u"</style>"_s;
+                continue;
+            }
+            for (auto f = no.filhos.rbegin(); f != no.filhos.rend(); ++f)
+                pendentes.push_back(*f);
+        }
     }
 
     void Empilha(const std::vector<TTarefa> &tarefas)
@@ -523,6 +674,7 @@ private:
         switch (no.papel) {
         case TPapel::Tabela: EscreveTabela(indice); return;
         case TPapel::Cabeca:
+        case TPapel::Estilo: EscreveEstilos(indice); return;
         case TPapel::Oculto: return;
         // A caption is printed with what stands between cells; rows and cells reach here only
         // outside a table the layout makes.
@@ -530,27 +682,20 @@ private:
         case TPapel::Grupo:
         case TPapel::Linha:
         case TPapel::Celula: Desembrulha(indice, false); return;
-        case TPapel::Estilo: {
-            if (!escreve)
-                return;
-            m_html += u"<style>"_s;
-            for (const int filho : no.filhos)
-                if (m_nos[std::size_t(filho)].tipo == TTipoNo::Texto)
-                    m_html += EscapaTexto(m_nos[std::size_t(filho)].texto);
-            m_html += u"</style>"_s;
-            return;
-        }
         default: break;
         }
         const QString nome = NomeEscrito(no.nome);
-        if (escreve)
+        Entra(nome);
+        if (!Excedido())
             m_html += Abertura(no, nome, false) + u'>';
-        if (no.papel == TPapel::Vazio)
+        if (no.papel == TPapel::Vazio) {
+            --m_nivelElementos;
             return;
+        }
         std::vector<TTarefa> tarefas;
         for (const int filho : no.filhos)
             tarefas.push_back({Tarefa::No, filho});
-        Literal(tarefas, u"</"_s + nome + u'>');
+        Fecha(tarefas, nome);
         Empilha(tarefas);
     }
 
@@ -686,7 +831,7 @@ private:
             if (itens[i].tipo == TItemTabela::Avulso && m_nos[std::size_t(itens[i].no)].tipo != TTipoNo::Texto)
                 tarefas.push_back({Tarefa::No, itens[i].no});
         tarefas.push_back({Tarefa::EntraTabela, int(m_julgadas.size()) - 1});
-        Literal(tarefas, Abertura(no, u"table"_s, false) + u'>');
+        Literal(tarefas, Abertura(no, u"table"_s, false) + u'>', u"table"_s);
         QString fechaLinha;
         QString fechaGrupo;
         std::size_t celula = 0;
@@ -694,10 +839,10 @@ private:
             const TItemTabela &item = itens[i];
             const TNoHtml &n = m_nos[std::size_t(item.no)];
             switch (item.tipo) {
-            case TItemTabela::Grupo: Literal(tarefas, Abertura(n, n.nome, false) + u'>'); break;
-            case TItemTabela::FimGrupo: Literal(tarefas, u"</"_s + n.nome + u'>'); break;
-            case TItemTabela::Linha: Literal(tarefas, Abertura(n, u"tr"_s, false) + u'>'); break;
-            case TItemTabela::FimLinha: Literal(tarefas, u"</tr>"_s); break;
+            case TItemTabela::Grupo: Literal(tarefas, Abertura(n, n.nome, false) + u'>', n.nome); break;
+            case TItemTabela::FimGrupo: Fecha(tarefas, n.nome); break;
+            case TItemTabela::Linha: Literal(tarefas, Abertura(n, u"tr"_s, false) + u'>', u"tr"_s); break;
+            case TItemTabela::FimLinha: Fecha(tarefas, u"tr"_s); break;
             case TItemTabela::Avulso: break;
             case TItemTabela::Celula: {
                 const auto [linha, coluna] = posicoes[celula++];
@@ -707,18 +852,18 @@ private:
                     abertura += u" colspan=\"%1\""_s.arg(std::min(n.colspan, colunas - coluna));
                 if (rowspan > 1)
                     abertura += u" rowspan=\"%1\""_s.arg(rowspan);
-                Literal(tarefas, abertura + u'>');
+                Literal(tarefas, abertura + u'>', n.nome);
                 for (const int filho : n.filhos)
                     tarefas.push_back({Tarefa::No, filho});
                 for (std::size_t j = i + 1; j < itens.size() && itens[j].tipo != TItemTabela::Celula; ++j)
                     if (itens[j].tipo == TItemTabela::Avulso && !Branco(itens[j].no))
                         tarefas.push_back({Tarefa::No, itens[j].no});
-                Literal(tarefas, u"</"_s + n.nome + u'>');
+                Fecha(tarefas, n.nome);
                 break;
             }
             }
         }
-        Literal(tarefas, u"</table>"_s);
+        Fecha(tarefas, u"table"_s);
         tarefas.push_back({Tarefa::SaiTabela, 0});
         Empilha(tarefas);
     }
@@ -774,7 +919,11 @@ private:
 
     std::vector<TNoHtml> m_nos;
     std::vector<TTarefa> m_tarefas;
-    std::vector<QString> m_literais;
+    std::vector<TLiteral> m_literais;
+    TSeletoresEstilo m_seletores;
+    int m_nivelElementos = 0;
+    int m_aninhamento = 0;
+    qint64 m_estilos = 0;
     std::vector<TTabelaJulgadaRelatorio> m_julgadas;
     std::vector<TTabelaJulgadaRelatorio> m_tabelas;
     QString m_html;

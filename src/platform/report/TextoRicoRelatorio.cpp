@@ -48,6 +48,10 @@ QString TCustoTextoRicoRelatorio::Excesso() const
         return u"tabelas aninhadas em mais de %1 níveis"_s.arg(ProfundidadeMaximaTabelasRelatorio);
     case TExcesso::Celulas:
         return u"tabelas grandes demais"_s;
+    case TExcesso::Aninhamento:
+        return u"elementos aninhados em mais de %1 níveis"_s.arg(ProfundidadeMaximaElementosRelatorio);
+    case TExcesso::Estilos:
+        return u"regras de estilo demais para os seus elementos"_s;
     case TExcesso::Nenhum:
         break;
     }
@@ -56,8 +60,17 @@ QString TCustoTextoRicoRelatorio::Excesso() const
 
 QString TCustoTextoRicoRelatorio::Limite() const
 {
-    if (excesso == TExcesso::Celulas)
+    switch (excesso) {
+    case TExcesso::Celulas:
         return u"%1 células, contadas as colunas e linhas mescladas"_s.arg(LimiteCelulasTextoRicoRelatorio);
+    case TExcesso::Aninhamento:
+        return QString::number(ProfundidadeMaximaElementosRelatorio);
+    case TExcesso::Estilos:
+        return u"%1 combinações de regra de estilo, elemento e nível de aninhamento"_s.arg(LimiteCustoEstilosRelatorio);
+    case TExcesso::Profundidade:
+    case TExcesso::Nenhum:
+        break;
+    }
     return QString::number(ProfundidadeMaximaTabelasRelatorio);
 }
 

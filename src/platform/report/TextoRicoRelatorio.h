@@ -45,17 +45,30 @@ public:
 constexpr int ProfundidadeMaximaTabelasRelatorio = 4;
 // The grid cells of all tables together, each counted threefold for every table around it.
 constexpr qint64 LimiteCelulasTextoRicoRelatorio = 1000;
+// Every element, inline ones included, as written (a table is three levels: table, row, cell).
+// Reading nesting costs the square of its depth, small at this depth.
+constexpr int ProfundidadeMaximaElementosRelatorio = 100;
+// Reading matches every rule of the style sheet against every element after it: a rule whose
+// last selector may take the element costs about the element's depth, one that then looks for
+// an ancestor (a space, ">", "+", "~", or anything not a plain name) about its square, the
+// others one each. The bound is some ten milliseconds of reading.
+constexpr qint64 LimiteCustoEstilosRelatorio = 200000;
 
 struct TCustoTextoRicoRelatorio
 {
-    enum class TExcesso { Nenhum, Profundidade, Celulas };
+    enum class TExcesso { Nenhum, Profundidade, Celulas, Aninhamento, Estilos };
     TExcesso excesso = TExcesso::Nenhum;
     // How deep tables nest (0: no table).
     int profundidade = 0;
     // The weighted grid cells of the document (it saturates a little past the bound).
     qint64 celulas = 0;
+    // How deep elements nest as written (0: no element).
+    int aninhamento = 0;
+    // Style rules matched against elements and their ancestors (it saturates past the bound).
+    qint64 estilos = 0;
     bool Dentro() const { return excesso == TExcesso::Nenhum; }
-    // What the text has too much of: "tabelas aninhadas em mais de 4 níveis".
+    // What the text has too much of: "tabelas aninhadas em mais de 4 níveis", "elementos
+    // aninhados em mais de 100 níveis", "regras de estilo demais para os seus elementos".
     QString Excesso() const;
     // What it may have: "4".
     QString Limite() const;

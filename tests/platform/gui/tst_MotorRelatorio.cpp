@@ -270,8 +270,9 @@ TEST(MotorRelatorio, TextoHtml)
     EXPECT_FALSE(pdf.contains(u"<i>"_s) || pdf.contains(u"<br>"_s) || pdf.contains(u"color"_s));
 }
 
-// Only tables nest in the layout; lists, blocks and a cell without its row do not. Two hundred
-// levels are read to the end, in linear time, and judged too deep.
+// Only tables nest in the layout's tables; lists, blocks and a cell without its row do not, and
+// count as elements (at most 100 levels). Two hundred levels are read to the end, in linear
+// time, and judged too deep.
 TEST(MotorRelatorio, ProfundidadeDeTabelasComoOLayoutMonta)
 {
     using TExcesso = TCustoTextoRicoRelatorio::TExcesso;
@@ -283,8 +284,10 @@ TEST(MotorRelatorio, ProfundidadeDeTabelasComoOLayoutMonta)
         {"CincoAbertas", aninha(u"<TABLE><TR><TD>"_s, 5), 5, TExcesso::Profundidade},
         {"IrmasNaoSomam", u"<table><tr><td>a</td></tr></table>"_s.repeated(30), 1, TExcesso::Nenhum},
         {"CelulaSemLinha", aninha(u"<table><td>"_s, 30), 1, TExcesso::Nenhum},
-        {"Listas", aninha(u"<ul><li>"_s, 200), 0, TExcesso::Nenhum},
-        {"Blocos", aninha(u"<div><blockquote>"_s, 200), 0, TExcesso::Nenhum},
+        {"Listas", aninha(u"<ul><li>"_s, 50), 0, TExcesso::Nenhum},
+        {"Blocos", aninha(u"<div><blockquote>"_s, 50), 0, TExcesso::Nenhum},
+        {"DuzentasListas", aninha(u"<ul><li>"_s, 200), 0, TExcesso::Aninhamento},
+        {"DuzentosBlocos", aninha(u"<div><blockquote>"_s, 200), 0, TExcesso::Aninhamento},
         {"VinteECinco", aninha(u"<table><tr><td>"_s, 25), 25, TExcesso::Profundidade},
         {"Duzentas", aninha(u"<table><tr><td>"_s, 200), 200, TExcesso::Profundidade},
     };

@@ -102,9 +102,10 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoNovoVaiAoFimInvisivel)
 }
 
 // A caption or formula past the rich-text cost bound (tables nested too deep, spans too wide or
-// too tall, too many tables) is refused with a message naming the field, the dialog stays open
-// and nothing is written; within the bound it is saved.
-TEST_F(FilhosRelatorioTest, CampoCalculadoComTabelasAninhadasDemaisRecusado)
+// too tall, too many tables; elements nested too deep; style rules too many for the elements they
+// match) is refused with a message naming the field, the dialog stays open and nothing is written;
+// within the bound it is saved.
+TEST_F(FilhosRelatorioTest, CampoCalculadoAlemDoCustoDeTextoRicoRecusado)
 {
     const int codigo = CriaRelatorioFilhos(3);
     const QString fundo = u"<table><tr><td>"_s.repeated(ProfundidadeMaximaTabelasRelatorio + 1);
@@ -114,6 +115,10 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoComTabelasAninhadasDemaisRecusado)
         u"tem tabelas grandes demais. Use no máximo 1000 células, contadas as colunas e linhas mescladas."_s;
     // 983 characters of wide spans after the formula's expression; seven of them fill a caption.
     const QString largas = u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(54);
+    const QString elementos = u"tem elementos aninhados em mais de 100 níveis. Use no máximo 100."_s;
+    const QString estilos = u"tem regras de estilo demais para os seus elementos. Use no máximo 200000 combinações de "
+                            "regra de estilo, elemento e nível de aninhamento."_s;
+    const QString regras = u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s;
     const struct
     {
         const char *nome;
@@ -139,7 +144,20 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoComTabelasAninhadasDemaisRecusado)
          u"O campo \"Campo\" "_s + niveis},
         {"formula_mescladas_aninhadas", u"Total"_s, u"1]<table><tr><td rowspan=2 colspan=300><table><tr><td colspan=300>x"_s,
          u"O campo \"Fórmula\" "_s + grandes},
+        // Style rules matched against deep inline nesting, in the body or the head; nesting alone; both.
+        {"formula_regras_sobre_aninhamento", u"Total"_s, u"1]"_s + regras + u"<b>"_s.repeated(40) + u"x"_s,
+         u"O campo \"Fórmula\" "_s + estilos},
+        {"formula_regras_na_cabeca", u"Total"_s,
+         u"1]<head><style>"_s + u"p b{}"_s.repeated(60) + u"</style></head>"_s + u"<b>"_s.repeated(40) + u"x"_s,
+         u"O campo \"Fórmula\" "_s + estilos},
+        {"formula_inline_aninhado", u"Total"_s, u"1]"_s + u"<i><u>"_s.repeated(51) + u"x"_s, u"O campo \"Fórmula\" "_s + elementos},
+        {"formula_regras_e_aninhamento", u"Total"_s, u"1]"_s + regras + u"<b>"_s.repeated(225) + u"x"_s,
+         u"O campo \"Fórmula\" "_s + elementos},
         {"dentro_do_limite", raso + u"T"_s, u"1]"_s + raso, u"Operação realizada com sucesso!"_s},
+        {"formula_cem_niveis", u"T100"_s, u"1]"_s + u"<b>"_s.repeated(100) + u"x"_s, u"Operação realizada com sucesso!"_s},
+        {"estilos_comuns", u"<head><style>b { color: red }</style></head>T<b>um</b>"_s,
+         u"1]<style>i b { color: blue } td.total { font-weight: bold }</style><i>a <b>b</b></i>"_s,
+         u"Operação realizada com sucesso!"_s},
         // Flat tables up to 1,000 cells, whatever their shape.
         {"formula_22x10", u"T22x10"_s, u"1]<table>"_s + (u"<tr>"_s + u"<td>"_s.repeated(10)).repeated(22),
          u"Operação realizada com sucesso!"_s},

@@ -6,6 +6,7 @@
 #include "uEditFiltroC.h"
 #include "uFiltroRelatorio.h"
 
+#include <QImage>
 #include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
@@ -104,21 +105,27 @@ TEST_F(ImprimirRelatorioTest, CaptionEmHtmlEDadoComoDigitado)
 }
 
 // A caption or a formula past the rich-text cost bound (tables nested too deep, spans too wide
-// or too tall, too many tables) prints as plain text, a message names its column, and the rest
-// of the report prints as always; an ordinary table in a caption stays rich text. Captions hold
-// 150 characters, formulas 1,000 after their expression.
-TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
+// or too tall, too many tables; elements nested too deep; style rules too many for the elements
+// they match) prints as plain text, a message names its column, and the rest of the report prints
+// as always; an ordinary table in a caption stays rich text. Captions hold 150 characters,
+// formulas 1,000 with their expression.
+TEST_F(ImprimirRelatorioTest, AlemDoCustoDeTextoRicoImpressoComoTexto)
 {
     const QString titulo = u"O título da coluna 2 (campo uf) tem %1 e foi impresso como texto simples."_s;
     const QString formula = u"A fórmula da coluna 4 (campo calculado) tem %1 e foi impressa como texto simples."_s;
     const QString niveis = u"tabelas aninhadas em mais de 4 níveis"_s;
     const QString grandes = u"tabelas grandes demais"_s;
     const QString comum = u"<table><tr><td>U</td><td>F</td></tr></table>"_s;
+    const QString elementos = u"elementos aninhados em mais de 100 níveis"_s;
+    const QString estilos = u"regras de estilo demais para os seus elementos"_s;
+    const QString regras = u"<style>"_s + u"i b{}"_s.repeated(59) + u"</style>"_s;
     const struct
     {
         const char *nome;
         QString caption, formula;
         QStringList avisos;
+        // What the plain text shows.
+        QString impresso = u"<table>"_s;
     } casos[] = {
         {"aninhadas", u"<table><tr><td>"_s.repeated(10), u"<table><tr><td>"_s.repeated(25) + u"x"_s,
          {titulo.arg(niveis), formula.arg(niveis)}},
@@ -133,6 +140,15 @@ TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
          u"<table><tr>"_s + u"<t&#x64; col&#X73;pan=&#x39;9999>"_s.repeated(20), {titulo.arg(grandes), formula.arg(grandes)}},
         {"tabelas_por_referencia", u"<t&#97;ble><tr><t&#+100;>"_s.repeated(5),
          u"<table><tr><td rowspan=2 colspan=300><table><tr><td colspan=300>x"_s, {titulo.arg(niveis), formula.arg(grandes)}},
+        // Style rules matched against deep inline nesting, in the body or the head; nesting alone;
+        // both. A caption with a style sheet of its own stays rich text.
+        {"regras_sobre_aninhamento", u"<style>b { color: red }</style><b>UF</b>"_s,
+         regras + u"<b>"_s.repeated(40) + u"x"_s, {formula.arg(estilos)}, u"<style>"_s},
+        {"regras_na_cabeca", u"UF"_s,
+         u"<head><style>"_s + u"p b{}"_s.repeated(60) + u"</style></head>"_s + u"<b>"_s.repeated(40) + u"x"_s,
+         {formula.arg(estilos)}, u"<head>"_s},
+        {"inline_aninhado", u"UF"_s, u"<i><u>"_s.repeated(51) + u"x"_s, {formula.arg(elementos)}, u"<i><u>"_s},
+        {"regras_e_aninhamento", u"UF"_s, regras + u"<b>"_s.repeated(225) + u"x"_s, {formula.arg(elementos)}, u"<style>i"_s},
     };
     const int codigo = CriaRelatorioCidades();
     for (const auto &caso : casos) {
@@ -155,7 +171,7 @@ TEST_F(ImprimirRelatorioTest, TabelasAninhadasImpressasComoTexto)
         EXPECT_EQ(ricos, caso.caption == comum ? int(lista.paginas.size()) : 0);
         const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
         for (const QString &impresso : {u"Cidades de Rondônia"_s, u"TRANSPORTES PANDRIVEL LTDA"_s, u"Cidade"_s,
-                                        u"R$ 1.234,56"_s, u"2469,12"_s, u"<table>"_s, u"1 de 2"_s})
+                                        u"R$ 1.234,56"_s, u"2469,12"_s, caso.impresso, u"1 de 2"_s})
             EXPECT_TRUE(texto.contains(impresso)) << impresso.toStdString() << "\n" << texto.toStdString();
         const QString primeira = Empresa().Valor(
             u"select nomecidade from cidade where uf = 'RO' order by nomecidade desc limit 1"_s);
@@ -194,6 +210,52 @@ TEST_F(ImprimirRelatorioTest, TabelasComunsAteOLimiteImpressasComoTextoRico)
         EXPECT_FALSE(texto.contains(u"<t"_s)) << texto.toStdString();
         EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s));
     }
+}
+
+// Red pixels of a page drawn at `dpi` within the box of a word (in points).
+int PixelsVermelhos(const QImage &pagina, const QRectF &caixa, int dpi)
+{
+    const QRect area = QRectF(caixa.topLeft() * dpi / 72, caixa.bottomRight() * dpi / 72).toAlignedRect() & pagina.rect();
+    int vermelhos = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb cor = pagina.pixel(x, y);
+            vermelhos += qRed(cor) > 150 && qGreen(cor) < 90 && qBlue(cor) < 90 ? 1 : 0;
+        }
+    return vermelhos;
+}
+
+// A style sheet in the head of a formula's text prints as the layout reads it: the bold word red
+// in every row, the words before it in the column's black.
+TEST_F(ImprimirRelatorioTest, EstiloNaCabecaImpressoComoOLayoutLe)
+{
+    const int codigo = CriaRelatorioCidades();
+    Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]<head><style>b { color: red }</style></head>"
+                      " antes <b>um</b>' where codrelatorio = %1 and caption = 'Dobro'"_s.arg(codigo));
+    Imprime(codigo, {std::nullopt, u"1100000"_s});
+    ASSERT_EQ(SaidasGuardadas().size(), 1u);
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    const QString arquivo = SaidasGuardadas().front().arquivoPdf;
+    constexpr int dpi = 144;
+    const QImage pagina = PaginaPdf(arquivo, 1, dpi);
+    ASSERT_FALSE(pagina.isNull());
+    int uns = 0;
+    int outras = 0;
+    for (const PalavraPdf &palavra : PalavrasPdf(arquivo)) {
+        if (palavra.pagina != 1)
+            continue;
+        SCOPED_TRACE(palavra.texto.toStdString());
+        if (palavra.texto.startsWith(u"um"_s)) {
+            ++uns;
+            EXPECT_GT(PixelsVermelhos(pagina, palavra.caixa, dpi), 20);
+        } else if (palavra.texto == u"antes"_s || palavra.texto == u"2469,12"_s) {
+            ++outras;
+            EXPECT_EQ(PixelsVermelhos(pagina, palavra.caixa, dpi), 0);
+        }
+    }
+    // One in every row of the first page.
+    EXPECT_GT(uns, 20);
+    EXPECT_EQ(outras, 2 * uns);
 }
 
 TEST_F(ImprimirRelatorioTest, SemCampoVisivelPaisagemEGeometria)

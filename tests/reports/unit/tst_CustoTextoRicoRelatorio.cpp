@@ -3,12 +3,15 @@
 #include "report/TextoRicoRelatorio.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,30 @@ TEST(CustoTextoRicoRelatorio, TextosHostisForaTextosComunsDentro)
         {"Tabela10x10", tabela10x10, TExcesso::Nenhum},
         {"QuatroNiveis", u"<table><tr><td>"_s.repeated(4) + u"x"_s, TExcesso::Nenhum},
         {"MenorQueSemTag", u"Peso < 10 e <tr>"_s, TExcesso::Nenhum},
+        // Style rules matched against deep inline nesting: 994 characters that held a row for a minute.
+        {"RegrasSobreNegritosAninhados", u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(225) + u"x"_s,
+         TExcesso::Aninhamento},
+        {"RegrasSobreAninhamentoRaso", u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(40) + u"x"_s,
+         TExcesso::Estilos},
+        {"RegrasNaCabeca", u"<head><style>"_s + u"p b{}"_s.repeated(60) + u"</style></head>"_s + u"<b>"_s.repeated(40),
+         TExcesso::Estilos},
+        {"RegrasEmLista", u"<style>"_s + u"i b,"_s.repeated(60) + u"i b{}</style>"_s + u"<i>"_s.repeated(40), TExcesso::Estilos},
+        {"RegrasSimplesSobreAninhamento", u"<style>"_s + u"b{}"_s.repeated(150) + u"</style>"_s + u"<b>"_s.repeated(40),
+         TExcesso::Estilos},
+        {"MuitasRegrasSobreElementosPlanos", u"<style>"_s + u"i *{}"_s.repeated(300) + u"</style>"_s + u"<b>x</b>"_s.repeated(200),
+         TExcesso::Estilos},
+        {"RegrasSobreCelulasAninhadas", u"<style>"_s + u"td b{}"_s.repeated(40) + u"</style>"_s + u"<table><tr><td>"_s.repeated(4)
+         + u"<b><i><u>x</u></i></b>"_s.repeated(20), TExcesso::Estilos},
+        {"NegritosAninhadosSemEstilo", u"<b>"_s.repeated(101) + u"x"_s, TExcesso::Aninhamento},
+        {"SpansAninhadosSemEstilo", u"<span><font color=red>"_s.repeated(300), TExcesso::Aninhamento},
+        {"CemNiveisSemEstilo", u"<b>"_s.repeated(100) + u"x"_s, TExcesso::Nenhum},
+        {"EstiloComum", u"<style>b { color: red } td.total { font-weight: bold } .nota i, p > i { color: gray }</style>"
+                        "<table><tr><td class=total><b>Total</b> <i>x</i></td><td><u><b><i>y</i></b></u></td></tr></table>"
+                        "<p class=nota><i>obs</i></p>"_s, TExcesso::Nenhum},
+        {"HtmlCompletoComEstilos", u"<html><head><title>t</title><style>"_s
+                                   + u"body p span b { color: red } "_s.repeated(12)
+                                   + u"</style></head><body>"_s + u"<div><p><span><b><i>linha</i></b></span></p></div>"_s.repeated(15)
+                                   + u"</body></html>"_s, TExcesso::Nenhum},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -74,6 +101,13 @@ TEST(CustoTextoRicoRelatorio, TextosHostisForaTextosComunsDentro)
     EXPECT_EQ(AvaliaTextoRicoRelatorio(LarguraHostil()).Excesso(), u"tabelas grandes demais"_s);
     EXPECT_EQ(AvaliaTextoRicoRelatorio(LarguraHostil()).Limite(),
               u"1000 células, contadas as colunas e linhas mescladas"_s);
+    const TCustoTextoRicoRelatorio fundo = AvaliaTextoRicoRelatorio(u"<b>"_s.repeated(101));
+    EXPECT_EQ(fundo.Excesso(), u"elementos aninhados em mais de 100 níveis"_s);
+    EXPECT_EQ(fundo.Limite(), u"100"_s);
+    const TCustoTextoRicoRelatorio estilos =
+        AvaliaTextoRicoRelatorio(u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(40));
+    EXPECT_EQ(estilos.Excesso(), u"regras de estilo demais para os seus elementos"_s);
+    EXPECT_EQ(estilos.Limite(), u"200000 combinações de regra de estilo, elemento e nível de aninhamento"_s);
 }
 
 // A table of `linhas` rows of `colunas` cells.
@@ -127,6 +161,63 @@ void ComparaTabelas(const std::vector<TTabelaJulgadaRelatorio> &julgadas,
     }
 }
 
+// The text the layout builds, each run with the colour, weight, slant and underline it prints in.
+QString FormatosDoLayout(const QString &html)
+{
+    TDocumentoTextoRelatorio documento;
+    documento.setHtml(html);
+    QString formatos;
+    QString anterior;
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
+        formatos += u'\n';
+        for (auto f = bloco.begin(); !f.atEnd(); ++f) {
+            const QTextCharFormat formato = f.fragment().charFormat();
+            const QString atual = u"[%1 %2%3%4]"_s.arg(formato.foreground().color().name()).arg(formato.fontWeight())
+                                      .arg(formato.fontItalic() ? u" i"_s : QString(), formato.fontUnderline() ? u" u"_s : QString());
+            if (atual != anterior)
+                formatos += atual;
+            anterior = atual;
+            formatos += f.fragment().text();
+        }
+    }
+    return formatos;
+}
+
+// Style sheets print as the layout's own reading of the text prints them: in the head, after the
+// text they stand before, with markup or comments inside, more than one.
+TEST(CustoTextoRicoRelatorio, EstilosImpressosComoOLayoutLe)
+{
+    const struct
+    {
+        const char *nome;
+        QString html;
+        QString vermelho;   // a word printed red
+    } casos[] = {
+        {"NaCabeca", u"<head><style>b { color: red }</style></head><p><b>um</b> dois</p>"_s, u"um"_s},
+        {"NaCabecaDentroDeOutro", u"<html><head><title>t</title><b><style>b{color:red}</style></b></head><body><b>um</b></body></html>"_s,
+         u"um"_s},
+        {"DepoisDoTexto", u"<b>um</b><style>b{color:red}</style><b>dois</b>"_s, u"dois"_s},
+        {"ComentarioDentro", u"<style>i{color:blue}<!-- x -->b{color:red}</style><b>um</b><i>d</i>"_s, u"um"_s},
+        {"FechamentoSemAbertura", u"<style>b{color:red}</x>i{color:blue}</style><b>um</b><i>d</i>"_s, u"um"_s},
+        {"ElementoDentroAnula", u"<style>b{color:red}<br>i{color:blue}</style><b>um</b><i>d</i>"_s, QString()},
+        {"EstiloDentroDeEstilo", u"<style>i{color:blue}<style>b{color:red}</style></style><b>um</b><i>d</i>"_s, u"um"_s},
+        {"Descendente", u"<style>i b{color:red}</style><i>a<b>um</b></i><b>c</b>"_s, u"um"_s},
+        {"Referencia", u"<style>b{color:&#114;ed}</style><b>um</b>"_s, u"um"_s},
+        {"EmTabela", u"<style>td b{color:red}</style><table><tr><td>a <b>um</b></td></tr></table><b>c</b>"_s, u"um"_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(caso.html);
+        ASSERT_TRUE(julgado.custo.Dentro());
+        const QString lido = FormatosDoLayout(caso.html);
+        EXPECT_EQ(FormatosDoLayout(julgado.html), lido) << julgado.html.toStdString();
+        EXPECT_EQ(lido.contains(u"[#ff0000"_s), !caso.vermelho.isEmpty()) << lido.toStdString();
+        if (!caso.vermelho.isEmpty()) {
+            EXPECT_TRUE(lido.contains(QRegularExpression(u"\\[#ff0000 700[ iu]*\\]"_s + caso.vermelho))) << lido.toStdString();
+        }
+    }
+}
+
 // Character references as the layout's reader decodes them: with a sign, hex, without ";" at the
 // end, the Windows code page for 128 to 159, named ones; in tag and attribute names and in
 // double-quoted values, not in single-quoted ones; a "<" that starts no tag is text.
@@ -149,6 +240,8 @@ TEST(CustoTextoRicoRelatorio, ReferenciasLidasComoOLayout)
         {"SpanForaDoInteiro", u"<td colspan=99999999999>a<td>b"_s, 1, 2},
         {"MenorSemMarca", u"<td>Peso < 10 e > 2</td>"_s, 1, 1},
         {"MarcaEngoleOResto", u"<x<td>a"_s, 0, 0},
+        // A double quote in a single-quoted value stays inside the value when written back.
+        {"AspasDuplasEmValorDeAspasSimples", u"<table><tr><td title='x\" colspan=\"900\"'>a</td></tr></table>"_s, 1, 1},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -160,6 +253,9 @@ TEST(CustoTextoRicoRelatorio, ReferenciasLidasComoOLayout)
             EXPECT_EQ(julgado.tabelas[0].colunas, caso.colunas);
         }
         ComparaTabelas(julgado.tabelas, TabelasDoLayout(julgado.html));
+        if (caso.html.contains(u"title='"_s)) {
+            EXPECT_TRUE(julgado.html.contains(u"title=\"x&quot; colspan=&quot;900&quot;\""_s)) << julgado.html.toStdString();
+        }
         // What the old way gave the layout (the whole text as it stands) builds the same tables.
         QString tolerante = caso.html;
         tolerante.replace(u"< "_s, u"&lt; "_s);
@@ -212,7 +308,10 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
                             u"<tr><td>"_s, u"</td></tr>"_s, u"<table border=1>"_s, u"<td colspan = ' 7 '>"_s,
                             u"<th col&#x73;pan=2>"_s, u"<t&#x72;>"_s, u"< td>"_s, u"<b>"_s, u"</b>"_s, u"<td/>"_s,
                             u"<td rowspan=+2>"_s, u"<center>"_s, u"</center>"_s, u"<t&#+97;ble>"_s, u"<dl><dd>"_s,
-                            u"<font color=red>"_s, u"</font>"_s, u"<head>"_s, u"</head>"_s, u"<x&#62;y>"_s};
+                            u"<font color=red>"_s, u"</font>"_s, u"<head>"_s, u"</head>"_s, u"<x&#62;y>"_s,
+                            u"<style>b{color:red} i b{color:#00f}</style>"_s, u"<head><style>td i, th{color:green}</style></head>"_s,
+                            u"<style>"_s, u"</style>"_s, u"<span>"_s, u"</span>"_s, u"<i>"_s, u"</i>"_s, u"<u>"_s,
+                            u"<span style=\"color:#0f0\">"_s, u"<style>p > u, td u{color:red}</style>"_s, u"</u>"_s};
     QRandomGenerator gerador(20261215);
     int dentro = 0;
     for (int i = 0; i < 400; ++i) {
@@ -234,9 +333,49 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
         EXPECT_EQ(julgado.custo.profundidade, profundidade);
         const TTextoRicoRelatorio denovo = JulgaTextoRicoRelatorio(julgado.html);
         EXPECT_EQ(denovo.html, julgado.html);
+        EXPECT_EQ(denovo.custo.aninhamento, julgado.custo.aninhamento);
+        EXPECT_EQ(denovo.custo.estilos, julgado.custo.estilos);
     }
     // Most generated texts are within the bound, so the comparison is not vacuous.
     EXPECT_GT(dentro, 300);
+    // Inline nesting with style sheets between its elements, without tables: the written text
+    // prints every word in the colour, weight, slant and underline of the layout's own reading.
+    const QStringList estilos{u"<style>b{color:red} i b{color:#00f}</style>"_s, u"<style>p > u, span u{color:red}</style>"_s,
+                              u"<style>b{color:&#114;ed}</x>i{color:blue}</style>"_s, u"<style>u{color:blue}<!--x-->b b{color:red}</style>"_s,
+                              u"<style>div * i, .c{color:#0f0}</style>"_s};
+    const QStringList abre{u"<b>"_s, u"<i>"_s, u"<u>"_s, u"<span>"_s, u"<span class=c>"_s, u"<font color=red>"_s,
+                           u"<span style=\"color:#0f0\">"_s, u"<p>"_s, u"<div>"_s};
+    const std::function<QString(int)> arvore = [&](int nivel) {
+        QString html;
+        for (int n = 1 + int(gerador.bounded(3)); n > 0; --n) {
+            const int escolha = int(gerador.bounded(10));
+            if (escolha < 2 || nivel == 0) {
+                html += escolha % 2 ? u"x"_s : u"y "_s;
+            } else if (escolha < 4) {
+                html += estilos.at(int(gerador.bounded(qsizetype(estilos.size()))));
+            } else {
+                const QString tag = abre.at(int(gerador.bounded(qsizetype(abre.size()))));
+                const QString nome = tag.mid(1, tag.indexOf(QRegularExpression(u"[ >]"_s)) - 1);
+                html += tag + arvore(nivel - 1) + u"</"_s + nome + u'>';
+            }
+        }
+        return html;
+    };
+    int coloridos = 0;
+    for (int i = 0; i < 400; ++i) {
+        // Half of them open with a head of their own.
+        QString html = i % 2 ? u"<head><style>i, u{color:green}</style></head>"_s : QString();
+        html += u"<span>"_s + arvore(8) + u"</span>"_s;
+        SCOPED_TRACE(html.toStdString());
+        const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(html);
+        if (!julgado.custo.Dentro())
+            continue;
+        SCOPED_TRACE(julgado.html.toStdString());
+        const QString lido = FormatosDoLayout(html);
+        EXPECT_EQ(FormatosDoLayout(julgado.html), lido);
+        coloridos += lido.contains(u"[#ff0000"_s) || lido.contains(u"[#0000ff"_s) || lido.contains(u"[#008000"_s) ? 1 : 0;
+    }
+    EXPECT_GT(coloridos, 200);
 }
 
 } // namespace
