@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -121,12 +122,18 @@ QString AbreSessao(QSqlDatabase &db, bool mysql)
 bool SessaoPgViva(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver names the client library's type by its struct.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
         return true;
     PGconn *conexao = *static_cast<PGconn *const *>(handle.constData());
     if (!conexao)
         return false;
-    PQconsumeInput(conexao);
+    // The reason comes first and the end of the stream after it: read while something waits.
+    for (int leitura = 0; leitura < 4 && PQstatus(conexao) == CONNECTION_OK; ++leitura) {
+        pollfd espera{PQsocket(conexao), POLLIN, 0};
+        if (poll(&espera, 1, 0) <= 0 || !PQconsumeInput(conexao))
+            break;
+    }
     return PQstatus(conexao) == CONNECTION_OK;
 }
 
