@@ -31,11 +31,13 @@ struct Connection::Compartilhado
     int geracao = 0;
     std::map<RegistroThreads::IdThread, QString> copias;
     std::set<Query *> queries;
-    // Open transactions per thread: how deep, and whether an inner one was rolled back.
+    // Open transactions per thread: how deep, whether an inner one was rolled back, and whether
+    // the server undid it with its session.
     struct Transacao
     {
         int nivel = 0;
         bool desfeita = false;
+        bool semSessao = false;
     };
     std::map<RegistroThreads::IdThread, Transacao> transacoes;
     // The server session of each thread's handle: its number, how much state it holds that a
@@ -567,6 +569,7 @@ bool Connection::RefazSessao() const
             perdeuEstado = it->second.retida > 0;
         if (auto it = m_comp->transacoes.find(atual); it != m_comp->transacoes.end() && it->second.nivel > 0) {
             it->second.desfeita = true;
+            it->second.semSessao = true;
             perdeuEstado = true;
         }
         m_comp->NovaSessao(atual);
@@ -631,13 +634,14 @@ void Connection::StartTransaction()
     if (!db.transaction())
         Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, db.lastError());
     std::lock_guard lock(m_comp->trava);
-    m_comp->transacoes[RegistroThreads::Atual()] = {1, false};
+    m_comp->transacoes[RegistroThreads::Atual()] = {1, false, false};
 }
 
 void Connection::Commit()
 {
     QSqlDatabase db = HandleDoComando();
     bool desfeita = false;
+    bool semSessao = false;
     {
         std::lock_guard lock(m_comp->trava);
         const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
@@ -647,12 +651,14 @@ void Connection::Commit()
         }
         if (it != m_comp->transacoes.end()) {
             desfeita = it->second.desfeita;
+            semSessao = it->second.semSessao;
             m_comp->transacoes.erase(it);
         }
     }
     if (desfeita) {
         // An inner part failed: nothing of the whole may be kept.
-        db.rollback();
+        if (!semSessao)
+            db.rollback();
         throw EDatabaseError(u"Não foi possível confirmar a transação: uma parte dela foi desfeita."_s);
     }
     if (!db.commit())
@@ -670,8 +676,12 @@ void Connection::Rollback()
             it->second.desfeita = true;
             return;
         }
-        if (it != m_comp->transacoes.end())
+        if (it != m_comp->transacoes.end()) {
+            const bool semSessao = it->second.semSessao;
             m_comp->transacoes.erase(it);
+            if (semSessao)
+                return;
+        }
     }
     if (db.rollback())
         return;
