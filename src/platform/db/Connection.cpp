@@ -504,9 +504,9 @@ bool Connection::SessaoEncerrada(bool mysql, const QString &codigoNativo, bool h
         static const QStringList codigos{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s};
         return codigos.contains(codigoNativo);
     }
-    // Administrator or crash shutdown, the server not accepting connections, and the
-    // connection exceptions.
-    static const QStringList estados{u"57P01"_s, u"57P02"_s, u"57P03"_s};
+    // Administrator or crash shutdown, the server not accepting connections, the database
+    // dropped, the idle-session and idle-in-transaction limits, and the connection exceptions.
+    static const QStringList estados{u"57P01"_s, u"57P02"_s, u"57P03"_s, u"57P04"_s, u"57P05"_s, u"25P03"_s};
     return estados.contains(codigoNativo) || (codigoNativo.size() == 5 && codigoNativo.startsWith(u"08"_s));
 }
 

@@ -78,16 +78,22 @@ TEST(SessaoEncerradaCodigos, CodigosEEstadosDoDriver)
         {true, "1062", true, false},
         {true, "", true, false},
         {true, "", false, true},
-        // PostgreSQL: administrator or crash shutdown, cannot connect now, connection exceptions.
+        // PostgreSQL: administrator or crash shutdown, cannot connect now, database dropped, idle
+        // limits, connection exceptions.
         {false, "57P01", true, true},
         {false, "57P02", true, true},
         {false, "57P03", true, true},
+        {false, "57P04", true, true},
+        {false, "57P05", true, true},
+        {false, "25P03", true, true},
         {false, "08006", true, true},
         {false, "08003", true, true},
         {false, "08000", true, true},
         {false, "08P01", true, true},
-        // Statement timeout or cancel, deadlock, lock not available, a rule's refusal: it lives.
+        // Statement timeout or cancel, deadlock, lock not available, a failed transaction, a
+        // rule's refusal: it lives.
         {false, "57014", true, false},
+        {false, "25P02", true, false},
         {false, "40P01", true, false},
         {false, "55P03", true, false},
         {false, "PR001", true, false},
@@ -142,7 +148,7 @@ class SessaoPgEncerrada : public TesteComPostgres
 { };
 
 // The main connection's session ended by an administrator while idle, idle in a transaction,
-// holding a lock and during a statement: the connection opens a new session with the same
+// holding a lock and during a statement, and by the server's idle-session limit: the connection opens a new session with the same
 // settings; what relied on the old one fails once, and the statements after it work.
 TEST_F(SessaoPgEncerrada, PeloAdministrador)
 {
@@ -154,8 +160,8 @@ TEST_F(SessaoPgEncerrada, PeloAdministrador)
     ASSERT_TRUE(ajustes.startsWith(u"PandrivelSessaoTeste|on|"_s)) << ajustes.toStdString();
     ASSERT_TRUE(ajustes.endsWith(u"|60|10|6"_s)) << ajustes.toStdString();
 
-    enum class Estado { Ocioso, Transacao, Trava };
-    for (const Estado estado : {Estado::Ocioso, Estado::Transacao, Estado::Trava}) {
+    enum class Estado { Ocioso, Transacao, Trava, LimiteOcioso };
+    for (const Estado estado : {Estado::Ocioso, Estado::Transacao, Estado::Trava, Estado::LimiteOcioso}) {
         SCOPED_TRACE(testing::Message() << "estado " << int(estado));
         std::optional<TravaSessao> trava;
         if (estado == Estado::Transacao) {
@@ -166,9 +172,18 @@ TEST_F(SessaoPgEncerrada, PeloAdministrador)
             ASSERT_TRUE(trava->Tentar());
         }
         const QString pid = Valor(*estacao, u"SELECT pg_backend_pid()"_s);
-        EncerraSessaoPg(*outra, pid);
+        if (estado == Estado::LimiteOcioso) {
+            Executa(*estacao, u"SET idle_session_timeout = 300"_s);
+            QElapsedTimer relogio;
+            relogio.start();
+            while (Valor(*outra, u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
+                   && relogio.elapsed() < 5000)
+                QThread::msleep(50);
+        } else {
+            EncerraSessaoPg(*outra, pid);
+        }
 
-        if (estado != Estado::Ocioso) {
+        if (estado == Estado::Transacao || estado == Estado::Trava) {
             EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 1"_s), Connection::kSessaoPerdida);
         }
         EXPECT_EQ(Valor(*estacao, u"SELECT 2"_s), u"2"_s);
