@@ -152,7 +152,7 @@ QString InicioDoComando(const QString &sql)
 bool AlteraDados(const QString &sql)
 {
     static const QRegularExpression palavra(u"^[A-Za-z]+"_s);
-    static const QStringList semMudanca{u"SELECT"_s, u"SHOW"_s,  u"DO"_s,     u"SET"_s,      u"BEGIN"_s,   u"START"_s,
+    static const QStringList semMudanca{u"SELECT"_s, u"SHOW"_s,  u"DO"_s,      u"SET"_s,      u"BEGIN"_s,   u"START"_s,
                                         u"VALUES"_s, u"TABLE"_s, u"EXPLAIN"_s, u"DESCRIBE"_s, u"ROLLBACK"_s};
     return !semMudanca.contains(palavra.match(InicioDoComando(sql)).captured().toUpper());
 }

@@ -112,11 +112,12 @@ TEST(SessaoEncerradaCodigos, CodigosEEstadosDoDriver)
 // What the program sets on a PostgreSQL session, as the server reports it.
 QString AjustesDaSessaoPg(Connection &conexao)
 {
-    return Valor(conexao, u"SELECT concat_ws('|', current_setting('application_name'),"
-                          " current_setting('standard_conforming_strings'), current_setting('TimeZone'),"
-                          " current_setting('client_encoding'), current_setting('DateStyle'),"
-                          " current_setting('tcp_keepalives_idle'), current_setting('tcp_keepalives_interval'),"
-                          " current_setting('tcp_keepalives_count'))"_s);
+    return Valor(conexao,
+                 u"SELECT concat_ws('|', current_setting('application_name'),"
+                 " current_setting('standard_conforming_strings'), current_setting('TimeZone'),"
+                 " current_setting('client_encoding'), current_setting('DateStyle'),"
+                 " current_setting('tcp_keepalives_idle'), current_setting('tcp_keepalives_interval'),"
+                 " current_setting('tcp_keepalives_count'))"_s);
 }
 
 std::unique_ptr<Connection> ConexaoPg(const ServidorTeste &servidor, const QString &banco)
@@ -217,9 +218,10 @@ TEST_F(SessaoPgEncerrada, PeloAdministrador)
     QElapsedTimer relogio;
     relogio.start();
     while ((pidDaThread == 0
-            || Valor(*outra, u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND state = 'active'"
-                             " AND query LIKE '%%pg_sleep%%'"_s.arg(pidDaThread.load()))
-                   == u"0"_s)
+            || Valor(*outra,
+                     u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND state = 'active'"
+                     " AND query LIKE '%pg_sleep%'"_s.arg(pidDaThread.load()))
+                == u"0"_s)
            && relogio.elapsed() < 10000)
         QThread::msleep(20);
     EncerraSessaoPg(*outra, QString::number(pidDaThread.load()));
@@ -235,10 +237,10 @@ class ServidorPgProprio
 public:
     ServidorPgProprio()
     {
-        QFile::setPermissions(m_pasta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                  | QFileDevice::ExeOther);
+        QFile::setPermissions(m_pasta.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther);
         Script({u"start-pg"_s, Pasta()});
         const QString env = QString::fromUtf8(LeArquivo(Pasta() + u"/env"_s));
         const auto valor = [&env](const QString &nome) {
@@ -266,8 +268,8 @@ private:
         QProcess p;
         p.start(u"bash"_s, QStringList{PastaTestes() + u"/../scripts/test-servers.sh"_s} + argumentos);
         if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw Exception(u"test-servers.sh %1: %2"_s.arg(argumentos.join(u' '),
-                                                            QString::fromUtf8(p.readAllStandardError())));
+            throw Exception(
+                u"test-servers.sh %1: %2"_s.arg(argumentos.join(u' '), QString::fromUtf8(p.readAllStandardError())));
     }
 
     QTemporaryDir m_pasta;
