@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -103,6 +104,32 @@ QString AjustaLeituraDeTextos(const QSqlDatabase &db, bool mysql)
     return {};
 }
 
+// The client library's own receiver of the server's messages outside a statement.
+std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
+
+// A FATAL message outside a statement is the server ending the session (an administrator, a
+// shutdown, an idle limit); the socket may stay open a moment after it. Our side is closed at
+// once, so the check before the next statement sees the session gone. Every message still
+// reaches the library's own receiver.
+void ReceptorDeAvisosPg(void *conexao, const PGresult *aviso)
+{
+    const char *gravidade = PQresultErrorField(aviso, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (gravidade && (qstrcmp(gravidade, "FATAL") == 0 || qstrcmp(gravidade, "PANIC") == 0))
+        shutdown(PQsocket(static_cast<PGconn *>(conexao)), SHUT_RDWR);
+    if (const PQnoticeReceiver padrao = g_receptorPadraoPg.load())
+        padrao(nullptr, aviso);
+}
+
+// The client library's connection under an open PostgreSQL handle; null when there is none.
+PGconn *ConexaoPg(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    // The driver names the client library's type by its struct.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
 // Opens a handle's session with everything the program sets on one: the handle's connect
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
 // above. The first session and every new one come through here. Returns the failure, empty
@@ -111,6 +138,11 @@ QString AbreSessao(QSqlDatabase &db, bool mysql)
 {
     if (!db.open())
         return Erro(db.lastError());
+    if (PGconn *conexao = mysql ? nullptr : ConexaoPg(db)) {
+        const PQnoticeReceiver anterior = PQsetNoticeReceiver(conexao, ReceptorDeAvisosPg, conexao);
+        if (anterior != ReceptorDeAvisosPg)
+            g_receptorPadraoPg.store(anterior);
+    }
     if (QString erro = AjustaLeituraDeTextos(db, mysql); !erro.isEmpty()) {
         db.close();
         return erro;
@@ -123,18 +155,16 @@ QString AbreSessao(QSqlDatabase &db, bool mysql)
 // round trip.
 bool SessaoPgViva(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    // The driver names the client library's type by its struct.
-    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return true;
-    PGconn *conexao = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *conexao = ConexaoPg(db);
     if (!conexao)
-        return false;
+        return true;
     // The reason comes first and the end of the stream after it: read while something waits.
+    // Reading the reason (PQisBusy parses what was read) closes our side (ReceptorDeAvisosPg).
     for (int leitura = 0; leitura < 4 && PQstatus(conexao) == CONNECTION_OK; ++leitura) {
         pollfd espera{PQsocket(conexao), POLLIN, 0};
         if (poll(&espera, 1, 0) <= 0 || !PQconsumeInput(conexao))
             break;
+        PQisBusy(conexao);
     }
     return PQstatus(conexao) == CONNECTION_OK;
 }
