@@ -2,6 +2,8 @@
 # Private PostgreSQL and MariaDB servers for the tests, in a temporary folder.
 #   test-servers.sh start DIR   starts both and writes DIR/env (the addresses to export)
 #   test-servers.sh stop DIR    stops both and removes DIR
+#   test-servers.sh start-pg DIR   starts PostgreSQL alone (a test's own server)
+#   test-servers.sh pg-ctl DIR ARGS...   runs pg_ctl on that server as its user (restart, stop, start)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/db-common.sh"
@@ -19,11 +21,13 @@ start_pg() {
   printf '%s\n' "$pass" > "$dir/pgpass"
   chown -R "$user" "$data" "$dir/pgpass" 2>/dev/null || true
   as_user "$user" "$PG_BIN/initdb" -D "$data" -U pandrivel_test --pwfile="$dir/pgpass" \
-    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/pg-initdb.log" 2>&1 ||
+    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/pg-initdb.log" 2>&1 ||
     { cat "$dir/pg-initdb.log" >&2; return 1; }
   rm -f "$dir/pgpass"
-  as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
-    -o "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+  # Kept for a later start by pg-ctl.
+  echo "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+    >"$dir/pg-options"
+  as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 -o "$(cat "$dir/pg-options")" \
     start >/dev/null
   {
     echo "export PANDRIVEL_TEST_PG_HOST=127.0.0.1"
@@ -70,6 +74,18 @@ case "$cmd" in
     start_pg
     start_my
     ;;
+  start-pg)
+    mkdir -p "$dir"
+    chmod 755 "$dir"
+    : >"$dir/env"
+    chmod 600 "$dir/env"
+    start_pg
+    ;;
+  pg-ctl)
+    shift 2
+    as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$dir/pg" -l "$dir/pg/server.log" -w -t 60 \
+      -o "$(cat "$dir/pg-options")" "$@" >/dev/null
+    ;;
   stop)
     if [ -d "$dir/pg" ]; then
       as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$dir/pg" -m immediate stop >/dev/null 2>&1 || true
@@ -81,7 +97,7 @@ case "$cmd" in
     rm -rf "$dir"
     ;;
   *)
-    echo "uso: $0 start|stop DIR" >&2
+    echo "uso: $0 start|start-pg|stop DIR | pg-ctl DIR ARGS..." >&2
     exit 2
     ;;
 esac

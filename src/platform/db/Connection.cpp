@@ -5,8 +5,13 @@
 #include "TextoSql.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,11 +32,13 @@ struct Connection::Compartilhado
     int geracao = 0;
     std::map<RegistroThreads::IdThread, QString> copias;
     std::set<Query *> queries;
-    // Open transactions per thread: how deep, and whether an inner one was rolled back.
+    // Open transactions per thread: how deep, whether an inner one was rolled back, and whether
+    // the server undid it with its session.
     struct Transacao
     {
         int nivel = 0;
         bool desfeita = false;
+        bool semSessao = false;
     };
     std::map<RegistroThreads::IdThread, Transacao> transacoes;
     // The server session of each thread's handle: its number, how much state it holds that a
@@ -95,6 +102,89 @@ QString AjustaLeituraDeTextos(const QSqlDatabase &db, bool mysql)
     if (!q.exec(u"SET SESSION sql_mode = '%1'"_s.arg(modos.join(u','))))
         return Erro(q.lastError());
     return {};
+}
+
+// The client library's own receiver of the server's messages outside a statement.
+std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
+
+// A FATAL message outside a statement is the server ending the session (an administrator, a
+// shutdown, an idle limit); the socket may stay open a moment after it. Our side is closed at
+// once, so the check before the next statement sees the session gone. Every message still
+// reaches the library's own receiver.
+void ReceptorDeAvisosPg(void *conexao, const PGresult *aviso)
+{
+    const char *gravidade = PQresultErrorField(aviso, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (gravidade && (qstrcmp(gravidade, "FATAL") == 0 || qstrcmp(gravidade, "PANIC") == 0))
+        shutdown(PQsocket(static_cast<PGconn *>(conexao)), SHUT_RDWR);
+    if (const PQnoticeReceiver padrao = g_receptorPadraoPg.load())
+        padrao(nullptr, aviso);
+}
+
+// The client library's connection under an open PostgreSQL handle; null when there is none.
+PGconn *ConexaoPg(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    // The driver names the client library's type by its struct.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// Opens a handle's session with everything the program sets on one: the handle's connect
+// options (application name, keepalives, PostgreSQL's server options) and the session settings
+// above. The first session and every new one come through here. Returns the failure, empty
+// when the session is ready.
+QString AbreSessao(QSqlDatabase &db, bool mysql)
+{
+    if (!db.open())
+        return Erro(db.lastError());
+    if (PGconn *conexao = mysql ? nullptr : ConexaoPg(db)) {
+        const PQnoticeReceiver anterior = PQsetNoticeReceiver(conexao, ReceptorDeAvisosPg, conexao);
+        if (anterior != ReceptorDeAvisosPg)
+            g_receptorPadraoPg.store(anterior);
+    }
+    if (QString erro = AjustaLeituraDeTextos(db, mysql); !erro.isEmpty()) {
+        db.close();
+        return erro;
+    }
+    return {};
+}
+
+// Whether the PostgreSQL session of an open handle still lives, from what the client library
+// has already received (a server that ended it sent its reason and closed the socket): no
+// round trip.
+bool SessaoPgViva(const QSqlDatabase &db)
+{
+    PGconn *conexao = ConexaoPg(db);
+    if (!conexao)
+        return true;
+    // The reason comes first and the end of the stream after it: read while something waits.
+    // Reading the reason (PQisBusy parses what was read) closes our side (ReceptorDeAvisosPg).
+    for (int leitura = 0; leitura < 4 && PQstatus(conexao) == CONNECTION_OK; ++leitura) {
+        pollfd espera{PQsocket(conexao), POLLIN, 0};
+        if (poll(&espera, 1, 0) <= 0 || !PQconsumeInput(conexao))
+            break;
+        PQisBusy(conexao);
+    }
+    return PQstatus(conexao) == CONNECTION_OK;
+}
+
+// The statement from its first word on, past leading blanks, comments and parentheses.
+QString InicioDoComando(const QString &sql)
+{
+    static const QRegularExpression antes(u"^(?:\\s+|--[^\\n]*(?:\\n|$)|/\\*.*?\\*/|\\()*"_s,
+                                          QRegularExpression::DotMatchesEverythingOption);
+    return sql.mid(antes.match(sql).capturedLength());
+}
+
+// A statement that may leave a change behind when it runs: all but reads, session settings and
+// the start or undoing of a transaction.
+bool AlteraDados(const QString &sql)
+{
+    static const QRegularExpression palavra(u"^[A-Za-z]+"_s);
+    static const QStringList semMudanca{u"SELECT"_s, u"SHOW"_s,  u"DO"_s,      u"SET"_s,      u"BEGIN"_s,   u"START"_s,
+                                        u"VALUES"_s, u"TABLE"_s, u"EXPLAIN"_s, u"DESCRIBE"_s, u"ROLLBACK"_s};
+    return !semMudanca.contains(palavra.match(InicioDoComando(sql)).captured().toUpper());
 }
 
 void FechaHandle(const QString &nome)
@@ -198,14 +288,23 @@ void Connection::Falha(const QString &sql, const QString &mensagem, const QSqlEr
         throw ERecusaRegraBanco(erro.databaseText().section(u'\n', 0, 0).remove(severidade).trimmed());
     }
     if (SessaoEncerrada(erro)) {
-        // The statement may or may not have run: it is not repeated, and the next one gets a
-        // new session.
+        // The statement is not repeated, and the next one gets a new session. Inside a
+        // transaction it went with the session; a change outside one, or the COMMIT, may have
+        // been made before the session ended.
         ReportError(sql, Erro(erro));
+        bool emTransacao = false;
+        {
+            std::lock_guard lock(m_comp->trava);
+            const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
+            emTransacao = it != m_comp->transacoes.end() && it->second.nivel > 0;
+        }
         try {
             RefazSessao();
         } catch (...) {
             // The next statement tries again.
         }
+        if (!emTransacao && AlteraDados(sql))
+            throw EResultadoIncerto(MensagemResultadoIncerto(sql));
         throw EDatabaseError(kSessaoPerdida);
     }
     Falha(sql, mensagem, Erro(erro));
@@ -255,18 +354,11 @@ void Connection::Connect()
 void Connection::AbreHandle(const QString &nome) const
 {
     QString erro;
-    bool falhou = false;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
-        if (!db.open()) {
-            erro = Erro(db.lastError());
-            falhou = true;
-        } else if (erro = AjustaLeituraDeTextos(db, IsMySQL()); !erro.isEmpty()) {
-            db.close();
-            falhou = true;
-        }
+        erro = AbreSessao(db, IsMySQL());
     }
-    if (falhou) {
+    if (!erro.isEmpty()) {
         QSqlDatabase::removeDatabase(nome);
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
     }
@@ -390,29 +482,32 @@ Connection::StatementScope::~StatementScope()
 QSqlDatabase Connection::HandleDoComando() const
 {
     QSqlDatabase db = Handle();
-    if (!IsMySQL())
-        return db;
-    const auto agora = std::chrono::steady_clock::now();
-    bool conferir = false;
-    {
-        std::lock_guard lock(m_comp->trava);
-        Compartilhado::Sessao &sessao = m_comp->sessoes[RegistroThreads::Atual()];
-        conferir = agora - sessao.ultimoUso >= kConfereSessaoApos;
-        sessao.ultimoUso = agora;
-    }
-    if (db.isOpen()) {
-        if (!conferir)
+    if (!IsMySQL()) {
+        if (db.isOpen() && SessaoPgViva(db))
             return db;
-        QSqlError erro;
+    } else {
+        const auto agora = std::chrono::steady_clock::now();
+        bool conferir = false;
         {
-            QSqlQuery q(db);
-            const StatementScope emCurso;
-            if (q.exec(u"DO 0"_s))
-                return db;
-            erro = q.lastError();
+            std::lock_guard lock(m_comp->trava);
+            Compartilhado::Sessao &sessao = m_comp->sessoes[RegistroThreads::Atual()];
+            conferir = agora - sessao.ultimoUso >= kConfereSessaoApos;
+            sessao.ultimoUso = agora;
         }
-        if (!SessaoEncerrada(erro))
-            Falha(u"DO 0"_s, u"Erro no banco de dados."_s, erro);
+        if (db.isOpen()) {
+            if (!conferir)
+                return db;
+            QSqlError erro;
+            {
+                QSqlQuery q(db);
+                const StatementScope emCurso;
+                if (q.exec(u"DO 0"_s))
+                    return db;
+                erro = q.lastError();
+            }
+            if (!SessaoEncerrada(erro))
+                Falha(u"DO 0"_s, u"Erro no banco de dados."_s, erro);
+        }
     }
     // Ended by the server before this statement was sent: a new session takes it, unless the
     // old one held what the statement may rely on.
@@ -425,11 +520,63 @@ QSqlDatabase Connection::HandleDoComando() const
 
 bool Connection::SessaoEncerrada(const QSqlError &erro) const
 {
-    if (!IsMySQL())
-        return false;
-    // Server gone or lost, lost during the handshake, the client idle too long, killed.
-    static const QStringList codigos{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s};
-    return codigos.contains(erro.nativeErrorCode());
+    return SessaoEncerrada(IsMySQL(), erro.nativeErrorCode(), HandleAberto());
+}
+
+bool Connection::SessaoEncerrada(bool mysql, const QString &codigoNativo, bool handleAberto)
+{
+    // The driver closes its handle when the client library sees the connection gone (on
+    // PostgreSQL a lost socket carries no SQLSTATE).
+    if (!handleAberto)
+        return true;
+    if (mysql) {
+        // Server gone or lost, lost during the handshake, the client idle too long, killed.
+        static const QStringList codigos{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s};
+        return codigos.contains(codigoNativo);
+    }
+    // Administrator or crash shutdown, the server not accepting connections, the database
+    // dropped, the idle-session and idle-in-transaction limits, and the connection exceptions.
+    static const QStringList estados{u"57P01"_s, u"57P02"_s, u"57P03"_s, u"57P04"_s, u"57P05"_s, u"25P03"_s};
+    return estados.contains(codigoNativo) || (codigoNativo.size() == 5 && codigoNativo.startsWith(u"08"_s));
+}
+
+QString Connection::MensagemResultadoIncerto(const QString &sql)
+{
+    static const QRegularExpression tabela(
+        u"^(?:UPDATE(?:\\s+ONLY)?|INSERT(?:\\s+IGNORE)?\\s+INTO|DELETE\\s+FROM|REPLACE\\s+INTO)\\s+([A-Za-z0-9_.\"`]+)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QString inicio = InicioDoComando(sql);
+    QString quando;
+    QString onde;
+    if (const auto m = tabela.match(inicio); m.hasMatch()) {
+        onde = QString(m.captured(1)).remove(u'"').remove(u'`');
+        quando = u"durante uma gravação na tabela \"%1\""_s.arg(onde);
+        onde = u" em \"%1\""_s.arg(onde);
+    } else if (inicio.section(u' ', 0, 0).trimmed().compare(u"COMMIT"_s, Qt::CaseInsensitive) == 0) {
+        quando = u"enquanto as alterações da operação eram confirmadas"_s;
+    } else {
+        quando = u"durante um comando que altera dados"_s;
+    }
+    return u"A conexão com o banco de dados foi encerrada pelo servidor %1 e já foi refeita, mas não se sabe se a "
+           "alteração foi gravada: o servidor pode tê-la concluído antes de a conexão cair. Antes de repetir a "
+           "operação, confira se ela já aparece%2 (abra o registro de novo ou atualize a lista); repetir sem "
+           "conferir pode gravá-la duas vezes."_s.arg(quando, onde);
+}
+
+bool Connection::HandleAberto() const
+{
+    QString nome;
+    {
+        std::lock_guard lock(m_comp->trava);
+        if (!m_comp->conectado)
+            return false;
+        const auto atual = RegistroThreads::Atual();
+        if (atual == m_comp->threadDono)
+            nome = m_comp->nomeDono;
+        else if (auto it = m_comp->copias.find(atual); it != m_comp->copias.end())
+            nome = it->second;
+    }
+    return !nome.isEmpty() && QSqlDatabase::database(nome, false).isOpen();
 }
 
 bool Connection::RefazSessao() const
@@ -452,6 +599,7 @@ bool Connection::RefazSessao() const
             perdeuEstado = it->second.retida > 0;
         if (auto it = m_comp->transacoes.find(atual); it != m_comp->transacoes.end() && it->second.nivel > 0) {
             it->second.desfeita = true;
+            it->second.semSessao = true;
             perdeuEstado = true;
         }
         m_comp->NovaSessao(atual);
@@ -460,10 +608,7 @@ bool Connection::RefazSessao() const
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
         db.close();
-        if (!db.open())
-            erro = Erro(db.lastError());
-        else if (erro = AjustaLeituraDeTextos(db, IsMySQL()); !erro.isEmpty())
-            db.close();
+        erro = AbreSessao(db, IsMySQL());
     }
     if (!erro.isEmpty())
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
@@ -519,13 +664,14 @@ void Connection::StartTransaction()
     if (!db.transaction())
         Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, db.lastError());
     std::lock_guard lock(m_comp->trava);
-    m_comp->transacoes[RegistroThreads::Atual()] = {1, false};
+    m_comp->transacoes[RegistroThreads::Atual()] = {1, false, false};
 }
 
 void Connection::Commit()
 {
     QSqlDatabase db = HandleDoComando();
     bool desfeita = false;
+    bool semSessao = false;
     {
         std::lock_guard lock(m_comp->trava);
         const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
@@ -535,12 +681,14 @@ void Connection::Commit()
         }
         if (it != m_comp->transacoes.end()) {
             desfeita = it->second.desfeita;
+            semSessao = it->second.semSessao;
             m_comp->transacoes.erase(it);
         }
     }
     if (desfeita) {
         // An inner part failed: nothing of the whole may be kept.
-        db.rollback();
+        if (!semSessao)
+            db.rollback();
         throw EDatabaseError(u"Não foi possível confirmar a transação: uma parte dela foi desfeita."_s);
     }
     if (!db.commit())
@@ -558,11 +706,25 @@ void Connection::Rollback()
             it->second.desfeita = true;
             return;
         }
-        if (it != m_comp->transacoes.end())
+        if (it != m_comp->transacoes.end()) {
+            const bool semSessao = it->second.semSessao;
             m_comp->transacoes.erase(it);
+            if (semSessao)
+                return;
+        }
     }
-    if (!db.rollback())
-        Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, db.lastError());
+    if (db.rollback())
+        return;
+    const QSqlError erro = db.lastError();
+    if (!SessaoEncerrada(erro))
+        Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, erro);
+    // The server undid the transaction with the session: what was asked is done.
+    ReportError(u"ROLLBACK"_s, Erro(erro));
+    try {
+        RefazSessao();
+    } catch (...) {
+        // The next statement tries again.
+    }
 }
 
 void Connection::Registra(Query *query) const

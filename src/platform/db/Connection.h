@@ -30,17 +30,31 @@ public:
     static constexpr const char *kEstadoRegra = "PR001";
 };
 
+// A change whose outcome nobody knows: the server ended the session while the statement or
+// the COMMIT that makes it was in flight, so it may or may not have been made. The message
+// says so and names what to check before repeating it; a caller that settles the outcome
+// itself catches it.
+class EResultadoIncerto : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // A database connection over QtSql. The provider name picks the driver: "postgreSQL" or
 // "MySQL", compared without case. Every thread that uses the connection gets its own
 // QSqlDatabase: the one of the thread that connected is made by Connect(); any other thread
 // gets a copy opened on its first use, closed when that thread ends. PostgreSQL sessions
 // carry TCP keepalive: the server ends one whose client vanished within about two minutes.
 //
-// A MySQL session the server ended (idle past its wait_timeout, killed, a server restart) is
-// opened anew: a statement after a pause first checks the session and, when it is gone, runs
-// on a new one. When the lost session held what a new one lacks (an open transaction, a
-// session lock, see RetemSessao), or it was lost during a statement, that statement throws
-// EDatabaseError once (kSessaoPerdida) and the next one runs on the new session.
+// A session the server ended (a restart or crash, an administrator, an idle limit, a lost
+// network) is opened anew, with the same options and settings as the first: before a
+// statement the session is checked (on PostgreSQL always, from what the client library has
+// already received; on MySQL after a pause, by a round trip) and, when it is gone, the
+// statement runs on a new one. When the lost session held what a new one lacks (an open
+// transaction, a session lock, see RetemSessao), that statement throws EDatabaseError once
+// (kSessaoPerdida) and the next one runs on the new session. A session lost during a
+// statement gives kSessaoPerdida when the statement changed nothing or its transaction went
+// with the session, and EResultadoIncerto for a change made outside a transaction or a COMMIT.
 class Connection
 {
 public:
@@ -135,6 +149,12 @@ public:
 
     static const QString kSessaoPerdida;
 
+    // Whether a failure means the server session is gone: by the driver's native code (MySQL
+    // client and server codes, PostgreSQL SQLSTATE) or because the driver closed its handle.
+    static bool SessaoEncerrada(bool mysql, const QString &codigoNativo, bool handleAberto);
+    // What the clerk reads when a change or a COMMIT was in flight as the session ended.
+    static QString MensagemResultadoIncerto(const QString &sql);
+
 private:
     friend class Query;
     struct Compartilhado;
@@ -143,9 +163,10 @@ private:
     void Desregistra(Query *query) const;
     QSqlDatabase AbreCopiaDaThread() const;
     void AbreHandle(const QString &nome) const;
-    // Handle() for a statement about to run; on MySQL a session idle for a while is checked
-    // first and, when the server ended it, opened anew.
+    // Handle() for a statement about to run; a session the server ended is opened anew first.
     QSqlDatabase HandleDoComando() const;
+    // The calling thread's handle is still open (the driver closes it when it sees the session end).
+    bool HandleAberto() const;
     // Opens the calling thread's session anew; true when the old one held a transaction or
     // state marked by RetemSessao (an open transaction is then marked undone).
     bool RefazSessao() const;

@@ -1,0 +1,487 @@
+#include "ConexaoTeste.h"
+#include "TestSupport.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/TravaSessao.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDevice>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Valor(Connection &conexao, const QString &sql)
+{
+    Query q(&conexao);
+    q.SetSQL(sql);
+    q.Open();
+    return q.FieldAt(0).AsString();
+}
+
+void Executa(Connection &conexao, const QString &sql)
+{
+    Query q(&conexao);
+    q.SetSQL(sql);
+    q.ExecSQL();
+}
+
+// The outcome of a statement as the caller sees it: its first value, or the failure's message.
+QString ValorOuErro(Connection &conexao, const QString &sql)
+{
+    try {
+        return Valor(conexao, sql);
+    } catch (const EDatabaseError &e) {
+        return e.Message();
+    }
+}
+
+// Whether a driver failure means the session is gone, by its native code and the handle's state:
+// ended sessions, and failures of a live session that must not renew it.
+TEST(SessaoEncerradaCodigos, CodigosEEstadosDoDriver)
+{
+    const struct
+    {
+        bool mysql;
+        const char *codigo;
+        bool handleAberto;
+        bool encerrada;
+    } casos[] = {
+        // MySQL: server gone, lost during a statement, lost in the handshake, idle past the
+        // client's wait, killed.
+        {true, "2006", true, true},
+        {true, "2013", true, true},
+        {true, "2055", true, true},
+        {true, "4031", true, true},
+        {true, "1927", true, true},
+        // Lock wait timeout, deadlock, duplicate key: the session lives.
+        {true, "1205", true, false},
+        {true, "1213", true, false},
+        {true, "1062", true, false},
+        {true, "", true, false},
+        {true, "", false, true},
+        // PostgreSQL: administrator or crash shutdown, cannot connect now, database dropped, idle
+        // limits, connection exceptions.
+        {false, "57P01", true, true},
+        {false, "57P02", true, true},
+        {false, "57P03", true, true},
+        {false, "57P04", true, true},
+        {false, "57P05", true, true},
+        {false, "25P03", true, true},
+        {false, "08006", true, true},
+        {false, "08003", true, true},
+        {false, "08000", true, true},
+        {false, "08P01", true, true},
+        // Statement timeout or cancel, deadlock, lock not available, a failed transaction, a
+        // rule's refusal: it lives.
+        {false, "57014", true, false},
+        {false, "25P02", true, false},
+        {false, "40P01", true, false},
+        {false, "55P03", true, false},
+        {false, "PR001", true, false},
+        {false, "", true, false},
+        // A lost socket carries no SQLSTATE: the driver closed its handle.
+        {false, "", false, true},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(testing::Message() << (caso.mysql ? "MySQL " : "PostgreSQL ") << caso.codigo
+                                        << (caso.handleAberto ? " aberto" : " fechado"));
+        EXPECT_EQ(Connection::SessaoEncerrada(caso.mysql, QString::fromLatin1(caso.codigo), caso.handleAberto),
+                  caso.encerrada);
+    }
+}
+
+// What the program sets on a PostgreSQL session, as the server reports it.
+QString AjustesDaSessaoPg(Connection &conexao)
+{
+    return Valor(conexao,
+                 u"SELECT concat_ws('|', current_setting('application_name'),"
+                 " current_setting('standard_conforming_strings'), current_setting('TimeZone'),"
+                 " current_setting('client_encoding'), current_setting('DateStyle'),"
+                 " current_setting('tcp_keepalives_idle'), current_setting('tcp_keepalives_interval'),"
+                 " current_setting('tcp_keepalives_count'))"_s);
+}
+
+std::unique_ptr<Connection> ConexaoPg(const ServidorTeste &servidor, const QString &banco)
+{
+    auto conexao = std::make_unique<Connection>();
+    conexao->SetProviderName(servidor.Provedor());
+    conexao->SetServer(servidor.host);
+    conexao->SetPort(servidor.porta);
+    conexao->SetUsername(servidor.usuario);
+    conexao->SetPassword(servidor.senha);
+    conexao->SetDatabase(banco);
+    conexao->SetOptions({u"application_name=PandrivelSessaoTeste"_s});
+    conexao->Connect();
+    return conexao;
+}
+
+// Ends a PostgreSQL session from another one and waits until its process is gone.
+void EncerraSessaoPg(Connection &outra, const QString &pid)
+{
+    ASSERT_EQ(Valor(outra, u"SELECT CASE WHEN pg_terminate_backend(%1, 5000) THEN 1 ELSE 0 END"_s.arg(pid)), u"1"_s);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (Valor(outra, u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
+           && relogio.elapsed() < 5000)
+        QThread::msleep(20);
+}
+
+class SessaoPgEncerrada : public TesteComPostgres
+{ };
+
+// The main connection's session ended by an administrator while idle, idle in a transaction,
+// holding a lock and during a statement, and by the server's idle-session limit: the connection opens a new session with the same
+// settings; what relied on the old one fails once, and the statements after it work.
+TEST_F(SessaoPgEncerrada, PeloAdministrador)
+{
+    auto estacao = ConexaoPg(Banco().Servidor(), Banco().Nome());
+    auto outra = ConexaoDeTeste(Banco());
+    outra->ExecSQL(u"CREATE TABLE IF NOT EXISTS sessao_pg (n INTEGER)"_s);
+    outra->ExecSQL(u"DELETE FROM sessao_pg"_s);
+    const QString ajustes = AjustesDaSessaoPg(*estacao);
+    ASSERT_TRUE(ajustes.startsWith(u"PandrivelSessaoTeste|on|"_s)) << ajustes.toStdString();
+    ASSERT_TRUE(ajustes.endsWith(u"|60|10|6"_s)) << ajustes.toStdString();
+
+    enum class Estado { Ocioso, Transacao, Trava, LimiteOcioso };
+    for (const Estado estado : {Estado::Ocioso, Estado::Transacao, Estado::Trava, Estado::LimiteOcioso}) {
+        SCOPED_TRACE(testing::Message() << "estado " << int(estado));
+        std::optional<TravaSessao> trava;
+        if (estado == Estado::Transacao) {
+            estacao->StartTransaction();
+            Executa(*estacao, u"INSERT INTO sessao_pg VALUES (1)"_s);
+        } else if (estado == Estado::Trava) {
+            trava.emplace(*estacao, 7, 47);
+            ASSERT_TRUE(trava->Tentar());
+        }
+        const QString pid = Valor(*estacao, u"SELECT pg_backend_pid()"_s);
+        if (estado == Estado::LimiteOcioso) {
+            Executa(*estacao, u"SET idle_session_timeout = 300"_s);
+            QElapsedTimer relogio;
+            relogio.start();
+            while (Valor(*outra, u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
+                   && relogio.elapsed() < 5000)
+                QThread::msleep(50);
+        } else {
+            EncerraSessaoPg(*outra, pid);
+        }
+
+        if (estado == Estado::Transacao || estado == Estado::Trava) {
+            EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 1"_s), Connection::kSessaoPerdida);
+        }
+        EXPECT_EQ(Valor(*estacao, u"SELECT 2"_s), u"2"_s);
+        EXPECT_NE(Valor(*estacao, u"SELECT pg_backend_pid()"_s), pid);
+        EXPECT_EQ(AjustesDaSessaoPg(*estacao), ajustes);
+        if (estado == Estado::Transacao) {
+            EXPECT_THROW(estacao->Commit(), EDatabaseError);
+            EXPECT_EQ(Valor(*outra, u"SELECT count(*) FROM sessao_pg"_s), u"0"_s);
+            estacao->StartTransaction();
+            Executa(*estacao, u"INSERT INTO sessao_pg VALUES (2)"_s);
+            estacao->Commit();
+            EXPECT_EQ(Valor(*outra, u"SELECT count(*) FROM sessao_pg"_s), u"1"_s);
+        } else if (estado == Estado::Trava) {
+            EXPECT_FALSE(trava->Obtida());
+            TravaSessao daOutra(*outra, 7, 47);
+            EXPECT_TRUE(daOutra.Tentar());
+            daOutra.Liberar();
+            EXPECT_TRUE(trava->Tentar());
+            trava->Confirmar();
+        }
+    }
+
+    // During a statement: it fails once (a read: nothing to check), the next one runs.
+    std::atomic<int> pidDaThread{0};
+    QString primeira, segunda;
+    std::thread thread([&] {
+        pidDaThread = ValorOuErro(*estacao, u"SELECT pg_backend_pid()"_s).toInt();
+        primeira = ValorOuErro(*estacao, u"SELECT pg_sleep(20)"_s);
+        segunda = ValorOuErro(*estacao, u"SELECT 2"_s);
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    while ((pidDaThread == 0
+            || Valor(*outra,
+                     u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND state = 'active'"
+                     " AND query LIKE '%pg_sleep%'"_s.arg(pidDaThread.load()))
+                == u"0"_s)
+           && relogio.elapsed() < 10000)
+        QThread::msleep(20);
+    EncerraSessaoPg(*outra, QString::number(pidDaThread.load()));
+    thread.join();
+    EXPECT_EQ(primeira, Connection::kSessaoPerdida);
+    EXPECT_EQ(segunda, u"2"_s);
+    outra->ExecSQL(u"DROP TABLE sessao_pg"_s);
+}
+
+// A PostgreSQL server of this test's own, so that restarting it disturbs no other test.
+class ServidorPgProprio
+{
+public:
+    ServidorPgProprio()
+    {
+        QFile::setPermissions(m_pasta.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther);
+        Script({u"start-pg"_s, Pasta()});
+        const QString env = QString::fromUtf8(LeArquivo(Pasta() + u"/env"_s));
+        const auto valor = [&env](const QString &nome) {
+            return QRegularExpression(u"%1=(\\S+)"_s.arg(nome)).match(env).captured(1);
+        };
+        servidor.dialeto = Dialeto::PostgreSQL;
+        servidor.host = valor(u"PANDRIVEL_TEST_PG_HOST"_s);
+        servidor.porta = valor(u"PANDRIVEL_TEST_PG_PORT"_s).toInt();
+        servidor.usuario = valor(u"PANDRIVEL_TEST_PG_USER"_s);
+        servidor.senha = valor(u"PANDRIVEL_TEST_PG_PASSWORD"_s);
+    }
+    ~ServidorPgProprio() { Script({u"stop"_s, Pasta()}); }
+    ServidorPgProprio(const ServidorPgProprio &) = delete;
+    ServidorPgProprio &operator=(const ServidorPgProprio &) = delete;
+
+    // pg_ctl on this server: "restart", "stop", "start" with their options.
+    void PgCtl(const QStringList &argumentos) { Script(QStringList{u"pg-ctl"_s, Pasta()} + argumentos); }
+
+    ServidorTeste servidor;
+
+private:
+    QString Pasta() const { return m_pasta.path() + u"/srv"_s; }
+    static void Script(const QStringList &argumentos)
+    {
+        QProcess p;
+        p.start(u"bash"_s, QStringList{PastaTestes() + u"/../scripts/test-servers.sh"_s} + argumentos);
+        if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw Exception(
+                u"test-servers.sh %1: %2"_s.arg(argumentos.join(u' '), QString::fromUtf8(p.readAllStandardError())));
+    }
+
+    QTemporaryDir m_pasta;
+};
+
+// The server restarted (fast and immediate shutdown) and stopped for a while under open
+// connections: each comes back with its settings; one idle in a transaction fails once.
+TEST(SessaoPgReiniciada, ServidorReiniciadoSobConexoesAbertas)
+{
+    if (!ServidoresExigidos() && !ServidorDoAmbiente(Dialeto::PostgreSQL))
+        GTEST_SKIP() << "sem servidor de teste (rode ./test.sh)";
+    ServidorPgProprio proprio;
+    auto ociosa = ConexaoPg(proprio.servidor, u"postgres"_s);
+    auto emTransacao = ConexaoPg(proprio.servidor, u"postgres"_s);
+    const QString ajustes = AjustesDaSessaoPg(*ociosa);
+    Executa(*ociosa, u"CREATE TABLE reinicio (n INTEGER)"_s);
+
+    for (const QString &modo : {u"fast"_s, u"immediate"_s}) {
+        SCOPED_TRACE(modo.toStdString());
+        const QString pid = Valor(*ociosa, u"SELECT pg_backend_pid()"_s);
+        emTransacao->StartTransaction();
+        Executa(*emTransacao, u"INSERT INTO reinicio VALUES (1)"_s);
+        proprio.PgCtl({u"restart"_s, u"-m"_s, modo});
+
+        EXPECT_EQ(Valor(*ociosa, u"SELECT 2"_s), u"2"_s);
+        EXPECT_NE(Valor(*ociosa, u"SELECT pg_backend_pid()"_s), pid);
+        EXPECT_EQ(AjustesDaSessaoPg(*ociosa), ajustes);
+        EXPECT_EQ(ValorOuErro(*emTransacao, u"SELECT 1"_s), Connection::kSessaoPerdida);
+        emTransacao->Rollback();
+        EXPECT_EQ(Valor(*emTransacao, u"SELECT count(*) FROM reinicio"_s), u"0"_s);
+    }
+
+    // Stopped: the statement says the server cannot be reached; started again, the next one works.
+    proprio.PgCtl({u"stop"_s, u"-m"_s, u"fast"_s});
+    const QString parado = ValorOuErro(*ociosa, u"SELECT 2"_s);
+    EXPECT_TRUE(parado.startsWith(u"Não foi possível conectar ao banco de dados."_s)) << parado.toStdString();
+    proprio.PgCtl({u"start"_s});
+    EXPECT_EQ(Valor(*ociosa, u"SELECT 2"_s), u"2"_s);
+    EXPECT_EQ(AjustesDaSessaoPg(*ociosa), ajustes);
+}
+
+// A TCP relay between the program and a database server that can lose one answer: after a
+// request holding the mark has gone to the server, the server's answer to it is thrown away and
+// both connections are closed, as a network that drops right then. The server has done the work.
+class RelayQuePerdeResposta
+{
+public:
+    RelayQuePerdeResposta(const QString &host, int porta)
+    {
+        m_destino.sin_family = AF_INET;
+        m_destino.sin_port = htons(static_cast<uint16_t>(porta));
+        inet_pton(AF_INET, host.toLatin1().constData(), &m_destino.sin_addr);
+        m_escuta = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tamanho = sizeof local;
+        if (bind(m_escuta, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 || listen(m_escuta, 16) != 0
+            || getsockname(m_escuta, reinterpret_cast<sockaddr *>(&local), &tamanho) != 0)
+            throw Exception(u"o relay não abriu a porta"_s);
+        m_porta = ntohs(local.sin_port);
+        m_aceita = std::thread([this] { Aceita(); });
+    }
+    ~RelayQuePerdeResposta()
+    {
+        m_fim = true;
+        m_aceita.join();
+        close(m_escuta);
+    }
+    RelayQuePerdeResposta(const RelayQuePerdeResposta &) = delete;
+    RelayQuePerdeResposta &operator=(const RelayQuePerdeResposta &) = delete;
+
+    int Porta() const { return m_porta; }
+    // The answer to the next request holding the mark (any letter case) is lost.
+    void PerdeRespostaDe(const QByteArray &marca)
+    {
+        std::lock_guard trava(m_trava);
+        m_marca = marca.toLower();
+    }
+
+private:
+    void Aceita()
+    {
+        while (!m_fim) {
+            pollfd p{m_escuta, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int cliente = accept(m_escuta, nullptr, nullptr);
+            if (cliente < 0)
+                continue;
+            m_conexoes.emplace_back([this, cliente] { Repassa(cliente); });
+        }
+        for (std::thread &t : m_conexoes)
+            t.join();
+    }
+
+    static bool Envia(int fd, const char *dados, ssize_t tamanho)
+    {
+        while (tamanho > 0) {
+            const ssize_t n = send(fd, dados, static_cast<size_t>(tamanho), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            dados += n;
+            tamanho -= n;
+        }
+        return true;
+    }
+
+    void Repassa(int cliente)
+    {
+        const int servidor = socket(AF_INET, SOCK_STREAM, 0);
+        bool perder = false;
+        if (connect(servidor, reinterpret_cast<const sockaddr *>(&m_destino), sizeof m_destino) == 0) {
+            char dados[65536];
+            while (!m_fim) {
+                pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
+                if (poll(p, 2, 50) <= 0)
+                    continue;
+                if (p[0].revents) {
+                    const ssize_t n = recv(cliente, dados, sizeof dados, 0);
+                    if (n <= 0)
+                        break;
+                    {
+                        std::lock_guard trava(m_trava);
+                        if (!m_marca.isEmpty() && QByteArray(dados, n).toLower().contains(m_marca)) {
+                            perder = true;
+                            m_marca.clear();
+                        }
+                    }
+                    if (!Envia(servidor, dados, n))
+                        break;
+                }
+                if (p[1].revents) {
+                    const ssize_t n = recv(servidor, dados, sizeof dados, 0);
+                    if (n <= 0 || perder || !Envia(cliente, dados, n))
+                        break;
+                }
+            }
+        }
+        shutdown(cliente, SHUT_RDWR);
+        close(cliente);
+        close(servidor);
+    }
+
+    sockaddr_in m_destino{};
+    int m_escuta = -1;
+    int m_porta = 0;
+    std::atomic<bool> m_fim{false};
+    std::mutex m_trava;
+    QByteArray m_marca;
+    std::thread m_aceita;
+    std::vector<std::thread> m_conexoes;
+};
+
+class ResultadoIncertoTest : public TesteComBanco
+{ };
+
+// The server made the change and the connection dropped before its answer: an UPDATE outside a
+// transaction and a COMMIT say the change may have been made and what to check; a statement
+// inside a transaction, and a read, went with the session and say so. The next statement works.
+TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
+{
+    Banco().Executa(u"CREATE TABLE incerto (id INTEGER PRIMARY KEY, n INTEGER)"_s);
+    Banco().Executa(u"INSERT INTO incerto VALUES (1, 0)"_s);
+    auto outra = ConexaoDeTeste(Banco());
+    RelayQuePerdeResposta relay(Banco().Servidor().host, Banco().Servidor().porta);
+    Connection estacao;
+    estacao.SetProviderName(Banco().Servidor().Provedor());
+    estacao.SetServer(u"127.0.0.1"_s);
+    estacao.SetPort(relay.Porta());
+    estacao.SetUsername(Banco().Servidor().usuario);
+    estacao.SetPassword(Banco().Servidor().senha);
+    estacao.SetDatabase(Banco().Nome());
+    estacao.Connect();
+    const QString atualiza = u"UPDATE incerto SET n = n + 1 WHERE id = 1"_s;
+    ASSERT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"0"_s);
+
+    // An UPDATE in autocommit: the server made it.
+    relay.PerdeRespostaDe("n = n + 1");
+    EXPECT_EQ(mensagemDe<EResultadoIncerto>([&] { Executa(estacao, atualiza); }),
+              Connection::MensagemResultadoIncerto(atualiza));
+    EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), u"1"_s);
+    EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"1"_s);
+
+    // The COMMIT of a transaction: the server made it.
+    estacao.StartTransaction();
+    Executa(estacao, u"UPDATE incerto SET n = n + 10 WHERE id = 1"_s);
+    relay.PerdeRespostaDe("commit");
+    EXPECT_EQ(mensagemDe<EResultadoIncerto>([&] { estacao.Commit(); }),
+              Connection::MensagemResultadoIncerto(u"COMMIT"_s));
+    EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
+    EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
+
+    // Inside a transaction: it went with the session, nothing was made.
+    estacao.StartTransaction();
+    relay.PerdeRespostaDe("n = n + 100");
+    EXPECT_EQ(mensagemDe<EDatabaseError>([&] { Executa(estacao, u"UPDATE incerto SET n = n + 100 WHERE id = 1"_s); }),
+              Connection::kSessaoPerdida);
+    estacao.Rollback();
+    EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
+
+    // A read: nothing to check.
+    relay.PerdeRespostaDe("select n from incerto");
+    EXPECT_EQ(ValorOuErro(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), Connection::kSessaoPerdida);
+    EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
+
+    const QString mensagem = Connection::MensagemResultadoIncerto(atualiza);
+    EXPECT_TRUE(mensagem.contains(u"não se sabe se a alteração foi gravada"_s)) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(u"\"incerto\""_s)) << mensagem.toStdString();
+    EXPECT_FALSE(mensagem.contains(u"Tente de novo"_s)) << mensagem.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, ResultadoIncertoTest, DialetosDeTeste(), NomeDialeto);
+
+} // namespace
