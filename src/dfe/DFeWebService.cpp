@@ -227,6 +227,11 @@ void TDFeWebService::EnviarDados()
             }
             m_httpStatus = status;
             PedidoPodeTerChegado = true;
+        } catch (const EPedidoRetido &) {
+            // Held back before it left: no retry, no handler; the reason goes up as it is.
+            m_httpStatus = 0;
+            RetornoWS.clear();
+            throw;
         } catch (...) {
             PedidoPodeTerChegado = PedidoPodeTerChegado || estaPodeTerChegado;
             m_httpStatus = status;
@@ -314,6 +319,8 @@ bool TDFeWebService::ExecutarChamada()
             throw;
         }
         depoisDoEnvio();
+    } catch (const EPedidoRetido &) {
+        throw;
     } catch (const EREZaVOvException &e) {
         resultado = false;
         bool tratado = false;

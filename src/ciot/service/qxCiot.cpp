@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
+#include "http/HttpCliente.h"
 #include "motor/qxMDFe.h"
 #include "qxCiotOperacaoUnica.h"
 #include "uDM1.h"
@@ -111,6 +112,7 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     // Held from the check below until the answer is stored: another workstation generating for
     // the manifest waits, then finds what this one recorded.
     std::optional<TravaSessao> trava;
+    std::optional<TCondicaoDoEnvio> envios;
     if (DocumentoComTravaCiot(Dados.TpDocumento, Dados.CodDocumento)) {
         trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, Dados.CodDocumento);
         bool desistiu = false;
@@ -118,6 +120,9 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
             Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
             return false;
         }
+        // Every request to the provider asks the server, right before it leaves, whether the lock
+        // is still this session's.
+        envios.emplace([&trava](const QString &) { trava->ConfirmarParaEnvio(u"gerar o CIOT"_s); });
     }
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
@@ -137,7 +142,15 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
     m_ultimo->DocumentoDaOperacao(dados.TpDocumento, dados.CodDocumento);
-    return m_ultimo->Gerar(dados, Resultado);
+    try {
+        return m_ultimo->Gerar(dados, Resultado);
+    } catch (const EPedidoRetido &e) {
+        // Nothing left, nothing written after: the next generation settles the attempt with the
+        // provider, under the lock again.
+        Resultado.Sucesso = false;
+        Resultado.Mensagem = e.Message();
+        return false;
+    }
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado)

@@ -120,6 +120,8 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
             return true;
         erro = TextoFalha(status, EnderecoSemCredenciais(url), r.TextoStatus);
         return false;
+    } catch (const EPedidoRetido &) {
+        throw; // not sent: no failure of the agency's to record
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);
         erro = u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),

@@ -23,6 +23,7 @@
 #include "component/RORuVUVOSegredos.h"
 #include "component/RORuVUVOWebServices.h"
 #include "documento/ROZaZEDo.Conversao.h"
+#include "http/HttpCliente.h"
 #include "motor/qxMDFe.h"
 #include "util/FiltroTexto.h"
 
@@ -180,6 +181,8 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
         TContratos &contratos = FDM->RORuVUVO1->Contratos();
         if (contratos.Count() > 0 && !contratos.Items(0).Alertas().isEmpty())
             m_alertas.append(contratos.Items(0).Alertas());
+    } catch (const EPedidoRetido &) {
+        throw; // not sent: no failure of the provider's to record
     } catch (const std::exception &e) {
         falha = TextoDaExcecao(e);
     }

@@ -15,6 +15,7 @@
 #include "DTO.MdfeNfe.h"
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
+#include "http/HttpCliente.h"
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDoWebServices.h"
@@ -216,6 +217,9 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
             return true;
         }
         Mensagem = consulta.XMotivo;
+    } catch (const EPedidoRetido &e) {
+        Mensagem = e.Message();
+        return false;
     } catch (const std::exception &e) {
         // Without the situation an event the authority registered (its answer lost) cannot be
         // told from a new one: nothing is sent.

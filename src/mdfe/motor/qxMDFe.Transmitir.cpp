@@ -12,6 +12,7 @@
 #include "Exception.h"
 #include "REZaVOvException.h"
 #include "db/TravaSessao.h"
+#include "http/HttpCliente.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
 #include "uControllerBase.h"
@@ -233,6 +234,9 @@ bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensage
         TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
         if (!AguardarTrava(trava, CodMdfe, Acao, Mensagem))
             return false;
+        // Every request of the action asks the server, right before it leaves, whether the lock is
+        // still this session's.
+        const TCondicaoDoEnvio envios([&trava, &Acao](const QString &) { trava.ConfirmarParaEnvio(Acao); });
         try {
             resultado = acao();
         } catch (...) {
@@ -404,8 +408,9 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             try {
                 ConsultarChave(chave, Mensagem, CodMdfe);
             } catch (const std::exception &e) {
-                // An answer that came and was refused (another digest) speaks for itself.
-                if (Componente().WebServices().Consulta().cStat != 0)
+                // An answer that came and was refused (another digest) speaks for itself, and so
+                // does a query held back by a lost lock.
+                if (Componente().WebServices().Consulta().cStat != 0 || dynamic_cast<const EPedidoRetido *>(&e))
                     throw;
                 Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, enviada antes: %2"_s.arg(
                                chave, TextoFalhaTransmitir(e))
@@ -451,6 +456,10 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         QString recusa;
         try {
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
+        } catch (const EPedidoRetido &) {
+            // Held back with the lock lost: the row is another workstation's to write now; the
+            // key stays, and the next transmission settles it by its situation query.
+            throw;
         } catch (const std::exception &e) {
             if (envio.cStat == 0 && !envio.PedidoPodeTerChegado) {
                 // Name, connection or handshake failed, or the send stopped before the request:
@@ -542,7 +551,7 @@ bool TqxMDFe::RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Me
     try {
         ConsultarChave(outra, Mensagem, CodMdfe);
     } catch (const std::exception &e) {
-        if (Componente().WebServices().Consulta().cStat != 0)
+        if (Componente().WebServices().Consulta().cStat != 0 || dynamic_cast<const EPedidoRetido *>(&e))
             throw;
         Mensagem = envio.xMotivo + kCrLfTransmitir
             + u"A SEFAZ já tem este MDF-e com a chave %1, mas não foi possível consultar a situação dela: %2"_s.arg(

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Query.h"
 #include "RegistroThreads.h"
+#include "http/HttpCliente.h"
 
 #include <algorithm>
 #include <map>
@@ -189,6 +190,23 @@ void TravaSessao::Confirmar()
             return;
     }
     throw EDatabaseError(kTravaPerdida);
+}
+
+void TravaSessao::ConfirmarParaEnvio(const QString &acao)
+{
+    try {
+        Confirmar();
+    } catch (...) {
+        // Not confirmed is not held: the session may have ended, and another workstation holds it.
+        throw EPedidoRetido(TextoPerdidaAntesDoEnvio(acao));
+    }
+}
+
+QString TravaSessao::TextoPerdidaAntesDoEnvio(const QString &acao)
+{
+    return u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada pelo "
+           "servidor antes de sair o pedido para %1. Nada foi enviado; tente de novo: a próxima ação reserva o "
+           "registro outra vez e consulta a situação antes de enviar."_s.arg(acao);
 }
 
 // Forgets a lock whose session the server ended (the server freed it with the session).

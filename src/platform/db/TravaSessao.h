@@ -41,7 +41,15 @@ public:
     // Asks the server whether the lock is still this session's; throws kTravaPerdida when not.
     // For the guarded work before it writes what the lock protects.
     void Confirmar();
+    // Right before a request the lock protects leaves (a TCondicaoDoEnvio of the work under the
+    // lock calls it): Confirmar, and when the lock is not held or the server cannot say, throws
+    // EPedidoRetido with TextoPerdidaAntesDoEnvio(acao), so nothing is sent.
+    void ConfirmarParaEnvio(const QString &acao);
     void Liberar();
+
+    // What a clerk whose request was held back by a lost lock reads; acao names the request
+    // ("cancelar", "gerar o CIOT"...).
+    static QString TextoPerdidaAntesDoEnvio(const QString &acao);
 
     inline static const QString kTravaPerdida =
         QStringLiteral("A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi "

@@ -6,9 +6,15 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+// The conditions of the thread's requests, in the order they were made.
+thread_local std::vector<const std::function<void(const QString &)> *> t_condicoes;
+
 struct TCorpoLimitado
 {
     QByteArray *corpo;
@@ -231,6 +237,36 @@ QString RecusaEnderecoComSenha(const QString &url)
     return {};
 }
 
+TCondicaoDoEnvio::TCondicaoDoEnvio(std::function<void(const QString &url)> verificar)
+    : m_verificar(std::move(verificar))
+{
+    t_condicoes.push_back(&m_verificar);
+}
+
+TCondicaoDoEnvio::~TCondicaoDoEnvio()
+{
+    std::erase(t_condicoes, &m_verificar);
+}
+
+void TCondicaoDoEnvio::VerificarTodas(const QString &url)
+{
+    // A copy: a condition may make or end others while it runs.
+    const std::vector<const std::function<void(const QString &)> *> condicoes = t_condicoes;
+    for (const auto *verificar : condicoes) {
+        if (std::find(t_condicoes.cbegin(), t_condicoes.cend(), verificar) == t_condicoes.cend())
+            continue;
+        try {
+            (*verificar)(url);
+        } catch (const EPedidoRetido &) {
+            throw;
+        } catch (const Exception &e) {
+            throw EPedidoRetido(e.Message());
+        } catch (const std::exception &e) {
+            throw EPedidoRetido(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
                              const THttpConfig &config, bool validarStatus)
@@ -292,6 +328,8 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
         lista.reset(curl_slist_append(lista.release(), (nome + ": " + valor).constData()));
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, lista.get());
 
+    // The last moment before anything of the request leaves.
+    TCondicaoDoEnvio::VerificarTodas(url);
     const CURLcode codigo = curl_easy_perform(c.get());
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);

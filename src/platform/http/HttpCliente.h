@@ -36,6 +36,33 @@ private:
     bool m_nadaEnviado;
 };
 
+// A request a condition of its thread (TCondicaoDoEnvio) held back: nothing of it left this
+// machine. The message is the condition's.
+class EPedidoRetido : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// What must hold for the requests of the thread that made it to leave, while it lives:
+// HttpRequisicao calls every one of the thread's, in the order they were made, with the address,
+// right before each request leaves. One that throws ends the request unsent (EPedidoRetido,
+// with its message).
+class TCondicaoDoEnvio
+{
+public:
+    explicit TCondicaoDoEnvio(std::function<void(const QString &url)> verificar);
+    ~TCondicaoDoEnvio();
+    TCondicaoDoEnvio(const TCondicaoDoEnvio &) = delete;
+    TCondicaoDoEnvio &operator=(const TCondicaoDoEnvio &) = delete;
+
+    // Every condition of the calling thread; throws EPedidoRetido.
+    static void VerificarTodas(const QString &url);
+
+private:
+    std::function<void(const QString &)> m_verificar;
+};
+
 enum class TVersaoTLS { TLSv1_2, TLSv1_3 };
 
 // Settings of one blocking HTTPS exchange. The server is always verified (TLS 1.2 or later)
@@ -86,7 +113,8 @@ QString EnderecoSemCredenciais(const QString &url);
 // not all digits).
 QString RecusaEnderecoComSenha(const QString &url);
 
-// One blocking request through libcurl. Throws EHttpException on a transport failure (written
+// One blocking request through libcurl, once the thread's conditions hold (TCondicaoDoEnvio;
+// EPedidoRetido when one does not). Throws EHttpException on a transport failure (written
 // to the error log with the library's text, the address without its query), and with
 // validarStatus on an HTTP status outside 200-299 ("Erro HTTP: <status>" and the body).
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,

@@ -5,13 +5,17 @@
 #include "service/qxCiotOperacaoUnica.h"
 
 #include "db/DataSource.h"
+#include "db/Query.h"
 #include "db/TravaSessao.h"
+#include "http/HttpCliente.h"
 #include "motor/qxMDFe.h"
 #include "uDM1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -488,7 +492,55 @@ TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
     ConfereUmaPorContratante(TRotaOperacao::Agencia, 1);
 }
 
-// The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos; nothing in a normal run.
+// The server ends this workstation's session after its last statement, right before its
+// declaration leaves; another workstation (another process) takes the manifest's lock and
+// generates. Nothing of the first reaches the agency and its clerk is told the reservation was
+// lost; its next try, under the lock again, finds the other's CIOT. One declaration, one
+// operation, one row.
+TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
+    QString sessao;
+    {
+        Query q(TDM1::GetConn());
+        q.SetSQL(u"SELECT pg_backend_pid()"_s);
+        q.Open();
+        sessao = q.FieldAt(0).AsString();
+    }
+    QString saida;
+    const TCondicaoDoEnvio antes([&](const QString &url) {
+        if (!url.endsWith(u"/DeclaracaoOperacaoTransporte"_s) || !saida.isEmpty())
+            return;
+        Executa(u"SELECT pg_terminate_backend(%1)"_s.arg(sessao));
+        QElapsedTimer relogio;
+        relogio.start();
+        while (Valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(sessao)) != u"0"_s
+               && relogio.elapsed() < 10000)
+            QThread::msleep(20);
+        QProcess filho;
+        IniciaProcessoFilho(filho, u"CiotOperacaoUnicaFilho.Gera"_s);
+        EXPECT_TRUE(filho.waitForFinished(60000));
+        saida = QString::fromUtf8(filho.readAll());
+    });
+    TCiotDadosViagem dados = DadosOperacao();
+    QString mensagem;
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    EXPECT_EQ(mensagem, TravaSessao::TextoPerdidaAntesDoEnvio(u"gerar o CIOT"_s));
+    EXPECT_TRUE(saida.contains(u"RESULTADO 1 "_s)) << saida.toStdString();
+    EXPECT_EQ(Declaracoes(TRotaOperacao::Agencia).size(), 1);
+
+    // The program's connection opens a new session; the next try finds the other's CIOT.
+    TDM1::GetConn()->Disconnect();
+    TDM1::GetConn()->Connect();
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+    EXPECT_EQ(mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação "
+                        u"foi declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(numero));
+    ConfereUmaPorContratante(TRotaOperacao::Agencia, 1);
+}
+
+// The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos and
+// CiotOperacaoUnica.SessaoEncerradaAntesDaDeclaracao; nothing in a normal run.
 TEST(CiotOperacaoUnicaFilho, Gera)
 {
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())

@@ -1,7 +1,9 @@
 #include "MotorMDFeFixture.h"
 
 #include "db/Connection.h"
+#include "db/Query.h"
 #include "db/TravaSessao.h"
+#include "http/HttpCliente.h"
 #include "motor/qxMDFe.h"
 #include "uDM1.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -520,6 +523,97 @@ TEST_F(CicloTravaMDFe, ManifestoTerminadoDizOEstado)
         EXPECT_EQ(msg, c.mensagem);
         EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
         EXPECT_EQ(Status(), status);
+    }
+}
+
+// The server ends this workstation's session after its last statement, right before the request
+// that changes the manifest at the authority leaves; another workstation (another process) takes
+// the lock and does its own exchange. Nothing of the first leaves, its clerk is told the
+// reservation was lost, and its next action takes the lock again and settles by the situation
+// query: A cancelling while B closes ends with B's closure alone at the authority.
+TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
+{
+    const QDateTime fim(QDate(2024, 3, 6), QTime(9, 0));
+    struct Caso
+    {
+        const char *nome, *servico, *acao, *filho;
+        bool transmitir;      // else on an authorised manifest
+        const char *eventoB;  // the event B registered; none for a transmission
+        std::function<bool(TqxMDFe &, QString &)> fazer;
+        bool resultadoDepois;
+        QString mensagemDepois;
+    };
+    const Caso casos[] = {
+        {"transmitir", "MDFeRecepcaoSinc", "transmitir", "transmitir", true, nullptr,
+         [this](TqxMDFe &m, QString &msg) { return m.Transmitir(k.codmdfe, msg); }, true,
+         u"Autorizado o uso do MDF-e"_s},
+        {"cancelar_enquanto_b_encerra", "MDFeRecepcaoEvento", "cancelar", "encerrar", false, "110112",
+         [this](TqxMDFe &m, QString &msg) { return m.Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
+         false, u"O MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada foi enviado."_s},
+        {"encerrar_enquanto_b_cancela", "MDFeRecepcaoEvento", "encerrar", "cancelar", false, "110111",
+         [this, fim](TqxMDFe &m, QString &msg) { return m.Encerrar(k.codmdfe, fim, msg); }, false,
+         u"O MDF-e está cancelado na SEFAZ e não pode mais ser encerrado. Nada foi enviado."_s},
+        {"condutor_enquanto_b_o_inclui", "MDFeRecepcaoEvento", "incluir o condutor", "condutor", false, "110114",
+         [this](TqxMDFe &m, QString &msg) { return m.IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); },
+         false, u"O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Nada foi enviado."_s},
+        {"dfe_enquanto_b_encerra", "MDFeRecepcaoEvento", "incluir os documentos", "encerrar", false, "110112",
+         [this](TqxMDFe &m, QString &msg) {
+             return m.IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {kNfeTrava}, msg);
+         },
+         false, u"O MDF-e está encerrado na SEFAZ e não aceita mais inclusões. Nada foi enviado."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = c.transmitir ? (NovoNumero(), QString()) : NovoAutorizado();
+        const QString servico = QString::fromLatin1(c.servico);
+        const auto pedidos = Pedidos(servico).size();
+        QString sessao;
+        {
+            Query q(TDM1::GetConn());
+            q.SetSQL(u"SELECT pg_backend_pid()"_s);
+            q.Open();
+            sessao = q.FieldAt(0).AsString();
+        }
+        // Right before this workstation's request leaves: the server ends its session, and the
+        // other workstation does its exchange.
+        QByteArray saida;
+        const TCondicaoDoEnvio antes([&](const QString &url) {
+            if (!url.contains(u'/' + servico + u'/') || !saida.isEmpty())
+                return;
+            Executa(u"SELECT pg_terminate_backend(%1)"_s.arg(sessao));
+            QElapsedTimer relogio;
+            relogio.start();
+            while (Valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(sessao)) != u"0"_s
+                   && relogio.elapsed() < 10000)
+                QThread::msleep(20);
+            QProcess filho;
+            PreparaFilho(filho, "TRAVA", kModoFilhoTrava, QString::fromLatin1(c.filho));
+            filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
+            saida = FimDoFilho(filho, {});
+        });
+        auto motor = Motor();
+        QString msg;
+        EXPECT_FALSE(c.fazer(*motor, msg));
+        EXPECT_EQ(msg, TravaSessao::TextoPerdidaAntesDoEnvio(QString::fromUtf8(c.acao)));
+        EXPECT_TRUE(saida.contains("RESULTADO 1 ")) << saida.toStdString();
+        EXPECT_FALSE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
+        // The other workstation's request alone reached the authority.
+        EXPECT_EQ(Pedidos(servico).size(), pedidos + 1);
+        if (!c.transmitir) {
+            const auto noPeer = sefaz->Manifesto(chave);
+            ASSERT_TRUE(noPeer);
+            ASSERT_EQ(noPeer->Eventos.size(), 1);
+            EXPECT_EQ(noPeer->Eventos[0].tpEvento, QString::fromLatin1(c.eventoB));
+        }
+
+        // The program's connection opens a new session; the next action settles by the situation.
+        TDM1::GetConn()->Disconnect();
+        TDM1::GetConn()->Connect();
+        EXPECT_EQ(c.fazer(*Motor(), msg), c.resultadoDepois) << msg.toStdString();
+        EXPECT_EQ(msg, c.mensagemDepois);
+        EXPECT_EQ(Pedidos(servico).size(), pedidos + 1);
+        if (c.transmitir)
+            EXPECT_EQ(Status(), u"Autorizado"_s);
     }
 }
 

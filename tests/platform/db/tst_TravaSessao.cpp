@@ -1,12 +1,17 @@
 #include "ConexaoTeste.h"
+#include "PkiTeste.h"
+#include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/TravaSessao.h"
+#include "http/HttpCliente.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <netinet/in.h>
@@ -14,6 +19,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -23,6 +29,16 @@ namespace {
 
 class TravaSessaoTest : public TesteComBanco
 { };
+
+const char *const kModoFilhoTravaSessao = "PANDRIVEL_TRAVA_SESSAO_FILHO";
+
+QString ValorDaSessao(Connection &conexao, const QString &sql)
+{
+    Query q(&conexao);
+    q.SetSQL(sql);
+    q.Open();
+    return q.FieldAt(0).AsString();
+}
 
 // The keepalive settings of this process's TCP socket whose local port is `porta`, as
 // "on/idle/interval/count"; none when no socket has that port.
@@ -299,6 +315,100 @@ TEST_P(TravaSessaoTest, SessaoEncerradaPeloServidor)
     EXPECT_EQ(segunda, u"2"_s);
 }
 
+// A request bound to a lock leaves only while the server confirms the lock held, asked right
+// before it goes. The server ends the holder's session and another workstation (another process)
+// takes the lock: nothing leaves, and the clerk is told, whether the question fails with the
+// session or is answered by a new session that does not hold the lock.
+TEST_P(TravaSessaoTest, PedidoSaiSoComATravaConfirmada)
+{
+    const bool pg = GetParam() == Dialeto::PostgreSQL;
+    auto estacaoA = ConexaoDeTeste(Banco());
+    auto administrador = ConexaoDeTeste(Banco());
+    TravaSessao trava(*estacaoA, 7, 48);
+    ASSERT_TRUE(trava.Tentar());
+    TServidorSoapFalso servidor;
+    THttpConfig config;
+    config.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+    config.TimeOutMs = 5000;
+    const TCondicaoDoEnvio condicao([&trava](const QString &) { trava.ConfirmarParaEnvio(u"enviar o teste"_s); });
+    servidor.Enfileirar(TRespostaFalsa::Soap("<ok/>"));
+    EXPECT_EQ(HttpRequisicao("POST", servidor.Url(), "com a trava", {}, config).Status, 200);
+
+    const QString sessao = ValorDaSessao(*estacaoA, pg ? u"SELECT pg_backend_pid()"_s : u"SELECT CONNECTION_ID()"_s);
+    if (pg)
+        ValorDaSessao(*administrador, u"SELECT pg_terminate_backend(%1)"_s.arg(sessao));
+    else
+        administrador->ExecSQL(u"KILL CONNECTION %1"_s.arg(sessao));
+    // The other workstation takes the lock the ended session left.
+    const ServidorTeste &s = Banco().Servidor();
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kModoFilhoTravaSessao),
+               QStringList{s.Provedor(), s.host, QString::number(s.porta), s.usuario, s.senha, Banco().Nome()}.join(
+                   u'\n'));
+    env.remove(u"GTEST_TOTAL_SHARDS"_s);
+    env.remove(u"GTEST_SHARD_INDEX"_s);
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=TravaSessaoFilho.Segura"_s});
+    QByteArray saida;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!saida.contains("OBTIDA") && relogio.elapsed() < 30000 && filho.state() != QProcess::NotRunning) {
+        filho.waitForReadyRead(100);
+        saida += filho.readAll();
+    }
+    ASSERT_TRUE(saida.contains("OBTIDA")) << saida.toStdString();
+
+    // Twice: the first question meets the ended session; the second, where the connection opened a
+    // new one, is asked of a session that never held it.
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        try {
+            HttpRequisicao("POST", servidor.Url(), "sem a trava", {}, config);
+            ADD_FAILURE() << "the request left without the lock";
+        } catch (const EPedidoRetido &e) {
+            EXPECT_EQ(e.Message(), TravaSessao::TextoPerdidaAntesDoEnvio(u"enviar o teste"_s));
+        }
+    }
+    EXPECT_EQ(servidor.Requisicoes().size(), 1);
+    EXPECT_EQ(TravaSessao::TextoPerdidaAntesDoEnvio(u"cancelar"_s),
+              u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+              "pelo servidor antes de sair o pedido para cancelar. Nada foi enviado; tente de novo: a próxima ação "
+              "reserva o registro outra vez e consulta a situação antes de enviar."_s);
+    filho.closeWriteChannel();
+    EXPECT_TRUE(filho.waitForFinished(30000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialetos, TravaSessaoTest, DialetosDeTeste(), NomeDialeto);
 
 } // namespace
+
+// The other workstation of TravaSessaoTest.PedidoSaiSoComATravaConfirmada: takes the lock, says
+// so, and holds it until its input closes; nothing in a normal run.
+TEST(TravaSessaoFilho, Segura)
+{
+    const QStringList dados = qEnvironmentVariable(kModoFilhoTravaSessao).split(u'\n');
+    if (dados.size() != 6)
+        GTEST_SKIP() << "só roda como processo filho";
+    Connection conexao;
+    conexao.SetProviderName(dados[0]);
+    conexao.SetServer(dados[1]);
+    conexao.SetPort(dados[2].toInt());
+    conexao.SetUsername(dados[3]);
+    conexao.SetPassword(dados[4]);
+    conexao.SetDatabase(dados[5]);
+    conexao.Connect();
+    TravaSessao trava(conexao, 7, 48);
+    QElapsedTimer relogio;
+    relogio.start();
+    bool obtida = false;
+    while (!(obtida = trava.Tentar()) && relogio.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_TRUE(obtida);
+    std::printf("OBTIDA\n");
+    std::fflush(stdout);
+    char c;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+}
