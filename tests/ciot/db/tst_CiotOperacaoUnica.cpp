@@ -529,9 +529,7 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
     EXPECT_TRUE(saida.contains(u"RESULTADO 1 "_s)) << saida.toStdString();
     EXPECT_EQ(Declaracoes(TRotaOperacao::Agencia).size(), 1);
 
-    // The program's connection opens a new session; the next try finds the other's CIOT.
-    TDM1::GetConn()->Disconnect();
-    TDM1::GetConn()->Connect();
+    // The database layer opens a new session by itself; the next try finds the other's CIOT.
     EXPECT_FALSE(Confirma(dados, &mensagem));
     const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
     EXPECT_EQ(mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação "

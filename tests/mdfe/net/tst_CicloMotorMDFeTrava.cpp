@@ -606,9 +606,7 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
             EXPECT_EQ(noPeer->Eventos[0].tpEvento, QString::fromLatin1(c.eventoB));
         }
 
-        // The program's connection opens a new session; the next action settles by the situation.
-        TDM1::GetConn()->Disconnect();
-        TDM1::GetConn()->Connect();
+        // The database layer opens a new session by itself; the next action settles by the situation.
         EXPECT_EQ(c.fazer(*Motor(), msg), c.resultadoDepois) << msg.toStdString();
         EXPECT_EQ(msg, c.mensagemDepois);
         EXPECT_EQ(Pedidos(servico).size(), pedidos + 1);
