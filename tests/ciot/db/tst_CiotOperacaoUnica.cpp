@@ -225,6 +225,7 @@ TEST_P(CiotOperacaoUnicaRota, DoisContratantesCadaUmASua)
 {
     const TRotaOperacao rota = GetParam();
     ConfiguraRotaOperacao(rota);
+    AcrescentaContratante(kSegundoContratante);
     TCiotDadosViagem a = DadosOperacao(), b = DadosOperacao(kSegundoContratante);
     PerderDeclaracao(rota);
     QString mensagem;
@@ -421,8 +422,8 @@ TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
 }
 
 // A path that skips the check meets the database: a second live row of the pair is refused,
-// a row from before (no contractor) counts as the contractor's it was declared for, an external
-// one is left out.
+// a row from before (no contractor) counts as the contractor's it was declared for, and so does a
+// CIOT recorded as external.
 TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
 {
     const auto insere = [&](const QString &status, const QString &id, const QString &contratante,
@@ -441,8 +442,11 @@ TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
     // Not live: attempts that never left, and finished operations.
     EXPECT_EQ(insere(u"Erro"_s, QString(), u"33444555000166"_s), QString());
     EXPECT_EQ(insere(u"Cancelado"_s, u"MDFe-1-c"_s, u"33444555000166"_s), QString());
-    EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s), QString());
+    // A CIOT recorded as external counts as the program's.
+    EXPECT_TRUE(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s).contains(u"segunda"_s));
     EXPECT_EQ(insere(u"Gerado"_s, u"MDFe-1-d"_s, kSegundoContratante), QString());
+    EXPECT_TRUE(insere(u"Gerado"_s, u"EXT"_s, kSegundoContratante, u"Externo"_s).contains(u"segunda"_s));
+    EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"77888999000111"_s, u"Externo"_s), QString());
     // A row without a contractor in force is the one the older code declared for the manifest's
     // only contractor: that contractor's second live row.
     EXPECT_FALSE(insere(u"Gerado"_s, QString(), QString()).isEmpty());
