@@ -123,14 +123,15 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     const QString contratante = m_impl->DocumentoContratante(dados);
     // The pre-check's question again, now that no other workstation can answer it differently.
     const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(dados.TpDocumento, dados.CodDocumento, contratante);
+    if (impedimento.Tipo != TImpedimentoCiot::TTipo::Documento && impedimento.ForaDoManifesto) {
+        Resultado.Mensagem =
+            MensagemContratanteForaDoManifestoCiot(contratante, u"nenhuma nova operação foi declarada"_s);
+        return false;
+    }
     switch (impedimento.Tipo) {
     case TImpedimentoCiot::TTipo::Nenhum:
     case TImpedimentoCiot::TTipo::Tentativa: break; // sent again below
     case TImpedimentoCiot::TTipo::Documento: Resultado.Mensagem = impedimento.Motivo; return false;
-    case TImpedimentoCiot::TTipo::ForaDoDocumento:
-        Resultado.Mensagem =
-            MensagemContratanteForaDoManifestoCiot(contratante, u"nenhuma nova operação foi declarada"_s);
-        return false;
     case TImpedimentoCiot::TTipo::EmVigor:
         Resultado.Numero = impedimento.Linha->Numero_ciot.trimmed();
         Resultado.Mensagem =

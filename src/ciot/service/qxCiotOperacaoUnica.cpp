@@ -163,12 +163,9 @@ TImpedimentoCiot ImpedimentoDoContratanteCiot(const QString &tipoDocumento, qint
             r.Tipo = TImpedimentoCiot::TTipo::Documento;
             return r;
         }
-        const bool noManifesto = std::any_of(contratantes.cbegin(), contratantes.cend(),
-                                             [&](const TCiotContratanteValidacao &c) { return c.CnpjCpf == documento; });
-        if (!documento.isEmpty() && !noManifesto) {
-            r.Tipo = TImpedimentoCiot::TTipo::ForaDoDocumento;
-            return r;
-        }
+        r.ForaDoManifesto = !documento.isEmpty()
+            && std::none_of(contratantes.cbegin(), contratantes.cend(),
+                            [&](const TCiotContratanteValidacao &c) { return c.CnpjCpf == documento; });
     }
     if (documento.isEmpty())
         return r;
@@ -228,9 +225,6 @@ bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo)
     switch (impedimento.Tipo) {
     case TImpedimentoCiot::TTipo::Nenhum: break;
     case TImpedimentoCiot::TTipo::Documento: motivo = impedimento.Motivo; return false;
-    case TImpedimentoCiot::TTipo::ForaDoDocumento:
-        motivo = MensagemContratanteForaDoManifestoCiot(contratante, naoFeito);
-        return false;
     case TImpedimentoCiot::TTipo::EmVigor:
         motivo = MensagemContratanteComCiot(contratante, *impedimento.Linha, naoFeito,
                                             u"Para registrar outro, cancele ou encerre o existente."_s);

@@ -57,23 +57,25 @@ QString TentativasForaDoManifestoCiot(qint32 codMdfe, const QList<TCiotContratan
 struct TImpedimentoCiot
 {
     enum class TTipo {
-        Nenhum,          // it may get one
-        Documento,       // the manifest's state or contractors (Motivo: the pre-check's words)
-        ForaDoDocumento, // the contractor is not one of the manifest's
-        EmVigor,         // its CIOT in force (Linha), the program's before one recorded as external
-        Tentativa,       // its attempt that may have been declared (Linha)
+        Nenhum,    // nothing of the document's rows
+        Documento, // the manifest's state or contractors (Motivo: the pre-check's words)
+        EmVigor,   // its CIOT in force (Linha), the program's before one recorded as external
+        Tentativa, // its attempt that may have been declared (Linha)
     };
     TTipo Tipo = TTipo::Nenhum;
     QString Motivo;
     std::unique_ptr<TCiot> Linha;
+    // The contractor is not one of the manifest's: a generation declares nothing for it (a CIOT
+    // made elsewhere may still name it).
+    bool ForaDoManifesto = false;
 };
 // Whether the contractor (CPF/CNPJ, any punctuation; empty: the document alone) may get another
-// operation on the document now: for a manifest, its state (missing, cancelled, closed) and its
-// contractors; then the row that stands in the way of the contractor's operation
-// (ciot_ocupante_do_contratante, the definition the database's check uses). The generation
-// pre-check, a generation under the manifest's lock (which sends an attempt again) and the
-// recording of an external CIOT under it (which refuses it) ask this alone. Database failures are
-// thrown.
+// operation on the document now: for a manifest, its state (missing, cancelled, closed) and
+// whether the contractor is one of its contractors; then the row that stands in the way of the
+// contractor's operation (ciot_ocupante_do_contratante, the definition the database's check
+// uses). The generation pre-check, a generation under the manifest's lock (which sends an attempt
+// again) and the recording of an external CIOT under it (which refuses it) ask this alone.
+// Database failures are thrown.
 TImpedimentoCiot ImpedimentoDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
                                               const QString &contratante);
 // Why the contractor gets no other CIOT: it names the contractor, its CIOT and the CIOT's state,

@@ -421,6 +421,28 @@ TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
     ConfereUmaPorContratante(TRotaOperacao::EFrete, 1);
 }
 
+// The pre-check lets the second contractor through; the manifest then loses it. Its generation
+// declares nothing: a CIOT goes only to a contractor of the manifest.
+TEST_F(CiotOperacaoUnica, ContratanteQueSaiuDoManifestoNadaDeclarado)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    AcrescentaContratante(kSegundoContratante);
+    TCiotDadosViagem a = DadosOperacao(), b = DadosOperacao(kSegundoContratante);
+    QString mensagem;
+    ASSERT_TRUE(Confirma(a, &mensagem)) << mensagem.toStdString();
+    const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    ASSERT_TRUE(v.PodeGerar) << v.MotivoBloqueio.toStdString();
+    const qsizetype pedidos = m_efrete.Requisicoes().size();
+    Executa(u"DELETE FROM mdfecontratante WHERE codmdfe = %1 AND codcontratante = (SELECT max(codcontratante) FROM"
+            u" contratante WHERE cnpjcpf = '%2')"_s.arg(m_mdfe.codmdfe)
+                .arg(kSegundoContratante));
+    EXPECT_FALSE(Confirma(b, &mensagem));
+    EXPECT_EQ(mensagem, u"O contratante %1 não está entre os contratantes deste MDF-e; nenhuma nova operação foi "
+                        u"declarada.\r\nConfira os contratantes do MDF-e e tente de novo."_s.arg(kSegundoContratante));
+    EXPECT_EQ(m_efrete.Requisicoes().size(), pedidos);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+}
+
 // A path that skips the check meets the database: a second live row of the pair is refused,
 // a row from before (no contractor) counts as the contractor's it was declared for, and so does a
 // CIOT recorded as external.
