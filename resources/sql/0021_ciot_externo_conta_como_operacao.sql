@@ -33,7 +33,7 @@ $$ LANGUAGE sql STABLE;
 CREATE OR REPLACE FUNCTION ciot_em_vigor_do_contratante(p_tipo text, p_cod integer, p_contratante text)
     RETURNS integer AS $$
     SELECT c.codciot FROM ciot c
-     WHERE c.codciot = ciot_ocupante_do_contratante(p_tipo, p_cod, p_contratante) AND ciot_em_vigor(c.status)
+     WHERE c.codciot = (SELECT ciot_ocupante_do_contratante(p_tipo, p_cod, p_contratante)) AND ciot_em_vigor(c.status)
 $$ LANGUAGE sql STABLE;
 
 -- The check: a row coming to stand in the way (inserted so, made so, or moved to another document

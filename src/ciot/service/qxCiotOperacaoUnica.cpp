@@ -170,21 +170,20 @@ TImpedimentoCiot ImpedimentoDoContratanteCiot(const QString &tipoDocumento, qint
     if (documento.isEmpty())
         return r;
     Query q(TDM1::GetConn());
-    q.SetSQL(u"select ciot_ocupante_do_contratante(:tipo, :cod, :contratante)"_s);
+    q.SetSQL(u"select c.codciot, ciot_em_vigor(c.status) from ciot c"
+             u" where c.codciot = (select ciot_ocupante_do_contratante(:tipo, :cod, :contratante))"_s);
     q.ParamByName(u"tipo"_s).SetAsString(tipoDocumento);
     q.ParamByName(u"cod"_s).SetAsInteger(codDocumento);
     q.ParamByName(u"contratante"_s).SetAsString(documento);
     q.Open();
-    const qint32 achada = q.IsEmpty() || q.FieldAt(0).IsNull() ? 0 : q.FieldAt(0).AsInteger();
-    r.Linha = achada > 0 ? ControllerCiot::Obter(achada) : nullptr;
-    if (r.Linha && r.Linha->Codciot > 0) {
-        const QString status = r.Linha->Status.trimmed();
-        r.Tipo = IguaisUnica(status, u"Gerado"_s) || IguaisUnica(status, u"Retificado"_s)
-            ? TImpedimentoCiot::TTipo::EmVigor
-            : TImpedimentoCiot::TTipo::Tentativa;
-    } else {
+    if (q.IsEmpty())
+        return r;
+    const bool emVigor = q.FieldAt(1).AsBoolean();
+    r.Linha = ControllerCiot::Obter(q.FieldAt(0).AsInteger());
+    if (r.Linha && r.Linha->Codciot > 0)
+        r.Tipo = emVigor ? TImpedimentoCiot::TTipo::EmVigor : TImpedimentoCiot::TTipo::Tentativa;
+    else
         r.Linha.reset();
-    }
     return r;
 }
 
