@@ -169,77 +169,13 @@ void Exibe(std::unique_ptr<QDialog> janela)
     janela->exec();
 }
 
-// The attempts of the manifest without a number whose operation may be at the provider, of a
-// contractor not among `contratantes` (any contractor when it is null), as lines for the user;
-// empty when none.
-QString TentativasForaCiot(qint32 codMdfe, const QList<TCiotContratanteValidacao> *contratantes)
-{
-    QString linhas;
-    const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, codMdfe);
-    for (const auto &ciot : *ciots) {
-        if (!TqxCiotBase::TentativaSemNumero(*ciot))
-            continue;
-        const QString dono = SomenteDigitosCiot(ciot->Cnpjcpf_contratante);
-        bool noManifesto = false;
-        if (contratantes)
-            for (const TCiotContratanteValidacao &c : *contratantes)
-                noManifesto = noManifesto || c.CnpjCpf == dono;
-        if (!noManifesto)
-            linhas += u"   - %1 (registro %2, operação %3)\r\n"_s.arg(dono.isEmpty() ? u"sem contratante"_s : dono)
-                          .arg(qint32(ciot->Codciot))
-                          .arg(TqxCiotBase::IdentificadorDaTentativa(*ciot));
-    }
-    if (linhas.isEmpty())
-        return {};
-    return (contratantes ? u"Tentativa de CIOT sem número de contratante que não está mais neste MDF-e:\r\n"_s
-                         : u"Tentativa de CIOT sem número deste MDF-e:\r\n"_s)
-        + linhas
-        + u"Use Consultar na lista de CIOTs para saber se o provedor recebeu a operação; se recebeu, cancele o "
-          u"CIOT."_s;
-}
-
 } // namespace
 
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
 {
     TCiotValidacaoGeracao r;
-    const auto mdfe = ControllerMdfe::Obter(CodMdfe);
-    if (!mdfe || mdfe->Codmdfe <= 0) {
-        r.MotivoBloqueio = u"MDF-e código %1 não encontrado."_s.arg(CodMdfe);
+    if (!ContratantesDoManifestoCiot(CodMdfe, r.Contratantes, r.MotivoBloqueio))
         return r;
-    }
-    const auto xml = ControllerMdfeXml::Obter(CodMdfe);
-    if (xml && xml->Codxmlmdfe > 0 && IguaisCiot(xml->Status.trimmed(), u"Cancelado"_s)) {
-        r.MotivoBloqueio = u"MDF-e está CANCELADO - não se pode gerar CIOT."_s;
-        if (const QString tentativas = TentativasForaCiot(CodMdfe, nullptr); !tentativas.isEmpty())
-            r.MotivoBloqueio += u"\r\n\r\n"_s + tentativas;
-        return r;
-    }
-
-    const auto rels = ControllerMdfeContratanteRel::Listar(CodMdfe);
-    if (rels->Count() > 0) {
-        for (const auto &rel : *rels) {
-            TCiotContratanteValidacao c;
-            c.CodContratante = rel->Codcontratante;
-            const auto contratante = ControllerMdfeContratante::Obter(rel->Codcontratante);
-            if (contratante && contratante->Codcontratante > 0) {
-                c.Nome = contratante->Razaosocialnome.trimmed();
-                c.CnpjCpf = SomenteDigitosCiot(contratante->Cnpjcpf);
-            }
-            r.Contratantes.append(c);
-        }
-    } else {
-        const auto emitente = ControllerEmitenteDFe::Obter(0);
-        if (!emitente || emitente->Cnpjcpf.trimmed().isEmpty()) {
-            r.MotivoBloqueio = u"Não foi possível identificar o emitente para auto-contratação. Verifique o cadastro "
-                               u"do emitente antes de gerar CIOT."_s;
-            return r;
-        }
-        TCiotContratanteValidacao c;
-        c.Nome = emitente->Razaosocial.trimmed() + u" (auto-contratação do emitente)"_s;
-        c.CnpjCpf = SomenteDigitosCiot(emitente->Cnpjcpf);
-        r.Contratantes.append(c);
-    }
 
     bool historicoAlheio = false;
     // A retified CIOT is in force as a generated one is.
@@ -260,8 +196,16 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
         if (c.CnpjCpf.isEmpty())
             continue;
         if (!emVigor.contains(c.CnpjCpf)) {
-            const std::unique_ptr<TCiot> ciot = EmVigorDoContratanteCiot(u"MDFe"_s, CodMdfe, c.CnpjCpf);
-            emVigor.insert(c.CnpjCpf, ciot ? std::optional(ciot->Numero_ciot.trimmed()) : std::nullopt);
+            const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(u"MDFe"_s, CodMdfe, c.CnpjCpf);
+            if (impedimento.Tipo == TImpedimentoCiot::TTipo::Documento) {
+                // Changed since it was read above.
+                r.Contratantes.clear();
+                r.MotivoBloqueio = impedimento.Motivo;
+                return r;
+            }
+            emVigor.insert(c.CnpjCpf, impedimento.Tipo == TImpedimentoCiot::TTipo::EmVigor
+                                          ? std::optional(impedimento.Linha->Numero_ciot.trimmed())
+                                          : std::nullopt);
         }
         const std::optional<QString> &numero = emVigor[c.CnpjCpf];
         c.TemCiotAtivo = numero.has_value();
@@ -283,7 +227,7 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
                 r.CodPrimeiroContratantePendente = c.CodContratante;
         }
     }
-    const QString tentativasFora = TentativasForaCiot(CodMdfe, &r.Contratantes);
+    const QString tentativasFora = TentativasForaDoManifestoCiot(CodMdfe, &r.Contratantes);
     if (pendentes == 0) {
         r.MotivoBloqueio = u"Todos os %1 contratante(s) deste MDF-e já possuem CIOT ativo:\r\n%2\r\n\r\nPara gerar um "
                            u"novo CIOT, cancele ou encerre um dos existentes."_s.arg(r.Contratantes.size())

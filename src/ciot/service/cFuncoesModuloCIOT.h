@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "db/TravaSessao.h"
+#include "qxCiotOperacaoUnica.h"
 
 #include <functional>
 #include <memory>
@@ -15,16 +16,6 @@ class QDialog;
 class QLineEdit;
 class TDBEditC;
 class TDBLookupComboBoxC;
-
-// One contractor of a manifest as the generation pre-check sees it.
-struct TCiotContratanteValidacao
-{
-    qint32 CodContratante = 0; // 0: the issuing company contracting itself
-    QString Nome;
-    QString CnpjCpf; // digits
-    bool TemCiotAtivo = false;
-    QString NumeroCiotAtivo;
-};
 
 // The answer of the generation pre-check.
 struct TCiotValidacaoGeracao
@@ -39,11 +30,10 @@ struct TCiotValidacaoGeracao
 };
 
 // Whether a CIOT may be generated for the manifest now, for which contractor, and what the
-// user should know first. Reads only; database failures are thrown. A contractor's active
-// ("Gerado" or "Retificado") CIOT is the one EmVigorDoContratanteCiot names for its document
-// (its operation's, else one recorded as external for it), the check a generation and the
-// external-CIOT screen make again under the manifest's lock; a contractor on the manifest more
-// than once shares its document's active CIOT.
+// user should know first. Reads only; database failures are thrown. The manifest's state and a
+// contractor's active ("Gerado" or "Retificado") CIOT are what ImpedimentoDoContratanteCiot
+// answers, the check a generation and the external-CIOT screen make again under the manifest's
+// lock; a contractor on the manifest more than once shares its document's active CIOT.
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe);
 // The digits 0 to 9 of the text.
 QString SomenteDigitosCiot(const QString &texto);

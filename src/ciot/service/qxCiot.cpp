@@ -127,11 +127,21 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
     // The pre-check's question again, now that no other workstation can answer it differently.
-    if (const std::unique_ptr<TCiot> emVigor =
-            EmVigorDoContratanteCiot(dados.TpDocumento, dados.CodDocumento, contratante)) {
-        Resultado.Numero = emVigor->Numero_ciot.trimmed();
-        Resultado.Mensagem = MensagemContratanteComCiot(contratante, *emVigor, u"nenhuma nova operação foi declarada"_s,
-                                                        u"Para gerar outro, cancele ou encerre o existente."_s);
+    const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(dados.TpDocumento, dados.CodDocumento, contratante);
+    if (impedimento.Tipo != TImpedimentoCiot::TTipo::Documento && impedimento.ForaDoManifesto) {
+        Resultado.Mensagem =
+            MensagemContratanteForaDoManifestoCiot(contratante, u"nenhuma nova operação foi declarada"_s);
+        return false;
+    }
+    switch (impedimento.Tipo) {
+    case TImpedimentoCiot::TTipo::Nenhum:
+    case TImpedimentoCiot::TTipo::Tentativa: break; // sent again below
+    case TImpedimentoCiot::TTipo::Documento: Resultado.Mensagem = impedimento.Motivo; return false;
+    case TImpedimentoCiot::TTipo::EmVigor:
+        Resultado.Numero = impedimento.Linha->Numero_ciot.trimmed();
+        Resultado.Mensagem =
+            MensagemContratanteComCiot(contratante, *impedimento.Linha, u"nenhuma nova operação foi declarada"_s,
+                                       u"Para gerar outro, cancele ou encerre o existente."_s);
         return false;
     }
     // The contractor's attempt that may have been declared is the one sent again.

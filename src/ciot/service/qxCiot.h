@@ -26,10 +26,11 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // the configuration cannot be read or the route has no provider ("Rota de CIOT ... não
 // disponível"); the operations let through what the provider throws. A generation for a
 // manifest runs under the manifest's session lock (waited for up to EsperaTravaMs) from the
-// check for the contractor's operation until its answer is stored: a contractor with a CIOT in
-// force, its own or one recorded as external (the pre-check's question, EmVigorDoContratanteCiot),
-// gets no second one (the result says so), and an attempt of that contractor that may
-// have been declared is the one sent again, whatever row the request names. A refusal by the
+// check for the contractor's operation until its answer is stored. That check is the pre-check's
+// question (ImpedimentoDoContratanteCiot): a cancelled or closed manifest, a contractor not on it,
+// or a contractor with a CIOT in force, its own or one recorded as external, gets no operation
+// (the result says so in the pre-check's words), and an attempt of that contractor that may have
+// been declared is the one sent again, whatever row the request names. A refusal by the
 // database's rule of one operation per contractor ends any operation with the rule's message in
 // the result (false), never as an exception.
 class TqxCiot

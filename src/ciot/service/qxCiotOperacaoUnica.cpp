@@ -3,6 +3,11 @@
 #include "qxCiotBase.h"
 
 #include "Controller.Ciot.h"
+#include "Controller.EmitenteDFe.h"
+#include "Controller.Mdfe.h"
+#include "Controller.MdfeContratante.h"
+#include "Controller.MdfeContratanteRel.h"
+#include "Controller.MdfeXml.h"
 #include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "uDM1.h"
@@ -11,6 +16,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -75,17 +81,116 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
     return achada > 0 ? ControllerCiot::Obter(achada) : nullptr;
 }
 
-std::unique_ptr<TCiot> EmVigorDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
-                                                const QString &contratante)
+bool ContratantesDoManifestoCiot(qint32 codMdfe, QList<TCiotContratanteValidacao> &contratantes, QString &motivo)
 {
+    contratantes.clear();
+    motivo.clear();
+    const auto mdfe = ControllerMdfe::Obter(codMdfe);
+    if (!mdfe || mdfe->Codmdfe <= 0) {
+        motivo = u"MDF-e código %1 não encontrado."_s.arg(codMdfe);
+        return false;
+    }
+    const auto xml = ControllerMdfeXml::Obter(codMdfe);
+    const QString status = xml && xml->Codxmlmdfe > 0 ? xml->Status.trimmed() : QString();
+    for (const QString &fim : {u"Cancelado"_s, u"Encerrado"_s}) {
+        if (!IguaisUnica(status, fim))
+            continue;
+        motivo = u"MDF-e está %1 - não se pode gerar CIOT."_s.arg(fim.toUpper());
+        if (const QString tentativas = TentativasForaDoManifestoCiot(codMdfe, nullptr); !tentativas.isEmpty())
+            motivo += u"\r\n\r\n"_s + tentativas;
+        return false;
+    }
+    const auto rels = ControllerMdfeContratanteRel::Listar(codMdfe);
+    for (const auto &rel : *rels) {
+        TCiotContratanteValidacao c;
+        c.CodContratante = rel->Codcontratante;
+        const auto contratante = ControllerMdfeContratante::Obter(rel->Codcontratante);
+        if (contratante && contratante->Codcontratante > 0) {
+            c.Nome = contratante->Razaosocialnome.trimmed();
+            c.CnpjCpf = SomenteNumeros(contratante->Cnpjcpf);
+        }
+        contratantes.append(c);
+    }
+    if (!contratantes.isEmpty())
+        return true;
+    const auto emitente = ControllerEmitenteDFe::Obter(0);
+    if (!emitente || emitente->Cnpjcpf.trimmed().isEmpty()) {
+        motivo = u"Não foi possível identificar o emitente para auto-contratação. Verifique o cadastro do emitente "
+                 u"antes de gerar CIOT."_s;
+        return false;
+    }
+    TCiotContratanteValidacao c;
+    c.Nome = emitente->Razaosocial.trimmed() + u" (auto-contratação do emitente)"_s;
+    c.CnpjCpf = SomenteNumeros(emitente->Cnpjcpf);
+    contratantes.append(c);
+    return true;
+}
+
+QString TentativasForaDoManifestoCiot(qint32 codMdfe, const QList<TCiotContratanteValidacao> *contratantes)
+{
+    QString linhas;
+    const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, codMdfe);
+    for (const auto &ciot : *ciots) {
+        if (!TqxCiotBase::TentativaSemNumero(*ciot))
+            continue;
+        const QString dono = SomenteNumeros(ciot->Cnpjcpf_contratante);
+        bool noManifesto = false;
+        if (contratantes)
+            for (const TCiotContratanteValidacao &c : *contratantes)
+                noManifesto = noManifesto || c.CnpjCpf == dono;
+        if (!noManifesto)
+            linhas += u"   - %1 (registro %2, operação %3)\r\n"_s.arg(dono.isEmpty() ? u"sem contratante"_s : dono)
+                          .arg(qint32(ciot->Codciot))
+                          .arg(TqxCiotBase::IdentificadorDaTentativa(*ciot));
+    }
+    if (linhas.isEmpty())
+        return {};
+    return (contratantes ? u"Tentativa de CIOT sem número de contratante que não está mais neste MDF-e:\r\n"_s
+                         : u"Tentativa de CIOT sem número deste MDF-e:\r\n"_s)
+        + linhas
+        + u"Use Consultar na lista de CIOTs para saber se o provedor recebeu a operação; se recebeu, cancele o "
+          u"CIOT."_s;
+}
+
+TImpedimentoCiot ImpedimentoDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                              const QString &contratante)
+{
+    TImpedimentoCiot r;
+    const QString documento = SomenteNumeros(contratante);
+    if (DocumentoComTravaCiot(tipoDocumento, codDocumento)) {
+        QList<TCiotContratanteValidacao> contratantes;
+        if (!ContratantesDoManifestoCiot(codDocumento, contratantes, r.Motivo)) {
+            r.Tipo = TImpedimentoCiot::TTipo::Documento;
+            return r;
+        }
+        r.ForaDoManifesto = !documento.isEmpty()
+            && std::none_of(contratantes.cbegin(), contratantes.cend(),
+                            [&](const TCiotContratanteValidacao &c) { return c.CnpjCpf == documento; });
+    }
+    if (documento.isEmpty())
+        return r;
     Query q(TDM1::GetConn());
-    q.SetSQL(u"select ciot_em_vigor_do_contratante(:tipo, :cod, :contratante)"_s);
+    q.SetSQL(u"select c.codciot, ciot_em_vigor(c.status) from ciot c"
+             u" where c.codciot = (select ciot_ocupante_do_contratante(:tipo, :cod, :contratante))"_s);
     q.ParamByName(u"tipo"_s).SetAsString(tipoDocumento);
     q.ParamByName(u"cod"_s).SetAsInteger(codDocumento);
-    q.ParamByName(u"contratante"_s).SetAsString(SomenteNumeros(contratante));
+    q.ParamByName(u"contratante"_s).SetAsString(documento);
     q.Open();
-    const qint32 achada = q.IsEmpty() || q.FieldAt(0).IsNull() ? 0 : q.FieldAt(0).AsInteger();
-    return achada > 0 ? ControllerCiot::Obter(achada) : nullptr;
+    if (q.IsEmpty())
+        return r;
+    const bool emVigor = q.FieldAt(1).AsBoolean();
+    r.Linha = ControllerCiot::Obter(q.FieldAt(0).AsInteger());
+    if (r.Linha && r.Linha->Codciot > 0)
+        r.Tipo = emVigor ? TImpedimentoCiot::TTipo::EmVigor : TImpedimentoCiot::TTipo::Tentativa;
+    else
+        r.Linha.reset();
+    return r;
+}
+
+QString MensagemContratanteForaDoManifestoCiot(const QString &contratante, const QString &naoFeito)
+{
+    return u"O contratante %1 não está entre os contratantes deste MDF-e; %2.\r\nConfira os contratantes do MDF-e "
+           u"e tente de novo."_s.arg(contratante, naoFeito);
 }
 
 QString MensagemContratanteComCiot(const QString &contratante, const TCiot &emVigor, const QString &naoFeito,
@@ -113,14 +218,24 @@ bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo)
         }
     }
     const QString contratante = SomenteNumeros(ciot.Cnpjcpf_contratante);
-    if (!contratante.isEmpty()) {
-        if (const std::unique_ptr<TCiot> emVigor =
-                EmVigorDoContratanteCiot(ciot.Tipo_documento, ciot.Cod_documento, contratante)) {
-            motivo = MensagemContratanteComCiot(contratante, *emVigor,
-                                                u"o CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed()),
-                                                u"Para registrar outro, cancele ou encerre o existente."_s);
-            return false;
-        }
+    const QString naoFeito = u"o CIOT %1 não foi registrado"_s.arg(ciot.Numero_ciot.trimmed());
+    const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(ciot.Tipo_documento, ciot.Cod_documento,
+                                                                      contratante);
+    switch (impedimento.Tipo) {
+    case TImpedimentoCiot::TTipo::Nenhum: break;
+    case TImpedimentoCiot::TTipo::Documento: motivo = impedimento.Motivo; return false;
+    case TImpedimentoCiot::TTipo::EmVigor:
+        motivo = MensagemContratanteComCiot(contratante, *impedimento.Linha, naoFeito,
+                                            u"Para registrar outro, cancele ou encerre o existente."_s);
+        return false;
+    case TImpedimentoCiot::TTipo::Tentativa:
+        // Its operation may be at the provider: recorded beside it, the contractor would hold two.
+        motivo = u"O contratante %1 tem a tentativa de CIOT do registro %2 (operação %3) que pode ter chegado ao "
+                 u"provedor; %4.\r\nUse Consultar na lista de CIOTs para saber se o provedor recebeu a operação; se "
+                 u"recebeu, cancele-a ou registre o CIOT dela."_s.arg(contratante)
+                     .arg(qint32(impedimento.Linha->Codciot))
+                     .arg(TqxCiotBase::IdentificadorDaTentativa(*impedimento.Linha), naoFeito);
+        return false;
     }
     ControllerCiot::Gravar(ciot);
     return true;

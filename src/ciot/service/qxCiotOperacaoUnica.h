@@ -2,6 +2,7 @@
 
 #include "DTO.Ciot.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -32,22 +33,63 @@ bool DeclaradaAntesDosIdentificadoresCiot(const TCiot &ciot);
 // (cnpjcpf_contratante); the upgrade wrote it on the rows of the older code, once.
 std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 codDocumento, const QString &contratante,
                                         qint32 preferida);
-// Whether the contractor may get a generation (or have one made elsewhere recorded) on the
-// document: none when it may; else its CIOT in force that stands in the way, the row in force
-// of its operation before one recorded as external for it. The pre-check and the checks under
-// the manifest's lock ask this alone.
-std::unique_ptr<TCiot> EmVigorDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
-                                                const QString &contratante);
+// One contractor of a manifest as the generation pre-check sees it.
+struct TCiotContratanteValidacao
+{
+    qint32 CodContratante = 0; // 0: the issuing company contracting itself
+    QString Nome;
+    QString CnpjCpf; // digits
+    bool TemCiotAtivo = false;
+    QString NumeroCiotAtivo;
+};
+// The manifest's contractors, in the order of its contractor rows, or the issuing company
+// contracting itself when it has none. False, with the pre-check's words in motivo, when the
+// manifest is missing, cancelled or closed (the attempts that may be at a provider named), or
+// the company cannot be identified. Database failures are thrown.
+bool ContratantesDoManifestoCiot(qint32 codMdfe, QList<TCiotContratanteValidacao> &contratantes,
+                                 QString &motivo);
+// The manifest's attempts without a number whose operation may be at the provider, of a
+// contractor not among `contratantes` (any contractor when null), as lines for the user with
+// what to do; empty when none.
+QString TentativasForaDoManifestoCiot(qint32 codMdfe, const QList<TCiotContratanteValidacao> *contratantes);
+
+// What stands in the way of another operation for a contractor on a document.
+struct TImpedimentoCiot
+{
+    enum class TTipo {
+        Nenhum,    // nothing of the document's rows
+        Documento, // the manifest's state or contractors (Motivo: the pre-check's words)
+        EmVigor,   // its CIOT in force (Linha), the program's before one recorded as external
+        Tentativa, // its attempt that may have been declared (Linha)
+    };
+    TTipo Tipo = TTipo::Nenhum;
+    QString Motivo;
+    std::unique_ptr<TCiot> Linha;
+    // The contractor is not one of the manifest's: a generation declares nothing for it (a CIOT
+    // made elsewhere may still name it).
+    bool ForaDoManifesto = false;
+};
+// Whether the contractor (CPF/CNPJ, any punctuation; empty: the document alone) may get another
+// operation on the document now: for a manifest, its state (missing, cancelled, closed) and
+// whether the contractor is one of its contractors; then the row that stands in the way of the
+// contractor's operation (ciot_ocupante_do_contratante, the definition the database's check
+// uses). The generation pre-check, a generation under the manifest's lock (which sends an attempt
+// again) and the recording of an external CIOT under it (which refuses it) ask this alone.
+// Database failures are thrown.
+TImpedimentoCiot ImpedimentoDoContratanteCiot(const QString &tipoDocumento, qint32 codDocumento,
+                                              const QString &contratante);
 // Why the contractor gets no other CIOT: it names the contractor, its CIOT and the CIOT's state,
 // and says what was not done (naoFeito, e.g. "nenhuma nova operação foi declarada") and how to
 // get another (comoOutro).
 QString MensagemContratanteComCiot(const QString &contratante, const TCiot &emVigor, const QString &naoFeito,
                                    const QString &comoOutro);
+// Why a contractor not on the manifest gets no operation on it; naoFeito says what was not done.
+QString MensagemContratanteForaDoManifestoCiot(const QString &contratante, const QString &naoFeito);
 // Records a CIOT made in another system (the row the external-CIOT screen built) under the
-// manifest's session lock, waited for up to esperaMs, after the check a generation makes for the
-// contractor the row names (none when it names none). False, with the reason in motivo, when
-// another workstation keeps the manifest or the contractor already has a CIOT in force; nothing
-// is written then. Database failures are thrown.
+// manifest's session lock, waited for up to esperaMs, after ImpedimentoDoContratanteCiot for the
+// contractor the row names (the document alone when it names none). False, with the reason in
+// motivo, when another workstation keeps the manifest or anything stands in the way (an attempt
+// that may have been declared included); nothing is written then. Database failures are thrown.
 bool RegistrarCiotExterno(TCiot &ciot, int esperaMs, QString &motivo);
 
 // The rows that hold the operation of a CIOT number, for every routine that acts on a CIOT by

@@ -91,15 +91,21 @@ protected:
         Executa(u"ALTER TABLE ciot ENABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
         return gemea;
     }
-    // A CIOT of the number recorded on the external-CIOT screen for the document.
+    // A CIOT of the number recorded on the external-CIOT screen for the document's contractor, as
+    // an older database holds it: the database of today refuses it beside the contractor's CIOT
+    // in force.
     int Externo(int codDocumento, const QString &numero)
     {
-        return Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, numero_ciot,"
-                     u" cnpjcpf_responsavel, cnpjcpf_contratante, status, mensagem_retorno) VALUES ('MDFe', %1,"
-                     u" 'Externo', 'EFRETE', '%2', '33444555000166', '33444555000166', 'Gerado', 'CIOT informado"
-                     u" manualmente (gerado em sistema externo).') RETURNING codciot"_s.arg(codDocumento)
-                         .arg(numero))
-            .toInt();
+        Executa(u"ALTER TABLE ciot DISABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
+        const int externo =
+            Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, numero_ciot,"
+                  u" cnpjcpf_responsavel, cnpjcpf_contratante, status, mensagem_retorno) VALUES ('MDFe', %1,"
+                  u" 'Externo', 'EFRETE', '%2', '33444555000166', '33444555000166', 'Gerado', 'CIOT informado"
+                  u" manualmente (gerado em sistema externo).') RETURNING codciot"_s.arg(codDocumento)
+                      .arg(numero))
+                .toInt();
+        Executa(u"ALTER TABLE ciot ENABLE TRIGGER tg_ciot_uma_operacao_viva"_s);
+        return externo;
     }
 
     // A list action of the CIOT list on the row (the prompt answered with the reason, questions

@@ -57,6 +57,15 @@ protected:
         BancoCiot::TearDown();
     }
 
+    // A contractor of that document added to the stored manifest, after its own.
+    void AcrescentaContratante(const QString &documento)
+    {
+        using namespace Qt::StringLiterals;
+        const QString cod = Valor(u"INSERT INTO contratante (razaosocialnome, cnpjcpf) VALUES ('Beta Cargas', '%1')"
+                                  u" RETURNING codcontratante"_s.arg(documento));
+        Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_mdfe.codmdfe).arg(cod));
+    }
+
     // The only configuration: that route and payment provider, with credentials, the client
     // certificate and the fake agency's address.
     void ConfiguraRotaCiot(const QString &rota, const QString &ipef)

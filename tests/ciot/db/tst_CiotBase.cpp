@@ -1,4 +1,5 @@
 #include "BancoCiot.h"
+#include "ManifestoRodoviarioBanco.h"
 
 #include "Controller.Ciot.h"
 #include "Controller.CiotConfiguracao.h"
@@ -490,25 +491,31 @@ TEST_F(CiotFachada, RotaDaConfiguracaoGravada)
 
 TEST_F(CiotFachada, UltimoCodCiotEResultadoLimpo)
 {
+    // A generation is for a contractor of a stored manifest (without the CIOT it is stored with).
+    const TManifestoGravado m = GravaManifestoRodoviario(Db());
+    Executa(u"DELETE FROM ciot"_s);
+    Executa(u"UPDATE contratante SET cnpjcpf = '11222333000181' WHERE codcontratante = %1"_s.arg(m.codcontratante));
+    const int doc = m.codmdfe;
     TqxCiot ciot(0);
     EXPECT_EQ(ciot.UltimoCodCiot(), 0);
     TProvedorTeste::s_resposta = Resposta(false, {}, u"recusado"_s);
     TCiotResultado r;
-    EXPECT_FALSE(ciot.Gerar(Dados(60), r));
+    EXPECT_FALSE(ciot.Gerar(Dados(doc), r));
+    EXPECT_EQ(r.Mensagem, u"recusado"_s);
     const int criada = ciot.UltimoCodCiot();
     EXPECT_GT(criada, 0);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(criada)), u"Erro"_s);
 
     Executa(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '5555' WHERE codciot = %1"_s.arg(criada));
     TProvedorTeste::s_resposta = Resposta(true);
-    EXPECT_TRUE(ciot.Cancelar(u"MDFe"_s, 60, u"5555"_s, u"motivo"_s, r));
+    EXPECT_TRUE(ciot.Cancelar(u"MDFe"_s, doc, u"5555"_s, u"motivo"_s, r));
     EXPECT_EQ(ciot.UltimoCodCiot(), criada);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(criada)), u"Cancelado"_s);
 
     // Each operation starts from a reset result.
     r.Mensagem = u"resto"_s;
     r.Sucesso = true;
-    EXPECT_FALSE(ciot.Consultar(u"MDFe"_s, 60, u"5555"_s, r));
+    EXPECT_FALSE(ciot.Consultar(u"MDFe"_s, doc, u"5555"_s, r));
     EXPECT_TRUE(r.Mensagem.isEmpty());
 }
 } // namespace

@@ -380,6 +380,70 @@ TEST_F(CiotContratanteDecididoBanco, TentativaAntigaAoLadoDeExternoDoSegundo)
     EXPECT_EQ(operacao->Codciot, tentativa);
 }
 
+// An older external CIOT whose responsible document is no contractor of the manifest: the upgrade
+// makes it that document's, not the manifest's first contractor's, who still waits for its CIOT
+// and gets it.
+TEST_F(CiotContratanteDecididoBanco, ExternoAntigoDeQuemNaoEContratante)
+{
+    const QString alheio = u"99888777000166"_s;
+    const int externo = LinhaAntiga(u"'Externo', 'eFrete', 'Gerado', '123456789012', '%1', NULL"_s.arg(alheio));
+    AtualizaDoCiotAntigo();
+    EXPECT_EQ(Linha(externo), alheio + u"|responsavel|123456789012|Gerado"_s);
+
+    const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    ASSERT_TRUE(v.PodeGerar) << v.MotivoBloqueio.toStdString();
+    ASSERT_EQ(v.Contratantes.size(), 2);
+    EXPECT_FALSE(v.Contratantes[0].TemCiotAtivo);
+    EXPECT_FALSE(v.Contratantes[1].TemCiotAtivo);
+    EXPECT_EQ(v.CodPrimeiroContratantePendente, CodigoContratante(kContratanteA));
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    QString mensagem, numero;
+    ASSERT_TRUE(Gera(DadosOperacao(kContratanteA), &mensagem, &numero)) << mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT cnpjcpf_contratante FROM ciot WHERE numero_ciot = '%1'"_s.arg(numero)), kContratanteA);
+    EXPECT_EQ(Linha(externo), alheio + u"|responsavel|123456789012|Gerado"_s);
+}
+
+// An older database holding, for contractor A, both the program's CIOT in force and a later one
+// recorded as external: every refusal names the program's (the one the program can cancel), and
+// no other operation is declared or recorded for A.
+TEST_F(CiotContratanteDecididoBanco, ProgramaEExternoEmVigorRecusaNomeiaODoPrograma)
+{
+    const int programa = LinhaAntiga(u"'ANTT', NULL, 'Gerado', '778899001122', '11222333000181',"
+                                     u" '{\"DataDeclaracao\":\"2025-03-01T10:00:00\",\"IdOperacaoTransporte\":\"OP1\","
+                                     u"\"CpfCnpjContratante\":\"33444555000166\"}'"_s);
+    const int externo = LinhaAntiga(u"'Externo', 'eFrete', 'Gerado', '123456789012', '33444555000166', NULL"_s);
+    AtualizaDoCiotAntigo();
+    EXPECT_EQ(Linha(programa), kContratanteA + u"|declaracao|778899001122|Gerado"_s);
+    EXPECT_EQ(Linha(externo), kContratanteA + u"|responsavel|123456789012|Gerado"_s);
+
+    EXPECT_EQ(Funcao(u"ciot_em_vigor_do_contratante"_s, kContratanteA), QString::number(programa));
+    const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    ASSERT_EQ(v.Contratantes.size(), 2);
+    EXPECT_EQ(v.Contratantes[0].NumeroCiotAtivo, u"778899001122"_s);
+
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
+    QString mensagem;
+    EXPECT_FALSE(Gera(DadosOperacao(kContratanteA), &mensagem));
+    EXPECT_EQ(mensagem, u"O contratante %1 já tem o CIOT 778899001122 (Gerado) neste MDF-e; nenhuma nova operação foi "
+                        u"declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(kContratanteA));
+    EXPECT_TRUE(m_agencia.Requisicoes().isEmpty());
+
+    TCiot outro;
+    outro.Tipo_documento = u"MDFe"_s;
+    outro.Cod_documento = m_mdfe.codmdfe;
+    outro.Rota_usada = u"Externo"_s;
+    outro.Numero_ciot = u"223456789012"_s;
+    outro.Cnpjcpf_responsavel = kContratanteA;
+    outro.Cnpjcpf_contratante = kContratanteA;
+    outro.Status = u"Gerado"_s;
+    QString motivo;
+    EXPECT_FALSE(RegistrarCiotExterno(outro, 1000, motivo));
+    EXPECT_EQ(motivo, u"O contratante %1 já tem o CIOT 778899001122 (Gerado) neste MDF-e; o CIOT 223456789012 não foi "
+                      u"registrado.\r\nPara registrar outro, cancele ou encerre o existente."_s.arg(kContratanteA));
+    EXPECT_TRUE(NovaViva(kContratanteA).contains(Recusa(kContratanteA)));
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"2"_s);
+}
+
 // Two sessions insert a live row for one document and contractor; the first inside a transaction
 // still open. The second waits for it and is refused once it commits.
 TEST_F(CiotContratanteDecidido, DuasSessoesUmaEmTransacaoAberta)

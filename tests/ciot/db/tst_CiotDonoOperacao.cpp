@@ -432,6 +432,7 @@ TEST_F(CiotDonoRotas, AcoesDaListaMostramARecusaDoBanco)
     ConfiguraRotaOperacao(TRotaOperacao::Agencia);
     QString mensagem, numero;
     ASSERT_TRUE(GeraDono(DadosOperacao(), mensagem, &numero)) << mensagem.toStdString();
+    NovoContratanteDono(kSegundoContratante);
     m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
     EXPECT_FALSE(GeraDono(DadosOperacao(kSegundoContratante), mensagem));
     const int ciot = Valor(u"SELECT codciot FROM ciot WHERE numero_ciot = '%1'"_s.arg(numero)).toInt();

@@ -229,6 +229,7 @@ TEST_P(CiotOperacaoUnicaRota, DoisContratantesCadaUmASua)
 {
     const TRotaOperacao rota = GetParam();
     ConfiguraRotaOperacao(rota);
+    AcrescentaContratante(kSegundoContratante);
     TCiotDadosViagem a = DadosOperacao(), b = DadosOperacao(kSegundoContratante);
     PerderDeclaracao(rota);
     QString mensagem;
@@ -424,9 +425,31 @@ TEST_F(CiotOperacaoUnica, MesmoContratanteDuasVezesNoManifesto)
     ConfereUmaPorContratante(TRotaOperacao::EFrete, 1);
 }
 
+// The pre-check lets the second contractor through; the manifest then loses it. Its generation
+// declares nothing: a CIOT goes only to a contractor of the manifest.
+TEST_F(CiotOperacaoUnica, ContratanteQueSaiuDoManifestoNadaDeclarado)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    AcrescentaContratante(kSegundoContratante);
+    TCiotDadosViagem a = DadosOperacao(), b = DadosOperacao(kSegundoContratante);
+    QString mensagem;
+    ASSERT_TRUE(Confirma(a, &mensagem)) << mensagem.toStdString();
+    const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
+    ASSERT_TRUE(v.PodeGerar) << v.MotivoBloqueio.toStdString();
+    const qsizetype pedidos = m_efrete.Requisicoes().size();
+    Executa(u"DELETE FROM mdfecontratante WHERE codmdfe = %1 AND codcontratante = (SELECT max(codcontratante) FROM"
+            u" contratante WHERE cnpjcpf = '%2')"_s.arg(m_mdfe.codmdfe)
+                .arg(kSegundoContratante));
+    EXPECT_FALSE(Confirma(b, &mensagem));
+    EXPECT_EQ(mensagem, u"O contratante %1 não está entre os contratantes deste MDF-e; nenhuma nova operação foi "
+                        u"declarada.\r\nConfira os contratantes do MDF-e e tente de novo."_s.arg(kSegundoContratante));
+    EXPECT_EQ(m_efrete.Requisicoes().size(), pedidos);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+}
+
 // A path that skips the check meets the database: a second live row of the pair is refused,
-// a row from before (no contractor) counts as the contractor's it was declared for, an external
-// one is left out.
+// a row from before (no contractor) counts as the contractor's it was declared for, and so does a
+// CIOT recorded as external.
 TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
 {
     const auto insere = [&](const QString &status, const QString &id, const QString &contratante,
@@ -445,8 +468,11 @@ TEST_F(CiotOperacaoUnica, BancoRecusaSegundaOperacaoViva)
     // Not live: attempts that never left, and finished operations.
     EXPECT_EQ(insere(u"Erro"_s, QString(), u"33444555000166"_s), QString());
     EXPECT_EQ(insere(u"Cancelado"_s, u"MDFe-1-c"_s, u"33444555000166"_s), QString());
-    EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s), QString());
+    // A CIOT recorded as external counts as the program's.
+    EXPECT_TRUE(insere(u"Gerado"_s, u"EXT"_s, u"33444555000166"_s, u"Externo"_s).contains(u"segunda"_s));
     EXPECT_EQ(insere(u"Gerado"_s, u"MDFe-1-d"_s, kSegundoContratante), QString());
+    EXPECT_TRUE(insere(u"Gerado"_s, u"EXT"_s, kSegundoContratante, u"Externo"_s).contains(u"segunda"_s));
+    EXPECT_EQ(insere(u"Gerado"_s, u"EXT"_s, u"77888999000111"_s, u"Externo"_s), QString());
     // A row without a contractor in force is the one the older code declared for the manifest's
     // only contractor: that contractor's second live row.
     EXPECT_FALSE(insere(u"Gerado"_s, QString(), QString()).isEmpty());

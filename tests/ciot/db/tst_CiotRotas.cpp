@@ -437,6 +437,7 @@ TEST_P(CiotRotasSonda, UmaOperacaoPorLinha)
     case TSonda::DoisContratantes: {
         // Both contractors of one manifest used to share the operation's identifier: the second
         // was refused as a duplicate and its retry took the first one's CIOT.
+        AcrescentaContratante(u"55666777000188"_s);
         const int primeiro = DeclaracaoSemResposta(c.rota, dados);
         TCiotDadosViagem outro = dados;
         outro.CpfCnpjContratante = u"55666777000188"_s;

@@ -298,6 +298,10 @@ TEST_F(TentativaPendenteCiot, RecusaDoBancoNasAcoesDasListas)
         ASSERT_TRUE(ciot.Gerar(DadosPendente(), r)) << r.Mensagem.toStdString();
         numero = r.Numero;
         m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+        const QString segundo = Valor(u"INSERT INTO contratante (razaosocialnome, cnpjcpf) VALUES ('Beta Cargas',"
+                                      u" '55666777000188') RETURNING codcontratante"_s);
+        Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_k.codmdfe)
+                    .arg(segundo));
         TCiotDadosViagem outro = DadosPendente();
         outro.CpfCnpjContratante = u"55666777000188"_s;
         EXPECT_FALSE(ciot.Gerar(outro, r));

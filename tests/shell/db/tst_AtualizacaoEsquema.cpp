@@ -64,6 +64,8 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                            u"ciot_contratante_ao_inserir()"_s,
                            u"ciot_em_vigor_do_contratante(p_tipo text, p_cod integer, p_contratante text)"_s,
                            u"ciot_linha_do_contratante(c ciot, p_contratante text)"_s, u"ciot_mesmo_contratante(a ciot, b ciot)"_s,
+                           u"ciot_linha_ocupa_contratante(c ciot)"_s,
+                           u"ciot_ocupante_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_exceto integer)"_s,
                            u"ciot_operacao_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_preferida integer,"
                            u" p_exceto integer)"_s}));
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT event_object_table || '.' || trigger_name || '|' || action_timing || ' ' || event_manipulation"
