@@ -266,6 +266,7 @@ struct TCasoSemLastro
     const char *nome;
     bool condutor;
     int inclusoes; // registered before; the newest one is what the answer lacks
+    bool nenhuma;  // the answer lacks every inclusion, not only the newest
     bool copia;    // its XML copied to where the message says; otherwise Consultar once the answer shows it
 };
 
@@ -294,11 +295,17 @@ TEST_P(ContadorSemLastro, DizOQueResolve)
     ASSERT_TRUE(QFile::remove(arquivo));
     const QString contadores = Contadores();
     const qsizetype antes = Eventos().size();
+    const auto respostaAtrasada = [&] {
+        if (c.nenhuma)
+            EnfileiraSituacao(chave, {});
+        else
+            EnfileiraSituacaoSemAMaisNova(chave, codigo);
+    };
 
     for (int vez = 0; vez < 2; ++vez) {
-        EnfileiraSituacaoSemAMaisNova(chave, codigo);
+        respostaAtrasada();
         EXPECT_FALSE(Inclui(c.condutor, c.inclusoes, msg));
-        EXPECT_EQ(msg, NaoMostrada(codigo, c.inclusoes, c.inclusoes - 1, arquivo));
+        EXPECT_EQ(msg, NaoMostrada(codigo, c.inclusoes, c.nenhuma ? 0 : c.inclusoes - 1, arquivo));
     }
     EXPECT_EQ(Eventos().size(), antes);
     EXPECT_EQ(Contadores(), contadores);
@@ -311,7 +318,7 @@ TEST_P(ContadorSemLastro, DizOQueResolve)
         ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
         EXPECT_TRUE(QFile::exists(arquivo));
     }
-    EnfileiraSituacaoSemAMaisNova(chave, codigo);
+    respostaAtrasada();
     EXPECT_TRUE(Inclui(c.condutor, c.inclusoes, msg)) << msg.toStdString();
     EXPECT_EQ(msg, kRegistrado);
     ASSERT_EQ(Eventos().size(), antes + 1);
@@ -321,10 +328,10 @@ TEST_P(ContadorSemLastro, DizOQueResolve)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ContadorSemLastro,
-                         ::testing::Values(TCasoSemLastro{"condutor_1_consulta", true, 1, false},
-                                           TCasoSemLastro{"condutor_2_copia", true, 2, true},
-                                           TCasoSemLastro{"dfe_1_copia", false, 1, true},
-                                           TCasoSemLastro{"dfe_2_consulta", false, 2, false}),
+                         ::testing::Values(TCasoSemLastro{"condutor_1_consulta", true, 1, false, false},
+                                           TCasoSemLastro{"condutor_2_nenhuma_copia", true, 2, true, true},
+                                           TCasoSemLastro{"dfe_1_copia", false, 1, false, true},
+                                           TCasoSemLastro{"dfe_2_consulta", false, 2, false, false}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
 // The other workstation of CicloContadorMDFe.InclusaoDeOutraEstacao; nothing in a normal run.
