@@ -132,7 +132,7 @@ void GuardaSequenciaEventos(int codmdfe, TZORoTipoEvento tipo, int sequencia)
 QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int mostrada, const QString &arquivo)
 {
     const QString nome = tipo == teInclusaoDFe ? u"DF-e"_s : u"condutor"_s;
-    const QString mostra = mostrada > 0 ? u"ela mostra as inclusões de %1 até a nº %2"_s.arg(nome).arg(mostrada)
+    const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
                                         : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 "
            "nº %2 (%3), e o XML dela não está neste computador. Nada foi enviado.\r\n"

@@ -33,7 +33,7 @@ QString JaIncluido(const char *cpf)
 QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QString &arquivo)
 {
     const QString nome = codigo == u"110115"_s ? u"DF-e"_s : u"condutor"_s;
-    const QString mostra = mostrada > 0 ? u"ela mostra as inclusões de %1 até a nº %2"_s.arg(nome).arg(mostrada)
+    const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
                                         : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
     return u"O contador de inclusões de "_s + nome + u" deste MDF-e está em "_s + QString::number(contador)
         + u", mas a SEFAZ ainda não mostra a inclusão de "_s + nome + u" nº "_s + QString::number(contador) + u" ("_s
