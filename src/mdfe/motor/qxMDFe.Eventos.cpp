@@ -139,8 +139,8 @@ QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int
            "Para resolver: consulte a situação do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, "
            "repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: copiado para \"%4\" neste "
            "computador, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(nome)
-        .arg(sequencia)
-        .arg(mostra, arquivo);
+               .arg(sequencia)
+               .arg(mostra, arquivo);
 }
 
 // "Cancelado" or "Encerrado" when the authority's answer or the stored row says the manifest

@@ -35,13 +35,11 @@ QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QSt
     const QString nome = codigo == u"110115"_s ? u"DF-e"_s : u"condutor"_s;
     const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
                                         : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
-    return u"O contador de inclusões de "_s + nome + u" deste MDF-e está em "_s + QString::number(contador)
-        + u", mas a SEFAZ ainda não mostra a inclusão de "_s + nome + u" nº "_s + QString::number(contador) + u" ("_s
-        + mostra + u"), e o XML dela não está neste computador. Nada foi enviado.\r\nPara resolver: consulte a "
-                   "situação do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº "_s
-        + QString::number(contador) + u", repita a inclusão. O XML da inclusão nº "_s + QString::number(contador)
-        + u" está na estação que a enviou: copiado para \""_s + arquivo
-        + u"\" neste computador, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s;
+    return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 nº "
+           "%2 (%3), e o XML dela não está neste computador. Nada foi enviado.\r\nPara resolver: consulte a situação "
+           "do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 "
+           "está na estação que a enviou: copiado para \"%4\" neste computador, a inclusão segue. Se nenhuma estação "
+           "tiver esse XML, procure o suporte."_s.arg(nome, QString::number(contador), mostra, arquivo);
 }
 
 // The driver inclusion counter of manifests written before its default became 0, read as the
@@ -198,9 +196,10 @@ TEST_P(ContadorDoCondutor, UmaInclusaoPorSequencia)
     const qsizetype antes = Eventos().size();
 
     EXPECT_EQ(Condutor(QString::fromLatin1(c.cpf), msg), c.enviada > 0);
-    EXPECT_EQ(msg, !c.mensagem.isEmpty() ? c.mensagem
-                                         : NaoMostrada(u"110114"_s, c.condutores, c.condutores - 1,
-                                                       ArquivoEvento(u"110114"_s, chave, c.condutores)));
+    EXPECT_EQ(msg,
+              !c.mensagem.isEmpty() ? c.mensagem
+                                    : NaoMostrada(u"110114"_s, c.condutores, c.condutores - 1,
+                                                  ArquivoEvento(u"110114"_s, chave, c.condutores)));
     ASSERT_EQ(Eventos().size(), antes + (c.enviada > 0 ? 1 : 0));
     if (c.enviada > 0) {
         EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>" + QByteArray::number(c.enviada) + "</nSeqEvento>"));
