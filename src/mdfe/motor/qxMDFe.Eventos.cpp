@@ -128,12 +128,20 @@ void GuardaSequenciaEventos(int codmdfe, TZORoTipoEvento tipo, int sequencia)
     LinhasMDFe::GravarColunas(mdfe, {u"Nsequenciaenvento"_s, u"Nsequenciaenventopadraoantigo"_s});
 }
 
-// Why nothing was sent while the authority's answer lacks the inclusion the counter holds.
-QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia)
+// Why nothing was sent while the counter holds an inclusion the authority's answer does not show
+// (it shows up to Mostrada) and no file on this disk backs it, and what settles it.
+QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int mostrada, const QString &arquivo)
 {
-    return u"A SEFAZ ainda não mostra a inclusão de %1 nº %2 deste MDF-e, e o XML dela não está neste computador. "
-           "Nada foi enviado. Tente novamente em instantes."_s.arg(tipo == teInclusaoDFe ? u"DF-e"_s : u"condutor"_s)
-        .arg(sequencia);
+    const QString nome = tipo == teInclusaoDFe ? u"DF-e"_s : u"condutor"_s;
+    const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
+                                        : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
+    return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 "
+           "nº %2 (%3), e o XML dela não está neste computador. Nada foi enviado.\r\n"
+           "Para resolver: consulte a situação do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, "
+           "repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: copiado para \"%4\" neste "
+           "computador, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(nome)
+               .arg(sequencia)
+               .arg(mostra, arquivo);
 }
 
 // "Cancelado" or "Encerrado" when the authority's answer or the stored row says the manifest
@@ -284,15 +292,16 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
 }
 
 int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
-                                    const QString &Chave, int &Piso, const std::function<bool(int)> &ArquivoGravado)
+                                    const QString &Chave, int &Piso, int &Mostrada,
+                                    const std::function<bool(int)> &ArquivoGravado)
 {
     const QList<TEventoRegistrado> registradas = InclusoesRegistradasEventos(Situacao, Chave, Tipo);
-    const int maior = registradas.isEmpty() ? 0 : registradas.last().Sequencia;
+    Mostrada = registradas.isEmpty() ? 0 : registradas.last().Sequencia;
     Piso = std::max(SequenciaGravadaEventos(Mdfe, Tipo), 0);
     // A counter above the answer is backed by its processed file on this disk, or not yet known.
-    if (Piso > maior && !(ArquivoGravado && ArquivoGravado(Piso)))
+    if (Piso > Mostrada && !(ArquivoGravado && ArquivoGravado(Piso)))
         return 0;
-    return std::max(maior, Piso) + 1;
+    return std::max(Mostrada, Piso) + 1;
 }
 
 bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo,
@@ -302,11 +311,12 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
     // The counters as they are now, under the lock.
     const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
     int piso = 0;
-    Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso, [&](int sequencia) {
+    int mostrada = 0;
+    Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso, mostrada, [&](int sequencia) {
         return QFileInfo(CaminhoXmlInclusao(Chave, Tipo, sequencia)).isFile();
     });
     if (Sequencia == 0) {
-        Mensagem = TextoInclusaoNaoMostradaEventos(Tipo, piso);
+        Mensagem = TextoInclusaoNaoMostradaEventos(Tipo, piso, mostrada, CaminhoXmlInclusao(Chave, Tipo, piso));
         return false;
     }
     for (TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, Tipo)) {

@@ -295,11 +295,12 @@ private:
     // The next sequence of that inclusion type (each type keeps its own): above the highest the
     // answer shows registered for the key and above the stored counter of the type (the last one
     // the authority registered; a driver counter marked as the old default counts as 0), which
-    // goes in Piso. 0 when the counter is above the answer's and ArquivoGravado (whether that
-    // type's processed file of a sequence is on disk) does not back it: the authority's answer
-    // does not show that inclusion yet, and nothing may be sent.
+    // goes in Piso; the highest the answer shows goes in Mostrada. 0 when the counter is above the
+    // answer's and ArquivoGravado (whether that type's processed file of a sequence is on disk)
+    // does not back it: the authority's answer does not show that inclusion yet, and nothing may
+    // be sent.
     static int ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
-                                      const QString &Chave, int &Piso,
+                                      const QString &Chave, int &Piso, int &Mostrada,
                                       const std::function<bool(int)> &ArquivoGravado = {});
     // Inclusions of that type the authority registered above the stored counter (answers lost)
     // are stored, file then counter, in order; stops at the one EhEsta recognises in its

@@ -282,26 +282,32 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
 
 // The reception's answer lost, the manifest then cancelled or closed: its file became mdfeProc
 // with the authorisation (seen first by the situation read before the event) and the event
-// registered. Also with the event's answer lost too, the event then repeated: nothing more is
-// sent, and the file still becomes mdfeProc. A file still without it, as an older build left it,
-// gets it from a query.
+// registered. Also with the event's answer lost too, the event then repeated, its first try made
+// here or on another workstation (this disk never saw the authorisation; the situation already
+// says cancelled or closed): nothing more is sent, and the file still becomes mdfeProc right after
+// the action, before any query. A file still without it, as an older build left it, gets it from
+// a query.
 TEST_F(CicloMotorMDFe, RecepcaoPerdidaDepoisFimArquivoAutorizado)
 {
     const auto cancelar = [this](QString &msg) {
         return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    };
+    const auto encerrar = [this](QString &msg) {
+        return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg);
     };
     struct Caso
     {
         const char *nome;
         std::function<bool(QString &)> fim;
         bool eventoSemResposta;
+        bool outraEstacao = false; // the event's first try, its answer lost, made on another workstation
     };
     const Caso casos[] = {
         {"cancelamento", cancelar, false},
-        {"encerramento",
-         [this](QString &msg) { return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg); },
-         false},
+        {"encerramento", encerrar, false},
         {"cancelamento_sem_resposta_repetido", cancelar, true},
+        {"cancelamento_de_outra_estacao", cancelar, true, true},
+        {"encerramento_de_outra_estacao", encerrar, true, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -319,10 +325,19 @@ TEST_F(CicloMotorMDFe, RecepcaoPerdidaDepoisFimArquivoAutorizado)
             sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
             EXPECT_FALSE(c.fim(msg));
         }
+        if (c.outraEstacao) {
+            // The authorisation that try read went to the other workstation's disk.
+            QFile arquivo(ArquivoMdfe(chave));
+            ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(arquivo.write(assinado), assinado.size());
+        }
         const qsizetype eventos = Pedidos(u"MDFeRecepcaoEvento"_s).size();
+        const qsizetype consultas = Pedidos(u"MDFeConsulta"_s).size();
         ASSERT_TRUE(c.fim(msg)) << msg.toStdString();
         EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
         EXPECT_EQ(Pedidos(u"MDFeRecepcaoEvento"_s).size(), eventos + (c.eventoSemResposta ? 0 : 1));
+        // Only the situation read before the event.
+        EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas + 1);
         ConfereComOPeer(chave);
 
         QFile arquivo(ArquivoMdfe(chave));

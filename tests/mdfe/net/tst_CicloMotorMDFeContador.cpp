@@ -6,13 +6,21 @@
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kNfeContador = u"35240311222333000181550010000005551000005550"_s;
+const QString kNfesContador[] = {kNfeContador, u"35240311222333000181550010000005561000005565"_s,
+                                 u"35240311222333000181550010000005571000005570"_s};
+const QString kCpfsContador[] = {u"52998224725"_s, u"11144477735"_s, u"39813614668"_s};
+const char *const kModoFilhoContador = "PANDRIVEL_CONTADOR_FILHO";
 const QString kRegistrado = u"Evento registrado e vinculado a MDF-e"_s;
 
 QString JaIncluido(const char *cpf)
@@ -20,10 +28,18 @@ QString JaIncluido(const char *cpf)
     return u"O condutor MARIA (CPF %1) já está incluído neste MDF-e. Nada foi enviado."_s.arg(QString::fromLatin1(cpf));
 }
 
-QString NaoMostrada(int sequencia)
+// What the clerk reads when the counter of that type (110114 a driver, 110115 a DF-e) holds an
+// inclusion the authority's answer does not show (it shows up to `mostrada`) and no file backs.
+QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QString &arquivo)
 {
-    return u"A SEFAZ ainda não mostra a inclusão de condutor nº %1 deste MDF-e, e o XML dela não está neste "
-           "computador. Nada foi enviado. Tente novamente em instantes."_s.arg(sequencia);
+    const QString nome = codigo == u"110115"_s ? u"DF-e"_s : u"condutor"_s;
+    const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
+                                        : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
+    return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 nº "
+           "%2 (%3), e o XML dela não está neste computador. Nada foi enviado.\r\nPara resolver: consulte a situação "
+           "do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 "
+           "está na estação que a enviou: copiado para \"%4\" neste computador, a inclusão segue. Se nenhuma estação "
+           "tiver esse XML, procure o suporte."_s.arg(nome, QString::number(contador), mostra, arquivo);
 }
 
 // The driver inclusion counter of manifests written before its default became 0, read as the
@@ -66,6 +82,42 @@ protected:
     }
 
     bool Condutor(const QString &cpf, QString &msg) { return Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, cpf, msg); }
+    bool DFe(const QString &nfe, QString &msg)
+    {
+        return Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {nfe}, msg);
+    }
+    // The i-th driver or DF-e inclusion of a test.
+    bool Inclui(bool condutor, int i, QString &msg)
+    {
+        return condutor ? Condutor(kCpfsContador[i], msg) : DFe(kNfesContador[i], msg);
+    }
+    // The i-th inclusion made by another workstation: this program again, as a second process.
+    void IncluiNaOutraEstacao(bool condutor, int i)
+    {
+        QProcess filho;
+        PreparaFilho(filho, "CONTADOR", kModoFilhoContador,
+                     (condutor ? u"condutor "_s + kCpfsContador[i] : u"dfe "_s + kNfesContador[i]));
+        filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloContadorMDFeFilho.Inclui"_s});
+        ASSERT_TRUE(filho.waitForFinished(120000));
+        const QByteArray saida = filho.readAll();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+        ASSERT_TRUE(saida.contains("RESULTADO 1 " + kRegistrado.toUtf8())) << saida.toStdString();
+    }
+    // Each inclusion of that type the peer holds for the key has its processed file here, the
+    // peer's own (its digest and protocol).
+    void ConfereInclusoesComOPeer(const QString &chave, const QString &codigo)
+    {
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        for (const TEventoSefaz &e : noPeer->Eventos) {
+            if (e.tpEvento != codigo)
+                continue;
+            SCOPED_TRACE(e.nSeqEvento);
+            const QByteArray proc = LerArquivoMotor(ArquivoEvento(codigo, chave, e.nSeqEvento));
+            EXPECT_EQ(DigestMotor(proc), DigestMotor(e.ProcEvento));
+            EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>"));
+        }
+    }
 };
 
 } // namespace
@@ -101,7 +153,7 @@ struct TCasoContador
     bool atrasada;        // the situation answer lacks the newest one
     const char *cpf;      // the driver included next
     int enviada;          // the sequence sent; 0 when nothing is sent
-    QString mensagem;     // what the clerk reads
+    QString mensagem;     // what the clerk reads; empty: the newest inclusion not shown (NaoMostrada)
     const char *depois;   // driver counter / DF-e counter / mark
 };
 
@@ -144,7 +196,10 @@ TEST_P(ContadorDoCondutor, UmaInclusaoPorSequencia)
     const qsizetype antes = Eventos().size();
 
     EXPECT_EQ(Condutor(QString::fromLatin1(c.cpf), msg), c.enviada > 0);
-    EXPECT_EQ(msg, c.mensagem);
+    EXPECT_EQ(msg,
+              !c.mensagem.isEmpty() ? c.mensagem
+                                    : NaoMostrada(u"110114"_s, c.condutores, c.condutores - 1,
+                                                  ArquivoEvento(u"110114"_s, chave, c.condutores)));
     ASSERT_EQ(Eventos().size(), antes + (c.enviada > 0 ? 1 : 0));
     if (c.enviada > 0) {
         EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>" + QByteArray::number(c.enviada) + "</nSeqEvento>"));
@@ -160,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoContador{"padrao_com_dfe_antes", true, 0, false, false, kCpfs[0], 1, kRegistrado, "1/1/false"},
         TCasoContador{"condutor_do_documento", false, 0, false, false, kCpfDoDocumento, 0,
                       JaIncluido(kCpfDoDocumento), "1/0/true"},
-        TCasoContador{"um_sem_arquivo_resposta_atrasada_novo", false, 1, true, true, kCpfs[1], 0, NaoMostrada(1),
+        TCasoContador{"um_sem_arquivo_resposta_atrasada_novo", false, 1, true, true, kCpfs[1], 0, QString(),
                       "1/0/false"},
-        TCasoContador{"um_sem_arquivo_resposta_atrasada_mesmo", false, 1, true, true, kCpfs[0], 0, NaoMostrada(1),
+        TCasoContador{"um_sem_arquivo_resposta_atrasada_mesmo", false, 1, true, true, kCpfs[0], 0, QString(),
                       "1/0/false"},
-        TCasoContador{"dois_sem_arquivo_resposta_atrasada_novo", false, 2, true, true, kCpfs[2], 0, NaoMostrada(2),
+        TCasoContador{"dois_sem_arquivo_resposta_atrasada_novo", false, 2, true, true, kCpfs[2], 0, QString(),
                       "2/0/false"},
-        TCasoContador{"dois_sem_arquivo_resposta_atrasada_mesmo", false, 2, true, true, kCpfs[1], 0, NaoMostrada(2),
+        TCasoContador{"dois_sem_arquivo_resposta_atrasada_mesmo", false, 2, true, true, kCpfs[1], 0, QString(),
                       "2/0/false"},
         TCasoContador{"dois_com_arquivo_resposta_atrasada_novo", false, 2, false, true, kCpfs[2], 3, kRegistrado,
                       "3/0/false"},
@@ -177,3 +232,122 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoContador{"dois_sem_arquivo_resposta_em_dia_novo", false, 2, true, false, kCpfs[2], 3, kRegistrado,
                       "3/0/false"}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// An inclusion registered from another workstation: the authority's answer shows it and the
+// counter holds it, its XML only on that workstation's disk. The next inclusion of that type here
+// goes with the next sequence, and the other one's processed file is stored from the answer.
+TEST_F(CicloContadorMDFe, InclusaoDeOutraEstacao)
+{
+    for (const bool condutor : {true, false}) {
+        SCOPED_TRACE(condutor ? "condutor" : "dfe");
+        const QString codigo = condutor ? u"110114"_s : u"110115"_s;
+        const QString chave = NovoAutorizado();
+        QString msg;
+        ASSERT_TRUE(Inclui(condutor, 0, msg)) << msg.toStdString();
+        ASSERT_NO_FATAL_FAILURE(IncluiNaOutraEstacao(condutor, 1));
+        ASSERT_TRUE(QFile::remove(ArquivoEvento(codigo, chave, 2)));
+        ASSERT_EQ(Contadores(), condutor ? u"2/0/false"_s : u"0/2/false"_s);
+        const qsizetype antes = Eventos().size();
+
+        EXPECT_TRUE(Inclui(condutor, 2, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, kRegistrado);
+        ASSERT_EQ(Eventos().size(), antes + 1);
+        EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+        EXPECT_EQ(Eventos().last().cStat, 135);
+        EXPECT_EQ(Contadores(), condutor ? u"3/0/false"_s : u"0/3/false"_s);
+        EXPECT_EQ(sefaz->Manifesto(chave)->UltimaSequencia.value(codigo), 3);
+        ConfereInclusoesComOPeer(chave, codigo);
+    }
+}
+
+struct TCasoSemLastro
+{
+    const char *nome;
+    bool condutor;
+    int inclusoes; // registered before; the newest one is what the answer lacks
+    bool nenhuma;  // the answer lacks every inclusion, not only the newest
+    bool copia;    // its XML copied to where the message says; otherwise Consultar once the answer shows it
+};
+
+void PrintTo(const TCasoSemLastro &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class ContadorSemLastro : public CicloContadorMDFe, public ::testing::WithParamInterface<TCasoSemLastro>
+{
+};
+
+// A counter above the newest inclusion the authority's answer shows, its XML not on this disk:
+// nothing is sent, and the clerk reads the counter, what the authority shows and what settles it.
+// Each way out the message names then lets the next inclusion go, the answer still lagging.
+TEST_P(ContadorSemLastro, DizOQueResolve)
+{
+    const TCasoSemLastro &c = GetParam();
+    const QString codigo = c.condutor ? u"110114"_s : u"110115"_s;
+    const QString chave = NovoAutorizado();
+    QString msg;
+    for (int i = 0; i < c.inclusoes; ++i)
+        ASSERT_TRUE(Inclui(c.condutor, i, msg)) << msg.toStdString();
+    const QString arquivo = ArquivoEvento(codigo, chave, c.inclusoes);
+    const QByteArray daOutraEstacao = LerArquivoMotor(arquivo);
+    ASSERT_TRUE(QFile::remove(arquivo));
+    const QString contadores = Contadores();
+    const qsizetype antes = Eventos().size();
+    const auto respostaAtrasada = [&] {
+        if (c.nenhuma)
+            EnfileiraSituacao(chave, {});
+        else
+            EnfileiraSituacaoSemAMaisNova(chave, codigo);
+    };
+
+    for (int vez = 0; vez < 2; ++vez) {
+        respostaAtrasada();
+        EXPECT_FALSE(Inclui(c.condutor, c.inclusoes, msg));
+        EXPECT_EQ(msg, NaoMostrada(codigo, c.inclusoes, c.nenhuma ? 0 : c.inclusoes - 1, arquivo));
+    }
+    EXPECT_EQ(Eventos().size(), antes);
+    EXPECT_EQ(Contadores(), contadores);
+
+    if (c.copia) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(daOutraEstacao), daOutraEstacao.size());
+    } else {
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_TRUE(QFile::exists(arquivo));
+    }
+    respostaAtrasada();
+    EXPECT_TRUE(Inclui(c.condutor, c.inclusoes, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, kRegistrado);
+    ASSERT_EQ(Eventos().size(), antes + 1);
+    EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>" + QByteArray::number(c.inclusoes + 1) + "</nSeqEvento>"));
+    EXPECT_EQ(Eventos().last().cStat, 135);
+    ConfereInclusoesComOPeer(chave, codigo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ContadorSemLastro,
+                         ::testing::Values(TCasoSemLastro{"condutor_1_consulta", true, 1, false, false},
+                                           TCasoSemLastro{"condutor_2_nenhuma_copia", true, 2, true, true},
+                                           TCasoSemLastro{"dfe_1_copia", false, 1, false, true},
+                                           TCasoSemLastro{"dfe_2_consulta", false, 2, false, false}),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// The other workstation of CicloContadorMDFe.InclusaoDeOutraEstacao; nothing in a normal run.
+TEST(CicloContadorMDFeFilho, Inclui)
+{
+    const QString modo = qEnvironmentVariable(kModoFilhoContador);
+    if (modo.isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    FilhoMotorMDFe filho("CONTADOR");
+    ASSERT_NO_FATAL_FAILURE(filho.Conecta());
+    const int codmdfe = filho.Variavel("CODMDFE").toInt();
+    const QString tipo = modo.section(u' ', 0, 0);
+    const QString qual = modo.section(u' ', 1, 1);
+    QString msg;
+    const bool feito = tipo == u"dfe"_s ? filho.motor->IncluirDFe(codmdfe, 3550308, 3304557, u"SAO PAULO"_s,
+                                                                  u"RIO DE JANEIRO"_s, {qual}, msg)
+                                        : filho.motor->IncluirCondutor(codmdfe, u"MARIA"_s, qual, msg);
+    std::printf("RESULTADO %d %s\n", feito ? 1 : 0, msg.toUtf8().constData());
+    std::fflush(stdout);
+}
