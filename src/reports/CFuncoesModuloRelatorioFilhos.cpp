@@ -64,7 +64,8 @@ bool GradeVazia(DataSource *Lista)
     return !ds || !ds->Active() || ds->IsEmpty();
 }
 
-void Reabre(DataSet &ds, const QString &chave, const QVariant &valor, int codrelatorio)
+// The value is a copy: a field's value goes when its dataset closes.
+void Reabre(DataSet &ds, const QString &chave, QVariant valor, int codrelatorio)
 {
     ds.Close();
     ds.ParamByName(chave).SetValue(valor);

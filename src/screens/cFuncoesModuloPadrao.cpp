@@ -27,7 +27,8 @@ DataSet *ListaAberta(DataSource *lista)
     return ds && ds->Active() ? ds : nullptr;
 }
 
-void AbreNaChave(const TModuloCadastro &m, const QVariant &chave)
+// The key is a copy: a field's value goes when its dataset closes.
+void AbreNaChave(const TModuloCadastro &m, QVariant chave)
 {
     DataSet &cad = Cadastro(m);
     cad.Close();

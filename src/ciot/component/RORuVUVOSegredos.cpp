@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringDecoder>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +25,15 @@ namespace {
 // ---- JSON ------------------------------------------------------------------------------------
 
 const QString kJsonOculto = u"\"***\""_s;
+
+// UTF-8 as text, a leading byte-order mark kept, and a character cut at the end left out.
+QString DeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decodificador(bytes);
+}
+
+QString OcultaMarcacao(const QString &texto);
 
 // Keys whose value is a secret: any that holds one of these words, or is "pass".
 bool EhChaveSegredoJson(const QString &chave)
@@ -94,11 +105,10 @@ qsizetype FimValorJson(QStringView t, qsizetype i, qsizetype limite)
 
 // The JSON text up to `limite`, which the reader read, with the values of secret keys masked.
 // A string cut by the limit is left out with what follows (`lido` says up to where the text was
-// kept); a secret value cut by it is masked. `achou`: a secret was masked.
-QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido, bool &achou)
+// kept); a secret value cut by it is masked.
+QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido)
 {
     lido = limite;
-    achou = false;
     QString saida;
     saida.reserve(limite);
     qsizetype copiado = 0;
@@ -120,7 +130,6 @@ QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido, bool &acho
             ++j;
         saida += t.sliced(copiado, j - copiado);
         saida += kJsonOculto;
-        achou = true;
         const qsizetype fimValor = FimValorJson(t, j, limite);
         if (fimValor < 0)
             return saida;
@@ -156,36 +165,79 @@ struct TLeituraSegredos
     bool inteiro = false;
     qsizetype lido = 0;
     Texto saida;
-    bool achou = false;
 };
 
-TLeituraSegredos<QString> LerJson(const QString &texto)
+// Where a JSON text opens ("{" or "["), past the byte-order marks and JSON white space before it;
+// -1 when the text does not open as JSON.
+qsizetype AberturaJson(const QString &texto)
 {
+    qsizetype i = 0;
+    while (i < texto.size() && (texto.at(i) == QChar::ByteOrderMark || EhEspacoJson(texto.at(i))))
+        ++i;
+    return i < texto.size() && (texto.at(i) == u'{' || texto.at(i) == u'[') ? i : -1;
+}
+
+// The strings of a JSON text the reader read, each holding markup masked as a text of its own
+// would be (OcultaMarcacao), what the XML reader would find once the string is decoded; a string
+// with nothing hidden stays as written.
+QString MascaraMarcacaoJson(const QString &t)
+{
+    if (!t.contains(u'<') && !t.contains(u"\\u"_s))
+        return t;
+    QString saida;
+    qsizetype copiado = 0;
+    for (qsizetype i = 0; (i = t.indexOf(u'"', i)) >= 0;) {
+        const qsizetype fim = FimTextoJson(t, i, t.size());
+        if (fim < 0)
+            break;
+        const QStringView cru = QStringView(t).sliced(i + 1, fim - i - 2);
+        if (cru.contains(u'<') || cru.contains(u"\\u"_s)) {
+            const QString texto = ChaveJson(cru);
+            const QString oculto = texto.contains(u'<') ? OcultaMarcacao(texto) : texto;
+            if (oculto != texto) {
+                const QByteArray lista = QJsonDocument(QJsonArray{oculto}).toJson(QJsonDocument::Compact);
+                saida += QStringView(t).sliced(copiado, i - copiado);
+                saida += QString::fromUtf8(lista.sliced(1, lista.size() - 2));
+                copiado = fim;
+            }
+        }
+        i = fim;
+    }
+    if (copiado == 0)
+        return t;
+    saida += QStringView(t).sliced(copiado);
+    return saida;
+}
+
+// What the JSON reader made of a text that opens as JSON: read whole, or up to where it stopped
+// (`lido`, in characters of the text); its secrets and the markup in its strings hidden. Nothing
+// when the text does not open as JSON. The reader skips one leading byte-order mark; stopped at
+// or before the opening bracket, it read nothing.
+std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto)
+{
+    const qsizetype abertura = AberturaJson(texto);
+    if (abertura < 0)
+        return std::nullopt;
     const QByteArray bytes = texto.toUtf8();
     QJsonParseError erro{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &erro);
     if (erro.error == QJsonParseError::NoError) {
         qsizetype lido = 0;
-        bool achou = false;
-        QString saida = MascaraJson(texto, texto.size(), lido, achou);
+        const QString saida = MascaraJson(texto, texto.size(), lido);
         // What the reader reads in the masked text must be what it read, secrets aside.
         const QJsonValue esperado = SemSegredosJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
         const QJsonDocument releitura = QJsonDocument::fromJson(saida.toUtf8());
         const QJsonValue obtido =
             releitura.isObject() ? QJsonValue(releitura.object()) : QJsonValue(releitura.array());
         if (obtido == esperado)
-            return {true, texto.size(), saida, achou};
-        return {false, 0, {}, true};
+            return TLeituraSegredos<QString>{true, texto.size(), MascaraMarcacaoJson(saida)};
+        return TLeituraSegredos<QString>{};
     }
-    // A text that does not open an object or a list is no JSON text at all.
-    qsizetype abre = 0;
-    while (abre < bytes.size() && EhEspacoJson(QLatin1Char(bytes.at(abre))))
-        ++abre;
-    const bool json = abre < bytes.size() && (bytes.at(abre) == '{' || bytes.at(abre) == '[');
-    qsizetype lido = !json ? 0 : QString::fromUtf8(bytes.first(std::clamp<qsizetype>(erro.offset, 0, bytes.size()))).size();
-    bool achou = false;
-    QString saida = MascaraJson(texto, lido, lido, achou);
-    return {false, lido, saida, achou};
+    qsizetype lido = DeUtf8(QByteArrayView(bytes).first(std::clamp<qsizetype>(erro.offset, 0, bytes.size()))).size();
+    if (lido <= abertura)
+        return TLeituraSegredos<QString>{};
+    const QString saida = MascaraJson(texto, lido, lido);
+    return TLeituraSegredos<QString>{false, lido, MascaraMarcacaoJson(saida)};
 }
 
 // ---- XML -------------------------------------------------------------------------------------
@@ -607,31 +659,27 @@ TLeituraSegredos<QByteArray> LerMarcacaoSegredos(const QByteArray &bytes)
     return conteudo.inteiro || conteudo.lido > documento.lido ? conteudo : documento;
 }
 
+// The text read as markup: its secrets hidden where the reader read, the rest hidden from where
+// it stopped.
+QString OcultaMarcacao(const QString &texto)
+{
+    const QByteArray bytes = texto.toUtf8();
+    const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes);
+    const QString lido = DeUtf8(xml.saida);
+    if (xml.inteiro || DeUtf8(QByteArrayView(bytes).first(xml.lido)).size() >= texto.size())
+        return lido;
+    return lido + kSegredoOculto;
+}
+
 } // namespace
 
 QString OcultarSegredosCIOT(const QString &texto)
 {
     if (texto.isEmpty())
         return texto;
-    const auto comResto = [&texto](const QString &lido, qsizetype tamanho) {
-        return tamanho < texto.size() ? lido + kSegredoOculto : lido;
-    };
-    // A text that opens as JSON, or where the JSON reader found secrets, is taken as that reader
-    // made it: read whole, or its secrets hidden up to where it stopped and the rest hidden,
-    // whatever markup reads in it.
-    const TLeituraSegredos<QString> json = LerJson(texto);
-    const bool pelaJson = json.inteiro || json.achou || json.lido > 0;
-    const QString base = json.inteiro ? json.saida : pelaJson ? json.saida + kSegredoOculto : texto;
-    // Markup is then read in what is left.
-    const QByteArray bytes = base.toUtf8();
-    const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes);
-    if (xml.inteiro)
-        return QString::fromUtf8(xml.saida);
-    if (json.inteiro)
-        return base;
-    const QString lidoXml = QString::fromUtf8(xml.saida);
-    const qsizetype tamanhoXml = QString::fromUtf8(bytes.first(xml.lido)).size();
-    if (pelaJson)
-        return tamanhoXml > json.saida.size() ? lidoXml + kSegredoOculto : base;
-    return json.lido > tamanhoXml ? comResto(json.saida, json.lido) : comResto(lidoXml, tamanhoXml);
+    // A text that opens as JSON is taken as that reader made it: read whole, or its secrets and
+    // markup hidden up to where it stopped and the rest hidden, whatever markup reads in it.
+    if (const auto json = LerJson(texto))
+        return json->inteiro ? json->saida : json->saida + kSegredoOculto;
+    return OcultaMarcacao(texto);
 }

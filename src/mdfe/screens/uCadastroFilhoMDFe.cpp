@@ -158,7 +158,7 @@ void TModuloFilho::LiberaLista()
         false);
 }
 
-void TModuloFilho::AbreTab(const QVariant &Chave, int CodigoPai)
+void TModuloFilho::AbreTab(QVariant Chave, int CodigoPai)
 {
     DataSet &tab = DM().Tab;
     tab.Close();

@@ -121,7 +121,8 @@ protected:
     // Creates the register screen when missing.
     TFCadastroFilho &CriaCadastro();
     // The edit query on the key and parent, open.
-    void AbreTab(const QVariant &Chave, int CodigoPai);
+    // The key is a copy: a field's value goes when its dataset closes.
+    void AbreTab(QVariant Chave, int CodigoPai);
 
 private:
     TDescritorFilho m_d;

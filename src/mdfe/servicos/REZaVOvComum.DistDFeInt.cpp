@@ -10,14 +10,25 @@ namespace {
 // An NSU as a whole number of 15 digits with leading zeros; a text that is no number counts as 0.
 QString NsuQuinzeDigitos(const QString &texto)
 {
-    const QString t = texto.trimmed();
-    bool ok = !t.isEmpty() && t.size() <= 15;
-    for (const QChar c : t)
-        ok = ok && c >= u'0' && c <= u'9';
-    const qulonglong n = ok ? t.toULongLong() : 0;
-    return u"%1"_s.arg(n, 15, 10, QChar(u'0'));
+    return TextoNSU(NumeroNSU(texto).value_or(0));
 }
 } // namespace
+
+std::optional<qulonglong> NumeroNSU(const QString &nsu)
+{
+    const QString t = nsu.trimmed();
+    if (t.isEmpty() || t.size() > 15)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return t.toULongLong();
+}
+
+QString TextoNSU(qulonglong valor)
+{
+    return u"%1"_s.arg(valor, 15, 10, QChar(u'0'));
+}
 
 TDistDFeInt::TDistDFeInt(const QString &versao, const QString &nameSpace, const QString &tagGrupoMsg,
                          const QString &tagconsChDFe, const QString &tagchDFe, bool gerarcUFAutor)

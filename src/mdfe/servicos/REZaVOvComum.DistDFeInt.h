@@ -4,6 +4,14 @@
 
 #include <QString>
 
+#include <optional>
+
+// An NSU as a number: 1 to 15 digits, blanks around them ignored; nothing for any other text.
+// The one reading of an NSU, in requests and answers.
+std::optional<qulonglong> NumeroNSU(const QString &nsu);
+// The NSU as the services write it: 15 digits with leading zeros.
+QString TextoNSU(qulonglong valor);
+
 // The distribution request `distDFeInt` of any document family: everything after ultNSU, the
 // document of one NSU, or the document of one key. One line, no declaration; the values are
 // XML-escaped.

@@ -1,5 +1,7 @@
 #include "servicos/REZaVOvComum.RetDistDFeInt.h"
 
+#include "servicos/REZaVOvComum.DistDFeInt.h"
+
 #include "REZaVOv.h"
 #include "REZaVOvException.h"
 #include "REZaVOvUtil.h"
@@ -58,20 +60,6 @@ const TZORoXmlNode *UnicoElementoDoDetalhe(const TZORoXmlNode *detalhe)
     return unico;
 }
 
-// An NSU as a number; false when it is not all digits or does not fit.
-bool NumeroNSU(const QString &nsu, qulonglong &valor)
-{
-    const QString digitos = nsu.trimmed();
-    bool ok = false;
-    valor = digitos.toULongLong(&ok);
-    return ok && SoDigitos(digitos);
-}
-
-QString TextoNSU(qulonglong valor)
-{
-    return u"%1"_s.arg(valor, 15, 10, QChar(u'0'));
-}
-
 // The batch's docZip entries, counted on the parsed tree: an answer refused for their number
 // gets no wrapper nor name text per entry.
 qsizetype ContaDocZip(const TZORoXmlNode &lote)
@@ -114,17 +102,17 @@ TRetDistDFeInt::TRetDistDFeInt(TREZaVOv &owner, const QString &tpDFe) : m_owner(
 
 void TRetDistDFeInt::DefinirRetomada(const std::optional<qulonglong> &menorFalha, bool falhaSemNumero)
 {
-    NSURetomada = ultNSU;
+    NSURetomada.clear();
     NSUPendente.clear();
-    if (!menorFalha && !falhaSemNumero)
+    const std::optional<qulonglong> ultimo = NumeroNSU(ultNSU);
+    if (falhaSemNumero || !ultimo)
         return;
-    qulonglong ultimo = 0;
-    if (falhaSemNumero || !NumeroNSU(ultNSU, ultimo)) {
-        NSURetomada.clear();
+    if (!menorFalha) {
+        NSURetomada = TextoNSU(*ultimo);
         return;
     }
     const qulonglong antes = *menorFalha == 0 ? 0 : *menorFalha - 1;
-    NSURetomada = TextoNSU(std::min(antes, ultimo));
+    NSURetomada = TextoNSU(std::min(antes, *ultimo));
     NSUPendente = TextoNSU(*menorFalha);
 }
 
@@ -174,8 +162,7 @@ bool TRetDistDFeInt::LerXml()
         const auto documentos = lote->Childrens().FindAllAnyNs(u"docZip"_s);
         // The documents of one answer together stay within the limit of one input.
         qint64 descompactados = 0;
-        qulonglong pendenteAnterior = 0;
-        const bool temPendenteAnterior = NumeroNSU(NSUPendenteAnterior, pendenteAnterior);
+        const std::optional<qulonglong> pendenteAnterior = NumeroNSU(NSUPendenteAnterior);
         std::optional<qulonglong> menorFalha;
         bool falhaSemNumero = false;
         for (const TZORoXmlNode *doc : documentos) {
@@ -198,16 +185,15 @@ bool TRetDistDFeInt::LerXml()
             } catch (const std::exception &e) {
                 // One document that does not read is left out and named; the others stay. The
                 // one the request resumed before, failing again, is passed.
-                qulonglong numero = 0;
-                const bool numerado = NumeroNSU(item->NSU, numero);
-                if (numerado && temPendenteAnterior && numero == pendenteAnterior) {
+                const std::optional<qulonglong> numero = NumeroNSU(item->NSU);
+                if (numero && numero == pendenteAnterior) {
                     Falhas << u"Documento NSU %1 (%2) não lido outra vez; a consulta segue sem ele: %3"_s.arg(
                         item->NSU, schema, TextoDaExcecao(e));
                     continue;
                 }
-                if (!numerado)
+                if (!numero)
                     falhaSemNumero = true;
-                else if (!menorFalha || numero < *menorFalha)
+                else if (!menorFalha || *numero < *menorFalha)
                     menorFalha = numero;
                 Falhas << u"Documento NSU %1 (%2) não lido: %3"_s.arg(item->NSU, schema, TextoDaExcecao(e));
                 continue;

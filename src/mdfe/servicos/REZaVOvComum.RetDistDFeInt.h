@@ -164,12 +164,13 @@ public:
     // The entries of the last read that were left out, one line each: "Documento NSU <NSU>
     // (<schema>) não lido: <reason>".
     QStringList Falhas;
-    // Where the next request resumes (its ultNSU), and the document it resumes before. Every
-    // entry read, or only the one kept pending failing again: the answer's ultNSU, nothing
-    // pending. Otherwise the NSU just before the lowest entry that did not read, never past the
-    // answer's ultNSU (15 digits), so that entry comes again; NSUPendente is that entry's NSU.
-    // NSURetomada is empty when the answer was refused or did not read, when a failed entry's
-    // NSU or the answer's ultNSU is no number: ask again from where this request began.
+    // Where the next request resumes (its ultNSU), and the document it resumes before, each
+    // 15 digits or empty. Every entry read, or only the one kept pending failing again: the
+    // answer's ultNSU, nothing pending. Otherwise the NSU just before the lowest entry that did
+    // not read, never past the answer's ultNSU, so that entry comes again; NSUPendente is that
+    // entry's NSU. NSURetomada is empty when the answer was refused or did not read, when a
+    // failed entry's NSU or the answer's ultNSU is no number (NumeroNSU): ask again from where
+    // this request began.
     QString NSURetomada;
     QString NSUPendente;
     // In: the NSUPendente the caller kept, beside the resume point, from the read this request

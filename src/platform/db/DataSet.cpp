@@ -469,7 +469,7 @@ bool DataSet::Locate(const QString &campos, const QVariantList &valores, TLocate
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-QVariant DataSet::ValorDoCampo(int indice) const
+const QVariant &DataSet::ValorDoCampo(int indice) const
 {
     if (Active() && (m_estado == TDataSetState::Edit || m_estado == TDataSetState::Insert)
         && std::size_t(indice) < m_buffer.size())

@@ -155,7 +155,7 @@ public:
     QVariant ValorAntigo(int campo) const;
 
 protected:
-    QVariant ValorDoCampo(int indice) const override;
+    const QVariant &ValorDoCampo(int indice) const override;
     void AoMudarComando() override;
     void AoAbrir() override;
     void AoFechar() override;

@@ -25,7 +25,9 @@ public:
     bool IsTemporal() const;
     bool IsNumeric() const;
 
-    QVariant Value() const;
+    // The value where the query keeps it: valid until the query moves to another row, the row
+    // changes, or the query closes. Copy it to keep it longer.
+    const QVariant &Value() const;
     bool IsNull() const;
 
     // Dates as dd/mm/yyyy [hh:nn:ss], decimals with ",", Booleans as "True"/"False",

@@ -514,7 +514,7 @@ bool Numerico(FieldType tipo)
         || tipo == FieldType::Float || tipo == FieldType::BCD;
 }
 
-bool Avalia(const No &no, const std::vector<QVariant> &linha, bool semCaixa)
+bool Avalia(const No &no, std::span<const QVariant> linha, bool semCaixa)
 {
     switch (no.tipo) {
     case No::Tipo::E:
@@ -603,12 +603,12 @@ TFiltroExpressao::TFiltroExpressao(const QString &texto, const Resolvedor &campo
 
 TFiltroExpressao::~TFiltroExpressao() = default;
 
-bool TFiltroExpressao::Aceita(const std::vector<QVariant> &linha) const
+bool TFiltroExpressao::Aceita(std::span<const QVariant> linha) const
 {
     return !m_raiz || Avalia(*m_raiz, linha, m_semCaixa);
 }
 
-void TFiltroExpressao::Antecipa(const std::vector<QVariant> &linha) const
+void TFiltroExpressao::Antecipa(std::span<const QVariant> linha) const
 {
     for (const int campo : m_camposLidos) {
         const QVariant &v = linha[std::size_t(campo)];

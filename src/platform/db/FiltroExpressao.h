@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // An in-memory filter over the rows of a dataset, written as a condition text:
@@ -40,10 +41,10 @@ public:
     TFiltroExpressao &operator=(const TFiltroExpressao &) = delete;
 
     // Whether a row (values by field index) passes. An empty text passes every row.
-    bool Aceita(const std::vector<QVariant> &linha) const;
+    bool Aceita(std::span<const QVariant> linha) const;
     // Asks the processor to bring in the texts of the row that Aceita will read, for a scan
     // that calls it some rows ahead of Aceita.
-    void Antecipa(const std::vector<QVariant> &linha) const;
+    void Antecipa(std::span<const QVariant> linha) const;
 
     struct No;
 

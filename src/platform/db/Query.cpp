@@ -389,26 +389,21 @@ void Query::LeLinhas(QSqlQuery &q)
     if (colunas == 0)
         return;
     const int previstas = q.size();
+    // The rows' values lie together in the query's blocks, one block when the driver tells the
+    // number of rows, instead of among the driver's short-lived allocations of each row; closing
+    // releases the blocks at once instead of freeing each row.
+    constexpr std::size_t kBlocoSemPrevisao = 64 * 1024;
+    const std::size_t bytesPorLinha = std::size_t(colunas) * sizeof(QVariant);
+    m_blocos.emplace(previstas > 0 ? std::size_t(previstas) * bytesPorLinha : kBlocoSemPrevisao);
     if (previstas > 0)
         m_linhas.reserve(std::size_t(previstas));
-    // Rows are made in batches (doubling up to kLote), so they lie together instead of among
-    // the driver's short-lived allocations of each row, which made every row's cost more.
-    constexpr std::size_t kLote = 1024;
-    std::size_t lidas = 0;
     while (q.next()) {
-        if (lidas == m_linhas.size()) {
-            const std::size_t lote =
-                previstas > int(lidas) ? std::size_t(previstas) - lidas : std::clamp<std::size_t>(lidas, 1, kLote);
-            for (std::size_t n = 0; n < lote; ++n)
-                m_linhas.emplace_back(std::size_t(colunas));
-        }
         // Each value is made in its place: the null there holds nothing to destroy, and a
-        // move-assignment would destroy two empty variants per cell.
-        QVariant *celula = m_linhas[lidas++].data();
+        // move would cost a call per cell.
+        QVariant *celula = m_linhas.emplace_back(std::size_t(colunas), Linha::allocator_type(&*m_blocos)).data();
         for (int i = 0; i < colunas; ++i)
             new (celula + i) QVariant(q.value(i));
     }
-    m_linhas.resize(lidas);
 }
 
 void Query::Close()
@@ -416,15 +411,22 @@ void Query::Close()
     AoFechar();
     m_ativa = false;
     m_linhas.clear();
+    m_blocos.reset();
     m_campos.clear();
     m_indiceCampos.clear();
     m_atual = -1;
     m_eof = m_bof = true;
 }
 
-QVariant Query::ValorDoCampo(int indice) const
+const QVariant &Query::ValorDoCampo(int indice) const
 {
     return ValorDaLinhaAtual(indice);
+}
+
+const QVariant &Query::Nulo()
+{
+    static const QVariant nulo;
+    return nulo;
 }
 
 void Query::First()

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
@@ -99,24 +100,31 @@ public:
     bool ControlsDisabled() const { return m_controlesDesligados > 0; }
 
 protected:
-    using Linha = std::vector<QVariant>;
+    // A row's values. The rows read by Open() lie in the query's blocks (m_blocos); a row made
+    // otherwise, or copied, has its own.
+    using Linha = std::pmr::vector<QVariant>;
 
     // The value of a column on the current row; null without one. A subclass that answers
-    // otherwise overrides it and sets m_valorProprio, so that fields ask it.
-    virtual QVariant ValorDoCampo(int indice) const;
+    // otherwise overrides it and sets m_valorProprio, so that fields ask it. The value stays
+    // where it is until the row or the query changes.
+    virtual const QVariant &ValorDoCampo(int indice) const;
     // The current row's stored value of a column; null without a row.
-    QVariant ValorDaLinhaAtual(int indice) const
+    const QVariant &ValorDaLinhaAtual(int indice) const
     {
         if (m_atual < 0 || std::size_t(m_atual) >= m_linhas.size())
-            return {};
+            return Nulo();
         return m_linhas[std::size_t(m_atual)][std::size_t(indice)];
     }
+    static const QVariant &Nulo();
     // Called after the statement or connection changed, before anything else happens.
     virtual void AoMudarComando() {}
     // Called at the end of Open(), the rows read; and at the start of Close().
     virtual void AoAbrir() {}
     virtual void AoFechar() {}
 
+    // Where Open() puts the rows' values: released in one go when the query closes, after the
+    // rows (declared before them, so it also outlives them).
+    std::optional<std::pmr::monotonic_buffer_resource> m_blocos;
     std::vector<Linha> m_linhas;
     std::vector<std::unique_ptr<Field>> m_campos;
     int m_atual = -1;
@@ -167,7 +175,7 @@ std::unique_ptr<Query> CriaQuery(Connection *conexao);
 FabricaDeQuery DefineFabricaDeQuery(FabricaDeQuery fabrica);
 
 // Inline: a row-by-row read of every field of a large result spends much of its time here.
-inline QVariant Field::Value() const
+inline const QVariant &Field::Value() const
 {
     return m_query.m_valorProprio ? m_query.ValorDoCampo(m_indice) : m_query.ValorDaLinhaAtual(m_indice);
 }

@@ -234,6 +234,8 @@ TEST_F(CiotAnttTransporte, UsuarioESenhaDoEnderecoForaDasMensagens)
         {"cerquilha_na_senha", u"https://u:s3#gr@host/pef"_s, u"https://host/pef"_s, kInvalido},
         // An "@" the client reads past a host, with or without a port, is the address's own.
         {"arroba_na_consulta", u"https://u:p@host/c?x=a@b"_s, u"https://host/c?x=a@b"_s, {}},
+        {"sem_esquema_arroba_na_consulta", u"u:p@host/c?x=a@b"_s, u"host/c?x=a@b"_s, kSemHttps},
+        {"sem_esquema_arroba_no_fragmento", u"u@host#a@b"_s, u"host#a@b"_s, kSemHttps},
         {"porta_e_arroba_na_consulta", u"https://127.0.0.1:9/x?u=joao:s3cr3t@h"_s,
          u"https://127.0.0.1:9/x?u=joao:s3cr3t@h"_s, {}},
         {"porta_e_arroba_no_caminho", u"https://host:8443/a@b"_s, u"https://host:8443/a@b"_s, {}},

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"vazios_ficam", u"<Senha/><Senha /><Token></Token><x>1</x>"_s, u"<Senha/><Senha /><Token></Token><x>1</x>"_s},
     CasoSegredo{"outros_nomes_ficam", u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s,
                 u"<TokenCompra>c</TokenCompra><SenhaAntiga>s</SenhaAntiga><key>token</key>"_s},
-    CasoSegredo{"texto_que_nao_e_marca", u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s, u"{\"a\":\"1 < 2 e x<y\"} ********"_s},
+    CasoSegredo{"texto_que_nao_e_marca", u"{\"a\":\"1 < 2 e x<y\"} <x a=b>"_s, u"{\"a\":\"********\"} ********"_s},
     CasoSegredo{"texto_simples_fica", u"Servico indisponivel: senha = x"_s, u"Servico indisponivel: senha = x"_s},
     CasoSegredo{"valor_de_dois_milhoes", u"<Senha>"_s + kValorLongo + u"</Senha>"_s, u"<Senha>********</Senha>"_s},
     CasoSegredo{"vinte_mil_token_abertos", u"<Token>abc"_s.repeated(20000), u"<Token>********"_s},
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"comentario_que_nao_se_le_oculto_inteiro", u"<a><!-- <Senha>x --></a>"_s, u"<a><!--********--></a>"_s},
     CasoSegredo{"comentario_sem_fim", u"<a><!-- <Senha>x</Senha> <Token>y"_s, u"<a>********"_s},
     CasoSegredo{"instrucao_sem_fim_num_json", u"{\"obs\":\"a<?b\",\"token\":\"t<Senha>x</Senha>\"}"_s,
-                u"{\"obs\":\"a<?b\",\"token\":\"***\"}"_s},
+                u"{\"obs\":\"********\",\"token\":\"***\"}"_s},
     CasoSegredo{"marca_num_texto_json", u"{\"obs\":\"<Senha>x</Senha>\",\"n\":1}"_s,
                 u"{\"obs\":\"<Senha>********</Senha>\",\"n\":1}"_s},
     CasoSegredo{"instrucao_sem_fim_no_segredo", u"<Senha>a<?pi b</Senha>"_s, u"<Senha>********"_s},
@@ -412,6 +412,29 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"json_para_depois_de_numero", u"[1 x,{\"senha\":\"abc123\"}]"_s, u"[1 x********"_s},
     CasoSegredo{"json_segredo_antes_de_parar", u"{\"token\":\"abc123\",\"a\":NaN,\"b\":\"<Senha>x</Senha>\"}"_s,
                 u"{\"token\":\"***\",\"a\":********"_s},
+    // What the JSON reader read, whole or up to where it stopped, has the markup in each of its
+    // strings masked as that string alone would be: where the XML reader stops in a string, the
+    // rest of the string is hidden, and markup after it in the text is read in its own string.
+    CasoSegredo{"json_para_depois_de_marca_que_nao_se_le", u"{\"xml\":\"<Senha>abc123</Senha>\", \"b\": \"<<\" x"_s,
+                u"{\"xml\":\"<Senha>********</Senha>\", \"b\": \"********\" x********"_s},
+    CasoSegredo{"json_inteiro_marca_antes_da_que_nao_se_le", u"[\"<Senha>abc123</Senha>\", \"<<\"]"_s,
+                u"[\"<Senha>********</Senha>\", \"********\"]"_s},
+    CasoSegredo{"json_inteiro_marca_depois_da_que_nao_se_le", u"{\"a\":\"1 < 2\",\"x\":\"<Senha>abc123</Senha>\"}"_s,
+                u"{\"a\":\"********\",\"x\":\"<Senha>********</Senha>\"}"_s},
+    CasoSegredo{"json_marca_lida_em_parte_no_texto", u"{\"x\":\"<a><Senha>abc123</Senha><b\",\"n\":1}"_s,
+                u"{\"x\":\"<a><Senha>********</Senha>********\",\"n\":1}"_s},
+    CasoSegredo{"json_marca_escrita_com_escapes", u"{\"x\":\"\\u003cSenha>abc123\\u003c/Senha>\", \"y\":\"\\u00e7\"}"_s,
+                u"{\"x\":\"<Senha>********</Senha>\", \"y\":\"\\u00e7\"}"_s},
+    CasoSegredo{"json_para_no_texto_com_marca", u"[\"<Token>abc123</Token>\",\"<Senha>x"_s, u"[\"<Token>********</Token>\",********"_s},
+    // The JSON reader skips one leading byte-order mark, then blanks; two marks, or a mark after a
+    // blank, it reads nothing of.
+    CasoSegredo{"json_com_marca_para_num_nan", u"\uFEFF{\"a\":NaN,\"senha\":\"abc123\"}"_s, u"\uFEFF{\"a\":********"_s},
+    CasoSegredo{"json_com_marca_sem_fim", u"\uFEFF{\"senha\":\"abc123\""_s, u"\uFEFF{\"senha\":\"***\"********"_s},
+    CasoSegredo{"json_com_marca_inteiro", u"\uFEFF {\"senha\":\"abc123\"}"_s, u"\uFEFF {\"senha\":\"***\"}"_s},
+    CasoSegredo{"json_com_duas_marcas", u"\uFEFF\uFEFF{\"senha\":\"abc123\"}"_s, u"********"_s},
+    CasoSegredo{"json_com_marca_depois_de_branco", u" \uFEFF{\"senha\":\"abc123\"}"_s, u"********"_s},
+    CasoSegredo{"marcacao_com_marca_fica_com_ela", u"\uFEFF<a><Senha>abc123</Senha></a>"_s,
+                u"\uFEFF<a><Senha>********</Senha></a>"_s},
     // Markup the parser calls well formed when it stops at a NUL after the root: what follows
     // was not read.
     CasoSegredo{"nul_depois_da_raiz", u"<a><Senha>x</Senha></a>"_s + QChar(0) + u"<Token>abc123</Token>"_s,

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -73,7 +76,7 @@ QString RespostaDist(const QString &docs, const QString &tpAmb = u"2"_s, const Q
     return u"<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><tpAmb>"_s + tpAmb
         + u"</tpAmb><verAplic>AN</verAplic><cStat>138</cStat><xMotivo>Documento localizado</xMotivo><dhResp>"
           "2024-03-06T10:05:00-03:00</dhResp><ultNSU>"_s
-        + ultNSU + u"</ultNSU><maxNSU>000000000000009</maxNSU>"_s
+        + ultNSU.toHtmlEscaped() + u"</ultNSU><maxNSU>000000000000009</maxNSU>"_s
         + (docs.isNull() ? QString() : u"<loteDistDFeInt>"_s + docs + u"</loteDistDFeInt>"_s)
         + u"</retDistDFeInt>"_s;
 }
@@ -563,16 +566,19 @@ const QString kNaoLidoOutraVez = u"não lido outra vez; a consulta segue sem ele
 } // namespace
 
 // The resume point is the NSU before the lowest document that did not read, never past the
-// answer's ultNSU; the document it waits for, failing again, is named and passed.
+// answer's ultNSU; the document it waits for, failing again, is named and passed. It is 15 digits
+// or empty: an ultNSU or a failed document's NSU that is no number of at most 15 digits leaves it
+// empty, whether a document failed or none did.
 TEST_F(RetDistDFeIntTeste, RetomadaAntesDoMenorNaoLidoEDepoisDoQueFalhaDeNovo)
 {
-    const struct
+    struct Caso
     {
-        const char *nome;
+        std::string nome;
         QList<std::pair<QString, bool>> documentos;
         QString ultNSU, pendenteAnterior, retomada, pendente;
         int falhas, deNovo;
-    } casos[] = {
+    };
+    std::vector<Caso> casos{
         {"tudo_lido", {{u"1"_s, true}}, u"000000000000001"_s, {}, u"000000000000001"_s, {}, 0, 0},
         {"fora_de_ordem", {{u"000000000000005"_s, false}, {u"000000000000002"_s, false}, {u"000000000000003"_s, true}},
          u"000000000000005"_s, {}, u"000000000000001"_s, u"000000000000002"_s, 2, 0},
@@ -584,7 +590,17 @@ TEST_F(RetDistDFeIntTeste, RetomadaAntesDoMenorNaoLidoEDepoisDoQueFalhaDeNovo)
         {"falha_de_novo_e_outra", {{u"2"_s, false}, {u"3"_s, true}, {u"4"_s, false}, {u"5"_s, true}},
          u"000000000000005"_s, u"000000000000002"_s, u"000000000000003"_s, u"000000000000004"_s, 2, 1},
         {"nsu_que_nao_e_numero", {{u"x1"_s, false}, {u"3"_s, false}}, u"000000000000005"_s, {}, {}, {}, 2, 0},
+        {"nsu_de_16_digitos", {{u"1000000000000000"_s, false}}, u"000000000000005"_s, {}, {}, {}, 1, 0},
+        {"ultimo_com_brancos_e_sem_zeros", {{u"1"_s, true}}, u" 7 "_s, {}, u"000000000000007"_s, {}, 0, 0},
+        {"ultimo_de_15_digitos", {{u"1"_s, true}}, u"999999999999999"_s, {}, u"999999999999999"_s, {}, 0, 0},
     };
+    const QString kNaoNumeros[] = {u"abc"_s, u"-1"_s, u"1000000000000000"_s, QString(25, u'9'), QString(3000, u'1'),
+                                   u"1</ultNSU><x>"_s, u"1 2"_s, {}};
+    for (const QString &ultimo : kNaoNumeros) {
+        const std::string nome = "ultimo_" + ultimo.left(20).toStdString();
+        casos.push_back({nome + "_tudo_lido", {{u"1"_s, true}}, ultimo, {}, {}, {}, 0, 0});
+        casos.push_back({nome + "_com_falha", {{u"1"_s, true}, {u"2"_s, false}}, ultimo, {}, {}, {}, 1, 0});
+    }
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
         TRetDistDFeInt r(*comp, u"MDFe"_s);
