@@ -1,6 +1,7 @@
 #include "uGeometriaJanela.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -53,4 +54,16 @@ QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize
     if (fora.top() < disponivel.top())
         fora.moveTop(disponivel.top());
     return fora.marginsRemoved(moldura);
+}
+
+void CentraNaTela(QWidget &janela)
+{
+    const QScreen *tela = janela.screen() ? janela.screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return;
+    const QRect area = tela->availableGeometry();
+    const QMargins moldura = MolduraJanela(janela);
+    QRect fora = QRect(QPoint(), janela.size()).marginsAdded(moldura);
+    fora.moveCenter(area.center());
+    janela.move(GeometriaNaTela(fora.marginsRemoved(moldura), moldura, janela.minimumSize(), area).topLeft());
 }
