@@ -65,5 +65,7 @@ void CentraNaTela(QWidget &janela)
     const QMargins moldura = MolduraJanela(janela);
     QRect fora = QRect(QPoint(), janela.size()).marginsAdded(moldura);
     fora.moveCenter(area.center());
-    janela.move(GeometriaNaTela(fora.marginsRemoved(moldura), moldura, janela.minimumSize(), area).topLeft());
+    // The client's geometry: a position given by move() is taken as the frame's, and a window
+    // manager puts the frame there, the client a title bar lower.
+    janela.setGeometry(GeometriaNaTela(fora.marginsRemoved(moldura), moldura, janela.minimumSize(), area));
 }

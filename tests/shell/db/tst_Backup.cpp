@@ -1,5 +1,6 @@
 #include "uAtualizacao.h"
 #include "uBackup.h"
+#include "uGeometriaJanela.h"
 
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
@@ -273,6 +274,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     QImage naTela;
     QImage desenho;
     QRect geometria;
+    QMargins moldura;
     Qt::WindowFlags flags;
     const QWindow *dona = nullptr;
     QTimer vigia;
@@ -285,6 +287,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
         naTela = janela->screen()->grabWindow(janela->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         desenho = janela->grab().toImage().convertToFormat(QImage::Format_RGB32);
         geometria = janela->geometry();
+        moldura = MolduraJanela(*janela);
         flags = janela->windowFlags();
         dona = janela->windowHandle()->transientParent();
         QFile liberado(CaminhoBase(u"POSTGRESQL/liberado"_s));
@@ -307,8 +310,9 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     EXPECT_EQ(naTela.pixel(2, 2), qRgb(255, 255, 255));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_NEAR(geometria.marginsAdded(QMargins(4, 30, 4, 4)).center().y(), area.center().y(), 2);
-    EXPECT_NEAR(geometria.center().x(), area.center().x(), 2);
+    // The frame in the middle, the client below its title bar (placed as the frame's position, the
+    // client came down by the frame's top: a title bar under a window manager, 2 px here).
+    EXPECT_EQ(geometria.marginsAdded(moldura).center(), area.center()) << moldura.top();
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_EQ(dona, faixa.windowHandle()) << "kept above the window it was opened over";
