@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential clang cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-psql libqt6sql6-mysql libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-psql libqt6sql6-mysql libgl-dev libxcb1-dev qt6-translations-l10n
   libxml2-dev libxmlsec1-dev xmlsec1 libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libzip-dev libpq-dev
   libzint-dev fonts-liberation2 poppler-utils zbar-tools
   libgtest-dev libgmock-dev libbenchmark-dev

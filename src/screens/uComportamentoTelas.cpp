@@ -1,5 +1,7 @@
 #include "uComportamentoTelas.h"
 
+#include "uGerenciadorJanelas.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -34,15 +36,13 @@ bool JanelaDaTela(const QWidget &w)
     }
 }
 
-// Where a window the program has not placed opens: centred over the window it belongs to (its
-// parent's, or the one it is modal over), else in the middle of the area.
+// Where a window the program has not placed opens: centred over its parent's window, else in the
+// middle of the area (a window without a parent stays above the window it was opened from, but
+// opens where the screens open, on the screen's centre).
 QPoint CentroDe(const QWidget &janela, const QRect &area)
 {
     if (const QWidget *pai = janela.parentWidget(); pai && pai->window()->isVisible())
         return pai->window()->geometry().center();
-    if (const QWindow *propria = janela.windowHandle())
-        if (const QWindow *dona = propria->transientParent(); dona && dona->isVisible())
-            return dona->geometry().center();
     return area.center();
 }
 
@@ -72,8 +72,11 @@ protected:
             Prepara(alvo);
             return false;
         case QEvent::Show:
-            if (auto *w = qobject_cast<QWidget *>(alvo); w && w->isWindow())
+            if (auto *w = qobject_cast<QWidget *>(alvo); w && w->isWindow()) {
+                if (!evento->spontaneous())
+                    InformaGerenciadorJanelas(*w);
                 AjustaJanelaATela(*w);
+            }
             return false;
         case QEvent::Wheel:
             if (!MudaPelaRoda(alvo) || static_cast<QWidget *>(alvo)->hasFocus())
@@ -135,7 +138,8 @@ void AjustaJanelaATela(QWidget &janela)
     const QMargins moldura = MolduraJanela(janela);
     QRect cliente = janela.geometry();
     // Placed here, not left to the dialog's own centring, which knows no frame.
-    if (!janela.testAttribute(Qt::WA_Moved)) {
+    const bool colocada = janela.testAttribute(Qt::WA_Moved);
+    if (!colocada) {
         QRect fora = cliente.marginsAdded(moldura);
         fora.moveCenter(CentroDe(janela, area));
         cliente = fora.marginsRemoved(moldura);
@@ -143,4 +147,8 @@ void AjustaJanelaATela(QWidget &janela)
     const QRect nova = GeometriaNaTela(cliente, moldura, janela.minimumSize(), area);
     if (nova != janela.geometry())
         janela.setGeometry(nova);
+    // Placed now, also where it already was: a dialog left unplaced centres itself over the
+    // window it stays above, frame left out.
+    if (!colocada)
+        janela.setAttribute(Qt::WA_Moved);
 }

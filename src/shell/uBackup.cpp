@@ -1,6 +1,8 @@
 #include "uBackup.h"
 
 #include "dbDMListaBancos.h"
+#include "uGeometriaJanela.h"
+#include "uGerenciadorJanelas.h"
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
 #include "util/PastaBase.h"
@@ -8,17 +10,24 @@
 #include "Exception.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QThread>
-#include <QVBoxLayout>
+#include <QStyle>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -82,16 +91,47 @@ QString PortaBanco(const QSqlDatabase &conexao)
 void MostraJanela()
 {
     if (!g_janela)
-        g_janela = new TFCopiaSeguranca(qApp->activeWindow());
+        g_janela = new TFCopiaSeguranca;
+    CentraNaTela(*g_janela);
+    // Above the window it was opened over, without buttons on its title bar, from its first showing.
+    (void)g_janela->winId();
+    InformaGerenciadorJanelas(*g_janela);
     g_janela->show();
     g_janela->raise();
     QCoreApplication::processEvents();
 }
 
+// Runs `trabalho` on a thread of its own, or waits `ms` when there is none, while the windows
+// keep painting (a window manager shows the progress window only after it is asked to, and
+// asks again whenever it was covered). The progress window is modal: the other windows take no
+// click or key meanwhile. Rethrows what `trabalho` threw.
+void AguardaPintando(const std::function<void()> &trabalho, int ms = 0)
+{
+    QEventLoop laco;
+    std::exception_ptr falha;
+    std::thread executor;
+    if (trabalho) {
+        executor = std::thread([&] {
+            try {
+                trabalho();
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } else {
+        QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+    }
+    laco.exec();
+    if (executor.joinable())
+        executor.join();
+    if (falha)
+        std::rethrow_exception(falha);
+}
+
 void EscondeJanela()
 {
-    if (g_janela)
-        g_janela->hide();
+    delete g_janela;
 }
 
 // pg_dump reads a --dbname holding "=" or starting like a URI as a whole connection string
@@ -103,21 +143,36 @@ QString SoONomeDoBanco(const QString &banco)
     return u"dbname='"_s + nome + u'\'';
 }
 
-void RodaPgDump(const QSqlDatabase &conexao, const QString &porta, const QString &destino)
+// What pg_dump needs of the main connection, read on the thread that owns it.
+struct TServidorCopia
+{
+    QString host;
+    QString porta;
+    QString usuario;
+    QString senha;
+    QString banco;
+};
+
+TServidorCopia ServidorCopia(const QSqlDatabase &conexao, const QString &porta)
+{
+    return {conexao.hostName().isEmpty() ? u"localhost"_s : conexao.hostName(), porta, conexao.userName(),
+            conexao.password(), conexao.databaseName()};
+}
+
+void RodaPgDump(const TServidorCopia &servidor, const QString &destino)
 {
     const QString programa = ProgramaPgDump();
     if (programa.isEmpty())
         throw Exception(u"pg_dump não encontrado"_s);
-    const QString host = ResolveIPServidor(conexao.hostName().isEmpty() ? u"localhost"_s
-                                                                        : conexao.hostName());
+    const QString host = ResolveIPServidor(servidor.host);
     TOpcoesProcesso opcoes;
     opcoes.pastaTrabalho = QFileInfo(programa).absolutePath();
-    opcoes.ambiente.insert(u"PGPASSWORD"_s, conexao.password());
+    opcoes.ambiente.insert(u"PGPASSWORD"_s, servidor.senha);
     // The dump's own messages are not shown; its result is judged by the file it leaves.
     ExecutaProcesso(programa,
-                    {u"--host"_s, host, u"--port"_s, porta, u"--username"_s, conexao.userName(),
+                    {u"--host"_s, host, u"--port"_s, servidor.porta, u"--username"_s, servidor.usuario,
                      u"--format"_s, u"c"_s, u"--verbose"_s, u"--file"_s, destino,
-                     u"--dbname"_s, SoONomeDoBanco(conexao.databaseName())},
+                     u"--dbname"_s, SoONomeDoBanco(servidor.banco)},
                     opcoes);
 }
 
@@ -171,13 +226,33 @@ TFCopiaSeguranca::TFCopiaSeguranca(QWidget *parent)
 {
     setObjectName(u"FCopiaSeguranca"_s);
     setWindowTitle(u"Cópia de Segurança"_s);
-    setStyleSheet(u"background: white;"_s);
-    auto *layout = new QVBoxLayout(this);
+    // Nothing else takes a click while the copy runs.
+    setWindowModality(Qt::ApplicationModal);
+    setAutoFillBackground(true);
+    QPalette branco = palette();
+    branco.setColor(QPalette::Window, Qt::white);
+    branco.setColor(QPalette::WindowText, Qt::black);
+    setPalette(branco);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    auto *figura = new QLabel;
+    figura->setObjectName(u"Image1"_s);
+    figura->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
+    figura->setAlignment(Qt::AlignCenter);
+    layout->addWidget(figura);
     auto *texto = new QLabel(u"Cópia de segurança em andamento,\n... Aguarde sua finalização"_s);
     texto->setObjectName(u"Label1"_s);
+    texto->setTextFormat(Qt::PlainText);
     texto->setAlignment(Qt::AlignCenter);
-    layout->addWidget(texto);
-    resize(360, 120);
+    layout->addWidget(texto, 1);
+    setFixedSize(380, 120);
+}
+
+void TFCopiaSeguranca::closeEvent(QCloseEvent *evento)
+{
+    // It goes when the copy ends, not by Alt+F4 or the window manager.
+    evento->ignore();
 }
 
 qint64 TamanhoPasta(const QString &pasta)
@@ -277,17 +352,18 @@ void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
     const QString nomeArquivo = NomeArquivoCopiaSeguranca(razaoSocial, momento);
     const QString arquivo = QDir(pastaBackup).filePath(nomeArquivo);
     const QString hora = momento.toString(u"HH-mm-ss"_s);
+    const TServidorCopia servidor = ServidorCopia(conexao, porta);
     try {
         try {
             MostraJanela();
             if (opcoes.esperaInicialMs > 0)
-                QThread::msleep(opcoes.esperaInicialMs);
+                AguardaPintando({}, opcoes.esperaInicialMs);
             if (!QDir().mkpath(pastaBackup))
                 throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!"_s};
             if (!CriaArquivoSoDoDono(arquivo))
                 throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
             try {
-                RodaPgDump(conexao, porta, arquivo);
+                AguardaPintando([&] { RodaPgDump(servidor, arquivo); });
             } catch (...) {
                 QFile::remove(arquivo);
                 throw;

@@ -5,13 +5,17 @@
 #include <QString>
 #include <QWidget>
 
-// The progress window shown while the dump runs.
+// The progress window shown while the dump runs: centred on the desktop, modal, no buttons on
+// its title bar; it paints while the dump runs and only the end of the copy takes it away.
 class TFCopiaSeguranca : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TFCopiaSeguranca(QWidget *parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent *evento) override;
 };
 
 struct TOpcoesCopiaSeguranca

@@ -1,6 +1,7 @@
 #include "uGeometriaJanela.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -53,4 +54,18 @@ QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize
     if (fora.top() < disponivel.top())
         fora.moveTop(disponivel.top());
     return fora.marginsRemoved(moldura);
+}
+
+void CentraNaTela(QWidget &janela)
+{
+    const QScreen *tela = janela.screen() ? janela.screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return;
+    const QRect area = tela->availableGeometry();
+    const QMargins moldura = MolduraJanela(janela);
+    QRect fora = QRect(QPoint(), janela.size()).marginsAdded(moldura);
+    fora.moveCenter(area.center());
+    // The client's geometry: a position given by move() is taken as the frame's, and a window
+    // manager puts the frame there, the client a title bar lower.
+    janela.setGeometry(GeometriaNaTela(fora.marginsRemoved(moldura), moldura, janela.minimumSize(), area));
 }

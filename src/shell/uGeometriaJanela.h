@@ -14,3 +14,7 @@ QMargins MolduraJanela(const QWidget &janela);
 // The client geometry a window of client geometry `cliente`, frame `moldura` and minimum size
 // `minimo` takes inside the area `disponivel`: `cliente` itself when the whole frame fits there.
 QRect GeometriaNaTela(const QRect &cliente, const QMargins &moldura, const QSize &minimo, const QRect &disponivel);
+
+// Places the window, frame included, in the middle of the available area of its screen (the
+// desktop's centre), whatever window it is opened over.
+void CentraNaTela(QWidget &janela);

@@ -111,12 +111,21 @@ QString OndeCorrigirConfirma(const QString &mensagem)
         return u"Corrija a configuração em Configurações › Gerais › CIOT e clique em Confirmar para reenviar."_s;
     if (mensagem.contains(u"cadastro"_s, Qt::CaseInsensitive))
         return u"Complete o cadastro indicado e clique em Confirmar para reenviar."_s;
-    // Nothing to correct: the contractor has its CIOT, or another workstation is at work.
+    // Nothing to correct: the contractor has its CIOT, or another workstation is at work (that
+    // message already says to try again when it ends).
     if (mensagem.contains(u"nenhuma nova operação foi declarada"_s))
         return u"Feche esta tela e consulte o CIOT na lista do MDF-e."_s;
     if (mensagem.contains(MensagemTravaCiot()) || mensagem.contains(TqxMDFe::TextoDesistencia()))
-        return u"Clique em Confirmar de novo quando a outra estação terminar."_s;
+        return {};
     return u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s;
+}
+
+// The failure's message and, after a blank line, where to correct it, when it says nothing of
+// that itself.
+QString ComOndeCorrigir(const QString &mensagem, const QString &quebra)
+{
+    const QString onde = OndeCorrigirConfirma(mensagem);
+    return onde.isEmpty() ? mensagem : mensagem + quebra + quebra + onde;
 }
 } // namespace
 
@@ -661,7 +670,7 @@ void TFConfirmaGeracaoCiot::AtualizaValidacao()
     FTextoValidacao = texto.trimmed();
     if (!m_tituloFalha.isEmpty()) {
         problema = true;
-        texto = m_tituloFalha + u'\n' + m_mensagemFalha + u"\n\n"_s + OndeCorrigirConfirma(m_mensagemFalha)
+        texto = m_tituloFalha + u'\n' + ComOndeCorrigir(m_mensagemFalha, u"\n"_s)
             + (FTextoValidacao.isEmpty() ? QString() : u"\n\n"_s + FTextoValidacao);
     }
     QPalette paleta = memValidacao->palette();
@@ -826,8 +835,7 @@ void TFConfirmaGeracaoCiot::Transmite()
         return;
     }
     MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem);
-    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + resultado.Mensagem + u"\r\n\r\n"_s
-                  + OndeCorrigirConfirma(resultado.Mensagem));
+    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + ComOndeCorrigir(resultado.Mensagem, u"\r\n"_s));
 }
 
 void TFConfirmaGeracaoCiot::btnCancelarClick()

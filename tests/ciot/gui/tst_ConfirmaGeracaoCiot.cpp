@@ -615,13 +615,13 @@ TEST_F(ConfirmaGeracaoCiot, EsperaPorOutraEstacaoNaFrenteEDesistivel)
     EXPECT_EQ(vista.texto, u"O MDF-e nº 1 está em uso em outra estação (transmissão, consulta, evento ou CIOT). "
                            u"Aguardando para gerar o CIOT..."_s);
     EXPECT_LT(vista.ms, 10000);
-    const QString conselho = u"Clique em Confirmar de novo quando a outra estação terminar."_s;
-    EXPECT_EQ(m_respondedor.Textos().last(),
-              u"Falha na geração do CIOT:\r\n"_s + TqxMDFe::TextoDesistencia() + u"\r\n\r\n"_s + conselho);
-    EXPECT_TRUE(t.memValidacao->toPlainText().startsWith(u"Falha na geração do CIOT:\n"_s + TqxMDFe::TextoDesistencia()
-                                                         + u"\n\n"_s + conselho))
-        << t.memValidacao->toPlainText().toStdString();
-    EXPECT_FALSE(t.memValidacao->toPlainText().contains(u"Corrija os dados"_s));
+    // One piece of advice: the give-up message's own.
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + TqxMDFe::TextoDesistencia());
+    EXPECT_TRUE(TqxMDFe::TextoDesistencia().endsWith(u"Tente de novo quando ela terminar."_s));
+    const QString painel = t.memValidacao->toPlainText();
+    EXPECT_TRUE(painel.startsWith(u"Falha na geração do CIOT:\n"_s + TqxMDFe::TextoDesistencia())) << painel.toStdString();
+    EXPECT_EQ(painel.count(u"de novo"_s, Qt::CaseInsensitive), 1) << painel.toStdString();
+    EXPECT_FALSE(painel.contains(u"Corrija os dados"_s));
     EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
     EXPECT_EQ(JanelaCarregando(), nullptr);

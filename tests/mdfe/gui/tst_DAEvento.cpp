@@ -185,6 +185,48 @@ TEST_F(DAEventoTeste, MarcaDeHomologacaoDeixaADescricaoLegivel)
     }
 }
 
+// A description that runs to many lines (an inclusion of thirty invoices, some municipality
+// names wrapping) pushes the homologation mark down: it stays wholly inside the description's
+// box, below its text and above the band that follows.
+TEST_F(DAEventoTeste, MarcaDeHomologacaoAbaixoDeDescricaoLonga)
+{
+    TInfEventoCollectionItem &inclusao = Evento(teInclusaoDFe, 1);
+    inclusao.InfEvento.tpAmb = taHomologacao;
+    inclusao.InfEvento.detEvento.xMunCarrega = u"São Paulo"_s;
+    for (int i = 1; i <= 30; ++i) {
+        auto &doc = inclusao.InfEvento.detEvento.infDoc.New();
+        doc.chNFe = u"352503112223330001815500100000%1100000001"_s.arg(i, 4, 10, QChar(u'0'));
+        doc.xMunDescarga = i % 7 == 0 ? u"Município de descarga com um nome longo que não cabe numa só linha da "
+                                        u"descrição do evento e quebra em mais de uma linha impressa"_s
+                                      : u"Belo Horizonte"_s;
+    }
+    const TListaExibicao &lista = Imprime(&Manifesto());
+
+    int marcas = 0;
+    for (const TPaginaExibicao &pagina : lista.paginas) {
+        const auto marca = pagina.Itens(u"rllHomologacao"_s);
+        if (marca.empty())
+            continue;
+        marcas += int(marca.size());
+        const auto descricao = pagina.Itens(u"rlmDescricao"_s);
+        const auto caixa = pagina.Itens(u"CaixaDescricao"_s);
+        ASSERT_EQ(descricao.size(), 1u);
+        ASSERT_EQ(caixa.size(), 1u);
+        const QRectF m = marca[0]->ret;
+        EXPECT_GT(descricao[0]->ret.height(), 30 * 10.0) << "the description's lines all print";
+        EXPECT_TRUE(caixa[0]->ret.contains(m)) << m.top() << " - " << m.bottom() << " in " << caixa[0]->ret.top()
+                                               << " - " << caixa[0]->ret.bottom();
+        EXPECT_LE(descricao[0]->ret.bottom(), m.top()) << "below the description's last line";
+        for (const TItemExibicao &item : pagina.itens) {
+            if (item.banda != marca[0]->banda && item.ret.bottom() > caixa[0]->ret.top())
+                EXPECT_GE(item.ret.top(), m.bottom()) << item.nome.toStdString() << " of " << item.banda.toStdString()
+                                                      << " over the mark";
+        }
+        EXPECT_LE(m.bottom(), pagina.tamanho.height());
+    }
+    EXPECT_EQ(marcas, 1);
+}
+
 TEST_F(DAEventoTeste, TipoDesconhecidoUsaOsTextosDoFormulario)
 {
     Evento(teEncerramentoFisco);

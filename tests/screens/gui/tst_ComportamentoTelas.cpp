@@ -1,9 +1,12 @@
 #include "DBDateEditC.h"
 #include "FormularioTeste.h"
 #include "TelaLegivel.h"
+#include "uCadastroPadrao.h"
 #include "uComportamentoTelas.h"
+#include "uGerenciadorJanelas.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,10 +20,13 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -190,5 +196,142 @@ TEST_F(ComportamentoTelas, CalendariosEmPortugues)
     EXPECT_EQ(textos(*calendario).first, u"março"_s);
     EXPECT_TRUE(textos(*calendario).second.contains(u"qua."_s));
     calendario->close();
+}
+} // namespace
+
+namespace {
+// The window manager's frame of a window: the room MolduraJanela leaves for it.
+QRect ComMoldura(const QWidget &janela)
+{
+    return janela.geometry().marginsAdded(MolduraJanela(janela));
+}
+
+// The main strip across the top of the screen, in front.
+struct Faixa
+{
+    QWidget janela;
+    Faixa()
+    {
+        janela.setWindowTitle(u"Faixa"_s);
+        janela.setGeometry(0, 0, 1016, 71);
+        EXPECT_TRUE(MostraAtiva(janela));
+    }
+};
+
+struct CasoDono
+{
+    const char *nome;
+    // The window opened over `dono`.
+    std::function<std::unique_ptr<QDialog>(QWidget &dono)> cria;
+    bool sobreODono; // centred over the owner (it has a parent); else on the screen
+    friend void PrintTo(const CasoDono &c, std::ostream *os) { *os << c.nome; }
+};
+
+class JanelaSobreDonoTest : public ComportamentoTelas, public ::testing::WithParamInterface<CasoDono>
+{ };
+
+// A register opened over the strip, which lies off the screen's centre, opened centred over the
+// strip, its title bar above the screen's top; under a window manager the strip, clicked, came
+// over it.
+TEST_P(JanelaSobreDonoTest, AbreOndeAParteDizEFicaAcimaDoDono)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Faixa faixa;
+    std::unique_ptr<QDialog> janela = GetParam().cria(faixa.janela);
+    janela->resize(500, 300);
+    ASSERT_TRUE(MostraAtiva(*janela));
+
+    ASSERT_NE(janela->windowHandle(), nullptr);
+    EXPECT_EQ(janela->windowHandle()->transientParent(), faixa.janela.windowHandle());
+    EXPECT_TRUE(ForaDaTela(*janela).isEmpty()) << ForaDaTela(*janela).join(u'\n').toStdString();
+    const QRect fora = ComMoldura(*janela);
+    EXPECT_TRUE(area.contains(fora));
+    if (GetParam().sobreODono) {
+        EXPECT_NEAR(fora.center().x(), faixa.janela.geometry().center().x(), 2);
+        EXPECT_EQ(fora.top(), area.top()) << "moved in below the screen's top";
+    } else {
+        EXPECT_NEAR(fora.center().x(), area.center().x(), 2);
+        EXPECT_NEAR(fora.center().y(), area.center().y(), 2);
+    }
+
+    // A window opened over it stays above it in turn; shown again over the strip, above the strip.
+    QDialog pergunta;
+    pergunta.resize(200, 100);
+    ASSERT_TRUE(MostraAtiva(pergunta));
+    EXPECT_EQ(pergunta.windowHandle()->transientParent(), janela->windowHandle());
+    EXPECT_NEAR(ComMoldura(pergunta).center().y(), area.center().y(), 2);
+    pergunta.hide();
+    janela->hide();
+    ASSERT_TRUE(MostraAtiva(faixa.janela));
+    ASSERT_TRUE(MostraAtiva(pergunta));
+    EXPECT_EQ(pergunta.windowHandle()->transientParent(), faixa.janela.windowHandle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Janelas, JanelaSobreDonoTest,
+    ::testing::Values(CasoDono{"cadastro", [](QWidget &) { return std::make_unique<TFCadastroPadrao>(); }, false},
+                      CasoDono{"cadastroBasico", [](QWidget &) { return std::make_unique<TFCadastroBasicoPadrao>(); },
+                               false},
+                      CasoDono{"dialogoDoDono", [](QWidget &dono) { return std::make_unique<QDialog>(&dono); }, true}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// "Cadastro Cidade" showed a close button that did nothing: a register's title bar offers no
+// close and no system menu, and the window manager's close leaves it open.
+TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)
+{
+    using namespace DicaBarraTitulo;
+    for (const auto &cria : std::vector<std::function<std::unique_ptr<TTelaPadrao>()>>{
+             [] { return std::make_unique<TFCadastroPadrao>(); },
+             [] { return std::make_unique<TFCadastroBasicoPadrao>(); }}) {
+        std::unique_ptr<TTelaPadrao> tela = cria();
+        ASSERT_TRUE(MostraAtiva(*tela));
+        const Qt::WindowFlags flags = tela->windowFlags();
+        EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+        const std::optional<TDicasBarraTitulo> dicas = DicasBarraTitulo(flags, false);
+        ASSERT_TRUE(dicas.has_value()) << tela->objectName().toStdString();
+        EXPECT_EQ(dicas->funcoes & FuncFecha, 0u);
+        EXPECT_EQ(dicas->decoracoes & DecMenu, 0u);
+        EXPECT_TRUE(dicas->decoracoes & DecTitulo);
+
+        // The window manager's close request reaches the window as a close event.
+        QCloseEvent pedido;
+        QCoreApplication::sendEvent(tela->windowHandle(), &pedido);
+        QApplication::processEvents();
+        EXPECT_TRUE(tela->isVisible()) << tela->objectName().toStdString();
+        tela->Fecha();
+        EXPECT_FALSE(tela->isVisible());
+    }
+}
+
+// What a window manager is told of a title bar: only the buttons the flags ask for.
+TEST(BarraTitulo, SoOsBotoesPedidos)
+{
+    using namespace DicaBarraTitulo;
+    struct Caso
+    {
+        const char *nome;
+        Qt::WindowFlags flags;
+        bool fixo;
+        std::optional<TDicasBarraTitulo> esperado;
+    };
+    const Qt::WindowFlags semBotoes = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    const std::vector<Caso> casos{
+        {"cadastro", Qt::Tool | semBotoes, false,
+         TDicasBarraTitulo{FuncMove | FuncRedimensiona, DecBorda | DecTitulo | DecAlca}},
+        {"copiaFixa", Qt::Dialog | semBotoes, true, TDicasBarraTitulo{FuncMove, DecBorda | DecTitulo}},
+        {"comMenuEFechar", Qt::Dialog | semBotoes | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint, true,
+         TDicasBarraTitulo{FuncMove | FuncFecha, DecBorda | DecTitulo | DecMenu}},
+        {"minimizar", Qt::Window | semBotoes | Qt::WindowMinimizeButtonHint, true,
+         TDicasBarraTitulo{FuncMove | FuncMinimiza, DecBorda | DecTitulo | DecMinimiza}},
+        // Left to Qt, which gives these their menu and close button.
+        {"janelaPadrao", Qt::Dialog | Qt::Tool, false, std::nullopt},
+        {"principal", Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint, false,
+         std::nullopt},
+        {"semMoldura", Qt::Dialog | semBotoes | Qt::FramelessWindowHint, false, std::nullopt},
+        {"semTitulo", Qt::Dialog | Qt::CustomizeWindowHint, false, std::nullopt},
+        {"popup", Qt::Popup | semBotoes, false, std::nullopt},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(DicasBarraTitulo(c.flags, c.fixo), c.esperado) << c.nome;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "uAtualizacao.h"
 #include "uBackup.h"
+#include "uGeometriaJanela.h"
 
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
@@ -9,11 +10,19 @@
 #include "proc/Processo.h"
 #include "util/PastaBase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -70,20 +79,21 @@ protected:
         EfetuaCopiaSeguranca(Db(), kFuncionario, {.esperaInicialMs = 0, .momento = kMomento});
     }
 
-    // A carried POSTGRESQL folder of `tamanho` bytes whose pg_dump writes `bytesCopia` bytes.
-    static void PastaPostgresFalsa(qint64 tamanho, int bytesCopia)
+    // A carried POSTGRESQL folder of `tamanho` bytes whose pg_dump writes `bytesCopia` bytes,
+    // after running `antes` (shell commands in the folder).
+    static void PastaPostgresFalsa(qint64 tamanho, int bytesCopia, const QByteArray &antes = {})
     {
         const QString pasta = CaminhoBase(u"POSTGRESQL"_s);
         ASSERT_TRUE(QDir().mkpath(pasta));
+        QByteArray texto = "#!/bin/sh\n" + antes + "\nwhile [ $# -gt 0 ]; do [ \"$1\" = --file ] && head -c "
+                           + QByteArray::number(bytesCopia) + " /dev/zero > \"$2\"; shift; done\n";
+        texto += QByteArray(std::max(qsizetype(0), 200 - texto.size()), '#');
         QFile enchimento(pasta + u"/libpq.so"_s);
         ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(enchimento.resize(tamanho - 200));
+        ASSERT_TRUE(enchimento.resize(tamanho - texto.size()));
         enchimento.close();
         QFile script(pasta + u"/pg_dump"_s);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        QByteArray texto = "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --file ] && head -c "
-                           + QByteArray::number(bytesCopia) + " /dev/zero > \"$2\"; shift; done\n";
-        texto += QByteArray(200 - texto.size(), '#');
         script.write(texto);
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -236,3 +246,80 @@ TEST_F(BackupTest, ArquivoListadoQueFaltaSoAvisaUmaVezCada)
     EXPECT_EQ(Registros(), 1);
 }
 } // namespace
+
+namespace {
+QWidget *JanelaCopia()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"FCopiaSeguranca"_s && w->isVisible())
+            return w;
+    return nullptr;
+}
+} // namespace
+
+// Under a window manager the progress window showed an empty frame for the whole copy, over
+// the main strip: the copy held the program before the window was painted. What the window
+// shows on the screen while pg_dump runs is its picture and its text, centred on the desktop.
+TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
+{
+    // pg_dump ends only once the test has seen the window during the copy (5 s at most).
+    PastaPostgresFalsa(14000000, 1001,
+                       "i=0; while [ ! -e liberado ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "[ -e liberado ] || exit 1");
+    QWidget faixa;
+    faixa.setGeometry(0, 0, 1016, 71);
+    faixa.show();
+    QApplication::setActiveWindow(&faixa);
+
+    QImage naTela;
+    QImage desenho;
+    QRect geometria;
+    QMargins moldura;
+    Qt::WindowFlags flags;
+    const QWindow *dona = nullptr;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget *janela = JanelaCopia();
+        if (!naTela.isNull() || !janela || !QFile::exists(Copia()) || QFileInfo(Copia()).size() != 0)
+            return;
+        // What the platform holds of the window: what it painted, not what it would paint.
+        naTela = janela->screen()->grabWindow(janela->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        desenho = janela->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        geometria = janela->geometry();
+        moldura = MolduraJanela(*janela);
+        flags = janela->windowFlags();
+        dona = janela->windowHandle()->transientParent();
+        QFile liberado(CaminhoBase(u"POSTGRESQL/liberado"_s));
+        liberado.open(QIODevice::WriteOnly);
+    });
+    vigia.start();
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+    vigia.stop();
+
+    ASSERT_FALSE(naTela.isNull()) << "the window was not seen while pg_dump ran";
+    EXPECT_EQ(naTela.size(), geometria.size());
+    EXPECT_TRUE(naTela == desenho) << "painted on the screen as drawn";
+    // The text, dark on white, and the picture beside it.
+    int escuros = 0;
+    for (int y = 0; y < naTela.height(); ++y)
+        for (int x = 0; x < naTela.width(); ++x)
+            escuros += qGray(naTela.pixel(x, y)) < 100;
+    EXPECT_GT(escuros, 200);
+    EXPECT_EQ(naTela.pixel(2, 2), qRgb(255, 255, 255));
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The frame in the middle, the client below its title bar (placed as the frame's position, the
+    // client came down by the frame's top: a title bar under a window manager, 2 px here).
+    EXPECT_EQ(geometria.marginsAdded(moldura).center(), area.center()) << moldura.top();
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_EQ(dona, faixa.windowHandle()) << "kept above the window it was opened over";
+
+    EXPECT_EQ(JanelaCopia(), nullptr);
+    const QStringList textos = respondedor.Textos();
+    EXPECT_TRUE(std::any_of(textos.cbegin(), textos.cend(), [](const QString &t) { return t.startsWith(kSucesso); }))
+        << textos.join(u'\n').toStdString();
+    EXPECT_EQ(Registros(), 1);
+}

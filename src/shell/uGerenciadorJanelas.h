@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+#include <Qt>
+
+#include <optional>
+
+class QWidget;
+
+// What the window manager is told about a window of the program: the buttons and menu of its
+// title bar, and the window it stays above while it is open.
+
+// The title bar a window manager reads from a window (the Motif hints most of them honour).
+struct TDicasBarraTitulo
+{
+    quint32 funcoes = 0;
+    quint32 decoracoes = 0;
+    bool operator==(const TDicasBarraTitulo &) const = default;
+};
+
+namespace DicaBarraTitulo {
+constexpr quint32 FuncRedimensiona = 0x02;
+constexpr quint32 FuncMove = 0x04;
+constexpr quint32 FuncMinimiza = 0x08;
+constexpr quint32 FuncMaximiza = 0x10;
+constexpr quint32 FuncFecha = 0x20;
+constexpr quint32 DecBorda = 0x02;
+constexpr quint32 DecAlca = 0x04;
+constexpr quint32 DecTitulo = 0x08;
+constexpr quint32 DecMenu = 0x10;
+constexpr quint32 DecMinimiza = 0x20;
+constexpr quint32 DecMaximiza = 0x40;
+} // namespace DicaBarraTitulo
+
+// The title bar of a window whose flags choose its buttons (Qt::CustomizeWindowHint with a
+// title): a system menu, minimise, maximise and close only where the flags ask for them, moving
+// always, resizing unless its size is fixed. Empty for any other window, which Qt describes
+// well (Qt alone tells a window without buttons that every function, close included, is there).
+std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool tamanhoFixo);
+
+// The window `janela` was opened from and stays above: its parent's window; else the window in
+// front (the modal one, or the active one), never itself nor one that stays above it. nullptr
+// when there is none.
+QWidget *JanelaDona(const QWidget &janela);
+
+// Tells the window manager, before a dialog or tool window is mapped: the window it stays above
+// (JanelaDona) and, under X11, its title bar (DicasBarraTitulo). Other windows are left alone.
+void InformaGerenciadorJanelas(QWidget &janela);
