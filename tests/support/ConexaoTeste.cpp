@@ -1,6 +1,10 @@
 #include "ConexaoTeste.h"
 
+#include "db/Query.h"
+
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -40,4 +44,22 @@ std::unique_ptr<Connection> ConexaoComLeituraAntiga(BancoTeste &banco)
     }
     banco.Executa(u"SET GLOBAL sql_mode = '%1'"_s.arg(antes));
     return conexao;
+}
+
+QString PidDaSessao(Connection &conexao)
+{
+    Query q(&conexao);
+    q.SetSQL(u"SELECT pg_backend_pid()"_s);
+    q.Open();
+    return q.FieldAt(0).AsString();
+}
+
+void EncerraSessaoPeloServidor(const QString &pid, const std::function<QString(const QString &)> &valor)
+{
+    valor(u"SELECT pg_terminate_backend(%1)"_s.arg(pid));
+    QElapsedTimer relogio;
+    relogio.start();
+    while (valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
+           && relogio.elapsed() < 10000)
+        QThread::msleep(20);
 }

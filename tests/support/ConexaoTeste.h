@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 
+#include <functional>
 #include <memory>
 
 // A Connection (platform/db) to the test database of one dialect, connected.
@@ -14,3 +15,11 @@ std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco);
 // backslash escapes, as on old servers); on MariaDB, which has sql_mode only per server, the
 // server's mode holds NO_BACKSLASH_ESCAPES just while the connection opens.
 std::unique_ptr<Connection> ConexaoComLeituraAntiga(BancoTeste &banco);
+
+// The server's number of the calling thread's PostgreSQL session of `conexao`.
+QString PidDaSessao(Connection &conexao);
+
+// The server ends the PostgreSQL session `pid`, as an administrator or a restart would, through
+// `valor` (a statement run on another session of the test's, its first value returned), and this
+// waits, at most 10 s, until the session is gone.
+void EncerraSessaoPeloServidor(const QString &pid, const std::function<QString(const QString &)> &valor);

@@ -1,4 +1,5 @@
 #include "CiotRotasOperacao.h"
+#include "ConexaoTeste.h"
 
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiotIdGen.h"
@@ -12,10 +13,8 @@
 #include "uDM1.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -526,23 +525,12 @@ TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
 TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
 {
     ConfiguraRotaOperacao(TRotaOperacao::Agencia);
-    QString sessao;
-    {
-        Query q(TDM1::GetConn());
-        q.SetSQL(u"SELECT pg_backend_pid()"_s);
-        q.Open();
-        sessao = q.FieldAt(0).AsString();
-    }
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
     QString saida;
     const TCondicaoDoEnvio antes([&](const QString &url) {
         if (!url.endsWith(u"/DeclaracaoOperacaoTransporte"_s) || !saida.isEmpty())
             return;
-        Executa(u"SELECT pg_terminate_backend(%1)"_s.arg(sessao));
-        QElapsedTimer relogio;
-        relogio.start();
-        while (Valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(sessao)) != u"0"_s
-               && relogio.elapsed() < 10000)
-            QThread::msleep(20);
+        EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
         QProcess filho;
         IniciaProcessoFilho(filho, u"CiotOperacaoUnicaFilho.Gera"_s);
         EXPECT_TRUE(filho.waitForFinished(60000));

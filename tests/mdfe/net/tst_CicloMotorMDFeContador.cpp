@@ -139,7 +139,7 @@ TEST_F(CicloContadorMDFe, AtualizacaoMarcaOPadraoAntigoUmaVez)
     Executa(u"UPDATE mdfe SET nsequenciaenventopadraoantigo = false WHERE numerodfe = 9005;"
             " INSERT INTO mdfe (codmodeloserie, numerodfe, nsequenciaenvento) VALUES (%1, 9006, 1)"_s.arg(
                 k.codmodeloserie));
-    Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero = 20"_s);
+    Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 20"_s);
     ASSERT_NO_THROW(AtualizaDesde(Db(), 20));
     EXPECT_EQ(marcas(), u"9001:1:true 9002:0:false 9003:2:false 9004:-:false 9005:1:false 9006:1:false"_s);
 }

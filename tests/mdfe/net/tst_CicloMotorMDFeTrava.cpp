@@ -7,6 +7,7 @@
 #include "motor/qxMDFe.h"
 #include "uDM1.h"
 
+#include "ConexaoTeste.h"
 #include "SefazMDFeFalsa.h"
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -567,25 +567,14 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
         const QString chave = c.transmitir ? (NovoNumero(), QString()) : NovoAutorizado();
         const QString servico = QString::fromLatin1(c.servico);
         const auto pedidos = Pedidos(servico).size();
-        QString sessao;
-        {
-            Query q(TDM1::GetConn());
-            q.SetSQL(u"SELECT pg_backend_pid()"_s);
-            q.Open();
-            sessao = q.FieldAt(0).AsString();
-        }
+        const QString sessao = PidDaSessao(*TDM1::GetConn());
         // Right before this workstation's request leaves: the server ends its session, and the
         // other workstation does its exchange.
         QByteArray saida;
         const TCondicaoDoEnvio antes([&](const QString &url) {
             if (!url.contains(u'/' + servico + u'/') || !saida.isEmpty())
                 return;
-            Executa(u"SELECT pg_terminate_backend(%1)"_s.arg(sessao));
-            QElapsedTimer relogio;
-            relogio.start();
-            while (Valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(sessao)) != u"0"_s
-                   && relogio.elapsed() < 10000)
-                QThread::msleep(20);
+            EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
             QProcess filho;
             PreparaFilho(filho, "TRAVA", kModoFilhoTrava, QString::fromLatin1(c.filho));
             filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
