@@ -70,6 +70,17 @@ protected:
         else
             m_efrete.PerderResposta("AdicionarOperacaoTransporte");
     }
+    // Another workstation (a child process) records the external CIOT kNumeroExterno for contractor
+    // A; what it printed.
+    QString RegistraExternoNoutraEstacao()
+    {
+        QProcess filho;
+        QProcessEnvironment mais;
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_NUMERO"_s, kNumeroExterno);
+        IniciaProcessoFilho(filho, u"CiotExternoFilho.Registra"_s, mais);
+        EXPECT_TRUE(filho.waitForFinished(60000));
+        return QString::fromUtf8(filho.readAll());
+    }
     // What the route's peer received, and the operations it holds.
     qsizetype RecebidasNoPar(TRotaOperacao rota) const
     {
@@ -112,12 +123,7 @@ TEST_P(CiotExternoTentativa, ExternoRecusadoEnquantoATentativaVive)
     const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
     ASSERT_TRUE(v.PodeGerar) << v.MotivoBloqueio.toStdString();
 
-    QProcess filho;
-    QProcessEnvironment mais;
-    mais.insert(u"PANDRIVEL_CIOT_UNICA_NUMERO"_s, kNumeroExterno);
-    IniciaProcessoFilho(filho, u"CiotExternoFilho.Registra"_s, mais);
-    ASSERT_TRUE(filho.waitForFinished(60000));
-    const QString saida = QString::fromUtf8(filho.readAll());
+    const QString saida = RegistraExternoNoutraEstacao();
     EXPECT_TRUE(saida.contains(
         u"EXTERNO 0 O contratante 33444555000166 tem a tentativa de CIOT do registro %1 (operação %2) que pode ter "
         u"chegado ao provedor; o CIOT %3 não foi registrado.\r\nUse Consultar na lista de CIOTs para saber se o "
@@ -249,12 +255,7 @@ TEST_F(CiotExternoSobTrava, ExternoDeOutraEstacaoDepoisDaPreVerificacao)
     const TCiotValidacaoGeracao v = ValidarGeracaoCiot(m_mdfe.codmdfe);
     ASSERT_TRUE(v.PodeGerar) << v.MotivoBloqueio.toStdString();
 
-    QProcess filho;
-    QProcessEnvironment mais;
-    mais.insert(u"PANDRIVEL_CIOT_UNICA_NUMERO"_s, kNumeroExterno);
-    IniciaProcessoFilho(filho, u"CiotExternoFilho.Registra"_s, mais);
-    ASSERT_TRUE(filho.waitForFinished(60000));
-    const QString saida = QString::fromUtf8(filho.readAll());
+    const QString saida = RegistraExternoNoutraEstacao();
     ASSERT_TRUE(saida.contains(u"EXTERNO 1 CIOT externo registrado com sucesso.\n"_s)) << saida.toStdString();
 
     TqxCiot ciot(0);
