@@ -178,11 +178,11 @@ QString InicioDoComando(const QString &sql)
 }
 
 // A statement that may leave a change behind when it runs: all but reads, session settings and
-// the start or undoing of a transaction.
+// the start or undoing of a transaction. DO counts as a change: on PostgreSQL it runs a block of code.
 bool AlteraDados(const QString &sql)
 {
     static const QRegularExpression palavra(u"^[A-Za-z]+"_s);
-    static const QStringList semMudanca{u"SELECT"_s, u"SHOW"_s,  u"DO"_s,      u"SET"_s,      u"BEGIN"_s,   u"START"_s,
+    static const QStringList semMudanca{u"SELECT"_s, u"SHOW"_s,  u"SET"_s,     u"BEGIN"_s,    u"START"_s,
                                         u"VALUES"_s, u"TABLE"_s, u"EXPLAIN"_s, u"DESCRIBE"_s, u"ROLLBACK"_s};
     return !semMudanca.contains(palavra.match(InicioDoComando(sql)).captured().toUpper());
 }
