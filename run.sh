@@ -34,6 +34,7 @@ if [ ! -f "$ini" ]; then
 [bd]
 host=127.0.0.1
 nome=pandrivel
+usuario=admin
 
 [dadosbanco]
 login=pandrivel
@@ -43,8 +44,9 @@ INI
   chmod 600 "$ini"
 fi
 
-# Upgrades the company database and, on the first run, adds the first employee as the
-# automatic login of arquivo.ini.
+# Upgrades the company database and, when it has no employee, adds "admin" with the password
+# of [bd] senha (generated and written there when there is none): with usuario=admin above, the
+# automatic login of every company prepared here.
 "$here/build/release/pandrivel-setup"
 
 exec "$here/build/release/pandrivel-mdfe" "$@"

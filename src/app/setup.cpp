@@ -1,7 +1,8 @@
-// Prepares a company database for first use: brings its schema up to date and, when
-// "arquivo.ini" has no automatic login yet, adds a first employee with a generated password
-// and stores that login in "arquivo.ini" (readable by its owner only). Reads the connection
-// from "arquivo.ini" in PANDRIVEL_HOME (or beside the program).
+// Prepares a company database for first use: brings its schema up to date and, when the
+// database has no employee yet, adds "admin" with the password of arquivo.ini's [bd] senha
+// (the automatic login's), generating one and writing it there only when the file has none.
+// A database that has employees is left as it is. Reads the connection from "arquivo.ini"
+// in PANDRIVEL_HOME (or beside the program).
 #include "Exception.h"
 #include "db/TextoSql.h"
 #include "dbDMListaBancos.h"
@@ -38,30 +39,58 @@ void Executa(QSqlQuery &q)
         throw Exception(q.lastError().text());
 }
 
-void CriaPrimeiroFuncionario(QSqlDatabase &db)
+// The password of the first employee: the one in [bd] senha, or a new one written there.
+// The file is read now, so a password another company's setup just wrote is the one taken.
+QString SenhaPrimeiroFuncionario()
 {
-    QSqlQuery existe(db);
-    existe.prepare(u"select count(*) from funcionario where usuario = :u"_s);
-    existe.bindValue(u":u"_s, kUsuario);
-    Executa(existe);
-    if (existe.next() && existe.value(0).toInt() > 0)
-        throw Exception(u"O funcionário \"%1\" já existe; informe usuario e senha da seção [bd] de arquivo.ini à mão."_s
-                            .arg(kUsuario));
-    const QString senha = SenhaGerada();
-    QSqlQuery insere(db);
-    insere.prepare(u"insert into funcionario (nome, usuario, senha, administrador) values (:n, :u, :s, true)"_s);
-    insere.bindValue(u":n"_s, u"Administrador"_s);
-    insere.bindValue(u":u"_s, kUsuario);
-    insere.bindValue(u":s"_s, senha);
-    Executa(insere);
-
     IniFile ini(CaminhoArquivoConfiguracao());
+    const QString senha = ini.ReadString(u"bd"_s, u"senha"_s);
+    if (!senha.isEmpty())
+        return senha;
+    const QString nova = SenhaGerada();
     ini.SetOwnerOnly(true);
     ini.SetAutoSave(false);
-    ini.WriteString(u"bd"_s, u"usuario"_s, kUsuario);
-    ini.WriteString(u"bd"_s, u"senha"_s, senha);
+    ini.WriteString(u"bd"_s, u"senha"_s, nova);
     ini.Save();
-    std::printf("Funcionário \"%s\" criado; o login automático está em arquivo.ini.\n", qPrintable(kUsuario));
+    return nova;
+}
+
+// Adds "admin" when the database has no employee at all. The table stays locked from the
+// count to the commit, so two setups of one database add one employee between them.
+void CriaPrimeiroFuncionario(QSqlDatabase &db, const QString &banco)
+{
+    if (!db.transaction())
+        throw Exception(db.lastError().text());
+    try {
+        // A lock statement cannot be prepared.
+        QSqlQuery trava(db);
+        if (!trava.exec(u"lock table funcionario in share row exclusive mode"_s))
+            throw Exception(trava.lastError().text());
+        QSqlQuery existe(db);
+        existe.prepare(u"select exists (select 1 from funcionario)"_s);
+        Executa(existe);
+        if (existe.next() && existe.value(0).toBool()) {
+            db.rollback();
+            std::printf("Banco \"%s\" pronto; ele já tem funcionários e nenhum foi criado.\n", qPrintable(banco));
+            return;
+        }
+        // Written to the file before the commit: an employee whose password is nowhere
+        // cannot happen, a password no employee uses yet is taken again next time.
+        const QString senha = SenhaPrimeiroFuncionario();
+        QSqlQuery insere(db);
+        insere.prepare(u"insert into funcionario (nome, usuario, senha, administrador) values (:n, :u, :s, true)"_s);
+        insere.bindValue(u":n"_s, u"Administrador"_s);
+        insere.bindValue(u":u"_s, kUsuario);
+        insere.bindValue(u":s"_s, senha);
+        Executa(insere);
+        if (!db.commit())
+            throw Exception(db.lastError().text());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    std::printf("Banco \"%s\" pronto; funcionário \"%s\" criado com a senha de arquivo.ini, seção [bd], chave senha.\n",
+                qPrintable(banco), qPrintable(kUsuario));
 }
 
 int Prepara()
@@ -79,8 +108,7 @@ int Prepara()
     const TResultadoAtualizacao resultado = AtualizaBancoDados(db, ScriptsAtualizacao(), true);
     if (!resultado.sucesso)
         throw Exception(resultado.mensagem);
-    if (cfg.usuarioAutomatico.isEmpty() || cfg.senhaAutomatica.isEmpty())
-        CriaPrimeiroFuncionario(db);
+    CriaPrimeiroFuncionario(db, cfg.nome);
     db.close();
     return 0;
 }
