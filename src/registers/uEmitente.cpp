@@ -9,6 +9,7 @@
 #include "DBLookupComboBoxC.h"
 #include "EnterTabC.h"
 #include "UFuncoesFormulariosPadrao.h"
+#include "uCadastroPadrao.h"
 #include "uDMConexao.h"
 #include "uFuncoesDocumentos.h"
 #include "uModulos.h"
@@ -120,6 +121,12 @@ void TFEmitente::FormShow()
 {
     cFuncoesModuloCidade::Modulo().Lista(*cbCidade);
     cFuncoesModuloRegime_Tributario::Modulo().Lista(*cbRegime);
+}
+
+void TFEmitente::PedidoFechar()
+{
+    const TDataSetState estado = DMConexao ? DMConexao->TabEmitente.State() : TDataSetState::Inactive;
+    FechaPeloCancelar(estado, [this] { BtnCancelarClick(); });
 }
 
 void TFEmitente::BtnConfirmarClick()

@@ -10,7 +10,8 @@ class TEnterTabC;
 // "Emitente": the issuing company's row, DMConexao->TabEmitente through DSTabEmitente, which
 // the opener has put in edit or insert state. Confirmar saves and closes; a refusal is logged
 // ("GravarEmitente") and shown and the screen stays open with the row in edit. Cancelar drops
-// the change and closes. It closes only through its buttons.
+// the change and closes. It closes only through its buttons; the window manager's close runs
+// Cancelar, after the clerk agrees to leave the row being typed.
 class TFEmitente : public TTelaPadrao
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
     explicit TFEmitente(QWidget *parent = nullptr);
 
     void FormShow() override;
+    void PedidoFechar() override;
     void BtnConfirmarClick();
     void BtnCancelarClick();
 

@@ -5,6 +5,7 @@
 
 #include "db/DataSource.h"
 #include "uModulos.h"
+#include "util/Respondedor.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -65,6 +66,19 @@ void MudaVisivel(QWidget *w, bool visivel)
         w->setVisible(visivel);
 }
 } // namespace
+
+bool RegistroEmEdicao(TDataSetState estado)
+{
+    return estado == TDataSetState::Insert || estado == TDataSetState::Edit;
+}
+
+void FechaPeloCancelar(TDataSetState estado, const std::function<void()> &cancelar)
+{
+    if (RegistroEmEdicao(estado)
+        && !ExibeAlerta(u"Deseja sair sem salvar as informações digitadas?"_s, TTipoAlerta::TANaoSim))
+        return;
+    cancelar();
+}
 
 TFCadastroPadrao::TFCadastroPadrao(QWidget *parent) : TTelaPadrao(parent)
 {
@@ -156,7 +170,7 @@ void TFCadastroPadrao::DSTabelaStateChange()
 {
     ExecutaHandler(kModuloCadastroPadrao, u"DSTabelaStateChange"_s, [this] {
         const TDataSetState estado = m_dsTabela->State();
-        const bool editando = estado == TDataSetState::Insert || estado == TDataSetState::Edit;
+        const bool editando = RegistroEmEdicao(estado);
         MudaHabilitado(m_btnConfirmar, editando);
         MudaVisivel(m_btnCancelar, editando);
         MudaVisivel(m_btnSair, !editando);
@@ -204,6 +218,18 @@ void TFCadastroPadrao::BtnSairClick()
 {
     TiraFoco();
     Fecha();
+}
+
+void TFCadastroPadrao::PedidoFechar()
+{
+    // Sair while it is offered; else Cancelar, once the clerk agrees to leave the typed record.
+    if (!m_btnSair->isHidden()) {
+        ExecutaHandler(kModuloCadastroPadrao, u"BtnSairClick"_s, [this] { BtnSairClick(); });
+        return;
+    }
+    FechaPeloCancelar(m_dsTabela->State(), [this] {
+        ExecutaHandler(kModuloCadastroPadrao, u"BtnCancelarClick"_s, [this] { BtnCancelarClick(); });
+    });
 }
 
 void TFCadastroPadrao::BtnSuporteClick()
@@ -331,6 +357,14 @@ void TFCadastroBasicoPadrao::BtnConfirmarClick()
 void TFCadastroBasicoPadrao::BtnCancelarClick()
 {
     TiraFoco();
+}
+
+void TFCadastroBasicoPadrao::PedidoFechar()
+{
+    // Its exit is Cancelar, once the clerk agrees to leave the typed record.
+    FechaPeloCancelar(m_dsTabela->State(), [this] {
+        ExecutaHandler(objectName(), u"BtnCancelarClick"_s, [this] { BtnCancelarClick(); });
+    });
 }
 
 void TFCadastroBasicoPadrao::BtnSuporteClick()

@@ -2,7 +2,11 @@
 
 #include "uTelaPadrao.h"
 
+#include "db/DataSet.h"
+
 #include <QPointer>
+
+#include <functional>
 
 class DataSet;
 
@@ -12,10 +16,17 @@ class QPushButton;
 class QWidget;
 class TEnterTabC;
 
+// Whether a register's record is being typed: a new one or one being changed.
+bool RegistroEmEdicao(TDataSetState estado);
+// A close request on a register whose exit is Cancelar: runs `cancelar` at once, or, while the
+// record is being typed, once the clerk answers Sim to leaving it unsaved.
+void FechaPeloCancelar(TDataSetState estado, const std::function<void()> &cancelar);
+
 // The standard register screen of a module's main record: the module's data-aware controls on
 // PainelSuperior, Confirmar (F9), Cancelar (F10), Suporte (F7), Sair and the navigation through
 // the calling list below. The buttons follow DSTabela's state. It closes only through its
-// buttons. The handlers hold no module logic: a module's screen re-declares them, calls the
+// buttons; the window manager's close runs Sair while Sair is shown, else Cancelar after the
+// clerk agrees to leave the record being typed. The handlers hold no module logic: a module's screen re-declares them, calls the
 // base handler, then its module's routine.
 class TFCadastroPadrao : public TTelaPadrao
 {
@@ -40,6 +51,7 @@ public:
 
     void FormShow() override;
     void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
+    void PedidoFechar() override;
     virtual void DSTabelaStateChange();
     virtual void BtnConfirmarClick();
     virtual void BtnCancelarClick();
@@ -80,7 +92,8 @@ private:
 };
 
 // The simpler register screen of a child record: Confirmar (F9), Cancelar (F10) and Suporte
-// (F7), the controls on PainelSuperior. It closes only through its buttons.
+// (F7), the controls on PainelSuperior. It closes only through its buttons; the window
+// manager's close runs Cancelar, after the clerk agrees to leave a record being typed.
 class TFCadastroBasicoPadrao : public TTelaPadrao
 {
     Q_OBJECT
@@ -101,6 +114,7 @@ public:
 
     void FormShow() override;
     void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
+    void PedidoFechar() override;
     virtual void BtnConfirmarClick();
     virtual void BtnCancelarClick();
     virtual void BtnSuporteClick();

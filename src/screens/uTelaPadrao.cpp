@@ -31,17 +31,26 @@ public:
 protected:
     bool eventFilter(QObject *alvo, QEvent *evento) override
     {
-        if (evento->type() != QEvent::KeyPress) {
-            m_ultimo = nullptr;
+        switch (evento->type()) {
+        case QEvent::KeyPress: break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyRelease:
+            // Every press starts with its shortcut check and ends with its release.
+            m_previa = {};
             return false;
+        default: return false;
         }
-        // A key not taken goes on to the parents of the control: it is previewed once.
-        if (evento == m_ultimo)
+        // The display hands a press to the window (a QWindow) first, which passes the same event
+        // on to its focused control: the control is where it is previewed.
+        auto *controle = qobject_cast<QWidget *>(alvo);
+        if (!controle)
             return false;
-        m_ultimo = evento;
-        auto *w = qobject_cast<QWidget *>(alvo);
+        // A key not taken goes on to the parents of the control: it is previewed once.
+        if (evento == m_previa.evento && m_previa.controle && controle != m_previa.controle
+            && controle->isAncestorOf(m_previa.controle))
+            return false;
         QList<QPointer<TTelaPadrao>> telas;
-        for (; w; w = w->parentWidget()) {
+        for (QWidget *w = controle; w; w = w->parentWidget()) {
             if (auto *tela = qobject_cast<TTelaPadrao *>(w))
                 telas.append(tela);
             if (w->isWindow())
@@ -49,20 +58,28 @@ protected:
         }
         auto *tecla = static_cast<QKeyEvent *>(evento);
         int key = tecla->key();
+        const Qt::KeyboardModifiers modificadores = tecla->modifiers();
+        const QPointer<QWidget> vigiado(controle);
         for (const QPointer<TTelaPadrao> &tela : telas) {
             if (!tela)
                 break;
-            tela->FormKeyDown(key, tecla->modifiers());
+            tela->FormKeyDown(key, modificadores);
             if (key == 0)
                 break;
         }
-        m_ultimo = evento;
+        // Set after the handlers: a key typed in a window they opened has its own record.
+        m_previa = {evento, vigiado};
         return key == 0;
     }
 
 private:
     using QObject::QObject;
-    const QEvent *m_ultimo = nullptr;
+    struct Previa
+    {
+        const QEvent *evento = nullptr;
+        QPointer<QWidget> controle;
+    };
+    Previa m_previa;
 };
 
 void Acumula(const QObject &pai, QList<QObject *> &lista)
@@ -160,6 +177,9 @@ void TTelaPadrao::closeEvent(QCloseEvent *evento)
 {
     if (m_soPorBotoes && !m_fechando) {
         evento->ignore();
+        // Only the window manager's close is a request; the program's own close() is refused.
+        if (evento->spontaneous())
+            PedidoFechar();
         return;
     }
     QDialog::closeEvent(evento);

@@ -10,8 +10,9 @@ class QObject;
 // The base of every standard screen. The objectName is the component name ("FCadastroPadrao").
 // Key preview: FormKeyDown sees each key typed in the screen before the focused control does
 // (an embedded screen first, then the screens around it); a handler that sets Key to 0 takes
-// the key. A screen that only its buttons may close (FechaSoPorBotoes) refuses close events
-// (Alt+F4, the window manager's close) and Esc; Fecha() still closes it.
+// the key. A screen that only its buttons may close (FechaSoPorBotoes) refuses Esc and close
+// events; a close request from the window manager (its close button, Alt+F4) goes to
+// PedidoFechar, the screen's own exit. Fecha() still closes it.
 class TTelaPadrao : public QDialog
 {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     // Key is the Qt key code; 0 takes the key.
     virtual void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift);
     virtual void FormClose() { }
+    // A close request from the window manager on a screen that only its buttons may close: the
+    // screen answers it as its own exit button would. The base ignores it.
+    virtual void PedidoFechar() { }
 
 public Q_SLOTS:
     void reject() override;

@@ -1,5 +1,6 @@
 #include "uLogin.h"
 
+#include "EnterTabC.h"
 #include "Exception.h"
 #include "dbDMListaBancos.h"
 #include "uDMConexao.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,9 +70,10 @@ void TFLogin::Cria()
     layout->addWidget(m_image2);
     layout->addLayout(form);
     layout->addWidget(CriaBotoes());
-    for (QWidget *campo : {static_cast<QWidget *>(m_edtUsuario), static_cast<QWidget *>(m_edtSenha),
-                           static_cast<QWidget *>(m_dbLookupComboBox1)})
-        campo->installEventFilter(this);
+    // Enter moves to the next field; on a button it clicks it.
+    auto *enterTab = new TEnterTabC(this);
+    enterTab->setObjectName(u"EnterTabC1"_s);
+    enterTab->SetEnterAsTab(true);
 }
 
 QWidget *TFLogin::CriaBotoes()
@@ -198,16 +199,4 @@ void TFLogin::BtnCancelarClick()
 void TFLogin::PngBitBtn1Click()
 {
     ExecutaRotina(TRotinaModulo::SuporteRemoto, true);
-}
-
-bool TFLogin::eventFilter(QObject *objeto, QEvent *evento)
-{
-    if (evento->type() == QEvent::KeyPress) {
-        const auto *tecla = static_cast<QKeyEvent *>(evento);
-        if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(objeto, evento);
 }

@@ -32,7 +32,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *evento) override;
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void Cria();

@@ -61,6 +61,7 @@ QGroupBox *GrupoPontoTrecho(QWidget *pai, const QString &titulo, TDBLookupComboB
     cidade->setObjectName(u"dblcCid"_s + sufixo);
     pesquisa = new QPushButton(u"..."_s, grupo);
     pesquisa->setObjectName(u"btnPesqCid"_s + sufixo);
+    pesquisa->setAutoDefault(false);
     cep = EditTrecho(grupo, u"edtCep"_s + sufixo, 9);
     lat = EditTrecho(grupo, u"edtLat"_s + sufixo);
     lat->setPlaceholderText(u"Lat ex: -23.548900"_s);
@@ -142,6 +143,7 @@ TFEditarTrechoCiot::TFEditarTrechoCiot(QWidget *parent) : QDialog(parent)
     linhaKm->addWidget(edtDistanciaKm);
     btnEstimarKm = new QPushButton(u"Estimar km"_s, this);
     btnEstimarKm->setObjectName(u"btnEstimarKm"_s);
+    btnEstimarKm->setAutoDefault(false);
     linhaKm->addWidget(btnEstimarKm);
     linhaKm->addStretch();
     v->addLayout(linhaKm);
@@ -153,7 +155,9 @@ TFEditarTrechoCiot::TFEditarTrechoCiot(QWidget *parent) : QDialog(parent)
     btnCancelar = new QPushButton(u"Cancelar"_s, this);
     btnCancelar->setObjectName(u"btnCancelar"_s);
     btnCancelar->setToolTip(u"F10"_s);
+    // Enter confirms; no other button takes it, whichever control has the focus.
     btnConfirmar->setAutoDefault(false);
+    btnConfirmar->setDefault(true);
     btnCancelar->setAutoDefault(false);
     botoes->addWidget(btnConfirmar);
     botoes->addWidget(btnCancelar);

@@ -3,6 +3,7 @@
 #include "screens/uEditarTrechoCiot.h"
 
 #include "DBLookupComboBoxC.h"
+#include "PeloDisplay.h"
 #include "UCarregando.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -199,6 +200,32 @@ TEST_F(EditarTrechoCiot, PesquisaDeCidade)
     t.btnConfirmar->click();
     EXPECT_EQ(t.Trecho().CodCidadeOrigem, cwb);
     EXPECT_EQ(t.Trecho().CodCidadeDestino, nova);
+}
+
+// Enter typed in any field, as a display delivers it, confirms the leg; the search and estimate
+// buttons beside the fields never take it.
+TEST_F(EditarTrechoCiot, EnterConfirmaENuncaPesquisa)
+{
+    const int sp = Cidade(3550308);
+    const QStringList campos = {u"dblcCidOrigem"_s, u"edtCepOrigem"_s,   u"edtLatOrigem"_s,
+                                u"edtLonOrigem"_s,  u"dblcCidDestino"_s, u"edtCepDestino"_s,
+                                u"edtLatDestino"_s, u"edtLonDestino"_s,  u"edtDistanciaKm"_s};
+    for (const QString &campo : campos) {
+        SCOPED_TRACE(campo.toStdString());
+        TFEditarTrechoCiot &t = Abre();
+        t.dblcCidOrigem->SetKeyValue(sp);
+        t.dblcCidDestino->SetKeyValue(sp);
+        t.edtDistanciaKm->setText(u"120"_s);
+        auto *controle = t.findChild<QWidget *>(campo);
+        ASSERT_NE(controle, nullptr);
+        const int pesquisas = AoAbrir<TFPesquisaPadrao>([](TFPesquisaPadrao &pesquisa) { pesquisa.Fecha(); },
+                                                        [&] { TeclaPelaJanela(*controle, Qt::Key_Return); });
+        EXPECT_EQ(pesquisas, 0);
+        EXPECT_EQ(t.result(), QDialog::Accepted);
+        EXPECT_FALSE(t.isVisible());
+        EXPECT_EQ(t.Trecho().DistanciaKm, 120);
+    }
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
 }
 
 TEST_F(EditarTrechoCiot, SemListaDeCidadesOCepAindaServe)

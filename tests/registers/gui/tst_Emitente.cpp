@@ -1,4 +1,5 @@
 #include "CadastrosTeste.h"
+#include "PeloDisplay.h"
 #include "TestSupport.h"
 
 #include "DBEditC.h"
@@ -285,6 +286,25 @@ TEST_F(EmitenteTest, CancelarNoLoginNaoDeixaEmpresa)
     EXPECT_EQ(Emitentes(), 0);
     EXPECT_TRUE(Emitente().IsEmpty());
     EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Operação Cancelada Com Sucesso!"_s});
+}
+
+// The window manager's close asks about the typed row: Não keeps the screen, Sim cancels as
+// C&ancelar does.
+TEST_F(EmitenteTest, FecharDoGerenciadorPerguntaECancela)
+{
+    const QString pergunta = u"Deseja sair sem salvar as informações digitadas?"_s;
+    m_respondedor.Responde({false, true});
+    QuandoModal(u"FEmitente"_s, [&](QWidget &w) {
+        Preenche();
+        PedeFecharPelaJanela(w);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(Emitente().FieldByName(u"razaosocial"_s).AsString(), u"Transportes Alfa Ltda"_s);
+        PedeFecharPelaJanela(w);
+        EXPECT_FALSE(w.isVisible());
+    });
+    AbreCadastroEmitente();
+    EXPECT_EQ(Emitentes(), 0);
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{pergunta, pergunta, u"Operação Cancelada Com Sucesso!"_s}));
 }
 
 TEST_F(EmitenteTest, RecusaDoBancoDeixaATelaAbertaEmEdicao)

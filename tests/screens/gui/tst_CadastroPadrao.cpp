@@ -1,5 +1,6 @@
 #include "FormularioTeste.h"
 #include "ModulosTeste.h"
+#include "PeloDisplay.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kSucesso = u"Operação realizada com sucesso!"_s;
 const QString kCancelado = u"Operação Cancelada Com Sucesso!"_s;
+const QString kSairSemSalvar = u"Deseja sair sem salvar as informações digitadas?"_s;
 
 void Digita(TDBEditC *edit, const QString &texto)
 {
@@ -184,6 +186,45 @@ TEST_F(CadastroRegimeTest, F9NavegandoNaoGravaETeclasNaoFecham)
     EXPECT_TRUE(tela.isVisible());
     tela.BtnSair()->click();
     EXPECT_FALSE(tela.isVisible());
+}
+
+// The window manager's close is the register's own exit: Sair on a record shown, no question.
+TEST_F(CadastroRegimeTest, FecharDoGerenciadorNavegandoESair)
+{
+    M().TabCadastro.Close();
+    M().TabCadastro.ParamByName(u"codregime"_s).SetAsInteger(1);
+    M().TabCadastro.Open();
+    TFCadastroRegime tela(M().m);
+    tela.ListaChamada = &M().DSLista;
+    ASSERT_TRUE(MostraAtiva(tela));
+    ASSERT_FALSE(tela.BtnSair()->isHidden());
+    PedeFecharPelaJanela(tela);
+    EXPECT_FALSE(tela.isVisible());
+    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u'|').toStdString();
+    EXPECT_EQ(M().TabCadastro.State(), TDataSetState::Browse);
+}
+
+// With a record being typed it asks first: Não keeps the register and what was typed; Sim
+// leaves as Cancelar does, nothing stored.
+TEST_F(CadastroRegimeTest, FecharDoGerenciadorComDadosDigitadosPergunta)
+{
+    ModuloCadastro::Novo(M().m, &M().DSLista, [&](DataSource *lista) {
+        TFCadastroRegime tela(M().m);
+        tela.ListaChamada = lista;
+        ASSERT_TRUE(MostraAtiva(tela));
+        Digita(tela.edtNome, u"Imune"_s);
+        m_respondedor.Responde({false, true});
+        PedeFecharPelaJanela(tela);
+        EXPECT_TRUE(tela.isVisible());
+        EXPECT_EQ(tela.edtNome->text(), u"Imune"_s);
+        EXPECT_EQ(M().TabCadastro.State(), TDataSetState::Insert);
+        PedeFecharPelaJanela(tela);
+        EXPECT_FALSE(tela.isVisible());
+    });
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{kSairSemSalvar, kSairSemSalvar, kCancelado}));
+    ASSERT_EQ(m_respondedor.Alertas().size(), 3);
+    EXPECT_EQ(m_respondedor.Alertas()[0].tipo, TTipoAlerta::TANaoSim);
+    EXPECT_EQ(Valor(u"select count(*) from regimetributario where nomeregime = 'Imune'"_s), u"0"_s);
 }
 
 TEST_F(CadastroRegimeTest, EdicaoSemMudancaNaoAudita)

@@ -280,9 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)
 {
     using namespace DicaBarraTitulo;
-    for (const auto &cria : std::vector<std::function<std::unique_ptr<TTelaPadrao>()>>{
-             [] { return std::make_unique<TFCadastroPadrao>(); },
-             [] { return std::make_unique<TFCadastroBasicoPadrao>(); }}) {
+    // Whether the base screen's own exit closes it: Sair does; the base Cancelar only takes the
+    // focus (a module's Cancelar closes).
+    const std::vector<std::pair<std::function<std::unique_ptr<TTelaPadrao>()>, bool>> telas{
+        {[] { return std::make_unique<TFCadastroPadrao>(); }, true},
+        {[] { return std::make_unique<TFCadastroBasicoPadrao>(); }, false}};
+    for (const auto &[cria, fechaPelaSaida] : telas) {
         std::unique_ptr<TTelaPadrao> tela = cria();
         ASSERT_TRUE(MostraAtiva(*tela));
         const Qt::WindowFlags flags = tela->windowFlags();
@@ -293,11 +296,12 @@ TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)
         EXPECT_EQ(dicas->decoracoes & DecMenu, 0u);
         EXPECT_TRUE(dicas->decoracoes & DecTitulo);
 
-        // The window manager's close request reaches the window as a close event.
+        // The window manager's close request reaches the window as a close event, and runs the
+        // screen's own exit.
         QCloseEvent pedido;
         QCoreApplication::sendEvent(tela->windowHandle(), &pedido);
         QApplication::processEvents();
-        EXPECT_TRUE(tela->isVisible()) << tela->objectName().toStdString();
+        EXPECT_EQ(tela->isVisible(), !fechaPelaSaida) << tela->objectName().toStdString();
         tela->Fecha();
         EXPECT_FALSE(tela->isVisible());
     }

@@ -1,6 +1,7 @@
 #include "DBDateEditC.h"
 #include "FiltroTeste.h"
 #include "FormularioTeste.h"
+#include "PeloDisplay.h"
 #include "RespondedorTeste.h"
 #include "uFiltroPadrao.h"
 #include "uFuncoesModuloFiltro.h"
@@ -159,7 +160,10 @@ TEST(FiltroDialogo, MemoAcumulaLinhasComBarra)
     EXPECT_EQ(memo.toPlainText(), u"Nome Igual a\n | Nome Igual b\n | Nome Igual c"_s);
 }
 
-TEST(FiltroDialogo, TeclasF9F10EEnter)
+class TeclasFiltroTest : public ::testing::TestWithParam<EntregaTecla>
+{ };
+
+TEST_P(TeclasFiltroTest, F9F10EEnter)
 {
     QPlainTextEdit memo;
     {
@@ -170,10 +174,10 @@ TEST(FiltroDialogo, TeclasF9F10EEnter)
         ASSERT_TRUE(MostraAtiva(dialogo));
         EXPECT_EQ(QApplication::focusWidget(), dialogo.cbOperador());
         dialogo.cbOperador()->setCurrentIndex(0);
-        QTest::keyClick(dialogo.cbOperador(), Qt::Key_Return);
+        Tecla(GetParam(), *dialogo.cbOperador(), Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), dialogo.edtcampo());
         QTest::keyClicks(dialogo.edtcampo(), u"x"_s);
-        QTest::keyClick(dialogo.edtcampo(), Qt::Key_F10);
+        Tecla(GetParam(), *dialogo.edtcampo(), Qt::Key_F10);
         EXPECT_FALSE(dialogo.isVisible());
         EXPECT_TRUE(dialogo.Retorno.isEmpty());
         EXPECT_TRUE(memo.toPlainText().isEmpty());
@@ -186,11 +190,14 @@ TEST(FiltroDialogo, TeclasF9F10EEnter)
     dialogo.cbOperador()->setCurrentIndex(0);
     dialogo.edtcampo()->setFocus();
     QTest::keyClicks(dialogo.edtcampo(), u"x"_s);
-    QTest::keyClick(dialogo.edtcampo(), Qt::Key_F9);
+    Tecla(GetParam(), *dialogo.edtcampo(), Qt::Key_F9);
     EXPECT_FALSE(dialogo.isVisible());
     EXPECT_EQ(dialogo.Retorno, u" upper (nome) = upper('x')"_s);
     EXPECT_EQ(memo.toPlainText(), u"Nome Igual x"_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entregas, TeclasFiltroTest, ::testing::Values(EntregaTecla::Controle, EntregaTecla::Janela),
+                         [](const auto &info) { return std::string(NomeEntrega(info.param)); });
 
 class AplicaFiltroTest : public TesteComBanco
 {

@@ -1,6 +1,7 @@
 #include "DBGridC.h"
 #include "DBMemoC.h"
 #include "FormularioTeste.h"
+#include "PeloDisplay.h"
 #include "ModulosTeste.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
@@ -129,7 +130,11 @@ TEST_F(HistoricoTest, TodosOsRegistrosMostraExcluidos)
     EXPECT_EQ(Linhas().size(), 3);
 }
 
-TEST_F(HistoricoTest, VisualizaERelatorioEEscFecha)
+class EscHistoricoTest : public HistoricoTest, public ::testing::WithParamInterface<EntregaTecla>
+{ };
+
+// "Pressione ESC para Sair": Esc closes the viewer, then the history screen.
+TEST_P(EscHistoricoTest, VisualizaERelatorioEEscFecha)
 {
     ASSERT_TRUE(MostraAtiva(*m_tela));
     m_consulta->Last();
@@ -139,12 +144,15 @@ TEST_F(HistoricoTest, VisualizaERelatorioEEscFecha)
         if (!v)
             return;
         visto = v->dbmHistorico()->toPlainText();
-        QTest::keyClick(v->dbmHistorico(), Qt::Key_Escape);
+        Tecla(GetParam(), *v->dbmHistorico(), Qt::Key_Escape);
     });
     m_tela->VisualizaHistorico();
     EXPECT_EQ(visto, u"relatorio 2"_s);
     EXPECT_TRUE(m_tela->isVisible());
-    QTest::keyClick(m_tela->edtFiltro(), Qt::Key_Escape);
+    Tecla(GetParam(), *m_tela->edtFiltro(), Qt::Key_Escape);
     EXPECT_FALSE(m_tela->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entregas, EscHistoricoTest, ::testing::Values(EntregaTecla::Controle, EntregaTecla::Janela),
+                         [](const auto &info) { return std::string(NomeEntrega(info.param)); });
 } // namespace

@@ -2,6 +2,7 @@
 #include "DBLookupComboBoxC.h"
 #include "FormularioTeste.h"
 #include "ModulosTeste.h"
+#include "PeloDisplay.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "uEntradasRelatorio.h"
@@ -229,26 +230,28 @@ struct CasoTeclaLista
     QString clique;
 };
 
-class TeclasListaTest : public ListaPadraoTest, public ::testing::WithParamInterface<CasoTeclaLista>
+class TeclasListaTest : public ListaPadraoTest,
+                        public ::testing::WithParamInterface<std::tuple<CasoTeclaLista, EntregaTecla>>
 { };
 
+// Each key once per press, typed in the grid or delivered through the window as a display does.
 TEST_P(TeclasListaTest, SoComOBotaoVisivel)
 {
-    const CasoTeclaLista &caso = GetParam();
+    const auto &[caso, entrega] = GetParam();
     TFListaRegime lista(M());
     ASSERT_TRUE(MostraAtiva(lista));
     QPushButton *botao = (lista.*caso.botao)();
     botao->hide();
-    QTest::keyClick(lista.DGLista(), caso.tecla);
+    Tecla(entrega, *lista.DGLista(), caso.tecla);
     EXPECT_TRUE(lista.Cliques.isEmpty());
     botao->show();
-    QTest::keyClick(lista.DGLista(), caso.tecla);
+    Tecla(entrega, *lista.DGLista(), caso.tecla);
     EXPECT_EQ(lista.Cliques, QStringList{caso.clique});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Teclas, TeclasListaTest,
-    ::testing::Values(CasoTeclaLista{"F1", Qt::Key_F1, &TFListaPadrao::BtnNovo, u"Novo"_s},
+    ::testing::Combine(::testing::Values(CasoTeclaLista{"F1", Qt::Key_F1, &TFListaPadrao::BtnNovo, u"Novo"_s},
                       CasoTeclaLista{"F2", Qt::Key_F2, &TFListaPadrao::BtnAlterar, u"Alterar"_s},
                       CasoTeclaLista{"F3", Qt::Key_F3, &TFListaPadrao::BtnApagar, u"Excluir"_s},
                       CasoTeclaLista{"F4", Qt::Key_F4, &TFListaPadrao::BtnPesquisa, u"Pesquisar"_s},
@@ -256,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Contato shares the hint but has no key.
                       CasoTeclaLista{"F8", Qt::Key_F8, &TFListaPadrao::BtnSuporte, u"Suporte"_s},
                       CasoTeclaLista{"F9", Qt::Key_F9, &TFListaPadrao::BtnSair, u"Sair"_s}),
-    [](const auto &info) { return std::string(info.param.nome); });
+                       ::testing::Values(EntregaTecla::Controle, EntregaTecla::Janela)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).nome) + '_' + NomeEntrega(std::get<1>(info.param));
+    });
 
 TEST_F(ListaPadraoTest, DuploCliqueAlteraMesmoComOBotaoOculto)
 {

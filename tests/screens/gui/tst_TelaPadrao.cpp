@@ -3,6 +3,7 @@
 #include "FormularioTeste.h"
 #include "ModulosTeste.h"
 #include "RespondedorTeste.h"
+#include "PeloDisplay.h"
 #include "TestSupport.h"
 #include "UFuncoesFormulariosPadrao.h"
 #include "uEditarLista.h"
@@ -46,7 +47,12 @@ private:
     int m_toma;
 };
 
-TEST(TelaPadrao, PreviaDasTeclasDaTelaEmbutidaPrimeiro)
+class PreviaTest : public ::testing::TestWithParam<EntregaTecla>
+{ };
+
+// Each press is previewed once, innermost screen first, whether it reaches the control straight
+// or through the window as a display delivers it (the window's event is the control's).
+TEST_P(PreviaTest, UmaVezPorTeclaDaTelaEmbutidaPrimeiro)
 {
     QStringList registro;
     TelaTeclas externa(u"Externa"_s, registro, Qt::Key_A);
@@ -55,15 +61,25 @@ TEST(TelaPadrao, PreviaDasTeclasDaTelaEmbutidaPrimeiro)
     externa.layout()->addWidget(interna);
     ASSERT_TRUE(MostraAtiva(externa));
 
-    QTest::keyClick(interna->edit, Qt::Key_F5);
-    QTest::keyClick(interna->edit, Qt::Key_F6);
-    QTest::keyClick(interna->edit, Qt::Key_A);
-    QTest::keyClick(interna->edit, Qt::Key_B);
+    for (Qt::Key tecla : {Qt::Key_F5, Qt::Key_F6, Qt::Key_A, Qt::Key_B})
+        Tecla(GetParam(), *interna->edit, tecla);
     EXPECT_EQ(registro,
               (QStringList{u"Interna:F5"_s, u"Externa:F5"_s, u"Interna:F6"_s, u"Interna:A"_s, u"Externa:A"_s,
                            u"Interna:B"_s, u"Externa:B"_s}));
     // A taken key never reaches the control.
     EXPECT_EQ(interna->edit->text(), u"b"_s);
+
+    // With the focus on the screen itself, as after TiraFoco: the next keys still count, once each.
+    registro.clear();
+    externa.TiraFoco();
+    ASSERT_EQ(QApplication::focusWidget(), &externa);
+    for (Qt::Key tecla : {Qt::Key_F5, Qt::Key_F5}) {
+        if (GetParam() == EntregaTecla::Janela)
+            QTest::keyClick(externa.windowHandle(), tecla);
+        else
+            QTest::keyClick(&externa, tecla);
+    }
+    EXPECT_EQ(registro, (QStringList{u"Externa:F5"_s, u"Externa:F5"_s}));
 
     // The embedded screen is a component; its own controls are not.
     const QList<QObject *> componentes = externa.Componentes();
@@ -72,6 +88,9 @@ TEST(TelaPadrao, PreviaDasTeclasDaTelaEmbutidaPrimeiro)
     EXPECT_FALSE(componentes.contains(interna->edit));
     EXPECT_EQ(componentes.indexOf(externa.edit) < componentes.indexOf(interna), true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entregas, PreviaTest, ::testing::Values(EntregaTecla::Controle, EntregaTecla::Janela),
+                         [](const auto &info) { return std::string(NomeEntrega(info.param)); });
 
 TEST(TelaPadrao, SoOsBotoesFecham)
 {
@@ -102,27 +121,39 @@ public:
     int confirmar = 0, cancelar = 0;
 };
 
-TEST(CadastroBasicoPadrao, TeclasChamamOsHandlersSemFechar)
+class TeclasCadastroBasicoTest : public ::testing::TestWithParam<EntregaTecla>
+{ };
+
+TEST_P(TeclasCadastroBasicoTest, ChamamOsHandlersSemFechar)
 {
     int suporte = 0;
     RegistraRotina(TRotinaModulo::SuporteRemoto, [&] { ++suporte; });
+    RespondedorTeste respondedor;
     TFBasicoTeste tela;
     auto *edit = new QLineEdit(tela.PainelSuperior());
     ASSERT_TRUE(MostraAtiva(tela));
     EXPECT_EQ(tela.focusWidget(), edit);
     tela.BtnConfirmar()->setEnabled(false);
-    QTest::keyClick(edit, Qt::Key_F9);
-    QTest::keyClick(edit, Qt::Key_F10);
-    QTest::keyClick(edit, Qt::Key_F7);
-    QTest::keyClick(edit, Qt::Key_F4, Qt::AltModifier);
-    QTest::keyClick(edit, Qt::Key_Escape);
+    Tecla(GetParam(), *edit, Qt::Key_F9);
+    Tecla(GetParam(), *edit, Qt::Key_F10);
+    Tecla(GetParam(), *edit, Qt::Key_F7);
+    Tecla(GetParam(), *edit, Qt::Key_F4, Qt::AltModifier);
+    Tecla(GetParam(), *edit, Qt::Key_Escape);
     tela.close();
     EXPECT_EQ(tela.confirmar, 1);
     EXPECT_EQ(tela.cancelar, 1);
     EXPECT_EQ(suporte, 1);
     EXPECT_TRUE(tela.isVisible());
+    // The window manager's close is its exit, Cancelar: with no record being typed, no question.
+    PedeFecharPelaJanela(tela);
+    EXPECT_EQ(tela.cancelar, 2);
+    EXPECT_TRUE(respondedor.Textos().isEmpty());
     LimpaRotinas();
 }
+
+INSTANTIATE_TEST_SUITE_P(Entregas, TeclasCadastroBasicoTest,
+                         ::testing::Values(EntregaTecla::Controle, EntregaTecla::Janela),
+                         [](const auto &info) { return std::string(NomeEntrega(info.param)); });
 
 // A register whose Confirmar finds a field missing, as the standard save tells it.
 class TFFaltaCampo : public TFCadastroBasicoPadrao

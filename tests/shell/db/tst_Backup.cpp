@@ -5,6 +5,7 @@
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
 #include "OuvinteQueConta.h"
+#include "PeloDisplay.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "proc/Processo.h"
@@ -321,5 +322,40 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     const QStringList textos = respondedor.Textos();
     EXPECT_TRUE(std::any_of(textos.cbegin(), textos.cend(), [](const QString &t) { return t.startsWith(kSucesso); }))
         << textos.join(u'\n').toStdString();
+    EXPECT_EQ(Registros(), 1);
+}
+
+// A close request while the copy runs (the window manager's close button or Alt+F4) is ignored:
+// the window stays and the copy completes.
+TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
+{
+    PastaPostgresFalsa(14000000, 1001,
+                       "i=0; while [ ! -e liberado ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "[ -e liberado ] || exit 1");
+    bool pedido = false;
+    bool ficou = false;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget *janela = JanelaCopia();
+        if (pedido || !janela || !QFile::exists(Copia()))
+            return;
+        pedido = true;
+        PedeFecharPelaJanela(*janela);
+        ficou = JanelaCopia() == janela;
+        QFile liberado(CaminhoBase(u"POSTGRESQL/liberado"_s));
+        liberado.open(QIODevice::WriteOnly);
+    });
+    vigia.start();
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+    vigia.stop();
+
+    ASSERT_TRUE(pedido) << "the window was not seen while pg_dump ran";
+    EXPECT_TRUE(ficou);
+    const QStringList textos = respondedor.Textos();
+    EXPECT_TRUE(std::any_of(textos.cbegin(), textos.cend(), [](const QString &t) { return t.startsWith(kSucesso); }))
+        << textos.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Copia()));
     EXPECT_EQ(Registros(), 1);
 }

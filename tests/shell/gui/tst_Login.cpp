@@ -1,5 +1,7 @@
 #include "tst_LoginBanco.h"
 
+#include "PeloDisplay.h"
+
 #include "uInicio.h"
 #include "uLogin.h"
 #include "uPrincipal.h"
@@ -97,6 +99,53 @@ TEST(Login, EmpresaSemEmitenteAbreCadastroAposSenha)
     EXPECT_EQ(m.conexao.QFuncionarioLogado.FieldByName(u"nomefuncionario"_s).AsString(), u"Ana Souza"_s);
     EXPECT_FALSE(m.listaBancos.DBLogin.Connected());
 }
+
+struct CasoEnterLogin
+{
+    const char *nome;
+    QString botao;
+    bool fecha;            // the window ends
+    QStringList mensagens; // what the clerk reads
+    int suportes;          // remote-support starts
+};
+
+class EnterLoginTest : public ::testing::TestWithParam<CasoEnterLogin>
+{ };
+
+// Keys as a display delivers them: Enter moves from field to field and, on a button, clicks it.
+TEST_P(EnterLoginTest, NoBotaoClica)
+{
+    EXIGE_POSTGRES();
+    const CasoEnterLogin &caso = GetParam();
+    EmpresaTeste empresa(servidor, u"Alfa"_s);
+    GravaArquivoIni(servidor, empresa.Nome());
+    RespondedorTeste respondedor;
+    ModulosLogin m;
+    int suportes = 0;
+    RegistraRotina(TRotinaModulo::SuporteRemoto, [&] { ++suportes; });
+
+    TFLogin login;
+    login.show();
+    login.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    ASSERT_TRUE(ListaCarregada(login));
+    auto *usuario = login.findChild<QLineEdit *>(u"EdtUsuario"_s);
+    TeclaPelaJanela(*usuario, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), login.findChild<QLineEdit *>(u"EdtSenha"_s));
+    TeclaPelaJanela(*login.findChild<QPushButton *>(caso.botao), Qt::Key_Return);
+    LimpaRotinas();
+
+    EXPECT_EQ(login.isVisible(), !caso.fecha);
+    EXPECT_EQ(respondedor.Textos(), caso.mensagens);
+    EXPECT_EQ(suportes, caso.suportes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Botoes, EnterLoginTest, ::testing::Values(
+    CasoEnterLogin{"Confirmar", u"BtnConfirmar"_s, false,
+                   {u"Senha ou Usuário incorreto, por favor tente novamente."_s}, 0},
+    CasoEnterLogin{"Cancelar", u"BtnCancelar"_s, true, {}, 0},
+    CasoEnterLogin{"Suporte", u"PngBitBtn1"_s, false, {}, 1}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(Login, ApenasUmaChaveNaoEntraSozinho)
 {
