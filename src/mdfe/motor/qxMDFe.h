@@ -249,7 +249,9 @@ private:
     void DepoisDaTrava(std::function<void()> acao);
     // Returns the key committed; throws when the row changed since `antes` was read.
     QString AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes);
-    void DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
+    // The key off the row again, back to `antes`, when the row still holds it unanswered; false
+    // when it does not (another workstation wrote it meanwhile).
+    bool DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
     // False when the row no longer holds the key sent: nothing is stored.
     bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
     bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
