@@ -355,6 +355,25 @@ bool TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &a
     return q.RowsAffected() > 0;
 }
 
+bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes)
+{
+    try {
+        TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
+        if (!trava.Tentar())
+            return false;
+        const auto linha = ControllerMdfeXml::Obter(CodMdfe);
+        if (!linha || linha->Codxmlmdfe <= 0 || linha->Idmdfe.trimmed() != chave
+            || linha->Codigoretornoerro.HasValue() || linha->Status.trimmed() != antes.Status.trimmed()
+            || linha->Numeroprotocolo.trimmed() != antes.Numeroprotocolo.trimmed()
+            || linha->Numerorecibo.trimmed() != antes.Numerorecibo.trimmed())
+            return false;
+        return DevolverLinha(CodMdfe, chave, antes);
+    } catch (const std::exception &) {
+        // The key stays; a situation query settles it.
+        return false;
+    }
+}
+
 bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
 {
     if (Componente().Manifestos().Count() == 0)
@@ -471,22 +490,17 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         QString recusa;
         try {
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
-        } catch (const EPedidoRetido &retido) {
-            // Held back with the lock lost: another workstation may hold the row now. When nothing
-            // of the reception left, the key goes off the row still as this transmission left it,
-            // and the manifest can be edited; otherwise the key stays, and the next transmission
-            // settles it by its situation query.
-            if (!NadaSaiuTransmitir(envio))
-                throw;
-            bool devolvida = false;
-            try {
-                devolvida = DevolverLinha(CodMdfe, chave, antes);
-            } catch (const std::exception &) {
-            }
-            if (!devolvida)
-                throw;
-            Mensagem = retido.Message() + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
-            return false;
+        } catch (const EPedidoRetido &) {
+            // Held back with the lock lost: the row is another workstation's to write now. When
+            // nothing of the reception left, the key goes off the row once the lock is had again
+            // and the row is still as this transmission left it; otherwise it stays, and the next
+            // transmission settles it by its situation query.
+            if (NadaSaiuTransmitir(envio))
+                DepoisDaTrava([this, CodMdfe, chave, antes, &Mensagem] {
+                    if (DevolverChaveRetida(CodMdfe, chave, antes))
+                        Mensagem += kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
+                });
+            throw;
         } catch (const std::exception &e) {
             if (NadaSaiuTransmitir(envio)) {
                 // Name, connection or handshake failed, or the send stopped before the request:

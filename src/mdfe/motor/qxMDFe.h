@@ -252,6 +252,11 @@ private:
     // The key off the row again, back to `antes`, when the row still holds it unanswered; false
     // when it does not (another workstation wrote it meanwhile).
     bool DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
+    // After a transmission that lost its lock before anything of its reception left: with the
+    // lock taken again (no wait), DevolverLinha when the row is still as that transmission left
+    // it. False when another workstation holds the lock or wrote the row, or the database fails:
+    // the key then stays for a situation query to settle.
+    bool DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes);
     // False when the row no longer holds the key sent: nothing is stored.
     bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
     bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
