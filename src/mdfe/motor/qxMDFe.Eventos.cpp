@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,8 +148,9 @@ QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int
     const QString arquivoDela = motivo.isEmpty()
         ? u"o XML dela não está neste computador"_s
         : u"o arquivo \"%1\" não vale como o XML dela: %2"_s.arg(arquivo, motivo);
-    const QString copia = motivo.isEmpty() ? u"copiado para \"%1\" neste computador"_s.arg(arquivo)
-                                           : u"copiado para \"%1\" neste computador, no lugar desse arquivo"_s.arg(arquivo);
+    const QString copia = (motivo.isEmpty() ? u"copiado para \"%1\" neste computador"_s
+                                            : u"copiado para \"%1\" neste computador, no lugar desse arquivo"_s)
+                              .arg(arquivo);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 "
            "nº %2 (%3), e %4. Nada foi enviado.\r\n"
            "Para resolver: consulte a situação do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, "
@@ -167,7 +167,7 @@ QString IdDaInclusaoEventos(const QString &chave, TZORoTipoEvento tipo, int sequ
 }
 
 // The bytes of a file as outside input: a symbolic link, anything but a regular file or a file
-// past the input limit is refused with why (Motivo); nullopt, Motivo empty, when there is none.
+// past the input limit is refused with why (motivo); nullopt, motivo empty, when there is none.
 std::optional<QByteArray> LerArquivoDoEventoEventos(const QString &caminho, QString &motivo)
 {
     motivo.clear();
@@ -178,13 +178,13 @@ std::optional<QByteArray> LerArquivoDoEventoEventos(const QString &caminho, QStr
         if (erro == ENOENT)
             return std::nullopt;
         motivo = erro == ELOOP ? u"ele é um link simbólico, não um arquivo"_s
-                               : u"não foi possível lê-lo (%1)"_s.arg(QString::fromLocal8Bit(std::strerror(erro)));
+                               : u"não foi possível lê-lo (erro %1 do sistema)"_s.arg(erro);
         return std::nullopt;
     }
     QFile arquivo;
     if (!arquivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        motivo = u"não foi possível lê-lo (%1)"_s.arg(arquivo.errorString());
+        motivo = u"não foi possível lê-lo"_s;
         return std::nullopt;
     }
     struct stat info {};
@@ -204,7 +204,7 @@ std::optional<QByteArray> LerArquivoDoEventoEventos(const QString &caminho, QStr
         return std::nullopt;
     }
     if (arquivo.error() != QFileDevice::NoError) {
-        motivo = u"não foi possível lê-lo (%1)"_s.arg(arquivo.errorString());
+        motivo = u"não foi possível lê-lo"_s;
         return std::nullopt;
     }
     return bytes;
@@ -431,7 +431,8 @@ bool TqxMDFe::CondutorJaIncluido(const QString &Chave, const QString &Situacao, 
 std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
                                                             QString &Motivo) const
 {
-    const std::optional<QByteArray> bytes = LerArquivoDoEventoEventos(CaminhoXmlEvento(Chave.trimmed(), IdDigitos), Motivo);
+    const std::optional<QByteArray> bytes =
+        LerArquivoDoEventoEventos(CaminhoXmlEvento(Chave.trimmed(), IdDigitos), Motivo);
     if (!bytes)
         return std::nullopt;
     const QString texto = DecodificaTextoArquivo(*bytes);

@@ -338,7 +338,7 @@ QString TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes)
 
 // Nothing of the request left the machine: the row goes back to what it held before the key
 // was committed (the signed file may be written over; the authority never saw it). Only over the
-// row as this transmission left it, in one statement: it holds without the lock too.
+// row still holding the key unanswered, in one statement.
 bool TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes)
 {
     Query q(TDM1::GetConn());

@@ -166,8 +166,8 @@ protected:
               "</xMunDescarga><chNFe>35240311222333000181550010000009991000009990</chNFe></infDoc></evIncDFeMDFe>"
             : "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor><xNome>ANTERIOR</xNome><CPF>"
               "71428793860</CPF></condutor></evIncCondutorMDFe>";
-        const QByteArray evento = "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><infEvento "
-                                  "Id=\"ID" + id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>"
+        const QByteArray evento = "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                                  "<infEvento Id=\"ID" + id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>"
             + QByteArray(TPkiTeste::kCnpjCliente) + "</CNPJ><chMDFe>" + chave.toUtf8()
             + "</chMDFe><dhEvento>2024-03-06T09:00:00-03:00</dhEvento><tpEvento>" + codigo.toUtf8()
             + "</tpEvento><nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento><detEvento versaoEvento=\"3.00\">"

@@ -46,8 +46,8 @@ QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QSt
     const QString copia = motivo.isEmpty() ? u"\"%1\" neste computador"_s.arg(arquivo)
                                            : u"\"%1\" neste computador, no lugar desse arquivo"_s.arg(arquivo);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 nº "
-           "%2 (%3), e %4. Nada foi enviado.\r\nPara resolver: consulte a situação do MDF-e (Consultar); quando a SEFAZ "
-           "mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: "
+           "%2 (%3), e %4. Nada foi enviado.\r\nPara resolver: consulte a situação do MDF-e (Consultar); quando a "
+           "SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: "
            "copiado para %5, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(
                nome, QString::number(contador), mostra, xml, copia);
 }
@@ -406,7 +406,8 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
     const TCasoArquivoDaInclusao casos[] = {
         {"processado_real", [](const auto &a, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, a.dois)); },
          [](const auto &) { return QString(); }},
-        {"outro_mdfe_com_o_condutor", [](const auto &a, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, a.doisDeOutro)); },
+        {"outro_mdfe_com_o_condutor",
+         [](const auto &a, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, a.doisDeOutro)); },
          [&](const auto &a) { return outroEvento(a.chaveDeOutro, 2); }},
         {"pedido_sem_resposta",
          [](const auto &a, const QString &c) {
