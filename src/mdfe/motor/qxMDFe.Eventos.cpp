@@ -19,6 +19,9 @@
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDoWebServices.h"
+#include "ssl/AssinaturaXml.h"
+#include "util/LimitesEntrada.h"
+#include "util/TextoArquivo.h"
 #include "zcnConversao.h"
 
 #include <QFile>
@@ -26,6 +29,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -129,19 +137,77 @@ void GuardaSequenciaEventos(int codmdfe, TZORoTipoEvento tipo, int sequencia)
 }
 
 // Why nothing was sent while the counter holds an inclusion the authority's answer does not show
-// (it shows up to Mostrada) and no file on this disk backs it, and what settles it.
-QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int mostrada, const QString &arquivo)
+// (it shows up to Mostrada) and no file on this disk backs it (Motivo: why the file found there
+// does not; empty when there is none), and what settles it.
+QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int mostrada, const QString &arquivo,
+                                        const QString &motivo)
 {
     const QString nome = tipo == teInclusaoDFe ? u"DF-e"_s : u"condutor"_s;
     const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
                                         : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
+    const QString arquivoDela = motivo.isEmpty()
+        ? u"o XML dela não está neste computador"_s
+        : u"o arquivo \"%1\" não vale como o XML dela: %2"_s.arg(arquivo, motivo);
+    const QString copia = (motivo.isEmpty() ? u"copiado para \"%1\" neste computador"_s
+                                            : u"copiado para \"%1\" neste computador, no lugar desse arquivo"_s)
+                              .arg(arquivo);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 "
-           "nº %2 (%3), e o XML dela não está neste computador. Nada foi enviado.\r\n"
+           "nº %2 (%3), e %4. Nada foi enviado.\r\n"
            "Para resolver: consulte a situação do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, "
-           "repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: copiado para \"%4\" neste "
-           "computador, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(nome)
+           "repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: %5, a inclusão segue. Se "
+           "nenhuma estação tiver esse XML, procure o suporte."_s.arg(nome)
                .arg(sequencia)
-               .arg(mostra, arquivo);
+               .arg(mostra, arquivoDela, copia);
+}
+
+// The identifier digits of that inclusion of the key: event code, key and two-digit sequence.
+QString IdDaInclusaoEventos(const QString &chave, TZORoTipoEvento tipo, int sequencia)
+{
+    return TipoEventoToStr(tipo) + chave.trimmed() + u"%1"_s.arg(sequencia, 2, 10, QChar(u'0'));
+}
+
+// The bytes of a file as outside input: a symbolic link, anything but a regular file or a file
+// past the input limit is refused with why (motivo); nullopt, motivo empty, when there is none.
+std::optional<QByteArray> LerArquivoDoEventoEventos(const QString &caminho, QString &motivo)
+{
+    motivo.clear();
+    // Not through a link, and a named pipe does not hold the reading.
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == ENOENT)
+            return std::nullopt;
+        motivo = erro == ELOOP ? u"ele é um link simbólico, não um arquivo"_s
+                               : u"não foi possível lê-lo (erro %1 do sistema)"_s.arg(erro);
+        return std::nullopt;
+    }
+    QFile arquivo;
+    if (!arquivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        motivo = u"não foi possível lê-lo"_s;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        motivo = u"ele não é um arquivo comum"_s;
+        return std::nullopt;
+    }
+    const QString excede = u"ele passa de %1, o tamanho máximo aceito"_s.arg(
+        LimitesEntrada::TextoTamanho(LimitesEntrada::TamanhoMaximo));
+    if (info.st_size > LimitesEntrada::TamanhoMaximo) {
+        motivo = excede;
+        return std::nullopt;
+    }
+    QByteArray bytes = arquivo.read(LimitesEntrada::TamanhoMaximo + 1);
+    if (bytes.size() > LimitesEntrada::TamanhoMaximo) {
+        motivo = excede;
+        return std::nullopt;
+    }
+    if (arquivo.error() != QFileDevice::NoError) {
+        motivo = u"não foi possível lê-lo"_s;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // "Cancelado" or "Encerrado" when the authority's answer or the stored row says the manifest
@@ -277,7 +343,8 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
             continue;
         const QString arquivo = CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos);
-        if (!QFileInfo(arquivo).isFile()) {
+        QString motivo;
+        if (!RegistroNoArquivo(Chave, e.IdDigitos, motivo)) {
             try {
                 GravarXmlEvento(arquivo, e.Xml);
             } catch (const std::exception &erro) {
@@ -312,19 +379,22 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
     const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
     int piso = 0;
     int mostrada = 0;
+    QString motivo;
     Sequencia = ProximaSequenciaEvento(*mdfe, Tipo, Situacao, Chave, piso, mostrada, [&](int sequencia) {
-        return QFileInfo(CaminhoXmlInclusao(Chave, Tipo, sequencia)).isFile();
+        return RegistroNoArquivo(Chave, IdDaInclusaoEventos(Chave, Tipo, sequencia), motivo).has_value();
     });
     if (Sequencia == 0) {
-        Mensagem = TextoInclusaoNaoMostradaEventos(Tipo, piso, mostrada, CaminhoXmlInclusao(Chave, Tipo, piso));
+        Mensagem =
+            TextoInclusaoNaoMostradaEventos(Tipo, piso, mostrada, CaminhoXmlInclusao(Chave, Tipo, piso), motivo);
         return false;
     }
     for (TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, Tipo)) {
         if (e.Sequencia <= piso)
             continue;
         Mensagem = e.xMotivo;
-        const QString arquivo = CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos);
-        if (!QFileInfo(arquivo).isFile() && !GravarArquivoDoEvento(Chave.trimmed(), e.IdDigitos, e.Xml, Mensagem))
+        // A file there that does not read as this registration is replaced by it.
+        if (!RegistroNoArquivo(Chave, e.IdDigitos, motivo)
+            && !GravarArquivoDoEvento(Chave.trimmed(), e.IdDigitos, e.Xml, Mensagem))
             return false;
         // The stored counter follows what the authority holds.
         GuardaSequenciaEventos(CodMdfe, Tipo, e.Sequencia);
@@ -348,13 +418,55 @@ bool TqxMDFe::CondutorJaIncluido(const QString &Chave, const QString &Situacao, 
     for (const TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, teInclusaoCondutor))
         if (EhEste(e.Xml))
             return true;
-    // Those the answer may not show yet: the processed files stored below the next sequence.
-    for (int seq = 1; seq < Proxima; ++seq) {
-        QFile arquivo(CaminhoXmlInclusao(Chave, teInclusaoCondutor, seq));
-        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly) && EhEste(QString::fromUtf8(arquivo.readAll())))
+    // Those the answer may not show yet: the processed files stored below the next sequence that
+    // read as their registrations.
+    QString motivo;
+    for (int seq = 1; seq < Proxima; ++seq)
+        if (const auto e = RegistroNoArquivo(Chave, IdDaInclusaoEventos(Chave, teInclusaoCondutor, seq), motivo);
+            e && EhEste(e->Xml))
             return true;
-    }
     return false;
+}
+
+std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
+                                                            QString &Motivo) const
+{
+    const std::optional<QByteArray> bytes =
+        LerArquivoDoEventoEventos(CaminhoXmlEvento(Chave.trimmed(), IdDigitos), Motivo);
+    if (!bytes)
+        return std::nullopt;
+    const QString texto = DecodificaTextoArquivo(*bytes);
+    // Read as the situation answer's events are.
+    const QList<TEventoRegistrado> eventos = EventosRegistradosNaSituacao(texto);
+    const auto esse = std::find_if(eventos.cbegin(), eventos.cend(),
+                                   [&](const TEventoRegistrado &e) { return e.IdDigitos == IdDigitos; });
+    if (esse == eventos.cend()) {
+        const QString cStat = ConteudoElemento(ConteudoElemento(texto, u"retEventoMDFe"_s), u"cStat"_s).trimmed();
+        if (!eventos.isEmpty())
+            Motivo = u"ele é o registro de outro evento (ID%1)"_s.arg(eventos.first().IdDigitos);
+        else if (!cStat.isEmpty())
+            Motivo = u"a resposta da SEFAZ nele tem o código %1, não o de evento registrado (135 ou 136)"_s.arg(cStat);
+        else
+            Motivo = u"ele não traz o evento com a resposta da SEFAZ que o registrou (código 135 ou 136)"_s;
+        return std::nullopt;
+    }
+    // The event as its issuer signed it, in the namespace the processed event gives it.
+    const QString evento = ConteudoElemento(esse->Xml, u"eventoMDFe"_s, true);
+    QString erro;
+    if (!evento.contains(u"Signature"_s)) {
+        Motivo = u"o evento nele não está assinado"_s;
+        return std::nullopt;
+    }
+    const QString assinado =
+        u"<procEventoMDFe xmlns=\"%1\">"_s.arg(kNamespaceMDFe.toString()) + evento + u"</procEventoMDFe>"_s;
+    if (!VerificarAssinaturaXml(assinado.toUtf8(), erro, u"infEvento"_s)) {
+        while (erro.endsWith(u'.') || erro.endsWith(u'\n') || erro.endsWith(u'\r'))
+            erro.chop(1);
+        Motivo = u"a assinatura do evento nele não confere (%1)"_s.arg(erro.simplified());
+        return std::nullopt;
+    }
+    Motivo.clear();
+    return *esse;
 }
 
 int TqxMDFe::PrimeiroMunicipioDescarga(const TMdfe &Mdfe)
@@ -395,14 +507,17 @@ QString TqxMDFe::CaminhoXmlEvento(const QString &Chave, const QString &IdDigitos
 
 QString TqxMDFe::CaminhoXmlInclusao(const QString &Chave, TZORoTipoEvento Tipo, int Sequencia) const
 {
-    return CaminhoXmlEvento(Chave.trimmed(),
-                            TipoEventoToStr(Tipo) + Chave.trimmed() + u"%1"_s.arg(Sequencia, 2, 10, QChar(u'0')));
+    return CaminhoXmlEvento(Chave.trimmed(), IdDaInclusaoEventos(Chave, Tipo, Sequencia));
 }
 
 void TqxMDFe::GravarXmlEvento(const QString &NomeArquivo, const QString &ConteudoXML)
 {
     if (ConteudoXML.trimmed().isEmpty())
         throw Exception(u"O retorno da SEFAZ não trouxe o XML do evento."_s);
+    // A link in its place is taken away, never written through.
+    if (QFileInfo(NomeArquivo).isSymLink() && !QFile::remove(NomeArquivo))
+        throw Exception(u"Não foi possível gravar \"%1\": o link simbólico nesse lugar não pôde ser removido."_s.arg(
+            NomeArquivo));
     if (!Componente().Gravar(NomeArquivo, ConteudoXML, {}, true))
         throw Exception(u"Não foi possível gravar \"%1\"."_s.arg(NomeArquivo));
 }

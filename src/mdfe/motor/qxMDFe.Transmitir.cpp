@@ -11,6 +11,7 @@
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "REZaVOvException.h"
+#include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "http/HttpCliente.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
@@ -103,6 +104,13 @@ QString MensagemFalhaTransmitir(const std::exception &e, int cStat)
         return u"Rejeição 578: informar CIOT ou Contratante e CEP de Carregamento/Descarregamento."_s + kCrLfTransmitir
             + mensagem;
     return mensagem;
+}
+
+// Whether nothing of the reception left this machine: no answer, and no byte of a request was
+// handed on (name, connection or handshake failed, or the request was held back before it left).
+bool NadaSaiuTransmitir(const TMDFeRecepcao &envio)
+{
+    return envio.cStat == 0 && !envio.PedidoPodeTerChegado;
 }
 
 // Issuer, model, series and number: the part of a key that two builds of one manifest share.
@@ -329,15 +337,41 @@ QString TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes)
 }
 
 // Nothing of the request left the machine: the row goes back to what it held before the key
-// was committed (the signed file may be written over; the authority never saw it).
-void TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes)
+// was committed (the signed file may be written over; the authority never saw it). Only over the
+// row still holding the key unanswered, in one statement.
+bool TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes)
 {
-    auto linha = ObterXmlMdfe(CodMdfe);
-    if (linha->Idmdfe.trimmed() != chave)
-        return;
-    linha->Idmdfe = antes.Codxmlmdfe > 0 ? antes.Idmdfe : QString();
-    linha->Codigoretornoerro = antes.Codxmlmdfe > 0 ? antes.Codigoretornoerro : NullableInteger();
-    LinhasMDFe::GravarColunas(*linha, {u"Idmdfe"_s, u"Codigoretornoerro"_s});
+    Query q(TDM1::GetConn());
+    q.SetSQL(u"UPDATE xmlmdfe SET idmdfe = :antes, codigoretornoerro = :erro WHERE codmdfe = :codmdfe"
+             " AND idmdfe = :chave AND codigoretornoerro IS NULL"_s);
+    q.ParamByName(u"antes"_s).SetAsString(antes.Codxmlmdfe > 0 ? antes.Idmdfe : QString());
+    if (antes.Codxmlmdfe > 0 && antes.Codigoretornoerro.HasValue())
+        q.ParamByName(u"erro"_s).SetAsInteger(antes.Codigoretornoerro.Value());
+    else
+        q.ParamByName(u"erro"_s).SetNull(FieldType::Integer);
+    q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
+    q.ParamByName(u"chave"_s).SetAsString(chave);
+    q.ExecSQL();
+    return q.RowsAffected() > 0;
+}
+
+bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes)
+{
+    try {
+        TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
+        if (!trava.Tentar())
+            return false;
+        const auto linha = ControllerMdfeXml::Obter(CodMdfe);
+        if (!linha || linha->Codxmlmdfe <= 0 || linha->Idmdfe.trimmed() != chave
+            || linha->Codigoretornoerro.HasValue() || linha->Status.trimmed() != antes.Status.trimmed()
+            || linha->Numeroprotocolo.trimmed() != antes.Numeroprotocolo.trimmed()
+            || linha->Numerorecibo.trimmed() != antes.Numerorecibo.trimmed())
+            return false;
+        return DevolverLinha(CodMdfe, chave, antes);
+    } catch (const std::exception &) {
+        // The key stays; a situation query settles it.
+        return false;
+    }
 }
 
 bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
@@ -457,11 +491,18 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         try {
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
         } catch (const EPedidoRetido &) {
-            // Held back with the lock lost: the row is another workstation's to write now; the
-            // key stays, and the next transmission settles it by its situation query.
+            // Held back with the lock lost: the row is another workstation's to write now. When
+            // nothing of the reception left, the key goes off the row once the lock is had again
+            // and the row is still as this transmission left it; otherwise it stays, and the next
+            // transmission settles it by its situation query.
+            if (NadaSaiuTransmitir(envio))
+                DepoisDaTrava([this, CodMdfe, chave, antes, &Mensagem] {
+                    if (DevolverChaveRetida(CodMdfe, chave, antes))
+                        Mensagem += kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
+                });
             throw;
         } catch (const std::exception &e) {
-            if (envio.cStat == 0 && !envio.PedidoPodeTerChegado) {
+            if (NadaSaiuTransmitir(envio)) {
                 // Name, connection or handshake failed, or the send stopped before the request:
                 // the authority cannot hold the key.
                 DevolverLinha(CodMdfe, chave, antes);

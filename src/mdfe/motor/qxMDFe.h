@@ -249,7 +249,14 @@ private:
     void DepoisDaTrava(std::function<void()> acao);
     // Returns the key committed; throws when the row changed since `antes` was read.
     QString AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes);
-    void DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
+    // The key off the row again, back to `antes`, when the row still holds it unanswered; false
+    // when it does not (another workstation wrote it meanwhile).
+    bool DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
+    // After a transmission that lost its lock before anything of its reception left: with the
+    // lock taken again (no wait), DevolverLinha when the row is still as that transmission left
+    // it. False when another workstation holds the lock or wrote the row, or the database fails:
+    // the key then stays for a situation query to settle.
+    bool DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes);
     // False when the row no longer holds the key sent: nothing is stored.
     bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
     bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
@@ -296,9 +303,9 @@ private:
     // answer shows registered for the key and above the stored counter of the type (the last one
     // the authority registered; a driver counter marked as the old default counts as 0), which
     // goes in Piso; the highest the answer shows goes in Mostrada. 0 when the counter is above the
-    // answer's and ArquivoGravado (whether that type's processed file of a sequence is on disk)
-    // does not back it: the authority's answer does not show that inclusion yet, and nothing may
-    // be sent.
+    // answer's and ArquivoGravado (whether that type's processed file of a sequence reads as its
+    // registration) does not back it: the authority's answer does not show that inclusion yet,
+    // and nothing may be sent.
     static int ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
                                       const QString &Chave, int &Piso, int &Mostrada,
                                       const std::function<bool(int)> &ArquivoGravado = {});
@@ -311,11 +318,20 @@ private:
                                   const std::function<bool(const QString &)> &EhEsta,
                                   std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem);
     // Whether a driver inclusion of the key that EhEste recognises (by its processed XML) is
-    // registered: shown in the situation answer, or stored as a processed file below Proxima.
+    // registered: shown in the situation answer, or stored below Proxima as a file that reads
+    // as its registration (RegistroNoArquivo).
     bool CondutorJaIncluido(const QString &Chave, const QString &Situacao, int Proxima,
                             const std::function<bool(const QString &)> &EhEste) const;
+    // The key's event of that identifier (event code, key and sequence) as its processed file on
+    // this disk registers it: a processed event of that identifier whose answer is 135 or 136,
+    // read as the situation answer's events are, the event's signature verified, the file neither
+    // a link nor past the input limit. Otherwise nullopt, and Motivo says why the file found does
+    // not count (empty when there is none).
+    std::optional<TEventoRegistrado> RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
+                                                       QString &Motivo) const;
     // The processed files of the key's events a situation answer shows registered, written when
-    // missing (throws when one cannot be); the closing date (dtEnc) of its closure.
+    // none reads as that registration (throws when one cannot be); the closing date (dtEnc) of
+    // its closure.
     std::optional<QDate> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;

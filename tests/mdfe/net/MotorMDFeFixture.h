@@ -3,6 +3,8 @@
 #include "../../entities/db/BancoAtualizado.h"
 
 #include "motor/qxMDFe.h"
+#include "ssl/AssinaturaXml.h"
+#include "ssl/Certificado.h"
 #include "util/FusoHorario.h"
 #include "util/PastaBase.h"
 
@@ -152,12 +154,38 @@ protected:
         return PastaMdfe() + codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0')) + u"-procEventoMDFe.xml"_s;
     }
     // The processed file of an inclusion the peer registered before the test (RegistrarSequencia),
-    // as the workstation that sent it left it in the folder: it backs the stored counter.
+    // as the workstation that sent it left it in the folder: the event signed with the test
+    // company's certificate and the authority's answer 135. It backs the stored counter.
     void GravaInclusaoAnterior(const QString &codigo, const QString &chave, int seq) const
     {
+        using namespace Qt::StringLiterals;
+        const QByteArray id = (codigo + chave + u"%1"_s.arg(seq, 2, 10, QChar(u'0'))).toUtf8();
+        const QByteArray detalhe = codigo == u"110115"_s
+            ? "<evIncDFeMDFe><descEvento>Inclusao DF-e</descEvento><cMunCarrega>3550308</cMunCarrega><xMunCarrega>SAO "
+              "PAULO</xMunCarrega><infDoc><cMunDescarga>3304557</cMunDescarga><xMunDescarga>RIO DE JANEIRO"
+              "</xMunDescarga><chNFe>35240311222333000181550010000009991000009990</chNFe></infDoc></evIncDFeMDFe>"
+            : "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor><xNome>ANTERIOR</xNome><CPF>"
+              "71428793860</CPF></condutor></evIncCondutorMDFe>";
+        const QByteArray evento = "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                                  "<infEvento Id=\"ID" + id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>"
+            + QByteArray(TPkiTeste::kCnpjCliente) + "</CNPJ><chMDFe>" + chave.toUtf8()
+            + "</chMDFe><dhEvento>2024-03-06T09:00:00-03:00</dhEvento><tpEvento>" + codigo.toUtf8()
+            + "</tpEvento><nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento><detEvento versaoEvento=\"3.00\">"
+            + detalhe + "</detEvento></infEvento></eventoMDFe>";
+        const auto certificado = TCertificado::DePfx(TPkiTeste::Instancia().ClientePfx, TPkiTeste::kSenha);
+        const QByteArray resposta = "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                                    "<infEvento Id=\"ID935240000000001\"><tpAmb>2</tpAmb><verAplic>SP-MDFe</verAplic>"
+                                    "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a "
+                                    "MDF-e</xMotivo><chMDFe>" + chave.toUtf8() + "</chMDFe><tpEvento>" + codigo.toUtf8()
+            + "</tpEvento><xEvento>Inclusao</xEvento><nSeqEvento>" + QByteArray::number(seq)
+            + "</nSeqEvento><dhRegEvento>2024-03-06T09:00:01-03:00</dhRegEvento><nProt>935240000000001</nProt>"
+              "</infEvento></retEventoMDFe>";
         QFile f(ArquivoEvento(codigo, chave, seq));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_GT(f.write("<procEventoMDFe/>"), 0);
+        ASSERT_GT(f.write("<procEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                          + AssinarXml(evento, *certificado, u"eventoMDFe"_s, u"infEvento"_s) + resposta
+                          + "</procEventoMDFe>"),
+                  0);
     }
     QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
     {

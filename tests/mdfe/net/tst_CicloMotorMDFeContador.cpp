@@ -7,10 +7,13 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -29,17 +32,24 @@ QString JaIncluido(const char *cpf)
 }
 
 // What the clerk reads when the counter of that type (110114 a driver, 110115 a DF-e) holds an
-// inclusion the authority's answer does not show (it shows up to `mostrada`) and no file backs.
-QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QString &arquivo)
+// inclusion the authority's answer does not show (it shows up to `mostrada`) and no file backs:
+// none there, or the one there does not read as its registration (`motivo`).
+QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QString &arquivo,
+                    const QString &motivo = {})
 {
     const QString nome = codigo == u"110115"_s ? u"DF-e"_s : u"condutor"_s;
     const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
                                         : u"ela não mostra nenhuma inclusão de %1"_s.arg(nome);
+    const QString xml = motivo.isEmpty()
+        ? u"o XML dela não está neste computador"_s
+        : u"o arquivo \"%1\" não vale como o XML dela: %2"_s.arg(arquivo, motivo);
+    const QString copia = motivo.isEmpty() ? u"\"%1\" neste computador"_s.arg(arquivo)
+                                           : u"\"%1\" neste computador, no lugar desse arquivo"_s.arg(arquivo);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 nº "
-           "%2 (%3), e o XML dela não está neste computador. Nada foi enviado.\r\nPara resolver: consulte a situação "
-           "do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 "
-           "está na estação que a enviou: copiado para \"%4\" neste computador, a inclusão segue. Se nenhuma estação "
-           "tiver esse XML, procure o suporte."_s.arg(nome, QString::number(contador), mostra, arquivo);
+           "%2 (%3), e %4. Nada foi enviado.\r\nPara resolver: consulte a situação do MDF-e (Consultar); quando a "
+           "SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: "
+           "copiado para %5, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(
+               nome, QString::number(contador), mostra, xml, copia);
 }
 
 // The driver inclusion counter of manifests written before its default became 0, read as the
@@ -332,6 +342,184 @@ INSTANTIATE_TEST_SUITE_P(Casos, ContadorSemLastro,
                                            TCasoSemLastro{"dfe_1_copia", false, 1, false, true},
                                            TCasoSemLastro{"dfe_2_consulta", false, 2, false, false}),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+// What is in the place of the processed file of the counter's driver inclusion (nº 2, registered,
+// the authority's answer still showing only nº 1), made from the real files.
+struct TArquivosDaInclusao
+{
+    QByteArray um, dois;        // this manifest's inclusions 1 and 2, as the engine stored them
+    QByteArray doisDeOutro;     // another manifest's inclusion 2, naming the driver included next
+    QString chave, chaveDeOutro;
+    QString pasta;              // a folder outside the XML folder
+};
+
+struct TCasoArquivoDaInclusao
+{
+    const char *nome;
+    // Writes the case's file at `caminho`.
+    std::function<void(const TArquivosDaInclusao &, const QString &caminho)> grava;
+    // Why it does not back the counter; empty for the real file, which does.
+    std::function<QString(const TArquivosDaInclusao &)> motivo;
+};
+
+bool GravaBytesContador(const QString &caminho, const QByteArray &bytes)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The text without the first element of that name (and what it holds).
+QByteArray SemElementoContador(QByteArray xml, const QByteArray &nome)
+{
+    const qsizetype de = xml.indexOf("<" + nome);
+    const QByteArray fim = "</" + nome + ">";
+    const qsizetype ate = xml.indexOf(fim, de);
+    EXPECT_TRUE(de >= 0 && ate > de) << nome.constData();
+    return de >= 0 && ate > de ? xml.remove(de, ate + fim.size() - de) : xml;
+}
+
+// The counter at 2, the authority holding inclusion 2 and its answer not showing it yet, and in
+// the place of inclusion 2's file each of the case's files: only the authority's registration of
+// this key, type and sequence (event and answer, the event's signature verified) backs the
+// counter. Any other file sends nothing, keeps the counter, and the clerk reads the file and why;
+// it is never taken as a record: Consultar puts the registration in its place (a link is
+// replaced, its target left alone), and the next inclusion then goes as 3.
+TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
+{
+    const QString cpfNovo = u"71428793860"_s;
+    const QString codigo = u"110114"_s;
+    TArquivosDaInclusao a;
+    a.pasta = PastaBaseTeste() + u"/fora"_s;
+    ASSERT_TRUE(QDir().mkpath(a.pasta));
+    QString msg;
+    a.chaveDeOutro = NovoAutorizado();
+    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+    ASSERT_TRUE(Condutor(cpfNovo, msg)) << msg.toStdString();
+    a.doisDeOutro = LerArquivoMotor(ArquivoEvento(codigo, a.chaveDeOutro, 2));
+    ASSERT_FALSE(a.doisDeOutro.isEmpty());
+
+    const auto outroEvento = [](const QString &chave, int seq) {
+        return u"ele é o registro de outro evento (ID110114%1%2)"_s.arg(chave).arg(seq, 2, 10, QChar(u'0'));
+    };
+    const QString semResposta =
+        u"ele não traz o evento com a resposta da SEFAZ que o registrou (código 135 ou 136)"_s;
+    const TCasoArquivoDaInclusao casos[] = {
+        {"processado_real", [](const auto &a, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, a.dois)); },
+         [](const auto &) { return QString(); }},
+        {"outro_mdfe_com_o_condutor",
+         [](const auto &a, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, a.doisDeOutro)); },
+         [&](const auto &a) { return outroEvento(a.chaveDeOutro, 2); }},
+        {"pedido_sem_resposta",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(c, SemElementoContador(a.dois, "retEventoMDFe")));
+         },
+         [&](const auto &) { return semResposta; }},
+        {"recusado_631",
+         [](const auto &a, const QString &c) {
+             QByteArray recusado = a.dois;
+             recusado.replace("<cStat>135</cStat>", "<cStat>631</cStat>");
+             ASSERT_TRUE(GravaBytesContador(c, recusado));
+         },
+         [](const auto &) {
+             return u"a resposta da SEFAZ nele tem o código 631, não o de evento registrado (135 ou 136)"_s;
+         }},
+        {"inclusao_1_como_2", [](const auto &a, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, a.um)); },
+         [&](const auto &a) { return outroEvento(a.chave, 1); }},
+        {"vazio", [](const auto &, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, {})); },
+         [&](const auto &) { return semResposta; }},
+        {"x", [](const auto &, const QString &c) { ASSERT_TRUE(GravaBytesContador(c, "<x/>")); },
+         [&](const auto &) { return semResposta; }},
+        {"sem_assinatura",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(c, SemElementoContador(a.dois, "Signature")));
+         },
+         [](const auto &) { return u"o evento nele não está assinado"_s; }},
+        {"assinado_e_alterado",
+         [](const auto &a, const QString &c) {
+             QByteArray alterado = a.dois;
+             alterado.replace("<xNome>MARIA</xNome>", "<xNome>JOANA</xNome>");
+             ASSERT_NE(alterado, a.dois);
+             ASSERT_TRUE(GravaBytesContador(c, alterado));
+         },
+         [](const auto &) {
+             return u"a assinatura do evento nele não confere (Assinatura inválida: o resumo ou o valor da "
+                    "assinatura não confere)"_s;
+         }},
+        {"link_simbolico",
+         [](const auto &a, const QString &c) {
+             const QString alvo = a.pasta + u"/alvo.xml"_s;
+             ASSERT_TRUE(GravaBytesContador(alvo, a.dois));
+             ASSERT_TRUE(QFile::link(alvo, c));
+         },
+         [](const auto &) { return u"ele é um link simbólico, não um arquivo"_s; }},
+        {"64_MB",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(c, a.dois + QByteArray(64 * 1024 * 1024, ' ')));
+         },
+         [](const auto &) { return u"ele passa de 50 MB, o tamanho máximo aceito"_s; }},
+    };
+    for (const TCasoArquivoDaInclusao &c : casos) {
+        SCOPED_TRACE(c.nome);
+        a.chave = NovoAutorizado();
+        ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+        ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
+        const QString arquivo = ArquivoEvento(codigo, a.chave, 2);
+        a.um = LerArquivoMotor(ArquivoEvento(codigo, a.chave, 1));
+        a.dois = LerArquivoMotor(arquivo);
+        ASSERT_TRUE(QFile::remove(arquivo));
+        QFile::remove(a.pasta + u"/alvo.xml"_s);
+        ASSERT_NO_FATAL_FAILURE(c.grava(a, arquivo));
+        const QFileInfo antes(arquivo);
+        const QByteArray gravado = LerArquivoMotor(arquivo);
+        const qsizetype pedidos = Eventos().size();
+        const QString motivo = c.motivo(a);
+
+        EnfileiraSituacaoSemAMaisNova(a.chave, codigo);
+        EXPECT_EQ(Condutor(cpfNovo, msg), motivo.isEmpty());
+        if (motivo.isEmpty()) {
+            EXPECT_EQ(msg, kRegistrado);
+            ASSERT_EQ(Eventos().size(), pedidos + 1);
+            EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+            EXPECT_EQ(Contadores(), u"3/0/false"_s);
+            ConfereInclusoesComOPeer(a.chave, codigo);
+            continue;
+        }
+        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo, motivo));
+        EXPECT_EQ(Eventos().size(), pedidos);
+        EXPECT_EQ(Contadores(), u"2/0/false"_s);
+        EXPECT_EQ(QFileInfo(arquivo).isSymLink(), antes.isSymLink());
+        EXPECT_EQ(LerArquivoMotor(arquivo), gravado);
+
+        // Consultar stores the registration in its place; then the next inclusion goes as 3.
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
+        ConfereInclusoesComOPeer(a.chave, codigo);
+        if (antes.isSymLink()) {
+            EXPECT_EQ(LerArquivoMotor(a.pasta + u"/alvo.xml"_s), a.dois);
+        }
+        EnfileiraSituacaoSemAMaisNova(a.chave, codigo);
+        EXPECT_TRUE(Condutor(cpfNovo, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, kRegistrado);
+        ASSERT_EQ(Eventos().size(), pedidos + 1);
+        EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+        EXPECT_EQ(Contadores(), u"3/0/false"_s);
+    }
+
+    // Below the counter, where the answer shows nothing, a file tells a driver is already included
+    // only when it reads as that inclusion's registration: another manifest's does not.
+    a.chave = NovoAutorizado();
+    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+    ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
+    ASSERT_TRUE(GravaBytesContador(ArquivoEvento(codigo, a.chave, 1), a.doisDeOutro));
+    EnfileiraSituacao(a.chave, {});
+    EXPECT_TRUE(Condutor(cpfNovo, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, kRegistrado);
+    EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+    // Its own inclusion 2, read from the file, still answers for its driver.
+    EnfileiraSituacao(a.chave, {});
+    EXPECT_FALSE(Condutor(kCpfsContador[1], msg));
+    EXPECT_EQ(msg, JaIncluido(kCpfsContador[1].toLatin1().constData()));
+}
 
 // The other workstation of CicloContadorMDFe.InclusaoDeOutraEstacao; nothing in a normal run.
 TEST(CicloContadorMDFeFilho, Inclui)

@@ -4,6 +4,8 @@
 #include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "http/HttpCliente.h"
+#include "Controller.MdfeXml.h"
+#include "DTO.MdfeXml.h"
 #include "motor/qxMDFe.h"
 #include "uDM1.h"
 
@@ -602,6 +604,48 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
         if (c.transmitir)
             EXPECT_EQ(Status(), u"Autorizado"_s);
     }
+}
+
+// The lock's session ends right before the reception leaves and no other workstation touches the
+// manifest: nothing left this machine, so the key goes off the row and the manifest can be edited
+// at once; the next transmission has nothing to settle and sends the manifest once.
+TEST_F(CicloTravaMDFe, TransmissaoRetidaSemNadaSairDeixaEditar)
+{
+    NovoNumero();
+    const QString servico = u"MDFeRecepcaoSinc"_s;
+    const auto recepcoes = Pedidos(servico).size();
+    const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    bool encerrada = false;
+    QString chaveNaLinha;
+    {
+        const TCondicaoDoEnvio antes([&](const QString &url) {
+            if (!url.contains(u'/' + servico + u'/') || encerrada)
+                return;
+            chaveNaLinha = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+            EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
+            encerrada = true;
+        });
+        QString msg;
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        EXPECT_EQ(msg, TravaSessao::TextoPerdidaAntesDoEnvio(u"transmitir"_s)
+                           + u"\r\nEle pode ser alterado e transmitido de novo."_s);
+    }
+    ASSERT_TRUE(encerrada);
+    EXPECT_EQ(chaveNaLinha.size(), 44);
+    EXPECT_EQ(Pedidos(servico).size(), recepcoes);
+    // What the edit screen asks: no key waits for a query.
+    const auto linha = ControllerMdfeXml::Obter(k.codmdfe);
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(linha->Idmdfe, QString());
+    EXPECT_FALSE(linha->Codigoretornoerro.HasValue());
+    EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(*linha));
+
+    QString msg;
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(Pedidos(servico).size(), recepcoes + 1);
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
 }
 
 // The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo,
