@@ -322,7 +322,8 @@ private:
     static bool Permitido(TPapelHtml filho, TPapelHtml pai)
     {
         switch (filho) {
-        case TPapelHtml::Definicao: return pai == TPapelHtml::Termo || pai == TPapelHtml::ListaDefinicoes;
+        // A definition opened in a term goes beside it, into the list.
+        case TPapelHtml::Definicao:
         case TPapelHtml::Termo: return pai == TPapelHtml::ListaDefinicoes;
         case TPapelHtml::Linha: return pai == TPapelHtml::Tabela || pai == TPapelHtml::Grupo;
         case TPapelHtml::Celula: return pai == TPapelHtml::Linha;
