@@ -135,6 +135,7 @@ private:
     void Entra(const QString &nome)
     {
         FechaComoOLeitor(nome);
+        m_vivos.push_back(m_abertos.size());
         m_abertos.push_back({nome, BlocoHtmlRelatorio(nome), false});
         ++m_nivelElementos;
         m_aninhamento = std::max(m_aninhamento, m_nivelElementos);
@@ -155,27 +156,25 @@ private:
     void FechaComoOLeitor(const QString &nome)
     {
         const bool item = nome == u"li"_s;
-        if (!item && nome != u"p"_s)
+        // Past the bound nothing is written and the nesting is already too deep to follow.
+        if ((!item && nome != u"p"_s) || Excedido())
             return;
-        auto ate = m_abertos.rend();
-        for (auto a = m_abertos.rbegin(); a != m_abertos.rend(); ++a) {
-            if (a->fechado)
-                continue;
-            if (a->nome == nome)
-                ate = a;
-            if (item || a->bloco || a->nome == nome)
+        auto ate = m_vivos.rend();
+        for (auto v = m_vivos.rbegin(); v != m_vivos.rend(); ++v) {
+            const TAberto &a = m_abertos[*v];
+            if (a.nome == nome)
+                ate = v;
+            if (item || a.bloco || a.nome == nome)
                 break;
         }
-        if (ate == m_abertos.rend())
+        if (ate == m_vivos.rend())
             return;
-        for (auto a = m_abertos.rbegin(); a != std::next(ate); ++a) {
-            if (a->fechado)
-                continue;
-            a->fechado = true;
+        for (auto v = m_vivos.rbegin(); v != std::next(ate); ++v) {
+            m_abertos[*v].fechado = true;
             --m_nivelElementos;
-            if (!Excedido())
-                m_html += u"</"_s + a->nome + u'>';
+            m_html += u"</"_s + m_abertos[*v].nome + u'>';
         }
+        m_vivos.erase(ate.base() - 1, m_vivos.end());
     }
 
     // The element last opened ends; false when the writing closed it already (it writes no end).
@@ -183,8 +182,10 @@ private:
     {
         const bool aberto = !m_abertos.back().fechado;
         m_abertos.pop_back();
-        if (aberto)
+        if (aberto) {
+            m_vivos.pop_back();
             --m_nivelElementos;
+        }
         return aberto;
     }
 
@@ -520,6 +521,8 @@ private:
         bool fechado = false;
     };
     std::vector<TAberto> m_abertos;
+    // Where in `m_abertos` the elements the writing has not closed ahead stand.
+    std::vector<std::size_t> m_vivos;
     // By level: the cost of the rules kept under the names of the element open there and its
     // ancestors.
     std::vector<qint64> m_dosNomes{0};
