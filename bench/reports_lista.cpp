@@ -207,6 +207,13 @@ void BM_Relatorio_ColunaEstilosSobreAninhamento(benchmark::State &state)
     ImprimeComTextoHostil(state, u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(225) + u"x"_s, 1, true);
 }
 
+// 994 characters: 100 rules inside "@media screen" over 108 elements, 40 of them nested.
+void BM_Relatorio_ColunaRegrasEmMedia(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<style>@media screen{"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40)
+                              + u"<i>x</i>"_s.repeated(68), 1, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_Relatorio_TextoLargo)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -214,6 +221,7 @@ BENCHMARK(BM_Relatorio_TituloReferenciasComSinal)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Relatorio_ColunaReferenciasComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaAninhadaComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaEstilosSobreAninhamento)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_ColunaRegrasEmMedia)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -241,6 +249,8 @@ int main(int argc, char **argv)
                 relator.TempoCpu("BM_Relatorio_ColunaAninhadaComSinal"), "100");
     ImprimeAlvo("60 regras de estilo sobre 225 elementos aninhados em uma linha (ms)",
                 relator.TempoCpu("BM_Relatorio_ColunaEstilosSobreAninhamento"), "100");
+    ImprimeAlvo("100 regras de estilo em @media sobre 108 elementos em uma linha (ms)",
+                relator.TempoCpu("BM_Relatorio_ColunaRegrasEmMedia"), "100");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0)
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");

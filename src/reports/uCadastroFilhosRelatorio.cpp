@@ -100,7 +100,9 @@ void TFCadastroCampoCalculado::BtnConfirmarClick()
             AvaliaTextoRicoRelatorio(m_dm.TabCampoCalculado.FieldByName(t.campo).AsString());
         if (custo.Dentro())
             continue;
-        ExibeAlerta(u"O campo \"%1\" tem %2. Use no máximo %3."_s.arg(t.titulo, custo.Excesso(), custo.Limite()),
+        const QString limite = custo.Limite();
+        ExibeAlerta(u"O campo \"%1\" tem %2."_s.arg(t.titulo, custo.Excesso())
+                        + (limite.isEmpty() ? QString() : u" Use no máximo %1."_s.arg(limite)),
                     TTipoAlerta::TAPressioneESC);
         t.controle->setFocus();
         return;

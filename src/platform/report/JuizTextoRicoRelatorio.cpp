@@ -1,408 +1,17 @@
-// The rich text of a report read once, judged and written back. The reading follows the layout's
-// own HTML reader wherever the tree it builds depends on it: a "<" that starts no tag is text,
-// character references are decoded as that reader decodes them (a sign, hex, no ";" at the end,
-// the old Windows code page for 128 to 159), also in tag and attribute names and in double-quoted
-// values, and elements are placed as that reader places them (a cell without a row or a row
-// without a table makes one, a cell closes the cells and blocks open in its row, a paragraph
-// closes inline elements up to a paragraph). The writing then gives every element an end tag,
+// The rich text of a report judged and written back. The writing gives every element an end tag,
 // every table only rows and every row only cells, moving what stood between cells into the cell
 // before it (where the layout put it) and what stood before the first cell in front of the table,
-// so that the layout builds from the written text exactly the tables that were judged.
+// and writes items as the layout's reader places them, so that the layout builds from the written
+// text exactly the tables that were judged.
+#include "report/EstilosTextoRicoRelatorio.h"
+#include "report/LeituraHtmlRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
-#include "util/TextoArquivo.h"
-
-#include <QHash>
-#include <QMutex>
 
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-enum class TPapel {
-    Outro,
-    Tabela,
-    Grupo,   // thead, tbody, tfoot
-    Linha,
-    Celula,
-    Legenda,
-    Paragrafo,
-    Item,
-    Definicao,   // dd
-    Termo,       // dt
-    ListaDefinicoes,
-    Corpo,
-    Cabeca,
-    Oculto,   // script, title, link: printed nothing
-    Estilo,
-    Vazio,    // br, hr, img, meta: no content
-};
-
-enum class TTipoNo { Raiz, Elemento, Texto, Comentario };
-
-struct TNoHtml
-{
-    TTipoNo tipo = TTipoNo::Elemento;
-    TPapel papel = TPapel::Outro;
-    bool bloco = false;
-    QString nome;
-    QString texto;
-    QList<std::pair<QString, QString>> atributos;
-    int colspan = 1;
-    int rowspan = 1;
-    std::vector<int> filhos;
-};
-
-// The widest span the layout's reader takes.
-constexpr int SpanMaximoLeitura = 20480;
-
-TPapel PapelDoNome(const QString &nome, bool &bloco)
-{
-    static const QHash<QString, TPapel> papeis{
-        {u"table"_s, TPapel::Tabela},  {u"thead"_s, TPapel::Grupo},    {u"tbody"_s, TPapel::Grupo},
-        {u"tfoot"_s, TPapel::Grupo},   {u"tr"_s, TPapel::Linha},       {u"td"_s, TPapel::Celula},
-        {u"th"_s, TPapel::Celula},     {u"caption"_s, TPapel::Legenda}, {u"p"_s, TPapel::Paragrafo},
-        {u"li"_s, TPapel::Item},       {u"dd"_s, TPapel::Definicao},   {u"dt"_s, TPapel::Termo},
-        {u"dl"_s, TPapel::ListaDefinicoes}, {u"body"_s, TPapel::Corpo}, {u"head"_s, TPapel::Cabeca},
-        {u"script"_s, TPapel::Oculto}, {u"title"_s, TPapel::Oculto},   {u"link"_s, TPapel::Oculto},
-        {u"style"_s, TPapel::Estilo},  {u"br"_s, TPapel::Vazio},       {u"hr"_s, TPapel::Vazio},
-        {u"img"_s, TPapel::Vazio},     {u"meta"_s, TPapel::Vazio},
-    };
-    static const QStringList blocos{u"blockquote"_s, u"body"_s, u"caption"_s, u"center"_s, u"dd"_s, u"div"_s,
-                                    u"dl"_s,         u"dt"_s,   u"h1"_s,      u"h2"_s,     u"h3"_s, u"h4"_s,
-                                    u"h5"_s,         u"h6"_s,   u"hr"_s,      u"li"_s,     u"ol"_s, u"p"_s,
-                                    u"pre"_s,        u"qt"_s,   u"td"_s,      u"th"_s,     u"ul"_s};
-    bloco = blocos.contains(nome);
-    return papeis.value(nome, TPapel::Outro);
-}
-
-// What a named reference stands for, asked of the layout's reader itself (names of letters and
-// digits only, each once): a null string when it knows no such name.
-QString ReferenciaNomeada(QStringView nome)
-{
-    for (const QChar c : nome)
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return {};
-    static QMutex trava;
-    static QHash<QString, QString> conhecidas;
-    const QMutexLocker bloqueio(&trava);
-    const QString chave = nome.toString();
-    const auto achada = conhecidas.constFind(chave);
-    if (achada != conhecidas.cend())
-        return *achada;
-    TDocumentoTextoRelatorio documento;
-    documento.setHtml(u"&"_s + chave + u";"_s);
-    const QString lido = documento.toRawText();
-    const QString resultado = lido.size() == 1 ? lido : QString();
-    // Names come from the report's text: the memory of unknown ones stays bounded.
-    if (!resultado.isNull() || conhecidas.size() < 4096)
-        conhecidas.insert(chave, resultado);
-    return resultado;
-}
-
-class TLeitorHtml
-{
-public:
-    explicit TLeitorHtml(QStringView texto) : m_txt(texto)
-    {
-        TNoHtml raiz;
-        raiz.tipo = TTipoNo::Raiz;
-        raiz.bloco = true;
-        m_nos.push_back(std::move(raiz));
-        m_pilha.push_back({0, 0});
-    }
-
-    std::vector<TNoHtml> Le()
-    {
-        while (m_pos < m_txt.size()) {
-            const QChar c = m_txt.at(m_pos++);
-            const QChar proximo = m_pos < m_txt.size() ? m_txt.at(m_pos) : QChar();
-            if (c == u'<' && (proximo.isLetter() || proximo == u'/' || proximo == u'!'))
-                LeMarca();
-            else if (c == u'&')
-                AcrescentaTexto(LeReferencia());
-            else
-                AcrescentaTexto(QString(c));
-        }
-        return std::move(m_nos);
-    }
-
-private:
-    struct TAberto
-    {
-        int no;
-        qsizetype bloco;   // position in the stack of the nearest block at or above it
-    };
-
-    bool Em(QChar c) const { return m_pos < m_txt.size() && m_txt.at(m_pos) == c; }
-
-    void PulaEspacos()
-    {
-        while (m_pos < m_txt.size() && m_txt.at(m_pos).isSpace() && m_txt.at(m_pos) != QChar::ParagraphSeparator)
-            ++m_pos;
-    }
-
-    void AcrescentaTexto(const QString &texto)
-    {
-        if (m_textoAtual < 0) {
-            TNoHtml no;
-            no.tipo = TTipoNo::Texto;
-            m_textoAtual = Adiciona(std::move(no), m_pilha.back().no);
-        }
-        m_nos[std::size_t(m_textoAtual)].texto += texto;
-    }
-
-    int Adiciona(TNoHtml no, int pai)
-    {
-        m_nos.push_back(std::move(no));
-        const int indice = int(m_nos.size()) - 1;
-        m_nos[std::size_t(pai)].filhos.push_back(indice);
-        return indice;
-    }
-
-    // "&#+100;" is "d", "&#x64" at the end is "d", "&amp" before a letter stays as written.
-    QString LeReferencia()
-    {
-        const qsizetype volta = m_pos;
-        qsizetype tamanho = 0;
-        while (m_pos < m_txt.size()) {
-            const QChar c = m_txt.at(m_pos++);
-            if (c.isSpace() || m_pos - volta > 9) {
-                m_pos = volta;
-                return u"&"_s;
-            }
-            if (c == u';')
-                break;
-            ++tamanho;
-        }
-        if (tamanho > 0) {
-            QStringView nome = m_txt.mid(volta, tamanho);
-            if (nome.at(0) != u'#') {
-                const QString lido = ReferenciaNomeada(nome);
-                if (!lido.isNull())
-                    return lido;
-            } else if (tamanho > 1) {
-                nome = nome.mid(1);
-                int base = 10;
-                if (nome.at(0).toLower() == u'x') {
-                    nome = nome.mid(1);
-                    base = 16;
-                }
-                bool ok = false;
-                uint codigo = nome.toUInt(&ok, base);
-                if (ok) {
-                    if (codigo >= 0x80 && codigo <= 0x9F)   // read as the old Windows code page
-                        codigo = Cp1252ParaTexto(QByteArray(1, char(codigo))).at(0).unicode();
-                    if (QChar::requiresSurrogates(codigo))
-                        {
-                        const QChar par[] = {QChar(QChar::highSurrogate(codigo)), QChar(QChar::lowSurrogate(codigo))};
-                        return QString(par, 2);
-                    }
-                    return QString(QChar(char16_t(codigo)));
-                }
-            }
-        }
-        m_pos = volta;
-        return u"&"_s;
-    }
-
-    // A tag or attribute name or value: quoted, or up to a space, "<", "=", ">" or "/>".
-    QString LePalavra()
-    {
-        QString palavra;
-        if (Em(u'"')) {
-            ++m_pos;
-            while (m_pos < m_txt.size()) {
-                const QChar c = m_txt.at(m_pos++);
-                if (c == u'"')
-                    break;
-                if (c == u'&')
-                    palavra += LeReferencia();
-                else
-                    palavra += c;
-            }
-        } else if (Em(u'\'')) {
-            ++m_pos;
-            while (m_pos < m_txt.size()) {
-                const QChar c = m_txt.at(m_pos++);
-                if (c == u'\'' && m_txt.at(m_pos - 2) != u'\\')
-                    break;
-                palavra += c;
-            }
-        } else {
-            while (m_pos < m_txt.size()) {
-                const QChar c = m_txt.at(m_pos++);
-                if (c == u'>' || (c == u'/' && Em(u'>')) || c == u'<' || c == u'=' || c.isSpace()) {
-                    --m_pos;
-                    break;
-                }
-                if (c == u'&')
-                    palavra += LeReferencia();
-                else
-                    palavra += c;
-            }
-        }
-        return palavra;
-    }
-
-    QList<std::pair<QString, QString>> LeAtributos()
-    {
-        QList<std::pair<QString, QString>> atributos;
-        while (m_pos < m_txt.size()) {
-            PulaEspacos();
-            if (Em(u'>') || Em(u'/'))
-                break;
-            const QString chave = LePalavra().toLower();
-            if (chave.isEmpty())
-                break;
-            QString valor = u"1"_s;
-            PulaEspacos();
-            if (Em(u'=')) {
-                ++m_pos;
-                PulaEspacos();
-                valor = LePalavra();
-            }
-            if (!valor.isEmpty())
-                atributos.append({chave, valor});
-        }
-        return atributos;
-    }
-
-    void LeMarca()
-    {
-        m_textoAtual = -1;
-        if (Em(u'!')) {
-            // Comments and declarations: read to their end, kept as an empty comment.
-            ++m_pos;
-            if (m_txt.mid(m_pos, 2) == u"--") {
-                const qsizetype fim = m_txt.indexOf(u"-->", m_pos + 2);
-                m_pos = fim >= 0 ? fim + 3 : m_txt.size();
-            } else {
-                while (m_pos < m_txt.size() && m_txt.at(m_pos++) != u'>') {
-                }
-            }
-            TNoHtml no;
-            no.tipo = TTipoNo::Comentario;
-            Adiciona(std::move(no), m_pilha.back().no);
-            return;
-        }
-        if (Em(u'/')) {
-            ++m_pos;
-            const QString nome = LePalavra().toLower().trimmed();
-            while (m_pos < m_txt.size() && m_txt.at(m_pos++) != u'>') {
-            }
-            if (nome.isEmpty() || m_abertosPorNome.value(nome) == 0)
-                return;
-            while (m_nos[std::size_t(m_pilha.back().no)].nome != nome)
-                Desempilha();
-            Desempilha();
-            return;
-        }
-        TNoHtml no;
-        no.nome = LePalavra().toLower();
-        no.papel = PapelDoNome(no.nome, no.bloco);
-        if (m_pos < m_txt.size() && m_txt.at(m_pos).isSpace())
-            no.atributos = LeAtributos();
-        if (no.papel == TPapel::Celula) {
-            for (const auto &[chave, valor] : std::as_const(no.atributos)) {
-                int *destino = chave == u"colspan"_s ? &no.colspan : chave == u"rowspan"_s ? &no.rowspan : nullptr;
-                bool ok = false;
-                const int numero = destino ? valor.toInt(&ok) : 0;
-                if (ok)
-                    *destino = std::clamp(numero, 1, SpanMaximoLeitura);
-            }
-        }
-        bool fechada = false;
-        while (m_pos < m_txt.size() && m_txt.at(m_pos) != u'>') {
-            if (m_txt.at(m_pos) == u'/')
-                fechada = true;
-            ++m_pos;
-        }
-        ++m_pos;
-        const TPapel papel = no.papel;
-        const int pai = ResolvePai(no);
-        const bool bloco = no.bloco;
-        const int indice = Adiciona(std::move(no), pai);
-        if (papel != TPapel::Vazio && !fechada)
-            Empilha(indice, bloco);
-    }
-
-    // Where the reader puts a new element; opens the table and row a lone cell or row makes.
-    int ResolvePai(const TNoHtml &no)
-    {
-        if (no.papel == TPapel::Celula && m_linhasAbertas == 0) {
-            Empilha(Implicito(u"table"_s, TPapel::Tabela), false);
-            Empilha(Implicito(u"tr"_s, TPapel::Linha), false);
-        } else if (no.papel == TPapel::Linha && m_tabelasAbertas == 0) {
-            Empilha(Implicito(u"table"_s, TPapel::Tabela), false);
-        }
-        qsizetype p = m_pilha.size() - 1;
-        if (no.papel == TPapel::Paragrafo) {
-            const qsizetype bloco = m_pilha[std::size_t(p)].bloco;
-            if (bloco > 0 && Papel(bloco) == TPapel::Paragrafo)
-                p = bloco;
-        }
-        if ((no.papel == TPapel::Paragrafo || no.papel == TPapel::Item) && Papel(p) == no.papel)
-            --p;
-        while (p > 0 && !Permitido(no.papel, Papel(p)))
-            --p;
-        while (qsizetype(m_pilha.size()) - 1 > p)
-            Desempilha();
-        return m_pilha.back().no;
-    }
-
-    TPapel Papel(qsizetype posicao) const { return m_nos[std::size_t(m_pilha[std::size_t(posicao)].no)].papel; }
-
-    static bool Permitido(TPapel filho, TPapel pai)
-    {
-        switch (filho) {
-        case TPapel::Definicao: return pai == TPapel::Termo || pai == TPapel::ListaDefinicoes;
-        case TPapel::Termo: return pai == TPapel::ListaDefinicoes;
-        case TPapel::Linha: return pai == TPapel::Tabela || pai == TPapel::Grupo;
-        case TPapel::Celula: return pai == TPapel::Linha;
-        case TPapel::Grupo:
-        case TPapel::Legenda: return pai == TPapel::Tabela;
-        case TPapel::Corpo: return pai != TPapel::Cabeca;
-        default: return true;
-        }
-    }
-
-    int Implicito(const QString &nome, TPapel papel)
-    {
-        TNoHtml no;
-        no.nome = nome;
-        no.papel = papel;
-        return Adiciona(std::move(no), m_pilha.back().no);
-    }
-
-    void Empilha(int no, bool bloco)
-    {
-        const TNoHtml &n = m_nos[std::size_t(no)];
-        m_pilha.push_back({no, bloco ? qsizetype(m_pilha.size()) : m_pilha.back().bloco});
-        ++m_abertosPorNome[n.nome];
-        m_tabelasAbertas += n.papel == TPapel::Tabela ? 1 : 0;
-        m_linhasAbertas += n.papel == TPapel::Linha ? 1 : 0;
-    }
-
-    void Desempilha()
-    {
-        const TNoHtml &n = m_nos[std::size_t(m_pilha.back().no)];
-        --m_abertosPorNome[n.nome];
-        m_tabelasAbertas -= n.papel == TPapel::Tabela ? 1 : 0;
-        m_linhasAbertas -= n.papel == TPapel::Linha ? 1 : 0;
-        m_pilha.pop_back();
-    }
-
-    QStringView m_txt;
-    qsizetype m_pos = 0;
-    std::vector<TNoHtml> m_nos;
-    std::vector<TAberto> m_pilha;
-    QHash<QString, int> m_abertosPorNome;
-    int m_tabelasAbertas = 0;
-    int m_linhasAbertas = 0;
-    int m_textoAtual = -1;
-};
 
 // Text as HTML the reader takes back unchanged.
 QString EscapaTexto(const QString &texto)
@@ -428,75 +37,6 @@ QString NomeEscrito(const QString &nome)
     return NomeSimples(nome) ? nome : u"span"_s;
 }
 
-// The selectors of a style sheet as the cost of matching them against an element: each is read
-// from the text before a "{" up to the "}", "{" or "," before it, so pieces of strings, comments
-// and at-rules count as selectors of their own, never fewer than the reader's.
-class TSeletoresEstilo
-{
-public:
-    void Le(QStringView css)
-    {
-        qsizetype inicio = 0;
-        for (qsizetype i = 0; i < css.size(); ++i) {
-            const QChar c = css.at(i);
-            if (c == u'{' || c == u',')
-                Acrescenta(css.mid(inicio, i - inicio).trimmed());
-            if (c == u'{' || c == u'}' || c == u',' || c == u';')
-                inicio = i + 1;
-        }
-    }
-
-    bool Vazio() const { return m_total == 0; }
-
-    // Matching every selector against an element of that name `profundidade` levels deep.
-    qint64 Custo(const QString &nome, int profundidade) const
-    {
-        if (m_total == 0)
-            return 0;
-        const TContagem &doNome = m_porNome.value(nome);
-        const qint64 d = profundidade;
-        return m_total + (m_todos.simples + doNome.simples) * 5 * d + (m_todos.compostos + doNome.compostos) * d * d;
-    }
-
-private:
-    struct TContagem
-    {
-        qint64 simples = 0;
-        qint64 compostos = 0;
-    };
-
-    // "b", "td.total", "*", "p#a:hover" take an element by itself; any other looks at ancestors
-    // or is not understood, and is counted as if it did.
-    void Acrescenta(QStringView seletor)
-    {
-        ++m_total;
-        qsizetype i = 0;
-        while (i < seletor.size() && (seletor.at(i).isLetterOrNumber() || seletor.at(i) == u'-')
-               && seletor.at(i).unicode() < 128)
-            ++i;
-        const QString nome = seletor.left(i).toString().toLower();
-        bool simples = !nome.isEmpty() && nome.at(0).isLetter();
-        if (!simples && seletor.startsWith(u'*')) {
-            simples = true;
-            i = 1;
-        }
-        while (simples && i < seletor.size()) {
-            const QChar marca = seletor.at(i++);
-            const qsizetype antes = i;
-            while (i < seletor.size() && seletor.at(i).unicode() < 128
-                   && (seletor.at(i).isLetterOrNumber() || seletor.at(i) == u'-' || seletor.at(i) == u'_'))
-                ++i;
-            simples = (marca == u'.' || marca == u'#' || marca == u':') && i > antes;
-        }
-        TContagem &contagem = simples && nome.at(0).isLetter() ? m_porNome[nome] : m_todos;
-        (simples ? contagem.simples : contagem.compostos) += 1;
-    }
-
-    qint64 m_total = 0;
-    TContagem m_todos;
-    QHash<QString, TContagem> m_porNome;
-};
-
 class TJuiz
 {
 public:
@@ -504,7 +44,7 @@ public:
     {
         // Every sheet counts for every element, wherever it stands.
         for (std::size_t i = 0; i < m_nos.size(); ++i)
-            if (m_nos[i].tipo == TTipoNo::Elemento && m_nos[i].papel == TPapel::Estilo)
+            if (m_nos[i].tipo == TTipoNoHtml::Elemento && m_nos[i].papel == TPapelHtml::Estilo)
                 m_seletores.Le(TextoEstilo(int(i)));
     }
 
@@ -523,9 +63,10 @@ public:
                 const TLiteral &literal = m_literais[std::size_t(t.valor)];
                 if (!literal.abre.isEmpty())
                     Entra(literal.abre);
-                if (literal.fecha)
-                    --m_nivelElementos;
-                m_html += literal.texto;
+                if (literal.fecha && !Sai())
+                    break;
+                if (!Excedido())
+                    m_html += literal.texto;
                 break;
             }
             case Tarefa::EntraTabela:
@@ -589,13 +130,63 @@ private:
         Literal(tarefas, u"</"_s + nome + u'>', {}, true);
     }
 
-    // An element opened where the writing stands: its nesting and what the sheet's rules cost
-    // on it (one level more for the document around it).
+    // An element opened where the writing stands: its nesting and what the sheets' rules cost
+    // on it and its ancestors (one level more for the document around it).
     void Entra(const QString &nome)
     {
+        FechaComoOLeitor(nome);
+        m_vivos.push_back(m_abertos.size());
+        m_abertos.push_back({nome, BlocoHtmlRelatorio(nome), false});
         ++m_nivelElementos;
         m_aninhamento = std::max(m_aninhamento, m_nivelElementos);
-        m_estilos = std::min(m_estilos + m_seletores.Custo(nome, m_nivelElementos + 1), LimiteCustoEstilosRelatorio + 1);
+        if (m_estilos > LimiteCustoEstilosRelatorio || m_seletores.Vazio())
+            return;
+        const std::size_t nivel = std::size_t(m_nivelElementos);
+        if (m_dosNomes.size() <= nivel)
+            m_dosNomes.resize(nivel + 1);
+        m_dosNomes[nivel] = std::min(m_dosNomes[nivel - 1] + m_seletores.CustoDoNome(nome, m_nivelElementos + 1),
+                                     LimiteCustoEstilosRelatorio + 1);
+        m_estilos = std::min(m_estilos + m_seletores.Custo(m_nivelElementos + 1, m_dosNomes[nivel]),
+                             LimiteCustoEstilosRelatorio + 1);
+    }
+
+    // The reader never opens an item right in an item, nor a paragraph in a paragraph with only
+    // inline elements between them: it closes the open one (and those inline elements) first,
+    // and so does the writing, before the element of that name opens.
+    void FechaComoOLeitor(const QString &nome)
+    {
+        const bool item = nome == u"li"_s;
+        // Past the bound nothing is written and the nesting is already too deep to follow.
+        if ((!item && nome != u"p"_s) || Excedido())
+            return;
+        auto ate = m_vivos.rend();
+        for (auto v = m_vivos.rbegin(); v != m_vivos.rend(); ++v) {
+            const TAberto &a = m_abertos[*v];
+            if (a.nome == nome)
+                ate = v;
+            if (item || a.bloco || a.nome == nome)
+                break;
+        }
+        if (ate == m_vivos.rend())
+            return;
+        for (auto v = m_vivos.rbegin(); v != std::next(ate); ++v) {
+            m_abertos[*v].fechado = true;
+            --m_nivelElementos;
+            m_html += u"</"_s + m_abertos[*v].nome + u'>';
+        }
+        m_vivos.erase(ate.base() - 1, m_vivos.end());
+    }
+
+    // The element last opened ends; false when the writing closed it already (it writes no end).
+    bool Sai()
+    {
+        const bool aberto = !m_abertos.back().fechado;
+        m_abertos.pop_back();
+        if (aberto) {
+            m_vivos.pop_back();
+            --m_nivelElementos;
+        }
+        return aberto;
     }
 
     // The text of a style element as the reader takes it as a sheet: its texts, comments left
@@ -605,9 +196,9 @@ private:
         QString css;
         for (const int filho : m_nos[std::size_t(indice)].filhos) {
             const TNoHtml &f = m_nos[std::size_t(filho)];
-            if (f.tipo == TTipoNo::Elemento)
+            if (f.tipo == TTipoNoHtml::Elemento)
                 return {};
-            if (f.tipo == TTipoNo::Texto)
+            if (f.tipo == TTipoNoHtml::Texto)
                 css += f.texto;
         }
         return css;
@@ -622,12 +213,12 @@ private:
             const TNoHtml &no = m_nos[std::size_t(pendentes.back())];
             const int atual = pendentes.back();
             pendentes.pop_back();
-            if (no.tipo != TTipoNo::Elemento)
+            if (no.tipo != TTipoNoHtml::Elemento)
                 continue;
-            const QString css = no.papel == TPapel::Estilo ? TextoEstilo(atual) : QString();
+            const QString css = no.papel == TPapelHtml::Estilo ? TextoEstilo(atual) : QString();
             if (!css.isNull()) {
                 Entra(u"style"_s);
-                --m_nivelElementos;
+                Sai();
                 if (!Excedido())
                     m_html += u"<style>"_s + EscapaTexto(css) + u"</style>"_s;
                 continue;
@@ -660,36 +251,36 @@ private:
         const TNoHtml &no = m_nos[std::size_t(indice)];
         const bool escreve = !Excedido();
         switch (no.tipo) {
-        case TTipoNo::Raiz: Desembrulha(indice, false); return;
-        case TTipoNo::Texto:
+        case TTipoNoHtml::Raiz: Desembrulha(indice, false); return;
+        case TTipoNoHtml::Texto:
             if (escreve)
                 m_html += EscapaTexto(no.texto);
             return;
-        case TTipoNo::Comentario:
+        case TTipoNoHtml::Comentario:
             if (escreve)
                 m_html += u"<!---->"_s;
             return;
-        case TTipoNo::Elemento: break;
+        case TTipoNoHtml::Elemento: break;
         }
         switch (no.papel) {
-        case TPapel::Tabela: EscreveTabela(indice); return;
-        case TPapel::Cabeca:
-        case TPapel::Estilo: EscreveEstilos(indice); return;
-        case TPapel::Oculto: return;
+        case TPapelHtml::Tabela: EscreveTabela(indice); return;
+        case TPapelHtml::Cabeca:
+        case TPapelHtml::Estilo: EscreveEstilos(indice); return;
+        case TPapelHtml::Oculto: return;
         // A caption is printed with what stands between cells; rows and cells reach here only
         // outside a table the layout makes.
-        case TPapel::Legenda:
-        case TPapel::Grupo:
-        case TPapel::Linha:
-        case TPapel::Celula: Desembrulha(indice, false); return;
+        case TPapelHtml::Legenda:
+        case TPapelHtml::Grupo:
+        case TPapelHtml::Linha:
+        case TPapelHtml::Celula: Desembrulha(indice, false); return;
         default: break;
         }
         const QString nome = NomeEscrito(no.nome);
         Entra(nome);
         if (!Excedido())
             m_html += Abertura(no, nome, false) + u'>';
-        if (no.papel == TPapel::Vazio) {
-            --m_nivelElementos;
+        if (no.papel == TPapelHtml::Vazio) {
+            Sai();
             return;
         }
         std::vector<TTarefa> tarefas;
@@ -706,9 +297,9 @@ private:
         std::vector<TTarefa> tarefas;
         for (const int filho : m_nos[std::size_t(indice)].filhos) {
             const TNoHtml &f = m_nos[std::size_t(filho)];
-            if (semTextos && f.tipo == TTipoNo::Texto)
+            if (semTextos && f.tipo == TTipoNoHtml::Texto)
                 continue;
-            const bool estrutura = f.papel == TPapel::Grupo || f.papel == TPapel::Linha;
+            const bool estrutura = f.papel == TPapelHtml::Grupo || f.papel == TPapelHtml::Linha;
             tarefas.push_back({estrutura ? Tarefa::Desembrulha : Tarefa::No, filho});
         }
         Empilha(tarefas);
@@ -725,7 +316,7 @@ private:
     {
         for (const int filho : m_nos[std::size_t(tabela)].filhos) {
             const TNoHtml &f = m_nos[std::size_t(filho)];
-            if (f.tipo == TTipoNo::Elemento && f.papel == TPapel::Grupo) {
+            if (f.tipo == TTipoNoHtml::Elemento && f.papel == TPapelHtml::Grupo) {
                 itens.push_back({TItemTabela::Grupo, filho});
                 for (const int neto : f.filhos)
                     ItensLinha(neto, itens);
@@ -739,14 +330,14 @@ private:
     void ItensLinha(int indice, std::vector<TItemTabela> &itens) const
     {
         const TNoHtml &no = m_nos[std::size_t(indice)];
-        if (no.tipo != TTipoNo::Elemento || no.papel != TPapel::Linha) {
+        if (no.tipo != TTipoNoHtml::Elemento || no.papel != TPapelHtml::Linha) {
             itens.push_back({TItemTabela::Avulso, indice});
             return;
         }
         itens.push_back({TItemTabela::Linha, indice});
         for (const int filho : no.filhos) {
             const TNoHtml &f = m_nos[std::size_t(filho)];
-            const bool celula = f.tipo == TTipoNo::Elemento && f.papel == TPapel::Celula;
+            const bool celula = f.tipo == TTipoNoHtml::Elemento && f.papel == TPapelHtml::Celula;
             itens.push_back({celula ? TItemTabela::Celula : TItemTabela::Avulso, filho});
         }
         itens.push_back({TItemTabela::FimLinha, indice});
@@ -755,7 +346,7 @@ private:
     bool Branco(int indice) const
     {
         const TNoHtml &no = m_nos[std::size_t(indice)];
-        return no.tipo == TTipoNo::Texto && no.texto.trimmed().isEmpty();
+        return no.tipo == TTipoNoHtml::Texto && no.texto.trimmed().isEmpty();
     }
 
     void EscreveTabela(int indice)
@@ -828,7 +419,7 @@ private:
         // before it.
         std::size_t i = 0;
         for (; i < itens.size() && itens[i].tipo != TItemTabela::Celula; ++i)
-            if (itens[i].tipo == TItemTabela::Avulso && m_nos[std::size_t(itens[i].no)].tipo != TTipoNo::Texto)
+            if (itens[i].tipo == TItemTabela::Avulso && m_nos[std::size_t(itens[i].no)].tipo != TTipoNoHtml::Texto)
                 tarefas.push_back({Tarefa::No, itens[i].no});
         tarefas.push_back({Tarefa::EntraTabela, int(m_julgadas.size()) - 1});
         Literal(tarefas, Abertura(no, u"table"_s, false) + u'>', u"table"_s);
@@ -920,7 +511,21 @@ private:
     std::vector<TNoHtml> m_nos;
     std::vector<TTarefa> m_tarefas;
     std::vector<TLiteral> m_literais;
-    TSeletoresEstilo m_seletores;
+    TRegrasEstiloRelatorio m_seletores;
+    // The elements open where the writing stands, innermost last; one the writing closed ahead
+    // of its end stays until its end, which writes nothing.
+    struct TAberto
+    {
+        QString nome;
+        bool bloco = false;
+        bool fechado = false;
+    };
+    std::vector<TAberto> m_abertos;
+    // Where in `m_abertos` the elements the writing has not closed ahead stand.
+    std::vector<std::size_t> m_vivos;
+    // By level: the cost of the rules kept under the names of the element open there and its
+    // ancestors.
+    std::vector<qint64> m_dosNomes{0};
     int m_nivelElementos = 0;
     int m_aninhamento = 0;
     qint64 m_estilos = 0;
@@ -936,5 +541,16 @@ private:
 
 TTextoRicoRelatorio JulgaTextoRicoRelatorio(const QString &html)
 {
-    return TJuiz(TLeitorHtml(html).Le()).Julga();
+    TTextoRicoRelatorio julgado = TJuiz(LeHtmlRelatorio(html)).Julga();
+    if (!julgado.custo.Dentro())
+        return julgado;
+    // The layout reads the written text: judged again, it must build the same tables as deep.
+    const TTextoRicoRelatorio denovo = TJuiz(LeHtmlRelatorio(julgado.html)).Julga();
+    if (denovo.custo.Dentro() && denovo.custo.profundidade == julgado.custo.profundidade
+        && denovo.custo.aninhamento == julgado.custo.aninhamento && denovo.tabelas == julgado.tabelas)
+        return julgado;
+    julgado.custo.excesso = TCustoTextoRicoRelatorio::TExcesso::Releitura;
+    julgado.html.clear();
+    julgado.tabelas.clear();
+    return julgado;
 }

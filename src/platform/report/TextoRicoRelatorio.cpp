@@ -52,6 +52,8 @@ QString TCustoTextoRicoRelatorio::Excesso() const
         return u"elementos aninhados em mais de %1 níveis"_s.arg(ProfundidadeMaximaElementosRelatorio);
     case TExcesso::Estilos:
         return u"regras de estilo demais para os seus elementos"_s;
+    case TExcesso::Releitura:
+        return u"tabelas ou listas que se montariam de outra forma na impressão"_s;
     case TExcesso::Nenhum:
         break;
     }
@@ -67,6 +69,8 @@ QString TCustoTextoRicoRelatorio::Limite() const
         return QString::number(ProfundidadeMaximaElementosRelatorio);
     case TExcesso::Estilos:
         return u"%1 combinações de regra de estilo, elemento e nível de aninhamento"_s.arg(LimiteCustoEstilosRelatorio);
+    case TExcesso::Releitura:
+        return {};
     case TExcesso::Profundidade:
     case TExcesso::Nenhum:
         break;

@@ -48,15 +48,18 @@ constexpr qint64 LimiteCelulasTextoRicoRelatorio = 1000;
 // Every element, inline ones included, as written (a table is three levels: table, row, cell).
 // Reading nesting costs the square of its depth, small at this depth.
 constexpr int ProfundidadeMaximaElementosRelatorio = 100;
-// Reading matches every rule of the style sheet against every element after it: a rule whose
-// last selector may take the element costs about the element's depth, one that then looks for
-// an ancestor (a space, ">", "+", "~", or anything not a plain name) about its square, the
-// others one each. The bound is some ten milliseconds of reading.
+// Reading matches the rules of the style sheets against every element after them and each of its
+// ancestors: a rule kept under a plain element name only against elements of that name, any
+// other ("*", ".c", "#a", one inside "@media") against all of them; one that then looks for an
+// ancestor (a space, ">", "+", "~", or anything not a plain name) costs about the depth it is
+// matched at. The bound is some ten milliseconds of reading.
 constexpr qint64 LimiteCustoEstilosRelatorio = 200000;
 
 struct TCustoTextoRicoRelatorio
 {
-    enum class TExcesso { Nenhum, Profundidade, Celulas, Aninhamento, Estilos };
+    // Releitura: the written text, judged again, is not what was judged (the layout would build
+    // other tables from it).
+    enum class TExcesso { Nenhum, Profundidade, Celulas, Aninhamento, Estilos, Releitura };
     TExcesso excesso = TExcesso::Nenhum;
     // How deep tables nest (0: no table).
     int profundidade = 0;
@@ -70,7 +73,7 @@ struct TCustoTextoRicoRelatorio
     // What the text has too much of: "tabelas aninhadas em mais de 4 níveis", "elementos
     // aninhados em mais de 100 níveis", "regras de estilo demais para os seus elementos".
     QString Excesso() const;
-    // What it may have: "4".
+    // What it may have: "4" (empty where no amount says it).
     QString Limite() const;
 };
 
@@ -87,6 +90,7 @@ struct TTabelaJulgadaRelatorio
     int linhas = 0;
     int colunas = 0;
     std::vector<TCelula> celulas;
+    bool operator==(const TTabelaJulgadaRelatorio &) const = default;
 };
 
 // A rich text read once, judged and written back: `html` is the only text the layout is given.
@@ -102,7 +106,8 @@ struct TTextoRicoRelatorio
 
 // The one judgement of what a rich text costs: reads the HTML once (no resource, linear time,
 // character references decoded as the layout's reader decodes them, also in tag and attribute
-// names), judges its tables and writes it back. Past the bound the text prints as plain text.
+// names), judges its tables and writes it back, then judges the written text again, which must
+// build the same tables. Past the bound the text prints as plain text.
 TTextoRicoRelatorio JulgaTextoRicoRelatorio(const QString &html);
 inline TCustoTextoRicoRelatorio AvaliaTextoRicoRelatorio(const QString &html)
 {

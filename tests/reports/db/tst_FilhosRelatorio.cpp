@@ -169,6 +169,16 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoAlemDoCustoDeTextoRicoRecusado)
          u"O campo \"Fórmula\" "_s + grandes},
         {"tabela_comum", u"<table><tr><td colspan=2>T</td></tr><tr><td>a</td><td>b</td></tr></table>"_s,
          u"1]<table><tr><td colspan=400>x</td></tr></table>"_s, u"Operação realizada com sucesso!"_s},
+        // Rules inside "@media" are matched against every element and its ancestors.
+        {"formula_regras_em_media", u"Total"_s,
+         u"1]<style>@media screen{"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40)
+             + u"<i>x</i>"_s.repeated(68),
+         u"O campo \"Fórmula\" "_s + estilos},
+        // Items of emptied tables inside items: written as the layout reads them, the 973 cells
+        // judged are the cells it builds.
+        {"formula_itens_de_tabelas_esvaziadas", u"TItens"_s,
+         u"1]<th colspan=490></tr><li><td><li><table style=\"-qt-table-type: frame\"><li></table>"_s + u"<tr/>"_s.repeated(160),
+         u"Operação realizada com sucesso!"_s},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -6,8 +6,15 @@
 #include "uEditFiltroC.h"
 #include "uFiltroRelatorio.h"
 
+#include "report/FontesRelatorio.h"
+#include "report/TextoRicoRelatorio.h"
+
 #include <QImage>
 #include <QLabel>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -149,6 +156,9 @@ TEST_F(ImprimirRelatorioTest, AlemDoCustoDeTextoRicoImpressoComoTexto)
          {formula.arg(estilos)}, u"<head>"_s},
         {"inline_aninhado", u"UF"_s, u"<i><u>"_s.repeated(51) + u"x"_s, {formula.arg(elementos)}, u"<i><u>"_s},
         {"regras_e_aninhamento", u"UF"_s, regras + u"<b>"_s.repeated(225) + u"x"_s, {formula.arg(elementos)}, u"<style>i"_s},
+        {"regras_em_media", u"UF"_s,
+         u"<style>@media screen{"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40) + u"<i>x</i>"_s.repeated(66),
+         {formula.arg(estilos)}, u"<style>@media"_s},
     };
     const int codigo = CriaRelatorioCidades();
     for (const auto &caso : casos) {
@@ -209,6 +219,61 @@ TEST_F(ImprimirRelatorioTest, TabelasComunsAteOLimiteImpressasComoTextoRico)
         const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
         EXPECT_FALSE(texto.contains(u"<t"_s)) << texto.toStdString();
         EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s));
+    }
+}
+
+// Items of emptied tables inside items, in a formula printed in one row and in two: rich text with
+// no message, and the layout builds from each printed text the tables judged, 973 weighted cells
+// (read as the text came, 78,891 cells a row).
+TEST_F(ImprimirRelatorioTest, ItensDeTabelasEsvaziadasImpressosComoJulgados)
+{
+    const QString itens = u"<th colspan=490></tr><li><td><li><table style=\"-qt-table-type: frame\"><li></table>"_s
+        + u"<tr/>"_s.repeated(160);
+    const int codigo = CriaRelatorioCidades();
+    Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]%2' "
+                      "where codrelatorio = %1 and caption = 'Dobro'"_s.arg(QString::number(codigo), itens));
+    for (const int linhas : {1, 2}) {
+        SCOPED_TRACE(linhas);
+        LimpaSaidasGuardadas();
+        const QString acima = Empresa().Valor(u"select codigomunicipio from cidade where uf = 'RO' "
+                                              "order by codigomunicipio desc offset %1 limit 1"_s.arg(linhas));
+        Imprime(codigo, {std::nullopt, acima});
+        ASSERT_EQ(SaidasGuardadas().size(), 1u);
+        EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        int ricos = 0;
+        for (const TPaginaExibicao &pagina : SaidasGuardadas().front().lista.paginas)
+            for (const TItemExibicao &item : pagina.itens) {
+                if (!item.html || !item.texto.contains(u"<li>"_s))
+                    continue;
+                ++ricos;
+                const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(item.texto);
+                ASSERT_TRUE(julgado.custo.Dentro());
+                EXPECT_EQ(julgado.custo.celulas, 973);
+                TDocumentoTextoRelatorio documento;
+                MontaDocumentoRelatorio(documento, item.texto, item.fonte, item.alinhamento, item.quebraLinha,
+                                        item.ret.width(), DispositivoMedidaRelatorio());
+                std::vector<std::pair<int, int>> montadas;
+                std::vector<QTextFrame *> pendentes{documento.rootFrame()};
+                while (!pendentes.empty()) {
+                    QTextFrame *quadro = pendentes.back();
+                    pendentes.pop_back();
+                    if (const auto *tabela = qobject_cast<QTextTable *>(quadro))
+                        montadas.emplace_back(tabela->rows(), tabela->columns());
+                    for (QTextFrame *filho : quadro->childFrames())
+                        pendentes.push_back(filho);
+                }
+                std::vector<std::pair<int, int>> julgadas;
+                for (const TTabelaJulgadaRelatorio &t : julgado.tabelas)
+                    julgadas.emplace_back(t.linhas, t.colunas);
+                std::sort(montadas.begin(), montadas.end());
+                std::sort(julgadas.begin(), julgadas.end());
+                EXPECT_EQ(montadas, julgadas);
+            }
+        // One in every row and one in the totals.
+        EXPECT_EQ(ricos, linhas + 1);
+        const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
+        EXPECT_TRUE(texto.contains(u"R$ 1.234,56"_s)) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(u"<li>"_s)) << texto.toStdString();
     }
 }
 

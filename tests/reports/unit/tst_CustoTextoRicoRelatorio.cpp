@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "report/FontesRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
 
 #include <QRandomGenerator>
@@ -25,6 +26,23 @@ using TExcesso = TCustoTextoRicoRelatorio::TExcesso;
 QString LarguraHostil()
 {
     return u"<table><tr>"_s + u"<td colspan=99999>"_s.repeated(55);
+}
+
+// 994 characters: 100 rules inside "@media screen" over 108 elements, 40 of them nested, read in
+// a tenth of a second while the rules were priced as kept under their name.
+QString RegrasEmMedia()
+{
+    return u"<style>@media screen{"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40)
+        + u"<i>x</i>"_s.repeated(68);
+}
+
+// An item of an emptied table in an item: written inside it, the reader's extra end tag closed
+// the table around it and the rows after it went into the table outside. 882 characters judged
+// at 973 weighted cells, read as 78,891.
+QString ItemDeTabelaEsvaziada()
+{
+    return u"<th colspan=490></tr><li><td><li><table style=\"-qt-table-type: frame\"><li></table>"_s
+        + u"<tr/>"_s.repeated(160);
 }
 
 // Hostile texts of every shape judged out, before or after reading; ordinary ones stay rich.
@@ -69,6 +87,15 @@ TEST(CustoTextoRicoRelatorio, TextosHostisForaTextosComunsDentro)
         {"RegrasEmLista", u"<style>"_s + u"i b,"_s.repeated(60) + u"i b{}</style>"_s + u"<i>"_s.repeated(40), TExcesso::Estilos},
         {"RegrasSimplesSobreAninhamento", u"<style>"_s + u"b{}"_s.repeated(150) + u"</style>"_s + u"<b>"_s.repeated(40),
          TExcesso::Estilos},
+        // Rules the reader cannot keep under a name are tried on every element and its ancestors;
+        // those kept under a name also on every element under one of that name.
+        {"RegrasEmMedia", RegrasEmMedia(), TExcesso::Estilos},
+        {"RegrasComIdSobreOutrosNomes", u"<style>"_s + u"p#a{}"_s.repeated(150) + u"</style>"_s + u"<b id=a>"_s.repeated(40),
+         TExcesso::Estilos},
+        {"RegrasComNomeSobreOsDeBaixo", u"<style>"_s + u"b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(25)
+         + u"<i>x</i>"_s.repeated(100), TExcesso::Estilos},
+        {"MediaEUniversalComuns", u"<style>@media screen { b { color: red } } * { color: blue } #n { color: green }</style>"
+                                  "<p id=n><b>x</b> <i>y</i></p>"_s, TExcesso::Nenhum},
         {"MuitasRegrasSobreElementosPlanos", u"<style>"_s + u"i *{}"_s.repeated(300) + u"</style>"_s + u"<b>x</b>"_s.repeated(200),
          TExcesso::Estilos},
         {"RegrasSobreCelulasAninhadas", u"<style>"_s + u"td b{}"_s.repeated(40) + u"</style>"_s + u"<table><tr><td>"_s.repeated(4)
@@ -117,11 +144,9 @@ QString Tabela(int linhas, int colunas)
         + u"</table>"_s;
 }
 
-// The tables the layout builds from a text, in document order, as the judge describes them.
-std::vector<TTabelaJulgadaRelatorio> TabelasDoLayout(const QString &html)
+// The tables of a document, in document order, as the judge describes them.
+std::vector<TTabelaJulgadaRelatorio> TabelasDeDocumento(const QTextDocument &documento)
 {
-    TDocumentoTextoRelatorio documento;
-    documento.setHtml(html);
     std::vector<TTabelaJulgadaRelatorio> tabelas;
     std::vector<std::pair<const QTextFrame *, int>> pendentes{{documento.rootFrame(), 0}};
     while (!pendentes.empty()) {
@@ -146,6 +171,14 @@ std::vector<TTabelaJulgadaRelatorio> TabelasDoLayout(const QString &html)
             pendentes.emplace_back(*f, nivelFilhos);
     }
     return tabelas;
+}
+
+// The tables the layout builds from a text.
+std::vector<TTabelaJulgadaRelatorio> TabelasDoLayout(const QString &html)
+{
+    TDocumentoTextoRelatorio documento;
+    documento.setHtml(html);
+    return TabelasDeDocumento(documento);
 }
 
 void ComparaTabelas(const std::vector<TTabelaJulgadaRelatorio> &julgadas,
@@ -295,6 +328,50 @@ TEST(CustoTextoRicoRelatorio, TabelasComunsAteOLimite)
     EXPECT_FALSE(AvaliaTextoRicoRelatorio(Tabela(1, 1) + Tabela(20, 50)).Dentro());
 }
 
+// Items, paragraphs and definitions are written where the reader places them: an item or
+// paragraph that stood in an emptied table is never written right in another, so the layout
+// builds the tables judged, and the written text is judged and written the same again.
+TEST(CustoTextoRicoRelatorio, ItensEParagrafosEscritosOndeOLeitorOsPoe)
+{
+    const struct
+    {
+        const char *nome;
+        QString html;
+        qint64 celulas;
+    } casos[] = {
+        {"ItemDeTabelaEsvaziada", u"<th><t&#100;></tr><li><td rowspan=4><tr/><li><table style=\"-qt-table-type: frame\"><li>"_s, 8},
+        {"ItemDeTabelaEsvaziadaAmpliado", ItemDeTabelaEsvaziada(), 973},
+        {"ItemComTextoAntes", u"<table><tr><td><li>x<table><li>y</table><tr><td>z</table>"_s, 2},
+        {"ParagrafoDaLegendaEmInline", u"<td><p><span><t&#+97;ble><caption><p/><tr><td>a</td></tr></table>b<tr><td>c"_s, 5},
+        // A definition goes beside the term it was opened in: the term's end tag closes no other.
+        {"DefinicaoEmTermo", u"<dt><td><dl><dt><dd><th>"_s, 2},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(caso.html);
+        ASSERT_TRUE(julgado.custo.Dentro()) << julgado.custo.celulas;
+        SCOPED_TRACE(julgado.html.toStdString());
+        EXPECT_EQ(julgado.custo.celulas, caso.celulas);
+        ComparaTabelas(julgado.tabelas, TabelasDoLayout(julgado.html));
+        const TTextoRicoRelatorio denovo = JulgaTextoRicoRelatorio(julgado.html);
+        EXPECT_EQ(denovo.html, julgado.html);
+        EXPECT_EQ(denovo.custo.celulas, julgado.custo.celulas);
+        EXPECT_EQ(denovo.custo.aninhamento, julgado.custo.aninhamento);
+        EXPECT_FALSE(julgado.html.contains(u"<li><li>"_s));
+    }
+    // The wide table and the long one stay apart in what the layout builds.
+    const std::vector<TTabelaJulgadaRelatorio> lidas = TabelasDoLayout(JulgaTextoRicoRelatorio(ItemDeTabelaEsvaziada()).html);
+    qint64 celulas = 0;
+    for (const TTabelaJulgadaRelatorio &t : lidas)
+        celulas += qint64(t.linhas) * t.colunas;
+    EXPECT_EQ(celulas, 490 + 161);
+    // Printed, the layout reads the written text.
+    TDocumentoTextoRelatorio documento;
+    MontaDocumentoRelatorio(documento, ItemDeTabelaEsvaziada(), TFonteRelatorio{}, TAlinhamento::Esquerda, true, 150,
+                            DispositivoMedidaRelatorio());
+    ComparaTabelas(JulgaTextoRicoRelatorio(ItemDeTabelaEsvaziada()).tabelas, TabelasDeDocumento(documento));
+}
+
 // Generated texts of tables, rows, cells, spans, misplaced pieces and references: the tables the
 // layout builds from the written text are the tables judged, and the written text judged again
 // is written the same.
@@ -311,7 +388,9 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
                             u"<font color=red>"_s, u"</font>"_s, u"<head>"_s, u"</head>"_s, u"<x&#62;y>"_s,
                             u"<style>b{color:red} i b{color:#00f}</style>"_s, u"<head><style>td i, th{color:green}</style></head>"_s,
                             u"<style>"_s, u"</style>"_s, u"<span>"_s, u"</span>"_s, u"<i>"_s, u"</i>"_s, u"<u>"_s,
-                            u"<span style=\"color:#0f0\">"_s, u"<style>p > u, td u{color:red}</style>"_s, u"</u>"_s};
+                            u"<span style=\"color:#0f0\">"_s, u"<style>p > u, td u{color:red}</style>"_s, u"</u>"_s,
+                            u"<li>"_s, u"</li>"_s, u"<table><li>"_s, u"<tr/>"_s, u"<p/>"_s, u"<ol>"_s, u"</ol>"_s,
+                            u"<dt>"_s, u"</dl>"_s, u"<hr>"_s, u"<style>@media screen{b{color:red}} li *{color:blue}</style>"_s};
     QRandomGenerator gerador(20261215);
     int dentro = 0;
     for (int i = 0; i < 400; ++i) {
@@ -331,10 +410,14 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
         for (const TTabelaJulgadaRelatorio &t : julgado.tabelas)
             profundidade = std::max(profundidade, t.nivel);
         EXPECT_EQ(julgado.custo.profundidade, profundidade);
+        // The written text is a fixed point: judged again, it is written and judged the same.
         const TTextoRicoRelatorio denovo = JulgaTextoRicoRelatorio(julgado.html);
         EXPECT_EQ(denovo.html, julgado.html);
+        EXPECT_EQ(denovo.custo.celulas, julgado.custo.celulas);
+        EXPECT_EQ(denovo.custo.profundidade, julgado.custo.profundidade);
         EXPECT_EQ(denovo.custo.aninhamento, julgado.custo.aninhamento);
         EXPECT_EQ(denovo.custo.estilos, julgado.custo.estilos);
+        ComparaTabelas(denovo.tabelas, julgado.tabelas);
     }
     // Most generated texts are within the bound, so the comparison is not vacuous.
     EXPECT_GT(dentro, 300);
