@@ -77,9 +77,9 @@ private:
     QList<TPedidoSaido> m_saidos;
 };
 
-// While it lives, the requests of its thread change what the peer holds (a reception, an event,
-// a declaration): one that leaves is kept by every condition of the thread (Saidos). Requests
-// made outside one only ask.
+// While it lives, the requests of its thread change what the peer holds (a manifest's reception,
+// a CIOT declaration): one that leaves is kept by every condition of the thread (Saidos), so a
+// later request held back can say what left. Requests made outside one are not kept.
 class TPedidoQueAltera
 {
 public:
@@ -145,9 +145,10 @@ QString EnderecoSemCredenciais(const QString &url);
 QString RecusaEnderecoComSenha(const QString &url);
 
 // One blocking request through libcurl, once the thread's conditions hold (TCondicaoDoEnvio,
-// asked from libcurl's pre-request callback; EPedidoRetido when one does not). Throws EHttpException on a transport failure (written
-// to the error log with the library's text, the address without its query), and with
-// validarStatus on an HTTP status outside 200-299 ("Erro HTTP: <status>" and the body).
+// asked from libcurl's pre-request callback; EPedidoRetido when one does not). Throws
+// EHttpException on a transport failure (written to the error log with the library's text, the
+// address without its query), and with validarStatus on an HTTP status outside 200-299 ("Erro
+// HTTP: <status>" and the body).
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
                              const THttpConfig &config, bool validarStatus = true);
