@@ -321,9 +321,9 @@ TEST_P(TravaSessaoTest, SessaoEncerradaPeloServidor)
 }
 
 // A TCP relay on 127.0.0.1 in front of a peer's port, for one connection: when the client's first
-// bytes come (a TLS handshake's first message), it calls aoSegurar on its own thread and passes
-// them on only after it returns; then it passes everything both ways until a side closes, and
-// calls aoTerminar on its thread.
+// bytes come (a TLS handshake's first message), it calls aoSegurar on its own thread, and only
+// after it returns connects to the peer and passes everything both ways until a side closes; then
+// it calls aoTerminar on its thread.
 class TRevezamentoTcp
 {
 public:
@@ -362,12 +362,22 @@ private:
         if (m_parar)
             return;
         const int cliente = ::accept(m_escuta, nullptr, nullptr);
+        if (cliente < 0)
+            return;
+        // The peer is reached only once the hold is over: its own wait starts then.
+        pollfd primeiro{cliente, POLLIN, 0};
+        while (!m_parar && ::poll(&primeiro, 1, 100) <= 0) {
+        }
+        if (!m_parar) {
+            m_segurou = true;
+            m_aoSegurar();
+        }
         const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in destino{};
         destino.sin_family = AF_INET;
         destino.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         destino.sin_port = htons(quint16(m_destino));
-        if (cliente >= 0 && ::connect(peer, reinterpret_cast<sockaddr *>(&destino), sizeof destino) == 0) {
+        if (!m_parar && ::connect(peer, reinterpret_cast<sockaddr *>(&destino), sizeof destino) == 0) {
             pollfd lados[2] = {{cliente, POLLIN, 0}, {peer, POLLIN, 0}};
             char bloco[16384];
             bool aberto = true;
@@ -378,21 +388,12 @@ private:
                     if (!(lados[i].revents & (POLLIN | POLLHUP | POLLERR)))
                         continue;
                     const ssize_t lidos = ::read(lados[i].fd, bloco, sizeof bloco);
-                    if (lidos <= 0) {
-                        aberto = false;
-                        break;
-                    }
-                    if (i == 0 && !m_segurou) {
-                        m_segurou = true;
-                        m_aoSegurar();
-                    }
-                    aberto = ::send(lados[1 - i].fd, bloco, size_t(lidos), MSG_NOSIGNAL) == lidos;
+                    aberto = lidos > 0 && ::send(lados[1 - i].fd, bloco, size_t(lidos), MSG_NOSIGNAL) == lidos;
                 }
             }
         }
         ::close(peer);
-        if (cliente >= 0)
-            ::close(cliente);
+        ::close(cliente);
     }
 
     int m_destino;
