@@ -164,6 +164,8 @@ TServidorSoapFalso::~TServidorSoapFalso()
     ::shutdown(d->escuta, SHUT_RDWR);
     if (m_thread.joinable())
         m_thread.join();
+    for (std::thread &atendimento : m_atendimentos)
+        atendimento.join();
 }
 
 QString TServidorSoapFalso::Url(const QString &caminho) const
@@ -212,8 +214,11 @@ void TServidorSoapFalso::Laco()
             continue;
         timeval limite{10, 0};
         setsockopt(cliente, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
-        Atender(cliente);
-        ::close(cliente);
+        std::lock_guard trava(m_mutex);
+        m_atendimentos.emplace_back([this, cliente] {
+            Atender(cliente);
+            ::close(cliente);
+        });
     }
 }
 

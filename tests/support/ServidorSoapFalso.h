@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // One request as the fake peer received it.
 struct TRequisicaoRecebida
@@ -98,5 +99,7 @@ private:
     TTratador m_tratador;
     QList<TRequisicaoRecebida> m_requisicoes;
     QMap<QByteArray, int> m_contagem;
+    // One thread per connection, as a real server serves several clients at once.
+    std::vector<std::thread> m_atendimentos;
     std::thread m_thread;
 };

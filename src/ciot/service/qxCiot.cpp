@@ -70,6 +70,30 @@ auto ComRecusaDaRegraCiot(TCiotResultado &Resultado, Operacao &&operacao, declty
 }
 } // namespace
 
+namespace {
+// What the clerk reads when a generation's request is held back after its declaration left: with
+// the CIOT number the provider issued for it (its row holds it), that number and that the next
+// try only asks for its code; otherwise the condition's own message.
+QString MensagemRetidaDepoisDaDeclaracaoCiot(qint32 codCiot, const QString &mensagem)
+{
+    QString numero;
+    try {
+        if (const std::unique_ptr<TCiot> linha = codCiot > 0 ? ControllerCiot::Obter(codCiot) : nullptr)
+            numero = QString(linha->Numero_ciot).trimmed();
+    } catch (const std::exception &) {
+        return mensagem;
+    }
+    if (numero.isEmpty())
+        return mensagem;
+    return TravaSessao::TextoPerdidaDepoisDoEnvio(
+        u"gerar o CIOT"_s,
+        {u"a declaração da operação de transporte, e o provedor emitiu o CIOT nº %1 (gravado neste registro)"_s.arg(
+             numero),
+         u"A próxima geração reserva o registro outra vez e só pede ao provedor o código do CIOT nº %1; nenhuma "
+         "nova declaração é feita."_s.arg(numero)});
+}
+} // namespace
+
 TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
 {
     m_rotaEscolhida = EscolherRotaCiot(ControllerCiotConfiguracao::Obter(EmpresaID).get());
@@ -122,7 +146,9 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
         }
         // Every request to the provider asks the server, right before it leaves, whether the lock
         // is still this session's.
-        envios.emplace([&trava](const QString &) { trava->ConfirmarParaEnvio(u"gerar o CIOT"_s); });
+        envios.emplace([&trava, &envios](const QString &) {
+            trava->ConfirmarParaEnvio(u"gerar o CIOT"_s, envios->Saidos());
+        });
     }
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
@@ -155,10 +181,12 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     try {
         return m_ultimo->Gerar(dados, Resultado);
     } catch (const EPedidoRetido &e) {
-        // Nothing left, nothing written after: the next generation settles the attempt with the
+        // Held back, nothing written after: the next generation settles the attempt with the
         // provider, under the lock again.
         Resultado.Sucesso = false;
         Resultado.Mensagem = e.Message();
+        if (envios && !envios->Saidos().isEmpty())
+            Resultado.Mensagem = MensagemRetidaDepoisDaDeclaracaoCiot(m_ultimo->UltimoCodCiot(), Resultado.Mensagem);
         return false;
     }
 }

@@ -612,7 +612,15 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     // Recorded first: whatever happens to the answer, a retry only asks for the code.
     idCliente = RegistrarDeclaracao(Dados, idCliente, {});
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
-    if (!EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido)) {
+    bool declaracaoAceita = false;
+    {
+        const TPedidoQueAltera declaracao(
+            u"a declaração da operação de transporte ao provedor"_s,
+            u"A próxima geração reserva o registro outra vez e pergunta ao provedor por essa operação antes de "
+            "declarar de novo."_s);
+        declaracaoAceita = EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido);
+    }
+    if (!declaracaoAceita) {
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
         Logout();
         return;

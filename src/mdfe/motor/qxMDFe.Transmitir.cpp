@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -243,8 +244,9 @@ bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensage
         if (!AguardarTrava(trava, CodMdfe, Acao, Mensagem))
             return false;
         // Every request of the action asks the server, right before it leaves, whether the lock is
-        // still this session's.
-        const TCondicaoDoEnvio envios([&trava, &Acao](const QString &) { trava.ConfirmarParaEnvio(Acao); });
+        // still this session's; one held back says what of the action already left.
+        std::optional<TCondicaoDoEnvio> envios;
+        envios.emplace([&trava, &Acao, &envios](const QString &) { trava.ConfirmarParaEnvio(Acao, envios->Saidos()); });
         try {
             resultado = acao();
         } catch (...) {
@@ -489,6 +491,10 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
         QString recusa;
         try {
+            const TPedidoQueAltera recepcao(
+                u"o MDF-e de chave %1 para a SEFAZ"_s.arg(chave),
+                u"A próxima transmissão reserva o registro outra vez, consulta na SEFAZ a situação do MDF-e e guarda "
+                "a resposta, sem enviá-lo de novo."_s);
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
         } catch (const EPedidoRetido &) {
             // Held back with the lock lost: the row is another workstation's to write now. When

@@ -192,13 +192,14 @@ void TravaSessao::Confirmar()
     throw EDatabaseError(kTravaPerdida);
 }
 
-void TravaSessao::ConfirmarParaEnvio(const QString &acao)
+void TravaSessao::ConfirmarParaEnvio(const QString &acao, const QList<TPedidoSaido> &saidos)
 {
     try {
         Confirmar();
     } catch (...) {
         // Not confirmed is not held: the session may have ended, and another workstation holds it.
-        throw EPedidoRetido(TextoPerdidaAntesDoEnvio(acao));
+        throw EPedidoRetido(saidos.isEmpty() ? TextoPerdidaAntesDoEnvio(acao)
+                                             : TextoPerdidaDepoisDoEnvio(acao, saidos.last()));
     }
 }
 
@@ -207,6 +208,13 @@ QString TravaSessao::TextoPerdidaAntesDoEnvio(const QString &acao)
     return u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada pelo "
            "servidor antes de sair o pedido para %1. Nada foi enviado; tente de novo: a próxima ação reserva o "
            "registro outra vez e consulta a situação antes de enviar."_s.arg(acao);
+}
+
+QString TravaSessao::TextoPerdidaDepoisDoEnvio(const QString &acao, const TPedidoSaido &saido)
+{
+    return u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada pelo "
+           "servidor depois que saiu %1; o pedido seguinte para %2 não foi enviado. %3"_s.arg(saido.OQueSaiu, acao,
+                                                                                                saido.OQueResolve);
 }
 
 // Forgets a lock whose session the server ended (the server freed it with the session).

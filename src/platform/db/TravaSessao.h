@@ -1,5 +1,8 @@
 #pragma once
 
+#include "http/HttpCliente.h"
+
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -42,14 +45,19 @@ public:
     // For the guarded work before it writes what the lock protects.
     void Confirmar();
     // Right before a request the lock protects leaves (a TCondicaoDoEnvio of the work under the
-    // lock calls it): Confirmar, and when the lock is not held or the server cannot say, throws
-    // EPedidoRetido with TextoPerdidaAntesDoEnvio(acao), so nothing is sent.
-    void ConfirmarParaEnvio(const QString &acao);
+    // lock calls it, with what already left under it): Confirmar, and when the lock is not held
+    // or the server cannot say, throws EPedidoRetido, so the request is not sent, with
+    // TextoPerdidaAntesDoEnvio(acao) when nothing that changes the peer left before it, else
+    // TextoPerdidaDepoisDoEnvio(acao, the last of saidos).
+    void ConfirmarParaEnvio(const QString &acao, const QList<TPedidoSaido> &saidos = {});
     void Liberar();
 
     // What a clerk whose request was held back by a lost lock reads; acao names the request
     // ("cancelar", "gerar o CIOT"...).
     static QString TextoPerdidaAntesDoEnvio(const QString &acao);
+    // The same when an earlier request of the action, one that changes the peer's state, left:
+    // what left and what the next action settles.
+    static QString TextoPerdidaDepoisDoEnvio(const QString &acao, const TPedidoSaido &saido);
 
     inline static const QString kTravaPerdida =
         QStringLiteral("A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi "

@@ -7,13 +7,16 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 // The conditions of the thread's requests, in the order they were made.
-thread_local std::vector<const std::function<void(const QString &)> *> t_condicoes;
+thread_local std::vector<TCondicaoDoEnvio *> t_condicoes;
+// The innermost TPedidoQueAltera of the thread.
+thread_local TPedidoQueAltera *t_pedidoQueAltera = nullptr;
 
 struct TCorpoLimitado
 {
@@ -240,23 +243,26 @@ QString RecusaEnderecoComSenha(const QString &url)
 TCondicaoDoEnvio::TCondicaoDoEnvio(std::function<void(const QString &url)> verificar)
     : m_verificar(std::move(verificar))
 {
-    t_condicoes.push_back(&m_verificar);
+    t_condicoes.push_back(this);
 }
 
 TCondicaoDoEnvio::~TCondicaoDoEnvio()
 {
-    std::erase(t_condicoes, &m_verificar);
+    std::erase(t_condicoes, this);
 }
 
 void TCondicaoDoEnvio::VerificarTodas(const QString &url)
 {
     // A copy: a condition may make or end others while it runs.
-    const std::vector<const std::function<void(const QString &)> *> condicoes = t_condicoes;
-    for (const auto *verificar : condicoes) {
-        if (std::find(t_condicoes.cbegin(), t_condicoes.cend(), verificar) == t_condicoes.cend())
+    const std::vector<TCondicaoDoEnvio *> condicoes = t_condicoes;
+    const auto viva = [](const TCondicaoDoEnvio *c) {
+        return std::find(t_condicoes.cbegin(), t_condicoes.cend(), c) != t_condicoes.cend();
+    };
+    for (const TCondicaoDoEnvio *condicao : condicoes) {
+        if (!viva(condicao))
             continue;
         try {
-            (*verificar)(url);
+            condicao->m_verificar(url);
         } catch (const EPedidoRetido &) {
             throw;
         } catch (const Exception &e) {
@@ -265,7 +271,44 @@ void TCondicaoDoEnvio::VerificarTodas(const QString &url)
             throw EPedidoRetido(QString::fromUtf8(e.what()));
         }
     }
+    if (t_pedidoQueAltera)
+        for (TCondicaoDoEnvio *condicao : t_condicoes)
+            condicao->m_saidos.append(t_pedidoQueAltera->m_pedido);
 }
+
+TPedidoQueAltera::TPedidoQueAltera(QString oQueSai, QString oQueResolve)
+    : m_pedido{std::move(oQueSai), std::move(oQueResolve)}, m_anterior(t_pedidoQueAltera)
+{
+    t_pedidoQueAltera = this;
+}
+
+TPedidoQueAltera::~TPedidoQueAltera()
+{
+    t_pedidoQueAltera = m_anterior;
+}
+
+namespace {
+// The thread's conditions, asked by libcurl once the connection is made and before the request's
+// first byte. No exception crosses libcurl: it is kept, the transfer aborted, and it is thrown
+// again after curl_easy_perform.
+struct TVerificacaoAntesDoPedido
+{
+    const QString *url;
+    std::exception_ptr recusa;
+};
+
+int VerificaAntesDoPedido(void *dados, char *, char *, int, int)
+{
+    auto *v = static_cast<TVerificacaoAntesDoPedido *>(dados);
+    try {
+        TCondicaoDoEnvio::VerificarTodas(*v->url);
+        return CURL_PREREQFUNC_OK;
+    } catch (...) {
+        v->recusa = std::current_exception();
+        return CURL_PREREQFUNC_ABORT;
+    }
+}
+} // namespace
 
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
@@ -328,9 +371,13 @@ THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const
         lista.reset(curl_slist_append(lista.release(), (nome + ": " + valor).constData()));
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, lista.get());
 
-    // The last moment before anything of the request leaves.
-    TCondicaoDoEnvio::VerificarTodas(url);
+    // The last moment before anything of the request leaves: connected, before its first byte.
+    TVerificacaoAntesDoPedido verificacao{&url, nullptr};
+    curl_easy_setopt(c.get(), CURLOPT_PREREQFUNCTION, VerificaAntesDoPedido);
+    curl_easy_setopt(c.get(), CURLOPT_PREREQDATA, &verificacao);
     const CURLcode codigo = curl_easy_perform(c.get());
+    if (verificacao.recusa)
+        std::rethrow_exception(verificacao.recusa);
     long status = 0;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &status);
     resposta.Status = int(status);

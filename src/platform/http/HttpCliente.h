@@ -37,17 +37,27 @@ private:
 };
 
 // A request a condition of its thread (TCondicaoDoEnvio) held back: nothing of it left this
-// machine. The message is the condition's.
+// machine (it was held after the connection was made, before its first byte). The message is
+// the condition's.
 class EPedidoRetido : public Exception
 {
 public:
     using Exception::Exception;
 };
 
+// A request that left while a condition lived and that changes what the peer holds (see
+// TPedidoQueAltera): what it carried and what settles it, in the clerk's words.
+struct TPedidoSaido
+{
+    QString OQueSaiu;      // "o MDF-e de chave ..."
+    QString OQueResolve;   // a whole sentence: what the next action does about it
+};
+
 // What must hold for the requests of the thread that made it to leave, while it lives:
 // HttpRequisicao calls every one of the thread's, in the order they were made, with the address,
-// right before each request leaves. One that throws ends the request unsent (EPedidoRetido,
-// with its message).
+// right before each request leaves (once the connection and the TLS handshake are made, before
+// the request's first byte). One that throws ends the request unsent (EPedidoRetido, with its
+// message). Each condition keeps what left under it that changes the peer's state.
 class TCondicaoDoEnvio
 {
 public:
@@ -56,11 +66,32 @@ public:
     TCondicaoDoEnvio(const TCondicaoDoEnvio &) = delete;
     TCondicaoDoEnvio &operator=(const TCondicaoDoEnvio &) = delete;
 
-    // Every condition of the calling thread; throws EPedidoRetido.
+    // Every condition of the calling thread; throws EPedidoRetido. When all hold, the request
+    // counts as left for each of them.
     static void VerificarTodas(const QString &url);
+    // The requests that change the peer's state and left while this condition lived, in order.
+    const QList<TPedidoSaido> &Saidos() const { return m_saidos; }
 
 private:
     std::function<void(const QString &)> m_verificar;
+    QList<TPedidoSaido> m_saidos;
+};
+
+// While it lives, the requests of its thread change what the peer holds (a manifest's reception,
+// a CIOT declaration): one that leaves is kept by every condition of the thread (Saidos), so a
+// later request held back can say what left. Requests made outside one are not kept.
+class TPedidoQueAltera
+{
+public:
+    TPedidoQueAltera(QString oQueSai, QString oQueResolve);
+    ~TPedidoQueAltera();
+    TPedidoQueAltera(const TPedidoQueAltera &) = delete;
+    TPedidoQueAltera &operator=(const TPedidoQueAltera &) = delete;
+
+private:
+    friend class TCondicaoDoEnvio;
+    TPedidoSaido m_pedido;
+    TPedidoQueAltera *m_anterior;
 };
 
 enum class TVersaoTLS { TLSv1_2, TLSv1_3 };
@@ -113,10 +144,11 @@ QString EnderecoSemCredenciais(const QString &url);
 // not all digits).
 QString RecusaEnderecoComSenha(const QString &url);
 
-// One blocking request through libcurl, once the thread's conditions hold (TCondicaoDoEnvio;
-// EPedidoRetido when one does not). Throws EHttpException on a transport failure (written
-// to the error log with the library's text, the address without its query), and with
-// validarStatus on an HTTP status outside 200-299 ("Erro HTTP: <status>" and the body).
+// One blocking request through libcurl, once the thread's conditions hold (TCondicaoDoEnvio,
+// asked from libcurl's pre-request callback; EPedidoRetido when one does not). Throws
+// EHttpException on a transport failure (written to the error log with the library's text, the
+// address without its query), and with validarStatus on an HTTP status outside 200-299 ("Erro
+// HTTP: <status>" and the body).
 THttpResposta HttpRequisicao(const QByteArray &metodo, const QString &url, const QByteArray &corpo,
                              const QList<QPair<QByteArray, QByteArray>> &cabecalhos,
                              const THttpConfig &config, bool validarStatus = true);

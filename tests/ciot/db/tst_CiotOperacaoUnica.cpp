@@ -551,6 +551,42 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
     ConfereUmaPorContratante(TRotaOperacao::Agencia, 1);
 }
 
+// On eFrete the server ends the generation's session after the declaration was answered and its
+// number stored, right before the code request. The clerk reads the CIOT number the provider issued
+// and that the next try only asks for its code; the next generation does so, with no second
+// declaration.
+TEST_F(CiotOperacaoUnica, SessaoEncerradaDepoisDaDeclaracao)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    bool encerrada = false;
+    const TCondicaoDoEnvio antes([&](const QString &) {
+        if (encerrada || Declaracoes(TRotaOperacao::EFrete).size() != 1)
+            return;
+        encerrada = true;
+        EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
+    });
+    TCiotDadosViagem dados = DadosOperacao();
+    QString mensagem;
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    ASSERT_TRUE(encerrada);
+    const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+    ASSERT_FALSE(numero.isEmpty());
+    EXPECT_EQ(mensagem,
+              u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+              "pelo servidor depois que saiu a declaração da operação de transporte, e o provedor emitiu o CIOT nº %1 "
+              "(gravado neste registro); o pedido seguinte para gerar o CIOT não foi enviado. A próxima geração "
+              "reserva o registro outra vez e só pede ao provedor o código do CIOT nº %1; nenhuma nova declaração é "
+              "feita."_s.arg(numero));
+    const int pedidos = m_efrete.Requisicoes().size();
+
+    ASSERT_TRUE(Confirma(dados, &mensagem)) << mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT numero_ciot || '|' || status FROM ciot"_s), numero + u"|Gerado"_s);
+    EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 1);
+    EXPECT_GT(m_efrete.Requisicoes().size(), pedidos);
+    ConfereUmaPorContratante(TRotaOperacao::EFrete, 1);
+}
+
 // The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos and
 // CiotOperacaoUnica.SessaoEncerradaAntesDaDeclaracao; nothing in a normal run.
 TEST(CiotOperacaoUnicaFilho, Gera)

@@ -648,6 +648,96 @@ TEST_F(CicloTravaMDFe, TransmissaoRetidaSemNadaSairDeixaEditar)
     EXPECT_EQ(Status(), u"Autorizado"_s);
 }
 
+// The server ends this workstation's session right before the first situation query of an
+// action. A query held back is no query that failed: the clerk reads that the reservation was lost
+// and what had left before it, nothing of an answer is stored, and the next action settles by the
+// situation with nothing sent twice. After a reception answered 204 or 539 the manifest had left,
+// so the clerk is never told that nothing was sent.
+TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDaConsultaDaSituacao)
+{
+    const QString proximaTransmissao =
+        u"A próxima transmissão reserva o registro outra vez, consulta na SEFAZ a situação do MDF-e e guarda a "
+        "resposta, sem enviá-lo de novo."_s;
+    struct Caso
+    {
+        const char *nome, *acao;
+        // Leaves the manifest ready for the action; the key then authorised at the authority.
+        std::function<QString()> preparar;
+        std::function<bool(TqxMDFe &, QString &)> fazer;
+        bool recepcaoSaiu;  // the action's reception left before the query
+        QString mensagemDepois;
+    };
+    const auto transmitir = [this](TqxMDFe &m, QString &msg) { return m.Transmitir(k.codmdfe, msg); };
+    // Authorised, then the row loses key and status; the next build draws the same code (204) or
+    // another one (539).
+    const auto duplicado = [this](bool mesmoCodigo) {
+        const QString chave = NovoAutorizado();
+        const QString codigo = chave.mid(35, 8) == u"77777777"_s ? u"66666666"_s : u"77777777"_s;
+        Executa(u"UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = ''"_s);
+        if (!mesmoCodigo)
+            Executa(u"UPDATE mdfe SET cmdf = '%1'"_s.arg(codigo));
+        return chave;
+    };
+    const Caso casos[] = {
+        {"transmitir_duplicidade_204", "transmitir", [&] { return duplicado(true); }, transmitir, true,
+         u"Autorizado o uso do MDF-e"_s},
+        {"transmitir_duplicidade_539", "transmitir", [&] { return duplicado(false); }, transmitir, true,
+         u"Autorizado o uso do MDF-e"_s},
+        {"transmitir_resposta_perdida", "transmitir",
+         [this] {
+             NovoNumero();
+             sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+             QString msg;
+             EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+             return Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+         },
+         transmitir, false, u"Autorizado o uso do MDF-e"_s},
+        {"cancelar", "cancelar", [this] { return NovoAutorizado(); },
+         [this](TqxMDFe &m, QString &msg) { return m.Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
+         false, u"Evento registrado e vinculado a MDF-e"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = c.preparar();
+        const QString status = Status();
+        const auto recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s).size();
+        const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
+        const auto eventos = EventosEnviados().size();
+        QString enviada;
+        m_aoPassar = [&](const QString &etapa) {
+            if (etapa == u"chave gravada"_s)
+                enviada = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+        };
+        const QString sessao = PidDaSessao(*TDM1::GetConn());
+        bool encerrada = false;
+        const TCondicaoDoEnvio antes([&](const QString &url) {
+            if (!url.contains(u"/MDFeConsulta/"_s) || encerrada)
+                return;
+            encerrada = true;
+            EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
+        });
+        QString msg;
+        EXPECT_FALSE(c.fazer(*Motor(), msg));
+        m_aoPassar = nullptr;
+        EXPECT_TRUE(encerrada);
+        EXPECT_EQ(msg, c.recepcaoSaiu
+                           ? TravaSessao::TextoPerdidaDepoisDoEnvio(
+                                 u"transmitir"_s, {u"o MDF-e de chave %1 para a SEFAZ"_s.arg(enviada), proximaTransmissao})
+                           : TravaSessao::TextoPerdidaAntesDoEnvio(QString::fromUtf8(c.acao)));
+        EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes + (c.recepcaoSaiu ? 1 : 0));
+        EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas);
+        EXPECT_EQ(EventosEnviados().size(), eventos);
+        EXPECT_EQ(Status(), status);
+
+        // The database layer opens a new session by itself; the next action settles by the situation.
+        EXPECT_TRUE(c.fazer(*Motor(), msg)) << msg.toStdString();
+        EXPECT_EQ(msg, c.mensagemDepois);
+        EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes + (c.recepcaoSaiu ? 1 : 0));
+        EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);
+        EXPECT_EQ(Status(), QString::fromUtf8(c.acao) == u"cancelar"_s ? u"Cancelado"_s : u"Autorizado"_s);
+    }
+}
+
 // The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo,
 // CicloTravaMDFe.DuasEstacoesMesmoCondutor and CicloTravaMDFe.PreviaAbertaNaoPrendeOManifesto;
 // nothing in a normal run.

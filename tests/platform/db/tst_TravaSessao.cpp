@@ -13,14 +13,19 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -315,6 +320,91 @@ TEST_P(TravaSessaoTest, SessaoEncerradaPeloServidor)
     EXPECT_EQ(segunda, u"2"_s);
 }
 
+// A TCP relay on 127.0.0.1 in front of a peer's port, for one connection: when the client's first
+// bytes come (a TLS handshake's first message), it calls aoSegurar on its own thread, and only
+// after it returns connects to the peer and passes everything both ways until a side closes; then
+// it calls aoTerminar on its thread.
+class TRevezamentoTcp
+{
+public:
+    TRevezamentoTcp(int portaDestino, std::function<void()> aoSegurar, std::function<void()> aoTerminar)
+        : m_destino(portaDestino), m_aoSegurar(std::move(aoSegurar)), m_aoTerminar(std::move(aoTerminar))
+    {
+        m_escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tamanho = sizeof endereco;
+        if (::bind(m_escuta, reinterpret_cast<sockaddr *>(&endereco), tamanho) != 0 || ::listen(m_escuta, 1) != 0
+            || ::getsockname(m_escuta, reinterpret_cast<sockaddr *>(&endereco), &tamanho) != 0)
+            throw std::runtime_error("revezamento: porta local");
+        m_porta = ntohs(endereco.sin_port);
+        m_thread = std::thread([this] {
+            Revezar();
+            m_aoTerminar();
+        });
+    }
+    ~TRevezamentoTcp()
+    {
+        m_parar = true;
+        m_thread.join();
+        ::close(m_escuta);
+    }
+    int Porta() const { return m_porta; }
+    bool Segurou() const { return m_segurou; }
+
+private:
+    void Revezar()
+    {
+        pollfd p{m_escuta, POLLIN, 0};
+        while (!m_parar && ::poll(&p, 1, 100) <= 0) {
+        }
+        if (m_parar)
+            return;
+        const int cliente = ::accept(m_escuta, nullptr, nullptr);
+        if (cliente < 0)
+            return;
+        // The peer is reached only once the hold is over: its own wait starts then.
+        pollfd primeiro{cliente, POLLIN, 0};
+        while (!m_parar && ::poll(&primeiro, 1, 100) <= 0) {
+        }
+        if (!m_parar) {
+            m_segurou = true;
+            m_aoSegurar();
+        }
+        const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in destino{};
+        destino.sin_family = AF_INET;
+        destino.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        destino.sin_port = htons(quint16(m_destino));
+        if (!m_parar && ::connect(peer, reinterpret_cast<sockaddr *>(&destino), sizeof destino) == 0) {
+            pollfd lados[2] = {{cliente, POLLIN, 0}, {peer, POLLIN, 0}};
+            char bloco[16384];
+            bool aberto = true;
+            while (aberto && !m_parar) {
+                if (::poll(lados, 2, 100) <= 0)
+                    continue;
+                for (int i = 0; i < 2 && aberto; ++i) {
+                    if (!(lados[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const ssize_t lidos = ::read(lados[i].fd, bloco, sizeof bloco);
+                    aberto = lidos > 0 && ::send(lados[1 - i].fd, bloco, size_t(lidos), MSG_NOSIGNAL) == lidos;
+                }
+            }
+        }
+        ::close(peer);
+        ::close(cliente);
+    }
+
+    int m_destino;
+    std::function<void()> m_aoSegurar, m_aoTerminar;
+    int m_escuta = -1;
+    int m_porta = 0;
+    std::atomic<bool> m_parar{false};
+    std::atomic<bool> m_segurou{false};
+    std::thread m_thread;
+};
+
 // A request bound to a lock leaves only while the server confirms the lock held, asked right
 // before it goes. The server ends the holder's session and another workstation (another process)
 // takes the lock: nothing leaves, and the clerk is told, whether the question fails with the
@@ -378,6 +468,76 @@ TEST_P(TravaSessaoTest, PedidoSaiSoComATravaConfirmada)
               "reserva o registro outra vez e consulta a situação antes de enviar."_s);
     filho.closeWriteChannel();
     EXPECT_TRUE(filho.waitForFinished(30000));
+}
+
+// The lock is asked after the connection and the TLS handshake, right before the request's first
+// byte. A relay holds the handshake while the server ends the holder's session and another
+// workstation (another connection) takes the lock: the request is held back though the lock was
+// held when the request began. An earlier request of the action that changed the peer's state
+// left, so the clerk reads what left, never that nothing was sent; one that only asked does not
+// count.
+TEST_P(TravaSessaoTest, TravaConfirmadaDepoisDoHandshake)
+{
+    const bool pg = GetParam() == Dialeto::PostgreSQL;
+    auto estacaoA = ConexaoDeTeste(Banco());
+    TravaSessao trava(*estacaoA, 7, 48);
+    ASSERT_TRUE(trava.Tentar());
+    TServidorSoapFalso servidor;
+    THttpConfig config;
+    config.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+    config.TimeOutMs = 30000;
+    std::optional<TCondicaoDoEnvio> condicao;
+    condicao.emplace([&](const QString &) { trava.ConfirmarParaEnvio(u"enviar o teste"_s, condicao->Saidos()); });
+    servidor.Enfileirar(TRespostaFalsa::Soap("<consulta/>"));
+    HttpRequisicao("POST", servidor.Url(), "consulta", {}, config);
+    EXPECT_TRUE(condicao->Saidos().isEmpty());
+    const TPedidoSaido pedido{u"o pedido de teste"_s, u"A próxima ação consulta antes."_s};
+    servidor.Enfileirar(TRespostaFalsa::Soap("<ok/>"));
+    {
+        const TPedidoQueAltera altera(pedido.OQueSaiu, pedido.OQueResolve);
+        HttpRequisicao("POST", servidor.Url(), "altera", {}, config);
+    }
+    ASSERT_EQ(condicao->Saidos().size(), 1);
+
+    const QString sessao = ValorDaSessao(*estacaoA, pg ? u"SELECT pg_backend_pid()"_s : u"SELECT CONNECTION_ID()"_s);
+    // On the relay's thread, while it holds the handshake; given back when the connection ends.
+    std::unique_ptr<Connection> estacaoB;
+    std::optional<TravaSessao> travaB;
+    bool obtidaB = false;
+    const auto segurar = [&] {
+        auto administrador = ConexaoDeTeste(Banco());
+        if (pg)
+            EncerraSessaoPeloServidor(sessao, [&](const QString &sql) { return ValorDaSessao(*administrador, sql); });
+        else
+            administrador->ExecSQL(u"KILL CONNECTION %1"_s.arg(sessao));
+        estacaoB = ConexaoDeTeste(Banco());
+        travaB.emplace(*estacaoB, 7, 48);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!(obtidaB = travaB->Tentar()) && relogio.elapsed() < 10000)
+            QThread::msleep(50);
+    };
+    const auto soltar = [&] {
+        travaB.reset();
+        estacaoB.reset();
+    };
+    const int porta = QUrl(servidor.Url()).port();
+    TRevezamentoTcp revezamento(porta, segurar, soltar);
+    QString url = servidor.Url();
+    url.replace(u":%1"_s.arg(porta), u":%1"_s.arg(revezamento.Porta()));
+    try {
+        HttpRequisicao("POST", url, "sem a trava", {}, config);
+        ADD_FAILURE() << "the request left without the lock";
+    } catch (const EPedidoRetido &e) {
+        EXPECT_EQ(e.Message(), TravaSessao::TextoPerdidaDepoisDoEnvio(u"enviar o teste"_s, pedido));
+    }
+    EXPECT_TRUE(revezamento.Segurou());
+    EXPECT_TRUE(obtidaB);
+    EXPECT_EQ(servidor.Requisicoes().size(), 2);
+    EXPECT_EQ(TravaSessao::TextoPerdidaDepoisDoEnvio(u"transmitir"_s, {u"o MDF-e de chave 1"_s, u"A próxima."_s}),
+              u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+              "pelo servidor depois que saiu o MDF-e de chave 1; o pedido seguinte para transmitir não foi enviado. "
+              "A próxima."_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, TravaSessaoTest, DialetosDeTeste(), NomeDialeto);
