@@ -147,13 +147,20 @@ public:
     void RetemSessao();
     void SoltaSessao();
 
+    // What the clerk reads when the session ended under a statement that changed nothing or whose
+    // transaction went with the session: the new session opened, or it does not open yet.
     static const QString kSessaoPerdida;
+    static const QString kSessaoNaoRefeita;
+    // What every statement of a transaction whose session ended gives, until Commit (which
+    // gives it too) or Rollback ends the transaction.
+    static const QString kTransacaoSemSessao;
 
     // Whether a failure means the server session is gone: by the driver's native code (MySQL
     // client and server codes, PostgreSQL SQLSTATE) or because the driver closed its handle.
     static bool SessaoEncerrada(bool mysql, const QString &codigoNativo, bool handleAberto);
-    // What the clerk reads when a change or a COMMIT was in flight as the session ended.
-    static QString MensagemResultadoIncerto(const QString &sql);
+    // What the clerk reads when a change or a COMMIT was in flight as the session ended, and
+    // whether the new session opened.
+    static QString MensagemResultadoIncerto(const QString &sql, bool sessaoRefeita = true);
 
 private:
     friend class Query;
@@ -167,9 +174,13 @@ private:
     QSqlDatabase HandleDoComando() const;
     // The calling thread's handle is still open (the driver closes it when it sees the session end).
     bool HandleAberto() const;
-    // Opens the calling thread's session anew; true when the old one held a transaction or
-    // state marked by RetemSessao (an open transaction is then marked undone).
-    bool RefazSessao() const;
+    // Opens the calling thread's session anew; `perdeuEstado` tells whether the old one held a
+    // transaction or state marked by RetemSessao (an open transaction is then marked undone).
+    // Returns why the new session did not open (reported to nobody), empty when it did.
+    QString RefazSessao(bool &perdeuEstado) const;
+    QString RefazSessaoCalada() const;
+    // The error entry of an ended session, with why the new one did not open, if it did not.
+    static QString ComNovaSessao(const QString &erro, const QString &semNovaSessao);
     bool SessaoEncerrada(const QSqlError &erro) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
     // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.
