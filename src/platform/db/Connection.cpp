@@ -167,8 +167,8 @@ PGconn *ConexaoPg(const QSqlDatabase &db)
 
 // Opens a handle's session with everything the program sets on one: the handle's connect
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
-// above (the reading of quoted texts, the time zone). The first session and every new one come through here. Returns the failure, empty
-// when the session is ready.
+// above (the reading of quoted texts, the time zone). The first session and every new one come
+// through here. Returns the failure, empty when the session is ready.
 QString AbreSessao(QSqlDatabase &db, bool mysql)
 {
     if (!db.open())

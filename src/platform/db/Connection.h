@@ -52,9 +52,11 @@ public:
 // already received; on MySQL after a pause, by a round trip) and, when it is gone, the
 // statement runs on a new one. When the lost session held what a new one lacks (an open
 // transaction, a session lock, see RetemSessao), that statement throws EDatabaseError once
-// (kSessaoPerdida) and the next one runs on the new session. A session lost during a
-// statement gives kSessaoPerdida when the statement changed nothing or its transaction went
-// with the session, and EResultadoIncerto for a change made outside a transaction or a COMMIT.
+// (kSessaoPerdida) and the next one runs on the new session; a transaction's later statements
+// fail (kTransacaoSemSessao) until it is ended. A session lost during a statement gives
+// kSessaoPerdida when the statement surely changed nothing or its transaction went with the
+// session, and EResultadoIncerto for a statement that may write outside a transaction or a
+// COMMIT. Every session reads times in the process's local zone, the one the program writes.
 class Connection
 {
 public:
@@ -131,7 +133,8 @@ public:
     void ExecSQL(const QString &sql);
     // Transactions nest per thread: only the outermost reaches the server. An inner Commit
     // only closes its level; an inner Rollback marks the whole as undone, so the outermost
-    // Commit rolls back and throws EDatabaseError.
+    // Commit rolls back and throws EDatabaseError. When the session ended under a transaction,
+    // each level still ends as asked; the outermost Commit throws EDatabaseError.
     void StartTransaction();
     void Commit();
     void Rollback();
