@@ -16,12 +16,15 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -417,7 +420,8 @@ public:
     int Porta() const { return m_porta; }
     // Server ends are not passed on at once: the program's socket stays open.
     void SeguraFimDoServidor() { m_seguraFim = true; }
-    // How many server connections have ended.
+    // How many server connections have ended, each counted once the program's side has taken
+    // in all the server sent before.
     int FinsDoServidor() const { return m_finsDoServidor; }
     // The answer to the next request holding the mark (any letter case) is lost.
     void PerdeRespostaDe(const QByteArray &marca)
@@ -483,6 +487,10 @@ private:
                     const ssize_t n = recv(servidor, dados, sizeof dados, 0);
                     if (n <= 0 && m_seguraFim && !perder) {
                         servidorFechou = true;
+                        // What is still unacknowledged has not reached the program's socket yet.
+                        int pendente = 0;
+                        while (!m_fim && ioctl(cliente, SIOCOUTQ, &pendente) == 0 && pendente > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         ++m_finsDoServidor;
                         continue;
                     }
