@@ -30,6 +30,31 @@ const QStringList kModificadores = {u"DISTINCT"_s, u"ALL"_s, u"DISTINCTROW"_s, u
                                     u"SQL_BUFFER_RESULT"_s, u"SQL_CACHE"_s, u"SQL_NO_CACHE"_s,
                                     u"SQL_CALC_FOUND_ROWS"_s};
 
+// The built-in functions the program's reads call that write nothing a lost session leaves
+// behind (a session lock goes with its session), and the words and type names a parenthesis
+// follows in a read. Lower case.
+const QStringList kChamadasSemEscrita = {
+    // words and types
+    u"select"_s, u"from"_s, u"join"_s, u"on"_s, u"using"_s, u"where"_s, u"and"_s, u"or"_s, u"not"_s,
+    u"in"_s, u"exists"_s, u"any"_s, u"all"_s, u"some"_s, u"as"_s, u"values"_s, u"over"_s, u"filter"_s,
+    u"group"_s, u"having"_s, u"when"_s, u"then"_s, u"else"_s, u"between"_s, u"like"_s, u"ilike"_s,
+    u"is"_s, u"union"_s, u"intersect"_s, u"except"_s, u"distinct"_s, u"lateral"_s, u"row"_s, u"array"_s,
+    u"limit"_s, u"offset"_s, u"numeric"_s, u"decimal"_s, u"varchar"_s, u"char"_s, u"character"_s,
+    u"varying"_s, u"timestamp"_s, u"time"_s, u"datetime"_s, u"bit"_s, u"float"_s,
+    // functions
+    u"count"_s, u"sum"_s, u"min"_s, u"max"_s, u"avg"_s, u"coalesce"_s, u"ifnull"_s, u"nullif"_s, u"if"_s,
+    u"greatest"_s, u"least"_s, u"cast"_s, u"convert"_s, u"lower"_s, u"upper"_s, u"trim"_s, u"ltrim"_s,
+    u"rtrim"_s, u"substring"_s, u"substr"_s, u"length"_s, u"char_length"_s, u"concat"_s, u"concat_ws"_s,
+    u"replace"_s, u"lpad"_s, u"rpad"_s, u"left"_s, u"right"_s, u"position"_s, u"strpos"_s,
+    u"regexp_replace"_s, u"to_char"_s, u"to_date"_s, u"to_number"_s, u"to_timestamp"_s, u"extract"_s,
+    u"date_part"_s, u"date_trunc"_s, u"date"_s, u"year"_s, u"month"_s, u"day"_s, u"now"_s, u"abs"_s,
+    u"round"_s, u"trunc"_s, u"floor"_s, u"ceil"_s, u"mod"_s, u"string_agg"_s, u"group_concat"_s,
+    u"row_number"_s, u"rank"_s, u"md5"_s, u"encode"_s, u"decode"_s, u"generate_series"_s,
+    u"current_setting"_s, u"current_database"_s, u"current_schema"_s, u"database"_s, u"version"_s,
+    u"to_regclass"_s, u"pg_get_serial_sequence"_s, u"pg_backend_pid"_s, u"connection_id"_s,
+    u"last_insert_id"_s, u"pg_sleep"_s, u"sleep"_s, u"pg_try_advisory_lock"_s, u"pg_advisory_unlock"_s,
+    u"get_lock"_s, u"release_lock"_s, u"is_used_lock"_s};
+
 bool EClausula(const QString &palavra)
 {
     static const QStringList clausulas = {u"WHERE"_s, u"GROUP"_s, u"HAVING"_s, u"WINDOW"_s, u"ORDER"_s,
@@ -432,4 +457,55 @@ bool AnaliseSql::E(const Simbolo &s, const QStringList &palavras) const
 {
     return s.tipo == Simbolo::Palavra
            && palavras.contains(QStringView(m_sql).mid(s.inicio, s.fim - s.inicio).toString(), Qt::CaseInsensitive);
+}
+
+bool AnaliseSql::SemEfeitoForaDaSessao() const
+{
+    // MySQL runs the text of a /*! ... */ comment.
+    if (m_mysql && m_sql.contains(u"/*!"_s))
+        return false;
+    // The first word, inside any parentheses around the statement.
+    qsizetype inicio = 0;
+    qsizetype fim = m_sql.size();
+    std::vector<Simbolo> simbolos = Simbolos(inicio, fim);
+    while (!simbolos.empty() && simbolos.front().tipo == Simbolo::Grupo) {
+        inicio = simbolos.front().inicio + 1;
+        fim = FimDoInterior(simbolos.front());
+        simbolos = Simbolos(inicio, fim);
+    }
+    if (simbolos.empty())
+        return false;
+    if (E(simbolos.front(), {u"BEGIN"_s, u"START"_s, u"ROLLBACK"_s}))
+        return true;
+    return E(simbolos.front(), {u"SELECT"_s, u"VALUES"_s, u"TABLE"_s, u"SHOW"_s, u"DESCRIBE"_s, u"SET"_s})
+           && SoChamadasSemEscrita(0, m_sql.size());
+}
+
+// No INTO and no call but the known ones in [inicio, fim), parentheses included.
+bool AnaliseSql::SoChamadasSemEscrita(qsizetype inicio, qsizetype fim) const
+{
+    const std::vector<Simbolo> s = Simbolos(inicio, fim);
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k].tipo == Simbolo::Grupo) {
+            if (!SoChamadasSemEscrita(s[k].inicio + 1, FimDoInterior(s[k])))
+                return false;
+            continue;
+        }
+        if (E(s[k], {u"INTO"_s}))
+            return false;
+        if (k + 1 == s.size() || s[k + 1].tipo != Simbolo::Grupo)
+            continue;
+        if (s[k].tipo == Simbolo::Nome)
+            return false;
+        // A name qualified by its schema is no built-in of the list.
+        const bool qualificado = k > 0 && s[k - 1].tipo == Simbolo::Sinal && m_sql.at(s[k - 1].inicio) == u'.';
+        if (s[k].tipo == Simbolo::Palavra && (qualificado || !E(s[k], kChamadasSemEscrita)))
+            return false;
+    }
+    return true;
+}
+
+qsizetype AnaliseSql::FimDoInterior(const Simbolo &grupo) const
+{
+    return grupo.fim > grupo.inicio + 1 && m_sql.at(grupo.fim - 1) == u')' ? grupo.fim - 1 : grupo.fim;
 }

@@ -49,6 +49,12 @@ public:
     // statement has no SELECT outside parentheses.
     std::vector<ItemSelecao> ListaSelecao() const;
 
+    // Whether running the statement surely leaves nothing behind its session: the start or
+    // undoing of a transaction, or a read (SELECT, VALUES, TABLE, SHOW, DESCRIBE) or session
+    // setting (SET) that writes its result INTO nothing and calls only the known built-ins that
+    // write nothing. Anything else, and anything this cannot tell, may write.
+    bool SemEfeitoForaDaSessao() const;
+
 private:
     struct Trecho
     {
@@ -78,6 +84,9 @@ private:
     qsizetype PulaBrancos(qsizetype i, qsizetype fim) const;
     qsizetype FimDoSimbolo(qsizetype i, Simbolo::Tipo &tipo) const;
     ItemSelecao Item(std::vector<Simbolo> simbolos) const;
+    bool SoChamadasSemEscrita(qsizetype inicio, qsizetype fim) const;
+    // Where the inside of a parenthesised group ends (before its closing parenthesis, if any).
+    qsizetype FimDoInterior(const Simbolo &grupo) const;
     QString SemComentarios(qsizetype inicio, qsizetype fim) const;
     QString SemAspas(const Simbolo &s) const;
     bool E(const Simbolo &s, const QStringList &palavras) const;

@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "AnaliseSql.h"
 #include "Query.h"
 #include "RegistroThreads.h"
 #include "TextoSql.h"
@@ -8,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -56,6 +59,13 @@ struct Connection::Compartilhado
     {
         static std::atomic<std::uint64_t> proxima{1};
         sessoes[thread] = {proxima.fetch_add(1), 0, std::chrono::steady_clock::now()};
+    }
+
+    // With the lock held: the thread's transaction went with its session.
+    bool TransacaoSemSessao(RegistroThreads::IdThread thread) const
+    {
+        const auto it = transacoes.find(thread);
+        return it != transacoes.end() && it->second.nivel > 0 && it->second.semSessao;
     }
 
     // With the lock held: queries running on the handle lose their statement before it closes.
@@ -104,6 +114,31 @@ QString AjustaLeituraDeTextos(const QSqlDatabase &db, bool mysql)
     return {};
 }
 
+// Makes the session's clock read in the zone the program writes its times in, the process's
+// local zone, so that now() and CURRENT_TIMESTAMP (a column's default) agree with the program's
+// dates. The zone goes by its name, so the session follows its daylight-saving changes; when
+// the server does not know the name, or the name does not give the local clock, by the offset
+// of now. Returns the failure, empty when the session is set.
+QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql)
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    static const QRegularExpression nomeDeZona(u"^[A-Za-z][A-Za-z0-9_+-]*(?:/[A-Za-z0-9_+-]+)*$"_s);
+    QSqlQuery q(db);
+    if (const QString nome = QString::fromLatin1(id);
+        nomeDeZona.match(nome).hasMatch() && QTimeZone(id).isValid()
+        && QTimeZone(id).offsetFromUtc(agora) == agora.offsetFromUtc()
+        && q.exec((mysql ? u"SET time_zone = '%1'"_s : u"SET TIME ZONE '%1'"_s).arg(nome)))
+        return {};
+    const int minutos = agora.offsetFromUtc() / 60;
+    const QString deslocamento =
+        QString::asprintf("%c%02d:%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60, std::abs(minutos) % 60);
+    if (q.exec(mysql ? u"SET time_zone = '%1'"_s.arg(deslocamento)
+                     : u"SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE"_s.arg(deslocamento)))
+        return {};
+    return Erro(q.lastError());
+}
+
 // The client library's own receiver of the server's messages outside a statement.
 std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
 
@@ -132,8 +167,8 @@ PGconn *ConexaoPg(const QSqlDatabase &db)
 
 // Opens a handle's session with everything the program sets on one: the handle's connect
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
-// above. The first session and every new one come through here. Returns the failure, empty
-// when the session is ready.
+// above (the reading of quoted texts, the time zone). The first session and every new one come
+// through here. Returns the failure, empty when the session is ready.
 QString AbreSessao(QSqlDatabase &db, bool mysql)
 {
     if (!db.open())
@@ -143,9 +178,11 @@ QString AbreSessao(QSqlDatabase &db, bool mysql)
         if (anterior != ReceptorDeAvisosPg)
             g_receptorPadraoPg.store(anterior);
     }
-    if (QString erro = AjustaLeituraDeTextos(db, mysql); !erro.isEmpty()) {
-        db.close();
-        return erro;
+    for (const auto ajusta : {AjustaLeituraDeTextos, AjustaFusoHorario}) {
+        if (QString erro = ajusta(db, mysql); !erro.isEmpty()) {
+            db.close();
+            return erro;
+        }
     }
     return {};
 }
@@ -175,16 +212,6 @@ QString InicioDoComando(const QString &sql)
     static const QRegularExpression antes(u"^(?:\\s+|--[^\\n]*(?:\\n|$)|/\\*.*?\\*/|\\()*"_s,
                                           QRegularExpression::DotMatchesEverythingOption);
     return sql.mid(antes.match(sql).capturedLength());
-}
-
-// A statement that may leave a change behind when it runs: all but reads, session settings and
-// the start or undoing of a transaction. DO counts as a change: on PostgreSQL it runs a block of code.
-bool AlteraDados(const QString &sql)
-{
-    static const QRegularExpression palavra(u"^[A-Za-z]+"_s);
-    static const QStringList semMudanca{u"SELECT"_s, u"SHOW"_s,  u"SET"_s,     u"BEGIN"_s,    u"START"_s,
-                                        u"VALUES"_s, u"TABLE"_s, u"EXPLAIN"_s, u"DESCRIBE"_s, u"ROLLBACK"_s};
-    return !semMudanca.contains(palavra.match(InicioDoComando(sql)).captured().toUpper());
 }
 
 void FechaHandle(const QString &nome)
@@ -221,6 +248,14 @@ QStringList OpcoesSessaoPg()
 const QString Connection::kSessaoPerdida =
     u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor reiniciado) e "
     "já foi refeita, mas a operação em andamento não foi concluída. Tente de novo."_s;
+
+const QString Connection::kSessaoNaoRefeita =
+    u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor reiniciado) e "
+    "ainda não pôde ser refeita; a operação em andamento não foi concluída. Tente de novo em alguns instantes."_s;
+
+const QString Connection::kTransacaoSemSessao =
+    u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor reiniciado) "
+    "durante a operação em andamento, que foi desfeita: nada dela foi gravado. Tente de novo."_s;
 
 QString OpcaoTextosPadraoPg()
 {
@@ -289,23 +324,19 @@ void Connection::Falha(const QString &sql, const QString &mensagem, const QSqlEr
     }
     if (SessaoEncerrada(erro)) {
         // The statement is not repeated, and the next one gets a new session. Inside a
-        // transaction it went with the session; a change outside one, or the COMMIT, may have
-        // been made before the session ended.
-        ReportError(sql, Erro(erro));
+        // transaction it went with the session; a statement that may write outside one, or the
+        // COMMIT, may have been made before the session ended.
         bool emTransacao = false;
         {
             std::lock_guard lock(m_comp->trava);
             const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
             emTransacao = it != m_comp->transacoes.end() && it->second.nivel > 0;
         }
-        try {
-            RefazSessao();
-        } catch (...) {
-            // The next statement tries again.
-        }
-        if (!emTransacao && AlteraDados(sql))
-            throw EResultadoIncerto(MensagemResultadoIncerto(sql));
-        throw EDatabaseError(kSessaoPerdida);
+        const QString semNovaSessao = RefazSessaoCalada();
+        ReportError(sql, ComNovaSessao(Erro(erro), semNovaSessao));
+        if (!emTransacao && !AnaliseSql(sql, IsMySQL()).SemEfeitoForaDaSessao())
+            throw EResultadoIncerto(MensagemResultadoIncerto(sql, semNovaSessao.isEmpty()));
+        throw EDatabaseError(semNovaSessao.isEmpty() ? kSessaoPerdida : kSessaoNaoRefeita);
     }
     Falha(sql, mensagem, Erro(erro));
 }
@@ -481,6 +512,17 @@ Connection::StatementScope::~StatementScope()
 
 QSqlDatabase Connection::HandleDoComando() const
 {
+    bool semSessao;
+    {
+        std::lock_guard lock(m_comp->trava);
+        semSessao = m_comp->TransacaoSemSessao(RegistroThreads::Atual());
+    }
+    if (semSessao) {
+        // A transaction whose session ended refuses every statement until it is ended: on the
+        // new session they would run outside it.
+        ReportError({}, kTransacaoSemSessao);
+        throw EDatabaseError(kTransacaoSemSessao);
+    }
     QSqlDatabase db = Handle();
     if (!IsMySQL()) {
         if (db.isOpen() && SessaoPgViva(db))
@@ -511,7 +553,10 @@ QSqlDatabase Connection::HandleDoComando() const
     }
     // Ended by the server before this statement was sent: a new session takes it, unless the
     // old one held what the statement may rely on.
-    if (RefazSessao()) {
+    bool perdeuEstado = false;
+    if (const QString falha = RefazSessao(perdeuEstado); !falha.isEmpty())
+        Falha({}, u"Não foi possível conectar ao banco de dados."_s, falha);
+    if (perdeuEstado) {
         ReportError({}, kSessaoPerdida);
         throw EDatabaseError(kSessaoPerdida);
     }
@@ -540,7 +585,7 @@ bool Connection::SessaoEncerrada(bool mysql, const QString &codigoNativo, bool h
     return estados.contains(codigoNativo) || (codigoNativo.size() == 5 && codigoNativo.startsWith(u"08"_s));
 }
 
-QString Connection::MensagemResultadoIncerto(const QString &sql)
+QString Connection::MensagemResultadoIncerto(const QString &sql, bool sessaoRefeita)
 {
     static const QRegularExpression tabela(
         u"^(?:UPDATE(?:\\s+ONLY)?|INSERT(?:\\s+IGNORE)?\\s+INTO|DELETE\\s+FROM|REPLACE\\s+INTO)\\s+([A-Za-z0-9_.\"`]+)"_s,
@@ -557,10 +602,13 @@ QString Connection::MensagemResultadoIncerto(const QString &sql)
     } else {
         quando = u"durante um comando que altera dados"_s;
     }
-    return u"A conexão com o banco de dados foi encerrada pelo servidor %1 e já foi refeita, mas não se sabe se a "
+    return u"A conexão com o banco de dados foi encerrada pelo servidor %1 e %2 não se sabe se a "
            "alteração foi gravada: o servidor pode tê-la concluído antes de a conexão cair. Antes de repetir a "
-           "operação, confira se ela já aparece%2 (abra o registro de novo ou atualize a lista); repetir sem "
-           "conferir pode gravá-la duas vezes."_s.arg(quando, onde);
+           "operação, confira se ela já aparece%3 (abra o registro de novo ou atualize a lista); repetir sem "
+           "conferir pode gravá-la duas vezes."_s.arg(quando,
+                                                     sessaoRefeita ? u"já foi refeita, mas"_s
+                                                                   : u"ainda não pôde ser refeita, e"_s,
+                                                     onde);
 }
 
 bool Connection::HandleAberto() const
@@ -579,21 +627,21 @@ bool Connection::HandleAberto() const
     return !nome.isEmpty() && QSqlDatabase::database(nome, false).isOpen();
 }
 
-bool Connection::RefazSessao() const
+QString Connection::RefazSessao(bool &perdeuEstado) const
 {
     const auto atual = RegistroThreads::Atual();
     QString nome;
-    bool perdeuEstado = false;
+    perdeuEstado = false;
     {
         std::lock_guard lock(m_comp->trava);
         if (!m_comp->conectado)
-            return false;
+            return {};
         if (atual == m_comp->threadDono)
             nome = m_comp->nomeDono;
         else if (auto it = m_comp->copias.find(atual); it != m_comp->copias.end())
             nome = it->second;
         if (nome.isEmpty())
-            return false;
+            return {};
         m_comp->SoltaQueries(nome);
         if (auto it = m_comp->sessoes.find(atual); it != m_comp->sessoes.end())
             perdeuEstado = it->second.retida > 0;
@@ -610,9 +658,19 @@ bool Connection::RefazSessao() const
         db.close();
         erro = AbreSessao(db, IsMySQL());
     }
-    if (!erro.isEmpty())
-        Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
-    return perdeuEstado;
+    return erro;
+}
+
+QString Connection::RefazSessaoCalada() const
+{
+    bool perdeuEstado;
+    return RefazSessao(perdeuEstado);
+}
+
+QString Connection::ComNovaSessao(const QString &erro, const QString &semNovaSessao)
+{
+    return semNovaSessao.isEmpty() ? erro
+                                   : erro + u"\nNão foi possível conectar ao banco de dados.\n"_s + semNovaSessao;
 }
 
 std::uint64_t Connection::Sessao() const
@@ -669,9 +727,24 @@ void Connection::StartTransaction()
 
 void Connection::Commit()
 {
+    bool semSessao = false;
+    {
+        // A transaction whose session ended is ended here without a statement.
+        std::lock_guard lock(m_comp->trava);
+        const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
+        if (it != m_comp->transacoes.end() && it->second.nivel > 0 && it->second.semSessao) {
+            if (--it->second.nivel > 0)
+                return;
+            m_comp->transacoes.erase(it);
+            semSessao = true;
+        }
+    }
+    if (semSessao) {
+        ReportError(u"COMMIT"_s, kTransacaoSemSessao);
+        throw EDatabaseError(kTransacaoSemSessao);
+    }
     QSqlDatabase db = HandleDoComando();
     bool desfeita = false;
-    bool semSessao = false;
     {
         std::lock_guard lock(m_comp->trava);
         const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
@@ -681,14 +754,12 @@ void Connection::Commit()
         }
         if (it != m_comp->transacoes.end()) {
             desfeita = it->second.desfeita;
-            semSessao = it->second.semSessao;
             m_comp->transacoes.erase(it);
         }
     }
     if (desfeita) {
         // An inner part failed: nothing of the whole may be kept.
-        if (!semSessao)
-            db.rollback();
+        db.rollback();
         throw EDatabaseError(u"Não foi possível confirmar a transação: uma parte dela foi desfeita."_s);
     }
     if (!db.commit())
@@ -718,13 +789,9 @@ void Connection::Rollback()
     const QSqlError erro = db.lastError();
     if (!SessaoEncerrada(erro))
         Falha(u"ROLLBACK"_s, u"Não foi possível desfazer a transação."_s, erro);
-    // The server undid the transaction with the session: what was asked is done.
-    ReportError(u"ROLLBACK"_s, Erro(erro));
-    try {
-        RefazSessao();
-    } catch (...) {
-        // The next statement tries again.
-    }
+    // The server undid the transaction with the session: what was asked is done. A new session
+    // that does not open yet is left to the next statement.
+    ReportError(u"ROLLBACK"_s, ComNovaSessao(Erro(erro), RefazSessaoCalada()));
 }
 
 void Connection::Registra(Query *query) const

@@ -52,9 +52,11 @@ public:
 // already received; on MySQL after a pause, by a round trip) and, when it is gone, the
 // statement runs on a new one. When the lost session held what a new one lacks (an open
 // transaction, a session lock, see RetemSessao), that statement throws EDatabaseError once
-// (kSessaoPerdida) and the next one runs on the new session. A session lost during a
-// statement gives kSessaoPerdida when the statement changed nothing or its transaction went
-// with the session, and EResultadoIncerto for a change made outside a transaction or a COMMIT.
+// (kSessaoPerdida) and the next one runs on the new session; a transaction's later statements
+// fail (kTransacaoSemSessao) until it is ended. A session lost during a statement gives
+// kSessaoPerdida when the statement surely changed nothing or its transaction went with the
+// session, and EResultadoIncerto for a statement that may write outside a transaction or a
+// COMMIT. Every session reads times in the process's local zone, the one the program writes.
 class Connection
 {
 public:
@@ -131,7 +133,8 @@ public:
     void ExecSQL(const QString &sql);
     // Transactions nest per thread: only the outermost reaches the server. An inner Commit
     // only closes its level; an inner Rollback marks the whole as undone, so the outermost
-    // Commit rolls back and throws EDatabaseError.
+    // Commit rolls back and throws EDatabaseError. When the session ended under a transaction,
+    // each level still ends as asked; the outermost Commit throws EDatabaseError.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -147,13 +150,20 @@ public:
     void RetemSessao();
     void SoltaSessao();
 
+    // What the clerk reads when the session ended under a statement that changed nothing or whose
+    // transaction went with the session: the new session opened, or it does not open yet.
     static const QString kSessaoPerdida;
+    static const QString kSessaoNaoRefeita;
+    // What every statement of a transaction whose session ended gives, until Commit (which
+    // gives it too) or Rollback ends the transaction.
+    static const QString kTransacaoSemSessao;
 
     // Whether a failure means the server session is gone: by the driver's native code (MySQL
     // client and server codes, PostgreSQL SQLSTATE) or because the driver closed its handle.
     static bool SessaoEncerrada(bool mysql, const QString &codigoNativo, bool handleAberto);
-    // What the clerk reads when a change or a COMMIT was in flight as the session ended.
-    static QString MensagemResultadoIncerto(const QString &sql);
+    // What the clerk reads when a change or a COMMIT was in flight as the session ended, and
+    // whether the new session opened.
+    static QString MensagemResultadoIncerto(const QString &sql, bool sessaoRefeita = true);
 
 private:
     friend class Query;
@@ -167,9 +177,13 @@ private:
     QSqlDatabase HandleDoComando() const;
     // The calling thread's handle is still open (the driver closes it when it sees the session end).
     bool HandleAberto() const;
-    // Opens the calling thread's session anew; true when the old one held a transaction or
-    // state marked by RetemSessao (an open transaction is then marked undone).
-    bool RefazSessao() const;
+    // Opens the calling thread's session anew; `perdeuEstado` tells whether the old one held a
+    // transaction or state marked by RetemSessao (an open transaction is then marked undone).
+    // Returns why the new session did not open (reported to nobody), empty when it did.
+    QString RefazSessao(bool &perdeuEstado) const;
+    QString RefazSessaoCalada() const;
+    // The error entry of an ended session, with why the new one did not open, if it did not.
+    static QString ComNovaSessao(const QString &erro, const QString &semNovaSessao);
     bool SessaoEncerrada(const QSqlError &erro) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
     // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.

@@ -11,16 +11,22 @@
 #include <QFileDevice>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +58,38 @@ QString ValorOuErro(Connection &conexao, const QString &sql)
     } catch (const EDatabaseError &e) {
         return e.Message();
     }
+}
+
+// What the caller gets from a statement: "feito", or the failure's message, marked when it
+// reports an unknown outcome.
+QString Desfecho(const std::function<void()> &chamada)
+{
+    try {
+        chamada();
+        return u"feito"_s;
+    } catch (const EResultadoIncerto &e) {
+        return u"incerto: "_s + e.Message();
+    } catch (const EDatabaseError &e) {
+        return e.Message();
+    }
+}
+
+// The server ends the calling thread's session of `estacao`, as an administrator would, through
+// `outra`, and this waits until it is gone.
+void EncerraSessao(Connection &estacao, Connection &outra)
+{
+    const auto valor = [&outra](const QString &sql) { return Valor(outra, sql); };
+    if (!estacao.IsMySQL()) {
+        EncerraSessaoPeloServidor(PidDaSessao(estacao), valor);
+        return;
+    }
+    const QString id = Valor(estacao, u"SELECT CONNECTION_ID()"_s);
+    Executa(outra, u"KILL "_s + id);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (valor(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(id)) != u"0"_s
+           && relogio.elapsed() < 10000)
+        QThread::msleep(20);
 }
 
 // Whether a driver failure means the session is gone, by its native code and the handle's state:
@@ -187,11 +225,13 @@ TEST_F(SessaoPgEncerrada, PeloAdministrador)
         if (estado == Estado::Transacao || estado == Estado::Trava) {
             EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 1"_s), Connection::kSessaoPerdida);
         }
+        if (estado == Estado::Transacao) {
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { estacao->Commit(); }), Connection::kTransacaoSemSessao);
+        }
         EXPECT_EQ(Valor(*estacao, u"SELECT 2"_s), u"2"_s);
         EXPECT_NE(Valor(*estacao, u"SELECT pg_backend_pid()"_s), pid);
         EXPECT_EQ(AjustesDaSessaoPg(*estacao), ajustes);
         if (estado == Estado::Transacao) {
-            EXPECT_THROW(estacao->Commit(), EDatabaseError);
             EXPECT_EQ(Valor(*outra, u"SELECT count(*) FROM sessao_pg"_s), u"0"_s);
             estacao->StartTransaction();
             Executa(*estacao, u"INSERT INTO sessao_pg VALUES (2)"_s);
@@ -302,18 +342,53 @@ TEST(SessaoPgReiniciada, ServidorReiniciadoSobConexoesAbertas)
         EXPECT_EQ(Valor(*emTransacao, u"SELECT count(*) FROM reinicio"_s), u"0"_s);
     }
 
-    // Stopped: the statement says the server cannot be reached; started again, the next one works.
+    // Stopped under a read and a change in flight and a transaction: a new session does not open
+    // at once, so each failure is one error entry and what the clerk reads does not say the
+    // connection was made again; the transaction's Rollback is done. An idle connection's
+    // statement says the server cannot be reached. Started again, the next statements work.
+    auto leitura = ConexaoPg(proprio.servidor, u"postgres"_s);
+    auto escrita = ConexaoPg(proprio.servidor, u"postgres"_s);
+    std::atomic<int> entradas[4] = {0, 0, 0, 0};
+    Connection *conexoes[4] = {leitura.get(), escrita.get(), emTransacao.get(), ociosa.get()};
+    for (int i = 0; i < 4; ++i)
+        conexoes[i]->SetErrorHook([&entradas, i](const QString &, const QString &) { ++entradas[i]; });
+    emTransacao->StartTransaction();
+    Executa(*emTransacao, u"INSERT INTO reinicio VALUES (1)"_s);
+    const QString grava = u"INSERT INTO reinicio SELECT 3 FROM pg_sleep(60)"_s;
+    QString lida, gravada;
+    std::thread threadLeitura([&] { lida = Desfecho([&] { Valor(*leitura, u"SELECT pg_sleep(60)"_s); }); });
+    std::thread threadEscrita([&] { gravada = Desfecho([&] { Executa(*escrita, grava); }); });
+    QElapsedTimer relogio;
+    relogio.start();
+    while (Valor(*ociosa, u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
+                          " AND query LIKE '%pg_sleep(60)%' AND pid <> pg_backend_pid()"_s)
+               != u"2"_s
+           && relogio.elapsed() < 10000)
+        QThread::msleep(20);
     proprio.PgCtl({u"stop"_s, u"-m"_s, u"fast"_s});
+    threadLeitura.join();
+    threadEscrita.join();
+    EXPECT_EQ(lida, Connection::kSessaoNaoRefeita);
+    EXPECT_EQ(gravada, u"incerto: "_s + Connection::MensagemResultadoIncerto(grava, false));
+    EXPECT_NO_THROW(emTransacao->Rollback());
     const QString parado = ValorOuErro(*ociosa, u"SELECT 2"_s);
     EXPECT_TRUE(parado.startsWith(u"Não foi possível conectar ao banco de dados."_s)) << parado.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entradas[i], 1);
+    }
     proprio.PgCtl({u"start"_s});
-    EXPECT_EQ(Valor(*ociosa, u"SELECT 2"_s), u"2"_s);
+    for (Connection *conexao : conexoes)
+        EXPECT_EQ(Valor(*conexao, u"SELECT 2"_s), u"2"_s);
     EXPECT_EQ(AjustesDaSessaoPg(*ociosa), ajustes);
+    EXPECT_EQ(Valor(*ociosa, u"SELECT count(*) FROM reinicio"_s), u"0"_s);
 }
 
 // A TCP relay between the program and a database server that can lose one answer: after a
 // request holding the mark has gone to the server, the server's answer to it is thrown away and
 // both connections are closed, as a network that drops right then. The server has done the work.
+// It can also hold the program's socket open after the server closed its side (what the server
+// sent before is passed on), until the program sends something or closes it.
 class RelayQuePerdeResposta
 {
 public:
@@ -343,6 +418,11 @@ public:
     RelayQuePerdeResposta &operator=(const RelayQuePerdeResposta &) = delete;
 
     int Porta() const { return m_porta; }
+    // Server ends are not passed on at once: the program's socket stays open.
+    void SeguraFimDoServidor() { m_seguraFim = true; }
+    // How many server connections have ended, each counted once the program's side has taken
+    // in all the server sent before.
+    int FinsDoServidor() const { return m_finsDoServidor; }
     // The answer to the next request holding the mark (any letter case) is lost.
     void PerdeRespostaDe(const QByteArray &marca)
     {
@@ -382,15 +462,16 @@ private:
     {
         const int servidor = socket(AF_INET, SOCK_STREAM, 0);
         bool perder = false;
+        bool servidorFechou = false;
         if (connect(servidor, reinterpret_cast<const sockaddr *>(&m_destino), sizeof m_destino) == 0) {
             char dados[65536];
             while (!m_fim) {
                 pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
-                if (poll(p, 2, 50) <= 0)
+                if (poll(p, servidorFechou ? 1 : 2, 50) <= 0)
                     continue;
                 if (p[0].revents) {
                     const ssize_t n = recv(cliente, dados, sizeof dados, 0);
-                    if (n <= 0)
+                    if (n <= 0 || servidorFechou)
                         break;
                     {
                         std::lock_guard trava(m_trava);
@@ -402,8 +483,17 @@ private:
                     if (!Envia(servidor, dados, n))
                         break;
                 }
-                if (p[1].revents) {
+                if (!servidorFechou && p[1].revents) {
                     const ssize_t n = recv(servidor, dados, sizeof dados, 0);
+                    if (n <= 0 && m_seguraFim && !perder) {
+                        servidorFechou = true;
+                        // What is still unacknowledged has not reached the program's socket yet.
+                        int pendente = 0;
+                        while (!m_fim && ioctl(cliente, SIOCOUTQ, &pendente) == 0 && pendente > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        ++m_finsDoServidor;
+                        continue;
+                    }
                     if (n <= 0 || perder || !Envia(cliente, dados, n))
                         break;
                 }
@@ -418,6 +508,8 @@ private:
     int m_escuta = -1;
     int m_porta = 0;
     std::atomic<bool> m_fim{false};
+    std::atomic<bool> m_seguraFim{false};
+    std::atomic<int> m_finsDoServidor{0};
     std::mutex m_trava;
     QByteArray m_marca;
     std::thread m_aceita;
@@ -427,13 +519,19 @@ private:
 class ResultadoIncertoTest : public TesteComBanco
 { };
 
-// The server made the change and the connection dropped before its answer: an UPDATE outside a
-// transaction and a COMMIT say the change may have been made and what to check; a statement
-// inside a transaction, and a read, went with the session and say so. The next statement works.
+// The server did what was asked and the connection dropped before its answer: what may have
+// written (a change outside a transaction, a COMMIT, a SELECT of a function that writes, a DO)
+// says the change may have been made and what to check; a statement inside a transaction, and a
+// read, went with the session and say so. The next statement works.
 TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
 {
+    const bool mysql = GetParam() == Dialeto::MySQL;
     Banco().Executa(u"CREATE TABLE incerto (id INTEGER PRIMARY KEY, n INTEGER)"_s);
     Banco().Executa(u"INSERT INTO incerto VALUES (1, 0)"_s);
+    Banco().Executa(mysql ? u"CREATE FUNCTION incerto_soma(k INTEGER) RETURNS INTEGER MODIFIES SQL DATA"
+                            " BEGIN UPDATE incerto SET n = n + k WHERE id = 1; RETURN k; END"_s
+                          : u"CREATE FUNCTION incerto_soma(k INTEGER) RETURNS INTEGER LANGUAGE sql AS"
+                            " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
     auto outra = ConexaoDeTeste(Banco());
     RelayQuePerdeResposta relay(Banco().Servidor().host, Banco().Servidor().porta);
     Connection estacao;
@@ -444,37 +542,54 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
     estacao.SetPassword(Banco().Servidor().senha);
     estacao.SetDatabase(Banco().Nome());
     estacao.Connect();
+    const auto executa = [&estacao](const QString &sql) { return [&estacao, sql] { Executa(estacao, sql); }; };
+    const auto incerto = [](const QString &sql) { return u"incerto: "_s + Connection::MensagemResultadoIncerto(sql); };
     const QString atualiza = u"UPDATE incerto SET n = n + 1 WHERE id = 1"_s;
-    ASSERT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"0"_s);
+    const QString funcao = u"SELECT incerto_soma(100) AS n"_s;
+    const QString bloco = mysql ? u"DO incerto_soma(1000)"_s
+                                : u"DO $$ BEGIN UPDATE incerto SET n = n + 1000 WHERE id = 1; END $$"_s;
 
-    // An UPDATE in autocommit: the server made it.
-    relay.PerdeRespostaDe("n = n + 1");
-    EXPECT_EQ(mensagemDe<EResultadoIncerto>([&] { Executa(estacao, atualiza); }),
-              Connection::MensagemResultadoIncerto(atualiza));
-    EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), u"1"_s);
-    EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"1"_s);
-
-    // The COMMIT of a transaction: the server made it.
-    estacao.StartTransaction();
-    Executa(estacao, u"UPDATE incerto SET n = n + 10 WHERE id = 1"_s);
-    relay.PerdeRespostaDe("commit");
-    EXPECT_EQ(mensagemDe<EResultadoIncerto>([&] { estacao.Commit(); }),
-              Connection::MensagemResultadoIncerto(u"COMMIT"_s));
-    EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
-    EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
-
-    // Inside a transaction: it went with the session, nothing was made.
-    estacao.StartTransaction();
-    relay.PerdeRespostaDe("n = n + 100");
-    EXPECT_EQ(mensagemDe<EDatabaseError>([&] { Executa(estacao, u"UPDATE incerto SET n = n + 100 WHERE id = 1"_s); }),
-              Connection::kSessaoPerdida);
-    estacao.Rollback();
-    EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
-
-    // A read: nothing to check.
-    relay.PerdeRespostaDe("select n from incerto");
-    EXPECT_EQ(ValorOuErro(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), Connection::kSessaoPerdida);
-    EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), u"11"_s);
+    const struct
+    {
+        const char *oque;
+        QByteArray perde;   // the request whose answer is lost
+        std::function<void()> chamada;
+        QString desfecho;
+        int soma;   // what the server made of it
+    } casos[] = {
+        {"UPDATE sem transação", "n = n + 1 ", executa(atualiza), incerto(atualiza), 1},
+        {"COMMIT", "commit",
+         [&] {
+             estacao.StartTransaction();
+             Executa(estacao, u"UPDATE incerto SET n = n + 10 WHERE id = 1"_s);
+             estacao.Commit();
+         },
+         incerto(u"COMMIT"_s), 10},
+        {"SELECT de função que grava", "incerto_soma(100)", executa(funcao), incerto(funcao), 100},
+        {"bloco DO", "1000", executa(bloco), incerto(bloco), 1000},
+        {"dentro de transação", "n = n + 20000",
+         [&] {
+             estacao.StartTransaction();
+             try {
+                 Executa(estacao, u"UPDATE incerto SET n = n + 20000 WHERE id = 1"_s);
+             } catch (...) {
+                 estacao.Rollback();
+                 throw;
+             }
+         },
+         Connection::kSessaoPerdida, 0},
+        {"leitura", "select n from incerto", executa(u"SELECT n FROM incerto WHERE id = 1"_s),
+         Connection::kSessaoPerdida, 0},
+    };
+    int total = 0;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.oque);
+        relay.PerdeRespostaDe(caso.perde);
+        EXPECT_EQ(Desfecho(caso.chamada), caso.desfecho);
+        total += caso.soma;
+        EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total));
+        EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total));
+    }
 
     const QString mensagem = Connection::MensagemResultadoIncerto(atualiza);
     EXPECT_TRUE(mensagem.contains(u"não se sabe se a alteração foi gravada"_s)) << mensagem.toStdString();
@@ -483,5 +598,149 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, ResultadoIncertoTest, DialetosDeTeste(), NomeDialeto);
+
+
+
+// The server ends an idle session and its notice comes through, but the connection in between
+// holds the socket open: the notice alone tells that the session is gone, and the next statement
+// runs on a new session instead of failing on the old one.
+TEST_F(SessaoPgEncerrada, AvisoDeFimComSocketAberto)
+{
+    RelayQuePerdeResposta relay(Banco().Servidor().host, Banco().Servidor().porta);
+    relay.SeguraFimDoServidor();
+    ServidorTeste viaRelay = Banco().Servidor();
+    viaRelay.host = u"127.0.0.1"_s;
+    viaRelay.porta = relay.Porta();
+    auto estacao = ConexaoPg(viaRelay, Banco().Nome());
+    auto outra = ConexaoDeTeste(Banco());
+    const QString pid = PidDaSessao(*estacao);
+    EncerraSessaoPeloServidor(pid, [&outra](const QString &sql) { return Valor(*outra, sql); });
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relay.FinsDoServidor() == 0 && relogio.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_EQ(relay.FinsDoServidor(), 1);
+
+    EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 2"_s), u"2"_s);
+    EXPECT_NE(PidDaSessao(*estacao), pid);
+}
+
+class TransacaoSemSessaoTest : public TesteComBanco
+{ };
+
+// The server ends the session in the middle of a transaction, one level deep and nested: the
+// statement that finds it gone fails, and so does every later one until the transaction is
+// ended, so nothing runs outside it on the new session and nothing of it stays. Rollback ends
+// it, Commit too with the failure; each failure is one error entry.
+TEST_P(TransacaoSemSessaoTest, CadaComandoFalhaAteOFim)
+{
+    Banco().Executa(u"CREATE TABLE sem_sessao (n INTEGER)"_s);
+    auto outra = ConexaoDeTeste(Banco());
+    auto estacao = ConexaoDeTeste(Banco());
+    int entradas = 0;
+    estacao->SetErrorHook([&entradas](const QString &, const QString &) { ++entradas; });
+    const auto insere = [&estacao](int n) {
+        return [&estacao, n] { Executa(*estacao, u"INSERT INTO sem_sessao VALUES (%1)"_s.arg(n)); };
+    };
+    const auto linhas = [&outra] { return Valor(*outra, u"SELECT COUNT(*) FROM sem_sessao"_s); };
+
+    for (const int niveis : {1, 2}) {
+        for (const bool confirma : {false, true}) {
+            SCOPED_TRACE(testing::Message() << niveis << (confirma ? " nível(is), Commit" : " nível(is), Rollback"));
+            entradas = 0;
+            for (int i = 0; i < niveis; ++i)
+                estacao->StartTransaction();
+            insere(1)();
+            insere(2)();
+            EncerraSessao(*estacao, *outra);
+            EXPECT_EQ(mensagemDe<EDatabaseError>(insere(3)), Connection::kSessaoPerdida);
+            EXPECT_EQ(mensagemDe<EDatabaseError>(insere(4)), Connection::kTransacaoSemSessao);
+            EXPECT_EQ(ValorOuErro(*estacao, u"SELECT COUNT(*) FROM sem_sessao"_s), Connection::kTransacaoSemSessao);
+            int falhas = 3;
+            if (niveis == 2) {
+                // The inner level ends as asked; the outer one still has no session.
+                EXPECT_NO_THROW(confirma ? estacao->Commit() : estacao->Rollback());
+                EXPECT_EQ(mensagemDe<EDatabaseError>(insere(5)), Connection::kTransacaoSemSessao);
+                EXPECT_EQ(mensagemDe<EDatabaseError>([&] { estacao->StartTransaction(); }),
+                          Connection::kTransacaoSemSessao);
+                falhas += 2;
+            }
+            if (confirma) {
+                EXPECT_EQ(mensagemDe<EDatabaseError>([&] { estacao->Commit(); }), Connection::kTransacaoSemSessao);
+                ++falhas;
+            } else {
+                EXPECT_NO_THROW(estacao->Rollback());
+            }
+            EXPECT_EQ(entradas, falhas);
+            EXPECT_EQ(linhas(), u"0"_s);
+
+            // Ended: the statements after it run on the new session, a new transaction too.
+            insere(6)();
+            EXPECT_EQ(linhas(), u"1"_s);
+            estacao->StartTransaction();
+            insere(7)();
+            estacao->Rollback();
+            EXPECT_EQ(linhas(), u"1"_s);
+            EXPECT_EQ(entradas, falhas);
+            Executa(*outra, u"DELETE FROM sem_sessao"_s);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, TransacaoSemSessaoTest, DialetosDeTeste(), NomeDialeto);
+
+class FusoDaSessaoTest : public TesteComBanco
+{ };
+
+// The server's clock is in another zone than the program's: a row's time filled by the server
+// (a column's default) and one the program writes agree, also on the session opened after the
+// server ended the first.
+TEST_P(FusoDaSessaoTest, DataDoServidorEDoProgramaConcordam)
+{
+    const bool mysql = GetParam() == Dialeto::MySQL;
+    const char *zonaDoPrograma = "America/Sao_Paulo";
+    if (mysql) {
+        // The server's zone is its machine's; the program's is chosen away from it.
+        QSqlQuery q(Banco().Conexao());
+        ASSERT_TRUE(q.exec(u"SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())"_s) && q.next());
+        if (q.value(0).toInt() == -180)
+            zonaDoPrograma = "Asia/Tokyo";
+    } else {
+        Banco().Executa(u"ALTER DATABASE \"%1\" SET TimeZone = 'Asia/Tokyo'"_s.arg(Banco().Nome()));
+    }
+    Banco().Executa(mysql ? u"CREATE TABLE fuso (id INTEGER, escrita DATETIME, datacadastro DATETIME DEFAULT NOW())"_s
+                          : u"CREATE TABLE fuso (id INTEGER, escrita TIMESTAMP, datacadastro TIMESTAMP DEFAULT now())"_s);
+    const ZonaDoProcesso zona(zonaDoPrograma);
+    auto outra = ConexaoDeTeste(Banco());
+    auto estacao = ConexaoDeTeste(Banco());
+    const auto insere = [&estacao](int id) {
+        Query q(estacao.get());
+        q.SetSQL(u"INSERT INTO fuso (id, escrita) VALUES (:id, :escrita)"_s);
+        q.ParamByName(u"id"_s).SetAsInteger(id);
+        q.ParamByName(u"escrita"_s).SetAsDateTime(TDateTime::FromDateTime(QDateTime::currentDateTime()));
+        q.ExecSQL();
+    };
+    insere(1);
+    const std::uint64_t sessao = estacao->Sessao();
+    EncerraSessao(*estacao, *outra);
+    ValorOuErro(*estacao, u"SELECT 1"_s);
+    insere(2);
+    EXPECT_NE(estacao->Sessao(), sessao);
+
+    Query q(estacao.get());
+    q.SetSQL(u"SELECT id, escrita, datacadastro FROM fuso ORDER BY id"_s);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    for (q.First(); !q.Eof(); q.Next()) {
+        SCOPED_TRACE(q.FieldByName(u"id"_s).AsString().toStdString());
+        const double minutos =
+            (q.FieldByName(u"datacadastro"_s).AsDateTime().Value() - q.FieldByName(u"escrita"_s).AsDateTime().Value())
+            * 24 * 60;
+        EXPECT_LT(std::abs(minutos), 5.0) << q.FieldByName(u"datacadastro"_s).AsString().toStdString() << " / "
+                                          << q.FieldByName(u"escrita"_s).AsString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, FusoDaSessaoTest, DialetosDeTeste(), NomeDialeto);
 
 } // namespace

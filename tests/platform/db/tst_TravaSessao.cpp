@@ -259,6 +259,10 @@ TEST_P(TravaSessaoTest, SessaoEncerradaPeloServidor)
                 EXPECT_EQ(e.Message(), Connection::kSessaoPerdida);
             }
         }
+        // The transaction went with the session: it ends before anything runs on the new one.
+        if (caso.estado == Estado::Transacao) {
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { estacaoA->Commit(); }), Connection::kTransacaoSemSessao);
+        }
         EXPECT_EQ(valor(*estacaoA, u"SELECT 2"_s), u"2"_s);
         EXPECT_NE(valor(*estacaoA, u"SELECT CONNECTION_ID()"_s), sessao);
         // The new session reads texts as the program writes them.
@@ -281,7 +285,6 @@ TEST_P(TravaSessaoTest, SessaoEncerradaPeloServidor)
             trava->Confirmar();
         }
         if (caso.estado == Estado::Transacao) {
-            EXPECT_THROW(estacaoA->Commit(), EDatabaseError);
             EXPECT_EQ(valor(*estacaoB, u"SELECT COUNT(*) FROM sessao_perdida"_s), u"0"_s);
             estacaoA->StartTransaction();
             estacaoA->ExecSQL(u"INSERT INTO sessao_perdida VALUES (2)"_s);

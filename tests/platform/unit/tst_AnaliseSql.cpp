@@ -103,4 +103,55 @@ INSTANTIATE_TEST_SUITE_P(Casos, ListaSelecaoTest, ::testing::Values(
                 u"SELECT SQL_CALC_FOUND_ROWS DISTINCT `c`.`nome` AS `Cidade`, c.cod # o código\n, \"x\" rotulo FROM c"_s,
                 {u"`c`.`nome` => Cidade"_s, u"c.cod => cod"_s, u"\"x\" => rotulo"_s}}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// Whether a statement surely leaves nothing behind its session, which decides what the clerk
+// reads when the session ends under it: anything that may write, or that the analysis cannot
+// tell, counts as a write.
+struct CasoEfeito
+{
+    const char *nome;
+    bool mysql;
+    QString sql;
+    bool semEfeito;
+};
+
+class SemEfeitoTest : public ::testing::TestWithParam<CasoEfeito> {};
+
+TEST_P(SemEfeitoTest, SoLeituraConhecidaNaoEscreve)
+{
+    const CasoEfeito &c = GetParam();
+    EXPECT_EQ(AnaliseSql(c.sql, c.mysql).SemEfeitoForaDaSessao(), c.semEfeito);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, SemEfeitoTest, ::testing::Values(
+    CasoEfeito{"leitura_simples", false, u"SELECT n FROM t WHERE id = :id"_s, true},
+    CasoEfeito{"funcoes_conhecidas", false,
+               u"select count(*), coalesce(max(n), 0), x::numeric(10,2) from t where exists (select 1 from u"
+               " where a in (1, 2)) group by x having sum(n) > 0"_s, true},
+    CasoEfeito{"trava_de_sessao", false,
+               u"SELECT CASE WHEN pg_try_advisory_lock(CAST(:classe AS integer), CAST(:id AS integer)) THEN 1"
+               " ELSE 0 END AS obtida"_s, true},
+    CasoEfeito{"trava_mysql", true, u"SELECT COALESCE(GET_LOCK('x', 0), 0) AS obtida"_s, true},
+    CasoEfeito{"entre_parenteses", false, u"(SELECT 1) UNION (SELECT lower(a) FROM t)"_s, true},
+    CasoEfeito{"nomes_em_texto_e_comentario", false, u"SELECT 'f(1)' AS a /* g(2) */ -- h(3)\n FROM t"_s, true},
+    CasoEfeito{"transacao", false, u"BEGIN"_s, true},
+    CasoEfeito{"desfaz", true, u"ROLLBACK"_s, true},
+    CasoEfeito{"ajuste_de_sessao", true, u"SET SESSION sql_mode = 'ANSI_QUOTES'"_s, true},
+    CasoEfeito{"funcao_do_banco", false, u"SELECT incerto_soma(1000)"_s, false},
+    CasoEfeito{"funcao_na_subconsulta", false, u"SELECT a FROM t WHERE b = (SELECT registra(1))"_s, false},
+    CasoEfeito{"funcao_no_from", false, u"SELECT * FROM gera_linhas(3)"_s, false},
+    CasoEfeito{"funcao_com_esquema", false, u"SELECT public.lower('A')"_s, false},
+    CasoEfeito{"funcao_entre_aspas", false, u"SELECT \"lower\"('A')"_s, false},
+    CasoEfeito{"sequencia", false, u"SELECT nextval('t_id_seq')"_s, false},
+    CasoEfeito{"select_into", false, u"SELECT * INTO copia FROM t"_s, false},
+    CasoEfeito{"ajuste_com_funcao", true, u"SET @a = registra(1)"_s, false},
+    CasoEfeito{"comentario_executavel", true, u"SELECT /*! registra(1), */ 1"_s, false},
+    CasoEfeito{"with", false, u"WITH x AS (DELETE FROM t RETURNING *) SELECT count(*) FROM x"_s, false},
+    CasoEfeito{"explain_analyze", false, u"EXPLAIN ANALYZE UPDATE t SET n = 1"_s, false},
+    CasoEfeito{"bloco_do", false, u"DO $$ BEGIN UPDATE t SET n = 1; END $$"_s, false},
+    CasoEfeito{"do_mysql", true, u"DO registra(1)"_s, false},
+    CasoEfeito{"atualizacao", false, u"UPDATE t SET n = lower(a)"_s, false},
+    CasoEfeito{"confirmacao", false, u"COMMIT"_s, false},
+    CasoEfeito{"vazio", false, u"  "_s, false}),
+    [](const auto &info) { return std::string(info.param.nome); });
 } // namespace
