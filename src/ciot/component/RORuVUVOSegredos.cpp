@@ -202,9 +202,9 @@ QString MascaraTextosJson(const QString &t, int nivel)
         const QStringView cru = QStringView(t).sliced(i + 1, fim - i - 2);
         if (cru.contains(u'<') || cru.contains(u'\\') || cru.contains(u'{') || cru.contains(u'[')) {
             const QString texto = ChaveJson(cru);
-            const QString oculto = !LeComoTexto(texto) ? texto
-                : nivel < kNiveisDeTexto                ? OcultaTexto(texto, nivel + 1)
-                                                        : kSegredoOculto;
+            QString oculto = texto;
+            if (LeComoTexto(texto))
+                oculto = nivel < kNiveisDeTexto ? OcultaTexto(texto, nivel + 1) : kSegredoOculto;
             if (oculto != texto) {
                 const QByteArray lista = QJsonDocument(QJsonArray{oculto}).toJson(QJsonDocument::Compact);
                 saida += QStringView(t).sliced(copiado, i - copiado);

@@ -348,8 +348,9 @@ TEST_F(CiotIdGen, LinkQueNaoSeLeNomeiaOCaminho)
         const Geracao g = Gera(u"Homologacao"_s);
         DefineFalhaLeituraLinkBridge({});
         EXPECT_FALSE(g.ok);
-        EXPECT_EQ(g.erro, u"Não foi possível executar o bridge: O caminho %1 passa por links simbólicos demais ou "
-                          u"por um link que não se lê."_s.arg(c.link));
+        EXPECT_EQ(g.erro,
+                  u"Não foi possível executar o bridge: O caminho %1 passa por links simbólicos demais ou "
+                  u"por um link que não se lê."_s.arg(c.link));
         EXPECT_TRUE(Chamada().isEmpty());
     }
     Monta();
