@@ -34,6 +34,11 @@ QString DeUtf8(QByteArrayView bytes)
 }
 
 QString OcultaMarcacao(const QString &texto);
+QString OcultaTexto(const QString &texto, int nivel);
+
+// Texts carried in strings of texts carried in strings...: past this many, a string that reads as
+// JSON or markup is hidden whole.
+constexpr int kNiveisDeTexto = 8;
 
 // Keys whose value is a secret: any that holds one of these words, or is "pass".
 bool EhChaveSegredoJson(const QString &chave)
@@ -177,13 +182,17 @@ qsizetype AberturaJson(const QString &texto)
     return i < texto.size() && (texto.at(i) == u'{' || texto.at(i) == u'[') ? i : -1;
 }
 
-// The strings of a JSON text the reader read, each holding markup masked as a text of its own
-// would be (OcultaMarcacao), what the XML reader would find once the string is decoded; a string
-// with nothing hidden stays as written.
-QString MascaraMarcacaoJson(const QString &t)
+// Whether a string's text reads as a text of its own: it opens as JSON, or it holds markup.
+bool LeComoTexto(const QString &texto)
 {
-    if (!t.contains(u'<') && !t.contains(u"\\u"_s))
-        return t;
+    return AberturaJson(texto) >= 0 || texto.contains(u'<');
+}
+
+// The strings of a JSON text the reader read, each that reads as JSON or markup (LeComoTexto) once
+// decoded masked as a text of its own would be, re-escaped; a string with nothing hidden stays as
+// written.
+QString MascaraTextosJson(const QString &t, int nivel)
+{
     QString saida;
     qsizetype copiado = 0;
     for (qsizetype i = 0; (i = t.indexOf(u'"', i)) >= 0;) {
@@ -191,9 +200,11 @@ QString MascaraMarcacaoJson(const QString &t)
         if (fim < 0)
             break;
         const QStringView cru = QStringView(t).sliced(i + 1, fim - i - 2);
-        if (cru.contains(u'<') || cru.contains(u"\\u"_s)) {
+        if (cru.contains(u'<') || cru.contains(u'\\') || cru.contains(u'{') || cru.contains(u'[')) {
             const QString texto = ChaveJson(cru);
-            const QString oculto = texto.contains(u'<') ? OcultaMarcacao(texto) : texto;
+            QString oculto = texto;
+            if (LeComoTexto(texto))
+                oculto = nivel < kNiveisDeTexto ? OcultaTexto(texto, nivel + 1) : kSegredoOculto;
             if (oculto != texto) {
                 const QByteArray lista = QJsonDocument(QJsonArray{oculto}).toJson(QJsonDocument::Compact);
                 saida += QStringView(t).sliced(copiado, i - copiado);
@@ -210,10 +221,10 @@ QString MascaraMarcacaoJson(const QString &t)
 }
 
 // What the JSON reader made of a text that opens as JSON: read whole, or up to where it stopped
-// (`lido`, in characters of the text); its secrets and the markup in its strings hidden. Nothing
+// (`lido`, in characters of the text); its secrets and the texts in its strings hidden. Nothing
 // when the text does not open as JSON. The reader skips one leading byte-order mark; stopped at
 // or before the opening bracket, it read nothing.
-std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto)
+std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto, int nivel)
 {
     const qsizetype abertura = AberturaJson(texto);
     if (abertura < 0)
@@ -230,14 +241,14 @@ std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto)
         const QJsonValue obtido =
             releitura.isObject() ? QJsonValue(releitura.object()) : QJsonValue(releitura.array());
         if (obtido == esperado)
-            return TLeituraSegredos<QString>{true, texto.size(), MascaraMarcacaoJson(saida)};
+            return TLeituraSegredos<QString>{true, texto.size(), MascaraTextosJson(saida, nivel)};
         return TLeituraSegredos<QString>{};
     }
     qsizetype lido = DeUtf8(QByteArrayView(bytes).first(std::clamp<qsizetype>(erro.offset, 0, bytes.size()))).size();
     if (lido <= abertura)
         return TLeituraSegredos<QString>{};
     const QString saida = MascaraJson(texto, lido, lido);
-    return TLeituraSegredos<QString>{false, lido, MascaraMarcacaoJson(saida)};
+    return TLeituraSegredos<QString>{false, lido, MascaraTextosJson(saida, nivel)};
 }
 
 // ---- XML -------------------------------------------------------------------------------------
@@ -671,15 +682,22 @@ QString OcultaMarcacao(const QString &texto)
     return lido + kSegredoOculto;
 }
 
-} // namespace
-
-QString OcultarSegredosCIOT(const QString &texto)
+// The text masked as OcultarSegredosCIOT does, `nivel` strings deep.
+QString OcultaTexto(const QString &texto, int nivel)
 {
     if (texto.isEmpty())
         return texto;
     // A text that opens as JSON is taken as that reader made it: read whole, or its secrets and
-    // markup hidden up to where it stopped and the rest hidden, whatever markup reads in it.
-    if (const auto json = LerJson(texto))
+    // the texts in its strings hidden up to where it stopped and the rest hidden, whatever markup
+    // reads in it.
+    if (const auto json = LerJson(texto, nivel))
         return json->inteiro ? json->saida : json->saida + kSegredoOculto;
     return OcultaMarcacao(texto);
+}
+
+} // namespace
+
+QString OcultarSegredosCIOT(const QString &texto)
+{
+    return OcultaTexto(texto, 0);
 }

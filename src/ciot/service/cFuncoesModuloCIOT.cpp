@@ -171,11 +171,22 @@ void Exibe(std::unique_ptr<QDialog> janela)
 
 } // namespace
 
+namespace {
+std::function<void()> g_entreLeiturasValidacao;
+} // namespace
+
+void DefineEntreLeiturasValidacaoCiot(std::function<void()> gancho)
+{
+    g_entreLeiturasValidacao = std::move(gancho);
+}
+
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
 {
     TCiotValidacaoGeracao r;
     if (!ContratantesDoManifestoCiot(CodMdfe, r.Contratantes, r.MotivoBloqueio))
         return r;
+    if (g_entreLeiturasValidacao)
+        g_entreLeiturasValidacao();
 
     bool historicoAlheio = false;
     // A retified CIOT is in force as a generated one is.
@@ -190,11 +201,10 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
         }
     }
     // The question the generation asks again under the manifest's lock. The operation is the
-    // contractor document's: a contractor on the manifest more than once shares it.
+    // contractor document's: a contractor on the manifest more than once shares it. One without a
+    // document still has the manifest's state asked again.
     QHash<QString, std::optional<QString>> emVigor; // contractor document -> number of its CIOT in force
     for (TCiotContratanteValidacao &c : r.Contratantes) {
-        if (c.CnpjCpf.isEmpty())
-            continue;
         if (!emVigor.contains(c.CnpjCpf)) {
             const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(u"MDFe"_s, CodMdfe, c.CnpjCpf);
             if (impedimento.Tipo == TImpedimentoCiot::TTipo::Documento) {

@@ -35,6 +35,9 @@ struct TCiotValidacaoGeracao
 // answers, the check a generation and the external-CIOT screen make again under the manifest's
 // lock; a contractor on the manifest more than once shares its document's active CIOT.
 TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe);
+// Called by ValidarGeracaoCiot between its reading of the manifest and its reading of each
+// contractor's rows (none by default); tests change the manifest there. Empty removes it.
+void DefineEntreLeiturasValidacaoCiot(std::function<void()> gancho);
 // The digits 0 to 9 of the text.
 QString SomenteDigitosCiot(const QString &texto);
 

@@ -19,6 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kLimitePadraoMs = 30000;
 int g_limiteMs = kLimitePadraoMs;
+std::function<bool(const QString &)> g_falhaLeituraLink;
 } // namespace
 
 const QStringList &DependenciasGeradorCiot()
@@ -85,6 +86,8 @@ QString MotivoPasta(const QString &pasta, const QString &nome)
 // Where a link leads, as written in it; empty when it cannot be read.
 QString DestinoLink(const QString &link)
 {
+    if (g_falhaLeituraLink && g_falhaLeituraLink(link))
+        return {};
     QByteArray destino(4096, Qt::Uninitialized);
     const ssize_t n = ::readlink(QFile::encodeName(link).constData(), destino.data(), size_t(destino.size()));
     return n > 0 && n < destino.size() ? QFile::decodeName(destino.first(n)) : QString();
@@ -314,4 +317,9 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
 void DefineTempoLimiteBridge(int ms)
 {
     g_limiteMs = ms > 0 ? ms : kLimitePadraoMs;
+}
+
+void DefineFalhaLeituraLinkBridge(std::function<bool(const QString &link)> falha)
+{
+    g_falhaLeituraLink = std::move(falha);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The operation-identifier bridge: an outside program that computes a declaration's
 // IdOperacaoTransporte with the agency's official library. Layout under the base folder:
 //   GeradorCIOT/GeradorCIOTBridge.exe        the bridge, always
@@ -46,3 +48,7 @@ bool GerarIdOperacaoTransporte(const QString &Ambiente, const QString &CpfCnpj, 
 
 // The time limit of one bridge run, 30000 ms; tests lower it. 0 or below restores it.
 void DefineTempoLimiteBridge(int ms);
+
+// Whether reading the link (where it leads) fails, asked before each read of a link on the way
+// to the bridge's files; tests make a read fail with it. Empty (the default) fails none.
+void DefineFalhaLeituraLinkBridge(std::function<bool(const QString &link)> falha);

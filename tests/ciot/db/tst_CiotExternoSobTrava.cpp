@@ -247,6 +247,22 @@ INSTANTIATE_TEST_SUITE_P(
             + (info.param.via == TViaManifestoFechado::Geracao ? "_geracao_" : "_externo_") + info.param.status;
     });
 
+// An external CIOT that names no contractor, on a cancelled or closed manifest: refused with the
+// pre-check's words, nothing recorded.
+TEST_F(CiotExternoSobTrava, SemContratanteNoManifestoFechadoNadaRegistrado)
+{
+    for (const QString &status : {u"Cancelado"_s, u"Encerrado"_s}) {
+        SCOPED_TRACE(status.toStdString());
+        Executa(u"UPDATE xmlmdfe SET status = '%1' WHERE codmdfe = %2"_s.arg(status).arg(m_mdfe.codmdfe));
+        TFInformarCiotExterno tela;
+        Preenche(tela);
+        tela.edtCnpjCpf->clear();
+        EXPECT_EQ(Confirma(tela), QStringList{u"MDF-e está %1 - não se pode gerar CIOT."_s.arg(status.toUpper())});
+        EXPECT_NE(tela.result(), QDialog::Accepted);
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+    }
+}
+
 // The pre-check lets the contractor through; then another workstation records an external CIOT
 // for it. The generation's check under the manifest's lock finds it: nothing is sent.
 TEST_F(CiotExternoSobTrava, ExternoDeOutraEstacaoDepoisDaPreVerificacao)

@@ -170,6 +170,31 @@ TEST_F(ValidarGeracaoCiotTeste, ContratanteTerceiroBloqueadoPeloSeuCiot)
                                             u"Terceiro (CIOT 900)\r\n"_s));
 }
 
+// The manifest is cancelled after the pre-check read it and before it read the contractors'
+// rows: the pre-check refuses, with or without a contractor document to look the rows up by.
+TEST_F(ValidarGeracaoCiotTeste, CanceladoEntreAsLeituras)
+{
+    const struct
+    {
+        const char *nome;
+        QString documento;
+    } casos[] = {{"contratante_com_documento", u"11111111000111"_s}, {"contratante_sem_documento", u""_s}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(u"UPDATE xmlmdfe SET status = 'Autorizado'"_s);
+        Executa(u"DELETE FROM mdfecontratante"_s);
+        Contratante(u"Alfa"_s, c.documento);
+        ASSERT_TRUE(ValidarGeracaoCiot(m_k.codmdfe).PodeGerar);
+        DefineEntreLeiturasValidacaoCiot(
+            [&] { Executa(u"UPDATE xmlmdfe SET status = 'Cancelado' WHERE codmdfe = %1"_s.arg(m_k.codmdfe)); });
+        const TCiotValidacaoGeracao r = ValidarGeracaoCiot(m_k.codmdfe);
+        DefineEntreLeiturasValidacaoCiot({});
+        EXPECT_FALSE(r.PodeGerar);
+        EXPECT_EQ(r.MotivoBloqueio, u"MDF-e está CANCELADO - não se pode gerar CIOT."_s);
+        EXPECT_TRUE(r.Contratantes.isEmpty());
+    }
+}
+
 TEST(SomenteDigitosCiot, SoOsAlgarismos)
 {
     EXPECT_EQ(SomenteDigitosCiot(u"11.222.333/0001-81"_s), u"11222333000181"_s);

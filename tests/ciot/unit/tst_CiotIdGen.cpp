@@ -254,17 +254,21 @@ TEST_F(CiotIdGen, CadeiaDeLinksDemaisNomeiaOCaminho)
 {
     const QString bridge = m_pasta + u"/GeradorCIOTBridge.exe"_s;
     const QString deps = m_pasta + u"/deps"_s;
-    // deps -> elos/eN-1 -> ... -> elos/e0 -> ../deps-real: `links` links from deps on.
-    const auto cadeia = [&](int links) {
-        if (!QDir().rename(deps, m_pasta + u"/deps-real"_s) || !QDir().mkpath(m_pasta + u"/elos"_s))
+    // nome -> elos/eN-1 -> ... -> elos/e0 -> nome-real (nome relative to the bridge's folder), all
+    // relative: `links` links from nome on.
+    const auto cadeia = [&](int links, const QString &nome = u"deps"_s) {
+        const QString acima = u"../"_s.repeated(nome.count(u'/'));
+        if (!QDir().rename(m_pasta + u'/' + nome, m_pasta + u'/' + nome + u"-real"_s)
+            || !QDir().mkpath(m_pasta + u"/elos"_s))
             return false;
         for (int i = 0; i < links - 1; ++i) {
-            const QByteArray destino = i == 0 ? QByteArray("../deps-real") : "e" + QByteArray::number(i - 1);
+            const QByteArray destino =
+                i == 0 ? QFile::encodeName(u"../"_s + nome + u"-real"_s) : "e" + QByteArray::number(i - 1);
             if (symlink(destino.constData(), QFile::encodeName(m_pasta + u"/elos/e%1"_s.arg(i)).constData()) != 0)
                 return false;
         }
-        return symlink(QByteArray("elos/e" + QByteArray::number(links - 2)).constData(),
-                       QFile::encodeName(deps).constData())
+        return symlink(QFile::encodeName(acima + u"elos/e"_s + QString::number(links - 2)).constData(),
+                       QFile::encodeName(m_pasta + u'/' + nome).constData())
             == 0;
     };
     // nome -> outro -> nome, both relative, in the same folder.
@@ -289,6 +293,12 @@ TEST_F(CiotIdGen, CadeiaDeLinksDemaisNomeiaOCaminho)
         {"quarenta_e_um_links", [&] { return cadeia(41); }, demais.arg(deps)},
         {"bridge_em_laco", [&] { return laco(bridge, m_pasta + u"/ponte.exe"_s); }, demais.arg(bridge)},
         {"deps_em_laco", [&] { return laco(deps, m_pasta + u"/deps-b"_s); }, demais.arg(deps)},
+        // The same on one of the files the bridge loads, not on its folder.
+        {"dependencia_com_quarenta_links", [&] { return cadeia(40, u"deps/System.Memory.dll"_s); }, {}},
+        {"dependencia_com_quarenta_e_um_links", [&] { return cadeia(41, u"deps/System.Memory.dll"_s); },
+         demais.arg(deps + u"/System.Memory.dll"_s)},
+        {"dependencia_em_laco", [&] { return laco(deps + u"/System.Text.Json.dll"_s, deps + u"/outra.dll"_s); },
+         demais.arg(deps + u"/System.Text.Json.dll"_s)},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -307,6 +317,40 @@ TEST_F(CiotIdGen, CadeiaDeLinksDemaisNomeiaOCaminho)
         }
         EXPECT_FALSE(g.ok);
         EXPECT_EQ(g.erro, c.erro);
+        EXPECT_TRUE(Chamada().isEmpty());
+    }
+    Monta();
+}
+
+// A link on the way to what the bridge loads whose target cannot be read (as root every link
+// reads: the read is made to fail) is refused naming the link's path; the bridge does not run.
+TEST_F(CiotIdGen, LinkQueNaoSeLeNomeiaOCaminho)
+{
+    const QString deps = m_pasta + u"/deps"_s;
+    struct Caso
+    {
+        const char *nome;
+        QString link; // made a link to what stood there, moved beside it
+    };
+    const Caso casos[] = {
+        {"pasta_de_dependencias", deps},
+        {"dependencia", deps + u"/System.Buffers.dll"_s},
+        {"biblioteca_do_ambiente", m_pasta + u"/hml/GeradorCIOTShared.dll"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Monta();
+        ASSERT_TRUE(QDir().rename(c.link, c.link + u"-real"_s));
+        ASSERT_TRUE(QFile::link(c.link + u"-real"_s, c.link));
+        ASSERT_TRUE(Gera(u"Homologacao"_s).ok);
+        QFile::remove(m_pasta + u"/chamada.txt"_s);
+        DefineFalhaLeituraLinkBridge([&c](const QString &link) { return link == c.link; });
+        const Geracao g = Gera(u"Homologacao"_s);
+        DefineFalhaLeituraLinkBridge({});
+        EXPECT_FALSE(g.ok);
+        EXPECT_EQ(g.erro,
+                  u"Não foi possível executar o bridge: O caminho %1 passa por links simbólicos demais ou "
+                  u"por um link que não se lê."_s.arg(c.link));
         EXPECT_TRUE(Chamada().isEmpty());
     }
     Monta();

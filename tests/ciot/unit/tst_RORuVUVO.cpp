@@ -5,6 +5,8 @@
 #include "util/uLogErro.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -426,6 +428,28 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     CasoSegredo{"json_marca_escrita_com_escapes", u"{\"x\":\"\\u003cSenha>abc123\\u003c/Senha>\", \"y\":\"\\u00e7\"}"_s,
                 u"{\"x\":\"<Senha>********</Senha>\", \"y\":\"\\u00e7\"}"_s},
     CasoSegredo{"json_para_no_texto_com_marca", u"[\"<Token>abc123</Token>\",\"<Senha>x"_s, u"[\"<Token>********</Token>\",********"_s},
+    // A string whose text reads as JSON or markup is masked as a text of its own and re-escaped,
+    // in a text read whole or one that stops, strings in strings too; one with nothing hidden
+    // stays as written.
+    CasoSegredo{"json_num_texto_json", u"{\"a\":\"{\\\"senha\\\":\\\"abc123\\\"}\"}"_s,
+                u"{\"a\":\"{\\\"senha\\\":\\\"***\\\"}\"}"_s},
+    CasoSegredo{"json_num_texto_json_que_para", u"{\"a\":\"{\\\"senha\\\":\\\"abc123\\\"}\""_s,
+                u"{\"a\":\"{\\\"senha\\\":\\\"***\\\"}\"********"_s},
+    CasoSegredo{"json_num_texto_json_duas_vezes",
+                u"{\"a\":\"{\\\"b\\\":\\\"{\\\\\\\"senha\\\\\\\":\\\\\\\"abc123\\\\\\\"}\\\"}\"}"_s,
+                u"{\"a\":\"{\\\"b\\\":\\\"{\\\\\\\"senha\\\\\\\":\\\\\\\"***\\\\\\\"}\\\"}\"}"_s},
+    CasoSegredo{"json_num_texto_json_duas_vezes_que_para",
+                u"[\"[\\\"{\\\\\\\"token\\\\\\\":\\\\\\\"abc123\\\\\\\"}\\\"]\",1"_s,
+                u"[\"[\\\"{\\\\\\\"token\\\\\\\":\\\\\\\"***\\\\\\\"}\\\"]\",1********"_s},
+    CasoSegredo{"json_que_para_num_texto_json", u"{\"a\":\"{\\\"senha\\\":\\\"abc123\",\"n\":1}"_s,
+                u"{\"a\":\"{\\\"senha\\\":\\\"***\\\"********\",\"n\":1}"_s},
+    CasoSegredo{"marca_num_json_num_texto_json", u"{\"a\":\" {\\\"x\\\":\\\"<Senha>abc123</Senha>\\\"}\"}"_s,
+                u"{\"a\":\" {\\\"x\\\":\\\"<Senha>********</Senha>\\\"}\"}"_s},
+    CasoSegredo{"json_escrito_com_escapes_num_texto_json", u"{\"a\":\"\\u007b\\\"pwd\\\":\\\"abc123\\\"}\"}"_s,
+                u"{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}"_s},
+    CasoSegredo{"texto_que_abre_como_json_e_nao_se_le", u"{\"a\":\"{abc123}\"}"_s, u"{\"a\":\"{a********\"}"_s},
+    CasoSegredo{"json_sem_segredo_num_texto_json_fica", u"{\"a\":\"{\\u0022n\\\":1}\",\"b\":\"[1, 2]\",\"c\":\"x{y\"}"_s,
+                u"{\"a\":\"{\\u0022n\\\":1}\",\"b\":\"[1, 2]\",\"c\":\"x{y\"}"_s},
     // The JSON reader skips one leading byte-order mark, then blanks; two marks, or a mark after a
     // blank, it reads nothing of.
     CasoSegredo{"json_com_marca_para_num_nan", u"\uFEFF{\"a\":NaN,\"senha\":\"abc123\"}"_s, u"\uFEFF{\"a\":********"_s},
@@ -445,6 +469,28 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
                 u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--<Token>********</Token>-->"
                 u"<a>\u00e7<!--x--><Senha>********</Senha><!--y--></a><!-- <Senha>********</Senha> -->"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// Texts carried in strings as deep as the masking goes come out masked; deeper, the string that
+// holds them is hidden whole. Each level stays a valid JSON string.
+TEST(Segredos, TextosEmTextosJsonAteOLimite)
+{
+    const QString interno = u"{\"senha\":\"abc123\"}"_s;
+    for (const int niveis : {1, 8, 9, 12}) {
+        SCOPED_TRACE(niveis);
+        QString texto = interno;
+        for (int n = 0; n < niveis; ++n)
+            texto = QString::fromUtf8(QJsonDocument(QJsonArray{texto}).toJson(QJsonDocument::Compact));
+        QString oculto = OcultarSegredosCIOT(texto);
+        for (int n = 0; n < std::min(niveis, 8); ++n) {
+            QJsonParseError erro{};
+            const QJsonDocument doc = QJsonDocument::fromJson(oculto.toUtf8(), &erro);
+            ASSERT_EQ(erro.error, QJsonParseError::NoError) << qPrintable(oculto);
+            ASSERT_TRUE(doc.isArray());
+            oculto = doc.array().at(0).toString();
+        }
+        EXPECT_EQ(oculto, niveis <= 8 ? u"{\"senha\":\"***\"}"_s : u"[\"********\"]"_s);
+    }
+}
 
 // A text the reader does not read whole is written up to where it stopped, the rest hidden.
 TEST(Segredos, TextoQueNaoSeLeEGravadoAteOndeSeLeu)
