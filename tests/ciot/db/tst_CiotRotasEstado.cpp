@@ -236,6 +236,11 @@ TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
     DefineRelogio([&] { return horas(1); });
     TCiotResultado primeiro;
     ASSERT_TRUE(Pede(c.feito, numero, primeiro)) << primeiro.Mensagem.toStdString();
+    // An accepted request whose answer has no text says what was done.
+    EXPECT_FALSE(primeiro.Mensagem.trimmed().isEmpty());
+    if (c.rota == TRotaEstado::EFrete)
+        EXPECT_EQ(primeiro.Mensagem,
+                  u"CIOT %1 %2."_s.arg(numero, c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s));
     const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, request_payload,"
                             u" response_payload"_s;
     const QString guardado = Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot));
