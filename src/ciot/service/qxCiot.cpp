@@ -211,15 +211,6 @@ bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const Q
     }
 }
 
-namespace {
-// What a clerk reads of an accepted cancellation or closure whose answer carries no text.
-void TextoDoFeito(TCiotResultado &Resultado, const QString &NumeroCiot, const QString &feito)
-{
-    if (Resultado.Sucesso && Resultado.Mensagem.trimmed().isEmpty())
-        Resultado.Mensagem = u"CIOT %1 %2."_s.arg(NumeroCiot.trimmed(), feito);
-}
-} // namespace
-
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
@@ -242,7 +233,7 @@ bool TqxCiot::Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QS
     const bool feito = SobATrava(TpDocumento, CodDocumento, u"cancelar o CIOT"_s, Resultado, [&] {
         return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
     });
-    TextoDoFeito(Resultado, NumeroCiot, u"cancelado"_s);
+    Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opCancelamento);
     return feito;
 }
 
@@ -253,7 +244,7 @@ bool TqxCiot::Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QS
     const bool feito = SobATrava(TpDocumento, CodDocumento, u"encerrar o CIOT"_s, Resultado, [&] {
         return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
     });
-    TextoDoFeito(Resultado, NumeroCiot, u"encerrado"_s);
+    Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opEncerramento);
     return feito;
 }
 

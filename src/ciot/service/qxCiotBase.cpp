@@ -736,9 +736,18 @@ void TqxCiotBase::SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDesti
     }
 }
 
+QString TqxCiotBase::TextoDoResultado(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo)
+{
+    if (!Resultado.Sucesso || !EstadoEncerrado(codigo) || !Resultado.Mensagem.trimmed().isEmpty())
+        return Resultado.Mensagem;
+    return u"CIOT %1 %2."_s.arg(NumeroCiot.trimmed(), codigo == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+}
+
 void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
                                      const QString &Justificativa, TOrigemResposta origem)
 {
+    TCiotResultado resposta = Resultado;
+    resposta.Mensagem = TextoDoResultado(NumeroCiot, Resultado, codigo);
     const TDateTime agora = AgoraDoEmitente();
     // One answer about the operation: the rows holding it still in the state it was asked from
     // take it; another operation's row under the same number is left as it was.
@@ -746,7 +755,7 @@ void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResul
     for (const auto &ciot : *linhas) {
         if (m_estadoDoPedido != -2 && EstadoDaLinha(*ciot) != m_estadoDoPedido)
             continue;
-        GravarRespostaNaLinha(*ciot, Resultado, codigo, origem, Justificativa, true, agora);
+        GravarRespostaNaLinha(*ciot, resposta, codigo, origem, Justificativa, true, agora);
         CortaTextos(*ciot);
         ControllerCiot::Gravar(*ciot);
     }

@@ -71,6 +71,10 @@ public:
     const TCiotConfiguracao *Config() const { return m_config.get(); }
     const TEmitenteDFe *Emit() const { return m_emit.get(); }
 
+    // What the clerk reads of the outcome of a cancellation or closure (codigo) of the CIOT: the
+    // provider's message, or, for an accepted one whose answer carries no text, "CIOT <número>
+    // cancelado." / "encerrado.".
+    static QString TextoDoResultado(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo);
     // The cargo weight in kg of a CIOT: its row's weight, else its manifest's gross weight
     // (tonnes made kg); 0 when neither is known.
     static double PesoCargaKg(const TCiot &ciot);
@@ -186,7 +190,8 @@ protected:
     void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
     // The outcome of an operation known only by the CIOT number (cancellation, closure),
     // written to every row of the operation's document holding it (LinhasDoNumero); nothing
-    // for a blank number or one without a row there. A failure writes the message only.
+    // for a blank number or one without a row there. A failure writes the message only. An
+    // accepted request whose answer has no text gets "CIOT <número> cancelado." / "encerrado.".
     // Where an answer about an operation comes from: the accepted answer to this action's own
     // request, or the provider's account of the state it holds the operation in.
     enum class TOrigemResposta { Pedido, EstadoNoProvedor };

@@ -150,9 +150,21 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         EXPECT_FALSE(pede(feito, r));
         ASSERT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Gerado"_s);
     }
+    // The program's clock runs most of a day behind the peer's: a row that moves takes the
+    // agency's own date of the state, the moment it reports.
+    const QDateTime atrasado = QDateTime::currentDateTime().addSecs(-20 * 3600);
+    DefineRelogio([atrasado] { return atrasado; });
     TCiotResultado r;
     EXPECT_EQ(pede(c.pedido, r), c.feito) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Sucesso, c.feito);
+    if (c.rota == TRotaEstado::Agencia && c.antes != TAntesEstado::DataFalsa) {
+        const QString coluna =
+            c.antes == TAntesEstado::Cancelado ? u"data_cancelamento"_s : u"data_encerramento"_s;
+        const QDateTime data = QDateTime::fromString(
+            Valor(u"SELECT %1 FROM ciot WHERE codciot = %2"_s.arg(coluna).arg(codciot)).left(19),
+            u"yyyy-MM-dd HH:mm:ss"_s);
+        EXPECT_LT(qAbs(data.secsTo(QDateTime::currentDateTime())), 2 * 3600) << data.toString().toStdString();
+    }
     EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem))) << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
     EXPECT_EQ(Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot)), numero);
