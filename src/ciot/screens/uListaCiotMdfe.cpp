@@ -255,6 +255,7 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
         }
     } recarrega{this};
     TqxCiot servico(empresa);
+    servico.EsperaTravaMs = TmCIOT::EsperaTravaMs;
     TCiotResultado resultado;
     Carregando(TTipoCarregando::TCInicio);
     try {

@@ -143,6 +143,7 @@ bool ExecutaNoCiotSelecionado(DataSource *ListaChamada, bool Recarrega,
     bool ok = false;
     {
         TqxCiot servico(0);
+        servico.EsperaTravaMs = TmCIOT::EsperaTravaMs;
         ok = Pedido(servico, resultado);
     }
     ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);

@@ -212,46 +212,68 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
         TqxCiotBase::TSituacaoTentativa::SemResposta);
 }
 
+bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const QString &acao,
+                        TCiotResultado &Resultado, const std::function<bool()> &operacao)
+{
+    // Held from the first read of the rows until the answer is stored: another workstation acting
+    // on the manifest waits, then finds what this one wrote.
+    std::optional<TravaSessao> trava;
+    std::optional<TCondicaoDoEnvio> envios;
+    if (DocumentoComTravaCiot(TpDocumento, CodDocumento)) {
+        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, CodDocumento);
+        bool desistiu = false;
+        if (!AguardarTravaCiot(*trava, EsperaTravaMs, acao, AoAguardarTrava, &desistiu)) {
+            Resultado.Sucesso = false;
+            Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
+            return false;
+        }
+        envios.emplace([&trava, acao](const QString &) { trava->ConfirmarParaEnvio(acao); });
+    }
+    try {
+        return ComRecusaDaRegraCiot(Resultado, operacao, false);
+    } catch (const EPedidoRetido &e) {
+        // Held back: nothing of the request left, and nothing was written after it.
+        Resultado.Sucesso = false;
+        Resultado.Mensagem = e.Message();
+        return false;
+    }
+}
+
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(
-        Resultado,
-        [&] {
-            // Only a CIOT of this document that the program declared is retified: nothing is sent for
-            // another document's, another operation's or an external record's.
-            if (!LinhaDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot, true)) {
-                Resultado.Mensagem = MensagemNumeroForaDoDocumentoCiot(Dados.TpDocumento, NumeroCiot);
-                return false;
-            }
-            m_ultimo = &ProvedorDoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot);
-            return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
-        },
-        false);
+    return SobATrava(Dados.TpDocumento, Dados.CodDocumento, u"retificar o CIOT"_s, Resultado, [&] {
+        // Only a CIOT of this document that the program declared is retified: nothing is sent for
+        // another document's, another operation's or an external record's.
+        if (!LinhaDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot, true)) {
+            Resultado.Mensagem = MensagemNumeroForaDoDocumentoCiot(Dados.TpDocumento, NumeroCiot);
+            return false;
+        }
+        m_ultimo = &ProvedorDoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot);
+        return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
+    });
 }
 
 bool TqxCiot::Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
                        const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(
-        Resultado,
-        [&] {
-            return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
-        },
-        false);
+    const bool feito = SobATrava(TpDocumento, CodDocumento, u"cancelar o CIOT"_s, Resultado, [&] {
+        return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
+    });
+    Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opCancelamento);
+    return feito;
 }
 
 bool TqxCiot::Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
                        TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(
-        Resultado,
-        [&] {
-            return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
-        },
-        false);
+    const bool feito = SobATrava(TpDocumento, CodDocumento, u"encerrar o CIOT"_s, Resultado, [&] {
+        return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
+    });
+    Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opEncerramento);
+    return feito;
 }
 
 bool TqxCiot::Consultar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
@@ -269,17 +291,18 @@ bool TqxCiot::Consultar(const QString &TpDocumento, qint32 CodDocumento, const Q
 bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    const std::unique_ptr<TCiot> linha = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
-    return ComRecusaDaRegraCiot(
-        Resultado,
-        [&] {
-            const bool existe = linha && linha->Codciot > 0;
-            TqxCiotBase &provedor = ProvedorDaRota(existe ? QString(linha->Rota_usada) : QString());
-            if (existe)
-                provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
-            return provedor.ConsultarTentativa(CodCiot, Resultado);
-        },
-        false);
+    // The row's document never changes; what the row holds is read again under the lock.
+    const std::unique_ptr<TCiot> doc = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
+    const bool existe = doc && doc->Codciot > 0;
+    return SobATrava(existe ? QString(doc->Tipo_documento) : QString(), existe ? qint32(doc->Cod_documento) : 0,
+                     u"consultar a operação do CIOT"_s, Resultado, [&] {
+                         const std::unique_ptr<TCiot> linha = existe ? ControllerCiot::Obter(CodCiot) : nullptr;
+                         const bool ainda = linha && linha->Codciot > 0;
+                         TqxCiotBase &provedor = ProvedorDaRota(ainda ? QString(linha->Rota_usada) : QString());
+                         if (ainda)
+                             provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
+                         return provedor.ConsultarTentativa(CodCiot, Resultado);
+                     });
 }
 
 qint32 TqxCiot::UltimoCodCiot() const

@@ -45,6 +45,10 @@ public:
     // The operations on a CIOT by its number act on the rows of one document (the trip data's
     // for a retification) holding it: the program's own before an external record. A
     // retification without a row of the program there sends nothing (the result says so).
+    // Retificar, Cancelar, Encerrar and ConsultarTentativa run under the manifest's session lock
+    // as a generation does, and write their answer on the rows as they are under it. An accepted
+    // cancellation or closure whose answer carries no text says "CIOT <número> cancelado." /
+    // "encerrado.".
     bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado);
     bool Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
                   const QString &Justificativa, TCiotResultado &Resultado);
@@ -66,7 +70,7 @@ public:
     // 0 when none.
     qint32 LinhaDaOperacao() const { return m_linhaDaOperacao; }
 
-    // How long a generation waits for another workstation working on the manifest.
+    // How long an action waits for another workstation working on the manifest.
     int EsperaTravaMs = 120000;
     // Called between tries while it waits.
     std::function<void()> AoAguardarTrava;
@@ -75,6 +79,13 @@ public:
 
 private:
     bool GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // Runs operacao under the session lock of the manifest TpDocumento/CodDocumento (none for
+    // another document), waited for up to EsperaTravaMs and saying it waits to do acao; every
+    // request it makes leaves only while the lock is confirmed held. False, with the reason in
+    // the result, when the lock was not had or a request was held back; a refusal by the
+    // database's rule ends it as Gerar's does.
+    bool SobATrava(const QString &TpDocumento, qint32 CodDocumento, const QString &acao, TCiotResultado &Resultado,
+                   const std::function<bool()> &operacao);
     // The provider of the route that declared the document's CIOT of that number (the chosen
     // one for an external record or no row), told the document it acts on.
     TqxCiotBase &ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot);

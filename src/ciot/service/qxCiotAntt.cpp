@@ -470,6 +470,7 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
 void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
 {
     const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
+    FixarPedido(ciot.get());
     if (ciot && ciot->Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0)
         AssumirDeclaracaoAntt(*ciot);
 }
@@ -546,9 +547,26 @@ void TqxCiotAntt::RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Da
     Declarar(Dados, id, Resultado);
 }
 
+namespace {
+// The moment a state query's answer gives for the ended state; zero when it gives none.
+TDateTime DataDoEstadoAntt(const QString &corpo, int estado)
+{
+    const QJsonObject o = QJsonDocument::fromJson(corpo.toUtf8()).object();
+    const QString chave =
+        estado == TqxCiotBase::opCancelamento ? u"DataCancelamento"_s : u"DataEncerramento"_s;
+    const QString texto = TextoJsonObjetoAntt(o, chave, {}).trimmed();
+    QDateTime momento = QDateTime::fromString(texto.left(19), u"yyyy-MM-dd'T'HH:mm:ss"_s);
+    if (!momento.isValid())
+        momento = QDateTime(QDate::fromString(texto.left(10), kFormatoDataAntt), QTime(0, 0));
+    return momento.isValid() ? TDateTime::FromDateTime(momento) : TDateTime();
+}
+} // namespace
+
 int TqxCiotAntt::EstadoDaOperacaoAchada(const TCiot &tentativa, const TCiotResultado &achado)
 {
     const int estado = CiotAntt::EstadoDaConsulta(achado.RawResponse);
+    if (EstadoEncerrado(estado))
+        InformarDataNoProvedor(DataDoEstadoAntt(achado.RawResponse, estado));
     if (estado >= 0)
         return estado;
     // Asked by the number when the lookup by identifier did not name the state.
@@ -653,7 +671,10 @@ int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano)
     TCiotResultado consulta;
     if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta) != TBusca::Achada)
         return -1;
-    return CiotAntt::EstadoDaConsulta(consulta.RawResponse);
+    const int estado = CiotAntt::EstadoDaConsulta(consulta.RawResponse);
+    if (EstadoEncerrado(estado))
+        InformarDataNoProvedor(DataDoEstadoAntt(consulta.RawResponse, estado));
+    return estado;
 }
 
 void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa,
@@ -670,7 +691,8 @@ void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QSt
     aplicado.Sucesso = true;
     aplicado.Mensagem = u"O CIOT %1 ja consta %2 na ANTT."_s.arg(
         NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
-    AtualizarPorNumero(NumeroCiot, aplicado, estado, estado == opCancelamento ? Justificativa : QString());
+    AtualizarPorNumero(NumeroCiot, aplicado, estado, estado == opCancelamento ? Justificativa : QString(),
+                       TOrigemResposta::EstadoNoProvedor);
     Resultado.Mensagem = aplicado.Mensagem;
     Resultado.Sucesso = estado == codigo;
     Resultado.Numero = NumeroCiot;

@@ -415,6 +415,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCio
 {
     m_linhaDaOperacao = 0;
     m_estadoAchado = opGeracao;
+    m_dataNoProvedor = TDateTime();
     const TSituacaoTentativa situacao = ConferirTentativa(ciot, Resultado);
     return situacao == TSituacaoTentativa::Mantida && m_linhaDaOperacao > 0 ? TSituacaoTentativa::DeOutraLinha
                                                                             : situacao;
@@ -430,6 +431,9 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
         return TSituacaoTentativa::SemResposta;
     const TDateTime agora = AgoraDoEmitente();
     const QString numero = Resultado.Numero.trimmed();
+    // The provider holds the operation: its account of it, whatever the request's own outcome.
+    TCiotResultado achado = Resultado;
+    achado.Sucesso = true;
     // The provider's answer about the operation reaches every row of the program holding it.
     const auto escreveEstado = [&] {
         if (!EstadoEncerrado(estado))
@@ -438,10 +442,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
         for (const auto &outra : *linhas) {
             if (outra->Codciot == ciot->Codciot)
                 continue;
-            if (!Iguais(outra->Status.trimmed(), estado == opCancelamento ? u"Cancelado"_s : u"Encerrado"_s))
-                AplicaSucesso(*outra, Resultado, estado, {}, agora, false);
-            outra->Mensagem_retorno = Resultado.Mensagem;
-            outra->Dataalteracao = agora;
+            GravarRespostaNaLinha(*outra, achado, estado, TOrigemResposta::EstadoNoProvedor, {}, false, agora);
             CortaTextos(*outra);
             ControllerCiot::Gravar(*outra);
         }
@@ -457,18 +458,16 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
         ControllerCiot::Gravar(*ciot);
         return TSituacaoTentativa::DeOutraLinha;
     }
-    AplicaSucesso(*ciot, Resultado, opGeracao, {}, agora, false);
+    // The row keeps its declaration; the answer is the provider's account of it. A row settled
+    // meanwhile (read here, under the manifest's lock) changes only by what is not yet so.
+    const bool tentativa = EstadoDaLinha(*ciot) == -1;
+    GravarRespostaNaLinha(*ciot, achado, opGeracao, TOrigemResposta::EstadoNoProvedor, {}, false, agora);
     if (EstadoEncerrado(estado))
-        AplicaSucesso(*ciot, Resultado, estado, {}, agora, false);
-    if (ciot->Cnpjcpf_responsavel.trimmed().isEmpty())
+        GravarRespostaNaLinha(*ciot, achado, estado, TOrigemResposta::EstadoNoProvedor, {}, false, agora);
+    if (tentativa && ciot->Cnpjcpf_responsavel.trimmed().isEmpty())
         ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp.trimmed().isEmpty()
             ? (Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString())
             : Resultado.CnpjCpfResp;
-    ciot->Mensagem_retorno = Resultado.Mensagem;
-    // The row keeps its declaration; the answer is the provider's account of it.
-    if (!Resultado.RawResponse.isEmpty())
-        ciot->Response_payload = Resultado.RawResponse;
-    ciot->Dataalteracao = agora;
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
     escreveEstado();
@@ -620,19 +619,19 @@ void TqxCiotBase::GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotRe
     const auto linhas = LinhasDaOperacaoCiot(Dados.TpDocumento, Dados.CodDocumento, numero, true);
     const TDateTime agora = AgoraDoEmitente();
     for (const auto &ciot : *linhas) {
-        if (Resultado.Sucesso) {
+        // A row that moved since the request (cancelled or closed meanwhile) keeps what it holds.
+        if (m_estadoDoPedido != -2 && EstadoDaLinha(*ciot) != m_estadoDoPedido)
+            continue;
+        const bool aplicada = Resultado.Sucesso && !EstadoEncerrado(EstadoDaLinha(*ciot));
+        if (aplicada)
             AplicaRota(*ciot);
-            AplicaSucesso(*ciot, Resultado, opRetificacao, {}, agora, false);
-            ciot->Request_payload = Resultado.RawRequest;
-            ciot->Response_payload = Resultado.RawResponse;
-            AplicaViagem(*ciot, Dados, true);
-        }
         // A refusal leaves the CIOT as accepted: only the message tells it.
-        ciot->Mensagem_retorno = Resultado.Mensagem;
-        ciot->Dataalteracao = agora;
+        GravarRespostaNaLinha(*ciot, Resultado, opRetificacao, TOrigemResposta::Pedido, {}, true, agora);
+        if (aplicada)
+            AplicaViagem(*ciot, Dados, true);
         CortaTextos(*ciot);
         ControllerCiot::Gravar(*ciot);
-        if (Resultado.Sucesso && !Dados.OrigensDestinos.isEmpty())
+        if (aplicada && !Dados.OrigensDestinos.isEmpty())
             SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
     }
     m_ultimoCodCiot = principal->Codciot;
@@ -737,24 +736,87 @@ void TqxCiotBase::SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDesti
     }
 }
 
-void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
-                                     const QString &Justificativa)
+QString TqxCiotBase::TextoDoResultado(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo)
 {
+    if (!Resultado.Sucesso || !EstadoEncerrado(codigo) || !Resultado.Mensagem.trimmed().isEmpty())
+        return Resultado.Mensagem;
+    return u"CIOT %1 %2."_s.arg(NumeroCiot.trimmed(), codigo == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+}
+
+void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
+                                     const QString &Justificativa, TOrigemResposta origem)
+{
+    TCiotResultado resposta = Resultado;
+    resposta.Mensagem = TextoDoResultado(NumeroCiot, Resultado, codigo);
     const TDateTime agora = AgoraDoEmitente();
-    // One answer about the operation: every row holding it takes it.
+    // One answer about the operation: the rows holding it still in the state it was asked from
+    // take it; another operation's row under the same number is left as it was.
     const auto linhas = LinhasDoNumero(NumeroCiot);
     for (const auto &ciot : *linhas) {
-        ciot->Mensagem_retorno = Resultado.Mensagem;
-        if (Resultado.Sucesso) {
-            AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, false);
-            ciot->Request_payload = Resultado.RawRequest;
-            ciot->Response_payload = Resultado.RawResponse;
-        }
-        // A failed operation keeps the payloads of the one that gave the row its status.
-        ciot->Dataalteracao = agora;
+        if (m_estadoDoPedido != -2 && EstadoDaLinha(*ciot) != m_estadoDoPedido)
+            continue;
+        GravarRespostaNaLinha(*ciot, resposta, codigo, origem, Justificativa, true, agora);
         CortaTextos(*ciot);
         ControllerCiot::Gravar(*ciot);
     }
+}
+
+void TqxCiotBase::FixarPedido(const TCiot *linha)
+{
+    m_estadoDoPedido = linha ? EstadoDaLinha(*linha) : -2;
+    m_dataNoProvedor = TDateTime();
+}
+
+void TqxCiotBase::InformarDataNoProvedor(TDateTime data)
+{
+    // Placeholders (0001-01-01, a zero date) and dates still to come say nothing.
+    const QDate dia = data.Valido() && !data.IsZero() ? data.Date() : QDate();
+    const bool real = dia.isValid() && dia.year() >= 2000 && dia <= AgoraLocal().date().addDays(1);
+    m_dataNoProvedor = real ? data : TDateTime();
+}
+
+int TqxCiotBase::EstadoDaLinha(const TCiot &ciot)
+{
+    const QString status = ciot.Status.trimmed();
+    if (Iguais(status, u"Gerado"_s) || Iguais(status, u"Retificado"_s))
+        return opGeracao;
+    if (Iguais(status, u"Cancelado"_s))
+        return opCancelamento;
+    if (Iguais(status, u"Encerrado"_s))
+        return opEncerramento;
+    return -1;
+}
+
+bool TqxCiotBase::GravarRespostaNaLinha(TCiot &ciot, const TCiotResultado &Resultado, int estado,
+                                        TOrigemResposta origem, const QString &Justificativa, bool comRequisicao,
+                                        TDateTime agora) const
+{
+    ciot.Mensagem_retorno = Resultado.Mensagem;
+    ciot.Dataalteracao = agora;
+    if (!Resultado.Sucesso)
+        return false;
+    const int atual = EstadoDaLinha(ciot);
+    const bool encerrando = EstadoEncerrado(estado);
+    if (EstadoEncerrado(atual) && !encerrando)
+        return false;
+    // What is already so stays as it was written; a retification accepted now is news.
+    if (encerrando ? atual == estado : (atual == opGeracao && origem == TOrigemResposta::EstadoNoProvedor))
+        return false;
+    if (encerrando) {
+        const bool doProvedor = origem == TOrigemResposta::EstadoNoProvedor && !m_dataNoProvedor.IsZero();
+        const QString guardada = ciot.Justificativa;
+        AplicaSucesso(ciot, Resultado, estado, Justificativa, doProvedor ? m_dataNoProvedor : agora, false);
+        // Only a reason this action gave is written; a stored one is never blanked.
+        if (Justificativa.trimmed().isEmpty())
+            ciot.Justificativa = guardada;
+    } else {
+        AplicaSucesso(ciot, Resultado, estado, {}, agora, false);
+    }
+    if (comRequisicao)
+        ciot.Request_payload = Resultado.RawRequest;
+    if (!Resultado.RawResponse.isEmpty())
+        ciot.Response_payload = Resultado.RawResponse;
+    return true;
 }
 
 void TqxCiotBase::DocumentoDaOperacao(const QString &TipoDocumento, qint32 CodDocumento)

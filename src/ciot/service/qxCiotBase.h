@@ -71,6 +71,10 @@ public:
     const TCiotConfiguracao *Config() const { return m_config.get(); }
     const TEmitenteDFe *Emit() const { return m_emit.get(); }
 
+    // What the clerk reads of the outcome of a cancellation or closure (codigo) of the CIOT: the
+    // provider's message, or, for an accepted one whose answer carries no text, "CIOT <número>
+    // cancelado." / "encerrado.".
+    static QString TextoDoResultado(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo);
     // The cargo weight in kg of a CIOT: its row's weight, else its manifest's gross weight
     // (tonnes made kg); 0 when neither is known.
     static double PesoCargaKg(const TCiot &ciot);
@@ -186,9 +190,33 @@ protected:
     void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
     // The outcome of an operation known only by the CIOT number (cancellation, closure),
     // written to every row of the operation's document holding it (LinhasDoNumero); nothing
-    // for a blank number or one without a row there. A failure writes the message only.
+    // for a blank number or one without a row there. A failure writes the message only. An
+    // accepted request whose answer has no text gets "CIOT <número> cancelado." / "encerrado.".
+    // Where an answer about an operation comes from: the accepted answer to this action's own
+    // request, or the provider's account of the state it holds the operation in.
+    enum class TOrigemResposta { Pedido, EstadoNoProvedor };
     void AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
-                            const QString &Justificativa);
+                            const QString &Justificativa, TOrigemResposta origem = TOrigemResposta::Pedido);
+    // The state (opGeracao for one in force, opCancelamento, opEncerramento; -1 for an attempt
+    // or none) of the row standing for the operation an action by number is made from, kept for
+    // the answer: only rows still in that state take it. Read under the manifest's lock.
+    void FixarPedido(const TCiot *linha);
+    // The date the provider gives for the state it reports (a real one only); none: now.
+    void InformarDataNoProvedor(TDateTime data);
+    // The one writing of an answer about an operation on one of its rows (ciot, read under the
+    // manifest's lock; the caller saves it). The row takes the message and dataalteracao; a
+    // refusal (not Sucesso) nothing else. A row never goes from "Cancelado" or "Encerrado" back
+    // to a state in force. A row already in the state the answer names keeps its status,
+    // dates, justification and payloads. Otherwise it takes the state (estado: an operation
+    // code): a generation or retification its number and protocol when given, an ended state
+    // the provider's real date when it reported one, else now; the justification when one is
+    // given, never a blank one; the answer's response, and its request when comRequisicao.
+    // True when the row changed state.
+    bool GravarRespostaNaLinha(TCiot &ciot, const TCiotResultado &Resultado, int estado, TOrigemResposta origem,
+                               const QString &Justificativa, bool comRequisicao, TDateTime agora) const;
+    // The state of a row as an operation code: opGeracao for "Gerado" and "Retificado",
+    // opCancelamento, opEncerramento; -1 for any other.
+    static int EstadoDaLinha(const TCiot &ciot);
 
 private:
     // The route and access data of the configuration, on a row not declared yet.
@@ -202,6 +230,8 @@ private:
     qint32 m_ultimoCodCiot = 0;
     qint32 m_linhaDaOperacao = 0;
     int m_estadoAchado = opGeracao; // the state of the operation the last lookup found
+    int m_estadoDoPedido = -2;      // FixarPedido's; -2: not fixed, every row holding the number
+    TDateTime m_dataNoProvedor;     // zero: none reported
     QString m_tipoDocumento; // the document of the operations by number
     qint32 m_codDocumento = 0;
 };

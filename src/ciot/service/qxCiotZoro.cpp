@@ -678,6 +678,7 @@ void TqxCiotZoro::UsarLinha(const QString &NumeroCiot)
     m_linha.reset();
     m_estadoNoProvedor = -1;
     m_linha = LinhaDoNumero(NumeroCiot);
+    FixarPedido(m_linha.get());
     // The row's own provider and access data, whatever the configuration names today.
     if (m_linha)
         AssumirTentativa(*m_linha);
@@ -742,14 +743,15 @@ int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot)
     return EstadoEncerrado(estado) ? estado : -1;
 }
 
-int TqxCiotZoro::EstadoDoRetorno() const
+int TqxCiotZoro::EstadoDoRetorno()
 {
     TCIOTEnviar *envio = ServicoEnvio();
     if (!envio)
         return opGeracao;
-    switch (envio->RetornoEnvio().RetEnvio().EstadoCiot) {
-    case ecCancelado: return opCancelamento;
-    case ecEncerrado: return opEncerramento;
+    const auto &retorno = envio->RetornoEnvio().RetEnvio();
+    switch (retorno.EstadoCiot) {
+    case ecCancelado: InformarDataNoProvedor(retorno.DataCancelamento); return opCancelamento;
+    case ecEncerrado: InformarDataNoProvedor(retorno.DataEncerramento); return opEncerramento;
     default: return opGeracao;
     }
 }
@@ -765,7 +767,8 @@ void TqxCiotZoro::GravarEstado(const QString &NumeroCiot, int codigo, const QStr
     TCiotResultado aplicado = Resultado;
     aplicado.Sucesso = true;
     AtualizarPorNumero(NumeroCiot, aplicado, m_estadoNoProvedor,
-                       m_estadoNoProvedor == opCancelamento ? Justificativa : QString());
+                       m_estadoNoProvedor == opCancelamento ? Justificativa : QString(),
+                       TOrigemResposta::EstadoNoProvedor);
 }
 
 bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)

@@ -79,7 +79,8 @@ private:
     // opCancelamento or opEncerramento when the provider holds the row's CIOT so; -1 otherwise.
     int EstadoNoProvedor(const QString &NumeroCiot);
     // The state the last code request's answer holds the operation in (opGeracao when in force).
-    int EstadoDoRetorno() const;
+    // Keeps the date the answer gives for an ended state (InformarDataNoProvedor).
+    int EstadoDoRetorno();
     // The outcome of a cancellation or closure on the row: the provider's state when it was
     // asked after a refusal, else the operation's.
     void GravarEstado(const QString &NumeroCiot, int codigo, const QString &Justificativa,

@@ -1,6 +1,8 @@
 #include "../DadosViagemTeste.h"
 #include "CiotRotasFixture.h"
 
+#include "util/Relogio.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,10 +25,8 @@ struct TCasoEstado
     const char *mensagem; // a part of the message shown
 };
 
-// A cancellation or closure the peer refuses is settled by the state the peer holds, on every
-// route: it is reported done only when the peer holds what was asked for; the row takes the
-// state the peer holds, whichever it is; a placeholder in the state query settles nothing.
-class CiotRotasEstado : public BancoCiotRotas, public ::testing::WithParamInterface<TCasoEstado>
+// The routes prepared, with what each peer holds and how to make it lose or refuse.
+class BancoCiotEstado : public BancoCiotRotas
 {
 protected:
     void SetUp() override
@@ -35,6 +35,28 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         PreparaRotas(kBridgeSequencial);
+    }
+    void TearDown() override
+    {
+        DefineRelogio({});
+        BancoCiotRotas::TearDown();
+    }
+
+    void ConfiguraRotaEstado(TRotaEstado rota)
+    {
+        ConfiguraRotaCiot(rota == TRotaEstado::Agencia ? u"ANTT"_s : u"IPEF"_s,
+                          rota == TRotaEstado::EFrete        ? u"EFRETE"_s
+                              : rota == TRotaEstado::Pamcard ? u"PAMCARD"_s
+                                                             : QString());
+    }
+    // A cancellation (with the reason) or a closure of the CIOT through the facade.
+    bool Pede(TPedidoEstado pedido, const QString &numero, TCiotResultado &r,
+              const QString &motivo = u"Frete desfeito"_s)
+    {
+        TqxCiot ciot(0);
+        const TCiotDadosViagem d = DadosEstado();
+        return pedido == TPedidoEstado::Cancelar ? ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, motivo, r)
+                                                 : ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
     }
 
     TCiotDadosViagem DadosEstado() const
@@ -98,13 +120,16 @@ protected:
     }
 };
 
+// A cancellation or closure the peer refuses is settled by the state the peer holds, on every
+// route: it is reported done only when the peer holds what was asked for; the row takes the
+// state the peer holds, whichever it is; a placeholder in the state query settles nothing.
+class CiotRotasEstado : public BancoCiotEstado, public ::testing::WithParamInterface<TCasoEstado>
+{ };
+
 TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
 {
     const TCasoEstado &c = GetParam();
-    ConfiguraRotaCiot(c.rota == TRotaEstado::Agencia ? u"ANTT"_s : u"IPEF"_s,
-                      c.rota == TRotaEstado::EFrete        ? u"EFRETE"_s
-                          : c.rota == TRotaEstado::Pamcard ? u"PAMCARD"_s
-                                                           : QString());
+    ConfiguraRotaEstado(c.rota);
     QString numero;
     int codciot = 0;
     {
@@ -114,13 +139,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         numero = r.Numero;
         codciot = ciot.UltimoCodCiot();
     }
-    const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) {
-        TqxCiot ciot(0);
-        const TCiotDadosViagem d = DadosEstado();
-        return pedido == TPedidoEstado::Cancelar
-            ? ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, u"Frete desfeito"_s, r)
-            : ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
-    };
+    const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) { return Pede(pedido, numero, r); };
     if (c.antes == TAntesEstado::DataFalsa) {
         RecusarComDataFalsa(c.rota, numero);
     } else {
@@ -131,9 +150,21 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         EXPECT_FALSE(pede(feito, r));
         ASSERT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Gerado"_s);
     }
+    // The program's clock runs most of a day behind the peer's: a row that moves takes the
+    // agency's own date of the state, the moment it reports.
+    const QDateTime atrasado = QDateTime::currentDateTime().addSecs(-20 * 3600);
+    DefineRelogio([atrasado] { return atrasado; });
     TCiotResultado r;
     EXPECT_EQ(pede(c.pedido, r), c.feito) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Sucesso, c.feito);
+    if (c.rota == TRotaEstado::Agencia && c.antes != TAntesEstado::DataFalsa) {
+        const QString coluna =
+            c.antes == TAntesEstado::Cancelado ? u"data_cancelamento"_s : u"data_encerramento"_s;
+        const QDateTime data = QDateTime::fromString(
+            Valor(u"SELECT %1 FROM ciot WHERE codciot = %2"_s.arg(coluna).arg(codciot)).left(19),
+            u"yyyy-MM-dd HH:mm:ss"_s);
+        EXPECT_LT(qAbs(data.secsTo(QDateTime::currentDateTime())), 2 * 3600) << data.toString().toStdString();
+    }
     EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem))) << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
     EXPECT_EQ(Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot)), numero);
@@ -185,5 +216,119 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoEstado{"pamcard_encerrar_data_falsa", TRotaEstado::Pamcard, TAntesEstado::DataFalsa,
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "Viagem com pendencias"}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+struct TCasoJaNoEstado
+{
+    TRotaEstado rota;
+    TPedidoEstado feito;  // accepted and stored first
+    TPedidoEstado pedido; // then refused by the peer, which holds the CIOT as `feito` left it
+    bool sucesso;         // the outcome reported
+};
+
+// A row already in the state the peer reports keeps what its own operation wrote (status, dates,
+// reason, request and answer): the refused request adds only its message and moment.
+class CiotRotasJaNoEstado : public BancoCiotEstado, public ::testing::WithParamInterface<TCasoJaNoEstado>
+{ };
+
+TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
+{
+    const TCasoJaNoEstado &c = GetParam();
+    ConfiguraRotaEstado(c.rota);
+    const QDateTime base = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    const auto horas = [&](int h) { return base.addSecs(h * 3600); };
+    QString numero;
+    int codciot = 0;
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.Gerar(DadosEstado(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+        codciot = ciot.UltimoCodCiot();
+    }
+    DefineRelogio([&] { return horas(1); });
+    TCiotResultado primeiro;
+    ASSERT_TRUE(Pede(c.feito, numero, primeiro)) << primeiro.Mensagem.toStdString();
+    // An accepted request whose answer has no text says what was done.
+    EXPECT_FALSE(primeiro.Mensagem.trimmed().isEmpty());
+    if (c.rota == TRotaEstado::EFrete)
+        EXPECT_EQ(primeiro.Mensagem,
+                  u"CIOT %1 %2."_s.arg(numero, c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s));
+    const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, request_payload,"
+                            u" response_payload"_s;
+    const QString guardado = Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot));
+    const QString umaHoraDepois =
+        Valor(u"SELECT dataalteracao + interval '1 hour' FROM ciot WHERE codciot = %1"_s.arg(codciot));
+
+    DefineRelogio([&] { return horas(2); });
+    TCiotResultado r;
+    EXPECT_EQ(Pede(c.pedido, numero, r, u"Outro motivo"_s), c.sucesso) << r.Mensagem.toStdString();
+    const QString ja = c.feito == TPedidoEstado::Cancelar ? u"ja consta cancelado"_s : u"ja consta encerrado"_s;
+    EXPECT_TRUE(r.Mensagem.contains(ja)) << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot)), guardado);
+    if (c.feito == TPedidoEstado::Cancelar)
+        EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Frete desfeito"_s);
+    EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(codciot)), r.Mensagem);
+    EXPECT_EQ(Valor(u"SELECT dataalteracao FROM ciot WHERE codciot = %1"_s.arg(codciot)), umaHoraDepois);
+}
+
+std::string NomeJaNoEstado(const ::testing::TestParamInfo<TCasoJaNoEstado> &info)
+{
+    const TCasoJaNoEstado &c = info.param;
+    const char *rota = c.rota == TRotaEstado::Agencia ? "agencia" : c.rota == TRotaEstado::EFrete ? "efrete" : "pamcard";
+    const char *pedido = c.pedido == TPedidoEstado::Cancelar ? "_cancelar" : "_encerrar";
+    const char *feito = c.feito == TPedidoEstado::Cancelar ? "_cancelado" : "_encerrado";
+    return std::string(rota) + pedido + feito;
+}
+
+#define JA_NO_ESTADO(r) \
+    TCasoJaNoEstado{r, TPedidoEstado::Encerrar, TPedidoEstado::Cancelar, false}, \
+        TCasoJaNoEstado{r, TPedidoEstado::Cancelar, TPedidoEstado::Encerrar, false}, \
+        TCasoJaNoEstado{r, TPedidoEstado::Cancelar, TPedidoEstado::Cancelar, true}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotRotasJaNoEstado,
+                         ::testing::Values(JA_NO_ESTADO(TRotaEstado::Agencia), JA_NO_ESTADO(TRotaEstado::EFrete),
+                                           JA_NO_ESTADO(TRotaEstado::Pamcard)),
+                         NomeJaNoEstado);
+
+class CiotRotasOutraOperacao : public BancoCiotEstado, public ::testing::WithParamInterface<TRotaEstado>
+{ };
+
+// The manifest keeps a closed CIOT and, later, one in force under the same number (the provider
+// issued it again): cancelling the one in force leaves the closed row as it was.
+TEST_P(CiotRotasOutraOperacao, CancelarNaoAlcancaALinhaEncerrada)
+{
+    ConfiguraRotaEstado(GetParam());
+    const auto gera = [&](QString &numero) {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_TRUE(ciot.Gerar(DadosEstado(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+        return ciot.UltimoCodCiot();
+    };
+    QString antigo, numero;
+    const int encerrada = gera(antigo);
+    TCiotResultado r;
+    ASSERT_TRUE(Pede(TPedidoEstado::Encerrar, antigo, r)) << r.Mensagem.toStdString();
+    const int vigente = gera(numero);
+    ASSERT_NE(vigente, encerrada);
+    Executa(u"UPDATE ciot SET numero_ciot = '%1' WHERE codciot = %2"_s.arg(numero).arg(encerrada));
+    const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, mensagem_retorno,"
+                            u" request_payload, response_payload, dataalteracao"_s;
+    const QString antes =
+        Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(encerrada));
+
+    ASSERT_TRUE(Pede(TPedidoEstado::Cancelar, numero, r)) << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(encerrada)), antes);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || justificativa FROM ciot WHERE codciot = %1"_s.arg(vigente)),
+              u"Cancelado|Frete desfeito"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotRotasOutraOperacao,
+                         ::testing::Values(TRotaEstado::Agencia, TRotaEstado::EFrete, TRotaEstado::Pamcard),
+                         [](const auto &info) {
+                             return std::string(info.param == TRotaEstado::Agencia ? "agencia"
+                                                : info.param == TRotaEstado::EFrete ? "efrete"
+                                                                                    : "pamcard");
+                         });
 
 } // namespace

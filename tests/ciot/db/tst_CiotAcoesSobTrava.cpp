@@ -1,0 +1,253 @@
+#include "CiotRotasOperacao.h"
+
+#include "EsperaNaFrente.h"
+#include "Controller.Ciot.h"
+#include "db/TravaSessao.h"
+#include "http/HttpCliente.h"
+#include "motor/qxMDFe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the other workstation does on the manifest.
+enum class TAcaoOutraEstacao { Cancelar, Encerrar, ConsultarECancelar };
+
+const char *NomeAcaoOutraEstacao(TAcaoOutraEstacao a)
+{
+    return a == TAcaoOutraEstacao::Cancelar ? "Cancelar" : a == TAcaoOutraEstacao::Encerrar ? "Encerrar" : "ConsultarECancelar";
+}
+
+const QString kMotivoOutraEstacao = u"Cancelado na outra estacao"_s;
+
+struct TCasoAcaoSobTrava
+{
+    TRotaOperacao rota;
+    bool consulta;            // this workstation consults an attempt (else it retifies the CIOT)
+    TAcaoOutraEstacao outra;  // meanwhile, on the other workstation
+    int pedido;               // the request of this workstation's action before which the other one acts
+};
+
+// Two workstations act on one manifest's CIOT at once: this one retifies it (or consults the
+// attempt that holds its operation) while the other, a second process, cancels or closes it. Right
+// before one of this workstation's requests leaves, the other is started and given until it
+// finished or waits for the manifest. Whatever the order, the row ends as the provider holds the
+// operation, what the other workstation stored is not written over, and the contractor's next
+// generation is not refused.
+class CiotAcoesSobTrava : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoAcaoSobTrava>
+{
+protected:
+    // The state the route's peer holds the operation of the number in.
+    QString EstadoNoParDaAcao(TRotaOperacao rota, const QString &numero) const
+    {
+        const auto estado = [](bool cancelada, bool encerrada) {
+            return cancelada ? u"Cancelado"_s : encerrada ? u"Encerrado"_s : u"Vigente"_s;
+        };
+        if (rota == TRotaOperacao::Agencia) {
+            for (const auto &op : m_agencia.Operacoes())
+                if (op.Numero == numero)
+                    return estado(op.Cancelada, op.Encerrada);
+        } else {
+            for (const auto &op : m_efrete.Operacoes())
+                if (op.Ciot == numero)
+                    return estado(op.Cancelada, op.Encerrada);
+        }
+        return u"ausente"_s;
+    }
+    // Starts the other workstation doing `acao` and returns once it ended, or said it waits for
+    // the manifest (aguardando in `pasta`), or a minute passed.
+    void IniciaOutraEstacao(QProcess &filho, const QString &pasta, TAcaoOutraEstacao acao, const QString &numero,
+                            int codciot)
+    {
+        QProcessEnvironment mais;
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_ACAO"_s, QString::fromLatin1(NomeAcaoOutraEstacao(acao)));
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_NUMERO"_s, numero);
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_CODCIOT"_s, QString::number(codciot));
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_PASTA"_s, pasta);
+        IniciaProcessoFilho(filho, u"CiotAcaoOutraEstacao.Age"_s, mais);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!QFile::exists(pasta + u"/aguardando"_s) && relogio.elapsed() < 60000
+               && filho.state() != QProcess::NotRunning)
+            filho.waitForFinished(50);
+    }
+};
+
+TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
+{
+    const TCasoAcaoSobTrava &c = GetParam();
+    ConfiguraRotaOperacao(c.rota);
+    QString numero;
+    int codciot = 0;
+    {
+        if (c.consulta) {
+            // The declaration reached the peer and its answer was lost: an attempt to consult.
+            if (c.rota == TRotaOperacao::Agencia)
+                m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+            else
+                m_efrete.PerderResposta("AdicionarOperacaoTransporte");
+        }
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_EQ(ciot.Gerar(DadosOperacao(), r), !c.consulta) << r.Mensagem.toStdString();
+        numero = r.Numero;
+        codciot = ciot.UltimoCodCiot();
+    }
+    ASSERT_GT(codciot, 0);
+
+    const QString pasta = QDir(PastaBaseTeste()).filePath(u"outra_estacao"_s);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QProcess filho;
+    bool ok = false;
+    TCiotResultado r;
+    {
+        int pedidos = 0;
+        TCondicaoDoEnvio outraAge([&](const QString &) {
+            if (++pedidos == c.pedido)
+                IniciaOutraEstacao(filho, pasta, c.outra, numero, codciot);
+        });
+        TqxCiot ciot(0);
+        ok = c.consulta ? ciot.ConsultarTentativa(codciot, r) : ciot.Retificar(DadosOperacao(), numero, r);
+    }
+    EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+    ASSERT_TRUE(filho.state() == QProcess::NotRunning || filho.waitForFinished(60000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    EXPECT_TRUE(saida.contains(u"ACAO 1 "_s)) << saida.toStdString();
+
+    // The other workstation waited for this one, in front, saying for what.
+    QFile aguardando(pasta + u"/aguardando"_s);
+    EXPECT_TRUE(aguardando.open(QIODevice::ReadOnly)) << saida.toStdString();
+    const QString feito = c.outra == TAcaoOutraEstacao::Encerrar ? u"encerrar o CIOT"_s
+        : c.outra == TAcaoOutraEstacao::Cancelar                 ? u"cancelar o CIOT"_s
+                                                                 : u"consultar a operação do CIOT"_s;
+    EXPECT_EQ(QString::fromUtf8(aguardando.readAll()),
+              TqxMDFe::TextoAguardaTrava(m_mdfe.codmdfe, feito));
+
+    numero = Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot));
+    const QString estado = EstadoNoParDaAcao(c.rota, numero);
+    EXPECT_EQ(estado, c.outra == TAcaoOutraEstacao::Encerrar ? u"Encerrado"_s : u"Cancelado"_s);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), estado);
+    if (c.outra != TAcaoOutraEstacao::Encerrar)
+        EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), kMotivoOutraEstacao);
+
+    TqxCiot ciot(0);
+    TCiotResultado novo;
+    EXPECT_TRUE(ciot.Gerar(DadosOperacao(), novo)) << novo.Mensagem.toStdString();
+    EXPECT_NE(novo.Numero, numero);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotAcoesSobTrava,
+    ::testing::Values(
+        // The other acts right before the retification leaves (eFrete: after the login); the
+        // peers take a retification of a CIOT no longer in effect but the agency's cancelled one.
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, false, TAcaoOutraEstacao::Cancelar, 2},
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, false, TAcaoOutraEstacao::Encerrar, 2},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, false, TAcaoOutraEstacao::Cancelar, 1},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, false, TAcaoOutraEstacao::Encerrar, 1},
+        // The attempt's lookup: the other settles and cancels it right before the lookup leaves.
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, true, TAcaoOutraEstacao::ConsultarECancelar, 2},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, true, TAcaoOutraEstacao::ConsultarECancelar, 1}),
+    [](const auto &info) {
+        return std::string(NomeRotaOperacao(info.param.rota)) + (info.param.consulta ? "_consultar_" : "_retificar_")
+            + NomeAcaoOutraEstacao(info.param.outra);
+    });
+
+// Another workstation keeps the manifest: a cancellation waits in front, saying for what, and the
+// clerk can give it up; nothing reaches the peer and the row is as it was.
+TEST_F(CiotAcoesSobTrava, EsperaPelaOutraEstacaoPodeSerDesistida)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    TqxCiot gera(0);
+    TCiotResultado r;
+    ASSERT_TRUE(gera.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+    const QString numero = r.Numero;
+    const QString antes = Valor(u"SELECT concat_ws('|', status, mensagem_retorno, dataalteracao) FROM ciot"_s);
+    const qsizetype recebidas = m_efrete.Requisicoes().size();
+
+    TravaSessao outra(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, m_mdfe.codmdfe);
+    ASSERT_TRUE(outra.Tentar());
+    TqxCiot ciot(0);
+    ciot.EsperaTravaMs = 60000;
+    bool feito = true;
+    const TEsperaNaFrente vista = DesisteDaEspera([&] {
+        feito = ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
+    });
+    EXPECT_FALSE(feito);
+    EXPECT_TRUE(vista.naFrente) << vista.frente.toStdString();
+    EXPECT_EQ(vista.texto, TqxMDFe::TextoAguardaTrava(m_mdfe.codmdfe, u"cancelar o CIOT"_s));
+    EXPECT_EQ(r.Mensagem, TqxMDFe::TextoDesistencia());
+    EXPECT_EQ(m_efrete.Requisicoes().size(), recebidas);
+    EXPECT_EQ(Valor(u"SELECT concat_ws('|', status, mensagem_retorno, dataalteracao) FROM ciot"_s), antes);
+}
+
+// The other workstation of CiotAcoesSobTrava: it cancels or closes the CIOT, or consults the
+// attempt and cancels the CIOT it then holds, waiting for the manifest as long as it takes and
+// writing what its waiting window says to aguardando in its folder. Prints "ACAO <1 when done>
+// <message>". Nothing in a normal run.
+TEST(CiotAcaoOutraEstacao, Age)
+{
+    if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    TDM1 dm1;
+    TDMConexao dm;
+    ASSERT_TRUE(ConectaEstacaoFilha(dm));
+    const QString ca = VariavelEstacaoFilha("CA");
+    RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
+        auto p = std::make_unique<TqxCiotAntt>(empresa);
+        p->Transporte().Enderecos.ArquivoCA = ca;
+        p->Transporte().TimeOutConexaoMs = 3000;
+        p->Transporte().TimeOutMs = 5000;
+        return std::unique_ptr<TqxCiotBase>(std::move(p));
+    });
+    RegistraProvedorCiot(TCiotRota::crIPEF, [ca](qint32 empresa) {
+        auto p = std::make_unique<TqxCiotZoro>(empresa);
+        p->DM().RORuVUVO1->SSL().ArquivoCA = ca;
+        p->DM().RORuVUVO1->Configuracoes().WebServices().SetTimeOut(5000);
+        return std::unique_ptr<TqxCiotBase>(std::move(p));
+    });
+    const int codmdfe = VariavelEstacaoFilha("CODMDFE").toInt();
+    const QString pasta = VariavelEstacaoFilha("PASTA");
+    const QString acao = VariavelEstacaoFilha("ACAO");
+    QString numero = VariavelEstacaoFilha("NUMERO");
+    TqxCiot ciot(0);
+    ciot.EsperaTravaMs = 60000;
+    bool avisou = false;
+    ciot.AoAguardarTrava = [&] {
+        QCoreApplication::processEvents();
+        TFCarregando *janela = JanelaCarregando();
+        if (avisou || !janela || !janela->isVisible())
+            return;
+        QFile f(pasta + u"/aguardando"_s);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(janela->Label1()->text().toUtf8());
+        avisou = true;
+    };
+    TCiotResultado r;
+    bool feito = false;
+    if (acao == u"Encerrar"_s) {
+        feito = ciot.Encerrar(u"MDFe"_s, codmdfe, numero, r);
+    } else {
+        if (acao == u"ConsultarECancelar"_s) {
+            ciot.ConsultarTentativa(VariavelEstacaoFilha("CODCIOT").toInt(), r);
+            const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(VariavelEstacaoFilha("CODCIOT").toInt());
+            numero = linha ? linha->Numero_ciot.trimmed() : QString();
+        }
+        feito = !numero.isEmpty() && ciot.Cancelar(u"MDFe"_s, codmdfe, numero, kMotivoOutraEstacao, r);
+    }
+    RegistraProvedorCiot(TCiotRota::crANTT, {});
+    RegistraProvedorCiot(TCiotRota::crIPEF, {});
+    std::printf("ACAO %d %s\n", feito ? 1 : 0, r.Mensagem.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
