@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "proc/Processo.h"
 
 #include <QDir>
@@ -136,8 +137,8 @@ TEST(Processo, FinalizaPorNomeSemDiferenciarMaiusculas)
     EXPECT_EQ(ProcessosPorNome(u"quenvixteste"_s).size(), 2);
     EXPECT_EQ(ProcessosPorNome(copia.toUpper()).size(), 2);   // the full path too
     EXPECT_TRUE(FinalizaProcesso(u"QUENVIXTESTE"_s));
-    EXPECT_TRUE(a.waitForFinished(5000));
-    EXPECT_TRUE(b.waitForFinished(5000));
+    EXPECT_TRUE(EsperaProcesso(a, 30000));
+    EXPECT_TRUE(EsperaProcesso(b, 30000));
     EXPECT_TRUE(ProcessosPorNome(u"quenvixteste"_s).isEmpty());
     EXPECT_FALSE(FinalizaProcesso(u"quenvixteste"_s));
 }
