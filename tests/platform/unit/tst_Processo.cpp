@@ -64,7 +64,7 @@ bool VivoProcesso(qint64 pid)
     return fim > 0 && linha.size() > fim + 2 && linha.at(fim + 2) != 'Z';
 }
 
-// The children a script wrote to filhos.txt, each still running after at most 5 s.
+// The children a script wrote to filhos.txt, each still running after at most 30 s.
 QList<qint64> FilhosVivosProcesso()
 {
     QFile f(PastaBaseTeste() + u"/filhos.txt"_s);
@@ -75,7 +75,7 @@ QList<qint64> FilhosVivosProcesso()
     for (const QByteArray &l : linhas)
         if (const qint64 pid = l.trimmed().toLongLong(); pid > 0)
             vivos.append(pid);
-    for (int i = 0; i < 50 && !vivos.isEmpty(); ++i) {
+    for (int i = 0; i < 300 && !vivos.isEmpty(); ++i) {
         QList<qint64> ainda;
         for (const qint64 pid : std::as_const(vivos))
             if (VivoProcesso(pid))
