@@ -1,4 +1,5 @@
 #include "SefazMDFeFalsaInterno.h"
+#include "EsperaProcesso.h"
 
 using namespace SefazFalsaInterno;
 
@@ -212,7 +213,7 @@ QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento,
     p.start(u"xmlsec1"_s,
             {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
              QString::fromUtf8(kNs + ':' + inf), arquivo});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return u"assinatura não confere: "_s + QString::fromUtf8(p.readAllStandardError()).simplified().left(300);
     const QString doCertificado = CnpjDoCertificado(assinatura);
     if (doCertificado.left(8) != cnpjEmitente.left(8))

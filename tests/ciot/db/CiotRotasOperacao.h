@@ -2,6 +2,7 @@
 
 #include "../DadosViagemTeste.h"
 #include "CiotRotasFixture.h"
+#include "EsperaProcesso.h"
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -139,11 +140,7 @@ protected:
                                      "i=$((i+1)); done\n")
                           + kBridgeSequencial);
         IniciaProcessoFilho(filho, u"CiotOperacaoUnicaFilho.Gera"_s);
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!QFile::exists(pasta + u"/na_ponte"_s) && relogio.elapsed() < 60000
-               && filho.state() != QProcess::NotRunning)
-            filho.waitForFinished(50);
+        EsperaProcesso(filho, 60000, [&] { return QFile::exists(pasta + u"/na_ponte"_s); });
     }
 };
 

@@ -406,7 +406,7 @@ TEST_F(CiotDonoRotas, RecusaDoBancoNaGeracaoEmOutroProcesso)
         QFile segue(pasta + u"/segue"_s);
         ASSERT_TRUE(segue.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(filho.waitForFinished(60000));
+    ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_TRUE(saida.contains(u"RESULTADO 0 O documento MDFe %1 já tem uma operação de CIOT em vigor ou pendente para o "
                                u"contratante 33444555000166; uma segunda não é registrada.\n"_s.arg(m_mdfe.codmdfe)))

@@ -78,7 +78,7 @@ protected:
         QProcessEnvironment mais;
         mais.insert(u"PANDRIVEL_CIOT_UNICA_NUMERO"_s, kNumeroExterno);
         IniciaProcessoFilho(filho, u"CiotExternoFilho.Registra"_s, mais);
-        EXPECT_TRUE(filho.waitForFinished(60000));
+        EXPECT_TRUE(EsperaProcesso(filho, 60000));
         return QString::fromUtf8(filho.readAll());
     }
     // What the route's peer received, and the operations it holds.
@@ -198,10 +198,7 @@ TEST_P(CiotManifestoFechadoSobTrava, NadaDeclaradoNemRegistrado)
     mais.insert(u"PANDRIVEL_CIOT_UNICA_STATUS"_s, QString::fromUtf8(c.status));
     mais.insert(u"PANDRIVEL_CIOT_UNICA_PASTA"_s, pasta);
     IniciaProcessoFilho(filho, u"CiotExternoFilho.FechaManifesto"_s, mais);
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!QFile::exists(pasta + u"/travado"_s) && relogio.elapsed() < 60000 && filho.state() != QProcess::NotRunning)
-        filho.waitForFinished(50);
+    EsperaProcesso(filho, 60000, [&] { return QFile::exists(pasta + u"/travado"_s); });
     ASSERT_TRUE(QFile::exists(pasta + u"/travado"_s)) << filho.readAll().toStdString();
     const auto segue = [&pasta] {
         QFile f(pasta + u"/segue"_s);
@@ -227,7 +224,7 @@ TEST_P(CiotManifestoFechadoSobTrava, NadaDeclaradoNemRegistrado)
         EXPECT_NE(tela.result(), QDialog::Accepted);
     }
     segue();
-    ASSERT_TRUE(filho.waitForFinished(60000));
+    ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_TRUE(saida.contains(u"FECHADO %1\n"_s.arg(QString::fromUtf8(c.status)))) << saida.toStdString();
     EXPECT_EQ(RecebidasNoPar(c.rota), 0);
@@ -309,7 +306,7 @@ TEST_F(CiotExternoSobTrava, TelaEsperaAGeracaoDeOutraEstacao)
     const QStringList ditos = Confirma(tela);
     TmCIOT::EsperaTravaMs = espera;
     segue();
-    ASSERT_TRUE(filho.waitForFinished(60000));
+    ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_TRUE(saida.contains(u"RESULTADO 1 "_s)) << saida.toStdString();
 

@@ -508,7 +508,7 @@ TEST_F(CiotOperacaoUnica, DuasEstacoesEmDoisProcessos)
     TCiotResultado r;
     EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r));
     EXPECT_TRUE(esperou);
-    ASSERT_TRUE(filho.waitForFinished(60000));
+    ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_TRUE(saida.contains(u"RESULTADO 1 "_s)) << saida.toStdString();
     const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
@@ -533,7 +533,7 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
         EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
         QProcess filho;
         IniciaProcessoFilho(filho, u"CiotOperacaoUnicaFilho.Gera"_s);
-        EXPECT_TRUE(filho.waitForFinished(60000));
+        EXPECT_TRUE(EsperaProcesso(filho, 60000));
         saida = QString::fromUtf8(filho.readAll());
     });
     TCiotDadosViagem dados = DadosOperacao();

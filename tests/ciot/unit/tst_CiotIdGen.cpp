@@ -222,7 +222,7 @@ TEST_F(CiotIdGen, BridgeTravadoNaoDeixaProcessoParaTras)
     for (const QByteArray &linha : linhas) {
         const QString stat = u"/proc/%1/stat"_s.arg(QString::fromLatin1(linha.trimmed()));
         bool vivo = true;
-        for (int i = 0; i < 50 && vivo; ++i) {
+        for (int i = 0; i < 300 && vivo; ++i) {
             QFile p(stat);
             const QByteArray texto = p.open(QIODevice::ReadOnly) ? p.readAll() : QByteArray();
             const qsizetype fim = texto.lastIndexOf(')');

@@ -15,6 +15,7 @@
 #include "SefazMDFeFalsa.h"
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ inline QString AssinaturaMotor(const QByteArray &xml, const char *elemento)
     p.start(u"xmlsec1"_s,
             {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
              u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento), f.fileName()});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
     return {};
 }

@@ -713,7 +713,7 @@ protected:
                 return true;
             };
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloMotorMDFeFilho.Transmite"_s});
-        const bool terminou = filho.waitForFinished(120000);
+        const bool terminou = bool(EsperaProcesso(filho, 120000));
         sefaz->AoRegistrarRecepcao = nullptr;
         const QByteArray saida = filho.readAll();
         EXPECT_TRUE(terminou) << saida.toStdString();

@@ -108,7 +108,7 @@ protected:
         PreparaFilho(filho, "CONTADOR", kModoFilhoContador,
                      (condutor ? u"condutor "_s + kCpfsContador[i] : u"dfe "_s + kNfesContador[i]));
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloContadorMDFeFilho.Inclui"_s});
-        ASSERT_TRUE(filho.waitForFinished(120000));
+        ASSERT_TRUE(EsperaProcesso(filho, 120000));
         const QByteArray saida = filho.readAll();
         ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
         ASSERT_TRUE(saida.contains("RESULTADO 1 " + kRegistrado.toUtf8())) << saida.toStdString();

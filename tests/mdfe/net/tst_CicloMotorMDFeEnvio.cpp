@@ -449,13 +449,10 @@ TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
 
         PreparaFilho(filho, "ENVIO", kModoFilhoEnvio, u"1"_s);
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloEnvioMDFeFilho.Transmite"_s});
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!saidaFilho.contains("ETAPA aguardando outra estação") && relogio.elapsed() < 120000
-               && filho.state() != QProcess::NotRunning) {
-            filho.waitForReadyRead(500);
+        EsperaProcesso(filho, 120000, [&] {
             saidaFilho += filho.readAll();
-        }
+            return saidaFilho.contains("ETAPA aguardando outra estação");
+        });
         EXPECT_TRUE(saidaFilho.contains("ETAPA aguardando outra estação")) << saidaFilho.toStdString();
         return 12345678;
     };
@@ -464,7 +461,7 @@ TEST_F(CicloEnvioMDFe, UmaEstacaoTransmiteDeCadaVez)
     EXPECT_FALSE(aquiTransmitiu);
     EXPECT_EQ(msgAqui,
               TqxMDFe::TextoTravaOcupada());
-    ASSERT_TRUE(filho.waitForFinished(120000));
+    ASSERT_TRUE(EsperaProcesso(filho, 120000));
     saidaFilho += filho.readAll();
     EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(saidaFilho.contains("RESULTADO 1 Autorizado o uso do MDF-e\n")) << saidaFilho.toStdString();

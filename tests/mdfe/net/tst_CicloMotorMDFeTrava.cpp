@@ -105,18 +105,15 @@ protected:
         PreparaFilho(filho, "TRAVA", kModoFilhoTrava, modo);
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
         QByteArray saida;
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!saida.contains("ETAPA aguardando outra estação") && relogio.elapsed() < 120000
-               && (filho.state() != QProcess::NotRunning || filho.bytesAvailable() > 0)) {
-            filho.waitForReadyRead(200);
+        EsperaProcesso(filho, 120000, [&] {
             saida += filho.readAll();
-        }
+            return saida.contains("ETAPA aguardando outra estação");
+        });
         return saida;
     }
     QByteArray FimDoFilho(QProcess &filho, QByteArray saida)
     {
-        EXPECT_TRUE(filho.waitForFinished(120000));
+        EXPECT_TRUE(EsperaProcesso(filho, 120000));
         saida += filho.readAll();
         EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
         return saida;

@@ -9,6 +9,7 @@
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "ValidacaoXsd.h"
 #include "ZipTeste.h"
 #include "util/FusoHorario.h"
@@ -29,7 +30,7 @@ bool AssinaturaDoEventoConfere(const QString &arquivo)
     p.start(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
                            u"infEvento"_s, u"--node-name"_s, u"http://www.w3.org/2000/09/xmldsig#:Signature"_s,
                            arquivo});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return EsperaProcesso(p, 30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 class EventosMDFe : public ::testing::Test

@@ -6,6 +6,7 @@
 
 #include "REZaVOvException.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "ValidacaoXsd.h"
 
 #include <QFile>
@@ -484,7 +485,7 @@ TEST(RegrasEsquemaMDFe, TabelaTiradaDosSchemas)
         GTEST_SKIP() << "python3 ausente";
     QProcess gerador;
     gerador.start(python, {PastaTestes() + u"/../scripts/gerar-regras-esquema-mdfe.py"_s, PastaSchemasMDFe()});
-    ASSERT_TRUE(gerador.waitForFinished(60000));
+    ASSERT_TRUE(EsperaProcesso(gerador, 60000));
     ASSERT_EQ(gerador.exitCode(), 0) << gerador.readAllStandardError().toStdString();
     QFile tabela(PastaTestes() + u"/../src/mdfe/documento/ROZaZEDo.RegrasEsquema.inc"_s);
     ASSERT_TRUE(tabela.open(QIODevice::ReadOnly));

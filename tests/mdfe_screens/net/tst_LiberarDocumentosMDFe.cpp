@@ -72,7 +72,7 @@ TEST_F(LiberarDocumentosMDFe, PerguntaAbertaNaoSeguraOutraEstacao)
         // While the question is open, the other workstation transmits the draft.
         PreparaFilho(filho, "LIBERAR", kModoFilhoLiberar, u"1"_s);
         filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=LiberarDocumentosMDFeFilho.Transmite"_s});
-        EXPECT_TRUE(filho.waitForFinished(120000));
+        EXPECT_TRUE(EsperaProcesso(filho, 120000));
         saida = filho.readAll();
         return true;
     });

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "ZLibFramework.h"
 #include "ZipTeste.h"
 #include "qxFuncoesTexto.h"
@@ -36,7 +37,7 @@ QByteArray Executa(const QString &programa, const QStringList &argumentos, const
     EXPECT_TRUE(p.waitForStarted()) << programa.toStdString();
     p.write(entrada);
     p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished());
+    EXPECT_TRUE(EsperaProcesso(p, 30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }

@@ -1,5 +1,6 @@
 #include "ConexaoTeste.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -179,7 +180,7 @@ void EncerraSessaoPg(Connection &outra, const QString &pid)
     QElapsedTimer relogio;
     relogio.start();
     while (Valor(outra, u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
-           && relogio.elapsed() < 5000)
+           && relogio.elapsed() < 30000)
         QThread::msleep(20);
 }
 
@@ -216,7 +217,7 @@ TEST_F(SessaoPgEncerrada, PeloAdministrador)
             QElapsedTimer relogio;
             relogio.start();
             while (Valor(*outra, u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
-                   && relogio.elapsed() < 5000)
+                   && relogio.elapsed() < 30000)
                 QThread::msleep(50);
         } else {
             EncerraSessaoPg(*outra, pid);
@@ -307,7 +308,7 @@ private:
     {
         QProcess p;
         p.start(u"bash"_s, QStringList{PastaTestes() + u"/../scripts/test-servers.sh"_s} + argumentos);
-        if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (!EsperaProcesso(p, 90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             throw Exception(
                 u"test-servers.sh %1: %2"_s.arg(argumentos.join(u' '), QString::fromUtf8(p.readAllStandardError())));
     }

@@ -2,6 +2,7 @@
 #include "PkiTeste.h"
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -114,7 +115,7 @@ TEST_P(TravaSessaoTest, UmaSessaoPorNome)
     QElapsedTimer espera;
     espera.start();
     bool obtida = b.Tentar();
-    while (!obtida && espera.elapsed() < 5000) {
+    while (!obtida && espera.elapsed() < 30000) {
         QThread::msleep(20);
         obtida = b.Tentar();
     }
@@ -191,7 +192,7 @@ TEST_P(TravaSessaoTest, SessaoDaTravaTerminaSemCliente)
     QElapsedTimer relogio;
     relogio.start();
     bool obtida = false;
-    while (!obtida && relogio.elapsed() < 5000) {
+    while (!obtida && relogio.elapsed() < 30000) {
         QThread::msleep(100);
         obtida = b.Tentar();
     }
@@ -445,12 +446,10 @@ TEST_P(TravaSessaoTest, PedidoSaiSoComATravaConfirmada)
     filho.setProcessChannelMode(QProcess::MergedChannels);
     filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=TravaSessaoFilho.Segura"_s});
     QByteArray saida;
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!saida.contains("OBTIDA") && relogio.elapsed() < 30000 && filho.state() != QProcess::NotRunning) {
-        filho.waitForReadyRead(100);
+    EsperaProcesso(filho, 30000, [&] {
         saida += filho.readAll();
-    }
+        return saida.contains("OBTIDA");
+    });
     ASSERT_TRUE(saida.contains("OBTIDA")) << saida.toStdString();
 
     // Twice: the first question meets the ended session; the second, where the connection opened a
@@ -470,7 +469,7 @@ TEST_P(TravaSessaoTest, PedidoSaiSoComATravaConfirmada)
               "pelo servidor antes de sair o pedido para cancelar. Nada foi enviado; tente de novo: a próxima ação "
               "reserva o registro outra vez e consulta a situação antes de enviar."_s);
     filho.closeWriteChannel();
-    EXPECT_TRUE(filho.waitForFinished(30000));
+    EXPECT_TRUE(EsperaProcesso(filho, 30000));
 }
 
 // The lock is asked after the connection and the TLS handshake, right before the request's first

@@ -1,5 +1,6 @@
 #include "PkiTeste.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "ssl/AssinaturaXml.h"
 #include "ssl/Certificado.h"
 
@@ -33,7 +34,7 @@ int VerificaNaLinhaDeComando(const QByteArray &xml, QString *saida = nullptr)
     QProcess p;
     p.start(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA,
                            u"--id-attr:Id"_s, u"http://www.portalfiscal.inf.br/mdfe:infMDFe"_s, arquivo});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(EsperaProcesso(p, 30000));
     if (saida)
         *saida = QString::fromUtf8(p.readAllStandardError());
     return p.exitCode();
@@ -83,7 +84,7 @@ QByteArray AssinaNaLinhaDeComando(const QByteArray &xml, const QString &elemento
     p.start(u"xmlsec1"_s, {u"--sign"_s, u"--privkey-pem"_s, pki.ArquivoClienteChavePem + u","_s + pki.ArquivoClienteCertPem,
                            u"--id-attr:Id"_s, elementoComId, u"--output"_s, pasta.filePath(u"assinado-cli.xml"_s),
                            f.fileName()});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(EsperaProcesso(p, 30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QFile saida(pasta.filePath(u"assinado-cli.xml"_s));
     EXPECT_TRUE(saida.open(QIODevice::ReadOnly));

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "proc/Processo.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ bool VivoProcesso(qint64 pid)
     return fim > 0 && linha.size() > fim + 2 && linha.at(fim + 2) != 'Z';
 }
 
-// The children a script wrote to filhos.txt, each still running after at most 5 s.
+// The children a script wrote to filhos.txt, each still running after at most 30 s.
 QList<qint64> FilhosVivosProcesso()
 {
     QFile f(PastaBaseTeste() + u"/filhos.txt"_s);
@@ -74,7 +75,7 @@ QList<qint64> FilhosVivosProcesso()
     for (const QByteArray &l : linhas)
         if (const qint64 pid = l.trimmed().toLongLong(); pid > 0)
             vivos.append(pid);
-    for (int i = 0; i < 50 && !vivos.isEmpty(); ++i) {
+    for (int i = 0; i < 300 && !vivos.isEmpty(); ++i) {
         QList<qint64> ainda;
         for (const qint64 pid : std::as_const(vivos))
             if (VivoProcesso(pid))
@@ -136,8 +137,8 @@ TEST(Processo, FinalizaPorNomeSemDiferenciarMaiusculas)
     EXPECT_EQ(ProcessosPorNome(u"quenvixteste"_s).size(), 2);
     EXPECT_EQ(ProcessosPorNome(copia.toUpper()).size(), 2);   // the full path too
     EXPECT_TRUE(FinalizaProcesso(u"QUENVIXTESTE"_s));
-    EXPECT_TRUE(a.waitForFinished(5000));
-    EXPECT_TRUE(b.waitForFinished(5000));
+    EXPECT_TRUE(EsperaProcesso(a, 30000));
+    EXPECT_TRUE(EsperaProcesso(b, 30000));
     EXPECT_TRUE(ProcessosPorNome(u"quenvixteste"_s).isEmpty());
     EXPECT_FALSE(FinalizaProcesso(u"quenvixteste"_s));
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "util/PastaBase.h"
 #include "util/uLogErro.h"
 
@@ -15,7 +16,7 @@ TEST(Aplicacao, ExcecaoNoLacoEhRegistradaMostradaEOLacoSegue)
 {
     QProcess programa;
     programa.start(QCoreApplication::applicationDirPath() + u"/aplicacao_teste"_s, {});
-    ASSERT_TRUE(programa.waitForFinished(60000)) << programa.errorString().toStdString();
+    ASSERT_TRUE(EsperaProcesso(programa, 60000));
     const QString saida = QString::fromUtf8(programa.readAllStandardOutput());
     EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa.exitCode(), 0) << programa.readAllStandardError().toStdString();

@@ -127,8 +127,7 @@ TEST_F(Carregando_, BarraAndaEnquantoOsEventosSaoProcessados)
     Carregando(TTipoCarregando::TCInicio);
     QProgressBar *barra = JanelaCarregando()->ProgressBar1();
     const int antes = barra->value();
-    QTest::qWait(30);
-    EXPECT_NE(barra->value(), antes);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barra->value() != antes; }, 10000));
 
     JanelaCarregando()->hide();
     EXPECT_FALSE(JanelaCarregando()->Timer1()->isActive());

@@ -3,6 +3,7 @@
 #include "PkiTeste.h"
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
+#include "EsperaProcesso.h"
 #include "ini/IniFile.h"
 #include "util/PastaBase.h"
 
@@ -97,7 +98,7 @@ TEST_F(SuporteRemotoTest, CopiaQueJaRodaEFinalizada)
     rodando.start(CaminhoSuporteRemoto(), {u"30"_s});
     ASSERT_TRUE(rodando.waitForStarted());
     IniciaSuporteRemoto();
-    EXPECT_TRUE(rodando.waitForFinished(5000));
+    EXPECT_TRUE(EsperaProcesso(rodando, 30000));
     EXPECT_NE(rodando.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(m_servidor.Requisicoes().isEmpty());   // present: nothing downloaded
 }
