@@ -1,13 +1,13 @@
 #include "CiotRotasOperacao.h"
 
 #include "EsperaNaFrente.h"
+#include "EsperaProcesso.h"
 #include "Controller.Ciot.h"
 #include "db/TravaSessao.h"
 #include "http/HttpCliente.h"
 #include "motor/qxMDFe.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -74,11 +74,7 @@ protected:
         mais.insert(u"PANDRIVEL_CIOT_UNICA_CODCIOT"_s, QString::number(codciot));
         mais.insert(u"PANDRIVEL_CIOT_UNICA_PASTA"_s, pasta);
         IniciaProcessoFilho(filho, u"CiotAcaoOutraEstacao.Age"_s, mais);
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!QFile::exists(pasta + u"/aguardando"_s) && relogio.elapsed() < 60000
-               && filho.state() != QProcess::NotRunning)
-            filho.waitForFinished(50);
+        EsperaProcesso(filho, 60000, [&] { return QFile::exists(pasta + u"/aguardando"_s); });
     }
 };
 
@@ -119,7 +115,7 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
         ok = c.consulta ? ciot.ConsultarTentativa(codciot, r) : ciot.Retificar(DadosOperacao(), numero, r);
     }
     EXPECT_TRUE(ok) << r.Mensagem.toStdString();
-    ASSERT_TRUE(filho.state() == QProcess::NotRunning || filho.waitForFinished(60000));
+    ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_TRUE(saida.contains(u"ACAO 1 "_s)) << saida.toStdString();
 

@@ -1,5 +1,6 @@
 // The setup run.sh starts before the program (pandrivel-setup, a process of its own), then the
 // program's own login on the company it prepared.
+#include "EsperaProcesso.h"
 #include "tst_LoginBanco.h"
 
 #include "uLogin.h"
@@ -32,7 +33,7 @@ QProcess *IniciaSetup(QProcess &setup)
 SaidaSetup TerminaSetup(QProcess &setup)
 {
     SaidaSetup r;
-    EXPECT_TRUE(setup.waitForFinished(120000)) << setup.errorString().toStdString();
+    EXPECT_TRUE(EsperaProcesso(setup, 120000));
     r.codigo = setup.exitStatus() == QProcess::NormalExit ? setup.exitCode() : -1;
     r.saida = QString::fromUtf8(setup.readAllStandardOutput());
     r.erros = QString::fromUtf8(setup.readAllStandardError());
