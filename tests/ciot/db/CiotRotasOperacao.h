@@ -169,3 +169,16 @@ inline bool ConectaEstacaoFilha(TDMConexao &dm)
     }
     return true;
 }
+
+// In the second workstation's process: the agency route against the first workstation's fake
+// peer, trusting its certificate authority `ca`.
+inline void RegistraAgenciaEstacaoFilha(const QString &ca)
+{
+    RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
+        auto p = std::make_unique<TqxCiotAntt>(empresa);
+        p->Transporte().Enderecos.ArquivoCA = ca;
+        p->Transporte().TimeOutConexaoMs = 3000;
+        p->Transporte().TimeOutMs = 5000;
+        return std::unique_ptr<TqxCiotBase>(std::move(p));
+    });
+}

@@ -198,13 +198,7 @@ TEST(CiotAcaoOutraEstacao, Age)
     TDMConexao dm;
     ASSERT_TRUE(ConectaEstacaoFilha(dm));
     const QString ca = VariavelEstacaoFilha("CA");
-    RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
-        auto p = std::make_unique<TqxCiotAntt>(empresa);
-        p->Transporte().Enderecos.ArquivoCA = ca;
-        p->Transporte().TimeOutConexaoMs = 3000;
-        p->Transporte().TimeOutMs = 5000;
-        return std::unique_ptr<TqxCiotBase>(std::move(p));
-    });
+    RegistraAgenciaEstacaoFilha(ca);
     RegistraProvedorCiot(TCiotRota::crIPEF, [ca](qint32 empresa) {
         auto p = std::make_unique<TqxCiotZoro>(empresa);
         p->DM().RORuVUVO1->SSL().ArquivoCA = ca;

@@ -598,13 +598,7 @@ TEST(CiotOperacaoUnicaFilho, Gera)
     TDMConexao dm;
     ASSERT_TRUE(ConectaEstacaoFilha(dm));
     const QString ca = var("CA");
-    RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
-        auto p = std::make_unique<TqxCiotAntt>(empresa);
-        p->Transporte().Enderecos.ArquivoCA = ca;
-        p->Transporte().TimeOutConexaoMs = 3000;
-        p->Transporte().TimeOutMs = 5000;
-        return std::unique_ptr<TqxCiotBase>(std::move(p));
-    });
+    RegistraAgenciaEstacaoFilha(ca);
     const int codmdfe = var("CODMDFE").toInt();
     TCiotDadosViagem d;
     LimparDadosViagem(d);

@@ -49,6 +49,15 @@ protected:
                               : rota == TRotaEstado::Pamcard ? u"PAMCARD"_s
                                                              : QString());
     }
+    // A CIOT generated through the facade: its number, and the code of its row.
+    int Gera(QString &numero)
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_TRUE(ciot.Gerar(DadosEstado(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+        return ciot.UltimoCodCiot();
+    }
     // A cancellation (with the reason) or a closure of the CIOT through the facade.
     bool Pede(TPedidoEstado pedido, const QString &numero, TCiotResultado &r,
               const QString &motivo = u"Frete desfeito"_s)
@@ -131,14 +140,8 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     const TCasoEstado &c = GetParam();
     ConfiguraRotaEstado(c.rota);
     QString numero;
-    int codciot = 0;
-    {
-        TqxCiot ciot(0);
-        TCiotResultado r;
-        ASSERT_TRUE(ciot.Gerar(DadosEstado(), r)) << r.Mensagem.toStdString();
-        numero = r.Numero;
-        codciot = ciot.UltimoCodCiot();
-    }
+    const int codciot = Gera(numero);
+    ASSERT_GT(codciot, 0);
     const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) { return Pede(pedido, numero, r); };
     if (c.antes == TAntesEstado::DataFalsa) {
         RecusarComDataFalsa(c.rota, numero);
@@ -237,14 +240,8 @@ TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
     const QDateTime base = QDateTime::currentDateTime().addSecs(-3 * 3600);
     const auto horas = [&](int h) { return base.addSecs(h * 3600); };
     QString numero;
-    int codciot = 0;
-    {
-        TqxCiot ciot(0);
-        TCiotResultado r;
-        ASSERT_TRUE(ciot.Gerar(DadosEstado(), r)) << r.Mensagem.toStdString();
-        numero = r.Numero;
-        codciot = ciot.UltimoCodCiot();
-    }
+    const int codciot = Gera(numero);
+    ASSERT_GT(codciot, 0);
     DefineRelogio([&] { return horas(1); });
     TCiotResultado primeiro;
     ASSERT_TRUE(Pede(c.feito, numero, primeiro)) << primeiro.Mensagem.toStdString();
@@ -298,18 +295,11 @@ class CiotRotasOutraOperacao : public BancoCiotEstado, public ::testing::WithPar
 TEST_P(CiotRotasOutraOperacao, CancelarNaoAlcancaALinhaEncerrada)
 {
     ConfiguraRotaEstado(GetParam());
-    const auto gera = [&](QString &numero) {
-        TqxCiot ciot(0);
-        TCiotResultado r;
-        EXPECT_TRUE(ciot.Gerar(DadosEstado(), r)) << r.Mensagem.toStdString();
-        numero = r.Numero;
-        return ciot.UltimoCodCiot();
-    };
     QString antigo, numero;
-    const int encerrada = gera(antigo);
+    const int encerrada = Gera(antigo);
     TCiotResultado r;
     ASSERT_TRUE(Pede(TPedidoEstado::Encerrar, antigo, r)) << r.Mensagem.toStdString();
-    const int vigente = gera(numero);
+    const int vigente = Gera(numero);
     ASSERT_NE(vigente, encerrada);
     Executa(u"UPDATE ciot SET numero_ciot = '%1' WHERE codciot = %2"_s.arg(numero).arg(encerrada));
     const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, mensagem_retorno,"

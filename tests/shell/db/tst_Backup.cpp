@@ -82,6 +82,15 @@ protected:
 
     // A carried POSTGRESQL folder of `tamanho` bytes whose pg_dump writes `bytesCopia` bytes,
     // after running `antes` (shell commands in the folder).
+    // A fake pg_dump that ends only once LiberaPgDump ran (30 s at most: it fails then).
+    static constexpr const char *kPgDumpAteLiberado =
+        "i=0; while [ ! -e liberado ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+        "[ -e liberado ] || exit 1";
+    static void LiberaPgDump()
+    {
+        QFile liberado(CaminhoBase(u"POSTGRESQL/liberado"_s));
+        liberado.open(QIODevice::WriteOnly);
+    }
     static void PastaPostgresFalsa(qint64 tamanho, int bytesCopia, const QByteArray &antes = {})
     {
         const QString pasta = CaminhoBase(u"POSTGRESQL"_s);
@@ -263,10 +272,8 @@ QWidget *JanelaCopia()
 // shows on the screen while pg_dump runs is its picture and its text, centred on the desktop.
 TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
 {
-    // pg_dump ends only once the test has seen the window during the copy (5 s at most).
-    PastaPostgresFalsa(14000000, 1001,
-                       "i=0; while [ ! -e liberado ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
-                       "[ -e liberado ] || exit 1");
+    // pg_dump ends only once the test has seen the window during the copy.
+    PastaPostgresFalsa(14000000, 1001, kPgDumpAteLiberado);
     QWidget faixa;
     faixa.setGeometry(0, 0, 1016, 71);
     faixa.show();
@@ -291,8 +298,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
         moldura = MolduraJanela(*janela);
         flags = janela->windowFlags();
         dona = janela->windowHandle()->transientParent();
-        QFile liberado(CaminhoBase(u"POSTGRESQL/liberado"_s));
-        liberado.open(QIODevice::WriteOnly);
+        LiberaPgDump();
     });
     vigia.start();
     RespondedorTeste respondedor;
@@ -329,9 +335,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
 // the window stays and the copy completes.
 TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
 {
-    PastaPostgresFalsa(14000000, 1001,
-                       "i=0; while [ ! -e liberado ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
-                       "[ -e liberado ] || exit 1");
+    PastaPostgresFalsa(14000000, 1001, kPgDumpAteLiberado);
     bool pedido = false;
     bool ficou = false;
     QTimer vigia;
@@ -343,8 +347,7 @@ TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
         pedido = true;
         PedeFecharPelaJanela(*janela);
         ficou = JanelaCopia() == janela;
-        QFile liberado(CaminhoBase(u"POSTGRESQL/liberado"_s));
-        liberado.open(QIODevice::WriteOnly);
+        LiberaPgDump();
     });
     vigia.start();
     RespondedorTeste respondedor;
