@@ -1,6 +1,7 @@
 #include "Email.h"
 
 #include "http/Curl.h"
+#include "util/uLogErro.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -377,6 +378,41 @@ int OuveComandosSmtp(CURL *, curl_infotype tipo, char *dados, size_t tamanho, vo
     return 0;
 }
 
+// Our words for a failed sending; the library's and the server's go to the error log.
+QString TextoFalhaEmail(CURLcode codigo, long resposta, const TConfigSmtp &config)
+{
+    const QString servidor = u"o servidor de e-mail \"%1\""_s.arg(config.host);
+    switch (codigo) {
+    case CURLE_USE_SSL_FAILED:
+        return u"Não foi enviado: %1 não oferece conexão segura, e a senha só é enviada por uma conexão "
+               "segura. Verifique a porta e o tipo de segurança do servidor."_s.arg(servidor);
+    case CURLE_LOGIN_DENIED:
+        return u"Não foi enviado: %1 recusou o usuário ou a senha."_s.arg(servidor);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return u"Não foi enviado: %1 não foi encontrado. Verifique a conexão com a internet e o endereço do "
+               "servidor."_s.arg(servidor);
+    case CURLE_COULDNT_CONNECT:
+        return u"Não foi enviado: não foi possível conectar ao servidor de e-mail \"%1\" na porta %2 (conexão "
+               "recusada ou servidor fora de alcance)."_s.arg(config.host)
+            .arg(config.porta);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+        return u"Não foi enviado: falha na conexão segura (TLS) com %1; o certificado do servidor não foi aceito "
+               "ou a conexão segura não pôde ser estabelecida."_s.arg(servidor);
+    case CURLE_OPERATION_TIMEDOUT:
+        return u"Tempo esgotado: %1 não respondeu a tempo; não se sabe se a mensagem foi aceita."_s.arg(servidor);
+    default: break;
+    }
+    if (resposta >= 400)
+        return u"Não foi enviado: %1 recusou a mensagem (resposta %2)."_s.arg(servidor).arg(resposta);
+    return u"Falha no envio do e-mail: a comunicação com %1 foi interrompida antes de ele confirmar o "
+           "recebimento; não se sabe se a mensagem foi aceita."_s.arg(servidor);
+}
+
 void Confere(CURLcode codigo, const char *opcao)
 {
     if (codigo != CURLE_OK)
@@ -481,7 +517,16 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     if (r != CURLE_OK) {
         const QString detalhe = erro[0] ? QString::fromUtf8(erro).trimmed()
                                         : QString::fromUtf8(curl_easy_strerror(r));
-        throw Exception(detalhe);
+        long resposta = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
+        GravaLogFuncao(u"EnviaEmail"_s,
+                       u"smtp %1:%2: %3 (libcurl %4, última resposta do servidor %5)"_s.arg(config.host)
+                           .arg(config.porta)
+                           .arg(detalhe)
+                           .arg(int(r))
+                           .arg(resposta),
+                       false);
+        throw Exception(TextoFalhaEmail(r, resposta, config));
     }
     avisa(TEtapaEmail::Concluido);
 }
