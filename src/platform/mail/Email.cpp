@@ -338,15 +338,30 @@ void ExigeEnderecosSimples(const TEmail &email)
         ExigeEnderecoSimples(e, u"cópia"_s);
 }
 
-// Follows the SMTP commands libcurl sends and reports each step once.
+// Follows the SMTP commands libcurl sends and reports each step once; keeps for the error log
+// the server's first refusal (a 4xx or 5xx line), else its last answer line.
 struct ProgressoSmtp
 {
     const std::function<void(TEtapaEmail)> *aviso;
     qsizetype destinatarios; // the first ones RCPT'd are the recipients, then the copies
     qsizetype rcpt = 0;
     bool conectado = false, copias = false;
+    QByteArray ultimaResposta;
 
-    void Avisa(TEtapaEmail etapa) const { (*aviso)(etapa); }
+    void Avisa(TEtapaEmail etapa) const
+    {
+        if (*aviso)
+            (*aviso)(etapa);
+    }
+    void Resposta(const QByteArray &linha)
+    {
+        if (ultimaResposta.startsWith('4') || ultimaResposta.startsWith('5'))
+            return;
+        ultimaResposta = linha.left(512).trimmed();
+        for (char &ch : ultimaResposta)
+            if (uchar(ch) < 0x20 || ch == 0x7f)
+                ch = ' ';
+    }
     void Comando(const QByteArray &linha)
     {
         const QByteArray comando = linha.trimmed().split(' ').constFirst().toUpper();
@@ -375,6 +390,8 @@ int OuveComandosSmtp(CURL *, curl_infotype tipo, char *dados, size_t tamanho, vo
 {
     if (tipo == CURLINFO_HEADER_OUT)
         static_cast<ProgressoSmtp *>(usuario)->Comando(QByteArray(dados, qsizetype(tamanho)));
+    else if (tipo == CURLINFO_HEADER_IN)
+        static_cast<ProgressoSmtp *>(usuario)->Resposta(QByteArray(dados, qsizetype(tamanho)));
     return 0;
 }
 
@@ -393,8 +410,7 @@ QString TextoFalhaEmail(CURLcode codigo, long resposta, const TConfigSmtp &confi
                "servidor."_s.arg(servidor);
     case CURLE_COULDNT_CONNECT:
         return u"Não foi enviado: não foi possível conectar ao servidor de e-mail \"%1\" na porta %2 (conexão "
-               "recusada ou servidor fora de alcance)."_s.arg(config.host)
-            .arg(config.porta);
+               "recusada ou servidor fora de alcance)."_s.arg(config.host, QString::number(config.porta));
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -408,7 +424,7 @@ QString TextoFalhaEmail(CURLcode codigo, long resposta, const TConfigSmtp &confi
     default: break;
     }
     if (resposta >= 400)
-        return u"Não foi enviado: %1 recusou a mensagem (resposta %2)."_s.arg(servidor).arg(resposta);
+        return u"Não foi enviado: %1 recusou a mensagem (resposta %2)."_s.arg(servidor, QString::number(resposta));
     return u"Falha no envio do e-mail: a comunicação com %1 foi interrompida antes de ele confirmar o "
            "recebimento; não se sabe se a mensagem foi aceita."_s.arg(servidor);
 }
@@ -502,13 +518,12 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
         }
     }
     ProgressoSmtp progresso{&config.progresso, email.para.size()};
-    if (config.progresso) {
-        Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
-        Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
-        Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
-        // The connection closes inside the transfer, so its QUIT is seen too.
+    Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
+    Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
+    Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
+    // The connection closes inside the transfer, so its QUIT is seen too.
+    if (config.progresso)
         Confere(curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE");
-    }
     Leitura leitura{&mensagem};
     Confere(curl_easy_setopt(c, CURLOPT_READFUNCTION, LeCorpo), "READFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_READDATA, &leitura), "READDATA");
@@ -520,11 +535,10 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
         long resposta = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
         GravaLogFuncao(u"EnviaEmail"_s,
-                       u"smtp %1:%2: %3 (libcurl %4, última resposta do servidor %5)"_s.arg(config.host)
-                           .arg(config.porta)
-                           .arg(detalhe)
-                           .arg(int(r))
-                           .arg(resposta),
+                       u"smtp %1:%2: %3 (libcurl %4, última resposta do servidor: %5)"_s.arg(
+                           config.host, QString::number(config.porta), detalhe, QString::number(int(r)),
+                           progresso.ultimaResposta.isEmpty() ? QString::number(resposta)
+                                                              : QString::fromUtf8(progresso.ultimaResposta)),
                        false);
         throw Exception(TextoFalhaEmail(r, resposta, config));
     }

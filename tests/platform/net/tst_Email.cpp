@@ -252,7 +252,7 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          "STARTTLS"},
         {"login_recusado", Config(recusaLogin, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s,
-         "Login denied (libcurl 67, última resposta do servidor 535)"},
+         "Login denied (libcurl 67, última resposta do servidor: 535 5.7.8 credenciais recusadas)"},
         {"conexao_recusada",
          [&] {
              TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
@@ -273,7 +273,7 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          "(libcurl 60,"},
         {"remetente_recusado", Config(recusaRemetente, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta 550)."_s,
-         "MAIL failed: 550"},
+         "MAIL failed: 550 (libcurl 55, última resposta do servidor: 550 5.7.1 remetente recusado)"},
         {"servidor_desconhecido",
          [&] {
              TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
