@@ -6,6 +6,7 @@
 #include "util/Respondedor.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -43,6 +44,27 @@ void SalvaPdfDaVisualizacao(const TListaExibicao &lista)
     }
 }
 
+// Widens the preview to its whole toolbar: the toolbar's overflow opens nothing here, so an
+// action past the preview's edge could not be reached. The window is fitted to the screen when
+// it shows.
+void AlargaParaABarra(QPrintPreviewDialog &dialogo, QToolBar &barra)
+{
+    dialogo.ensurePolished();
+    if (QLayout *layout = dialogo.layout())
+        layout->activate();
+    int folga = 0;
+    for (QWidget *w = barra.parentWidget(); w; w = w->parentWidget()) {
+        const QMargins m = w->contentsMargins();
+        folga += m.left() + m.right();
+        if (const QLayout *l = w->layout())
+            folga += l->contentsMargins().left() + l->contentsMargins().right();
+        if (w == &dialogo)
+            break;
+    }
+    const QSize atual = dialogo.sizeHint();
+    dialogo.resize(qMax(atual.width(), barra.sizeHint().width() + folga), atual.height());
+}
+
 } // namespace
 
 void DesenhaRelatorioNaImpressora(const TListaExibicao &lista, QPrinter &impressora)
@@ -75,6 +97,7 @@ void VisualizaRelatorioQt(const TListaExibicao &lista)
         auto *salvar = barra->addAction(u"Salvar PDF"_s);
         salvar->setObjectName(u"acSalvarPdf"_s);
         QObject::connect(salvar, &QAction::triggered, &dialogo, [&lista] { SalvaPdfDaVisualizacao(lista); });
+        AlargaParaABarra(dialogo, *barra);
     }
     dialogo.exec();
 }

@@ -221,7 +221,9 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 email.usuario = QString::fromUtf8(QByteArray::fromBase64(u));
                 email.senha = QString::fromUtf8(QByteArray::fromBase64(s));
             }
-            canal.Envia("235 autenticado");
+            canal.Envia(m_opcoes.recusaLogin ? "535 5.7.8 credenciais recusadas" : "235 autenticado");
+        } else if (comando == "MAIL" && m_opcoes.recusaRemetente) {
+            canal.Envia("550 5.7.1 remetente recusado");
         } else if (comando == "MAIL") {
             email.remetente = QString::fromUtf8(Argumento(linha, "MAIL FROM:"));
             canal.Envia("250 ok");

@@ -39,6 +39,8 @@ public:
     struct TOpcoes
     {
         bool recusaStartTls = false;   // the plain listener does not offer STARTTLS
+        bool recusaLogin = false;      // AUTH is answered 535
+        bool recusaRemetente = false;  // MAIL FROM is answered 550
     };
     TServidorSmtpFalso();
     explicit TServidorSmtpFalso(const TOpcoes &opcoes);

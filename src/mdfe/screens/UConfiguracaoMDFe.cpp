@@ -388,6 +388,16 @@ void TFConfiguracaoMDFe::BtnSairClick()
     Fecha(QDialog::Rejected);
 }
 
+// Left without "Confirmar" (Sair, Esc, the window manager's close): what was typed is dropped,
+// so the row and the screen opened next show what is stored.
+void TFConfiguracaoMDFe::FormClose()
+{
+    if (result() == QDialog::Accepted)
+        return;
+    ExecutaHandler(u"FConfiguracaoMDFe"_s, u"FormClose"_s,
+                   [] { cFuncoesModuloMDFe::DescartarConfiguracaoPendente(); });
+}
+
 void TFConfiguracaoMDFe::btnLocalizaCertificadoDigitalClick()
 {
     // Leaving the picker without a choice keeps the serial.

@@ -113,6 +113,7 @@ public:
     void BtnConfirmarClick() override;
     void BtnCancelarClick() override;
     void BtnSairClick() override;
+    void FormClose() override;
     void btnLocalizaCertificadoDigitalClick();
     void PngSpeedButton1Click();
     // The folder buttons: caminhorespostas, caminhoxml, schemamdfe.

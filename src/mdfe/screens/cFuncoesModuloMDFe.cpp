@@ -265,15 +265,20 @@ bool GravarConfiguracao(const QString &NumeroSerie)
     return gravou;
 }
 
+void DescartarConfiguracaoPendente()
+{
+    DataSet &config = DM().TabConfiguracaoMDFe;
+    if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
+        config.Cancel();
+    config.CancelUpdates();
+}
+
 void CancelarConfiguracao()
 {
     ChamaRotinaModulo(
         kModuloMDFe, kTabelaMDFe, u"CancelarConfiguracao"_s,
         [] {
-            DataSet &config = DM().TabConfiguracaoMDFe;
-            if (config.State() == TDataSetState::Edit || config.State() == TDataSetState::Insert)
-                config.Cancel();
-            config.CancelUpdates();
+            DescartarConfiguracaoPendente();
             ExibeAlerta(u"Operação Cancelada Com Sucesso!"_s, TTipoAlerta::TAPressioneESC);
         },
         false);

@@ -73,8 +73,11 @@ void AtualizaTotalMDFE();
 void ChamaConfiguracao();
 // Saves the configuration row, then the certificate choice; true when both were saved.
 bool GravarConfiguracao(const QString &NumeroSerie);
-// Discards every pending change of the configuration row.
+// Discards every pending change of the configuration row and says so.
 void CancelarConfiguracao();
+// Discards every pending change of the configuration row, silently: the row then holds what
+// is stored. Run whenever the screen closes without saving.
+void DescartarConfiguracaoPendente();
 // The serial picked on the store's list (a .pfx may be imported first); nullopt when none.
 std::optional<QString> SelecionaCertificado();
 

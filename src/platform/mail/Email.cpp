@@ -1,6 +1,7 @@
 #include "Email.h"
 
 #include "http/Curl.h"
+#include "util/uLogErro.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -337,15 +338,30 @@ void ExigeEnderecosSimples(const TEmail &email)
         ExigeEnderecoSimples(e, u"cópia"_s);
 }
 
-// Follows the SMTP commands libcurl sends and reports each step once.
+// Follows the SMTP commands libcurl sends and reports each step once; keeps for the error log
+// the server's first refusal (a 4xx or 5xx line), else its last answer line.
 struct ProgressoSmtp
 {
     const std::function<void(TEtapaEmail)> *aviso;
     qsizetype destinatarios; // the first ones RCPT'd are the recipients, then the copies
     qsizetype rcpt = 0;
     bool conectado = false, copias = false;
+    QByteArray ultimaResposta;
 
-    void Avisa(TEtapaEmail etapa) const { (*aviso)(etapa); }
+    void Avisa(TEtapaEmail etapa) const
+    {
+        if (*aviso)
+            (*aviso)(etapa);
+    }
+    void Resposta(const QByteArray &linha)
+    {
+        if (ultimaResposta.startsWith('4') || ultimaResposta.startsWith('5'))
+            return;
+        ultimaResposta = linha.left(512).trimmed();
+        for (char &ch : ultimaResposta)
+            if (uchar(ch) < 0x20 || ch == 0x7f)
+                ch = ' ';
+    }
     void Comando(const QByteArray &linha)
     {
         const QByteArray comando = linha.trimmed().split(' ').constFirst().toUpper();
@@ -374,7 +390,43 @@ int OuveComandosSmtp(CURL *, curl_infotype tipo, char *dados, size_t tamanho, vo
 {
     if (tipo == CURLINFO_HEADER_OUT)
         static_cast<ProgressoSmtp *>(usuario)->Comando(QByteArray(dados, qsizetype(tamanho)));
+    else if (tipo == CURLINFO_HEADER_IN)
+        static_cast<ProgressoSmtp *>(usuario)->Resposta(QByteArray(dados, qsizetype(tamanho)));
     return 0;
+}
+
+// Our words for a failed sending; the library's and the server's go to the error log.
+QString TextoFalhaEmail(CURLcode codigo, long resposta, const TConfigSmtp &config)
+{
+    const QString servidor = u"o servidor de e-mail \"%1\""_s.arg(config.host);
+    switch (codigo) {
+    case CURLE_USE_SSL_FAILED:
+        return u"Não foi enviado: %1 não oferece conexão segura, e a senha só é enviada por uma conexão "
+               "segura. Verifique a porta e o tipo de segurança do servidor."_s.arg(servidor);
+    case CURLE_LOGIN_DENIED:
+        return u"Não foi enviado: %1 recusou o usuário ou a senha."_s.arg(servidor);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return u"Não foi enviado: %1 não foi encontrado. Verifique a conexão com a internet e o endereço do "
+               "servidor."_s.arg(servidor);
+    case CURLE_COULDNT_CONNECT:
+        return u"Não foi enviado: não foi possível conectar ao servidor de e-mail \"%1\" na porta %2 (conexão "
+               "recusada ou servidor fora de alcance)."_s.arg(config.host, QString::number(config.porta));
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+        return u"Não foi enviado: falha na conexão segura (TLS) com %1; o certificado do servidor não foi aceito "
+               "ou a conexão segura não pôde ser estabelecida."_s.arg(servidor);
+    case CURLE_OPERATION_TIMEDOUT:
+        return u"Tempo esgotado: %1 não respondeu a tempo; não se sabe se a mensagem foi aceita."_s.arg(servidor);
+    default: break;
+    }
+    if (resposta >= 400)
+        return u"Não foi enviado: %1 recusou a mensagem (resposta %2)."_s.arg(servidor, QString::number(resposta));
+    return u"Falha no envio do e-mail: a comunicação com %1 foi interrompida antes de ele confirmar o "
+           "recebimento; não se sabe se a mensagem foi aceita."_s.arg(servidor);
 }
 
 void Confere(CURLcode codigo, const char *opcao)
@@ -466,13 +518,12 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
         }
     }
     ProgressoSmtp progresso{&config.progresso, email.para.size()};
-    if (config.progresso) {
-        Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
-        Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
-        Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
-        // The connection closes inside the transfer, so its QUIT is seen too.
+    Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
+    Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
+    Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
+    // The connection closes inside the transfer, so its QUIT is seen too.
+    if (config.progresso)
         Confere(curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE");
-    }
     Leitura leitura{&mensagem};
     Confere(curl_easy_setopt(c, CURLOPT_READFUNCTION, LeCorpo), "READFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_READDATA, &leitura), "READDATA");
@@ -481,7 +532,15 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     if (r != CURLE_OK) {
         const QString detalhe = erro[0] ? QString::fromUtf8(erro).trimmed()
                                         : QString::fromUtf8(curl_easy_strerror(r));
-        throw Exception(detalhe);
+        long resposta = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
+        GravaLogFuncao(u"EnviaEmail"_s,
+                       u"smtp %1:%2: %3 (libcurl %4, última resposta do servidor: %5)"_s.arg(
+                           config.host, QString::number(config.porta), detalhe, QString::number(int(r)),
+                           progresso.ultimaResposta.isEmpty() ? QString::number(resposta)
+                                                              : QString::fromUtf8(progresso.ultimaResposta)),
+                       false);
+        throw Exception(TextoFalhaEmail(r, resposta, config));
     }
     avisa(TEtapaEmail::Concluido);
 }

@@ -64,8 +64,10 @@ struct TEmail
 // controls, "<", ">", "," or "@" inside the quotes or the literal; ";" only inside them.
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
 
-// Sends the message. Throws Exception with the server's or library's reason on failure, and
-// before connecting when the message cannot be built.
+// Sends the message. Throws Exception on failure, in our words (a server without a secure
+// connection, a refused login, no connection, a failed TLS, a refused message, ...), the library's
+// and the server's own words written to the error log; and before connecting when the message
+// cannot be built.
 void EnviaEmail(const TConfigSmtp &config, const TEmail &email);
 
 // Tests only: connections to `portaPadrao` (of any host) go to `portaReal` of that host

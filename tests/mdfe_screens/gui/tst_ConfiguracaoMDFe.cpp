@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,64 @@ TEST_F(ConfiguracaoMDFeTest, F9ConfirmaEFalhaAoGravarMantemATela)
     EXPECT_FALSE(QFile::exists(Ini()));
     EXPECT_EQ(Valor(u"select formaemissao from configuracaomdfe"_s), u"Contingência"_s);
 }
+
+// Brings the tabs around `campo` to the front.
+void MostraAbaDo(QWidget *campo)
+{
+    for (QWidget *w = campo; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *abas = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            abas->setCurrentWidget(w);
+}
+
+struct CasoSaida
+{
+    const char *nome;
+    std::function<void(TFConfiguracaoMDFe &)> sai;
+};
+
+class SaidaSemConfirmarTest : public ConfiguracaoMDFeTest, public ::testing::WithParamInterface<CasoSaida>
+{ };
+
+// A value typed and left without "Confirmar" showed again when the screen reopened, though
+// nothing of it was stored.
+TEST_P(SaidaSemConfirmarTest, ReabreComOQueEstaGravado)
+{
+    Empresa().Executa(u"update configuracaomdfe set proxyhost = 'gravado.local'"_s);
+    {
+        TFConfiguracaoMDFe &tela = Tela();
+        ASSERT_EQ(tela.edtProxyHost->text(), u"gravado.local"_s);
+        MostraAbaDo(tela.edtProxyHost);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+        tela.edtProxyHost->setFocus();
+        tela.edtProxyHost->selectAll();
+        QTest::keyClicks(tela.edtProxyHost, u"proxy.local"_s);
+        tela.edtProxyPorta->setFocus();
+        ASSERT_EQ(cFuncoesModuloMDFe::DM().TabConfiguracaoMDFe.FieldByName(u"proxyhost"_s).AsString(),
+                  u"proxy.local"_s);
+        GetParam().sai(tela);
+        EXPECT_FALSE(tela.isVisible());
+    }
+    EXPECT_FALSE(m_respondedor.Textos().contains(u"Operação Cancelada Com Sucesso!"_s));
+    EXPECT_EQ(Valor(u"select proxyhost from configuracaomdfe"_s), u"gravado.local"_s);
+    EXPECT_EQ(cFuncoesModuloMDFe::DM().TabConfiguracaoMDFe.FieldByName(u"proxyhost"_s).AsString(),
+              u"gravado.local"_s);
+    TFConfiguracaoMDFe &tela = Tela();
+    EXPECT_EQ(tela.edtProxyHost->text(), u"gravado.local"_s);
+    // Saved once, it stays after leaving.
+    tela.edtProxyHost->clear();
+    QTest::keyClicks(tela.edtProxyHost, u"novo.local"_s);
+    tela.BtnConfirmar->click();
+    ASSERT_FALSE(tela.isVisible());
+    EXPECT_EQ(Tela().edtProxyHost->text(), u"novo.local"_s);
+    EXPECT_EQ(Valor(u"select proxyhost from configuracaomdfe"_s), u"novo.local"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saidas, SaidaSemConfirmarTest,
+    ::testing::Values(CasoSaida{"sair", [](TFConfiguracaoMDFe &t) { t.BtnSair->click(); }},
+                      CasoSaida{"fechar_da_janela", [](TFConfiguracaoMDFe &t) { t.windowHandle()->close(); }},
+                      CasoSaida{"esc", [](TFConfiguracaoMDFe &t) { QTest::keyClick(t.edtProxyPorta, Qt::Key_Escape); }}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(ConfiguracaoMDFeTest, SeletorDevolveOCertificadoImportado)
 {

@@ -1,6 +1,7 @@
 #include "ServidorSmtpFalso.h"
 #include "TestSupport.h"
 #include "mail/Email.h"
+#include "util/uLogErro.h"
 
 #include <QFile>
 
@@ -223,6 +224,79 @@ TEST(Email, SemStartTlsNaoEnviaEmClaro)
     EXPECT_FALSE(msg.isEmpty());
     EXPECT_FALSE(msg.contains(u"pkfa"_s));
     EXPECT_TRUE(servidor.Recebidos().isEmpty());
+}
+
+// The library's reasons reached the clerk in English ("STARTTLS not supported.", "Login
+// denied"): the clerk reads ours, the library's and the server's words go to the error log.
+TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
+{
+    int portaFechada = 0;
+    {
+        TServidorSmtpFalso efemero;
+        portaFechada = efemero.PortaStartTls();
+    }
+    TServidorSmtpFalso semStartTls({.recusaStartTls = true});
+    TServidorSmtpFalso recusaLogin({.recusaLogin = true});
+    TServidorSmtpFalso recusaRemetente({.recusaRemetente = true});
+    TServidorSmtpFalso confiavel;
+    const struct
+    {
+        const char *nome;
+        TConfigSmtp config;
+        QString mensagem;
+        const char *noLog;
+    } casos[] = {
+        {"sem_conexao_segura", Config(semStartTls, TSegurancaSmtp::StartTls),
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" não oferece conexão segura, e a senha só é "
+         u"enviada por uma conexão segura. Verifique a porta e o tipo de segurança do servidor."_s,
+         "STARTTLS"},
+        {"login_recusado", Config(recusaLogin, TSegurancaSmtp::StartTls),
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s,
+         "Login denied (libcurl 67, última resposta do servidor: 535 5.7.8 credenciais recusadas)"},
+        {"conexao_recusada",
+         [&] {
+             TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
+             c.porta = portaFechada;
+             return c;
+         }(),
+         u"Não foi enviado: não foi possível conectar ao servidor de e-mail \"127.0.0.1\" na porta %1 (conexão "
+         u"recusada ou servidor fora de alcance)."_s.arg(portaFechada),
+         "(libcurl 7,"},
+        {"tls_recusado",
+         [&] {
+             TConfigSmtp c = Config(confiavel, TSegurancaSmtp::TlsImplicito);
+             c.arquivoCA.clear(); // system roots: the test certificate is not among them
+             return c;
+         }(),
+         u"Não foi enviado: falha na conexão segura (TLS) com o servidor de e-mail \"127.0.0.1\"; o certificado "
+         u"do servidor não foi aceito ou a conexão segura não pôde ser estabelecida."_s,
+         "(libcurl 60,"},
+        {"remetente_recusado", Config(recusaRemetente, TSegurancaSmtp::StartTls),
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta 550)."_s,
+         "MAIL failed: 550 (libcurl 55, última resposta do servidor: 550 5.7.1 remetente recusado)"},
+        {"servidor_desconhecido",
+         [&] {
+             TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
+             c.host = u"smtp.invalid"_s;
+             return c;
+         }(),
+         u"Não foi enviado: o servidor de e-mail \"smtp.invalid\" não foi encontrado. Verifique a conexão com a "
+         u"internet e o endereço do servidor."_s,
+         "smtp.invalid"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(CaminhoLogErro());
+        const QString msg = mensagemDe([&] { EnviaEmail(caso.config, Mensagem()); });
+        EXPECT_EQ(msg, caso.mensagem);
+        QFile log(CaminhoLogErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.noLog))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(u"pkfa"_s));
+    }
+    for (const TServidorSmtpFalso *s : {&semStartTls, &recusaLogin, &recusaRemetente, &confiavel})
+        EXPECT_TRUE(s->Recebidos().isEmpty());
 }
 
 TEST(Email, ServidorNaoConfiavelERecusado)

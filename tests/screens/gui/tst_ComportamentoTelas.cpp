@@ -275,6 +275,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDono{"dialogoDoDono", [](QWidget &dono) { return std::make_unique<QDialog>(&dono); }, true}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// A dialog closed and opened again over an owner off the screen's centre opens where it first
+// did, also after the owner has moved: placed once, it is not placed again.
+TEST_F(ComportamentoTelas, DialogoReabreOndeAbriu)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget dono;
+    dono.setWindowTitle(u"Dono"_s);
+    dono.setGeometry(area.left() + 40, area.top(), 420, 71);
+    ASSERT_TRUE(MostraAtiva(dono));
+    QDialog dialogo(&dono);
+    dialogo.resize(300, 160);
+    ASSERT_TRUE(MostraAtiva(dialogo));
+    const QRect primeira = dialogo.geometry();
+    EXPECT_NEAR(ComMoldura(dialogo).center().x(), dono.geometry().center().x(), 2);
+    dialogo.close();
+    ASSERT_TRUE(MostraAtiva(dialogo));
+    EXPECT_EQ(dialogo.geometry(), primeira);
+    dialogo.hide();
+    dono.move(dono.x() + 200, dono.y() + 100);
+    ASSERT_TRUE(MostraAtiva(dialogo));
+    EXPECT_EQ(dialogo.geometry(), primeira);
+}
+
 // "Cadastro Cidade" showed a close button that did nothing: a register's title bar offers no
 // close and no system menu, and the window manager's close leaves it open.
 TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)

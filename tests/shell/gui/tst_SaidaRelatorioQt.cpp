@@ -12,6 +12,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,15 +36,47 @@ TListaExibicao ListaSaidaQtTeste(int linhas)
     return PreparaRelatorio(r);
 }
 
-TEST(SaidaRelatorioQt, VisualizacaoContaPaginasESalvaPdf)
+// The actions of the preview's toolbars that cannot be clicked where it stands: hidden, or
+// past the toolbar's edge (behind the "»" overflow).
+QStringList AcoesForaDeAlcance(QPrintPreviewDialog &dialogo)
+{
+    QStringList fora;
+    for (QToolBar *barra : dialogo.findChildren<QToolBar *>()) {
+        for (QAction *acao : barra->actions()) {
+            if (acao->isSeparator() || !acao->isVisible())
+                continue;
+            QWidget *w = barra->widgetForAction(acao);
+            const QString nome = acao->text().isEmpty() ? acao->objectName() : acao->text();
+            if (!w || !w->isVisible() || !barra->rect().contains(w->geometry()))
+                fora << (nome.isEmpty() ? u"(sem nome)"_s : nome);
+        }
+    }
+    return fora;
+}
+
+struct CasoPrevia
+{
+    const char *nome;
+    bool paisagem;
+};
+
+class PreviaRelatorioTest : public ::testing::TestWithParam<CasoPrevia>
+{ };
+
+// At its own size the preview's toolbar ended in an overflow that opened nothing: print and
+// "Salvar PDF" were out of reach until the preview was maximised.
+TEST_P(PreviaRelatorioTest, AcoesAoAlcanceESalvaPdf)
 {
     RespondedorTeste respondedor;
-    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"salvo.pdf"_s);
+    const QString arquivo = QDir(PastaBaseTeste()).filePath(u"salvo-%1.pdf"_s.arg(QLatin1StringView(GetParam().nome)));
     respondedor.RespondeArquivo(arquivo);
-    const TListaExibicao lista = ListaSaidaQtTeste(80);
+    TListaExibicao lista = ListaSaidaQtTeste(80);
     ASSERT_EQ(lista.paginas.size(), 2u);
+    for (TPaginaExibicao &pagina : lista.paginas)
+        pagina.paisagem = GetParam().paisagem;
     int paginasVistas = -1;
     bool salvou = false;
+    QStringList fora{u"(prévia não aberta)"_s};
     QTimer relogio;
     relogio.setInterval(20);
     QObject::connect(&relogio, &QTimer::timeout, &relogio, [&] {
@@ -52,9 +87,14 @@ TEST(SaidaRelatorioQt, VisualizacaoContaPaginasESalvaPdf)
         if (!visao || visao->pageCount() == 0)
             return;
         paginasVistas = visao->pageCount();
-        if (auto *salvar = dialogo->findChild<QAction *>(u"acSalvarPdf"_s)) {
-            salvar->trigger();
-            salvou = true;
+        fora = AcoesForaDeAlcance(*dialogo);
+        auto *salvar = dialogo->findChild<QAction *>(u"acSalvarPdf"_s);
+        auto *barra = dialogo->findChild<QToolBar *>();
+        if (salvar && barra) {
+            if (auto *botao = qobject_cast<QToolButton *>(barra->widgetForAction(salvar)); botao && botao->isVisible()) {
+                QTest::mouseClick(botao, Qt::LeftButton);
+                salvou = true;
+            }
         }
         dialogo->reject();
     });
@@ -62,6 +102,7 @@ TEST(SaidaRelatorioQt, VisualizacaoContaPaginasESalvaPdf)
     VisualizaRelatorioQt(lista);
     relogio.stop();
     EXPECT_EQ(paginasVistas, 2);
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(u", "_s).toStdString();
     ASSERT_TRUE(salvou);
     ASSERT_EQ(respondedor.PedidosArquivo().size(), 1);
     EXPECT_EQ(respondedor.PedidosArquivo().front().tipo, TTipoDialogoArquivo::Salvar);
@@ -69,6 +110,10 @@ TEST(SaidaRelatorioQt, VisualizacaoContaPaginasESalvaPdf)
     EXPECT_TRUE(texto.contains(u"Linha 1"_s));
     EXPECT_TRUE(texto.contains(u"Linha 80"_s));
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientacoes, PreviaRelatorioTest,
+                         ::testing::Values(CasoPrevia{"retrato", false}, CasoPrevia{"paisagem", true}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(SaidaRelatorioQt, SemImpressoraAvisa)
 {
