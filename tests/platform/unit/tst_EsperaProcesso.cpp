@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoEsperaProcesso{"TerminaNaEspera", "sleep 0.3; exit 4", false, nullptr, 30000, nullptr, 4},
         TCasoEsperaProcesso{"SaidaNaEspera", "sleep 0.3; echo PRONTO; read x; exit 0", false, "PRONTO", 30000,
                             nullptr, -1},
-        TCasoEsperaProcesso{"SaidaSoNoFim", "printf PRON; sleep 0.3; echo TO", false, "PRONTO", 30000, nullptr, 0},
+        // Its end may come a moment after the output: the code is read once it ended, below.
+        TCasoEsperaProcesso{"SaidaSoNoFim", "printf PRON; sleep 0.3; echo TO", false, "PRONTO", 30000, nullptr, -1},
         TCasoEsperaProcesso{"NaoTerminaNoPrazo", "sleep 30", false, nullptr, 300,
                             "o processo filho não terminou em 300 ms", -1},
         TCasoEsperaProcesso{"TerminaSemASaida", "echo outra; exit 2", true, "PRONTO", 30000,
