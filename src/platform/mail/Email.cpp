@@ -517,7 +517,7 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
             Confere(curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvio.get()), "CONNECT_TO");
         }
     }
-    ProgressoSmtp progresso{&config.progresso, email.para.size()};
+    ProgressoSmtp progresso{&config.progresso, email.para.size(), 0, false, false, {}};
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
     Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");

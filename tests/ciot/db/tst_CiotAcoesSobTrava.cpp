@@ -132,8 +132,9 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
     const QString estado = EstadoNoParDaAcao(c.rota, numero);
     EXPECT_EQ(estado, c.outra == TAcaoOutraEstacao::Encerrar ? u"Encerrado"_s : u"Cancelado"_s);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), estado);
-    if (c.outra != TAcaoOutraEstacao::Encerrar)
+    if (c.outra != TAcaoOutraEstacao::Encerrar) {
         EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), kMotivoOutraEstacao);
+    }
 
     TqxCiot ciot(0);
     TCiotResultado novo;

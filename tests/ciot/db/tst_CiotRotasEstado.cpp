@@ -247,9 +247,10 @@ TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
     ASSERT_TRUE(Pede(c.feito, numero, primeiro)) << primeiro.Mensagem.toStdString();
     // An accepted request whose answer has no text says what was done.
     EXPECT_FALSE(primeiro.Mensagem.trimmed().isEmpty());
-    if (c.rota == TRotaEstado::EFrete)
+    if (c.rota == TRotaEstado::EFrete) {
         EXPECT_EQ(primeiro.Mensagem,
                   u"CIOT %1 %2."_s.arg(numero, c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s));
+    }
     const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, request_payload,"
                             u" response_payload"_s;
     const QString guardado = Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot));
@@ -262,8 +263,9 @@ TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
     const QString ja = c.feito == TPedidoEstado::Cancelar ? u"ja consta cancelado"_s : u"ja consta encerrado"_s;
     EXPECT_TRUE(r.Mensagem.contains(ja)) << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot)), guardado);
-    if (c.feito == TPedidoEstado::Cancelar)
+    if (c.feito == TPedidoEstado::Cancelar) {
         EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Frete desfeito"_s);
+    }
     EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(codciot)), r.Mensagem);
     EXPECT_EQ(Valor(u"SELECT dataalteracao FROM ciot WHERE codciot = %1"_s.arg(codciot)), umaHoraDepois);
 }

@@ -218,9 +218,10 @@ TEST_F(DAEventoTeste, MarcaDeHomologacaoAbaixoDeDescricaoLonga)
                                                << " - " << caixa[0]->ret.bottom();
         EXPECT_LE(descricao[0]->ret.bottom(), m.top()) << "below the description's last line";
         for (const TItemExibicao &item : pagina.itens) {
-            if (item.banda != marca[0]->banda && item.ret.bottom() > caixa[0]->ret.top())
+            if (item.banda != marca[0]->banda && item.ret.bottom() > caixa[0]->ret.top()) {
                 EXPECT_GE(item.ret.top(), m.bottom()) << item.nome.toStdString() << " of " << item.banda.toStdString()
                                                       << " over the mark";
+            }
         }
         EXPECT_LE(m.bottom(), pagina.tamanho.height());
     }

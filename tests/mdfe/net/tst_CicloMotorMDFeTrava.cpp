@@ -598,8 +598,9 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
         EXPECT_EQ(c.fazer(*Motor(), msg), c.resultadoDepois) << msg.toStdString();
         EXPECT_EQ(msg, c.mensagemDepois);
         EXPECT_EQ(Pedidos(servico).size(), pedidos + 1);
-        if (c.transmitir)
+        if (c.transmitir) {
             EXPECT_EQ(Status(), u"Autorizado"_s);
+        }
     }
 }
 

@@ -111,8 +111,9 @@ TEST_P(PlanilhaXlsxAlcance, GuardaSoAsCelulasPresentes)
     EXPECT_EQ(p.Valor(caso.linhas, 1), QVariant(double(caso.linhas)));
     EXPECT_EQ(p.Valor(caso.linhas, 16384), caso.colunaXfd ? QVariant(-double(caso.linhas)) : QVariant());
     EXPECT_EQ(p.Valor(caso.linhas, 16383), QVariant());
-    if (ultima > caso.linhas)
+    if (ultima > caso.linhas) {
         EXPECT_EQ(p.Valor(ultima, 2), QVariant(7.0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, PlanilhaXlsxAlcance, ::testing::Values(
