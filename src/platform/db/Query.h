@@ -111,7 +111,8 @@ protected:
     // The current row's stored value of a column; null without a row.
     const QVariant &ValorDaLinhaAtual(int indice) const
     {
-        if (m_atual < 0 || std::size_t(m_atual) >= m_linhas.size())
+        // A negative row number turns into a large unsigned one.
+        if (std::size_t(m_atual) >= m_linhas.size())
             return Nulo();
         return m_linhas[std::size_t(m_atual)][std::size_t(indice)];
     }
