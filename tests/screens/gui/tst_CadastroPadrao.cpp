@@ -40,6 +40,13 @@ protected:
     }
 
     ModuloRegime &M() { return *m_modulo; }
+    // The register query on the first regime, browsing.
+    void AbreRegistroUm()
+    {
+        M().TabCadastro.Close();
+        M().TabCadastro.ParamByName(u"codregime"_s).SetAsInteger(1);
+        M().TabCadastro.Open();
+    }
     QString Valor(const QString &sql) { return Empresa().Valor(sql); }
     int Auditorias(const QString &tipo)
     {
@@ -165,9 +172,7 @@ TEST_F(CadastroRegimeTest, AlteradoGravaAntesDeNavegar)
 
 TEST_F(CadastroRegimeTest, F9NavegandoNaoGravaETeclasNaoFecham)
 {
-    M().TabCadastro.Close();
-    M().TabCadastro.ParamByName(u"codregime"_s).SetAsInteger(1);
-    M().TabCadastro.Open();
+    AbreRegistroUm();
     TFCadastroRegime tela(M().m);
     tela.ListaChamada = &M().DSLista;
     ASSERT_TRUE(MostraAtiva(tela));
@@ -191,9 +196,7 @@ TEST_F(CadastroRegimeTest, F9NavegandoNaoGravaETeclasNaoFecham)
 // The window manager's close is the register's own exit: Sair on a record shown, no question.
 TEST_F(CadastroRegimeTest, FecharDoGerenciadorNavegandoESair)
 {
-    M().TabCadastro.Close();
-    M().TabCadastro.ParamByName(u"codregime"_s).SetAsInteger(1);
-    M().TabCadastro.Open();
+    AbreRegistroUm();
     TFCadastroRegime tela(M().m);
     tela.ListaChamada = &M().DSLista;
     ASSERT_TRUE(MostraAtiva(tela));
