@@ -193,7 +193,7 @@ TCiotValidacaoGeracao ValidarGeracaoCiot(qint32 CodMdfe)
     // A retified CIOT is in force as a generated one is.
     const auto ciots = ControllerCiot::ListarPorDocumento(u"MDFe"_s, CodMdfe);
     for (const auto &ciot : *ciots) {
-        if (IguaisCiot(ciot->Status.trimmed(), u"Gerado"_s) || IguaisCiot(ciot->Status.trimmed(), u"Retificado"_s)) {
+        if (TqxCiotBase::EstadoDaLinha(*ciot) == TqxCiotBase::opGeracao) {
             ++r.TotalCiotsAtivos;
         } else {
             ++r.TotalCiotsHistorico;

@@ -94,6 +94,29 @@ QString MensagemRetidaDepoisDaDeclaracaoCiot(qint32 codCiot, const QString &mens
 }
 } // namespace
 
+namespace {
+// Takes the session lock of the manifest TpDocumento/CodDocumento (nothing for another document),
+// waiting up to esperaMs and saying it waits to do acao, and binds every request of this thread
+// to it: each leaves only while the server confirms the lock held, and one held back says what
+// had left before it. False, with the reason in the result, when the lock was not had.
+bool TomaTravaCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &acao, int esperaMs,
+                   const std::function<void()> &aoAguardar, std::optional<TravaSessao> &trava,
+                   std::optional<TCondicaoDoEnvio> &envios, TCiotResultado &Resultado)
+{
+    if (!DocumentoComTravaCiot(TpDocumento, CodDocumento))
+        return true;
+    trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, CodDocumento);
+    bool desistiu = false;
+    if (!AguardarTravaCiot(*trava, esperaMs, acao, aoAguardar, &desistiu)) {
+        Resultado.Sucesso = false;
+        Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
+        return false;
+    }
+    envios.emplace([&trava, &envios, acao](const QString &) { trava->ConfirmarParaEnvio(acao, envios->Saidos()); });
+    return true;
+}
+} // namespace
+
 TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
 {
     m_rotaEscolhida = EscolherRotaCiot(ControllerCiotConfiguracao::Obter(EmpresaID).get());
@@ -137,19 +160,9 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     // the manifest waits, then finds what this one recorded.
     std::optional<TravaSessao> trava;
     std::optional<TCondicaoDoEnvio> envios;
-    if (DocumentoComTravaCiot(Dados.TpDocumento, Dados.CodDocumento)) {
-        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, Dados.CodDocumento);
-        bool desistiu = false;
-        if (!AguardarTravaCiot(*trava, EsperaTravaMs, u"gerar o CIOT"_s, AoAguardarTrava, &desistiu)) {
-            Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
-            return false;
-        }
-        // Every request to the provider asks the server, right before it leaves, whether the lock
-        // is still this session's.
-        envios.emplace([&trava, &envios](const QString &) {
-            trava->ConfirmarParaEnvio(u"gerar o CIOT"_s, envios->Saidos());
-        });
-    }
+    if (!TomaTravaCiot(Dados.TpDocumento, Dados.CodDocumento, u"gerar o CIOT"_s, EsperaTravaMs, AoAguardarTrava, trava,
+                       envios, Resultado))
+        return false;
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
     // The pre-check's question again, now that no other workstation can answer it differently.
@@ -219,16 +232,8 @@ bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const Q
     // on the manifest waits, then finds what this one wrote.
     std::optional<TravaSessao> trava;
     std::optional<TCondicaoDoEnvio> envios;
-    if (DocumentoComTravaCiot(TpDocumento, CodDocumento)) {
-        trava.emplace(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, CodDocumento);
-        bool desistiu = false;
-        if (!AguardarTravaCiot(*trava, EsperaTravaMs, acao, AoAguardarTrava, &desistiu)) {
-            Resultado.Sucesso = false;
-            Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
-            return false;
-        }
-        envios.emplace([&trava, acao](const QString &) { trava->ConfirmarParaEnvio(acao); });
-    }
+    if (!TomaTravaCiot(TpDocumento, CodDocumento, acao, EsperaTravaMs, AoAguardarTrava, trava, envios, Resultado))
+        return false;
     try {
         return ComRecusaDaRegraCiot(Resultado, operacao, false);
     } catch (const EPedidoRetido &e) {

@@ -75,6 +75,10 @@ public:
     // provider's message, or, for an accepted one whose answer carries no text, "CIOT <número>
     // cancelado." / "encerrado.".
     static QString TextoDoResultado(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo);
+    // The state of a row as an operation code: opGeracao for "Gerado" and "Retificado",
+    // opCancelamento, opEncerramento; -1 for any other (in force is
+    // opGeracao: the pre-check and every answer written on a row judge by it).
+    static int EstadoDaLinha(const TCiot &ciot);
     // The cargo weight in kg of a CIOT: its row's weight, else its manifest's gross weight
     // (tonnes made kg); 0 when neither is known.
     static double PesoCargaKg(const TCiot &ciot);
@@ -214,9 +218,6 @@ protected:
     // True when the row changed state.
     bool GravarRespostaNaLinha(TCiot &ciot, const TCiotResultado &Resultado, int estado, TOrigemResposta origem,
                                const QString &Justificativa, bool comRequisicao, TDateTime agora) const;
-    // The state of a row as an operation code: opGeracao for "Gerado" and "Retificado",
-    // opCancelamento, opEncerramento; -1 for any other.
-    static int EstadoDaLinha(const TCiot &ciot);
 
 private:
     // The route and access data of the configuration, on a row not declared yet.
