@@ -1,4 +1,4 @@
-# One static library per folder of src/. Sources are picked up from the folder (and the
+# One library per folder of src/, static unless PANDRIVEL_SHARED_LAYERS. Sources are picked up from the folder (and the
 # subfolders given by SUBDIRS), so adding a file needs no edit here. A layer with no
 # sources yet makes no target; those that link it get its own links instead.
 function(resolve_links out)
@@ -83,7 +83,7 @@ function(add_layer name)
   if(NOT sources)
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${PANDRIVEL_LAYER_KIND} ${sources})
   target_include_directories(${name} PUBLIC ${ARG_DIR})
   resolve_links(links ${ARG_LINKS})
   target_link_libraries(${name} PUBLIC ${links})
