@@ -6,6 +6,13 @@ set -uo pipefail
 cd "$(dirname "$0")"
 
 t0=$(date +%s)
+# The build takes about 3 GB here and the compiler cache up to 5 GB more: a full disk shows only
+# as a failed link, so say it first.
+livre=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
+echo "Espaço livre em disco: ${livre} GB"
+if [ "${livre:-0}" -lt 8 ]; then
+  echo "Aviso: menos de 8 GB livres; a compilação e o cache do compilador podem não caber." >&2
+fi
 scripts/install-deps.sh || exit 1
 t1=$(date +%s)
 
