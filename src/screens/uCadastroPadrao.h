@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class DataSet;
-
 class DataSource;
 class QMenu;
 class QPushButton;
@@ -26,8 +24,8 @@ void FechaPeloCancelar(TDataSetState estado, const std::function<void()> &cancel
 // PainelSuperior, Confirmar (F9), Cancelar (F10), Suporte (F7), Sair and the navigation through
 // the calling list below. The buttons follow DSTabela's state. It closes only through its
 // buttons; the window manager's close runs Sair while Sair is shown, else Cancelar after the
-// clerk agrees to leave the record being typed. The handlers hold no module logic: a module's screen re-declares them, calls the
-// base handler, then its module's routine.
+// clerk agrees to leave the record being typed. The handlers hold no module logic: a module's
+// screen re-declares them, calls the base handler, then its module's routine.
 class TFCadastroPadrao : public TTelaPadrao
 {
     Q_OBJECT

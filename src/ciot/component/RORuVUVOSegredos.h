@@ -18,9 +18,10 @@ inline const QString kSegredoOculto = QStringLiteral("********");
 // XML reader makes them (NomeXml: a leading byte-order mark goes). A text that opens as JSON ("{"
 // or "[" after blanks and byte-order marks) is the JSON reader's, which skips one leading mark:
 // what it read keeps its secrets hidden and each of its strings whose text opens as JSON or holds
-// markup masked as a text of its own, re-escaped (eight strings deep; deeper ones hidden whole); what it did not read becomes kSegredoOculto, however it reads
-// as markup (a text it read nothing of, as after two marks, is hidden whole). Any other text that
-// the XML reader does not read whole (markup that ends before the text does, as at a NUL after
-// the root, included) keeps what it read, its secrets hidden, and the rest (from the start of a
-// secret left open) becomes kSegredoOculto. Everything else stays byte for byte.
+// markup masked as a text of its own, re-escaped (eight strings deep; deeper ones hidden whole);
+// what it did not read becomes kSegredoOculto, however it reads as markup (a text it read
+// nothing of, as after two marks, is hidden whole). Any other text that the XML reader does not
+// read whole (markup that ends before the text does, as at a NUL after the root, included) keeps
+// what it read, its secrets hidden, and the rest (from the start of a secret left open) becomes
+// kSegredoOculto. Everything else stays byte for byte.
 QString OcultarSegredosCIOT(const QString &texto);

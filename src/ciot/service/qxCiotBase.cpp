@@ -620,7 +620,7 @@ void TqxCiotBase::GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotRe
     const TDateTime agora = AgoraDoEmitente();
     for (const auto &ciot : *linhas) {
         // A row that moved since the request (cancelled or closed meanwhile) keeps what it holds.
-        if (m_estadoDoPedido != -2 && EstadoDaLinha(*ciot) != m_estadoDoPedido)
+        if (!ComoNoPedido(*ciot))
             continue;
         const bool aplicada = Resultado.Sucesso && !EstadoEncerrado(EstadoDaLinha(*ciot));
         if (aplicada)
@@ -753,7 +753,7 @@ void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResul
     // take it; another operation's row under the same number is left as it was.
     const auto linhas = LinhasDoNumero(NumeroCiot);
     for (const auto &ciot : *linhas) {
-        if (m_estadoDoPedido != -2 && EstadoDaLinha(*ciot) != m_estadoDoPedido)
+        if (!ComoNoPedido(*ciot))
             continue;
         GravarRespostaNaLinha(*ciot, resposta, codigo, origem, Justificativa, true, agora);
         CortaTextos(*ciot);
@@ -763,7 +763,7 @@ void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResul
 
 void TqxCiotBase::FixarPedido(const TCiot *linha)
 {
-    m_estadoDoPedido = linha ? EstadoDaLinha(*linha) : -2;
+    m_estadoDoPedido = linha ? EstadoDaLinha(*linha) : kPedidoSemLinha;
     m_dataNoProvedor = TDateTime();
 }
 
@@ -773,6 +773,11 @@ void TqxCiotBase::InformarDataNoProvedor(TDateTime data)
     const QDate dia = data.Valido() && !data.IsZero() ? data.Date() : QDate();
     const bool real = dia.isValid() && dia.year() >= 2000 && dia <= AgoraLocal().date().addDays(1);
     m_dataNoProvedor = real ? data : TDateTime();
+}
+
+bool TqxCiotBase::ComoNoPedido(const TCiot &ciot) const
+{
+    return m_estadoDoPedido == kPedidoSemLinha || EstadoDaLinha(ciot) == m_estadoDoPedido;
 }
 
 int TqxCiotBase::EstadoDaLinha(const TCiot &ciot)

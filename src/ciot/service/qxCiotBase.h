@@ -192,19 +192,21 @@ protected:
     std::unique_ptr<TCiot> LinhaDoNumero(const QString &NumeroCiot) const;
     // Replaces the legs of a CIOT with the items, ordered from 1.
     void SubstituirTrechos(qint32 codCiot, const QList<TCiotOrigemDestinoItem> &trechos);
+    // Where an answer about an operation comes from: the accepted answer to this action's own
+    // request, or the provider's account of the state it holds the operation in.
+    enum class TOrigemResposta { Pedido, EstadoNoProvedor };
     // The outcome of an operation known only by the CIOT number (cancellation, closure),
     // written to every row of the operation's document holding it (LinhasDoNumero); nothing
     // for a blank number or one without a row there. A failure writes the message only. An
     // accepted request whose answer has no text gets "CIOT <número> cancelado." / "encerrado.".
-    // Where an answer about an operation comes from: the accepted answer to this action's own
-    // request, or the provider's account of the state it holds the operation in.
-    enum class TOrigemResposta { Pedido, EstadoNoProvedor };
     void AtualizarPorNumero(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo,
                             const QString &Justificativa, TOrigemResposta origem = TOrigemResposta::Pedido);
     // The state (opGeracao for one in force, opCancelamento, opEncerramento; -1 for an attempt
     // or none) of the row standing for the operation an action by number is made from, kept for
-    // the answer: only rows still in that state take it. Read under the manifest's lock.
+    // the answer: only rows still in that state take it (ComoNoPedido). Read under the manifest's lock.
     void FixarPedido(const TCiot *linha);
+    // Whether the row is still in the state FixarPedido kept (any row when it kept none).
+    bool ComoNoPedido(const TCiot &ciot) const;
     // The date the provider gives for the state it reports (a real one only); none: now.
     void InformarDataNoProvedor(TDateTime data);
     // The one writing of an answer about an operation on one of its rows (ciot, read under the
@@ -231,7 +233,9 @@ private:
     qint32 m_ultimoCodCiot = 0;
     qint32 m_linhaDaOperacao = 0;
     int m_estadoAchado = opGeracao; // the state of the operation the last lookup found
-    int m_estadoDoPedido = -2;      // FixarPedido's; -2: not fixed, every row holding the number
+    // FixarPedido's state; kPedidoSemLinha: none fixed, every row holding the number takes an answer.
+    static constexpr int kPedidoSemLinha = -2;
+    int m_estadoDoPedido = kPedidoSemLinha;
     TDateTime m_dataNoProvedor;     // zero: none reported
     QString m_tipoDocumento; // the document of the operations by number
     qint32 m_codDocumento = 0;

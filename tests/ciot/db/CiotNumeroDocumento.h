@@ -171,28 +171,6 @@ protected:
         else
             m_pamcard.PerderResposta(QString::fromUtf8(operacao));
     }
-    // The state the peer holds the CIOT of the number in: "Gerado", "Cancelado", "Encerrado";
-    // empty when it holds no such CIOT.
-    QString NoPar(TRotaOperacao rota, const QString &numero) const
-    {
-        const auto estado = [](bool cancelado, bool encerrado) {
-            return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : u"Gerado"_s;
-        };
-        if (rota == TRotaOperacao::Agencia) {
-            for (const auto &op : m_agencia.Operacoes())
-                if (op.Numero == numero)
-                    return estado(op.Cancelada, op.Encerrada);
-        } else if (rota == TRotaOperacao::EFrete) {
-            for (const auto &op : m_efrete.Operacoes())
-                if (op.Ciot == numero)
-                    return estado(op.Cancelada, op.Encerrada);
-        } else {
-            for (const auto &c : m_pamcard.Contratos())
-                if (c.Ciot == numero)
-                    return estado(c.Cancelado, c.Encerrado);
-        }
-        return {};
-    }
 };
 
 } // namespace ciot_numero

@@ -51,6 +51,30 @@ protected:
         ASSERT_FALSE(m_dm.QFuncionarioLogado.IsEmpty());
     }
 
+    // The state the peer holds the CIOT of the number in: "Gerado", "Cancelado", "Encerrado";
+    // empty when it holds no such CIOT.
+    QString NoPar(TRotaOperacao rota, const QString &numero) const
+    {
+        using namespace Qt::StringLiterals;
+        const auto estado = [](bool cancelado, bool encerrado) {
+            return cancelado ? u"Cancelado"_s : encerrado ? u"Encerrado"_s : u"Gerado"_s;
+        };
+        if (rota == TRotaOperacao::Agencia) {
+            for (const auto &op : m_agencia.Operacoes())
+                if (op.Numero == numero)
+                    return estado(op.Cancelada, op.Encerrada);
+        } else if (rota == TRotaOperacao::EFrete) {
+            for (const auto &op : m_efrete.Operacoes())
+                if (op.Ciot == numero)
+                    return estado(op.Cancelada, op.Encerrada);
+        } else {
+            for (const auto &c : m_pamcard.Contratos())
+                if (c.Ciot == numero)
+                    return estado(c.Cancelado, c.Encerrado);
+        }
+        return {};
+    }
+
     void ConfiguraRotaOperacao(TRotaOperacao rota)
     {
         using namespace Qt::StringLiterals;

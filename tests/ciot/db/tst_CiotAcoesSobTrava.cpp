@@ -46,23 +46,6 @@ struct TCasoAcaoSobTrava
 class CiotAcoesSobTrava : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoAcaoSobTrava>
 {
 protected:
-    // The state the route's peer holds the operation of the number in.
-    QString EstadoNoParDaAcao(TRotaOperacao rota, const QString &numero) const
-    {
-        const auto estado = [](bool cancelada, bool encerrada) {
-            return cancelada ? u"Cancelado"_s : encerrada ? u"Encerrado"_s : u"Vigente"_s;
-        };
-        if (rota == TRotaOperacao::Agencia) {
-            for (const auto &op : m_agencia.Operacoes())
-                if (op.Numero == numero)
-                    return estado(op.Cancelada, op.Encerrada);
-        } else {
-            for (const auto &op : m_efrete.Operacoes())
-                if (op.Ciot == numero)
-                    return estado(op.Cancelada, op.Encerrada);
-        }
-        return u"ausente"_s;
-    }
     // Starts the other workstation doing `acao` and returns once it ended, or said it waits for
     // the manifest (aguardando in `pasta`), or a minute passed.
     void IniciaOutraEstacao(QProcess &filho, const QString &pasta, TAcaoOutraEstacao acao, const QString &numero,
@@ -129,7 +112,7 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
               TqxMDFe::TextoAguardaTrava(m_mdfe.codmdfe, feito));
 
     numero = Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot));
-    const QString estado = EstadoNoParDaAcao(c.rota, numero);
+    const QString estado = NoPar(c.rota, numero);
     EXPECT_EQ(estado, c.outra == TAcaoOutraEstacao::Encerrar ? u"Encerrado"_s : u"Cancelado"_s);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), estado);
     if (c.outra != TAcaoOutraEstacao::Encerrar) {
