@@ -3,16 +3,21 @@
 #include "Exception.h"
 #include "report/PdfRelatorio.h"
 #include "report/PinturaRelatorio.h"
+#include "uGeometriaJanela.h"
 #include "util/Respondedor.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,16 +49,12 @@ void SalvaPdfDaVisualizacao(const TListaExibicao &lista)
     }
 }
 
-// Widens the preview to its whole toolbar: the toolbar's overflow opens nothing here, so an
-// action past the preview's edge could not be reached. The window is fitted to the screen when
-// it shows.
-void AlargaParaABarra(QPrintPreviewDialog &dialogo, QToolBar &barra)
+// The room beside the toolbar inside the preview: the margins of the widgets and layouts
+// between them.
+int FolgaDaBarra(const QPrintPreviewDialog &dialogo, const QToolBar &barra)
 {
-    dialogo.ensurePolished();
-    if (QLayout *layout = dialogo.layout())
-        layout->activate();
     int folga = 0;
-    for (QWidget *w = barra.parentWidget(); w; w = w->parentWidget()) {
+    for (const QWidget *w = barra.parentWidget(); w; w = w->parentWidget()) {
         const QMargins m = w->contentsMargins();
         folga += m.left() + m.right();
         if (const QLayout *l = w->layout())
@@ -61,8 +62,36 @@ void AlargaParaABarra(QPrintPreviewDialog &dialogo, QToolBar &barra)
         if (w == &dialogo)
             break;
     }
-    const QSize atual = dialogo.sizeHint();
-    dialogo.resize(qMax(atual.width(), barra.sizeHint().width() + folga), atual.height());
+    return folga;
+}
+
+// The widest page of the list at its real size on the screen, with the room of the view's scroll
+// bar and frame.
+int LarguraPaginaNaTela(const TListaExibicao &lista, const QWidget &vista)
+{
+    int largura = 0;
+    for (const TPaginaExibicao &pagina : lista.paginas)
+        largura = qMax(largura, LayoutImpressoraRelatorio(pagina).fullRectPixels(vista.logicalDpiX()).width());
+    const QStyle *estilo = vista.style();
+    return largura + estilo->pixelMetric(QStyle::PM_ScrollBarExtent)
+        + 2 * estilo->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
+
+// The size a preview opens at, its frame inside the screen's available area: the whole height,
+// and the width of its toolbar (none of its actions behind the overflow, which opens nothing
+// here) or of its widest page at real size, whichever is wider, as far as the area allows.
+QSize TamanhoPrevia(QPrintPreviewDialog &dialogo, const QToolBar &barra, const QWidget &vista,
+                    const TListaExibicao &lista)
+{
+    dialogo.ensurePolished();
+    if (QLayout *layout = dialogo.layout())
+        layout->activate();
+    const QScreen *tela = dialogo.screen() ? dialogo.screen() : QGuiApplication::primaryScreen();
+    const QRect area = tela ? tela->availableGeometry() : QRect(QPoint(), dialogo.size());
+    const QSize maximo = area.size().shrunkBy(MolduraJanela(dialogo)).expandedTo(dialogo.minimumSize());
+    const int largura =
+        qMax(barra.sizeHint().width() + FolgaDaBarra(dialogo, barra), LarguraPaginaNaTela(lista, vista));
+    return {qMin(largura, maximo.width()), maximo.height()};
 }
 
 } // namespace
@@ -97,7 +126,11 @@ void VisualizaRelatorioQt(const TListaExibicao &lista)
         auto *salvar = barra->addAction(u"Salvar PDF"_s);
         salvar->setObjectName(u"acSalvarPdf"_s);
         QObject::connect(salvar, &QAction::triggered, &dialogo, [&lista] { SalvaPdfDaVisualizacao(lista); });
-        AlargaParaABarra(dialogo, *barra);
+        if (auto *vista = dialogo.findChild<QPrintPreviewWidget *>()) {
+            dialogo.resize(TamanhoPrevia(dialogo, *barra, *vista, lista));
+            CentraNaTela(dialogo);
+            vista->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        }
     }
     dialogo.exec();
 }

@@ -275,27 +275,46 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDono{"dialogoDoDono", [](QWidget &dono) { return std::make_unique<QDialog>(&dono); }, true}),
     [](const auto &info) { return std::string(info.param.nome); });
 
-// A dialog closed and opened again over an owner off the screen's centre opens where it first
-// did, also after the owner has moved: placed once, it is not placed again.
+// A dialog closed and opened again opens where it first did, also after its owner has moved:
+// placed once, it is not placed again. Also where its first place is where it already stood
+// (frameless, over an owner in the screen's corner: moved into the corner, at 0,0).
 TEST_F(ComportamentoTelas, DialogoReabreOndeAbriu)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget dono;
-    dono.setWindowTitle(u"Dono"_s);
-    dono.setGeometry(area.left() + 40, area.top(), 420, 71);
-    ASSERT_TRUE(MostraAtiva(dono));
-    QDialog dialogo(&dono);
-    dialogo.resize(300, 160);
-    ASSERT_TRUE(MostraAtiva(dialogo));
-    const QRect primeira = dialogo.geometry();
-    EXPECT_NEAR(ComMoldura(dialogo).center().x(), dono.geometry().center().x(), 2);
-    dialogo.close();
-    ASSERT_TRUE(MostraAtiva(dialogo));
-    EXPECT_EQ(dialogo.geometry(), primeira);
-    dialogo.hide();
-    dono.move(dono.x() + 200, dono.y() + 100);
-    ASSERT_TRUE(MostraAtiva(dialogo));
-    EXPECT_EQ(dialogo.geometry(), primeira);
+    struct Caso
+    {
+        const char *nome;
+        QRect dono;
+        Qt::WindowFlags flags;
+        bool centradoNoDono;
+    };
+    const Caso casos[] = {
+        {"foraDoCentro", QRect(area.left() + 40, area.top(), 420, 71), Qt::Dialog, true},
+        {"semMolduraNoCanto", QRect(area.topLeft(), QSize(200, 71)), Qt::Dialog | Qt::FramelessWindowHint, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget dono;
+        dono.setWindowTitle(u"Dono"_s);
+        dono.setGeometry(c.dono);
+        ASSERT_TRUE(MostraAtiva(dono));
+        QDialog dialogo(&dono, c.flags);
+        dialogo.resize(300, 160);
+        ASSERT_TRUE(MostraAtiva(dialogo));
+        const QRect primeira = dialogo.geometry();
+        EXPECT_TRUE(area.contains(ComMoldura(dialogo)));
+        if (c.centradoNoDono)
+            EXPECT_NEAR(ComMoldura(dialogo).center().x(), dono.geometry().center().x(), 2);
+        else
+            EXPECT_EQ(primeira.topLeft(), area.topLeft());
+        dialogo.close();
+        ASSERT_TRUE(MostraAtiva(dialogo));
+        EXPECT_EQ(dialogo.geometry(), primeira);
+        dialogo.hide();
+        dono.move(dono.x() + 200, dono.y() + 100);
+        ASSERT_TRUE(MostraAtiva(dialogo));
+        EXPECT_EQ(dialogo.geometry(), primeira);
+    }
 }
 
 // "Cadastro Cidade" showed a close button that did nothing: a register's title bar offers no

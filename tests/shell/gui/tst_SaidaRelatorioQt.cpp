@@ -1,3 +1,4 @@
+#include "PreviaAberta.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "TestePdf.h"
@@ -5,16 +6,8 @@
 #include "report/MotorRelatorio.h"
 #include "uSaidaRelatorioQt.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QDir>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QtTest/QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,24 +29,6 @@ TListaExibicao ListaSaidaQtTeste(int linhas)
     return PreparaRelatorio(r);
 }
 
-// The actions of the preview's toolbars that cannot be clicked where it stands: hidden, or
-// past the toolbar's edge (behind the "»" overflow).
-QStringList AcoesForaDeAlcance(QPrintPreviewDialog &dialogo)
-{
-    QStringList fora;
-    for (QToolBar *barra : dialogo.findChildren<QToolBar *>()) {
-        for (QAction *acao : barra->actions()) {
-            if (acao->isSeparator() || !acao->isVisible())
-                continue;
-            QWidget *w = barra->widgetForAction(acao);
-            const QString nome = acao->text().isEmpty() ? acao->objectName() : acao->text();
-            if (!w || !w->isVisible() || !barra->rect().contains(w->geometry()))
-                fora << (nome.isEmpty() ? u"(sem nome)"_s : nome);
-        }
-    }
-    return fora;
-}
-
 struct CasoPrevia
 {
     const char *nome;
@@ -64,7 +39,8 @@ class PreviaRelatorioTest : public ::testing::TestWithParam<CasoPrevia>
 { };
 
 // At its own size the preview's toolbar ended in an overflow that opened nothing: print and
-// "Salvar PDF" were out of reach until the preview was maximised.
+// "Salvar PDF" were out of reach until the preview was maximised. Widened to its toolbar, it
+// opened 109 pixels tall, the page drawn at 6 % in a band of 60 pixels.
 TEST_P(PreviaRelatorioTest, AcoesAoAlcanceESalvaPdf)
 {
     RespondedorTeste respondedor;
@@ -74,36 +50,14 @@ TEST_P(PreviaRelatorioTest, AcoesAoAlcanceESalvaPdf)
     ASSERT_EQ(lista.paginas.size(), 2u);
     for (TPaginaExibicao &pagina : lista.paginas)
         pagina.paisagem = GetParam().paisagem;
-    int paginasVistas = -1;
-    bool salvou = false;
-    QStringList fora{u"(prévia não aberta)"_s};
-    QTimer relogio;
-    relogio.setInterval(20);
-    QObject::connect(&relogio, &QTimer::timeout, &relogio, [&] {
-        auto *dialogo = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        if (!dialogo || dialogo->objectName() != u"FVisualizaRelatorio"_s)
-            return;
-        auto *visao = dialogo->findChild<QPrintPreviewWidget *>();
-        if (!visao || visao->pageCount() == 0)
-            return;
-        paginasVistas = visao->pageCount();
-        fora = AcoesForaDeAlcance(*dialogo);
-        auto *salvar = dialogo->findChild<QAction *>(u"acSalvarPdf"_s);
-        auto *barra = dialogo->findChild<QToolBar *>();
-        if (salvar && barra) {
-            if (auto *botao = qobject_cast<QToolButton *>(barra->widgetForAction(salvar)); botao && botao->isVisible()) {
-                QTest::mouseClick(botao, Qt::LeftButton);
-                salvou = true;
-            }
-        }
-        dialogo->reject();
-    });
-    relogio.start();
-    VisualizaRelatorioQt(lista);
-    relogio.stop();
-    EXPECT_EQ(paginasVistas, 2);
-    EXPECT_TRUE(fora.isEmpty()) << fora.join(u", "_s).toStdString();
-    ASSERT_TRUE(salvou);
+    const TPreviaVista vista = VePrevia([&] { VisualizaRelatorioQt(lista); });
+    ASSERT_TRUE(vista.aberta);
+    EXPECT_EQ(vista.paginas, 2);
+    EXPECT_TRUE(vista.area.contains(vista.comMoldura)) << ::testing::PrintToString(vista.comMoldura);
+    EXPECT_GE(vista.alturaPagina, vista.area.height() / 2);
+    EXPECT_GE(vista.zoom, 0.4);
+    EXPECT_TRUE(vista.foraDeAlcance.isEmpty()) << vista.foraDeAlcance.join(u", "_s).toStdString();
+    ASSERT_TRUE(vista.salvou);
     ASSERT_EQ(respondedor.PedidosArquivo().size(), 1);
     EXPECT_EQ(respondedor.PedidosArquivo().front().tipo, TTipoDialogoArquivo::Salvar);
     const QString texto = TextoPdf(arquivo);

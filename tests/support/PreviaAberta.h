@@ -1,0 +1,101 @@
+#pragma once
+
+// Header only: for the test programs of the shell and the layers above it, which link the
+// print support.
+
+#include "uGeometriaJanela.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+
+// What a reader found in a report preview (object name "FVisualizaRelatorio") while it was open.
+struct TPreviaVista
+{
+    bool aberta = false;
+    int paginas = 0;
+    QSize tamanho;             // the window's client size
+    QRect comMoldura;          // the window with the frame MolduraJanela leaves for it
+    QRect area;                // the available area of its screen
+    int alturaPagina = 0;      // the height of the view the page is drawn in
+    qreal zoom = 0;            // the page's zoom, 1 being its real size
+    QStringList foraDeAlcance; // toolbar actions hidden or past the toolbar's edge
+    bool salvou = false;       // "Salvar PDF" was clicked
+};
+
+// The actions of the preview's toolbars that cannot be clicked where it stands: hidden, or
+// past the toolbar's edge (behind the "»" overflow).
+inline QStringList AcoesForaDeAlcance(QPrintPreviewDialog &dialogo)
+{
+    QStringList fora;
+    for (QToolBar *barra : dialogo.findChildren<QToolBar *>()) {
+        for (QAction *acao : barra->actions()) {
+            if (acao->isSeparator() || !acao->isVisible())
+                continue;
+            QWidget *w = barra->widgetForAction(acao);
+            const QString nome = acao->text().isEmpty() ? acao->objectName() : acao->text();
+            if (!w || !w->isVisible() || !barra->rect().contains(w->geometry()))
+                fora << (nome.isEmpty() ? QStringLiteral("(sem nome)") : nome);
+        }
+    }
+    return fora;
+}
+
+// Runs `abre`, which opens a preview and waits in it; once the preview shows its pages, looks at
+// it, clicks its "Salvar PDF" and closes it. A modal window still open after two minutes is
+// closed, so the run never hangs.
+inline TPreviaVista VePrevia(const std::function<void()> &abre)
+{
+    TPreviaVista vista;
+    QElapsedTimer prazo;
+    prazo.start();
+    QTimer relogio;
+    relogio.setInterval(20);
+    QObject::connect(&relogio, &QTimer::timeout, &relogio, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialogo = qobject_cast<QPrintPreviewDialog *>(modal);
+        auto *pagina = dialogo ? dialogo->findChild<QPrintPreviewWidget *>() : nullptr;
+        if (!dialogo || dialogo->objectName() != QStringLiteral("FVisualizaRelatorio") || !pagina
+            || pagina->pageCount() == 0 || !dialogo->isVisible()) {
+            if (modal && prazo.elapsed() > 120000)
+                modal->close();
+            return;
+        }
+        vista.aberta = true;
+        vista.paginas = pagina->pageCount();
+        vista.tamanho = dialogo->size();
+        vista.comMoldura = dialogo->geometry().marginsAdded(MolduraJanela(*dialogo));
+        vista.area = dialogo->screen()->availableGeometry();
+        const auto *cena = pagina->findChild<QGraphicsView *>();
+        vista.alturaPagina = cena ? cena->viewport()->height() : 0;
+        vista.zoom = pagina->zoomFactor();
+        vista.foraDeAlcance = AcoesForaDeAlcance(*dialogo);
+        auto *salvar = dialogo->findChild<QAction *>(QStringLiteral("acSalvarPdf"));
+        auto *barra = dialogo->findChild<QToolBar *>();
+        auto *botao = salvar && barra ? qobject_cast<QToolButton *>(barra->widgetForAction(salvar)) : nullptr;
+        if (botao && botao->isVisible()) {
+            QTest::mouseClick(botao, Qt::LeftButton);
+            vista.salvou = true;
+        }
+        dialogo->reject();
+    });
+    relogio.start();
+    abre();
+    return vista;
+}
