@@ -192,7 +192,7 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
             if (!canal.Tls() && !m_opcoes.recusaStartTls)
                 canal.Envia("250-STARTTLS");
             if (canal.Tls())
-                canal.Envia("250-AUTH PLAIN LOGIN");
+                canal.Envia("250-AUTH " + m_opcoes.mecanismos);
             canal.Envia("250 8BITMIME");
         } else if (comando == "STARTTLS" && !canal.Tls() && !m_opcoes.recusaStartTls) {
             canal.Envia("220 pronto para TLS");
@@ -200,6 +200,7 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 return;
         } else if (comando == "AUTH" && canal.Tls()) {
             const QList<QByteArray> partes = linha.split(' ');
+            QByteArray eco; // what the AUTH exchange carried, for a server that quotes it
             if (partes.value(1).toUpper() == "PLAIN") {
                 QByteArray dados = partes.value(2);
                 if (dados.isEmpty()) {
@@ -210,6 +211,7 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 const QList<QByteArray> campos = QByteArray::fromBase64(dados).split('\0');
                 email.usuario = QString::fromUtf8(campos.value(1));
                 email.senha = QString::fromUtf8(campos.value(2));
+                eco = "AUTH PLAIN " + dados;
             } else {
                 QByteArray u, s;
                 canal.Envia("334 VXNlcm5hbWU6");
@@ -220,8 +222,12 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                     return;
                 email.usuario = QString::fromUtf8(QByteArray::fromBase64(u));
                 email.senha = QString::fromUtf8(QByteArray::fromBase64(s));
+                eco = "AUTH LOGIN " + u + " " + s;
             }
-            canal.Envia(m_opcoes.recusaLogin ? "535 5.7.8 credenciais recusadas" : "235 autenticado");
+            if (m_opcoes.ecoaLogin)
+                canal.Envia("535 5.7.8 credenciais recusadas: " + eco + " (senha " + email.senha.toUtf8() + ")");
+            else
+                canal.Envia(m_opcoes.recusaLogin ? "535 5.7.8 credenciais recusadas" : "235 autenticado");
         } else if (comando == "MAIL" && m_opcoes.recusaRemetente) {
             canal.Envia("550 5.7.1 remetente recusado");
         } else if (comando == "MAIL") {

@@ -41,6 +41,8 @@ public:
         bool recusaStartTls = false;   // the plain listener does not offer STARTTLS
         bool recusaLogin = false;      // AUTH is answered 535
         bool recusaRemetente = false;  // MAIL FROM is answered 550
+        bool ecoaLogin = false;        // the 535 quotes the AUTH data it got, and the password decoded
+        QByteArray mecanismos = "PLAIN LOGIN"; // offered after EHLO over TLS
     };
     TServidorSmtpFalso();
     explicit TServidorSmtpFalso(const TOpcoes &opcoes);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QStringDecoder>
+#include <QStringMatcher>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -33,7 +34,7 @@ QString DeUtf8(QByteArrayView bytes)
     return decodificador(bytes);
 }
 
-QString OcultaMarcacao(const QString &texto);
+QString OcultaMarcacao(const QString &texto, int nivel);
 QString OcultaTexto(const QString &texto, int nivel);
 
 // Texts carried in strings of texts carried in strings...: past this many, a string that reads as
@@ -43,9 +44,12 @@ constexpr int kNiveisDeTexto = 8;
 // Keys whose value is a secret: any that holds one of these words, or is "pass".
 bool EhChaveSegredoJson(const QString &chave)
 {
-    static const QString partes[] = {u"senha"_s, u"token"_s, u"password"_s, u"passwd"_s, u"secret"_s, u"pwd"_s};
-    for (const QString &p : partes)
-        if (chave.contains(p, Qt::CaseInsensitive))
+    static const QStringMatcher partes[] = {
+        QStringMatcher(u"senha", Qt::CaseInsensitive),  QStringMatcher(u"token", Qt::CaseInsensitive),
+        QStringMatcher(u"password", Qt::CaseInsensitive), QStringMatcher(u"passwd", Qt::CaseInsensitive),
+        QStringMatcher(u"secret", Qt::CaseInsensitive), QStringMatcher(u"pwd", Qt::CaseInsensitive)};
+    for (const QStringMatcher &p : partes)
+        if (p.indexIn(chave) >= 0)
             return true;
     return chave.compare(u"pass"_s, Qt::CaseInsensitive) == 0;
 }
@@ -144,22 +148,38 @@ QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido)
     return saida;
 }
 
-// The document as the reader should read the masked text: every secret value "***".
-QJsonValue SemSegredosJson(const QJsonValue &v)
+// Whether the reader reads in the masked text what it read in the original, every secret value
+// "***". Compared in one walk: writing each value back into a copy took time quadratic in a long
+// array's strings.
+bool LeComoSemSegredos(const QJsonValue &original, const QJsonValue &mascarado)
 {
-    if (v.isObject()) {
-        QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            it.value() = EhChaveSegredoJson(it.key()) ? QJsonValue(u"***"_s) : SemSegredosJson(it.value());
-        return o;
+    if (original.isObject()) {
+        if (!mascarado.isObject())
+            return false;
+        const QJsonObject o = original.toObject(), m = mascarado.toObject();
+        if (o.size() != m.size())
+            return false;
+        for (auto i = o.constBegin(), j = m.constBegin(); i != o.constEnd(); ++i, ++j) {
+            if (i.key() != j.key())
+                return false;
+            if (EhChaveSegredoJson(i.key()) ? j.value() != QJsonValue(u"***"_s)
+                                            : !LeComoSemSegredos(i.value(), j.value()))
+                return false;
+        }
+        return true;
     }
-    if (v.isArray()) {
-        QJsonArray a = v.toArray();
-        for (auto it = a.begin(); it != a.end(); ++it)
-            *it = SemSegredosJson(*it);
-        return a;
+    if (original.isArray()) {
+        if (!mascarado.isArray())
+            return false;
+        const QJsonArray o = original.toArray(), m = mascarado.toArray();
+        if (o.size() != m.size())
+            return false;
+        for (qsizetype i = 0; i < o.size(); ++i)
+            if (!LeComoSemSegredos(o.at(i), m.at(i)))
+                return false;
+        return true;
     }
-    return v;
+    return original == mascarado;
 }
 
 // What a reader made of a text: whether it read it whole, how much of it it read (the text's
@@ -182,10 +202,58 @@ qsizetype AberturaJson(const QString &texto)
     return i < texto.size() && (texto.at(i) == u'{' || texto.at(i) == u'[') ? i : -1;
 }
 
+// The text as a JSON string, quotes and escapes as the writer puts them.
+QString EscritoComoTextoJson(const QString &texto)
+{
+    const QByteArray lista = QJsonDocument(QJsonArray{texto}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(lista.sliced(1, lista.size() - 2));
+}
+
+// The decoded text of a text that is one JSON string and nothing else (blanks and byte-order marks
+// around it aside): a text encoded twice. Nothing otherwise.
+std::optional<QString> TextoJsonInteiro(const QString &texto)
+{
+    qsizetype i = 0;
+    while (i < texto.size() && (texto.at(i) == QChar::ByteOrderMark || EhEspacoJson(texto.at(i))))
+        ++i;
+    if (i >= texto.size() || texto.at(i) != u'"')
+        return std::nullopt;
+    qsizetype fim = FimTextoJson(texto, i, texto.size());
+    if (fim < 0)
+        return std::nullopt;
+    const qsizetype fimTexto = fim;
+    while (fim < texto.size() && EhEspacoJson(texto.at(fim)))
+        ++fim;
+    if (fim < texto.size())
+        return std::nullopt;
+    const QJsonArray lido = QJsonDocument::fromJson("[" + texto.sliced(i, fimTexto - i).toUtf8() + "]").array();
+    if (lido.size() != 1 || !lido.at(0).isString())
+        return std::nullopt;
+    return lido.at(0).toString();
+}
+
 // Whether a string's text reads as a text of its own: it opens as JSON, or it holds markup.
 bool LeComoTexto(const QString &texto)
 {
     return AberturaJson(texto) >= 0 || texto.contains(u'<');
+}
+
+// A text carried inside a text `nivel` deep (in a JSON string, an element's text, a CDATA section
+// or an attribute value): masked as a text of its own when it reads as one (LeComoTexto), hidden
+// whole past kNiveisDeTexto; as it stands otherwise.
+QString OcultaTextoDentro(const QString &texto, int nivel)
+{
+    if (const std::optional<QString> dentro = TextoJsonInteiro(texto)) {
+        if (nivel >= kNiveisDeTexto)
+            return LeComoTexto(*dentro) ? kSegredoOculto : texto;
+        const QString oculto = OcultaTextoDentro(*dentro, nivel + 1);
+        if (oculto == *dentro)
+            return texto;
+        return EscritoComoTextoJson(oculto);
+    }
+    if (!LeComoTexto(texto))
+        return texto;
+    return nivel < kNiveisDeTexto ? OcultaTexto(texto, nivel + 1) : kSegredoOculto;
 }
 
 // The strings of a JSON text the reader read, each that reads as JSON or markup (LeComoTexto) once
@@ -202,13 +270,10 @@ QString MascaraTextosJson(const QString &t, int nivel)
         const QStringView cru = QStringView(t).sliced(i + 1, fim - i - 2);
         if (cru.contains(u'<') || cru.contains(u'\\') || cru.contains(u'{') || cru.contains(u'[')) {
             const QString texto = ChaveJson(cru);
-            QString oculto = texto;
-            if (LeComoTexto(texto))
-                oculto = nivel < kNiveisDeTexto ? OcultaTexto(texto, nivel + 1) : kSegredoOculto;
+            const QString oculto = OcultaTextoDentro(texto, nivel);
             if (oculto != texto) {
-                const QByteArray lista = QJsonDocument(QJsonArray{oculto}).toJson(QJsonDocument::Compact);
                 saida += QStringView(t).sliced(copiado, i - copiado);
-                saida += QString::fromUtf8(lista.sliced(1, lista.size() - 2));
+                saida += EscritoComoTextoJson(oculto);
                 copiado = fim;
             }
         }
@@ -236,11 +301,9 @@ std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto, int nivel
         qsizetype lido = 0;
         const QString saida = MascaraJson(texto, texto.size(), lido);
         // What the reader reads in the masked text must be what it read, secrets aside.
-        const QJsonValue esperado = SemSegredosJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
         const QJsonDocument releitura = QJsonDocument::fromJson(saida.toUtf8());
-        const QJsonValue obtido =
-            releitura.isObject() ? QJsonValue(releitura.object()) : QJsonValue(releitura.array());
-        if (obtido == esperado)
+        const auto valor = [](const QJsonDocument &d) { return d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array()); };
+        if (!releitura.isNull() && LeComoSemSegredos(valor(doc), valor(releitura)))
             return TLeituraSegredos<QString>{true, texto.size(), MascaraTextosJson(saida, nivel)};
         return TLeituraSegredos<QString>{};
     }
@@ -281,13 +344,83 @@ bool EhEspacoXml(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// A stretch of the text to replace: by the mask, or (`trecho`) by its own text read again,
-// the inside of a comment, processing instruction or CDATA section.
+// A stretch of the text to replace: by the mask, by its own text read again (`trecho`: the
+// inside of a comment, processing instruction or CDATA section), or by `texto` (`substitui`: JSON
+// carried in the markup, masked and written back).
 struct TTrechoSegredo
 {
     qint64 de, ate;
     bool trecho = false;
+    bool substitui = false;
+    QByteArray texto;
 };
+
+// Character data or an attribute value as the XML reader decodes it: the predefined entities and
+// character references; any other reference stays as written. In an attribute value a blank
+// written as such is a space.
+QString DecodificaXml(QByteArrayView cru, bool atributo)
+{
+    QByteArray saida;
+    saida.reserve(cru.size());
+    for (qsizetype i = 0; i < cru.size(); ++i) {
+        const char c = cru.at(i);
+        if (atributo && (c == '\t' || c == '\n' || c == '\r')) {
+            saida += ' ';
+            continue;
+        }
+        const qsizetype fim = c == '&' ? cru.sliced(i, std::min<qsizetype>(cru.size() - i, 12)).indexOf(';') : -1;
+        if (fim < 0) {
+            saida += c;
+            continue;
+        }
+        const QByteArrayView nome = cru.sliced(i + 1, fim - 1);
+        static const std::pair<const char *, char> predefinidas[] = {
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        bool lida = false;
+        for (const auto &[entidade, caractere] : predefinidas)
+            if (nome == entidade) {
+                saida += caractere;
+                lida = true;
+            }
+        if (!lida && nome.startsWith('#')) {
+            bool ok = false;
+            const uint codigo = nome.startsWith("#x") ? nome.sliced(2).toUInt(&ok, 16) : nome.sliced(1).toUInt(&ok, 10);
+            if (ok && codigo > 0 && codigo <= 0x10FFFF) {
+                const char32_t ponto = codigo;
+                saida += QString::fromUcs4(&ponto, 1).toUtf8();
+                lida = true;
+            }
+        }
+        if (lida)
+            i += fim;
+        else
+            saida += c;
+    }
+    return DeUtf8(saida);
+}
+
+// The text written back so the XML reader decodes it as it stands: as character data, or as an
+// attribute value between quotes of either kind.
+QByteArray EscapaXml(const QString &texto, bool atributo)
+{
+    QByteArray saida;
+    const QByteArray utf8 = texto.toUtf8();
+    saida.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': saida += "&amp;"; break;
+        case '<': saida += "&lt;"; break;
+        case '>': saida += "&gt;"; break;
+        case '\r': saida += "&#13;"; break;
+        case '"': saida += atributo ? "&quot;" : "\""; break;
+        case '\'': saida += atributo ? "&apos;" : "'"; break;
+        case '\t': saida += atributo ? "&#9;" : "\t"; break;
+        case '\n': saida += atributo ? "&#10;" : "\n"; break;
+        default: saida += c;
+        }
+    }
+    return saida;
+}
 
 void IniciaLibxmlSegredos()
 {
@@ -303,9 +436,11 @@ void IniciaLibxmlSegredos()
 class TLeitorSegredosXml
 {
 public:
-    // `envolto`: the text was put inside "<r>" and "</r>" to be read as content.
-    TLeitorSegredosXml(const QByteArray &bytes, bool envolto)
-        : m_t(envolto ? "<r>" + bytes + "</r>" : bytes), m_envolto(envolto ? 3 : 0), m_tamanho(bytes.size())
+    // `envolto`: the text was put inside "<r>" and "</r>" to be read as content. `nivelTexto`:
+    // how many texts deep it is carried (a JSON string's text, an element's...).
+    TLeitorSegredosXml(const QByteArray &bytes, bool envolto, int nivelTexto)
+        : m_t(envolto ? "<r>" + bytes + "</r>" : bytes), m_envolto(envolto ? 3 : 0), m_tamanho(bytes.size()),
+          m_nivelTexto(nivelTexto)
     { }
 
     TLeituraSegredos<QByteArray> Le(int nivel)
@@ -400,13 +535,51 @@ private:
             Para();
             return false;
         }
+        if (m_nivelSegredo == 0 && !m_pilha.empty())
+            TextoDoElemento(m_fimMarca, inicio, TOrigemTexto::Caracteres);
         return true;
+    }
+
+    enum class TOrigemTexto { Caracteres, Cdata, Atributo };
+
+    // A piece [de, ate) of an element's text, or an attribute's value, that a reader may decode as
+    // JSON: masked as a text of its own and written back. Once a piece opens as JSON that does
+    // not read whole, the rest of the element's text is hidden: a reader joining the pieces (split
+    // by a comment or a child) would read on into them.
+    void TextoDoElemento(qint64 de, qint64 ate, TOrigemTexto origem)
+    {
+        const QByteArrayView cru = QByteArrayView(m_t).sliced(de, ate - de);
+        const bool atributo = origem == TOrigemTexto::Atributo;
+        if (!atributo && m_textoJsonPartido > 0) {
+            if (!std::all_of(cru.begin(), cru.end(), EhEspacoXml))
+                Acrescenta(de, ate);
+            return;
+        }
+        if (!cru.contains('{') && !cru.contains('[') && !cru.contains("&#"))
+            return;
+        const QString texto = origem == TOrigemTexto::Cdata ? DeUtf8(cru) : DecodificaXml(cru, atributo);
+        if (AberturaJson(texto) < 0)
+            return;
+        const QString oculto = OcultaTextoDentro(texto, m_nivelTexto);
+        if (!atributo) {
+            QJsonParseError erro{};
+            QJsonDocument::fromJson(texto.toUtf8(), &erro);
+            if (erro.error != QJsonParseError::NoError)
+                m_textoJsonPartido = m_pilha.size();
+        }
+        if (oculto == texto)
+            return;
+        const QByteArray escrito = origem == TOrigemTexto::Cdata ? oculto.toUtf8() : EscapaXml(oculto, atributo);
+        if (origem == TOrigemTexto::Cdata && escrito.contains("]]>"))
+            Acrescenta(de, ate);
+        else
+            m_trechos.push_back({de, ate, false, true, escrito});
     }
 
     void Acrescenta(qint64 de, qint64 ate, bool trecho = false)
     {
         if (ate > de)
-            m_trechos.push_back({de, ate, trecho});
+            m_trechos.push_back({de, ate, trecho, false, {}});
     }
 
     // The values of the secret attributes of the start tag [inicio, fim).
@@ -444,6 +617,8 @@ private:
             }
             if (EhNomeSegredoXml(nome))
                 Acrescenta(aspas + 1, fimValor);
+            else
+                TextoDoElemento(aspas + 1, fimValor, TOrigemTexto::Atributo);
             i = fimValor + 1;
         }
     }
@@ -498,8 +673,14 @@ private:
             return;
         }
         const bool contado = m_pilha.back();
-        m_pilha.pop_back();
+        // The element's text is read up to its end tag before the element closes.
+        const auto fecha = [this] {
+            m_pilha.pop_back();
+            if (m_textoJsonPartido > m_pilha.size())
+                m_textoJsonPartido = 0;
+        };
         if (p == m_fimMarca) { // the end of an empty element, read with its start
+            fecha();
             if (contado)
                 --m_nivelSegredo;
             return;
@@ -507,16 +688,23 @@ private:
         qint64 inicio = 0;
         if (!Marca(p, "</", inicio))
             return;
+        fecha();
         m_fimMarca = p;
         if (contado && --m_nivelSegredo == 0)
             Acrescenta(m_inicioSegredo, inicio);
     }
 
-    // A comment, instruction or CDATA section [inicio, fim) whose inside is [de, ate).
-    void Trecho(qint64 de, qint64 ate, qint64 fim)
+    // A comment, instruction or CDATA section [inicio, fim) whose inside is [de, ate). A CDATA
+    // section is part of its element's text.
+    void Trecho(qint64 de, qint64 ate, qint64 fim, bool cdata)
     {
         m_fimMarca = fim;
-        if (m_nivelSegredo == 0 && NomeiaSegredoXml(QByteArrayView(m_t).sliced(de, ate - de)))
+        if (m_nivelSegredo > 0)
+            return;
+        const std::size_t trechos = m_trechos.size();
+        if (cdata && !m_pilha.empty())
+            TextoDoElemento(de, ate, TOrigemTexto::Cdata);
+        if (m_trechos.size() == trechos && NomeiaSegredoXml(QByteArrayView(m_t).sliced(de, ate - de)))
             Acrescenta(de, ate, true);
     }
     void Trecho(QByteArrayView abertura, qint64 fechamento)
@@ -524,7 +712,7 @@ private:
         const qint64 fim = Posicao();
         qint64 inicio = 0;
         if (Marca(fim, abertura, inicio) && fim - fechamento >= inicio + abertura.size())
-            Trecho(inicio + abertura.size(), fim - fechamento, fim);
+            Trecho(inicio + abertura.size(), fim - fechamento, fim, abertura == "<![CDATA[");
         else
             Para();
     }
@@ -620,9 +808,11 @@ private:
             if (de < copiado || de >= lido)
                 continue;
             r.saida += QByteArrayView(m_t).sliced(m_envolto + copiado, de - copiado);
-            if (trecho.trecho && ate == trecho.ate - m_envolto) {
+            if (trecho.substitui && ate == trecho.ate - m_envolto) {
+                r.saida += trecho.texto;
+            } else if (trecho.trecho && ate == trecho.ate - m_envolto) {
                 const QByteArray dentro = m_t.sliced(trecho.de, trecho.ate - trecho.de);
-                r.saida += nivel < kNiveisDeTrecho ? LerTrechoXml(dentro, nivel + 1) : oculto;
+                r.saida += nivel < kNiveisDeTrecho ? LerTrechoXml(dentro, nivel + 1, m_nivelTexto) : oculto;
             } else {
                 r.saida += oculto;
             }
@@ -635,9 +825,9 @@ private:
 public:
     // The inside of a comment, instruction or CDATA section that names a secret: read as the
     // content of an element, or hidden whole.
-    static QByteArray LerTrechoXml(const QByteArray &dentro, int nivel)
+    static QByteArray LerTrechoXml(const QByteArray &dentro, int nivel, int nivelTexto)
     {
-        const auto r = TLeitorSegredosXml(dentro, true).Le(nivel);
+        const auto r = TLeitorSegredosXml(dentro, true, nivelTexto).Le(nivel);
         return r.inteiro ? r.saida : kSegredoOculto.toUtf8();
     }
 
@@ -645,6 +835,7 @@ private:
     const QByteArray m_t;
     const qint64 m_envolto; // bytes of the envelope before the text
     const qint64 m_tamanho; // of the text
+    const int m_nivelTexto;
     xmlParserCtxtPtr m_ctxt = nullptr;
     qint64 m_fimDeclaracao = 0;
     bool m_comecou = false;
@@ -658,24 +849,26 @@ private:
     qint64 m_inicioSubconjunto = -1;
     bool m_declaraEntidade = false;
     std::vector<TTrechoSegredo> m_trechos;
+    std::size_t m_textoJsonPartido = 0; // the depth of the element whose text opened as JSON that
+                                        // does not read whole; 0 when none
 };
 
 // The text read as a document, or as the content of an element when that reads further.
-TLeituraSegredos<QByteArray> LerMarcacaoSegredos(const QByteArray &bytes)
+TLeituraSegredos<QByteArray> LerMarcacaoSegredos(const QByteArray &bytes, int nivelTexto)
 {
-    TLeituraSegredos<QByteArray> documento = TLeitorSegredosXml(bytes, false).Le(0);
+    TLeituraSegredos<QByteArray> documento = TLeitorSegredosXml(bytes, false, nivelTexto).Le(0);
     if (documento.inteiro)
         return documento;
-    TLeituraSegredos<QByteArray> conteudo = TLeitorSegredosXml(bytes, true).Le(0);
+    TLeituraSegredos<QByteArray> conteudo = TLeitorSegredosXml(bytes, true, nivelTexto).Le(0);
     return conteudo.inteiro || conteudo.lido > documento.lido ? conteudo : documento;
 }
 
 // The text read as markup: its secrets hidden where the reader read, the rest hidden from where
 // it stopped.
-QString OcultaMarcacao(const QString &texto)
+QString OcultaMarcacao(const QString &texto, int nivel)
 {
     const QByteArray bytes = texto.toUtf8();
-    const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes);
+    const TLeituraSegredos<QByteArray> xml = LerMarcacaoSegredos(bytes, nivel);
     const QString lido = DeUtf8(xml.saida);
     if (xml.inteiro || DeUtf8(QByteArrayView(bytes).first(xml.lido)).size() >= texto.size())
         return lido;
@@ -692,7 +885,7 @@ QString OcultaTexto(const QString &texto, int nivel)
     // reads in it.
     if (const auto json = LerJson(texto, nivel))
         return json->inteiro ? json->saida : json->saida + kSegredoOculto;
-    return OcultaMarcacao(texto);
+    return OcultaMarcacao(texto, nivel);
 }
 
 } // namespace

@@ -20,7 +20,11 @@ inline const QString kSegredoOculto = QStringLiteral("********");
 // what it read keeps its secrets hidden and each of its strings whose text opens as JSON or holds
 // markup masked as a text of its own, re-escaped (eight strings deep; deeper ones hidden whole);
 // what it did not read becomes kSegredoOculto, however it reads as markup (a text it read
-// nothing of, as after two marks, is hidden whole). Any other text that the XML reader does not
+// nothing of, as after two marks, is hidden whole). A string whose text is itself one JSON string
+// is read through to that string's text. JSON the XML reader decodes from an element's text, a
+// CDATA section or an attribute value is masked the same way and written back as it was carried;
+// once a piece of an element's text opens as JSON that does not read whole, the rest of that
+// element's text is hidden. Any other text that the XML reader does not
 // read whole (markup that ends before the text does, as at a NUL after the root, included) keeps
 // what it read, its secrets hidden, and the rest (from the start of a secret left open) becomes
 // kSegredoOculto. Everything else stays byte for byte.

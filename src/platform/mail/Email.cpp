@@ -338,12 +338,36 @@ void ExigeEnderecosSimples(const TEmail &email)
         ExigeEnderecoSimples(e, u"cópia"_s);
 }
 
+// The forms in which the login's password leaves in an AUTH exchange: as typed, the LOGIN
+// mechanism's base64 of it and the PLAIN mechanism's base64 of "authzid\0user\0password" (with and
+// without the user as authzid). Padding is left off, so a quote without it is found too.
+QList<QByteArray> FormasDaSenha(const QString &usuario, const QString &senha)
+{
+    if (senha.isEmpty())
+        return {};
+    const QByteArray u = usuario.toUtf8(), s = senha.toUtf8();
+    const auto b64 = [](const QByteArray &dados) {
+        return dados.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+    };
+    return {s, b64(s), b64('\0' + u + '\0' + s), b64(u + '\0' + u + '\0' + s)};
+}
+
+// A server's line or the library's text with every form of the password replaced by "***".
+QByteArray SemSenha(QByteArray texto, const QList<QByteArray> &formas)
+{
+    for (const QByteArray &forma : formas)
+        texto.replace(forma, "***");
+    return texto;
+}
+
 // Follows the SMTP commands libcurl sends and reports each step once; keeps for the error log
-// the server's first refusal (a 4xx or 5xx line), else its last answer line.
+// the server's first refusal (a 4xx or 5xx line), else its last answer line, with the password
+// masked in it (a server may quote the AUTH data it refuses).
 struct ProgressoSmtp
 {
     const std::function<void(TEtapaEmail)> *aviso;
     qsizetype destinatarios; // the first ones RCPT'd are the recipients, then the copies
+    QList<QByteArray> formasDaSenha;
     qsizetype rcpt = 0;
     bool conectado = false, copias = false;
     QByteArray ultimaResposta;
@@ -357,7 +381,8 @@ struct ProgressoSmtp
     {
         if (ultimaResposta.startsWith('4') || ultimaResposta.startsWith('5'))
             return;
-        ultimaResposta = linha.left(512).trimmed();
+        // Masked before the cut, so no cut leaves a piece of a form behind.
+        ultimaResposta = SemSenha(linha, formasDaSenha).left(512).trimmed();
         for (char &ch : ultimaResposta)
             if (uchar(ch) < 0x20 || ch == 0x7f)
                 ch = ' ';
@@ -517,7 +542,8 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
             Confere(curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvio.get()), "CONNECT_TO");
         }
     }
-    ProgressoSmtp progresso{&config.progresso, email.para.size(), 0, false, false, {}};
+    ProgressoSmtp progresso{&config.progresso, email.para.size(), FormasDaSenha(config.usuario, config.senha),
+                            0, false, false, {}};
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
     Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
@@ -530,8 +556,9 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     Confere(curl_easy_setopt(c, CURLOPT_UPLOAD, 1L), "UPLOAD");
     const CURLcode r = curl_easy_perform(c);
     if (r != CURLE_OK) {
-        const QString detalhe = erro[0] ? QString::fromUtf8(erro).trimmed()
-                                        : QString::fromUtf8(curl_easy_strerror(r));
+        const QString detalhe = QString::fromUtf8(
+            SemSenha(erro[0] ? QByteArray(erro).trimmed() : QByteArray(curl_easy_strerror(r)),
+                     progresso.formasDaSenha));
         long resposta = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
         GravaLogFuncao(u"EnviaEmail"_s,

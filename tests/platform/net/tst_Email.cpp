@@ -299,6 +299,27 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
         EXPECT_TRUE(s->Recebidos().isEmpty());
 }
 
+// A server that quotes the AUTH data it refuses put the password, in clear or base64, into the
+// error log.
+TEST(Email, RecusaQueCitaOLoginNaoPoeASenhaNoLog)
+{
+    for (const char *mecanismo : {"PLAIN", "LOGIN"}) {
+        SCOPED_TRACE(mecanismo);
+        TServidorSmtpFalso servidor({.ecoaLogin = true, .mecanismos = mecanismo});
+        const TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
+        QFile::remove(CaminhoLogErro());
+        const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
+        EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s);
+        QFile log(CaminhoLogErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray texto = log.readAll();
+        EXPECT_TRUE(texto.contains(QByteArray("535 5.7.8 credenciais recusadas: AUTH ") + mecanismo)) << texto.constData();
+        const QByteArray u = c.usuario.toUtf8(), s = c.senha.toUtf8();
+        for (const QByteArray &forma : {s, s.toBase64(), QByteArray('\0' + u + '\0' + s).toBase64()})
+            EXPECT_FALSE(texto.contains(forma)) << forma.constData() << "\n" << texto.constData();
+    }
+}
+
 TEST(Email, ServidorNaoConfiavelERecusado)
 {
     TServidorSmtpFalso servidor;
