@@ -106,9 +106,11 @@ public:
     bool StatusServico(QString &Mensagem);
     // True only when authorised (cStat 100 or 150); an ended manifest (its stored status) is
     // refused with TextoJaTerminado, nothing sent. Before the request leaves, the signed
-    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a request of which
-    // nothing left the machine gives the row back as it was. One workstation at a time
-    // transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
+    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a signed file already
+    // there is written over only once the key's situation is known. A request of which nothing
+    // left the machine gives the row back as it was; when the lost lock held it back, only once
+    // the authority, asked under the lock taken back, does not know the key. One workstation at
+    // a time transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
     // Whether the signing certificate is configured and in the store; otherwise why, and where
     // it is set.
