@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -68,6 +69,12 @@ bool StatusFinalTransmitir(const QString &status)
 bool CodigoDenegacaoTransmitir(int cStat)
 {
     return cStat == 110 || cStat == 301 || cStat == 302;
+}
+
+// A situation answer that says what the authority holds of the key: a status or a denial.
+bool SituacaoInformadaTransmitir(int cStat)
+{
+    return !StatusDoCodigoTransmitir(cStat).isEmpty() || CodigoDenegacaoTransmitir(cStat);
 }
 
 // Answers that settle a key the authority does not hold as valid: unknown or denied.
@@ -314,38 +321,52 @@ bool TqxMDFe::AguardarTrava(TravaSessao &trava, int CodMdfe, const QString &Acao
     return false;
 }
 
-// Signs and checks the built document, writes "<key>-mdfe.xml" and commits the key on the
-// manifest's row: an authorisation whose answer is lost can still be found and applied.
-QString TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes)
+// Signs and checks the built document and commits its key on the manifest's row: an
+// authorisation whose answer is lost can still be found and applied. "<key>-mdfe.xml" is written
+// first, unless the key's signed file is there and the row as read before the build does not say
+// what the authority holds of that key (an answer that settled it): that file stays for the key's
+// situation query, and the key alone is committed.
+TqxMDFe::TArquivoDaChave TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes, QString &chave)
 {
     TManifestos &manifestos = Componente().Manifestos();
-    manifestos.Assinar();
-    manifestos.Validar();
     TManifesto &manifesto = manifestos.Items(0);
-    const QString chave = manifesto.NumID();
+    // The key comes from the document alone; signing writes the key's file.
+    (void)manifesto.GerarXML();
+    chave = manifesto.NumID();
     auto linha = ObterXmlMdfe(CodMdfe);
     // Another program may have sent this manifest during the build; its key and file stay.
     if (!MesmaLinhaTransmitir(*linha, antes))
         throw Exception(u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
                         "foi enviado; consulte o MDF-e (Consultar)."_s.arg(linha->Idmdfe.trimmed()));
-    if (!Componente().Gravar(CaminhoXmlMdfe(chave), manifesto.XMLAssinado(), {}, true))
-        throw Exception(u"Não foi possível gravar o XML do MDFe em \"%1\"."_s.arg(CaminhoXmlMdfe(chave)));
+    const QFileInfo arquivo(CaminhoXmlMdfe(chave));
+    const bool existia = arquivo.exists() || arquivo.isSymLink();
+    const bool gravar =
+        !existia || (antes.Codxmlmdfe > 0 && antes.Idmdfe.trimmed() == chave && antes.Codigoretornoerro.HasValue());
+    if (gravar) {
+        manifestos.Assinar();
+        manifestos.Validar();
+        if (manifesto.NumID() != chave)
+            throw Exception(u"A chave do MDF-e mudou ao assiná-lo (%1, antes %2). Nada foi enviado."_s.arg(
+                manifesto.NumID(), chave));
+        if (!Componente().Gravar(CaminhoXmlMdfe(chave), manifesto.XMLAssinado(), {}, true))
+            throw Exception(u"Não foi possível gravar o XML do MDFe em \"%1\"."_s.arg(CaminhoXmlMdfe(chave)));
+    }
     linha->Empresa_id = FEmpresaID;
     linha->Idmdfe = chave;
     // From here on the authority may hold the key, until an answer says otherwise.
     linha->Codigoretornoerro = nullptr;
     LinhasMDFe::GravarColunas(*linha, {u"Empresa_id"_s, u"Idmdfe"_s, u"Codigoretornoerro"_s});
-    return chave;
+    return !gravar ? TArquivoDaChave::Mantido : existia ? TArquivoDaChave::Reescrito : TArquivoDaChave::Novo;
 }
 
-// Nothing of the request left the machine: the row goes back to what it held before the key
-// was committed (the signed file may be written over; the authority never saw it). Only over the
-// row still holding the key unanswered, in one statement.
+// Nothing of the request left the machine, or the authority does not know the key: the row goes
+// back to what it held before the key was committed. Only over the row still holding the key
+// unanswered (or answered unknown, 217), in one statement.
 bool TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes)
 {
     Query q(TDM1::GetConn());
     q.SetSQL(u"UPDATE xmlmdfe SET idmdfe = :antes, codigoretornoerro = :erro WHERE codmdfe = :codmdfe"
-             " AND idmdfe = :chave AND codigoretornoerro IS NULL"_s);
+             " AND idmdfe = :chave AND (codigoretornoerro IS NULL OR codigoretornoerro = 217)"_s);
     q.ParamByName(u"antes"_s).SetAsString(antes.Codxmlmdfe > 0 ? antes.Idmdfe : QString());
     if (antes.Codxmlmdfe > 0 && antes.Codigoretornoerro.HasValue())
         q.ParamByName(u"erro"_s).SetAsInteger(antes.Codigoretornoerro.Value());
@@ -357,8 +378,10 @@ bool TqxMDFe::DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &a
     return q.RowsAffected() > 0;
 }
 
-bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes)
+bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes, QString &Mensagem)
 {
+    FDepoisDaTrava.clear();
+    bool autorizado = false;
     try {
         TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
         if (!trava.Tentar())
@@ -369,11 +392,45 @@ bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfe
             || linha->Numeroprotocolo.trimmed() != antes.Numeroprotocolo.trimmed()
             || linha->Numerorecibo.trimmed() != antes.Numerorecibo.trimmed())
             return false;
-        return DevolverLinha(CodMdfe, chave, antes);
+        // Another workstation may have sent the manifest meanwhile: the row looks the same either
+        // way, so the authority says whether the key may come off. A query changes nothing there.
+        QString situacao;
+        const auto desconhecida = [&](const QString &porque) {
+            Mensagem += kCrLfTransmitir + u"A situação da chave %1 na SEFAZ não é conhecida, porque a consulta feita em "
+                                          "seguida %2"_s.arg(chave, porque)
+                + kCrLfTransmitir + u"Consulte o MDF-e (Consultar) antes de alterá-lo."_s;
+        };
+        try {
+            if (ChaveDesconhecida(CodMdfe, chave, situacao)) {
+                if (DevolverLinha(CodMdfe, chave, antes))
+                    Mensagem += kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
+                return false;
+            }
+        } catch (const std::exception &e) {
+            desconhecida(u"não foi concluída: "_s + TextoFalhaTransmitir(e));
+            return false;
+        }
+        const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
+        if (!SituacaoInformadaTransmitir(consulta.cStat)) {
+            desconhecida(u"não a informou: %1 - %2"_s.arg(consulta.cStat).arg(consulta.XMotivo));
+            return false;
+        }
+        Mensagem = u"A reserva deste registro para esta estação se perdeu antes de sair o pedido para transmitir: "
+                   "esta estação não enviou o MDF-e. A SEFAZ, consultada em seguida, já tem a chave %1, enviada por "
+                   "outra estação ou programa: "_s.arg(chave)
+            + situacao + kCrLfTransmitir + u"Essa situação foi gravada no MDF-e."_s;
+        autorizado = TROZaZEDo::cStatConfirmado(consulta.cStat);
+        if (autorizado)
+            ImprimirAutorizado(Mensagem);
     } catch (const std::exception &) {
         // The key stays; a situation query settles it.
+        FDepoisDaTrava.clear();
         return false;
     }
+    // The lock is given back: the print may wait for the clerk now.
+    for (const std::function<void()> &depois : std::exchange(FDepoisDaTrava, {}))
+        depois();
+    return autorizado;
 }
 
 bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
@@ -413,9 +470,42 @@ bool TqxMDFe::GravarRetornoEnvio(int CodMdfe, const QString &chave)
 bool TqxMDFe::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
 {
     Mensagem.clear();
+    FChaveRetida = nullptr;
     // Another workstation's work on the manifest ends before this one reads its row.
-    return ExecutarTravado(CodMdfe, u"transmitir"_s, Mensagem,
-                           [&] { return TransmitirTravado(CodMdfe, Mensagem, ForcarMesmoComErros); });
+    const bool resultado = ExecutarTravado(CodMdfe, u"transmitir"_s, Mensagem,
+                                           [&] { return TransmitirTravado(CodMdfe, Mensagem, ForcarMesmoComErros); });
+    if (const auto retida = std::exchange(FChaveRetida, nullptr))
+        return retida(Mensagem);
+    return resultado;
+}
+
+bool TqxMDFe::ChaveDesconhecida(int CodMdfe, const QString &chave, QString &Mensagem)
+{
+    ConsultarChave(chave, Mensagem, CodMdfe);
+    return Componente().WebServices().Consulta().cStat == 217;
+}
+
+std::optional<bool> TqxMDFe::SituacaoAntesDoEnvio(int CodMdfe, const QString &chave, QString &Mensagem)
+{
+    try {
+        if (ChaveDesconhecida(CodMdfe, chave, Mensagem)) {
+            LimparComponente();
+            return std::nullopt;
+        }
+    } catch (const std::exception &e) {
+        // An answer that came and was refused (another digest) speaks for itself, and so does a
+        // query held back by a lost lock.
+        if (Componente().WebServices().Consulta().cStat != 0 || dynamic_cast<const EPedidoRetido *>(&e))
+            throw;
+        Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, que pode já ter sido enviada: %2"_s
+                       .arg(chave, TextoFalhaTransmitir(e))
+            + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s;
+        return false;
+    }
+    const bool autorizado = TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
+    if (autorizado)
+        ImprimirAutorizado(Mensagem);
+    return autorizado;
 }
 
 bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)
@@ -440,27 +530,8 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
             && !linha->Idmdfe.trimmed().isEmpty()
             && (StatusFinalTransmitir(linha->Status) || !linha->Codigoretornoerro.HasValue())) {
-            const QString chave = linha->Idmdfe.trimmed();
-            try {
-                ConsultarChave(chave, Mensagem, CodMdfe);
-            } catch (const std::exception &e) {
-                // An answer that came and was refused (another digest) speaks for itself, and so
-                // does a query held back by a lost lock.
-                if (Componente().WebServices().Consulta().cStat != 0 || dynamic_cast<const EPedidoRetido *>(&e))
-                    throw;
-                Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, enviada antes: %2"_s.arg(
-                               chave, TextoFalhaTransmitir(e))
-                    + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s;
-                return false;
-            }
-            const int situacao = Componente().WebServices().Consulta().cStat;
-            if (situacao != 217) {
-                resultado = TROZaZEDo::cStatConfirmado(situacao);
-                if (resultado)
-                    ImprimirAutorizado(Mensagem);
-                return resultado;
-            }
-            LimparComponente();
+            if (const std::optional<bool> situacao = SituacaoAntesDoEnvio(CodMdfe, linha->Idmdfe.trimmed(), Mensagem))
+                return *situacao;
         }
         if (!ForcarMesmoComErros) {
             QString erros;
@@ -477,15 +548,30 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 return false;
             }
         }
-        // The row as it stands before the build: the key is committed only on that row.
         TMdfeXml antes;
-        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0)
-            antes = *linha;
-        if (!MontarMDFe(*mdfe)) {
-            Mensagem = u"Falha ao gerar XML do MDFe."_s;
-            return false;
+        QString chave;
+        TArquivoDaChave arquivo = TArquivoDaChave::Mantido;
+        for (int consultadas = 0;; ++consultadas) {
+            // The row as it stands before the build: the key is committed only on that row.
+            antes = TMdfeXml();
+            if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0)
+                antes = *linha;
+            if (!MontarMDFe(*mdfe)) {
+                Mensagem = u"Falha ao gerar XML do MDFe."_s;
+                return false;
+            }
+            arquivo = AssinarEGravarChave(CodMdfe, antes, chave);
+            if (arquivo != TArquivoDaChave::Mantido)
+                break;
+            // The key's signed file is here and nothing says what the authority holds of that key:
+            // its situation first; a key it does not know is built and written again.
+            if (consultadas > 0)
+                throw Exception(u"O XML assinado da chave %1 já está em \"%2\" e a situação dela na SEFAZ não é "
+                                "conhecida. Nada foi enviado; transmita de novo para consultá-la."_s.arg(
+                                    chave, CaminhoXmlMdfe(chave)));
+            if (const std::optional<bool> situacao = SituacaoAntesDoEnvio(CodMdfe, chave, Mensagem))
+                return *situacao;
         }
-        const QString chave = AssinarEGravarChave(CodMdfe, antes);
         PassarEtapa(u"chave gravada"_s);
 
         const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
@@ -498,20 +584,21 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
         } catch (const EPedidoRetido &) {
             // Held back with the lock lost: the row is another workstation's to write now. When
-            // nothing of the reception left, the key goes off the row once the lock is had again
-            // and the row is still as this transmission left it; otherwise it stays, and the next
-            // transmission settles it by its situation query.
+            // nothing of the reception left, the key's situation is asked once the lock is had
+            // again and the row is still as this transmission left it (DevolverChaveRetida);
+            // otherwise the key stays, and the next transmission settles it by its situation query.
             if (NadaSaiuTransmitir(envio))
-                DepoisDaTrava([this, CodMdfe, chave, antes, &Mensagem] {
-                    if (DevolverChaveRetida(CodMdfe, chave, antes))
-                        Mensagem += kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
-                });
+                FChaveRetida = [this, CodMdfe, chave, antes](QString &mensagem) {
+                    return DevolverChaveRetida(CodMdfe, chave, antes, mensagem);
+                };
             throw;
         } catch (const std::exception &e) {
             if (NadaSaiuTransmitir(envio)) {
                 // Name, connection or handshake failed, or the send stopped before the request:
-                // the authority cannot hold the key.
-                DevolverLinha(CodMdfe, chave, antes);
+                // the authority cannot hold the key. A signed file this transmission made goes
+                // too, so a later one need not ask about that key first.
+                if (DevolverLinha(CodMdfe, chave, antes) && arquivo == TArquivoDaChave::Novo)
+                    QFile::remove(CaminhoXmlMdfe(chave));
                 Mensagem = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s + kCrLfTransmitir
                     + TextoFalhaTransmitir(e) + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
                 return false;

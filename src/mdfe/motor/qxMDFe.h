@@ -106,9 +106,11 @@ public:
     bool StatusServico(QString &Mensagem);
     // True only when authorised (cStat 100 or 150); an ended manifest (its stored status) is
     // refused with TextoJaTerminado, nothing sent. Before the request leaves, the signed
-    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a request of which
-    // nothing left the machine gives the row back as it was. One workstation at a time
-    // transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
+    // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a signed file already
+    // there is written over only once the key's situation is known. A request of which nothing
+    // left the machine gives the row back as it was; when the lost lock held it back, only once
+    // the authority, asked under the lock taken back, does not know the key. One workstation at
+    // a time transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
     // Whether the signing certificate is configured and in the store; otherwise why, and where
     // it is set.
@@ -247,16 +249,34 @@ private:
     // What waits for a person (a print's preview) runs after the lock of the exchange under way
     // is released, in the order given.
     void DepoisDaTrava(std::function<void()> acao);
-    // Returns the key committed; throws when the row changed since `antes` was read.
-    QString AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes);
-    // The key off the row again, back to `antes`, when the row still holds it unanswered; false
-    // when it does not (another workstation wrote it meanwhile).
+    // What a transmission did with the signed file of its key: left the one there for the key's
+    // situation to decide, wrote the first one, or wrote over one whose key's situation is known.
+    enum class TArquivoDaChave { Mantido, Novo, Reescrito };
+    // Signs the built document and commits its key (in `chave`) on the row, with its signed file
+    // written unless one of the key is already there and `antes` does not hold the key with an
+    // answer that settled it (Mantido). Throws when the row changed since `antes` was read.
+    TArquivoDaChave AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes, QString &chave);
+    // The key off the row again, back to `antes`, when the row still holds it unanswered or
+    // answered unknown (217); false when it does not (another workstation wrote it meanwhile).
     bool DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
     // After a transmission that lost its lock before anything of its reception left: with the
-    // lock taken again (no wait), DevolverLinha when the row is still as that transmission left
-    // it. False when another workstation holds the lock or wrote the row, or the database fails:
-    // the key then stays for a situation query to settle.
-    bool DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes);
+    // lock taken again (no wait) and the row still as that transmission left it, the key's
+    // situation (ChaveDesconhecida). Unknown: DevolverLinha, and Mensagem says the manifest may
+    // be edited. Another answer: stored, Mensagem replaced by what the authority holds, the
+    // DAMDFE printed after the lock when authorised (true). No answer: the key stays and
+    // Mensagem says the situation is unknown and to query it. False, Mensagem as it was, when
+    // another workstation holds the lock or wrote the row, or the database fails: the key then
+    // stays for a situation query to settle.
+    bool DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes, QString &Mensagem);
+    // The situation of the key the row of CodMdfe holds, asked and stored (ConsultarChave): true
+    // only when the authority does not know the key (217), the one answer that lets the key come
+    // off its row or its signed file be written again. Throws what the query throws.
+    bool ChaveDesconhecida(int CodMdfe, const QString &chave, QString &Mensagem);
+    // Before a transmission signs or sends anything of a key the authority may hold: nullopt when
+    // it does not know the key (the component cleared); otherwise the transmission's result, its
+    // answer stored (true when authorised, printed after the lock), or false when the query
+    // failed unanswered. Throws a refused answer and a query held back.
+    std::optional<bool> SituacaoAntesDoEnvio(int CodMdfe, const QString &chave, QString &Mensagem);
     // False when the row no longer holds the key sent: nothing is stored.
     bool GravarRetornoEnvio(int CodMdfe, const QString &chave);
     bool TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros);
@@ -362,4 +382,7 @@ private:
     bool FExibeStatus = false;
     ISaidaStatusMDFe *m_saida = nullptr;
     std::vector<std::function<void()>> FDepoisDaTrava;
+    // Set by a transmission whose reception its lost lock held back: what settles its key once
+    // the lock is given back (DevolverChaveRetida), giving the transmission's result.
+    std::function<bool(QString &Mensagem)> FChaveRetida;
 };

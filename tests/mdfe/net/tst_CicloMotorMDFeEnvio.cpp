@@ -185,6 +185,33 @@ TEST_F(CicloEnvioMDFe, ReenvioSemRespostaDepoisDeRecusa)
     ConfereAutorizadoEEncerra(chave);
 }
 
+// The row lost the key the authority holds authorised (as a program that cleared it would leave
+// it) and the manifest was edited: the next build signs the same key, finds that key's signed file
+// and asks the key's situation before writing anything over it. The row takes the authorisation
+// back, the file stays the one authorised and nothing is sent.
+TEST_F(CicloEnvioMDFe, ArquivoDaChaveSoReescritoDepoisDaSituacao)
+{
+    QString msg;
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    const QString chave = Chave();
+    const auto noPeer = sefaz->Manifesto(chave);
+    ASSERT_TRUE(noPeer);
+    Executa(u"UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = ''"_s);
+    Executa(u"UPDATE mdfe SET infcontribuinte = 'CARGA CONFERIDA DE NOVO'"_s);
+    impressao.Chamadas.clear();
+
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), 1);
+    const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
+    EXPECT_EQ(DigestMotor(arquivo), noPeer->digVal);
+    EXPECT_FALSE(arquivo.contains("CARGA CONFERIDA DE NOVO"));
+    EXPECT_EQ(AssinaturaMotor(arquivo, "infMDFe"), QString());
+    EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
+    ConfereAutorizadoEEncerra(chave);
+}
+
 // A denial ends the key's number: the signed file stays, nothing is sent again, the message
 // asks for a new number.
 TEST_F(CicloEnvioMDFe, DenegacaoEDefinitivaParaAChave)

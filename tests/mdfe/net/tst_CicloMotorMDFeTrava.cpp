@@ -604,46 +604,126 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
     }
 }
 
-// The lock's session ends right before the reception leaves and no other workstation touches the
-// manifest: nothing left this machine, so the key goes off the row and the manifest can be edited
-// at once; the next transmission has nothing to settle and sends the manifest once.
-TEST_F(CicloTravaMDFe, TransmissaoRetidaSemNadaSairDeixaEditar)
+// The lock's session ends right before the reception leaves, so nothing of it leaves. Under the
+// lock taken back the authority is asked the key's situation before the key may come off the row.
+// With no other workstation it does not know the key (217): the key goes off, the manifest can be
+// edited at once, and the next transmission asks again before it writes over the key's signed file,
+// then sends it once. When a second workstation sent the manifest meanwhile and lost its answer,
+// the authority holds the key authorised: the row stores it as an authorisation does, the file
+// stays the one authorised, and an edit sends nothing. A query left unanswered, or answered without
+// the key's situation, keeps the key and says to query it.
+TEST_F(CicloTravaMDFe, TransmissaoRetidaConsultaAntesDeTirarAChave)
 {
-    NovoNumero();
     const QString servico = u"MDFeRecepcaoSinc"_s;
-    const auto recepcoes = Pedidos(servico).size();
-    const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
-    const QString sessao = PidDaSessao(*TDM1::GetConn());
-    bool encerrada = false;
-    QString chaveNaLinha;
+    const QString perdida = TravaSessao::TextoPerdidaAntesDoEnvio(u"transmitir"_s);
+    enum Outro { Ninguem, ConsultaSemResposta, ConsultaRecusada, OutraEstacao };
+    struct Caso
     {
-        const TCondicaoDoEnvio antes([&](const QString &url) {
-            if (!url.contains(u'/' + servico + u'/') || encerrada)
-                return;
-            chaveNaLinha = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
-            EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
-            encerrada = true;
-        });
-        QString msg;
-        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-        EXPECT_EQ(msg, TravaSessao::TextoPerdidaAntesDoEnvio(u"transmitir"_s)
-                           + u"\r\nEle pode ser alterado e transmitido de novo."_s);
-    }
-    ASSERT_TRUE(encerrada);
-    EXPECT_EQ(chaveNaLinha.size(), 44);
-    EXPECT_EQ(Pedidos(servico).size(), recepcoes);
-    // What the edit screen asks: no key waits for a query.
-    const auto linha = ControllerMdfeXml::Obter(k.codmdfe);
-    ASSERT_TRUE(linha);
-    EXPECT_EQ(linha->Idmdfe, QString());
-    EXPECT_FALSE(linha->Codigoretornoerro.HasValue());
-    EXPECT_FALSE(TqxMDFe::ChaveAguardaConsulta(*linha));
+        const char *nome;
+        Outro outro;
+    };
+    for (const Caso &c : {Caso{"ninguem_enviou", Ninguem}, Caso{"consulta_sem_resposta", ConsultaSemResposta},
+                          Caso{"consulta_recusada", ConsultaRecusada}, Caso{"outra_estacao_autorizou", OutraEstacao}}) {
+        SCOPED_TRACE(c.nome);
+        const bool autorizada = c.outro == OutraEstacao;
+        NovoNumero();
+        impressao.Chamadas.clear();
+        const auto recepcoes = Pedidos(servico).size();
+        const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
+        const QString sessao = PidDaSessao(*TDM1::GetConn());
+        bool encerrada = false;
+        QString chave;
+        QByteArray saida;
+        {
+            const TCondicaoDoEnvio antes([&](const QString &url) {
+                if (!url.contains(u'/' + servico + u'/') || encerrada)
+                    return;
+                chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+                EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
+                encerrada = true;
+                if (c.outro == ConsultaSemResposta)
+                    sefaz->PerderResposta(u"MDFeConsulta"_s);
+                if (c.outro == ConsultaRecusada)
+                    sefaz->Rejeitar(656, u"Rejeição: Consumo Indevido"_s, u"MDFeConsulta"_s);
+                if (!autorizada)
+                    return;
+                // The other workstation sends the same manifest; the authority authorises it and
+                // the answer is lost.
+                sefaz->PerderResposta(servico);
+                QProcess filho;
+                PreparaFilho(filho, "TRAVA", kModoFilhoTrava, u"transmitir"_s);
+                filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
+                saida = FimDoFilho(filho, {});
+            });
+            QString msg;
+            EXPECT_EQ(Motor()->Transmitir(k.codmdfe, msg), autorizada) << msg.toStdString();
+            if (c.outro == Ninguem)
+                EXPECT_EQ(msg, perdida + u"\r\nEle pode ser alterado e transmitido de novo."_s);
+            else if (c.outro == OutraEstacao)
+                EXPECT_EQ(msg, u"A reserva deste registro para esta estação se perdeu antes de sair o pedido para "
+                               "transmitir: esta estação não enviou o MDF-e. A SEFAZ, consultada em seguida, já tem a "
+                               "chave %1, enviada por outra estação ou programa: Autorizado o uso do MDF-e\r\nEssa "
+                               "situação foi gravada no MDF-e."_s.arg(chave));
+            else if (c.outro == ConsultaRecusada)
+                EXPECT_EQ(msg, perdida + u"\r\nA situação da chave %1 na SEFAZ não é conhecida, porque a consulta feita "
+                                         "em seguida não a informou: 656 - Rejeição: Consumo Indevido\r\nConsulte o "
+                                         "MDF-e (Consultar) antes de alterá-lo."_s.arg(chave));
+            else
+                EXPECT_TRUE(msg.startsWith(perdida + u"\r\nA situação da chave %1 na SEFAZ não é conhecida, porque a "
+                                                     "consulta feita em seguida não foi concluída: "_s.arg(chave))
+                            && msg.endsWith(u"\r\nConsulte o MDF-e (Consultar) antes de alterá-lo."_s))
+                    << msg.toStdString();
+        }
+        ASSERT_TRUE(encerrada);
+        ASSERT_EQ(chave.size(), 44);
+        // The situation was asked of the key left on the row (the other workstation asked it too).
+        const auto pedidas = Pedidos(u"MDFeConsulta"_s);
+        EXPECT_EQ(pedidas.size(), consultas + (autorizada ? 2 : 1));
+        EXPECT_TRUE(pedidas.size() > consultas && pedidas.last().Xml.contains("<chMDFe>" + chave.toUtf8() + "</chMDFe>")
+                    && pedidas.last().cStat == (autorizada ? 100 : c.outro == ConsultaRecusada ? 656 : 217));
+        EXPECT_EQ(Pedidos(servico).size(), recepcoes + (autorizada ? 1 : 0));
+        const auto linha = ControllerMdfeXml::Obter(k.codmdfe);
+        ASSERT_TRUE(linha);
+        EXPECT_FALSE(linha->Codigoretornoerro.HasValue());
+        // What the edit screen asks: whether a key waits for a query.
+        EXPECT_EQ(TqxMDFe::ChaveAguardaConsulta(*linha), c.outro == ConsultaSemResposta || c.outro == ConsultaRecusada);
+        EXPECT_EQ(linha->Idmdfe, c.outro == Ninguem ? QString() : chave);
+        if (autorizada) {
+            EXPECT_TRUE(saida.contains("RESULTADO 0 ")) << saida.toStdString();
+            const auto noPeer = sefaz->Manifesto(chave);
+            ASSERT_TRUE(noPeer);
+            EXPECT_EQ(linha->Status, u"Autorizado"_s);
+            EXPECT_EQ(linha->Numeroprotocolo, noPeer->nProt);
+            const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
+            EXPECT_TRUE(arquivo.contains("<mdfeProc"));
+            EXPECT_TRUE(arquivo.contains("<nProt>" + noPeer->nProt.toUtf8() + "</nProt>"));
+            EXPECT_EQ(ErrosXsd(arquivo, SchemaMotor("procMDFe_v3.00.xsd")), QString());
+            EXPECT_EQ(AssinaturaMotor(arquivo, "infMDFe"), QString());
+            EXPECT_EQ(DigestMotor(arquivo), noPeer->digVal);
+            EXPECT_EQ(impressao.Chamadas, QStringList{u"DAMDFe "_s + chave});
+        } else {
+            EXPECT_EQ(linha->Status, QString());
+            EXPECT_FALSE(sefaz->Manifesto(chave));
+        }
 
-    QString msg;
-    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
-    EXPECT_EQ(Pedidos(servico).size(), recepcoes + 1);
-    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas);
-    EXPECT_EQ(Status(), u"Autorizado"_s);
+        // The manifest is edited and transmitted.
+        Executa(u"UPDATE mdfe SET infcontribuinte = 'CARGA CONFERIDA DE NOVO'"_s);
+        QString msg;
+        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, u"Autorizado o uso do MDF-e"_s);
+        EXPECT_EQ(Pedidos(servico).size(), recepcoes + 1);
+        // The key's situation asked first: the authorised one is only stored again; a key the
+        // authority does not know has its signed file written over and is sent once.
+        EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas + (autorizada ? 3 : 2));
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+        EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(chave));
+        EXPECT_EQ(DigestMotor(arquivo), noPeer->digVal);
+        EXPECT_EQ(arquivo.contains("CARGA CONFERIDA DE NOVO"), !autorizada);
+        Executa(u"UPDATE mdfe SET infcontribuinte = 'Informação complementar'"_s);
+    }
 }
 
 // The server ends this workstation's session right before the first situation query of an
@@ -667,13 +747,16 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDaConsultaDaSituacao)
     };
     const auto transmitir = [this](TqxMDFe &m, QString &msg) { return m.Transmitir(k.codmdfe, msg); };
     // Authorised, then the row loses key and status; the next build draws the same code (204) or
-    // another one (539).
+    // another one (539). With the same code the key's signed file is gone too: one that is there
+    // is asked about before anything is sent.
     const auto duplicado = [this](bool mesmoCodigo) {
         const QString chave = NovoAutorizado();
         const QString codigo = chave.mid(35, 8) == u"77777777"_s ? u"66666666"_s : u"77777777"_s;
         Executa(u"UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = ''"_s);
         if (!mesmoCodigo)
             Executa(u"UPDATE mdfe SET cmdf = '%1'"_s.arg(codigo));
+        else
+            EXPECT_TRUE(QFile::remove(ArquivoMdfe(chave)));
         return chave;
     };
     const Caso casos[] = {
@@ -737,8 +820,8 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDaConsultaDaSituacao)
 }
 
 // The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo,
-// CicloTravaMDFe.DuasEstacoesMesmoCondutor and CicloTravaMDFe.PreviaAbertaNaoPrendeOManifesto;
-// nothing in a normal run.
+// CicloTravaMDFe.DuasEstacoesMesmoCondutor, CicloTravaMDFe.PreviaAbertaNaoPrendeOManifesto and
+// CicloTravaMDFe.TransmissaoRetidaConsultaAntesDeTirarAChave; nothing in a normal run.
 TEST(CicloTravaMDFeFilho, Evento)
 {
     const QString modo = qEnvironmentVariable(kModoFilhoTrava);
