@@ -177,8 +177,8 @@ TEST_P(ConnectionTest, ErrosDoChamadorRetemSoOsDaSuaThread)
     QStringList vistos;
     conexao->SetErrorHook([&](const QString &, const QString &erro) { vistos << erro; });
     const auto falha = [&] {
-        EXPECT_FALSE(mensagemDe<EDatabaseError>([&] { conexao->ExecSQL(u"SELECT * FROM tabela_inexistente"_s); })
-                         .isEmpty());
+        EXPECT_FALSE(
+            mensagemDe<EDatabaseError>([&] { conexao->ExecSQL(u"SELECT * FROM tabela_inexistente"_s); }).isEmpty());
     };
     {
         Connection::ErrosDoChamador externo(*conexao);
