@@ -11,6 +11,8 @@
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +38,34 @@ void AbreNaChave(const TModuloCadastro &m, QVariant chave)
     p.SetDataType(FieldType::Integer);
     p.SetValue(chave);
     cad.Open();
+}
+
+// Deletes the row with its audit entry in one transaction. No AtualizaSequencia: a deleted key
+// given back would hand its audit rows to the next record.
+void ExcluiRegistro(const TModuloCadastro &Modulo, const QVariant &Chave)
+{
+    AbreNaChave(Modulo, Chave);
+    DataSet &cad = Cadastro(Modulo);
+    if (cad.IsEmpty())
+        throw Exception(u"O registro selecionado não existe mais."_s);
+    Connection *conexao = cad.GetConnection();
+    conexao->StartTransaction();
+    try {
+        if (Modulo.HistoricoExclusao)
+            GravaHistoricoRegistro(cad, Modulo.Modulo, Modulo.Tabela, cad.FieldByName(Modulo.CampoCodigo).AsInteger(),
+                                   0, TTipoAlteracao::Exclusao);
+        cad.Delete();
+        cad.ApplyUpdates();
+        conexao->Commit();
+    } catch (...) {
+        try {
+            conexao->Rollback();
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        cad.CancelUpdates();
+        throw;
+    }
 }
 } // namespace
 
@@ -103,48 +133,61 @@ void Excluir(const TModuloCadastro &Modulo, DataSource *Lista)
     }
     if (!ExibeAlerta(Modulo.MsgConfirmaExcluir, TTipoAlerta::TASimNao))
         return;
-    try {
-        AbreNaChave(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value());
-        DataSet &cad = Cadastro(Modulo);
-        if (cad.IsEmpty())
-            throw Exception(u"O registro selecionado não existe mais."_s);
-        Connection *conexao = cad.GetConnection();
-        conexao->StartTransaction();
-        try {
-            if (Modulo.HistoricoExclusao)
-                GravaHistoricoRegistro(cad, Modulo.Modulo, Modulo.Tabela,
-                                       cad.FieldByName(Modulo.CampoCodigo).AsInteger(), 0, TTipoAlteracao::Exclusao);
-            cad.Delete();
-            cad.ApplyUpdates();
-            conexao->Commit();
-        } catch (...) {
-            try {
-                conexao->Rollback();
-            } catch (...) {
-                // the first failure is the one to report
-            }
-            cad.CancelUpdates();
-            throw;
-        }
-        // No AtualizaSequencia: a deleted key given back would hand its audit rows to the
-        // next record.
-        if (lista->IsEmpty() || lista->RecordCount() == 1) {
-            lista->Refresh();
-        } else {
-            if (lista->RecNo() > 1)
-                lista->Prior();
-            else
-                lista->Next();
-            const QVariant chave = lista->FieldByName(Modulo.CampoCodigo).Value();
-            lista->Refresh();
-            lista->Locate(Modulo.CampoCodigo, chave);
-        }
-    } catch (...) {
-        GravaLogErro(Modulo.Modulo, Modulo.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false,
-                     false);
-        ExibeAlerta(Modulo.MsgFalhaExcluir, TTipoAlerta::TAPressioneESC);
-    }
+    Connection *conexao = Modulo.TabCadastro ? Modulo.TabCadastro->GetConnection() : nullptr;
+    const bool excluiu =
+        ExecutaExclusao(conexao, Modulo.Modulo, Modulo.Tabela, u"Excluir"_s, Modulo.MsgFalhaExcluir,
+                        [&] { ExcluiRegistro(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value()); });
+    // The row is gone: a list that cannot follow is reported as such, not as a failed deletion.
+    if (excluiu)
+        ChamaRotinaModulo(
+            Modulo.Modulo, Modulo.Tabela, u"Excluir"_s, [&] { PosicionaAposExclusao(*lista, Modulo.CampoCodigo); },
+            false);
     LiberaMemoria();
+}
+
+bool ExecutaExclusao(Connection *Conexao, const QString &Modulo, const QString &Tabela, const QString &Funcao,
+                     const QString &MsgFalha, const std::function<void()> &Exclui)
+{
+    std::optional<Connection::ErrosDoChamador> erros;
+    if (Conexao)
+        erros.emplace(*Conexao);
+    QString falha;
+    QString mensagem = MsgFalha;
+    try {
+        Exclui();
+        return true;
+    } catch (const EResultadoIncerto &e) {
+        // The change may have been made: "not deleted" would not be known.
+        falha = e.Message();
+        mensagem = falha;
+    } catch (...) {
+        falha = MensagemExcecao(std::current_exception());
+    }
+    if (erros) {
+        for (const QString &relato : erros->Relatos()) {
+            if (!falha.contains(relato))
+                falha += u"\r\n"_s + relato;
+        }
+    }
+    erros.reset();
+    GravaLogErro(Modulo, Tabela, Funcao, falha, false, false);
+    ExibeAlerta(mensagem, TTipoAlerta::TAPressioneESC);
+    return false;
+}
+
+void PosicionaAposExclusao(DataSet &Lista, const QString &CampoCodigo)
+{
+    if (Lista.IsEmpty() || Lista.RecordCount() == 1) {
+        Lista.Refresh();
+        return;
+    }
+    if (Lista.RecNo() > 1)
+        Lista.Prior();
+    else
+        Lista.Next();
+    const QVariant chave = Lista.FieldByName(CampoCodigo).Value();
+    Lista.Refresh();
+    Lista.Locate(CampoCodigo, chave);
 }
 } // namespace ModuloCadastro
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Connection;
 class DataSet;
 class DataSource;
 
@@ -46,7 +47,18 @@ bool Gravar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela, bool Fechar);
 void Cancelar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela);
 // Asks, then deletes the list's current record with its audit row in one transaction and
 // puts the list on the record before it. A deleted key is never given back to the sequence.
+// A failed deletion is logged only and the clerk reads MsgFalhaExcluir (ExecutaExclusao).
 void Excluir(const TModuloCadastro &Modulo, DataSource *Lista);
+// Runs a deletion the way a register's Excluir reports its failure: what Conexao (may be null)
+// reports meanwhile reaches neither its error hook nor the screen; a failure is written to the
+// error log once, under Funcao, and the clerk reads MsgFalha, or, when the change may have been
+// made after all (EResultadoIncerto), what to check. True when Exclui ran to its end. Never
+// throws.
+bool ExecutaExclusao(Connection *Conexao, const QString &Modulo, const QString &Tabela, const QString &Funcao,
+                     const QString &MsgFalha, const std::function<void()> &Exclui);
+// After the list's current row was deleted: the list refreshed on the row before it (or the
+// one after, for the first).
+void PosicionaAposExclusao(DataSet &Lista, const QString &CampoCodigo);
 
 // Creates the screen, sets its calling list, shows it modally, frees it and trims memory.
 template<typename TTela>

@@ -53,6 +53,8 @@ struct Connection::Compartilhado
         std::chrono::steady_clock::time_point ultimoUso;
     };
     std::map<RegistroThreads::IdThread, Sessao> sessoes;
+    // The innermost ErrosDoChamador of each thread that has one.
+    std::map<RegistroThreads::IdThread, ErrosDoChamador *> errosDoChamador;
 
     // With the lock held: the thread's handle has a new session.
     void NovaSessao(RegistroThreads::IdThread thread)
@@ -298,8 +300,38 @@ void Connection::SetDatabase(const QString &banco)
     }
 }
 
+Connection::ErrosDoChamador::ErrosDoChamador(const Connection &conexao) : m_comp(conexao.m_comp)
+{
+    std::lock_guard lock(m_comp->trava);
+    ErrosDoChamador *&atual = m_comp->errosDoChamador[RegistroThreads::Atual()];
+    m_anterior = atual;
+    atual = this;
+}
+
+Connection::ErrosDoChamador::~ErrosDoChamador()
+{
+    std::lock_guard lock(m_comp->trava);
+    const auto it = m_comp->errosDoChamador.find(RegistroThreads::Atual());
+    if (it == m_comp->errosDoChamador.end())
+        return;
+    if (m_anterior)
+        it->second = m_anterior;
+    else
+        m_comp->errosDoChamador.erase(it);
+}
+
 void Connection::ReportError(const QString &sql, const QString &erro) const
 {
+    try {
+        std::lock_guard lock(m_comp->trava);
+        const auto it = m_comp->errosDoChamador.find(RegistroThreads::Atual());
+        if (it != m_comp->errosDoChamador.end()) {
+            it->second->m_relatos << erro;
+            return;
+        }
+    } catch (...) {
+        // out of memory: the report goes to the hook instead
+    }
     if (!m_gancho)
         return;
     try {

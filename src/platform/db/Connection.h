@@ -59,6 +59,8 @@ public:
 // COMMIT. Every session reads times in the process's local zone, the one the program writes.
 class Connection
 {
+    struct Compartilhado;
+
 public:
     // Called with the statement (empty for a failed connect) and the error text for every
     // failure, before the failure reaches the caller, on the thread where it happened. It
@@ -79,6 +81,29 @@ public:
 
     private:
         StatementHook m_gancho;
+    };
+
+    // While it lives, the failures reported on the connection by the statements of the thread
+    // that made it reach their caller only: the error hook does not see them and they are kept
+    // here, so a caller that handles them (a deletion that logs its failure and shows its own
+    // text) logs them itself, once. Other threads report as before. Nests; the connection
+    // outlives it.
+    class ErrosDoChamador
+    {
+    public:
+        explicit ErrosDoChamador(const Connection &conexao);
+        ~ErrosDoChamador();
+        ErrosDoChamador(const ErrosDoChamador &) = delete;
+        ErrosDoChamador &operator=(const ErrosDoChamador &) = delete;
+
+        // What the error hook would have been given meanwhile, in order.
+        const QStringList &Relatos() const { return m_relatos; }
+
+    private:
+        friend class Connection;
+        std::shared_ptr<Compartilhado> m_comp;
+        ErrosDoChamador *m_anterior = nullptr;
+        QStringList m_relatos;
     };
 
     Connection();
@@ -110,7 +135,8 @@ public:
     void SetErrorHook(ErrorHook gancho) { m_gancho = std::move(gancho); }
     static void SetStatementHook(StatementHook gancho);
     static StatementHook GetStatementHook();
-    // Calls the error hook, if any; never throws.
+    // Calls the error hook, if any, or keeps the report in the calling thread's ErrosDoChamador;
+    // never throws.
     void ReportError(const QString &sql, const QString &erro) const;
 
     // Throws EDatabaseError when the server cannot be reached or refuses the login, and
@@ -167,7 +193,6 @@ public:
 
 private:
     friend class Query;
-    struct Compartilhado;
 
     void Registra(Query *query) const;
     void Desregistra(Query *query) const;

@@ -169,6 +169,39 @@ TEST_F(ConnectionPostgresTest, RecusaDeRegraNaoPassaPeloGancho)
     EXPECT_EQ(vistos.size(), 1);
 }
 
+// While a caller holds the connection's failures, its thread's reach it and not the hook, also
+// when nested; another thread's, and its own afterwards, reach the hook again.
+TEST_P(ConnectionTest, ErrosDoChamadorRetemSoOsDaSuaThread)
+{
+    auto conexao = ConexaoDeTeste(Banco());
+    QStringList vistos;
+    conexao->SetErrorHook([&](const QString &, const QString &erro) { vistos << erro; });
+    const auto falha = [&] {
+        EXPECT_FALSE(
+            mensagemDe<EDatabaseError>([&] { conexao->ExecSQL(u"SELECT * FROM tabela_inexistente"_s); }).isEmpty());
+    };
+    {
+        Connection::ErrosDoChamador externo(*conexao);
+        falha();
+        EXPECT_EQ(externo.Relatos().size(), 1);
+        {
+            Connection::ErrosDoChamador interno(*conexao);
+            falha();
+            EXPECT_EQ(interno.Relatos().size(), 1);
+            EXPECT_EQ(externo.Relatos().size(), 1);
+        }
+        EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u" | "_s).toStdString();
+        std::thread(falha).join();
+        EXPECT_EQ(vistos.size(), 1);
+        falha();
+        EXPECT_EQ(externo.Relatos().size(), 2);
+        EXPECT_TRUE(externo.Relatos().first().contains(u"tabela_inexistente"_s))
+            << externo.Relatos().first().toStdString();
+    }
+    falha();
+    EXPECT_EQ(vistos.size(), 2);
+}
+
 // Where the server by default reads a backslash in '...' otherwise, the program's sessions
 // still read texts as it writes them, and as the statement analyser reads them.
 TEST_P(ConnectionTest, SessaoLeTextosComoOSistemaEscreve)

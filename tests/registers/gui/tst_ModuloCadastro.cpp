@@ -241,13 +241,8 @@ TEST_P(ModuloCadastroTest, ExclusaoRecusadaSoMostraAMensagemENaoAudita)
     M().Excluir(Fonte());
     EXPECT_EQ(Inteiro(u"select count(*) from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(codigo)), 1);
     EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s), 0);
-    // The question, the main connection's own report of the refusal, then the set's text:
-    // Excluir itself only logs the error.
-    const QStringList textos = m_respondedor.Textos().mid(antes);
-    ASSERT_EQ(textos.size(), 3) << textos.join(u" | "_s).toStdString();
-    EXPECT_EQ(textos.first(), GetParam().pergunta);
-    EXPECT_TRUE(textos.at(1).startsWith(u"Erro de Conexão com o Banco de Dados"_s));
-    EXPECT_EQ(textos.last(), GetParam().falhaExcluir);
+    // The question, then the set's text: the refusal itself is only logged.
+    EXPECT_EQ(m_respondedor.Textos().mid(antes), (QStringList{GetParam().pergunta, GetParam().falhaExcluir}));
     const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
     EXPECT_TRUE(log.contains(u"Excluir"_s)) << log.toStdString();
 }

@@ -9,6 +9,7 @@
 #include "uHistoricoPadrao.h"
 #include "uPesquisaPadrao.h"
 
+#include <QDateEdit>
 #include <QPushButton>
 #include <QToolButton>
 

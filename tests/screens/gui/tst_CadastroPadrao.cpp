@@ -4,6 +4,9 @@
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 
+#include "util/uLogErro.h"
+
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -357,6 +360,57 @@ TEST_F(CadastroRegimeTest, RegimeEmUsoNaoExclui)
     EXPECT_EQ(m_respondedor.Textos().last(), u"Não Foi Possível Excluir o Registro Selecionado!"_s);
     EXPECT_EQ(Valor(u"select count(*) from regimetributario where codregime = 2"_s), u"1"_s);
     EXPECT_EQ(Valor(u"select count(*) from historicoregistro"_s), u"0"_s);
+}
+
+// How a deletion's failure reaches the clerk and the error log: once, with what the connection
+// reported besides the failure; the clerk reads the register's text unless the change may have
+// been made after all.
+TEST_F(CadastroRegimeTest, ExecutaExclusaoRegistraUmaVezEMostraOQueSeSabe)
+{
+    const QString falha = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    const QString incerto = Connection::MensagemResultadoIncerto(u"COMMIT"_s);
+    Connection *conexao = &Empresa().Conexao();
+    const struct
+    {
+        const char *oque;
+        Connection *conexao;
+        std::function<void()> exclui;
+        bool excluiu;
+        QString mostrado;
+        QStringList noLog;
+    } casos[] = {
+        {"feita", conexao, [] {}, true, {}, {}},
+        {"resultado incerto", conexao, [&] { throw EResultadoIncerto(incerto); }, false, incerto, {incerto}},
+        {"relato além da falha",
+         conexao,
+         [&] {
+             try {
+                 conexao->ExecSQL(u"select * from tabela_inexistente"_s);
+             } catch (const EDatabaseError &) {
+                 // the deletion goes on another way, then fails
+             }
+             throw Exception(u"O registro selecionado não existe mais."_s);
+         },
+         false,
+         falha,
+         {u"O registro selecionado não existe mais."_s, u"tabela_inexistente"_s}},
+        {"sem conexão", nullptr, [] { throw Exception(u"Sem consulta."_s); }, false, falha, {u"Sem consulta."_s}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.oque);
+        QFile::remove(CaminhoLogErro());
+        const int antes = m_respondedor.Textos().size();
+        EXPECT_EQ(ModuloCadastro::ExecutaExclusao(caso.conexao, u"Regime"_s, u"regimetributario"_s, u"Excluir"_s, falha,
+                                                  caso.exclui),
+                  caso.excluiu);
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        EXPECT_EQ(textos, caso.mostrado.isEmpty() ? QStringList() : QStringList{caso.mostrado});
+        const QString log =
+            QFile::exists(CaminhoLogErro()) ? QString::fromUtf8(LeArquivo(CaminhoLogErro())) : QString();
+        EXPECT_EQ(log.count(u"Data / Hora"_s), caso.noLog.isEmpty() ? 0 : 1) << log.toStdString();
+        for (const QString &trecho : caso.noLog)
+            EXPECT_TRUE(log.contains(trecho)) << trecho.toStdString() << "\n" << log.toStdString();
+    }
 }
 
 TEST_F(CadastroRegimeTest, SemRegistroAvisa)
