@@ -8,12 +8,14 @@
 
 #include "DBGridC.h"
 #include "UFuncoesFormulariosPadrao.h"
+#include "cFuncoesModuloPadrao.h"
 #include "uEntradasRelatorio.h"
 #include "uListaPadrao.h"
 
 #include "Exception.h"
 #include "db/DataSource.h"
 #include "uDMConexao.h"
+#include "uModulos.h"
 #include "uLiberaMemoria.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
@@ -297,39 +299,30 @@ void RelatorioExcluir(DataSource *ListaChamada)
     if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
         return;
     Connection &c = DMConexao->DBPostgres;
-    try {
-        TDMRelatorio &dm = CriarDM();
-        const int codigo = lista->FieldByName(CampoCodigo).AsInteger();
-        c.StartTransaction();
-        try {
-            ReabreCodigo(dm.TabRelatorio, codigo);
-            GravaHistoricoRegistro(dm.TabRelatorio, Modulo, Tabela, codigo, 0, TTipoAlteracao::Exclusao);
-            dm.TabRelatorio.Delete();
-            dm.TabRelatorio.ApplyUpdates();
-            ExcluirCampos(codigo);
-            ExcluirFiltros(codigo);
-            ExcluirOrdenacoes(codigo);
-            c.Commit();
-        } catch (...) {
-            c.Rollback();
-            dm.TabRelatorio.CancelUpdates();
-            throw;
-        }
-        int anterior = 0;
-        if (lista->RecordCount() > 1) {
-            if (lista->RecNo() > 1)
-                lista->Prior();
-            else
-                lista->Next();
-            anterior = lista->FieldByName(CampoCodigo).AsInteger();
-        }
-        lista->Refresh();
-        if (anterior > 0)
-            lista->Locate(CampoCodigo, anterior);
-    } catch (const std::exception &e) {
-        GravaLogErro(Modulo, Tabela, u"RelatorioExcluir"_s, QString::fromUtf8(e.what()), false, false);
-        ExibeAlerta(u"Não Foi Possível Excluir o Registro Selecionado!"_s, TTipoAlerta::TAPressioneESC);
-    }
+    const int codigo = lista->FieldByName(CampoCodigo).AsInteger();
+    const bool excluiu = ModuloCadastro::ExecutaExclusao(
+        &c, Modulo, Tabela, u"RelatorioExcluir"_s, u"Não Foi Possível Excluir o Registro Selecionado!"_s, [&] {
+            TDMRelatorio &dm = CriarDM();
+            c.StartTransaction();
+            try {
+                ReabreCodigo(dm.TabRelatorio, codigo);
+                GravaHistoricoRegistro(dm.TabRelatorio, Modulo, Tabela, codigo, 0, TTipoAlteracao::Exclusao);
+                dm.TabRelatorio.Delete();
+                dm.TabRelatorio.ApplyUpdates();
+                ExcluirCampos(codigo);
+                ExcluirFiltros(codigo);
+                ExcluirOrdenacoes(codigo);
+                c.Commit();
+            } catch (...) {
+                c.Rollback();
+                dm.TabRelatorio.CancelUpdates();
+                throw;
+            }
+        });
+    // The row is gone: a list that cannot follow is reported as such, not as a failed deletion.
+    if (excluiu)
+        ChamaRotinaModulo(Modulo, Tabela, u"RelatorioExcluir"_s,
+                          [&] { ModuloCadastro::PosicionaAposExclusao(*lista, CampoCodigo); }, false);
 }
 
 void ChamaCadastroRelatorio(DataSource *ListaChamada, TDBGridC *Grid)

@@ -16,6 +16,7 @@
 
 #include "DBLookupComboBoxC.h"
 #include "cFuncoesModuloCadastro.h"
+#include "cFuncoesModuloPadrao.h"
 #include "cFuncoesModuloModelo_Serie.h"
 
 #include "UFuncoesFormulariosPadrao.h"
@@ -444,10 +445,13 @@ void ExcluirRegistrosFilhos(int CodMdfe)
 
 void Excluir(DataSource *ListaChamada)
 {
+    static const QString kFalhaExcluir = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    bool excluiu = false;
+    DataSet *lista = nullptr;
     try {
         CriarDM();
         TDMMDFe &dm = DM();
-        DataSet *lista = ListaMDFeAberta(ListaChamada);
+        lista = ListaMDFeAberta(ListaChamada);
         if (!lista || lista->IsEmpty()) {
             ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
             return;
@@ -475,45 +479,41 @@ void Excluir(DataSource *ListaChamada)
         if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
             return;
         const int codigo = lista->FieldByName(kCampoCodigoMDFe).AsInteger();
-        AbreTabMDFe(dm, codigo);
-        DataSet &tab = dm.TabMDFe;
-        if (tab.IsEmpty())
-            throw Exception(u"O registro selecionado não existe mais."_s);
         Connection *conexao = dm.Conexao();
-        conexao->StartTransaction();
-        try {
-            GravaHistoricoRegistro(tab, kModuloMDFe, kTabelaMDFe, codigo, 0, TTipoAlteracao::Exclusao);
-            try {
-                ExcluirRegistrosFilhos(codigo);
-            } catch (...) {
-                GravaLogErro(kModuloMDFe, kTabelaMDFe, u"ExcluirRegistrosFilhos"_s,
-                             MensagemExcecao(std::current_exception()), false, false);
-                throw;
-            }
-            tab.Delete();
-            tab.ApplyUpdates();
-            conexao->Commit();
-        } catch (...) {
-            DesfazTransacaoMDFe(conexao);
-            tab.CancelUpdates();
-            throw;
-        }
-        // The key is not given back: its audit rows would pass to the next manifest.
-        if (lista->IsEmpty() || lista->RecordCount() == 1) {
-            lista->Refresh();
-        } else {
-            if (lista->RecNo() > 1)
-                lista->Prior();
-            else
-                lista->Next();
-            const QVariant chave = lista->FieldByName(kCampoCodigoMDFe).Value();
-            lista->Refresh();
-            lista->Locate(kCampoCodigoMDFe, chave);
-        }
+        excluiu = ModuloCadastro::ExecutaExclusao(
+            conexao, kModuloMDFe, kTabelaMDFe, u"Excluir"_s, kFalhaExcluir, [&] {
+                AbreTabMDFe(dm, codigo);
+                DataSet &tab = dm.TabMDFe;
+                if (tab.IsEmpty())
+                    throw Exception(u"O registro selecionado não existe mais."_s);
+                conexao->StartTransaction();
+                try {
+                    GravaHistoricoRegistro(tab, kModuloMDFe, kTabelaMDFe, codigo, 0, TTipoAlteracao::Exclusao);
+                    try {
+                        ExcluirRegistrosFilhos(codigo);
+                    } catch (...) {
+                        GravaLogErro(kModuloMDFe, kTabelaMDFe, u"ExcluirRegistrosFilhos"_s,
+                                     MensagemExcecao(std::current_exception()), false, false);
+                        throw;
+                    }
+                    tab.Delete();
+                    tab.ApplyUpdates();
+                    conexao->Commit();
+                } catch (...) {
+                    DesfazTransacaoMDFe(conexao);
+                    tab.CancelUpdates();
+                    throw;
+                }
+            });
     } catch (...) {
         GravaLogErro(kModuloMDFe, kTabelaMDFe, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
-        ExibeAlerta(u"Não Foi Possível Excluir o Registro Selecionado!"_s, TTipoAlerta::TAPressioneESC);
+        ExibeAlerta(kFalhaExcluir, TTipoAlerta::TAPressioneESC);
     }
+    // The key is not given back: its audit rows would pass to the next manifest. The row is gone:
+    // a list that cannot follow is reported as such, not as a failed deletion.
+    if (excluiu)
+        ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"Excluir"_s,
+                          [&] { ModuloCadastro::PosicionaAposExclusao(*lista, kCampoCodigoMDFe); }, false);
     LiberaMemoria();
 }
 

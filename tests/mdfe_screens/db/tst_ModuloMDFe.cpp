@@ -299,7 +299,9 @@ TEST_F(ModuloMDFeTest, FalhaAoApagarUmFilhoNaoMudaNada)
                       u"execute function recusa_exclusao_pedagio()"_s);
     m_respondedor.Responde({true});
     cFuncoesModuloMDFe::Excluir(Lista(cod));
-    EXPECT_EQ(m_respondedor.Textos().last(), u"Não Foi Possível Excluir o Registro Selecionado!"_s);
+    // The refusal goes to the error log only: the clerk reads the question and the failure.
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s,
+                                                   u"Não Foi Possível Excluir o Registro Selecionado!"_s}));
     for (const QString &t : {u"mdfe"_s, u"ufspercurso"_s, u"pedagio"_s})
         EXPECT_EQ(Linhas(t, cod), 1) << t.toStdString();
     EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);

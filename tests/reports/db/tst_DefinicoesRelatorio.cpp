@@ -157,6 +157,26 @@ TEST_F(DefinicoesRelatorioTest, ExcluirApagaOsFilhosEFicaNoAnterior)
     EXPECT_EQ(Numero(u"select nextval('relatorio_codrelatorio_seq')"_s), segundo + 1);
 }
 
+// A deletion the database refuses goes to the error log only: the clerk reads the question and
+// the failure, and nothing is deleted.
+TEST_F(DefinicoesRelatorioTest, ExclusaoRecusadaSoMostraOTextoDaFalha)
+{
+    const int codigo = CriaRelatorio(u"Recusado"_s);
+    Empresa().Executa(u"create function recusa_exclusao_relatorio() returns trigger language plpgsql as "
+            u"$$ begin raise exception 'exclusao recusada'; end; $$"_s);
+    Empresa().Executa(u"create trigger recusa_relatorio before delete on relatorio for each row "
+            u"execute function recusa_exclusao_relatorio()"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    m_respondedor.Responde({true});
+    ModuloRelatorio::RelatorioExcluir(&DM().DSListaRelatorio);
+    Empresa().Executa(u"drop trigger recusa_relatorio on relatorio"_s);
+    Empresa().Executa(u"drop function recusa_exclusao_relatorio()"_s);
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s,
+                                                   u"Não Foi Possível Excluir o Registro Selecionado!"_s}));
+    EXPECT_EQ(Numero(u"select count(*) from relatorio where codrelatorio = %1"_s.arg(codigo)), 1);
+    EXPECT_EQ(Filhos(codigo), u"3/1/1"_s);
+}
+
 TEST_F(DefinicoesRelatorioTest, RelatorioProtegidoSoImprime)
 {
     const QString protegido =
