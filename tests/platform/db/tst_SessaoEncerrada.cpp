@@ -591,6 +591,14 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
         EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total));
         EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total));
     }
+    // A text whose first statement reads and whose next one writes (PostgreSQL runs them in one
+    // request; the MySQL server may stop between them when the answer is lost).
+    if (!mysql) {
+        const QString texto = u"SELECT 1; UPDATE incerto SET n = n + 300000 WHERE id = 1"_s;
+        relay.PerdeRespostaDe("300000");
+        EXPECT_EQ(Desfecho(executa(texto)), incerto(texto));
+        EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total + 300000));
+    }
 
     const QString mensagem = Connection::MensagemResultadoIncerto(atualiza);
     EXPECT_TRUE(mensagem.contains(u"não se sabe se a alteração foi gravada"_s)) << mensagem.toStdString();
