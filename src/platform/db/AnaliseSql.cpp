@@ -584,6 +584,13 @@ bool AnaliseSql::ComandoSemEfeito(const Comando &comando, bool textoInteiro) con
 
 AnaliseSql::Transacao AnaliseSql::ControleDeTransacao(const Comando &comando) const
 {
+    // Most statements are told by their first word, without reading the rest.
+    static const QStringList primeiras = {u"BEGIN"_s, u"START"_s, u"COMMIT"_s, u"END"_s, u"ROLLBACK"_s,
+                                          u"ABORT"_s, u"PREPARE"_s, u"XA"_s, u"SET"_s};
+    if (comando.inicio >= comando.fim || !InicioDeNome(m_sql.at(comando.inicio))
+        || !primeiras.contains(QStringView(m_sql).mid(comando.inicio, FimDoNome(comando.inicio) - comando.inicio),
+                               Qt::CaseInsensitive))
+        return Transacao::Nenhuma;
     const std::vector<Simbolo> s = Simbolos(comando.inicio, comando.fim);
     const auto palavra = [this, &s](std::size_t k, const QStringList &palavras) {
         return k < s.size() && E(s[k], palavras);
