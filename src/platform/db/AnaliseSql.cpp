@@ -204,8 +204,8 @@ void AnaliseSql::SeparaComandos(const std::vector<std::pair<qsizetype, int>> &se
 {
     qsizetype inicio = 0;
     const auto acrescenta = [this, &inicio](qsizetype fim) {
-        if (PulaBrancos(inicio, fim) < fim)
-            m_comandos.push_back({inicio, fim});
+        if (const qsizetype primeiro = PulaBrancos(inicio, fim); primeiro < fim)
+            m_comandos.push_back({primeiro, fim});
         inicio = fim + 1;
     };
     for (const auto &[posicao, nivel] : separadores) {

@@ -50,7 +50,8 @@ public:
     // statement has no SELECT outside parentheses.
     std::vector<ItemSelecao> ListaSelecao() const;
 
-    // A statement of the text: [inicio, fim), without its ";".
+    // A statement of the text: [inicio, fim), from its first symbol (past blanks and comments)
+    // up to its ";", which is left out.
     struct Comando
     {
         qsizetype inicio;
