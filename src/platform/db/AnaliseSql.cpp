@@ -75,10 +75,26 @@ void AnaliseSql::Analisa()
     const qsizetype n = m_sql.size();
     qsizetype i = 0;
     int profundidade = 0;
+    // For the statement split: the ";" outside parentheses with the block depth there.
+    int bloco = 0;
+    bool inicioDeComando = true;
+    QString primeira;
+    QString anterior;   // the word just before, if the last symbol was one
+    std::vector<std::pair<qsizetype, int>> separadores;
     while (i < n) {
         const QChar c = m_sql.at(i);
         const QChar prox = i + 1 < n ? m_sql.at(i + 1) : QChar();
-        if (c == u'\'') {
+        bool simbolo = true;
+        if (c == u';' && profundidade == 0) {
+            separadores.emplace_back(i, bloco);
+            anterior.clear();
+            if (bloco == 0) {
+                inicioDeComando = true;
+                primeira.clear();
+            }
+            simbolo = false;
+            ++i;
+        } else if (c == u'\'') {
             const bool escape = m_mysql || (i > 0 && (m_sql.at(i - 1) == u'E' || m_sql.at(i - 1) == u'e')
                                             && (i < 2 || !ParteDeNome(m_sql.at(i - 2))));
             const qsizetype fim = PulaAspas(i, c, escape);
@@ -98,6 +114,7 @@ void AnaliseSql::Analisa()
             const bool dica = c == u'/' && i + 2 < n && (m_sql.at(i + 2) == u'!' || m_sql.at(i + 2) == u'+');
             if (!dica)
                 m_trechos.push_back({Trecho::Comentario, i, fim - i, -1});
+            simbolo = false;
             i = fim;
         } else if (c == u':' && prox == u':') {
             i += 2;
@@ -122,9 +139,17 @@ void AnaliseSql::Analisa()
                     m_palavras.push_back({palavra, i, fim});
                 else if (palavra == u"SELECT"_s || palavra == u"FROM"_s)
                     m_marcos.push_back({palavra == u"FROM"_s ? Marco::From : Marco::Select, i, fim});
+                if (inicioDeComando)
+                    primeira = palavra;
+                if (palavra != u"CASE"_s || anterior != u"END"_s)
+                    SegueBloco(palavra, fim, inicioDeComando, primeira, bloco);
+                anterior = palavra;
+                simbolo = false;
+                inicioDeComando = false;
             }
             i = fim;
         } else {
+            simbolo = !c.isSpace();
             if (c == u',' && profundidade == 0)
                 m_marcos.push_back({Marco::Virgula, i, i + 1});
             else if (c == u'(')
@@ -133,7 +158,66 @@ void AnaliseSql::Analisa()
                 --profundidade;
             ++i;
         }
+        if (simbolo) {
+            inicioDeComando = false;
+            anterior.clear();
+        }
     }
+    SeparaComandos(separadores, bloco == 0);
+}
+
+// A ";" inside a block's body does not end the statement that holds the block. BEGIN opens one
+// in PostgreSQL's BEGIN ATOMIC; on MySQL in a stored program (a CREATE statement), nested
+// inside another, or as BEGIN NOT ATOMIC; anywhere else it is the start of a transaction or a
+// name. Inside a block, CASE opens what END closes, and END IF, END LOOP... close what was not
+// counted (END CASE closes a CASE).
+void AnaliseSql::SegueBloco(const QString &palavra, qsizetype fim, bool inicioDeComando, const QString &primeira,
+                            int &bloco) const
+{
+    if (palavra == u"BEGIN"_s) {
+        const QString seguinte = PalavraSeguinte(fim);
+        if (!m_mysql ? seguinte == u"ATOMIC"_s
+                     : (inicioDeComando ? seguinte == u"NOT"_s : bloco > 0 || primeira == u"CREATE"_s))
+            ++bloco;
+    } else if (palavra == u"CASE"_s && bloco > 0) {
+        ++bloco;
+    } else if (palavra == u"END"_s && bloco > 0) {
+        static const QStringList fechaOutro = {u"IF"_s, u"LOOP"_s, u"WHILE"_s, u"REPEAT"_s, u"FOR"_s};
+        if (!fechaOutro.contains(PalavraSeguinte(fim)))
+            --bloco;
+    }
+}
+
+// The word after blanks and comments from i, upper-cased; empty when something else comes.
+QString AnaliseSql::PalavraSeguinte(qsizetype i) const
+{
+    i = PulaBrancos(i, m_sql.size());
+    if (i >= m_sql.size() || !InicioDeNome(m_sql.at(i)))
+        return {};
+    return m_sql.mid(i, FimDoNome(i) - i).toUpper();
+}
+
+// Blocks that do not pair up mean a word was taken for what it is not (a column named
+// "begin"): the text is then split at every ";" outside parentheses, which judges more
+// statements rather than fewer.
+void AnaliseSql::SeparaComandos(const std::vector<std::pair<qsizetype, int>> &separadores, bool blocosFecham)
+{
+    qsizetype inicio = 0;
+    const auto acrescenta = [this, &inicio](qsizetype fim) {
+        if (const qsizetype primeiro = PulaBrancos(inicio, fim); primeiro < fim)
+            m_comandos.push_back({primeiro, fim});
+        inicio = fim + 1;
+    };
+    for (const auto &[posicao, nivel] : separadores) {
+        if (!blocosFecham || nivel == 0)
+            acrescenta(posicao);
+    }
+    acrescenta(m_sql.size());
+}
+
+QString AnaliseSql::Texto(const Comando &comando) const
+{
+    return SemComentarios(comando.inicio, comando.fim).trimmed();
 }
 
 // Quoted text whose quotes are escaped by a backslash is rewritten with doubled quotes, which
@@ -464,21 +548,89 @@ bool AnaliseSql::SemEfeitoForaDaSessao() const
     // MySQL runs the text of a /*! ... */ comment.
     if (m_mysql && m_sql.contains(u"/*!"_s))
         return false;
+    if (m_comandos.empty())
+        return false;
+    return std::all_of(m_comandos.begin(), m_comandos.end(),
+                       [this](const Comando &c) { return ComandoSemEfeito(c, m_comandos.size() == 1); });
+}
+
+bool AnaliseSql::ComandoSemEfeito(const Comando &comando, bool textoInteiro) const
+{
     // The first word, inside any parentheses around the statement.
-    qsizetype inicio = 0;
-    qsizetype fim = m_sql.size();
-    std::vector<Simbolo> simbolos = Simbolos(inicio, fim);
-    while (!simbolos.empty() && simbolos.front().tipo == Simbolo::Grupo) {
-        inicio = simbolos.front().inicio + 1;
-        fim = FimDoInterior(simbolos.front());
-        simbolos = Simbolos(inicio, fim);
-    }
+    std::vector<Simbolo> simbolos = Simbolos(comando.inicio, comando.fim);
+    while (!simbolos.empty() && simbolos.front().tipo == Simbolo::Grupo)
+        simbolos = Simbolos(simbolos.front().inicio + 1, FimDoInterior(simbolos.front()));
     if (simbolos.empty())
         return false;
-    if (E(simbolos.front(), {u"BEGIN"_s, u"START"_s, u"ROLLBACK"_s}))
-        return true;
+    // Beginning or undoing a transaction changes nothing; beside other statements it may
+    // decide what of them stays.
+    if (textoInteiro) {
+        switch (ControleDeTransacao(comando)) {
+        case Transacao::Inicio:
+        case Transacao::InicioComModos:
+        case Transacao::Desfazimento:
+            return true;
+        default:
+            break;
+        }
+        // Back to a savepoint; a prepared transaction's ROLLBACK PREPARED is a change.
+        const std::vector<Simbolo> s = Simbolos(comando.inicio, comando.fim);
+        if (E(s.front(), {u"ROLLBACK"_s}) && !(s.size() > 1 && E(s[1], {u"PREPARED"_s})))
+            return true;
+    }
     return E(simbolos.front(), {u"SELECT"_s, u"VALUES"_s, u"TABLE"_s, u"SHOW"_s, u"DESCRIBE"_s, u"SET"_s})
-           && SoChamadasSemEscrita(0, m_sql.size());
+           && SoChamadasSemEscrita(comando.inicio, comando.fim);
+}
+
+AnaliseSql::Transacao AnaliseSql::ControleDeTransacao(const Comando &comando) const
+{
+    // Most statements are told by their first word, without reading the rest.
+    static const QStringList primeiras = {u"BEGIN"_s, u"START"_s, u"COMMIT"_s, u"END"_s, u"ROLLBACK"_s,
+                                          u"ABORT"_s, u"PREPARE"_s, u"XA"_s, u"SET"_s};
+    if (comando.inicio >= comando.fim || !InicioDeNome(m_sql.at(comando.inicio))
+        || !primeiras.contains(QStringView(m_sql).mid(comando.inicio, FimDoNome(comando.inicio) - comando.inicio),
+                               Qt::CaseInsensitive))
+        return Transacao::Nenhuma;
+    const std::vector<Simbolo> s = Simbolos(comando.inicio, comando.fim);
+    const auto palavra = [this, &s](std::size_t k, const QStringList &palavras) {
+        return k < s.size() && E(s[k], palavras);
+    };
+    const auto tem = [this, &s](const QStringList &palavras) {
+        return std::any_of(s.begin(), s.end(), [this, &palavras](const Simbolo &x) { return E(x, palavras); });
+    };
+    const QStringList trabalho = m_mysql ? QStringList{u"WORK"_s} : QStringList{u"WORK"_s, u"TRANSACTION"_s};
+    if (palavra(0, {u"BEGIN"_s})) {
+        if (m_mysql && palavra(1, {u"NOT"_s}))
+            return Transacao::Nenhuma;   // a block of statements
+        return s.size() == 1 || (s.size() == 2 && palavra(1, trabalho)) ? Transacao::Inicio
+                                                                        : Transacao::InicioComModos;
+    }
+    if (palavra(0, {u"START"_s}) && palavra(1, {u"TRANSACTION"_s}))
+        return s.size() == 2 ? Transacao::Inicio : Transacao::InicioComModos;
+    const bool confirma = palavra(0, {u"COMMIT"_s}) || (!m_mysql && palavra(0, {u"END"_s}));
+    const bool desfaz = palavra(0, {u"ROLLBACK"_s}) || (!m_mysql && palavra(0, {u"ABORT"_s}));
+    if (confirma || desfaz) {
+        // Of a transaction prepared earlier, or back to a savepoint: an ordinary statement.
+        if ((!m_mysql && palavra(1, {u"PREPARED"_s})) || (desfaz && tem({u"TO"_s})))
+            return Transacao::Nenhuma;
+        // [WORK] [AND NO CHAIN] [NO RELEASE]: anything else chains a new transaction, ends the
+        // session or is not understood.
+        std::size_t k = 1;
+        if (palavra(k, trabalho))
+            ++k;
+        if (palavra(k, {u"AND"_s}) && palavra(k + 1, {u"NO"_s}) && palavra(k + 2, {u"CHAIN"_s}))
+            k += 3;
+        if (m_mysql && palavra(k, {u"NO"_s}) && palavra(k + 1, {u"RELEASE"_s}))
+            k += 2;
+        if (k != s.size())
+            return Transacao::Outra;
+        return confirma ? Transacao::Confirmacao : Transacao::Desfazimento;
+    }
+    if (!m_mysql && palavra(0, {u"PREPARE"_s}) && palavra(1, {u"TRANSACTION"_s}))
+        return Transacao::Outra;
+    if (m_mysql && (palavra(0, {u"XA"_s}) || (palavra(0, {u"SET"_s}) && tem({u"AUTOCOMMIT"_s, u"COMPLETION_TYPE"_s}))))
+        return Transacao::Outra;
+    return Transacao::Nenhuma;
 }
 
 // No INTO and no call but the known ones in [inicio, fim), parentheses included.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 // Finds the named ":name" parameters of a statement. Quoted literals and identifiers,
@@ -49,10 +50,32 @@ public:
     // statement has no SELECT outside parentheses.
     std::vector<ItemSelecao> ListaSelecao() const;
 
-    // Whether running the statement surely leaves nothing behind its session: the start or
-    // undoing of a transaction, or a read (SELECT, VALUES, TABLE, SHOW, DESCRIBE) or session
-    // setting (SET) that writes its result INTO nothing and calls only the known built-ins that
-    // write nothing. Anything else, and anything this cannot tell, may write.
+    // A statement of the text: [inicio, fim), from its first symbol (past blanks and comments)
+    // up to its ";", which is left out.
+    struct Comando
+    {
+        qsizetype inicio;
+        qsizetype fim;
+    };
+    // The statements of the text in order, split at each ";" outside quotes, dollar quotes,
+    // comments, parentheses and the body of a BEGIN ... END block (PostgreSQL's BEGIN ATOMIC, a
+    // MySQL stored program or BEGIN NOT ATOMIC); where the blocks do not pair up, at every such
+    // ";" outside parentheses. Statements of only blanks and comments are left out.
+    const std::vector<Comando> &Comandos() const { return m_comandos; }
+    // The statement's text, comments replaced by a blank, trimmed.
+    QString Texto(const Comando &comando) const;
+
+    // What a statement does to the session's transaction. Outra: a form the connection does not
+    // follow (a chained or releasing end, a prepared or XA transaction, MySQL's autocommit or
+    // completion type), which would begin or end a transaction unseen.
+    enum class Transacao { Nenhuma, Inicio, InicioComModos, Confirmacao, Desfazimento, Outra };
+    Transacao ControleDeTransacao(const Comando &comando) const;
+
+    // Whether running the text surely leaves nothing behind its session: each statement a read
+    // (SELECT, VALUES, TABLE, SHOW, DESCRIBE) or session setting (SET) that writes its result
+    // INTO nothing and calls only the known built-ins that write nothing; or the text one
+    // statement that begins or undoes a transaction. Anything else, and anything this cannot
+    // tell, may write.
     bool SemEfeitoForaDaSessao() const;
 
 private:
@@ -80,6 +103,12 @@ private:
     };
 
     void Analisa();
+    // Counts the BEGIN ... END blocks open after a word outside parentheses that ends at `fim`.
+    void SegueBloco(const QString &palavra, qsizetype fim, bool inicioDeComando, const QString &primeira,
+                    int &bloco) const;
+    QString PalavraSeguinte(qsizetype i) const;
+    void SeparaComandos(const std::vector<std::pair<qsizetype, int>> &separadores, bool blocosFecham);
+    bool ComandoSemEfeito(const Comando &comando, bool textoInteiro) const;
     std::vector<Simbolo> Simbolos(qsizetype inicio, qsizetype fim) const;
     qsizetype PulaBrancos(qsizetype i, qsizetype fim) const;
     qsizetype FimDoSimbolo(qsizetype i, Simbolo::Tipo &tipo) const;
@@ -106,4 +135,5 @@ private:
     std::vector<Trecho> m_trechos;
     std::vector<PalavraChave> m_palavras;
     std::vector<Marco> m_marcos;   // SELECT, FROM and commas outside parentheses
+    std::vector<Comando> m_comandos;
 };

@@ -259,6 +259,19 @@ const QString Connection::kTransacaoSemSessao =
     u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor reiniciado) "
     "durante a operação em andamento, que foi desfeita: nada dela foi gravado. Tente de novo."_s;
 
+const QString Connection::kTransacaoMisturada =
+    u"O texto SQL inicia ou encerra uma transação junto com outros comandos, e nada dele foi executado: "
+    "execute BEGIN, COMMIT e ROLLBACK cada um sozinho."_s;
+
+const QString Connection::kTransacaoNaoAcompanhada =
+    u"O comando SQL controla a transação de um modo que o sistema não acompanha (encadear ou preparar "
+    "transações, encerrar a conexão, mudar o autocommit), e não foi executado: use BEGIN ou START "
+    "TRANSACTION, COMMIT e ROLLBACK."_s;
+
+const QString Connection::kModosEmTransacaoAberta =
+    u"Já há uma transação aberta, e os modos pedidos (isolamento, somente leitura) só valem para uma "
+    "transação nova: o comando não foi executado."_s;
+
 QString OpcaoTextosPadraoPg()
 {
     return u"options="_s + kTextosPadraoPg;
@@ -729,6 +742,8 @@ void Connection::SoltaSessao()
 void Connection::ExecSQL(const QString &sql)
 {
     RecusaCaractereNulo(sql);
+    if (ControlaTransacao(sql, AnaliseSql(sql, IsMySQL())))
+        return;
     QSqlError erro;
     {
         QSqlQuery q(HandleDoComando());
@@ -740,19 +755,79 @@ void Connection::ExecSQL(const QString &sql)
     Falha(sql, u"Erro no banco de dados."_s, erro);
 }
 
+// Only the transactions the connection knows are followed across a lost session, so the
+// caller's own statements that begin or end one are made its calls.
+bool Connection::ControlaTransacao(const QString &sql, const AnaliseSql &analise)
+{
+    using Transacao = AnaliseSql::Transacao;
+    const std::vector<AnaliseSql::Comando> &comandos = analise.Comandos();
+    Transacao controle = Transacao::Nenhuma;
+    for (const AnaliseSql::Comando &comando : comandos) {
+        if (const Transacao t = analise.ControleDeTransacao(comando); t != Transacao::Nenhuma) {
+            controle = t;
+            break;
+        }
+    }
+    if (controle == Transacao::Nenhuma)
+        return false;
+    if (comandos.size() > 1 || controle == Transacao::Outra) {
+        const QString &mensagem = comandos.size() > 1 ? kTransacaoMisturada : kTransacaoNaoAcompanhada;
+        ReportError(sql, mensagem);
+        throw EDatabaseError(mensagem);
+    }
+    switch (controle) {
+    case Transacao::Inicio:
+        StartTransaction();
+        break;
+    case Transacao::InicioComModos:
+        IniciaTransacao(analise.TextoExecutavel());
+        break;
+    case Transacao::Confirmacao:
+        Commit();
+        break;
+    default:
+        Rollback();
+        break;
+    }
+    return true;
+}
+
 void Connection::StartTransaction()
 {
+    IniciaTransacao({});
+}
+
+void Connection::IniciaTransacao(const QString &comando)
+{
     QSqlDatabase db = HandleDoComando();
+    bool aberta;
     {
         std::lock_guard lock(m_comp->trava);
         Compartilhado::Transacao &t = m_comp->transacoes[RegistroThreads::Atual()];
-        if (t.nivel > 0) {
+        aberta = t.nivel > 0;
+        if (aberta && comando.isEmpty()) {
             ++t.nivel;
             return;
         }
     }
-    if (!db.transaction())
-        Falha(u"BEGIN"_s, u"Não foi possível iniciar a transação."_s, db.lastError());
+    if (aberta) {
+        // The server would ignore them (PostgreSQL) or commit the open transaction (MySQL).
+        ReportError(comando, kModosEmTransacaoAberta);
+        throw EDatabaseError(kModosEmTransacaoAberta);
+    }
+    bool ok;
+    QSqlError erro;
+    if (comando.isEmpty()) {
+        ok = db.transaction();
+        erro = db.lastError();
+    } else {
+        QSqlQuery q(db);
+        const StatementScope emCurso;
+        ok = q.exec(comando);
+        erro = q.lastError();
+    }
+    if (!ok)
+        Falha(comando.isEmpty() ? u"BEGIN"_s : comando, u"Não foi possível iniciar a transação."_s, erro);
     std::lock_guard lock(m_comp->trava);
     m_comp->transacoes[RegistroThreads::Atual()] = {1, false, false};
 }

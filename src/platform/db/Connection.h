@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AnaliseSql;
 class Query;
 
 // A failure reported by the database server or its driver.
@@ -161,6 +162,9 @@ public:
     // only closes its level; an inner Rollback marks the whole as undone, so the outermost
     // Commit rolls back and throws EDatabaseError. When the session ended under a transaction,
     // each level still ends as asked; the outermost Commit throws EDatabaseError.
+    // A statement run by ExecSQL or a Query that begins or ends a transaction (BEGIN, START
+    // TRANSACTION, COMMIT, ROLLBACK, with WORK; END and ABORT on PostgreSQL) is one of these
+    // calls; a BEGIN with modes (isolation level, read only) runs as written.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -183,6 +187,12 @@ public:
     // What every statement of a transaction whose session ended gives, until Commit (which
     // gives it too) or Rollback ends the transaction.
     static const QString kTransacaoSemSessao;
+    // What a text gives, unsent, that begins or ends a transaction beside other statements, or
+    // that controls the transaction in a way the connection does not follow (see
+    // AnaliseSql::Transacao); and a BEGIN with modes inside a transaction already open.
+    static const QString kTransacaoMisturada;
+    static const QString kTransacaoNaoAcompanhada;
+    static const QString kModosEmTransacaoAberta;
 
     // Whether a failure means the server session is gone: by the driver's native code (MySQL
     // client and server codes, PostgreSQL SQLSTATE) or because the driver closed its handle.
@@ -194,6 +204,12 @@ public:
 private:
     friend class Query;
 
+    // Runs a text that begins or ends a transaction as StartTransaction, Commit or Rollback and
+    // returns true; false for any other text, which the caller runs. Throws EDatabaseError for
+    // the texts refused above.
+    bool ControlaTransacao(const QString &sql, const AnaliseSql &analise);
+    // StartTransaction, the outermost level begun by `comando` when given.
+    void IniciaTransacao(const QString &comando);
     void Registra(Query *query) const;
     void Desregistra(Query *query) const;
     QSqlDatabase AbreCopiaDaThread() const;

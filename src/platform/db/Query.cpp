@@ -295,10 +295,12 @@ QSqlQuery &Query::Executa()
         throw Exception(u"A consulta não tem conexão com o banco de dados."_s);
     if (m_sql.join(QString()).trimmed().isEmpty())
         throw Exception(u"A consulta não tem comando SQL."_s);
-    QSqlDatabase db = m_conexao->HandleDoComando();
     const AnaliseSql &analise = Analise();
     for (const QString &linha : m_sql)
         RecusaCaractereNulo(linha);
+    // A statement that begins or ends a transaction is run by the connection: it gives no rows.
+    const bool transacao = m_conexao->ControlaTransacao(SQLText(), analise);
+    QSqlDatabase db = transacao ? m_conexao->Handle() : m_conexao->HandleDoComando();
     if (m_qsql && m_handleDoQsql != db.connectionName())
         DescartaQsql();
     if (!m_qsql) {
@@ -308,6 +310,8 @@ QSqlQuery &Query::Executa()
         m_threadDoQsql = RegistroThreads::Atual();
     }
     QSqlQuery &q = *m_qsql;
+    if (transacao)
+        return q;
     bool ok;
     {
         // The error below is reported after the statement has ended.

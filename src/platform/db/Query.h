@@ -56,7 +56,9 @@ public:
     void SetAutoPrepare(bool ligado);
 
     // Run the statement. Failures throw EDatabaseError with the server's text, after the
-    // connection's error hook saw them. An empty statement throws Exception.
+    // connection's error hook saw them. An empty statement throws Exception. A statement that
+    // begins or ends a transaction is the connection's StartTransaction, Commit or Rollback
+    // (see Connection) and gives no rows.
     void Open();
     void ExecSQL();
     void Close();

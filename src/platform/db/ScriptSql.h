@@ -17,11 +17,12 @@ struct ComandoSql
     bool operator==(const ComandoSql &) const = default;
 };
 
-// Splits a script of PostgreSQL statements at the ";" that lie outside text literals
-// ('...' with doubled quotes, E'...' with backslash escapes), quoted identifiers, dollar-quoted
-// bodies ($$...$$, $tag$...$tag$) and comments ("--" to the end of the line, /* ... */).
-// Comments are dropped; statements come out trimmed and without their ";", empty ones are
-// skipped, and text after the last ";" is a statement of its own.
+// Splits a script of PostgreSQL statements as AnaliseSql::Comandos does: at the ";" that lie
+// outside text literals ('...' with doubled quotes, E'...' with backslash escapes), quoted
+// identifiers, dollar-quoted bodies ($$...$$, $tag$...$tag$), comments ("--" to the end of the
+// line, /* ... */) and BEGIN ATOMIC ... END bodies. Each comment becomes a blank; statements
+// come out trimmed and without their ";", empty ones are skipped, and text after the last ";"
+// is a statement of its own.
 QList<ComandoSql> DivideScriptSql(const QString &script);
 
 // A statement of a script that the server refused.

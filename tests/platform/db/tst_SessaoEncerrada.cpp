@@ -591,6 +591,14 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
         EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total));
         EXPECT_EQ(Valor(estacao, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total));
     }
+    // A text whose first statement reads and whose next one writes (PostgreSQL runs them in one
+    // request; the MySQL server may stop between them when the answer is lost).
+    if (!mysql) {
+        const QString texto = u"SELECT 1; UPDATE incerto SET n = n + 300000 WHERE id = 1"_s;
+        relay.PerdeRespostaDe("300000");
+        EXPECT_EQ(Desfecho(executa(texto)), incerto(texto));
+        EXPECT_EQ(Valor(*outra, u"SELECT n FROM incerto WHERE id = 1"_s), QString::number(total + 300000));
+    }
 
     const QString mensagem = Connection::MensagemResultadoIncerto(atualiza);
     EXPECT_TRUE(mensagem.contains(u"não se sabe se a alteração foi gravada"_s)) << mensagem.toStdString();
@@ -685,6 +693,112 @@ TEST_P(TransacaoSemSessaoTest, CadaComandoFalhaAteOFim)
             EXPECT_EQ(entradas, falhas);
             Executa(*outra, u"DELETE FROM sem_sessao"_s);
         }
+    }
+}
+
+// A transaction begun and ended by the caller's own statements, through the connection or a
+// query, is the connection's: when the session ends under it, the statement that finds it gone
+// fails, every later one too until its COMMIT (which fails) or ROLLBACK, and nothing of it stays;
+// the statements after it work. A text that mixes such a statement with others, or a form the
+// connection does not follow, is refused before anything is sent.
+TEST_P(TransacaoSemSessaoTest, TransacaoPeloProprioComando)
+{
+    const bool mysql = GetParam() == Dialeto::MySQL;
+    Banco().Executa(u"CREATE TABLE por_comando (n INTEGER)"_s);
+    auto outra = ConexaoDeTeste(Banco());
+    auto estacao = ConexaoDeTeste(Banco());
+    int entradas = 0;
+    estacao->SetErrorHook([&entradas](const QString &, const QString &) { ++entradas; });
+    const auto insere = [&estacao](int n) {
+        return [&estacao, n] { estacao->ExecSQL(u"INSERT INTO por_comando VALUES (%1)"_s.arg(n)); };
+    };
+    const auto linhas = [&outra] { return Valor(*outra, u"SELECT COUNT(*) FROM por_comando"_s); };
+    const std::function<void(const QString &)> pelaConexao = [&estacao](const QString &sql) { estacao->ExecSQL(sql); };
+    const std::function<void(const QString &)> pelaConsulta = [&estacao](const QString &sql) { Executa(*estacao, sql); };
+
+    const struct
+    {
+        const char *via;
+        const std::function<void(const QString &)> &executa;
+        QString inicio;
+        QString fim;
+        bool confirma;
+    } casos[] = {
+        {"conexão", pelaConexao, u"BEGIN"_s, u"COMMIT"_s, true},
+        {"conexão", pelaConexao, u"START TRANSACTION READ WRITE"_s, u"ROLLBACK"_s, false},
+        {"consulta", pelaConsulta, u"/* abre */ begin work;"_s, u"COMMIT WORK"_s, true},
+        {"consulta", pelaConsulta, u"START TRANSACTION"_s, mysql ? u"ROLLBACK WORK"_s : u"END"_s, !mysql},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.via << ": " << caso.inicio.toStdString() << " / "
+                                        << caso.fim.toStdString());
+        entradas = 0;
+        caso.executa(caso.inicio);
+        insere(1)();
+        EncerraSessao(*estacao, *outra);
+        EXPECT_EQ(mensagemDe<EDatabaseError>(insere(2)), Connection::kSessaoPerdida);
+        EXPECT_EQ(mensagemDe<EDatabaseError>(insere(3)), Connection::kTransacaoSemSessao);
+        int falhas = 2;
+        if (caso.confirma) {
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { caso.executa(caso.fim); }), Connection::kTransacaoSemSessao);
+            ++falhas;
+        } else {
+            EXPECT_NO_THROW(caso.executa(caso.fim));
+        }
+        EXPECT_EQ(entradas, falhas);
+        EXPECT_EQ(linhas(), u"0"_s);
+
+        // Ended: the next statement runs on the new session, and a transaction without a lost
+        // session keeps what its COMMIT confirms and nothing its ROLLBACK undoes.
+        insere(4)();
+        EXPECT_EQ(linhas(), u"1"_s);
+        caso.executa(caso.inicio);
+        insere(5)();
+        EXPECT_EQ(linhas(), u"1"_s);
+        caso.executa(caso.fim);
+        EXPECT_EQ(linhas(), caso.confirma ? u"2"_s : u"1"_s);
+        EXPECT_EQ(entradas, falhas);
+        Executa(*outra, u"DELETE FROM por_comando"_s);
+    }
+
+    // Refused unsent, inside a transaction and outside one: nothing of the text runs, and the
+    // transaction goes on.
+    const QString misturados[] = {u"BEGIN; INSERT INTO por_comando VALUES (6)"_s,
+                                  u"INSERT INTO por_comando VALUES (6); COMMIT"_s,
+                                  u"SELECT 1; ROLLBACK -- e depois\n"_s};
+    const QString naoAcompanhados[] = {u"COMMIT AND CHAIN"_s,
+                                       mysql ? u"SET autocommit = 0"_s : u"PREPARE TRANSACTION 'x'"_s};
+    for (const bool emTransacao : {false, true}) {
+        SCOPED_TRACE(emTransacao ? "em transação" : "fora de transação");
+        if (emTransacao) {
+            pelaConexao(u"BEGIN"_s);
+            insere(7)();
+        }
+        for (const auto &executa : {pelaConexao, pelaConsulta}) {
+            for (const QString &sql : misturados)
+                EXPECT_EQ(mensagemDe<EDatabaseError>([&] { executa(sql); }), Connection::kTransacaoMisturada)
+                    << sql.toStdString();
+            for (const QString &sql : naoAcompanhados)
+                EXPECT_EQ(mensagemDe<EDatabaseError>([&] { executa(sql); }), Connection::kTransacaoNaoAcompanhada)
+                    << sql.toStdString();
+        }
+        EXPECT_EQ(linhas(), u"0"_s);
+        if (emTransacao) {
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { pelaConsulta(u"BEGIN ISOLATION LEVEL SERIALIZABLE"_s); }),
+                      Connection::kModosEmTransacaoAberta);
+            pelaConexao(u"COMMIT"_s);
+            EXPECT_EQ(linhas(), u"1"_s);
+        }
+    }
+
+    // A COMMIT that the server turns into a rollback (PostgreSQL, after a failed statement)
+    // reports the failure.
+    if (!mysql) {
+        pelaConexao(u"BEGIN"_s);
+        insere(8)();
+        EXPECT_THROW(pelaConexao(u"INSERT INTO por_comando VALUES ('x')"_s), EDatabaseError);
+        EXPECT_THROW(pelaConexao(u"COMMIT"_s), EDatabaseError);
+        EXPECT_EQ(linhas(), u"1"_s);
     }
 }
 

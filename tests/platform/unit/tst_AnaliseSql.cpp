@@ -152,6 +152,119 @@ INSTANTIATE_TEST_SUITE_P(Casos, SemEfeitoTest, ::testing::Values(
     CasoEfeito{"do_mysql", true, u"DO registra(1)"_s, false},
     CasoEfeito{"atualizacao", false, u"UPDATE t SET n = lower(a)"_s, false},
     CasoEfeito{"confirmacao", false, u"COMMIT"_s, false},
-    CasoEfeito{"vazio", false, u"  "_s, false}),
+    CasoEfeito{"vazio", false, u"  "_s, false},
+    // A text of several statements: each one counts, and a transaction's start or undoing only
+    // alone.
+    CasoEfeito{"leituras", false, u"SELECT 1; SELECT n FROM t;"_s, true},
+    CasoEfeito{"leitura_e_ponto_e_virgula", true, u"SELECT 1 ; ; -- fim\n"_s, true},
+    CasoEfeito{"leitura_e_atualizacao", false, u"SELECT 1; UPDATE t SET n = 1"_s, false},
+    CasoEfeito{"leitura_e_atualizacao_mysql", true, u"SELECT 1;UPDATE t SET n = 1"_s, false},
+    CasoEfeito{"transacao_inteira", false, u"BEGIN; UPDATE t SET n = 1; COMMIT"_s, false},
+    CasoEfeito{"desfaz_e_apaga", true, u"ROLLBACK; DELETE FROM t"_s, false},
+    CasoEfeito{"inicio_e_leitura", false, u"START TRANSACTION; SELECT 1"_s, false},
+    CasoEfeito{"comentario_esconde_o_segundo", false, u"SELECT 1 /* ; */; -- ;\n INSERT INTO t VALUES (1)"_s, false},
+    CasoEfeito{"comentario_de_linha_mysql", true, u"SELECT 1 # ;\n; DELETE FROM t"_s, false},
+    CasoEfeito{"ponto_e_virgula_em_texto", false, u"SELECT 'a; DELETE FROM t', \"b;c\" FROM t"_s, true},
+    CasoEfeito{"ponto_e_virgula_em_texto_mysql", true, u"SELECT 'a\\'; DELETE FROM t', `b;c` FROM t"_s, true},
+    CasoEfeito{"ponto_e_virgula_em_cifrao", false, u"SELECT $x$; DELETE FROM t $x$, $$;$$"_s, true},
+    CasoEfeito{"cifrao_e_depois_escrita", false, u"SELECT $$;$$; DELETE FROM t"_s, false},
+    CasoEfeito{"segunda_chama_funcao", false, u"SELECT 1; SELECT registra(1)"_s, false},
+    CasoEfeito{"coluna_begin", false, u"SELECT begin FROM t; UPDATE t SET n = 1"_s, false},
+    CasoEfeito{"coluna_begin_mysql", true, u"SELECT begin FROM t; UPDATE t SET n = 1"_s, false},
+    CasoEfeito{"bloco_mysql", true, u"BEGIN NOT ATOMIC UPDATE t SET n = 1; END"_s, false},
+    CasoEfeito{"ate_o_ponto_salvo", false, u"ROLLBACK TO SAVEPOINT s"_s, true},
+    CasoEfeito{"preparada", false, u"ROLLBACK PREPARED 'x'"_s, false},
+    CasoEfeito{"so_ponto_e_virgula", false, u" ; "_s, false}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// How a text splits into statements, and what each does to the session's transaction: ";"
+// inside quotes, dollar quotes, comments, parentheses and a block's body does not split.
+struct CasoComandos
+{
+    const char *nome;
+    bool mysql;
+    QString sql;
+    QStringList comandos;   // each statement's text, then ": " and what it does to the transaction
+};
+
+class ComandosTest : public ::testing::TestWithParam<CasoComandos> {};
+
+TEST_P(ComandosTest, DivideEClassifica)
+{
+    const CasoComandos &c = GetParam();
+    const AnaliseSql analise(c.sql, c.mysql);
+    static const char *const tipos[] = {"nenhuma", "inicio", "inicio com modos", "confirmacao", "desfazimento",
+                                        "outra"};
+    QStringList obtidos;
+    for (const AnaliseSql::Comando &comando : analise.Comandos())
+        obtidos << analise.Texto(comando) + u": "_s
+                       + QString::fromLatin1(tipos[int(analise.ControleDeTransacao(comando))]);
+    EXPECT_EQ(obtidos, c.comandos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ComandosTest, ::testing::Values(
+    CasoComandos{"um", false, u"  SELECT 1 ; "_s, {u"SELECT 1: nenhuma"_s}},
+    CasoComandos{"inicio_e_fim", false, u"begin; insert into t values (1);COMMIT"_s,
+                 {u"begin: inicio"_s, u"insert into t values (1): nenhuma"_s, u"COMMIT: confirmacao"_s}},
+    CasoComandos{"formas_pg", false,
+                 u"BEGIN WORK; START TRANSACTION; BEGIN TRANSACTION ISOLATION LEVEL SERIALIZABLE;"
+                 " START TRANSACTION READ ONLY; END; COMMIT TRANSACTION AND NO CHAIN; ABORT; ROLLBACK WORK"_s,
+                 {u"BEGIN WORK: inicio"_s, u"START TRANSACTION: inicio"_s,
+                  u"BEGIN TRANSACTION ISOLATION LEVEL SERIALIZABLE: inicio com modos"_s,
+                  u"START TRANSACTION READ ONLY: inicio com modos"_s, u"END: confirmacao"_s,
+                  u"COMMIT TRANSACTION AND NO CHAIN: confirmacao"_s, u"ABORT: desfazimento"_s,
+                  u"ROLLBACK WORK: desfazimento"_s}},
+    CasoComandos{"formas_mysql", true,
+                 u"BEGIN WORK; START TRANSACTION WITH CONSISTENT SNAPSHOT; COMMIT WORK AND NO CHAIN NO RELEASE;"
+                 " ROLLBACK; END; ABORT"_s,
+                 {u"BEGIN WORK: inicio"_s, u"START TRANSACTION WITH CONSISTENT SNAPSHOT: inicio com modos"_s,
+                  u"COMMIT WORK AND NO CHAIN NO RELEASE: confirmacao"_s, u"ROLLBACK: desfazimento"_s,
+                  u"END: nenhuma"_s, u"ABORT: nenhuma"_s}},
+    CasoComandos{"nao_acompanhadas_pg", false,
+                 u"COMMIT AND CHAIN; ROLLBACK AND CHAIN; PREPARE TRANSACTION 'x'; COMMIT WORK x"_s,
+                 {u"COMMIT AND CHAIN: outra"_s, u"ROLLBACK AND CHAIN: outra"_s,
+                  u"PREPARE TRANSACTION 'x': outra"_s, u"COMMIT WORK x: outra"_s}},
+    CasoComandos{"nao_acompanhadas_mysql", true,
+                 u"COMMIT RELEASE; XA START 'x'; SET autocommit = 0; SET @@session.completion_type = 1"_s,
+                 {u"COMMIT RELEASE: outra"_s, u"XA START 'x': outra"_s, u"SET autocommit = 0: outra"_s,
+                  u"SET @@session.completion_type = 1: outra"_s}},
+    CasoComandos{"comandos_comuns", false,
+                 u"ROLLBACK TO SAVEPOINT s; ROLLBACK TRANSACTION TO s; COMMIT PREPARED 'x'; SAVEPOINT s;"
+                 " SET TRANSACTION ISOLATION LEVEL SERIALIZABLE; START x"_s,
+                 {u"ROLLBACK TO SAVEPOINT s: nenhuma"_s, u"ROLLBACK TRANSACTION TO s: nenhuma"_s,
+                  u"COMMIT PREPARED 'x': nenhuma"_s, u"SAVEPOINT s: nenhuma"_s,
+                  u"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE: nenhuma"_s, u"START x: nenhuma"_s}},
+    CasoComandos{"ate_o_ponto_salvo_mysql", true, u"ROLLBACK WORK TO SAVEPOINT s"_s,
+                 {u"ROLLBACK WORK TO SAVEPOINT s: nenhuma"_s}},
+    CasoComandos{"comentarios", false, u"/* BEGIN; */ SELECT 1; -- COMMIT;\n-- ; \n ; COMMIT -- fim"_s,
+                 {u"SELECT 1: nenhuma"_s, u"COMMIT: confirmacao"_s}},
+    CasoComandos{"textos_e_nomes", false,
+                 u"SELECT 'x;COMMIT', E'\\';BEGIN', \"a;\"\"ROLLBACK\"; COMMIT"_s,
+                 {u"SELECT 'x;COMMIT', E'\\';BEGIN', \"a;\"\"ROLLBACK\": nenhuma"_s, u"COMMIT: confirmacao"_s}},
+    CasoComandos{"textos_mysql", true, u"SELECT 'a\\';BEGIN', `b;c`, \"d\\\";e\"; ROLLBACK"_s,
+                 {u"SELECT 'a\\';BEGIN', `b;c`, \"d\\\";e\": nenhuma"_s, u"ROLLBACK: desfazimento"_s}},
+    CasoComandos{"cifrao", false, u"DO $f$ BEGIN COMMIT; END $f$; SELECT $$;$$"_s,
+                 {u"DO $f$ BEGIN COMMIT; END $f$: nenhuma"_s, u"SELECT $$;$$: nenhuma"_s}},
+    CasoComandos{"parenteses", false, u"SELECT (1; COMMIT)"_s, {u"SELECT (1; COMMIT): nenhuma"_s}},
+    CasoComandos{"bloco_atomico", false,
+                 u"CREATE FUNCTION f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT CASE WHEN true THEN 1 END;"
+                 " SELECT 2; END; COMMIT"_s,
+                 {u"CREATE FUNCTION f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT CASE WHEN true THEN 1 END;"
+                  " SELECT 2; END: nenhuma"_s,
+                  u"COMMIT: confirmacao"_s}},
+    CasoComandos{"procedimento_mysql", true,
+                 u"CREATE PROCEDURE p() lbl: BEGIN START TRANSACTION; IF 1 THEN COMMIT; END IF;"
+                 " BEGIN ROLLBACK; END; CASE 1 WHEN 1 THEN SELECT 1; END CASE; END lbl; BEGIN"_s,
+                 {u"CREATE PROCEDURE p() lbl: BEGIN START TRANSACTION; IF 1 THEN COMMIT; END IF;"
+                  " BEGIN ROLLBACK; END; CASE 1 WHEN 1 THEN SELECT 1; END CASE; END lbl: nenhuma"_s,
+                  u"BEGIN: inicio"_s}},
+    CasoComandos{"bloco_sem_transacao_mysql", true, u"BEGIN NOT ATOMIC COMMIT; END; BEGIN"_s,
+                 {u"BEGIN NOT ATOMIC COMMIT; END: nenhuma"_s, u"BEGIN: inicio"_s}},
+    // A word taken for a block that never closes: every ";" splits.
+    CasoComandos{"coluna_begin", false, u"SELECT begin FROM t; COMMIT"_s,
+                 {u"SELECT begin FROM t: nenhuma"_s, u"COMMIT: confirmacao"_s}},
+    CasoComandos{"coluna_begin_mysql", true, u"CREATE VIEW v AS SELECT begin FROM t; COMMIT"_s,
+                 {u"CREATE VIEW v AS SELECT begin FROM t: nenhuma"_s, u"COMMIT: confirmacao"_s}},
+    CasoComandos{"vazio", false, u" ;; /* */ ; "_s, {}}),
     [](const auto &info) { return std::string(info.param.nome); });
 } // namespace

@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Casos, DivideScriptSqlTest, ::testing::Values(
                 {u"select   1"_s, u"select 12"_s}},
     CasoDivisao{"so_comentarios", u"-- nada\n/* nada; */\n"_s, {}},
     CasoDivisao{"comentario_em_corpo_fica", u"do $$ -- a; b\nbegin end $$;"_s, {u"do $$ -- a; b\nbegin end $$"_s}},
-    CasoDivisao{"texto_sem_fim", u"select 'aberto; select 2"_s, {u"select 'aberto; select 2"_s}}),
+    CasoDivisao{"texto_sem_fim", u"select 'aberto; select 2"_s, {u"select 'aberto; select 2"_s}},
+    CasoDivisao{"corpo_atomico",
+                u"create function f() returns int language sql\nbegin atomic\n  select case when true then 1 end;\nend;\nselect 13"_s,
+                {u"create function f() returns int language sql\nbegin atomic\n  select case when true then 1 end;\nend"_s,
+                 u"select 13"_s}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(DivideScriptSql, LinhaDeInicioDeCadaComando)
