@@ -683,6 +683,38 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
         ConfereArquivoDaInclusao(a, c, true);
 }
 
+// The situation answer is read as the files are: an event shown with another event's answer (of
+// inclusion 1, of another key, of another event type) is not shown registered. The counter's
+// inclusion 2, its file not on this disk, is then not shown: nothing is sent and no file is
+// written from that answer.
+TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
+{
+    const QString codigo = kCondutorContador;
+    TArquivosDaInclusao a;
+    ASSERT_NO_FATAL_FAILURE(PreparaArquivosDaInclusao(a));
+    QString msg;
+    a.chave = NovoAutorizado();
+    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+    ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
+    const auto noPeer = sefaz->Manifesto(a.chave);
+    ASSERT_TRUE(noPeer && noPeer->Eventos.size() == 2);
+    const QByteArray um = noPeer->Eventos[0].ProcEvento;
+    const QByteArray evento = ElementoContador(noPeer->Eventos[1].ProcEvento, "eventoMDFe");
+    QByteArray deDfe = ElementoContador(noPeer->Eventos[1].ProcEvento, "retEventoMDFe");
+    deDfe.replace("<tpEvento>110114</tpEvento>", "<tpEvento>110115</tpEvento>");
+    const QString arquivo = ArquivoEvento(codigo, a.chave, 2);
+    ASSERT_TRUE(QFile::remove(arquivo));
+    const qsizetype pedidos = Eventos().size();
+    for (const QByteArray &resposta : {ElementoContador(um, "retEventoMDFe"), a.respostaDoisDeOutro, deDfe}) {
+        EnfileiraSituacao(a.chave, um + ProcessadoContador(evento, resposta));
+        EXPECT_FALSE(Condutor(kCpfNovoContador, msg));
+        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo));
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
+    }
+    EXPECT_EQ(Eventos().size(), pedidos);
+    EXPECT_EQ(Contadores(), u"2/0/false"_s);
+}
+
 // The other workstation of CicloContadorMDFe.InclusaoDeOutraEstacao; nothing in a normal run.
 TEST(CicloContadorMDFeFilho, Inclui)
 {
