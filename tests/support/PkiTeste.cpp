@@ -177,6 +177,12 @@ TPkiTeste::TPkiTeste()
     auto vencido = Certificado(chaveCliente.get(), cn.constData(), 0x0BADL, -400, -1,
                                {ca.get(), chaveCa.get()}, sanCliente.constData(), false);
 
+    const QByteArray cnOutra = "OUTRA EMPRESA LTDA:" + QByteArray(kCnpjOutraEmpresa);
+    const QByteArray sanOutra = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjOutraEmpresa);
+    auto chaveOutraEmpresa = NovaChave();
+    auto outraEmpresa = Certificado(chaveOutraEmpresa.get(), cnOutra.constData(), 0x5E6F7AL, -1, 3650,
+                                    {ca.get(), chaveCa.get()}, sanOutra.constData(), false);
+
     CaPem = Pem(ca.get());
     ServidorCertPem = Pem(servidor.get()) + CaPem;
     ServidorChavePem = Pem(chaveServidor.get());
@@ -186,6 +192,7 @@ TPkiTeste::TPkiTeste()
     ClientePfxLegado = Pfx(chaveCliente.get(), cliente.get(), ca.get(), true);
     ClienteVencidoPfx = Pfx(chaveCliente.get(), vencido.get(), ca.get(), false);
     SemChavePfx = Pfx(nullptr, cliente.get(), ca.get(), false);
+    OutraEmpresaPfx = Pfx(chaveOutraEmpresa.get(), outraEmpresa.get(), ca.get(), false);
     SerieCliente = SerieHex(cliente.get());
     SerieVencido = SerieHex(vencido.get());
 

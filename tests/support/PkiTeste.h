@@ -5,8 +5,9 @@
 
 // A small PKI made by the tests, once per test program, in a temporary folder:
 // a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
-// ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key), and a
-// second CA with its own server certificate, which clients trusting the first must refuse.
+// ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key, one of
+// another company), and a second CA with its own server certificate, which clients trusting the
+// first must refuse.
 class TPkiTeste
 {
 public:
@@ -15,6 +16,7 @@ public:
     static constexpr const char *kSenha = "senha-teste";
     static constexpr const char *kCnpjCliente = "11222333000181";
     static constexpr const char *kRazaoCliente = "EMPRESA TESTE LTDA";
+    static constexpr const char *kCnpjOutraEmpresa = "44555666000181";
 
     QString Pasta;               // where the files below are
     QString ArquivoCA;           // PEM of the first CA
@@ -26,6 +28,7 @@ public:
     QByteArray ClientePfxLegado;  // RC2 and 3DES, kSenha; same certificate
     QByteArray ClienteVencidoPfx; // expired yesterday
     QByteArray SemChavePfx;       // the client certificate alone
+    QByteArray OutraEmpresaPfx;   // another company's (kCnpjOutraEmpresa), same CA, kSenha
     QString ArquivoClientePfx;
     QString ArquivoClienteCertPem; // the client certificate, for command-line checks
     QString ArquivoClienteChavePem; // its key, unencrypted, for command-line signing

@@ -62,34 +62,118 @@ QString DigitosDoIdEventos(const QString &id)
     return {};
 }
 
-// Every event the situation answer shows registered (135 or 136), in its order, each as the
-// processed document the authority keeps.
-QList<TEventoRegistrado> EventosRegistradosNaSituacao(const QString &situacao)
+const QString kFimProcEventos = u"</procEventoMDFe>"_s;
+const QString kSemRespostaEventos =
+    u"ele não traz o evento com a resposta da SEFAZ que o registrou (código 135 ou 136)"_s;
+
+// A processed event (procEventoMDFe) as read, and why it is not the authority's registration of
+// its event (empty when it is): its answer 135 or 136, of the event's key, type and sequence.
+struct TEventoLido
 {
-    static const QString kFim = u"</procEventoMDFe>"_s;
+    TEventoRegistrado Registro; // IdDigitos empty when the event has no identifier
+    QString Motivo;
+};
+
+// What differs between the answer's field (valor) and the event's, as the clerk reads it.
+void DiferencaEventos(QStringList &diferencas, const QString &campo, const QString &valor, const QString &doEvento)
+{
+    if (valor == doEvento)
+        return;
+    diferencas << (valor.isEmpty() ? u"sem %1"_s.arg(campo) : u"%1 %2, não %3"_s.arg(campo, valor, doEvento));
+}
+
+TEventoLido LerEventoProcessado(const QString &peca)
+{
     static const QRegularExpression versao(u"^<procEventoMDFe[^>]*\\sversao=\"([^\"]*)\""_s);
     static const QRegularExpression id(u"<infEvento[^>]*\\sId=\"ID([0-9]{52})\""_s);
-    QList<TEventoRegistrado> eventos;
+    static const QRegularExpression espacos(u"\\s"_s);
+    TEventoLido lido;
+    TEventoRegistrado &r = lido.Registro;
+    const QString evento = ConteudoElemento(peca, u"eventoMDFe"_s, true);
+    const QString resposta = ConteudoElemento(peca, u"retEventoMDFe"_s);
+    const QString cStat = ConteudoElemento(resposta, u"cStat"_s).trimmed();
+    r.IdDigitos = id.match(evento).captured(1);
+    r.Sequencia = r.IdDigitos.right(2).toInt();
+    r.cStat = cStat.toInt();
+    r.Protocolo = ConteudoElemento(resposta, u"nProt"_s).trimmed();
+    r.DataRegistro = ConteudoElemento(resposta, u"dhRegEvento"_s).trimmed();
+    r.ValorAssinatura = ConteudoElemento(evento, u"SignatureValue"_s).remove(espacos);
+    r.xMotivo = ConteudoElemento(resposta, u"xMotivo"_s).trimmed();
+    r.Xml = u"<procEventoMDFe versao=\""_s + versao.match(peca).captured(1) + u"\" xmlns=\""_s
+        + kNamespaceMDFe.toString() + u"\">"_s + ConteudoElemento(peca, u"procEventoMDFe"_s) + kFimProcEventos;
+    if (r.IdDigitos.isEmpty() || cStat.isEmpty()) {
+        lido.Motivo = kSemRespostaEventos;
+        return lido;
+    }
+    if (r.cStat != 135 && r.cStat != 136) {
+        lido.Motivo = u"a resposta da SEFAZ nele tem o código %1, não o de evento registrado (135 ou 136)"_s.arg(cStat);
+        return lido;
+    }
+    // The answer is this event's only when it names the event's key, type and sequence.
+    QStringList diferencas;
+    DiferencaEventos(diferencas, u"chave"_s, ConteudoElemento(resposta, u"chMDFe"_s).trimmed(), r.IdDigitos.mid(6, 44));
+    DiferencaEventos(diferencas, u"tipo"_s, ConteudoElemento(resposta, u"tpEvento"_s).trimmed(), r.IdDigitos.left(6));
+    const QString nSeq = ConteudoElemento(resposta, u"nSeqEvento"_s).trimmed();
+    bool numero = false;
+    const int seq = nSeq.toInt(&numero);
+    DiferencaEventos(diferencas, u"sequência"_s, numero ? QString::number(seq) : nSeq, QString::number(r.Sequencia));
+    if (!diferencas.isEmpty())
+        lido.Motivo = u"a resposta nele é de outro evento (%1)"_s.arg(diferencas.join(u"; "_s));
+    return lido;
+}
+
+// Every processed event of the text, in its order, as read.
+QList<TEventoLido> EventosProcessadosLidos(const QString &texto)
+{
+    QList<TEventoLido> eventos;
     for (qsizetype de = 0;;) {
-        const qsizetype inicio = situacao.indexOf(u"<procEventoMDFe"_s, de);
-        const qsizetype fim = inicio < 0 ? -1 : situacao.indexOf(kFim, inicio);
+        const qsizetype inicio = texto.indexOf(u"<procEventoMDFe"_s, de);
+        const qsizetype fim = inicio < 0 ? -1 : texto.indexOf(kFimProcEventos, inicio);
         if (fim < 0)
             return eventos;
-        const QString peca = situacao.mid(inicio, fim + kFim.size() - inicio);
-        de = fim + kFim.size();
-        const QString resposta = ConteudoElemento(peca, u"retEventoMDFe"_s);
-        const int cStat = ConteudoElemento(resposta, u"cStat"_s).trimmed().toInt();
-        const auto m = id.match(ConteudoElemento(peca, u"eventoMDFe"_s, true));
-        if ((cStat != 135 && cStat != 136) || !m.hasMatch())
-            continue;
-        TEventoRegistrado r;
-        r.IdDigitos = m.captured(1);
-        r.Sequencia = r.IdDigitos.right(2).toInt();
-        r.Xml = u"<procEventoMDFe versao=\""_s + versao.match(peca).captured(1) + u"\" xmlns=\""_s
-            + kNamespaceMDFe.toString() + u"\">"_s + ConteudoElemento(peca, u"procEventoMDFe"_s) + kFim;
-        r.xMotivo = ConteudoElemento(resposta, u"xMotivo"_s).trimmed();
-        eventos << r;
+        eventos << LerEventoProcessado(texto.mid(inicio, fim + kFimProcEventos.size() - inicio));
+        de = fim + kFimProcEventos.size();
     }
+}
+
+// Every event the situation answer shows registered (135 or 136, the answer of that event), in
+// its order, each as the processed document the authority keeps.
+QList<TEventoRegistrado> EventosRegistradosNaSituacao(const QString &situacao)
+{
+    QList<TEventoRegistrado> eventos;
+    for (TEventoLido &e : EventosProcessadosLidos(situacao))
+        if (e.Motivo.isEmpty())
+            eventos << std::move(e.Registro);
+    return eventos;
+}
+
+// The same registration: code, protocol and time of the answer, and the same signed event.
+bool MesmoRegistroEventos(const TEventoRegistrado &a, const TEventoRegistrado &b)
+{
+    return a.IdDigitos == b.IdDigitos && a.cStat == b.cStat && a.Protocolo == b.Protocolo
+        && a.DataRegistro == b.DataRegistro && a.ValorAssinatura == b.ValorAssinatura;
+}
+
+// The element (event or answer) alone, in the namespace the processed event gives it, as its
+// signature is checked.
+QByteArray AssinadoEventos(const QString &elemento)
+{
+    return (u"<procEventoMDFe xmlns=\"%1\">"_s.arg(kNamespaceMDFe.toString()) + elemento + u"</procEventoMDFe>"_s)
+        .toUtf8();
+}
+
+// A verifier's reason, without its closing stop and line breaks.
+QString MotivoAssinaturaEventos(QString erro)
+{
+    while (erro.endsWith(u'.') || erro.endsWith(u'\n') || erro.endsWith(u'\r'))
+        erro.chop(1);
+    return erro.simplified();
+}
+
+bool TemAssinaturaEventos(const QString &elemento)
+{
+    static const QRegularExpression assinatura(u"<(?:[A-Za-z_][\\w.-]*:)?Signature[\\s>]"_s);
+    return assinatura.match(elemento).hasMatch();
 }
 
 // The closing date a closure event carries (dtEnc); invalid when it has none.
@@ -267,17 +351,18 @@ QString TqxMDFe::TextoJaTerminado(const QString &Status)
     return fim.isEmpty() ? QString() : u"O MDF-e já está %1 na SEFAZ. Nada foi enviado."_s.arg(fim.toLower());
 }
 
-bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem)
+bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem,
+                                  bool ComArquivoDoMdfe)
 {
     const QString chave = Linha.Idmdfe.trimmed();
     Situacao = {};
     LimparComponente();
-    // The manifest's own file, as a query of it loads it: an authorisation first seen here
-    // writes the processed file before any event.
-    if (QFileInfo::exists(CaminhoXmlMdfe(chave)))
-        CarregarXmlMdfe(chave);
     TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     try {
+        // The manifest's own file, as a query of it loads it: an authorisation first seen here
+        // writes the processed file before any event.
+        if (ComArquivoDoMdfe && QFileInfo::exists(CaminhoXmlMdfe(chave)))
+            CarregarXmlMdfe(chave);
         consulta.SetMDFeChave(chave);
         consulta.ExtrairEventos = false;
         if (consulta.Executar()) {
@@ -309,7 +394,8 @@ std::optional<bool> TqxMDFe::FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento T
                                               const QString &Recusa, QString &Mensagem)
 {
     TSituacaoMDFe situacao;
-    if (!SituacaoParaEventos(Linha, situacao, Mensagem))
+    // The closure goes without the manifest's own file.
+    if (!SituacaoParaEventos(Linha, situacao, Mensagem, Tipo != teEncerramento))
         return false;
     const QString fim = FimDoMdfeEventos(situacao.cStat, Linha.Status);
     if (fim == Fim) {
@@ -342,11 +428,9 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
         // Only this key's events, each under the name its own identifier gives.
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
             continue;
-        const QString arquivo = CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos);
-        QString motivo;
-        if (!RegistroNoArquivo(Chave, e.IdDigitos, motivo)) {
+        if (!ArquivoComORegistro(Chave, e)) {
             try {
-                GravarXmlEvento(arquivo, e.Xml);
+                GravarXmlEvento(CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos), e.Xml);
             } catch (const std::exception &erro) {
                 throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
             }
@@ -392,9 +476,8 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
         if (e.Sequencia <= piso)
             continue;
         Mensagem = e.xMotivo;
-        // A file there that does not read as this registration is replaced by it.
-        if (!RegistroNoArquivo(Chave, e.IdDigitos, motivo)
-            && !GravarArquivoDoEvento(Chave.trimmed(), e.IdDigitos, e.Xml, Mensagem))
+        // A file there that does not hold this registration is replaced by it.
+        if (!ArquivoComORegistro(Chave, e) && !GravarArquivoDoEvento(Chave.trimmed(), e.IdDigitos, e.Xml, Mensagem))
             return false;
         // The stored counter follows what the authority holds.
         GuardaSequenciaEventos(CodMdfe, Tipo, e.Sequencia);
@@ -429,44 +512,72 @@ bool TqxMDFe::CondutorJaIncluido(const QString &Chave, const QString &Situacao, 
 }
 
 std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
-                                                            QString &Motivo) const
+                                                            QString &Motivo, QByteArray *Bytes) const
 {
     const std::optional<QByteArray> bytes =
         LerArquivoDoEventoEventos(CaminhoXmlEvento(Chave.trimmed(), IdDigitos), Motivo);
     if (!bytes)
         return std::nullopt;
-    const QString texto = DecodificaTextoArquivo(*bytes);
     // Read as the situation answer's events are.
-    const QList<TEventoRegistrado> eventos = EventosRegistradosNaSituacao(texto);
+    const QList<TEventoLido> eventos = EventosProcessadosLidos(DecodificaTextoArquivo(*bytes));
     const auto esse = std::find_if(eventos.cbegin(), eventos.cend(),
-                                   [&](const TEventoRegistrado &e) { return e.IdDigitos == IdDigitos; });
+                                   [&](const TEventoLido &e) { return e.Registro.IdDigitos == IdDigitos; });
     if (esse == eventos.cend()) {
-        const QString cStat = ConteudoElemento(ConteudoElemento(texto, u"retEventoMDFe"_s), u"cStat"_s).trimmed();
-        if (!eventos.isEmpty())
-            Motivo = u"ele é o registro de outro evento (ID%1)"_s.arg(eventos.first().IdDigitos);
-        else if (!cStat.isEmpty())
-            Motivo = u"a resposta da SEFAZ nele tem o código %1, não o de evento registrado (135 ou 136)"_s.arg(cStat);
+        const auto outro =
+            std::find_if(eventos.cbegin(), eventos.cend(), [](const TEventoLido &e) { return e.Motivo.isEmpty(); });
+        if (outro != eventos.cend())
+            Motivo = u"ele é o registro de outro evento (ID%1)"_s.arg(outro->Registro.IdDigitos);
         else
-            Motivo = u"ele não traz o evento com a resposta da SEFAZ que o registrou (código 135 ou 136)"_s;
+            Motivo = eventos.isEmpty() ? kSemRespostaEventos : eventos.first().Motivo;
         return std::nullopt;
     }
-    // The event as its issuer signed it, in the namespace the processed event gives it.
-    const QString evento = ConteudoElemento(esse->Xml, u"eventoMDFe"_s, true);
-    QString erro;
-    if (!evento.contains(u"Signature"_s)) {
+    if (!esse->Motivo.isEmpty()) {
+        Motivo = esse->Motivo;
+        return std::nullopt;
+    }
+    // The event as its issuer signed it: the signature covers the event read, with a certificate
+    // of the key's issuer.
+    const QString evento = ConteudoElemento(esse->Registro.Xml, u"eventoMDFe"_s, true);
+    if (!TemAssinaturaEventos(evento)) {
         Motivo = u"o evento nele não está assinado"_s;
         return std::nullopt;
     }
-    const QString assinado =
-        u"<procEventoMDFe xmlns=\"%1\">"_s.arg(kNamespaceMDFe.toString()) + evento + u"</procEventoMDFe>"_s;
-    if (!VerificarAssinaturaXml(assinado.toUtf8(), erro, u"infEvento"_s)) {
-        while (erro.endsWith(u'.') || erro.endsWith(u'\n') || erro.endsWith(u'\r'))
-            erro.chop(1);
-        Motivo = u"a assinatura do evento nele não confere (%1)"_s.arg(erro.simplified());
+    QString erro;
+    const std::optional<TAssinante> autor = VerificarAssinaturaXml(AssinadoEventos(evento), erro, u"infEvento"_s);
+    if (!autor) {
+        Motivo = u"a assinatura do evento nele não confere (%1)"_s.arg(MotivoAssinaturaEventos(erro));
+        return std::nullopt;
+    }
+    if (autor->Id != u"ID"_s + IdDigitos) {
+        Motivo = u"a assinatura do evento nele é de outro evento (%1)"_s.arg(autor->Id);
+        return std::nullopt;
+    }
+    const QString emitente = Chave.trimmed().mid(6, 14);
+    const QString cnpj = qxTexto::Digitos(autor->Dados.CNPJ);
+    if (cnpj.size() != 14 || cnpj.left(8) != emitente.left(8)) {
+        Motivo = cnpj.isEmpty()
+            ? u"o evento nele foi assinado por um certificado sem CNPJ (o emitente do MDF-e é %1)"_s.arg(emitente)
+            : u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é %2)"_s.arg(
+                  cnpj, emitente);
+        return std::nullopt;
+    }
+    // The authority's answer, where it signed it.
+    const QString resposta = ConteudoElemento(esse->Registro.Xml, u"retEventoMDFe"_s, true);
+    if (TemAssinaturaEventos(resposta) && !VerificarAssinaturaXml(AssinadoEventos(resposta), erro, u"infEvento"_s)) {
+        Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(MotivoAssinaturaEventos(erro));
         return std::nullopt;
     }
     Motivo.clear();
-    return *esse;
+    if (Bytes)
+        *Bytes = *bytes;
+    return esse->Registro;
+}
+
+bool TqxMDFe::ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const
+{
+    QString motivo;
+    const auto noArquivo = RegistroNoArquivo(Chave, E.IdDigitos, motivo);
+    return noArquivo && MesmoRegistroEventos(*noArquivo, E);
 }
 
 int TqxMDFe::PrimeiroMunicipioDescarga(const TMdfe &Mdfe)

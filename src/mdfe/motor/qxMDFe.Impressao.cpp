@@ -9,11 +9,14 @@
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
+#include "util/TextoArquivo.h"
+#include "zcnConversao.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -136,32 +139,44 @@ QString TqxMDFe::ExtrairProcEventoEncerramento(const QString &RetWS, const QStri
     return {};
 }
 
-bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QString &Mensagem)
+bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QByteArray &Conteudo,
+                                   QString &Mensagem)
 {
     Chave.clear();
     Arquivo.clear();
+    Conteudo.clear();
     Mensagem.clear();
     Chave = ChaveTransmitidaImpressao(CodMdfe);
     if (Chave.isEmpty()) {
         Mensagem = NaoTransmitidoImpressao;
         return false;
     }
+    const QString id = TipoEventoToStr(teEncerramento) + Chave + u"01"_s;
     try {
         Arquivo = CaminhoXmlEncerramento(Chave);
-        if (QFileInfo::exists(Arquivo))
+        // The file stands only as the authority's registration of this closure; otherwise the
+        // authority's own takes its place.
+        QString motivo;
+        if (RegistroNoArquivo(Chave, id, motivo, &Conteudo))
             return true;
         LimparComponente();
         TMDFeConsulta &consulta = Componente().WebServices().Consulta();
         consulta.SetMDFeChave(Chave);
         consulta.Executar();
-        const QString evento = ExtrairProcEventoEncerramento(consulta.RetWS, consulta.versao);
-        if (evento.isEmpty()) {
+        const std::optional<TEventoRegistrado> registrado = EventoRegistrado(consulta.RetWS, Chave, teEncerramento, 1);
+        if (!registrado) {
             Mensagem = u"A SEFAZ não tem evento de encerramento registrado para este MDFe."_s;
+            if (!motivo.isEmpty())
+                Mensagem += u"\r\nO arquivo \"%1\" não vale como o XML do encerramento: %2."_s.arg(Arquivo, motivo);
             return false;
         }
-        GravarXmlEvento(Arquivo, evento);
+        GravarXmlEvento(Arquivo, registrado->Xml);
+        // What was written, read back as any file of it is.
+        if (!RegistroNoArquivo(Chave, id, motivo, &Conteudo))
+            throw Exception(u"o XML gravado em \"%1\" não pôde ser lido de volta: %2."_s.arg(Arquivo, motivo));
         return true;
     } catch (const std::exception &e) {
+        Conteudo.clear();
         Mensagem = u"Não foi possível obter o XML do encerramento na SEFAZ: "_s + TextoDaExcecao(e);
         return false;
     }
@@ -170,19 +185,22 @@ bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo
 bool TqxMDFe::SalvarXmlEncerramento(int CodMdfe, const QString &PastaDestino, QString &Mensagem)
 {
     QString chave, arquivo;
-    if (!ObterXmlEncerramento(CodMdfe, chave, arquivo, Mensagem))
+    QByteArray conteudo;
+    if (!ObterXmlEncerramento(CodMdfe, chave, arquivo, conteudo, Mensagem))
         return false;
     try {
         QString pasta = PastaDestino;
         if (!pasta.endsWith(u'/'))
             pasta += u'/';
         const QString destino = pasta + QFileInfo(arquivo).fileName();
+        // The bytes read as the closure's record, never the path again.
         if (QFileInfo(destino).absoluteFilePath() != QFileInfo(arquivo).absoluteFilePath()) {
-            if (QFile::exists(destino) && !QFile::remove(destino))
+            const QFileInfo existente(destino);
+            if ((existente.exists() || existente.isSymLink()) && !QFile::remove(destino))
                 throw Exception(u"não foi possível substituir \"%1\"."_s.arg(destino));
-            QFile origem(arquivo);
-            if (!origem.copy(destino))
-                throw Exception(origem.errorString());
+            QSaveFile copia(destino);
+            if (!copia.open(QIODevice::WriteOnly) || copia.write(conteudo) != conteudo.size() || !copia.commit())
+                throw Exception(copia.errorString());
         }
         Mensagem = u"XML do encerramento salvo em \"%1\"."_s.arg(destino);
         return true;
@@ -195,13 +213,14 @@ bool TqxMDFe::SalvarXmlEncerramento(int CodMdfe, const QString &PastaDestino, QS
 bool TqxMDFe::ImprimirEncerramento(int CodMdfe, QString &Mensagem)
 {
     QString chave, arquivo;
-    if (!ObterXmlEncerramento(CodMdfe, chave, arquivo, Mensagem))
+    QByteArray conteudo;
+    if (!ObterXmlEncerramento(CodMdfe, chave, arquivo, conteudo, Mensagem))
         return false;
     try {
         LimparComponente();
         if (QFileInfo::exists(CaminhoXmlMdfe(chave)))
             CarregarXmlMdfe(chave);
-        if (!Componente().EventoMDFe().LerXML(arquivo)) {
+        if (!Componente().EventoMDFe().LerXMLFromString(DecodificaTextoArquivo(conteudo))) {
             Mensagem = u"XML do encerramento inválido em \"%1\"."_s.arg(arquivo);
             return false;
         }

@@ -31,6 +31,10 @@ struct TEventoRegistrado
     QString Xml;       // procEventoMDFe
     QString xMotivo;
     int Sequencia = 0;
+    // The registration: the answer's code, protocol and time, and the event as signed (its
+    // signature value, without blanks).
+    int cStat = 0;
+    QString Protocolo, DataRegistro, ValorAssinatura;
 };
 
 // A situation answer read before an event.
@@ -236,7 +240,10 @@ private:
     void CarregarXmlMdfe(const QString &Chave);
     void PassarEtapa(const QString &etapa);
     QString CaminhoXmlEncerramento(const QString &Chave) const;
-    bool ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QString &Mensagem);
+    // The closure's processed file, read as the authority's registration (RegistroNoArquivo),
+    // or else written from the situation answer; Conteudo gets its bytes.
+    bool ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo, QByteArray &Conteudo,
+                              QString &Mensagem);
 
     ISaidaStatusMDFe &SaidaStatus() const;
     // False with the reason in Mensagem when another workstation kept the lock too long or the
@@ -310,7 +317,10 @@ private:
     // The situation answer of the row's key, read under the lock before an event is sent, and
     // what it shows stored on the row (GuardarSituacao). False, with the reason in Mensagem,
     // without an answer that shows the events registered: nothing may be sent then.
-    bool SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem);
+    // ComArquivoDoMdfe: the manifest's own file goes to the component first (inside the query's
+    // handling), so an authorisation first seen there completes it; the closure leaves it alone.
+    bool SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem,
+                             bool ComArquivoDoMdfe = true);
     // Before a cancellation or closure (Tipo, ending the manifest as Fim): the situation answer,
     // and the event goes on (none) unless the authority already registered it (true, its
     // reason in Mensagem), the manifest ended the other way or the query failed (false).
@@ -343,15 +353,20 @@ private:
     bool CondutorJaIncluido(const QString &Chave, const QString &Situacao, int Proxima,
                             const std::function<bool(const QString &)> &EhEste) const;
     // The key's event of that identifier (event code, key and sequence) as its processed file on
-    // this disk registers it: a processed event of that identifier whose answer is 135 or 136,
-    // read as the situation answer's events are, the event's signature verified, the file neither
-    // a link nor past the input limit. Otherwise nullopt, and Motivo says why the file found does
-    // not count (empty when there is none).
+    // this disk registers it: read as the situation answer's events are (the answer 135 or 136
+    // and of that key, event type and sequence), the event signed with a certificate of the key's
+    // issuer (its CNPJ root) and its signature verified, the authority's signature of the answer
+    // verified where it signed; the file a regular one (never opened through a link, nor waited
+    // on), within the input limit. Otherwise nullopt, and Motivo says why the file found does not
+    // count (empty when there is none). Bytes, when given, gets what was read.
     std::optional<TEventoRegistrado> RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
-                                                       QString &Motivo) const;
-    // The processed files of the key's events a situation answer shows registered, written when
-    // none reads as that registration (throws when one cannot be); the closing date (dtEnc) of
-    // its closure.
+                                                       QString &Motivo, QByteArray *Bytes = nullptr) const;
+    // Whether the processed file of a registration the situation answer shows (E) holds that same
+    // registration: it counts (RegistroNoArquivo), with the same protocol, time, code and event.
+    bool ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const;
+    // The processed files of the key's events a situation answer shows registered, written where
+    // the file does not hold that same registration (ArquivoComORegistro; throws when one cannot
+    // be written); the closing date (dtEnc) of its closure.
     std::optional<QDate> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;

@@ -335,7 +335,7 @@ bool TManifesto::VerificarAssinatura()
     const XmlDocCopia mdfe = MDFeQueOLeitorToma(XMLAssinado(), mensagem);
     bool ok = false;
     if (mdfe)
-        ok = m_componente.SSL().VerificarAssinatura(TextoDoDocumento(mdfe.get()), mensagem, u"infMDFe"_s);
+        ok = m_componente.SSL().VerificarAssinatura(TextoDoDocumento(mdfe.get()), mensagem, u"infMDFe"_s).has_value();
     if (!ok)
         m_erroValidacao = u"Falha na validação da assinatura do Manifesto: "_s + QString::number(m_mdfe->Ide.nMDF)
             + u"\r\n"_s + mensagem;

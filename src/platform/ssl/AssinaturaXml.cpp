@@ -19,6 +19,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 #include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -532,6 +533,35 @@ void AssinarDireto(xmlDoc *doc, xmlNode *sig, const ElementosDaAssinatura &e, EV
                                  + '\n';
     xmlNodeSetContent(e.certificado, BAD_CAST certificado.constData());
 }
+// The certificate whose key checked a signature; nothing, with why, when the key did not come
+// from a certificate the signature carries.
+std::optional<TAssinante> AssinanteDaChave(xmlSecKey *chave, QString &mensagem)
+{
+    xmlSecKeyDataPtr dados = chave ? xmlSecKeyGetData(chave, xmlSecOpenSSLKeyDataX509Id) : nullptr;
+    X509 *certificado = dados ? xmlSecOpenSSLKeyDataX509GetKeyCert(dados) : nullptr;
+    EVP_PKEY *usada = chave && xmlSecKeyGetValue(chave) ? xmlSecOpenSSLEvpKeyDataGetEvp(xmlSecKeyGetValue(chave))
+                                                         : nullptr;
+    if (!certificado || !usada || EVP_PKEY_eq(usada, X509_get0_pubkey(certificado)) != 1) {
+        mensagem = u"A assinatura não traz o certificado de quem assinou."_s;
+        return std::nullopt;
+    }
+    unsigned char *der = nullptr;
+    const int n = i2d_X509(certificado, &der);
+    if (n <= 0) {
+        mensagem = u"A assinatura não traz o certificado de quem assinou."_s;
+        return std::nullopt;
+    }
+    TAssinante assinante;
+    assinante.CertificadoDer = QByteArray(reinterpret_cast<char *>(der), n);
+    OPENSSL_free(der);
+    try {
+        assinante.Dados = DadosDoCertificadoDer(assinante.CertificadoDer);
+    } catch (const ESSLException &e) {
+        mensagem = e.Message();
+        return std::nullopt;
+    }
+    return assinante;
+}
 } // namespace
 
 QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, const QString &docElemento,
@@ -576,8 +606,8 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     return Serializar(doc.get(), TemDeclaracao(xml));
 }
 
-bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QString &infElemento,
-                            const QString &atributoId)
+std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem,
+                                                 const QString &infElemento, const QString &atributoId)
 {
     IniciarXmlSec();
     t_ultimoErro.clear();
@@ -587,7 +617,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         doc = LerDocumento(xml);
     } catch (const ESSLException &e) {
         mensagem = e.Message();
-        return false;
+        return std::nullopt;
     }
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
@@ -605,16 +635,16 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         }
     } catch (const ESSLException &e) {
         mensagem = e.Message();
-        return false;
+        return std::nullopt;
     }
     RegistrarIds(doc.get(), raiz, atributo);
 
     xmlSecKeysMngr *gerente = GerenteVerificacao();
     if (!gerente) {
         mensagem = u"Não foi possível preparar a verificação da assinatura."_s;
-        return false;
+        return std::nullopt;
     }
-    int verificadas = 0;
+    std::optional<TAssinante> primeiro;
     std::vector<xmlNode *> assinaturas;
     ColetaAssinaturas(raiz, assinaturas);
     for (xmlNode *sig : assinaturas) {
@@ -625,7 +655,7 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
         if (daVez) {
             if (inf && ElementoReferido(doc.get(), ref) != inf) {
                 mensagem = u"A assinatura não se refere ao elemento %1."_s.arg(infElemento);
-                return false;
+                return std::nullopt;
             }
             PtrNativo<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
             // The key comes from the document's own certificate; trust is a separate question.
@@ -633,18 +663,24 @@ bool VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QStr
             if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
                 mensagem = u"Erro ao verificar a assinatura.\r\n"_s + t_ultimoErro;
                 t_ultimoErro.clear();
-                return false;
+                return std::nullopt;
             }
             if (ctx->status != xmlSecDSigStatusSucceeded) {
                 mensagem = u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s;
-                return false;
+                return std::nullopt;
             }
-            ++verificadas;
+            std::optional<TAssinante> assinante = AssinanteDaChave(ctx->signKey, mensagem);
+            if (!assinante)
+                return std::nullopt;
+            if (xmlNode *coberto = ElementoReferido(doc.get(), ref))
+                assinante->Id = QString::fromUtf8(ReferenciaDoElemento(coberto, atributo).mid(1));
+            if (!primeiro)
+                primeiro = std::move(assinante);
         }
     }
-    if (verificadas == 0) {
+    if (!primeiro) {
         mensagem = u"Assinatura não encontrada no XML."_s;
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return primeiro;
 }

@@ -100,6 +100,25 @@ QString CnpjDoCertificado(X509 *x, const QString &cn)
     const auto m = sufixo.match(cn);
     return m.hasMatch() ? m.captured(1) : QString();
 }
+TDadosCertificado DadosDoX509(X509 *cert)
+{
+    TDadosCertificado dados;
+    const ASN1_INTEGER *serie = X509_get0_serialNumber(cert);
+    if (BIGNUM *bn = ASN1_INTEGER_to_BN(serie, nullptr)) {
+        char *hex = BN_bn2hex(bn);
+        dados.NumeroSerie = QString::fromLatin1(hex).toUpper();
+        OPENSSL_free(hex);
+        BN_free(bn);
+    }
+    dados.Subject = NomeRfc2253(X509_get_subject_name(cert));
+    const QString cn = NomeComum(X509_get_subject_name(cert));
+    dados.CNPJ = CnpjDoCertificado(cert, cn);
+    dados.RazaoSocial = cn.contains(u':') ? cn.section(u':', 0, 0) : cn;
+    dados.Emissor = NomeComum(X509_get_issuer_name(cert));
+    dados.DataInicio = ParaQDateTime(X509_get0_notBefore(cert));
+    dados.DataVencimento = ParaQDateTime(X509_get0_notAfter(cert));
+    return dados;
+}
 } // namespace
 
 struct TCertificado::Private
@@ -167,22 +186,21 @@ std::unique_ptr<TCertificado> TCertificado::DePfx(const QByteArray &pfx, const Q
         throw ESSLSemChavePrivada(u"Certificado sem chave privada."_s);
     }
 
-    TDadosCertificado &dados = c->m_dados;
-    const ASN1_INTEGER *serie = X509_get0_serialNumber(cert);
-    if (BIGNUM *bn = ASN1_INTEGER_to_BN(serie, nullptr)) {
-        char *hex = BN_bn2hex(bn);
-        dados.NumeroSerie = QString::fromLatin1(hex).toUpper();
-        OPENSSL_free(hex);
-        BN_free(bn);
-    }
-    dados.Subject = NomeRfc2253(X509_get_subject_name(cert));
-    const QString cn = NomeComum(X509_get_subject_name(cert));
-    dados.CNPJ = CnpjDoCertificado(cert, cn);
-    dados.RazaoSocial = cn.contains(u':') ? cn.section(u':', 0, 0) : cn;
-    dados.Emissor = NomeComum(X509_get_issuer_name(cert));
-    dados.DataInicio = ParaQDateTime(X509_get0_notBefore(cert));
-    dados.DataVencimento = ParaQDateTime(X509_get0_notAfter(cert));
+    c->m_dados = DadosDoX509(cert);
     return c;
+}
+
+TDadosCertificado DadosDoCertificadoDer(const QByteArray &der)
+{
+    CarregarProvedoresOpenSSL();
+    const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+    PtrOpenSsl<X509> cert(d2i_X509(nullptr, &p, long(der.size())));
+    // The whole text is the certificate: nothing before or after it.
+    if (!cert || p != reinterpret_cast<const unsigned char *>(der.constData()) + der.size()) {
+        ERR_clear_error();
+        throw ESSLException(u"O certificado não é um certificado X.509 válido."_s);
+    }
+    return DadosDoX509(cert.get());
 }
 
 bool TCertificado::Vencido(const QDateTime &agora) const

@@ -72,6 +72,10 @@ private:
     TDadosCertificado m_dados;
 };
 
+// What a certificate alone says (DER bytes, as a signature carries it). Throws ESSLException
+// when the bytes are not one X.509 certificate.
+TDadosCertificado DadosDoCertificadoDer(const QByteArray &der);
+
 // Loads the default and legacy algorithm providers once. Safe to call from any thread.
 void CarregarProvedoresOpenSSL();
 // The text of OpenSSL's error queue (emptied), for messages.

@@ -191,8 +191,8 @@ QString TDFeSSL::Assinar(const QString &xml, const QString &docElement, const QS
     }
 }
 
-bool TDFeSSL::VerificarAssinatura(const QString &xml, QString &mensagem, const QString &infElement,
-                                  const QString &idAttr)
+std::optional<TAssinante> TDFeSSL::VerificarAssinatura(const QString &xml, QString &mensagem,
+                                                       const QString &infElement, const QString &idAttr)
 {
     return VerificarAssinaturaXml(xml.toUtf8(), mensagem, infElement, idAttr.isEmpty() ? u"Id"_s : idAttr);
 }

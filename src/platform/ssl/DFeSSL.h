@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssinaturaXml.h"
 #include "Certificado.h"
 #include "TipoHash.h"
 #include "http/HttpCliente.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
 enum TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt, cryCNGCrypt };
@@ -86,8 +88,9 @@ public:
     QString Assinar(const QString &xml, const QString &docElement, const QString &infElement,
                     const QString &signatureNode = {}, const QString &selectionNamespaces = {},
                     const QString &idSignature = {}, const QString &idAttr = {});
-    bool VerificarAssinatura(const QString &xml, QString &mensagem, const QString &infElement = {},
-                             const QString &idAttr = {});
+    // The signer of infElement's signature (see VerificarAssinaturaXml).
+    std::optional<TAssinante> VerificarAssinatura(const QString &xml, QString &mensagem,
+                                                  const QString &infElement = {}, const QString &idAttr = {});
     // Validates against an XSD file. Raises "Arquivo de Schema não especificado" and
     // "Arquivo \r\n<file>\r\nNão encontrado"; false with libxml2's messages when invalid.
     bool Validar(const QString &xml, const QString &arquivoSchema, QString &mensagem);

@@ -25,6 +25,9 @@ const QString kNfesContador[] = {kNfeContador, u"3524031122233300018155001000000
 const QString kCpfsContador[] = {u"52998224725"_s, u"11144477735"_s, u"39813614668"_s};
 const char *const kModoFilhoContador = "PANDRIVEL_CONTADOR_FILHO";
 const QString kRegistrado = u"Evento registrado e vinculado a MDF-e"_s;
+const QString kCondutorContador = u"110114"_s;
+// The driver included after the table's inclusions 1 and 2.
+const QString kCpfNovoContador = u"71428793860"_s;
 
 QString JaIncluido(const char *cpf)
 {
@@ -50,6 +53,70 @@ QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QSt
            "SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: "
            "copiado para %5, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(
                nome, QString::number(contador), mostra, xml, copia);
+}
+
+// What is in the place of the processed file of the counter's driver inclusion (nº 2, registered,
+// the authority's answer still showing only nº 1), made from the real files.
+struct TArquivosDaInclusao
+{
+    QByteArray um, dois;        // this manifest's inclusions 1 and 2, as the engine stored them
+    QByteArray doisDeOutro;     // another manifest's inclusion 2, naming the driver included next
+    QByteArray recusado;        // the signed request of an inclusion 2 the authority refused (631)
+    QByteArray eventoDois;      // inclusion 2's event and its answer, as the authority keeps them
+    QByteArray respostaUm, respostaDois, respostaDoisDeOutro;
+    QString chave, chaveDeOutro;
+    QString pasta;              // a folder outside the XML folder
+};
+
+struct TCasoArquivoDaInclusao
+{
+    const char *nome;
+    // Writes the case's file at `caminho`.
+    std::function<void(const TArquivosDaInclusao &, const QString &caminho)> grava;
+    // Why it does not back the counter; empty for a file that does.
+    std::function<QString(const TArquivosDaInclusao &)> motivo;
+    // A file that backs it but is not the authority's registration: Consultar replaces it.
+    bool substituido = false;
+};
+
+bool GravaBytesContador(const QString &caminho, const QByteArray &bytes)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The text without the first element of that name (and what it holds).
+QByteArray SemElementoContador(QByteArray xml, const QByteArray &nome)
+{
+    const qsizetype de = xml.indexOf("<" + nome);
+    const QByteArray fim = "</" + nome + ">";
+    const qsizetype ate = xml.indexOf(fim, de);
+    EXPECT_TRUE(de >= 0 && ate > de) << nome.constData();
+    return de >= 0 && ate > de ? xml.remove(de, ate + fim.size() - de) : xml;
+}
+
+// The first element of that name, with its tags.
+QByteArray ElementoContador(const QByteArray &xml, const QByteArray &nome)
+{
+    const qsizetype de = xml.indexOf("<" + nome);
+    const QByteArray fim = "</" + nome + ">";
+    const qsizetype ate = xml.indexOf(fim, de);
+    EXPECT_TRUE(de >= 0 && ate > de) << nome.constData();
+    return de >= 0 && ate > de ? xml.mid(de, ate + fim.size() - de) : QByteArray();
+}
+
+// A processed event of that event (eventoMDFe) and answer (retEventoMDFe).
+QByteArray ProcessadoContador(const QByteArray &evento, const QByteArray &resposta)
+{
+    return "<procEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">" + evento + resposta
+        + "</procEventoMDFe>";
+}
+
+// The event signed again, by the certificate of that PKCS#12.
+QByteArray ReassinadoContador(const QByteArray &evento, const QByteArray &pfx)
+{
+    const auto certificado = TCertificado::DePfx(pfx, TPkiTeste::kSenha);
+    return AssinarXml(SemElementoContador(evento, "Signature"), *certificado, u"eventoMDFe"_s, u"infEvento"_s);
 }
 
 // The driver inclusion counter of manifests written before its default became 0, read as the
@@ -127,6 +194,90 @@ protected:
             EXPECT_EQ(DigestMotor(proc), DigestMotor(e.ProcEvento));
             EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>"));
         }
+    }
+
+    // The table of what is at the counter's inclusion path: another manifest's inclusion 2 first.
+    void PreparaArquivosDaInclusao(TArquivosDaInclusao &a)
+    {
+        a.pasta = PastaBaseTeste() + u"/fora"_s;
+        ASSERT_TRUE(QDir().mkpath(a.pasta));
+        QString msg;
+        a.chaveDeOutro = NovoAutorizado();
+        ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+        ASSERT_TRUE(Condutor(kCpfNovoContador, msg)) << msg.toStdString();
+        a.doisDeOutro = LerArquivoMotor(ArquivoEvento(kCondutorContador, a.chaveDeOutro, 2));
+        ASSERT_FALSE(a.doisDeOutro.isEmpty());
+        const auto doOutro = sefaz->Manifesto(a.chaveDeOutro);
+        ASSERT_TRUE(doOutro && doOutro->Eventos.size() == 2);
+        a.respostaDoisDeOutro = ElementoContador(doOutro->Eventos[1].ProcEvento, "retEventoMDFe");
+    }
+
+    // One row of the table: a new manifest with inclusions 1 and 2 (with `recusada`, an inclusion
+    // 2 the authority refused before), the row's file in place of inclusion 2's, the answer not
+    // showing it; then the next inclusion, Consultar, and the next inclusion again.
+    void ConfereArquivoDaInclusao(TArquivosDaInclusao &a, const TCasoArquivoDaInclusao &c, bool recusada)
+    {
+        SCOPED_TRACE(c.nome);
+        const QString codigo = kCondutorContador;
+        QString msg;
+        a.chave = NovoAutorizado();
+        ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+        if (recusada) {
+            sefaz->Rejeitar(631, u"Rejeição: Duplicidade de evento"_s, u"MDFeRecepcaoEvento"_s);
+            ASSERT_FALSE(Condutor(u"86288366757"_s, msg));
+            ASSERT_EQ(Eventos().last().cStat, 631);
+            a.recusado = Eventos().last().Xml;
+        }
+        ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
+        const QString arquivo = ArquivoEvento(codigo, a.chave, 2);
+        a.um = LerArquivoMotor(ArquivoEvento(codigo, a.chave, 1));
+        a.dois = LerArquivoMotor(arquivo);
+        const auto noPeer = sefaz->Manifesto(a.chave);
+        ASSERT_TRUE(noPeer && noPeer->Eventos.size() == 2);
+        a.eventoDois = noPeer->Eventos[1].ProcEvento;
+        a.respostaUm = ElementoContador(noPeer->Eventos[0].ProcEvento, "retEventoMDFe");
+        a.respostaDois = ElementoContador(a.eventoDois, "retEventoMDFe");
+        ASSERT_TRUE(QFile::remove(arquivo));
+        QFile::remove(a.pasta + u"/alvo.xml"_s);
+        ASSERT_NO_FATAL_FAILURE(c.grava(a, arquivo));
+        const QFileInfo antes(arquivo);
+        const QByteArray gravado = LerArquivoMotor(arquivo);
+        const qsizetype pedidos = Eventos().size();
+        const QString motivo = c.motivo(a);
+
+        EnfileiraSituacaoSemAMaisNova(a.chave, codigo);
+        EXPECT_EQ(Condutor(kCpfNovoContador, msg), motivo.isEmpty());
+        if (motivo.isEmpty()) {
+            EXPECT_EQ(msg, kRegistrado);
+            ASSERT_EQ(Eventos().size(), pedidos + 1);
+            EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+            EXPECT_EQ(Contadores(), u"3/0/false"_s);
+            // Once the authority's answer shows it, its registration takes the place of a file
+            // that differs from it; the one that holds it stays as it is.
+            ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+            ConfereInclusoesComOPeer(a.chave, codigo);
+            EXPECT_EQ(LerArquivoMotor(arquivo) != gravado, c.substituido);
+            return;
+        }
+        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo, motivo));
+        EXPECT_EQ(Eventos().size(), pedidos);
+        EXPECT_EQ(Contadores(), u"2/0/false"_s);
+        EXPECT_EQ(QFileInfo(arquivo).isSymLink(), antes.isSymLink());
+        EXPECT_EQ(LerArquivoMotor(arquivo), gravado);
+
+        // Consultar stores the registration in its place; then the next inclusion goes as 3.
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
+        ConfereInclusoesComOPeer(a.chave, codigo);
+        if (antes.isSymLink()) {
+            EXPECT_EQ(LerArquivoMotor(a.pasta + u"/alvo.xml"_s), a.dois);
+        }
+        EnfileiraSituacaoSemAMaisNova(a.chave, codigo);
+        EXPECT_TRUE(Condutor(kCpfNovoContador, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, kRegistrado);
+        ASSERT_EQ(Eventos().size(), pedidos + 1);
+        EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+        EXPECT_EQ(Contadores(), u"3/0/false"_s);
     }
 };
 
@@ -343,41 +494,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, ContadorSemLastro,
                                            TCasoSemLastro{"dfe_2_consulta", false, 2, false, false}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-// What is in the place of the processed file of the counter's driver inclusion (nº 2, registered,
-// the authority's answer still showing only nº 1), made from the real files.
-struct TArquivosDaInclusao
-{
-    QByteArray um, dois;        // this manifest's inclusions 1 and 2, as the engine stored them
-    QByteArray doisDeOutro;     // another manifest's inclusion 2, naming the driver included next
-    QString chave, chaveDeOutro;
-    QString pasta;              // a folder outside the XML folder
-};
-
-struct TCasoArquivoDaInclusao
-{
-    const char *nome;
-    // Writes the case's file at `caminho`.
-    std::function<void(const TArquivosDaInclusao &, const QString &caminho)> grava;
-    // Why it does not back the counter; empty for the real file, which does.
-    std::function<QString(const TArquivosDaInclusao &)> motivo;
-};
-
-bool GravaBytesContador(const QString &caminho, const QByteArray &bytes)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// The text without the first element of that name (and what it holds).
-QByteArray SemElementoContador(QByteArray xml, const QByteArray &nome)
-{
-    const qsizetype de = xml.indexOf("<" + nome);
-    const QByteArray fim = "</" + nome + ">";
-    const qsizetype ate = xml.indexOf(fim, de);
-    EXPECT_TRUE(de >= 0 && ate > de) << nome.constData();
-    return de >= 0 && ate > de ? xml.remove(de, ate + fim.size() - de) : xml;
-}
-
 // The counter at 2, the authority holding inclusion 2 and its answer not showing it yet, and in
 // the place of inclusion 2's file each of the case's files: only the authority's registration of
 // this key, type and sequence (event and answer, the event's signature verified) backs the
@@ -386,17 +502,10 @@ QByteArray SemElementoContador(QByteArray xml, const QByteArray &nome)
 // replaced, its target left alone), and the next inclusion then goes as 3.
 TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
 {
-    const QString cpfNovo = u"71428793860"_s;
-    const QString codigo = u"110114"_s;
+    const QString codigo = kCondutorContador;
     TArquivosDaInclusao a;
-    a.pasta = PastaBaseTeste() + u"/fora"_s;
-    ASSERT_TRUE(QDir().mkpath(a.pasta));
+    ASSERT_NO_FATAL_FAILURE(PreparaArquivosDaInclusao(a));
     QString msg;
-    a.chaveDeOutro = NovoAutorizado();
-    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
-    ASSERT_TRUE(Condutor(cpfNovo, msg)) << msg.toStdString();
-    a.doisDeOutro = LerArquivoMotor(ArquivoEvento(codigo, a.chaveDeOutro, 2));
-    ASSERT_FALSE(a.doisDeOutro.isEmpty());
 
     const auto outroEvento = [](const QString &chave, int seq) {
         return u"ele é o registro de outro evento (ID110114%1%2)"_s.arg(chave).arg(seq, 2, 10, QChar(u'0'));
@@ -458,52 +567,8 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
          },
          [](const auto &) { return u"ele passa de 50 MB, o tamanho máximo aceito"_s; }},
     };
-    for (const TCasoArquivoDaInclusao &c : casos) {
-        SCOPED_TRACE(c.nome);
-        a.chave = NovoAutorizado();
-        ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
-        ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
-        const QString arquivo = ArquivoEvento(codigo, a.chave, 2);
-        a.um = LerArquivoMotor(ArquivoEvento(codigo, a.chave, 1));
-        a.dois = LerArquivoMotor(arquivo);
-        ASSERT_TRUE(QFile::remove(arquivo));
-        QFile::remove(a.pasta + u"/alvo.xml"_s);
-        ASSERT_NO_FATAL_FAILURE(c.grava(a, arquivo));
-        const QFileInfo antes(arquivo);
-        const QByteArray gravado = LerArquivoMotor(arquivo);
-        const qsizetype pedidos = Eventos().size();
-        const QString motivo = c.motivo(a);
-
-        EnfileiraSituacaoSemAMaisNova(a.chave, codigo);
-        EXPECT_EQ(Condutor(cpfNovo, msg), motivo.isEmpty());
-        if (motivo.isEmpty()) {
-            EXPECT_EQ(msg, kRegistrado);
-            ASSERT_EQ(Eventos().size(), pedidos + 1);
-            EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
-            EXPECT_EQ(Contadores(), u"3/0/false"_s);
-            ConfereInclusoesComOPeer(a.chave, codigo);
-            continue;
-        }
-        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo, motivo));
-        EXPECT_EQ(Eventos().size(), pedidos);
-        EXPECT_EQ(Contadores(), u"2/0/false"_s);
-        EXPECT_EQ(QFileInfo(arquivo).isSymLink(), antes.isSymLink());
-        EXPECT_EQ(LerArquivoMotor(arquivo), gravado);
-
-        // Consultar stores the registration in its place; then the next inclusion goes as 3.
-        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
-        EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
-        ConfereInclusoesComOPeer(a.chave, codigo);
-        if (antes.isSymLink()) {
-            EXPECT_EQ(LerArquivoMotor(a.pasta + u"/alvo.xml"_s), a.dois);
-        }
-        EnfileiraSituacaoSemAMaisNova(a.chave, codigo);
-        EXPECT_TRUE(Condutor(cpfNovo, msg)) << msg.toStdString();
-        EXPECT_EQ(msg, kRegistrado);
-        ASSERT_EQ(Eventos().size(), pedidos + 1);
-        EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
-        EXPECT_EQ(Contadores(), u"3/0/false"_s);
-    }
+    for (const TCasoArquivoDaInclusao &c : casos)
+        ConfereArquivoDaInclusao(a, c, false);
 
     // Below the counter, where the answer shows nothing, a file tells a driver is already included
     // only when it reads as that inclusion's registration: another manifest's does not.
@@ -512,13 +577,142 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
     ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
     ASSERT_TRUE(GravaBytesContador(ArquivoEvento(codigo, a.chave, 1), a.doisDeOutro));
     EnfileiraSituacao(a.chave, {});
-    EXPECT_TRUE(Condutor(cpfNovo, msg)) << msg.toStdString();
+    EXPECT_TRUE(Condutor(kCpfNovoContador, msg)) << msg.toStdString();
     EXPECT_EQ(msg, kRegistrado);
     EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
     // Its own inclusion 2, read from the file, still answers for its driver.
     EnfileiraSituacao(a.chave, {});
     EXPECT_FALSE(Condutor(kCpfsContador[1], msg));
     EXPECT_EQ(msg, JaIncluido(kCpfsContador[1].toLatin1().constData()));
+}
+
+// The same table, with files made of real events and answers that do not belong together: a file
+// backs the counter only as this issuer's event (signed by a certificate of the key's issuer, the
+// signature covering the event read) with the answer that belongs to it (135 or 136, naming the
+// event's key, type and sequence; the authority's signature verified where it signed). An
+// inclusion the authority refused (631), wrapped with another event's answer or signed again by
+// another company, backs nothing. A file that backs it and is not the registration the authority
+// shows (a made-up protocol, the event signed again) is replaced by it on Consultar; the real
+// one, and one with the authority's signed answer, are left as they are.
+TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
+{
+    TArquivosDaInclusao a;
+    ASSERT_NO_FATAL_FAILURE(PreparaArquivosDaInclusao(a));
+    // The authority's answer, signed by it (a certificate of the test CA).
+    const auto respostaAssinada = [](const TArquivosDaInclusao &a) {
+        const auto autoridade = TCertificado::DePfx(TPkiTeste::Instancia().OutraEmpresaPfx, TPkiTeste::kSenha);
+        return AssinarXml(a.respostaDois, *autoridade, u"retEventoMDFe"_s, u"infEvento"_s);
+    };
+    const auto outraResposta = [](const QString &detalhe) {
+        return u"a resposta nele é de outro evento (%1)"_s.arg(detalhe);
+    };
+    const TCasoArquivoDaInclusao casos[] = {
+        {"recusado_com_a_resposta_da_1",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(a.recusado, a.respostaUm)));
+         },
+         [&](const auto &) { return outraResposta(u"sequência 1, não 2"_s); }},
+        {"recusado_com_a_resposta_de_outra_chave",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(a.recusado, a.respostaDoisDeOutro)));
+         },
+         [&](const auto &a) { return outraResposta(u"chave %1, não %2"_s.arg(a.chaveDeOutro, a.chave)); }},
+        {"recusado_com_resposta_de_inclusao_de_dfe",
+         [](const auto &a, const QString &c) {
+             QByteArray resposta = a.respostaDois;
+             resposta.replace("<tpEvento>110114</tpEvento>", "<tpEvento>110115</tpEvento>")
+                 .replace("<xEvento>Inclusao Condutor</xEvento>", "<xEvento>Inclusao DF-e</xEvento>");
+             ASSERT_NE(resposta, a.respostaDois);
+             ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(a.recusado, resposta)));
+         },
+         [&](const auto &) { return outraResposta(u"tipo 110115, não 110114"_s); }},
+        {"recusado_assinado_por_outra_empresa",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(
+                 c, ProcessadoContador(ReassinadoContador(a.recusado, TPkiTeste::Instancia().OutraEmpresaPfx),
+                                       a.respostaDois)));
+         },
+         [](const auto &a) {
+             return u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é %2)"_s
+                 .arg(QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), a.chave.mid(6, 14));
+         }},
+        {"evento_1_com_o_id_da_2",
+         [](const auto &a, const QString &c) {
+             QByteArray evento = ElementoContador(a.um, "eventoMDFe");
+             const qsizetype dentro = evento.indexOf('>') + 1;
+             evento.insert(dentro, "<infEventoCopia Id=\"ID110114" + a.chave.toLatin1() + "02\"/>");
+             ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(evento, a.respostaDois)));
+         },
+         [](const auto &a) { return u"a assinatura do evento nele é de outro evento (ID110114"_s + a.chave + u"01)"_s; }},
+        {"resposta_assinada_e_alterada",
+         [&](const auto &a, const QString &c) {
+             QByteArray resposta = respostaAssinada(a);
+             const QByteArray nProt = ElementoContador(resposta, "nProt");
+             resposta.replace(nProt, "<nProt>935240000009999</nProt>");
+             ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"),
+                                                                  resposta)));
+         },
+         [](const auto &) {
+             return u"a assinatura da SEFAZ na resposta nele não confere (Assinatura inválida: o resumo ou o valor "
+                    "da assinatura não confere)"_s;
+         }},
+        {"resposta_assinada",
+         [&](const auto &a, const QString &c) {
+             ASSERT_TRUE(GravaBytesContador(
+                 c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"), respostaAssinada(a))));
+         },
+         [](const auto &) { return QString(); }},
+        {"protocolo_inventado",
+         [](const auto &a, const QString &c) {
+             QByteArray inventado = a.dois;
+             inventado.replace(ElementoContador(a.respostaDois, "nProt"), "<nProt>935240000009999</nProt>");
+             ASSERT_NE(inventado, a.dois);
+             ASSERT_TRUE(GravaBytesContador(c, inventado));
+         },
+         [](const auto &) { return QString(); }, true},
+        {"reassinado_pela_empresa",
+         [](const auto &a, const QString &c) {
+             QByteArray evento = ElementoContador(a.eventoDois, "eventoMDFe");
+             evento.replace("<xNome>MARIA</xNome>", "<xNome>JOANA</xNome>");
+             ASSERT_TRUE(GravaBytesContador(
+                 c, ProcessadoContador(ReassinadoContador(evento, TPkiTeste::Instancia().ClientePfx), a.respostaDois)));
+         },
+         [](const auto &) { return QString(); }, true},
+    };
+    for (const TCasoArquivoDaInclusao &c : casos)
+        ConfereArquivoDaInclusao(a, c, true);
+}
+
+// The situation answer is read as the files are: an event shown with another event's answer (of
+// inclusion 1, of another key, of another event type) is not shown registered. The counter's
+// inclusion 2, its file not on this disk, is then not shown: nothing is sent and no file is
+// written from that answer.
+TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
+{
+    const QString codigo = kCondutorContador;
+    TArquivosDaInclusao a;
+    ASSERT_NO_FATAL_FAILURE(PreparaArquivosDaInclusao(a));
+    QString msg;
+    a.chave = NovoAutorizado();
+    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+    ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
+    const auto noPeer = sefaz->Manifesto(a.chave);
+    ASSERT_TRUE(noPeer && noPeer->Eventos.size() == 2);
+    const QByteArray um = noPeer->Eventos[0].ProcEvento;
+    const QByteArray evento = ElementoContador(noPeer->Eventos[1].ProcEvento, "eventoMDFe");
+    QByteArray deDfe = ElementoContador(noPeer->Eventos[1].ProcEvento, "retEventoMDFe");
+    deDfe.replace("<tpEvento>110114</tpEvento>", "<tpEvento>110115</tpEvento>");
+    const QString arquivo = ArquivoEvento(codigo, a.chave, 2);
+    ASSERT_TRUE(QFile::remove(arquivo));
+    const qsizetype pedidos = Eventos().size();
+    for (const QByteArray &resposta : {ElementoContador(um, "retEventoMDFe"), a.respostaDoisDeOutro, deDfe}) {
+        EnfileiraSituacao(a.chave, um + ProcessadoContador(evento, resposta));
+        EXPECT_FALSE(Condutor(kCpfNovoContador, msg));
+        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo));
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
+    }
+    EXPECT_EQ(Eventos().size(), pedidos);
+    EXPECT_EQ(Contadores(), u"2/0/false"_s);
 }
 
 // The other workstation of CicloContadorMDFe.InclusaoDeOutraEstacao; nothing in a normal run.

@@ -22,7 +22,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -176,17 +186,153 @@ TEST_F(ImpressaoMotorMDFe, SemEncerramentoOuSefazFora)
     EXPECT_TRUE(msg.startsWith(u"Não foi possível obter o XML do encerramento na SEFAZ: "_s)) << msg.toStdString();
 }
 
+// Runs the call; false when it waited on the FIFO at that path. One it still holds open after a
+// generous bound is given a writer with nothing to write, so the call goes on and the test ends.
+bool SemEsperarNoFifo(const QString &caminho, const std::function<void()> &chamada)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    std::mutex m;
+    std::condition_variable cv;
+    bool fim = false;
+    bool esperou = false;
+    std::thread vigia([&] {
+        std::unique_lock trava(m);
+        cv.wait_for(trava, std::chrono::seconds(60), [&] { return fim; });
+        while (!fim) {
+            const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat info {};
+            if (fd >= 0) {
+                esperou = esperou || (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode));
+                ::close(fd);
+            }
+            cv.wait_for(trava, std::chrono::milliseconds(50), [&] { return fim; });
+        }
+    });
+    std::exception_ptr erro;
+    try {
+        chamada();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    {
+        const std::lock_guard trava(m);
+        fim = true;
+    }
+    cv.notify_all();
+    vigia.join();
+    if (erro)
+        std::rethrow_exception(erro);
+    return !esperou;
+}
+
+// What may be at the closure's path in place of its record (a FIFO, another event's record, an
+// empty file, a text that is not XML) is never waited on, saved or printed. Without a closure at
+// the authority the clerk reads that, and why the file does not count; with one, its registration
+// takes the entry's place and is what is saved and printed. The closure itself goes without the
+// manifest's own file: a FIFO in its place is not waited on.
 TEST_F(ImpressaoMotorMDFe, ArquivoDeEncerramentoInvalido)
 {
-    ASSERT_TRUE(QDir().mkpath(PastaMdfe()));
-    QFile f(ArquivoEncerramento());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("não é XML");
-    f.close();
     QString msg;
-    EXPECT_FALSE(Motor()->ImprimirEncerramento(k.codmdfe, msg));
-    EXPECT_EQ(msg, u"XML do encerramento inválido em \"%1\"."_s.arg(ArquivoEncerramento()));
-    EXPECT_TRUE(impressao.Chamadas.isEmpty());
+    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg)) << msg.toStdString();
+    const QString idInclusao = u"110114"_s + chave + u"01"_s;
+    const QByteArray inclusao = LerArquivoMotor(PastaMdfe() + idInclusao + u"-procEventoMDFe.xml"_s);
+    ASSERT_FALSE(inclusao.isEmpty());
+    const QString destino = PastaBaseTeste() + u"/copias"_s;
+    ASSERT_TRUE(QDir().mkpath(destino));
+    const QString copia = destino + u"/110112"_s + chave + u"01-procEventoMDFe.xml"_s;
+    const QString semResposta = u"ele não traz o evento com a resposta da SEFAZ que o registrou (código 135 ou 136)"_s;
+    const struct
+    {
+        const char *nome;
+        bool fifo;
+        QByteArray bytes;
+        QString motivo;
+    } casos[] = {
+        {"fifo", true, {}, u"ele não é um arquivo comum"_s},
+        {"outro_evento", false, inclusao, u"ele é o registro de outro evento (ID%1)"_s.arg(idInclusao)},
+        {"vazio", false, "", semResposta},
+        {"nao_xml", false, "não é XML", semResposta},
+    };
+    const auto coloca = [&](const auto &c) {
+        QFile::remove(ArquivoEncerramento());
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(ArquivoEncerramento()).constData(), 0600), 0);
+            return;
+        }
+        QFile f(ArquivoEncerramento());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+    };
+
+    for (const bool encerrado : {false, true}) {
+        SCOPED_TRACE(encerrado ? "encerrado" : "autorizado");
+        QByteArray registro;
+        if (encerrado) {
+            QFile::remove(ArquivoEncerramento());
+            const QString guardado = ArquivoMdfe() + u".guardado"_s;
+            ASSERT_TRUE(QFile::rename(ArquivoMdfe(), guardado));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(ArquivoMdfe()).constData(), 0600), 0);
+            bool encerrou = false;
+            bool semEsperar = false;
+            EXPECT_NO_THROW(semEsperar = SemEsperarNoFifo(ArquivoMdfe(), [&] {
+                encerrou = Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg);
+            }));
+            EXPECT_TRUE(semEsperar);
+            EXPECT_TRUE(encerrou) << msg.toStdString();
+            ASSERT_TRUE(QFile::remove(ArquivoMdfe()));
+            ASSERT_TRUE(QFile::rename(guardado, ArquivoMdfe()));
+            const auto noPeer = sefaz->Manifesto(chave);
+            ASSERT_TRUE(noPeer);
+            for (const TEventoSefaz &e : noPeer->Eventos)
+                if (e.tpEvento == u"110112"_s)
+                    registro = e.ProcEvento;
+            ASSERT_FALSE(registro.isEmpty());
+        }
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nome);
+            ASSERT_NO_FATAL_FAILURE(coloca(c));
+            QFile::remove(copia);
+            bool salvo = false;
+            EXPECT_TRUE(SemEsperarNoFifo(ArquivoEncerramento(),
+                                         [&] { salvo = Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg); }));
+            impressao.Chamadas.clear();
+            if (!encerrado) {
+                const QString semEncerramento =
+                    u"A SEFAZ não tem evento de encerramento registrado para este MDFe.\r\nO arquivo \"%1\" não vale como "
+                    "o XML do encerramento: %2."_s.arg(ArquivoEncerramento(), c.motivo);
+                EXPECT_FALSE(salvo);
+                EXPECT_EQ(msg, semEncerramento);
+                EXPECT_FALSE(QFileInfo::exists(copia));
+                bool impresso = true;
+                EXPECT_TRUE(SemEsperarNoFifo(ArquivoEncerramento(),
+                                             [&] { impresso = Motor()->ImprimirEncerramento(k.codmdfe, msg); }));
+                EXPECT_FALSE(impresso);
+                EXPECT_EQ(msg, semEncerramento);
+                EXPECT_TRUE(impressao.Chamadas.isEmpty());
+                continue;
+            }
+            // The authority's registration in the entry's place, and in the copy.
+            EXPECT_TRUE(salvo) << msg.toStdString();
+            EXPECT_EQ(msg, u"XML do encerramento salvo em \"%1\"."_s.arg(copia));
+            EXPECT_TRUE(QFileInfo(ArquivoEncerramento()).isFile());
+            const QByteArray gravado = LerArquivoMotor(ArquivoEncerramento());
+            EXPECT_EQ(DigestMotor(gravado), DigestMotor(registro));
+            const auto protocolo = [](const QByteArray &xml) {
+                const QByteArray resposta = xml.mid(xml.indexOf("<retEventoMDFe"));
+                const qsizetype de = resposta.indexOf("<nProt>");
+                return de < 0 ? QByteArray() : resposta.mid(de, resposta.indexOf("</nProt>", de) - de);
+            };
+            EXPECT_FALSE(protocolo(registro).isEmpty());
+            EXPECT_EQ(protocolo(gravado), protocolo(registro));
+            EXPECT_EQ(LerArquivoMotor(copia), gravado);
+            ASSERT_NO_FATAL_FAILURE(coloca(c));
+            bool impresso = false;
+            EXPECT_TRUE(SemEsperarNoFifo(ArquivoEncerramento(),
+                                         [&] { impresso = Motor()->ImprimirEncerramento(k.codmdfe, msg); }));
+            EXPECT_TRUE(impresso) << msg.toStdString();
+            EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110112"_s + chave + u"01"_s});
+        }
+    }
 }
 
 TEST_F(ImpressaoMotorMDFe, ConsultaNaoEncerradosDevolveAsChaves)

@@ -9,6 +9,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -170,6 +176,46 @@ TEST(AssinaturaXml, CadaDocumentoLevaOCertificadoQueAssinou)
     }
 }
 
+// The verifier says whose a signature is: the certificate it carries, read as one, and the element
+// it covers. A key given as its bare value, with no certificate, names no one and is refused.
+TEST(AssinaturaXml, DizDeQuemEAAssinatura)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString id = u"MDFe35250111222333000181580010000000011000000019"_s;
+    for (const auto &[pfx, cnpj] : {std::pair{pki.ClientePfx, TPkiTeste::kCnpjCliente},
+                                    std::pair{pki.OutraEmpresaPfx, TPkiTeste::kCnpjOutraEmpresa}}) {
+        SCOPED_TRACE(cnpj);
+        const auto cert = TCertificado::DePfx(pfx, TPkiTeste::kSenha);
+        QString msg;
+        const auto assinante = VerificarAssinaturaXml(AssinarXml(kDocumento, *cert, u"MDFe"_s, u"infMDFe"_s), msg,
+                                                      u"infMDFe"_s);
+        ASSERT_TRUE(assinante) << msg.toStdString();
+        EXPECT_EQ(assinante->Dados.CNPJ, QString::fromLatin1(cnpj));
+        EXPECT_EQ(assinante->CertificadoDer, cert->CertificadoDer());
+        EXPECT_EQ(assinante->Id, id);
+    }
+
+    const auto cert = Cliente();
+    QByteArray assinado = AssinarXml(kDocumento, *cert, u"MDFe"_s, u"infMDFe"_s);
+    const auto base64 = [&](const char *parametro) {
+        BIGNUM *bn = nullptr;
+        EXPECT_EQ(EVP_PKEY_get_bn_param(static_cast<EVP_PKEY *>(cert->ChaveNativa()), parametro, &bn), 1);
+        QByteArray bytes(BN_num_bytes(bn), '\0');
+        BN_bn2bin(bn, reinterpret_cast<unsigned char *>(bytes.data()));
+        BN_free(bn);
+        return bytes.toBase64();
+    };
+    const qsizetype de = assinado.indexOf("<X509Data>");
+    const qsizetype ate = assinado.indexOf("</X509Data>") + 11;
+    ASSERT_TRUE(de > 0 && ate > de);
+    assinado.replace(de, ate - de,
+                     "<KeyValue><RSAKeyValue><Modulus>" + base64(OSSL_PKEY_PARAM_RSA_N) + "</Modulus><Exponent>"
+                         + base64(OSSL_PKEY_PARAM_RSA_E) + "</Exponent></RSAKeyValue></KeyValue>");
+    QString msg;
+    EXPECT_FALSE(VerificarAssinaturaXml(assinado, msg, u"infMDFe"_s));
+    EXPECT_EQ(msg, u"A assinatura não traz o certificado de quem assinou."_s);
+}
+
 TEST(AssinaturaXml, Erros)
 {
     const auto cert = Cliente();
@@ -226,7 +272,7 @@ TEST(AssinaturaXml, EnvelopadoOuIdRepetidoERecusado)
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
         QString msg;
-        EXPECT_EQ(VerificarAssinaturaXml(caso.xml, msg, u"infMDFe"_s), caso.mensagem.isEmpty()) << caso.xml.toStdString();
+        EXPECT_EQ(VerificarAssinaturaXml(caso.xml, msg, u"infMDFe"_s).has_value(), caso.mensagem.isEmpty()) << caso.xml.toStdString();
         EXPECT_EQ(msg, caso.mensagem);
     }
     // Without an element named the identifiers are still checked.
