@@ -1,5 +1,6 @@
 #include "uDMConexao.h"
 
+#include "util/FusoHorario.h"
 #include "util/uLogErro.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,12 @@ TDMConexao::~TDMConexao()
     DBPostgres.SetErrorHook({});
     if (DMConexao == this)
         DMConexao = nullptr;
+}
+
+void TDMConexao::AplicaFusoDoEmitente()
+{
+    const bool comEmitente = TabEmitente.Active() && !TabEmitente.IsEmpty();
+    DefinirUFDoEmitente(comEmitente ? TabEmitente.FieldByName(u"uf"_s).AsString() : QString());
 }
 
 void TDMConexao::DBPostgresError(const QString &erro) const

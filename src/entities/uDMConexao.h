@@ -32,6 +32,9 @@ public:
     // The issuing company with its city, regime and tax-regime code (cached, defaults). A
     // company without city, regime or tax-regime row is not seen.
     DataSet TabEmitente;
+    // The state of the company TabEmitente holds becomes the one whose zone every stored time
+    // takes (DefinirUFDoEmitente): called whenever TabEmitente is read again.
+    void AplicaFusoDoEmitente();
     DataSource DSTabEmitente;
     // The employee whose usuario and senha equal the parameters; after login it holds the
     // logged-in employee (codfuncionario, nomefuncionario ...).

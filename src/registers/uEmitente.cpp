@@ -148,6 +148,7 @@ void TFEmitente::BtnConfirmarClick()
             }
         }
         emitente.Refresh();
+        DMConexao->AplicaFusoDoEmitente();
         ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
         Fecha(QDialog::Accepted);
     } catch (...) {

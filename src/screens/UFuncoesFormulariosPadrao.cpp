@@ -13,6 +13,7 @@
 #include "uDMConexao.h"
 #include "uLiberaMemoria.h"
 #include "uModulos.h"
+#include "util/FusoHorario.h"
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
@@ -337,7 +338,7 @@ QString RelatorioHistorico(DataSet &Tabela, const QString &Modulo, const QString
     const DataSet &logado = Conexao().QFuncionarioLogado;
     QStringList linhas{
         u"Nome Funcionario.......: "_s + logado.FieldByName(u"nomefuncionario"_s).AsString(),
-        u"Data / Hora Alteração..: "_s + QDateTime::currentDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s),
+        u"Data / Hora Alteração..: "_s + AgoraDoPrograma().ToDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s),
         u"Modulo.................: "_s + Modulo,
         u"Tabela Banco...........: "_s + NomeTabela,
         u"Codigo.................: "_s + QString::number(Codigo),
@@ -364,9 +365,7 @@ void GravaHistoricoRegistro(DataSet &Tabela, const QString &Modulo, const QStrin
     q.Close();
     q.ParamByName(u"codfuncionario"_s)
         .SetAsInteger(Conexao().QFuncionarioLogado.FieldByName(u"codfuncionario"_s).AsInteger());
-    Param &datahora = q.ParamByName(u"datahora"_s);
-    datahora.SetDataType(FieldType::DateTime);
-    datahora.SetValue(QDateTime::currentDateTime());
+    q.ParamByName(u"datahora"_s).SetAsDateTime(AgoraDoPrograma());
     q.ParamByName(u"modulo"_s).SetAsString(Modulo);
     q.ParamByName(u"tabelabanco"_s).SetAsString(NomeTabela);
     q.ParamByName(u"codregistro"_s).SetAsInteger(Codigo);

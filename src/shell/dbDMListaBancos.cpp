@@ -218,6 +218,7 @@ void ReabreConfiguracaoEmitente()
     DMConexao->QConfiguracao.Open();
     DMConexao->TabEmitente.Close();
     DMConexao->TabEmitente.Open();
+    DMConexao->AplicaFusoDoEmitente();
 }
 
 void AbreCadastroEmitente()

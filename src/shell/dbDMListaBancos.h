@@ -85,7 +85,8 @@ void AtivaReformaTributaria();
 // The date it compares with; the default is today. An empty function restores the default.
 void DefineRelogioReforma(std::function<QDate()> hoje);
 
-// Reopens QConfiguracao and TabEmitente of DMConexao. Throws on database errors.
+// Reopens QConfiguracao and TabEmitente of DMConexao; the company's state sets the zone of the
+// stored times. Throws on database errors.
 void ReabreConfiguracaoEmitente();
 
 // Puts TabEmitente into edit mode (a new row when empty) and shows the issuing-company

@@ -5,6 +5,7 @@
 #include "uDMConexao.h"
 #include "uDMUteis.h"
 #include "uObterCampo.h"
+#include "util/FusoHorario.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -286,9 +287,7 @@ void GravaOperacaoADM(const QString &Formulario, const QString &TipoOperacao, in
     q.Close();
     q.ParamByName(u"formulario"_s).SetAsString(Formulario);
     q.ParamByName(u"codusuario"_s).SetAsInteger(CodUsuario);
-    Param &data = q.ParamByName(u"dataoperacao"_s);
-    data.SetDataType(FieldType::DateTime);
-    data.SetValue(QDateTime::currentDateTime());
+    q.ParamByName(u"dataoperacao"_s).SetAsDateTime(AgoraDoPrograma());
     q.ParamByName(u"tipooperacao"_s).SetAsString(TipoOperacao);
     q.ExecSQL();
 }

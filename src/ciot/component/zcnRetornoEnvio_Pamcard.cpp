@@ -1,7 +1,7 @@
 #include "zcnRetornoEnvio.h"
 
 #include "Exception.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 
 #include <QHash>
 #include <QLocale>
@@ -220,10 +220,7 @@ bool EventoRealPamcard(const QString &protocolo, const TDateTime &data)
     if (p.compare(u"null"_s, Qt::CaseInsensitive) == 0
         || std::none_of(p.cbegin(), p.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'0'; }))
         return false;
-    if (data.IsZero())
-        return true;
-    const QDate dia = data.Date();
-    return dia.isValid() && dia.year() >= 2000 && dia <= AgoraLocal().date().addDays(1);
+    return data.IsZero() || !DataDoPar(data).IsZero();
 }
 
 void LerObterCodigoIOT(TParesPamcard &l, TRetEnvio &r)

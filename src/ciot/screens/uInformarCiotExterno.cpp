@@ -5,7 +5,7 @@
 #include "service/qxCiotOperacaoUnica.h"
 #include "uTelaPadrao.h"
 #include "util/DateTime.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 #include "util/Respondedor.h"
 
 #include <QComboBox>
@@ -119,7 +119,7 @@ void TFInformarCiotExterno::showEvent(QShowEvent *evento)
 
 void TFInformarCiotExterno::FormShow()
 {
-    edtDataGeracao->setText(AgoraLocal().toString(kFormatoDataExterno));
+    edtDataGeracao->setText(AgoraDoPrograma().ToDateTime().toString(kFormatoDataExterno));
     if (!FCnpjSugerido.isEmpty())
         edtCnpjCpf->setText(FCnpjSugerido);
     lblNomeContratante->setText(FNomeContratanteSugerido.isEmpty() ? QString()
@@ -156,7 +156,8 @@ void TFInformarCiotExterno::btnConfirmarClick()
         Falha(u"Data de geração inválida. Use formato dd/mm/aaaa hh:mm."_s, edtDataGeracao);
         return;
     }
-    if (data > AgoraLocal().addDays(1)) {
+    const TDateTime agora = AgoraDoPrograma();
+    if (TDateTime::FromDateTime(data) > TDateTime(agora.Value() + 1)) {
         Falha(u"Data de geração não pode estar no futuro."_s, edtDataGeracao);
         return;
     }
@@ -176,7 +177,7 @@ void TFInformarCiotExterno::btnConfirmarClick()
     ciot.Status = u"Gerado"_s;
     ciot.Mensagem_retorno = u"CIOT informado manualmente (gerado em sistema externo)."_s;
     ciot.Data_geracao = TDateTime::FromDateTime(data);
-    ciot.Datacadastro = TDateTime::FromDateTime(AgoraLocal());
+    ciot.Datacadastro = agora;
     QString motivo;
     bool registrado = false;
     // Saved under the manifest's lock, after the check a generation makes; what the user is told

@@ -6,7 +6,7 @@
 #include "PeriodoSql.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -201,7 +201,7 @@ void TFListaCIOT::FormShow()
         if (c->currentIndex() < 0)
             c->setCurrentIndex(0);
     }
-    const auto [ini, fim] = PeriodoCIOT(0, AgoraLocal().date());
+    const auto [ini, fim] = PeriodoCIOT(0, AgoraDoPrograma().Date());
     m_dtIni->setDate(ini);
     m_dtFim->setDate(fim);
     FLoadingFilters = false;
@@ -218,7 +218,7 @@ void TFListaCIOT::cbPeriodoClick()
     if (FLoadingFilters)
         return;
     FLoadingFilters = true;
-    const auto [ini, fim] = PeriodoCIOT(qMax(0, m_grupoPeriodo->checkedId()), AgoraLocal().date());
+    const auto [ini, fim] = PeriodoCIOT(qMax(0, m_grupoPeriodo->checkedId()), AgoraDoPrograma().Date());
     m_dtIni->setDate(ini);
     m_dtFim->setDate(fim);
     FLoadingFilters = false;

@@ -9,7 +9,7 @@
 #include "qxCiotIdGen.h"
 #include "component/RORuVUVOSegredos.h"
 #include "util/FiltroTexto.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -170,11 +170,7 @@ namespace {
 // "0001-01-01T00:00:00" (or one far in the future) dates nothing.
 bool DataRealAntt(const QString &valor)
 {
-    const QString t = valor.trimmed().left(10);
-    QDate d = QDate::fromString(t, kFormatoDataAntt);
-    if (!d.isValid())
-        d = QDate::fromString(t, u"dd/MM/yyyy"_s);
-    return d.isValid() && d.year() >= 2000 && d <= AgoraLocal().date().addDays(1);
+    return !DataDoPar(valor).IsZero();
 }
 } // namespace
 
@@ -548,17 +544,14 @@ void TqxCiotAntt::RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Da
 }
 
 namespace {
-// The moment a state query's answer gives for the ended state; zero when it gives none.
+// The moment a state query's answer gives for the ended state, read with its offset; zero when
+// it gives none.
 TDateTime DataDoEstadoAntt(const QString &corpo, int estado)
 {
     const QJsonObject o = QJsonDocument::fromJson(corpo.toUtf8()).object();
     const QString chave =
         estado == TqxCiotBase::opCancelamento ? u"DataCancelamento"_s : u"DataEncerramento"_s;
-    const QString texto = TextoJsonObjetoAntt(o, chave, {}).trimmed();
-    QDateTime momento = QDateTime::fromString(texto.left(19), u"yyyy-MM-dd'T'HH:mm:ss"_s);
-    if (!momento.isValid())
-        momento = QDateTime(QDate::fromString(texto.left(10), kFormatoDataAntt), QTime(0, 0));
-    return momento.isValid() ? TDateTime::FromDateTime(momento) : TDateTime();
+    return DataDoPar(TextoJsonObjetoAntt(o, chave, {}));
 }
 } // namespace
 
@@ -666,7 +659,7 @@ int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano)
 {
     if (ano <= 0) {
         const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
-        ano = ciot ? AnoDeclaracao(*ciot) : AgoraLocal().date().year();
+        ano = ciot ? AnoDeclaracao(*ciot) : AgoraDoPrograma().Date().year();
     }
     TCiotResultado consulta;
     if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta) != TBusca::Achada)
@@ -807,7 +800,7 @@ int TqxCiotAntt::AnoDeclaracao(const QString &NumeroCiot) const
 {
     if (const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot))
         return TqxCiotBase::AnoDeclaracao(*ciot);
-    return AgoraLocal().date().year();
+    return AgoraDoPrograma().Date().year();
 }
 
 bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)

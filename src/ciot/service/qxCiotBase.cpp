@@ -14,7 +14,6 @@
 #include "qxRTTIHelper.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
-#include "util/Relogio.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,7 +267,7 @@ int TqxCiotBase::AnoDeclaracao(const TCiot &ciot)
     for (const NullableDateTime &data : datas)
         if (data.HasValue())
             return data.Value().ToDateTime().date().year();
-    return AgoraLocal().date().year();
+    return AgoraDoPrograma().Date().year();
 }
 
 namespace {
@@ -556,7 +555,7 @@ QString TqxCiotBase::TextoNovaOperacao(const QString &aviso, const QString &idOp
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
 {
-    return AgoraNaUF(Emit() ? QString(Emit()->Uf) : QString());
+    return AgoraDoPrograma();
 }
 
 void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
@@ -769,10 +768,8 @@ void TqxCiotBase::FixarPedido(const TCiot *linha)
 
 void TqxCiotBase::InformarDataNoProvedor(TDateTime data)
 {
-    // Placeholders (0001-01-01, a zero date) and dates still to come say nothing.
-    const QDate dia = data.Valido() && !data.IsZero() ? data.Date() : QDate();
-    const bool real = dia.isValid() && dia.year() >= 2000 && dia <= AgoraLocal().date().addDays(1);
-    m_dataNoProvedor = real ? data : TDateTime();
+    // Placeholders (0001-01-01, a zero date) say nothing; a moment still to come is now.
+    m_dataNoProvedor = DataDoPar(data);
 }
 
 bool TqxCiotBase::ComoNoPedido(const TCiot &ciot) const

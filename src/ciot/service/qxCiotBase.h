@@ -114,7 +114,8 @@ public:
     static QString DocumentoDeclarado(const TCiot &ciot);
 
 protected:
-    // Now as the wall time of the company's state, for the moments sent and stored.
+    // Now as the wall time of the company's state (the program's zone, AgoraDoPrograma), for the
+    // moments sent and stored.
     TDateTime AgoraDoEmitente() const;
     // The row a result is written to: the document's current row (may be none) when
     // usarAtual, else the row codCiot when it is of this document and in "Erro" or
@@ -207,7 +208,8 @@ protected:
     void FixarPedido(const TCiot *linha);
     // Whether the row is still in the state FixarPedido kept (any row when it kept none).
     bool ComoNoPedido(const TCiot &ciot) const;
-    // The date the provider gives for the state it reports (a real one only); none: now.
+    // The date the provider gives for the state it reports, as DataDoPar takes it (a placeholder
+    // is none, a moment still to come is now); none: now.
     void InformarDataNoProvedor(TDateTime data);
     // The one writing of an answer about an operation on one of its rows (ciot, read under the
     // manifest's lock; the caller saves it). The row takes the message and dataalteracao; a

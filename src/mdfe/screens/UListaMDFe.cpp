@@ -255,7 +255,7 @@ void TFListaMDFe::FormShow()
         grupoPeriodo->button(0)->setChecked(true);
     if (cbStatus->currentIndex() < 0)
         cbStatus->setCurrentIndex(0);
-    const auto [inicio, fim] = DatasPeriodo(0, QDate::currentDate());
+    const auto [inicio, fim] = DatasPeriodo(0, AgoraDoPrograma().Date());
     dtIni->setDate(inicio);
     dtFim->setDate(fim);
     FLoadingFilters = false;
@@ -292,7 +292,7 @@ void TFListaMDFe::cbPeriodoClick()
     if (FLoadingFilters)
         return;
     FLoadingFilters = true;
-    const auto [inicio, fim] = DatasPeriodo(grupoPeriodo->checkedId(), QDate::currentDate());
+    const auto [inicio, fim] = DatasPeriodo(grupoPeriodo->checkedId(), AgoraDoPrograma().Date());
     dtIni->setDate(inicio);
     dtFim->setDate(fim);
     FLoadingFilters = false;

@@ -4,6 +4,7 @@
 #include "Query.h"
 #include "RegistroThreads.h"
 #include "TextoSql.h"
+#include "util/FusoHorario.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -18,11 +19,24 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The zone a session's clock was given: the program's zone of that version; a fixed offset
+// (the server knew no name for the zone) fits until validoAte (ms since the epoch); semNome: the
+// server refused the zone's name, so the session takes offsets.
+struct FusoDaSessao
+{
+    std::uint64_t versao = 0;
+    qint64 validoAte = 0;
+    bool semNome = false;
+};
+} // namespace
 
 // State that the thread-exit clean-ups of other threads may still reach after the
 // connection is gone.
@@ -45,22 +59,23 @@ struct Connection::Compartilhado
     };
     std::map<RegistroThreads::IdThread, Transacao> transacoes;
     // The server session of each thread's handle: its number, how much state it holds that a
-    // new one would lack, and when its last statement began.
+    // new one would lack, when its last statement began, and the zone its clock was given.
     struct Sessao
     {
         std::uint64_t numero = 0;
         int retida = 0;
         std::chrono::steady_clock::time_point ultimoUso;
+        FusoDaSessao fuso;
     };
     std::map<RegistroThreads::IdThread, Sessao> sessoes;
     // The innermost ErrosDoChamador of each thread that has one.
     std::map<RegistroThreads::IdThread, ErrosDoChamador *> errosDoChamador;
 
     // With the lock held: the thread's handle has a new session.
-    void NovaSessao(RegistroThreads::IdThread thread)
+    void NovaSessao(RegistroThreads::IdThread thread, const FusoDaSessao &fuso = {})
     {
         static std::atomic<std::uint64_t> proxima{1};
-        sessoes[thread] = {proxima.fetch_add(1), 0, std::chrono::steady_clock::now()};
+        sessoes[thread] = {proxima.fetch_add(1), 0, std::chrono::steady_clock::now(), fuso};
     }
 
     // With the lock held: the thread's transaction went with its session.
@@ -116,29 +131,58 @@ QString AjustaLeituraDeTextos(const QSqlDatabase &db, bool mysql)
     return {};
 }
 
-// Makes the session's clock read in the zone the program writes its times in, the process's
-// local zone, so that now() and CURRENT_TIMESTAMP (a column's default) agree with the program's
-// dates. The zone goes by its name, so the session follows its daylight-saving changes; when
-// the server does not know the name, or the name does not give the local clock, by the offset
-// of now. Returns the failure, empty when the session is set.
-QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql)
+// Whether the program's zone may go to the server as it is named: a zone name, or a POSIX rule
+// ("EST5EDT,M3.2.0,M11.1.0", "<-03>3"), each in its strict form. MySQL knows no rule.
+bool NomeDeFusoAceito(const QString &nome, bool mysql)
 {
-    const QDateTime agora = QDateTime::currentDateTime();
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    static const QRegularExpression nomeDeZona(u"^[A-Za-z][A-Za-z0-9_+-]*(?:/[A-Za-z0-9_+-]+)*$"_s);
+    static const QRegularExpression kNome(u"^[A-Za-z][A-Za-z0-9_+-]*(?:/[A-Za-z0-9_+-]+)*$"_s);
+    static const QString kAbreviatura = u"(?:[A-Za-z]{3,}|<[A-Za-z0-9+-]{3,}>)"_s;
+    static const QString kDeslocamento = u"[+-]?\\d{1,2}(?::\\d{2}){0,2}"_s;
+    static const QString kMudanca =
+        u"(?:J\\d{1,3}|\\d{1,3}|M\\d{1,2}\\.\\d\\.\\d)(?:/[+-]?\\d{1,3}(?::\\d{2}){0,2})?"_s;
+    static const QRegularExpression kRegra(
+        u"^%1%2(?:%1(?:%2)?(?:,%3,%3)?)?$"_s.arg(kAbreviatura, kDeslocamento, kMudanca));
+    if (nome.isEmpty() || nome.size() > 64)
+        return false;
+    return kNome.match(nome).hasMatch() || (!mysql && kRegra.match(nome).hasMatch());
+}
+
+// Sets the session's clock to the zone the program writes its times in (FusoDoPrograma), so
+// that now() and CURRENT_TIMESTAMP (a column's default) agree with the program's times. By the
+// zone's name or rule, so the server follows its changes of offset; a server that knows neither
+// (MySQL without zone tables, or with a rule) gets the offset in force now, and `fuso` says when
+// it stops fitting. Returns the failure, empty when the session is set.
+QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso)
+{
+    const std::uint64_t versao = VersaoDoFusoDoPrograma();
+    const TFusoDoPrograma programa = FusoDoPrograma();
     QSqlQuery q(db);
-    if (const QString nome = QString::fromLatin1(id);
-        nomeDeZona.match(nome).hasMatch() && QTimeZone(id).isValid()
-        && QTimeZone(id).offsetFromUtc(agora) == agora.offsetFromUtc()
-        && q.exec((mysql ? u"SET time_zone = '%1'"_s : u"SET TIME ZONE '%1'"_s).arg(nome)))
-        return {};
-    const int minutos = agora.offsetFromUtc() / 60;
+    // The value travels bound: no text of the zone becomes part of the statement.
+    const auto define = [&q, mysql](const QString &valor) {
+        if (!q.prepare(mysql ? u"SET time_zone = ?"_s : u"SELECT set_config('TimeZone', ?, false)"_s))
+            return false;
+        q.addBindValue(valor);
+        return q.exec();
+    };
+    if (!fuso.semNome && NomeDeFusoAceito(programa.nome, mysql)) {
+        if (define(programa.nome)) {
+            fuso = {versao, std::numeric_limits<qint64>::max(), false};
+            return {};
+        }
+        fuso.semNome = true;
+    }
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    const int minutos = programa.zona.offsetFromUtc(agora) / 60;
     const QString deslocamento =
         QString::asprintf("%c%02d:%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60, std::abs(minutos) % 60);
-    if (q.exec(mysql ? u"SET time_zone = '%1'"_s.arg(deslocamento)
-                     : u"SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE"_s.arg(deslocamento)))
-        return {};
-    return Erro(q.lastError());
+    const bool definido =
+        mysql ? define(deslocamento) : q.exec(u"SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE"_s.arg(deslocamento));
+    if (!definido)
+        return Erro(q.lastError());
+    const QDateTime mudanca = programa.zona.nextTransition(agora).atUtc;
+    fuso.versao = versao;
+    fuso.validoAte = mudanca.isValid() ? mudanca.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return {};
 }
 
 // The client library's own receiver of the server's messages outside a statement.
@@ -171,7 +215,7 @@ PGconn *ConexaoPg(const QSqlDatabase &db)
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
 // above (the reading of quoted texts, the time zone). The first session and every new one come
 // through here. Returns the failure, empty when the session is ready.
-QString AbreSessao(QSqlDatabase &db, bool mysql)
+QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso)
 {
     if (!db.open())
         return Erro(db.lastError());
@@ -180,13 +224,13 @@ QString AbreSessao(QSqlDatabase &db, bool mysql)
         if (anterior != ReceptorDeAvisosPg)
             g_receptorPadraoPg.store(anterior);
     }
-    for (const auto ajusta : {AjustaLeituraDeTextos, AjustaFusoHorario}) {
-        if (QString erro = ajusta(db, mysql); !erro.isEmpty()) {
-            db.close();
-            return erro;
-        }
-    }
-    return {};
+    fuso = {};
+    QString erro = AjustaLeituraDeTextos(db, mysql);
+    if (erro.isEmpty())
+        erro = AjustaFusoHorario(db, mysql, fuso);
+    if (!erro.isEmpty())
+        db.close();
+    return erro;
 }
 
 // Whether the PostgreSQL session of an open handle still lives, from what the client library
@@ -423,21 +467,24 @@ void Connection::Connect()
     m_comp->conectado = true;
     m_comp->threadDono = RegistroThreads::Atual();
     m_comp->nomeDono = nome;
-    m_comp->NovaSessao(m_comp->threadDono);
 }
 
-// Opens the handle registered under the name; a handle that does not open is removed.
+// Opens the handle registered under the name as the calling thread's new session; a handle
+// that does not open is removed.
 void Connection::AbreHandle(const QString &nome) const
 {
     QString erro;
+    FusoDaSessao fuso;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
-        erro = AbreSessao(db, IsMySQL());
+        erro = AbreSessao(db, IsMySQL(), fuso);
     }
     if (!erro.isEmpty()) {
         QSqlDatabase::removeDatabase(nome);
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
     }
+    std::lock_guard lock(m_comp->trava);
+    m_comp->NovaSessao(RegistroThreads::Atual(), fuso);
 }
 
 void Connection::Disconnect()
@@ -512,7 +559,6 @@ QSqlDatabase Connection::AbreCopiaDaThread() const
     {
         std::lock_guard lock(m_comp->trava);
         m_comp->copias[atual] = nome;
-        m_comp->NovaSessao(atual);
     }
     std::weak_ptr<Compartilhado> fraco = m_comp;
     RegistroThreads::AoTerminar([fraco, atual, nome] {
@@ -571,7 +617,7 @@ QSqlDatabase Connection::HandleDoComando() const
     QSqlDatabase db = Handle();
     if (!IsMySQL()) {
         if (db.isOpen() && SessaoPgViva(db))
-            return db;
+            return AcertaFuso(db);
     } else {
         const auto agora = std::chrono::steady_clock::now();
         bool conferir = false;
@@ -583,13 +629,13 @@ QSqlDatabase Connection::HandleDoComando() const
         }
         if (db.isOpen()) {
             if (!conferir)
-                return db;
+                return AcertaFuso(db);
             QSqlError erro;
             {
                 QSqlQuery q(db);
                 const StatementScope emCurso;
                 if (q.exec(u"DO 0"_s))
-                    return db;
+                    return AcertaFuso(db);
                 erro = q.lastError();
             }
             if (!SessaoEncerrada(erro))
@@ -606,6 +652,35 @@ QSqlDatabase Connection::HandleDoComando() const
         throw EDatabaseError(kSessaoPerdida);
     }
     return Handle();
+}
+
+QSqlDatabase Connection::AcertaFuso(const QSqlDatabase &db) const
+{
+    const auto atual = RegistroThreads::Atual();
+    FusoDaSessao fuso;
+    {
+        std::lock_guard lock(m_comp->trava);
+        const auto it = m_comp->sessoes.find(atual);
+        if (it == m_comp->sessoes.end()
+            || (it->second.fuso.versao == VersaoDoFusoDoPrograma()
+                && QDateTime::currentMSecsSinceEpoch() < it->second.fuso.validoAte))
+            return db;
+        // Inside a transaction a setting would go with a rollback: it waits for the end.
+        if (const auto t = m_comp->transacoes.find(atual); t != m_comp->transacoes.end() && t->second.nivel > 0)
+            return db;
+        fuso = it->second.fuso;
+    }
+    {
+        const StatementScope emCurso;
+        // A failure leaves the session as it was, to be set again before the next statement;
+        // a session that ended shows in the statement that follows.
+        if (!AjustaFusoHorario(db, IsMySQL(), fuso).isEmpty())
+            return db;
+    }
+    std::lock_guard lock(m_comp->trava);
+    if (auto it = m_comp->sessoes.find(atual); it != m_comp->sessoes.end())
+        it->second.fuso = fuso;
+    return db;
 }
 
 bool Connection::SessaoEncerrada(const QSqlError &erro) const
@@ -698,10 +773,16 @@ QString Connection::RefazSessao(bool &perdeuEstado) const
         m_comp->NovaSessao(atual);
     }
     QString erro;
+    FusoDaSessao fuso;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
         db.close();
-        erro = AbreSessao(db, IsMySQL());
+        erro = AbreSessao(db, IsMySQL(), fuso);
+    }
+    if (erro.isEmpty()) {
+        std::lock_guard lock(m_comp->trava);
+        if (auto it = m_comp->sessoes.find(atual); it != m_comp->sessoes.end())
+            it->second.fuso = fuso;
     }
     return erro;
 }

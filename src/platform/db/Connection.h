@@ -57,7 +57,8 @@ public:
 // fail (kTransacaoSemSessao) until it is ended. A session lost during a statement gives
 // kSessaoPerdida when the statement surely changed nothing or its transaction went with the
 // session, and EResultadoIncerto for a statement that may write outside a transaction or a
-// COMMIT. Every session reads times in the process's local zone, the one the program writes.
+// COMMIT. Every session's clock reads in the zone the program writes its times in
+// (FusoDoPrograma), set again on a new session and whenever that zone changes.
 class Connection
 {
     struct Compartilhado;
@@ -216,6 +217,9 @@ private:
     void AbreHandle(const QString &nome) const;
     // Handle() for a statement about to run; a session the server ended is opened anew first.
     QSqlDatabase HandleDoComando() const;
+    // The live handle, its session's clock set again first when the program's zone changed or
+    // the offset it was given stops fitting (outside a transaction).
+    QSqlDatabase AcertaFuso(const QSqlDatabase &db) const;
     // The calling thread's handle is still open (the driver closes it when it sees the session end).
     bool HandleAberto() const;
     // Opens the calling thread's session anew; `perdeuEstado` tells whether the old one held a

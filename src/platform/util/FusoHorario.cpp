@@ -6,13 +6,25 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// The setting and the issuer's state; a database session's thread reads them too.
+std::mutex g_trava;
 TConfigFusoHorario g_config;
+QString g_ufEmitente;
+std::atomic<std::uint64_t> g_versao{1};
+
+TConfigFusoHorario ConfigAtual()
+{
+    std::lock_guard lock(g_trava);
+    return g_config;
+}
 
 struct ZonaUF {
     QByteArray iana;
@@ -80,67 +92,63 @@ void ConfereOffsetManual(const TConfigFusoHorario &config)
                             .arg(config.TimeZone));
 }
 
+// The zone of the setting for the state: the state's legal zone by name, the machine's by its
+// name or rule, or the fixed manual offset (no name).
+TFusoDoPrograma FusoDaConfig(const TConfigFusoHorario &config, const QString &uf)
+{
+    switch (config.Modo) {
+    case TModoFusoHorario::tmManual: return {{}, QTimeZone(SegundosDoOffsetTexto(config.TimeZone))};
+    case TModoFusoHorario::tmPorUF: {
+        const ZonaUF zonaUF = ZonaDaUF(uf);
+        const QTimeZone zona(zonaUF.iana);
+        if (zona.isValid())
+            return {QString::fromLatin1(zonaUF.iana), zona};
+        return {{}, QTimeZone(zonaUF.padrao)};
+    }
+    case TModoFusoHorario::tmSistema: break;
+    }
+    const QTimeZone sistema = QTimeZone::systemTimeZone();
+    if (sistema.isValid())
+        return {QString::fromLatin1(QTimeZone::systemTimeZoneId()), sistema};
+    return {{}, QTimeZone(QDateTime::currentDateTime().offsetFromUtc())};
+}
 } // namespace
 
 void DefinirFusoHorario(const TConfigFusoHorario &config)
 {
     ConfereOffsetManual(config);
+    std::lock_guard lock(g_trava);
+    if (config.Modo != g_config.Modo || config.TimeZone != g_config.TimeZone)
+        ++g_versao;
     g_config = config;
 }
 
 TConfigFusoHorario FusoHorarioAtual()
 {
-    return g_config;
+    return ConfigAtual();
 }
 
 QString OffsetFusoHorarioUF(const QString &uf, TDateTime momento)
 {
-    return OffsetFusoHorario(g_config, uf, momento);
+    return OffsetFusoHorario(ConfigAtual(), uf, momento);
 }
 
 QString OffsetFusoHorario(const TConfigFusoHorario &config, const QString &uf, TDateTime momento)
 {
-    const QDate data = momento.Date();
-    const QTime hora = momento.Time();
-    switch (config.Modo) {
-    case TModoFusoHorario::tmManual:
+    if (config.Modo == TModoFusoHorario::tmManual)
         return config.TimeZone;
-    case TModoFusoHorario::tmPorUF: {
-        const ZonaUF zonaUF = ZonaDaUF(uf);
-        const QTimeZone zona(zonaUF.iana);
-        return TextoOffset(zona.isValid() ? OffsetNaZona(data, hora, zona) : zonaUF.padrao);
-    }
-    case TModoFusoHorario::tmSistema:
-        break;
-    }
-    const QDateTime local(data, hora, Qt::LocalTime);
-    return TextoOffset(local.isValid() ? local.offsetFromUtc()
-                                       : OffsetNaZona(data, hora, QTimeZone::systemTimeZone()));
+    return TextoOffset(OffsetNaZona(momento.Date(), momento.Time(), FusoDaConfig(config, uf).zona));
 }
 
 TDateTime AgoraNaUF(const QString &uf)
 {
-    return AgoraFusoHorario(g_config, uf);
+    return AgoraFusoHorario(ConfigAtual(), uf);
 }
 
 TDateTime AgoraFusoHorario(const TConfigFusoHorario &config, const QString &uf)
 {
     ConfereOffsetManual(config);
-    const QDateTime agora = AgoraLocal();
-    QDateTime naZona;
-    switch (config.Modo) {
-    case TModoFusoHorario::tmManual:
-        naZona = agora.toOffsetFromUtc(SegundosDoOffsetTexto(config.TimeZone));
-        break;
-    case TModoFusoHorario::tmPorUF: {
-        const ZonaUF zonaUF = ZonaDaUF(uf);
-        const QTimeZone zona(zonaUF.iana);
-        naZona = zona.isValid() ? agora.toTimeZone(zona) : agora.toOffsetFromUtc(zonaUF.padrao);
-        break;
-    }
-    case TModoFusoHorario::tmSistema: naZona = agora.toLocalTime(); break;
-    }
-    return TDateTime::FromDateTime(naZona);
+    return TDateTime::FromDateTime(AgoraLocal().toTimeZone(FusoDaConfig(config, uf).zona));
 }
 
 std::optional<int> OffsetDoTexto(const QString &texto)
@@ -154,24 +162,103 @@ std::optional<int> OffsetDoTexto(const QString &texto)
 
 TDataHoraComOffset DataHoraNoFusoDaUF(const QString &uf, TDateTime momento, std::optional<int> offsetLido)
 {
-    const QString offset = OffsetFusoHorarioUF(uf, momento);
+    const TConfigFusoHorario config = ConfigAtual();
+    const QString offset = OffsetFusoHorario(config, uf, momento);
     if (!offsetLido || *offsetLido == SegundosDoOffsetTexto(offset))
         return {momento, offset};
     const QDateTime utc = QDateTime(momento.Date(), momento.Time(), Qt::UTC).addSecs(-*offsetLido);
-    int segundos = 0;
-    switch (g_config.Modo) {
-    case TModoFusoHorario::tmManual: segundos = SegundosDoOffsetTexto(g_config.TimeZone); break;
-    case TModoFusoHorario::tmPorUF: {
-        const ZonaUF zonaUF = ZonaDaUF(uf);
-        const QTimeZone zona(zonaUF.iana);
-        segundos = zona.isValid() ? zona.offsetFromUtc(utc) : zonaUF.padrao;
-        break;
-    }
-    case TModoFusoHorario::tmSistema: segundos = QTimeZone::systemTimeZone().offsetFromUtc(utc); break;
-    }
+    const int segundos = FusoDaConfig(config, uf).zona.offsetFromUtc(utc);
     const QDateTime local = utc.addSecs(segundos);
     const QDate d = local.date();
     const QTime h = local.time();
     return {TDateTime::Encode(d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second(), h.msec()),
             TextoOffset(segundos)};
+}
+
+void DefinirUFDoEmitente(const QString &uf)
+{
+    const QString limpa = uf.trimmed().toUpper();
+    std::lock_guard lock(g_trava);
+    if (limpa == g_ufEmitente)
+        return;
+    if (g_config.Modo == TModoFusoHorario::tmPorUF && ZonaDaUF(limpa).iana != ZonaDaUF(g_ufEmitente).iana)
+        ++g_versao;
+    g_ufEmitente = limpa;
+}
+
+QString UFDoEmitente()
+{
+    std::lock_guard lock(g_trava);
+    return g_ufEmitente;
+}
+
+TFusoDoPrograma FusoDoPrograma()
+{
+    TConfigFusoHorario config;
+    QString uf;
+    {
+        std::lock_guard lock(g_trava);
+        config = g_config;
+        uf = g_ufEmitente;
+    }
+    return FusoDaConfig(config, uf);
+}
+
+std::uint64_t VersaoDoFusoDoPrograma()
+{
+    return g_versao.load();
+}
+
+TDateTime AgoraDoPrograma()
+{
+    return AgoraNaUF(UFDoEmitente());
+}
+
+TDateTime DataDoPar(const QString &texto)
+{
+    static const QRegularExpression kIso(
+        u"^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?"
+        u"(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"_s);
+    static const QRegularExpression kBrasileira(u"^(\\d{2})/(\\d{2})/(\\d{4})(?: (\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"_s);
+    const QString t = texto.trimmed();
+    int ano = 0, mes = 0, dia = 0;
+    QRegularExpressionMatch m = kIso.match(t);
+    if (m.hasMatch()) {
+        ano = m.captured(1).toInt();
+        mes = m.captured(2).toInt();
+        dia = m.captured(3).toInt();
+    } else if (m = kBrasileira.match(t); m.hasMatch()) {
+        dia = m.captured(1).toInt();
+        mes = m.captured(2).toInt();
+        ano = m.captured(3).toInt();
+    } else {
+        return {};
+    }
+    const QDate data(ano, mes, dia);
+    const QTime hora(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                     m.captured(7).left(3).leftJustified(3, u'0').toInt());
+    if (!data.isValid() || !hora.isValid())
+        return {};
+    const QString offset = m.captured(8);
+    if (offset.isEmpty() || data.year() < 2000)
+        return DataDoPar(TDateTime::Encode(ano, mes, dia, hora.hour(), hora.minute(), hora.second(), hora.msec()));
+    int segundos = 0;
+    if (offset != u"Z"_s) {
+        const QString digitos = QString(offset).remove(u':');
+        segundos = digitos.mid(1, 2).toInt() * 3600 + digitos.mid(3, 2).toInt() * 60;
+        if (offset.startsWith(u'-'))
+            segundos = -segundos;
+    }
+    const QDateTime instante = QDateTime(data, hora, Qt::UTC).addSecs(-segundos);
+    return DataDoPar(TDateTime::FromDateTime(instante.toTimeZone(FusoDoPrograma().zona)));
+}
+
+TDateTime DataDoPar(TDateTime data)
+{
+    if (!data.Valido() || data.IsZero() || data.Date().year() < 2000)
+        return {};
+    const TDateTime agora = AgoraDoPrograma();
+    if (data.Date() > agora.Date().addDays(1))
+        return {};
+    return data > agora ? agora : data;
 }

@@ -3,7 +3,9 @@
 #include "util/DateTime.h"
 
 #include <QString>
+#include <QTimeZone>
 
+#include <cstdint>
 #include <optional>
 
 // The process-wide time-zone setting that the XML writers use for the offsets of the
@@ -50,3 +52,35 @@ struct TDataHoraComOffset
 // offset: the same wall time when the state's offset there is the one read, otherwise the same
 // instant as the state's wall time and offset. Without an offset read, the wall time as it is.
 TDataHoraComOffset DataHoraNoFusoDaUF(const QString &uf, TDateTime momento, std::optional<int> offsetLido);
+
+// --- The zone of the times the program stores ---------------------------------------------
+
+// The issuer's state: by the setting above, its zone is the one of every time the program
+// stores (its own writes, the server's defaults through the session, a screen's default). Set
+// when the company is opened or read again; empty takes Brasília's.
+void DefinirUFDoEmitente(const QString &uf);
+QString UFDoEmitente();
+
+// That zone, for a database session: `nome` names it to a server that may know it (a zone name
+// such as "America/Manaus", or the machine's POSIX rule such as "EST5EDT,M3.2.0,M11.1.0"), empty
+// for a fixed offset; `zona` gives its offset at every moment.
+struct TFusoDoPrograma
+{
+    QString nome;
+    QTimeZone zona;
+};
+TFusoDoPrograma FusoDoPrograma();
+// Changes whenever that zone does (the setting or the issuer's state); sessions set it again.
+std::uint64_t VersaoDoFusoDoPrograma();
+
+// "Now" as that zone's wall clock: for every time the program stores or a screen offers.
+TDateTime AgoraDoPrograma();
+
+// A date a peer sent ("yyyy-mm-dd", "dd/mm/yyyy", "yyyy-mm-ddThh:nn:ss" with an optional
+// fraction and offset "Z", "+hh:mm" or "-hhmm") as that zone's wall clock: one with an offset is
+// moved to the zone, one without is taken as already in it. A moment after now gives now. A
+// text that is no date, and a placeholder (a year before 2000, a day past tomorrow), give the
+// zero date.
+TDateTime DataDoPar(const QString &texto);
+// The same for a date a reader already took without an offset.
+TDateTime DataDoPar(TDateTime data);

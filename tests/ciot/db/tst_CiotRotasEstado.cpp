@@ -1,6 +1,7 @@
 #include "../DadosViagemTeste.h"
 #include "CiotRotasFixture.h"
 
+#include "util/FusoHorario.h"
 #include "util/Relogio.h"
 
 using namespace Qt::StringLiterals;
@@ -153,10 +154,10 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         EXPECT_FALSE(pede(feito, r));
         ASSERT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Gerado"_s);
     }
-    // The program's clock runs most of a day behind the peer's: a row that moves takes the
+    // The program's clock runs most of a day ahead of the peer's: a row that moves takes the
     // agency's own date of the state, the moment it reports.
-    const QDateTime atrasado = QDateTime::currentDateTime().addSecs(-20 * 3600);
-    DefineRelogio([atrasado] { return atrasado; });
+    const QDateTime adiantado = QDateTime::currentDateTime().addSecs(20 * 3600);
+    DefineRelogio([adiantado] { return adiantado; });
     TCiotResultado r;
     EXPECT_EQ(pede(c.pedido, r), c.feito) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Sucesso, c.feito);
@@ -164,8 +165,9 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         const QString coluna =
             c.antes == TAntesEstado::Cancelado ? u"data_cancelamento"_s : u"data_encerramento"_s;
         const QDateTime data = QDateTime::fromString(
-            Valor(u"SELECT %1 FROM ciot WHERE codciot = %2"_s.arg(coluna).arg(codciot)).left(19),
+            Valor(u"SELECT to_char(%1, 'YYYY-MM-DD HH24:MI:SS') FROM ciot WHERE codciot = %2"_s.arg(coluna).arg(codciot)),
             u"yyyy-MM-dd HH:mm:ss"_s);
+        ASSERT_TRUE(data.isValid());
         EXPECT_LT(qAbs(data.secsTo(QDateTime::currentDateTime())), 2 * 3600) << data.toString().toStdString();
     }
     EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem))) << r.Mensagem.toStdString();
@@ -322,5 +324,86 @@ INSTANTIATE_TEST_SUITE_P(Rotas, CiotRotasOutraOperacao,
                                                 : info.param == TRotaEstado::EFrete ? "efrete"
                                                                                     : "pamcard");
                          });
+
+struct TCasoDataDoPar
+{
+    const char *nome;
+    TRotaEstado rota;
+    const char *uf;     // the company's state
+    const char *texto;  // the date of the cancellation in the peer's state query
+    const char *status; // the row's afterwards
+    const char *data;   // its data_cancelamento ("" for none)
+};
+
+// The peer refuses a cancellation and its state query says the CIOT is cancelled, dated by the
+// text of the case: the row stores that moment as the company's wall clock, read with its
+// offset; a moment after now is stored as now (the clock on 2026-05-06 07:08:09 in Brasília);
+// a placeholder dates nothing.
+class CiotRotasDataDoPar : public BancoCiotEstado, public ::testing::WithParamInterface<TCasoDataDoPar>
+{
+protected:
+    void TearDown() override
+    {
+        DefinirUFDoEmitente({});
+        BancoCiotEstado::TearDown();
+    }
+};
+
+TEST_P(CiotRotasDataDoPar, DataLidaComSeuFusoNoRelogioDoEmitente)
+{
+    const TCasoDataDoPar &c = GetParam();
+    DefinirUFDoEmitente(QString::fromLatin1(c.uf));
+    ConfiguraRotaEstado(c.rota);
+    QString numero;
+    const int codciot = Gera(numero);
+    ASSERT_GT(codciot, 0);
+    const QString texto = QString::fromLatin1(c.texto);
+    if (c.rota == TRotaEstado::Agencia) {
+        m_agencia.Responder("CancelamentoOperacaoTransporte",
+                            TAgenciaFalsa::Json(R"({"Codigo":245,"Mensagem":"CIOT com pendencias"})"));
+        m_agencia.Responder("ConsultarCIOTGerado",
+                            TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + numero.toUtf8()
+                                                + R"(","Situacao":"Cancelado","DataCancelamento":")"
+                                                + texto.toUtf8() + R"("})"));
+    } else {
+        m_pamcard.Enfileirar(TPamcardFalso::Retorno(
+            {{u"mensagem.codigo"_s, u"1"_s}, {u"mensagem.descricao"_s, u"Viagem com pendencias"_s}}));
+        m_pamcard.Enfileirar(TPamcardFalso::Retorno({{u"mensagem.codigo"_s, u"0"_s},
+                                                     {u"mensagem.descricao"_s, u"Consulta realizada"_s},
+                                                     {u"viagem.antt.ciot.numero"_s, numero},
+                                                     {u"viagem.antt.ciot.cancelamento.protocolo"_s, u"CAN-9"_s},
+                                                     {u"viagem.antt.ciot.cancelamento.data"_s, texto}}));
+    }
+    TCiotResultado r;
+    Pede(TPedidoEstado::Cancelar, numero, r);
+    EXPECT_EQ(Valor(u"SELECT status || '|' || coalesce(to_char(data_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), '') FROM "
+                    u"ciot WHERE codciot = %1"_s.arg(codciot)),
+              u"%1|%2"_s.arg(QString::fromLatin1(c.status), QString::fromLatin1(c.data)))
+        << r.Mensagem.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotas, CiotRotasDataDoPar,
+    ::testing::Values(
+        TCasoDataDoPar{"agencia_Z", TRotaEstado::Agencia, "SP", "2026-05-05T17:30:00Z", "Cancelado", "2026-05-05 14:30:00"},
+        TCasoDataDoPar{"agencia_utc", TRotaEstado::Agencia, "SP", "2026-05-05T17:30:00+00:00", "Cancelado",
+                       "2026-05-05 14:30:00"},
+        TCasoDataDoPar{"agencia_brasilia", TRotaEstado::Agencia, "SP", "2026-05-05T17:30:00-03:00", "Cancelado",
+                       "2026-05-05 17:30:00"},
+        TCasoDataDoPar{"agencia_sem_fuso", TRotaEstado::Agencia, "SP", "2026-05-05T17:30:00", "Cancelado",
+                       "2026-05-05 17:30:00"},
+        TCasoDataDoPar{"agencia_Z_empresa_no_AM", TRotaEstado::Agencia, "AM", "2026-05-05T17:30:00Z", "Cancelado",
+                       "2026-05-05 13:30:00"},
+        TCasoDataDoPar{"agencia_mais_tarde_hoje", TRotaEstado::Agencia, "SP", "2026-05-06T09:00:00", "Cancelado",
+                       "2026-05-06 07:08:09"},
+        TCasoDataDoPar{"agencia_amanha", TRotaEstado::Agencia, "SP", "2026-05-07T09:00:00-03:00", "Cancelado",
+                       "2026-05-06 07:08:09"},
+        TCasoDataDoPar{"agencia_data_vazia", TRotaEstado::Agencia, "SP", "0001-01-01T00:00:00", "Cancelado",
+                       "2026-05-06 07:08:09"},
+        TCasoDataDoPar{"pamcard_dia_passado", TRotaEstado::Pamcard, "SP", "05/05/2026", "Cancelado",
+                       "2026-05-05 00:00:00"},
+        TCasoDataDoPar{"pamcard_amanha", TRotaEstado::Pamcard, "SP", "07/05/2026", "Cancelado", "2026-05-06 07:08:09"},
+        TCasoDataDoPar{"pamcard_data_vazia", TRotaEstado::Pamcard, "SP", "01/01/0001", "Gerado", ""}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
 #include "db/DataSource.h"
+#include "util/FusoHorario.h"
 #include "util/Relogio.h"
 
 #include <QButtonGroup>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -97,7 +99,7 @@ protected:
 
 TEST_F(ListaCIOT, PeriodoEFiltros)
 {
-    const QDate hoje = AgoraLocal().date();
+    const QDate hoje = AgoraDoPrograma().Date();
     const QDate ini(hoje.year(), hoje.month(), 1);
     const QDate fim = ini.addMonths(1).addDays(-1);
     const auto dia = [](const QDate &d, const QString &hora) { return d.toString(u"yyyy-MM-dd "_s) + hora; };
@@ -177,7 +179,7 @@ TEST_F(ListaCIOT, Periodos)
 
 TEST_F(ListaCIOT, PesquisaMoveALista)
 {
-    const QString agora = AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString agora = AgoraDoPrograma().ToDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
     QList<int> codigos;
     for (int i = 0; i < 4; ++i)
         codigos << Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, agora);
@@ -217,7 +219,7 @@ TEST_F(ListaCIOT, PesquisaMoveALista)
 // The titles were cut ("ócumen"): the characters the list gives a column were fewer than its title.
 TEST_F(ListaCIOT, TitulosInteiros)
 {
-    Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraDoPrograma().ToDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s));
     TFListaCIOT lista;
     lista.Modulo = u"CIOT"_s;
     lista.show();
@@ -230,7 +232,7 @@ TEST_F(ListaCIOT, TitulosInteiros)
 
 TEST_F(ListaCIOT, DatasDasGradesAteOMinuto)
 {
-    const QDateTime geracao(AgoraLocal().date(), QTime(14, 7, 9));
+    const QDateTime geracao(AgoraDoPrograma().Date(), QTime(14, 7, 9));
     const int cod = Insere(u"Cancelado"_s, u"IPEF"_s, u"eFrete"_s, geracao.toString(u"yyyy-MM-dd hh:mm:ss"_s));
     Executa(u"UPDATE ciot SET data_cancelamento = '2026-01-02 00:00:00' WHERE codciot = %1"_s.arg(cod));
     TFListaCIOT lista;
@@ -275,7 +277,8 @@ protected:
         ListaCIOT::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        DefineRelogio([] { return QDateTime(QDate(2026, 5, 10), QTime(12, 0)); });
+        // Noon on the clock of the company's state (Brasília's), whatever the machine's zone.
+        DefineRelogio([] { return QDateTime(QDate(2026, 5, 10), QTime(12, 0), QTimeZone("America/Sao_Paulo")); });
     }
 
     // Fills the screen, confirms it, and returns the alerts shown.
@@ -418,7 +421,7 @@ TEST_F(InformarCiotExterno, PeloModuloComContratanteSugeridoEListadoComoExterno)
 namespace {
 TEST_F(ListaCIOT, ListaDeConsultaEPesquisaNumaEdicao)
 {
-    const QString agora = AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString agora = AgoraDoPrograma().ToDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
     const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, agora);
     const int b = Insere(u"Erro"_s, u"ANTT"_s, u"ANTT"_s, agora);
     Executa(u"UPDATE ciot SET numero_ciot = '222222222222' WHERE codciot = %1"_s.arg(a));
@@ -453,7 +456,7 @@ TEST_F(ListaCIOT, ListaDeConsultaEPesquisaNumaEdicao)
 namespace {
 TEST_F(ListaCIOT, PesquisaNumCampoSoDeLeituraNaoAbreATela)
 {
-    const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraLocal().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    const int a = Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraDoPrograma().ToDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s));
     DataSet registro(&Empresa().Conexao());
     registro.SetSQL(u"select codciot, numero_ciot from ciot"_s);
     registro.FieldOptions(u"codciot"_s).readOnly = true;

@@ -7,14 +7,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Restores the process-wide setting after each test.
+// Restores the process-wide setting, the issuer's state and the clock after each test.
 class FusoHorario : public ::testing::Test
 {
 protected:
-    void TearDown() override { DefinirFusoHorario(m_anterior); }
+    void TearDown() override
+    {
+        DefinirFusoHorario(m_anterior);
+        DefinirUFDoEmitente(m_ufAnterior);
+        DefineRelogio({});
+    }
 
 private:
     TConfigFusoHorario m_anterior = FusoHorarioAtual();
+    QString m_ufAnterior = UFDoEmitente();
 };
 
 TEST_F(FusoHorario, PorUFSegueAZonaLegalDoEstado)
@@ -172,6 +178,103 @@ TEST_F(FusoHorario, OffsetLidoVoltaComOMesmoInstante)
         EXPECT_EQ(r.momento.ToDateTime(), c.esperado.ToDateTime());
         EXPECT_EQ(r.offset, c.esperadoOffset);
     }
+}
+
+// The zone of the stored times follows the issuer's state by the setting, whatever the
+// machine's; it names itself to a database server by its zone name or the machine's POSIX rule,
+// and its version moves only when the zone does.
+TEST_F(FusoHorario, ZonaDoProgramaSegueOEmitenteEAConfiguracao)
+{
+    const ZonaDoProcesso utc("UTC");
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    DefinirUFDoEmitente(u"sp"_s);
+    EXPECT_EQ(UFDoEmitente(), u"SP"_s);
+    EXPECT_EQ(FusoDoPrograma().nome, u"America/Sao_Paulo"_s);
+    std::uint64_t versao = VersaoDoFusoDoPrograma();
+    DefinirUFDoEmitente(u"RJ"_s);
+    EXPECT_EQ(VersaoDoFusoDoPrograma(), versao);
+    DefinirUFDoEmitente(u"AM"_s);
+    EXPECT_NE(VersaoDoFusoDoPrograma(), versao);
+    EXPECT_EQ(FusoDoPrograma().nome, u"America/Manaus"_s);
+
+    const QDateTime relogio(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+    DefineRelogio([&] { return relogio; });
+    EXPECT_EQ(AgoraDoPrograma(), TDateTime::Encode(2026, 7, 1, 8, 0));
+
+    versao = VersaoDoFusoDoPrograma();
+    DefinirFusoHorario({TModoFusoHorario::tmManual, u"-02:00"_s});
+    EXPECT_NE(VersaoDoFusoDoPrograma(), versao);
+    EXPECT_TRUE(FusoDoPrograma().nome.isEmpty());
+    EXPECT_EQ(FusoDoPrograma().zona.offsetFromUtc(relogio), -2 * 3600);
+    EXPECT_EQ(AgoraDoPrograma(), TDateTime::Encode(2026, 7, 1, 10, 0));
+
+    const ZonaDoProcesso regra("EST5EDT,M3.2.0,M11.1.0");
+    DefinirFusoHorario({TModoFusoHorario::tmSistema, {}});
+    const TFusoDoPrograma sistema = FusoDoPrograma();
+    EXPECT_EQ(sistema.nome, u"EST5EDT,M3.2.0,M11.1.0"_s);
+    EXPECT_EQ(sistema.zona.offsetFromUtc(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC)), -5 * 3600);
+    EXPECT_EQ(sistema.zona.offsetFromUtc(relogio), -4 * 3600);
+    EXPECT_EQ(AgoraDoPrograma(), TDateTime::Encode(2026, 7, 1, 8, 0));
+}
+
+// A peer's date is read with its offset as the wall clock of the program's zone; one without an
+// offset is that clock already; a moment after now gives now; placeholders give nothing.
+TEST_F(FusoHorario, DataDoParLidaComSeuOffsetNoFusoDoPrograma)
+{
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    // 14:30 in São Paulo.
+    DefineRelogio([] { return QDateTime(QDate(2026, 5, 6), QTime(17, 30), Qt::UTC); });
+    const TDateTime agoraSP = TDateTime::Encode(2026, 5, 6, 14, 30);
+    const struct
+    {
+        const char *uf;
+        const char *texto;
+        TDateTime esperado;
+    } casos[] = {
+        {"SP", "2026-05-05T17:30:00Z", TDateTime::Encode(2026, 5, 5, 14, 30)},
+        {"SP", "2026-05-05T17:30:00+00:00", TDateTime::Encode(2026, 5, 5, 14, 30)},
+        {"SP", "2026-05-05T17:30:00-03:00", TDateTime::Encode(2026, 5, 5, 17, 30)},
+        {"SP", "2026-05-05T17:30:00", TDateTime::Encode(2026, 5, 5, 17, 30)},
+        {"SP", " 2026-05-05T17:30:00.250-0300 ", TDateTime::Encode(2026, 5, 5, 17, 30, 0, 250)},
+        {"SP", "2026-05-05T18:30:00.1234567+01:00", TDateTime::Encode(2026, 5, 5, 14, 30, 0, 123)},
+        {"SP", "2026-05-06T01:00:00Z", TDateTime::Encode(2026, 5, 5, 22, 0)},
+        {"SP", "2026-05-05", TDateTime::Encode(2026, 5, 5)},
+        {"SP", "05/05/2026", TDateTime::Encode(2026, 5, 5)},
+        {"SP", "05/05/2026 10:15", TDateTime::Encode(2026, 5, 5, 10, 15)},
+        {"AM", "2026-05-05T17:30:00Z", TDateTime::Encode(2026, 5, 5, 13, 30)},
+        {"AM", "2026-05-05T17:30:00-03:00", TDateTime::Encode(2026, 5, 5, 16, 30)},
+        // Later today, tomorrow, and an instant still to come though its date is today's.
+        {"SP", "2026-05-06T16:00:00", agoraSP},
+        {"SP", "2026-05-06T18:00:00Z", agoraSP},
+        {"SP", "2026-05-07T10:00:00-03:00", agoraSP},
+        {"SP", "07/05/2026", agoraSP},
+        // Placeholders and texts that are no date.
+        {"SP", "2026-05-08T10:00:00", TDateTime()},
+        {"SP", "9999-12-31T23:59:59", TDateTime()},
+        {"SP", "0001-01-01T00:00:00", TDateTime()},
+        {"SP", "0001-01-01T00:00:00Z", TDateTime()},
+        {"SP", "0001-01-01", TDateTime()},
+        {"SP", "01/01/0001", TDateTime()},
+        {"SP", "1999-12-31T23:00:00", TDateTime()},
+        {"SP", "2026-02-30T10:00:00", TDateTime()},
+        {"SP", "2026-05-05T25:00:00", TDateTime()},
+        {"SP", "2026-05-05T17:30:00 garbage", TDateTime()},
+        {"SP", "null", TDateTime()},
+        {"SP", "", TDateTime()},
+    };
+    for (const auto &c : casos) {
+        DefinirUFDoEmitente(QString::fromLatin1(c.uf));
+        const TDateTime lida = DataDoPar(QString::fromLatin1(c.texto));
+        EXPECT_EQ(lida.ToDateTime(), c.esperado.ToDateTime()) << c.uf << " " << c.texto;
+    }
+    DefinirUFDoEmitente(u"SP"_s);
+    EXPECT_EQ(DataDoPar(TDateTime::Encode(2026, 5, 6, 9, 0)), TDateTime::Encode(2026, 5, 6, 9, 0));
+    EXPECT_EQ(DataDoPar(TDateTime::Encode(2026, 5, 7)), agoraSP);
+    EXPECT_EQ(DataDoPar(TDateTime::Encode(1, 1, 1)), TDateTime());
+    EXPECT_EQ(DataDoPar(TDateTime()), TDateTime());
+
+    DefinirFusoHorario({TModoFusoHorario::tmManual, u"+12:00"_s});
+    EXPECT_EQ(DataDoPar(u"2026-05-05T17:30:00Z"_s), TDateTime::Encode(2026, 5, 6, 5, 30));
 }
 
 } // namespace
