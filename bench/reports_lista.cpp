@@ -1,6 +1,9 @@
 // A list report of the 5,570 municipalities to PDF (layout, expressions, striping, page
 // count, text drawing) against the floor: the same texts at the same places drawn on a
-// QPdfWriter by a bare QPainter. Target: within 2x of the floor.
+// QPdfWriter by a bare QPainter. Target: within 2x of the floor; with cells that grow with
+// their text (each measured, then drawn as measured), within 3x.
+// A cell that grows to 1,000 characters of plain text, or to a table of 220 cells, in each of
+// 100 rows, measured and drawn (the plain text cut at the page's end): CPU time per row.
 // A column caption of tables nested 10, 25 and 200 deep over 200 municipalities: past the
 // layout's bound it prints as plain text. Target: each within a second.
 // A caption and a cell of 55 table cells of colspan 99999 (1,001 characters) over 100
@@ -49,7 +52,7 @@ std::shared_ptr<TFonteLista> CarregaMunicipios()
     return fonte;
 }
 
-TRelatorio RelatorioMunicipios()
+TRelatorio RelatorioMunicipios(bool crescem = false)
 {
     TRelatorio r = ModuloRelatorio::frxBasicoRetrato();
     r.titulo = u"Municípios"_s;
@@ -63,6 +66,8 @@ TRelatorio RelatorioMunicipios()
         c.ret = QRectF(x, 0, largura, 17.00787402);
         c.fonteDados = ModuloRelatorio::NomeDados;
         c.campo = campo;
+        c.cresce = crescem;
+        c.esticaComBanda = crescem;
         r.Banda(TTipoBanda::Detalhe)->Adiciona(c);
         x += largura + 2;
     }
@@ -93,7 +98,7 @@ void BM_Relatorio_Pdf(benchmark::State &state)
 {
     qint64 bytes = 0;
     for (auto _ : state) {
-        TRelatorio r = RelatorioMunicipios();
+        TRelatorio r = RelatorioMunicipios(state.range(0) != 0);
         bytes = GravaPdf(r);
     }
     state.counters["bytes"] = double(bytes);
@@ -185,6 +190,31 @@ void ImprimeComTextoHostil(benchmark::State &state, const QString &texto, int li
     }
 }
 
+// The first 100 municipalities, each row with a cell that grows to its text, another in each row:
+// 0, 1,000 characters of plain text (70 lines, cut at the page's end); 1, a table of 22 rows of
+// 10 cells.
+void BM_Relatorio_CelulaQueCresce(benchmark::State &state)
+{
+    const auto fonte = PrimeirosMunicipios(100);
+    // The row's number makes every text another one.
+    const QString texto = state.range(0) == 0
+        ? u"[LINE#] "_s + u"palavra "_s.repeated(125)
+        : u"[LINE#]<table>"_s + (u"<tr>"_s + u"<td>k"_s.repeated(10)).repeated(22);
+    for (auto _ : state) {
+        TRelatorio r = RelatorioMunicipios();
+        r.dados = fonte;
+        TControle c;
+        c.nome = u"Cresce"_s;
+        c.ret = QRectF(530, 0, 150, 17.00787402);
+        c.texto = texto;
+        c.permiteHtml = true;
+        c.cresce = true;
+        c.esticaComBanda = true;
+        r.Banda(TTipoBanda::Detalhe)->Adiciona(c);
+        GravaPdf(r);
+    }
+}
+
 const QString CelulaComSinal = u"<t&#+100; colspan=&#+57;9999>"_s;
 
 void BM_Relatorio_TituloReferenciasComSinal(benchmark::State &state)
@@ -223,8 +253,10 @@ BENCHMARK(BM_Relatorio_ColunaAninhadaComSinal)->Unit(benchmark::kMillisecond)->R
 BENCHMARK(BM_Relatorio_ColunaEstilosSobreAninhamento)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaRegrasEmMedia)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_CelulaQueCresce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Relatorio_Pdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// 1: the cells grow with their text (every name fits its line).
+BENCHMARK(BM_Relatorio_Pdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char **argv)
 {
@@ -251,8 +283,15 @@ int main(int argc, char **argv)
                 relator.TempoCpu("BM_Relatorio_ColunaEstilosSobreAninhamento"), "100");
     ImprimeAlvo("100 regras de estilo em @media sobre 108 elementos em uma linha (ms)",
                 relator.TempoCpu("BM_Relatorio_ColunaRegrasEmMedia"), "100");
+    ImprimeAlvo("célula que cresce a 1.000 caracteres, por linha (ms)",
+                relator.TempoCpu("BM_Relatorio_CelulaQueCresce/0") / 100, "5");
+    ImprimeAlvo("célula que cresce a uma tabela de 220 células, por linha (ms)",
+                relator.TempoCpu("BM_Relatorio_CelulaQueCresce/1") / 100, "30");
     const double piso = relator.Tempo("BM_Piso_QPainter");
-    if (piso > 0)
-        ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf") / piso, "2");
+    if (piso > 0) {
+        ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf/0") / piso, "2");
+        ImprimeAlvo("BM_Relatorio_Pdf com células que crescem / BM_Piso_QPainter",
+                    relator.Tempo("BM_Relatorio_Pdf/1") / piso, "3");
+    }
     return 0;
 }

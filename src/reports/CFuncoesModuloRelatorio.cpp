@@ -21,7 +21,10 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,6 +86,7 @@ TRelatorio ModeloBasico(bool paisagem)
     TControle zebra = TextoModelo(u"MemoZebra"_s, 0, 0, largura, AlturaPadraoBanda, QString(), 10);
     zebra.condicaoDestaque = u"(CheckBox1.Checked) and (Frac(<Line> /2) = 0.5)"_s;
     zebra.corDestaque = QColor(0xE4, 0xE4, 0xE4);
+    zebra.esticaComBanda = true;
     dados.Adiciona(zebra);
     r.AdicionaBanda(TTipoBanda::RodapeColuna, u"Footer1"_s, AlturaPadraoBanda);
     TControle pagina = TextoModelo(u"SysMemo3"_s, v(657.63822, 986.45733), 0, 94.48825, AlturaPadraoBanda,
@@ -123,6 +127,7 @@ void CriaMoldurasBasicas(TRelatorio &r)
     TControle &caixa = CriaMemo(cabecalho, QString());
     caixa.ret = QRectF(0, 0, largura, cabecalho.altura - 1);
     caixa.bordas.Todas(true);
+    caixa.esticaComBanda = true;
     TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
     TControle &linha = CriaMemo(rodape, QString());
     linha.ret = QRectF(0, 0, largura, rodape.altura);
@@ -139,6 +144,13 @@ double EscalaQueCabe(TRelatorio &r, double soma, int colunas)
     return soma > livre && livre > 0 ? livre / soma : 1;
 }
 
+// A caption, cell or total: a value longer than its column wraps and its row grows to hold it.
+void CresceComOTexto(TControle &c)
+{
+    c.cresce = true;
+    c.esticaComBanda = true;
+}
+
 void DefineFonteTamanho(TControle &c, int tamanho)
 {
     c.fonte.tamanho = tamanho > 0 ? tamanho : 10;
@@ -147,6 +159,11 @@ void DefineFonteTamanho(TControle &c, int tamanho)
 std::shared_ptr<IFonteDados> FonteEmitente()
 {
     return std::make_shared<TFonteDataSet>(DMConexao->TabEmitente);
+}
+
+QString NomeOrientacao(bool paisagem)
+{
+    return paisagem ? u"Paisagem"_s : u"Retrato"_s;
 }
 
 // "da coluna 2 (campo valor)", "da coluna 5 (campo calculado)": which column a message speaks of.
@@ -174,8 +191,8 @@ void LimitaTextoDesenho(TControle &memo, const QString &texto, const QString &oq
 // The stored report laid on its template; `avisos` names the columns printed as plain text.
 TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
 {
-    TRelatorio r = dm.QRelatorio.FieldByName(u"orientacao"_s).AsString() == u"Retrato"_s ? frxBasicoRetrato()
-                                                                                          : frxBasicoPaisagem();
+    const bool paisagem = OrientacaoPaisagem(dm.QRelatorio.FieldByName(u"orientacao"_s).AsString());
+    TRelatorio r = paisagem ? frxBasicoPaisagem() : frxBasicoRetrato();
     const QString nome = dm.QRelatorio.FieldByName(u"nomerelatorio"_s).AsString();
     r.titulo = nome;
     r.Controle(u"TITULO"_s)->texto = nome;
@@ -189,11 +206,21 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
     TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
     TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
     TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
+    // A stored width the page cannot take (typed before it was refused, or for the other
+    // orientation) prints at the nearest it can; the definition stays as stored.
+    std::vector<double> larguras;
     double soma = 0;
-    int colunas = 0;
-    for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next(), ++colunas)
-        soma += dm.QCampos.FieldByName(u"largura"_s).AsFloat();
-    const double escala = EscalaQueCabe(r, soma, colunas);
+    for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
+        const double guardada = dm.QCampos.FieldByName(u"largura"_s).AsFloat();
+        larguras.push_back(LarguraNaPagina(guardada, paisagem));
+        soma += larguras.back();
+        if (larguras.back() != guardada)
+            avisos << u"A largura %1 é %2, fora de 1 a %3 (a largura útil da página em %4): foi impressa com %5."_s.arg(
+                NomeColunaRelatorio(int(larguras.size()), dm.QCampos.FieldByName(u"campo"_s).AsString()),
+                QString::number(guardada), QString::number(LarguraMaximaColuna(paisagem)), NomeOrientacao(paisagem),
+                QString::number(larguras.back()));
+    }
+    const double escala = EscalaQueCabe(r, soma, int(larguras.size()));
     double x = 2;
     int coluna = 0;
     for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
@@ -203,12 +230,14 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
         const QString alinhamento = dm.QCampos.FieldByName(u"alinhamento"_s).AsString();
         const QString formato = dm.QCampos.FieldByName(u"formato"_s).AsString();
         const QString formula = dm.QCampos.FieldByName(u"formula"_s).AsString();
-        const double largura = dm.QCampos.FieldByName(u"largura"_s).AsFloat() * escala;
+        const double largura = larguras[std::size_t(coluna - 1)] * escala;
         TControle &titulo = CriaMemo(cabecalho, dm.QCampos.FieldByName(u"caption"_s).AsString());
+        CresceComOTexto(titulo);
         LimitaTextoDesenho(titulo, titulo.texto, u"O título"_s, nomeColuna, avisos);
         DefineFonteTamanho(titulo, tamanho);
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
         TControle &celula = CriaMemo(dados, QString());
+        CresceComOTexto(celula);
         FormataMemo(celula, alinhamento, formato);
         if (tipo != u"Calculado"_s) {
             celula.fonteDados = NomeDados;
@@ -220,6 +249,7 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
         DefineFonteTamanho(celula, tamanho);
         celula.ret = QRectF(x, 0, largura, dados.altura);
         TControle &total = CriaMemo(rodape, QString());
+        CresceComOTexto(total);
         FormataMemo(total, alinhamento, formato);
         if (tipo != u"Calculado"_s && dm.QCampos.FieldByName(u"totalizar"_s).AsBoolean())
             total.texto = u"[SUM(<%1.\"%2\">,MasterData1)]"_s.arg(NomeDados, campo);
@@ -292,9 +322,11 @@ TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const Q
             continue;
         const double largura = LarguraColunaGrid(Grid, i) * escala;
         TControle &titulo = CriaMemo(cabecalho, coluna.Caption.isEmpty() ? campo->DisplayLabel() : coluna.Caption);
+        CresceComOTexto(titulo);
         titulo.fonte = fonte;
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
         TControle &celula = CriaMemo(dados, QString());
+        CresceComOTexto(celula);
         celula.fonte = fonte;
         celula.fonteDados = nomeFonte;
         celula.campo = coluna.FieldName;
@@ -403,6 +435,31 @@ TRelatorio frxBasicoRetrato()
 TRelatorio frxBasicoPaisagem()
 {
     return ModeloBasico(true);
+}
+
+bool OrientacaoPaisagem(const QString &orientacao)
+{
+    return orientacao != u"Retrato"_s;
+}
+
+double LarguraMaximaColuna(bool paisagem)
+{
+    const TRelatorio pagina = paisagem ? frxBasicoPaisagem() : frxBasicoRetrato();
+    return std::floor(pagina.AreaUtil().width() - 4);
+}
+
+double LarguraNaPagina(double largura, bool paisagem)
+{
+    return std::clamp(largura, 1.0, LarguraMaximaColuna(paisagem));
+}
+
+void VerificaLarguraColuna(double largura, bool paisagem)
+{
+    if (LarguraNaPagina(largura, paisagem) == largura)
+        return;
+    const QString maxima = QString::number(LarguraMaximaColuna(paisagem));
+    throw Exception(u"Largura inválida: %1. A largura útil da página em %2 é %3: informe uma largura de 1 a %3."_s.arg(
+        QString::number(largura), NomeOrientacao(paisagem), maxima));
 }
 
 double AlturaBanda(int Tamanho)

@@ -29,6 +29,16 @@ void LiberaDM();
 TRelatorio frxBasicoRetrato();
 TRelatorio frxBasicoPaisagem();
 
+// "Retrato" prints in portrait; any other orientation, an empty one too, in landscape.
+bool OrientacaoPaisagem(const QString &orientacao);
+// The widest a column may be: the printable width of the page less the 2 units before the
+// first column and after the last, whole (751 in portrait, 1080 in landscape).
+double LarguraMaximaColuna(bool paisagem);
+// The width within 1 and LarguraMaximaColuna.
+double LarguraNaPagina(double largura, bool paisagem);
+// Throws Exception, naming the page's width, for a column width outside 1 to LarguraMaximaColuna.
+void VerificaLarguraColuna(double largura, bool paisagem);
+
 // The data band's height for a font size (0 or less counts as 10).
 double AlturaBanda(int Tamanho);
 // Alignment ("Esquerda", "Centralizado", "Direita") and display format ("2 Casas Decimais",

@@ -1,5 +1,7 @@
 #include "dbDMRelatorio.h"
 
+#include "CFuncoesModuloRelatorio.h"
+
 #include "uDMConexao.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -104,6 +106,15 @@ void TDMRelatorio::PreparaDefinicoes()
     OcultaRelatorio(TabCampo, {u"codrelatoriocampo", u"codrelatorio", u"campo", u"posicao", u"totalizar",
                                u"tipocampo", u"alinhamento", u"formula", u"formato"});
     GravaAoPostar(TabCampo);
+    // A width typed for a column must fit the report's page; one stored before is left to the print.
+    TabCampo.Eventos().BeforePost = [this](DataSet &d) {
+        const TField &largura = d.FieldByName(u"largura"_s);
+        const QVariant antes = largura.OldValue();
+        const bool mesma = antes.isNull() ? largura.IsNull() : !largura.IsNull() && antes.toDouble() == largura.AsFloat();
+        if (d.State() == TDataSetState::Edit && mesma)
+            return;
+        ModuloRelatorio::VerificaLarguraColuna(largura.AsFloat(), TabRelatorioPaisagem());
+    };
     DSTabCampo.SetDataSet(&TabCampo);
 
     QListaFiltro.SetSQL(u"select codrelatoriofiltro, codrelatorio, caption, filtro, valorpadrao, campo, tipocampo "
@@ -120,6 +131,13 @@ void TDMRelatorio::PreparaDefinicoes()
     QListaOrdenacao.FieldOptions(u"decrescente"_s).displayValues = u"Sim;Não"_s;
     OcultaRelatorio(QListaOrdenacao, {u"codrelatorioordenacao", u"codrelatorio", u"campo"});
     DSListaOrdenacao.SetDataSet(&QListaOrdenacao);
+}
+
+bool TDMRelatorio::TabRelatorioPaisagem() const
+{
+    const bool temRelatorio = TabRelatorio.Active() && !TabRelatorio.IsEmpty();
+    return ModuloRelatorio::OrientacaoPaisagem(temRelatorio ? TabRelatorio.FieldByName(u"orientacao"_s).AsString()
+                                                            : QString());
 }
 
 void TDMRelatorio::PreparaFilhos()

@@ -49,6 +49,9 @@ public:
     Query QUltimaPosicaoOrdenacao;
     Query QComando;               // no statement: the routines set it
 
+    // The orientation of the report in TabRelatorio is landscape (also with no report there).
+    bool TabRelatorioPaisagem() const;
+
 private:
     void PreparaImpressao();
     void PreparaDefinicoes();

@@ -276,6 +276,9 @@ void TFCadastroRelatorio::BtnConfirmarClick()
     TFCadastroPadrao::BtnConfirmarClick();
     if (!VerificaCamposObrigatorios(*this))
         return;
+    // A field row refused (a width past the page) keeps the screen open with its message.
+    if (!ExecutaMostrandoErro([this] { m_dm.TabCampo.CheckBrowseMode(); }))
+        return;
     if (ModuloRelatorio::RelatorioGravar(ListaChamada))
         Fecha();
 }

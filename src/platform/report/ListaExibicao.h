@@ -23,6 +23,11 @@ struct TItemExibicao
     TAlinhamento alinhamento = TAlinhamento::Esquerda;
     bool centroVertical = false;
     bool quebraLinha = true;
+    // Laid out as the engine measured it (TTextoDispostoRelatorio), drawn scaled to the device.
+    bool medido = false;
+    // A measured text that ran past the page's end: it shows down to its last whole line that
+    // leaves room for the mark, MarcaCorteRelatorio, which follows it.
+    bool cortado = false;
     QColor preenchimento;
     TBordas bordas;
     QByteArray imagem;      // image: the picture data (empty: nothing drawn)
@@ -41,8 +46,8 @@ struct TPaginaExibicao
 
     // Items by name (without case), in drawing order.
     std::vector<const TItemExibicao *> Itens(const QString &nome) const;
-    // The texts of the page's text items as they print (HTML as plain text), top to bottom,
-    // left to right.
+    // The texts of the page's text items as they print (HTML as plain text; a cut text whole),
+    // top to bottom, left to right.
     QStringList Textos() const;
 };
 

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -215,6 +216,8 @@ struct ControlePronto
     QStringList linhas;   // memos
     double altura = 0;
     bool html = false;
+    double alturaTexto = 0;   // growing texts
+    bool cortado = false;
 };
 
 class Montador
@@ -296,18 +299,22 @@ private:
         pagina.numero = m_numero;
         m_lista.paginas.push_back(std::move(pagina));
         m_y = m_area.top();
+        m_inicioCorpo = m_y;
         m_limite = m_area.bottom();
         if (RodapeNestaPagina())
             m_limite -= m_relatorio.Banda(TTipoBanda::RodapePagina)->altura * m_relatorio.escala;
         if (m_numero == 1)
             if (TBanda *titulo = m_relatorio.Banda(TTipoBanda::Titulo))
                 Imprime(*titulo, Contexto());
+        // A growing header too tall for the page is cut where it stands.
+        m_inicioCorpo = m_y;
         if (TBanda *cab = m_relatorio.Banda(TTipoBanda::CabecalhoPagina))
             if (!cab->somentePrimeiraPagina || m_numero == 1)
                 Imprime(*cab, Contexto());
         if (m_emDetalhe && m_numero > 1)
             if (TBanda *cab = m_relatorio.Banda(TTipoBanda::CabecalhoColuna))
                 Imprime(*cab, Contexto());
+        m_inicioCorpo = m_y;
     }
 
     void FechaPagina()
@@ -327,7 +334,7 @@ private:
         for (const TControle &c : banda.controles) {
             if (!c.visivel)
                 continue;
-            ControlePronto p{c, {}, {}, c.ret.height(), false};
+            ControlePronto p{c, {}, {}, c.ret.height(), false, 0, false};
             if (!c.campo.isEmpty()) {
                 try {
                     p.texto = c.formato.isEmpty() ? ctx.TextoCampo(c.fonteDados, c.campo)
@@ -358,6 +365,14 @@ private:
                 p.altura = std::max(c.ret.height(), alturaTexto);
                 altura = std::max(altura, c.ret.top() + p.altura);
             }
+            if (c.cresce && !p.texto.isEmpty()
+                && (c.tipo == TTipoControle::Texto || c.tipo == TTipoControle::TextoSistema)) {
+                p.alturaTexto =
+                    TTextoDispostoRelatorio(p.texto, p.html, c.fonte, c.alinhamento, c.quebraLinha, c.ret.width())
+                        .Altura();
+                p.altura = std::max(c.ret.height(), p.alturaTexto);
+                altura = std::max(altura, c.ret.top() + p.altura);
+            }
             if (c.cresceCentro) {
                 const double largura = QFontMetricsF(FonteQtRelatorio(c.fonte), DispositivoMedidaRelatorio())
                                            .horizontalAdvance(p.texto) + 2;
@@ -366,6 +381,11 @@ private:
             }
             prontos.push_back(std::move(p));
         }
+        const double cresceu = altura - banda.altura;
+        if (cresceu > 0)
+            for (ControlePronto &p : prontos)
+                if (p.controle.esticaComBanda)
+                    p.altura = std::max(p.altura, p.controle.ret.height() + cresceu);
         return prontos;
     }
 
@@ -386,14 +406,37 @@ private:
         if (!rodapePagina && m_y + altura > m_limite + 0.01) {
             if (Divide(banda, prontos))
                 return;
-            NovaPagina();
-            // Texts that name the page are read again on the new one.
-            ctx.DefinePagina(m_numero);
-            prontos = Prepara(banda, ctx, altura);
-            if (m_y + altura > m_limite + 0.01 && Divide(banda, prontos))
-                return;
+            // A growing band that finds the body empty would find no more room on a new page.
+            if (!(Cresce(prontos) && m_y <= m_inicioCorpo + 0.01)) {
+                NovaPagina();
+                // Texts that name the page are read again on the new one.
+                ctx.DefinePagina(m_numero);
+                prontos = Prepara(banda, ctx, altura);
+                if (m_y + altura > m_limite + 0.01 && Divide(banda, prontos))
+                    return;
+            }
+            if (m_y + altura > m_limite + 0.01 && Cresce(prontos))
+                altura = Corta(prontos);
         }
         Coloca(banda, prontos, altura);
+    }
+
+    static bool Cresce(const std::vector<ControlePronto> &prontos)
+    {
+        return std::any_of(prontos.begin(), prontos.end(), [](const ControlePronto &p) { return p.controle.cresce; });
+    }
+
+    // Cuts a growing band at the page's end and marks the texts it cuts; the band's new height.
+    double Corta(std::vector<ControlePronto> &prontos)
+    {
+        const double disponivel = std::max(0.0, m_limite - m_y);
+        for (ControlePronto &p : prontos) {
+            if (!p.controle.cresce && !p.controle.esticaComBanda)
+                continue;
+            p.altura = std::clamp(disponivel - p.controle.ret.top(), 0.0, p.altura);
+            p.cortado = p.controle.cresce && p.alturaTexto > p.altura + 0.01;
+        }
+        return disponivel;
     }
 
     // Splits the band's tallest memo by lines across pages. False when nothing fits here.
@@ -438,14 +481,15 @@ private:
             item.nome = c.nome;
             item.banda = banda.nome;
             item.tipo = c.tipo;
-            item.ret = QRectF(m_area.left() + c.ret.left(), m_y + c.ret.top(), c.ret.width(),
-                              c.tipo == TTipoControle::Memo ? p.altura : c.ret.height());
+            item.ret = QRectF(m_area.left() + c.ret.left(), m_y + c.ret.top(), c.ret.width(), p.altura);
             item.texto = c.tipo == TTipoControle::Memo ? p.linhas.join(u'\n') : p.texto;
             item.html = p.html;
             item.fonte = c.fonte;
             item.alinhamento = c.alinhamento;
             item.centroVertical = c.centroVertical;
             item.quebraLinha = c.quebraLinha;
+            item.medido = c.cresce && (c.tipo == TTipoControle::Texto || c.tipo == TTipoControle::TextoSistema);
+            item.cortado = p.cortado;
             item.preenchimento = c.preenchimento;
             item.bordas = c.bordas;
             item.ajuste = c.ajuste;
@@ -463,6 +507,8 @@ private:
     QRectF m_area;
     double m_y = 0;
     double m_limite = 0;
+    // Where the page's body starts, under its headers.
+    double m_inicioCorpo = 0;
     int m_numero = 0;
     bool m_emDetalhe = false;
 };

@@ -6,6 +6,7 @@
 #include "report/TextoRicoRelatorio.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -23,6 +24,8 @@ public:
         : m_x(p.device()->logicalDpiX() / 96.0), m_y(p.device()->logicalDpiY() / 96.0) {}
     QRectF operator()(const QRectF &r) const { return QRectF(r.x() * m_x, r.y() * m_y, r.width() * m_x, r.height() * m_y); }
     double Traco(double unidades) const { return std::max(0.0, unidades * m_x); }
+    // From report units to the device's, about the painter's origin.
+    void Aplica(QPainter &p) const { p.scale(m_x, m_y); }
 
 private:
     double m_x, m_y;
@@ -59,10 +62,46 @@ void DesenhaHtmlRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &
     p.restore();
 }
 
-void DesenhaTextoRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r)
+// The layout the engine measured, in report units; a cut text down to its last whole line that
+// leaves room for the mark, and the mark under it.
+void DesenhaTextoMedidoRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r, const Escala &e)
+{
+    const TTextoDispostoRelatorio texto(item.texto, item.html, item.fonte, item.alinhamento, item.quebraLinha,
+                                        item.ret.width());
+    p.save();
+    p.translate(r.topLeft());
+    e.Aplica(p);
+    if (!item.cortado) {
+        const double sobra = item.ret.height() - texto.Altura();
+        if (item.centroVertical && sobra > 0)
+            p.translate(0, sobra / 2);
+        texto.Desenha(p, item.fonte.cor, item.ret.height());
+        p.restore();
+        return;
+    }
+    TFonteRelatorio fonteMarca = item.fonte;
+    fonteMarca.italico = true;
+    const QString marca = MarcaCorteRelatorio(fonteMarca, item.ret.width());
+    // In a column narrower than the mark, the mark passes its edge rather than be cut.
+    const double larguraMarca = std::max(
+        item.ret.width(),
+        QFontMetricsF(FonteQtRelatorio(fonteMarca), DispositivoMedidaRelatorio()).horizontalAdvance(marca) + 1);
+    const TTextoDispostoRelatorio textoMarca(marca, false, fonteMarca, item.alinhamento, false, larguraMarca);
+    const double ate = texto.AteLinhaInteira(std::max(0.0, item.ret.height() - textoMarca.Altura()));
+    texto.Desenha(p, item.fonte.cor, ate);
+    p.translate(0, ate);
+    textoMarca.Desenha(p, item.fonte.cor, textoMarca.Altura());
+    p.restore();
+}
+
+void DesenhaTextoRelatorio(QPainter &p, const TItemExibicao &item, const QRectF &r, const Escala &e)
 {
     if (item.texto.isEmpty())
         return;
+    if (item.medido) {
+        DesenhaTextoMedidoRelatorio(p, item, r, e);
+        return;
+    }
     if (item.html) {
         DesenhaHtmlRelatorio(p, item, r);
         return;
@@ -137,6 +176,13 @@ void DesenhaCodigoRelatorio(QPainter &p, const TItemExibicao &item, const QRectF
 
 } // namespace
 
+QString MarcaCorteRelatorio(const TFonteRelatorio &fonte, double largura)
+{
+    const QString marca = QStringLiteral("(cortado)");
+    const QFontMetricsF medida(FonteQtRelatorio(fonte), DispositivoMedidaRelatorio());
+    return medida.horizontalAdvance(marca) <= largura ? marca : QStringLiteral("\u2026");
+}
+
 void DesenhaPaginaRelatorio(QPainter &painter, const TPaginaExibicao &pagina)
 {
     const Escala escala(painter);
@@ -148,7 +194,7 @@ void DesenhaPaginaRelatorio(QPainter &painter, const TPaginaExibicao &pagina)
         case TTipoControle::Texto:
         case TTipoControle::Memo:
         case TTipoControle::TextoSistema:
-            DesenhaTextoRelatorio(painter, item, r);
+            DesenhaTextoRelatorio(painter, item, r, escala);
             break;
         case TTipoControle::Imagem:
             DesenhaImagemRelatorio(painter, item, r);

@@ -73,6 +73,12 @@ struct TControle
     bool permiteHtml = false;
     bool visivel = true;
     bool cresceCentro = false;   // the width grows with the text, about its centre
+    // Texts: the height grows to hold the whole text at the control's width and the band grows
+    // with it. A band that cannot fit a page's body is cut at the page's end; a text it cuts is
+    // marked there.
+    bool cresce = false;
+    // The bottom follows the band's as the band grows (fills, frames, the cells of a row).
+    bool esticaComBanda = false;
     QColor preenchimento;        // invalid: none
     TBordas bordas;
     QString condicaoDestaque;    // expression: when true, corDestaque fills the control

@@ -3,12 +3,35 @@
 #include "report/FontesRelatorio.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTextOption OpcaoTextoRelatorio(TAlinhamento alinhamento, bool quebraLinha)
+{
+    QTextOption opcao;
+    switch (alinhamento) {
+    case TAlinhamento::Esquerda: opcao.setAlignment(Qt::AlignLeft); break;
+    case TAlinhamento::Centro: opcao.setAlignment(Qt::AlignHCenter); break;
+    case TAlinhamento::Direita: opcao.setAlignment(Qt::AlignRight); break;
+    case TAlinhamento::Justificado: opcao.setAlignment(Qt::AlignJustify); break;
+    }
+    opcao.setWrapMode(quebraLinha ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return opcao;
+}
+
+} // namespace
 
 TDocumentoTextoRelatorio::TDocumentoTextoRelatorio(QObject *pai) : QTextDocument(pai)
 {
@@ -84,15 +107,7 @@ void MontaDocumentoRelatorio(QTextDocument &documento, const QString &html, cons
     documento.documentLayout()->setPaintDevice(dispositivo);
     documento.setDocumentMargin(0);
     documento.setDefaultFont(FonteQtRelatorio(fonte));
-    QTextOption opcao;
-    switch (alinhamento) {
-    case TAlinhamento::Esquerda: opcao.setAlignment(Qt::AlignLeft); break;
-    case TAlinhamento::Centro: opcao.setAlignment(Qt::AlignHCenter); break;
-    case TAlinhamento::Direita: opcao.setAlignment(Qt::AlignRight); break;
-    case TAlinhamento::Justificado: opcao.setAlignment(Qt::AlignJustify); break;
-    }
-    opcao.setWrapMode(quebraLinha ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    documento.setDefaultTextOption(opcao);
+    documento.setDefaultTextOption(OpcaoTextoRelatorio(alinhamento, quebraLinha));
     // The layout reads only the text the judge wrote.
     const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(html);
     if (julgado.custo.Dentro())
@@ -108,6 +123,143 @@ double AlturaHtmlRelatorio(const TControle &controle, const QString &html)
     MontaDocumentoRelatorio(documento, html, controle.fonte, controle.alinhamento, controle.quebraLinha,
                             controle.ret.width(), DispositivoMedidaRelatorio());
     return documento.size().height();
+}
+
+namespace {
+
+// The height of one line in the font as the document lays it out, by font.
+double AlturaUmaLinhaRelatorio(const TFonteRelatorio &fonte)
+{
+    static QHash<QString, double> alturas;
+    const QString chave = u"%1|%2|%3|%4|%5"_s.arg(fonte.familia).arg(fonte.tamanho).arg(fonte.emPixels).arg(
+        fonte.negrito).arg(fonte.italico);
+    if (const auto it = alturas.constFind(chave); it != alturas.constEnd())
+        return *it;
+    TDocumentoTextoRelatorio documento;
+    MontaDocumentoRelatorio(documento, QString(), fonte, TAlinhamento::Esquerda, false, 1000,
+                            DispositivoMedidaRelatorio());
+    documento.setPlainText(u"X"_s);
+    const double altura = documento.size().height();
+    alturas.insert(chave, altura);
+    return altura;
+}
+
+} // namespace
+
+TTextoDispostoRelatorio::TTextoDispostoRelatorio(const QString &texto, bool html, const TFonteRelatorio &fonte,
+                                                 TAlinhamento alinhamento, bool quebraLinha, double largura)
+    : m_largura(std::max(1.0, largura)), m_fonte(FonteQtRelatorio(fonte), DispositivoMedidaRelatorio()),
+      m_opcao(OpcaoTextoRelatorio(alinhamento, quebraLinha))
+{
+    QString simples = texto;
+    simples.remove(u'\r');
+    // Well inside the width, away from where a rounding could wrap it.
+    m_umaLinha = !html && !simples.contains(u'\n') && !simples.contains(u'\t')
+        && !simples.contains(QChar::LineSeparator) && !simples.contains(QChar::ParagraphSeparator)
+        && QFontMetricsF(m_fonte, DispositivoMedidaRelatorio()).horizontalAdvance(simples) <= m_largura - 1;
+    if (m_umaLinha) {
+        m_linha = simples;
+        m_alturaLinha = AlturaUmaLinhaRelatorio(fonte);
+        return;
+    }
+    // A report measures each text and draws it again, and repeats texts from row to row: the last
+    // layouts are kept (a table of a few hundred cells takes milliseconds).
+    struct TDisposto
+    {
+        QString chave;
+        std::shared_ptr<const TDocumentoTextoRelatorio> documento;
+    };
+    static std::vector<TDisposto> recentes;
+    static const bool limpaAoSair = [] {
+        // Documents go before the application that their fonts need.
+        qAddPostRoutine([] { recentes.clear(); });
+        return true;
+    }();
+    Q_UNUSED(limpaAoSair);
+    constexpr std::size_t MaximoRecentes = 16;
+    const QString chave = u"%1|%2|%3|%4|%5|%6|%7|%8|%9|"_s.arg(html).arg(fonte.familia).arg(fonte.tamanho).arg(
+                              fonte.emPixels).arg(fonte.negrito).arg(fonte.italico).arg(int(alinhamento)).arg(
+                              quebraLinha).arg(m_largura, 0, 'g', 17)
+        + (html ? texto : simples);
+    const auto achado = std::find_if(recentes.begin(), recentes.end(),
+                                     [&](const TDisposto &d) { return d.chave == chave; });
+    if (achado != recentes.end()) {
+        m_documento = achado->documento;
+        std::rotate(recentes.begin(), achado, achado + 1);
+        return;
+    }
+    auto documento = std::make_shared<TDocumentoTextoRelatorio>();
+    // Plain text goes in under the same options, read as it is.
+    MontaDocumentoRelatorio(*documento, html ? texto : QString(), fonte, alinhamento, quebraLinha, m_largura,
+                            DispositivoMedidaRelatorio());
+    if (!html)
+        documento->setPlainText(simples);
+    documento->size();   // laid out now, once
+    m_documento = documento;
+    recentes.insert(recentes.begin(), {chave, m_documento});
+    if (recentes.size() > MaximoRecentes)
+        recentes.pop_back();
+}
+
+double TTextoDispostoRelatorio::Altura() const
+{
+    return m_umaLinha ? m_alturaLinha : m_documento->size().height();
+}
+
+double TTextoDispostoRelatorio::AteLinhaInteira(double limite) const
+{
+    if (m_umaLinha)
+        return limite + 0.01 >= m_alturaLinha ? limite : 0;
+    const QAbstractTextDocumentLayout *layout = m_documento->documentLayout();
+    double ate = limite;
+    for (bool cortou = true; cortou;) {
+        cortou = false;
+        for (QTextBlock bloco = m_documento->begin(); bloco.isValid(); bloco = bloco.next()) {
+            const QTextLayout *linhas = bloco.layout();
+            if (!linhas)
+                continue;
+            const double topo = layout->blockBoundingRect(bloco).top() - linhas->boundingRect().top();
+            for (int i = 0; i < linhas->lineCount(); ++i) {
+                const QTextLine linha = linhas->lineAt(i);
+                const double inicio = topo + linha.y();
+                if (inicio < ate - 0.01 && inicio + linha.height() > ate + 0.01) {
+                    ate = std::max(0.0, inicio);
+                    cortou = true;
+                }
+            }
+        }
+    }
+    return ate;
+}
+
+void TTextoDispostoRelatorio::Desenha(QPainter &pintor, const QColor &cor, double ate) const
+{
+    // Lines under `ate` are not drawn at all, so the page holds no hidden text; a clip only where
+    // something would pass the area (a cut, a table wider than the width).
+    const QRectF area(0, 0, m_largura, std::max(0.0, ate));
+    const bool cabe = ate + 0.01 >= Altura() && (m_umaLinha || m_documento->size().width() <= m_largura + 0.01);
+    pintor.save();
+    if (!cabe)
+        pintor.setClipRect(area, Qt::IntersectClip);
+    if (m_umaLinha) {
+        QTextLayout layout(m_linha, m_fonte, DispositivoMedidaRelatorio());
+        layout.setTextOption(m_opcao);
+        layout.beginLayout();
+        QTextLine linha = layout.createLine();
+        if (linha.isValid()) {
+            linha.setLineWidth(m_largura);
+            linha.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        pintor.setPen(cor);
+        layout.draw(&pintor, QPointF(0, 0));
+    } else {
+        QAbstractTextDocumentLayout::PaintContext contexto;
+        contexto.palette.setColor(QPalette::Text, cor);
+        contexto.clip = area.adjusted(0, 0, 0, -0.02);
+        m_documento->documentLayout()->draw(&pintor, contexto);
+    }
+    pintor.restore();
 }
 
 QString TextoSimplesHtmlRelatorio(const QString &html)

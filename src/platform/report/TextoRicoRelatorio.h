@@ -2,14 +2,18 @@
 
 #include "report/RelatorioModelo.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+#include <QTextOption>
 
+#include <memory>
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 
 // Texts of controls that allow HTML (<b>, <i>, <u>, <br>, <font color=...>, &amp; ...): laid out
 // as rich text in the control's font, alignment and width.
@@ -122,5 +126,33 @@ void MontaDocumentoRelatorio(QTextDocument &documento, const QString &html, cons
                              TAlinhamento alinhamento, bool quebraLinha, double largura, QPaintDevice *dispositivo);
 // The height of the HTML in the control's font and width, in report units.
 double AlturaHtmlRelatorio(const TControle &controle, const QString &html);
+
+// A text as a growing control prints it: laid out once as a document in report units on the
+// measuring device, rich text as the judge wrote it (MontaDocumentoRelatorio), plain text as it
+// is. The engine sizes the control by it and the painter draws this same layout, scaled.
+class TTextoDispostoRelatorio
+{
+public:
+    TTextoDispostoRelatorio(const QString &texto, bool html, const TFonteRelatorio &fonte, TAlinhamento alinhamento,
+                            bool quebraLinha, double largura);
+    double Altura() const;
+    // How far down the text shows in whole lines when it may show down to `limite`: the top of
+    // the first line that `limite` would cut (and of those beside it that the cut then crosses).
+    double AteLinhaInteira(double limite) const;
+    // Draws it with its top left at the painter's origin, in report units, down to `ate`.
+    void Desenha(QPainter &pintor, const QColor &cor, double ate) const;
+
+private:
+    double m_largura;
+    // Plain text that holds on one line is laid out as that line alone, as the document lays
+    // out its one block; everything else goes into the document.
+    QString m_linha;
+    QFont m_fonte;
+    QTextOption m_opcao;
+    bool m_umaLinha = false;
+    double m_alturaLinha = 0;
+    // Shared with the layouts made lately of the same text in the same font, alignment and width.
+    std::shared_ptr<const TDocumentoTextoRelatorio> m_documento;
+};
 // What the HTML prints, as plain text (past the cost bound: the text as typed).
 QString TextoSimplesHtmlRelatorio(const QString &html);

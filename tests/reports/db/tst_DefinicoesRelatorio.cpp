@@ -256,6 +256,77 @@ TEST_F(DefinicoesRelatorioTest, CamposSobemDescemETotalizarSegueOTipo)
     EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and tipocampo = 'Calculado'"_s.arg(codigo)), 0);
 }
 
+// A column width past the page's printable width, or below 1, is refused when the row is left or
+// the report saved, with a message that gives the page's width; the row keeps its stored width and
+// the screen stays until a width that fits is typed.
+TEST_F(DefinicoesRelatorioTest, LarguraAlemDaPaginaRecusadaNaEntrada)
+{
+    const struct
+    {
+        const char *orientacao;
+        QString recusada;
+        QString mensagem;
+        QString aceita;
+    } casos[] = {
+        {"Retrato", u"65200"_s,
+         u"Largura inválida: 65200. A largura útil da página em Retrato é 751: informe uma largura de 1 a 751."_s, u"751"_s},
+        {"Paisagem", u"1081"_s,
+         u"Largura inválida: 1081. A largura útil da página em Paisagem é 1080: informe uma largura de 1 a 1080."_s,
+         u"1080"_s},
+        {"Retrato", u"0"_s,
+         u"Largura inválida: 0. A largura útil da página em Retrato é 751: informe uma largura de 1 a 751."_s, u"1"_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.orientacao + (u" "_s + caso.recusada).toStdString());
+        const int codigo = CriaRelatorio(u"Cidades"_s);
+        Empresa().Executa(u"update relatorio set orientacao = '%2' where codrelatorio = %1"_s.arg(
+            QString::number(codigo), QString::fromUtf8(caso.orientacao)));
+        Empresa().Executa(u"update relatoriocampo set largura = 200 where codrelatorio = %1"_s.arg(codigo));
+        const auto largura = [&] {
+            return Empresa().Valor(u"select largura from relatoriocampo where codrelatorio = %1 and posicao = 0"_s.arg(codigo));
+        };
+        const qsizetype antes = m_respondedor.Textos().size();
+        QStringList mensagens;
+        QStringList guardadas;
+        bool ficou = false;
+        int linha = 0;
+        RespostaModalRelatorio resposta(u"FCadastroRelatorio"_s, [&](QWidget &janela) {
+            auto &tela = static_cast<TFCadastroRelatorio &>(janela);
+            auto *edit = tela.findChild<TDBEditC *>(u"edtLargura"_s);
+            DM().TabCampo.First();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, caso.recusada);
+            // Leaving the row...
+            auto *grade = tela.DGListaCampo();
+            grade->setCurrentIndex(grade->model()->index(1, 0));
+            linha = DM().TabCampo.RecNo();
+            mensagens << m_respondedor.Textos().mid(antes);
+            guardadas << largura();
+            // ... and saving.
+            tela.BtnConfirmar()->click();
+            ficou = tela.isVisible();
+            mensagens << m_respondedor.Textos().mid(antes + mensagens.size());
+            guardadas << largura();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, caso.aceita);
+            tela.BtnConfirmar()->click();
+            if (tela.isVisible())
+                tela.BtnCancelar()->click();
+        });
+        DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+        ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+        ASSERT_TRUE(resposta.Atendeu());
+        EXPECT_EQ(mensagens, (QStringList{caso.mensagem, caso.mensagem}));
+        EXPECT_EQ(guardadas, (QStringList{u"200"_s, u"200"_s}));
+        EXPECT_EQ(linha, 1);
+        EXPECT_TRUE(ficou);
+        EXPECT_EQ(m_respondedor.Textos().mid(antes + 2), QStringList{u"Operação realizada com sucesso!"_s});
+        EXPECT_EQ(largura(), caso.aceita);
+    }
+}
+
 TEST_F(DefinicoesRelatorioTest, CampoMovidoJuntoAoBuracoDosExcluidosTrocaNaPrimeiraVez)
 {
     const int codigo = CriaRelatorio(u"Cidades"_s);

@@ -10,11 +10,13 @@
 #include "report/TextoRicoRelatorio.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QTextFrame>
 #include <QTextTable>
 
 #include <algorithm>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -181,7 +183,8 @@ TEST_F(ImprimirRelatorioTest, AlemDoCustoDeTextoRicoImpressoComoTexto)
         EXPECT_EQ(ricos, caso.caption == comum ? int(lista.paginas.size()) : 0);
         const QString texto = TextoPdf(SaidasGuardadas().front().arquivoPdf);
         for (const QString &impresso : {u"Cidades de Rondônia"_s, u"TRANSPORTES PANDRIVEL LTDA"_s, u"Cidade"_s,
-                                        u"R$ 1.234,56"_s, u"2469,12"_s, caso.impresso, u"1 de 2"_s})
+                                        u"R$ 1.234,56"_s, u"2469,12"_s, caso.impresso,
+                                        u"1 de %1"_s.arg(lista.paginas.size())})
             EXPECT_TRUE(texto.contains(impresso)) << impresso.toStdString() << "\n" << texto.toStdString();
         const QString primeira = Empresa().Valor(
             u"select nomecidade from cidade where uf = 'RO' order by nomecidade desc limit 1"_s);
@@ -321,6 +324,147 @@ TEST_F(ImprimirRelatorioTest, EstiloNaCabecaImpressoComoOLayoutLe)
     // One in every row of the first page.
     EXPECT_GT(uns, 20);
     EXPECT_EQ(outras, 2 * uns);
+}
+
+// The words of a page whose middle falls inside a box of the display list (report units), line by
+// line from the top and left to right, joined without spaces.
+QString PalavrasNaCaixa(const std::vector<PalavraPdf> &palavras, int pagina, const QRectF &caixa)
+{
+    const double ponto = 72.0 / 96.0;
+    const QRectF area = QRectF(caixa.topLeft() * ponto, caixa.bottomRight() * ponto).adjusted(-0.5, -0.5, 0.5, 0.5);
+    std::vector<const PalavraPdf *> dentro;
+    for (const PalavraPdf &palavra : palavras)
+        if (palavra.pagina == pagina && area.contains(palavra.caixa.center()))
+            dentro.push_back(&palavra);
+    std::sort(dentro.begin(), dentro.end(),
+              [](const PalavraPdf *a, const PalavraPdf *b) { return a->caixa.center().y() < b->caixa.center().y(); });
+    // Lines: words whose middles stand within 2 points of the line's first one.
+    for (std::size_t inicio = 0; inicio < dentro.size();) {
+        std::size_t fim = inicio + 1;
+        while (fim < dentro.size() && dentro[fim]->caixa.center().y() - dentro[inicio]->caixa.center().y() < 2)
+            ++fim;
+        std::sort(dentro.begin() + std::ptrdiff_t(inicio), dentro.begin() + std::ptrdiff_t(fim),
+                  [](const PalavraPdf *a, const PalavraPdf *b) { return a->caixa.left() < b->caixa.left(); });
+        inicio = fim;
+    }
+    QString texto;
+    for (const PalavraPdf *palavra : dentro)
+        texto += palavra->texto;
+    return texto;
+}
+
+QString SemEspacos(QString texto)
+{
+    return texto.remove(QRegularExpression(u"\\s"_s));
+}
+
+// A value longer than its squeezed column wraps and its row grows to show every line, a rich text
+// of a table and a list within the bound too; a stored width past the page prints at the page's
+// width with a message; a row taller than the page's body is cut at the page's end, marked
+// "(cortado)". Each read back from the PDF inside the cell it belongs to, the next row under it.
+TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
+{
+    m_lista->Close();
+    m_lista->SetSQL(u"select codigo, cnpj, telefone, nome from (values (1, '11.444.777/0001-90', '(11)4004-1234', "
+                    "'SEGURADORA ALFA'), (2, 'FIM', 'FIM', 'FIM')) as v (codigo, cnpj, telefone, nome) order by codigo"_s);
+    m_lista->Open();
+    QString itens;
+    for (int i = 1; i <= 90; ++i)
+        itens += u"<li>%1"_s.arg(i);
+    QString numeros;
+    for (int i = 1; i <= 90; ++i)
+        numeros += QString::number(i);
+    const QString tabelaELista = u"2]<table border=1><tr><td>Apólice</td><td>Vencimento</td></tr>"
+                                 "<tr><td>778899</td><td>31/12/2026</td></tr></table>"
+                                 "<ul><li>Carga seca</li><li>Carga frigorificada</li><li>Último item</li></ul>[3"_s;
+    const QString impressoTabela = u"2 Apólice Vencimento 778899 31/12/2026 Carga seca Carga frigorificada Último item 3"_s;
+    const struct
+    {
+        const char *nome;
+        QString campo;          // empty: a calculated column of `formula`
+        QString formula;
+        double largura;
+        double larguraCodigos;  // of the three columns Código beside it
+        QString valor;          // as the first row prints it, whitespace aside
+        QString proximo;        // the second row
+        QString aviso;
+        bool cortado = false;
+    } casos[] = {
+        {"cnpj", u"cnpj"_s, {}, 150, 700, u"11.444.777/0001-90"_s, u"FIM"_s, {}},
+        {"telefone", u"telefone"_s, {}, 110, 700, u"(11)4004-1234"_s, u"FIM"_s, {}},
+        {"nome", u"nome"_s, {}, 120, 700, u"SEGURADORA ALFA"_s, u"FIM"_s, {}},
+        {"tabela_e_lista", {}, tabelaELista, 250, 150, impressoTabela, impressoTabela, {}},
+        {"largura_alem_da_pagina", u"nome"_s, {}, 65200, 30, u"SEGURADORA ALFA"_s, u"FIM"_s,
+         u"A largura da coluna 1 (campo nome) é 65200, fora de 1 a 751 (a largura útil da página em Retrato): "
+         "foi impressa com 751."_s},
+        // The list from its start down to the page's end, then the mark; the next row the same
+        // on the next page.
+        {"mais_alta_que_a_pagina", {}, u"2]<ul>"_s + itens + u"</ul>[3"_s, 300, 30, u"2"_s + numeros + u"3"_s, {}, {},
+         true},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        const qsizetype antes = m_respondedor.Textos().size();
+        const int codigo = Numero(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
+                                  "values ('Seguradoras', 'Cidade', 'Retrato', 10, true) returning codrelatorio"_s);
+        Empresa().Executa(
+            u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
+            "alinhamento, formula, formato) values (%1, '%2', 'Valor', 0, true, %3, false, '%4', 'Esquerda', '%5', "
+            "'Nenhuma')"_s.arg(QString::number(codigo), caso.campo, QString::number(caso.largura),
+                               caso.campo.isEmpty() ? u"Calculado"_s : u"TStringField"_s, caso.formula));
+        for (int i = 1; i <= 3; ++i)
+            Empresa().Executa(u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, "
+                              "totalizar, tipocampo, alinhamento, formula, formato) values (%1, 'codigo', 'Código', %2, "
+                              "true, %3, false, 'TIntegerField', 'Esquerda', '', 'Nenhuma')"_s.arg(codigo).arg(i).arg(
+                                  caso.larguraCodigos));
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), caso.aviso.isEmpty() ? QStringList() : QStringList{caso.aviso});
+        const TListaExibicao &saida = SaidasGuardadas().front().lista;
+        const std::vector<PalavraPdf> palavras = PalavrasPdf(SaidasGuardadas().front().arquivoPdf);
+        // Each column's cells with their pages, row by row; the value's column first.
+        std::vector<QString> nomes;
+        std::map<QString, std::vector<std::pair<int, const TItemExibicao *>>> colunas;
+        double fimDoCorpo = 0;
+        for (const TPaginaExibicao &pagina : saida.paginas)
+            for (const TItemExibicao &item : pagina.itens) {
+                if (item.nome == u"SysMemo3"_s)
+                    fimDoCorpo = item.ret.top();
+                if (item.banda != u"MasterData1"_s || item.nome == u"MemoZebra"_s)
+                    continue;
+                if (!colunas.count(item.nome))
+                    nomes.push_back(item.nome);
+                colunas[item.nome].emplace_back(pagina.numero, &item);
+            }
+        ASSERT_EQ(nomes.size(), 4u);
+        const auto &valor = colunas[nomes.front()];
+        ASSERT_EQ(valor.size(), 2u);
+        const auto &[pagina, celula] = valor.front();
+        const auto &[proxima, outra] = valor.back();
+        for (const auto &[numero, item] : valor) {
+            const QString impresso = PalavrasNaCaixa(palavras, numero, item->ret);
+            if (!caso.cortado) {
+                EXPECT_EQ(impresso, SemEspacos(item == celula ? caso.valor : caso.proximo));
+                continue;
+            }
+            ASSERT_TRUE(impresso.endsWith(u"(cortado)"_s)) << impresso.toStdString();
+            const QString mostrado = impresso.chopped(9);
+            EXPECT_TRUE(caso.valor.startsWith(mostrado)) << mostrado.toStdString();
+            EXPECT_GT(mostrado.size(), 60);
+            EXPECT_LT(mostrado.size(), caso.valor.size());
+            EXPECT_LE(item->ret.bottom(), fimDoCorpo + 0.01);
+        }
+        for (std::size_t i = 1; i < nomes.size(); ++i) {
+            const auto &codigos = colunas[nomes[i]];
+            ASSERT_EQ(codigos.size(), 2u);
+            EXPECT_EQ(PalavrasNaCaixa(palavras, codigos.front().first, codigos.front().second->ret), u"1"_s);
+            EXPECT_EQ(PalavrasNaCaixa(palavras, codigos.back().first, codigos.back().second->ret), u"2"_s);
+        }
+        // The next row starts under the first, on the next page when the first was cut.
+        EXPECT_EQ(proxima, caso.cortado ? pagina + 1 : pagina);
+        EXPECT_TRUE(proxima > pagina || outra->ret.top() >= celula->ret.bottom() - 0.01);
+    }
 }
 
 TEST_F(ImprimirRelatorioTest, SemCampoVisivelPaisagemEGeometria)
