@@ -593,6 +593,10 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
                 Resultado.Mensagem = u"O provedor nao localizou o CIOT %1 declarado antes; nenhuma nova declaracao "
                                      u"foi enviada.\r\n"_s.arg(numero)
                     + Resultado.Mensagem;
+            else if (!numero.isEmpty())
+                Resultado.Mensagem = u"O provedor não informou o código do CIOT nº %1, já emitido para esta operação; "
+                                     u"nenhuma nova declaração foi enviada.\r\n"_s.arg(numero)
+                    + Resultado.Mensagem;
             Logout();
             return;
         } else if (tentativa->Id_operacao.trimmed().isEmpty()) {
