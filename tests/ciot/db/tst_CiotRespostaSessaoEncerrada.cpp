@@ -63,7 +63,8 @@ QString OperacaoDoPedido(const TRequisicaoRecebida &r)
 // lock went with the session. The action takes the lock again on the new session and stores the
 // answer; when a second workstation took it meanwhile, the clerk reads what the peer did, that it
 // is not stored yet and what stores it, and the next action stores it. Either way the row ends as
-// the peer holds the CIOT, with one operation there.
+// the peer holds the CIOT, with one operation there. Before, the clerk read that the operation was
+// not concluded and to try again, and the row stayed as it was.
 class CiotRespostaSessaoEncerrada : public BancoCiotRotasOperacao,
                                     public ::testing::WithParamInterface<TCasoSessaoEncerrada>
 {
