@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -222,21 +223,33 @@ void TServidorSoapFalso::Laco()
     }
 }
 
+void TServidorSoapFalso::SetAoReceber(TAoReceber aoReceber)
+{
+    std::lock_guard trava(m_mutex);
+    m_aoReceber = std::move(aoReceber);
+}
+
 TRespostaFalsa TServidorSoapFalso::ProximaResposta(const TRequisicaoRecebida &requisicao)
 {
     TTratador tratador;
+    TAoReceber aoReceber;
+    std::optional<TRespostaFalsa> resposta;
     {
         std::lock_guard trava(m_mutex);
         m_requisicoes.append(requisicao);
         ++m_contagem[requisicao.Caminho];
+        aoReceber = m_aoReceber;
         if (!m_fila.empty()) {
-            TRespostaFalsa r = m_fila.front();
+            resposta = m_fila.front();
             m_fila.pop_front();
-            return r;
         }
         tratador = m_tratador;
     }
-    return tratador ? tratador(requisicao) : TRespostaFalsa::Soap({});
+    if (!resposta)
+        resposta = tratador ? tratador(requisicao) : TRespostaFalsa::Soap({});
+    if (aoReceber)
+        aoReceber(requisicao);
+    return *resposta;
 }
 
 void TServidorSoapFalso::Atender(int socket)

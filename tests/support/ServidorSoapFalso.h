@@ -72,6 +72,11 @@ public:
     void Enfileirar(const TRespostaFalsa &resposta);
     using TTratador = std::function<TRespostaFalsa(const TRequisicaoRecebida &)>;
     void SetTratador(TTratador tratador);
+    // Called on the server's thread with every request once it is received, recorded and handled
+    // (what the peer does about it is done), before its answer is sent: the client waits for it.
+    // Empty: none.
+    using TAoReceber = std::function<void(const TRequisicaoRecebida &)>;
+    void SetAoReceber(TAoReceber aoReceber);
 
     QList<TRequisicaoRecebida> Requisicoes() const;
     // Requests received for that path (query included, as sent).
@@ -97,6 +102,7 @@ private:
     mutable std::condition_variable m_contou;
     std::deque<TRespostaFalsa> m_fila;
     TTratador m_tratador;
+    TAoReceber m_aoReceber;
     QList<TRequisicaoRecebida> m_requisicoes;
     QMap<QByteArray, int> m_contagem;
     // One thread per connection, as a real server serves several clients at once.

@@ -11,6 +11,7 @@
 #include "uDM1.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -95,6 +96,63 @@ QString MensagemRetidaDepoisDaDeclaracaoCiot(qint32 codCiot, const QString &mens
 } // namespace
 
 namespace {
+// The start of what the clerk reads when the session holding the manifest's lock ended after a
+// request that changed the provider's state left (the last of saidos).
+QString TextoSessaoEncerradaDepoisDoEnvio(const QList<TPedidoSaido> &saidos)
+{
+    return u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada pelo "
+           "servidor depois que saiu %1"_s.arg(saidos.isEmpty() ? u"o pedido ao provedor"_s : saidos.last().OQueSaiu);
+}
+
+QString ComOQueResolve(const QString &texto, const QList<TPedidoSaido> &saidos)
+{
+    return saidos.isEmpty() ? texto : texto + u' ' + saidos.last().OQueResolve;
+}
+
+// What the clerk reads when the provider accepted and its answer could not be written.
+QString MensagemRespostaNaoGravadaCiot(const QList<TPedidoSaido> &saidos, const ERespostaNaoGravada &e)
+{
+    return ComOQueResolve(
+        TextoSessaoEncerradaDepoisDoEnvio(saidos)
+            + u", e %1; isso ainda não está gravado neste registro, porque %2."_s.arg(e.Feito(), e.Porque()),
+        saidos);
+}
+
+// The same when the session's end broke the action after the request's answer, before it was all
+// written; incerto: a write was in flight.
+QString MensagemRespostaSemGravacaoCiot(const QList<TPedidoSaido> &saidos, bool incerto)
+{
+    return ComOQueResolve(TextoSessaoEncerradaDepoisDoEnvio(saidos)
+                              + (incerto ? u", e não se sabe se a resposta foi gravada neste registro."_s
+                                         : u", e a resposta ainda não está gravada neste registro."_s),
+                          saidos);
+}
+
+// In a catch block of an action under the lock: the outcome when what it does after a request
+// that changed the provider's state failed because the lock's session ended (whatever the layer
+// that reports it made of the failure), false with the message; anything else is rethrown.
+bool RespostaNaoGravadaCiot(const std::optional<TravaSessao> &trava, const std::optional<TCondicaoDoEnvio> &envios,
+                            TCiotResultado &Resultado)
+{
+    const QList<TPedidoSaido> saidos = envios ? envios->Saidos() : QList<TPedidoSaido>();
+    try {
+        throw;
+    } catch (const ERespostaNaoGravada &e) {
+        Resultado.Mensagem = MensagemRespostaNaoGravadaCiot(saidos, e);
+    } catch (const ERecusaRegraBanco &) {
+        throw;
+    } catch (const std::exception &e) {
+        if (saidos.isEmpty() || !trava || trava->Obtida())
+            throw;
+        Resultado.Mensagem =
+            MensagemRespostaSemGravacaoCiot(saidos, dynamic_cast<const EResultadoIncerto *>(&e) != nullptr);
+    }
+    Resultado.Sucesso = false;
+    return false;
+}
+} // namespace
+
+namespace {
 // Takes the session lock of the manifest TpDocumento/CodDocumento (nothing for another document),
 // waiting up to esperaMs and saying it waits to do acao, and binds every request of this thread
 // to it: each leaves only while the server confirms the lock held, and one held back says what
@@ -120,7 +178,34 @@ bool TomaTravaCiot(const QString &TpDocumento, qint32 CodDocumento, const QStrin
 TqxCiot::TqxCiot(qint32 EmpresaID) : m_empresaId(EmpresaID)
 {
     m_rotaEscolhida = EscolherRotaCiot(ControllerCiotConfiguracao::Obter(EmpresaID).get());
-    m_impl = CriaProvedorCiot(m_rotaEscolhida, EmpresaID);
+    m_impl = NovoProvedor(m_rotaEscolhida);
+}
+
+std::unique_ptr<TqxCiotBase> TqxCiot::NovoProvedor(TCiotRota rota)
+{
+    std::unique_ptr<TqxCiotBase> provedor = CriaProvedorCiot(rota, m_empresaId);
+    provedor->TravaDaResposta = [this](QString &porque) { return TravaDaResposta(porque); };
+    return provedor;
+}
+
+TqxCiotBase::TTravaDaResposta TqxCiot::TravaDaResposta(QString &porque)
+{
+    if (!m_trava)
+        return TqxCiotBase::TTravaDaResposta::Mantida;
+    try {
+        m_trava->Confirmar();
+        return TqxCiotBase::TTravaDaResposta::Mantida;
+    } catch (const EDatabaseError &) {
+        // Not confirmed: its session ended, and the lock with it.
+    }
+    try {
+        if (m_trava->Tentar())
+            return TqxCiotBase::TTravaDaResposta::Retomada;
+        porque = u"outra estação está trabalhando neste MDF-e"_s;
+    } catch (const EDatabaseError &) {
+        porque = u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
+    }
+    return TqxCiotBase::TTravaDaResposta::Perdida;
 }
 
 TqxCiotBase &TqxCiot::ProvedorDaRota(const QString &rotaUsada)
@@ -131,7 +216,7 @@ TqxCiotBase &TqxCiot::ProvedorDaRota(const QString &rotaUsada)
     if (!rotaPropria || StrToCiotRota(rota) == m_rotaEscolhida)
         return *m_impl;
     if (!m_daLinha)
-        m_daLinha = CriaProvedorCiot(StrToCiotRota(rota), m_empresaId);
+        m_daLinha = NovoProvedor(StrToCiotRota(rota));
     return *m_daLinha;
 }
 
@@ -163,6 +248,8 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     if (!TomaTravaCiot(Dados.TpDocumento, Dados.CodDocumento, u"gerar o CIOT"_s, EsperaTravaMs, AoAguardarTrava, trava,
                        envios, Resultado))
         return false;
+    m_trava = trava ? &*trava : nullptr;
+    const auto semTrava = qScopeGuard([this] { m_trava = nullptr; });
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
     // The pre-check's question again, now that no other workstation can answer it differently.
@@ -201,6 +288,8 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
         if (envios && !envios->Saidos().isEmpty())
             Resultado.Mensagem = MensagemRetidaDepoisDaDeclaracaoCiot(m_ultimo->UltimoCodCiot(), Resultado.Mensagem);
         return false;
+    } catch (const std::exception &) {
+        return RespostaNaoGravadaCiot(trava, envios, Resultado);
     }
 }
 
@@ -234,6 +323,8 @@ bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const Q
     std::optional<TCondicaoDoEnvio> envios;
     if (!TomaTravaCiot(TpDocumento, CodDocumento, acao, EsperaTravaMs, AoAguardarTrava, trava, envios, Resultado))
         return false;
+    m_trava = trava ? &*trava : nullptr;
+    const auto semTrava = qScopeGuard([this] { m_trava = nullptr; });
     try {
         return ComRecusaDaRegraCiot(Resultado, operacao, false);
     } catch (const EPedidoRetido &e) {
@@ -241,6 +332,8 @@ bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const Q
         Resultado.Sucesso = false;
         Resultado.Mensagem = e.Message();
         return false;
+    } catch (const std::exception &) {
+        return RespostaNaoGravadaCiot(trava, envios, Resultado);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TCiotConfiguracao;
+class TravaSessao;
 
 // Makes the provider of one route for a company. The provider layers register theirs at
 // start-up (tests register stand-ins). Main thread only.
@@ -32,7 +33,11 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // (the result says so in the pre-check's words), and an attempt of that contractor that may have
 // been declared is the one sent again, whatever row the request names. A refusal by the
 // database's rule of one operation per contractor ends any operation with the rule's message in
-// the result (false), never as an exception.
+// the result (false), never as an exception. When the session holding the lock ends after a
+// request that changes the provider's state left, the provider's answer is stored under the lock
+// taken again on the new session while the row is still as the action was asked from; otherwise
+// the result (false) says what left, what the provider did, that it is not stored and what stores
+// it.
 class TqxCiot
 {
 public:
@@ -91,11 +96,17 @@ private:
     TqxCiotBase &ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot);
     // The provider of a row's route ("ANTT" or "IPEF"); the chosen one for any other text.
     TqxCiotBase &ProvedorDaRota(const QString &rotaUsada);
+    // The route's provider, its answers written under the action's lock (TravaDaResposta).
+    std::unique_ptr<TqxCiotBase> NovoProvedor(TCiotRota rota);
+    // The provider's TravaDaResposta: the lock of the action running (m_trava), asked of the server
+    // and, when its session ended, taken again on the new one, once, without waiting.
+    TqxCiotBase::TTravaDaResposta TravaDaResposta(QString &porque);
 
     qint32 m_empresaId = 0;
     std::unique_ptr<TqxCiotBase> m_impl;
     std::unique_ptr<TqxCiotBase> m_daLinha; // the other route, for a row issued on it
     TqxCiotBase *m_ultimo = nullptr;        // the provider of the last generation or retification
+    TravaSessao *m_trava = nullptr;         // the manifest's lock while an action holds it
     TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
     qint32 m_linhaDaOperacao = 0;
 };

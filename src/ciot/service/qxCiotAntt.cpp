@@ -4,10 +4,11 @@
 #include "Controller.Ciot.h"
 #include "Controller.CiotConfiguracao.h"
 #include "Controller.Mdfe.h"
+#include "component/RORuVUVOSegredos.h"
+#include "http/HttpCliente.h"
 #include "qxCiot.h"
 #include "qxCiotEnderecoUsado.h"
 #include "qxCiotIdGen.h"
-#include "component/RORuVUVOSegredos.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
 
@@ -463,6 +464,14 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     return ok;
 }
 
+bool TqxCiotAntt::PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao,
+                                  const TJsonObjeto &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
+{
+    const TPedidoSaido pedido = PedidoQueAltera(codigo, NumeroCiot);
+    const TPedidoQueAltera altera(pedido.OQueSaiu, pedido.OQueResolve);
+    return Postar(operacao, corpo, numeroPadrao, Resultado);
+}
+
 void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
 {
     const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
@@ -502,7 +511,7 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
     RegistrarDeclaracao(Dados, idOperacao, requisicao);
     GuardarDataDeclaracao(Dados.CodCiotReenvio, requisicao);
     LimparResultado(Resultado);
-    if (Postar(u"DeclaracaoOperacaoTransporte"_s, corpo, {}, Resultado))
+    if (PostarQueAltera(opGeracao, {}, u"DeclaracaoOperacaoTransporte"_s, corpo, {}, Resultado))
         Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
 }
 
@@ -650,7 +659,7 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     TJsonObjeto corpo = MontarDeclaracao(Dados, {});
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
     corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
-    Postar(u"RetificacaoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
+    PostarQueAltera(opRetificacao, NumeroCiot, u"RetificacaoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
     GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
     return Resultado.Sucesso;
 }
@@ -704,7 +713,8 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
     corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
     corpo.Add(u"MotivoCancelamento"_s, Justificativa);
-    if (Postar(u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado) && !Resultado.Sucesso)
+    if (PostarQueAltera(opCancelamento, NumeroCiot, u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado)
+        && !Resultado.Sucesso)
         AplicarRecusa(NumeroCiot, opCancelamento, Justificativa, Resultado);
     else
         AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
@@ -732,8 +742,8 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
             if (tipo.HasValue() && tipo.Value() > 0)
                 tipoCarga = tipo.Value();
         }
-        respondida = Postar(u"EncerramentoOperacaoTransporte"_s,
-                            MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga), NumeroCiot, Resultado);
+        respondida = PostarQueAltera(opEncerramento, NumeroCiot, u"EncerramentoOperacaoTransporte"_s,
+                                     MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga), NumeroCiot, Resultado);
     }
     if (respondida && !Resultado.Sucesso)
         AplicarRecusa(NumeroCiot, opEncerramento, {}, Resultado);

@@ -58,6 +58,7 @@ public:
     using TqxCiotBase::AnoDeclaracao;
 
 private:
+    bool RotaDaAgencia() const override { return true; }
     // Found; not held (the agency's own code for it); refused for another reason; no answer.
     enum class TBusca { Achada, Ausente, Recusada, SemResposta };
     // Asks the agency for the CIOT declared under the identifier (or number) in that year.
@@ -97,6 +98,10 @@ private:
     // Posts, logs the request and reads the answer; false when the transport failed.
     bool Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
                 TCiotResultado &Resultado);
+    // Postar of a request that changes what the agency holds (codigo: an operation code, opGeracao
+    // for the declaration, on the CIOT NumeroCiot), marked so (TPedidoQueAltera).
+    bool PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao, const TJsonObjeto &corpo,
+                         const QString &numeroPadrao, TCiotResultado &Resultado);
 
     bool ConsultarTransportador(const QString &operacao, const QString &CpfCnpj, const QString &Rntrc,
                                 const QStringList *Placas, QString &Resposta);

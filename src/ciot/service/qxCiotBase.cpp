@@ -562,9 +562,44 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
                                   const QString &Justificativa, const QString &numeroCiot)
 {
     if (codigo == opRetificacao) {
-        GravarRetificacao(Dados, Resultado, numeroCiot.trimmed().isEmpty() ? Resultado.Numero : numeroCiot);
+        const QString numero = numeroCiot.trimmed().isEmpty() ? Resultado.Numero : numeroCiot;
+        if (!Resultado.Sucesso) {
+            GravarRetificacao(Dados, Resultado, numero);
+            return;
+        }
+        GravarResposta(
+            opRetificacao, numero,
+            [&](QString &porque) { return LinhaDoNumeroRetomada(numero, opRetificacao, porque); },
+            [&] { GravarRetificacao(Dados, Resultado, numero); });
         return;
     }
+    // A number the provider gave is its answer, whatever failed after it.
+    const QString numero = Resultado.Numero.trimmed();
+    if (codigo != opGeracao || (!Resultado.Sucesso && numero.isEmpty())) {
+        GravarGeracao(Dados, Resultado, codigo, Justificativa);
+        return;
+    }
+    GravarResposta(
+        opGeracao, numero,
+        [&](QString &porque) {
+            // The row the declaration was recorded on.
+            if (Dados.CodCiotReenvio <= 0)
+                return TLinhaRetomada::ComoNoPedido;
+            const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(Dados.CodCiotReenvio);
+            const bool existe = linha && linha->Codciot > 0;
+            if (existe && EstadoDaLinha(*linha) == -1)
+                return TLinhaRetomada::ComoNoPedido;
+            if (existe && EstadoDaLinha(*linha) == opGeracao && linha->Numero_ciot.trimmed() == numero)
+                return TLinhaRetomada::ComoNoProvedor;
+            porque = TextoLinhaMudou(existe ? linha.get() : nullptr);
+            return TLinhaRetomada::Mudou;
+        },
+        [&] { GravarGeracao(Dados, Resultado, codigo, Justificativa); });
+}
+
+void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+                                const QString &Justificativa)
+{
     const TDateTime agora = AgoraDoEmitente();
     std::unique_ptr<TCiot> ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao,
                                                        Dados.CodCiotReenvio, Dados.CpfCnpjContratante);
@@ -747,6 +782,18 @@ void TqxCiotBase::AtualizarPorNumero(const QString &NumeroCiot, const TCiotResul
 {
     TCiotResultado resposta = Resultado;
     resposta.Mensagem = TextoDoResultado(NumeroCiot, Resultado, codigo);
+    if (!resposta.Sucesso) {
+        GravarPorNumero(NumeroCiot, resposta, codigo, Justificativa, origem);
+        return;
+    }
+    GravarResposta(
+        codigo, NumeroCiot, [&](QString &porque) { return LinhaDoNumeroRetomada(NumeroCiot, codigo, porque); },
+        [&] { GravarPorNumero(NumeroCiot, resposta, codigo, Justificativa, origem); });
+}
+
+void TqxCiotBase::GravarPorNumero(const QString &NumeroCiot, const TCiotResultado &resposta, int codigo,
+                                  const QString &Justificativa, TOrigemResposta origem)
+{
     const TDateTime agora = AgoraDoEmitente();
     // One answer about the operation: the rows holding it still in the state it was asked from
     // take it; another operation's row under the same number is left as it was.

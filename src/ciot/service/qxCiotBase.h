@@ -6,11 +6,32 @@
 #include "DTO.CiotConfiguracao.h"
 #include "DTO.EmitenteDFe.h"
 
+#include "Exception.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+struct TPedidoSaido;
+
+// The provider did what a request asked (feito, in the clerk's words: "o CIOT nº 123 consta
+// cancelado no provedor"), and its answer could not be written on the row: the session holding
+// the manifest's lock ended and the lock could not be had again, or the row moved meanwhile
+// (porque says which). Nothing of the answer was written.
+class ERespostaNaoGravada : public Exception
+{
+public:
+    ERespostaNaoGravada(const QString &feito, const QString &porque);
+    const QString &Feito() const { return m_feito; }
+    const QString &Porque() const { return m_porque; }
+
+private:
+    QString m_feito;
+    QString m_porque;
+};
 
 // The abstract provider of CIOT operations. It loads the CIOT configuration and the issuing
 // company once, at creation, and owns the rules by which an operation's outcome reaches the
@@ -26,6 +47,15 @@ public:
     virtual ~TqxCiotBase();
     TqxCiotBase(const TqxCiotBase &) = delete;
     TqxCiotBase &operator=(const TqxCiotBase &) = delete;
+
+    // How the manifest's lock of the action stands when the answer to a request that changed the
+    // provider's state is to be written: held, taken again on a new session after its own ended,
+    // or not had (with the reason, in the clerk's words).
+    enum class TTravaDaResposta { Mantida, Retomada, Perdida };
+    // Set by the facade: asks the server whether the action's lock is still held and, when its
+    // session ended, takes it again on the new one, once, without waiting. Empty: the action
+    // holds no lock.
+    std::function<TTravaDaResposta(QString &porque)> TravaDaResposta;
 
     // The document whose CIOT the operations by number act on; the facade names it before each
     // one. A number is looked up among that document's rows only (LinhasDaOperacaoCiot).
@@ -114,6 +144,24 @@ public:
     static QString DocumentoDeclarado(const TCiot &ciot);
 
 protected:
+    // What a request that changes the provider's state (codigo: an operation code, opGeracao for
+    // the declaration) on the CIOT numero carries for TPedidoQueAltera: what left and what the next
+    // action does about it.
+    TPedidoSaido PedidoQueAltera(int codigo, const QString &numero = {}) const;
+    TPedidoSaido PedidoDoCodigo() const;
+    // The agency route names the agency where the texts name the provider.
+    virtual bool RotaDaAgencia() const { return false; }
+    // How the row an answer goes to stands once the lock was taken again: still as the action was
+    // asked from, already as the provider holds the operation, or moved (porque tells how).
+    enum class TLinhaRetomada { ComoNoPedido, ComoNoProvedor, Mudou };
+    // Writes the answer to a request the provider accepted (gravar) under the action's lock
+    // (TravaDaResposta). When the session ended since the request left, the lock is taken again on
+    // the new one and, while the row is still as the action was asked from (linha), gravar runs
+    // there; a row already as the provider holds it is left as it is. A write the session's end
+    // broke runs once more the same way. Otherwise nothing is written and ERespostaNaoGravada
+    // says what the provider did (estado: the state the answer gives, an operation code).
+    void GravarResposta(int estado, const QString &numero, const std::function<TLinhaRetomada(QString &)> &linha,
+                        const std::function<void()> &gravar);
     // Now as the wall time of the company's state (the program's zone, AgoraDoPrograma), for the
     // moments sent and stored.
     TDateTime AgoraDoEmitente() const;
@@ -228,6 +276,18 @@ private:
     void AplicaRota(TCiot &ciot) const;
     // A retification's outcome on the rows of its number (GravarResultado).
     void GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, const QString &numero);
+    // A generation's outcome on its row (GravarResultado).
+    void GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+                       const QString &Justificativa);
+    // AtualizarPorNumero's writing.
+    void GravarPorNumero(const QString &NumeroCiot, const TCiotResultado &resposta, int codigo,
+                         const QString &Justificativa, TOrigemResposta origem);
+    // How the row standing for the number stands for an answer giving estado (GravarResposta).
+    TLinhaRetomada LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado, QString &porque) const;
+    // Why an answer is not written on a row another workstation changed (none: deleted) meanwhile.
+    static QString TextoLinhaMudou(const TCiot *linha);
+    // What the provider did, by the state its answer gives (an operation code), to the CIOT.
+    QString TextoFeitoNoProvedor(int estado, const QString &numero) const;
 
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;

@@ -27,6 +27,8 @@
 #include "motor/qxMDFe.h"
 #include "util/FiltroTexto.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -528,6 +530,14 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
     return Resultado.Sucesso;
 }
 
+bool TqxCiotZoro::PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
+                                       TCiotResultado &Resultado, bool &respondido)
+{
+    const TPedidoSaido codigo = PedidoDoCodigo();
+    const TPedidoQueAltera pedido(codigo.OQueSaiu, codigo.OQueResolve);
+    return PedirCodigo(idCliente, numeroConhecido, matriz, Resultado, respondido);
+}
+
 void TqxCiotZoro::AssumirTentativa(const TCiot &ciot)
 {
     if (ciot.Rota_usada.trimmed().compare(u"IPEF"_s, Qt::CaseInsensitive) != 0)
@@ -566,7 +576,8 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         // number before.
         const QString numero = tentativa->Numero_ciot.trimmed();
         idCliente = IdOperacaoDaLinha(*tentativa);
-        const bool achado = PedirCodigo(idCliente, numero, DocumentoDeclarado(*tentativa), Resultado, respondido);
+        const bool achado =
+            PedirCodigoNaGeracao(idCliente, numero, DocumentoDeclarado(*tentativa), Resultado, respondido);
         const bool naoConsta = respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro;
         if (achado) {
             // What the provider holds is judged as on every path that finds an operation.
@@ -581,6 +592,10 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
             if (!numero.isEmpty() && naoConsta)
                 Resultado.Mensagem = u"O provedor nao localizou o CIOT %1 declarado antes; nenhuma nova declaracao "
                                      u"foi enviada.\r\n"_s.arg(numero)
+                    + Resultado.Mensagem;
+            else if (!numero.isEmpty())
+                Resultado.Mensagem = u"O provedor não informou o código do CIOT nº %1, já emitido para esta operação; "
+                                     u"nenhuma nova declaração foi enviada.\r\n"_s.arg(numero)
                     + Resultado.Mensagem;
             Logout();
             return;
@@ -614,10 +629,8 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
     bool declaracaoAceita = false;
     {
-        const TPedidoQueAltera declaracao(
-            u"a declaração da operação de transporte ao provedor"_s,
-            u"A próxima geração reserva o registro outra vez e pergunta ao provedor por essa operação antes de "
-            "declarar de novo."_s);
+        const TPedidoSaido pedido = PedidoQueAltera(opGeracao);
+        const TPedidoQueAltera declaracao(pedido.OQueSaiu, pedido.OQueResolve);
         declaracaoAceita = EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido);
     }
     if (!declaracaoAceita) {
@@ -634,7 +647,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         GravarResultado(Dados, declarado, opGeracao, {});
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
-    PedirCodigo(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
+    PedirCodigoNaGeracao(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
     Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
     Logout();
 }
@@ -712,7 +725,20 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
     }
     preencher(PrepararContrato(operacao));
     bool respondido = false;
-    if (EnviarOperacao(contexto, Resultado, respondido)) {
+    bool aceito = false;
+    {
+        // A retification, cancellation or closure changes what the provider holds; a query does not.
+        std::optional<TPedidoQueAltera> altera;
+        if (operacao != opConsultaViagem) {
+            const TPedidoSaido pedido = PedidoQueAltera(operacao == opRetificar      ? opRetificacao
+                                                            : operacao == opCancelar ? opCancelamento
+                                                                                     : opEncerramento,
+                                                        NumeroCiot);
+            altera.emplace(pedido.OQueSaiu, pedido.OQueResolve);
+        }
+        aceito = EnviarOperacao(contexto, Resultado, respondido);
+    }
+    if (aceito) {
         Resultado.Numero = NumeroCiot;
     } else if (respondido && (operacao == opCancelar || operacao == opEncerrar)) {
         // A refusal may only say that an earlier attempt, whose answer never came, went

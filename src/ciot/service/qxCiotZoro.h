@@ -73,6 +73,9 @@ private:
     // True only with a number.
     bool PedirCodigo(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                      TCiotResultado &Resultado, bool &respondido);
+    // PedirCodigo for a generation: the request counts as one that changes the provider's state.
+    bool PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
+                              TCiotResultado &Resultado, bool &respondido);
     // The steps of Gerar up to the last answer; Gerar writes the row. A number the provider
     // gives is written at once, and Dados then names that row.
     void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);

@@ -14,6 +14,11 @@
 #include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
 
+// What the routes' requests to the fake peers are given, as a bound: a loaded machine (and a
+// second workstation's process started meanwhile, on the same core) stays within it.
+inline constexpr int kEsperaConexaoCiotMs = 30000;
+inline constexpr int kEsperaPedidoCiotMs = 60000;
+
 // A stored road manifest sent through the facade on each route, the real providers talking
 // to the fake peers over mutual TLS with the test CA.
 class BancoCiotRotas : public BancoCiot
@@ -37,7 +42,7 @@ protected:
             auto p = std::make_unique<TqxCiotZoro>(empresa);
             TRORuVUVO &comp = *p->DM().RORuVUVO1;
             comp.SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            comp.Configuracoes().WebServices().SetTimeOut(5000);
+            comp.Configuracoes().WebServices().SetTimeOut(kEsperaPedidoCiotMs);
             if (zoro)
                 *zoro = p.get();
             return std::unique_ptr<TqxCiotBase>(std::move(p));
@@ -45,8 +50,8 @@ protected:
         RegistraProvedorCiot(TCiotRota::crANTT, [](qint32 empresa) {
             auto p = std::make_unique<TqxCiotAntt>(empresa);
             p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            p->Transporte().TimeOutConexaoMs = 3000;
-            p->Transporte().TimeOutMs = 5000;
+            p->Transporte().TimeOutConexaoMs = kEsperaConexaoCiotMs;
+            p->Transporte().TimeOutMs = kEsperaPedidoCiotMs;
             return std::unique_ptr<TqxCiotBase>(std::move(p));
         });
     }

@@ -10,9 +10,11 @@
 #include "uDM1.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <functional>
 #include <initializer_list>
@@ -168,6 +170,24 @@ protected:
     }
 };
 
+// The word one workstation's process gives another: the file `caminho` holds it. EsperaArquivoCiot
+// waits for it at most `ms`, looking every 20 ms; true once it is there.
+inline void DaSinalCiot(const QString &caminho)
+{
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
+}
+inline bool EsperaArquivoCiot(const QString &caminho, int ms)
+{
+    const QDeadlineTimer prazo(ms);
+    while (!QFile::exists(caminho)) {
+        if (prazo.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 // In the second workstation's process: a variable IniciaProcessoFilho set (PANDRIVEL_CIOT_UNICA_<nome>).
 inline QString VariavelEstacaoFilha(const char *nome)
 {
@@ -194,15 +214,29 @@ inline bool ConectaEstacaoFilha(TDMConexao &dm)
     return true;
 }
 
-// In the second workstation's process: the agency route against the first workstation's fake
-// peer, trusting its certificate authority `ca`.
+// In the second workstation's process: the provider of the route against the first
+// workstation's fake peers, trusting their certificate authority `ca`.
+inline std::unique_ptr<TqxCiotBase> ProvedorEstacaoFilha(TCiotRota rota, const QString &ca, qint32 empresa)
+{
+    if (rota == TCiotRota::crIPEF) {
+        auto p = std::make_unique<TqxCiotZoro>(empresa);
+        p->DM().RORuVUVO1->SSL().ArquivoCA = ca;
+        p->DM().RORuVUVO1->Configuracoes().WebServices().SetTimeOut(kEsperaPedidoCiotMs);
+        return p;
+    }
+    auto p = std::make_unique<TqxCiotAntt>(empresa);
+    p->Transporte().Enderecos.ArquivoCA = ca;
+    p->Transporte().TimeOutConexaoMs = kEsperaConexaoCiotMs;
+    p->Transporte().TimeOutMs = kEsperaPedidoCiotMs;
+    return p;
+}
+
+// In the second workstation's process: the route's provider made by ProvedorEstacaoFilha.
+inline void RegistraEstacaoFilha(TCiotRota rota, const QString &ca)
+{
+    RegistraProvedorCiot(rota, [rota, ca](qint32 empresa) { return ProvedorEstacaoFilha(rota, ca, empresa); });
+}
 inline void RegistraAgenciaEstacaoFilha(const QString &ca)
 {
-    RegistraProvedorCiot(TCiotRota::crANTT, [ca](qint32 empresa) {
-        auto p = std::make_unique<TqxCiotAntt>(empresa);
-        p->Transporte().Enderecos.ArquivoCA = ca;
-        p->Transporte().TimeOutConexaoMs = 3000;
-        p->Transporte().TimeOutMs = 5000;
-        return std::unique_ptr<TqxCiotBase>(std::move(p));
-    });
+    RegistraEstacaoFilha(TCiotRota::crANTT, ca);
 }

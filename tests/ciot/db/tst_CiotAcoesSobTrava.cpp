@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstdio>
@@ -19,12 +20,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the other workstation does on the manifest.
-enum class TAcaoOutraEstacao { Cancelar, Encerrar, ConsultarECancelar };
+// What the other workstation does on the manifest. SemTrava: it consults the attempt and cancels
+// the CIOT it then holds through the route's provider alone, writing without the manifest's lock.
+enum class TAcaoOutraEstacao { Cancelar, Encerrar, ConsultarECancelar, SemTrava };
 
 const char *NomeAcaoOutraEstacao(TAcaoOutraEstacao a)
 {
-    return a == TAcaoOutraEstacao::Cancelar ? "Cancelar" : a == TAcaoOutraEstacao::Encerrar ? "Encerrar" : "ConsultarECancelar";
+    switch (a) {
+    case TAcaoOutraEstacao::Cancelar: return "Cancelar";
+    case TAcaoOutraEstacao::Encerrar: return "Encerrar";
+    case TAcaoOutraEstacao::ConsultarECancelar: return "ConsultarECancelar";
+    case TAcaoOutraEstacao::SemTrava: break;
+    }
+    return "SemTrava";
 }
 
 const QString kMotivoOutraEstacao = u"Cancelado na outra estacao"_s;
@@ -38,16 +46,16 @@ struct TCasoAcaoSobTrava
 };
 
 // Two workstations act on one manifest's CIOT at once: this one retifies it (or consults the
-// attempt that holds its operation) while the other, a second process, cancels or closes it. Right
-// before one of this workstation's requests leaves, the other is started and given until it
-// finished or waits for the manifest. Whatever the order, the row ends as the provider holds the
-// operation, what the other workstation stored is not written over, and the contractor's next
-// generation is not refused.
+// attempt that holds its operation) while the other, a second process, cancels or closes it. The
+// other is started first and waits for the word, given right before one of this workstation's
+// requests leaves; it then has until it finished or waits for the manifest. Whatever the order,
+// the row ends as the provider holds the operation, what the other workstation stored is not
+// written over, and the contractor's next generation is not refused.
 class CiotAcoesSobTrava : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoAcaoSobTrava>
 {
 protected:
-    // Starts the other workstation doing `acao` and returns once it ended, or said it waits for
-    // the manifest (aguardando in `pasta`), or a minute passed.
+    // Starts the other workstation, to do `acao` on the word (age in `pasta`); returns once it is
+    // ready for it (pronta there), or ended, or two minutes passed.
     void IniciaOutraEstacao(QProcess &filho, const QString &pasta, TAcaoOutraEstacao acao, const QString &numero,
                             int codciot)
     {
@@ -57,7 +65,32 @@ protected:
         mais.insert(u"PANDRIVEL_CIOT_UNICA_CODCIOT"_s, QString::number(codciot));
         mais.insert(u"PANDRIVEL_CIOT_UNICA_PASTA"_s, pasta);
         IniciaProcessoFilho(filho, u"CiotAcaoOutraEstacao.Age"_s, mais);
+        EXPECT_TRUE(EsperaProcesso(filho, 120000, [&] { return QFile::exists(pasta + u"/pronta"_s); }));
+    }
+    // Gives the other workstation the word; returns once it ended or said it waits for the
+    // manifest (aguardando in `pasta`), or a minute passed.
+    static void FazOutraEstacaoAgir(QProcess &filho, const QString &pasta)
+    {
+        DaSinalCiot(pasta + u"/age"_s);
         EsperaProcesso(filho, 60000, [&] { return QFile::exists(pasta + u"/aguardando"_s); });
+    }
+    QString PastaOutraEstacao()
+    {
+        const QString pasta = QDir(PastaBaseTeste()).filePath(u"outra_estacao"_s);
+        EXPECT_TRUE(QDir().mkpath(pasta));
+        return pasta;
+    }
+    // The attempt whose declaration reached the peer and whose answer was lost; its key.
+    int TentativaComRespostaPerdida(TRotaOperacao rota)
+    {
+        if (rota == TRotaOperacao::Agencia)
+            m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+        else
+            m_efrete.PerderResposta("AdicionarOperacaoTransporte");
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        return ciot.UltimoCodCiot();
     }
 };
 
@@ -67,32 +100,27 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
     ConfiguraRotaOperacao(c.rota);
     QString numero;
     int codciot = 0;
-    {
-        if (c.consulta) {
-            // The declaration reached the peer and its answer was lost: an attempt to consult.
-            if (c.rota == TRotaOperacao::Agencia)
-                m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
-            else
-                m_efrete.PerderResposta("AdicionarOperacaoTransporte");
-        }
+    if (c.consulta) {
+        codciot = TentativaComRespostaPerdida(c.rota);
+    } else {
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_EQ(ciot.Gerar(DadosOperacao(), r), !c.consulta) << r.Mensagem.toStdString();
+        EXPECT_TRUE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
         numero = r.Numero;
         codciot = ciot.UltimoCodCiot();
     }
     ASSERT_GT(codciot, 0);
 
-    const QString pasta = QDir(PastaBaseTeste()).filePath(u"outra_estacao"_s);
-    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString pasta = PastaOutraEstacao();
     QProcess filho;
+    IniciaOutraEstacao(filho, pasta, c.outra, numero, codciot);
     bool ok = false;
     TCiotResultado r;
     {
         int pedidos = 0;
         TCondicaoDoEnvio outraAge([&](const QString &) {
             if (++pedidos == c.pedido)
-                IniciaOutraEstacao(filho, pasta, c.outra, numero, codciot);
+                FazOutraEstacaoAgir(filho, pasta);
         });
         TqxCiot ciot(0);
         ok = c.consulta ? ciot.ConsultarTentativa(codciot, r) : ciot.Retificar(DadosOperacao(), numero, r);
@@ -142,6 +170,51 @@ INSTANTIATE_TEST_SUITE_P(
             + NomeAcaoOutraEstacao(info.param.outra);
     });
 
+// The other workstation settles the attempt and cancels its CIOT without the manifest's lock,
+// right before this workstation's lookup of the attempt leaves; the lookup then finds, under the
+// lock, a row already cancelled. Before, an answer could put an ended row back in force: the row
+// keeps its status, dates, reason and stored answers, and takes only the message.
+TEST_F(CiotAcoesSobTrava, ConsultaDaTentativaMantemLinhaEncerrada)
+{
+    for (const TRotaOperacao rota : {TRotaOperacao::EFrete, TRotaOperacao::Agencia}) {
+        SCOPED_TRACE(NomeRotaOperacao(rota));
+        Executa(u"DELETE FROM ciot"_s);
+        ConfiguraRotaOperacao(rota);
+        const int codciot = TentativaComRespostaPerdida(rota);
+        ASSERT_GT(codciot, 0);
+        const QString pasta = PastaOutraEstacao();
+        QFile::remove(pasta + u"/pronta"_s);
+        QFile::remove(pasta + u"/age"_s);
+        QProcess filho;
+        IniciaOutraEstacao(filho, pasta, TAcaoOutraEstacao::SemTrava, {}, codciot);
+        const QString colunas =
+            u"SELECT concat_ws('|', status, numero_ciot, data_geracao, data_cancelamento, "
+            u"justificativa, request_payload, response_payload) FROM ciot WHERE codciot = %1"_s.arg(codciot);
+        QString encerrada;
+        bool ok = false;
+        TCiotResultado r;
+        {
+            // The lookup is the first request on the agency route, the second (after the login) on eFrete.
+            int pedidos = 0;
+            const TCondicaoDoEnvio outraAge([&](const QString &) {
+                if (++pedidos != (rota == TRotaOperacao::Agencia ? 1 : 2))
+                    return;
+                DaSinalCiot(pasta + u"/age"_s);
+                EXPECT_TRUE(EsperaProcesso(filho, 120000));
+                encerrada = Valor(colunas);
+            });
+            TqxCiot ciot(0);
+            ok = ciot.ConsultarTentativa(codciot, r);
+        }
+        const QString saida = QString::fromUtf8(filho.readAll());
+        ASSERT_TRUE(saida.contains(u"ACAO 1 "_s)) << saida.toStdString();
+        ASSERT_TRUE(encerrada.startsWith(u"Cancelado|"_s)) << encerrada.toStdString();
+        EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(colunas), encerrada);
+        EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(codciot)), r.Mensagem);
+    }
+}
+
 // Another workstation keeps the manifest: a cancellation waits in front, saying for what, and the
 // clerk can give it up; nothing reaches the peer and the row is as it was.
 TEST_F(CiotAcoesSobTrava, EsperaPelaOutraEstacaoPodeSerDesistida)
@@ -170,10 +243,11 @@ TEST_F(CiotAcoesSobTrava, EsperaPelaOutraEstacaoPodeSerDesistida)
     EXPECT_EQ(Valor(u"SELECT concat_ws('|', status, mensagem_retorno, dataalteracao) FROM ciot"_s), antes);
 }
 
-// The other workstation of CiotAcoesSobTrava: it cancels or closes the CIOT, or consults the
-// attempt and cancels the CIOT it then holds, waiting for the manifest as long as it takes and
-// writing what its waiting window says to aguardando in its folder. Prints "ACAO <1 when done>
-// <message>". Nothing in a normal run.
+// The other workstation of CiotAcoesSobTrava: once ready (pronta in its folder) it waits for the
+// word (age there), then cancels or closes the CIOT, or consults the attempt and cancels the CIOT
+// it then holds, waiting for the manifest as long as it takes and writing what its waiting window
+// says to aguardando; SemTrava does the last through the provider alone. Prints "ACAO <1 when
+// done> <message>". Nothing in a normal run.
 TEST(CiotAcaoOutraEstacao, Age)
 {
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
@@ -182,17 +256,33 @@ TEST(CiotAcaoOutraEstacao, Age)
     TDMConexao dm;
     ASSERT_TRUE(ConectaEstacaoFilha(dm));
     const QString ca = VariavelEstacaoFilha("CA");
-    RegistraAgenciaEstacaoFilha(ca);
-    RegistraProvedorCiot(TCiotRota::crIPEF, [ca](qint32 empresa) {
-        auto p = std::make_unique<TqxCiotZoro>(empresa);
-        p->DM().RORuVUVO1->SSL().ArquivoCA = ca;
-        p->DM().RORuVUVO1->Configuracoes().WebServices().SetTimeOut(5000);
-        return std::unique_ptr<TqxCiotBase>(std::move(p));
+    RegistraEstacaoFilha(TCiotRota::crANTT, ca);
+    RegistraEstacaoFilha(TCiotRota::crIPEF, ca);
+    const auto semProvedores = qScopeGuard([] {
+        RegistraProvedorCiot(TCiotRota::crANTT, {});
+        RegistraProvedorCiot(TCiotRota::crIPEF, {});
     });
     const int codmdfe = VariavelEstacaoFilha("CODMDFE").toInt();
+    const int codciot = VariavelEstacaoFilha("CODCIOT").toInt();
     const QString pasta = VariavelEstacaoFilha("PASTA");
     const QString acao = VariavelEstacaoFilha("ACAO");
     QString numero = VariavelEstacaoFilha("NUMERO");
+    if (acao == u"SemTrava"_s) {
+        const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+        ASSERT_TRUE(linha);
+        const std::unique_ptr<TqxCiotBase> provedor = ProvedorEstacaoFilha(StrToCiotRota(linha->Rota_usada), ca, 0);
+        provedor->DocumentoDaOperacao(u"MDFe"_s, codmdfe);
+        DaSinalCiot(pasta + u"/pronta"_s);
+        ASSERT_TRUE(EsperaArquivoCiot(pasta + u"/age"_s, 120000));
+        TCiotResultado r;
+        provedor->ConsultarTentativa(codciot, r);
+        const std::unique_ptr<TCiot> achada = ControllerCiot::Obter(codciot);
+        numero = achada ? achada->Numero_ciot.trimmed() : QString();
+        const bool feito = !numero.isEmpty() && provedor->Cancelar(numero, kMotivoOutraEstacao, r);
+        std::printf("ACAO %d %s\n", feito ? 1 : 0, r.Mensagem.toUtf8().constData());
+        std::fflush(stdout);
+        return;
+    }
     TqxCiot ciot(0);
     ciot.EsperaTravaMs = 60000;
     bool avisou = false;
@@ -206,20 +296,20 @@ TEST(CiotAcaoOutraEstacao, Age)
             f.write(janela->Label1()->text().toUtf8());
         avisou = true;
     };
+    DaSinalCiot(pasta + u"/pronta"_s);
+    ASSERT_TRUE(EsperaArquivoCiot(pasta + u"/age"_s, 120000));
     TCiotResultado r;
     bool feito = false;
     if (acao == u"Encerrar"_s) {
         feito = ciot.Encerrar(u"MDFe"_s, codmdfe, numero, r);
     } else {
         if (acao == u"ConsultarECancelar"_s) {
-            ciot.ConsultarTentativa(VariavelEstacaoFilha("CODCIOT").toInt(), r);
-            const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(VariavelEstacaoFilha("CODCIOT").toInt());
+            ciot.ConsultarTentativa(codciot, r);
+            const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
             numero = linha ? linha->Numero_ciot.trimmed() : QString();
         }
         feito = !numero.isEmpty() && ciot.Cancelar(u"MDFe"_s, codmdfe, numero, kMotivoOutraEstacao, r);
     }
-    RegistraProvedorCiot(TCiotRota::crANTT, {});
-    RegistraProvedorCiot(TCiotRota::crIPEF, {});
     std::printf("ACAO %d %s\n", feito ? 1 : 0, r.Mensagem.toUtf8().constData());
     std::fflush(stdout);
 }

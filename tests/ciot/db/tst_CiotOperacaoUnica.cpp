@@ -554,7 +554,8 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
 // On eFrete the server ends the generation's session after the declaration was answered and its
 // number stored, right before the code request. The clerk reads the CIOT number the provider issued
 // and that the next try only asks for its code; the next generation does so, with no second
-// declaration.
+// declaration. A code request the provider refuses then names that CIOT and that nothing new was
+// declared (before, the clerk read only the provider's text).
 TEST_F(CiotOperacaoUnica, SessaoEncerradaDepoisDaDeclaracao)
 {
     ConfiguraRotaOperacao(TRotaOperacao::EFrete);
@@ -579,6 +580,15 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaDepoisDaDeclaracao)
               "reserva o registro outra vez e só pede ao provedor o código do CIOT nº %1; nenhuma nova declaração é "
               "feita."_s.arg(numero));
     const int pedidos = m_efrete.Requisicoes().size();
+
+    m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                       TEFreteFalso::Recusa("Servico temporariamente indisponivel", "99"));
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    EXPECT_EQ(mensagem,
+              u"O provedor não informou o código do CIOT nº %1, já emitido para esta operação; nenhuma "
+              u"nova declaração foi enviada.\r\nServico temporariamente indisponivel"_s.arg(numero));
+    EXPECT_EQ(Valor(u"SELECT numero_ciot || '|' || status FROM ciot"_s), numero + u"|Erro"_s);
+    EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 1);
 
     ASSERT_TRUE(Confirma(dados, &mensagem)) << mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT numero_ciot || '|' || status FROM ciot"_s), numero + u"|Gerado"_s);

@@ -1,0 +1,108 @@
+#include "qxCiotBase.h"
+
+#include "db/Connection.h"
+#include "http/HttpCliente.h"
+
+using namespace Qt::StringLiterals;
+
+ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &porque)
+    : Exception(u"%1; isso ainda não está gravado neste registro, porque %2."_s.arg(feito, porque)), m_feito(feito),
+      m_porque(porque)
+{ }
+
+TPedidoSaido TqxCiotBase::PedidoQueAltera(int codigo, const QString &numero) const
+{
+    const QString ao = RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s;
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    switch (codigo) {
+    case opGeracao:
+        return {u"a declaração da operação de transporte %1"_s.arg(ao),
+                u"A próxima geração reserva o registro outra vez e pergunta %1 por essa operação antes de declarar "
+                "de novo."_s.arg(ao)};
+    case opRetificacao:
+        return {u"o pedido de retificação do CIOT nº %1 %2"_s.arg(numero.trimmed(), ao),
+                u"Retificar este CIOT de novo reserva o registro outra vez e grava a retificação que %1 aceitar."_s.arg(
+                    quem)};
+    default:
+        return {u"o pedido de %1 do CIOT nº %2 %3"_s.arg(
+                    codigo == opCancelamento ? u"cancelamento"_s : u"encerramento"_s, numero.trimmed(), ao),
+                u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação "
+                "em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem)};
+    }
+}
+
+TPedidoSaido TqxCiotBase::PedidoDoCodigo() const
+{
+    return {u"o pedido do código do CIOT ao provedor"_s,
+            u"A próxima geração reserva o registro outra vez e só pede ao provedor o código do CIOT dessa operação; "
+            "nenhuma nova declaração é feita."_s};
+}
+
+QString TqxCiotBase::TextoFeitoNoProvedor(int estado, const QString &numero) const
+{
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
+    switch (estado) {
+    case opGeracao: return u"%1 emitiu o CIOT nº %2"_s.arg(quem, numero.trimmed());
+    case opRetificacao: return u"%1 retificou o CIOT nº %2"_s.arg(quem, numero.trimmed());
+    case opCancelamento: return u"o CIOT nº %1 consta cancelado %2"_s.arg(numero.trimmed(), no);
+    default: return u"o CIOT nº %1 consta encerrado %2"_s.arg(numero.trimmed(), no);
+    }
+}
+
+QString TqxCiotBase::TextoLinhaMudou(const TCiot *linha)
+{
+    if (!linha)
+        return u"outra estação excluiu o registro enquanto isso"_s;
+    return u"outra estação alterou o registro enquanto isso (agora \"%1\")"_s.arg(linha->Status.trimmed());
+}
+
+TqxCiotBase::TLinhaRetomada TqxCiotBase::LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado,
+                                                               QString &porque) const
+{
+    const std::unique_ptr<TCiot> linha = LinhaDoNumero(NumeroCiot);
+    if (linha && ComoNoPedido(*linha))
+        return TLinhaRetomada::ComoNoPedido;
+    if (linha && EstadoDaLinha(*linha) == (estado == opRetificacao ? opGeracao : estado))
+        return TLinhaRetomada::ComoNoProvedor;
+    porque = TextoLinhaMudou(linha.get());
+    return TLinhaRetomada::Mudou;
+}
+
+void TqxCiotBase::GravarResposta(int estado, const QString &numero,
+                                 const std::function<TLinhaRetomada(QString &)> &linha,
+                                 const std::function<void()> &gravar)
+{
+    // Whether the answer may be written now: the lock held all along, or had again with the row
+    // still as the action was asked from (false: already as the provider holds it).
+    const auto podeGravar = [&](TTravaDaResposta &trava) {
+        QString porque;
+        trava = TravaDaResposta ? TravaDaResposta(porque) : TTravaDaResposta::Mantida;
+        if (trava == TTravaDaResposta::Mantida)
+            return true;
+        if (trava == TTravaDaResposta::Retomada) {
+            switch (linha(porque)) {
+            case TLinhaRetomada::ComoNoPedido: return true;
+            case TLinhaRetomada::ComoNoProvedor: return false;
+            case TLinhaRetomada::Mudou: break;
+            }
+        }
+        throw ERespostaNaoGravada(TextoFeitoNoProvedor(estado, numero), porque);
+    };
+    TTravaDaResposta trava = TTravaDaResposta::Mantida;
+    if (!podeGravar(trava))
+        return;
+    try {
+        gravar();
+        return;
+    } catch (const ERecusaRegraBanco &) {
+        throw;
+    } catch (const std::exception &) {
+        // A session that ended under the writing took the lock with it; any other failure stands.
+        if (!podeGravar(trava))
+            return;
+        if (trava == TTravaDaResposta::Mantida)
+            throw;
+    }
+    gravar();
+}

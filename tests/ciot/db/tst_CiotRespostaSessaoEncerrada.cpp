@@ -1,0 +1,439 @@
+#include "../DadosViagemTeste.h"
+#include "CiotRotasOperacao.h"
+#include "ConexaoTeste.h"
+
+#include "db/Query.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// This workstation's action; Declarar and Codigo are a generation, its session ended once its
+// declaration or its code request (eFrete) reached the peer.
+enum class TAcaoSessaoEncerrada { Cancelar, Encerrar, Retificar, Declarar, Codigo };
+
+// What happens once the session ended, before the peer answers: nothing more; a second
+// workstation's process takes the manifest's lock and keeps it (Segura), or takes it, does its own
+// action (acaoOutra: Cancelar, Encerrar or Gerar) and lets it go (Age); or no new session opens
+// (the database refuses connections) until the action ended.
+enum class TDepoisDoFim { Nada, Segura, Age, BancoFora };
+
+struct TCasoSessaoEncerrada
+{
+    TRotaOperacao rota;
+    TAcaoSessaoEncerrada acao;
+    TDepoisDoFim depois;
+    const char *nome;
+    const char *acaoOutra = "";
+};
+
+const QString kMotivoSessaoEncerrada = u"Frete desfeito pelo contratante"_s;
+
+// The server ends the session `sessao`, asked through `administrador` (a connection to the server's
+// own database), as EncerraSessaoPeloServidor does.
+void EncerraSessao(Connection &administrador, const QString &sessao)
+{
+    EncerraSessaoPeloServidor(sessao, [&](const QString &sql) {
+        Query q(&administrador);
+        q.SetSQL(sql);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.FieldAt(0).AsString();
+    });
+}
+
+// The operation a request to a fake peer names: the SOAP action's last segment, else the path's.
+QString OperacaoDoPedido(const TRequisicaoRecebida &r)
+{
+    const QByteArray acao = r.Cabecalhos.value("soapaction");
+    return QString::fromUtf8(acao.isEmpty() ? r.Caminho : acao).remove(u'"').section(u'/', -1);
+}
+
+// The server ends this workstation's session when the request of its action reached the peer,
+// before the peer answers: the peer does what it was asked, and the answer comes to a program whose
+// lock went with the session. The action takes the lock again on the new session and stores the
+// answer; when a second workstation took it meanwhile, the clerk reads what the peer did, that it
+// is not stored yet and what stores it, and the next action stores it. Either way the row ends as
+// the peer holds the CIOT, with one operation there. Before, the clerk read that the operation was
+// not concluded and to try again, and the row stayed as it was.
+class CiotRespostaSessaoEncerrada : public BancoCiotRotasOperacao,
+                                    public ::testing::WithParamInterface<TCasoSessaoEncerrada>
+{
+protected:
+    bool Geracao() const
+    {
+        return GetParam().acao == TAcaoSessaoEncerrada::Declarar || GetParam().acao == TAcaoSessaoEncerrada::Codigo;
+    }
+
+    // The operation of the action's request at the peer.
+    QString OperacaoNoPar() const
+    {
+        const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
+        switch (GetParam().acao) {
+        case TAcaoSessaoEncerrada::Cancelar:
+            return agencia ? u"CancelamentoOperacaoTransporte"_s : u"CancelarOperacaoTransporte"_s;
+        case TAcaoSessaoEncerrada::Encerrar:
+            return agencia ? u"EncerramentoOperacaoTransporte"_s : u"EncerrarOperacaoTransporte"_s;
+        case TAcaoSessaoEncerrada::Retificar:
+            return agencia ? u"RetificacaoOperacaoTransporte"_s : u"RetificarOperacaoTransporte"_s;
+        case TAcaoSessaoEncerrada::Declarar:
+            return agencia ? u"DeclaracaoOperacaoTransporte"_s : u"AdicionarOperacaoTransporte"_s;
+        case TAcaoSessaoEncerrada::Codigo: break;
+        }
+        return u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s;
+    }
+    TServidorSoapFalso &Par()
+    {
+        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Servidor() : m_efrete.Servidor();
+    }
+
+    bool Age(const QString &numero, TCiotResultado &r)
+    {
+        TqxCiot ciot(0);
+        switch (GetParam().acao) {
+        case TAcaoSessaoEncerrada::Cancelar:
+            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, kMotivoSessaoEncerrada, r);
+        case TAcaoSessaoEncerrada::Encerrar: return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
+        case TAcaoSessaoEncerrada::Retificar: return ciot.Retificar(DadosOperacao(), numero, r);
+        case TAcaoSessaoEncerrada::Declarar:
+        case TAcaoSessaoEncerrada::Codigo: break;
+        }
+        return ciot.Gerar(DadosOperacao(), r);
+    }
+
+    // The operations the peer holds: their count, and the one's number and state ("Gerado",
+    // "Retificado", "Cancelado", "Encerrado").
+    qsizetype OperacoesNoPar() const
+    {
+        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().size() : m_efrete.Operacoes().size();
+    }
+    QString NumeroNoPar() const
+    {
+        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().first().Numero
+                                                         : m_efrete.Operacoes().first().Ciot;
+    }
+    QString EstadoNoPar() const
+    {
+        const bool retificada = GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().first().Retificada
+                                                                          : m_efrete.Operacoes().first().Retificada;
+        const QString estado = NoPar(GetParam().rota, NumeroNoPar());
+        return estado == u"Gerado"_s && retificada ? u"Retificado"_s : estado;
+    }
+
+    // What the clerk reads when the answer is not stored, for the reason porque.
+    QString TextoNaoGravada(const QString &numero, const QString &porque) const
+    {
+        const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
+        const QString ao = agencia ? u"à ANTT"_s : u"ao provedor"_s;
+        const QString quem = agencia ? u"a ANTT"_s : u"o provedor"_s;
+        const QString no = agencia ? u"na ANTT"_s : u"no provedor"_s;
+        QString saiu, feito, proxima;
+        switch (GetParam().acao) {
+        case TAcaoSessaoEncerrada::Cancelar:
+        case TAcaoSessaoEncerrada::Encerrar: {
+            const bool cancelar = GetParam().acao == TAcaoSessaoEncerrada::Cancelar;
+            saiu =
+                u"o pedido de %1 do CIOT nº %2 %3"_s.arg(cancelar ? u"cancelamento"_s : u"encerramento"_s, numero, ao);
+            feito = u"o CIOT nº %1 consta %2 %3"_s.arg(numero, cancelar ? u"cancelado"_s : u"encerrado"_s, no);
+            proxima = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a "
+                      u"situação em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem);
+            break;
+        }
+        case TAcaoSessaoEncerrada::Retificar:
+            saiu = u"o pedido de retificação do CIOT nº %1 %2"_s.arg(numero, ao);
+            feito = u"%1 retificou o CIOT nº %2"_s.arg(quem, numero);
+            proxima = u"Retificar este CIOT de novo reserva o registro outra vez e grava a retificação que %1 "
+                      u"aceitar."_s.arg(quem);
+            break;
+        case TAcaoSessaoEncerrada::Declarar:
+            saiu = u"a declaração da operação de transporte %1"_s.arg(ao);
+            feito = u"%1 emitiu o CIOT nº %2"_s.arg(quem, numero);
+            proxima = u"A próxima geração reserva o registro outra vez e pergunta %1 por essa operação antes de "
+                      u"declarar de novo."_s.arg(ao);
+            break;
+        case TAcaoSessaoEncerrada::Codigo:
+            saiu = u"o pedido do código do CIOT ao provedor"_s;
+            feito = u"o provedor emitiu o CIOT nº %1"_s.arg(numero);
+            proxima = u"A próxima geração reserva o registro outra vez e só pede ao provedor o código do CIOT "
+                      u"dessa operação; nenhuma nova declaração é feita."_s;
+            break;
+        }
+        return u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+               u"pelo servidor depois que saiu %1, e %2; isso ainda não está gravado neste registro, porque %3. %4"_s
+                   .arg(saiu, feito, porque, proxima);
+    }
+};
+
+TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemDiz)
+{
+    const TCasoSessaoEncerrada &c = GetParam();
+    ConfiguraRotaOperacao(c.rota);
+    QString numero;
+    if (!Geracao()) {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+    }
+
+    // The second workstation, ready before the action: it takes the lock on the word (toma).
+    const bool outra = c.depois == TDepoisDoFim::Segura || c.depois == TDepoisDoFim::Age;
+    const QString pasta = QDir(PastaBaseTeste()).filePath(u"outra_estacao"_s);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QProcess filho;
+    if (outra) {
+        QProcessEnvironment mais;
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_PASTA"_s, pasta);
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_ACAO"_s, QString::fromLatin1(c.acaoOutra));
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_NUMERO"_s, numero);
+        mais.insert(u"PANDRIVEL_CIOT_UNICA_CIDADES"_s,
+                    u"%1 %2"_s.arg(m_mdfe.codcidadeCarrega).arg(m_mdfe.codcidadeDescarga));
+        IniciaProcessoFilho(filho, u"CiotRespostaOutraEstacao.TomaATrava"_s, mais);
+        ASSERT_TRUE(EsperaProcesso(filho, 120000, [&] { return QFile::exists(pasta + u"/pronta"_s); }));
+    }
+    const auto fimDoFilho = qScopeGuard([&] {
+        DaSinalCiot(pasta + u"/solta"_s);
+        EsperaProcesso(filho, 60000);
+    });
+
+    // At the peer, once it did what the request asked, before it answers: the server ends the
+    // session, then the other workstation takes the lock it freed, or the database refuses new
+    // sessions (set from the server's own database: none is refused its own).
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    const std::unique_ptr<Connection> administrador = ConexaoDeTeste(Banco());
+    administrador->SetDatabase(u"postgres"_s);
+    const auto conexoes = [&](bool aceitas) {
+        administrador->ExecSQL(
+            u"ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2"_s.arg(Banco().Nome(), aceitas ? u"true"_s : u"false"_s));
+    };
+    const QString operacao = OperacaoNoPar();
+    std::atomic<bool> encerrada{false};
+    std::atomic<bool> feito{!outra};
+    Par().SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+        if (encerrada || OperacaoDoPedido(pedido) != operacao)
+            return;
+        try {
+            EncerraSessao(*administrador, sessao);
+            if (c.depois == TDepoisDoFim::BancoFora)
+                conexoes(false);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        encerrada = true;
+        if (outra) {
+            DaSinalCiot(pasta + u"/toma"_s);
+            feito = EsperaArquivoCiot(pasta + u"/feito"_s, 120000);
+        }
+    });
+    const auto semGancho = qScopeGuard([&] {
+        Par().SetAoReceber({});
+        conexoes(true);
+    });
+    TCiotResultado r;
+    const bool ok = Age(numero, r);
+    Par().SetAoReceber({});
+    conexoes(true);
+    ASSERT_TRUE(encerrada);
+    ASSERT_TRUE(feito);
+    ASSERT_EQ(OperacoesNoPar(), 1);
+    const QString linha = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
+    const QString noPar = EstadoNoPar() + u'|' + NumeroNoPar();
+
+    if (c.depois == TDepoisDoFim::Nada || c.depois == TDepoisDoFim::Age) {
+        // The lock was had again: the answer is stored, or the row already holds what the peer
+        // holds, as the other workstation wrote it.
+        EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(linha), noPar);
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+        if (c.depois == TDepoisDoFim::Age) {
+            // Nothing was written over what the other workstation stored.
+            QFile mensagem(pasta + u"/mensagem"_s);
+            ASSERT_TRUE(mensagem.open(QIODevice::ReadOnly));
+            EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), QString::fromUtf8(mensagem.readAll()));
+        }
+        return;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(r.Mensagem,
+              TextoNaoGravada(NumeroNoPar(),
+                              c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
+                                                               : u"a conexão com o banco de dados ainda não pôde ser "
+                                                                 u"refeita"_s));
+    // Nothing of the answer is written: the row is as the action found it.
+    const QString antes = c.acao == TAcaoSessaoEncerrada::Declarar ? u"Pendente|"_s
+        : c.acao == TAcaoSessaoEncerrada::Codigo                   ? u"Erro|"_s + NumeroNoPar()
+                                                                   : u"Gerado|"_s + numero;
+    EXPECT_EQ(Valor(linha), antes);
+
+    if (outra) {
+        DaSinalCiot(pasta + u"/solta"_s);
+        ASSERT_TRUE(EsperaProcesso(filho, 60000));
+        const QString saida = QString::fromUtf8(filho.readAll());
+        EXPECT_TRUE(saida.contains(u"SEGUROU 1"_s)) << saida.toStdString();
+    }
+    // The next action stores what the peer holds, with no second operation there.
+    TCiotResultado depois;
+    EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
+    EXPECT_EQ(Valor(linha), noPar);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+    EXPECT_EQ(OperacoesNoPar(), 1);
+}
+
+constexpr TRotaOperacao kEFreteSessao = TRotaOperacao::EFrete;
+constexpr TRotaOperacao kAgenciaSessao = TRotaOperacao::Agencia;
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotRespostaSessaoEncerrada,
+    ::testing::Values(
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Nada, "efrete_cancelar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Nada, "efrete_encerrar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Nada, "efrete_retificar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Nada, "efrete_declarar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Nada, "efrete_codigo"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Nada, "agencia_cancelar"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Nada, "agencia_encerrar"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Nada, "agencia_retificar"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Nada, "agencia_declarar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Segura,
+                             "efrete_cancelar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Segura,
+                             "efrete_encerrar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Segura,
+                             "efrete_retificar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Segura,
+                             "efrete_declarar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Segura,
+                             "efrete_codigo_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Segura,
+                             "agencia_cancelar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Segura,
+                             "agencia_encerrar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Segura,
+                             "agencia_retificar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Segura,
+                             "agencia_declarar_outra_estacao_segura"},
+        // The other workstation acts in between: the row already holds what the peer holds.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Age,
+                             "efrete_cancelar_outra_estacao_encerra", "Encerrar"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Age,
+                             "agencia_encerrar_outra_estacao_cancela", "Cancelar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Age,
+                             "efrete_codigo_outra_estacao_gera", "Gerar"},
+        // No new session opens before the action ends.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::BancoFora,
+                             "efrete_encerrar_banco_fora"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::BancoFora,
+                             "agencia_declarar_banco_fora"}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// The second workstation of CiotRespostaSessaoEncerrada: once ready (pronta in its folder) it waits
+// for the word (toma), then takes the manifest's lock, says so (feito) and keeps it until told to
+// let it go (solta), printing "SEGUROU 1"; or, given an action, does it (it takes the lock and lets
+// it go), writes what its clerk read to mensagem and says so (feito). Nothing in a normal run.
+TEST(CiotRespostaOutraEstacao, TomaATrava)
+{
+    if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
+        GTEST_SKIP() << "só roda como processo filho";
+    TDM1 dm1;
+    TDMConexao dm;
+    ASSERT_TRUE(ConectaEstacaoFilha(dm));
+    const QString ca = VariavelEstacaoFilha("CA");
+    RegistraEstacaoFilha(TCiotRota::crANTT, ca);
+    RegistraEstacaoFilha(TCiotRota::crIPEF, ca);
+    const auto semProvedores = qScopeGuard([] {
+        RegistraProvedorCiot(TCiotRota::crANTT, {});
+        RegistraProvedorCiot(TCiotRota::crIPEF, {});
+    });
+    const QString pasta = VariavelEstacaoFilha("PASTA");
+    const QString acao = VariavelEstacaoFilha("ACAO");
+    const QString numero = VariavelEstacaoFilha("NUMERO");
+    const int codmdfe = VariavelEstacaoFilha("CODMDFE").toInt();
+    DaSinalCiot(pasta + u"/pronta"_s);
+    ASSERT_TRUE(EsperaArquivoCiot(pasta + u"/toma"_s, 120000));
+    if (acao.isEmpty()) {
+        // The first workstation's session is gone, and its lock with it.
+        TravaSessao trava(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, codmdfe);
+        ASSERT_TRUE(trava.Tentar());
+        DaSinalCiot(pasta + u"/feito"_s);
+        ASSERT_TRUE(EsperaArquivoCiot(pasta + u"/solta"_s, 120000));
+        trava.Liberar();
+        std::printf("SEGUROU 1\n");
+        std::fflush(stdout);
+        return;
+    }
+    TCiotResultado r;
+    {
+        TqxCiot ciot(0);
+        if (acao == u"Cancelar"_s) {
+            ciot.Cancelar(u"MDFe"_s, codmdfe, numero, u"Cancelado na outra estacao"_s, r);
+        } else if (acao == u"Encerrar"_s) {
+            ciot.Encerrar(u"MDFe"_s, codmdfe, numero, r);
+        } else {
+            const QStringList cidades = VariavelEstacaoFilha("CIDADES").split(u' ');
+            ciot.Gerar(DadosViagemTeste(codmdfe, cidades.value(0).toInt(), cidades.value(1).toInt()), r);
+        }
+    }
+    QFile mensagem(pasta + u"/mensagem"_s);
+    ASSERT_TRUE(mensagem.open(QIODevice::WriteOnly));
+    mensagem.write(r.Mensagem.toUtf8());
+    mensagem.close();
+    DaSinalCiot(pasta + u"/feito"_s);
+}
+
+// The agency refuses a closure, and the server ended the session once the request reached it: the
+// agency's state is asked of the database first, on a session without the lock. Before, the clerk
+// read that the operation was not concluded and to try again; now what left and that the answer is
+// not stored, and the next closure stores what the agency holds.
+class CiotRecusaSessaoEncerrada : public BancoCiotRotasOperacao
+{ };
+
+TEST_F(CiotRecusaSessaoEncerrada, DizOQueSaiuEQueARespostaNaoFoiGravada)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
+    QString numero;
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_TRUE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+    }
+    m_agencia.Responder("EncerramentoOperacaoTransporte",
+                        TAgenciaFalsa::Json(R"({"Codigo":999,"Mensagem":"Servico temporariamente indisponivel"})"));
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    const std::unique_ptr<Connection> administrador = ConexaoDeTeste(Banco());
+    administrador->SetDatabase(u"postgres"_s);
+    std::atomic<bool> encerrada{false};
+    m_agencia.Servidor().SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+        if (encerrada || OperacaoDoPedido(pedido) != u"EncerramentoOperacaoTransporte"_s)
+            return;
+        EncerraSessao(*administrador, sessao);
+        encerrada = true;
+    });
+    const auto semGancho = qScopeGuard([&] { m_agencia.Servidor().SetAoReceber({}); });
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r));
+    m_agencia.Servidor().SetAoReceber({});
+    ASSERT_TRUE(encerrada);
+    EXPECT_EQ(r.Mensagem,
+              u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+              u"pelo servidor depois que saiu o pedido de encerramento do CIOT nº %1 à ANTT, e a resposta ainda não "
+              u"está gravada neste registro. A próxima ação de cancelar ou encerrar este CIOT reserva o registro "
+              u"outra vez e grava a situação em que a ANTT o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(numero));
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
+
+    TCiotResultado depois;
+    EXPECT_TRUE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, depois)) << depois.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), NoPar(TRotaOperacao::Agencia, numero));
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Encerrado"_s);
+}
+
+} // namespace
