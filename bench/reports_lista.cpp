@@ -15,6 +15,9 @@
 // the caption, 100 ms for one row.
 // Sixty style rules over 225 nested inline elements (994 characters, no table) in one row: past
 // the bound of nesting and style cost it prints as plain text. Target: 100 ms.
+// A style sheet of 342 selectors ending in a stray "}" over 99 nested inline elements (999
+// characters) in 100 rows: within the bound, it prints with the sheet written back without the
+// stray piece, which the layout reads with its rules kept under their names. Target: a second.
 #include "CFuncoesModuloRelatorio.h"
 
 #include "report/FontesRelatorio.h"
@@ -244,6 +247,13 @@ void BM_Relatorio_ColunaRegrasEmMedia(benchmark::State &state)
                               + u"<i>x</i>"_s.repeated(68), 1, true);
 }
 
+// 999 characters: one rule of 342 selectors "b" and a stray "}" over 99 nested elements.
+void BM_Relatorio_ColunaChaveSobrandoNoEstilo(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<style>"_s + u"b,"_s.repeated(341) + u"b{}}</style>"_s + u"<i>"_s.repeated(99) + u"x"_s,
+                          100, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_Relatorio_TextoLargo)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -252,6 +262,7 @@ BENCHMARK(BM_Relatorio_ColunaReferenciasComSinal)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Relatorio_ColunaAninhadaComSinal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaEstilosSobreAninhamento)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaRegrasEmMedia)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_ColunaChaveSobrandoNoEstilo)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_CelulaQueCresce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -287,6 +298,8 @@ int main(int argc, char **argv)
                 relator.TempoCpu("BM_Relatorio_CelulaQueCresce/0") / 100, "5");
     ImprimeAlvo("célula que cresce a uma tabela de 220 células, por linha (ms)",
                 relator.TempoCpu("BM_Relatorio_CelulaQueCresce/1") / 100, "30");
+    ImprimeAlvo("estilo de 342 seletores com \"}\" sobrando sobre 99 elementos aninhados em 100 linhas (ms)",
+                relator.TempoCpu("BM_Relatorio_ColunaChaveSobrandoNoEstilo"), "1000");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0) {
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf/0") / piso, "2");

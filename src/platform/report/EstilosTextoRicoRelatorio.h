@@ -1,25 +1,62 @@
 #pragma once
 
-// What matching a report's style sheets against its elements costs (internal to the rich-text
-// judge).
+// A report's style sheets as the rich-text judge reads them, and what matching them against its
+// elements costs (internal to the rich-text judge).
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
+// A style sheet read in a small grammar: rules of selectors made of an element name or "*" with
+// ".class", "#id" and ":state" parts, joined by " ", ">", "+" or "~", each with declarations
+// "property: value" whose values are names, numbers (with a unit or "%"), "#" colours and colour
+// functions; the rules of "@media" blocks of plain media names. Anything else (a stray brace,
+// ";" or ")", a string, an escape, another at-rule, a selector or declaration of another shape)
+// is left out, the rule or declaration it stands in with it; comments are spaces. The layout is
+// given the sheet written back from what was read, so it reads the rules priced, all of them.
+struct TFolhaEstiloRelatorio
+{
+    struct TSeletor
+    {
+        // As written back: "td.total", "p > i".
+        QString texto;
+        // The element name of its last part, lower-case; empty for "*", ".c" and the like.
+        QString nome;
+        // One part only: it looks at no ancestor or sibling.
+        bool simples = true;
+        bool porId = false;
+    };
+    struct TRegra
+    {
+        std::vector<TSeletor> seletores;
+        // "color:red", as written back.
+        QStringList declaracoes;
+    };
+    struct TBloco
+    {
+        // The media of an "@media" block ("screen,print"); empty for rules outside one.
+        QString meios;
+        std::vector<TRegra> regras;
+    };
+    std::vector<TBloco> blocos;
+
+    static TFolhaEstiloRelatorio Le(QStringView css);
+    // The sheet as the layout is given it; read again, it is the same sheet.
+    QString Escrita() const;
+};
+
 // The layout's reader matches, for every element, the rules of every sheet against the element
-// and each of its ancestors. A rule whose selector ends in a plain element name ("b", "td.total",
+// and each of its ancestors. A rule whose selector is a plain element name ("b", "td.total",
 // "p:hover") is kept under that name and tried only on elements of that name; every other rule
-// ("*", ".c", "#a", "[x]", one inside "@media" or any other block) is tried on every element.
-// A selector that then looks for an ancestor ("i b", "p > i") costs about the depth of the
-// element it is tried on.
+// ("*", ".c", "#a", one inside "@media") is tried on every element. A selector that looks for an
+// ancestor or sibling ("i b", "p > i") costs about the depth of the element it is tried on.
 class TRegrasEstiloRelatorio
 {
 public:
-    // Each selector is read from the text before a "{" up to the "}", "{" or "," before it, so
-    // pieces of strings, comments and at-rules count as selectors of their own, never fewer than
-    // the reader's; one read inside a block is tried on every element.
-    void Le(QStringView css);
+    void Acrescenta(const TFolhaEstiloRelatorio &folha);
 
     bool Vazio() const { return m_total == 0; }
 
@@ -37,7 +74,7 @@ private:
         qint64 compostos = 0;
     };
 
-    void Acrescenta(QStringView seletor, bool emBloco);
+    void Acrescenta(const TFolhaEstiloRelatorio::TSeletor &seletor, bool emBloco);
 
     qint64 m_total = 0;
     TContagem m_todos;

@@ -2,12 +2,15 @@
 // every table only rows and every row only cells, moving what stood between cells into the cell
 // before it (where the layout put it) and what stood before the first cell in front of the table,
 // and writes items as the layout's reader places them, so that the layout builds from the written
-// text exactly the tables that were judged.
+// text exactly the tables that were judged. Style sheets are written back from the rules read and
+// priced, so the layout reads those and nothing else.
 #include "report/EstilosTextoRicoRelatorio.h"
 #include "report/LeituraHtmlRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,10 +45,17 @@ class TJuiz
 public:
     explicit TJuiz(std::vector<TNoHtml> nos) : m_nos(std::move(nos))
     {
-        // Every sheet counts for every element, wherever it stands.
-        for (std::size_t i = 0; i < m_nos.size(); ++i)
-            if (m_nos[i].tipo == TTipoNoHtml::Elemento && m_nos[i].papel == TPapelHtml::Estilo)
-                m_seletores.Le(TextoEstilo(int(i)));
+        // Every sheet counts for every element, wherever it stands; the layout is given each
+        // written back from what was read and priced.
+        for (std::size_t i = 0; i < m_nos.size(); ++i) {
+            if (m_nos[i].tipo != TTipoNoHtml::Elemento || m_nos[i].papel != TPapelHtml::Estilo)
+                continue;
+            if (const std::optional<QString> css = TextoEstilo(int(i))) {
+                const TFolhaEstiloRelatorio &folha =
+                    m_folhas.emplace(int(i), TFolhaEstiloRelatorio::Le(*css)).first->second;
+                m_seletores.Acrescenta(folha);
+            }
+        }
     }
 
     TTextoRicoRelatorio Julga()
@@ -191,13 +201,13 @@ private:
 
     // The text of a style element as the reader takes it as a sheet: its texts, comments left
     // out; an element inside it leaves it no sheet.
-    QString TextoEstilo(int indice) const
+    std::optional<QString> TextoEstilo(int indice) const
     {
         QString css;
         for (const int filho : m_nos[std::size_t(indice)].filhos) {
             const TNoHtml &f = m_nos[std::size_t(filho)];
             if (f.tipo == TTipoNoHtml::Elemento)
-                return {};
+                return std::nullopt;
             if (f.tipo == TTipoNoHtml::Texto)
                 css += f.texto;
         }
@@ -205,7 +215,7 @@ private:
     }
 
     // The sheets within a node (a style element, the head), in order: each style element whose
-    // only content is text, written where the node stands.
+    // only content is text, written back from the sheet read where the node stands.
     void EscreveEstilos(int indice)
     {
         std::vector<int> pendentes{indice};
@@ -215,12 +225,12 @@ private:
             pendentes.pop_back();
             if (no.tipo != TTipoNoHtml::Elemento)
                 continue;
-            const QString css = no.papel == TPapelHtml::Estilo ? TextoEstilo(atual) : QString();
-            if (!css.isNull()) {
+            const auto folha = no.papel == TPapelHtml::Estilo ? m_folhas.find(atual) : m_folhas.end();
+            if (folha != m_folhas.end()) {
                 Entra(u"style"_s);
                 Sai();
                 if (!Excedido())
-                    m_html += u"<style>"_s + EscapaTexto(css) + u"</style>"_s;
+                    m_html += u"<style>"_s + EscapaTexto(folha->second.Escrita()) + u"</style>"_s;
                 continue;
             }
             for (auto f = no.filhos.rbegin(); f != no.filhos.rend(); ++f)
@@ -511,6 +521,8 @@ private:
     std::vector<TNoHtml> m_nos;
     std::vector<TTarefa> m_tarefas;
     std::vector<TLiteral> m_literais;
+    // The sheet of each style element that has one, by its node.
+    std::unordered_map<int, TFolhaEstiloRelatorio> m_folhas;
     TRegrasEstiloRelatorio m_seletores;
     // The elements open where the writing stands, innermost last; one the writing closed ahead
     // of its end stays until its end, which writes nothing.

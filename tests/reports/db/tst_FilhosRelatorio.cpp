@@ -119,6 +119,13 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoAlemDoCustoDeTextoRicoRecusado)
     const QString estilos = u"tem regras de estilo demais para os seus elementos. Use no máximo 200000 combinações de "
                             "regra de estilo, elemento e nível de aninhamento."_s;
     const QString regras = u"<style>"_s + u"i b{}"_s.repeated(60) + u"</style>"_s;
+    const QString sucesso = u"Operação realizada com sucesso!"_s;
+    // 338 selectors of one rule over 99 nested elements, a stray piece after the rule; rules
+    // inside "@media" over 106 elements, a piece that hides where the block ends or ends it.
+    const QString lista = u"1]<style>"_s + u"b,"_s.repeated(337) + u"b{}"_s;
+    const QString italicos = u"</style>"_s + u"<i>"_s.repeated(99) + u"x"_s;
+    const QString media = u"1]<style>@media screen{b{}"_s;
+    const QString sobMedia = u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40) + u"<i>x</i>"_s.repeated(66);
     const struct
     {
         const char *nome;
@@ -174,6 +181,26 @@ TEST_F(FilhosRelatorioTest, CampoCalculadoAlemDoCustoDeTextoRicoRecusado)
          u"1]<style>@media screen{"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40)
              + u"<i>x</i>"_s.repeated(68),
          u"O campo \"Fórmula\" "_s + estilos},
+        // A style sheet is priced as the layout reads it written back from the rules read: a stray
+        // piece after the rules is left out; inside "@media", a comment, an escape, ";" or ")"
+        // leave the rules after it in the block, a brace (or a reference to one) ends it, a string
+        // or "{" take the rest.
+        {"formula_chave_sobrando", u"TChave"_s, lista + u"}"_s + italicos, sucesso},
+        {"formula_ponto_e_virgula_sobrando", u"TPontoEVirgula"_s, lista + u";"_s + italicos, sucesso},
+        {"formula_parentese_sobrando", u"TParentese"_s, lista + u")"_s + italicos, sucesso},
+        {"formula_aspas_sobrando", u"TAspas"_s, lista + u"\""_s + italicos, sucesso},
+        {"formula_chave_aberta_sobrando", u"TChaveAberta"_s, lista + u"{"_s + italicos, sucesso},
+        {"formula_escape_sobrando", u"TEscape"_s, lista + u"\\}"_s + italicos, sucesso},
+        {"formula_comentario_sobrando", u"TComentario"_s, lista + u"/*}*/"_s + italicos, sucesso},
+        {"formula_referencia_sobrando", u"TReferencia"_s, lista + u"&#125;"_s + italicos, sucesso},
+        {"formula_comentario_em_media", u"Total"_s, media + u"/*}*/"_s + sobMedia, u"O campo \"Fórmula\" "_s + estilos},
+        {"formula_escape_em_media", u"Total"_s, media + u"\\}"_s + sobMedia, u"O campo \"Fórmula\" "_s + estilos},
+        {"formula_ponto_e_virgula_em_media", u"Total"_s, media + u";"_s + sobMedia, u"O campo \"Fórmula\" "_s + estilos},
+        {"formula_parentese_em_media", u"Total"_s, media + u")"_s + sobMedia, u"O campo \"Fórmula\" "_s + estilos},
+        {"formula_referencia_em_media", u"TReferenciaEmMedia"_s, media + u"&#125;"_s + sobMedia, sucesso},
+        {"formula_chave_em_media", u"TChaveEmMedia"_s, media + u"}"_s + sobMedia, sucesso},
+        {"formula_aspas_em_media", u"TAspasEmMedia"_s, media + u"\""_s + sobMedia, sucesso},
+        {"formula_chave_aberta_em_media", u"TChaveAbertaEmMedia"_s, media + u"{"_s + sobMedia, sucesso},
         // Items of emptied tables inside items: written as the layout reads them, the 973 cells
         // judged are the cells it builds.
         {"formula_itens_de_tabelas_esvaziadas", u"TItens"_s,

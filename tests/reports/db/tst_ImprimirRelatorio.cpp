@@ -128,6 +128,8 @@ TEST_F(ImprimirRelatorioTest, AlemDoCustoDeTextoRicoImpressoComoTexto)
     const QString elementos = u"elementos aninhados em mais de 100 níveis"_s;
     const QString estilos = u"regras de estilo demais para os seus elementos"_s;
     const QString regras = u"<style>"_s + u"i b{}"_s.repeated(59) + u"</style>"_s;
+    const QString media = u"<style>@media screen{b{}%1"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40)
+        + u"<i>x</i>"_s.repeated(66);
     const struct
     {
         const char *nome;
@@ -161,6 +163,11 @@ TEST_F(ImprimirRelatorioTest, AlemDoCustoDeTextoRicoImpressoComoTexto)
         {"regras_em_media", u"UF"_s,
          u"<style>@media screen{"_s + u"b{}"_s.repeated(100) + u"}</style>"_s + u"<i>"_s.repeated(40) + u"<i>x</i>"_s.repeated(66),
          {formula.arg(estilos)}, u"<style>@media"_s},
+        // A comment, an escape, ";" or ")" inside "@media" leave the rules after it in the block.
+        {"comentario_em_media", u"UF"_s, media.arg(u"/*}*/"_s), {formula.arg(estilos)}, u"<style>@media"_s},
+        {"escape_em_media", u"UF"_s, media.arg(u"\\}"_s), {formula.arg(estilos)}, u"<style>@media"_s},
+        {"ponto_e_virgula_em_media", u"UF"_s, media.arg(u";"_s), {formula.arg(estilos)}, u"<style>@media"_s},
+        {"parentese_em_media", u"UF"_s, media.arg(u")"_s), {formula.arg(estilos)}, u"<style>@media"_s},
     };
     const int codigo = CriaRelatorioCidades();
     for (const auto &caso : casos) {
@@ -293,37 +300,66 @@ int PixelsVermelhos(const QImage &pagina, const QRectF &caixa, int dpi)
     return vermelhos;
 }
 
-// A style sheet in the head of a formula's text prints as the layout reads it: the bold word red
-// in every row, the words before it in the column's black.
-TEST_F(ImprimirRelatorioTest, EstiloNaCabecaImpressoComoOLayoutLe)
+// A style sheet in a formula's text prints as the layout reads it written back from the rules
+// read: in the head, or with a stray piece after a rule (a brace or ";" left out, so the rule
+// after it holds; a ")" or an escape left out with the rule it stands in; a string or a "{"
+// take the rest), or inside "@media" with a comment or an escape in it. The word "um" is red in
+// every row, or black in every row, and the words before it in the column's black.
+TEST_F(ImprimirRelatorioTest, EstilosImpressosComoOLayoutLe)
 {
+    const struct
+    {
+        const char *nome;
+        QString estilo;
+        bool vermelho = true;
+    } casos[] = {
+        {"na_cabeca", u"<head><style>b { color: red }</style></head>"_s},
+        {"chave_sobrando", u"<style>b,b{}} b{color:red}</style>"_s},
+        {"ponto_e_virgula_sobrando", u"<style>b,b{}; b{color:red}</style>"_s},
+        {"parentese_sobrando", u"<style>b,b{}) b{color:red}</style>"_s, false},
+        {"escape_sobrando", u"<style>b,b{}\\} b{color:red}</style>"_s, false},
+        {"comentario_sobrando", u"<style>b,b{}/*}*/ b{color:red}</style>"_s},
+        {"referencia_sobrando", u"<style>b,b{}&#125; b{color:red}</style>"_s},
+        {"aspas_sobrando", u"<style>b,b{}\" b{color:red}</style>"_s, false},
+        {"chave_aberta_sobrando", u"<style>b,b{}{ b{color:red}</style>"_s, false},
+        {"comentario_em_media", u"<style>@media screen{i{}/*}*/ b{color:red}}</style>"_s},
+        {"escape_em_media", u"<style>@media screen{i{}\\} u{} b{color:red}}</style>"_s},
+    };
     const int codigo = CriaRelatorioCidades();
-    Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]<head><style>b { color: red }</style></head>"
-                      " antes <b>um</b>' where codrelatorio = %1 and caption = 'Dobro'"_s.arg(codigo));
-    Imprime(codigo, {std::nullopt, u"1100000"_s});
-    ASSERT_EQ(SaidasGuardadas().size(), 1u);
-    EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
-    const QString arquivo = SaidasGuardadas().front().arquivoPdf;
-    constexpr int dpi = 144;
-    const QImage pagina = PaginaPdf(arquivo, 1, dpi);
-    ASSERT_FALSE(pagina.isNull());
-    int uns = 0;
-    int outras = 0;
-    for (const PalavraPdf &palavra : PalavrasPdf(arquivo)) {
-        if (palavra.pagina != 1)
-            continue;
-        SCOPED_TRACE(palavra.texto.toStdString());
-        if (palavra.texto.startsWith(u"um"_s)) {
-            ++uns;
-            EXPECT_GT(PixelsVermelhos(pagina, palavra.caixa, dpi), 20);
-        } else if (palavra.texto == u"antes"_s || palavra.texto == u"2469,12"_s) {
-            ++outras;
-            EXPECT_EQ(PixelsVermelhos(pagina, palavra.caixa, dpi), 0);
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        Empresa().Executa(u"update relatoriocampo set formula = '\"valor\" * 2]%2 antes <b>um</b>' "
+                          "where codrelatorio = %1 and caption = 'Dobro'"_s.arg(QString::number(codigo), caso.estilo));
+        Imprime(codigo, {std::nullopt, u"1100000"_s});
+        ASSERT_EQ(SaidasGuardadas().size(), 1u);
+        EXPECT_TRUE(m_respondedor.Textos().isEmpty()) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        const QString arquivo = SaidasGuardadas().front().arquivoPdf;
+        constexpr int dpi = 144;
+        const QImage pagina = PaginaPdf(arquivo, 1, dpi);
+        ASSERT_FALSE(pagina.isNull());
+        int uns = 0;
+        int outras = 0;
+        for (const PalavraPdf &palavra : PalavrasPdf(arquivo)) {
+            if (palavra.pagina != 1)
+                continue;
+            SCOPED_TRACE(palavra.texto.toStdString());
+            if (palavra.texto.startsWith(u"um"_s)) {
+                ++uns;
+                if (caso.vermelho) {
+                    EXPECT_GT(PixelsVermelhos(pagina, palavra.caixa, dpi), 20);
+                } else {
+                    EXPECT_EQ(PixelsVermelhos(pagina, palavra.caixa, dpi), 0);
+                }
+            } else if (palavra.texto == u"antes"_s || palavra.texto == u"2469,12"_s) {
+                ++outras;
+                EXPECT_EQ(PixelsVermelhos(pagina, palavra.caixa, dpi), 0);
+            }
         }
+        // One in every row of the first page.
+        EXPECT_GT(uns, 20);
+        EXPECT_EQ(outras, 2 * uns);
     }
-    // One in every row of the first page.
-    EXPECT_GT(uns, 20);
-    EXPECT_EQ(outras, 2 * uns);
 }
 
 // The words of a page whose middle falls inside a box of the display list (report units), line by

@@ -251,6 +251,96 @@ TEST(CustoTextoRicoRelatorio, EstilosImpressosComoOLayoutLe)
     }
 }
 
+// The style sheets the layout is given in a written text, as written (HTML-escaped).
+QStringList FolhasEscritas(const QString &html)
+{
+    static const QRegularExpression estilo(u"<style>(.*?)</style>"_s);
+    QStringList folhas;
+    for (const QRegularExpressionMatch &achado : estilo.globalMatch(html))
+        folhas.append(achado.captured(1));
+    return folhas;
+}
+
+// Whether the layout reads a written sheet to its end, so that it keeps the sheet's rules under
+// their names as they were priced: a rule after it still applies. A sheet it stops reading keeps
+// the rules read before, tried on every element, and none after.
+bool OLayoutLeAFolhaInteira(const QString &folha)
+{
+    return FormatosDoLayout(u"<style>"_s + folha + u" u.fim{color:#123456}</style><u class=fim>fim</u>"_s)
+        .contains(u"[#123456"_s);
+}
+
+// A style sheet reaches the layout written back from the rules the judge read and priced: what
+// stands after the rules or hides where an "@media" block ends (a stray brace, ";", ")", a string,
+// an escape, a comment, a reference to "}") is left out or read as the layout reads the written
+// sheet, and the text costs what that sheet costs.
+TEST(CustoTextoRicoRelatorio, FolhasEscritasDasRegrasLidas)
+{
+    // 342 selectors of one rule over 99 nested elements: 999 characters with a stray piece of
+    // one, read by the layout as priced (about a millisecond) only without the stray piece.
+    const QString lista = u"b,"_s.repeated(341) + u"b{}"_s;
+    const QString italicos = u"<i>"_s.repeated(99) + u"x"_s;
+    const QString regras = u"b{}"_s.repeated(100);
+    const QString sobMedia = u"<i>"_s.repeated(40) + u"<i>x</i>"_s.repeated(68);
+    const QString tabela = u"<table><tr><td class=total><b>Total</b> <i>x</i></td></tr></table><p><i>y</i> <u>z</u></p>"_s;
+    const struct
+    {
+        const char *nome;
+        QString folha, escrita, corpo;
+        TExcesso excesso;
+    } casos[] = {
+        {"ChaveSobrando", lista + u"}"_s, lista, italicos, TExcesso::Nenhum},
+        {"PontoEVirgulaSobrando", lista + u";"_s, lista, italicos, TExcesso::Nenhum},
+        {"ParenteseSobrando", lista + u")"_s, lista, italicos, TExcesso::Nenhum},
+        {"AspasSobrando", lista + u"\""_s, lista, italicos, TExcesso::Nenhum},
+        {"ChaveAbertaSobrando", lista + u"{"_s, lista, italicos, TExcesso::Nenhum},
+        {"EscapeSobrando", lista + u"\\}"_s, lista, italicos, TExcesso::Nenhum},
+        {"ComentarioSobrando", lista + u"/*}*/"_s, lista, italicos, TExcesso::Nenhum},
+        {"ReferenciaSobrando", lista + u"&#125;"_s, lista, italicos, TExcesso::Nenhum},
+        // Inside "@media": a comment or an escape does not end the block, a stray brace does.
+        {"ComentarioEmMedia", u"@media screen{b{}/*}*/"_s + regras + u"}"_s, u"@media screen{b{}"_s + regras + u"}"_s,
+         sobMedia, TExcesso::Estilos},
+        {"EscapeEmMedia", u"@media screen{b{}\\}"_s + regras + u"}"_s,
+         u"@media screen{b{}"_s + u"b{}"_s.repeated(99) + u"}"_s, sobMedia, TExcesso::Estilos},
+        {"PontoEVirgulaEmMedia", u"@media screen{b{};"_s + regras + u"}"_s, u"@media screen{b{}"_s + regras + u"}"_s,
+         sobMedia, TExcesso::Estilos},
+        {"ParenteseEmMedia", u"@media screen{b{})"_s + regras + u"}"_s,
+         u"@media screen{b{}"_s + u"b{}"_s.repeated(99) + u"}"_s, sobMedia, TExcesso::Estilos},
+        {"ReferenciaEmMedia", u"@media screen{b{}&#125;"_s + regras + u"}"_s, u"@media screen{b{}}"_s + regras, sobMedia,
+         TExcesso::Nenhum},
+        {"ChaveSobrandoEmMedia", u"@media screen{b{}}"_s + regras + u"}"_s, u"@media screen{b{}}"_s + regras, sobMedia,
+         TExcesso::Nenhum},
+        {"AspasEmMedia", u"@media screen{b{}\""_s + regras + u"}"_s, u"@media screen{b{}}"_s, sobMedia, TExcesso::Nenhum},
+        {"ChaveAbertaEmMedia", u"@media screen{b{}{"_s + regras + u"}"_s, u"@media screen{b{}}"_s, sobMedia, TExcesso::Nenhum},
+        // Ordinary sheets keep their rules; spaces and comments go, and so does what the grammar
+        // does not hold, with the declaration, rule or at-rule it stands in.
+        {"Comum", u"b { color : red } /* nota */ i b, TD.total { font-weight: bold; color: #00F }\n p > i:hover"
+                  "{margin-left:-2px ;color:rgb(0, 0, 255)} @media screen, print { *.c, #n { color: green } }"_s,
+         u"b{color:red}i b,td.total{font-weight:bold;color:#00F}p > i:hover{margin-left:-2px;color:rgb(0,0,255)}"
+         "@media screen,print{*.c,#n{color:green}}"_s,
+         tabela, TExcesso::Nenhum},
+        {"ForaDaGramatica", u"@import \"x.css\"; b{font-family:\"Arial\";color:red} a[href]{color:blue} "
+                            "i{color:red !important;font-size:12pt;background:url(x.png)} @page{margin:0} "
+                            "@supports (x:y){u{color:red}} @media print and (x){u{}} p::before{color:red} "
+                            "u{color:bl\\75 e;color:#0f0}"_s,
+         u"b{color:red}i{font-size:12pt}u{color:#0f0}"_s, tabela, TExcesso::Nenhum},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString escrita = caso.escrita.toHtmlEscaped();
+        // The layout reads the written sheet whole.
+        ASSERT_TRUE(OLayoutLeAFolhaInteira(escrita));
+        EXPECT_EQ(FolhasEscritas(JulgaTextoRicoRelatorio(u"<style>"_s + caso.folha + u"</style><i>x</i>"_s).html),
+                  QStringList{escrita});
+        // Priced as the sheet written.
+        const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(u"<style>"_s + caso.folha + u"</style>"_s + caso.corpo);
+        const TTextoRicoRelatorio limpo = JulgaTextoRicoRelatorio(u"<style>"_s + caso.escrita + u"</style>"_s + caso.corpo);
+        EXPECT_EQ(julgado.custo.excesso, caso.excesso) << julgado.custo.estilos;
+        EXPECT_EQ(julgado.custo.estilos, limpo.custo.estilos);
+        EXPECT_EQ(julgado.html, limpo.html);
+    }
+}
+
 // Character references as the layout's reader decodes them: with a sign, hex, without ";" at the
 // end, the Windows code page for 128 to 159, named ones; in tag and attribute names and in
 // double-quoted values, not in single-quoted ones; a "<" that starts no tag is text.
@@ -372,9 +462,10 @@ TEST(CustoTextoRicoRelatorio, ItensEParagrafosEscritosOndeOLeitorOsPoe)
     ComparaTabelas(JulgaTextoRicoRelatorio(ItemDeTabelaEsvaziada()).tabelas, TabelasDeDocumento(documento));
 }
 
-// Generated texts of tables, rows, cells, spans, misplaced pieces and references: the tables the
-// layout builds from the written text are the tables judged, and the written text judged again
-// is written the same.
+// Generated texts of tables, rows, cells, spans, misplaced pieces, references and style sheets
+// with stray pieces, strings, escapes and comments: the tables the layout builds from the written
+// text are the tables judged, the layout reads every written sheet whole, and the written text
+// judged again is written the same.
 TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
 {
     const QStringList pecas{u"<table>"_s, u"</table>"_s, u"<tr>"_s, u"</tr>"_s, u"<td>"_s, u"</td>"_s, u"<th>"_s,
@@ -390,7 +481,11 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
                             u"<style>"_s, u"</style>"_s, u"<span>"_s, u"</span>"_s, u"<i>"_s, u"</i>"_s, u"<u>"_s,
                             u"<span style=\"color:#0f0\">"_s, u"<style>p > u, td u{color:red}</style>"_s, u"</u>"_s,
                             u"<li>"_s, u"</li>"_s, u"<table><li>"_s, u"<tr/>"_s, u"<p/>"_s, u"<ol>"_s, u"</ol>"_s,
-                            u"<dt>"_s, u"</dl>"_s, u"<hr>"_s, u"<style>@media screen{b{color:red}} li *{color:blue}</style>"_s};
+                            u"<dt>"_s, u"</dl>"_s, u"<hr>"_s, u"<style>@media screen{b{color:red}} li *{color:blue}</style>"_s,
+                            // Sheets with stray pieces, strings, escapes and comments.
+                            u"<style>b{color:red}}i{color:blue}</style>"_s, u"<style>td b{};\\}i{color:&#125;}</style>"_s,
+                            u"<style>@media screen{b{}/*}*/ td b{color:red}}\"x</style>"_s, u"<style>{td{}} b{color:red})</style>"_s,
+                            u"<style>@media print{i{}&#125;u b{color:red}}</style>"_s, u"}{"_s, u"/*"_s, u"\\"_s, u"'"_s};
     QRandomGenerator gerador(20261215);
     int dentro = 0;
     for (int i = 0; i < 400; ++i) {
@@ -406,6 +501,8 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
         ++dentro;
         SCOPED_TRACE(julgado.html.toStdString());
         ComparaTabelas(julgado.tabelas, TabelasDoLayout(julgado.html));
+        for (const QString &folha : FolhasEscritas(julgado.html))
+            EXPECT_TRUE(OLayoutLeAFolhaInteira(folha)) << folha.toStdString();
         int profundidade = 0;
         for (const TTabelaJulgadaRelatorio &t : julgado.tabelas)
             profundidade = std::max(profundidade, t.nivel);
@@ -423,23 +520,45 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
     EXPECT_GT(dentro, 300);
     // Inline nesting with style sheets between its elements, without tables: the written text
     // prints every word in the colour, weight, slant and underline of the layout's own reading.
-    const QStringList estilos{u"<style>b{color:red} i b{color:#00f}</style>"_s, u"<style>p > u, span u{color:red}</style>"_s,
-                              u"<style>b{color:&#114;ed}</x>i{color:blue}</style>"_s, u"<style>u{color:blue}<!--x-->b b{color:red}</style>"_s,
-                              u"<style>div * i, .c{color:#0f0}</style>"_s};
+    // Where a sheet holds comments or ends in a stray piece it prints as the sheet without them
+    // (the layout's reading of a sheet it stops in takes no rule after it and loses the order of
+    // those before), and the layout reads every written sheet whole.
+    const std::pair<QString, QString> estilos[]{
+        {u"<style>b{color:red} i b{color:#00f}</style>"_s, {}},
+        {u"<style>p > u, span u{color:red}</style>"_s, {}},
+        {u"<style>b{color:&#114;ed}</x>i{color:blue}</style>"_s, {}},
+        {u"<style>u{color:blue}<!--x-->b b{color:red}</style>"_s, {}},
+        {u"<style>div * i, .c{color:#0f0}</style>"_s, {}},
+        {u"<style>i{color:blue}u b{color:red}}</style>"_s, u"<style>i{color:blue}u b{color:red}</style>"_s},
+        {u"<style>b{color:red} /* } */ i b{color:#00f};</style>"_s, u"<style>b{color:red} i b{color:#00f}</style>"_s},
+        {u"<style>@media screen{u{color:red}/*}*/ b i{color:blue}}\\}</style>"_s,
+         u"<style>@media screen{u{color:red} b i{color:blue}}</style>"_s},
+        {u"<style>span i{color:#0f0}\"}</style>"_s, u"<style>span i{color:#0f0}</style>"_s},
+        {u"<style>u{color:blue})</style>"_s, u"<style>u{color:blue}</style>"_s},
+        {u"<style>b{color:red}{i{color:blue}}</style>"_s, u"<style>b{color:red}</style>"_s},
+        {u"<style>i u{color:red}&#125;</style>"_s, u"<style>i u{color:red}</style>"_s},
+    };
     const QStringList abre{u"<b>"_s, u"<i>"_s, u"<u>"_s, u"<span>"_s, u"<span class=c>"_s, u"<font color=red>"_s,
                            u"<span style=\"color:#0f0\">"_s, u"<p>"_s, u"<div>"_s};
-    const std::function<QString(int)> arvore = [&](int nivel) {
-        QString html;
+    // The text, and the same text with its sheets without stray pieces and comments.
+    const std::function<std::pair<QString, QString>(int)> arvore = [&](int nivel) {
+        std::pair<QString, QString> html;
         for (int n = 1 + int(gerador.bounded(3)); n > 0; --n) {
             const int escolha = int(gerador.bounded(10));
             if (escolha < 2 || nivel == 0) {
-                html += escolha % 2 ? u"x"_s : u"y "_s;
+                const QString texto = escolha % 2 ? u"x"_s : u"y "_s;
+                html.first += texto;
+                html.second += texto;
             } else if (escolha < 4) {
-                html += estilos.at(int(gerador.bounded(qsizetype(estilos.size()))));
+                const auto &[estilo, limpo] = estilos[gerador.bounded(quint32(std::size(estilos)))];
+                html.first += estilo;
+                html.second += limpo.isEmpty() ? estilo : limpo;
             } else {
                 const QString tag = abre.at(int(gerador.bounded(qsizetype(abre.size()))));
-                const QString nome = tag.mid(1, tag.indexOf(QRegularExpression(u"[ >]"_s)) - 1);
-                html += tag + arvore(nivel - 1) + u"</"_s + nome + u'>';
+                const QString fecha = u"</"_s + tag.mid(1, tag.indexOf(QRegularExpression(u"[ >]"_s)) - 1) + u'>';
+                const auto [dentro, limpo] = arvore(nivel - 1);
+                html.first += tag + dentro + fecha;
+                html.second += tag + limpo + fecha;
             }
         }
         return html;
@@ -447,15 +566,18 @@ TEST(CustoTextoRicoRelatorio, OLayoutConstroiOQueFoiJulgado)
     int coloridos = 0;
     for (int i = 0; i < 400; ++i) {
         // Half of them open with a head of their own.
-        QString html = i % 2 ? u"<head><style>i, u{color:green}</style></head>"_s : QString();
-        html += u"<span>"_s + arvore(8) + u"</span>"_s;
+        const QString cabeca = i % 2 ? u"<head><style>i, u{color:green}</style></head>"_s : QString();
+        const auto [corpo, limpo] = arvore(8);
+        const QString html = cabeca + u"<span>"_s + corpo + u"</span>"_s;
         SCOPED_TRACE(html.toStdString());
         const TTextoRicoRelatorio julgado = JulgaTextoRicoRelatorio(html);
         if (!julgado.custo.Dentro())
             continue;
         SCOPED_TRACE(julgado.html.toStdString());
-        const QString lido = FormatosDoLayout(html);
+        const QString lido = FormatosDoLayout(cabeca + u"<span>"_s + limpo + u"</span>"_s);
         EXPECT_EQ(FormatosDoLayout(julgado.html), lido);
+        for (const QString &folha : FolhasEscritas(julgado.html))
+            EXPECT_TRUE(OLayoutLeAFolhaInteira(folha)) << folha.toStdString();
         coloridos += lido.contains(u"[#ff0000"_s) || lido.contains(u"[#0000ff"_s) || lido.contains(u"[#008000"_s) ? 1 : 0;
     }
     EXPECT_GT(coloridos, 200);
