@@ -352,17 +352,29 @@ QString TqxMDFe::TextoJaTerminado(const QString &Status)
 }
 
 bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem,
-                                  bool ComArquivoDoMdfe)
+                                  bool ArquivoDoMdfeOpcional)
 {
     const QString chave = Linha.Idmdfe.trimmed();
     Situacao = {};
     LimparComponente();
+    // The manifest's own file, as a query of it loads it: an authorisation first seen here
+    // writes the processed file before any event.
+    const auto carregarArquivoDoMdfe = [&] {
+        if (QFileInfo::exists(CaminhoXmlMdfe(chave)))
+            CarregarXmlMdfe(chave);
+    };
+    if (!ArquivoDoMdfeOpcional)
+        carregarArquivoDoMdfe();
     TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     try {
-        // The manifest's own file, as a query of it loads it: an authorisation first seen here
-        // writes the processed file before any event.
-        if (ComArquivoDoMdfe && QFileInfo::exists(CaminhoXmlMdfe(chave)))
-            CarregarXmlMdfe(chave);
+        // The closure needs no file of the manifest: one that cannot be read is left alone.
+        if (ArquivoDoMdfeOpcional) {
+            try {
+                carregarArquivoDoMdfe();
+            } catch (const std::exception &) {
+                LimparComponente();
+            }
+        }
         consulta.SetMDFeChave(chave);
         consulta.ExtrairEventos = false;
         if (consulta.Executar()) {
@@ -394,8 +406,8 @@ std::optional<bool> TqxMDFe::FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento T
                                               const QString &Recusa, QString &Mensagem)
 {
     TSituacaoMDFe situacao;
-    // The closure goes without the manifest's own file.
-    if (!SituacaoParaEventos(Linha, situacao, Mensagem, Tipo != teEncerramento))
+    // The closure goes on without the manifest's own file.
+    if (!SituacaoParaEventos(Linha, situacao, Mensagem, Tipo == teEncerramento))
         return false;
     const QString fim = FimDoMdfeEventos(situacao.cStat, Linha.Status);
     if (fim == Fim) {

@@ -317,10 +317,12 @@ private:
     // The situation answer of the row's key, read under the lock before an event is sent, and
     // what it shows stored on the row (GuardarSituacao). False, with the reason in Mensagem,
     // without an answer that shows the events registered: nothing may be sent then.
-    // ComArquivoDoMdfe: the manifest's own file goes to the component first (inside the query's
-    // handling), so an authorisation first seen there completes it; the closure leaves it alone.
+    // The manifest's own file goes to the component first, so an authorisation first seen there
+    // completes it: what loading it throws goes to the caller, or, with ArquivoDoMdfeOpcional (the
+    // closure, which needs no file of the manifest), it is loaded inside the query's handling and
+    // one that cannot be read is left alone.
     bool SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem,
-                             bool ComArquivoDoMdfe = true);
+                             bool ArquivoDoMdfeOpcional = false);
     // Before a cancellation or closure (Tipo, ending the manifest as Fim): the situation answer,
     // and the event goes on (none) unless the authority already registered it (true, its
     // reason in Mensagem), the manifest ended the other way or the query failed (false).

@@ -19,6 +19,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -639,9 +643,16 @@ bool TManifestos::LoadFromStream(QIODevice &stream, bool gerarMDFe)
 
 bool TManifestos::LoadFromFile(const QString &caminhoArquivo, bool gerarMDFe)
 {
-    QFile arquivo(caminhoArquivo);
-    if (!arquivo.open(QIODevice::ReadOnly))
+    // Never waits on what is not a regular file (a named pipe nobody writes to).
+    const int fd = ::open(QFile::encodeName(caminhoArquivo).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    QFile arquivo;
+    if (fd >= 0 && !arquivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!arquivo.isOpen())
         throw EROZaZEDoException(u"Arquivo não encontrado: "_s + caminhoArquivo);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw EROZaZEDoException(u"\"%1\" não é um arquivo comum."_s.arg(caminhoArquivo));
     const int antes = Count();
     const bool ok = LoadFromString(DecodificarArquivo(arquivo.readAll()), gerarMDFe);
     if (ok)
