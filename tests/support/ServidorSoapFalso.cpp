@@ -213,7 +213,9 @@ void TServidorSoapFalso::Laco()
         const int cliente = ::accept(d->escuta, nullptr, nullptr);
         if (cliente < 0)
             continue;
-        timeval limite{10, 0};
+        // A client held right before its request leaves (a test's condition waiting for a second
+        // workstation's process) may take long on a loaded machine; a silent one is let go after it.
+        timeval limite{180, 0};
         setsockopt(cliente, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
         std::lock_guard trava(m_mutex);
         m_atendimentos.emplace_back([this, cliente] {

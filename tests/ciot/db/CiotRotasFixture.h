@@ -16,8 +16,8 @@
 
 // What the routes' requests to the fake peers are given, as a bound: a loaded machine (and a
 // second workstation's process started meanwhile, on the same core) stays within it.
-inline constexpr int kEsperaConexaoCiotMs = 30000;
-inline constexpr int kEsperaPedidoCiotMs = 60000;
+inline constexpr int kEsperaConexaoCiotMs = 60000;
+inline constexpr int kEsperaPedidoCiotMs = 180000;
 
 // A stored road manifest sent through the facade on each route, the real providers talking
 // to the fake peers over mutual TLS with the test CA.
