@@ -25,6 +25,9 @@ TDMCIOT::~TDMCIOT()
 
 void TDMCIOT::ConectaCIOT(DataSet &consulta)
 {
-    if (!consulta.Active())
-        consulta.SetConnection(TDM1::GetConn());
+    // An open query stays as it is on the main connection; one left on a connection that is gone
+    // (its rows still there) moves to it and is closed.
+    Connection *principal = TDM1::GetConn();
+    if (consulta.GetConnection() != principal)
+        consulta.SetConnection(principal);
 }

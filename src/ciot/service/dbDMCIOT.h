@@ -29,7 +29,7 @@ public:
     DataSet QListaCiotPorDoc;
     DataSource DSListaCiotPorDoc;
 
-    // Puts the main connection on a closed query.
+    // Puts the main connection on a query that is not on it.
     static void ConectaCIOT(DataSet &consulta);
 
 private:

@@ -1,5 +1,6 @@
 #include "CiotTelas.h"
 #include "TelaLegivel.h"
+#include "ConexaoTeste.h"
 #include "TestSupport.h"
 
 #include "screens/ColunasGradeCIOT.h"
@@ -213,6 +214,35 @@ TEST_F(ListaCIOT, PesquisaMoveALista)
     EXPECT_EQ(aberturas, 1);
     EXPECT_EQ(escolhido, codigos.at(2));
     tela.close();
+}
+
+// The module's data stays for the program's life; a list it held open on a connection since gone
+// (another company's, or the one before a new login) opens on the main one.
+TEST_F(ListaCIOT, ListaDeixadaNumaConexaoQueSeFoiAbreNaPrincipal)
+{
+    const int cod =
+        Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, AgoraDoPrograma().ToDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    {
+        std::unique_ptr<Connection> antiga = ConexaoDeTeste(Empresa().Banco());
+        DataSet &q = DMCIOT->QListaCIOT;
+        q.SetConnection(antiga.get());
+        q.ParamByName(u"dataini"_s).SetAsString(u"2000-01-01 00:00:00"_s);
+        q.ParamByName(u"datafim"_s).SetAsString(u"2999-12-31 23:59:59"_s);
+        for (const QString &filtro : {u"statusfiltro"_s, u"tipodocfiltro"_s})
+            q.ParamByName(filtro).SetAsString(u"Todos"_s);
+        for (const QString &filtro : {u"viafiltro"_s, u"ipeffiltro"_s})
+            q.ParamByName(filtro).SetAsString(u"Todas"_s);
+        q.Open();
+        ASSERT_EQ(Codigos(), QList<int>{cod});
+    }
+    ASSERT_TRUE(DMCIOT->QListaCIOT.Active());
+    TFListaCIOT tela;
+    tela.Modulo = u"CIOT"_s;
+    const qsizetype antes = m_respondedor.Textos().size();
+    tela.show();
+    EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList());
+    EXPECT_EQ(DMCIOT->QListaCIOT.GetConnection(), TDM1::GetConn());
+    EXPECT_EQ(Codigos(), QList<int>{cod});
 }
 
 // The CIOT grids show date-times to the minute, and a missing date as nothing.
