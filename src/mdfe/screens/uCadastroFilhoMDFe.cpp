@@ -2,6 +2,7 @@
 
 #include "DBGridC.h"
 #include "UFuncoesFormulariosPadrao.h"
+#include "cFuncoesModuloPadrao.h"
 #include "uCadastro.h"
 
 #include "Exception.h"
@@ -279,54 +280,57 @@ void TModuloFilho::Cancelar(TFCadastroFilho &Tela)
 
 void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
 {
+    bool excluiu = false;
+    DataSet *lista = nullptr;
+    qint64 chave = 0;
     try {
         DM();
-        DataSet *lista = ListaFilhoAberta(ListaChamada);
+        lista = ListaFilhoAberta(ListaChamada);
         if (!lista || lista->IsEmpty()) {
             ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
             return;
         }
         if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
             return;
-        AbreTab(lista->FieldByName(m_d.CampoCodigo).Value(), CodigoPai);
-        DataSet &tab = m_dm->Tab;
-        if (tab.IsEmpty())
-            throw Exception(u"O registro selecionado não existe mais."_s);
-        const qint64 chave = tab.FieldByName(m_d.CampoCodigo).AsLargeInt();
-        Connection *conexao = tab.GetConnection();
-        conexao->StartTransaction();
-        try {
-            if (m_d.ApagaDependentes)
-                m_d.ApagaDependentes(chave);
-            if (m_d.AuditaExclusao)
-                GravaHistoricoRegistro(tab, m_d.Modulo, m_d.Tabela, int(chave), 0, TTipoAlteracao::Exclusao);
-            tab.Delete();
-            tab.ApplyUpdates();
-            conexao->Commit();
-        } catch (...) {
-            DesfazTransacaoFilho(conexao);
-            tab.CancelUpdates();
-            throw;
-        }
-        if (m_d.DependentesApagados)
-            m_d.DependentesApagados(chave);
-        AposExcluirTodos(CodigoPai);
-        // The row before the deleted one, or the new first.
-        if (lista->RecordCount() <= 1) {
-            lista->Refresh();
-        } else {
-            if (lista->RecNo() > 1)
-                lista->Prior();
-            else
-                lista->Next();
-            const QVariant anterior = lista->FieldByName(m_d.CampoCodigo).Value();
-            lista->Refresh();
-            lista->Locate(m_d.CampoCodigo, anterior);
-        }
+        const QVariant codigo = lista->FieldByName(m_d.CampoCodigo).Value();
+        excluiu = ModuloCadastro::ExecutaExclusao(
+            &DMConexao->DBPostgres, m_d.Modulo, m_d.Tabela, u"Excluir"_s, kMsgFalhaExcluirFilho, [&] {
+                AbreTab(codigo, CodigoPai);
+                DataSet &tab = m_dm->Tab;
+                if (tab.IsEmpty())
+                    throw Exception(u"O registro selecionado não existe mais."_s);
+                chave = tab.FieldByName(m_d.CampoCodigo).AsLargeInt();
+                Connection *conexao = tab.GetConnection();
+                conexao->StartTransaction();
+                try {
+                    if (m_d.ApagaDependentes)
+                        m_d.ApagaDependentes(chave);
+                    if (m_d.AuditaExclusao)
+                        GravaHistoricoRegistro(tab, m_d.Modulo, m_d.Tabela, int(chave), 0, TTipoAlteracao::Exclusao);
+                    tab.Delete();
+                    tab.ApplyUpdates();
+                    conexao->Commit();
+                } catch (...) {
+                    DesfazTransacaoFilho(conexao);
+                    tab.CancelUpdates();
+                    throw;
+                }
+            });
     } catch (...) {
         GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
         ExibeAlerta(kMsgFalhaExcluirFilho, TTipoAlerta::TAPressioneESC);
     }
+    // The row is gone: what follows it failing is reported as such, not as a failed deletion.
+    if (excluiu)
+        ChamaRotinaModulo(
+            m_d.Modulo, m_d.Tabela, u"Excluir"_s,
+            [&] {
+                if (m_d.DependentesApagados)
+                    m_d.DependentesApagados(chave);
+                AposExcluirTodos(CodigoPai);
+                ModuloCadastro::PosicionaAposExclusao(*lista, m_d.CampoCodigo);
+            },
+            false);
     LiberaMemoria();
 }
 
@@ -345,15 +349,11 @@ void TModuloFilho::AposExcluirTodos(int CodigoPai)
 
 bool TModuloFilho::ExcluirTodos(int CodigoPai)
 {
-    try {
-        ApagaTodos(CodigoPai);
-        AposExcluirTodos(CodigoPai);
-        return true;
-    } catch (...) {
-        GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
-        ExibeAlerta(kMsgFalhaExcluirFilho, TTipoAlerta::TAPressioneESC);
-        return false;
-    }
+    return ModuloCadastro::ExecutaExclusao(DMConexao ? &DMConexao->DBPostgres : nullptr, m_d.Modulo, m_d.Tabela,
+                                           u"Excluir"_s, kMsgFalhaExcluirFilho, [&] {
+                                               ApagaTodos(CodigoPai);
+                                               AposExcluirTodos(CodigoPai);
+                                           });
 }
 
 TFCadastroFilho::TFCadastroFilho(TModuloFilho &Modulo, const QString &Titulo, QWidget *parent)

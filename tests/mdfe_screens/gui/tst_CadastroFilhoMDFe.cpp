@@ -3,6 +3,8 @@
 #include "cFuncoesModulomdfe_infPrazo.h"
 
 #include "DBGridC.h"
+#include "TestSupport.h"
+#include "util/uLogErro.h"
 
 #include <QPointer>
 #include <QTest>
@@ -189,18 +191,34 @@ TEST_F(PadraoFilhoTest, ExcluirTodosApagaSoAsLinhasDoPai)
     EXPECT_EQ(Inteiro(u"select nextval('mdfe_infprazo_codmdfe_infprazo_seq')"_s), ultima + 1);
 }
 
-TEST_F(PadraoFilhoTest, ExcluirTodosQueFalhaAvisaComAMensagemDoPadrao)
+// A refused deletion, of one row from the list or of all the group's: the log gets the server's
+// refusal once and the clerk reads only the member's text. The main connection's error window
+// used to come first.
+TEST_F(PadraoFilhoTest, ExclusaoRecusadaSoMostraOTextoDoPadraoEUmaEntradaNoLog)
 {
-    Parcela(CodInfPag, 1);
+    const int parcela = Parcela(CodInfPag, 1);
     Empresa().Executa(u"create function barra_infprazo() returns trigger language plpgsql as "
-                      "$$ begin raise exception 'bloqueado'; end $$"_s);
+                      "$$ begin raise exception 'bloqueado pela regra'; end $$"_s);
     Empresa().Executa(u"create trigger barra before delete on mdfe_infprazo for each row "
                       "execute function barra_infprazo()"_s);
+    const QString falha = u"Não Foi Possível Excluir O Registro Selecionado!"_s;
+    const auto entradas = [] { return QString::fromUtf8(LeArquivo(CaminhoLogErro())).count(u"bloqueado pela regra"_s); };
+
     EXPECT_FALSE(cFuncoesModulomdfe_infPrazo::Modulo().ExcluirTodos(CodInfPag));
-    // The connection's own error message comes first.
-    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
-    EXPECT_EQ(m_respondedor.Textos().last(), u"Não Foi Possível Excluir O Registro Selecionado!"_s);
+    EXPECT_EQ(m_respondedor.Textos(), QStringList{falha});
+    EXPECT_EQ(entradas(), 1);
+
+    TFListaFilho &lista = AbreLista();
+    ASSERT_TRUE(ListaAberta().Locate(u"codmdfe_infprazo"_s, parcela));
+    m_respondedor.Responde({true});
+    lista.BtnApagar()->click();
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{falha, u"Deseja Excluir O Registro Selecionado?"_s, falha}));
+    EXPECT_EQ(entradas(), 2);
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo"_s), 1);
+    EXPECT_EQ(
+        Inteiro(u"select count(*) from historicoregistro where modulo = 'Mdfe InfPrazo' and tipoalteracao = 'Exclusão'"_s),
+        0);
+    EXPECT_EQ(ListaAberta().RecordCount(), 1);
 }
 
 TEST_F(PadraoFilhoTest, AbrirAListaDeNovoLiberaAPrimeira)
