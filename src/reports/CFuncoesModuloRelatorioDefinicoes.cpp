@@ -209,6 +209,16 @@ void ExcluirOrdenacoes(int codrelatorio)
                    {{u"codrelatorio"_s, codrelatorio}});
 }
 
+namespace {
+// A definition's fields, filters and orderings, in the caller's transaction.
+void ExcluirFilhos(int codrelatorio)
+{
+    ExcluirCampos(codrelatorio);
+    ExcluirFiltros(codrelatorio);
+    ExcluirOrdenacoes(codrelatorio);
+}
+} // namespace
+
 void CarregaCamposRelatorio(int codrelatorio, TDBGridC *Grid)
 {
     TDMRelatorio &dm = CriarDM();
@@ -311,9 +321,7 @@ void RelatorioExcluir(DataSource *ListaChamada)
                 GravaHistoricoRegistro(dm.TabRelatorio, Modulo, Tabela, codigo, 0, TTipoAlteracao::Exclusao);
                 dm.TabRelatorio.Delete();
                 dm.TabRelatorio.ApplyUpdates();
-                ExcluirCampos(codigo);
-                ExcluirFiltros(codigo);
-                ExcluirOrdenacoes(codigo);
+                ExcluirFilhos(codigo);
                 c.Commit();
             } catch (...) {
                 c.Rollback();
@@ -378,9 +386,7 @@ void RelatorioCancelar()
             Connection &c = DMConexao->DBPostgres;
             c.StartTransaction();
             try {
-                ExcluirCampos(codigo);
-                ExcluirFiltros(codigo);
-                ExcluirOrdenacoes(codigo);
+                ExcluirFilhos(codigo);
                 c.Commit();
             } catch (...) {
                 c.Rollback();

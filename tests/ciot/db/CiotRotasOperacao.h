@@ -236,7 +236,32 @@ inline void RegistraEstacaoFilha(TCiotRota rota, const QString &ca)
 {
     RegistraProvedorCiot(rota, [rota, ca](qint32 empresa) { return ProvedorEstacaoFilha(rota, ca, empresa); });
 }
-inline void RegistraAgenciaEstacaoFilha(const QString &ca)
+// In the second workstation's process: the program's data modules, the main connection
+// (ConectaEstacaoFilha) and both routes' providers trusting the peers' authority (CA), taken off
+// again at its end.
+class TEstacaoFilhaCiot
 {
-    RegistraEstacaoFilha(TCiotRota::crANTT, ca);
-}
+public:
+    TEstacaoFilhaCiot() = default;
+    TEstacaoFilhaCiot(const TEstacaoFilhaCiot &) = delete;
+    TEstacaoFilhaCiot &operator=(const TEstacaoFilhaCiot &) = delete;
+    ~TEstacaoFilhaCiot()
+    {
+        RegistraProvedorCiot(TCiotRota::crANTT, {});
+        RegistraProvedorCiot(TCiotRota::crIPEF, {});
+    }
+    // False when it cannot connect.
+    bool Conecta()
+    {
+        if (!ConectaEstacaoFilha(m_dm))
+            return false;
+        RegistraEstacaoFilha(TCiotRota::crANTT, Ca());
+        RegistraEstacaoFilha(TCiotRota::crIPEF, Ca());
+        return true;
+    }
+    static QString Ca() { return VariavelEstacaoFilha("CA"); }
+
+private:
+    TDM1 m_dm1;
+    TDMConexao m_dm;
+};

@@ -252,16 +252,9 @@ TEST(CiotAcaoOutraEstacao, Age)
 {
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
-    TDM1 dm1;
-    TDMConexao dm;
-    ASSERT_TRUE(ConectaEstacaoFilha(dm));
-    const QString ca = VariavelEstacaoFilha("CA");
-    RegistraEstacaoFilha(TCiotRota::crANTT, ca);
-    RegistraEstacaoFilha(TCiotRota::crIPEF, ca);
-    const auto semProvedores = qScopeGuard([] {
-        RegistraProvedorCiot(TCiotRota::crANTT, {});
-        RegistraProvedorCiot(TCiotRota::crIPEF, {});
-    });
+    TEstacaoFilhaCiot estacao;
+    ASSERT_TRUE(estacao.Conecta());
+    const QString ca = TEstacaoFilhaCiot::Ca();
     const int codmdfe = VariavelEstacaoFilha("CODMDFE").toInt();
     const int codciot = VariavelEstacaoFilha("CODCIOT").toInt();
     const QString pasta = VariavelEstacaoFilha("PASTA");

@@ -604,11 +604,8 @@ TEST(CiotOperacaoUnicaFilho, Gera)
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
     const auto var = VariavelEstacaoFilha;
-    TDM1 dm1;
-    TDMConexao dm;
-    ASSERT_TRUE(ConectaEstacaoFilha(dm));
-    const QString ca = var("CA");
-    RegistraAgenciaEstacaoFilha(ca);
+    TEstacaoFilhaCiot estacao;
+    ASSERT_TRUE(estacao.Conecta());
     const int codmdfe = var("CODMDFE").toInt();
     TCiotDadosViagem d;
     LimparDadosViagem(d);

@@ -343,16 +343,8 @@ TEST(CiotRespostaOutraEstacao, TomaATrava)
 {
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
         GTEST_SKIP() << "só roda como processo filho";
-    TDM1 dm1;
-    TDMConexao dm;
-    ASSERT_TRUE(ConectaEstacaoFilha(dm));
-    const QString ca = VariavelEstacaoFilha("CA");
-    RegistraEstacaoFilha(TCiotRota::crANTT, ca);
-    RegistraEstacaoFilha(TCiotRota::crIPEF, ca);
-    const auto semProvedores = qScopeGuard([] {
-        RegistraProvedorCiot(TCiotRota::crANTT, {});
-        RegistraProvedorCiot(TCiotRota::crIPEF, {});
-    });
+    TEstacaoFilhaCiot estacao;
+    ASSERT_TRUE(estacao.Conecta());
     const QString pasta = VariavelEstacaoFilha("PASTA");
     const QString acao = VariavelEstacaoFilha("ACAO");
     const QString numero = VariavelEstacaoFilha("NUMERO");
