@@ -127,20 +127,18 @@ double AlturaHtmlRelatorio(const TControle &controle, const QString &html)
 
 namespace {
 
-// The height of one line in the font as the document lays it out, by font.
-double AlturaUmaLinhaRelatorio(const TFonteRelatorio &fonte)
+// The height of one line in the font as the document lays it out, by the font it resolves to.
+double AlturaUmaLinhaRelatorio(const QFont &fonteQt, const TFonteRelatorio &fonte)
 {
-    static QHash<QString, double> alturas;
-    const QString chave = u"%1|%2|%3|%4|%5"_s.arg(fonte.familia).arg(fonte.tamanho).arg(fonte.emPixels).arg(
-        fonte.negrito).arg(fonte.italico);
-    if (const auto it = alturas.constFind(chave); it != alturas.constEnd())
+    static QHash<QFont, double> alturas;
+    if (const auto it = alturas.constFind(fonteQt); it != alturas.constEnd())
         return *it;
     TDocumentoTextoRelatorio documento;
     MontaDocumentoRelatorio(documento, QString(), fonte, TAlinhamento::Esquerda, false, 1000,
                             DispositivoMedidaRelatorio());
     documento.setPlainText(u"X"_s);
     const double altura = documento.size().height();
-    alturas.insert(chave, altura);
+    alturas.insert(fonteQt, altura);
     return altura;
 }
 
@@ -159,7 +157,7 @@ TTextoDispostoRelatorio::TTextoDispostoRelatorio(const QString &texto, bool html
         && QFontMetricsF(m_fonte, DispositivoMedidaRelatorio()).horizontalAdvance(simples) <= m_largura - 1;
     if (m_umaLinha) {
         m_linha = simples;
-        m_alturaLinha = AlturaUmaLinhaRelatorio(fonte);
+        m_alturaLinha = AlturaUmaLinhaRelatorio(m_fonte, fonte);
         return;
     }
     // A report measures each text and draws it again, and repeats texts from row to row: the last
