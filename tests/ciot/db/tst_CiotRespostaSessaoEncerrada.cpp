@@ -25,8 +25,9 @@ enum class TAcaoSessaoEncerrada { Cancelar, Encerrar, Retificar, Declarar, Codig
 // What happens once the session ended, before the peer answers: nothing more; a second
 // workstation's process takes the manifest's lock and keeps it (Segura), or takes it, does its own
 // action (acaoOutra: Cancelar, Encerrar or Gerar) and lets it go (Age); or no new session opens
-// (the database refuses connections) until the action ended.
-enum class TDepoisDoFim { Nada, Segura, Age, BancoFora };
+// (the database refuses connections) until the action ended; or another session changes the row
+// to another state (Altera) or deletes it (Exclui) while no lock holds it.
+enum class TDepoisDoFim { Nada, Segura, Age, BancoFora, Altera, Exclui };
 
 struct TCasoSessaoEncerrada
 {
@@ -225,6 +226,10 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
             EncerraSessao(*administrador, sessao);
             if (c.depois == TDepoisDoFim::BancoFora)
                 conexoes(false);
+            if (c.depois == TDepoisDoFim::Altera)
+                ConexaoDeTeste(Banco())->ExecSQL(u"UPDATE ciot SET status = 'Erro'"_s);
+            if (c.depois == TDepoisDoFim::Exclui)
+                ConexaoDeTeste(Banco())->ExecSQL(u"DELETE FROM ciot"_s);
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -263,6 +268,17 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         return;
     }
     EXPECT_FALSE(ok);
+    if (c.depois == TDepoisDoFim::Altera || c.depois == TDepoisDoFim::Exclui) {
+        // Nothing is written over a row that moved: the clerk reads what the peer did and how it moved.
+        const bool alterada = c.depois == TDepoisDoFim::Altera;
+        EXPECT_EQ(r.Mensagem, TextoNaoGravada(NumeroNoPar(), alterada ? u"outra estação alterou o registro enquanto "
+                                                                        u"isso (agora \"Erro\")"_s
+                                                                      : u"outra estação excluiu o registro enquanto "
+                                                                        u"isso"_s));
+        EXPECT_EQ(Valor(linha), alterada ? u"Erro|"_s + numero : QString());
+        EXPECT_EQ(OperacoesNoPar(), 1);
+        return;
+    }
     EXPECT_EQ(r.Mensagem,
               TextoNaoGravada(NumeroNoPar(),
                               c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
@@ -332,7 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::BancoFora,
                              "efrete_encerrar_banco_fora"},
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::BancoFora,
-                             "agencia_declarar_banco_fora"}),
+                             "agencia_declarar_banco_fora"},
+        // The row moved while no lock held it.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Altera,
+                             "efrete_cancelar_linha_alterada"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Exclui,
+                             "agencia_encerrar_linha_excluida"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The second workstation of CiotRespostaSessaoEncerrada: once ready (pronta in its folder) it waits
