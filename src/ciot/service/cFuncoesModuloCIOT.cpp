@@ -10,6 +10,8 @@
 #include "Exception.h"
 #include "UCarregando.h"
 #include "UFuncoesFormulariosPadrao.h"
+#include "cFuncoesModuloPadrao.h"
+#include "uDMConexao.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/TravaSessao.h"
@@ -474,110 +476,116 @@ bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava, QSt
 
 void TmCIOT::Excluir(DataSource *ListaChamada)
 {
-    try {
-        CriarDM();
-        DataSet *lista = ListaComRegistrosCiot(ListaChamada);
-        if (!lista) {
-            ExibeAlerta(u"Não existe informação a ser excluída!"_s, TTipoAlerta::TAPressioneESC);
-            return;
-        }
-        const QString status = CampoTextoCiot(*lista, u"status"_s);
-        const bool externo = IguaisCiot(CampoTextoCiot(*lista, u"rota_usada"_s), u"Externo"_s);
-        if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s) && !externo) {
-            ExibeAlerta(RefusaStatusCiot(status), TTipoAlerta::TAPressioneESC);
-            return;
-        }
-        const QString pergunta = externo && IguaisCiot(status, u"Gerado"_s)
-            ? u"Este CIOT foi registrado como EXTERNO (gerado em outro sistema).\r\nExcluí-lo aqui apenas remove a "
-              u"vinculação com o MDF-e neste sistema. O CIOT continuará válido na IPEF/ANTT onde foi gerado — para "
-              u"invalidá-lo de verdade, cancele no portal externo.\r\n\r\nDeseja prosseguir com a exclusão local?"_s
-            : u"Deseja excluir o registro selecionado?"_s;
-        if (!ExibeAlerta(pergunta, TTipoAlerta::TASimNao))
-            return;
-        if (!DMCIOT)
-            throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
+    DataSet *lista = nullptr;
+    QString aviso, recusa;
+    ModuloCadastro::ExecutaExclusao(DMConexao ? &DMConexao->DBPostgres : nullptr, kModulo, kTabela, u"Excluir"_s,
+                                    u"Não foi possível excluir o registro selecionado!"_s, [&] {
+                                        try {
+                                            lista = ExcluirDaLista(ListaChamada, aviso);
+                                        } catch (const ERecusaRegraBanco &e) {
+                                            recusa = e.Message();
+                                        }
+                                    });
+    // The database's rule speaks for itself.
+    if (!recusa.isEmpty()) {
+        GravaLogErro(kModulo, kTabela, u"Excluir"_s, recusa, false, false);
+        ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    // The row is gone: a list that cannot follow is reported as such, not as a failed deletion.
+    // The deleted key is not given back to the sequence: its audit rows would go to the next CIOT.
+    if (lista)
+        ChamaRotinaModulo(
+            kModulo, kTabela, u"Excluir"_s, [&] { ModuloCadastro::PosicionaAposExclusao(*lista, kCampoCodigo); },
+            false);
+    if (!aviso.isEmpty())
+        ExibeAlerta(aviso, TTipoAlerta::TAPressioneESC);
+}
 
-        const qint32 codciot = lista->FieldByName(kCampoCodigo).AsInteger();
-        TDecisaoExcluir decisao;
-        decisao.Acao = TDecisaoExcluir::Excluir;
-        if (!externo) {
-            // An attempt that may have been declared goes only when its provider says it holds
-            // nothing; meanwhile no other workstation sends it again. Nothing is shown while
-            // the lock is held: the answer is told once it is released.
+DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
+{
+    CriarDM();
+    DataSet *lista = ListaComRegistrosCiot(ListaChamada);
+    if (!lista) {
+        ExibeAlerta(u"Não existe informação a ser excluída!"_s, TTipoAlerta::TAPressioneESC);
+        return nullptr;
+    }
+    const QString status = CampoTextoCiot(*lista, u"status"_s);
+    const bool externo = IguaisCiot(CampoTextoCiot(*lista, u"rota_usada"_s), u"Externo"_s);
+    if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s) && !externo) {
+        ExibeAlerta(RefusaStatusCiot(status), TTipoAlerta::TAPressioneESC);
+        return nullptr;
+    }
+    const QString pergunta = externo && IguaisCiot(status, u"Gerado"_s)
+        ? u"Este CIOT foi registrado como EXTERNO (gerado em outro sistema).\r\nExcluí-lo aqui apenas remove a "
+          u"vinculação com o MDF-e neste sistema. O CIOT continuará válido na IPEF/ANTT onde foi gerado — para "
+          u"invalidá-lo de verdade, cancele no portal externo.\r\n\r\nDeseja prosseguir com a exclusão local?"_s
+        : u"Deseja excluir o registro selecionado?"_s;
+    if (!ExibeAlerta(pergunta, TTipoAlerta::TASimNao))
+        return nullptr;
+    if (!DMCIOT)
+        throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
+
+    const qint32 codciot = lista->FieldByName(kCampoCodigo).AsInteger();
+    TDecisaoExcluir decisao;
+    decisao.Acao = TDecisaoExcluir::Excluir;
+    if (!externo) {
+        // An attempt that may have been declared goes only when its provider says it holds
+        // nothing; meanwhile no other workstation sends it again. Nothing is shown while
+        // the lock is held: the answer is told once it is released.
+        std::optional<TravaSessao> trava;
+        QString motivo;
+        if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
+            trava.reset();
+            ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
+            return nullptr;
+        }
+        // Read again under the lock: another workstation may have settled it meanwhile.
+        decisao = ConfereTentativaAntesDeExcluir(codciot);
+        if (decisao.Acao == TDecisaoExcluir::Excluir)
+            ExcluirLinha(codciot);
+    } else {
+        ExcluirLinha(codciot);
+    }
+    if (decisao.Acao == TDecisaoExcluir::ConfirmarNumero) {
+        const QString numero = decisao.Numero;
+        if (!ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o "
+                         u"encontrou.\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\n"
+                         u"Deseja excluir o registro do CIOT %1?"_s.arg(numero),
+                         TTipoAlerta::TASimNao)) {
+            RecarregaListaCiot(*lista, codciot);
+            return nullptr;
+        }
+        // The answer stands only for the row as it was asked about.
+        bool mudou = false;
+        {
             std::optional<TravaSessao> trava;
             QString motivo;
             if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
                 trava.reset();
                 ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
-                return;
+                return nullptr;
             }
-            // Read again under the lock: another workstation may have settled it meanwhile.
-            decisao = ConfereTentativaAntesDeExcluir(codciot);
-            if (decisao.Acao == TDecisaoExcluir::Excluir)
+            mudou = RetratoParaExcluir(codciot) != decisao.Retrato;
+            if (!mudou)
                 ExcluirLinha(codciot);
-        } else {
-            ExcluirLinha(codciot);
         }
-        if (decisao.Acao == TDecisaoExcluir::ConfirmarNumero) {
-            const QString numero = decisao.Numero;
-            if (!ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o "
-                             u"encontrou.\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\n"
-                             u"Deseja excluir o registro do CIOT %1?"_s.arg(numero),
-                             TTipoAlerta::TASimNao)) {
-                RecarregaListaCiot(*lista, codciot);
-                return;
-            }
-            // The answer stands only for the row as it was asked about.
-            bool mudou = false;
-            {
-                std::optional<TravaSessao> trava;
-                QString motivo;
-                if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
-                    trava.reset();
-                    ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
-                    return;
-                }
-                mudou = RetratoParaExcluir(codciot) != decisao.Retrato;
-                if (!mudou)
-                    ExcluirLinha(codciot);
-            }
-            if (mudou) {
-                ExibeAlerta(u"O registro do CIOT %1 mudou enquanto a pergunta estava aberta (outra estação trabalhou "
-                            u"nele): nada foi excluído.\r\nConfira o registro e, se ainda for o caso, exclua-o de "
-                            u"novo."_s.arg(numero),
-                            TTipoAlerta::TAPressioneESC);
-                RecarregaListaCiot(*lista, codciot);
-                return;
-            }
-        } else if (decisao.Acao == TDecisaoExcluir::Manter) {
-            ExibeAlerta(decisao.Texto, TTipoAlerta::TAPressioneESC);
-            if (decisao.Recarregar)
-                RecarregaListaCiot(*lista, codciot);
-            return;
+        if (mudou) {
+            ExibeAlerta(u"O registro do CIOT %1 mudou enquanto a pergunta estava aberta (outra estação trabalhou "
+                        u"nele): nada foi excluído.\r\nConfira o registro e, se ainda for o caso, exclua-o de "
+                        u"novo."_s.arg(numero),
+                        TTipoAlerta::TAPressioneESC);
+            RecarregaListaCiot(*lista, codciot);
+            return nullptr;
         }
-        // The deleted key is not given back to the sequence: its audit rows would go to the
-        // next CIOT.
-        if (lista->RecordCount() <= 1) {
-            lista->Refresh();
-        } else {
-            if (lista->RecNo() > 1)
-                lista->Prior();
-            else
-                lista->Next();
-            const QVariant chave = lista->FieldByName(kCampoCodigo).Value();
-            lista->Refresh();
-            lista->Locate(kCampoCodigo, chave);
-        }
-        if (decisao.Acao == TDecisaoExcluir::Excluir && !decisao.Texto.isEmpty())
-            ExibeAlerta(decisao.Texto, TTipoAlerta::TAPressioneESC);
-    } catch (const ERecusaRegraBanco &e) {
-        // The database's rule speaks for itself.
-        GravaLogErro(kModulo, kTabela, u"Excluir"_s, e.Message(), false, false);
-        ExibeAlerta(e.Message(), TTipoAlerta::TAPressioneESC);
-    } catch (...) {
-        GravaLogErro(kModulo, kTabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
-        ExibeAlerta(u"Não foi possível excluir o registro selecionado!"_s, TTipoAlerta::TAPressioneESC);
+    } else if (decisao.Acao == TDecisaoExcluir::Manter) {
+        ExibeAlerta(decisao.Texto, TTipoAlerta::TAPressioneESC);
+        if (decisao.Recarregar)
+            RecarregaListaCiot(*lista, codciot);
+        return nullptr;
     }
+    aviso = decisao.Acao == TDecisaoExcluir::Excluir ? decisao.Texto : QString();
+    return lista;
 }
 
 bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)

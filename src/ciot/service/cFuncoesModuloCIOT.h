@@ -78,8 +78,9 @@ public:
     // manifest's lock: held, the row takes what the provider holds and stays; held as the
     // operation of another row of the manifest, it goes and the user is told which; not held, it
     // goes (a row holding a number the provider issued only when the user confirms the question
-    // naming it); no answer, it stays and the user is told why. A refusal by the database's rule
-    // shows the rule's message.
+    // naming it); no answer, it stays and the user is told why. A failure is logged only and the
+    // user reads "Não foi possível excluir o registro selecionado!"; a refusal by the database's
+    // rule shows the rule's message.
     static void Excluir(DataSource *ListaChamada);
     // How long Excluir and the recording of an external CIOT wait for another workstation
     // working on the manifest.
@@ -129,4 +130,7 @@ private:
     static QString RetratoParaExcluir(qint32 codciot);
     // Deletes the row codciot, with its audit row, in one transaction.
     static void ExcluirLinha(qint32 codciot);
+    // Excluir's steps, from the list's row to its deletion; throws what fails. The list when the
+    // row was deleted (aviso: what to tell then), else none.
+    static DataSet *ExcluirDaLista(DataSource *ListaChamada, QString &aviso);
 };

@@ -11,6 +11,7 @@
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "ssl/RepositorioCertificados.h"
+#include "util/uLogErro.h"
 
 #include <QFile>
 
@@ -126,6 +127,31 @@ TEST_F(AcoesCIOT, ExcluirGravaAuditoriaLevaTrechosEReposiciona)
     EXPECT_TRUE(m_lista->IsEmpty());
     TmCIOT::Excluir(&m_fonte);
     EXPECT_EQ(m_respondedor.Textos().last(), u"Não existe informação a ser excluída!"_s);
+}
+
+// A deletion the database refuses (another table holds the row): the log gets it once and the clerk
+// reads only the module's text. The main connection's error window used to come first.
+TEST_F(AcoesCIOT, ExclusaoRecusadaSoMostraOTextoDoModuloEUmaEntradaNoLog)
+{
+    const int cod = InsereCiot(u"Erro"_s, u"Externo"_s);
+    Executa(u"CREATE TABLE teste_usa_ciot (codciot integer REFERENCES ciot (codciot))"_s);
+    Executa(u"INSERT INTO teste_usa_ciot VALUES (%1)"_s.arg(cod));
+    const auto log = [] {
+        QFile f(CaminhoLogErro());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const auto entradas = [&] { return log().count(u"Data / Hora"_s); };
+    const int antes = entradas();
+    AbreLista();
+    m_respondedor.Responde({true});
+    TmCIOT::Excluir(&m_fonte);
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Deseja excluir o registro selecionado?"_s,
+                                                   u"Não foi possível excluir o registro selecionado!"_s}));
+    EXPECT_EQ(entradas(), antes + 1);
+    EXPECT_TRUE(log().contains(u"23503"_s)) << log().toStdString();
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM historicoregistro"_s), u"0"_s);
+    EXPECT_EQ(m_lista->RecordCount(), 1);
 }
 
 TEST_F(AcoesCIOT, GerarBloqueadoOuNaoNuncaAbreATela)
