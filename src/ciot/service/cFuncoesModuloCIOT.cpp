@@ -457,11 +457,10 @@ void TmCIOT::ExcluirLinha(qint32 codciot)
 
 namespace {
 // The manifest's session lock for the CIOT row, taken (waiting as generation waits); none for a
-// row of no manifest. When another workstation keeps it: false, and why nothing was done
-// (given up, or still kept).
-bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava, QString &motivo)
+// row of no manifest. When another workstation keeps it: false, with nothing held, once the user
+// was told why nothing was done (given up, or still kept).
+bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava)
 {
-    motivo.clear();
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
     if (!linha || linha->Codciot <= 0 || !DocumentoComTravaCiot(linha->Tipo_documento, linha->Cod_documento))
         return true;
@@ -469,7 +468,8 @@ bool TravaParaExcluirCiot(qint32 codciot, std::optional<TravaSessao> &trava, QSt
     bool desistiu = false;
     if (AguardarTravaCiot(*trava, TmCIOT::EsperaTravaMs, u"excluir o CIOT"_s, {}, &desistiu))
         return true;
-    motivo = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
+    trava.reset();
+    ExibeAlerta(desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot(), TTipoAlerta::TAPressioneESC);
     return false;
 }
 } // namespace
@@ -534,12 +534,8 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
         // nothing; meanwhile no other workstation sends it again. Nothing is shown while
         // the lock is held: the answer is told once it is released.
         std::optional<TravaSessao> trava;
-        QString motivo;
-        if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
-            trava.reset();
-            ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
+        if (!TravaParaExcluirCiot(codciot, trava))
             return nullptr;
-        }
         // Read again under the lock: another workstation may have settled it meanwhile.
         decisao = ConfereTentativaAntesDeExcluir(codciot);
         if (decisao.Acao == TDecisaoExcluir::Excluir)
@@ -560,12 +556,8 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
         bool mudou = false;
         {
             std::optional<TravaSessao> trava;
-            QString motivo;
-            if (!TravaParaExcluirCiot(codciot, trava, motivo)) {
-                trava.reset();
-                ExibeAlerta(motivo, TTipoAlerta::TAPressioneESC);
+            if (!TravaParaExcluirCiot(codciot, trava))
                 return nullptr;
-            }
             mudou = RetratoParaExcluir(codciot) != decisao.Retrato;
             if (!mudou)
                 ExcluirLinha(codciot);
