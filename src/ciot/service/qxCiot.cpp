@@ -109,13 +109,13 @@ QString ComOQueResolve(const QString &texto, const QList<TPedidoSaido> &saidos)
     return saidos.isEmpty() ? texto : texto + u' ' + saidos.last().OQueResolve;
 }
 
-// What the clerk reads when the provider accepted and its answer could not be written.
+// What the clerk reads when the provider accepted and its answer could not be written; what
+// stores it only while the row is there.
 QString MensagemRespostaNaoGravadaCiot(const QList<TPedidoSaido> &saidos, const ERespostaNaoGravada &e)
 {
-    return ComOQueResolve(
-        TextoSessaoEncerradaDepoisDoEnvio(saidos)
-            + u", e %1; isso ainda não está gravado neste registro, porque %2."_s.arg(e.Feito(), e.Porque()),
-        saidos);
+    const QString texto = TextoSessaoEncerradaDepoisDoEnvio(saidos)
+        + u", e %1; isso ainda não está gravado neste registro, porque %2."_s.arg(e.Feito(), e.Porque());
+    return e.SemRegistro() ? texto : ComOQueResolve(texto, saidos);
 }
 
 // The same when the session's end broke the action after the request's answer, before it was all

@@ -592,7 +592,7 @@ void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResu
             if (existe && EstadoDaLinha(*linha) == opGeracao && linha->Numero_ciot.trimmed() == numero)
                 return TLinhaRetomada::ComoNoProvedor;
             porque = TextoLinhaMudou(existe ? linha.get() : nullptr);
-            return TLinhaRetomada::Mudou;
+            return existe ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
         },
         [&] { GravarGeracao(Dados, Resultado, codigo, Justificativa); });
 }

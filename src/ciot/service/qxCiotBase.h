@@ -24,13 +24,16 @@ struct TPedidoSaido;
 class ERespostaNaoGravada : public Exception
 {
 public:
-    ERespostaNaoGravada(const QString &feito, const QString &porque);
+    ERespostaNaoGravada(const QString &feito, const QString &porque, bool semRegistro = false);
     const QString &Feito() const { return m_feito; }
     const QString &Porque() const { return m_porque; }
+    // The row the answer was for is gone: no later action on it stores it.
+    bool SemRegistro() const { return m_semRegistro; }
 
 private:
     QString m_feito;
     QString m_porque;
+    bool m_semRegistro = false;
 };
 
 // The abstract provider of CIOT operations. It loads the CIOT configuration and the issuing
@@ -152,8 +155,8 @@ protected:
     // The agency route names the agency where the texts name the provider.
     virtual bool RotaDaAgencia() const { return false; }
     // How the row an answer goes to stands once the lock was taken again: still as the action was
-    // asked from, already as the provider holds the operation, or moved (porque tells how).
-    enum class TLinhaRetomada { ComoNoPedido, ComoNoProvedor, Mudou };
+    // asked from, already as the provider holds the operation, moved, or deleted (porque tells how).
+    enum class TLinhaRetomada { ComoNoPedido, ComoNoProvedor, Mudou, Excluida };
     // Writes the answer to a request the provider accepted (gravar) under the action's lock
     // (TravaDaResposta). When the session ended since the request left, the lock is taken again on
     // the new one and, while the row is still as the action was asked from (linha), gravar runs

@@ -5,9 +5,9 @@
 
 using namespace Qt::StringLiterals;
 
-ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &porque)
+ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &porque, bool semRegistro)
     : Exception(u"%1; isso ainda não está gravado neste registro, porque %2."_s.arg(feito, porque)), m_feito(feito),
-      m_porque(porque)
+      m_porque(porque), m_semRegistro(semRegistro)
 { }
 
 TPedidoSaido TqxCiotBase::PedidoQueAltera(int codigo, const QString &numero) const
@@ -66,7 +66,7 @@ TqxCiotBase::TLinhaRetomada TqxCiotBase::LinhaDoNumeroRetomada(const QString &Nu
     if (linha && EstadoDaLinha(*linha) == (estado == opRetificacao ? opGeracao : estado))
         return TLinhaRetomada::ComoNoProvedor;
     porque = TextoLinhaMudou(linha.get());
-    return TLinhaRetomada::Mudou;
+    return linha ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
 }
 
 void TqxCiotBase::GravarResposta(int estado, const QString &numero,
@@ -80,14 +80,16 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
         trava = TravaDaResposta ? TravaDaResposta(porque) : TTravaDaResposta::Mantida;
         if (trava == TTravaDaResposta::Mantida)
             return true;
+        bool excluida = false;
         if (trava == TTravaDaResposta::Retomada) {
             switch (linha(porque)) {
             case TLinhaRetomada::ComoNoPedido: return true;
             case TLinhaRetomada::ComoNoProvedor: return false;
             case TLinhaRetomada::Mudou: break;
+            case TLinhaRetomada::Excluida: excluida = true; break;
             }
         }
-        throw ERespostaNaoGravada(TextoFeitoNoProvedor(estado, numero), porque);
+        throw ERespostaNaoGravada(TextoFeitoNoProvedor(estado, numero), porque, excluida);
     };
     TTravaDaResposta trava = TTravaDaResposta::Mantida;
     if (!podeGravar(trava))

@@ -130,8 +130,9 @@ protected:
         return estado == u"Gerado"_s && retificada ? u"Retificado"_s : estado;
     }
 
-    // What the clerk reads when the answer is not stored, for the reason porque.
-    QString TextoNaoGravada(const QString &numero, const QString &porque) const
+    // What the clerk reads when the answer is not stored, for the reason porque; with no row left,
+    // nothing about a next action.
+    QString TextoNaoGravada(const QString &numero, const QString &porque, bool semRegistro = false) const
     {
         const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
         const QString ao = agencia ? u"à ANTT"_s : u"ao provedor"_s;
@@ -168,9 +169,10 @@ protected:
                       u"dessa operação; nenhuma nova declaração é feita."_s;
             break;
         }
-        return u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
-               u"pelo servidor depois que saiu %1, e %2; isso ainda não está gravado neste registro, porque %3. %4"_s
-                   .arg(saiu, feito, porque, proxima);
+        const QString texto = u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados "
+                              u"foi encerrada pelo servidor depois que saiu %1, e %2; isso ainda não está gravado "
+                              u"neste registro, porque %3."_s.arg(saiu, feito, porque);
+        return semRegistro ? texto : texto + u' ' + proxima;
     }
 };
 
@@ -271,10 +273,11 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     if (c.depois == TDepoisDoFim::Altera || c.depois == TDepoisDoFim::Exclui) {
         // Nothing is written over a row that moved: the clerk reads what the peer did and how it moved.
         const bool alterada = c.depois == TDepoisDoFim::Altera;
-        EXPECT_EQ(r.Mensagem, TextoNaoGravada(NumeroNoPar(), alterada ? u"outra estação alterou o registro enquanto "
-                                                                        u"isso (agora \"Erro\")"_s
-                                                                      : u"outra estação excluiu o registro enquanto "
-                                                                        u"isso"_s));
+        EXPECT_EQ(r.Mensagem, TextoNaoGravada(NumeroNoPar(),
+                                              alterada ? u"outra estação alterou o registro enquanto isso (agora "
+                                                         u"\"Erro\")"_s
+                                                       : u"outra estação excluiu o registro enquanto isso"_s,
+                                              !alterada));
         EXPECT_EQ(Valor(linha), alterada ? u"Erro|"_s + numero : QString());
         EXPECT_EQ(OperacoesNoPar(), 1);
         return;
