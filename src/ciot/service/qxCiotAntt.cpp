@@ -467,8 +467,7 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
 bool TqxCiotAntt::PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao,
                                   const TJsonObjeto &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
 {
-    const TPedidoSaido pedido = PedidoQueAltera(codigo, NumeroCiot);
-    const TPedidoQueAltera altera(pedido.OQueSaiu, pedido.OQueResolve);
+    const TPedidoQueAltera altera(PedidoQueAltera(codigo, NumeroCiot));
     return Postar(operacao, corpo, numeroPadrao, Resultado);
 }
 

@@ -533,8 +533,7 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
 bool TqxCiotZoro::PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                                        TCiotResultado &Resultado, bool &respondido)
 {
-    const TPedidoSaido codigo = PedidoDoCodigo();
-    const TPedidoQueAltera pedido(codigo.OQueSaiu, codigo.OQueResolve);
+    const TPedidoQueAltera pedido(PedidoDoCodigo());
     return PedirCodigo(idCliente, numeroConhecido, matriz, Resultado, respondido);
 }
 
@@ -629,8 +628,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
     bool declaracaoAceita = false;
     {
-        const TPedidoSaido pedido = PedidoQueAltera(opGeracao);
-        const TPedidoQueAltera declaracao(pedido.OQueSaiu, pedido.OQueResolve);
+        const TPedidoQueAltera declaracao(PedidoQueAltera(opGeracao));
         declaracaoAceita = EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido);
     }
     if (!declaracaoAceita) {
@@ -729,13 +727,11 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
     {
         // A retification, cancellation or closure changes what the provider holds; a query does not.
         std::optional<TPedidoQueAltera> altera;
-        if (operacao != opConsultaViagem) {
-            const TPedidoSaido pedido = PedidoQueAltera(operacao == opRetificar      ? opRetificacao
-                                                            : operacao == opCancelar ? opCancelamento
-                                                                                     : opEncerramento,
-                                                        NumeroCiot);
-            altera.emplace(pedido.OQueSaiu, pedido.OQueResolve);
-        }
+        if (operacao != opConsultaViagem)
+            altera.emplace(PedidoQueAltera(operacao == opRetificar      ? opRetificacao
+                                               : operacao == opCancelar ? opCancelamento
+                                                                        : opEncerramento,
+                                           NumeroCiot));
         aceito = EnviarOperacao(contexto, Resultado, respondido);
     }
     if (aceito) {

@@ -277,7 +277,10 @@ void TCondicaoDoEnvio::VerificarTodas(const QString &url)
 }
 
 TPedidoQueAltera::TPedidoQueAltera(QString oQueSai, QString oQueResolve)
-    : m_pedido{std::move(oQueSai), std::move(oQueResolve)}, m_anterior(t_pedidoQueAltera)
+    : TPedidoQueAltera(TPedidoSaido{std::move(oQueSai), std::move(oQueResolve)})
+{ }
+
+TPedidoQueAltera::TPedidoQueAltera(TPedidoSaido pedido) : m_pedido(std::move(pedido)), m_anterior(t_pedidoQueAltera)
 {
     t_pedidoQueAltera = this;
 }

@@ -84,6 +84,7 @@ class TPedidoQueAltera
 {
 public:
     TPedidoQueAltera(QString oQueSai, QString oQueResolve);
+    explicit TPedidoQueAltera(TPedidoSaido pedido);
     ~TPedidoQueAltera();
     TPedidoQueAltera(const TPedidoQueAltera &) = delete;
     TPedidoQueAltera &operator=(const TPedidoQueAltera &) = delete;
