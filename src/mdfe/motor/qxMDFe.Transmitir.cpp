@@ -382,10 +382,18 @@ bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfe
 {
     FDepoisDaTrava.clear();
     bool autorizado = false;
+    // The key stays on the row; a situation query settles it.
+    const auto naoConsultada = [&](const QString &porque) {
+        Mensagem += kCrLfTransmitir
+            + u"A situação da chave %1 na SEFAZ não foi consultada em seguida: %2"_s.arg(chave, porque)
+            + kCrLfTransmitir + u"Consulte o MDF-e (Consultar) antes de alterá-lo."_s;
+    };
     try {
         TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
-        if (!trava.Tentar())
+        if (!trava.Tentar()) {
+            naoConsultada(u"outra estação reservou o registro antes."_s);
             return false;
+        }
         const auto linha = ControllerMdfeXml::Obter(CodMdfe);
         if (!linha || linha->Codxmlmdfe <= 0 || linha->Idmdfe.trimmed() != chave
             || linha->Codigoretornoerro.HasValue() || linha->Status.trimmed() != antes.Status.trimmed()
@@ -422,9 +430,9 @@ bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfe
         autorizado = TROZaZEDo::cStatConfirmado(consulta.cStat);
         if (autorizado)
             ImprimirAutorizado(Mensagem);
-    } catch (const std::exception &) {
-        // The key stays; a situation query settles it.
+    } catch (const std::exception &e) {
         FDepoisDaTrava.clear();
+        naoConsultada(TextoFalhaTransmitir(e));
         return false;
     }
     // The lock is given back: the print may wait for the clerk now.

@@ -271,9 +271,10 @@ private:
     // situation (ChaveDesconhecida). Unknown: DevolverLinha, and Mensagem says the manifest may
     // be edited. Another answer: stored, Mensagem replaced by what the authority holds, the
     // DAMDFE printed after the lock when authorised (true). No answer: the key stays and
-    // Mensagem says the situation is unknown and to query it. False, Mensagem as it was, when
-    // another workstation holds the lock or wrote the row, or the database fails: the key then
-    // stays for a situation query to settle.
+    // Mensagem says the situation is unknown and to query it. When another workstation holds
+    // the lock or the database fails, nothing is asked and Mensagem says to query it; when
+    // another workstation wrote the row, Mensagem stays as it was. The key then stays for a
+    // situation query to settle (false).
     bool DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfeXml &antes, QString &Mensagem);
     // The situation of the key the row of CodMdfe holds, asked and stored (ConsultarChave): true
     // only when the authority does not know the key (217), the one answer that lets the key come

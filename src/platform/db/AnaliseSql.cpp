@@ -30,9 +30,10 @@ const QStringList kModificadores = {u"DISTINCT"_s, u"ALL"_s, u"DISTINCTROW"_s, u
                                     u"SQL_BUFFER_RESULT"_s, u"SQL_CACHE"_s, u"SQL_NO_CACHE"_s,
                                     u"SQL_CALC_FOUND_ROWS"_s};
 
-// The built-in functions the program's reads call that write nothing a lost session leaves
-// behind (a session lock goes with its session), and the words and type names a parenthesis
-// follows in a read. Lower case.
+// The words and type names a parenthesis follows in a read, and the built-in functions the
+// program's reads call that write nothing a lost session leaves behind (a session lock goes
+// with its session), for both dialects and for each one: on MySQL a name that is no built-in
+// there may be a stored function of the database. Lower case.
 const QStringList kChamadasSemEscrita = {
     // words and types
     u"select"_s, u"from"_s, u"join"_s, u"on"_s, u"using"_s, u"where"_s, u"and"_s, u"or"_s, u"not"_s,
@@ -42,18 +43,20 @@ const QStringList kChamadasSemEscrita = {
     u"limit"_s, u"offset"_s, u"numeric"_s, u"decimal"_s, u"varchar"_s, u"char"_s, u"character"_s,
     u"varying"_s, u"timestamp"_s, u"time"_s, u"datetime"_s, u"bit"_s, u"float"_s,
     // functions
-    u"count"_s, u"sum"_s, u"min"_s, u"max"_s, u"avg"_s, u"coalesce"_s, u"ifnull"_s, u"nullif"_s, u"if"_s,
-    u"greatest"_s, u"least"_s, u"cast"_s, u"convert"_s, u"lower"_s, u"upper"_s, u"trim"_s, u"ltrim"_s,
-    u"rtrim"_s, u"substring"_s, u"substr"_s, u"length"_s, u"char_length"_s, u"concat"_s, u"concat_ws"_s,
-    u"replace"_s, u"lpad"_s, u"rpad"_s, u"left"_s, u"right"_s, u"position"_s, u"strpos"_s,
-    u"regexp_replace"_s, u"to_char"_s, u"to_date"_s, u"to_number"_s, u"to_timestamp"_s, u"extract"_s,
-    u"date_part"_s, u"date_trunc"_s, u"date"_s, u"year"_s, u"month"_s, u"day"_s, u"now"_s, u"abs"_s,
-    u"round"_s, u"trunc"_s, u"floor"_s, u"ceil"_s, u"mod"_s, u"string_agg"_s, u"group_concat"_s,
-    u"row_number"_s, u"rank"_s, u"md5"_s, u"encode"_s, u"decode"_s, u"generate_series"_s,
-    u"current_setting"_s, u"current_database"_s, u"current_schema"_s, u"database"_s, u"version"_s,
-    u"to_regclass"_s, u"pg_get_serial_sequence"_s, u"pg_backend_pid"_s, u"connection_id"_s,
-    u"last_insert_id"_s, u"pg_sleep"_s, u"sleep"_s, u"pg_try_advisory_lock"_s, u"pg_advisory_unlock"_s,
-    u"get_lock"_s, u"release_lock"_s, u"is_used_lock"_s};
+    u"count"_s, u"sum"_s, u"min"_s, u"max"_s, u"avg"_s, u"coalesce"_s, u"nullif"_s, u"greatest"_s, u"least"_s,
+    u"cast"_s, u"convert"_s, u"lower"_s, u"upper"_s, u"trim"_s, u"ltrim"_s, u"rtrim"_s, u"substring"_s,
+    u"substr"_s, u"length"_s, u"char_length"_s, u"concat"_s, u"concat_ws"_s, u"replace"_s, u"lpad"_s,
+    u"rpad"_s, u"left"_s, u"right"_s, u"position"_s, u"regexp_replace"_s, u"extract"_s, u"date"_s, u"now"_s,
+    u"abs"_s, u"round"_s, u"floor"_s, u"ceil"_s, u"mod"_s, u"row_number"_s, u"rank"_s, u"md5"_s, u"encode"_s,
+    u"decode"_s, u"version"_s};
+const QStringList kChamadasSemEscritaPg = {
+    u"strpos"_s, u"to_char"_s, u"to_date"_s, u"to_number"_s, u"to_timestamp"_s, u"date_part"_s,
+    u"date_trunc"_s, u"trunc"_s, u"string_agg"_s, u"generate_series"_s, u"current_setting"_s,
+    u"current_database"_s, u"current_schema"_s, u"to_regclass"_s, u"pg_get_serial_sequence"_s,
+    u"pg_backend_pid"_s, u"pg_sleep"_s, u"pg_try_advisory_lock"_s, u"pg_advisory_unlock"_s};
+const QStringList kChamadasSemEscritaMySql = {
+    u"ifnull"_s, u"if"_s, u"year"_s, u"month"_s, u"day"_s, u"group_concat"_s, u"database"_s,
+    u"connection_id"_s, u"last_insert_id"_s, u"sleep"_s, u"get_lock"_s, u"release_lock"_s, u"is_used_lock"_s};
 
 bool EClausula(const QString &palavra)
 {
@@ -111,8 +114,11 @@ void AnaliseSql::Analisa()
         } else if ((c == u'-' && prox == u'-' && ComentarioDeLinha(i)) || (c == u'/' && prox == u'*')
                    || (c == u'#' && m_mysql)) {
             const qsizetype fim = FimDoComentario(i);
-            const bool dica = c == u'/' && i + 2 < n && (m_sql.at(i + 2) == u'!' || m_sql.at(i + 2) == u'+');
-            if (!dica)
+            const bool executavel = c == u'/' && ComentarioExecutavel(i);
+            if (executavel)
+                m_executaveis.push_back({i, fim});
+            // What the server reads is kept: optimizer hints and what MySQL runs.
+            if (!executavel && !(c == u'/' && i + 2 < n && (m_sql.at(i + 2) == u'!' || m_sql.at(i + 2) == u'+')))
                 m_trechos.push_back({Trecho::Comentario, i, fim - i, -1});
             simbolo = false;
             i = fim;
@@ -308,6 +314,32 @@ qsizetype AnaliseSql::FimDoComentario(qsizetype i) const
     }
     const qsizetype fim = m_sql.indexOf(u'\n', i);
     return fim < 0 ? m_sql.size() : fim;
+}
+
+// MySQL runs the text of a "/*! ... */" comment, after the version it may hold ("/*!40000"),
+// and MariaDB that of a "/*M! ... */" one.
+bool AnaliseSql::ComentarioExecutavel(qsizetype i) const
+{
+    if (!m_mysql || i + 2 >= m_sql.size() || m_sql.at(i) != u'/' || m_sql.at(i + 1) != u'*')
+        return false;
+    const QChar c = m_sql.at(i + 2);
+    return c == u'!' || ((c == u'M' || c == u'm') && i + 3 < m_sql.size() && m_sql.at(i + 3) == u'!');
+}
+
+// The text as a server that runs every executable comment reads it: each one's opening, version
+// and closing blanked, what it holds left in place.
+QString AnaliseSql::ComComentariosAbertos() const
+{
+    QString texto = m_sql;
+    for (const auto &[inicio, fim] : m_executaveis) {
+        qsizetype j = inicio + (m_sql.at(inicio + 2) == u'!' ? 3 : 4);
+        while (j < fim && m_sql.at(j).isDigit())
+            ++j;
+        std::fill(texto.begin() + inicio, texto.begin() + j, u' ');
+        if (fim - 2 >= j && QStringView(m_sql).mid(fim - 2, 2) == u"*/")
+            std::fill(texto.begin() + fim - 2, texto.begin() + fim, u' ');
+    }
+    return texto;
 }
 
 qsizetype AnaliseSql::FimDoNome(qsizetype i) const
@@ -543,18 +575,22 @@ bool AnaliseSql::E(const Simbolo &s, const QStringList &palavras) const
            && palavras.contains(QStringView(m_sql).mid(s.inicio, s.fim - s.inicio).toString(), Qt::CaseInsensitive);
 }
 
-bool AnaliseSql::SemEfeitoForaDaSessao() const
+bool AnaliseSql::SemEfeitoForaDaSessao(QStringList *chamadas) const
 {
-    // MySQL runs the text of a /*! ... */ comment.
-    if (m_mysql && m_sql.contains(u"/*!"_s))
+    if (!m_executaveis.empty() || m_comandos.empty())
         return false;
-    if (m_comandos.empty())
-        return false;
-    return std::all_of(m_comandos.begin(), m_comandos.end(),
-                       [this](const Comando &c) { return ComandoSemEfeito(c, m_comandos.size() == 1); });
+    QStringList nomes;
+    const bool semEfeito = std::all_of(m_comandos.begin(), m_comandos.end(), [this, &nomes](const Comando &c) {
+        return ComandoSemEfeito(c, m_comandos.size() == 1, nomes);
+    });
+    if (chamadas) {
+        nomes.removeDuplicates();
+        *chamadas = nomes;
+    }
+    return semEfeito;
 }
 
-bool AnaliseSql::ComandoSemEfeito(const Comando &comando, bool textoInteiro) const
+bool AnaliseSql::ComandoSemEfeito(const Comando &comando, bool textoInteiro, QStringList &chamadas) const
 {
     // The first word, inside any parentheses around the statement.
     std::vector<Simbolo> simbolos = Simbolos(comando.inicio, comando.fim);
@@ -579,7 +615,29 @@ bool AnaliseSql::ComandoSemEfeito(const Comando &comando, bool textoInteiro) con
             return true;
     }
     return E(simbolos.front(), {u"SELECT"_s, u"VALUES"_s, u"TABLE"_s, u"SHOW"_s, u"DESCRIBE"_s, u"SET"_s})
-           && SoChamadasSemEscrita(comando.inicio, comando.fim);
+           && SoChamadasSemEscrita(comando.inicio, comando.fim, chamadas);
+}
+
+AnaliseSql::ControleDoTexto AnaliseSql::TransacaoDoTexto() const
+{
+    const ControleDoTexto fechado = ControleDosComandos();
+    if (m_executaveis.empty())
+        return fechado;
+    // Whether the server runs an executable comment may hang on its version and make: the text
+    // is followed only when it does the same either way.
+    const ControleDoTexto aberto = AnaliseSql(ComComentariosAbertos(), true).ControleDosComandos();
+    if (aberto.transacao != fechado.transacao || aberto.misturada != fechado.misturada)
+        return {Transacao::Outra, false, true};
+    return fechado;
+}
+
+AnaliseSql::ControleDoTexto AnaliseSql::ControleDosComandos() const
+{
+    for (const Comando &comando : m_comandos) {
+        if (const Transacao t = ControleDeTransacao(comando); t != Transacao::Nenhuma)
+            return {t, m_comandos.size() > 1, false};
+    }
+    return {};
 }
 
 AnaliseSql::Transacao AnaliseSql::ControleDeTransacao(const Comando &comando) const
@@ -633,13 +691,15 @@ AnaliseSql::Transacao AnaliseSql::ControleDeTransacao(const Comando &comando) co
     return Transacao::Nenhuma;
 }
 
-// No INTO and no call but the known ones in [inicio, fim), parentheses included.
-bool AnaliseSql::SoChamadasSemEscrita(qsizetype inicio, qsizetype fim) const
+// No INTO and no call but the known ones in [inicio, fim), parentheses included; the names
+// called go to `chamadas`, lower case.
+bool AnaliseSql::SoChamadasSemEscrita(qsizetype inicio, qsizetype fim, QStringList &chamadas) const
 {
+    const QStringList &doDialeto = m_mysql ? kChamadasSemEscritaMySql : kChamadasSemEscritaPg;
     const std::vector<Simbolo> s = Simbolos(inicio, fim);
     for (size_t k = 0; k < s.size(); ++k) {
         if (s[k].tipo == Simbolo::Grupo) {
-            if (!SoChamadasSemEscrita(s[k].inicio + 1, FimDoInterior(s[k])))
+            if (!SoChamadasSemEscrita(s[k].inicio + 1, FimDoInterior(s[k]), chamadas))
                 return false;
             continue;
         }
@@ -649,10 +709,13 @@ bool AnaliseSql::SoChamadasSemEscrita(qsizetype inicio, qsizetype fim) const
             continue;
         if (s[k].tipo == Simbolo::Nome)
             return false;
+        if (s[k].tipo != Simbolo::Palavra)
+            continue;
         // A name qualified by its schema is no built-in of the list.
         const bool qualificado = k > 0 && s[k - 1].tipo == Simbolo::Sinal && m_sql.at(s[k - 1].inicio) == u'.';
-        if (s[k].tipo == Simbolo::Palavra && (qualificado || !E(s[k], kChamadasSemEscrita)))
+        if (qualificado || !(E(s[k], kChamadasSemEscrita) || E(s[k], doDialeto)))
             return false;
+        chamadas << m_sql.mid(s[k].inicio, s[k].fim - s[k].inicio).toLower();
     }
     return true;
 }

@@ -71,12 +71,27 @@ public:
     enum class Transacao { Nenhuma, Inicio, InicioComModos, Confirmacao, Desfazimento, Outra };
     Transacao ControleDeTransacao(const Comando &comando) const;
 
+    // What the whole text does to the session's transaction: the control of the first statement
+    // that has one (Nenhuma when none has); misturada when the text holds other statements
+    // beside it; emComentario (with Outra) when a MySQL executable comment ("/*! ... */",
+    // "/*!40000 ... */", MariaDB's "/*M! ... */"), which the server may run or not by its version,
+    // changes what the text does to it.
+    struct ControleDoTexto
+    {
+        Transacao transacao = Transacao::Nenhuma;
+        bool misturada = false;
+        bool emComentario = false;
+    };
+    ControleDoTexto TransacaoDoTexto() const;
+
     // Whether running the text surely leaves nothing behind its session: each statement a read
     // (SELECT, VALUES, TABLE, SHOW, DESCRIBE) or session setting (SET) that writes its result
     // INTO nothing and calls only the known built-ins that write nothing; or the text one
     // statement that begins or undoes a transaction. Anything else, and anything this cannot
-    // tell, may write.
-    bool SemEfeitoForaDaSessao() const;
+    // tell (a MySQL executable comment), may write. `chamadas` gets the names called as
+    // built-ins, lower case: on PostgreSQL a function of such a name in another schema, with
+    // other argument types, may be what the server calls, which only the server can tell.
+    bool SemEfeitoForaDaSessao(QStringList *chamadas = nullptr) const;
 
 private:
     struct Trecho
@@ -108,12 +123,13 @@ private:
                     int &bloco) const;
     QString PalavraSeguinte(qsizetype i) const;
     void SeparaComandos(const std::vector<std::pair<qsizetype, int>> &separadores, bool blocosFecham);
-    bool ComandoSemEfeito(const Comando &comando, bool textoInteiro) const;
+    ControleDoTexto ControleDosComandos() const;
+    bool ComandoSemEfeito(const Comando &comando, bool textoInteiro, QStringList &chamadas) const;
     std::vector<Simbolo> Simbolos(qsizetype inicio, qsizetype fim) const;
     qsizetype PulaBrancos(qsizetype i, qsizetype fim) const;
     qsizetype FimDoSimbolo(qsizetype i, Simbolo::Tipo &tipo) const;
     ItemSelecao Item(std::vector<Simbolo> simbolos) const;
-    bool SoChamadasSemEscrita(qsizetype inicio, qsizetype fim) const;
+    bool SoChamadasSemEscrita(qsizetype inicio, qsizetype fim, QStringList &chamadas) const;
     // Where the inside of a parenthesised group ends (before its closing parenthesis, if any).
     qsizetype FimDoInterior(const Simbolo &grupo) const;
     QString SemComentarios(qsizetype inicio, qsizetype fim) const;
@@ -125,6 +141,8 @@ private:
     qsizetype PulaAspas(qsizetype i, QChar aspa, bool barraEscapa) const;
     qsizetype PulaCifrao(qsizetype i) const;
     bool ComentarioDeLinha(qsizetype i) const;
+    bool ComentarioExecutavel(qsizetype i) const;
+    QString ComComentariosAbertos() const;
     qsizetype FimDoComentario(qsizetype i) const;
     qsizetype FimDoNome(qsizetype i) const;
 
@@ -136,4 +154,5 @@ private:
     std::vector<PalavraChave> m_palavras;
     std::vector<Marco> m_marcos;   // SELECT, FROM and commas outside parentheses
     std::vector<Comando> m_comandos;
+    std::vector<std::pair<qsizetype, qsizetype>> m_executaveis;   // MySQL executable comments
 };

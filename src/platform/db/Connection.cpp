@@ -312,6 +312,11 @@ const QString Connection::kTransacaoNaoAcompanhada =
     "transações, encerrar a conexão, mudar o autocommit), e não foi executado: use BEGIN ou START "
     "TRANSACTION, COMMIT e ROLLBACK."_s;
 
+const QString Connection::kTransacaoEmComentario =
+    u"O comando SQL inicia, encerra ou muda a transação dentro de um comentário executável (/*! ... */ ou "
+    "/*M! ... */), que o servidor executa ou não conforme a sua versão, e não foi executado: escreva BEGIN, "
+    "COMMIT e ROLLBACK fora de comentários, cada um sozinho."_s;
+
 const QString Connection::kModosEmTransacaoAberta =
     u"Já há uma transação aberta, e os modos pedidos (isolamento, somente leitura) só valem para uma "
     "transação nova: o comando não foi executado."_s;
@@ -423,11 +428,32 @@ void Connection::Falha(const QString &sql, const QString &mensagem, const QSqlEr
         }
         const QString semNovaSessao = RefazSessaoCalada();
         ReportError(sql, ComNovaSessao(Erro(erro), semNovaSessao));
-        if (!emTransacao && !AnaliseSql(sql, IsMySQL()).SemEfeitoForaDaSessao())
+        if (!emTransacao && !SemEfeitoForaDaSessao(sql, semNovaSessao.isEmpty()))
             throw EResultadoIncerto(MensagemResultadoIncerto(sql, semNovaSessao.isEmpty()));
         throw EDatabaseError(semNovaSessao.isEmpty() ? kSessaoPerdida : kSessaoNaoRefeita);
     }
     Falha(sql, mensagem, Erro(erro));
+}
+
+bool Connection::SemEfeitoForaDaSessao(const QString &sql, bool sessaoRefeita) const
+{
+    QStringList chamadas;
+    if (!AnaliseSql(sql, IsMySQL()).SemEfeitoForaDaSessao(&chamadas))
+        return false;
+    // A MySQL stored function never takes a built-in's name unqualified.
+    if (IsMySQL() || chamadas.isEmpty())
+        return true;
+    if (!sessaoRefeita)
+        return false;
+    // Nothing of the check may call what it checks for: catalog names and operators qualified.
+    QSqlQuery q(Handle());
+    const StatementScope emCurso;
+    if (!q.prepare(u"SELECT 1 FROM pg_catalog.pg_proc WHERE pronamespace OPERATOR(pg_catalog.<>)"
+                   " CAST('pg_catalog' AS pg_catalog.regnamespace) AND proname OPERATOR(pg_catalog.=)"
+                   " ANY (CAST(? AS pg_catalog.name[])) LIMIT 1"_s))
+        return false;
+    q.addBindValue(u"{%1}"_s.arg(chamadas.join(u',')));
+    return q.exec() && !q.next();
 }
 
 void Connection::Connect()
@@ -841,18 +867,14 @@ void Connection::ExecSQL(const QString &sql)
 bool Connection::ControlaTransacao(const QString &sql, const AnaliseSql &analise)
 {
     using Transacao = AnaliseSql::Transacao;
-    const std::vector<AnaliseSql::Comando> &comandos = analise.Comandos();
-    Transacao controle = Transacao::Nenhuma;
-    for (const AnaliseSql::Comando &comando : comandos) {
-        if (const Transacao t = analise.ControleDeTransacao(comando); t != Transacao::Nenhuma) {
-            controle = t;
-            break;
-        }
-    }
+    const AnaliseSql::ControleDoTexto texto = analise.TransacaoDoTexto();
+    const Transacao controle = texto.transacao;
     if (controle == Transacao::Nenhuma)
         return false;
-    if (comandos.size() > 1 || controle == Transacao::Outra) {
-        const QString &mensagem = comandos.size() > 1 ? kTransacaoMisturada : kTransacaoNaoAcompanhada;
+    if (texto.misturada || controle == Transacao::Outra) {
+        const QString &mensagem = texto.emComentario ? kTransacaoEmComentario
+                                  : texto.misturada  ? kTransacaoMisturada
+                                                     : kTransacaoNaoAcompanhada;
         ReportError(sql, mensagem);
         throw EDatabaseError(mensagem);
     }

@@ -190,9 +190,11 @@ public:
     static const QString kTransacaoSemSessao;
     // What a text gives, unsent, that begins or ends a transaction beside other statements, or
     // that controls the transaction in a way the connection does not follow (see
-    // AnaliseSql::Transacao); and a BEGIN with modes inside a transaction already open.
+    // AnaliseSql::Transacao) or does so in a MySQL executable comment; and a BEGIN with modes
+    // inside a transaction already open.
     static const QString kTransacaoMisturada;
     static const QString kTransacaoNaoAcompanhada;
+    static const QString kTransacaoEmComentario;
     static const QString kModosEmTransacaoAberta;
 
     // Whether a failure means the server session is gone: by the driver's native code (MySQL
@@ -230,6 +232,11 @@ private:
     // The error entry of an ended session, with why the new one did not open, if it did not.
     static QString ComNovaSessao(const QString &erro, const QString &semNovaSessao);
     bool SessaoEncerrada(const QSqlError &erro) const;
+    // Whether a statement whose session ended in flight surely left nothing behind: so the
+    // analysis judges it, and on PostgreSQL the new session (when it opened) shows no function
+    // outside pg_catalog by the name of a built-in it calls, since an overload there may be what
+    // ran.
+    bool SemEfeitoForaDaSessao(const QString &sql, bool sessaoRefeita) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
     // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QSqlError &erro) const;

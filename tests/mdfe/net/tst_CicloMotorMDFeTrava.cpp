@@ -726,6 +726,60 @@ TEST_F(CicloTravaMDFe, TransmissaoRetidaConsultaAntesDeTirarAChave)
     }
 }
 
+// The lock's session ends right before the reception leaves, and another workstation takes the
+// manifest's lock at once and holds it while this one would settle the key: nothing is asked of
+// the authority without the lock, the key stays on the row and the clerk is told to query it.
+// Once the other workstation lets go, the next transmission asks the key's situation first and
+// sends the manifest once.
+TEST_F(CicloTravaMDFe, TransmissaoRetidaComOutraEstacaoNaTrava)
+{
+    const QString servico = u"MDFeRecepcaoSinc"_s;
+    NovoNumero();
+    const auto recepcoes = Pedidos(servico).size();
+    const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    QProcess filho;
+    QByteArray saida;
+    QString chave, msg;
+    {
+        const TCondicaoDoEnvio antes([&](const QString &url) {
+            if (!url.contains(u'/' + servico + u'/') || !chave.isEmpty())
+                return;
+            chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+            EncerraSessaoPeloServidor(sessao, [this](const QString &sql) { return Valor(sql); });
+            PreparaFilho(filho, "TRAVA", kModoFilhoTrava, u"segurar"_s);
+            filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CicloTravaMDFeFilho.Evento"_s});
+            EsperaProcesso(filho, 120000, [&] {
+                saida += filho.readAll();
+                return saida.contains("TRAVA ");
+            });
+        });
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    }
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(saida.contains("TRAVA 1")) << saida.toStdString();
+    EXPECT_EQ(msg,
+              TravaSessao::TextoPerdidaAntesDoEnvio(u"transmitir"_s)
+                  + u"\r\nA situação da chave %1 na SEFAZ não foi consultada em seguida: outra estação reservou o "
+                    "registro antes.\r\nConsulte o MDF-e (Consultar) antes de alterá-lo."_s.arg(chave));
+    EXPECT_EQ(Pedidos(servico).size(), recepcoes);
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas);
+    const auto linha = ControllerMdfeXml::Obter(k.codmdfe);
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(linha->Idmdfe, chave);
+    EXPECT_FALSE(linha->Codigoretornoerro.HasValue());
+    EXPECT_TRUE(TqxMDFe::ChaveAguardaConsulta(*linha));
+    filho.closeWriteChannel();
+    saida = FimDoFilho(filho, saida);
+    EXPECT_TRUE(saida.contains("SOLTA")) << saida.toStdString();
+
+    EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas + 1);
+    EXPECT_EQ(Pedidos(servico).size(), recepcoes + 1);
+    EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
+}
+
 // The server ends this workstation's session right before the first situation query of an
 // action. A query held back is no query that failed: the clerk reads that the reservation was lost
 // and what had left before it, nothing of an answer is stored, and the next action settles by the
@@ -820,8 +874,9 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDaConsultaDaSituacao)
 }
 
 // The second workstation of CicloTravaMDFe.DuasEstacoesGuardamOEstadoMaisNovo,
-// CicloTravaMDFe.DuasEstacoesMesmoCondutor, CicloTravaMDFe.PreviaAbertaNaoPrendeOManifesto and
-// CicloTravaMDFe.TransmissaoRetidaConsultaAntesDeTirarAChave; nothing in a normal run.
+// CicloTravaMDFe.DuasEstacoesMesmoCondutor, CicloTravaMDFe.PreviaAbertaNaoPrendeOManifesto,
+// CicloTravaMDFe.TransmissaoRetidaConsultaAntesDeTirarAChave and
+// CicloTravaMDFe.TransmissaoRetidaComOutraEstacaoNaTrava; nothing in a normal run.
 TEST(CicloTravaMDFeFilho, Evento)
 {
     const QString modo = qEnvironmentVariable(kModoFilhoTrava);
@@ -835,6 +890,17 @@ TEST(CicloTravaMDFeFilho, Evento)
         std::fflush(stdout);
     };
     const int codmdfe = filho.Variavel("CODMDFE").toInt();
+    if (modo == u"segurar"_s) {
+        // The manifest's lock, held until the test closes this process's input.
+        TravaSessao trava(*TDM1::GetConn(), TqxMDFe::kClasseTravaMDFe, codmdfe);
+        std::printf("TRAVA %d\n", trava.Tentar() ? 1 : 0);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) { }
+        trava.Liberar();
+        std::printf("SOLTA\n");
+        std::fflush(stdout);
+        return;
+    }
     if (const QString espera = filho.Variavel("ESPERA"); !espera.isEmpty())
         motor.EsperaTravaMs = espera.toInt();
     QString msg;

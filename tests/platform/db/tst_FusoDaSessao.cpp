@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +135,7 @@ TEST_P(FusoDaSessaoTest, ServidorEProgramaGravamNoFusoDoEmitente)
         const char *zona;   // the issuer's
         const char *ufDepois;
         const char *zonaDepois;
+        std::optional<TConfigFusoHorario> configDepois = {};
     } casos[] = {
         {"processo em UTC, empresa em SP", "UTC", {}, "SP", "America/Sao_Paulo", "AM", "America/Manaus"},
         {"processo em Manaus, empresa em SP", "America/Manaus", {}, "SP", "America/Sao_Paulo", "AC",
@@ -140,7 +143,7 @@ TEST_P(FusoDaSessaoTest, ServidorEProgramaGravamNoFusoDoEmitente)
         {"processo em São Paulo, empresa no AM", "America/Sao_Paulo", {}, "AM", "America/Manaus", "SP",
          "America/Sao_Paulo"},
         {"deslocamento configurado", "America/Sao_Paulo", {TModoFusoHorario::tmManual, u"+05:00"_s}, "SP",
-         "UTC+05:00", "AM", "UTC+05:00"},
+         "UTC+05:00", "AM", "UTC-02:00", TConfigFusoHorario{TModoFusoHorario::tmManual, u"-02:00"_s}},
         {"regra POSIX da máquina", "EST5EDT,M3.2.0,M11.1.0", {TModoFusoHorario::tmSistema, {}}, "SP",
          "EST5EDT,M3.2.0,M11.1.0", "AM", "EST5EDT,M3.2.0,M11.1.0"},
     };
@@ -171,11 +174,51 @@ TEST_P(FusoDaSessaoTest, ServidorEProgramaGravamNoFusoDoEmitente)
             EXPECT_EQ(ValorFuso(*estacao, u"SELECT to_char(timestamptz '2026-07-15 12:00:00+00', 'HH24')"_s), u"08"_s);
         }
 
-        // The company changes: the open session takes its zone before its next statement.
+        // The company or the configured offset changes: the open session takes the zone before its
+        // next statement.
         Banco().Executa(u"DELETE FROM fuso"_s);
         DefinirUFDoEmitente(QString::fromLatin1(c.ufDepois));
+        if (c.configDepois)
+            DefinirFusoHorario(*c.configDepois);
         Insere(*estacao, 3);
         ConfereLinhas(*estacao, QTimeZone(c.zonaDepois));
+    }
+}
+
+// The company changes while a transaction is open: the session takes its zone once the
+// transaction ends, confirmed or undone, begun by the connection or by the caller's own
+// statement (a setting made inside it would go with a ROLLBACK while the connection counted it
+// made).
+TEST_P(FusoDaSessaoTest, FusoMudadoNaTransacaoValeDepoisDoFim)
+{
+    using Passo = std::function<void(Connection &)>;
+    const struct
+    {
+        const char *nome;
+        Passo inicio, fim;
+    } casos[] = {
+        {"Rollback", [](Connection &c) { c.StartTransaction(); }, [](Connection &c) { c.Rollback(); }},
+        {"Commit", [](Connection &c) { c.StartTransaction(); }, [](Connection &c) { c.Commit(); }},
+        {"ROLLBACK do chamador", [](Connection &c) { c.ExecSQL(u"BEGIN"_s); },
+         [](Connection &c) { c.ExecSQL(u"ROLLBACK"_s); }},
+    };
+    const auto zonaDaSessao = [this](Connection &conexao) {
+        return ValorFuso(conexao, m_mysql ? u"SELECT @@session.time_zone"_s : u"SHOW TimeZone"_s);
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        DefinirFusoHorario({});
+        DefinirUFDoEmitente(u"SP"_s);
+        auto estacao = ConexaoDeTeste(Banco());
+        c.inicio(*estacao);
+        Insere(*estacao, 1);
+        DefinirUFDoEmitente(u"AM"_s);
+        Insere(*estacao, 2);
+        c.fim(*estacao);
+        Banco().Executa(u"DELETE FROM fuso"_s);
+        Insere(*estacao, 3);
+        ConfereLinhas(*estacao, QTimeZone("America/Manaus"));
+        EXPECT_EQ(zonaDaSessao(*estacao), zonaDaSessao(*ConexaoDeTeste(Banco())));
     }
 }
 

@@ -521,9 +521,10 @@ class ResultadoIncertoTest : public TesteComBanco
 { };
 
 // The server did what was asked and the connection dropped before its answer: what may have
-// written (a change outside a transaction, a COMMIT, a SELECT of a function that writes, a DO)
-// says the change may have been made and what to check; a statement inside a transaction, and a
-// read, went with the session and say so. The next statement works.
+// written (a change outside a transaction, a COMMIT, a SELECT of a function that writes or of a
+// built-in's name that a function of the database took, a DO) says the change may have been
+// made and what to check; a statement inside a transaction, and a read of known built-ins, went
+// with the session and say so. The next statement works.
 TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
 {
     const bool mysql = GetParam() == Dialeto::MySQL;
@@ -532,6 +533,12 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
     Banco().Executa(mysql ? u"CREATE FUNCTION incerto_soma(k INTEGER) RETURNS INTEGER MODIFIES SQL DATA"
                             " BEGIN UPDATE incerto SET n = n + k WHERE id = 1; RETURN k; END"_s
                           : u"CREATE FUNCTION incerto_soma(k INTEGER) RETURNS INTEGER LANGUAGE sql AS"
+                            " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
+    // A built-in's name taken by a function of the database: on PostgreSQL an overload in public
+    // with other argument types; on MySQL a name that is a built-in on PostgreSQL only.
+    Banco().Executa(mysql ? u"CREATE FUNCTION strpos(k INTEGER) RETURNS INTEGER MODIFIES SQL DATA"
+                            " BEGIN UPDATE incerto SET n = n + k WHERE id = 1; RETURN k; END"_s
+                          : u"CREATE FUNCTION public.lower(k INTEGER) RETURNS INTEGER LANGUAGE sql AS"
                             " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
     auto outra = ConexaoDeTeste(Banco());
     RelayQuePerdeResposta relay(Banco().Servidor().host, Banco().Servidor().porta);
@@ -547,6 +554,7 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
     const auto incerto = [](const QString &sql) { return u"incerto: "_s + Connection::MensagemResultadoIncerto(sql); };
     const QString atualiza = u"UPDATE incerto SET n = n + 1 WHERE id = 1"_s;
     const QString funcao = u"SELECT incerto_soma(100) AS n"_s;
+    const QString sobreposta = mysql ? u"SELECT strpos(7000) AS n"_s : u"SELECT lower(7000) AS n"_s;
     const QString bloco = mysql ? u"DO incerto_soma(1000)"_s
                                 : u"DO $$ BEGIN UPDATE incerto SET n = n + 1000 WHERE id = 1; END $$"_s;
 
@@ -567,6 +575,7 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
          },
          incerto(u"COMMIT"_s), 10},
         {"SELECT de função que grava", "incerto_soma(100)", executa(funcao), incerto(funcao), 100},
+        {"SELECT de nome de embutida", "(7000)", executa(sobreposta), incerto(sobreposta), 7000},
         {"bloco DO", "1000", executa(bloco), incerto(bloco), 1000},
         {"dentro de transação", "n = n + 20000",
          [&] {
@@ -580,6 +589,8 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
          },
          Connection::kSessaoPerdida, 0},
         {"leitura", "select n from incerto", executa(u"SELECT n FROM incerto WHERE id = 1"_s),
+         Connection::kSessaoPerdida, 0},
+        {"leitura com embutidas", "from incerto where 1", executa(u"SELECT coalesce(max(n), 0) FROM incerto WHERE 1 = 1"_s),
          Connection::kSessaoPerdida, 0},
     };
     int total = 0;
@@ -800,6 +811,50 @@ TEST_P(TransacaoSemSessaoTest, TransacaoPeloProprioComando)
         EXPECT_THROW(pelaConexao(u"COMMIT"_s), EDatabaseError);
         EXPECT_EQ(linhas(), u"1"_s);
     }
+}
+
+// MariaDB runs the text of an executable comment; one that begins, ends or changes the
+// transaction is refused unsent, through the connection and a query, so no transaction is open
+// on the server that the connection does not know of, and one the connection opened goes on:
+// when its session then ends, the inserts after it fail and so does its COMMIT, and nothing of
+// it stays. A comment before a stored program's first word does not hide its body's ";".
+TEST_P(TransacaoSemSessaoTest, ComentarioExecutavelQueControlaATransacao)
+{
+    if (GetParam() != Dialeto::MySQL)
+        GTEST_SKIP() << "comentários executáveis são do MySQL";
+    Banco().Executa(u"CREATE TABLE executavel (n INTEGER)"_s);
+    auto outra = ConexaoDeTeste(Banco());
+    auto estacao = ConexaoDeTeste(Banco());
+    const auto insere = [&estacao](int n) {
+        return [&estacao, n] { estacao->ExecSQL(u"INSERT INTO executavel VALUES (%1)"_s.arg(n)); };
+    };
+    const auto linhas = [&outra] { return Valor(*outra, u"SELECT COUNT(*) FROM executavel"_s); };
+    const std::function<void(const QString &)> vias[] = {[&estacao](const QString &sql) { estacao->ExecSQL(sql); },
+                                                          [&estacao](const QString &sql) { Executa(*estacao, sql); }};
+    const QString textos[] = {u"/*!40000 START TRANSACTION */"_s, u"/*!BEGIN*/"_s, u"/*M!100000 START TRANSACTION */"_s,
+                              u"/*!COMMIT*/"_s, u"/*M! ROLLBACK */"_s, u"/*!40101 SET autocommit = 0 */"_s,
+                              u"SELECT 1 /*!; COMMIT */"_s, u"COMMIT /*! AND CHAIN */"_s};
+    for (const QString &texto : textos) {
+        for (const auto &executa : vias) {
+            SCOPED_TRACE(texto.toStdString());
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { executa(texto); }), Connection::kTransacaoEmComentario);
+            EXPECT_EQ(Valor(*estacao, u"SELECT CONCAT(@@in_transaction + 0, '/', @@autocommit + 0)"_s), u"0/1"_s);
+
+            estacao->ExecSQL(u"BEGIN"_s);
+            insere(1)();
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { executa(texto); }), Connection::kTransacaoEmComentario);
+            EncerraSessao(*estacao, *outra);
+            EXPECT_EQ(mensagemDe<EDatabaseError>(insere(2)), Connection::kSessaoPerdida);
+            EXPECT_EQ(mensagemDe<EDatabaseError>(insere(3)), Connection::kTransacaoSemSessao);
+            EXPECT_EQ(mensagemDe<EDatabaseError>([&] { estacao->ExecSQL(u"COMMIT"_s); }),
+                      Connection::kTransacaoSemSessao);
+            EXPECT_EQ(linhas(), u"0"_s);
+        }
+    }
+
+    estacao->ExecSQL(u"/* c */ CREATE PROCEDURE p() BEGIN INSERT INTO executavel VALUES (4); COMMIT; END"_s);
+    estacao->ExecSQL(u"CALL p()"_s);
+    EXPECT_EQ(linhas(), u"1"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, TransacaoSemSessaoTest, DialetosDeTeste(), NomeDialeto);

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, AnaliseSqlTest, ::testing::Values(
             u"select `a:b`  \nfrom t where d=?"_s},
     CasoSql{"menos_menos_mysql", true, u"select 1--:a\n"_s, {u"a"_s}, u"select 1--?\n"_s},
     CasoSql{"dica_mysql_fica", true, u"select /*+ :x */ 1"_s, {}, u"select /*+ :x */ 1"_s},
+    CasoSql{"executavel_mariadb_fica", true, u"select /*M!100000 2, */ 1 /* 3 */"_s, {},
+            u"select /*M!100000 2, */ 1  "_s},
     CasoSql{"atribuicao_e_digito", true, u"set @a := 1; select '1', :9, a[1:2]"_s, {}, u"set @a := 1; select '1', :9, a[1:2]"_s},
     CasoSql{"aspas_nao_fechadas", false, u"select ':a"_s, {}, u"select ':a"_s}),
     [](const auto &info) { return std::string(info.param.nome); });
@@ -146,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(Casos, SemEfeitoTest, ::testing::Values(
     CasoEfeito{"select_into", false, u"SELECT * INTO copia FROM t"_s, false},
     CasoEfeito{"ajuste_com_funcao", true, u"SET @a = registra(1)"_s, false},
     CasoEfeito{"comentario_executavel", true, u"SELECT /*! registra(1), */ 1"_s, false},
+    CasoEfeito{"comentario_executavel_mariadb", true, u"SELECT /*M!100000 registra(1), */ 1"_s, false},
+    // A built-in of the other dialect is a function of the database.
+    CasoEfeito{"embutida_pg", false, u"SELECT to_char(now(), 'YYYY'), strpos(a, 'x') FROM t"_s, true},
+    CasoEfeito{"embutida_mysql", true, u"SELECT ifnull(a, 0), group_concat(b) FROM t"_s, true},
+    CasoEfeito{"funcao_mysql_no_pg", false, u"SELECT ifnull(a, 0) FROM t"_s, false},
+    CasoEfeito{"funcao_pg_no_mysql", true, u"SELECT strpos(a, 'x') FROM t"_s, false},
     CasoEfeito{"with", false, u"WITH x AS (DELETE FROM t RETURNING *) SELECT count(*) FROM x"_s, false},
     CasoEfeito{"explain_analyze", false, u"EXPLAIN ANALYZE UPDATE t SET n = 1"_s, false},
     CasoEfeito{"bloco_do", false, u"DO $$ BEGIN UPDATE t SET n = 1; END $$"_s, false},
@@ -176,6 +184,17 @@ INSTANTIATE_TEST_SUITE_P(Casos, SemEfeitoTest, ::testing::Values(
     CasoEfeito{"preparada", false, u"ROLLBACK PREPARED 'x'"_s, false},
     CasoEfeito{"so_ponto_e_virgula", false, u" ; "_s, false}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// The names a read calls as built-ins, which on PostgreSQL the server is asked about.
+TEST(SemEfeito, NomesChamadosComoEmbutidas)
+{
+    QStringList chamadas;
+    EXPECT_TRUE(AnaliseSql(u"SELECT LOWER(a), count(*) FROM t WHERE x IN (SELECT Lower(b) FROM u)"_s, false)
+                    .SemEfeitoForaDaSessao(&chamadas));
+    EXPECT_EQ(chamadas, (QStringList{u"lower"_s, u"count"_s, u"in"_s}));
+    EXPECT_TRUE(AnaliseSql(u"SELECT n FROM t"_s, false).SemEfeitoForaDaSessao(&chamadas));
+    EXPECT_EQ(chamadas, QStringList());
+}
 
 // How a text splits into statements, and what each does to the session's transaction: ";"
 // inside quotes, dollar quotes, comments, parentheses and a block's body does not split.
@@ -258,6 +277,12 @@ INSTANTIATE_TEST_SUITE_P(Casos, ComandosTest, ::testing::Values(
                  {u"CREATE PROCEDURE p() lbl: BEGIN START TRANSACTION; IF 1 THEN COMMIT; END IF;"
                   " BEGIN ROLLBACK; END; CASE 1 WHEN 1 THEN SELECT 1; END CASE; END lbl: nenhuma"_s,
                   u"BEGIN: inicio"_s}},
+    // A comment before the statement's first word hides it from nothing.
+    CasoComandos{"comentario_antes_do_procedimento_mysql", true,
+                 u"/* c */ CREATE PROCEDURE p() BEGIN SELECT 1; COMMIT; END; # d\n-- e\nCREATE PROCEDURE q()"
+                 " BEGIN ROLLBACK; END"_s,
+                 {u"CREATE PROCEDURE p() BEGIN SELECT 1; COMMIT; END: nenhuma"_s,
+                  u"CREATE PROCEDURE q() BEGIN ROLLBACK; END: nenhuma"_s}},
     CasoComandos{"bloco_sem_transacao_mysql", true, u"BEGIN NOT ATOMIC COMMIT; END; BEGIN"_s,
                  {u"BEGIN NOT ATOMIC COMMIT; END: nenhuma"_s, u"BEGIN: inicio"_s}},
     // A word taken for a block that never closes: every ";" splits.
@@ -266,5 +291,52 @@ INSTANTIATE_TEST_SUITE_P(Casos, ComandosTest, ::testing::Values(
     CasoComandos{"coluna_begin_mysql", true, u"CREATE VIEW v AS SELECT begin FROM t; COMMIT"_s,
                  {u"CREATE VIEW v AS SELECT begin FROM t: nenhuma"_s, u"COMMIT: confirmacao"_s}},
     CasoComandos{"vazio", false, u" ;; /* */ ; "_s, {}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// What a whole text does to the transaction. MySQL runs an executable comment's text, or not,
+// by the server's version and make: a text whose transaction control changes with it is not
+// followed; one that does the same either way is.
+struct CasoTexto
+{
+    const char *nome;
+    bool mysql;
+    QString sql;
+    const char *controle;   // "nenhuma", "inicio"..., "misturada" or "em comentario"
+};
+
+class TransacaoDoTextoTest : public ::testing::TestWithParam<CasoTexto> {};
+
+TEST_P(TransacaoDoTextoTest, ComentarioExecutavelConta)
+{
+    const CasoTexto &c = GetParam();
+    static const char *const tipos[] = {"nenhuma", "inicio", "inicio com modos", "confirmacao", "desfazimento",
+                                        "outra"};
+    const AnaliseSql::ControleDoTexto t = AnaliseSql(c.sql, c.mysql).TransacaoDoTexto();
+    EXPECT_EQ(std::string(t.emComentario ? "em comentario" : t.misturada ? "misturada" : tipos[int(t.transacao)]),
+              std::string(c.controle));
+    EXPECT_TRUE(!t.emComentario || t.transacao == AnaliseSql::Transacao::Outra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TransacaoDoTextoTest, ::testing::Values(
+    CasoTexto{"inicio_versionado", true, u"/*!40000 START TRANSACTION */"_s, "em comentario"},
+    CasoTexto{"inicio_sem_versao", true, u"/*!BEGIN*/"_s, "em comentario"},
+    CasoTexto{"inicio_mariadb", true, u"/*M!100000 START TRANSACTION */"_s, "em comentario"},
+    CasoTexto{"confirmacao_mariadb_sem_versao", true, u"/*M! COMMIT */"_s, "em comentario"},
+    CasoTexto{"versao_colada", true, u"/*!50000ROLLBACK*/"_s, "em comentario"},
+    CasoTexto{"autocommit", true, u"/*!40101 SET autocommit = 0 */"_s, "em comentario"},
+    CasoTexto{"depois_de_uma_leitura", true, u"SELECT 1 /*!; ROLLBACK */"_s, "em comentario"},
+    CasoTexto{"encadeia", true, u"COMMIT /*! AND CHAIN */"_s, "em comentario"},
+    CasoTexto{"modos", true, u"START TRANSACTION /*!40100 READ ONLY */"_s, "em comentario"},
+    CasoTexto{"comentario_nao_fechado", true, u"/*!40000 START TRANSACTION"_s, "em comentario"},
+    // The same either way.
+    CasoTexto{"ajuste", true, u"/*!40101 SET NAMES utf8mb4 */"_s, "nenhuma"},
+    CasoTexto{"leitura", true, u"SELECT /*! STRAIGHT_JOIN */ a FROM t"_s, "nenhuma"},
+    CasoTexto{"procedimento_de_copia", true, u"/*!50003 CREATE*/ PROCEDURE p() BEGIN COMMIT; END"_s, "nenhuma"},
+    CasoTexto{"vazio_ao_lado", true, u"ROLLBACK /*!*/"_s, "desfazimento"},
+    CasoTexto{"misturada_de_todo_modo", true, u"BEGIN; SELECT 1 /*! , 2 */"_s, "misturada"},
+    CasoTexto{"dica", true, u"/*+ BEGIN */ SELECT 1"_s, "nenhuma"},
+    CasoTexto{"em_texto", true, u"SELECT '/*!COMMIT*/'"_s, "nenhuma"},
+    CasoTexto{"comentario_no_pg", false, u"/*! BEGIN */ SELECT 1"_s, "nenhuma"},
+    CasoTexto{"inicio_simples", true, u"START TRANSACTION"_s, "inicio"}),
     [](const auto &info) { return std::string(info.param.nome); });
 } // namespace

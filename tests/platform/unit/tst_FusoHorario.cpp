@@ -207,6 +207,15 @@ TEST_F(FusoHorario, ZonaDoProgramaSegueOEmitenteEAConfiguracao)
     EXPECT_TRUE(FusoDoPrograma().nome.isEmpty());
     EXPECT_EQ(FusoDoPrograma().zona.offsetFromUtc(relogio), -2 * 3600);
     EXPECT_EQ(AgoraDoPrograma(), TDateTime::Encode(2026, 7, 1, 10, 0));
+    // Another offset in the same mode is another zone; the same one is not.
+    versao = VersaoDoFusoDoPrograma();
+    DefinirFusoHorario({TModoFusoHorario::tmManual, u"+05:00"_s});
+    EXPECT_NE(VersaoDoFusoDoPrograma(), versao);
+    EXPECT_EQ(AgoraDoPrograma(), TDateTime::Encode(2026, 7, 1, 17, 0));
+    versao = VersaoDoFusoDoPrograma();
+    DefinirFusoHorario({TModoFusoHorario::tmManual, u"+05:00"_s});
+    DefinirUFDoEmitente(u"SP"_s);
+    EXPECT_EQ(VersaoDoFusoDoPrograma(), versao);
 
     const ZonaDoProcesso regra("EST5EDT,M3.2.0,M11.1.0");
     DefinirFusoHorario({TModoFusoHorario::tmSistema, {}});
