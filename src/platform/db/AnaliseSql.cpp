@@ -114,11 +114,12 @@ void AnaliseSql::Analisa()
         } else if ((c == u'-' && prox == u'-' && ComentarioDeLinha(i)) || (c == u'/' && prox == u'*')
                    || (c == u'#' && m_mysql)) {
             const qsizetype fim = FimDoComentario(i);
-            const bool executavel = c == u'/' && ComentarioExecutavel(i);
+            const bool executavel = ComentarioExecutavel(i);
             if (executavel)
                 m_executaveis.push_back({i, fim});
-            // What the server reads is kept: optimizer hints and what MySQL runs.
-            if (!executavel && !(c == u'/' && i + 2 < n && (m_sql.at(i + 2) == u'!' || m_sql.at(i + 2) == u'+')))
+            // What the server reads is kept: what MySQL runs, and optimizer hints.
+            const bool dica = c == u'/' && i + 2 < n && (m_sql.at(i + 2) == u'!' || m_sql.at(i + 2) == u'+');
+            if (!executavel && !dica)
                 m_trechos.push_back({Trecho::Comentario, i, fim - i, -1});
             simbolo = false;
             i = fim;
