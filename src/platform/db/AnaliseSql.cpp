@@ -619,6 +619,13 @@ bool AnaliseSql::ComandoSemEfeito(const Comando &comando, bool textoInteiro, QSt
            && SoChamadasSemEscrita(comando.inicio, comando.fim, chamadas);
 }
 
+const QStringList &AnaliseSql::ChamadasSemEscrita(bool mysql)
+{
+    static const QStringList pg = kChamadasSemEscrita + kChamadasSemEscritaPg;
+    static const QStringList my = kChamadasSemEscrita + kChamadasSemEscritaMySql;
+    return mysql ? my : pg;
+}
+
 AnaliseSql::ControleDoTexto AnaliseSql::TransacaoDoTexto() const
 {
     const ControleDoTexto fechado = ControleDosComandos();
@@ -696,7 +703,6 @@ AnaliseSql::Transacao AnaliseSql::ControleDeTransacao(const Comando &comando) co
 // called go to `chamadas`, lower case.
 bool AnaliseSql::SoChamadasSemEscrita(qsizetype inicio, qsizetype fim, QStringList &chamadas) const
 {
-    const QStringList &doDialeto = m_mysql ? kChamadasSemEscritaMySql : kChamadasSemEscritaPg;
     const std::vector<Simbolo> s = Simbolos(inicio, fim);
     for (size_t k = 0; k < s.size(); ++k) {
         if (s[k].tipo == Simbolo::Grupo) {
@@ -714,7 +720,7 @@ bool AnaliseSql::SoChamadasSemEscrita(qsizetype inicio, qsizetype fim, QStringLi
             continue;
         // A name qualified by its schema is no built-in of the list.
         const bool qualificado = k > 0 && s[k - 1].tipo == Simbolo::Sinal && m_sql.at(s[k - 1].inicio) == u'.';
-        if (qualificado || !(E(s[k], kChamadasSemEscrita) || E(s[k], doDialeto)))
+        if (qualificado || !E(s[k], ChamadasSemEscrita(m_mysql)))
             return false;
         chamadas << m_sql.mid(s[k].inicio, s[k].fim - s[k].inicio).toLower();
     }

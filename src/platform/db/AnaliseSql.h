@@ -92,6 +92,8 @@ public:
     // built-ins, lower case: on PostgreSQL a function of such a name in another schema, with
     // other argument types, may be what the server calls, which only the server can tell.
     bool SemEfeitoForaDaSessao(QStringList *chamadas = nullptr) const;
+    // The names, lower case, that SemEfeitoForaDaSessao takes for built-ins that write nothing.
+    static const QStringList &ChamadasSemEscrita(bool mysql);
 
 private:
     struct Trecho

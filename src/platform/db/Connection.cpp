@@ -16,11 +16,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 
@@ -59,23 +61,26 @@ struct Connection::Compartilhado
     };
     std::map<RegistroThreads::IdThread, Transacao> transacoes;
     // The server session of each thread's handle: its number, how much state it holds that a
-    // new one would lack, when its last statement began, and the zone its clock was given.
+    // new one would lack, when its last statement began, the zone its clock was given, and the
+    // built-ins' names a function of the database bore when it opened (NomesSobrepostosPg).
     struct Sessao
     {
         std::uint64_t numero = 0;
         int retida = 0;
         std::chrono::steady_clock::time_point ultimoUso;
         FusoDaSessao fuso;
+        std::optional<QStringList> sobrepostas;
     };
     std::map<RegistroThreads::IdThread, Sessao> sessoes;
     // The innermost ErrosDoChamador of each thread that has one.
     std::map<RegistroThreads::IdThread, ErrosDoChamador *> errosDoChamador;
 
     // With the lock held: the thread's handle has a new session.
-    void NovaSessao(RegistroThreads::IdThread thread, const FusoDaSessao &fuso = {})
+    void NovaSessao(RegistroThreads::IdThread thread, const FusoDaSessao &fuso = {},
+                    const std::optional<QStringList> &sobrepostas = {})
     {
         static std::atomic<std::uint64_t> proxima{1};
-        sessoes[thread] = {proxima.fetch_add(1), 0, std::chrono::steady_clock::now(), fuso};
+        sessoes[thread] = {proxima.fetch_add(1), 0, std::chrono::steady_clock::now(), fuso, sobrepostas};
     }
 
     // With the lock held: the thread's transaction went with its session.
@@ -211,11 +216,32 @@ PGconn *ConexaoPg(const QSqlDatabase &db)
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
+// The names of the built-ins the analysis takes for reads (AnaliseSql::ChamadasSemEscrita) that
+// a PostgreSQL function outside pg_catalog also bears: an overload there, of other argument
+// types, may be what a call of that name runs. None known when the catalog cannot be read.
+std::optional<QStringList> NomesSobrepostosPg(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    // Nothing of the query may call what it looks for: catalog names and operators qualified.
+    if (!q.prepare(u"SELECT DISTINCT proname FROM pg_catalog.pg_proc WHERE pronamespace OPERATOR(pg_catalog.<>)"
+                   " CAST('pg_catalog' AS pg_catalog.regnamespace) AND proname OPERATOR(pg_catalog.=)"
+                   " ANY (CAST(? AS pg_catalog.name[]))"_s))
+        return std::nullopt;
+    q.addBindValue(u"{%1}"_s.arg(AnaliseSql::ChamadasSemEscrita(false).join(u',')));
+    if (!q.exec())
+        return std::nullopt;
+    QStringList nomes;
+    while (q.next())
+        nomes << q.value(0).toString();
+    return nomes;
+}
+
 // Opens a handle's session with everything the program sets on one: the handle's connect
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
-// above (the reading of quoted texts, the time zone). The first session and every new one come
-// through here. Returns the failure, empty when the session is ready.
-QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso)
+// above (the reading of quoted texts, the time zone); on PostgreSQL it reads which built-ins'
+// names the database's functions bear. The first session and every new one come through here.
+// Returns the failure, empty when the session is ready.
+QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso, std::optional<QStringList> &sobrepostas)
 {
     if (!db.open())
         return Erro(db.lastError());
@@ -228,9 +254,12 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso)
     QString erro = AjustaLeituraDeTextos(db, mysql);
     if (erro.isEmpty())
         erro = AjustaFusoHorario(db, mysql, fuso);
-    if (!erro.isEmpty())
+    if (!erro.isEmpty()) {
         db.close();
-    return erro;
+        return erro;
+    }
+    sobrepostas = mysql ? std::optional<QStringList>(QStringList()) : NomesSobrepostosPg(db);
+    return {};
 }
 
 // Whether the PostgreSQL session of an open handle still lives, from what the client library
@@ -421,39 +450,39 @@ void Connection::Falha(const QString &sql, const QString &mensagem, const QSqlEr
         // transaction it went with the session; a statement that may write outside one, or the
         // COMMIT, may have been made before the session ended.
         bool emTransacao = false;
+        std::optional<QStringList> sobrepostas;
+        const auto atual = RegistroThreads::Atual();
         {
             std::lock_guard lock(m_comp->trava);
-            const auto it = m_comp->transacoes.find(RegistroThreads::Atual());
+            const auto it = m_comp->transacoes.find(atual);
             emTransacao = it != m_comp->transacoes.end() && it->second.nivel > 0;
+            if (const auto s = m_comp->sessoes.find(atual); s != m_comp->sessoes.end())
+                sobrepostas = s->second.sobrepostas;
         }
         const QString semNovaSessao = RefazSessaoCalada();
         ReportError(sql, ComNovaSessao(Erro(erro), semNovaSessao));
-        if (!emTransacao && !SemEfeitoForaDaSessao(sql, semNovaSessao.isEmpty()))
+        if (semNovaSessao.isEmpty()) {
+            // What the database holds now, read by the new session.
+            std::lock_guard lock(m_comp->trava);
+            if (const auto s = m_comp->sessoes.find(atual); s != m_comp->sessoes.end())
+                sobrepostas = s->second.sobrepostas;
+        }
+        if (!emTransacao && !SemEfeitoForaDaSessao(sql, sobrepostas))
             throw EResultadoIncerto(MensagemResultadoIncerto(sql, semNovaSessao.isEmpty()));
         throw EDatabaseError(semNovaSessao.isEmpty() ? kSessaoPerdida : kSessaoNaoRefeita);
     }
     Falha(sql, mensagem, Erro(erro));
 }
 
-bool Connection::SemEfeitoForaDaSessao(const QString &sql, bool sessaoRefeita) const
+bool Connection::SemEfeitoForaDaSessao(const QString &sql, const std::optional<QStringList> &sobrepostas) const
 {
     QStringList chamadas;
     if (!AnaliseSql(sql, IsMySQL()).SemEfeitoForaDaSessao(&chamadas))
         return false;
-    // A MySQL stored function never takes a built-in's name unqualified.
-    if (IsMySQL() || chamadas.isEmpty())
-        return true;
-    if (!sessaoRefeita)
-        return false;
-    // Nothing of the check may call what it checks for: catalog names and operators qualified.
-    QSqlQuery q(Handle());
-    const StatementScope emCurso;
-    if (!q.prepare(u"SELECT 1 FROM pg_catalog.pg_proc WHERE pronamespace OPERATOR(pg_catalog.<>)"
-                   " CAST('pg_catalog' AS pg_catalog.regnamespace) AND proname OPERATOR(pg_catalog.=)"
-                   " ANY (CAST(? AS pg_catalog.name[])) LIMIT 1"_s))
-        return false;
-    q.addBindValue(u"{%1}"_s.arg(chamadas.join(u',')));
-    return q.exec() && !q.next();
+    return chamadas.isEmpty()
+        || (sobrepostas
+            && std::none_of(chamadas.begin(), chamadas.end(),
+                            [&sobrepostas](const QString &nome) { return sobrepostas->contains(nome); }));
 }
 
 void Connection::Connect()
@@ -501,16 +530,17 @@ void Connection::AbreHandle(const QString &nome) const
 {
     QString erro;
     FusoDaSessao fuso;
+    std::optional<QStringList> sobrepostas;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
-        erro = AbreSessao(db, IsMySQL(), fuso);
+        erro = AbreSessao(db, IsMySQL(), fuso, sobrepostas);
     }
     if (!erro.isEmpty()) {
         QSqlDatabase::removeDatabase(nome);
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
     }
     std::lock_guard lock(m_comp->trava);
-    m_comp->NovaSessao(RegistroThreads::Atual(), fuso);
+    m_comp->NovaSessao(RegistroThreads::Atual(), fuso, sobrepostas);
 }
 
 void Connection::Disconnect()
@@ -800,15 +830,18 @@ QString Connection::RefazSessao(bool &perdeuEstado) const
     }
     QString erro;
     FusoDaSessao fuso;
+    std::optional<QStringList> sobrepostas;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
         db.close();
-        erro = AbreSessao(db, IsMySQL(), fuso);
+        erro = AbreSessao(db, IsMySQL(), fuso, sobrepostas);
     }
     if (erro.isEmpty()) {
         std::lock_guard lock(m_comp->trava);
-        if (auto it = m_comp->sessoes.find(atual); it != m_comp->sessoes.end())
+        if (auto it = m_comp->sessoes.find(atual); it != m_comp->sessoes.end()) {
             it->second.fuso = fuso;
+            it->second.sobrepostas = sobrepostas;
+        }
     }
     return erro;
 }

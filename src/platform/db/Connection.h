@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AnaliseSql;
 class Query;
@@ -233,10 +234,9 @@ private:
     static QString ComNovaSessao(const QString &erro, const QString &semNovaSessao);
     bool SessaoEncerrada(const QSqlError &erro) const;
     // Whether a statement whose session ended in flight surely left nothing behind: so the
-    // analysis judges it, and on PostgreSQL the new session (when it opened) shows no function
-    // outside pg_catalog by the name of a built-in it calls, since an overload there may be what
-    // ran.
-    bool SemEfeitoForaDaSessao(const QString &sql, bool sessaoRefeita) const;
+    // analysis judges it, and no built-in it calls bears a name in `sobrepostas` (what the new
+    // session read, else the lost one; none read: any call may write).
+    bool SemEfeitoForaDaSessao(const QString &sql, const std::optional<QStringList> &sobrepostas) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
     // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QSqlError &erro) const;

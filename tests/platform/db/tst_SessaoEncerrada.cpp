@@ -534,12 +534,6 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
                             " BEGIN UPDATE incerto SET n = n + k WHERE id = 1; RETURN k; END"_s
                           : u"CREATE FUNCTION incerto_soma(k INTEGER) RETURNS INTEGER LANGUAGE sql AS"
                             " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
-    // A built-in's name taken by a function of the database: on PostgreSQL an overload in public
-    // with other argument types; on MySQL a name that is a built-in on PostgreSQL only.
-    Banco().Executa(mysql ? u"CREATE FUNCTION strpos(k INTEGER) RETURNS INTEGER MODIFIES SQL DATA"
-                            " BEGIN UPDATE incerto SET n = n + k WHERE id = 1; RETURN k; END"_s
-                          : u"CREATE FUNCTION public.lower(k INTEGER) RETURNS INTEGER LANGUAGE sql AS"
-                            " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
     auto outra = ConexaoDeTeste(Banco());
     RelayQuePerdeResposta relay(Banco().Servidor().host, Banco().Servidor().porta);
     Connection estacao;
@@ -550,6 +544,13 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
     estacao.SetPassword(Banco().Servidor().senha);
     estacao.SetDatabase(Banco().Nome());
     estacao.Connect();
+    // A built-in's name taken by a function of the database once the session is open: on
+    // PostgreSQL an overload in public with other argument types; on MySQL a name that is a
+    // built-in on PostgreSQL only.
+    Banco().Executa(mysql ? u"CREATE FUNCTION strpos(k INTEGER) RETURNS INTEGER MODIFIES SQL DATA"
+                            " BEGIN UPDATE incerto SET n = n + k WHERE id = 1; RETURN k; END"_s
+                          : u"CREATE FUNCTION public.lower(k INTEGER) RETURNS INTEGER LANGUAGE sql AS"
+                            " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
     const auto executa = [&estacao](const QString &sql) { return [&estacao, sql] { Executa(estacao, sql); }; };
     const auto incerto = [](const QString &sql) { return u"incerto: "_s + Connection::MensagemResultadoIncerto(sql); };
     const QString atualiza = u"UPDATE incerto SET n = n + 1 WHERE id = 1"_s;
