@@ -1,0 +1,185 @@
+#include "SessaoServidor.h"
+
+#include "AnaliseSql.h"
+#include "util/FusoHorario.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+QString TextoErroSql(const QSqlError &erro)
+{
+    return erro.text().trimmed();
+}
+
+namespace {
+// Makes the session read quoted texts as the program writes them: standard strings on
+// PostgreSQL, backslash escapes on MySQL (a NO_BACKSLASH_ESCAPES in the session's sql_mode is
+// taken out). Returns the failure, empty when the session is ready.
+QString AjustaLeituraDeTextos(const QSqlDatabase &db, bool mysql)
+{
+    QSqlQuery q(db);
+    if (!mysql) {
+        if (!q.exec(u"SHOW standard_conforming_strings"_s) || !q.next())
+            return TextoErroSql(q.lastError());
+        if (q.value(0).toString() != u"on"_s)
+            return u"O servidor não aceitou standard_conforming_strings = on, que o sistema exige."_s;
+        return {};
+    }
+    if (!q.exec(u"SELECT @@SESSION.sql_mode"_s) || !q.next())
+        return TextoErroSql(q.lastError());
+    QStringList modos = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
+    if (modos.removeAll(u"NO_BACKSLASH_ESCAPES"_s) == 0)
+        return {};
+    static const QRegularExpression nomeDeModo(u"^[A-Z0-9_]+$"_s);
+    for (const QString &modo : modos) {
+        if (!nomeDeModo.match(modo).hasMatch())
+            return u"O servidor informou um sql_mode que o sistema não reconhece: \"%1\"."_s.arg(modo);
+    }
+    if (!q.exec(u"SET SESSION sql_mode = '%1'"_s.arg(modos.join(u','))))
+        return TextoErroSql(q.lastError());
+    return {};
+}
+
+// Whether the program's zone may go to the server as it is named: a zone name, or a POSIX rule
+// ("EST5EDT,M3.2.0,M11.1.0", "<-03>3"), each in its strict form. MySQL knows no rule.
+bool NomeDeFusoAceito(const QString &nome, bool mysql)
+{
+    static const QRegularExpression kNome(u"^[A-Za-z][A-Za-z0-9_+-]*(?:/[A-Za-z0-9_+-]+)*$"_s);
+    static const QString kAbreviatura = u"(?:[A-Za-z]{3,}|<[A-Za-z0-9+-]{3,}>)"_s;
+    static const QString kDeslocamento = u"[+-]?\\d{1,2}(?::\\d{2}){0,2}"_s;
+    static const QString kMudanca =
+        u"(?:J\\d{1,3}|\\d{1,3}|M\\d{1,2}\\.\\d\\.\\d)(?:/[+-]?\\d{1,3}(?::\\d{2}){0,2})?"_s;
+    static const QRegularExpression kRegra(
+        u"^%1%2(?:%1(?:%2)?(?:,%3,%3)?)?$"_s.arg(kAbreviatura, kDeslocamento, kMudanca));
+    if (nome.isEmpty() || nome.size() > 64)
+        return false;
+    return kNome.match(nome).hasMatch() || (!mysql && kRegra.match(nome).hasMatch());
+}
+
+
+// The client library's own receiver of the server's messages outside a statement.
+std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
+
+// A FATAL message outside a statement is the server ending the session (an administrator, a
+// shutdown, an idle limit); the socket may stay open a moment after it. Our side is closed at
+// once, so the check before the next statement sees the session gone. Every message still
+// reaches the library's own receiver.
+void ReceptorDeAvisosPg(void *conexao, const PGresult *aviso)
+{
+    const char *gravidade = PQresultErrorField(aviso, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (gravidade && (qstrcmp(gravidade, "FATAL") == 0 || qstrcmp(gravidade, "PANIC") == 0))
+        shutdown(PQsocket(static_cast<PGconn *>(conexao)), SHUT_RDWR);
+    if (const PQnoticeReceiver padrao = g_receptorPadraoPg.load())
+        padrao(nullptr, aviso);
+}
+
+// The client library's connection under an open PostgreSQL handle; null when there is none.
+PGconn *ConexaoPg(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    // The driver names the client library's type by its struct.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// AbreSessao's `sobrepostas` on PostgreSQL.
+std::optional<QStringList> NomesSobrepostosPg(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    // Nothing of the query may call what it looks for: catalog names and operators qualified.
+    if (!q.prepare(u"SELECT DISTINCT proname FROM pg_catalog.pg_proc WHERE pronamespace OPERATOR(pg_catalog.<>)"
+                   " CAST('pg_catalog' AS pg_catalog.regnamespace) AND proname OPERATOR(pg_catalog.=)"
+                   " ANY (CAST(? AS pg_catalog.name[]))"_s))
+        return std::nullopt;
+    q.addBindValue(u"{%1}"_s.arg(AnaliseSql::ChamadasSemEscrita(false).join(u',')));
+    if (!q.exec())
+        return std::nullopt;
+    QStringList nomes;
+    while (q.next())
+        nomes << q.value(0).toString();
+    return nomes;
+}
+} // namespace
+
+QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso)
+{
+    const std::uint64_t versao = VersaoDoFusoDoPrograma();
+    const TFusoDoPrograma programa = FusoDoPrograma();
+    QSqlQuery q(db);
+    // The value travels bound: no text of the zone becomes part of the statement.
+    const auto define = [&q, mysql](const QString &valor) {
+        if (!q.prepare(mysql ? u"SET time_zone = ?"_s : u"SELECT set_config('TimeZone', ?, false)"_s))
+            return false;
+        q.addBindValue(valor);
+        return q.exec();
+    };
+    if (!fuso.semNome && NomeDeFusoAceito(programa.nome, mysql)) {
+        if (define(programa.nome)) {
+            fuso = {versao, std::numeric_limits<qint64>::max(), false};
+            return {};
+        }
+        fuso.semNome = true;
+    }
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    const int minutos = programa.zona.offsetFromUtc(agora) / 60;
+    const QString deslocamento =
+        QString::asprintf("%c%02d:%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60, std::abs(minutos) % 60);
+    const bool definido =
+        mysql ? define(deslocamento) : q.exec(u"SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE"_s.arg(deslocamento));
+    if (!definido)
+        return TextoErroSql(q.lastError());
+    const QDateTime mudanca = programa.zona.nextTransition(agora).atUtc;
+    fuso.versao = versao;
+    fuso.validoAte = mudanca.isValid() ? mudanca.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return {};
+}
+
+QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso, std::optional<QStringList> &sobrepostas)
+{
+    if (!db.open())
+        return TextoErroSql(db.lastError());
+    if (PGconn *conexao = mysql ? nullptr : ConexaoPg(db)) {
+        const PQnoticeReceiver anterior = PQsetNoticeReceiver(conexao, ReceptorDeAvisosPg, conexao);
+        if (anterior != ReceptorDeAvisosPg)
+            g_receptorPadraoPg.store(anterior);
+    }
+    fuso = {};
+    QString erro = AjustaLeituraDeTextos(db, mysql);
+    if (erro.isEmpty())
+        erro = AjustaFusoHorario(db, mysql, fuso);
+    if (!erro.isEmpty()) {
+        db.close();
+        return erro;
+    }
+    sobrepostas = mysql ? std::optional<QStringList>(QStringList()) : NomesSobrepostosPg(db);
+    return {};
+}
+
+bool SessaoPgViva(const QSqlDatabase &db)
+{
+    PGconn *conexao = ConexaoPg(db);
+    if (!conexao)
+        return true;
+    // The reason comes first and the end of the stream after it: read while something waits.
+    // Reading the reason (PQisBusy parses what was read) closes our side (ReceptorDeAvisosPg).
+    for (int leitura = 0; leitura < 4 && PQstatus(conexao) == CONNECTION_OK; ++leitura) {
+        pollfd espera{PQsocket(conexao), POLLIN, 0};
+        if (poll(&espera, 1, 0) <= 0 || !PQconsumeInput(conexao))
+            break;
+        PQisBusy(conexao);
+    }
+    return PQstatus(conexao) == CONNECTION_OK;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// How Connection opens a server session and keeps it set: the settings the program puts on
+// every session, and the checks that need the client library.
+
+// The driver's text of a failure.
+QString TextoErroSql(const QSqlError &erro);
+
+// The zone a session's clock was given: the program's zone of that version; a fixed offset
+// (the server knew no name for the zone) fits until validoAte (ms since the epoch); semNome: the
+// server refused the zone's name, so the session takes offsets.
+struct FusoDaSessao
+{
+    std::uint64_t versao = 0;
+    qint64 validoAte = 0;
+    bool semNome = false;
+};
+
+// Sets the session's clock to the zone the program writes its times in (FusoDoPrograma), so
+// that now() and CURRENT_TIMESTAMP (a column's default) agree with the program's times. By the
+// zone's name or rule, so the server follows its changes of offset; a server that knows neither
+// (MySQL without zone tables, or with a rule) gets the offset in force now, and `fuso` says when
+// it stops fitting. Returns the failure, empty when the session is set.
+QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso);
+
+// Opens a handle's session with everything the program sets on one: the handle's connect
+// options (application name, keepalives, PostgreSQL's server options) and the session settings
+// (the reading of quoted texts, the time zone). On PostgreSQL `sobrepostas` gets the names of the
+// built-ins the analysis takes for reads (AnaliseSql::ChamadasSemEscrita) that a function outside
+// pg_catalog also bears, since an overload there, of other argument types, may be what a call of
+// that name runs; none when the catalog could not be read; on MySQL an empty list. The first
+// session and every new one come through here. Returns the failure, empty when the session is
+// ready.
+QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso, std::optional<QStringList> &sobrepostas);
+
+// Whether the PostgreSQL session of an open handle still lives, from what the client library
+// has already received (a server that ended it sent its reason and closed the socket): no
+// round trip. True for any other handle.
+bool SessaoPgViva(const QSqlDatabase &db);
