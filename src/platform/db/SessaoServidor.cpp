@@ -68,7 +68,6 @@ bool NomeDeFusoAceito(const QString &nome, bool mysql)
     return kNome.match(nome).hasMatch() || (!mysql && kRegra.match(nome).hasMatch());
 }
 
-
 // The client library's own receiver of the server's messages outside a statement.
 std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
 

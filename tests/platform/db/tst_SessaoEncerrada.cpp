@@ -591,8 +591,8 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
          Connection::kSessaoPerdida, 0},
         {"leitura", "select n from incerto", executa(u"SELECT n FROM incerto WHERE id = 1"_s),
          Connection::kSessaoPerdida, 0},
-        {"leitura com embutidas", "from incerto where 1", executa(u"SELECT coalesce(max(n), 0) FROM incerto WHERE 1 = 1"_s),
-         Connection::kSessaoPerdida, 0},
+        {"leitura com embutidas", "from incerto where 1",
+         executa(u"SELECT coalesce(max(n), 0) FROM incerto WHERE 1 = 1"_s), Connection::kSessaoPerdida, 0},
     };
     int total = 0;
     for (const auto &caso : casos) {
