@@ -110,11 +110,13 @@ QString ComOQueResolve(const QString &texto, const QList<TPedidoSaido> &saidos)
 }
 
 // What the clerk reads when the provider accepted and its answer could not be written; what
-// stores it only while the row is there.
+// stores it only while the row is there, unless the answer tells something else.
 QString MensagemRespostaNaoGravadaCiot(const QList<TPedidoSaido> &saidos, const ERespostaNaoGravada &e)
 {
-    const QString texto = TextoSessaoEncerradaDepoisDoEnvio(saidos)
-        + u", e %1; isso ainda não está gravado neste registro, porque %2."_s.arg(e.Feito(), e.Porque());
+    const QString texto =
+        e.SessaoEncerrada() ? TextoSessaoEncerradaDepoisDoEnvio(saidos) + u", e "_s + e.Message() : e.Message();
+    if (!e.Aviso().isEmpty())
+        return texto + u' ' + e.Aviso();
     return e.SemRegistro() ? texto : ComOQueResolve(texto, saidos);
 }
 

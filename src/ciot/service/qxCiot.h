@@ -37,7 +37,10 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // request that changes the provider's state left, the provider's answer is stored under the lock
 // taken again on the new session while the row is still as the action was asked from; otherwise
 // the result (false) says what left, what the provider did, that it is not stored and what stores
-// it.
+// it. A CIOT the provider issued whose row was deleted meanwhile goes on a new row of the document
+// and contractor, so the next generation is refused with its number; where even that cannot be
+// written, the result names the number, that it stands at the provider and that a new generation
+// would declare a second. A generation another workstation stored meanwhile is its success.
 class TqxCiot
 {
 public:

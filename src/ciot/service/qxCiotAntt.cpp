@@ -499,7 +499,7 @@ std::unique_ptr<TCiot> TqxCiotAntt::TentativaNaAgencia(const TCiotDadosViagem &D
 {
     // A row from before the identifiers were kept holds its declaration, and so its identifier,
     // which it has taken by now.
-    return TentativaDeclarada(Dados);
+    return TentativaDaGeracao(Dados);
 }
 
 void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, TCiotResultado &Resultado)
@@ -508,7 +508,6 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
     // Recorded first: whatever happens to the answer, a retry only looks the identifier up.
     const QString requisicao = corpo.ToJson();
     RegistrarDeclaracao(Dados, idOperacao, requisicao);
-    GuardarDataDeclaracao(Dados.CodCiotReenvio, requisicao);
     LimparResultado(Resultado);
     if (PostarQueAltera(opGeracao, {}, u"DeclaracaoOperacaoTransporte"_s, corpo, {}, Resultado))
         Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);

@@ -195,18 +195,6 @@ bool TqxCiotBase::RecuperarIdentificador(TCiot &ciot)
     return true;
 }
 
-void TqxCiotBase::GuardarDataDeclaracao(qint32 codCiot, const QString &requisicao)
-{
-    const QDateTime momento = MomentoDeclarado(QJsonDocument::fromJson(requisicao.toUtf8()).object());
-    if (codCiot <= 0 || !momento.isValid())
-        return;
-    const std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(codCiot);
-    if (!ciot || ciot->Codciot <= 0)
-        return;
-    ciot->Data_declaracao = TDateTime::FromDateTime(momento);
-    ControllerCiot::Gravar(*ciot);
-}
-
 void TqxCiotBase::ConservarDataDeclaracao(TCiot &ciot)
 {
     if (ciot.Codciot <= 0 || ciot.Data_declaracao.HasValue())
@@ -374,6 +362,10 @@ QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString 
     ciot->Mensagem_retorno = u"Declaracao enviada ao provedor; o resultado ainda nao foi registrado."_s;
     if (!requisicao.isEmpty())
         ciot->Request_payload = requisicao;
+    // The moment the declaration sent holds, when it holds one (the agency's).
+    if (const QDateTime momento = MomentoDeclarado(QJsonDocument::fromJson(requisicao.toUtf8()).object());
+        momento.isValid())
+        ciot->Data_declaracao = TDateTime::FromDateTime(momento);
     AplicaViagem(*ciot, Dados, true);
     ciot->Dataalteracao = AgoraDoEmitente();
     CortaTextos(*ciot);
@@ -387,6 +379,7 @@ QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString 
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
     Dados.CodCiotReenvio = ciot->Codciot;
     m_ultimoCodCiot = ciot->Codciot;
+    GuardarDeclarada(ciot.get());
     return id;
 }
 
@@ -558,51 +551,34 @@ TDateTime TqxCiotBase::AgoraDoEmitente() const
     return AgoraDoPrograma();
 }
 
-void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+bool TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado &Resultado, int codigo,
                                   const QString &Justificativa, const QString &numeroCiot)
 {
     if (codigo == opRetificacao) {
         const QString numero = numeroCiot.trimmed().isEmpty() ? Resultado.Numero : numeroCiot;
         if (!Resultado.Sucesso) {
             GravarRetificacao(Dados, Resultado, numero);
-            return;
+            return true;
         }
         GravarResposta(
             opRetificacao, numero,
             [&](QString &porque) { return LinhaDoNumeroRetomada(numero, opRetificacao, porque); },
             [&] { GravarRetificacao(Dados, Resultado, numero); });
-        return;
+        return true;
     }
     // A number the provider gave is its answer, whatever failed after it.
-    const QString numero = Resultado.Numero.trimmed();
-    if (codigo != opGeracao || (!Resultado.Sucesso && numero.isEmpty())) {
+    if (codigo != opGeracao || (!Resultado.Sucesso && Resultado.Numero.trimmed().isEmpty())) {
         GravarGeracao(Dados, Resultado, codigo, Justificativa);
-        return;
+        return true;
     }
-    GravarResposta(
-        opGeracao, numero,
-        [&](QString &porque) {
-            // The row the declaration was recorded on.
-            if (Dados.CodCiotReenvio <= 0)
-                return TLinhaRetomada::ComoNoPedido;
-            const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(Dados.CodCiotReenvio);
-            const bool existe = linha && linha->Codciot > 0;
-            if (existe && EstadoDaLinha(*linha) == -1)
-                return TLinhaRetomada::ComoNoPedido;
-            if (existe && EstadoDaLinha(*linha) == opGeracao && linha->Numero_ciot.trimmed() == numero)
-                return TLinhaRetomada::ComoNoProvedor;
-            porque = TextoLinhaMudou(existe ? linha.get() : nullptr);
-            return existe ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
-        },
-        [&] { GravarGeracao(Dados, Resultado, codigo, Justificativa); });
+    return GravarEmissao(Dados, Resultado);
 }
 
 void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                                 const QString &Justificativa)
 {
     const TDateTime agora = AgoraDoEmitente();
-    std::unique_ptr<TCiot> ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, codigo != opGeracao,
-                                                       Dados.CodCiotReenvio, Dados.CpfCnpjContratante);
+    std::unique_ptr<TCiot> ciot = LinhaDaGeracao(Dados, Resultado, codigo);
     AplicaRota(*ciot);
     // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
     // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
@@ -627,7 +603,7 @@ void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResult
     if (codigo == opGeracao)
         ciot->Cnpjcpf_contratante = DocumentoContratante(Dados);
 
-    ciot->Mensagem_retorno = Resultado.Mensagem;
+    ciot->Mensagem_retorno = codigo == opGeracao ? ComAvisoDaGeracao(Resultado.Mensagem) : Resultado.Mensagem;
     ciot->Request_payload = Resultado.RawRequest;
     ciot->Response_payload = Resultado.RawResponse;
     if (gravaViagem)
@@ -636,6 +612,8 @@ void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResult
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
     m_ultimoCodCiot = ciot->Codciot;
+    if (m_emissaoSemLinha)
+        m_codRefeita = ciot->Codciot;
 
     const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
     if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)

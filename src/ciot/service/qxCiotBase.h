@@ -20,20 +20,30 @@ struct TPedidoSaido;
 // The provider did what a request asked (feito, in the clerk's words: "o CIOT nº 123 consta
 // cancelado no provedor"), and its answer could not be written on the row: the session holding
 // the manifest's lock ended and the lock could not be had again, or the row moved meanwhile
-// (porque says which). Nothing of the answer was written.
+// (porque says which), or a CIOT the provider issued found its row gone and could not be written
+// on a new one either. Nothing of the answer was written. The message: "<feito>; isso ainda não
+// está gravado neste registro, porque <porque>.", starting with a capital when the session did not
+// end (it then stands alone).
 class ERespostaNaoGravada : public Exception
 {
 public:
-    ERespostaNaoGravada(const QString &feito, const QString &porque, bool semRegistro = false);
+    ERespostaNaoGravada(const QString &feito, const QString &porque, bool semRegistro = false,
+                        const QString &aviso = {}, bool sessaoEncerrada = true);
     const QString &Feito() const { return m_feito; }
     const QString &Porque() const { return m_porque; }
     // The row the answer was for is gone: no later action on it stores it.
     bool SemRegistro() const { return m_semRegistro; }
+    // What the clerk must know besides, in place of what the next action does; empty when none.
+    const QString &Aviso() const { return m_aviso; }
+    // The session holding the manifest's lock ended after the request left.
+    bool SessaoEncerrada() const { return m_sessaoEncerrada; }
 
 private:
     QString m_feito;
     QString m_porque;
     bool m_semRegistro = false;
+    QString m_aviso;
+    bool m_sessaoEncerrada = true;
 };
 
 // The abstract provider of CIOT operations. It loads the CIOT configuration and the issuing
@@ -190,9 +200,13 @@ protected:
     // retification is written to every row of the program on the trip data's document holding
     // its number (numeroCiot, else the result's Numero), and to nothing when there is none. A
     // failed generation keeps a number the provider gave (the row says "Erro" with it); a
-    // failed retification changes only the rows' message.
-    void GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+    // failed retification changes only the rows' message. A CIOT the provider issued is written
+    // as GravarEmissao says. False only when another workstation had already stored it.
+    bool GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado &Resultado, int codigo,
                          const QString &Justificativa, const QString &numeroCiot = {});
+    // A generation begins: the attempt it sends again (TentativaDeclarada), kept as the row its
+    // declaration was recorded on until RegistrarDeclaracao records another.
+    std::unique_ptr<TCiot> TentativaDaGeracao(const TCiotDadosViagem &Dados);
     // The one judgement of an operation a provider says it holds for the row `linha` (its number
     // in Resultado.Numero; estado the state the provider holds it in: opGeracao, opCancelamento
     // or opEncerramento), on every path that finds one: generation's re-send, Excluir and
@@ -233,8 +247,6 @@ protected:
     virtual QString ProvedorDaTentativa(const TCiot &ciot) const;
     // The row of the attempt CodCiot when it is one (TentativaSemNumero); none, with the reason.
     static std::unique_ptr<TCiot> TentativaParaConsulta(qint32 CodCiot, QString &motivo);
-    // Keeps on the row codCiot the moment of the declaration the request sent holds.
-    static void GuardarDataDeclaracao(qint32 codCiot, const QString &requisicao);
     // A row without data_declaracao takes it from the declaration it stores, else its
     // generation, before a later request replaces what it stores.
     static void ConservarDataDeclaracao(TCiot &ciot);
@@ -279,9 +291,28 @@ private:
     void AplicaRota(TCiot &ciot) const;
     // A retification's outcome on the rows of its number (GravarResultado).
     void GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, const QString &numero);
-    // A generation's outcome on its row (GravarResultado).
+    // A generation's outcome on its row (GravarResultado, LinhaDaGeracao).
     void GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                        const QString &Justificativa);
+    // The answer naming a CIOT the provider issued for a generation (GravarResultado), written
+    // under the action's lock (GravarResposta) on the row its declaration was recorded on. When
+    // that row is gone, on a new row of the document and contractor holding what it was declared
+    // with (route, identifier, access data) and the number; the result's message then says so.
+    // When even that cannot be written, ERespostaNaoGravada names the number, that it stands at
+    // the provider and that a new generation would declare a second. When the lock was had again
+    // and another workstation had stored the CIOT on the row meanwhile, nothing is written: the
+    // result is its success, saying so, and it returns false.
+    bool GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // The row a generation's outcome goes to (LocalizarOuCriarCiot): for a CIOT the provider
+    // issued whose declared row is gone, a new one made from what that row was recorded with.
+    std::unique_ptr<TCiot> LinhaDaGeracao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo);
+    // The key of the row a generation's outcome goes to: the one its declared row was recorded
+    // anew under, else Dados' CodCiotReenvio.
+    qint32 CodLinhaDaGeracao(const TCiotDadosViagem &Dados) const;
+    // Keeps the row a generation's declaration is recorded on (none: forgets it).
+    void GuardarDeclarada(const TCiot *ciot);
+    // The text of a generation's outcome, with what became of a row recorded anew.
+    QString ComAvisoDaGeracao(const QString &mensagem) const;
     // AtualizarPorNumero's writing.
     void GravarPorNumero(const QString &NumeroCiot, const TCiotResultado &resposta, int codigo,
                          const QString &Justificativa, TOrigemResposta origem);
@@ -304,4 +335,11 @@ private:
     TDateTime m_dataNoProvedor;     // zero: none reported
     QString m_tipoDocumento; // the document of the operations by number
     qint32 m_codDocumento = 0;
+    // The generation running: the row its declaration was recorded on, as it was recorded, and
+    // the key of the row it was recorded anew on when it was gone (0: none); whether the write
+    // running records it anew, and what the clerk is told of it.
+    std::unique_ptr<TCiot> m_declarada;
+    qint32 m_codRefeita = 0;
+    bool m_emissaoSemLinha = false;
+    QString m_avisoGeracao;
 };

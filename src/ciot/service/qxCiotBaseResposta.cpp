@@ -5,9 +5,11 @@
 
 using namespace Qt::StringLiterals;
 
-ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &porque, bool semRegistro)
-    : Exception(u"%1; isso ainda não está gravado neste registro, porque %2."_s.arg(feito, porque)), m_feito(feito),
-      m_porque(porque), m_semRegistro(semRegistro)
+ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &porque, bool semRegistro,
+                                         const QString &aviso, bool sessaoEncerrada)
+    : Exception(u"%1%2; isso ainda não está gravado neste registro, porque %3."_s.arg(
+        sessaoEncerrada ? feito.left(1) : feito.left(1).toUpper(), feito.mid(1), porque)),
+      m_feito(feito), m_porque(porque), m_semRegistro(semRegistro), m_aviso(aviso), m_sessaoEncerrada(sessaoEncerrada)
 { }
 
 TPedidoSaido TqxCiotBase::PedidoQueAltera(int codigo, const QString &numero) const

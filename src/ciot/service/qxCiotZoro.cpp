@@ -546,23 +546,23 @@ void TqxCiotZoro::AssumirTentativa(const TCiot &ciot)
     ConfigurarComponente();
 }
 
-void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     // An attempt whose declaration may have left is settled with the provider and access data
     // it went with.
-    const std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados);
+    const std::unique_ptr<TCiot> tentativa = TentativaDaGeracao(Dados);
     if (tentativa)
         AssumirTentativa(*tentativa);
     if (!VerificarIntegradora(Resultado.Mensagem))
-        return;
+        return true;
     if (!IguaisZoro(Dados.TpDocumento, u"MDFe"_s)) {
         Resultado.Mensagem = u"Geracao para "_s + Dados.TpDocumento + u" ainda nao implementada (apenas MDFe)."_s;
-        return;
+        return true;
     }
     QString erro;
     if (!Login(erro)) {
         Resultado.Mensagem = u"Falha no login: "_s + erro;
-        return;
+        return true;
     }
     // The operation's identifier and its code request's: one per declared row.
     QString idCliente;
@@ -583,7 +583,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
             if (ReenvioDaOperacaoAchada(*tentativa, Dados, Resultado, EstadoDoRetorno(), aviso)
                 != TReenvio::NovaOperacao) {
                 Logout();
-                return;
+                return true;
             }
             // Under a fresh identifier: the one it went under names the operation found.
             idCliente = Dados.CodCiotReenvio > 0 ? RenovarIdentificador(Dados.CodCiotReenvio) : QString();
@@ -597,7 +597,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
                                      u"nenhuma nova declaração foi enviada.\r\n"_s.arg(numero)
                     + Resultado.Mensagem;
             Logout();
-            return;
+            return true;
         } else if (tentativa->Id_operacao.trimmed().isEmpty()) {
             // The older code's identifier was the manifest's, shared by its contractors: an
             // operation it does not hold is declared under one of the row's own.
@@ -609,7 +609,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         LimparResultado(Resultado);
         Resultado.Mensagem = TextoNovaOperacao(aviso, {}, u"Dados insuficientes para o contrato: "_s + erro);
         Logout();
-        return;
+        return true;
     }
     if (Dados.DadosConfirmados)
         AplicarDadosConfirmados(Dados);
@@ -620,7 +620,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
             LimparResultado(Resultado);
             Resultado.Mensagem = TextoNovaOperacao(aviso, {}, u"Dados insuficientes para o contrato: "_s + faltas);
             Logout();
-            return;
+            return true;
         }
     }
     // Recorded first: whatever happens to the answer, a retry only asks for the code.
@@ -634,7 +634,7 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     if (!declaracaoAceita) {
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
         Logout();
-        return;
+        return true;
     }
     const QString numero = Resultado.Numero.trimmed();
     if (!numero.isEmpty()) {
@@ -642,20 +642,26 @@ void TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         TCiotResultado declarado = Resultado;
         declarado.Sucesso = false;
         declarado.Mensagem = u"CIOT %1 declarado; falta obter o codigo no provedor."_s.arg(numero);
-        GravarResultado(Dados, declarado, opGeracao, {});
+        if (!GravarResultado(Dados, declarado, opGeracao, {})) {
+            // Another workstation settled it meanwhile: nothing more is asked or written.
+            Resultado = declarado;
+            Logout();
+            return false;
+        }
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
     PedirCodigoNaGeracao(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
     Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
     Logout();
+    return true;
 }
 
 bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     TCiotDadosViagem dados = Dados;
-    GerarNoProvedor(dados, Resultado);
-    GravarResultado(dados, Resultado, opGeracao, {});
+    if (GerarNoProvedor(dados, Resultado))
+        GravarResultado(dados, Resultado, opGeracao, {});
     return Resultado.Sucesso;
 }
 

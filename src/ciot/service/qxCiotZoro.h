@@ -77,8 +77,9 @@ private:
     bool PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                               TCiotResultado &Resultado, bool &respondido);
     // The steps of Gerar up to the last answer; Gerar writes the row. A number the provider
-    // gives is written at once, and Dados then names that row.
-    void GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // gives is written at once, and Dados then names that row. False when nothing is left to
+    // write: another workstation had stored the CIOT meanwhile (Resultado says so).
+    bool GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // opCancelamento or opEncerramento when the provider holds the row's CIOT so; -1 otherwise.
     int EstadoNoProvedor(const QString &NumeroCiot);
     // The state the last code request's answer holds the operation in (opGeracao when in force).

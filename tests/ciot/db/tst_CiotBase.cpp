@@ -17,7 +17,6 @@ class TProvedorTeste : public TqxCiotBase
 {
 public:
     using TqxCiotBase::AtualizarPorNumero;
-    using TqxCiotBase::GravarResultado;
     using TqxCiotBase::LocalizarOuCriarCiot;
     using TqxCiotBase::SubstituirTrechos;
     using TqxCiotBase::TqxCiotBase;
@@ -25,16 +24,23 @@ public:
     static inline TCiotResultado s_resposta;
     static inline TCiotRota s_criadoPara = TCiotRota::crIPEF;
 
+    // The outcome as the routes write it; what the writing tells of it stays here.
+    bool GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado Resultado, int codigo,
+                         const QString &Justificativa, const QString &numeroCiot = {})
+    {
+        return TqxCiotBase::GravarResultado(Dados, Resultado, codigo, Justificativa, numeroCiot);
+    }
+
     bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado) override
     {
         Resultado = s_resposta;
-        GravarResultado(Dados, Resultado, opGeracao, {});
+        TqxCiotBase::GravarResultado(Dados, Resultado, opGeracao, {});
         return Resultado.Sucesso;
     }
     bool Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado) override
     {
         Resultado = s_resposta;
-        GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
+        TqxCiotBase::GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
         return Resultado.Sucesso;
     }
     bool Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado) override

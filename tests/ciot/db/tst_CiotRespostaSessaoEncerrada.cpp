@@ -19,15 +19,29 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // This workstation's action; Declarar and Codigo are a generation, its session ended once its
-// declaration or its code request (eFrete) reached the peer.
-enum class TAcaoSessaoEncerrada { Cancelar, Encerrar, Retificar, Declarar, Codigo };
+// declaration or its code request (eFrete, Pamcard) reached the peer; CodigoRetomado, the code
+// request of an attempt taken up again (the answer to its declaration was lost).
+enum class TAcaoSessaoEncerrada { Cancelar, Encerrar, Retificar, Declarar, Codigo, CodigoRetomado };
 
 // What happens once the session ended, before the peer answers: nothing more; a second
 // workstation's process takes the manifest's lock and keeps it (Segura), or takes it, does its own
-// action (acaoOutra: Cancelar, Encerrar or Gerar) and lets it go (Age); or no new session opens
-// (the database refuses connections) until the action ended; or another session changes the row
-// to another state (Altera) or deletes it (Exclui) while no lock holds it.
-enum class TDepoisDoFim { Nada, Segura, Age, BancoFora, Altera, Exclui };
+// action (acaoOutra: Cancelar, Encerrar or Gerar) and lets it go (Age; AgeOutroNumero: the peer
+// answers its code request with another number); or no new session opens (the database refuses
+// connections) until the action ended; or another session changes the row to another state
+// (Altera) or deletes it (Exclui; ExcluiEOcupa: and records an external CIOT in force for the
+// contractor) while no lock holds it. ExcluiEOcupaSemFim: the same while the session and its lock
+// stay (a path outside the program).
+enum class TDepoisDoFim {
+    Nada,
+    Segura,
+    Age,
+    AgeOutroNumero,
+    BancoFora,
+    Altera,
+    Exclui,
+    ExcluiEOcupa,
+    ExcluiEOcupaSemFim
+};
 
 struct TCasoSessaoEncerrada
 {
@@ -39,6 +53,10 @@ struct TCasoSessaoEncerrada
 };
 
 const QString kMotivoSessaoEncerrada = u"Frete desfeito pelo contratante"_s;
+// The number the peer gives the other workstation (AgeOutroNumero), and the external CIOT
+// (ExcluiEOcupa).
+const QString kOutroNumero = u"987654329999"_s;
+const QString kNumeroExterno = u"555566667777"_s;
 
 // The server ends the session `sessao`, asked through `administrador` (a connection to the server's
 // own database), as EncerraSessaoPeloServidor does.
@@ -52,9 +70,12 @@ void EncerraSessao(Connection &administrador, const QString &sessao)
     });
 }
 
-// The operation a request to a fake peer names: the SOAP action's last segment, else the path's.
+// The operation a request to a fake peer names: Pamcard's context, else the SOAP action's last
+// segment, else the path's.
 QString OperacaoDoPedido(const TRequisicaoRecebida &r)
 {
+    if (const QString contexto = TPamcardFalso::Campos(r.Corpo).first().second; !contexto.isEmpty())
+        return contexto;
     const QByteArray acao = r.Cabecalhos.value("soapaction");
     return QString::fromUtf8(acao.isEmpty() ? r.Caminho : acao).remove(u'"').section(u'/', -1);
 }
@@ -72,10 +93,12 @@ class CiotRespostaSessaoEncerrada : public BancoCiotRotasOperacao,
 protected:
     bool Geracao() const
     {
-        return GetParam().acao == TAcaoSessaoEncerrada::Declarar || GetParam().acao == TAcaoSessaoEncerrada::Codigo;
+        const TAcaoSessaoEncerrada a = GetParam().acao;
+        return a == TAcaoSessaoEncerrada::Declarar || a == TAcaoSessaoEncerrada::Codigo
+            || a == TAcaoSessaoEncerrada::CodigoRetomado;
     }
-
-    // The operation of the action's request at the peer.
+    // The operation of the action's request at the peer; of a declaration there, and of a code
+    // request (none on the agency's route).
     QString OperacaoNoPar() const
     {
         const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
@@ -86,15 +109,36 @@ protected:
             return agencia ? u"EncerramentoOperacaoTransporte"_s : u"EncerrarOperacaoTransporte"_s;
         case TAcaoSessaoEncerrada::Retificar:
             return agencia ? u"RetificacaoOperacaoTransporte"_s : u"RetificarOperacaoTransporte"_s;
-        case TAcaoSessaoEncerrada::Declarar:
-            return agencia ? u"DeclaracaoOperacaoTransporte"_s : u"AdicionarOperacaoTransporte"_s;
-        case TAcaoSessaoEncerrada::Codigo: break;
+        case TAcaoSessaoEncerrada::Declarar: return DeclaracaoNoPar();
+        case TAcaoSessaoEncerrada::Codigo:
+        case TAcaoSessaoEncerrada::CodigoRetomado: break;
         }
-        return u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s;
+        return CodigoNoPar();
+    }
+    QString DeclaracaoNoPar() const
+    {
+        return GetParam().rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
+            : GetParam().rota == TRotaOperacao::Pamcard  ? u"InsertFreightContract"_s
+                                                         : u"AdicionarOperacaoTransporte"_s;
+    }
+    QString CodigoNoPar() const
+    {
+        return GetParam().rota == TRotaOperacao::Pamcard
+            ? u"FindFreightContract"_s
+            : u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s;
     }
     TServidorSoapFalso &Par()
     {
-        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Servidor() : m_efrete.Servidor();
+        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
+            : GetParam().rota == TRotaOperacao::Pamcard  ? m_pamcard.Servidor()
+                                                         : m_efrete.Servidor();
+    }
+    // The requests of the operation the peer received.
+    qsizetype PedidosNoPar(const QString &operacao)
+    {
+        const QList<TRequisicaoRecebida> pedidos = Par().Requisicoes();
+        return std::count_if(pedidos.cbegin(), pedidos.cend(),
+                             [&](const TRequisicaoRecebida &r) { return OperacaoDoPedido(r) == operacao; });
     }
 
     bool Age(const QString &numero, TCiotResultado &r)
@@ -106,33 +150,55 @@ protected:
         case TAcaoSessaoEncerrada::Encerrar: return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
         case TAcaoSessaoEncerrada::Retificar: return ciot.Retificar(DadosOperacao(), numero, r);
         case TAcaoSessaoEncerrada::Declarar:
-        case TAcaoSessaoEncerrada::Codigo: break;
+        case TAcaoSessaoEncerrada::Codigo:
+        case TAcaoSessaoEncerrada::CodigoRetomado: break;
         }
         return ciot.Gerar(DadosOperacao(), r);
     }
 
-    // The operations the peer holds: their count, and the one's number and state ("Gerado",
-    // "Retificado", "Cancelado", "Encerrado").
+    // The operations the peer holds: their count, and the one's number, identifier and state
+    // ("Gerado", "Retificado", "Cancelado", "Encerrado").
     qsizetype OperacoesNoPar() const
     {
-        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().size() : m_efrete.Operacoes().size();
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: return m_agencia.Operacoes().size();
+        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().size();
+        case TRotaOperacao::EFrete: break;
+        }
+        return m_efrete.Operacoes().size();
     }
     QString NumeroNoPar() const
     {
-        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().first().Numero
-                                                         : m_efrete.Operacoes().first().Ciot;
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: return m_agencia.Operacoes().first().Numero;
+        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().first().Ciot;
+        case TRotaOperacao::EFrete: break;
+        }
+        return m_efrete.Operacoes().first().Ciot;
+    }
+    QString IdentificadorNoPar() const
+    {
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: return m_agencia.Operacoes().firstKey();
+        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().firstKey();
+        case TRotaOperacao::EFrete: break;
+        }
+        return m_efrete.Operacoes().firstKey();
     }
     QString EstadoNoPar() const
     {
         const bool retificada = GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().first().Retificada
-                                                                          : m_efrete.Operacoes().first().Retificada;
+            : GetParam().rota == TRotaOperacao::EFrete                    ? m_efrete.Operacoes().first().Retificada
+                                                                          : false;
         const QString estado = NoPar(GetParam().rota, NumeroNoPar());
         return estado == u"Gerado"_s && retificada ? u"Retificado"_s : estado;
     }
 
-    // What the clerk reads when the answer is not stored, for the reason porque; with no row left,
-    // nothing about a next action.
-    QString TextoNaoGravada(const QString &numero, const QString &porque, bool semRegistro = false) const
+    // What the clerk reads when the answer is not stored, for the reason porque (none: the session's
+    // end broke the action before the answer was judged); with no row left, nothing about a next
+    // action, or the warning aviso.
+    QString TextoNaoGravada(const QString &numero, const QString &porque, bool semRegistro = false,
+                            const QString &aviso = {}) const
     {
         const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
         const QString ao = agencia ? u"à ANTT"_s : u"ao provedor"_s;
@@ -163,16 +229,47 @@ protected:
                       u"declarar de novo."_s.arg(ao);
             break;
         case TAcaoSessaoEncerrada::Codigo:
+        case TAcaoSessaoEncerrada::CodigoRetomado:
             saiu = u"o pedido do código do CIOT ao provedor"_s;
             feito = u"o provedor emitiu o CIOT nº %1"_s.arg(numero);
             proxima = u"A próxima geração reserva o registro outra vez e só pede ao provedor o código do CIOT "
                       u"dessa operação; nenhuma nova declaração é feita."_s;
             break;
         }
-        const QString texto = u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados "
-                              u"foi encerrada pelo servidor depois que saiu %1, e %2; isso ainda não está gravado "
-                              u"neste registro, porque %3."_s.arg(saiu, feito, porque);
+        const QString inicio = u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados "
+                               u"foi encerrada pelo servidor depois que saiu %1, e "_s.arg(saiu);
+        const QString texto = porque.isEmpty()
+            ? inicio + u"a resposta ainda não está gravada neste registro."_s
+            : inicio + u"%1; isso ainda não está gravado neste registro, porque %2."_s.arg(feito, porque);
+        if (!aviso.isEmpty())
+            return texto + u' ' + aviso;
         return semRegistro ? texto : texto + u' ' + proxima;
+    }
+    // The same for a CIOT the peer issued whose row was deleted and that a new row could not hold
+    // either (the database's rule refused it); with the session kept, what the peer did starts it.
+    QString TextoSemRegistro(const QString &numero) const
+    {
+        const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
+        const QString texto = TextoNaoGravada(
+            numero,
+            u"outra estação excluiu o registro enquanto isso, e o CIOT não pôde ser gravado em um novo registro"_s,
+            true,
+            u"O CIOT nº %1 está em vigor %2: uma nova geração para o contratante 33444555000166 declararia uma "
+            u"segunda operação.\r\nO documento MDFe %3 já tem uma operação de CIOT em vigor ou pendente para o "
+            u"contratante 33444555000166; uma segunda não é registrada."_s
+                .arg(numero, agencia ? u"na ANTT"_s : u"no provedor"_s)
+                .arg(m_mdfe.codmdfe));
+        if (GetParam().depois != TDepoisDoFim::ExcluiEOcupaSemFim)
+            return texto;
+        return (agencia ? u"A ANTT"_s : u"O provedor"_s) + texto.mid(texto.indexOf(u" emitiu o CIOT"_s));
+    }
+    // What the clerk reads beside the peer's own message when the row was recorded anew.
+    QString TextoRegistroNovo() const
+    {
+        const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
+        return u"Outra estação excluiu o registro desta operação enquanto isso; o CIOT nº %1, que %2 emitiu, foi "
+               u"gravado em um novo registro, com o identificador de operação %3."_s.arg(
+                   NumeroNoPar(), agencia ? u"a ANTT"_s : u"o provedor"_s, IdentificadorNoPar());
     }
 };
 
@@ -186,10 +283,18 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         TCiotResultado r;
         ASSERT_TRUE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
         numero = r.Numero;
+    } else if (c.acao == TAcaoSessaoEncerrada::CodigoRetomado) {
+        // The declaration reached the peer, its answer never came: an attempt without a number.
+        m_efrete.PerderResposta("AdicionarOperacaoTransporte");
+        TCiotResultado r;
+        ASSERT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+        ASSERT_EQ(OperacoesNoPar(), 1);
+        ASSERT_EQ(Valor(u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s), u"Erro|"_s);
     }
 
     // The second workstation, ready before the action: it takes the lock on the word (toma).
-    const bool outra = c.depois == TDepoisDoFim::Segura || c.depois == TDepoisDoFim::Age;
+    const bool outra =
+        c.depois == TDepoisDoFim::Segura || c.depois == TDepoisDoFim::Age || c.depois == TDepoisDoFim::AgeOutroNumero;
     const QString pasta = QDir(PastaBaseTeste()).filePath(u"outra_estacao"_s);
     ASSERT_TRUE(QDir().mkpath(pasta));
     QProcess filho;
@@ -224,14 +329,27 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     Par().SetAoReceber([&](const TRequisicaoRecebida &pedido) {
         if (encerrada || OperacaoDoPedido(pedido) != operacao)
             return;
+        const bool ocupa = c.depois == TDepoisDoFim::ExcluiEOcupa || c.depois == TDepoisDoFim::ExcluiEOcupaSemFim;
         try {
-            EncerraSessao(*administrador, sessao);
+            if (c.depois != TDepoisDoFim::ExcluiEOcupaSemFim)
+                EncerraSessao(*administrador, sessao);
             if (c.depois == TDepoisDoFim::BancoFora)
                 conexoes(false);
             if (c.depois == TDepoisDoFim::Altera)
                 ConexaoDeTeste(Banco())->ExecSQL(u"UPDATE ciot SET status = 'Erro'"_s);
-            if (c.depois == TDepoisDoFim::Exclui)
+            if (c.depois == TDepoisDoFim::Exclui || ocupa)
                 ConexaoDeTeste(Banco())->ExecSQL(u"DELETE FROM ciot"_s);
+            if (ocupa)
+                ConexaoDeTeste(Banco())->ExecSQL(
+                    u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot,"
+                    u" cnpjcpf_responsavel, cnpjcpf_contratante) VALUES ('MDFe', %1, 'Externo', 'Gerado', '%2',"
+                    u" '33444555000166', '33444555000166')"_s.arg(m_mdfe.codmdfe)
+                        .arg(kNumeroExterno));
+            if (c.depois == TDepoisDoFim::AgeOutroNumero)
+                m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                                   TEFreteFalso::Sucesso("<CodigoIdentificacaoOperacao>" + kOutroNumero.toUtf8()
+                                                         + "</CodigoIdentificacaoOperacao><EstadoCiot>EmViagem"
+                                                           "</EstadoCiot>"));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -254,6 +372,12 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     ASSERT_EQ(OperacoesNoPar(), 1);
     const QString linha = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
     const QString noPar = EstadoNoPar() + u'|' + NumeroNoPar();
+    // The other workstation's message, when it acted.
+    const auto mensagemDaOutra = [&] {
+        QFile mensagem(pasta + u"/mensagem"_s);
+        EXPECT_TRUE(mensagem.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(mensagem.readAll());
+    };
 
     if (c.depois == TDepoisDoFim::Nada || c.depois == TDepoisDoFim::Age) {
         // The lock was had again: the answer is stored, or the row already holds what the peer
@@ -263,13 +387,69 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
         if (c.depois == TDepoisDoFim::Age) {
             // Nothing was written over what the other workstation stored.
-            QFile mensagem(pasta + u"/mensagem"_s);
-            ASSERT_TRUE(mensagem.open(QIODevice::ReadOnly));
-            EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), QString::fromUtf8(mensagem.readAll()));
+            EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
+        }
+        if (c.depois == TDepoisDoFim::Age && Geracao()) {
+            // Its CIOT, as the other workstation stored it; nothing more was asked of the peer.
+            EXPECT_EQ(r.Numero, NumeroNoPar());
+            EXPECT_EQ(r.Mensagem,
+                      u"%1 emitiu o CIOT nº %2; outra estação já o gravou neste registro enquanto isso."_s.arg(
+                          c.rota == TRotaOperacao::Agencia ? u"A ANTT"_s : u"O provedor"_s, NumeroNoPar()));
+            if (c.rota != TRotaOperacao::Agencia) {
+                EXPECT_EQ(PedidosNoPar(CodigoNoPar()), c.acao == TAcaoSessaoEncerrada::Declarar ? 1 : 2);
+            }
         }
         return;
     }
+    if (c.depois == TDepoisDoFim::Exclui && Geracao()) {
+        // The CIOT the peer issued is recorded on a new row with what it was declared with, and the
+        // next generation is refused with its number: no second operation is declared.
+        EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Numero, NumeroNoPar());
+        // The peer's own text of its last answer (eFrete's code answer has none), then how the row went.
+        const QString doPar = c.rota == TRotaOperacao::Agencia ? u"110 - Dados inseridos com sucesso\r\n"_s
+            : c.rota == TRotaOperacao::Pamcard                 ? u"Consulta realizada\r\n"_s
+                                                               : QString();
+        EXPECT_EQ(r.Mensagem, doPar + TextoRegistroNovo());
+        EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), r.Mensagem);
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || id_operacao || '|' || rota_usada || '|'"
+                        u" || coalesce(ipef_usada, '') || '|' || cnpjcpf_contratante FROM ciot"_s),
+                  u"Gerado|%1|%2|%3|33444555000166"_s.arg(NumeroNoPar(), IdentificadorNoPar(),
+                                                          c.rota == TRotaOperacao::Agencia       ? u"ANTT|"_s
+                                                              : c.rota == TRotaOperacao::Pamcard ? u"IPEF|PAMCARD"_s
+                                                                                                 : u"IPEF|EFRETE"_s));
+        TCiotResultado depois;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), depois));
+        EXPECT_EQ(depois.Numero, NumeroNoPar());
+        EXPECT_EQ(depois.Mensagem,
+                  u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação foi "
+                  u"declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(NumeroNoPar()));
+        EXPECT_EQ(OperacoesNoPar(), 1);
+        EXPECT_EQ(PedidosNoPar(DeclaracaoNoPar()), 1);
+        return;
+    }
     EXPECT_FALSE(ok);
+    if (c.depois == TDepoisDoFim::AgeOutroNumero) {
+        // The other workstation stored another number on the row: not this answer's CIOT.
+        EXPECT_EQ(
+            r.Mensagem,
+            TextoNaoGravada(NumeroNoPar(), u"outra estação alterou o registro enquanto isso (agora \"Gerado\")"_s));
+        EXPECT_EQ(Valor(linha), u"Gerado|"_s + kOutroNumero);
+        EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
+        return;
+    }
+    if (c.depois == TDepoisDoFim::ExcluiEOcupa || c.depois == TDepoisDoFim::ExcluiEOcupaSemFim) {
+        // Not even a new row may hold it: the clerk reads its number, that it stands at the peer
+        // and that another generation would declare a second. Nothing is written.
+        EXPECT_EQ(r.Mensagem, TextoSemRegistro(NumeroNoPar()));
+        EXPECT_EQ(Valor(linha), u"Gerado|"_s + kNumeroExterno);
+        TCiotResultado depois;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), depois));
+        EXPECT_EQ(OperacoesNoPar(), 1);
+        EXPECT_EQ(PedidosNoPar(DeclaracaoNoPar()), 1);
+        return;
+    }
     if (c.depois == TDepoisDoFim::Altera || c.depois == TDepoisDoFim::Exclui) {
         // Nothing is written over a row that moved: the clerk reads what the peer did and how it moved.
         const bool alterada = c.depois == TDepoisDoFim::Altera;
@@ -282,14 +462,16 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         EXPECT_EQ(OperacoesNoPar(), 1);
         return;
     }
-    EXPECT_EQ(r.Mensagem,
-              TextoNaoGravada(NumeroNoPar(),
-                              c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
-                                                               : u"a conexão com o banco de dados ainda não pôde ser "
-                                                                 u"refeita"_s));
+    // The attempt's code request is judged against the rows before the answer is written: the
+    // session's end breaks that reading.
+    const QString porque = c.acao == TAcaoSessaoEncerrada::CodigoRetomado ? QString()
+        : c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
+                                           : u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
+    EXPECT_EQ(r.Mensagem, TextoNaoGravada(NumeroNoPar(), porque));
     // Nothing of the answer is written: the row is as the action found it.
     const QString antes = c.acao == TAcaoSessaoEncerrada::Declarar ? u"Pendente|"_s
         : c.acao == TAcaoSessaoEncerrada::Codigo                   ? u"Erro|"_s + NumeroNoPar()
+        : c.acao == TAcaoSessaoEncerrada::CodigoRetomado           ? u"Erro|"_s
                                                                    : u"Gerado|"_s + numero;
     EXPECT_EQ(Valor(linha), antes);
 
@@ -309,6 +491,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
 
 constexpr TRotaOperacao kEFreteSessao = TRotaOperacao::EFrete;
 constexpr TRotaOperacao kAgenciaSessao = TRotaOperacao::Agencia;
+constexpr TRotaOperacao kPamcardSessao = TRotaOperacao::Pamcard;
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, CiotRespostaSessaoEncerrada,
@@ -347,6 +530,18 @@ INSTANTIATE_TEST_SUITE_P(
                              "agencia_encerrar_outra_estacao_cancela", "Cancelar"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Age,
                              "efrete_codigo_outra_estacao_gera", "Gerar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Age,
+                             "efrete_declarar_outra_estacao_gera", "Gerar"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Age,
+                             "pamcard_declarar_outra_estacao_gera", "Gerar"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Age,
+                             "agencia_declarar_outra_estacao_gera", "Gerar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::AgeOutroNumero,
+                             "efrete_declarar_outra_estacao_gera_outro_numero", "Gerar"},
+        // The code request of an attempt taken up again changes the provider's state as the
+        // generation's own does.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Segura,
+                             "efrete_codigo_retomado_outra_estacao_segura"},
         // No new session opens before the action ends.
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::BancoFora,
                              "efrete_encerrar_banco_fora"},
@@ -356,7 +551,24 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Altera,
                              "efrete_cancelar_linha_alterada"},
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Exclui,
-                             "agencia_encerrar_linha_excluida"}),
+                             "agencia_encerrar_linha_excluida"},
+        // A CIOT the peer issued keeps a row.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Exclui,
+                             "efrete_declarar_linha_excluida"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Exclui,
+                             "efrete_codigo_linha_excluida"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Exclui,
+                             "agencia_declarar_linha_excluida"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Exclui,
+                             "pamcard_declarar_linha_excluida"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Exclui,
+                             "pamcard_codigo_linha_excluida"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEOcupa,
+                             "efrete_declarar_linha_excluida_e_ocupada"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEOcupa,
+                             "agencia_declarar_linha_excluida_e_ocupada"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEOcupaSemFim,
+                             "efrete_declarar_linha_excluida_e_ocupada_sessao_mantida"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The second workstation of CiotRespostaSessaoEncerrada: once ready (pronta in its folder) it waits
