@@ -254,6 +254,13 @@ void BM_Relatorio_ColunaChaveSobrandoNoEstilo(benchmark::State &state)
                           100, true);
 }
 
+// 1,000 characters: 30 selectors "x~br" over 207 line breaks.
+void BM_Relatorio_ColunaIrmaosSobreQuebras(benchmark::State &state)
+{
+    ImprimeComTextoHostil(state, u"<style>"_s + u"x~br,"_s.repeated(29) + u"x~br{}</style>"_s + u"<br>"_s.repeated(207),
+                          100, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_Relatorio_TextoLargo)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -263,6 +270,7 @@ BENCHMARK(BM_Relatorio_ColunaAninhadaComSinal)->Unit(benchmark::kMillisecond)->R
 BENCHMARK(BM_Relatorio_ColunaEstilosSobreAninhamento)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaRegrasEmMedia)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_ColunaChaveSobrandoNoEstilo)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Relatorio_ColunaIrmaosSobreQuebras)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_TituloTabelasAninhadas)->Arg(10)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Relatorio_CelulaQueCresce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Piso_QPainter)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -300,6 +308,8 @@ int main(int argc, char **argv)
                 relator.TempoCpu("BM_Relatorio_CelulaQueCresce/1") / 100, "30");
     ImprimeAlvo("estilo de 342 seletores com \"}\" sobrando sobre 99 elementos aninhados em 100 linhas (ms)",
                 relator.TempoCpu("BM_Relatorio_ColunaChaveSobrandoNoEstilo"), "1000");
+    ImprimeAlvo("30 seletores \"x~br\" sobre 207 quebras de linha em 100 linhas (ms)",
+                relator.TempoCpu("BM_Relatorio_ColunaIrmaosSobreQuebras"), "1000");
     const double piso = relator.Tempo("BM_Piso_QPainter");
     if (piso > 0) {
         ImprimeAlvo("BM_Relatorio_Pdf / BM_Piso_QPainter", relator.Tempo("BM_Relatorio_Pdf/0") / piso, "2");

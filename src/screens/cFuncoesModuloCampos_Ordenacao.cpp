@@ -207,10 +207,11 @@ void Campos_OrdenacaoAlterar(DataSource *Lista, int CodOrdenacao, TDBGridC *DGLi
 
 void Campos_OrdenacaoExcluir(DataSource *Lista, int CodOrdenacao)
 {
-    RotinaCampos(u"Campos_OrdenacaoExcluir"_s, [&] {
+    const QString funcao = u"Campos_OrdenacaoExcluir"_s;
+    RotinaCampos(funcao, [&] {
         TDMCampos_Ordenacao &dm = CriarDMCampos_Ordenacao();
         FiltraOrdenacao(dm, CodOrdenacao);
-        ModuloCadastro::Excluir(dm.Modulo, Lista);
+        ModuloCadastro::Excluir(dm.Modulo, Lista, funcao);
     });
 }
 

@@ -178,7 +178,8 @@ void OrdenacaoAlterar(DataSource *Lista, TDBGridC *DGListaOrigem)
 
 void OrdenacaoExcluir(DataSource *Lista)
 {
-    RotinaOrdenacao(u"OrdenacaoExcluir"_s, [&] { ModuloCadastro::Excluir(CriarDMOrdenacao().Modulo, Lista); });
+    const QString funcao = u"OrdenacaoExcluir"_s;
+    RotinaOrdenacao(funcao, [&] { ModuloCadastro::Excluir(CriarDMOrdenacao().Modulo, Lista, funcao); });
 }
 
 void ChamaHistoricoOrdenacao(DataSource *Lista)

@@ -58,11 +58,7 @@ void ExcluiRegistro(const TModuloCadastro &Modulo, const QVariant &Chave)
         cad.ApplyUpdates();
         conexao->Commit();
     } catch (...) {
-        try {
-            conexao->Rollback();
-        } catch (...) {
-            // the first failure is the one to report
-        }
+        ModuloCadastro::DesfazTransacao(conexao);
         cad.CancelUpdates();
         throw;
     }
@@ -124,7 +120,7 @@ void Cancelar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela)
         false);
 }
 
-void Excluir(const TModuloCadastro &Modulo, DataSource *Lista)
+void Excluir(const TModuloCadastro &Modulo, DataSource *Lista, const QString &Funcao)
 {
     DataSet *lista = ListaAberta(Lista);
     if (!lista || lista->IsEmpty()) {
@@ -135,14 +131,23 @@ void Excluir(const TModuloCadastro &Modulo, DataSource *Lista)
         return;
     Connection *conexao = Modulo.TabCadastro ? Modulo.TabCadastro->GetConnection() : nullptr;
     const bool excluiu =
-        ExecutaExclusao(conexao, Modulo.Modulo, Modulo.Tabela, u"Excluir"_s, Modulo.MsgFalhaExcluir,
+        ExecutaExclusao(conexao, Modulo.Modulo, Modulo.Tabela, Funcao, Modulo.MsgFalhaExcluir,
                         [&] { ExcluiRegistro(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value()); });
     // The row is gone: a list that cannot follow is reported as such, not as a failed deletion.
     if (excluiu)
         ChamaRotinaModulo(
-            Modulo.Modulo, Modulo.Tabela, u"Excluir"_s, [&] { PosicionaAposExclusao(*lista, Modulo.CampoCodigo); },
+            Modulo.Modulo, Modulo.Tabela, Funcao, [&] { PosicionaAposExclusao(*lista, Modulo.CampoCodigo); },
             false);
     LiberaMemoria();
+}
+
+void DesfazTransacao(Connection *Conexao)
+{
+    try {
+        Conexao->Rollback();
+    } catch (...) {
+        // the first failure is the one to report
+    }
 }
 
 bool ExecutaExclusao(Connection *Conexao, const QString &Modulo, const QString &Tabela, const QString &Funcao,

@@ -48,7 +48,12 @@ void Cancelar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela);
 // Asks, then deletes the list's current record with its audit row in one transaction and
 // puts the list on the record before it. A deleted key is never given back to the sequence.
 // A failed deletion is logged only and the clerk reads MsgFalhaExcluir (ExecutaExclusao).
-void Excluir(const TModuloCadastro &Modulo, DataSource *Lista);
+// Ends the caller's transaction after a failure. A failed rollback is reported by the connection
+// (the action's one log entry takes it) and never hides the failure that led to it.
+void DesfazTransacao(Connection *Conexao);
+
+// `Funcao` names the routine in the error log.
+void Excluir(const TModuloCadastro &Modulo, DataSource *Lista, const QString &Funcao = QStringLiteral("Excluir"));
 // Runs a deletion the way a register's Excluir reports its failure: what Conexao (may be null)
 // reports meanwhile reaches neither its error hook nor the screen; a failure is written to the
 // error log once, under Funcao, and the clerk reads MsgFalha, or, when the change may have been

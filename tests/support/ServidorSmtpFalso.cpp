@@ -212,6 +212,14 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 email.usuario = QString::fromUtf8(campos.value(1));
                 email.senha = QString::fromUtf8(campos.value(2));
                 eco = "AUTH PLAIN " + dados;
+            } else if (partes.value(1).toUpper() == "CRAM-MD5") {
+                QByteArray resposta;
+                canal.Envia("334 " + QByteArray("<1896.697170952@teste.local>").toBase64());
+                if (!canal.Linha(resposta))
+                    return;
+                const QList<QByteArray> campos = QByteArray::fromBase64(resposta).split(' ');
+                email.usuario = QString::fromUtf8(campos.value(0));
+                eco = "AUTH CRAM-MD5 " + resposta;
             } else {
                 QByteArray u, s;
                 canal.Envia("334 VXNlcm5hbWU6");
@@ -224,12 +232,16 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 email.senha = QString::fromUtf8(QByteArray::fromBase64(s));
                 eco = "AUTH LOGIN " + u + " " + s;
             }
-            if (m_opcoes.ecoaLogin)
+            if (!m_opcoes.linhasRecusaLogin.isEmpty()) {
+                for (QByteArray l : m_opcoes.linhasRecusaLogin)
+                    canal.Envia(l.replace("%ECO%", eco));
+            } else if (m_opcoes.ecoaLogin)
                 canal.Envia("535 5.7.8 credenciais recusadas: " + eco + " (senha " + email.senha.toUtf8() + ")");
             else
                 canal.Envia(m_opcoes.recusaLogin ? "535 5.7.8 credenciais recusadas" : "235 autenticado");
         } else if (comando == "MAIL" && m_opcoes.recusaRemetente) {
-            canal.Envia("550 5.7.1 remetente recusado");
+            canal.Envia("550 5.7.1 remetente recusado"
+                        + (m_opcoes.textoRecusaRemetente.isEmpty() ? QByteArray() : " " + m_opcoes.textoRecusaRemetente));
         } else if (comando == "MAIL") {
             email.remetente = QString::fromUtf8(Argumento(linha, "MAIL FROM:"));
             canal.Envia("250 ok");

@@ -43,6 +43,10 @@ public:
         bool recusaRemetente = false;  // MAIL FROM is answered 550
         bool ecoaLogin = false;        // the 535 quotes the AUTH data it got, and the password decoded
         QByteArray mecanismos = "PLAIN LOGIN"; // offered after EHLO over TLS
+        // When set, AUTH is refused with these lines as they stand, "%ECO%" replaced by the data
+        // the exchange carried (a multi-line reply is the caller's to write).
+        QList<QByteArray> linhasRecusaLogin{};
+        QByteArray textoRecusaRemetente{}; // when set, the 550 to MAIL FROM carries it after its codes
     };
     TServidorSmtpFalso();
     explicit TServidorSmtpFalso(const TOpcoes &opcoes);

@@ -15,6 +15,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -339,6 +340,20 @@ bool NomeiaSegredoXml(QByteArrayView texto)
     return false;
 }
 
+// Whether a text read again may hold a secret of either kind: an XML name, a JSON key (each word
+// EhChaveSegredoJson looks for, "pass" taking in "password" and "passwd"), or a JSON escape that
+// may spell one.
+bool PodeTerSegredo(QByteArrayView texto)
+{
+    static const char *const chavesJson[] = {"pass", "secret", "pwd"};
+    if (NomeiaSegredoXml(texto) || texto.contains("\\u"))
+        return true;
+    for (const char *s : chavesJson)
+        if (QLatin1StringView(texto.data(), texto.size()).contains(QLatin1StringView(s), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool EhEspacoXml(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -356,10 +371,16 @@ struct TTrechoSegredo
 };
 
 // Character data or an attribute value as the XML reader decodes it: the predefined entities and
-// character references; any other reference stays as written. In an attribute value a blank
+// character references (any number of digits, as the reader takes them); any other reference stays
+// as written. `entidadeAbre` is set when such a reference comes before anything but blanks: its
+// value, which the reader joins in, may open the text as JSON. In an attribute value a blank
 // written as such is a space.
-QString DecodificaXml(QByteArrayView cru, bool atributo)
+QString DecodificaXml(QByteArrayView cru, bool atributo, bool *entidadeAbre = nullptr)
 {
+    const auto letraDeNome = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == '.' || c == ':' || uchar(c) >= 0x80;
+    };
     QByteArray saida;
     saida.reserve(cru.size());
     for (qsizetype i = 0; i < cru.size(); ++i) {
@@ -368,31 +389,51 @@ QString DecodificaXml(QByteArrayView cru, bool atributo)
             saida += ' ';
             continue;
         }
-        const qsizetype fim = c == '&' ? cru.sliced(i, std::min<qsizetype>(cru.size() - i, 12)).indexOf(';') : -1;
-        if (fim < 0) {
+        if (c != '&') {
             saida += c;
             continue;
         }
-        const QByteArrayView nome = cru.sliced(i + 1, fim - 1);
-        static const std::pair<const char *, char> predefinidas[] = {
-            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        // The reference's own characters are scanned once: no '&' is among them.
+        qsizetype j = i + 1;
         bool lida = false;
-        for (const auto &[entidade, caractere] : predefinidas)
-            if (nome == entidade) {
-                saida += caractere;
+        if (j < cru.size() && cru.at(j) == '#') {
+            const bool hexa = j + 1 < cru.size() && cru.at(j + 1) == 'x';
+            j += hexa ? 2 : 1;
+            const qsizetype digitos = j;
+            char32_t codigo = 0;
+            for (; j < cru.size(); ++j) {
+                const char d = cru.at(j);
+                const int valor = d >= '0' && d <= '9'             ? d - '0'
+                                  : hexa && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                  : hexa && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                                 : -1;
+                if (valor < 0)
+                    break;
+                codigo = std::min<char32_t>(codigo * (hexa ? 16 : 10) + char32_t(valor), 0x110000);
+            }
+            if (j > digitos && j < cru.size() && cru.at(j) == ';' && codigo > 0 && codigo <= 0x10FFFF) {
+                saida += QString::fromUcs4(&codigo, 1).toUtf8();
                 lida = true;
             }
-        if (!lida && nome.startsWith('#')) {
-            bool ok = false;
-            const uint codigo = nome.startsWith("#x") ? nome.sliced(2).toUInt(&ok, 16) : nome.sliced(1).toUInt(&ok, 10);
-            if (ok && codigo > 0 && codigo <= 0x10FFFF) {
-                const char32_t ponto = codigo;
-                saida += QString::fromUcs4(&ponto, 1).toUtf8();
-                lida = true;
+        } else {
+            while (j < cru.size() && letraDeNome(cru.at(j)))
+                ++j;
+            if (j > i + 1 && j < cru.size() && cru.at(j) == ';') {
+                static const std::pair<const char *, char> predefinidas[] = {
+                    {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+                const QByteArrayView nome = cru.sliced(i + 1, j - i - 1);
+                for (const auto &[nomePredefinido, caractere] : predefinidas)
+                    if (nome == nomePredefinido) {
+                        saida += caractere;
+                        lida = true;
+                    }
+                if (!lida && entidadeAbre
+                    && std::all_of(saida.cbegin(), saida.cend(), [](char b) { return EhEspacoXml(b); }))
+                    *entidadeAbre = true;
             }
         }
         if (lida)
-            i += fim;
+            i = j;
         else
             saida += c;
     }
@@ -555,9 +596,18 @@ private:
                 Acrescenta(de, ate);
             return;
         }
-        if (!cru.contains('{') && !cru.contains('[') && !cru.contains("&#"))
+        if (!cru.contains('{') && !cru.contains('[') && !cru.contains('&'))
             return;
-        const QString texto = origem == TOrigemTexto::Cdata ? DeUtf8(cru) : DecodificaXml(cru, atributo);
+        bool entidadeAbre = false;
+        const QString texto = origem == TOrigemTexto::Cdata ? DeUtf8(cru) : DecodificaXml(cru, atributo, &entidadeAbre);
+        // A declared entity's value joins the text where it is referred to: a text it may open as
+        // JSON is hidden, since what the reader then reads is not known here.
+        if (entidadeAbre && EntidadePodeAbrirJson(texto)) {
+            Acrescenta(de, ate);
+            if (!atributo)
+                m_textoJsonPartido = m_pilha.size();
+            return;
+        }
         if (AberturaJson(texto) < 0)
             return;
         const QString oculto = OcultaTextoDentro(texto, m_nivelTexto);
@@ -574,6 +624,38 @@ private:
             Acrescenta(de, ate);
         else
             m_trechos.push_back({de, ate, false, true, escrito});
+    }
+
+    // Whether the entity references at the start of a decoded text (after blanks, and after any
+    // whose value is blank) may open it as JSON: a value that opens with a bracket or another
+    // reference, an entity not declared here, or a bracket after them.
+    bool EntidadePodeAbrirJson(const QString &texto) const
+    {
+        qsizetype i = 0;
+        bool depoisDeEntidade = false;
+        for (;;) {
+            while (i < texto.size() && texto.at(i).unicode() < 0x80 && EhEspacoXml(char(texto.at(i).unicode())))
+                ++i;
+            if (i >= texto.size())
+                return false;
+            if (texto.at(i) == u'{' || texto.at(i) == u'[')
+                return depoisDeEntidade;
+            if (texto.at(i) != u'&')
+                return false;
+            const qsizetype fim = texto.indexOf(u';', i);
+            if (fim < 0)
+                return false;
+            const auto valor = m_entidades.find(texto.sliced(i + 1, fim - i - 1));
+            if (valor == m_entidades.end())
+                return true;
+            const QString aberto = valor->second.trimmed();
+            if (aberto.startsWith(u'{') || aberto.startsWith(u'[') || aberto.startsWith(u'&'))
+                return true;
+            if (!aberto.isEmpty())
+                return false;
+            depoisDeEntidade = true;
+            i = fim + 1;
+        }
     }
 
     void Acrescenta(qint64 de, qint64 ate, bool trecho = false)
@@ -704,7 +786,34 @@ private:
         const std::size_t trechos = m_trechos.size();
         if (cdata && !m_pilha.empty())
             TextoDoElemento(de, ate, TOrigemTexto::Cdata);
-        if (m_trechos.size() == trechos && NomeiaSegredoXml(QByteArrayView(m_t).sliced(de, ate - de)))
+        if (m_trechos.size() == trechos && PodeTerSegredo(QByteArrayView(m_t).sliced(de, ate - de)))
+            Acrescenta(de, ate, true);
+    }
+    // A processing instruction's data, after its target: a text that may open as JSON or hold
+    // markup, masked as a text of its own; one that reads as neither is read again as content.
+    void Instrucao(qint64 tamanhoAlvo)
+    {
+        const qint64 fim = Posicao();
+        qint64 inicio = 0;
+        if (!Marca(fim, "<?", inicio) || fim - 2 < inicio + 2 + tamanhoAlvo) {
+            Para();
+            return;
+        }
+        m_fimMarca = fim;
+        if (m_nivelSegredo > 0)
+            return;
+        qint64 de = inicio + 2 + tamanhoAlvo;
+        const qint64 ate = fim - 2;
+        while (de < ate && EhEspacoXml(m_t.at(de)))
+            ++de;
+        const QByteArrayView cru = QByteArrayView(m_t).sliced(de, ate - de);
+        if (!PodeTerSegredo(cru))
+            return;
+        const QString dados = DeUtf8(cru);
+        const QString oculto = OcultaTextoDentro(dados, m_nivelTexto);
+        if (oculto != dados && !oculto.contains(u"?>"_s))
+            m_trechos.push_back({de, ate, false, true, oculto.toUtf8()});
+        else
             Acrescenta(de, ate, true);
     }
     void Trecho(QByteArrayView abertura, qint64 fechamento)
@@ -726,7 +835,7 @@ private:
     static void Instrucao(void *ctx, const xmlChar *alvo, const xmlChar *dados)
     {
         if (TLeitorSegredosXml *l = De(ctx); l && !l->m_emDtd && l->Conta(ctx))
-            l->Trecho("<?", 2);
+            l->Instrucao(qstrlen(reinterpret_cast<const char *>(alvo)));
         xmlSAX2ProcessingInstruction(ctx, alvo, dados);
     }
     static void Cdata(void *ctx, const xmlChar *valor, int tamanho)
@@ -776,8 +885,12 @@ private:
     static void Entidade(void *ctx, const xmlChar *nome, int tipo, const xmlChar *publico, const xmlChar *sistema,
                          xmlChar *conteudo)
     {
-        if (TLeitorSegredosXml *l = De(ctx))
+        if (TLeitorSegredosXml *l = De(ctx)) {
             l->m_declaraEntidade = true;
+            if (nome && tipo == XML_INTERNAL_GENERAL_ENTITY)
+                l->m_entidades.emplace(DeUtf8(reinterpret_cast<const char *>(nome)),
+                                       DeUtf8(conteudo ? reinterpret_cast<const char *>(conteudo) : ""));
+        }
         xmlSAX2EntityDecl(ctx, nome, tipo, publico, sistema, conteudo);
     }
 
@@ -848,6 +961,7 @@ private:
     bool m_emDtd = false;
     qint64 m_inicioSubconjunto = -1;
     bool m_declaraEntidade = false;
+    std::map<QString, QString> m_entidades; // internal general entities: name, value as declared
     std::vector<TTrechoSegredo> m_trechos;
     std::size_t m_textoJsonPartido = 0; // the depth of the element whose text opened as JSON that
                                         // does not read whole; 0 when none

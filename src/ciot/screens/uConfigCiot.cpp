@@ -7,6 +7,7 @@
 #include "uModulos.h"
 #include "uTelaPadrao.h"
 #include "util/DateTime.h"
+#include "util/FusoHorario.h"
 #include "util/Relogio.h"
 #include "util/Respondedor.h"
 
@@ -204,7 +205,7 @@ void TFConfigCiot::btnConfirmarClick()
         FConfig->Url_customizada = edtUrlCustom->text().trimmed();
         FConfig->Caminho_log = QString();
         FConfig->Caminho_xml = QString();
-        FConfig->Dataalteracao = TDateTime::FromDateTime(AgoraLocal());
+        FConfig->Dataalteracao = AgoraDoPrograma();
         ControllerCiotConfiguracao::Salvar(*FConfig);
     } catch (...) {
         ExibeAlerta(u"Erro ao salvar: "_s + MensagemExcecao(std::current_exception()), TTipoAlerta::TAPressioneESC);

@@ -754,15 +754,16 @@ namespace {
 
 const QString kRespostaInesperadaAntt = u"Resposta inesperada da ANTT:\r\n"_s;
 
-// A date "yyyy-mm-dd..." as "dd/mm/yyyy", with " hh:nn" when a time follows a "T".
+// A date "yyyy-mm-dd..." as the program stores it (read with its offset, in the program's zone),
+// "dd/mm/yyyy", with " hh:nn" when a time follows; as sent when it reads as no date.
 QString DataLegivelAntt(const QString &valor)
 {
     if (valor.size() <= 9 || valor.at(4) != u'-' || valor.at(7) != u'-')
         return valor;
-    const QString data = valor.mid(8, 2) + u'/' + valor.mid(5, 2) + u'/' + valor.left(4);
-    if (valor.size() > 15 && valor.at(10) == u'T')
-        return data + u' ' + valor.mid(11, 5);
-    return data;
+    const TDateTime lida = DataDoPar(valor);
+    if (lida.IsZero())
+        return valor;
+    return lida.ToDateTime().toString(valor.size() > 10 ? u"dd/MM/yyyy HH:mm"_s : u"dd/MM/yyyy"_s);
 }
 
 void AcrescentarCampoAntt(const QJsonObject &o, const QString &chave, const QString &rotulo, QString &texto)

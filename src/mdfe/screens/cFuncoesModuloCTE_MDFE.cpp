@@ -70,7 +70,7 @@ public:
             tab.ApplyUpdates();
             conexao->Commit();
         } catch (...) {
-            DesfazTransacaoFilho(conexao);
+            ModuloCadastro::DesfazTransacao(conexao);
             if (tab.State() != TDataSetState::Browse)
                 tab.Cancel();
             tab.CancelUpdates();

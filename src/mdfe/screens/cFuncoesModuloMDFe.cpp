@@ -89,14 +89,6 @@ QString TextoConfiguracaoMDFe(TDMMDFe &dm, const QString &campo)
 }
 
 // Rolls back, keeping the first failure as the one reported.
-void DesfazTransacaoMDFe(Connection *conexao)
-{
-    try {
-        conexao->Rollback();
-    } catch (...) {
-    }
-}
-
 QString ArquivoConfigMDFe()
 {
     return CaminhoBase(u"configmdfe.ini"_s);
@@ -354,7 +346,7 @@ int Novo(DataSource *ListaChamada, int CodModeloSerie)
                 tab.ApplyUpdates();
                 conexao->Commit();
             } catch (...) {
-                DesfazTransacaoMDFe(conexao);
+                ModuloCadastro::DesfazTransacao(conexao);
                 tab.CancelUpdates();
                 if (chave > 0)
                     AtualizaSequencia(kTabelaMDFe, kCampoCodigoMDFe, chave);
@@ -500,7 +492,7 @@ void Excluir(DataSource *ListaChamada)
                     tab.ApplyUpdates();
                     conexao->Commit();
                 } catch (...) {
-                    DesfazTransacaoMDFe(conexao);
+                    ModuloCadastro::DesfazTransacao(conexao);
                     tab.CancelUpdates();
                     throw;
                 }

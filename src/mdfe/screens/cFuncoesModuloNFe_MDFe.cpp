@@ -237,7 +237,7 @@ int TModuloNFe_MDFe::GravarLote(TFCadastroNFe_MDFe &Tela)
         }
         conexao->Commit();
     } catch (...) {
-        DesfazTransacaoFilho(conexao);
+        ModuloCadastro::DesfazTransacao(conexao);
         tab.CancelUpdates();
         // The dialog stays open on a fresh row for another try.
         try {

@@ -264,7 +264,7 @@ void GravaAntesDasAverbacoes(DataSet &Tab)
         Tab.ApplyUpdates();
         conexao->Commit();
     } catch (...) {
-        DesfazTransacaoFilho(conexao);
+        ModuloCadastro::DesfazTransacao(conexao);
         // Still pending: the register goes on editing it.
         if (Tab.State() == TDataSetState::Browse)
             Tab.Edit();

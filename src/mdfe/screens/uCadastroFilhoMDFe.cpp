@@ -60,15 +60,6 @@ void ColunasSoLeitura(DataSet &Lista, std::span<const std::pair<QString, QString
     }
 }
 
-void DesfazTransacaoFilho(Connection *conexao)
-{
-    try {
-        conexao->Rollback();
-    } catch (...) {
-        // the first failure is the one to report
-    }
-}
-
 void PercorreMarcados(DataSet &Lista, const QString &Campo, const std::function<void()> &Marcado)
 {
     if (!Lista.Active())
@@ -311,7 +302,7 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
                     tab.ApplyUpdates();
                     conexao->Commit();
                 } catch (...) {
-                    DesfazTransacaoFilho(conexao);
+                    ModuloCadastro::DesfazTransacao(conexao);
                     tab.CancelUpdates();
                     throw;
                 }

@@ -172,9 +172,6 @@ private:
 // from other tables, or shown only.
 void ColunasSoLeitura(DataSet &Lista, std::span<const std::pair<QString, QString>> Colunas);
 
-// Undoes the connection's transaction, keeping quiet about a failure of the rollback itself
-// (the first failure is the one to report).
-void DesfazTransacaoFilho(Connection *conexao);
 // Calls `Marcado` on each row of `Lista` whose `Campo` tick is set, from the first; the cursor
 // is put back and the controls enabled again, also when it throws.
 void PercorreMarcados(DataSet &Lista, const QString &Campo, const std::function<void()> &Marcado);

@@ -9,6 +9,7 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <optional>
@@ -360,9 +361,21 @@ QByteArray SemSenha(QByteArray texto, const QList<QByteArray> &formas)
     return texto;
 }
 
+// The reply code of a server's line and its enhanced status code when it has one ("535 5.7.8"),
+// without the server's text.
+QByteArray CodigosDaResposta(const QByteArray &linha)
+{
+    static const QRegularExpression codigos(u"^([2-5][0-9]{2})(?:[ -]([2-5]\\.[0-9]{1,3}\\.[0-9]{1,3})(?=[ \\r\\n]|$))?"_s);
+    const QRegularExpressionMatch m = codigos.match(QString::fromLatin1(linha));
+    if (!m.hasMatch())
+        return "?";
+    return (m.captured(2).isEmpty() ? m.captured(1) : m.captured(1) + u' ' + m.captured(2)).toLatin1();
+}
+
 // Follows the SMTP commands libcurl sends and reports each step once; keeps for the error log
-// the server's first refusal (a 4xx or 5xx line), else its last answer line, with the password
-// masked in it (a server may quote the AUTH data it refuses).
+// the server's first refusal (a 4xx or 5xx line), else its last answer line. During the AUTH
+// exchange only the reply's codes are kept: a server may quote the login in any form. Other lines
+// have the password masked in them.
 struct ProgressoSmtp
 {
     const std::function<void(TEtapaEmail)> *aviso;
@@ -370,7 +383,9 @@ struct ProgressoSmtp
     QList<QByteArray> formasDaSenha;
     qsizetype rcpt = 0;
     bool conectado = false, copias = false;
-    QByteArray ultimaResposta;
+    bool autenticando = false;        // AUTH sent, its final reply not yet in
+    bool recusadoNaAutenticacao = false;
+    QByteArray ultimaResposta{};
 
     void Avisa(TEtapaEmail etapa) const
     {
@@ -381,6 +396,13 @@ struct ProgressoSmtp
     {
         if (ultimaResposta.startsWith('4') || ultimaResposta.startsWith('5'))
             return;
+        if (autenticando) {
+            ultimaResposta = CodigosDaResposta(linha);
+            if (!linha.startsWith("334"))
+                autenticando = false;
+            recusadoNaAutenticacao = linha.startsWith('4') || linha.startsWith('5');
+            return;
+        }
         // Masked before the cut, so no cut leaves a piece of a form behind.
         ultimaResposta = SemSenha(linha, formasDaSenha).left(512).trimmed();
         for (char &ch : ultimaResposta)
@@ -390,6 +412,8 @@ struct ProgressoSmtp
     void Comando(const QByteArray &linha)
     {
         const QByteArray comando = linha.trimmed().split(' ').constFirst().toUpper();
+        if (comando == "AUTH")
+            autenticando = true;
         if (!conectado && (comando == "EHLO" || comando == "HELO")) {
             conectado = true;
             Avisa(TEtapaEmail::Login);
@@ -542,8 +566,7 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
             Confere(curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvio.get()), "CONNECT_TO");
         }
     }
-    ProgressoSmtp progresso{&config.progresso, email.para.size(), FormasDaSenha(config.usuario, config.senha),
-                            0, false, false, {}};
+    ProgressoSmtp progresso{&config.progresso, email.para.size(), FormasDaSenha(config.usuario, config.senha)};
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
     Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
@@ -556,8 +579,10 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     Confere(curl_easy_setopt(c, CURLOPT_UPLOAD, 1L), "UPLOAD");
     const CURLcode r = curl_easy_perform(c);
     if (r != CURLE_OK) {
+        // The library's text of a refused login may quote the server's.
+        const bool soCodigos = progresso.recusadoNaAutenticacao || r == CURLE_LOGIN_DENIED;
         const QString detalhe = QString::fromUtf8(
-            SemSenha(erro[0] ? QByteArray(erro).trimmed() : QByteArray(curl_easy_strerror(r)),
+            SemSenha(erro[0] && !soCodigos ? QByteArray(erro).trimmed() : QByteArray(curl_easy_strerror(r)),
                      progresso.formasDaSenha));
         long resposta = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);

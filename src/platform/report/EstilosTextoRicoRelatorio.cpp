@@ -321,6 +321,8 @@ private:
             const bool espaco = Tipo(i, TTipoPeca::Espaco);
             i += espaco ? 1 : 0;
             if (i < b && (Em(i, u'>') || Em(i, u'+') || Em(i, u'~'))) {
+                seletor.adjacente = seletor.adjacente || Em(i, u'+');
+                seletor.irmaos = seletor.irmaos || Em(i, u'~');
                 seletor.texto += u' ';
                 seletor.texto += m_pecas[i++].texto;
                 seletor.texto += u' ';
@@ -453,6 +455,8 @@ void TRegrasEstiloRelatorio::Acrescenta(const TFolhaEstiloRelatorio &folha)
 void TRegrasEstiloRelatorio::Acrescenta(const TFolhaEstiloRelatorio::TSeletor &seletor, bool emBloco)
 {
     ++m_total;
+    m_adjacentes += seletor.adjacente ? 1 : 0;
+    m_irmaos += seletor.irmaos ? 1 : 0;
     const bool doNome = seletor.simples && !seletor.nome.isEmpty() && !seletor.porId && !emBloco;
     TContagem &contagem = doNome ? m_porNome[seletor.nome] : m_todos;
     (seletor.simples ? contagem.simples : contagem.compostos) += 1;
@@ -473,5 +477,15 @@ qint64 TRegrasEstiloRelatorio::Custo(int profundidade, qint64 dosNomes) const
     const double d = profundidade;
     const double custo = double(m_total) + double(m_todos.simples) * 5 * d + double(m_todos.compostos) * d * d
         + double(dosNomes);
+    return qint64(std::min(custo, double(CustoSaturado)));
+}
+
+qint64 TRegrasEstiloRelatorio::CustoDosIrmaos(qint64 passos, qint64 quadrados) const
+{
+    // A step back is one comparison in the search of the parent's children, a small part of
+    // matching a selector's part (the unit of the other costs).
+    constexpr double PassosPorUnidade = 16;
+    const double custo =
+        (double(m_adjacentes) * double(passos) + double(m_irmaos) * double(quadrados)) / PassosPorUnidade;
     return qint64(std::min(custo, double(CustoSaturado)));
 }

@@ -28,6 +28,9 @@ struct TFolhaEstiloRelatorio
         // One part only: it looks at no ancestor or sibling.
         bool simples = true;
         bool porId = false;
+        // Joined by "+" (the sibling just before) or "~" (any sibling before).
+        bool adjacente = false;
+        bool irmaos = false;
     };
     struct TRegra
     {
@@ -52,7 +55,8 @@ struct TFolhaEstiloRelatorio
 // and each of its ancestors. A rule whose selector is a plain element name ("b", "td.total",
 // "p:hover") is kept under that name and tried only on elements of that name; every other rule
 // ("*", ".c", "#a", one inside "@media") is tried on every element. A selector that looks for an
-// ancestor or sibling ("i b", "p > i") costs about the depth of the element it is tried on.
+// ancestor or sibling ("i b", "p > i") costs about the depth of the element it is tried on; one with
+// a sibling combinator also what stepping back over the siblings costs.
 class TRegrasEstiloRelatorio
 {
 public:
@@ -66,6 +70,11 @@ public:
     // Matching the sheets against an element `profundidade` levels deep and its ancestors, given
     // the sum of `CustoDoNome` over the element and its ancestors.
     qint64 Custo(int profundidade, qint64 dosNomes) const;
+    // What the sibling combinators cost on an element, given the siblings before it and before
+    // each of its ancestors (`passos`) and the sum of their squares: Qt finds each earlier
+    // sibling by searching its parent's children, so a "+" pays about the element's place among
+    // them and a "~", stepping back over all of them, about its square.
+    qint64 CustoDosIrmaos(qint64 passos, qint64 quadrados) const;
 
 private:
     struct TContagem
@@ -77,6 +86,8 @@ private:
     void Acrescenta(const TFolhaEstiloRelatorio::TSeletor &seletor, bool emBloco);
 
     qint64 m_total = 0;
+    qint64 m_adjacentes = 0;
+    qint64 m_irmaos = 0;
     TContagem m_todos;
     QHash<QString, TContagem> m_porNome;
 };

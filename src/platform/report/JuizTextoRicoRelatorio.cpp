@@ -156,7 +156,17 @@ private:
             m_dosNomes.resize(nivel + 1);
         m_dosNomes[nivel] = std::min(m_dosNomes[nivel - 1] + m_seletores.CustoDoNome(nome, m_nivelElementos + 1),
                                      LimiteCustoEstilosRelatorio + 1);
-        m_estilos = std::min(m_estilos + m_seletores.Custo(m_nivelElementos + 1, m_dosNomes[nivel]),
+        // The siblings before it, which a sibling combinator steps back over, here and at each
+        // ancestor.
+        if (m_irmaos.size() <= nivel)
+            m_irmaos.resize(nivel + 1);
+        TIrmaos &irmaos = m_irmaos[nivel];
+        const qint64 antes = m_irmaos[nivel - 1].filhos++;
+        irmaos.filhos = 0;
+        irmaos.passos = std::min(m_irmaos[nivel - 1].passos + antes, LimiteCustoEstilosRelatorio + 1);
+        irmaos.quadrados = std::min(m_irmaos[nivel - 1].quadrados + antes * antes, LimiteCustoEstilosRelatorio + 1);
+        m_estilos = std::min(m_estilos + m_seletores.Custo(m_nivelElementos + 1, m_dosNomes[nivel])
+                                 + m_seletores.CustoDosIrmaos(irmaos.passos, irmaos.quadrados),
                              LimiteCustoEstilosRelatorio + 1);
     }
 
@@ -538,6 +548,13 @@ private:
     // By level: the cost of the rules kept under the names of the element open there and its
     // ancestors.
     std::vector<qint64> m_dosNomes{0};
+    struct TIrmaos
+    {
+        qint64 filhos = 0;    // elements opened in it so far
+        qint64 passos = 0;    // siblings before it and before each ancestor
+        qint64 quadrados = 0; // the same, each count squared
+    };
+    std::vector<TIrmaos> m_irmaos{TIrmaos{}};
     int m_nivelElementos = 0;
     int m_aninhamento = 0;
     qint64 m_estilos = 0;

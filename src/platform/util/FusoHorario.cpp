@@ -218,7 +218,7 @@ TDateTime DataDoPar(const QString &texto)
 {
     static const QRegularExpression kIso(
         u"^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?"
-        u"(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"_s);
+        u"([Zz]|[+-]\\d{2}(?::?\\d{2})?)?)?$"_s);
     static const QRegularExpression kBrasileira(u"^(\\d{2})/(\\d{2})/(\\d{4})(?: (\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"_s);
     const QString t = texto.trimmed();
     int ano = 0, mes = 0, dia = 0;
@@ -234,18 +234,29 @@ TDateTime DataDoPar(const QString &texto)
     } else {
         return {};
     }
-    const QDate data(ano, mes, dia);
-    const QTime hora(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                     m.captured(7).left(3).leftJustified(3, u'0').toInt());
+    QDate data(ano, mes, dia);
+    const int horas = m.captured(4).toInt();
+    const int fracao = m.captured(7).left(3).leftJustified(3, u'0').toInt();
+    // "24:00" is the end of the day: the next one's midnight.
+    const bool fimDoDia = horas == 24 && m.captured(5).toInt() == 0 && m.captured(6).toInt() == 0
+        && QStringView(m.captured(7)).count(u'0') == m.captured(7).size();
+    const QTime hora = fimDoDia ? QTime(0, 0) : QTime(horas, m.captured(5).toInt(), m.captured(6).toInt(), fracao);
     if (!data.isValid() || !hora.isValid())
         return {};
-    const QString offset = m.captured(8);
+    if (fimDoDia)
+        data = data.addDays(1);
+    const QString offset = m.captured(8).toUpper();
     if (offset.isEmpty() || data.year() < 2000)
-        return DataDoPar(TDateTime::Encode(ano, mes, dia, hora.hour(), hora.minute(), hora.second(), hora.msec()));
+        return DataDoPar(
+            TDateTime::Encode(data.year(), data.month(), data.day(), hora.hour(), hora.minute(), hora.second(), hora.msec()));
     int segundos = 0;
     if (offset != u"Z"_s) {
         const QString digitos = QString(offset).remove(u':');
-        segundos = digitos.mid(1, 2).toInt() * 3600 + digitos.mid(3, 2).toInt() * 60;
+        const int h = digitos.mid(1, 2).toInt(), min = digitos.mid(3, 2).toInt();
+        // No zone on Earth is further than 14 hours from UTC.
+        if (min > 59 || h * 60 + min > 14 * 60)
+            return {};
+        segundos = h * 3600 + min * 60;
         if (offset.startsWith(u'-'))
             segundos = -segundos;
     }

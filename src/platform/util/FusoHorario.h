@@ -77,10 +77,10 @@ std::uint64_t VersaoDoFusoDoPrograma();
 TDateTime AgoraDoPrograma();
 
 // A date a peer sent ("yyyy-mm-dd", "dd/mm/yyyy", "yyyy-mm-ddThh:nn:ss" with an optional
-// fraction and offset "Z", "+hh:mm" or "-hhmm") as that zone's wall clock: one with an offset is
-// moved to the zone, one without is taken as already in it. A moment after now gives now. A
-// text that is no date, and a placeholder (a year before 2000, a day past tomorrow), give the
-// zero date.
+// fraction and offset "Z" or "z", "+hh:mm" or "-hhmm" up to 14 hours; "24:00" is the next day's
+// midnight) as that zone's wall clock: one with an offset is moved to the zone, one without is
+// taken as already in it. A moment after now gives now. A text that is no date, and a
+// placeholder (a year before 2000, a day past tomorrow), give the zero date.
 TDateTime DataDoPar(const QString &texto);
 // The same for a date a reader already took without an offset.
 TDateTime DataDoPar(TDateTime data);

@@ -536,7 +536,8 @@ TEST_F(CiotAntt, ConsultaDoCiotComAnoDaLinhaEDatas)
                         TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":"123456789012",)"
                                             R"("Status":"0","Situacao":"null","TipoOperacao":1,"ValorFrete":1500.5,)"
                                             R"("DataDeclaracao":"2025-12-30T10:00:59","DataFimViagem":"2026-01-02",)"
-                                            R"("DataCancelamento":"2026-01-05T08:09:10","AvisoTransportador":[]})"));
+                                            R"("DataCancelamento":"2026-01-05T08:09:10","DataEncerramento":"2026-01-06T12:28:00Z",)"
+                                            R"("AvisoTransportador":[]})"));
     m_agencia.Responder("ConsultarCIOTGerado",
                         TAgenciaFalsa::Json(R"({"Codigo":205,"Mensagem":" Campo X "})"));
     m_agencia.Responder("ConsultarCIOTGerado", TAgenciaFalsa::Json("nao json"));
@@ -550,7 +551,9 @@ TEST_F(CiotAntt, ConsultaDoCiotComAnoDaLinhaEDatas)
                           u"Codigo ANTT: 111 - Consulta realizada com sucesso\r\n"
                           u"Tipo de operação: 1\r\nValor frete (R$): 1500.5\r\n"
                           u"Data declaracao: 30/12/2025 10:00\r\nFim viagem: 02/01/2026\r\n"
-                          u"Data cancelamento: 05/01/2026 08:09"_s);
+                          u"Data cancelamento: 05/01/2026 08:09\r\n"
+                          // Read with its offset, as it would be stored.
+                          u"Data encerramento: 06/01/2026 09:28"_s);
 
     EXPECT_FALSE(p->Consultar(u"1234567890123456"_s, r));
     EXPECT_EQ(Corpo("ConsultarCIOTGerado"),

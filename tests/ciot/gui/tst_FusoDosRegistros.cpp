@@ -2,6 +2,7 @@
 #include "CiotTelas.h"
 #include "TestSupport.h"
 
+#include "screens/uConfigCiot.h"
 #include "screens/uInformarCiotExterno.h"
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
@@ -103,6 +104,12 @@ TEST_P(FusoDosRegistros, CadaHoraGravadaNoRelogioDoEmitente)
         ASSERT_TRUE(ciot.Gerar(DadosViagemTeste(m_k.codmdfe, m_k.codcidadeCarrega, m_k.codcidadeDescarga, u"11222333000181"_s), r))
             << r.Mensagem.toStdString();
     }
+    {
+        TFConfigCiot tela;
+        tela.show();
+        tela.btnConfirmar->click();
+        ASSERT_EQ(tela.result(), QDialog::Accepted) << m_respondedor.Textos().join(u'|').toStdString();
+    }
     const QDateTime fim = RelogioDoEmitente();
 
     // Every time a row holds, the server's defaults among them.
@@ -111,12 +118,14 @@ TEST_P(FusoDosRegistros, CadaHoraGravadaNoRelogioDoEmitente)
               u"quem) FROM (SELECT 'ciot ' || CASE rota_usada WHEN 'Externo' THEN 'externo' ELSE 'gerado' END || ' ' || coluna AS quem, quando FROM ciot CROSS JOIN LATERAL"
               u" (VALUES ('data_geracao', data_geracao), ('dataalteracao', dataalteracao), ('datacadastro', "
               u"datacadastro), ('data_declaracao', data_declaracao)) AS t(coluna, quando) WHERE quando IS NOT NULL "
-              u"UNION ALL SELECT 'mdfe datahoraemissao', datahoraemissao FROM mdfe WHERE codmdfe = %1) AS horas"_s.arg(
+              u"UNION ALL SELECT 'mdfe datahoraemissao', datahoraemissao FROM mdfe WHERE codmdfe = %1 "
+              u"UNION ALL SELECT 'ciot_configuracao dataalteracao', dataalteracao FROM ciot_configuracao) AS horas"_s.arg(
                   codmdfe));
     const QStringList linhas = horas.split(u'|');
     for (const QString &esperada : {u"ciot externo data_geracao"_s, u"ciot externo datacadastro"_s,
                                     u"ciot gerado data_geracao"_s, u"ciot gerado dataalteracao"_s,
-                                    u"ciot gerado datacadastro"_s, u"mdfe datahoraemissao"_s})
+                                    u"ciot gerado datacadastro"_s, u"mdfe datahoraemissao"_s,
+                                    u"ciot_configuracao dataalteracao"_s})
         EXPECT_TRUE(std::any_of(linhas.cbegin(), linhas.cend(), [&](const QString &l) { return l.startsWith(esperada); }))
             << esperada.toStdString() << " em " << horas.toStdString();
     for (const QString &linha : linhas) {

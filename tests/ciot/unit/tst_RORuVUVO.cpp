@@ -456,6 +456,26 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
                 u"<r> {\"pwd\":\"***\"}</r>"_s},
     CasoSegredo{"json_escrito_por_referencia", u"<r>&#123;\"token\":\"abc123\"}</r>"_s,
                 u"<r>{\"token\":\"***\"}</r>"_s},
+    // References with any number of digits, as the XML reader reads them; a declared entity's value
+    // joins the text where it is referred to, so such a text is hidden.
+    CasoSegredo{"json_chave_por_referencia_com_zeros", u"<r>&#0000000123;\"token\":\"abc123\"}</r>"_s,
+                u"<r>{\"token\":\"***\"}</r>"_s},
+    CasoSegredo{"json_chave_por_referencia_hexa_com_zeros", u"<r>&#x000000007b;\"senha\":\"abc123\"}</r>"_s,
+                u"<r>{\"senha\":\"***\"}</r>"_s},
+    CasoSegredo{"json_branco_por_referencia_com_zeros", u"<r>&#x0000000020;{\"pwd\":\"abc123\"}</r>"_s,
+                u"<r> {\"pwd\":\"***\"}</r>"_s},
+    CasoSegredo{"json_colchete_por_referencia_com_zeros", u"<r>&#00000000091;{\"secret\":\"abc123\"}]</r>"_s,
+                u"<r>[{\"secret\":\"***\"}]</r>"_s},
+    CasoSegredo{"json_chave_por_entidade_da_dtd", u"<!DOCTYPE r [<!ENTITY b \"{\">]><r>&b;\"senha\":\"abc123\"}</r>"_s,
+                u"<!DOCTYPE r [********]><r>********</r>"_s},
+    // A comment is read again when it may hold a secret of either list; an instruction's data is a
+    // text that may open as JSON.
+    CasoSegredo{"json_num_comentario_pwd", u"<a><!--{\"pwd\":\"abc123\"}--></a>"_s,
+                u"<a><!--{\"pwd\":\"***\"}--></a>"_s},
+    CasoSegredo{"json_num_comentario_pass_e_secret", u"<!-- {\"pass\":\"abc123\",\"secret\":\"abc123\"} --><a/>"_s,
+                u"<!-- {\"pass\":\"***\",\"secret\":\"***\"} --><a/>"_s},
+    CasoSegredo{"json_numa_instrucao", u"<a><?j {\"senha\":\"abc123\"}?></a>"_s, u"<a><?j {\"senha\":\"***\"}?></a>"_s},
+    CasoSegredo{"marca_numa_instrucao", u"<?pi <Senha>abc123</Senha>?><a/>"_s, u"<?pi <Senha>********</Senha>?><a/>"_s},
     CasoSegredo{"json_em_cdata", u"<r><![CDATA[{\"secret\":\"abc123\"}]]></r>"_s,
                 u"<r><![CDATA[{\"secret\":\"***\"}]]></r>"_s},
     CasoSegredo{"json_em_atributo", u"<r d=\"{&quot;senha&quot;:&quot;abc123&quot;}\" e='[1]'/>"_s,

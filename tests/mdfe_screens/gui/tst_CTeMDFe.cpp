@@ -331,6 +331,37 @@ TEST_F(CTeMDFeTest, FalhaNoMeioNaoGravaNadaEODialogoFicaAberto)
     EXPECT_EQ(Inteiro(u"select qtdcte from mdfe where codmdfe = %1"_s.arg(CodMDFe)), 1);
 }
 
+// A member the database refuses to delete stays, and nothing that follows a made deletion runs:
+// the manifest's totals are not recounted and the list stays on the row.
+TEST_F(CTeMDFeTest, ExclusaoRecusadaNaoSegueComoFeita)
+{
+    Liga(CTe(41), CodMDFe);
+    const int recusado = Liga(CTe(42), CodMDFe);
+    Empresa().Executa(u"create function recusa_exclusao_cte() returns trigger language plpgsql as "
+                      "$$ begin raise exception 'exclusao recusada'; end; $$"_s);
+    Empresa().Executa(u"create trigger recusa_exclusao_cte before delete on ctemdfe for each row "
+                      "execute function recusa_exclusao_cte()"_s);
+    DataSet &lista = CTes().DM().QLista;
+    lista.Refresh();
+    ASSERT_TRUE(lista.Locate(u"codctemdfe"_s, recusado));
+    const QVariant qtdAntes = TabMDFe().FieldByName(u"qtdcte"_s).Value();
+    QFile::remove(CaminhoLogErro());
+    m_respondedor.Responde({true});
+    CTes().Excluir(&CTes().DM().DSLista, CodMDFe);
+
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s,
+                                                   u"Não Foi Possível Excluir O Registro Selecionado!"_s}));
+    EXPECT_EQ(Linhas(), 2);
+    EXPECT_EQ(TabMDFe().State(), TDataSetState::Browse);
+    EXPECT_EQ(TabMDFe().FieldByName(u"qtdcte"_s).Value(), qtdAntes);
+    EXPECT_EQ(lista.FieldByName(u"codctemdfe"_s).AsInteger(), recusado);
+    QFile log(CaminhoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(texto.count(u"Data / Hora"_s), 1) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"exclusao recusada"_s)) << texto.toStdString();
+}
+
 TEST_F(CTeMDFeTest, CTeTomadoOuApagadoDepoisDeListadoNaoEGravado)
 {
     const struct

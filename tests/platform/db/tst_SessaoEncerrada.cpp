@@ -1,6 +1,7 @@
 #include "ConexaoTeste.h"
 #include "TestSupport.h"
 #include "EsperaProcesso.h"
+#include "RelayQuePerdeResposta.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -385,137 +386,6 @@ TEST(SessaoPgReiniciada, ServidorReiniciadoSobConexoesAbertas)
     EXPECT_EQ(Valor(*ociosa, u"SELECT count(*) FROM reinicio"_s), u"0"_s);
 }
 
-// A TCP relay between the program and a database server that can lose one answer: after a
-// request holding the mark has gone to the server, the server's answer to it is thrown away and
-// both connections are closed, as a network that drops right then. The server has done the work.
-// It can also hold the program's socket open after the server closed its side (what the server
-// sent before is passed on), until the program sends something or closes it.
-class RelayQuePerdeResposta
-{
-public:
-    RelayQuePerdeResposta(const QString &host, int porta)
-    {
-        m_destino.sin_family = AF_INET;
-        m_destino.sin_port = htons(static_cast<uint16_t>(porta));
-        inet_pton(AF_INET, host.toLatin1().constData(), &m_destino.sin_addr);
-        m_escuta = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t tamanho = sizeof local;
-        if (bind(m_escuta, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 || listen(m_escuta, 16) != 0
-            || getsockname(m_escuta, reinterpret_cast<sockaddr *>(&local), &tamanho) != 0)
-            throw Exception(u"o relay não abriu a porta"_s);
-        m_porta = ntohs(local.sin_port);
-        m_aceita = std::thread([this] { Aceita(); });
-    }
-    ~RelayQuePerdeResposta()
-    {
-        m_fim = true;
-        m_aceita.join();
-        close(m_escuta);
-    }
-    RelayQuePerdeResposta(const RelayQuePerdeResposta &) = delete;
-    RelayQuePerdeResposta &operator=(const RelayQuePerdeResposta &) = delete;
-
-    int Porta() const { return m_porta; }
-    // Server ends are not passed on at once: the program's socket stays open.
-    void SeguraFimDoServidor() { m_seguraFim = true; }
-    // How many server connections have ended, each counted once the program's side has taken
-    // in all the server sent before.
-    int FinsDoServidor() const { return m_finsDoServidor; }
-    // The answer to the next request holding the mark (any letter case) is lost.
-    void PerdeRespostaDe(const QByteArray &marca)
-    {
-        std::lock_guard trava(m_trava);
-        m_marca = marca.toLower();
-    }
-
-private:
-    void Aceita()
-    {
-        while (!m_fim) {
-            pollfd p{m_escuta, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            const int cliente = accept(m_escuta, nullptr, nullptr);
-            if (cliente < 0)
-                continue;
-            m_conexoes.emplace_back([this, cliente] { Repassa(cliente); });
-        }
-        for (std::thread &t : m_conexoes)
-            t.join();
-    }
-
-    static bool Envia(int fd, const char *dados, ssize_t tamanho)
-    {
-        while (tamanho > 0) {
-            const ssize_t n = send(fd, dados, static_cast<size_t>(tamanho), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            dados += n;
-            tamanho -= n;
-        }
-        return true;
-    }
-
-    void Repassa(int cliente)
-    {
-        const int servidor = socket(AF_INET, SOCK_STREAM, 0);
-        bool perder = false;
-        bool servidorFechou = false;
-        if (connect(servidor, reinterpret_cast<const sockaddr *>(&m_destino), sizeof m_destino) == 0) {
-            char dados[65536];
-            while (!m_fim) {
-                pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
-                if (poll(p, servidorFechou ? 1 : 2, 50) <= 0)
-                    continue;
-                if (p[0].revents) {
-                    const ssize_t n = recv(cliente, dados, sizeof dados, 0);
-                    if (n <= 0 || servidorFechou)
-                        break;
-                    {
-                        std::lock_guard trava(m_trava);
-                        if (!m_marca.isEmpty() && QByteArray(dados, n).toLower().contains(m_marca)) {
-                            perder = true;
-                            m_marca.clear();
-                        }
-                    }
-                    if (!Envia(servidor, dados, n))
-                        break;
-                }
-                if (!servidorFechou && p[1].revents) {
-                    const ssize_t n = recv(servidor, dados, sizeof dados, 0);
-                    if (n <= 0 && m_seguraFim && !perder) {
-                        servidorFechou = true;
-                        // What is still unacknowledged has not reached the program's socket yet.
-                        int pendente = 0;
-                        while (!m_fim && ioctl(cliente, SIOCOUTQ, &pendente) == 0 && pendente > 0)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                        ++m_finsDoServidor;
-                        continue;
-                    }
-                    if (n <= 0 || perder || !Envia(cliente, dados, n))
-                        break;
-                }
-            }
-        }
-        shutdown(cliente, SHUT_RDWR);
-        close(cliente);
-        close(servidor);
-    }
-
-    sockaddr_in m_destino{};
-    int m_escuta = -1;
-    int m_porta = 0;
-    std::atomic<bool> m_fim{false};
-    std::atomic<bool> m_seguraFim{false};
-    std::atomic<int> m_finsDoServidor{0};
-    std::mutex m_trava;
-    QByteArray m_marca;
-    std::thread m_aceita;
-    std::vector<std::thread> m_conexoes;
-};
 
 class ResultadoIncertoTest : public TesteComBanco
 { };

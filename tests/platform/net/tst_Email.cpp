@@ -252,7 +252,7 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          "STARTTLS"},
         {"login_recusado", Config(recusaLogin, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s,
-         "Login denied (libcurl 67, última resposta do servidor: 535 5.7.8 credenciais recusadas)"},
+         "Login denied (libcurl 67, última resposta do servidor: 535 5.7.8)"},
         {"conexao_recusada",
          [&] {
              TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
@@ -299,24 +299,76 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
         EXPECT_TRUE(s->Recebidos().isEmpty());
 }
 
-// A server that quotes the AUTH data it refuses put the password, in clear or base64, into the
-// error log.
-TEST(Email, RecusaQueCitaOLoginNaoPoeASenhaNoLog)
+// A refused login keeps in the error log only the reply's codes: whatever form the server quotes
+// the login in (base64 at any alignment, split over lines, lower-cased, URL or quoted-printable
+// encoded, with a control character inside, the CRAM-MD5 answer, the user name) stays out.
+TEST(Email, RecusaDoLoginRegistraSoOsCodigos)
 {
-    for (const char *mecanismo : {"PLAIN", "LOGIN"}) {
-        SCOPED_TRACE(mecanismo);
-        TServidorSmtpFalso servidor({.ecoaLogin = true, .mecanismos = mecanismo});
-        const TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
+    const QByteArray s = "pkfa rheu wcgo tsvb";
+    const auto b64 = [](const QByteArray &d) { return d.toBase64(); };
+    const struct
+    {
+        const char *nome;
+        QByteArray mecanismos;
+        QString usuario;
+        QList<QByteArray> linhas;
+    } casos[] = {
+        {"PLAIN citado", "PLAIN", u"remetente@teste.com.br"_s, {"535 5.7.8 TEXTO recusado: %ECO% (senha " + s + ")"}},
+        {"LOGIN citado", "LOGIN", u"remetente@teste.com.br"_s, {"535 5.7.8 TEXTO recusado: %ECO%"}},
+        {"outro alinhamento", "PLAIN", u"ana@b.com"_s, {"535 5.7.8 TEXTO " + b64("\0ana@b.com\0"_ba + s)}},
+        {"outra identidade", "PLAIN", u"ana@b.com"_s, {"535 5.7.8 TEXTO " + b64("admin\0ana@b.com\0"_ba + s)}},
+        {"duas linhas", "PLAIN", u"ana@b.com"_s, {"535-5.7.8 TEXTO pkfa rh", "535 5.7.8 eu wcgo tsvb"}},
+        {"minúsculas", "PLAIN", u"ana@b.com"_s, {"535 5.7.8 TEXTO " + b64("\0ana@b.com\0"_ba + s).toLower()}},
+        {"URL", "PLAIN", u"ana@b.com"_s, {"535 5.7.8 TEXTO pkfa%20rheu%20wcgo%20tsvb"}},
+        {"quoted-printable", "PLAIN", u"ana@b.com"_s, {"535 5.7.8 TEXTO pkfa=20rheu=20wcgo=20tsvb"}},
+        {"caractere de controle", "PLAIN", u"ana@b.com"_s, {"535 5.7.8 TEXTO pkfa rh\x01" "eu wcgo tsvb"}},
+        {"CRAM-MD5", "CRAM-MD5", u"ana@b.com"_s, {"535 5.7.8 TEXTO %ECO% ana@b.com"}},
+        {"sem código estendido", "PLAIN", u"ana@b.com"_s, {"535 TEXTO pkfa rheu wcgo tsvb"}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TServidorSmtpFalso servidor({.mecanismos = caso.mecanismos, .linhasRecusaLogin = caso.linhas});
+        TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
+        c.usuario = caso.usuario;
         QFile::remove(CaminhoLogErro());
         const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
         EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s);
-        QFile log(CaminhoLogErro());
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QByteArray texto = log.readAll();
-        EXPECT_TRUE(texto.contains(QByteArray("535 5.7.8 credenciais recusadas: AUTH ") + mecanismo)) << texto.constData();
-        const QByteArray u = c.usuario.toUtf8(), s = c.senha.toUtf8();
-        for (const QByteArray &forma : {s, s.toBase64(), QByteArray('\0' + u + '\0' + s).toBase64()})
-            EXPECT_FALSE(texto.contains(forma)) << forma.constData() << "\n" << texto.constData();
+        const QByteArray texto = LeArquivo(CaminhoLogErro());
+        const QByteArray codigos = caso.linhas.first().startsWith("535 TEXTO") ? "resposta do servidor: 535)"
+                                                                                : "resposta do servidor: 535 5.7.8)";
+        EXPECT_TRUE(texto.contains(codigos)) << texto.constData();
+        for (const QByteArray &fora : {"TEXTO"_ba, "pkfa"_ba, "wcgo"_ba, "ana@b"_ba, "remetente"_ba, "YW5h"_ba})
+            EXPECT_FALSE(texto.contains(fora)) << fora.constData() << "\n" << texto.constData();
+    }
+}
+
+// Another refusal keeps the server's words with every form of the password masked, also where a
+// long line is cut, and the PLAIN data without an authorisation identity of a user whose length
+// does not align the password in it.
+TEST(Email, RecusaForaDoLoginMascaraASenha)
+{
+    const QByteArray s = "pkfa rheu wcgo tsvb";
+    const QByteArray plain = QByteArray("\0ana@b.com\0"_ba + s).toBase64();
+    const struct
+    {
+        const char *nome;
+        QByteArray texto;
+        QByteArray fora;
+    } casos[] = {
+        {"senha no corte da linha", QByteArray(478, 'x') + " " + s, "pkfa"},
+        {"PLAIN sem identidade", "dados " + plain, plain.left(12)},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TServidorSmtpFalso servidor({.recusaRemetente = true, .textoRecusaRemetente = caso.texto});
+        TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
+        c.usuario = u"ana@b.com"_s;
+        QFile::remove(CaminhoLogErro());
+        const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
+        EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta 550)."_s);
+        const QByteArray texto = LeArquivo(CaminhoLogErro());
+        EXPECT_TRUE(texto.contains("550 5.7.1 remetente recusado")) << texto.constData();
+        EXPECT_FALSE(texto.contains(caso.fora)) << texto.constData();
     }
 }
 

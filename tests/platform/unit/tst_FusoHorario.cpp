@@ -252,6 +252,15 @@ TEST_F(FusoHorario, DataDoParLidaComSeuOffsetNoFusoDoPrograma)
         {"SP", "05/05/2026 10:15", TDateTime::Encode(2026, 5, 5, 10, 15)},
         {"AM", "2026-05-05T17:30:00Z", TDateTime::Encode(2026, 5, 5, 13, 30)},
         {"AM", "2026-05-05T17:30:00-03:00", TDateTime::Encode(2026, 5, 5, 16, 30)},
+        // "24:00" ends its day; "z" is "Z"; no zone is past 14 hours from UTC.
+        {"SP", "2026-05-04T24:00:00", TDateTime::Encode(2026, 5, 5)},
+        {"SP", "2026-05-04T24:00:00.000Z", TDateTime::Encode(2026, 5, 4, 21, 0)},
+        {"SP", "2026-05-04T24:00:01", TDateTime()},
+        {"SP", "2026-05-05T17:30:00z", TDateTime::Encode(2026, 5, 5, 14, 30)},
+        {"SP", "2026-05-05T17:30:00+14:00", TDateTime::Encode(2026, 5, 5, 0, 30)},
+        {"SP", "2026-05-05T17:30:00+25:00", TDateTime()},
+        {"SP", "2026-05-05T17:30:00-14:01", TDateTime()},
+        {"SP", "2026-05-05T17:30:00+03:60", TDateTime()},
         // Later today, tomorrow, and an instant still to come though its date is today's.
         {"SP", "2026-05-06T16:00:00", agoraSP},
         {"SP", "2026-05-06T18:00:00Z", agoraSP},

@@ -1,11 +1,15 @@
 #include "CadastrosTeste.h"
 #include "TestSupport.h"
 
+#include "cFuncoesModuloCampos_Ordenacao.h"
 #include "cFuncoesModuloOrdenacao.h"
+#include "uCadastroCampos_Ordenacao.h"
 #include "uCadastroOrdenacao.h"
+#include "db/Query.h"
 #include "util/uLogErro.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@ struct CasoEmUso
     std::function<void(int codigo)> exclui;
     QString pergunta;
     QString falha;
+    QString funcao = u"Excluir"_s; // the routine the log names
 };
 
 void PrintTo(const CasoEmUso &caso, std::ostream *saida)
@@ -79,7 +84,30 @@ std::vector<CasoEmUso> CasosEmUso()
              ASSERT_TRUE(dm.QListaOrdenacao.Locate(u"codordenacao"_s, codigo));
              ModuloOrdenacao::OrdenacaoExcluir(&dm.DSListaOrdenacao);
          },
-         kPerguntaB, kFalhaB},
+         kPerguntaB, kFalhaB, u"OrdenacaoExcluir"_s},
+        {"Campos_Ordenacao", u"ordenacaocampo"_s, u"codordenacaocampo"_s,
+         [](EmpresaLogada &e) {
+             const int ordenacao = InsereRetornando(
+                 e, u"insert into ordenacao (modulo, nomeordenacao) values ('Cidade', 'Por nome')"_s, u"codordenacao"_s);
+             const int codigo = InsereRetornando(
+                 e, u"insert into ordenacaocampo (codordenacao, campo, posicao) values (%1, 'nomecidade', 1)"_s.arg(ordenacao),
+                 u"codordenacaocampo"_s);
+             e.Executa(u"create table uso_campo (codordenacaocampo integer references ordenacaocampo (codordenacaocampo))"_s);
+             e.Executa(u"insert into uso_campo (codordenacaocampo) values (%1)"_s.arg(codigo));
+             return codigo;
+         },
+         [](int codigo) {
+             TDMCampos_Ordenacao dm(DMConexao->DBPostgres);
+             Query pai(&DMConexao->DBPostgres);
+             pai.SetSQL(u"select codordenacao from ordenacaocampo where codordenacaocampo = %1"_s.arg(codigo));
+             pai.Open();
+             const int ordenacao = pai.FieldByName(u"codordenacao"_s).AsInteger();
+             dm.QListaCampos_Ordenacao.ParamByName(u"codordenacao"_s).SetValue(ordenacao);
+             dm.QListaCampos_Ordenacao.Open();
+             ASSERT_TRUE(dm.QListaCampos_Ordenacao.Locate(u"codordenacaocampo"_s, codigo));
+             ModuloCampos_Ordenacao::Campos_OrdenacaoExcluir(&dm.DSListaCampos_Ordenacao, ordenacao);
+         },
+         kPerguntaB, u"Não Foi Possível Excluir O Registro Selecionado!"_s, u"Campos_OrdenacaoExcluir"_s},
         {"Veiculo", u"veiculomdfe"_s, u"codveiculomdfe"_s,
          [](EmpresaLogada &e) {
              const int codigo = InsereRetornando(
@@ -155,7 +183,7 @@ TEST_P(ExclusaoEmUsoTest, SoOTextoDoCadastroEUmaEntradaNoLog)
     const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
     // The server's refusal is in the log, for whoever looks into it.
     EXPECT_TRUE(log.contains(u"23503"_s)) << log.toStdString();
-    EXPECT_TRUE(log.contains(u"Excluir"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(u"Função *: %1\r"_s.arg(caso.funcao)))) << log.toStdString();
     EXPECT_EQ(Inteiro(u"select count(*) from %1 where %2 = %3"_s.arg(caso.tabela, caso.campoCodigo).arg(codigo)), 1);
     EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where tipoalteracao = 'Exclusão'"_s), 0);
 }

@@ -94,6 +94,14 @@ TEST(CustoTextoRicoRelatorio, TextosHostisForaTextosComunsDentro)
          TExcesso::Estilos},
         {"RegrasComNomeSobreOsDeBaixo", u"<style>"_s + u"b{}"_s.repeated(60) + u"</style>"_s + u"<b>"_s.repeated(25)
          + u"<i>x</i>"_s.repeated(100), TExcesso::Estilos},
+        // A sibling combinator steps back over the siblings before the element: "~" over all of
+        // them, each found by searching the parent's children (1,000 characters that took Qt 70 ms).
+        {"IrmaosSobreQuebras", u"<style>"_s + u"x~br,"_s.repeated(29) + u"x~br{}</style>"_s + u"<br>"_s.repeated(207),
+         TExcesso::Estilos},
+        {"AdjacentesSobreQuebras", u"<style>"_s + u"x+br,"_s.repeated(29) + u"x+br{}</style>"_s + u"<br>"_s.repeated(207),
+         TExcesso::Nenhum},
+        {"IrmaosEmListaComum", u"<style>li ~ li { color: gray }</style><ul>"_s + u"<li>x</li>"_s.repeated(100) + u"</ul>"_s,
+         TExcesso::Nenhum},
         {"MediaEUniversalComuns", u"<style>@media screen { b { color: red } } * { color: blue } #n { color: green }</style>"
                                   "<p id=n><b>x</b> <i>y</i></p>"_s, TExcesso::Nenhum},
         {"MuitasRegrasSobreElementosPlanos", u"<style>"_s + u"i *{}"_s.repeated(300) + u"</style>"_s + u"<b>x</b>"_s.repeated(200),
@@ -308,6 +316,7 @@ TEST(CustoTextoRicoRelatorio, FolhasEscritasDasRegrasLidas)
          u"@media screen{b{}"_s + u"b{}"_s.repeated(99) + u"}"_s, sobMedia, TExcesso::Estilos},
         {"ReferenciaEmMedia", u"@media screen{b{}&#125;"_s + regras + u"}"_s, u"@media screen{b{}}"_s + regras, sobMedia,
          TExcesso::Nenhum},
+        {"ChaveAntesDeRegraEmMedia", u"@media screen{x}"_s + regras + u"}"_s, regras, sobMedia, TExcesso::Nenhum},
         {"ChaveSobrandoEmMedia", u"@media screen{b{}}"_s + regras + u"}"_s, u"@media screen{b{}}"_s + regras, sobMedia,
          TExcesso::Nenhum},
         {"AspasEmMedia", u"@media screen{b{}\""_s + regras + u"}"_s, u"@media screen{b{}}"_s, sobMedia, TExcesso::Nenhum},

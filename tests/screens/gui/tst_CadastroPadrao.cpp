@@ -1,6 +1,7 @@
 #include "FormularioTeste.h"
 #include "ModulosTeste.h"
 #include "PeloDisplay.h"
+#include "RelayQuePerdeResposta.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -408,6 +410,66 @@ TEST_F(CadastroRegimeTest, ExecutaExclusaoRegistraUmaVezEMostraOQueSeSabe)
         const QString log =
             QFile::exists(CaminhoLogErro()) ? QString::fromUtf8(LeArquivo(CaminhoLogErro())) : QString();
         EXPECT_EQ(log.count(u"Data / Hora"_s), caso.noLog.isEmpty() ? 0 : 1) << log.toStdString();
+        for (const QString &trecho : caso.noLog)
+            EXPECT_TRUE(log.contains(trecho)) << trecho.toStdString() << "\n" << log.toStdString();
+    }
+}
+
+// A real deletion whose answer the network loses: a lost COMMIT may have deleted the row, so the
+// clerk reads what to check, never "not deleted"; a DELETE lost inside the transaction goes with
+// its session; a refused DELETE and the rollback that fails after it are logged in one entry. None
+// positions the list as if the row were gone.
+TEST_F(CadastroRegimeTest, ExclusaoComRespostaPerdida)
+{
+    const QString falha = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    const struct
+    {
+        const char *oque;
+        QByteArrayList perde;
+        QString mostrado;
+        QString restantes; // rows of regime 2 at the server afterwards
+        QStringList noLog;
+    } casos[] = {
+        {"COMMIT", {"commit"}, Connection::MensagemResultadoIncerto(u"COMMIT"_s), u"0"_s, {u"não se sabe"_s}},
+        {"DELETE dentro da transação", {"delete from "}, falha, u"1"_s, {Connection::kSessaoPerdida}},
+        {"DELETE recusado e o ROLLBACK perdido",
+         {"rollback"},
+         falha,
+         u"1"_s,
+         {u"emitente_codregime_fkey"_s, u"Could not rollback transaction"_s}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.oque);
+        Empresa().Executa(u"insert into regimetributario (codregime, nomeregime) values (2, 'Dois') "
+                          u"on conflict (codregime) do nothing"_s);
+        RelayQuePerdeResposta relay(Empresa().Banco().Servidor().host, Empresa().Banco().Servidor().porta);
+        Connection estacao;
+        estacao.SetProviderName(Empresa().Banco().Servidor().Provedor());
+        estacao.SetServer(u"127.0.0.1"_s);
+        estacao.SetPort(relay.Porta());
+        estacao.SetUsername(Empresa().Banco().Servidor().usuario);
+        estacao.SetPassword(Empresa().Banco().Servidor().senha);
+        estacao.SetDatabase(Empresa().Banco().Nome());
+        estacao.Connect();
+        ModuloRegime modulo(estacao);
+        Empresa().Executa(u"delete from emitente"_s);
+        if (caso.perde == QByteArrayList{"rollback"})
+            Empresa().Executa(u"insert into emitente (codregime, codcidade, razaosocial) "
+                              u"select 2, (select min(codcidade) from cidade), 'Alfa'"_s);
+        ASSERT_TRUE(modulo.QLista.Locate(u"codregime"_s, QVariantList{2}));
+        QFile::remove(CaminhoLogErro());
+        const int antes = m_respondedor.Textos().size();
+        relay.PerdeRespostasDe(caso.perde);
+        m_respondedor.Responde({true});
+        ModuloCadastro::Excluir(modulo.m, &modulo.DSLista);
+
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, caso.mostrado}));
+        EXPECT_EQ(Valor(u"select count(*) from regimetributario where codregime = 2"_s), caso.restantes);
+        EXPECT_EQ(modulo.QLista.FieldByName(u"codregime"_s).AsInteger(), 2) << "a lista andou como se excluído";
+        const QString log = QFile::exists(CaminhoLogErro()) ? QString::fromUtf8(LeArquivo(CaminhoLogErro())) : QString();
+        EXPECT_EQ(log.count(u"Data / Hora"_s), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(QRegularExpression(u"Função *: Excluir\r"_s))) << log.toStdString();
         for (const QString &trecho : caso.noLog)
             EXPECT_TRUE(log.contains(trecho)) << trecho.toStdString() << "\n" << log.toStdString();
     }
