@@ -5,7 +5,7 @@
 #include "report/FontesRelatorio.h"
 #include "report/FormatoRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -62,10 +62,11 @@ public:
     }
     QVariant Sistema(const QString &nome) const override
     {
+        // The program's wall clock, as every time it stores or shows.
         if (nome == u"DATE"_s)
-            return AgoraLocal().date().toString(u"dd/MM/yyyy"_s);
+            return AgoraDoPrograma().Date().toString(u"dd/MM/yyyy"_s);
         if (nome == u"TIME"_s)
-            return AgoraLocal().time().toString(u"hh:mm:ss"_s);
+            return AgoraDoPrograma().Time().toString(u"hh:mm:ss"_s);
         if (nome == u"PAGE#"_s || nome == u"PAGE"_s)
             return m_pagina;
         if (nome == u"TOTALPAGES#"_s || nome == u"TOTALPAGES"_s)

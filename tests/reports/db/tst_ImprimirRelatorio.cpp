@@ -48,6 +48,34 @@ protected:
         return codigo;
     }
 
+    // The insurers' list: code, CNPJ, phone and name, and a second row "FIM" in each.
+    void ListaSeguradoras()
+    {
+        m_lista->Close();
+        m_lista->SetSQL(u"select codigo, cnpj, telefone, nome from (values (1, '11.444.777/0001-90', '(11)4004-1234', "
+                        "'SEGURADORA ALFA'), (2, 'FIM', 'FIM', 'FIM')) as v (codigo, cnpj, telefone, nome) "
+                        "order by codigo"_s);
+        m_lista->Open();
+    }
+
+    // A report without filters of that font size in portrait.
+    int CriaRelatorioSemFiltro(int tamanhoFonte)
+    {
+        return Numero(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
+                      "values ('Seguradoras', 'Cidade', 'Retrato', %1, true) returning codrelatorio"_s.arg(tamanhoFonte));
+    }
+
+    // A visible left-aligned column (`campo` empty: a calculated one of `formula`).
+    void InsereColuna(int codigo, int posicao, const QString &campo, const QString &caption, double largura,
+                      const QString &tipo, const QString &formula = {})
+    {
+        Empresa().Executa(
+            u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
+            "alinhamento, formula, formato) values (%1, '%2', '%3', %4, true, %5, false, '%6', 'Esquerda', '%7', "
+            "'Nenhuma')"_s.arg(QString::number(codigo), campo, caption, QString::number(posicao),
+                               QString::number(largura, 'f'), tipo, formula));
+    }
+
     // Prints through the prompt, typing the values into its edits in order (null: leave it).
     void Imprime(int codigo, const QList<std::optional<QString>> &valores, bool confirma = true)
     {
@@ -400,10 +428,7 @@ QString SemEspacos(QString texto)
 // "(cortado)". Each read back from the PDF inside the cell it belongs to, the next row under it.
 TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
 {
-    m_lista->Close();
-    m_lista->SetSQL(u"select codigo, cnpj, telefone, nome from (values (1, '11.444.777/0001-90', '(11)4004-1234', "
-                    "'SEGURADORA ALFA'), (2, 'FIM', 'FIM', 'FIM')) as v (codigo, cnpj, telefone, nome) order by codigo"_s);
-    m_lista->Open();
+    ListaSeguradoras();
     QString itens;
     for (int i = 1; i <= 90; ++i)
         itens += u"<li>%1"_s.arg(i);
@@ -431,8 +456,8 @@ TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
         {"nome", u"nome"_s, {}, 120, 700, u"SEGURADORA ALFA"_s, u"FIM"_s, {}},
         {"tabela_e_lista", {}, tabelaELista, 250, 150, impressoTabela, impressoTabela, {}},
         {"largura_alem_da_pagina", u"nome"_s, {}, 65200, 30, u"SEGURADORA ALFA"_s, u"FIM"_s,
-         u"A largura da coluna 1 (campo nome) é 65200, fora de 1 a 751 (a largura útil da página em Retrato): "
-         "foi impressa com 751."_s},
+         u"A largura da coluna 1 (campo nome) é 65200, fora de 15 a 751 (a menor largura que mostra um caractere da "
+         "fonte de tamanho 10 e a largura útil da página em Retrato): foi impressa com 751."_s},
         // The list from its start down to the page's end, then the mark; the next row the same
         // on the next page.
         {"mais_alta_que_a_pagina", {}, u"2]<ul>"_s + itens + u"</ul>[3"_s, 300, 30, u"2"_s + numeros + u"3"_s, {}, {},
@@ -442,18 +467,11 @@ TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
         SCOPED_TRACE(caso.nome);
         LimpaSaidasGuardadas();
         const qsizetype antes = m_respondedor.Textos().size();
-        const int codigo = Numero(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
-                                  "values ('Seguradoras', 'Cidade', 'Retrato', 10, true) returning codrelatorio"_s);
-        Empresa().Executa(
-            u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
-            "alinhamento, formula, formato) values (%1, '%2', 'Valor', 0, true, %3, false, '%4', 'Esquerda', '%5', "
-            "'Nenhuma')"_s.arg(QString::number(codigo), caso.campo, QString::number(caso.largura),
-                               caso.campo.isEmpty() ? u"Calculado"_s : u"TStringField"_s, caso.formula));
+        const int codigo = CriaRelatorioSemFiltro(10);
+        InsereColuna(codigo, 0, caso.campo, u"Valor"_s, caso.largura,
+                     caso.campo.isEmpty() ? u"Calculado"_s : u"TStringField"_s, caso.formula);
         for (int i = 1; i <= 3; ++i)
-            Empresa().Executa(u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, "
-                              "totalizar, tipocampo, alinhamento, formula, formato) values (%1, 'codigo', 'Código', %2, "
-                              "true, %3, false, 'TIntegerField', 'Esquerda', '', 'Nenhuma')"_s.arg(codigo).arg(i).arg(
-                                  caso.larguraCodigos));
+            InsereColuna(codigo, i, u"codigo"_s, u"Código"_s, caso.larguraCodigos, u"TIntegerField"_s);
         ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
         ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
         EXPECT_EQ(m_respondedor.Textos().mid(antes), caso.aviso.isEmpty() ? QStringList() : QStringList{caso.aviso});
@@ -500,6 +518,92 @@ TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
         // The next row starts under the first, on the next page when the first was cut.
         EXPECT_EQ(proxima, caso.cortado ? pagina + 1 : pagina);
         EXPECT_TRUE(proxima > pagina || outra->ret.top() >= celula->ret.bottom() - 0.01);
+    }
+}
+
+// Every column the clerk set prints its caption and its values whole, at font 30: a stored width of
+// 0 (the column's default) at its caption's width, the caption on one line; one narrower than a
+// character at the narrowest that shows one, with a message; the narrowest accepted as stored.
+// Read back from the PDF inside each cell's box.
+TEST_F(ImprimirRelatorioTest, ColunaEstreitaImprimeTituloEValores)
+{
+    ListaSeguradoras();
+    const double minima = ModuloRelatorio::LarguraMinimaColuna(ModuloRelatorio::FonteColuna(30), false);
+    ASSERT_GT(minima, 30);
+    const QString aviso = u"A largura da coluna %1 (campo %2) é 1, fora de %3 a 751 (a menor largura que mostra um "
+                          "caractere da fonte de tamanho 30 e a largura útil da página em Retrato): foi impressa com %3."_s;
+    const struct
+    {
+        QString campo, caption;
+        QStringList valores;   // the two rows, whitespace aside
+    } colunas[] = {
+        {u"nome"_s, u"Nome"_s, {u"SEGURADORAALFA"_s, u"FIM"_s}},
+        {u"telefone"_s, u"Fone"_s, {u"(11)4004-1234"_s, u"FIM"_s}},
+        {u"codigo"_s, u"Cód"_s, {u"1"_s, u"2"_s}},
+    };
+    QStringList avisosUm;
+    for (int i = 0; i < 3; ++i)
+        avisosUm << aviso.arg(i + 1).arg(colunas[i].campo, QString::number(minima));
+    const struct
+    {
+        const char *nome;
+        double largura;
+        QStringList avisos;
+    } casos[] = {
+        {"zero", 0, {}},
+        {"um", 1, avisosUm},
+        {"menor_aceita", minima, {}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        const qsizetype antes = m_respondedor.Textos().size();
+        const int codigo = CriaRelatorioSemFiltro(30);
+        for (int i = 0; i < 3; ++i)
+            InsereColuna(codigo, i, colunas[i].campo, colunas[i].caption, caso.largura,
+                         i == 2 ? u"TIntegerField"_s : u"TStringField"_s);
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  caso.avisos.isEmpty() ? QStringList() : QStringList{caso.avisos.join(u"\r\n"_s)});
+        const TListaExibicao &saida = SaidasGuardadas().front().lista;
+        const QString arquivo = SaidasGuardadas().front().arquivoPdf;
+        const std::vector<PalavraPdf> palavras = PalavrasPdf(arquivo);
+        const QString texto = TextoPdf(arquivo);
+        EXPECT_FALSE(texto.contains(u"(cortado)"_s) || texto.contains(u"\u2026"_s)) << texto.toStdString();
+        // Each column's caption on every page and its cells in order, by the items' left edge.
+        std::map<int, std::vector<std::pair<int, const TItemExibicao *>>> titulos, celulas;
+        for (const TPaginaExibicao &pagina : saida.paginas)
+            for (const TItemExibicao &item : pagina.itens) {
+                const int esquerda = qRound(item.ret.left());
+                if (item.banda == u"PageHeader1"_s && !item.texto.isEmpty())
+                    titulos[esquerda].emplace_back(pagina.numero, &item);
+                else if (item.banda == u"MasterData1"_s && item.nome != u"MemoZebra"_s)
+                    celulas[esquerda].emplace_back(pagina.numero, &item);
+            }
+        ASSERT_EQ(titulos.size(), 3u);
+        ASSERT_EQ(celulas.size(), 3u);
+        auto titulo = titulos.begin();
+        auto celula = celulas.begin();
+        for (const auto &coluna : colunas) {
+            SCOPED_TRACE(coluna.campo.toStdString());
+            for (const auto &[pagina, item] : titulo->second)
+                EXPECT_EQ(PalavrasNaCaixa(palavras, pagina, item->ret), coluna.caption);
+            if (caso.largura > 0) {
+                EXPECT_NEAR(titulo->second.front().second->ret.width(), minima, 1e-6);
+            }
+            ASSERT_EQ(celula->second.size(), 2u);
+            for (std::size_t linha = 0; linha < 2; ++linha) {
+                const auto &[pagina, item] = celula->second[linha];
+                EXPECT_EQ(PalavrasNaCaixa(palavras, pagina, item->ret), coluna.valores[qsizetype(linha)]);
+            }
+            ++titulo;
+            ++celula;
+        }
+        // At its caption's width, a caption prints on one line: one word, not a letter a line.
+        const bool inteiro = std::any_of(palavras.begin(), palavras.end(),
+                                         [](const PalavraPdf &p) { return p.texto == u"Nome"_s; });
+        EXPECT_EQ(inteiro, caso.largura == 0);
     }
 }
 
