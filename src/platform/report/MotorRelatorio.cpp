@@ -407,6 +407,9 @@ private:
         if (!rodapePagina && m_y + altura > m_limite + 0.01) {
             if (Divide(banda, prontos))
                 return;
+            // Frames and lines alone open no page of their own (a page of headers only).
+            if (NadaParaLer(prontos))
+                return;
             // A growing band that finds the body empty would find no more room on a new page.
             if (!(Cresce(prontos) && m_y <= m_inicioCorpo + 0.01)) {
                 NovaPagina();
@@ -420,6 +423,27 @@ private:
                 altura = Corta(prontos);
         }
         Coloca(banda, prontos, altura);
+    }
+
+    // Nothing a reader would miss: texts without text or fill, frames and lines.
+    static bool NadaParaLer(const std::vector<ControlePronto> &prontos)
+    {
+        return std::all_of(prontos.begin(), prontos.end(), [](const ControlePronto &p) {
+            switch (p.controle.tipo) {
+            case TTipoControle::Caixa:
+            case TTipoControle::Linha:
+                return true;
+            case TTipoControle::Texto:
+            case TTipoControle::Memo:
+            case TTipoControle::TextoSistema:
+                return p.texto.isEmpty() && !p.controle.preenchimento.isValid();
+            case TTipoControle::Imagem:
+            case TTipoControle::Code128:
+            case TTipoControle::QRCode:
+                break;
+            }
+            return false;
+        });
     }
 
     static bool Cresce(const std::vector<ControlePronto> &prontos)

@@ -11,6 +11,7 @@
 #include "DBGridC.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTest>
@@ -73,8 +74,15 @@ protected:
     }
 };
 
+// The grid's columns, hidden ones too, become the report's fields at the widths shown: one wider
+// than the page at the page's width (a new report prints in portrait), one narrower than a
+// character of the report's font at the narrowest that shows one.
 TEST_F(DefinicoesRelatorioTest, NovoCopiaAGradeEGrava)
 {
+    m_grid->horizontalHeader()->setMinimumSectionSize(1);
+    m_grid->horizontalHeader()->resizeSection(2, 2000);
+    m_grid->horizontalHeader()->resizeSection(3, 3);
+    ASSERT_EQ(m_grid->columnWidth(3), 3);
     int colunas = 0;
     auto resposta = NoCadastro(
         [&](TFCadastroRelatorio &tela) {
@@ -98,6 +106,11 @@ TEST_F(DefinicoesRelatorioTest, NovoCopiaAGradeEGrava)
     EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and largura <= 0"_s.arg(codigo)), 0);
     EXPECT_EQ(Numero(u"select min(largura) from relatoriocampo where codrelatorio = %1 and campo = 'nomecidade'"_s.arg(codigo)),
               m_grid->columnWidth(1));
+    EXPECT_EQ(Empresa().Valor(u"select orientacao || '/' || tamanhofonte from relatorio where codrelatorio = %1"_s.arg(codigo)),
+              u"Retrato/10"_s);
+    EXPECT_EQ(Empresa().Valor(u"select string_agg(campo || ':' || largura, ',' order by posicao) from relatoriocampo "
+                              "where codrelatorio = %1 and posicao in (2, 3)"_s.arg(codigo)),
+              u"uf:751,codigomunicipio:15"_s);
     EXPECT_EQ(DM().QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(), codigo);
     EXPECT_EQ(Numero(u"select count(*) from historicoregistro where tabelabanco = 'relatorio' and codregistro = %1"_s.arg(codigo)), 1);
 }

@@ -8,6 +8,8 @@
 
 #include "report/FontesRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
+#include "util/FusoHorario.h"
+#include "util/Relogio.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -604,6 +606,101 @@ TEST_F(ImprimirRelatorioTest, ColunaEstreitaImprimeTituloEValores)
         const bool inteiro = std::any_of(palavras.begin(), palavras.end(),
                                          [](const PalavraPdf &p) { return p.texto == u"Nome"_s; });
         EXPECT_EQ(inteiro, caso.largura == 0);
+    }
+}
+
+// A row taller than the page's body starts on the page it comes to when that page's body is empty,
+// the first page too, and is cut at the page's end; after a short row it goes to the next page.
+// No page holds headers only (a totals band with nothing to total does not open one), and every
+// cell of a row spans the whole row, its zebra fill with it.
+TEST_F(ImprimirRelatorioTest, LinhaMaisAltaQueAPaginaNaoDeixaPaginaSoDeCabecalhos)
+{
+    const QString alta = u"palavra "_s.repeated(2000);
+    const struct
+    {
+        const char *nome;
+        QStringList textos;   // the rows' values, coded 101, 102...
+        std::vector<int> paginas;
+    } casos[] = {
+        {"so_ela", {alta}, {1}},
+        {"entre_curtas", {u"curta"_s, alta, u"fim"_s}, {1, 2, 3}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        QStringList linhas;
+        for (qsizetype i = 0; i < caso.textos.size(); ++i)
+            linhas << u"(%1, '%2')"_s.arg(101 + i).arg(caso.textos[i]);
+        m_lista->Close();
+        m_lista->SetSQL(u"select codigo, texto from (values %1) as v (codigo, texto) order by codigo"_s.arg(
+            linhas.join(u", "_s)));
+        m_lista->Open();
+        const int codigo = CriaRelatorioSemFiltro(10);
+        InsereColuna(codigo, 0, u"texto"_s, u"Texto"_s, 300, u"TStringField"_s);
+        InsereColuna(codigo, 1, u"codigo"_s, u"Código"_s, 60, u"TIntegerField"_s);
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        const TListaExibicao &saida = SaidasGuardadas().front().lista;
+        // The rows by page, each as its items.
+        std::vector<int> paginas;
+        for (const TPaginaExibicao &pagina : saida.paginas) {
+            std::map<double, std::vector<const TItemExibicao *>> porTopo;
+            for (const TItemExibicao &item : pagina.itens)
+                if (item.banda == u"MasterData1"_s)
+                    porTopo[item.ret.top()].push_back(&item);
+            EXPECT_FALSE(porTopo.empty()) << "página " << pagina.numero << " só de cabeçalhos";
+            for (const auto &[topo, itens] : porTopo) {
+                ASSERT_EQ(itens.size(), 3u);
+                for (const TItemExibicao *item : itens)
+                    EXPECT_NEAR(item->ret.bottom(), itens.front()->ret.bottom(), 1e-6) << item->nome.toStdString();
+                paginas.push_back(pagina.numero);
+            }
+        }
+        EXPECT_EQ(paginas, caso.paginas);
+        // On paper: each code on the page its row is on.
+        const QStringList paginasPdf = TextoPdf(SaidasGuardadas().front().arquivoPdf).split(u'\f', Qt::SkipEmptyParts);
+        ASSERT_EQ(paginasPdf.size(), qsizetype(saida.paginas.size()));
+        for (std::size_t i = 0; i < caso.paginas.size(); ++i)
+            EXPECT_TRUE(paginasPdf[caso.paginas[i] - 1].contains(QString::number(101 + i))) << i;
+    }
+}
+
+// The date and time a user report and a grid print show are the program's wall clock (the
+// issuer's state, Manaus here), not the machine's: 02:30 UTC on New Year's Day is still the eve.
+TEST_F(ImprimirRelatorioTest, DataEHoraNoFusoDoPrograma)
+{
+    const QString ufAntes = UFDoEmitente();
+    struct Restaura
+    {
+        QString uf;
+        ~Restaura()
+        {
+            DefineRelogio({});
+            DefinirUFDoEmitente(uf);
+        }
+    } restaura{ufAntes};
+    Empresa().Executa(u"update emitente set codcidade = (select codcidade from cidade where codigomunicipio = 1302603)"_s);
+    Empresa().DM().TabEmitente.Close();
+    Empresa().DM().TabEmitente.Open();
+    Empresa().DM().AplicaFusoDoEmitente();
+    ASSERT_EQ(UFDoEmitente(), u"AM"_s);
+    DefineRelogio([] { return QDateTime(QDate(2025, 1, 1), QTime(2, 30, 15), Qt::UTC); });
+    const int codigo = CriaRelatorioCidades();
+    Imprime(codigo, {std::nullopt, u"1100000"_s});
+    RespostaModalRelatorio orientacao(u"FSelecionaOrientacao"_s, [](QWidget &janela) {
+        janela.findChild<QPushButton *>(u"BtnRetrato"_s)->click();
+    });
+    ModuloRelatorio::ImprimirGrid(m_grid.get(), u"Cidade"_s, QString(), QString());
+    ASSERT_EQ(SaidasGuardadas().size(), 2u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    for (const TSaidaGuardada &saida : SaidasGuardadas()) {
+        SCOPED_TRACE(saida.lista.titulo.toStdString());
+        const TPaginaExibicao &pagina = saida.lista.paginas.front();
+        ASSERT_EQ(pagina.Itens(u"SysMemo2"_s).size(), 1u);
+        ASSERT_EQ(pagina.Itens(u"SysMemo1"_s).size(), 1u);
+        EXPECT_EQ(pagina.Itens(u"SysMemo2"_s).front()->texto, u"31/12/2024"_s);
+        EXPECT_EQ(pagina.Itens(u"SysMemo1"_s).front()->texto, u"22:30:15"_s);
+        const QString texto = TextoPdf(saida.arquivoPdf);
+        EXPECT_TRUE(texto.contains(u"31/12/2024"_s) && texto.contains(u"22:30:15"_s)) << texto.left(400).toStdString();
     }
 }
 
