@@ -609,6 +609,69 @@ TEST_F(ImprimirRelatorioTest, ColunaEstreitaImprimeTituloEValores)
     }
 }
 
+// Columns that pass the page are narrowed by what they have above their smallest width, so a
+// narrow one beside a wide one still shows its characters; those that pass it even at their
+// smallest are left out with a message naming them. The rest print caption and values whole.
+TEST_F(ImprimirRelatorioTest, ColunasAlemDaPaginaNaoFicamMenoresQueUmCaractere)
+{
+    ListaSeguradoras();
+    const double minima = ModuloRelatorio::LarguraMinimaColuna(ModuloRelatorio::FonteColuna(30), false);
+    const struct
+    {
+        const char *nome;
+        double larguraNome;   // of the first column, the insurer's name; 0: none
+        int codigos;          // columns of the code beside it, at the smallest width
+        int impressas;
+        QString aviso;
+    } casos[] = {
+        {"larga_e_estreitas", 600, 16, 17, {}},
+        {"estreitas_demais", 0, 20, 17,
+         u"Não couberam na página em Retrato, nem com a menor largura que mostra um caractere, e não foram "
+         "impressas: coluna 18 (campo codigo), coluna 19 (campo codigo), coluna 20 (campo codigo)."_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        const qsizetype antes = m_respondedor.Textos().size();
+        const int codigo = CriaRelatorioSemFiltro(30);
+        QStringList captions;
+        if (caso.larguraNome > 0) {
+            InsereColuna(codigo, 0, u"nome"_s, u"N"_s, caso.larguraNome, u"TStringField"_s);
+            captions << u"N"_s;
+        }
+        for (int i = 1; i <= caso.codigos; ++i) {
+            InsereColuna(codigo, i, u"codigo"_s, u"C%1"_s.arg(i), minima, u"TIntegerField"_s);
+            captions << u"C%1"_s.arg(i);
+        }
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), caso.aviso.isEmpty() ? QStringList() : QStringList{caso.aviso});
+        const std::vector<PalavraPdf> palavras = PalavrasPdf(SaidasGuardadas().front().arquivoPdf);
+        const TPaginaExibicao &pagina = SaidasGuardadas().front().lista.paginas.front();
+        // The captions and the first row's cells, left to right.
+        std::vector<const TItemExibicao *> titulos;
+        std::map<double, std::vector<const TItemExibicao *>> linhas;
+        for (const TItemExibicao &item : pagina.itens) {
+            if (item.banda == u"PageHeader1"_s && !item.texto.isEmpty())
+                titulos.push_back(&item);
+            else if (item.banda == u"MasterData1"_s && item.nome != u"MemoZebra"_s)
+                linhas[item.ret.top()].push_back(&item);
+        }
+        ASSERT_FALSE(linhas.empty());
+        const std::vector<const TItemExibicao *> &celulas = linhas.begin()->second;
+        ASSERT_EQ(titulos.size(), std::size_t(caso.impressas));
+        ASSERT_EQ(celulas.size(), std::size_t(caso.impressas));
+        for (int i = 0; i < caso.impressas; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(titulos[std::size_t(i)]->ret.width(), minima - 1e-6);
+            EXPECT_EQ(PalavrasNaCaixa(palavras, 1, titulos[std::size_t(i)]->ret), captions[i]);
+            EXPECT_EQ(PalavrasNaCaixa(palavras, 1, celulas[std::size_t(i)]->ret),
+                      caso.larguraNome > 0 && i == 0 ? u"SEGURADORAALFA"_s : u"1"_s);
+            EXPECT_LE(celulas[std::size_t(i)]->ret.right(), pagina.tamanho.width() - 5 * UnidadesPorMm + 1e-6);
+        }
+    }
+}
+
 // A row taller than the page's body starts on the page it comes to when that page's body is empty,
 // the first page too, and is cut at the page's end; after a short row it goes to the next page.
 // No page holds headers only (a totals band with nothing to total does not open one), and every
