@@ -116,10 +116,15 @@ void TDBGridC::MostraRegistroAtual()
     const DataSet *ds = m_modelo->DataSetAberto();
     const int linha = ds && ds->RecordCount() > 0 ? ds->RecNo() - 1 : -1;
     const QModelIndex atual = currentIndex();
-    const QModelIndexList selecionadas = selectionModel()->selectedRows();
-    const bool soElaSelecionada = selecionadas.size() == 1 && selecionadas.front().row() == linha;
-    if (m_sincronizando || (atual.isValid() && atual.row() == linha && soElaSelecionada))
+    if (m_sincronizando)
         return;
+    if (atual.isValid() && atual.row() == linha) {
+        // The current cell stays; the selection follows it where a press left it elsewhere.
+        const QModelIndexList selecionadas = selectionModel()->selectedRows();
+        if (selecionadas.size() != 1 || selecionadas.front().row() != linha)
+            selectionModel()->select(atual, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
     m_sincronizando = true;
     if (linha < 0)
         selectionModel()->clearCurrentIndex();

@@ -407,8 +407,9 @@ private:
         if (!rodapePagina && m_y + altura > m_limite + 0.01) {
             if (Divide(banda, prontos))
                 return;
-            // Frames and lines alone open no page of their own (a page of headers only).
-            if (NadaParaLer(prontos))
+            // Frames and lines alone (a totals band with nothing to total) open no page of their
+            // own, which would hold headers only; a data row always prints.
+            if (banda.tipo != TTipoBanda::Detalhe && banda.tipo != TTipoBanda::SubDetalhe && NadaParaLer(prontos))
                 return;
             // A growing band that finds the body empty would find no more room on a new page.
             if (!(Cresce(prontos) && m_y <= m_inicioCorpo + 0.01)) {
