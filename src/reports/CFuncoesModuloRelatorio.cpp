@@ -214,7 +214,7 @@ double LarguraDoTitulo(const QString &caption, const TFonteRelatorio &fonte, boo
     double maior = 0;
     for (const QString &linha : texto.split(QRegularExpression(u"[\\r\\n\\x{2028}\\x{2029}]"_s)))
         maior = std::max(maior, medida.horizontalAdvance(linha + u' '));
-    return std::clamp(std::ceil(maior + 1), LarguraMinimaColuna(fonte, paisagem), LarguraMaximaColuna(paisagem));
+    return LarguraNaPagina(std::ceil(maior + 1), paisagem, fonte);
 }
 
 // A design text (caption, formula) past the rich-text cost bound prints as plain text; `avisos`
@@ -266,7 +266,7 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
             larguras.push_back(LarguraDoTitulo(dm.QCampos.FieldByName(u"caption"_s).AsString(), fonte, paisagem));
             continue;
         }
-        larguras.push_back(std::clamp(guardada, minima, maxima));
+        larguras.push_back(LarguraNaPagina(guardada, paisagem, fonte));
         if (larguras.back() != guardada)
             avisos << u"A largura da %1 é %2, fora de %3 a %4 (a menor largura que mostra um caractere da fonte de "
                       "tamanho %5 e a largura útil da página em %6): foi impressa com %7."_s.arg(
@@ -372,7 +372,7 @@ TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const Q
         if (!colunas[i].Visible || !campo)
             continue;
         mostradas.push_back(i);
-        larguras.push_back(std::clamp(LarguraColunaGrid(Grid, i), minima, LarguraMaximaColuna(paisagem)));
+        larguras.push_back(LarguraNaPagina(LarguraColunaGrid(Grid, i), paisagem, fonte));
         titulos << (colunas[i].Caption.isEmpty() ? campo->DisplayLabel() : colunas[i].Caption);
     }
     const TColunasNaPagina naPagina = EncaixaColunas(r, larguras, std::vector<double>(larguras.size(), minima));
@@ -522,16 +522,16 @@ double LarguraMinimaColuna(const TFonteRelatorio &fonte, bool paisagem)
     return std::min(LarguraUmCaractereRelatorio(fonte), LarguraMaximaColuna(paisagem));
 }
 
-double LarguraNaPagina(double largura, bool paisagem, int tamanhoFonte)
+double LarguraNaPagina(double largura, bool paisagem, const TFonteRelatorio &fonte)
 {
-    return std::clamp(largura, LarguraMinimaColuna(FonteColuna(tamanhoFonte), paisagem), LarguraMaximaColuna(paisagem));
+    return std::clamp(largura, LarguraMinimaColuna(fonte, paisagem), LarguraMaximaColuna(paisagem));
 }
 
 void VerificaLarguraColuna(double largura, bool paisagem, int tamanhoFonte)
 {
-    if (LarguraNaPagina(largura, paisagem, tamanhoFonte) == largura)
-        return;
     const TFonteRelatorio fonte = FonteColuna(tamanhoFonte);
+    if (LarguraNaPagina(largura, paisagem, fonte) == largura)
+        return;
     const QString minima = TextoLargura(LarguraMinimaColuna(fonte, paisagem));
     const QString maxima = TextoLargura(LarguraMaximaColuna(paisagem));
     throw Exception(u"Largura inválida: %1. A menor largura que mostra um caractere da fonte de tamanho %2 é %3 e a "

@@ -38,8 +38,8 @@ double LarguraMinimaColuna(const TFonteRelatorio &fonte, bool paisagem);
 // The widest a column may be: the printable width of the page less the 2 units before the
 // first column and after the last, whole (751 in portrait, 1080 in landscape).
 double LarguraMaximaColuna(bool paisagem);
-// The width within the two, for the report's font size.
-double LarguraNaPagina(double largura, bool paisagem, int tamanhoFonte);
+// The width within the two.
+double LarguraNaPagina(double largura, bool paisagem, const TFonteRelatorio &fonte);
 // Throws Exception, naming the smallest width and the page's width, for a width outside them.
 void VerificaLarguraColuna(double largura, bool paisagem, int tamanhoFonte);
 
