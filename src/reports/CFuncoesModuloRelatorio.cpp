@@ -10,6 +10,7 @@
 
 #include "Exception.h"
 #include "db/ClausulasSql.h"
+#include "report/FontesRelatorio.h"
 #include "report/MotorRelatorio.h"
 #include "report/SaidaRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
@@ -18,6 +19,7 @@
 #include "util/Respondedor.h"
 #include "util/uLogErro.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -134,14 +136,49 @@ void CriaMoldurasBasicas(TRelatorio &r)
     linha.bordas.topo = true;
 }
 
-// The factor that narrows columns of these widths, laid from 2 with 2 between them, to end
-// inside the page's frame; 1 when they fit.
-double EscalaQueCabe(TRelatorio &r, double soma, int colunas)
+QString NomeOrientacao(bool paisagem)
 {
-    if (colunas <= 0 || soma <= 0)
-        return 1;
-    const double livre = r.AreaUtil().width() - 2 - 2.0 * colunas;
-    return soma > livre && livre > 0 ? livre / soma : 1;
+    return paisagem ? u"Paisagem"_s : u"Retrato"_s;
+}
+
+// Columns as they print, laid from 2 with 2 between them inside the page's frame: those that end
+// inside it even at their smallest width (`cabem`, from the left), narrowed where they pass the
+// frame by what each has above its smallest, alike.
+struct TColunasNaPagina
+{
+    std::vector<double> larguras;
+    std::size_t cabem = 0;
+};
+
+TColunasNaPagina EncaixaColunas(const TRelatorio &r, std::vector<double> larguras, const std::vector<double> &minimas)
+{
+    const double area = r.AreaUtil().width();
+    std::size_t cabem = 0;
+    for (double fim = 2; cabem < minimas.size() && fim + minimas[cabem] + 2 <= area + 1e-6; ++cabem)
+        fim += minimas[cabem] + 2;
+    larguras.resize(cabem);
+    double soma = 0;
+    double somaMinimas = 0;
+    for (std::size_t i = 0; i < cabem; ++i) {
+        soma += larguras[i];
+        somaMinimas += minimas[i];
+    }
+    const double livre = area - 2 - 2.0 * double(cabem);
+    if (soma > livre && soma > somaMinimas) {
+        const double fator = std::max(0.0, livre - somaMinimas) / (soma - somaMinimas);
+        for (std::size_t i = 0; i < cabem; ++i)
+            larguras[i] = minimas[i] + (larguras[i] - minimas[i]) * fator;
+    }
+    return {std::move(larguras), cabem};
+}
+
+// What a message says of the columns left out of the page, or nothing when all fit.
+QString AvisoColunasFora(const QStringList &fora, bool paisagem)
+{
+    if (fora.isEmpty())
+        return {};
+    return u"Não couberam na página em %1, nem com a menor largura que mostra um caractere, e não foram impressas: %2."_s
+        .arg(NomeOrientacao(paisagem), fora.join(u", "_s));
 }
 
 // A caption, cell or total: a value longer than its column wraps and its row grows to hold it.
@@ -151,25 +188,33 @@ void CresceComOTexto(TControle &c)
     c.esticaComBanda = true;
 }
 
-void DefineFonteTamanho(TControle &c, int tamanho)
-{
-    c.fonte.tamanho = tamanho > 0 ? tamanho : 10;
-}
-
 std::shared_ptr<IFonteDados> FonteEmitente()
 {
     return std::make_shared<TFonteDataSet>(DMConexao->TabEmitente);
 }
 
-QString NomeOrientacao(bool paisagem)
-{
-    return paisagem ? u"Paisagem"_s : u"Retrato"_s;
-}
-
-// "da coluna 2 (campo valor)", "da coluna 5 (campo calculado)": which column a message speaks of.
+// "coluna 2 (campo valor)", "coluna 5 (campo calculado)": which column a message speaks of.
 QString NomeColunaRelatorio(int coluna, const QString &campo)
 {
-    return u"da coluna %1 (campo %2)"_s.arg(coluna).arg(campo.isEmpty() ? u"calculado"_s : campo);
+    return u"coluna %1 (campo %2)"_s.arg(coluna).arg(campo.isEmpty() ? u"calculado"_s : campo);
+}
+
+// A width as the clerk typed it: whole digits, no exponent.
+QString TextoLargura(double largura)
+{
+    return QString::number(largura, 'f', QLocale::FloatingPointShortest).replace(u'.', u',');
+}
+
+// The width that shows the caption on one line in the font and a space after it, within the
+// column's limits.
+double LarguraDoTitulo(const QString &caption, const TFonteRelatorio &fonte, bool paisagem)
+{
+    const QFontMetricsF medida(FonteQtRelatorio(fonte), DispositivoMedidaRelatorio());
+    const QString texto = TextoSimplesHtmlRelatorio(caption);
+    double maior = 0;
+    for (const QString &linha : texto.split(QRegularExpression(u"[\\r\\n\\x{2028}\\x{2029}]"_s)))
+        maior = std::max(maior, medida.horizontalAdvance(linha + u' '));
+    return LarguraNaPagina(std::ceil(maior + 1), paisagem, fonte);
 }
 
 // A design text (caption, formula) past the rich-text cost bound prints as plain text; `avisos`
@@ -206,35 +251,45 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
     TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
     TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
     TBanda &rodape = *r.Banda(TTipoBanda::RodapeColuna);
-    // A stored width the page cannot take (typed before it was refused, or for the other
-    // orientation) prints at the nearest it can; the definition stays as stored.
+    const TFonteRelatorio fonte = FonteColuna(tamanho);
+    const double minima = LarguraMinimaColuna(fonte, paisagem);
+    const double maxima = LarguraMaximaColuna(paisagem);
+    // A stored width the page or the font cannot take (typed before it was refused, or for the
+    // other orientation or size) prints at the nearest it can; the definition stays as stored.
+    // None stored (0, the column's default) prints at its caption's width.
     std::vector<double> larguras;
-    double soma = 0;
+    QStringList nomes;
     for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
         const double guardada = dm.QCampos.FieldByName(u"largura"_s).AsFloat();
-        larguras.push_back(LarguraNaPagina(guardada, paisagem));
-        soma += larguras.back();
+        nomes << NomeColunaRelatorio(int(nomes.size()) + 1, dm.QCampos.FieldByName(u"campo"_s).AsString());
+        if (guardada == 0) {
+            larguras.push_back(LarguraDoTitulo(dm.QCampos.FieldByName(u"caption"_s).AsString(), fonte, paisagem));
+            continue;
+        }
+        larguras.push_back(LarguraNaPagina(guardada, paisagem, fonte));
         if (larguras.back() != guardada)
-            avisos << u"A largura %1 é %2, fora de 1 a %3 (a largura útil da página em %4): foi impressa com %5."_s.arg(
-                NomeColunaRelatorio(int(larguras.size()), dm.QCampos.FieldByName(u"campo"_s).AsString()),
-                QString::number(guardada), QString::number(LarguraMaximaColuna(paisagem)), NomeOrientacao(paisagem),
-                QString::number(larguras.back()));
+            avisos << u"A largura da %1 é %2, fora de %3 a %4 (a menor largura que mostra um caractere da fonte de "
+                      "tamanho %5 e a largura útil da página em %6): foi impressa com %7."_s.arg(
+                          nomes.back(), TextoLargura(guardada), TextoLargura(minima), TextoLargura(maxima),
+                          TextoLargura(fonte.tamanho), NomeOrientacao(paisagem), TextoLargura(larguras.back()));
     }
-    const double escala = EscalaQueCabe(r, soma, int(larguras.size()));
+    const TColunasNaPagina naPagina = EncaixaColunas(r, larguras, std::vector<double>(larguras.size(), minima));
+    if (const QString fora = AvisoColunasFora(nomes.mid(qsizetype(naPagina.cabem)), paisagem); !fora.isEmpty())
+        avisos << fora;
     double x = 2;
     int coluna = 0;
-    for (dm.QCampos.First(); !dm.QCampos.Eof(); dm.QCampos.Next()) {
+    for (dm.QCampos.First(); !dm.QCampos.Eof() && std::size_t(coluna) < naPagina.cabem; dm.QCampos.Next()) {
         const QString campo = dm.QCampos.FieldByName(u"campo"_s).AsString();
-        const QString nomeColuna = NomeColunaRelatorio(++coluna, campo);
+        const QString nomeColuna = u"da "_s + nomes[coluna];
+        const double largura = naPagina.larguras[std::size_t(coluna++)];
         const QString tipo = dm.QCampos.FieldByName(u"tipocampo"_s).AsString();
         const QString alinhamento = dm.QCampos.FieldByName(u"alinhamento"_s).AsString();
         const QString formato = dm.QCampos.FieldByName(u"formato"_s).AsString();
         const QString formula = dm.QCampos.FieldByName(u"formula"_s).AsString();
-        const double largura = larguras[std::size_t(coluna - 1)] * escala;
         TControle &titulo = CriaMemo(cabecalho, dm.QCampos.FieldByName(u"caption"_s).AsString());
         CresceComOTexto(titulo);
         LimitaTextoDesenho(titulo, titulo.texto, u"O título"_s, nomeColuna, avisos);
-        DefineFonteTamanho(titulo, tamanho);
+        titulo.fonte = fonte;
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
         TControle &celula = CriaMemo(dados, QString());
         CresceComOTexto(celula);
@@ -246,7 +301,7 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
             celula.texto = MontaFormula(formula, false);
             LimitaTextoDesenho(celula, celula.texto, u"A fórmula"_s, nomeColuna, avisos);
         }
-        DefineFonteTamanho(celula, tamanho);
+        celula.fonte = fonte;
         celula.ret = QRectF(x, 0, largura, dados.altura);
         TControle &total = CriaMemo(rodape, QString());
         CresceComOTexto(total);
@@ -257,7 +312,7 @@ TRelatorio MontaRelatorioDefinido(TDMRelatorio &dm, QStringList &avisos)
             total.texto = MontaFormula(formula, true);
             LimitaTextoDesenho(total, total.texto, u"A fórmula"_s, nomeColuna, avisos);
         }
-        DefineFonteTamanho(total, tamanho);
+        total.fonte = fonte;
         total.ret = QRectF(x, 0, largura, rodape.altura);
         x += largura + 2;
     }
@@ -286,8 +341,9 @@ TFonteRelatorio FonteDoGrid(const TDBGridC &grid)
     return f;
 }
 
+// The grid's visible columns and rows laid on a template; `avisos` names the columns left out.
 TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const QString &TextoPesquisa,
-                              const QString &FiltroAplicado, bool paisagem)
+                              const QString &FiltroAplicado, bool paisagem, QStringList &avisos)
 {
     TRelatorio r = paisagem ? frxBasicoPaisagem() : frxBasicoRetrato();
     r.titulo = u"Relatório de "_s + ModuloGrid;
@@ -305,23 +361,29 @@ TRelatorio MontaRelatorioGrid(TDBGridC &Grid, const QString &ModuloGrid, const Q
     CriaMoldurasBasicas(r);
     TBanda &cabecalho = *r.Banda(TTipoBanda::CabecalhoPagina);
     TBanda &dados = *r.Banda(TTipoBanda::Detalhe);
+    // Each column as the grid shows it, within what the page and the font allow.
     const auto &colunas = Grid.Columns();
-    double soma = 0;
-    int visiveis = 0;
-    for (std::size_t i = 0; i < colunas.size(); ++i)
-        if (colunas[i].Visible && ds->FindField(colunas[i].FieldName)) {
-            soma += LarguraColunaGrid(Grid, i);
-            ++visiveis;
-        }
-    const double escala = EscalaQueCabe(r, soma, visiveis);
-    double x = 2;
+    const double minima = LarguraMinimaColuna(fonte, paisagem);
+    std::vector<std::size_t> mostradas;
+    std::vector<double> larguras;
+    QStringList titulos;
     for (std::size_t i = 0; i < colunas.size(); ++i) {
-        const TColumn &coluna = colunas[i];
-        const TField *campo = ds->FindField(coluna.FieldName);
-        if (!coluna.Visible || !campo)
+        const TField *campo = ds->FindField(colunas[i].FieldName);
+        if (!colunas[i].Visible || !campo)
             continue;
-        const double largura = LarguraColunaGrid(Grid, i) * escala;
-        TControle &titulo = CriaMemo(cabecalho, coluna.Caption.isEmpty() ? campo->DisplayLabel() : coluna.Caption);
+        mostradas.push_back(i);
+        larguras.push_back(LarguraNaPagina(LarguraColunaGrid(Grid, i), paisagem, fonte));
+        titulos << (colunas[i].Caption.isEmpty() ? campo->DisplayLabel() : colunas[i].Caption);
+    }
+    const TColunasNaPagina naPagina = EncaixaColunas(r, larguras, std::vector<double>(larguras.size(), minima));
+    if (const QString fora = AvisoColunasFora(titulos.mid(qsizetype(naPagina.cabem)), paisagem); !fora.isEmpty())
+        avisos << fora;
+    double x = 2;
+    for (std::size_t k = 0; k < naPagina.cabem; ++k) {
+        const TColumn &coluna = colunas[mostradas[k]];
+        const TField *campo = ds->FindField(coluna.FieldName);
+        const double largura = naPagina.larguras[k];
+        TControle &titulo = CriaMemo(cabecalho, titulos[qsizetype(k)]);
         CresceComOTexto(titulo);
         titulo.fonte = fonte;
         titulo.ret = QRectF(x, 0, largura, cabecalho.altura);
@@ -448,18 +510,33 @@ double LarguraMaximaColuna(bool paisagem)
     return std::floor(pagina.AreaUtil().width() - 4);
 }
 
-double LarguraNaPagina(double largura, bool paisagem)
+TFonteRelatorio FonteColuna(int tamanhoFonte)
 {
-    return std::clamp(largura, 1.0, LarguraMaximaColuna(paisagem));
+    TFonteRelatorio fonte;
+    fonte.tamanho = tamanhoFonte > 0 ? tamanhoFonte : 10;
+    return fonte;
 }
 
-void VerificaLarguraColuna(double largura, bool paisagem)
+double LarguraMinimaColuna(const TFonteRelatorio &fonte, bool paisagem)
 {
-    if (LarguraNaPagina(largura, paisagem) == largura)
+    return std::min(LarguraUmCaractereRelatorio(fonte), LarguraMaximaColuna(paisagem));
+}
+
+double LarguraNaPagina(double largura, bool paisagem, const TFonteRelatorio &fonte)
+{
+    return std::clamp(largura, LarguraMinimaColuna(fonte, paisagem), LarguraMaximaColuna(paisagem));
+}
+
+void VerificaLarguraColuna(double largura, bool paisagem, int tamanhoFonte)
+{
+    const TFonteRelatorio fonte = FonteColuna(tamanhoFonte);
+    if (LarguraNaPagina(largura, paisagem, fonte) == largura)
         return;
-    const QString maxima = QString::number(LarguraMaximaColuna(paisagem));
-    throw Exception(u"Largura inválida: %1. A largura útil da página em %2 é %3: informe uma largura de 1 a %3."_s.arg(
-        QString::number(largura), NomeOrientacao(paisagem), maxima));
+    const QString minima = TextoLargura(LarguraMinimaColuna(fonte, paisagem));
+    const QString maxima = TextoLargura(LarguraMaximaColuna(paisagem));
+    throw Exception(u"Largura inválida: %1. A menor largura que mostra um caractere da fonte de tamanho %2 é %3 e a "
+                    "largura útil da página em %4 é %5: informe uma largura de %3 a %5."_s.arg(
+                        TextoLargura(largura), TextoLargura(fonte.tamanho), minima, NomeOrientacao(paisagem), maxima));
 }
 
 double AlturaBanda(int Tamanho)
@@ -598,7 +675,11 @@ void ImprimirGrid(TDBGridC *Grid, const QString &ModuloGrid, const QString &Text
             prompt.exec();
             orientacao = prompt.orientacao;
         }
-        TRelatorio relatorio = MontaRelatorioGrid(*Grid, ModuloGrid, TextoPesquisa, FiltroAplicado, orientacao == 1);
+        QStringList avisos;
+        TRelatorio relatorio =
+            MontaRelatorioGrid(*Grid, ModuloGrid, TextoPesquisa, FiltroAplicado, orientacao == 1, avisos);
+        if (!avisos.isEmpty())
+            ExibeAlerta(avisos.join(u"\r\n"_s), TTipoAlerta::TAPressioneESC);
         DataSet *ds = DataSetDoGrid(*Grid);
         ds->DisableControls();
         struct Religa

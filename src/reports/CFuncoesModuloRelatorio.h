@@ -31,13 +31,17 @@ TRelatorio frxBasicoPaisagem();
 
 // "Retrato" prints in portrait; any other orientation, an empty one too, in landscape.
 bool OrientacaoPaisagem(const QString &orientacao);
+// The font of a report's captions, cells and totals at its size (0 or less counts as 10).
+TFonteRelatorio FonteColuna(int tamanhoFonte);
+// The narrowest a column may be: one character of its font shows whole (never past the widest).
+double LarguraMinimaColuna(const TFonteRelatorio &fonte, bool paisagem);
 // The widest a column may be: the printable width of the page less the 2 units before the
 // first column and after the last, whole (751 in portrait, 1080 in landscape).
 double LarguraMaximaColuna(bool paisagem);
-// The width within 1 and LarguraMaximaColuna.
-double LarguraNaPagina(double largura, bool paisagem);
-// Throws Exception, naming the page's width, for a column width outside 1 to LarguraMaximaColuna.
-void VerificaLarguraColuna(double largura, bool paisagem);
+// The width within the two.
+double LarguraNaPagina(double largura, bool paisagem, const TFonteRelatorio &fonte);
+// Throws Exception, naming the smallest width and the page's width, for a width outside them.
+void VerificaLarguraColuna(double largura, bool paisagem, int tamanhoFonte);
 
 // The data band's height for a font size (0 or less counts as 10).
 double AlturaBanda(int Tamanho);

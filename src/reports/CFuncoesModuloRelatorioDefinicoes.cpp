@@ -231,6 +231,7 @@ void CarregaCamposRelatorio(int codrelatorio, TDBGridC *Grid)
         throw Exception(u"Não Existe Lista Para o Relatório."_s);
     const auto &colunas = Grid->Columns();
     const bool paisagem = dm.TabRelatorioPaisagem();
+    const TFonteRelatorio fonte = FonteColuna(dm.TabRelatorioTamanhoFonte());
     int modelo = 0;
     for (std::size_t i = 0; i < colunas.size(); ++i) {
         const TColumn &coluna = colunas[i];
@@ -245,8 +246,9 @@ void CarregaCamposRelatorio(int codrelatorio, TDBGridC *Grid)
         dm.TabCampo.FieldByName(u"caption"_s).SetAsString(campo ? campo->DisplayLabel() : coluna.Caption);
         dm.TabCampo.FieldByName(u"posicao"_s).SetValue(int(i));
         dm.TabCampo.FieldByName(u"visivel"_s).SetValue(coluna.Visible);
-        // A column wider than the page starts at the page's width.
-        dm.TabCampo.FieldByName(u"largura"_s).SetValue(LarguraNaPagina(largura, paisagem));
+        // A column wider than the page starts at the page's width, one too narrow for a
+        // character of the report's font at the narrowest that shows one.
+        dm.TabCampo.FieldByName(u"largura"_s).SetValue(LarguraNaPagina(largura, paisagem, fonte));
         dm.TabCampo.FieldByName(u"tipocampo"_s).SetAsString(campo ? ClasseDoCampo(*campo) : QString());
         dm.TabCampo.FieldByName(u"formato"_s).SetAsString(
             campo && campo->Moeda() && (campo->DataType() == FieldType::Float || campo->DataType() == FieldType::BCD)

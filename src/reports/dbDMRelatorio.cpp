@@ -106,14 +106,14 @@ void TDMRelatorio::PreparaDefinicoes()
     OcultaRelatorio(TabCampo, {u"codrelatoriocampo", u"codrelatorio", u"campo", u"posicao", u"totalizar",
                                u"tipocampo", u"alinhamento", u"formula", u"formato"});
     GravaAoPostar(TabCampo);
-    // A width typed for a column must fit the report's page; one stored before is left to the print.
+    // A width typed for a column must fit the report's page and show a character of its font; one stored before is left to the print.
     TabCampo.Eventos().BeforePost = [this](DataSet &d) {
         const TField &largura = d.FieldByName(u"largura"_s);
         const QVariant antes = largura.OldValue();
         const bool mesma = antes.isNull() ? largura.IsNull() : !largura.IsNull() && antes.toDouble() == largura.AsFloat();
         if (d.State() == TDataSetState::Edit && mesma)
             return;
-        ModuloRelatorio::VerificaLarguraColuna(largura.AsFloat(), TabRelatorioPaisagem());
+        ModuloRelatorio::VerificaLarguraColuna(largura.AsFloat(), TabRelatorioPaisagem(), TabRelatorioTamanhoFonte());
     };
     DSTabCampo.SetDataSet(&TabCampo);
 
@@ -138,6 +138,12 @@ bool TDMRelatorio::TabRelatorioPaisagem() const
     const bool temRelatorio = TabRelatorio.Active() && !TabRelatorio.IsEmpty();
     return ModuloRelatorio::OrientacaoPaisagem(temRelatorio ? TabRelatorio.FieldByName(u"orientacao"_s).AsString()
                                                             : QString());
+}
+
+int TDMRelatorio::TabRelatorioTamanhoFonte() const
+{
+    const bool temRelatorio = TabRelatorio.Active() && !TabRelatorio.IsEmpty();
+    return temRelatorio ? TabRelatorio.FieldByName(u"tamanhofonte"_s).AsInteger() : 0;
 }
 
 void TDMRelatorio::PreparaFilhos()

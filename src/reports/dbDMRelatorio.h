@@ -51,6 +51,8 @@ public:
 
     // The orientation of the report in TabRelatorio is landscape (also with no report there).
     bool TabRelatorioPaisagem() const;
+    // Its font size as typed (0 with no report there or none typed).
+    int TabRelatorioTamanhoFonte() const;
 
 private:
     void PreparaImpressao();

@@ -116,8 +116,15 @@ void TDBGridC::MostraRegistroAtual()
     const DataSet *ds = m_modelo->DataSetAberto();
     const int linha = ds && ds->RecordCount() > 0 ? ds->RecNo() - 1 : -1;
     const QModelIndex atual = currentIndex();
-    if (m_sincronizando || (atual.isValid() && atual.row() == linha))
+    if (m_sincronizando)
         return;
+    if (atual.isValid() && atual.row() == linha) {
+        // The current cell stays; the selection follows it where a press left it elsewhere.
+        const QModelIndexList selecionadas = selectionModel()->selectedRows();
+        if (selecionadas.size() != 1 || selecionadas.front().row() != linha)
+            selectionModel()->select(atual, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
     m_sincronizando = true;
     if (linha < 0)
         selectionModel()->clearCurrentIndex();
@@ -209,20 +216,32 @@ void TDBGridC::OrdenaNoPager(int indice)
     }
 }
 
+void TDBGridC::mousePressEvent(QMouseEvent *evento)
+{
+    QTableView::mousePressEvent(evento);
+    // A move the record refused leaves the press's selection on the row it did not go to.
+    MostraRegistroAtual();
+}
+
 void TDBGridC::mouseReleaseEvent(QMouseEvent *evento)
 {
     QTableView::mouseReleaseEvent(evento);
-    ExecutaMostrandoErro([this, evento] { ExecutaMarcador(evento->button()); });
+    MostraRegistroAtual();
+    const QModelIndex celula = indexAt(evento->position().toPoint());
+    ExecutaMostrandoErro([this, evento, celula] { ExecutaMarcador(evento->button(), celula); });
     if (_OnMouseUP) {
         const QPoint p = evento->position().toPoint();
         _OnMouseUP(this, evento->button(), evento->modifiers(), p.x(), p.y());
     }
 }
 
-void TDBGridC::ExecutaMarcador(Qt::MouseButton botao)
+void TDBGridC::ExecutaMarcador(Qt::MouseButton botao, const QModelIndex &celula)
 {
     DataSet *ds = m_modelo->DataSetAberto();
     if (!_10UsaCampoMarcador || _11CampoMarcador.isEmpty() || !ds || botao != Qt::LeftButton)
+        return;
+    // A click on another row whose move the record refused leaves every mark as it was.
+    if (celula.isValid() && celula.row() != ds->RecNo() - 1)
         return;
     const int indice = m_modelo->IndiceDaColuna(currentIndex().column());
     const QString campoSelecionado = indice >= 0 ? Columns()[std::size_t(indice)].FieldName : QString();

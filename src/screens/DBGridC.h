@@ -71,13 +71,15 @@ public:
     bool ColunaMarcador(int colunaModelo) const;
 
 protected:
+    void mousePressEvent(QMouseEvent *evento) override;
     void mouseReleaseEvent(QMouseEvent *evento) override;
 
 private:
     void OrdenaPelaColuna(int indice);
     void OrdenaNoDataSet(int indice);
     void OrdenaNoPager(int indice);
-    void ExecutaMarcador(Qt::MouseButton botao);
+    // A left click on a check-mark cell of the current record switches its field.
+    void ExecutaMarcador(Qt::MouseButton botao, const QModelIndex &celula);
     void MostraRegistroAtual();
     void LinhaMudou(const QModelIndex &atual);
     void AplicaLarguras();

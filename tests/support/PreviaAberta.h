@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -17,6 +19,9 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -34,6 +39,9 @@ struct TPreviaVista
     QRect comMoldura;          // the window with the frame MolduraJanela leaves for it
     QRect area;                // the available area of its screen
     int alturaPagina = 0;      // the height of the view the page is drawn in
+    int larguraVista = 0;      // its width
+    qreal larguraDesenhada = 0; // the widest page as drawn there
+    int larguraPaginaReal = 0; // the first page's width at real size on the screen
     qreal zoom = 0;            // the page's zoom, 1 being its real size
     QStringList foraDeAlcance; // toolbar actions hidden or past the toolbar's edge
     bool salvou = false;       // "Salvar PDF" was clicked
@@ -55,6 +63,20 @@ inline QStringList AcoesForaDeAlcance(QPrintPreviewDialog &dialogo)
         }
     }
     return fora;
+}
+
+// What every preview shows as it opens: its frame inside the screen's area; the page readable,
+// fitted to the view's width (not the whole page to the view), at least half the screen tall and
+// 40 % of its size; as wide as the page at real size or the area allows; every action in reach.
+inline void ConferePreviaLegivel(const TPreviaVista &vista)
+{
+    EXPECT_TRUE(vista.area.contains(vista.comMoldura)) << ::testing::PrintToString(vista.comMoldura);
+    EXPECT_GE(vista.alturaPagina, vista.area.height() / 2);
+    EXPECT_GE(vista.zoom, 0.4);
+    EXPECT_GE(vista.larguraDesenhada, 0.9 * vista.larguraVista) << vista.larguraVista;
+    EXPECT_GT(vista.larguraPaginaReal, 0);
+    EXPECT_GE(vista.comMoldura.width(), std::min(vista.area.width(), vista.larguraPaginaReal));
+    EXPECT_TRUE(vista.foraDeAlcance.isEmpty()) << vista.foraDeAlcance.join(QStringLiteral(", ")).toStdString();
 }
 
 // Runs `abre`, which opens a preview and waits in it; once the preview shows its pages, looks at
@@ -84,6 +106,13 @@ inline TPreviaVista VePrevia(const std::function<void()> &abre)
         vista.area = dialogo->screen()->availableGeometry();
         const auto *cena = pagina->findChild<QGraphicsView *>();
         vista.alturaPagina = cena ? cena->viewport()->height() : 0;
+        vista.larguraVista = cena ? cena->viewport()->width() : 0;
+        if (cena && cena->scene()) {
+            for (const QGraphicsItem *item : cena->scene()->items())
+                vista.larguraDesenhada =
+                    std::max(vista.larguraDesenhada, cena->transform().mapRect(item->sceneBoundingRect()).width());
+            vista.larguraPaginaReal = dialogo->printer()->pageLayout().fullRectPixels(cena->logicalDpiX()).width();
+        }
         vista.zoom = pagina->zoomFactor();
         vista.foraDeAlcance = AcoesForaDeAlcance(*dialogo);
         auto *salvar = dialogo->findChild<QAction *>(QStringLiteral("acSalvarPdf"));

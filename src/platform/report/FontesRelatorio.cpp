@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +62,22 @@ QFont FonteQtRelatorio(const TFonteRelatorio &fonte)
     qf.setHintingPreference(QFont::PreferNoHinting);
     cache.insert(chave, qf);
     return qf;
+}
+
+double LarguraUmCaractereRelatorio(const TFonteRelatorio &fonte)
+{
+    static QHash<QFont, double> larguras;
+    const QFont qf = FonteQtRelatorio(fonte);
+    if (const auto it = larguras.constFind(qf); it != larguras.constEnd())
+        return *it;
+    const QFontMetricsF medida(qf, DispositivoMedidaRelatorio());
+    double maior = 0;
+    for (char16_t c = 0x21; c <= 0xFF; ++c)
+        if (QChar(c).isPrint())
+            maior = std::max(maior, medida.horizontalAdvance(QChar(c)));
+    const double largura = std::ceil(maior + 1);
+    larguras.insert(qf, largura);
+    return largura;
 }
 
 QPaintDevice *DispositivoMedidaRelatorio()

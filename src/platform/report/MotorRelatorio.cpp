@@ -5,7 +5,7 @@
 #include "report/FontesRelatorio.h"
 #include "report/FormatoRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
-#include "util/Relogio.h"
+#include "util/FusoHorario.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -62,10 +62,11 @@ public:
     }
     QVariant Sistema(const QString &nome) const override
     {
+        // The program's wall clock, as every time it stores or shows.
         if (nome == u"DATE"_s)
-            return AgoraLocal().date().toString(u"dd/MM/yyyy"_s);
+            return AgoraDoPrograma().Date().toString(u"dd/MM/yyyy"_s);
         if (nome == u"TIME"_s)
-            return AgoraLocal().time().toString(u"hh:mm:ss"_s);
+            return AgoraDoPrograma().Time().toString(u"hh:mm:ss"_s);
         if (nome == u"PAGE#"_s || nome == u"PAGE"_s)
             return m_pagina;
         if (nome == u"TOTALPAGES#"_s || nome == u"TOTALPAGES"_s)
@@ -406,6 +407,10 @@ private:
         if (!rodapePagina && m_y + altura > m_limite + 0.01) {
             if (Divide(banda, prontos))
                 return;
+            // Frames and lines alone (a totals band with nothing to total) open no page of their
+            // own, which would hold headers only; a data row always prints.
+            if (banda.tipo != TTipoBanda::Detalhe && banda.tipo != TTipoBanda::SubDetalhe && NadaParaLer(prontos))
+                return;
             // A growing band that finds the body empty would find no more room on a new page.
             if (!(Cresce(prontos) && m_y <= m_inicioCorpo + 0.01)) {
                 NovaPagina();
@@ -419,6 +424,27 @@ private:
                 altura = Corta(prontos);
         }
         Coloca(banda, prontos, altura);
+    }
+
+    // Nothing a reader would miss: texts without text or fill, frames and lines.
+    static bool NadaParaLer(const std::vector<ControlePronto> &prontos)
+    {
+        return std::all_of(prontos.begin(), prontos.end(), [](const ControlePronto &p) {
+            switch (p.controle.tipo) {
+            case TTipoControle::Caixa:
+            case TTipoControle::Linha:
+                return true;
+            case TTipoControle::Texto:
+            case TTipoControle::Memo:
+            case TTipoControle::TextoSistema:
+                return p.texto.isEmpty() && !p.controle.preenchimento.isValid();
+            case TTipoControle::Imagem:
+            case TTipoControle::Code128:
+            case TTipoControle::QRCode:
+                break;
+            }
+            return false;
+        });
     }
 
     static bool Cresce(const std::vector<ControlePronto> &prontos)

@@ -112,10 +112,7 @@ TEST_F(PreviasLegiveis, AbremComAPaginaLegivelEAcoesAoAlcance)
         m_respondedor.RespondeArquivo(arquivo);
         const TPreviaVista vista = VePrevia(c.imprime);
         ASSERT_TRUE(vista.aberta) << m_respondedor.Textos().join(u" | "_s).toStdString();
-        EXPECT_TRUE(vista.area.contains(vista.comMoldura)) << ::testing::PrintToString(vista.comMoldura);
-        EXPECT_GE(vista.alturaPagina, vista.area.height() / 2);
-        EXPECT_GE(vista.zoom, 0.4);
-        EXPECT_TRUE(vista.foraDeAlcance.isEmpty()) << vista.foraDeAlcance.join(u", "_s).toStdString();
+        ConferePreviaLegivel(vista);
         ASSERT_TRUE(vista.salvou);
         EXPECT_TRUE(TextoPdf(arquivo).contains(c.textoNoPdf));
         janelas[QString::fromLatin1(c.nome)] = vista.comMoldura;

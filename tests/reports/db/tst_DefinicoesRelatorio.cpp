@@ -11,6 +11,7 @@
 #include "DBGridC.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTest>
@@ -73,8 +74,15 @@ protected:
     }
 };
 
+// The grid's columns, hidden ones too, become the report's fields at the widths shown: one wider
+// than the page at the page's width (a new report prints in portrait), one narrower than a
+// character of the report's font at the narrowest that shows one.
 TEST_F(DefinicoesRelatorioTest, NovoCopiaAGradeEGrava)
 {
+    m_grid->horizontalHeader()->setMinimumSectionSize(1);
+    m_grid->horizontalHeader()->resizeSection(2, 2000);
+    m_grid->horizontalHeader()->resizeSection(3, 3);
+    ASSERT_EQ(m_grid->columnWidth(3), 3);
     int colunas = 0;
     auto resposta = NoCadastro(
         [&](TFCadastroRelatorio &tela) {
@@ -98,6 +106,11 @@ TEST_F(DefinicoesRelatorioTest, NovoCopiaAGradeEGrava)
     EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and largura <= 0"_s.arg(codigo)), 0);
     EXPECT_EQ(Numero(u"select min(largura) from relatoriocampo where codrelatorio = %1 and campo = 'nomecidade'"_s.arg(codigo)),
               m_grid->columnWidth(1));
+    EXPECT_EQ(Empresa().Valor(u"select orientacao || '/' || tamanhofonte from relatorio where codrelatorio = %1"_s.arg(codigo)),
+              u"Retrato/10"_s);
+    EXPECT_EQ(Empresa().Valor(u"select string_agg(campo || ':' || largura, ',' order by posicao) from relatoriocampo "
+                              "where codrelatorio = %1 and posicao in (2, 3)"_s.arg(codigo)),
+              u"uf:751,codigomunicipio:15"_s);
     EXPECT_EQ(DM().QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger(), codigo);
     EXPECT_EQ(Numero(u"select count(*) from historicoregistro where tabelabanco = 'relatorio' and codregistro = %1"_s.arg(codigo)), 1);
 }
@@ -256,31 +269,34 @@ TEST_F(DefinicoesRelatorioTest, CamposSobemDescemETotalizarSegueOTipo)
     EXPECT_EQ(Numero(u"select count(*) from relatoriocampo where codrelatorio = %1 and tipocampo = 'Calculado'"_s.arg(codigo)), 0);
 }
 
-// A column width past the page's printable width, or below 1, is refused when the row is left or
-// the report saved, with a message that gives the page's width; the row keeps its stored width and
-// the screen stays until a width that fits is typed.
-TEST_F(DefinicoesRelatorioTest, LarguraAlemDaPaginaRecusadaNaEntrada)
+// A column width past the page's printable width, or too narrow for a character of the report's
+// font, is refused when the row is left (by a click on another row's check mark) or the report
+// saved, with a message that gives both widths and the width as typed; the row keeps its stored
+// width, the grid stays on it with every mark as it was, and the screen stays until a width that
+// fits is typed.
+TEST_F(DefinicoesRelatorioTest, LarguraForaDaPaginaOuDaFonteRecusadaNaEntrada)
 {
+    const QString mensagem = u"Largura inválida: %1. A menor largura que mostra um caractere da fonte de tamanho %2 é "
+                             "%3 e a largura útil da página em %4 é %5: informe uma largura de %3 a %5."_s;
     const struct
     {
         const char *orientacao;
+        int tamanhoFonte;
         QString recusada;
         QString mensagem;
         QString aceita;
     } casos[] = {
-        {"Retrato", u"65200"_s,
-         u"Largura inválida: 65200. A largura útil da página em Retrato é 751: informe uma largura de 1 a 751."_s, u"751"_s},
-        {"Paisagem", u"1081"_s,
-         u"Largura inválida: 1081. A largura útil da página em Paisagem é 1080: informe uma largura de 1 a 1080."_s,
-         u"1080"_s},
-        {"Retrato", u"0"_s,
-         u"Largura inválida: 0. A largura útil da página em Retrato é 751: informe uma largura de 1 a 751."_s, u"1"_s},
+        {"Retrato", 10, u"20565200"_s, mensagem.arg(u"20565200"_s, u"10"_s, u"15"_s, u"Retrato"_s, u"751"_s), u"751"_s},
+        {"Paisagem", 10, u"1081"_s, mensagem.arg(u"1081"_s, u"10"_s, u"15"_s, u"Paisagem"_s, u"1080"_s), u"1080"_s},
+        {"Retrato", 10, u"14"_s, mensagem.arg(u"14"_s, u"10"_s, u"15"_s, u"Retrato"_s, u"751"_s), u"15"_s},
+        {"Retrato", 30, u"1"_s, mensagem.arg(u"1"_s, u"30"_s, u"42"_s, u"Retrato"_s, u"751"_s), u"42"_s},
+        {"Retrato", 0, u"0"_s, mensagem.arg(u"0"_s, u"10"_s, u"15"_s, u"Retrato"_s, u"751"_s), u"15"_s},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.orientacao + (u" "_s + caso.recusada).toStdString());
         const int codigo = CriaRelatorio(u"Cidades"_s);
-        Empresa().Executa(u"update relatorio set orientacao = '%2' where codrelatorio = %1"_s.arg(
-            QString::number(codigo), QString::fromUtf8(caso.orientacao)));
+        Empresa().Executa(u"update relatorio set orientacao = '%2', tamanhofonte = %3 where codrelatorio = %1"_s.arg(
+            QString::number(codigo), QString::fromUtf8(caso.orientacao), QString::number(caso.tamanhoFonte)));
         Empresa().Executa(u"update relatoriocampo set largura = 200 where codrelatorio = %1"_s.arg(codigo));
         const auto largura = [&] {
             return Empresa().Valor(u"select largura from relatoriocampo where codrelatorio = %1 and posicao = 0"_s.arg(codigo));
@@ -290,6 +306,8 @@ TEST_F(DefinicoesRelatorioTest, LarguraAlemDaPaginaRecusadaNaEntrada)
         QStringList guardadas;
         bool ficou = false;
         int linha = 0;
+        int linhaDaGrade = -1;
+        QList<int> selecionadas;
         RespostaModalRelatorio resposta(u"FCadastroRelatorio"_s, [&](QWidget &janela) {
             auto &tela = static_cast<TFCadastroRelatorio &>(janela);
             auto *edit = tela.findChild<TDBEditC *>(u"edtLargura"_s);
@@ -297,10 +315,19 @@ TEST_F(DefinicoesRelatorioTest, LarguraAlemDaPaginaRecusadaNaEntrada)
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, caso.recusada);
-            // Leaving the row...
+            // Leaving the row by a click on the next one's check mark...
             auto *grade = tela.DGListaCampo();
-            grade->setCurrentIndex(grade->model()->index(1, 0));
+            int marca = 0;
+            while (marca < grade->model()->columnCount()
+                   && grade->model()->headerData(marca, Qt::Horizontal).toString().trimmed() != u"Imprimir"_s)
+                ++marca;
+            const QRect proxima = grade->visualRect(grade->model()->index(1, marca));
+            QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, proxima.center());
+            QCoreApplication::processEvents();
             linha = DM().TabCampo.RecNo();
+            linhaDaGrade = grade->currentIndex().row();
+            for (const QModelIndex &i : grade->selectionModel()->selectedRows())
+                selecionadas << i.row();
             mensagens << m_respondedor.Textos().mid(antes);
             guardadas << largura();
             // ... and saving.
@@ -321,9 +348,15 @@ TEST_F(DefinicoesRelatorioTest, LarguraAlemDaPaginaRecusadaNaEntrada)
         EXPECT_EQ(mensagens, (QStringList{caso.mensagem, caso.mensagem}));
         EXPECT_EQ(guardadas, (QStringList{u"200"_s, u"200"_s}));
         EXPECT_EQ(linha, 1);
+        EXPECT_EQ(linhaDaGrade, 0);
+        EXPECT_EQ(selecionadas, QList<int>{0});
         EXPECT_TRUE(ficou);
         EXPECT_EQ(m_respondedor.Textos().mid(antes + 2), QStringList{u"Operação realizada com sucesso!"_s});
         EXPECT_EQ(largura(), caso.aceita);
+        // The click switched no mark, neither the next row's nor its own.
+        EXPECT_EQ(Empresa().Valor(u"select string_agg(visivel::text, ',' order by posicao) from relatoriocampo "
+                                  "where codrelatorio = %1"_s.arg(codigo)),
+                  u"true,false,true"_s);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "report/FontesRelatorio.h"
 #include "report/TextoRicoRelatorio.h"
+#include "util/FusoHorario.h"
+#include "util/Relogio.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -46,6 +48,34 @@ protected:
         Empresa().Executa(u"insert into relatorioordenacao (codrelatorio, campo, caption, decrescente, posicao) "
                           "values (%1, 'nomecidade', 'Cidade', true, 0)"_s.arg(codigo));
         return codigo;
+    }
+
+    // The insurers' list: code, CNPJ, phone and name, and a second row "FIM" in each.
+    void ListaSeguradoras()
+    {
+        m_lista->Close();
+        m_lista->SetSQL(u"select codigo, cnpj, telefone, nome from (values (1, '11.444.777/0001-90', '(11)4004-1234', "
+                        "'SEGURADORA ALFA'), (2, 'FIM', 'FIM', 'FIM')) as v (codigo, cnpj, telefone, nome) "
+                        "order by codigo"_s);
+        m_lista->Open();
+    }
+
+    // A report without filters of that font size in portrait.
+    int CriaRelatorioSemFiltro(int tamanhoFonte)
+    {
+        return Numero(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
+                      "values ('Seguradoras', 'Cidade', 'Retrato', %1, true) returning codrelatorio"_s.arg(tamanhoFonte));
+    }
+
+    // A visible left-aligned column (`campo` empty: a calculated one of `formula`).
+    void InsereColuna(int codigo, int posicao, const QString &campo, const QString &caption, double largura,
+                      const QString &tipo, const QString &formula = {})
+    {
+        Empresa().Executa(
+            u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
+            "alinhamento, formula, formato) values (%1, '%2', '%3', %4, true, %5, false, '%6', 'Esquerda', '%7', "
+            "'Nenhuma')"_s.arg(QString::number(codigo), campo, caption, QString::number(posicao),
+                               QString::number(largura, 'f'), tipo, formula));
     }
 
     // Prints through the prompt, typing the values into its edits in order (null: leave it).
@@ -400,10 +430,7 @@ QString SemEspacos(QString texto)
 // "(cortado)". Each read back from the PDF inside the cell it belongs to, the next row under it.
 TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
 {
-    m_lista->Close();
-    m_lista->SetSQL(u"select codigo, cnpj, telefone, nome from (values (1, '11.444.777/0001-90', '(11)4004-1234', "
-                    "'SEGURADORA ALFA'), (2, 'FIM', 'FIM', 'FIM')) as v (codigo, cnpj, telefone, nome) order by codigo"_s);
-    m_lista->Open();
+    ListaSeguradoras();
     QString itens;
     for (int i = 1; i <= 90; ++i)
         itens += u"<li>%1"_s.arg(i);
@@ -431,8 +458,8 @@ TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
         {"nome", u"nome"_s, {}, 120, 700, u"SEGURADORA ALFA"_s, u"FIM"_s, {}},
         {"tabela_e_lista", {}, tabelaELista, 250, 150, impressoTabela, impressoTabela, {}},
         {"largura_alem_da_pagina", u"nome"_s, {}, 65200, 30, u"SEGURADORA ALFA"_s, u"FIM"_s,
-         u"A largura da coluna 1 (campo nome) é 65200, fora de 1 a 751 (a largura útil da página em Retrato): "
-         "foi impressa com 751."_s},
+         u"A largura da coluna 1 (campo nome) é 65200, fora de 15 a 751 (a menor largura que mostra um caractere da "
+         "fonte de tamanho 10 e a largura útil da página em Retrato): foi impressa com 751."_s},
         // The list from its start down to the page's end, then the mark; the next row the same
         // on the next page.
         {"mais_alta_que_a_pagina", {}, u"2]<ul>"_s + itens + u"</ul>[3"_s, 300, 30, u"2"_s + numeros + u"3"_s, {}, {},
@@ -442,18 +469,11 @@ TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
         SCOPED_TRACE(caso.nome);
         LimpaSaidasGuardadas();
         const qsizetype antes = m_respondedor.Textos().size();
-        const int codigo = Numero(u"insert into relatorio (nomerelatorio, modulo, orientacao, tamanhofonte, zebrado) "
-                                  "values ('Seguradoras', 'Cidade', 'Retrato', 10, true) returning codrelatorio"_s);
-        Empresa().Executa(
-            u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, totalizar, tipocampo, "
-            "alinhamento, formula, formato) values (%1, '%2', 'Valor', 0, true, %3, false, '%4', 'Esquerda', '%5', "
-            "'Nenhuma')"_s.arg(QString::number(codigo), caso.campo, QString::number(caso.largura),
-                               caso.campo.isEmpty() ? u"Calculado"_s : u"TStringField"_s, caso.formula));
+        const int codigo = CriaRelatorioSemFiltro(10);
+        InsereColuna(codigo, 0, caso.campo, u"Valor"_s, caso.largura,
+                     caso.campo.isEmpty() ? u"Calculado"_s : u"TStringField"_s, caso.formula);
         for (int i = 1; i <= 3; ++i)
-            Empresa().Executa(u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, largura, "
-                              "totalizar, tipocampo, alinhamento, formula, formato) values (%1, 'codigo', 'Código', %2, "
-                              "true, %3, false, 'TIntegerField', 'Esquerda', '', 'Nenhuma')"_s.arg(codigo).arg(i).arg(
-                                  caso.larguraCodigos));
+            InsereColuna(codigo, i, u"codigo"_s, u"Código"_s, caso.larguraCodigos, u"TIntegerField"_s);
         ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
         ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
         EXPECT_EQ(m_respondedor.Textos().mid(antes), caso.aviso.isEmpty() ? QStringList() : QStringList{caso.aviso});
@@ -500,6 +520,250 @@ TEST_F(ImprimirRelatorioTest, ValorInteiroOuCortadoComMarca)
         // The next row starts under the first, on the next page when the first was cut.
         EXPECT_EQ(proxima, caso.cortado ? pagina + 1 : pagina);
         EXPECT_TRUE(proxima > pagina || outra->ret.top() >= celula->ret.bottom() - 0.01);
+    }
+}
+
+// Every column the clerk set prints its caption and its values whole, at font 30: a stored width of
+// 0 (the column's default) at its caption's width, the caption on one line; one narrower than a
+// character at the narrowest that shows one, with a message; the narrowest accepted as stored.
+// Read back from the PDF inside each cell's box.
+TEST_F(ImprimirRelatorioTest, ColunaEstreitaImprimeTituloEValores)
+{
+    ListaSeguradoras();
+    const double minima = ModuloRelatorio::LarguraMinimaColuna(ModuloRelatorio::FonteColuna(30), false);
+    ASSERT_GT(minima, 30);
+    const QString aviso = u"A largura da coluna %1 (campo %2) é 1, fora de %3 a 751 (a menor largura que mostra um "
+                          "caractere da fonte de tamanho 30 e a largura útil da página em Retrato): foi impressa com %3."_s;
+    const struct
+    {
+        QString campo, caption;
+        QStringList valores;   // the two rows, whitespace aside
+    } colunas[] = {
+        {u"nome"_s, u"Nome"_s, {u"SEGURADORAALFA"_s, u"FIM"_s}},
+        {u"telefone"_s, u"Fone"_s, {u"(11)4004-1234"_s, u"FIM"_s}},
+        {u"codigo"_s, u"Cód"_s, {u"1"_s, u"2"_s}},
+    };
+    QStringList avisosUm;
+    for (int i = 0; i < 3; ++i)
+        avisosUm << aviso.arg(i + 1).arg(colunas[i].campo, QString::number(minima));
+    const struct
+    {
+        const char *nome;
+        double largura;
+        QStringList avisos;
+    } casos[] = {
+        {"zero", 0, {}},
+        {"um", 1, avisosUm},
+        {"menor_aceita", minima, {}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        const qsizetype antes = m_respondedor.Textos().size();
+        const int codigo = CriaRelatorioSemFiltro(30);
+        for (int i = 0; i < 3; ++i)
+            InsereColuna(codigo, i, colunas[i].campo, colunas[i].caption, caso.largura,
+                         i == 2 ? u"TIntegerField"_s : u"TStringField"_s);
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  caso.avisos.isEmpty() ? QStringList() : QStringList{caso.avisos.join(u"\r\n"_s)});
+        const TListaExibicao &saida = SaidasGuardadas().front().lista;
+        const QString arquivo = SaidasGuardadas().front().arquivoPdf;
+        const std::vector<PalavraPdf> palavras = PalavrasPdf(arquivo);
+        const QString texto = TextoPdf(arquivo);
+        EXPECT_FALSE(texto.contains(u"(cortado)"_s) || texto.contains(u"\u2026"_s)) << texto.toStdString();
+        // Each column's caption on every page and its cells in order, by the items' left edge.
+        std::map<int, std::vector<std::pair<int, const TItemExibicao *>>> titulos, celulas;
+        for (const TPaginaExibicao &pagina : saida.paginas)
+            for (const TItemExibicao &item : pagina.itens) {
+                const int esquerda = qRound(item.ret.left());
+                if (item.banda == u"PageHeader1"_s && !item.texto.isEmpty())
+                    titulos[esquerda].emplace_back(pagina.numero, &item);
+                else if (item.banda == u"MasterData1"_s && item.nome != u"MemoZebra"_s)
+                    celulas[esquerda].emplace_back(pagina.numero, &item);
+            }
+        ASSERT_EQ(titulos.size(), 3u);
+        ASSERT_EQ(celulas.size(), 3u);
+        auto titulo = titulos.begin();
+        auto celula = celulas.begin();
+        for (const auto &coluna : colunas) {
+            SCOPED_TRACE(coluna.campo.toStdString());
+            for (const auto &[pagina, item] : titulo->second)
+                EXPECT_EQ(PalavrasNaCaixa(palavras, pagina, item->ret), coluna.caption);
+            if (caso.largura > 0) {
+                EXPECT_NEAR(titulo->second.front().second->ret.width(), minima, 1e-6);
+            }
+            ASSERT_EQ(celula->second.size(), 2u);
+            for (std::size_t linha = 0; linha < 2; ++linha) {
+                const auto &[pagina, item] = celula->second[linha];
+                EXPECT_EQ(PalavrasNaCaixa(palavras, pagina, item->ret), coluna.valores[qsizetype(linha)]);
+            }
+            ++titulo;
+            ++celula;
+        }
+        // At its caption's width, a caption prints on one line: one word, not a letter a line.
+        const bool inteiro = std::any_of(palavras.begin(), palavras.end(),
+                                         [](const PalavraPdf &p) { return p.texto == u"Nome"_s; });
+        EXPECT_EQ(inteiro, caso.largura == 0);
+    }
+}
+
+// Columns that pass the page are narrowed by what they have above their smallest width, so a
+// narrow one beside a wide one still shows its characters; those that pass it even at their
+// smallest are left out with a message naming them. The rest print caption and values whole.
+TEST_F(ImprimirRelatorioTest, ColunasAlemDaPaginaNaoFicamMenoresQueUmCaractere)
+{
+    ListaSeguradoras();
+    const double minima = ModuloRelatorio::LarguraMinimaColuna(ModuloRelatorio::FonteColuna(30), false);
+    const struct
+    {
+        const char *nome;
+        double larguraNome;   // of the first column, the insurer's name; 0: none
+        int codigos;          // columns of the code beside it, at the smallest width
+        int impressas;
+        QString aviso;
+    } casos[] = {
+        {"larga_e_estreitas", 600, 16, 17, {}},
+        {"estreitas_demais", 0, 20, 17,
+         u"Não couberam na página em Retrato, nem com a menor largura que mostra um caractere, e não foram "
+         "impressas: coluna 18 (campo codigo), coluna 19 (campo codigo), coluna 20 (campo codigo)."_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        const qsizetype antes = m_respondedor.Textos().size();
+        const int codigo = CriaRelatorioSemFiltro(30);
+        QStringList captions;
+        if (caso.larguraNome > 0) {
+            InsereColuna(codigo, 0, u"nome"_s, u"N"_s, caso.larguraNome, u"TStringField"_s);
+            captions << u"N"_s;
+        }
+        for (int i = 1; i <= caso.codigos; ++i) {
+            InsereColuna(codigo, i, u"codigo"_s, u"C%1"_s.arg(i), minima, u"TIntegerField"_s);
+            captions << u"C%1"_s.arg(i);
+        }
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), caso.aviso.isEmpty() ? QStringList() : QStringList{caso.aviso});
+        const std::vector<PalavraPdf> palavras = PalavrasPdf(SaidasGuardadas().front().arquivoPdf);
+        const TPaginaExibicao &pagina = SaidasGuardadas().front().lista.paginas.front();
+        // The captions and the first row's cells, left to right.
+        std::vector<const TItemExibicao *> titulos;
+        std::map<double, std::vector<const TItemExibicao *>> linhas;
+        for (const TItemExibicao &item : pagina.itens) {
+            if (item.banda == u"PageHeader1"_s && !item.texto.isEmpty())
+                titulos.push_back(&item);
+            else if (item.banda == u"MasterData1"_s && item.nome != u"MemoZebra"_s)
+                linhas[item.ret.top()].push_back(&item);
+        }
+        ASSERT_FALSE(linhas.empty());
+        const std::vector<const TItemExibicao *> &celulas = linhas.begin()->second;
+        ASSERT_EQ(titulos.size(), std::size_t(caso.impressas));
+        ASSERT_EQ(celulas.size(), std::size_t(caso.impressas));
+        for (int i = 0; i < caso.impressas; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(titulos[std::size_t(i)]->ret.width(), minima - 1e-6);
+            EXPECT_EQ(PalavrasNaCaixa(palavras, 1, titulos[std::size_t(i)]->ret), captions[i]);
+            EXPECT_EQ(PalavrasNaCaixa(palavras, 1, celulas[std::size_t(i)]->ret),
+                      caso.larguraNome > 0 && i == 0 ? u"SEGURADORAALFA"_s : u"1"_s);
+            EXPECT_LE(celulas[std::size_t(i)]->ret.right(), pagina.tamanho.width() - 5 * UnidadesPorMm + 1e-6);
+        }
+    }
+}
+
+// A row taller than the page's body starts on the page it comes to when that page's body is empty,
+// the first page too, and is cut at the page's end; after a short row it goes to the next page.
+// No page holds headers only (a totals band with nothing to total does not open one), and every
+// cell of a row spans the whole row, its zebra fill with it.
+TEST_F(ImprimirRelatorioTest, LinhaMaisAltaQueAPaginaNaoDeixaPaginaSoDeCabecalhos)
+{
+    const QString alta = u"palavra "_s.repeated(2000);
+    const struct
+    {
+        const char *nome;
+        QStringList textos;   // the rows' values, coded 101, 102...
+        std::vector<int> paginas;
+    } casos[] = {
+        {"so_ela", {alta}, {1}},
+        {"entre_curtas", {u"curta"_s, alta, u"fim"_s}, {1, 2, 3}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LimpaSaidasGuardadas();
+        QStringList linhas;
+        for (qsizetype i = 0; i < caso.textos.size(); ++i)
+            linhas << u"(%1, '%2')"_s.arg(101 + i).arg(caso.textos[i]);
+        m_lista->Close();
+        m_lista->SetSQL(u"select codigo, texto from (values %1) as v (codigo, texto) order by codigo"_s.arg(
+            linhas.join(u", "_s)));
+        m_lista->Open();
+        const int codigo = CriaRelatorioSemFiltro(10);
+        InsereColuna(codigo, 0, u"texto"_s, u"Texto"_s, 300, u"TStringField"_s);
+        InsereColuna(codigo, 1, u"codigo"_s, u"Código"_s, 60, u"TIntegerField"_s);
+        ModuloRelatorio::ImprimirRelatorio(codigo, m_grid.get());
+        ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+        const TListaExibicao &saida = SaidasGuardadas().front().lista;
+        // The rows by page, each as its items.
+        std::vector<int> paginas;
+        for (const TPaginaExibicao &pagina : saida.paginas) {
+            std::map<double, std::vector<const TItemExibicao *>> porTopo;
+            for (const TItemExibicao &item : pagina.itens)
+                if (item.banda == u"MasterData1"_s)
+                    porTopo[item.ret.top()].push_back(&item);
+            EXPECT_FALSE(porTopo.empty()) << "página " << pagina.numero << " só de cabeçalhos";
+            for (const auto &[topo, itens] : porTopo) {
+                ASSERT_EQ(itens.size(), 3u);
+                for (const TItemExibicao *item : itens)
+                    EXPECT_NEAR(item->ret.bottom(), itens.front()->ret.bottom(), 1e-6) << item->nome.toStdString();
+                paginas.push_back(pagina.numero);
+            }
+        }
+        EXPECT_EQ(paginas, caso.paginas);
+        // On paper: each code on the page its row is on.
+        const QStringList paginasPdf = TextoPdf(SaidasGuardadas().front().arquivoPdf).split(u'\f', Qt::SkipEmptyParts);
+        ASSERT_EQ(paginasPdf.size(), qsizetype(saida.paginas.size()));
+        for (std::size_t i = 0; i < caso.paginas.size(); ++i)
+            EXPECT_TRUE(paginasPdf[caso.paginas[i] - 1].contains(QString::number(101 + i))) << i;
+    }
+}
+
+// The date and time a user report and a grid print show are the program's wall clock (the
+// issuer's state, Manaus here), not the machine's: 02:30 UTC on New Year's Day is still the eve.
+TEST_F(ImprimirRelatorioTest, DataEHoraNoFusoDoPrograma)
+{
+    const QString ufAntes = UFDoEmitente();
+    struct Restaura
+    {
+        QString uf;
+        ~Restaura()
+        {
+            DefineRelogio({});
+            DefinirUFDoEmitente(uf);
+        }
+    } restaura{ufAntes};
+    Empresa().Executa(u"update emitente set codcidade = (select codcidade from cidade where codigomunicipio = 1302603)"_s);
+    Empresa().DM().TabEmitente.Close();
+    Empresa().DM().TabEmitente.Open();
+    Empresa().DM().AplicaFusoDoEmitente();
+    ASSERT_EQ(UFDoEmitente(), u"AM"_s);
+    DefineRelogio([] { return QDateTime(QDate(2025, 1, 1), QTime(2, 30, 15), Qt::UTC); });
+    const int codigo = CriaRelatorioCidades();
+    Imprime(codigo, {std::nullopt, u"1100000"_s});
+    RespostaModalRelatorio orientacao(u"FSelecionaOrientacao"_s, [](QWidget &janela) {
+        janela.findChild<QPushButton *>(u"BtnRetrato"_s)->click();
+    });
+    ModuloRelatorio::ImprimirGrid(m_grid.get(), u"Cidade"_s, QString(), QString());
+    ASSERT_EQ(SaidasGuardadas().size(), 2u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    for (const TSaidaGuardada &saida : SaidasGuardadas()) {
+        SCOPED_TRACE(saida.lista.titulo.toStdString());
+        const TPaginaExibicao &pagina = saida.lista.paginas.front();
+        ASSERT_EQ(pagina.Itens(u"SysMemo2"_s).size(), 1u);
+        ASSERT_EQ(pagina.Itens(u"SysMemo1"_s).size(), 1u);
+        EXPECT_EQ(pagina.Itens(u"SysMemo2"_s).front()->texto, u"31/12/2024"_s);
+        EXPECT_EQ(pagina.Itens(u"SysMemo1"_s).front()->texto, u"22:30:15"_s);
+        const QString texto = TextoPdf(saida.arquivoPdf);
+        EXPECT_TRUE(texto.contains(u"31/12/2024"_s) && texto.contains(u"22:30:15"_s)) << texto.left(400).toStdString();
     }
 }
 

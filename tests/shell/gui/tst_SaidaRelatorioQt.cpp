@@ -53,10 +53,7 @@ TEST_P(PreviaRelatorioTest, AcoesAoAlcanceESalvaPdf)
     const TPreviaVista vista = VePrevia([&] { VisualizaRelatorioQt(lista); });
     ASSERT_TRUE(vista.aberta);
     EXPECT_EQ(vista.paginas, 2);
-    EXPECT_TRUE(vista.area.contains(vista.comMoldura)) << ::testing::PrintToString(vista.comMoldura);
-    EXPECT_GE(vista.alturaPagina, vista.area.height() / 2);
-    EXPECT_GE(vista.zoom, 0.4);
-    EXPECT_TRUE(vista.foraDeAlcance.isEmpty()) << vista.foraDeAlcance.join(u", "_s).toStdString();
+    ConferePreviaLegivel(vista);
     ASSERT_TRUE(vista.salvou);
     ASSERT_EQ(respondedor.PedidosArquivo().size(), 1);
     EXPECT_EQ(respondedor.PedidosArquivo().front().tipo, TTipoDialogoArquivo::Salvar);
