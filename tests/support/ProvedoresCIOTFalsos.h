@@ -101,6 +101,7 @@ public:
 
     QMap<QString, TContrato> Contratos() const;
     QList<TRequisicaoRecebida> Requisicoes() const { return m_servidor.Requisicoes(); }
+    TServidorSoapFalso &Servidor() { return m_servidor; }
     // The next request of the context is handled, then its connection is dropped unanswered.
     void PerderResposta(const QString &contexto);
 

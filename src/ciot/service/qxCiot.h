@@ -37,7 +37,8 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // request that changes the provider's state left, the provider's answer is stored under the lock
 // taken again on the new session while the row is still as the action was asked from; otherwise
 // the result (false) says what left, what the provider did, that it is not stored and what stores
-// it.
+// it. A database failure under the lock never opens the connection's error window: the result
+// tells it, or the exception that reaches the caller; either way it is logged once.
 class TqxCiot
 {
 public:

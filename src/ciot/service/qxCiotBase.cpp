@@ -555,7 +555,7 @@ QString TqxCiotBase::TextoNovaOperacao(const QString &aviso, const QString &idOp
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
 {
-    return AgoraDoPrograma();
+    return m_momentoDaResposta.value_or(AgoraDoPrograma());
 }
 
 void TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
