@@ -2,11 +2,13 @@
 #include "CiotRotasOperacao.h"
 #include "ConexaoTeste.h"
 #include "JanelasMostradas.h"
+#include "TestSupport.h"
 
 #include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 #include "util/Relogio.h"
+#include "util/uLogErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -600,6 +602,7 @@ TEST_F(CiotRespostaEmVoo, ResultadoIncertoDizQueNaoSeSabe)
         Executa(u"DELETE FROM ciot"_s);
         ConfiguraRotaOperacao(c.rota);
         m_segundos = 0;
+        QFile::remove(CaminhoLogErro());
         QString numero;
         {
             TCiotResultado r;
@@ -679,6 +682,9 @@ TEST_F(CiotRespostaEmVoo, ResultadoIncertoDizQueNaoSeSabe)
         }
         para();
         ASSERT_TRUE(emVoo);
+        // Logged once, by the connection's handler, though no window showed it.
+        const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+        EXPECT_EQ(log.count(u"terminating connection due to administrator command"_s), 1) << log.toStdString();
         const QString estado = c.cancelar ? u"Cancelado"_s : u"Encerrado"_s;
         if (!c.bancoFora && !c.recusada) {
             // Had again, the row still as asked: the answer is written, as of the peer's answer.
