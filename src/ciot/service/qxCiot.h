@@ -38,7 +38,7 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // taken again on the new session while the row is still as the action was asked from; otherwise
 // the result (false) says what left, what the provider did, that it is not stored and what stores
 // it. A database failure under the lock never opens the connection's error window: the result
-// tells it, or the exception that reaches the caller; either way it is logged once.
+// tells it, or the exception that reaches the caller; the connection's handler logs it, once.
 class TqxCiot
 {
 public:
