@@ -17,7 +17,8 @@ TDMConexao::TDMConexao()
     DBPostgres.SetPort(5432);
     DBPostgres.SetUsername(u"postgres"_s);
     DBPostgres.SetOptions({u"application_name=PandrivelRetaguarda"_s});
-    DBPostgres.SetErrorHook([this](const QString &, const QString &erro) { DBPostgresError(erro); });
+    DBPostgres.SetErrorHook(
+        [this](const QString &, const QString &erro, bool mostra) { DBPostgresError(erro, mostra); });
 
     PreparaTabEmitente();
     PreparaConsultas();
@@ -41,13 +42,14 @@ void TDMConexao::AplicaFusoDoEmitente()
     DefinirUFDoEmitente(comEmitente ? TabEmitente.FieldByName(u"uf"_s).AsString() : QString());
 }
 
-void TDMConexao::DBPostgresError(const QString &erro) const
+void TDMConexao::DBPostgresError(const QString &erro, bool mostra) const
 {
     QString mensagem = erro;
     if (!DBPostgres.Password().isEmpty())
         mensagem.replace(DBPostgres.Password(), u"****"_s);
     try {
-        GravaLogErro(u"Conexao Banco de Dados"_s, u"Erro de Conexão com o Banco de Dados\r\n"_s + mensagem, true, true);
+        GravaLogErro(u"Conexao Banco de Dados"_s, u"Erro de Conexão com o Banco de Dados\r\n"_s + mensagem, mostra,
+                     true);
     } catch (...) {
         // The connection reports the error itself; logging must not replace it.
     }

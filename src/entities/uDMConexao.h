@@ -12,7 +12,9 @@
 // database or password of its own: the login sets them from the settings before connecting.
 //
 // Every failure on the connection (connect or statement) is written to the error log with a
-// screen capture and shown, once, before it reaches the code that caused it.
+// screen capture and shown, once, before it reaches the code that caused it; one that a caller
+// took for itself (Connection::ErrosDoChamador) is not shown, and is logged once, by the caller
+// or here when the caller is done.
 class TDMConexao
 {
 public:
@@ -22,10 +24,11 @@ public:
     TDMConexao &operator=(const TDMConexao &) = delete;
 
     // The connection's error handler: logs "Erro de Conexão com o Banco de Dados" and the
-    // server's message under "Conexao Banco de Dados", shows it and captures the screen. The
+    // server's message under "Conexao Banco de Dados", shows it unless told not to (a caller
+    // that took the connection's failures shows its own text) and captures the screen. The
     // connection's password never reaches the log. Throws nothing; the error goes on to the
     // caller afterwards.
-    void DBPostgresError(const QString &erro) const;
+    void DBPostgresError(const QString &erro, bool mostra) const;
 
     Connection DBPostgres;
 

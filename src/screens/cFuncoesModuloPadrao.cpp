@@ -169,7 +169,7 @@ bool ExecutaExclusao(Connection *Conexao, const QString &Modulo, const QString &
         falha = MensagemExcecao(std::current_exception());
     }
     if (erros) {
-        for (const QString &relato : erros->Relatos()) {
+        for (const QString &relato : erros->TomaRelatos()) {
             if (!falha.contains(relato))
                 falha += u"\r\n"_s + relato;
         }

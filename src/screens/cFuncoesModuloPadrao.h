@@ -55,10 +55,11 @@ void DesfazTransacao(Connection *Conexao);
 // `Funcao` names the routine in the error log.
 void Excluir(const TModuloCadastro &Modulo, DataSource *Lista, const QString &Funcao = QStringLiteral("Excluir"));
 // Runs a deletion the way a register's Excluir reports its failure: what Conexao (may be null)
-// reports meanwhile reaches neither its error hook nor the screen; a failure is written to the
-// error log once, under Funcao, and the clerk reads MsgFalha, or, when the change may have been
-// made after all (EResultadoIncerto), what to check. True when Exclui ran to its end. Never
-// throws.
+// reports meanwhile is taken from its error hook (Connection::ErrosDoChamador), so no window
+// shows it; a failure is written to the error log once, under Funcao, with those reports, and
+// the clerk reads MsgFalha, or, when the change may have been made after all
+// (EResultadoIncerto), what to check. Reports of a deletion that ran to its end are logged once
+// by the connection's handler. True when Exclui ran to its end. Never throws.
 bool ExecutaExclusao(Connection *Conexao, const QString &Modulo, const QString &Tabela, const QString &Funcao,
                      const QString &MsgFalha, const std::function<void()> &Exclui);
 // After the list's current row was deleted: the list refreshed on the row before it (or the

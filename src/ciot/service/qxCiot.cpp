@@ -243,6 +243,8 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
 {
     LimparResultado(Resultado);
     m_ultimo = m_impl.get();
+    // A database failure is told by the action's own message, or by the caller it reaches.
+    const Connection::ErrosDoChamador erros(*TDM1::GetConn());
     // Held from the check below until the answer is stored: another workstation generating for
     // the manifest waits, then finds what this one recorded.
     std::optional<TravaSessao> trava;
@@ -319,6 +321,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
 bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const QString &acao,
                         TCiotResultado &Resultado, const std::function<bool()> &operacao)
 {
+    // A database failure is told by the action's own message, or by the caller it reaches.
+    const Connection::ErrosDoChamador erros(*TDM1::GetConn());
     // Held from the first read of the rows until the answer is stored: another workstation acting
     // on the manifest waits, then finds what this one wrote.
     std::optional<TravaSessao> trava;

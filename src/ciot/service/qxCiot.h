@@ -41,6 +41,8 @@ TCiotRota EscolherRotaCiot(const TCiotConfiguracao *configuracao);
 // and contractor, so the next generation is refused with its number; where even that cannot be
 // written, the result names the number, that it stands at the provider and that a new generation
 // would declare a second. A generation another workstation stored meanwhile is its success.
+// A database failure under the lock never opens the connection's error window: the result
+// tells it, or the exception that reaches the caller; the connection's handler logs it, once.
 class TqxCiot
 {
 public:

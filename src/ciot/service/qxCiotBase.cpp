@@ -548,7 +548,7 @@ QString TqxCiotBase::TextoNovaOperacao(const QString &aviso, const QString &idOp
 
 TDateTime TqxCiotBase::AgoraDoEmitente() const
 {
-    return AgoraDoPrograma();
+    return m_momentoDaResposta.value_or(AgoraDoPrograma());
 }
 
 bool TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado &Resultado, int codigo,

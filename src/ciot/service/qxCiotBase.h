@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct TPedidoSaido;
 
@@ -172,11 +173,14 @@ protected:
     // the new one and, while the row is still as the action was asked from (linha), gravar runs
     // there; a row already as the provider holds it is left as it is. A write the session's end
     // broke runs once more the same way. Otherwise nothing is written and ERespostaNaoGravada
-    // says what the provider did (estado: the state the answer gives, an operation code).
+    // says what the provider did (estado: the state the answer gives, an operation code); a
+    // write whose outcome nobody knows with the lock not had again throws its EResultadoIncerto.
+    // The connection's failures meanwhile are the action's to tell (Connection::ErrosDoChamador),
+    // and every time written is the moment the answer came.
     void GravarResposta(int estado, const QString &numero, const std::function<TLinhaRetomada(QString &)> &linha,
                         const std::function<void()> &gravar);
     // Now as the wall time of the company's state (the program's zone, AgoraDoPrograma), for the
-    // moments sent and stored.
+    // moments sent and stored; while an answer is stored (GravarResposta), the moment it came.
     TDateTime AgoraDoEmitente() const;
     // The row a result is written to: the document's current row (may be none) when
     // usarAtual, else the row codCiot when it is of this document and in "Erro" or
@@ -333,6 +337,7 @@ private:
     static constexpr int kPedidoSemLinha = -2;
     int m_estadoDoPedido = kPedidoSemLinha;
     TDateTime m_dataNoProvedor;     // zero: none reported
+    std::optional<TDateTime> m_momentoDaResposta; // set while GravarResposta runs
     QString m_tipoDocumento; // the document of the operations by number
     qint32 m_codDocumento = 0;
     // The generation running: the row its declaration was recorded on, as it was recorded, and

@@ -2,6 +2,12 @@
 
 #include "db/Connection.h"
 #include "http/HttpCliente.h"
+#include "uDM1.h"
+#include "util/FusoHorario.h"
+
+#include <QScopeGuard>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -75,9 +81,14 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
                                  const std::function<TLinhaRetomada(QString &)> &linha,
                                  const std::function<void()> &gravar)
 {
+    // What fails here, the lock taken again included, the action tells in its own message.
+    const Connection::ErrosDoChamador erros(*TDM1::GetConn());
+    m_momentoDaResposta = AgoraDoPrograma();
+    const auto semMomento = qScopeGuard([this] { m_momentoDaResposta.reset(); });
     // Whether the answer may be written now: the lock held all along, or had again with the row
-    // still as the action was asked from (false: already as the provider holds it).
-    const auto podeGravar = [&](TTravaDaResposta &trava) {
+    // still as the action was asked from (false: already as the provider holds it). incerto: the
+    // failed write may have been made, which only the row under the lock tells.
+    const auto podeGravar = [&](TTravaDaResposta &trava, const std::exception_ptr &incerto) {
         QString porque;
         trava = TravaDaResposta ? TravaDaResposta(porque) : TTravaDaResposta::Mantida;
         if (trava == TTravaDaResposta::Mantida)
@@ -90,20 +101,23 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
             case TLinhaRetomada::Mudou: break;
             case TLinhaRetomada::Excluida: excluida = true; break;
             }
+        } else if (incerto) {
+            std::rethrow_exception(incerto);
         }
         throw ERespostaNaoGravada(TextoFeitoNoProvedor(estado, numero), porque, excluida);
     };
     TTravaDaResposta trava = TTravaDaResposta::Mantida;
-    if (!podeGravar(trava))
+    if (!podeGravar(trava, nullptr))
         return;
     try {
         gravar();
         return;
     } catch (const ERecusaRegraBanco &) {
         throw;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // A session that ended under the writing took the lock with it; any other failure stands.
-        if (!podeGravar(trava))
+        const bool incerto = dynamic_cast<const EResultadoIncerto *>(&e) != nullptr;
+        if (!podeGravar(trava, incerto ? std::current_exception() : nullptr))
             return;
         if (trava == TTravaDaResposta::Mantida)
             throw;

@@ -194,7 +194,7 @@ void Connection::SetDatabase(const QString &banco)
     }
 }
 
-Connection::ErrosDoChamador::ErrosDoChamador(const Connection &conexao) : m_comp(conexao.m_comp)
+Connection::ErrosDoChamador::ErrosDoChamador(const Connection &conexao) : m_conexao(&conexao), m_comp(conexao.m_comp)
 {
     std::lock_guard lock(m_comp->trava);
     ErrosDoChamador *&atual = m_comp->errosDoChamador[RegistroThreads::Atual()];
@@ -204,14 +204,36 @@ Connection::ErrosDoChamador::ErrosDoChamador(const Connection &conexao) : m_comp
 
 Connection::ErrosDoChamador::~ErrosDoChamador()
 {
+    {
+        std::lock_guard lock(m_comp->trava);
+        const auto it = m_comp->errosDoChamador.find(RegistroThreads::Atual());
+        if (it != m_comp->errosDoChamador.end()) {
+            if (m_anterior)
+                it->second = m_anterior;
+            else
+                m_comp->errosDoChamador.erase(it);
+        }
+        if (m_anterior) {
+            try {
+                m_anterior->m_relatos += m_relatos;
+                return;
+            } catch (...) {
+                // out of memory: logged here instead
+            }
+        }
+    }
+    for (const auto &[sql, erro] : std::as_const(m_relatos))
+        m_conexao->ChamaGancho(sql, erro, false);
+}
+
+QStringList Connection::ErrosDoChamador::TomaRelatos()
+{
     std::lock_guard lock(m_comp->trava);
-    const auto it = m_comp->errosDoChamador.find(RegistroThreads::Atual());
-    if (it == m_comp->errosDoChamador.end())
-        return;
-    if (m_anterior)
-        it->second = m_anterior;
-    else
-        m_comp->errosDoChamador.erase(it);
+    QStringList textos;
+    for (const auto &relato : std::as_const(m_relatos))
+        textos << relato.second;
+    m_relatos.clear();
+    return textos;
 }
 
 void Connection::ReportError(const QString &sql, const QString &erro) const
@@ -220,16 +242,21 @@ void Connection::ReportError(const QString &sql, const QString &erro) const
         std::lock_guard lock(m_comp->trava);
         const auto it = m_comp->errosDoChamador.find(RegistroThreads::Atual());
         if (it != m_comp->errosDoChamador.end()) {
-            it->second->m_relatos << erro;
+            it->second->m_relatos.append({sql, erro});
             return;
         }
     } catch (...) {
         // out of memory: the report goes to the hook instead
     }
+    ChamaGancho(sql, erro, true);
+}
+
+void Connection::ChamaGancho(const QString &sql, const QString &erro, bool mostra) const
+{
     if (!m_gancho)
         return;
     try {
-        m_gancho(sql, erro);
+        m_gancho(sql, erro, mostra);
     } catch (...) {
         // the hook only logs; the caller gets the original failure
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AnaliseSql;
 class Query;
@@ -66,9 +67,10 @@ class Connection
 
 public:
     // Called with the statement (empty for a failed connect) and the error text for every
-    // failure, before the failure reaches the caller, on the thread where it happened. It
-    // must not throw.
-    using ErrorHook = std::function<void(const QString &sql, const QString &erro)>;
+    // failure, on the thread where it happened, and whether it is shown: before the failure
+    // reaches the caller (shown), or, for one a caller took (ErrosDoChamador) and did not log
+    // itself, when that caller is done (not shown). It must not throw.
+    using ErrorHook = std::function<void(const QString &sql, const QString &erro, bool mostra)>;
     // Called on the thread that runs a statement, with true before it and false after it,
     // also when it fails; one for the whole process. It must not throw.
     using StatementHook = void (*)(bool inicio);
@@ -86,11 +88,13 @@ public:
         StatementHook m_gancho;
     };
 
-    // While it lives, the failures reported on the connection by the statements of the thread
-    // that made it reach their caller only: the error hook does not see them and they are kept
-    // here, so a caller that handles them (a deletion that logs its failure and shows its own
-    // text) logs them itself, once. Other threads report as before. Nests; the connection
-    // outlives it.
+    // The one way a caller takes the connection's failures for itself, because it tells the
+    // user what they mean in its own words: while it lives, the failures reported on the
+    // connection by the statements of the thread that made it are kept here and the error hook
+    // shows none of them. A caller that logs them in its own entry takes them (TomaRelatos);
+    // those left when it ends go to the ErrosDoChamador it was made inside, else to the error
+    // hook, not shown: each failure is logged once. Other threads report as before. Nests; the
+    // connection outlives it.
     class ErrosDoChamador
     {
     public:
@@ -99,14 +103,16 @@ public:
         ErrosDoChamador(const ErrosDoChamador &) = delete;
         ErrosDoChamador &operator=(const ErrosDoChamador &) = delete;
 
-        // What the error hook would have been given meanwhile, in order.
-        const QStringList &Relatos() const { return m_relatos; }
+        // The error texts kept so far, in order; the caller logs them, and they are no longer kept.
+        QStringList TomaRelatos();
 
     private:
         friend class Connection;
+        const Connection *m_conexao;
         std::shared_ptr<Compartilhado> m_comp;
         ErrosDoChamador *m_anterior = nullptr;
-        QStringList m_relatos;
+        // Statement and error text of each failure kept.
+        QList<std::pair<QString, QString>> m_relatos;
     };
 
     Connection();
@@ -138,8 +144,8 @@ public:
     void SetErrorHook(ErrorHook gancho) { m_gancho = std::move(gancho); }
     static void SetStatementHook(StatementHook gancho);
     static StatementHook GetStatementHook();
-    // Calls the error hook, if any, or keeps the report in the calling thread's ErrosDoChamador;
-    // never throws.
+    // Keeps the report in the calling thread's ErrosDoChamador, if any, or calls the error hook
+    // to show it; never throws.
     void ReportError(const QString &sql, const QString &erro) const;
 
     // Throws EDatabaseError when the server cannot be reached or refuses the login, and
@@ -237,6 +243,8 @@ private:
     // analysis judges it, and no built-in it calls bears a name in `sobrepostas` (what the new
     // session read, else the lost one; none read: any call may write).
     bool SemEfeitoForaDaSessao(const QString &sql, const std::optional<QStringList> &sobrepostas) const;
+    // The error hook, if any, with what it must not throw kept from the caller.
+    void ChamaGancho(const QString &sql, const QString &erro, bool mostra) const;
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QString &detalhe) const;
     // As Falha with the driver's error; a rule's refusal is thrown as ERecusaRegraBanco.
     [[noreturn]] void Falha(const QString &sql, const QString &mensagem, const QSqlError &erro) const;

@@ -1,18 +1,24 @@
 #include "../DadosViagemTeste.h"
 #include "CiotRotasOperacao.h"
 #include "ConexaoTeste.h"
+#include "JanelasMostradas.h"
+#include "TestSupport.h"
 
 #include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
+#include "util/Relogio.h"
+#include "util/uLogErro.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -80,14 +86,68 @@ QString OperacaoDoPedido(const TRequisicaoRecebida &r)
     return QString::fromUtf8(acao.isEmpty() ? r.Caminho : acao).remove(u'"').section(u'/', -1);
 }
 
+// The routes with a session lock on the manifest, a clock that moves and what the clerk of this
+// workstation was shown. The peer answers at kAgora + kSegundosDaResposta; a clerk takes 20 s to
+// read each message box before dismissing it.
+class BancoCiotSessaoEncerrada : public BancoCiotRotasOperacao
+{
+protected:
+    static constexpr int kSegundosDaResposta = 60;
+
+    void SetUp() override
+    {
+        BancoCiotRotasOperacao::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        DefineRelogio([this] {
+            return QDateTime(kAgora.date(), kAgora.time(), QTimeZone("America/Sao_Paulo")).addSecs(m_segundos);
+        });
+        m_respondedor.AoPerguntar([this](const PerguntaAlerta &) {
+            m_segundos += 20;
+            return false;
+        });
+    }
+
+    // The peer answers now (called where it received the request).
+    void ParResponde() { m_segundos = kSegundosDaResposta; }
+    // A moment stored for kAgora + segundos, as the row holds it.
+    static QString Momento(int segundos)
+    {
+        return kAgora.addSecs(segundos).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    }
+
+    TServidorSoapFalso &Par(TRotaOperacao rota)
+    {
+        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
+            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
+                                              : m_pamcard.Servidor();
+    }
+
+    // Everything this workstation's clerk read of an action: the message boxes and windows since
+    // the box `antes` (janelas recorded them), then the action's result, as its screen shows it.
+    QStringList Lido(qsizetype antes, const JanelasMostradas &janelas, const TCiotResultado &r) const
+    {
+        QStringList lido = m_respondedor.Textos().mid(antes);
+        for (const QString &janela : janelas.Janelas())
+            lido << u"janela: "_s + janela;
+        if (!r.Mensagem.isEmpty())
+            lido << r.Mensagem;
+        return lido;
+    }
+
+    std::atomic<int> m_segundos{0};
+};
+
 // The server ends this workstation's session when the request of its action reached the peer,
 // before the peer answers: the peer does what it was asked, and the answer comes to a program whose
 // lock went with the session. The action takes the lock again on the new session and stores the
 // answer; when a second workstation took it meanwhile, the clerk reads what the peer did, that it
 // is not stored yet and what stores it, and the next action stores it. Either way the row ends as
-// the peer holds the CIOT, with one operation there. Before, the clerk read that the operation was
-// not concluded and to try again, and the row stayed as it was.
-class CiotRespostaSessaoEncerrada : public BancoCiotRotasOperacao,
+// the peer holds the CIOT, with one operation there, and the clerk reads one message, the action's:
+// the connection's window never opens. Before, it opened over the action saying that the
+// operation was not concluded and to try again, and what was stored bore the moment it was
+// dismissed; earlier still, the row stayed as it was.
+class CiotRespostaSessaoEncerrada : public BancoCiotSessaoEncerrada,
                                     public ::testing::WithParamInterface<TCasoSessaoEncerrada>
 {
 protected:
@@ -101,14 +161,18 @@ protected:
     // request (none on the agency's route).
     QString OperacaoNoPar() const
     {
-        const bool agencia = GetParam().rota == TRotaOperacao::Agencia;
+        const TRotaOperacao rota = GetParam().rota;
+        const auto daRota = [rota](const QString &agencia, const QString &efrete, const QString &pamcard) {
+            return rota == TRotaOperacao::Agencia ? agencia : rota == TRotaOperacao::EFrete ? efrete : pamcard;
+        };
         switch (GetParam().acao) {
         case TAcaoSessaoEncerrada::Cancelar:
-            return agencia ? u"CancelamentoOperacaoTransporte"_s : u"CancelarOperacaoTransporte"_s;
+            return daRota(u"CancelamentoOperacaoTransporte"_s, u"CancelarOperacaoTransporte"_s, u"CancelTrip"_s);
         case TAcaoSessaoEncerrada::Encerrar:
-            return agencia ? u"EncerramentoOperacaoTransporte"_s : u"EncerrarOperacaoTransporte"_s;
+            return daRota(u"EncerramentoOperacaoTransporte"_s, u"EncerrarOperacaoTransporte"_s,
+                          u"CloseFreightContract"_s);
         case TAcaoSessaoEncerrada::Retificar:
-            return agencia ? u"RetificacaoOperacaoTransporte"_s : u"RetificarOperacaoTransporte"_s;
+            return daRota(u"RetificacaoOperacaoTransporte"_s, u"RetificarOperacaoTransporte"_s, {});
         case TAcaoSessaoEncerrada::Declarar: return DeclaracaoNoPar();
         case TAcaoSessaoEncerrada::Codigo:
         case TAcaoSessaoEncerrada::CodigoRetomado: break;
@@ -127,12 +191,21 @@ protected:
             ? u"FindFreightContract"_s
             : u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s;
     }
-    TServidorSoapFalso &Par()
+    // The row's column of the moment the action's answer stores.
+    QString ColunaDoMomento() const
     {
-        return GetParam().rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
-            : GetParam().rota == TRotaOperacao::Pamcard  ? m_pamcard.Servidor()
-                                                         : m_efrete.Servidor();
+        switch (GetParam().acao) {
+        case TAcaoSessaoEncerrada::Cancelar: return u"data_cancelamento"_s;
+        case TAcaoSessaoEncerrada::Encerrar: return u"data_encerramento"_s;
+        case TAcaoSessaoEncerrada::Retificar: return u"data_retificacao"_s;
+        case TAcaoSessaoEncerrada::Declarar:
+        case TAcaoSessaoEncerrada::Codigo:
+        case TAcaoSessaoEncerrada::CodigoRetomado: break;
+        }
+        return u"data_geracao"_s;
     }
+    using BancoCiotSessaoEncerrada::Par;
+    TServidorSoapFalso &Par() { return Par(GetParam().rota); }
     // The requests of the operation the peer received.
     qsizetype PedidosNoPar(const QString &operacao)
     {
@@ -326,10 +399,11 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     const QString operacao = OperacaoNoPar();
     std::atomic<bool> encerrada{false};
     std::atomic<bool> feito{!outra};
-    Par().SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+    Par(c.rota).SetAoReceber([&](const TRequisicaoRecebida &pedido) {
         if (encerrada || OperacaoDoPedido(pedido) != operacao)
             return;
         const bool ocupa = c.depois == TDepoisDoFim::ExcluiEOcupa || c.depois == TDepoisDoFim::ExcluiEOcupaSemFim;
+        ParResponde();
         try {
             if (c.depois != TDepoisDoFim::ExcluiEOcupaSemFim)
                 EncerraSessao(*administrador, sessao);
@@ -360,12 +434,19 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         }
     });
     const auto semGancho = qScopeGuard([&] {
-        Par().SetAoReceber({});
+        Par(c.rota).SetAoReceber({});
         conexoes(true);
     });
     TCiotResultado r;
-    const bool ok = Age(numero, r);
-    Par().SetAoReceber({});
+    bool ok = false;
+    QStringList lido;
+    {
+        const qsizetype antes = m_respondedor.Textos().size();
+        const JanelasMostradas janelas;
+        ok = Age(numero, r);
+        lido = Lido(antes, janelas, r);
+    }
+    Par(c.rota).SetAoReceber({});
     conexoes(true);
     ASSERT_TRUE(encerrada);
     ASSERT_TRUE(feito);
@@ -381,10 +462,16 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
 
     if (c.depois == TDepoisDoFim::Nada || c.depois == TDepoisDoFim::Age) {
         // The lock was had again: the answer is stored, or the row already holds what the peer
-        // holds, as the other workstation wrote it.
+        // holds, as the other workstation wrote it. The clerk reads the action's message only.
         EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+        EXPECT_EQ(lido, r.Mensagem.isEmpty() ? QStringList() : QStringList{r.Mensagem});
         EXPECT_EQ(Valor(linha), noPar);
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+        if (c.depois == TDepoisDoFim::Nada) {
+            // Stored as of the peer's answer, not of a box dismissed afterwards.
+            EXPECT_EQ(Valor(u"SELECT to_char(%1, 'YYYY-MM-DD HH24:MI:SS') FROM ciot"_s.arg(ColunaDoMomento())),
+                      Momento(kSegundosDaResposta));
+        }
         if (c.depois == TDepoisDoFim::Age) {
             // Nothing was written over what the other workstation stored.
             EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
@@ -453,11 +540,11 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     if (c.depois == TDepoisDoFim::Altera || c.depois == TDepoisDoFim::Exclui) {
         // Nothing is written over a row that moved: the clerk reads what the peer did and how it moved.
         const bool alterada = c.depois == TDepoisDoFim::Altera;
-        EXPECT_EQ(r.Mensagem, TextoNaoGravada(NumeroNoPar(),
-                                              alterada ? u"outra estação alterou o registro enquanto isso (agora "
-                                                         u"\"Erro\")"_s
-                                                       : u"outra estação excluiu o registro enquanto isso"_s,
-                                              !alterada));
+        EXPECT_EQ(lido, QStringList{TextoNaoGravada(NumeroNoPar(),
+                                                    alterada ? u"outra estação alterou o registro enquanto isso "
+                                                               u"(agora \"Erro\")"_s
+                                                             : u"outra estação excluiu o registro enquanto isso"_s,
+                                                    !alterada)});
         EXPECT_EQ(Valor(linha), alterada ? u"Erro|"_s + numero : QString());
         EXPECT_EQ(OperacoesNoPar(), 1);
         return;
@@ -467,7 +554,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     const QString porque = c.acao == TAcaoSessaoEncerrada::CodigoRetomado ? QString()
         : c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
                                            : u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
-    EXPECT_EQ(r.Mensagem, TextoNaoGravada(NumeroNoPar(), porque));
+    EXPECT_EQ(lido, QStringList{TextoNaoGravada(NumeroNoPar(), porque)});
     // Nothing of the answer is written: the row is as the action found it.
     const QString antes = c.acao == TAcaoSessaoEncerrada::Declarar ? u"Pendente|"_s
         : c.acao == TAcaoSessaoEncerrada::Codigo                   ? u"Erro|"_s + NumeroNoPar()
@@ -505,6 +592,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Nada, "agencia_encerrar"},
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Nada, "agencia_retificar"},
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Nada, "agencia_declarar"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Nada, "pamcard_cancelar"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Nada, "pamcard_encerrar"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Nada, "pamcard_declarar"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Segura,
                              "efrete_cancelar_outra_estacao_segura"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Segura,
@@ -523,6 +613,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "agencia_retificar_outra_estacao_segura"},
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Segura,
                              "agencia_declarar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Segura,
+                             "pamcard_cancelar_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Segura,
+                             "pamcard_declarar_outra_estacao_segura"},
         // The other workstation acts in between: the row already holds what the peer holds.
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Cancelar, TDepoisDoFim::Age,
                              "efrete_cancelar_outra_estacao_encerra", "Encerrar"},
@@ -619,9 +713,10 @@ TEST(CiotRespostaOutraEstacao, TomaATrava)
 
 // The agency refuses a closure, and the server ended the session once the request reached it: the
 // agency's state is asked of the database first, on a session without the lock. Before, the clerk
-// read that the operation was not concluded and to try again; now what left and that the answer is
-// not stored, and the next closure stores what the agency holds.
-class CiotRecusaSessaoEncerrada : public BancoCiotRotasOperacao
+// read that the operation was not concluded and to try again (the connection's window, then the
+// action's message); now only what left and that the answer is not stored, and the next closure
+// stores what the agency holds.
+class CiotRecusaSessaoEncerrada : public BancoCiotSessaoEncerrada
 { };
 
 TEST_F(CiotRecusaSessaoEncerrada, DizOQueSaiuEQueARespostaNaoFoiGravada)
@@ -648,20 +743,172 @@ TEST_F(CiotRecusaSessaoEncerrada, DizOQueSaiuEQueARespostaNaoFoiGravada)
     });
     const auto semGancho = qScopeGuard([&] { m_agencia.Servidor().SetAoReceber({}); });
     TCiotResultado r;
-    EXPECT_FALSE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r));
+    QStringList lido;
+    {
+        const JanelasMostradas janelas;
+        EXPECT_FALSE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r));
+        lido = Lido(0, janelas, r);
+    }
     m_agencia.Servidor().SetAoReceber({});
     ASSERT_TRUE(encerrada);
-    EXPECT_EQ(r.Mensagem,
-              u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
-              u"pelo servidor depois que saiu o pedido de encerramento do CIOT nº %1 à ANTT, e a resposta ainda não "
-              u"está gravada neste registro. A próxima ação de cancelar ou encerrar este CIOT reserva o registro "
-              u"outra vez e grava a situação em que a ANTT o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(numero));
+    EXPECT_EQ(lido, QStringList{
+        u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+        u"pelo servidor depois que saiu o pedido de encerramento do CIOT nº %1 à ANTT, e a resposta ainda não "
+        u"está gravada neste registro. A próxima ação de cancelar ou encerrar este CIOT reserva o registro "
+        u"outra vez e grava a situação em que a ANTT o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(numero)});
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
 
     TCiotResultado depois;
     EXPECT_TRUE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, depois)) << depois.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), NoPar(TRotaOperacao::Agencia, numero));
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Encerrado"_s);
+}
+
+// The server ends the session while the write of the peer's answer is in flight (a trigger holds
+// the UPDATE until then), so nobody knows whether it was made. With a new session the lock is
+// taken again and the row tells: still as asked, so the answer is written there, as of the peer's
+// answer. With no new session (the database refuses them), or for a refusal the action stores
+// without taking the lock again, the clerk reads that it is not known whether the answer was
+// stored and what settles it, never that it is not stored; the next action settles it. Either way
+// the clerk reads one message, the action's.
+class CiotRespostaEmVoo : public BancoCiotSessaoEncerrada
+{ };
+
+TEST_F(CiotRespostaEmVoo, ResultadoIncertoDizQueNaoSeSabe)
+{
+    Executa(u"CREATE TABLE resposta_em_voo (x INTEGER)"_s);
+    Executa(u"CREATE FUNCTION segura_resposta_em_voo() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+            u" WHILE EXISTS (SELECT 1 FROM resposta_em_voo) LOOP PERFORM pg_sleep(0.02); END LOOP;"
+            u" RETURN NEW; END $$"_s);
+    Executa(u"CREATE TRIGGER tg_resposta_em_voo BEFORE UPDATE ON ciot FOR EACH ROW"
+            u" EXECUTE FUNCTION segura_resposta_em_voo()"_s);
+    const struct
+    {
+        const char *oque;
+        TRotaOperacao rota;
+        bool cancelar;   // else Encerrar
+        bool recusada;   // the agency refuses the closure
+        bool bancoFora;  // no new session opens
+    } casos[] = {
+        {"efrete_cancelar", TRotaOperacao::EFrete, true, false, false},
+        {"efrete_cancelar_banco_fora", TRotaOperacao::EFrete, true, false, true},
+        {"agencia_encerrar_banco_fora", TRotaOperacao::Agencia, false, false, true},
+        {"agencia_encerrar_recusado", TRotaOperacao::Agencia, false, true, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.oque);
+        Executa(u"DELETE FROM ciot"_s);
+        ConfiguraRotaOperacao(c.rota);
+        m_segundos = 0;
+        QFile::remove(CaminhoLogErro());
+        QString numero;
+        {
+            TCiotResultado r;
+            ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+            numero = r.Numero;
+        }
+        const bool agencia = c.rota == TRotaOperacao::Agencia;
+        if (c.recusada)
+            m_agencia.Responder("EncerramentoOperacaoTransporte",
+                                TAgenciaFalsa::Json(R"({"Codigo":999,"Mensagem":"Servico indisponivel"})"));
+        const QString operacao = agencia ? (c.cancelar ? u"CancelamentoOperacaoTransporte"_s
+                                                       : u"EncerramentoOperacaoTransporte"_s)
+                                         : (c.cancelar ? u"CancelarOperacaoTransporte"_s
+                                                       : u"EncerrarOperacaoTransporte"_s);
+        const std::unique_ptr<Connection> banco = ConexaoDeTeste(Banco());
+        const std::unique_ptr<Connection> administrador = ConexaoDeTeste(Banco());
+        administrador->SetDatabase(u"postgres"_s);
+        const auto conexoes = [&](bool aceitas) {
+            administrador->ExecSQL(u"ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2"_s.arg(
+                Banco().Nome(), aceitas ? u"true"_s : u"false"_s));
+        };
+        const auto valor = [&](const QString &sql) {
+            Query q(administrador.get());
+            q.SetSQL(sql);
+            q.Open();
+            return q.IsEmpty() ? QString() : q.FieldAt(0).AsString();
+        };
+        // From the peer's receipt of the request on, the next write of a ciot row waits in the trigger.
+        std::atomic<bool> recebido{false};
+        Par(c.rota).SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+            if (recebido || OperacaoDoPedido(pedido) != operacao)
+                return;
+            ParResponde();
+            banco->ExecSQL(u"INSERT INTO resposta_em_voo VALUES (1)"_s);
+            recebido = true;
+        });
+        // Once it waits there, the server ends the session (the write goes with it), the database
+        // refusing new sessions first when so asked.
+        const QString sessao = PidDaSessao(*TDM1::GetConn());
+        std::atomic<bool> fim{false};
+        std::atomic<bool> emVoo{false};
+        std::thread servidor([&] {
+            try {
+                banco->ExecSQL(u"SELECT 1"_s); // this thread's session, before new ones are refused
+                while (!fim && valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"
+                                     u" AND wait_event = 'PgSleep'"_s.arg(sessao)) != u"1"_s)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (fim)
+                    return;
+                if (c.bancoFora)
+                    conexoes(false);
+                EncerraSessaoPeloServidor(sessao, valor);
+                banco->ExecSQL(u"DELETE FROM resposta_em_voo"_s);
+                emVoo = true;
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+        const auto para = [&] {
+            fim = true;
+            if (servidor.joinable())
+                servidor.join();
+            Par(c.rota).SetAoReceber({});
+            conexoes(true);
+        };
+        const auto semServidor = qScopeGuard(para);
+        TCiotResultado r;
+        bool ok = false;
+        QStringList lido;
+        {
+            const qsizetype antes = m_respondedor.Textos().size();
+            const JanelasMostradas janelas;
+            TqxCiot ciot(0);
+            ok = c.cancelar ? ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r)
+                            : ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
+            lido = Lido(antes, janelas, r);
+        }
+        para();
+        ASSERT_TRUE(emVoo);
+        // Logged once, by the connection's handler, though no window showed it.
+        const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+        EXPECT_EQ(log.count(u"terminating connection due to administrator command"_s), 1) << log.toStdString();
+        const QString estado = c.cancelar ? u"Cancelado"_s : u"Encerrado"_s;
+        if (!c.bancoFora && !c.recusada) {
+            // Had again, the row still as asked: the answer is written, as of the peer's answer.
+            EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+            EXPECT_EQ(lido, QStringList{u"CIOT %1 %2."_s.arg(numero, estado.toLower())});
+            EXPECT_EQ(Valor(u"SELECT status || '|' || to_char(data_cancelamento, 'YYYY-MM-DD HH24:MI:SS') FROM "
+                            u"ciot"_s),
+                      estado + u'|' + Momento(kSegundosDaResposta));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        const QString pedido = u"o pedido de %1 do CIOT nº %2 %3"_s.arg(
+            c.cancelar ? u"cancelamento"_s : u"encerramento"_s, numero, agencia ? u"à ANTT"_s : u"ao provedor"_s);
+        EXPECT_EQ(lido, QStringList{
+            u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+            u"pelo servidor depois que saiu %1, e não se sabe se a resposta foi gravada neste registro. A próxima "
+            u"ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação em que %2 o "
+            u"tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(pedido, agencia ? u"a ANTT"_s : u"o provedor"_s)});
+        // The write went with the session; the next action stores what the peer holds.
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
+        TCiotResultado depois;
+        TqxCiot ciot(0);
+        c.cancelar ? ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, depois)
+                   : ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, depois);
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), NoPar(c.rota, numero)) << depois.Mensagem.toStdString();
+    }
 }
 
 } // namespace

@@ -65,6 +65,24 @@ TEST_F(DMConexaoTeste, ErroDeComandoRegistradoUmaVezAntesDeChegarAoChamador)
     EXPECT_EQ(Log().count(u"Conexao Banco de Dados"_s), 2);
 }
 
+// A failure a caller took for itself opens no window; the handler logs it once, with the screen
+// capture, when the caller is done and has not logged it in its own entry.
+TEST_F(DMConexaoTeste, ErroTomadoPeloChamadorRegistradoSemJanela)
+{
+    Conecta();
+    {
+        const Connection::ErrosDoChamador erros(m_dm.DBPostgres);
+        m_dm.QExecutaComando.SetSQL(u"select * from tabela_tomada"_s);
+        EXPECT_THROW(m_dm.QExecutaComando.Open(), EDatabaseError);
+        EXPECT_TRUE(Log().isEmpty()) << qPrintable(Log());
+    }
+    const QString log = Log();
+    EXPECT_EQ(log.count(u"Erro de Conexão com o Banco de Dados\r\n"_s), 1) << qPrintable(log);
+    EXPECT_TRUE(log.contains(u"tabela_tomada"_s));
+    EXPECT_TRUE(log.contains(u"Foto"_s));
+    EXPECT_TRUE(m_respondedor.Alertas().isEmpty());
+}
+
 TEST_F(DMConexaoTeste, LoginRecusadoRegistradoSemASenha)
 {
     const QString senha = u"senha-errada-7Qx"_s;

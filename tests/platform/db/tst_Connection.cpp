@@ -37,7 +37,7 @@ TEST_P(ConnectionTest, SenhaErradaAvisaOGanchoEFalha)
     auto ruim = boa->Clone();
     ruim->SetPassword(u"senha-errada"_s);
     QStringList vistos;
-    ruim->SetErrorHook([&](const QString &sql, const QString &erro) { vistos << sql << erro; });
+    ruim->SetErrorHook([&](const QString &sql, const QString &erro, bool) { vistos << sql << erro; });
     const QString mensagem = mensagemDe<EDatabaseError>([&] { ruim->Connect(); });
     EXPECT_TRUE(mensagem.startsWith(u"Não foi possível conectar ao banco de dados.\n"_s)) << mensagem.toStdString();
     ASSERT_EQ(vistos.size(), 2);
@@ -156,7 +156,7 @@ TEST_F(ConnectionPostgresTest, RecusaDeRegraNaoPassaPeloGancho)
 {
     auto conexao = ConexaoDeTeste(Banco());
     QStringList vistos;
-    conexao->SetErrorHook([&](const QString &, const QString &erro) { vistos << erro; });
+    conexao->SetErrorHook([&](const QString &, const QString &erro, bool) { vistos << erro; });
     const QString regra = u"DO $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'PR001', MESSAGE = 'Regra: não pode; "
                           u"nada mudou.'; END $$"_s;
     EXPECT_EQ(mensagemDe<ERecusaRegraBanco>([&] { conexao->ExecSQL(regra); }), u"Regra: não pode; nada mudou."_s);
@@ -169,37 +169,50 @@ TEST_F(ConnectionPostgresTest, RecusaDeRegraNaoPassaPeloGancho)
     EXPECT_EQ(vistos.size(), 1);
 }
 
-// While a caller holds the connection's failures, its thread's reach it and not the hook, also
-// when nested; another thread's, and its own afterwards, reach the hook again.
+// While a caller holds the connection's failures, its thread's reach it and the hook shows none;
+// another thread's reach the hook as before. What the caller takes it logs itself; what it leaves
+// goes to the caller it was made inside, and from the outermost to the hook, not shown: each
+// failure reaches the log once.
 TEST_P(ConnectionTest, ErrosDoChamadorRetemSoOsDaSuaThread)
 {
     auto conexao = ConexaoDeTeste(Banco());
     QStringList vistos;
-    conexao->SetErrorHook([&](const QString &, const QString &erro) { vistos << erro; });
+    conexao->SetErrorHook([&](const QString &, const QString &erro, bool mostra) {
+        vistos << (mostra ? u"mostrado: "_s : u"calado: "_s) + erro.section(u'\n', 0, 0);
+    });
+    int n = 0;
     const auto falha = [&] {
-        EXPECT_FALSE(
-            mensagemDe<EDatabaseError>([&] { conexao->ExecSQL(u"SELECT * FROM tabela_inexistente"_s); }).isEmpty());
+        const QString sql = u"SELECT * FROM tabela_inexistente_%1"_s.arg(++n);
+        EXPECT_FALSE(mensagemDe<EDatabaseError>([&] { conexao->ExecSQL(sql); }).isEmpty());
     };
     {
         Connection::ErrosDoChamador externo(*conexao);
-        falha();
-        EXPECT_EQ(externo.Relatos().size(), 1);
+        falha(); // 1: left to the hook
         {
             Connection::ErrosDoChamador interno(*conexao);
-            falha();
-            EXPECT_EQ(interno.Relatos().size(), 1);
-            EXPECT_EQ(externo.Relatos().size(), 1);
+            falha(); // 2: taken by the inner caller
+            const QStringList tomados = interno.TomaRelatos();
+            ASSERT_EQ(tomados.size(), 1);
+            EXPECT_TRUE(tomados.first().contains(u"tabela_inexistente_2"_s)) << tomados.first().toStdString();
+            EXPECT_TRUE(interno.TomaRelatos().isEmpty());
+            falha(); // 3: left, handed to the outer one
         }
         EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u" | "_s).toStdString();
-        std::thread(falha).join();
-        EXPECT_EQ(vistos.size(), 1);
-        falha();
-        EXPECT_EQ(externo.Relatos().size(), 2);
-        EXPECT_TRUE(externo.Relatos().first().contains(u"tabela_inexistente"_s))
-            << externo.Relatos().first().toStdString();
+        std::thread(falha).join(); // 4: another thread's, shown
+        ASSERT_EQ(vistos.size(), 1);
+        EXPECT_TRUE(vistos.first().startsWith(u"mostrado: "_s)) << vistos.first().toStdString();
+        falha(); // 5
+        const QStringList tomados = externo.TomaRelatos();
+        ASSERT_EQ(tomados.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(tomados[i].contains(u"tabela_inexistente_%1"_s.arg(2 * i + 1))) << tomados[i].toStdString();
+        falha(); // 6: left when the caller ends
     }
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_TRUE(vistos[1].startsWith(u"calado: "_s)) << vistos[1].toStdString();
     falha();
-    EXPECT_EQ(vistos.size(), 2);
+    ASSERT_EQ(vistos.size(), 3);
+    EXPECT_TRUE(vistos[2].startsWith(u"mostrado: "_s)) << vistos[2].toStdString();
 }
 
 // Where the server by default reads a backslash in '...' otherwise, the program's sessions

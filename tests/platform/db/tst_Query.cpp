@@ -249,7 +249,7 @@ TEST_P(QueryTest, LeCadaLinhaUmaVezEmQualquerQuantidade)
 TEST_P(QueryTest, ErroPassaPeloGanchoAntesDoChamador)
 {
     QStringList vistos;
-    m_conexao->SetErrorHook([&](const QString &sql, const QString &erro) { vistos << sql << erro; });
+    m_conexao->SetErrorHook([&](const QString &sql, const QString &erro, bool) { vistos << sql << erro; });
     Query q(m_conexao.get());
     q.SetSQL(u"SELECT * FROM tabela_que_nao_existe WHERE a = :a"_s);
     q.ParamByName(u"a"_s).SetAsInteger(1);

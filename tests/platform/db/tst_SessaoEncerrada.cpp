@@ -353,7 +353,7 @@ TEST(SessaoPgReiniciada, ServidorReiniciadoSobConexoesAbertas)
     std::atomic<int> entradas[4] = {0, 0, 0, 0};
     Connection *conexoes[4] = {leitura.get(), escrita.get(), emTransacao.get(), ociosa.get()};
     for (int i = 0; i < 4; ++i)
-        conexoes[i]->SetErrorHook([&entradas, i](const QString &, const QString &) { ++entradas[i]; });
+        conexoes[i]->SetErrorHook([&entradas, i](const QString &, const QString &, bool) { ++entradas[i]; });
     emTransacao->StartTransaction();
     Executa(*emTransacao, u"INSERT INTO reinicio VALUES (1)"_s);
     const QString grava = u"INSERT INTO reinicio SELECT 3 FROM pg_sleep(60)"_s;
@@ -529,7 +529,7 @@ TEST_P(TransacaoSemSessaoTest, CadaComandoFalhaAteOFim)
     auto outra = ConexaoDeTeste(Banco());
     auto estacao = ConexaoDeTeste(Banco());
     int entradas = 0;
-    estacao->SetErrorHook([&entradas](const QString &, const QString &) { ++entradas; });
+    estacao->SetErrorHook([&entradas](const QString &, const QString &, bool) { ++entradas; });
     const auto insere = [&estacao](int n) {
         return [&estacao, n] { Executa(*estacao, u"INSERT INTO sem_sessao VALUES (%1)"_s.arg(n)); };
     };
@@ -590,7 +590,7 @@ TEST_P(TransacaoSemSessaoTest, TransacaoPeloProprioComando)
     auto outra = ConexaoDeTeste(Banco());
     auto estacao = ConexaoDeTeste(Banco());
     int entradas = 0;
-    estacao->SetErrorHook([&entradas](const QString &, const QString &) { ++entradas; });
+    estacao->SetErrorHook([&entradas](const QString &, const QString &, bool) { ++entradas; });
     const auto insere = [&estacao](int n) {
         return [&estacao, n] { estacao->ExecSQL(u"INSERT INTO por_comando VALUES (%1)"_s.arg(n)); };
     };

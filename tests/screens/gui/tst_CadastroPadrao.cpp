@@ -366,7 +366,7 @@ TEST_F(CadastroRegimeTest, RegimeEmUsoNaoExclui)
 
 // How a deletion's failure reaches the clerk and the error log: once, with what the connection
 // reported besides the failure; the clerk reads the register's text unless the change may have
-// been made after all.
+// been made after all. The connection's window never opens.
 TEST_F(CadastroRegimeTest, ExecutaExclusaoRegistraUmaVezEMostraOQueSeSabe)
 {
     const QString falha = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
@@ -397,6 +397,19 @@ TEST_F(CadastroRegimeTest, ExecutaExclusaoRegistraUmaVezEMostraOQueSeSabe)
          falha,
          {u"O registro selecionado não existe mais."_s, u"tabela_inexistente"_s}},
         {"sem conexão", nullptr, [] { throw Exception(u"Sem consulta."_s); }, false, falha, {u"Sem consulta."_s}},
+        // A failure the deletion got past: logged once by the connection's handler, with no window.
+        {"falha absorvida",
+         conexao,
+         [&] {
+             try {
+                 conexao->ExecSQL(u"select * from tabela_absorvida"_s);
+             } catch (const EDatabaseError &) {
+                 // the deletion goes on another way, and is made
+             }
+         },
+         true,
+         {},
+         {u"Erro de Conexão com o Banco de Dados"_s, u"tabela_absorvida"_s}},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.oque);
