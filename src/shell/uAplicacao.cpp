@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +35,9 @@ void DefineCursorComandos(Qt::CursorShape forma)
 
 TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // A file-size limit refuses the write that passes it (EFBIG, told by the writer) instead
+    // of ending the program in the middle of an action.
+    std::signal(SIGXFSZ, SIG_IGN);
     ExtrairDLLs(u"DLL"_s);
     DefineCursorComandos(Qt::BusyCursor);
     setApplicationName(u"pandrivel-mdfe"_s);

@@ -1,6 +1,7 @@
 #include "uExtraiBibliotecas.h"
 
 #include "TestSupport.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 
 #include <QCoreApplication>
@@ -100,7 +101,9 @@ protected:
     }
     static QStringList Temporarios(const QString &pasta)
     {
-        return QDir(pasta).entryList({u"*.tmp"_s}, QDir::Files);
+        QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden);
+        nomes.removeIf([](const QString &n) { return !EhArquivoTemporarioGravacao(n); });
+        return nomes;
     }
 
     QString m_recursos;
