@@ -81,7 +81,7 @@ void Resumo(const QString &pasta, int jaEstavam, qsizetype total)
 }
 
 // Copies exactly item.Tamanho bytes of the zlib stream into the file. Throws a message on a
-// damaged or short stream or a write the disk refused.
+// damaged or short stream; stops at a write the disk refused (destino.Motivo() tells why).
 void Descomprime(QFile &origem, SaidaArquivoDireta &destino, qint64 tamanho)
 {
     z_stream z{};
@@ -107,7 +107,7 @@ void Descomprime(QFile &origem, SaidaArquivoDireta &destino, qint64 tamanho)
             throw u"fluxo compactado inválido (zlib %1)"_s.arg(r);
         const qint64 produzidos = cabe - z.avail_out;
         if (produzidos > 0 && destino.write(saida.constData(), produzidos) != produzidos)
-            throw u"erro de gravação: %1"_s.arg(destino.Motivo());
+            return;
         escritos += produzidos;
         if (r == Z_STREAM_END)
             break;
@@ -231,15 +231,16 @@ TResultadoGravacao GravarItemDLL(const TItemDLL &item, const QString &pasta, con
         resultado = RGSemPermissao;
     } else {
         try {
-            GravaArquivoPor(Caminho(pasta, item.Nome), [&](const QString &temporario, QString &) {
+            GravaArquivoPor(Caminho(pasta, item.Nome), [&](const QString &temporario, QString &motivo) {
                 QFile origem(Caminho(pastaRecursos, item.Recurso));
                 if (!origem.open(QIODevice::ReadOnly))
                     throw u"recurso %1 não encontrado"_s.arg(item.Recurso);
                 SaidaArquivoDireta destino(temporario);
                 Descomprime(origem, destino, item.Tamanho);
                 destino.close();
-                if (!destino.Motivo().isEmpty())
-                    throw u"erro de gravação: %1"_s.arg(destino.Motivo());
+                motivo = destino.Motivo();
+                if (!motivo.isEmpty())
+                    return false;
                 QFile arquivo(temporario);
                 if (!arquivo.open(QIODevice::ReadWrite)
                     || !arquivo.setFileTime(QDateTime::fromMSecsSinceEpoch(FileTimeEmMs(item.DataHora), Qt::UTC),
