@@ -1,7 +1,6 @@
 #include "uCDownload.h"
 
 #include "http/HttpCliente.h"
-#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/GravacaoArquivoApoio.h"
 

@@ -4,7 +4,6 @@
 #include "http/HttpCliente.h"
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
-#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/GravacaoArquivoApoio.h"
 

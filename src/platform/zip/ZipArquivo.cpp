@@ -1,9 +1,8 @@
 #include "ZipArquivo.h"
 
 #include "Exception.h"
-#include "util/GravacaoArquivo.h"
-#include "util/LimitesEntrada.h"
 #include "util/GravacaoArquivoApoio.h"
+#include "util/LimitesEntrada.h"
 
 #include <QDir>
 #include <QFileInfo>
