@@ -375,11 +375,7 @@ TEST_F(CIOTRede, PdfCortadoPeloDiscoGuardaOAntigoENaoORegistra)
     const QString arquivo = Ret().PDFNomeArquivo;
     ASSERT_FALSE(arquivo.isEmpty());
     const QByteArray antigo = "%PDF-1.4 antigo";
-    {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(antigo);
-    }
+    PlantaArquivo(arquivo, antigo);
     log.clear();
     bool enviado = false;
     {
@@ -405,13 +401,8 @@ TEST_F(CIOTRede, PedidoJsonCortadoPeloDiscoNaoSaiEGuardaOAntigo)
     c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"123"_s;
     c.CIOT().CancelarOperacao->Motivo = QString(6000, u'm');
     const QString arquivo = PastaBaseTeste() + u"/Docs/20240305143007-ped-CancelamentoOperacaoTransporte.xml"_s;
-    ASSERT_TRUE(QDir().mkpath(PastaBaseTeste() + u"/Docs"_s));
     const QByteArray antigo = "{\"antigo\":true}";
-    {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(antigo);
-    }
+    PlantaArquivo(arquivo, antigo);
     QString mensagem;
     {
         LimiteTamanhoArquivo limite(4096);

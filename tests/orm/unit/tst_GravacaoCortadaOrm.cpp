@@ -14,23 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace gravacao_cortada_orm {
 
-// Bytes that do not compress.
-QByteArray Ruido(qsizetype tamanho)
-{
-    QByteArray bytes(tamanho, Qt::Uninitialized);
-    quint32 x = 777;
-    for (char &c : bytes)
-        c = char((x = x * 1103515245u + 12345u) >> 24);
-    return bytes;
-}
-
-void Planta(const QString &caminho, const QByteArray &bytes)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 constexpr rlim_t kLimite = 4096;
 
 // The data layer's files under a disk that cuts the write: the old file stays, the call fails
@@ -45,12 +28,12 @@ TEST(GravacaoCortadaOrm, BlobEResultadoCompactado)
     const Caso casos[] = {
         {"blob", [](const QString &arquivo) {
              TBlob blob;
-             blob.SetBytes(Ruido(8000));
+             blob.SetBytes(BytesSemPadrao(8000));
              blob.SaveToFile(arquivo);
          }},
         {"resultado_zlib", [](const QString &arquivo) {
              QBuffer entrada;
-             entrada.setData(Ruido(8000));
+             entrada.setData(BytesSemPadrao(8000));
              entrada.open(QIODevice::ReadOnly);
              NewZLibBase64()->Compress()->GZip()->FromStream(entrada)->SaveToFile(arquivo);
          }},
@@ -59,7 +42,7 @@ TEST(GravacaoCortadaOrm, BlobEResultadoCompactado)
         SCOPED_TRACE(caso.nome);
         const QString arquivo = QDir(PastaBaseTeste()).filePath(QString::fromLatin1(caso.nome) + u".bin"_s);
         const QByteArray antigo = "conteúdo antigo";
-        Planta(arquivo, antigo);
+        PlantaArquivo(arquivo, antigo);
         QString mensagem;
         {
             LimiteTamanhoArquivo limite(kLimite);
@@ -79,7 +62,7 @@ TEST(GravacaoCortadaOrm, JsonDaEntidade)
         candidatos << QDir(PastaBaseTeste()).filePath(u"Item_%1.json"_s.arg(quando.toString(u"dd_MM_yyyy-HH_mm"_s)));
     const QByteArray antigo = "{\"codigo\":1}";
     for (const QString &c : candidatos)
-        Planta(c, antigo);
+        PlantaArquivo(c, antigo);
     TJsItem item;
     item.Codigo = 2;
     item.Descricao = QString(6000, u'd');

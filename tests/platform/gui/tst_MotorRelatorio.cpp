@@ -616,13 +616,8 @@ TEST(SaidaRelatorio, DiscoCheioGuardaOPdfAntigoENadaRegistra)
     TRelatorio r = ListaMotorTeste(2);
     const TListaExibicao lista = PreparaRelatorio(r);
     const QString arquivo = QDir(PastaSaidaRelatorio()).filePath(u"relatorio-0001.pdf"_s);
-    ASSERT_TRUE(QDir().mkpath(PastaSaidaRelatorio()));
     const QByteArray antigo = "%PDF-1.4 antigo";
-    {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(antigo);
-    }
+    PlantaArquivo(arquivo, antigo);
     QString mensagem;
     {
         LimiteTamanhoArquivo limite(4096);

@@ -19,24 +19,6 @@ using namespace Qt::StringLiterals;
 namespace gravacao_cortada {
 const TPkiTeste &Pki() { return TPkiTeste::Instancia(); }
 
-void Planta(const QString &caminho, const QByteArray &bytes)
-{
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(caminho).absolutePath()));
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// Bytes that do not compress.
-QByteArray Ruido(qsizetype tamanho)
-{
-    QByteArray bytes(tamanho, Qt::Uninitialized);
-    quint32 x = 12345;
-    for (char &c : bytes)
-        c = char((x = x * 1103515245u + 12345u) >> 24);
-    return bytes;
-}
-
 QString Pfx() { return u"Certificados/"_s + Pki().SerieCliente + u".pfx"_s; }
 
 // One writer of a kept file while the disk takes no file past `limite` bytes.
@@ -72,7 +54,7 @@ std::vector<CasoEscritor> Casos()
          EXPECT_TRUE(TRepositorioCertificados().Listar().isEmpty());
      }},
     {"extracao_zip", u"destino/programa.txt"_s, QByteArray("versão antiga"), 4096,
-     [] { GravaZip(CaminhoBase(u"p.zip"_s), {{u"leia.txt"_s, "curto"}, {u"programa.txt"_s, Ruido(8000)}}); },
+     [] { GravaZip(CaminhoBase(u"p.zip"_s), {{u"leia.txt"_s, "curto"}, {u"programa.txt"_s, BytesSemPadrao(8000)}}); },
      [] { ZipArquivo(CaminhoBase(u"p.zip"_s)).ExtraiTudo(CaminhoBase(u"destino"_s)); },
      // An entry before the one cut lands whole.
      [] { EXPECT_EQ(LeArquivo(CaminhoBase(u"destino/leia.txt"_s)), QByteArray("curto")); }},
@@ -90,7 +72,7 @@ TEST(GravacaoCortada, EscritoresDaPlataforma)
             e.isDir() ? QDir(e.filePath()).removeRecursively() : QFile::remove(e.filePath());
         const QString arquivo = CaminhoBase(caso.arquivo);
         if (caso.antigo)
-            Planta(arquivo, *caso.antigo);
+            PlantaArquivo(arquivo, *caso.antigo);
         if (caso.prepara)
             caso.prepara();
         QString mensagem;
@@ -108,7 +90,7 @@ TEST(GravacaoCortada, EscritoresDaPlataforma)
 TEST(GravacaoCortada, ArquivoDeSegredoFicaSoDoDono)
 {
     const QString senhas = CaminhoBase(u"Certificados/senhas.ini"_s);
-    Planta(senhas, "[Senhas]\r\n");
+    PlantaArquivo(senhas, "[Senhas]\r\n");
     QFile::setPermissions(senhas, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     TRepositorioCertificados().Importar(Pki().ClientePfx, TPkiTeste::kSenha);
     for (const QString &arquivo : {senhas, CaminhoBase(Pfx())})

@@ -72,13 +72,6 @@ protected:
         return ::stat(QFile::encodeName(arquivo).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
     int Registros() { return Valor(Db(), u"SELECT count(*) FROM copiadeseguranca"_s).toInt(); }
-    static void Planta(const QString &arquivo, const QByteArray &bytes)
-    {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(arquivo).absolutePath()));
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
     // The file pg_dump is writing, while it runs (the copy takes its name only once whole).
     static QString DumpEmAndamento()
     {
@@ -390,8 +383,8 @@ TEST_F(BackupTest, DumpCortadoPeloDiscoFalhaEGuardaAsCopiasAnteriores)
     const QString ontem = CaminhoBase(u"BACKUP/TRANSPORTES_04-03-2026_10-00-00.sql"_s);
     const QByteArray bytesOntem = "PGDMP cópia de ontem";
     const QByteArray mesmoNome = "PGDMP cópia do mesmo segundo";
-    Planta(ontem, bytesOntem);
-    Planta(Copia(), mesmoNome);
+    PlantaArquivo(ontem, bytesOntem);
+    PlantaArquivo(Copia(), mesmoNome);
     RespondedorTeste respondedor;
     {
         LimiteTamanhoArquivo limite(65536);
@@ -413,7 +406,7 @@ TEST_F(BackupTest, CopiaEmOutroLocalCortadaGuardaOArquivoDeLa)
 {
     PastaPostgresFalsa(14000000, 1500);
     const QString destino = PastaBaseTeste() + u"/pendrive.sql"_s;
-    Planta(destino, "velho");
+    PlantaArquivo(destino, "velho");
     RespondedorTeste respondedor;
     respondedor.RespondeArquivo(destino);
     std::optional<LimiteTamanhoArquivo> limite;
