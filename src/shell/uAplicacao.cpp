@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +25,13 @@ void CursorDoComando(bool inicio)
     else
         QGuiApplication::restoreOverrideCursor();
 }
+// A file-size limit refuses the write that passes it (EFBIG, told by the writer) instead of
+// ending the program in the middle of an action. Set before anything is written.
+int &SemFimPeloTamanhoDeArquivo(int &argc)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    return argc;
+}
 } // namespace
 
 void DefineCursorComandos(Qt::CursorShape forma)
@@ -32,7 +40,7 @@ void DefineCursorComandos(Qt::CursorShape forma)
     Connection::SetStatementHook(&CursorDoComando);
 }
 
-TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv)
+TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(SemFimPeloTamanhoDeArquivo(argc), argv)
 {
     ExtrairDLLs(u"DLL"_s);
     DefineCursorComandos(Qt::BusyCursor);

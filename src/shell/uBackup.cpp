@@ -5,6 +5,7 @@
 #include "uGerenciadorJanelas.h"
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
+#include "util/GravacaoArquivoApoio.h"
 #include "util/PastaBase.h"
 #include "util/Respondedor.h"
 #include "Exception.h"
@@ -30,16 +31,18 @@
 #include <thread>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <cerrno>
+#include <csignal>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qint64 TamanhoMinimoPastaPostgres = 14000000;
 constexpr qint64 TamanhoMinimoCopia = 1001;
+const QString FalhaCopia = u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s;
 
 QPointer<TFCopiaSeguranca> g_janela;
 
@@ -58,19 +61,6 @@ struct FalhaEtapa
 {
     QString mensagem;
 };
-
-// The copy holds the employees' passwords. pg_dump keeps the mode of a file that exists, so
-// the file is made readable by its owner only before the dump writes into it.
-bool CriaArquivoSoDoDono(const QString &arquivo)
-{
-    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
-        return false;
-    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
 
 QString RazaoSocialEmitente(const QSqlDatabase &conexao)
 {
@@ -159,7 +149,22 @@ TServidorCopia ServidorCopia(const QSqlDatabase &conexao, const QString &porta)
             conexao.password(), conexao.databaseName()};
 }
 
-void RodaPgDump(const TServidorCopia &servidor, const QString &destino)
+// The reason pg_dump's messages give for a dump it could not write, in our words; empty when
+// they name none of the disk's refusals.
+QString MotivoDiscoPgDump(const QByteArray &mensagens)
+{
+    static const std::pair<const char *, int> motivos[] = {
+        {"No space left on device", ENOSPC}, {"Disk quota exceeded", EDQUOT},
+        {"File too large", EFBIG},           {"Input/output error", EIO},
+    };
+    for (const auto &[texto, codigo] : motivos)
+        if (mensagens.contains(texto))
+            return DescricaoErroSistema(codigo);
+    return {};
+}
+
+// Dumps the database into `destino`; the reason when the dump did not end whole, empty when it did.
+QString RodaPgDump(const TServidorCopia &servidor, const QString &destino)
 {
     const QString programa = ProgramaPgDump();
     if (programa.isEmpty())
@@ -168,12 +173,42 @@ void RodaPgDump(const TServidorCopia &servidor, const QString &destino)
     TOpcoesProcesso opcoes;
     opcoes.pastaTrabalho = QFileInfo(programa).absolutePath();
     opcoes.ambiente.insert(u"PGPASSWORD"_s, servidor.senha);
-    // The dump's own messages are not shown; its result is judged by the file it leaves.
-    ExecutaProcesso(programa,
-                    {u"--host"_s, host, u"--port"_s, servidor.porta, u"--username"_s, servidor.usuario,
-                     u"--format"_s, u"c"_s, u"--verbose"_s, u"--file"_s, destino,
-                     u"--dbname"_s, SoONomeDoBanco(servidor.banco)},
-                    opcoes);
+    // Its messages in one language, so that a disk's refusal is recognised.
+    opcoes.ambiente.insert(u"LC_ALL"_s, u"C"_s);
+    const TResultadoProcesso r =
+        ExecutaProcesso(programa,
+                        {u"--host"_s, host, u"--port"_s, servidor.porta, u"--username"_s, servidor.usuario,
+                         u"--format"_s, u"c"_s, u"--verbose"_s, u"--file"_s, destino,
+                         u"--dbname"_s, SoONomeDoBanco(servidor.banco)},
+                        opcoes);
+    if (!r.iniciou)
+        return r.erro;
+    // A file-size limit ends it by this signal unless the signal is ignored.
+    if (r.sinal == SIGXFSZ)
+        return DescricaoErroSistema(EFBIG);
+    if (r.codigoSaida == 0)
+        return {};
+    const QString motivo = MotivoDiscoPgDump(r.erros);
+    if (!motivo.isEmpty())
+        return motivo;
+    return r.sinal != 0 ? r.erro : u"o pg_dump terminou com o código %1"_s.arg(r.codigoSaida);
+}
+
+// The dump, put in place only when pg_dump ended well and left a file big enough to be one.
+void GravaCopia(const TServidorCopia &servidor, const QString &arquivo)
+{
+    try {
+        // The copy holds the employees' passwords: its owner's only.
+        GravaArquivoPor(arquivo, [&](const QString &temporario, QString &motivo) {
+            AguardaPintando([&] { motivo = RodaPgDump(servidor, temporario); });
+            const qint64 tamanho = TamanhoArquivo(temporario);
+            if (motivo.isEmpty() && tamanho < TamanhoMinimoCopia)
+                motivo = u"a cópia tem só %1 bytes"_s.arg(tamanho);
+            return motivo.isEmpty();
+        }, -1, {.permissoes = S_IRUSR | S_IWUSR, .pularSeIgual = false});
+    } catch (const EArquivoNaoGravado &e) {
+        throw FalhaEtapa{FalhaCopia + u"\n"_s + e.Message()};
+    }
 }
 
 void GravaHoraBackup(const QSqlDatabase &conexao, const QString &hora)
@@ -203,10 +238,14 @@ void OfereceOutroLocal(const QString &arquivo, const QString &nomeSugerido)
         return;
     if (QFileInfo(*escolha).canonicalFilePath() == QFileInfo(arquivo).canonicalFilePath())
         return;
-    if (QFile::exists(*escolha) && !QFile::remove(*escolha))
-        throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!"_s};
-    if (!QFile::copy(arquivo, *escolha))
-        throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!"_s};
+    try {
+        GravaArquivoPor(*escolha, [&](const QString &temporario, QString &motivo) {
+            return CopiaArquivoPara(arquivo, temporario, motivo);
+        }, TamanhoArquivo(arquivo), OpcoesSoDoDono(*escolha));
+    } catch (const EArquivoNaoGravado &e) {
+        throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!\n"_s
+                         + e.Message()};
+    }
     Avisa(u"Processo finalizado. Verifique se sua cópia foi realizada corretamente."_s);
 }
 
@@ -360,26 +399,12 @@ void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
                 AguardaPintando({}, opcoes.esperaInicialMs);
             if (!QDir().mkpath(pastaBackup))
                 throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!"_s};
-            if (!CriaArquivoSoDoDono(arquivo))
-                throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
-            try {
-                AguardaPintando([&] { RodaPgDump(servidor, arquivo); });
-            } catch (...) {
-                QFile::remove(arquivo);
-                throw;
-            }
+            GravaCopia(servidor, arquivo);
             EscondeJanela();
         } catch (const FalhaEtapa &) {
             throw;
         } catch (const std::exception &) {
-            QFile::remove(arquivo);
             throw FalhaEtapa{u"Erro faltando a Pasta POSTGRESQL, Entre em contato com o Suporte!"_s};
-        }
-        if (TamanhoArquivo(arquivo) < TamanhoMinimoCopia
-            || !QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            // A failed dump leaves an empty or cut file that must not pass for a copy.
-            QFile::remove(arquivo);
-            throw FalhaEtapa{u"Ocorreu um erro ao efetuar a Cópia de Segurança, Entre em contato com o Suporte!"_s};
         }
         Avisa(u"Cópia Concluída com Sucesso em "_s + QDir::toNativeSeparators(pastaBackup + u"/"_s));
         GravaHoraBackup(conexao, hora);

@@ -2,12 +2,12 @@
 
 #include "http/HttpCliente.h"
 #include "util/PastaBase.h"
+#include "util/GravacaoArquivoApoio.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -102,8 +102,9 @@ void TCDownload::Baixar(const QString &url)
     if (!PastaDownload.trimmed().isEmpty())
         pasta = QDir(pasta).filePath(PastaDownload.trimmed());
     const QString arquivo = QDir(pasta).filePath(nome);
-    if (!nomeSeguro || !url.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive) || !QDir().mkpath(pasta)
-        || (QFile::exists(arquivo) && !QFile::remove(arquivo))) {
+    m_erro.clear();
+    // A file of that name stays until a whole new one replaces it.
+    if (!nomeSeguro || !url.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive) || !QDir().mkpath(pasta)) {
         Termina(false, false, QString());
         return;
     }
@@ -141,45 +142,67 @@ void TCDownload::Trabalha(const QString &url, const QString &arquivo)
     QElapsedTimer relogio;
     relogio.start();
     bool sucesso = false;
+    bool pedidoFalhou = false;
+    QString erro;
     try {
         // Straight to disk, up to the download limit; kept only when whole and wanted.
-        QSaveFile destino(arquivo);
-        if (!destino.open(QIODevice::WriteOnly))
-            throw Exception(destino.errorString());
-        const QString nome = m_nomeArquivo;
-        const auto avisa = [this, nome](int velocidade, qint64 total) {
-            QMetaObject::invokeMethod(this, [this, nome, velocidade, total] {
-                if (OnRecebeDados)
-                    OnRecebeDados(nome, velocidade, total);
-            }, Qt::QueuedConnection);
-        };
-        // Progress as the data arrives, in whole KB/s since the start.
-        qint64 avisado = -1;
-        TDestinoComProgresso contado(destino, [&](qint64 total) {
-            const qint64 decorrido = relogio.elapsed();
-            if (decorrido <= 0)
-                return;
-            avisa(int(total * 1000 / decorrido / 1024), total);
-            avisado = total;
-        });
-        THttpConfig config;
-        config.TimeOutMs = 0;
-        config.ArquivoCA = ArquivoCA;
-        config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
-        config.Destino = &contado;
-        const THttpResposta resposta = HttpRequisicao("GET", url, {}, {{"Cache-Control", "no-cache"}}, config, false);
-        if (resposta.Status == 200 && !m_cancelar) {
-            const qint64 total = destino.size();
+        GravaArquivoPor(arquivo, [&](const QString &temporario, QString &motivo) {
+            SaidaArquivoDireta destino(temporario);
+            const QString nome = m_nomeArquivo;
+            const auto avisa = [this, nome](int velocidade, qint64 total) {
+                QMetaObject::invokeMethod(this, [this, nome, velocidade, total] {
+                    if (OnRecebeDados)
+                        OnRecebeDados(nome, velocidade, total);
+                }, Qt::QueuedConnection);
+            };
+            // Progress as the data arrives, in whole KB/s since the start.
+            qint64 avisado = -1;
+            qint64 total = 0;
+            TDestinoComProgresso contado(destino, [&](qint64 recebidos) {
+                total = recebidos;
+                const qint64 decorrido = relogio.elapsed();
+                if (decorrido <= 0)
+                    return;
+                avisa(int(recebidos * 1000 / decorrido / 1024), recebidos);
+                avisado = recebidos;
+            });
+            THttpConfig config;
+            config.TimeOutMs = 0;
+            config.ArquivoCA = ArquivoCA;
+            config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
+            config.Destino = &contado;
+            int status = 0;
+            try {
+                status = HttpRequisicao("GET", url, {}, {{"Cache-Control", "no-cache"}}, config, false).Status;
+            } catch (const std::exception &) {
+                // A write the disk refused ends the transfer; its reason is the one told.
+                if (destino.Motivo().isEmpty())
+                    throw;
+            }
+            destino.close();
+            motivo = destino.Motivo();
+            if (!motivo.isEmpty())
+                return false;
+            if (status != 200 || m_cancelar) {
+                pedidoFalhou = true;
+                return false;
+            }
             if (avisado != total)
                 avisa(int(total * 1000 / qMax<qint64>(1, relogio.elapsed()) / 1024), total);
-            sucesso = destino.commit();
-        }
+            return true;
+        });
+        sucesso = true;
+    } catch (const EArquivoNaoGravado &e) {
+        // A file the disk refused is told; a request that failed or was cancelled is not the file's.
+        if (!pedidoFalhou)
+            erro = e.Message();
     } catch (const std::exception &) {
         sucesso = false;
     }
     const bool cancelado = m_cancelar;
-    QMetaObject::invokeMethod(this, [this, cancelado, sucesso, arquivo] {
+    QMetaObject::invokeMethod(this, [this, cancelado, sucesso, arquivo, erro] {
         m_baixando = false;
+        m_erro = erro;
         Termina(cancelado, sucesso && !cancelado, sucesso && !cancelado ? arquivo : QString());
     }, Qt::BlockingQueuedConnection);
 }

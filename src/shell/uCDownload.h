@@ -9,8 +9,9 @@
 #include <thread>
 
 // Downloads one address over verified HTTPS into a file of the base folder on a worker
-// thread, and reports start, progress and end on the main thread. One download at a time:
-// Baixar while one runs is ignored.
+// thread, and reports start, progress and end on the main thread. An older file of that name
+// stays until a whole new one replaces it. One download at a time: Baixar while one runs is
+// ignored.
 class TCDownload : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
     void Baixar(const QString &url);
     void Stop();
     bool Baixando() const { return m_baixando; }
+    // When the last download's file could not be written whole: the file and the system's
+    // reason (an older file of that name is kept). Empty otherwise, also when the request failed.
+    const QString &Erro() const { return m_erro; }
 
     // The file name taken from an address, and its host for messages and checks.
     static QString NomeArquivoDaUrl(const QString &url);
@@ -51,4 +55,5 @@ private:
     std::atomic<bool> m_cancelar{false};
     QString m_nomeArquivo;
     QString m_hostDownload;
+    QString m_erro;
 };

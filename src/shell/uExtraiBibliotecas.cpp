@@ -1,5 +1,6 @@
 #include "uExtraiBibliotecas.h"
 
+#include "util/GravacaoArquivoApoio.h"
 #include "util/PastaBase.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <elf.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,9 +80,9 @@ void Resumo(const QString &pasta, int jaEstavam, qsizetype total)
     Escreve(u"%1: %2 de %3 já estavam lá"_s.arg(pasta).arg(jaEstavam).arg(total));
 }
 
-// Copies exactly item.Tamanho bytes of the zlib stream into the open file. Throws a
-// message on a damaged or short stream.
-void Descomprime(QFile &origem, int destino, qint64 tamanho)
+// Copies exactly item.Tamanho bytes of the zlib stream into the file. Throws a message on a
+// damaged or short stream; stops at a write the disk refused (destino.Motivo() tells why).
+void Descomprime(QFile &origem, SaidaArquivoDireta &destino, qint64 tamanho)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -106,14 +106,27 @@ void Descomprime(QFile &origem, int destino, qint64 tamanho)
         if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR)
             throw u"fluxo compactado inválido (zlib %1)"_s.arg(r);
         const qint64 produzidos = cabe - z.avail_out;
-        if (produzidos > 0 && ::write(destino, saida.constData(), size_t(produzidos)) != produzidos)
-            throw u"erro de gravação: %1"_s.arg(QString::fromLocal8Bit(strerror(errno)));
+        if (produzidos > 0 && destino.write(saida.constData(), produzidos) != produzidos)
+            return;
         escritos += produzidos;
         if (r == Z_STREAM_END)
             break;
     }
     if (escritos != tamanho)
         throw u"o fluxo tem %1 bytes, o índice diz %2"_s.arg(escritos).arg(tamanho);
+}
+
+// False when the system refuses a new file in the folder (asked by making one: the mode bits
+// do not tell it for every user).
+bool PastaGravavel(const QString &pasta)
+{
+    QByteArray modelo = QFile::encodeName(pasta) + "/.gravavel.XXXXXX";
+    const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(modelo.constData());
+    return true;
 }
 
 // Writes the pending entries into a fallback folder; false once one lacks permission.
@@ -213,39 +226,37 @@ bool EhDaOutraPlataforma(const QString &caminho)
 
 TResultadoGravacao GravarItemDLL(const TItemDLL &item, const QString &pasta, const QString &pastaRecursos)
 {
-    const QString alvo = Caminho(pasta, item.Nome);
-    const QString temporario = alvo + u"."_s + QString::number(QCoreApplication::applicationPid()) + u".tmp"_s;
     TResultadoGravacao resultado = RGFalhou;
-    const int fd = ::open(QFile::encodeName(temporario).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (!PastaGravavel(pasta)) {
         resultado = RGSemPermissao;
     } else {
         try {
-            QFile origem(Caminho(pastaRecursos, item.Recurso));
-            if (!origem.open(QIODevice::ReadOnly))
-                throw u"recurso %1 não encontrado"_s.arg(item.Recurso);
-            Descomprime(origem, fd, item.Tamanho);
-            if (::fsync(fd) != 0)
-                throw u"erro de gravação: %1"_s.arg(QString::fromLocal8Bit(strerror(errno)));
-            ::close(fd);
-            QFile arquivo(temporario);
-            if (!arquivo.open(QIODevice::ReadWrite)
-                || !arquivo.setFileTime(QDateTime::fromMSecsSinceEpoch(FileTimeEmMs(item.DataHora), Qt::UTC),
-                                        QFileDevice::FileModificationTime))
-                throw u"não foi possível gravar a data do arquivo"_s;
-            arquivo.close();
-            resultado = QString::fromLatin1(Sha1Arquivo(temporario)).compare(item.Sha1, Qt::CaseInsensitive) == 0
-                ? RGGravada : RGFalhou;
+            GravaArquivoPor(Caminho(pasta, item.Nome), [&](const QString &temporario, QString &motivo) {
+                QFile origem(Caminho(pastaRecursos, item.Recurso));
+                if (!origem.open(QIODevice::ReadOnly))
+                    throw u"recurso %1 não encontrado"_s.arg(item.Recurso);
+                SaidaArquivoDireta destino(temporario);
+                Descomprime(origem, destino, item.Tamanho);
+                destino.close();
+                motivo = destino.Motivo();
+                if (!motivo.isEmpty())
+                    return false;
+                QFile arquivo(temporario);
+                if (!arquivo.open(QIODevice::ReadWrite)
+                    || !arquivo.setFileTime(QDateTime::fromMSecsSinceEpoch(FileTimeEmMs(item.DataHora), Qt::UTC),
+                                            QFileDevice::FileModificationTime))
+                    throw u"não foi possível gravar a data do arquivo"_s;
+                arquivo.close();
+                if (QString::fromLatin1(Sha1Arquivo(temporario)).compare(item.Sha1, Qt::CaseInsensitive) != 0)
+                    throw u"o conteúdo não confere com o índice"_s;
+                return true;
+            }, item.Tamanho, {.permissoes = 0644});
+            resultado = RGGravada;
         } catch (const QString &erro) {
-            ::close(fd);
             Escreve(item.Nome + u": "_s + erro);
-            resultado = RGFalhou;
+        } catch (const EArquivoNaoGravado &e) {
+            Escreve(item.Nome + u": "_s + e.Message());
         }
-        if (resultado == RGGravada
-            && ::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(alvo).constData()) != 0)
-            resultado = RGEmUso;
-        if (resultado != RGGravada)
-            QFile::remove(temporario);
     }
     static const QString textos[] = {u"gravada"_s, u"em uso por outro programa aberto, mantida a que já estava"_s,
                                       u"sem permissão de gravação"_s, u"falhou"_s};

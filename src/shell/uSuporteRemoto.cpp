@@ -5,10 +5,9 @@
 #include "ini/IniFile.h"
 #include "proc/Processo.h"
 #include "util/PastaBase.h"
+#include "util/GravacaoArquivoApoio.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -31,20 +30,26 @@ void Baixa(const TConfigSuporte &c, const QString &destino)
 {
     if (!c.endereco.startsWith(u"https://"_s, Qt::CaseInsensitive))
         return;
-    // Straight to disk, up to the download limit; kept only when whole.
-    QSaveFile arquivo(destino);
-    if (!arquivo.open(QIODevice::WriteOnly))
-        return;
-    THttpConfig config;
-    config.TimeOutMs = 60000;
-    config.ArquivoCA = c.arquivoCA;
-    config.MaxRedirecionamentos = 10;
-    config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
-    config.Destino = &arquivo;
-    HttpRequisicao("GET", c.endereco, {}, {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}, {"Accept", "text/html, */*"}}, config);
-    if (arquivo.size() == 0 || !arquivo.commit())
-        return;
-    QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    // Straight to disk, up to the download limit; kept only when whole, and runnable.
+    GravaArquivoPor(destino, [&](const QString &temporario, QString &motivo) {
+        SaidaArquivoDireta arquivo(temporario);
+        THttpConfig config;
+        config.TimeOutMs = 60000;
+        config.ArquivoCA = c.arquivoCA;
+        config.MaxRedirecionamentos = 10;
+        config.TamanhoMaximo = LimitesEntrada::DownloadMaximo;
+        config.Destino = &arquivo;
+        try {
+            HttpRequisicao("GET", c.endereco, {}, {{"User-Agent", "Mozilla/5.0 (compatible; Test)"}, {"Accept", "text/html, */*"}},
+                           config);
+        } catch (const std::exception &) {
+            if (arquivo.Motivo().isEmpty())
+                throw;
+        }
+        arquivo.close();
+        motivo = arquivo.Motivo();
+        return motivo.isEmpty() && arquivo.Gravados() > 0;
+    }, -1, {.permissoes = 0755});
 }
 
 QString Caminho(const TConfigSuporte &c)

@@ -6,6 +6,7 @@
 #include "proc/Processo.h"
 #include "uCDownload.h"
 #include "uStatusAtualizacao.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/uLogErro.h"
 #include "zip/ZipArquivo.h"
@@ -116,6 +117,10 @@ bool Extrai(const QString &arquivo)
         ZipArquivo(arquivo).ExtraiTudo(PastaBase());
         QFile::remove(arquivo);
         return true;
+    } catch (const EArquivoNaoGravado &e) {
+        // The status line has no room for the file and the disk's reason.
+        GravaLogErro(u"InstalaAtualizadorBaixado"_s, e.Message(), true, false);
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -256,8 +261,12 @@ bool BaixaAtualizador(const QString &url)
         g_download->OnTerminarDownload = [](bool cancelado, bool sucesso, const QString &arquivo) {
             if (!cancelado && sucesso && !arquivo.isEmpty())
                 InstalaAtualizadorBaixado(arquivo);
-            else
+            else {
                 DefineStatus(u"Falha ao baixar a atualização."_s);
+                // The status line has no room for the file and the disk's reason.
+                if (g_download && !g_download->Erro().isEmpty())
+                    GravaLogErro(u"BaixaAtualizador"_s, g_download->Erro(), true, false);
+            }
         };
     }
     QString endereco = url;

@@ -1,12 +1,12 @@
 #include "ZLibFramework.h"
 
+#include "util/GravacaoArquivo.h"
 #include "util/LimitesEntrada.h"
 #include "zip/Descompactacao.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -39,13 +39,6 @@ QByteArray LeArquivo(const QString &arquivo)
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(u"Não foi possível abrir o arquivo \"%1\": %2"_s.arg(arquivo, f.errorString()));
     return f.readAll();
-}
-
-void GravaArquivo(const QString &arquivo, const QByteArray &bytes)
-{
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(arquivo, f.errorString()));
 }
 
 QByteArray LeStream(QIODevice &stream)

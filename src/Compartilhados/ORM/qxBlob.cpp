@@ -2,10 +2,10 @@
 
 #include "ZLibFramework.h"
 #include "qxCampo.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -114,9 +114,7 @@ void TBlob::LoadFromFile(const QString &arquivo, bool compressao)
 
 void TBlob::SaveToFile(const QString &arquivo) const
 {
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size() || !f.commit())
-        throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(arquivo, f.errorString()));
+    GravaArquivo(arquivo, m_bytes);
 }
 
 void TBlob::ToPicture(QImage &picture, bool compressao) const

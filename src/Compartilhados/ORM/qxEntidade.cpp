@@ -2,12 +2,12 @@
 
 #include "Json/jsonbr.h"
 #include "qxFuncoesTexto.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/TextoArquivo.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -71,9 +71,7 @@ QString GravaJsonNaPastaBase(const QString &nome, const QString &json)
     const QString arquivo = nome + u'_' + QDateTime::currentDateTime().toString(u"dd_MM_yyyy-HH_mm"_s) + u".json"_s;
     const QString caminho = CaminhoBase(arquivo);
     const QByteArray dados = (json + u"\r\n"_s).toUtf8();
-    QSaveFile saida(caminho);
-    if (!saida.open(QIODevice::WriteOnly) || saida.write(dados) != dados.size() || !saida.commit())
-        throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(caminho, saida.errorString()));
+    GravaArquivo(caminho, dados);
     return arquivo;
 }
 

@@ -4,10 +4,10 @@
 #include "RORuVUVOContratos.h"
 #include "RORuVUVOSegredos.h"
 #include "http/HttpCliente.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -322,10 +322,7 @@ void TCIOTWebService::SalvarTexto(const QString &nome, const QString &conteudo)
         const QString pasta = ConfiguracoesCIOT().Arquivos().PathSalvar();
         if (!QDir().mkpath(pasta))
             throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
-        QSaveFile arquivo(QDir(pasta).filePath(nome));
-        const QByteArray bytes = texto.toUtf8();
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-            throw Exception(arquivo.errorString());
+        GravaArquivo(QDir(pasta).filePath(nome), texto.toUtf8());
     } catch (const std::exception &e) {
         GerarException(u"Erro ao salvar."_s, &e);
     }
@@ -603,9 +600,7 @@ void TCIOTEnviar::SalvarPDF()
         const QString arquivo = pasta + nome + u".pdf"_s;
         if (!QDir().mkpath(pasta))
             throw Exception(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
-        QSaveFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly) || f.write(r.PDF) != r.PDF.size() || !f.commit())
-            throw Exception(f.errorString());
+        GravaArquivo(arquivo, r.PDF);
         r.PDFNomeArquivo = arquivo;
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);

@@ -10,12 +10,12 @@
 #include "http/HttpCliente.h"
 #include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
+#include "util/GravacaoArquivo.h"
 #include "util/Relogio.h"
 #include "util/uLogErro.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -143,11 +143,8 @@ QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &
         // A second log in the same millisecond gets a suffix instead of replacing the first.
         for (int n = 2; QFileInfo::exists(nome); ++n)
             nome = raiz + u'_' + QString::number(n) + u".json"_s;
-        QSaveFile arquivo(nome);
-        const QByteArray bytes = OcultarSegredosCIOT(texto).toUtf8();
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-            return {};
-        return nome;
+        QString erro;
+        return GravaArquivo(nome, OcultarSegredosCIOT(texto).toUtf8(), erro) ? nome : QString();
     } catch (...) {
         return {};
     }

@@ -1,13 +1,11 @@
 #include "IniFile.h"
 
 #include "Exception.h"
+#include "util/GravacaoArquivoApoio.h"
 #include "util/TextoArquivo.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -269,12 +267,5 @@ void IniFile::Save() const
 {
     if (m_caminho.isEmpty())
         throw Exception(u"O arquivo INI não tem nome para ser gravado."_s);
-    QSaveFile arquivo(m_caminho);
-    if (!arquivo.open(QIODevice::WriteOnly))
-        throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(m_caminho, arquivo.errorString()));
-    if (m_somenteDono)
-        ::fchmod(arquivo.handle(), S_IRUSR | S_IWUSR);
-    arquivo.write(ToText().toUtf8());
-    if (!arquivo.commit())
-        throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(m_caminho, arquivo.errorString()));
+    GravaArquivo(m_caminho, ToText().toUtf8(), m_somenteDono ? OpcoesSoDoDono(m_caminho) : OpcoesGravacao{});
 }

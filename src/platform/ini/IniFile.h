@@ -51,7 +51,8 @@ public:
     void SetAutoSave(bool automatico) { m_autoSave = automatico; }
     // Owner-only file mode (0600) for files that hold a secret.
     void SetOwnerOnly(bool somenteDono) { m_somenteDono = somenteDono; }
-    // Writes the whole text to the file atomically. Throws Exception on failure.
+    // Writes the whole text to the file, replacing it only by a whole one. Throws
+    // EArquivoNaoGravado (an Exception) naming the file and the reason.
     void Save() const;
 
 private:

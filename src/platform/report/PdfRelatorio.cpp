@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "report/PinturaRelatorio.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,11 +80,14 @@ QString GravaPdfRelatorioArquivo(const TListaExibicao &lista, const QString &arq
     const QString pasta = info.absolutePath();
     if (!QDir().mkpath(pasta))
         throw Exception(u"Erro ao gerar PDF. Diretório: %1 não pode ser criado"_s.arg(pasta));
-    QSaveFile saida(info.absoluteFilePath());
-    if (!saida.open(QIODevice::WriteOnly))
-        throw Exception(u"Erro ao gerar PDF. Arquivo: %1 não pode ser gravado"_s.arg(info.absoluteFilePath()));
+    QByteArray pdf;
+    QBuffer saida(&pdf);
+    saida.open(QIODevice::WriteOnly);
     GravaPdfRelatorio(lista, saida);
-    if (!saida.commit())
-        throw Exception(u"Erro ao gerar PDF. Arquivo: %1 não pode ser gravado"_s.arg(info.absoluteFilePath()));
+    try {
+        GravaArquivo(info.absoluteFilePath(), pdf);
+    } catch (const EArquivoNaoGravado &e) {
+        throw Exception(u"Erro ao gerar PDF. "_s + e.Message());
+    }
     return info.absoluteFilePath();
 }

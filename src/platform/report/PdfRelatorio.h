@@ -11,5 +11,7 @@ void GravaPdfRelatorio(const TListaExibicao &lista, QIODevice &destino);
 
 // To a file; returns its full path. An empty name throws "Erro ao gerar PDF. Arquivo não
 // informado"; a relative name goes under the base folder; a folder that cannot be created
-// throws "Erro ao gerar PDF. Diretório: <folder> não pode ser criado".
+// throws "Erro ao gerar PDF. Diretório: <folder> não pode ser criado"; a file that cannot be
+// written whole throws "Erro ao gerar PDF. " + the reason naming it, and an older file of that
+// name stays as it was.
 QString GravaPdfRelatorioArquivo(const TListaExibicao &lista, const QString &arquivo);

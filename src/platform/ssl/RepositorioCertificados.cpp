@@ -1,10 +1,10 @@
 #include "RepositorioCertificados.h"
 
+#include "util/GravacaoArquivoApoio.h"
 #include "util/PastaBase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -43,12 +43,27 @@ TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, cons
         throw ESSLException(u"Não foi possível criar a pasta de certificados: %1"_s.arg(m_pasta));
     QFile::setPermissions(m_pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QSaveFile arquivo(QDir(m_pasta).filePath(serie + u".pfx"_s));
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pfx) != pfx.size()
-        || !arquivo.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !arquivo.commit())
-        throw ESSLException(u"Não foi possível gravar o certificado: %1"_s.arg(arquivo.errorString()));
-
-    Senhas().Gravar(kSecao, serie, senha);
+    const QString caminho = QDir(m_pasta).filePath(serie + u".pfx"_s);
+    // The file the store held, put back when the password cannot be kept with the new one.
+    QFile atual(caminho);
+    const std::optional<QByteArray> anterior =
+        atual.open(QIODevice::ReadOnly) ? std::optional(atual.readAll()) : std::nullopt;
+    atual.close();
+    try {
+        GravaArquivo(caminho, pfx, OpcoesSoDoDono(caminho));
+    } catch (const EArquivoNaoGravado &e) {
+        throw ESSLException(e.Message());
+    }
+    try {
+        Senhas().Gravar(kSecao, serie, senha);
+    } catch (const Exception &e) {
+        QString desfeito;
+        if (!anterior)
+            QFile::remove(caminho);
+        else
+            GravaArquivo(caminho, *anterior, desfeito);
+        throw ESSLException(e.Message());
+    }
     return cert->Dados();
 }
 

@@ -19,7 +19,8 @@ public:
     const QString &Pasta() const { return m_pasta; }
 
     // Opens the file with the password, copies it into the store and returns its facts.
-    // Throws what TCertificado::DePfx throws, or ESSLException when it cannot be written.
+    // Throws what TCertificado::DePfx throws, or ESSLException naming the file and the reason
+    // when the file or its password cannot be written whole; the store is then left as it was.
     TDadosCertificado Importar(const QByteArray &pfx, const QByteArray &senha);
     // The certificate with that serial number (spaces and letter case ignored); null when
     // the store has none. Throws when the stored file no longer opens.

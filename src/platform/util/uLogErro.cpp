@@ -1,9 +1,11 @@
 #include "uLogErro.h"
 
 #include "Exception.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/Respondedor.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,18 +67,37 @@ QString LinhaFoto(const QString &modulo, const QString &carimbo)
     return {};
 }
 
+// Appends the whole entry or nothing: a write the disk cuts is taken back, so the log never
+// holds half an entry. Never waits on more than another writer's append.
 bool Acrescenta(const QString &caminho, const QByteArray &bytes, QString &erro)
 {
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        erro = arquivo.errorString();
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        erro = DescricaoErroSistema(errno);
         return false;
     }
-    if (arquivo.write(bytes) != bytes.size() || !arquivo.flush()) {
-        erro = arquivo.errorString();
+    const auto fecha = qScopeGuard([fd] { ::close(fd); });
+    ::flock(fd, LOCK_EX);
+    struct stat antes {};
+    if (::fstat(fd, &antes) != 0) {
+        erro = DescricaoErroSistema(errno);
         return false;
     }
-    arquivo.close();
+    const char *p = bytes.constData();
+    qint64 resta = bytes.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(resta));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            erro = DescricaoErroSistema(n < 0 ? errno : ENOSPC);
+            if (resta < bytes.size())
+                (void)::ftruncate(fd, antes.st_size);
+            return false;
+        }
+        p += n;
+        resta -= n;
+    }
     return true;
 }
 
@@ -180,8 +207,11 @@ bool CapturaTela(const QString &caminhoBmp)
     }
 
     const QString pasta = QFileInfo(caminhoBmp).absolutePath();
-    if (!QDir().mkpath(pasta) || !imagem.save(caminhoBmp, "BMP"))
+    QByteArray bmp;
+    QBuffer saida(&bmp);
+    if (!QDir().mkpath(pasta) || !saida.open(QIODevice::WriteOnly) || !imagem.save(&saida, "BMP"))
         throw Exception(u"Não foi possível salvar a captura de tela em \"%1\"."_s
                             .arg(QDir::toNativeSeparators(caminhoBmp)));
+    GravaArquivo(caminhoBmp, bmp);
     return true;
 }

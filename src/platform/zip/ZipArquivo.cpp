@@ -1,11 +1,11 @@
 #include "ZipArquivo.h"
 
 #include "Exception.h"
+#include "util/GravacaoArquivoApoio.h"
 #include "util/LimitesEntrada.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -182,9 +182,10 @@ void ZipArquivo::ExtraiTudo(const QString &pasta) const
     // Every entry is read through once before anything is written, so a damaged or oversized
     // one leaves the folder as it was.
     qint64 total = 0;
+    QList<qint64> tamanhos(d->nomes.size(), 0);
     for (qsizetype i = 0; i < d->nomes.size(); ++i) {
         if (!EhDiretorio(d->nomes.at(i)))
-            total += LeIndice(i, d->nomes.at(i), {});
+            total += tamanhos[i] = LeIndice(i, d->nomes.at(i), {});
         if (total > LimitesEntrada::DownloadMaximo)
             LimitesEntrada::RecusaTamanho(u"O conteúdo do arquivo ZIP \"%1\""_s.arg(m_caminho),
                                           LimitesEntrada::DownloadMaximo);
@@ -203,13 +204,14 @@ void ZipArquivo::ExtraiTudo(const QString &pasta) const
         const QString pai = QFileInfo(alvo).path();
         if (!QDir().mkpath(pai))
             throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pai));
-        QSaveFile arquivo(alvo);
-        bool gravou = arquivo.open(QIODevice::WriteOnly);
-        if (gravou)
+        GravaArquivoPor(alvo, [&](const QString &temporario, QString &motivo) {
+            SaidaArquivoDireta saida(temporario);
             LeIndice(i, nome, [&](const char *bloco, qsizetype tamanho) {
-                gravou = gravou && arquivo.write(bloco, tamanho) == tamanho;
+                saida.write(bloco, tamanho);
             });
-        if (!gravou || !arquivo.commit())
-            throw Exception(u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(alvo, arquivo.errorString()));
+            saida.close();
+            motivo = saida.Motivo();
+            return motivo.isEmpty();
+        }, tamanhos.at(i));
     }
 }

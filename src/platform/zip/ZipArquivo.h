@@ -38,7 +38,7 @@ public:
     // Writes every entry under the folder, replacing files of the same name and creating
     // subfolders. Throws Exception on an unsafe name, a damaged entry, an entry past its limit
     // or contents past LimitesEntrada::DownloadMaximo in all (nothing is written then), or
-    // when a file cannot be written.
+    // when a file cannot be written whole (EArquivoNaoGravado naming it; it keeps its old bytes).
     void ExtraiTudo(const QString &pasta) const;
 
     // True for a name that stays inside the extraction folder.

@@ -1,4 +1,5 @@
 #include "AgenciaFalsa.h"
+#include "LimiteTamanhoArquivo.h"
 #include "PkiTeste.h"
 #include "TestSupport.h"
 #include "util/uLogErro.h"
@@ -295,6 +296,19 @@ TEST_F(CiotAnttTransporte, LogQueNaoSeLeGravadoAteOndeSeLeu)
     DefineRelogio({});
     EXPECT_EQ(nome, PastaCiotLog() + u"CIOT_X_20260506_070809_045.json"_s);
     EXPECT_EQ(LeArquivo(nome), QByteArray(R"({"a":1,"senha":"***"********)"));
+}
+
+// A log the disk cuts is not kept cut (nor its temporary file), and no name is given for it.
+TEST_F(CiotAnttTransporte, LogCortadoPeloDiscoNaoFica)
+{
+    const TqxCiotAnttTransporte t(&m_config);
+    QString nome = u"nada"_s;
+    {
+        LimiteTamanhoArquivo limite(4096);
+        nome = t.GravarLogJson(u"X"_s, u"{\"a\":\""_s + QString(6000, u'a') + u"\"}"_s);
+    }
+    EXPECT_TRUE(nome.isEmpty()) << nome.toStdString();
+    EXPECT_EQ(QDir(PastaCiotLog()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(CiotAnttTransporte, LogSemPastaNaoFalha)

@@ -2,6 +2,7 @@
 #include "component/RORuVUVOWebServices.h"
 
 #include "AgenciaFalsa.h"
+#include "EscritaCortada.h"
 #include "OuvinteQueConta.h"
 #include "PkiTeste.h"
 #include "ProvedoresCIOTFalsos.h"
@@ -355,6 +356,61 @@ TEST_F(CIOTRede, PdfSalvoComONomeDoProtocolo)
     EXPECT_EQ(Ret().Sucesso, u"true"_s);
     EXPECT_FALSE(QFile::exists(QFileInfo(arquivo).path() + u"/../x.pdf"_s));
     EXPECT_TRUE(log.filter(u"PDF não salvo"_s).size() == 1) << log.join(u'|').toStdString();
+}
+
+// The provider's PDF cut by the disk: the older file of that name stays, the answer still
+// stands, nothing names the file as saved, and the log tells which file and why.
+TEST_F(CIOTRede, PdfCortadoPeloDiscoGuardaOAntigoENaoORegistra)
+{
+    QByteArray pdf = "%PDF-1.4\n" + QByteArray(8000, '\x7f');
+    TEFreteFalso efrete;
+    for (int i = 0; i < 2; ++i)
+        efrete.Resultado("ObterOperacaoTransportePdf",
+                         TEFreteFalso::Sucesso("<ProtocoloServico>PS-55</ProtocoloServico><Pdf>" + pdf.toBase64() + "</Pdf>"));
+    Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
+    comp->Configuracoes().WebServices().Salvar = false;
+    comp->Configuracoes().Geral().Salvar = false;
+    Contrato(opObterPdf, u"<pef:ObterOperacaoTransportePdf/>"_s);
+    ASSERT_TRUE(WS().Envia({}));
+    const QString arquivo = Ret().PDFNomeArquivo;
+    ASSERT_FALSE(arquivo.isEmpty());
+    const QByteArray antigo = "%PDF-1.4 antigo";
+    PlantaArquivo(arquivo, antigo);
+    log.clear();
+    bool enviado = false;
+    {
+        LimiteTamanhoArquivo limite(4096);
+        enviado = WS().Envia({});
+    }
+    EXPECT_TRUE(enviado);
+    EXPECT_EQ(Ret().Sucesso, u"true"_s);
+    EXPECT_TRUE(Ret().PDFNomeArquivo.isEmpty());
+    const QStringList naoSalvo = log.filter(u"PDF não salvo: "_s);
+    ASSERT_EQ(naoSalvo.size(), 1) << log.join(u'|').toStdString();
+    ConfereEscritaCortada(arquivo, antigo, naoSalvo.first());
+}
+
+// A request file the disk cuts: the request does not leave, the call fails naming the file and
+// the reason, and the older file of that name stays.
+TEST_F(CIOTRede, PedidoJsonCortadoPeloDiscoNaoSaiEGuardaOAntigo)
+{
+    TAgenciaFalsa agencia;
+    agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(R"({"Codigo":110,"Mensagem":"ok"})"));
+    Prepara(iANTT, {}, {}, agencia.Base() + u"/api"_s);
+    TContrato &c = Contrato(opCancelar);
+    c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"123"_s;
+    c.CIOT().CancelarOperacao->Motivo = QString(6000, u'm');
+    const QString arquivo = PastaBaseTeste() + u"/Docs/20240305143007-ped-CancelamentoOperacaoTransporte.xml"_s;
+    const QByteArray antigo = "{\"antigo\":true}";
+    PlantaArquivo(arquivo, antigo);
+    QString mensagem;
+    {
+        LimiteTamanhoArquivo limite(4096);
+        mensagem = mensagemDe<EREZaVOvException>([&] { comp->Enviar(); });
+    }
+    EXPECT_TRUE(mensagem.startsWith(u"Erro ao salvar.\r\nNão foi possível gravar o arquivo "_s)) << mensagem.toStdString();
+    ConfereEscritaCortada(arquivo, antigo, mensagem);
+    EXPECT_TRUE(agencia.Requisicoes().isEmpty());
 }
 
 TEST_F(CIOTRede, ChamadaLivreDeclaraOEnvelopeSoap11)

@@ -1,3 +1,4 @@
+#include "EscritaCortada.h"
 #include "TestSupport.h"
 #include "TestePdf.h"
 
@@ -605,6 +606,26 @@ TEST(PdfRelatorio, ErrosDeArquivo)
     const QString pasta = QDir(PastaBaseTeste()).filePath(u"arquivo/sub"_s);
     EXPECT_EQ(mensagemDe([&] { GravaPdfRelatorioArquivo(lista, pasta + u"/x.pdf"_s); }),
               u"Erro ao gerar PDF. Diretório: %1 não pode ser criado"_s.arg(pasta));
+}
+
+// A PDF the disk cuts: the older file of that name stays, the message names the file and the
+// reason, and no output is kept as made.
+TEST(SaidaRelatorio, DiscoCheioGuardaOPdfAntigoENadaRegistra)
+{
+    LimpaSaidasGuardadas();
+    TRelatorio r = ListaMotorTeste(2);
+    const TListaExibicao lista = PreparaRelatorio(r);
+    const QString arquivo = QDir(PastaSaidaRelatorio()).filePath(u"relatorio-0001.pdf"_s);
+    const QByteArray antigo = "%PDF-1.4 antigo";
+    PlantaArquivo(arquivo, antigo);
+    QString mensagem;
+    {
+        LimiteTamanhoArquivo limite(4096);
+        mensagem = mensagemDe([&] { VisualizaRelatorio(lista); });
+    }
+    EXPECT_TRUE(mensagem.startsWith(u"Erro ao gerar PDF. Não foi possível gravar o arquivo "_s)) << mensagem.toStdString();
+    ConfereEscritaCortada(arquivo, antigo, mensagem);
+    EXPECT_TRUE(SaidasGuardadas().empty());
 }
 
 TEST(SaidaRelatorio, SemPoliticaGravaPdfEGuardaALista)

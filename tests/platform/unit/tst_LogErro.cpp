@@ -1,3 +1,4 @@
+#include "EscritaCortada.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "util/uLogErro.h"
@@ -218,6 +219,34 @@ TEST(LogErro, ModuloComBarraNaoTiraACapturaDaPastaLOG)
     const QStringList capturas = QDir(PastaCapturasTela()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(capturas.size(), 1);
     EXPECT_TRUE(capturas[0].startsWith(u"..-Cidade-UF_"_s));
+}
+
+// A disk that refuses the entry midway: the action goes on and its message is shown, the log
+// keeps no half entry and no cut capture, the failure is told once, and logging resumes once
+// the disk takes it.
+TEST(LogErro, DiscoCheioNaoParaAAcaoNemCortaOLog)
+{
+    RespondedorTeste respondedor;
+    GravaLogFuncao(u"Antes"_s, u"entrada inteira"_s, false);
+    const QByteArray antes = LeArquivo(CaminhoLogErro());
+    QString relatado;
+    {
+        CapturaStderr saidaErros;
+        LimiteTamanhoArquivo limite(antes.size() + 40);
+        GravaLogErro(u"Cadastro"_s, u"cidade"_s, u"Gravar"_s, u"O registro não foi gravado."_s, true, true);
+        GravaLogErro(u"Enviar"_s, u"Falha na rede."_s, true, false);
+        relatado = saidaErros.Texto();
+    }
+    EXPECT_EQ(respondedor.Textos(), (QStringList{u"O registro não foi gravado."_s, u"Falha na rede."_s}));
+    EXPECT_EQ(LeArquivo(CaminhoLogErro()), antes);
+    EXPECT_EQ(QDir(PastaCapturasTela()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(relatado.count(u"Não foi possível gravar o log de erros"_s), 1) << relatado.toStdString();
+    EXPECT_TRUE(relatado.contains(MotivoLimiteArquivo)) << relatado.toStdString();
+
+    GravaLogFuncao(u"Depois"_s, u"disco de volta"_s, false);
+    const QByteArray depois = LeArquivo(CaminhoLogErro());
+    EXPECT_TRUE(depois.startsWith(antes));
+    EXPECT_TRUE(depois.contains("Erro        : disco de volta\r\n")) << depois.toStdString();
 }
 
 struct CasoRotacao

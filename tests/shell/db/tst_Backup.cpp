@@ -4,6 +4,7 @@
 
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
+#include "EscritaCortada.h"
 #include "OuvinteQueConta.h"
 #include "PeloDisplay.h"
 #include "RespondedorTeste.h"
@@ -71,6 +72,13 @@ protected:
         return ::stat(QFile::encodeName(arquivo).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
     int Registros() { return Valor(Db(), u"SELECT count(*) FROM copiadeseguranca"_s).toInt(); }
+    // The file pg_dump is writing, while it runs (the copy takes its name only once whole).
+    static QString DumpEmAndamento()
+    {
+        const QString pasta = CaminhoBase(u"BACKUP"_s);
+        const QStringList temporarios = TemporariosGravacao(pasta);
+        return temporarios.isEmpty() ? QString() : QDir(pasta).filePath(temporarios.first());
+    }
 
     void Executa(RespondedorTeste &respondedor, bool salvarEmOutroLocal = false)
     {
@@ -285,11 +293,13 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     QMargins moldura;
     Qt::WindowFlags flags;
     const QWindow *dona = nullptr;
+    bool copiaDuranteODump = true;
     QTimer vigia;
     vigia.setInterval(20);
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         QWidget *janela = JanelaCopia();
-        if (!naTela.isNull() || !janela || !QFile::exists(Copia()) || QFileInfo(Copia()).size() != 0)
+        const QString dump = DumpEmAndamento();
+        if (!naTela.isNull() || !janela || dump.isEmpty() || QFileInfo(dump).size() != 0)
             return;
         // What the platform holds of the window: what it painted, not what it would paint.
         naTela = janela->screen()->grabWindow(janela->winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -298,6 +308,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
         moldura = MolduraJanela(*janela);
         flags = janela->windowFlags();
         dona = janela->windowHandle()->transientParent();
+        copiaDuranteODump = QFile::exists(Copia());
         LiberaPgDump();
     });
     vigia.start();
@@ -306,6 +317,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     vigia.stop();
 
     ASSERT_FALSE(naTela.isNull()) << "the window was not seen while pg_dump ran";
+    EXPECT_FALSE(copiaDuranteODump) << "the copy takes its name only once whole";
     EXPECT_EQ(naTela.size(), geometria.size());
     EXPECT_TRUE(naTela == desenho) << "painted on the screen as drawn";
     // The text, dark on white, and the picture beside it.
@@ -342,7 +354,7 @@ TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
     vigia.setInterval(20);
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         QWidget *janela = JanelaCopia();
-        if (pedido || !janela || !QFile::exists(Copia()))
+        if (pedido || !janela || DumpEmAndamento().isEmpty())
             return;
         pedido = true;
         PedeFecharPelaJanela(*janela);
@@ -361,4 +373,58 @@ TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
         << textos.join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(Copia()));
     EXPECT_EQ(Registros(), 1);
+}
+
+// A disk that takes no file past 64 KB cuts the real dump: the backup fails naming the file and
+// the reason, leaves no partial file, keeps the earlier backups byte for byte (one of the same
+// name among them) and records nothing.
+TEST_F(BackupTest, DumpCortadoPeloDiscoFalhaEGuardaAsCopiasAnteriores)
+{
+    const QString ontem = CaminhoBase(u"BACKUP/TRANSPORTES_04-03-2026_10-00-00.sql"_s);
+    const QByteArray bytesOntem = "PGDMP cópia de ontem";
+    const QByteArray mesmoNome = "PGDMP cópia do mesmo segundo";
+    PlantaArquivo(ontem, bytesOntem);
+    PlantaArquivo(Copia(), mesmoNome);
+    RespondedorTeste respondedor;
+    {
+        LimiteTamanhoArquivo limite(65536);
+        Executa(respondedor);
+    }
+    const QStringList textos = respondedor.Textos();
+    ASSERT_EQ(textos.size(), 1) << textos.join(u'\n').toStdString();
+    EXPECT_TRUE(textos.first().startsWith(kFalhaCopia + u"\nNão foi possível gravar o arquivo "_s))
+        << textos.first().toStdString();
+    ConfereEscritaCortada(Copia(), mesmoNome, textos.first());
+    EXPECT_EQ(LeArquivo(ontem), bytesOntem);
+    EXPECT_EQ(Registros(), 0);
+    EXPECT_EQ(Valor(Db(), u"SELECT coalesce(horabackup, '') FROM configuracao"_s), QString());
+}
+
+// The copy to another place is cut (the pen drive fills up): the file there keeps its old
+// bytes, the clerk reads which file and why, and the backup is not recorded.
+TEST_F(BackupTest, CopiaEmOutroLocalCortadaGuardaOArquivoDeLa)
+{
+    PastaPostgresFalsa(14000000, 1500);
+    const QString destino = PastaBaseTeste() + u"/pendrive.sql"_s;
+    PlantaArquivo(destino, "velho");
+    RespondedorTeste respondedor;
+    respondedor.RespondeArquivo(destino);
+    std::optional<LimiteTamanhoArquivo> limite;
+    respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+        if (p.texto != u"Deseja salvar essa cópia em outro local?"_s)
+            return false;
+        limite.emplace(1000);
+        return true;
+    });
+    EfetuaCopiaSeguranca(Db(), kFuncionario, {.esperaInicialMs = 0, .momento = kMomento});
+    limite.reset();
+
+    const QStringList textos = respondedor.Textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.last().startsWith(
+        u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!\n"_s))
+        << textos.last().toStdString();
+    ConfereEscritaCortada(destino, QByteArray("velho"), textos.last());
+    EXPECT_EQ(QFileInfo(Copia()).size(), 1500);   // the backup itself was whole
+    EXPECT_EQ(Registros(), 0);
 }

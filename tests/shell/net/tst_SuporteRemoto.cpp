@@ -3,6 +3,7 @@
 #include "PkiTeste.h"
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
+#include "EscritaCortada.h"
 #include "EsperaProcesso.h"
 #include "ini/IniFile.h"
 #include "util/PastaBase.h"
@@ -76,6 +77,28 @@ TEST_F(SuporteRemotoTest, SegueRedirecionamentoSoParaHttps)
     IniciaSuporteRemoto();
     EXPECT_FALSE(QFile::exists(CaminhoSuporteRemoto()));
     EXPECT_EQ(m_servidor.Requisicoes().size(), 3);
+}
+
+// A disk that cuts the download (smaller than a write buffer) keeps no cut tool that would be
+// started, and leaves nothing behind; the next call, with room again, downloads it whole and
+// starts it.
+TEST_F(SuporteRemotoTest, DownloadCortadoNaoDeixaFerramentaPelaMetade)
+{
+    TRespostaFalsa ferramenta;
+    ferramenta.ContentType = "application/octet-stream";
+    ferramenta.Corpo = "#!/bin/sh\ntouch \"$(dirname \"$0\")/suporte-iniciado\"\nexit 0\n# " + QByteArray(6000, 'x') + "\n";
+    m_servidor.Enfileirar(ferramenta);
+    {
+        LimiteTamanhoArquivo limite(4096);
+        IniciaSuporteRemoto();
+    }
+    EXPECT_FALSE(QFile::exists(CaminhoSuporteRemoto()));
+    EXPECT_EQ(TemporariosGravacao(PastaBase()), QStringList());
+
+    m_servidor.Enfileirar(ferramenta);
+    IniciaSuporteRemoto();
+    EXPECT_EQ(LeArquivo(CaminhoSuporteRemoto()), ferramenta.Corpo);
+    EXPECT_TRUE(Espera(CaminhoBase(u"suporte-iniciado"_s)));
 }
 
 TEST_F(SuporteRemotoTest, SemRedeNadaAconteceEEnderecoSemHttpsNaoBaixa)

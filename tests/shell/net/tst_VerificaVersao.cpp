@@ -1,7 +1,9 @@
 #include "uCDownload.h"
 #include "uVerificaVersao.h"
 
+#include "EscritaCortada.h"
 #include "PkiTeste.h"
+#include "RespondedorTeste.h"
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 #include "ZipTeste.h"
@@ -424,4 +426,64 @@ TEST_F(VersaoServicoTest, DoisAtualizadoresBaixamUmNovo)
     ASSERT_TRUE(Espera([this] { return Pedidos("/pacote/") == 1 && !DownloadAtualizador()->Baixando(); }));
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-25"_s)));
     EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-26"_s)));
+}
+
+namespace {
+// Digits in no order: text that packs to about half its size.
+QByteArray Digitos(qsizetype tamanho)
+{
+    QByteArray texto(tamanho, Qt::Uninitialized);
+    quint32 x = 4321;
+    for (char &c : texto)
+        c = char('0' + ((x = x * 1103515245u + 12345u) >> 16) % 10);
+    return texto;
+}
+} // namespace
+
+// A disk that takes no file past 64 KB, while the package is downloaded (it is larger) or
+// while it is unpacked (the package fits, the updater in it does not): the old package and
+// the old updater keep their bytes, nothing is started, and the clerk reads which file and why.
+TEST_F(VersaoServicoTest, DiscoCheioGuardaOPacoteEOAtualizadorAntigos)
+{
+    struct Caso
+    {
+        const char *nome;
+        QByteArray pacote;
+        QString arquivo;          // the file the disk cuts
+        QString status;
+    };
+    constexpr rlim_t kLimite = 65536;
+    const QByteArray grande = Atualizador(8) + "# " + Digitos(300000) + "\n";
+    const QByteArray medio = Atualizador(8) + "# " + Digitos(100000) + "\n";
+    const Caso casos[] = {
+        {"download", Pacote({{u"PandrivelAtualizacao"_s, grande}}), u"PandrivelAtualizacao.zip"_s,
+         u"Falha ao baixar a atualização."_s},
+        {"extracao", Pacote({{u"PandrivelAtualizacao"_s, medio}}), u"PandrivelAtualizacao"_s,
+         u"Falha ao instalar a atualização."_s},
+    };
+    ASSERT_GT(casos[0].pacote.size(), qsizetype(kLimite));
+    ASSERT_LT(casos[1].pacote.size(), qsizetype(kLimite));
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ReiniciaAtualizador();
+        const QByteArray antigo = Atualizador(7);
+        GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao"_s), antigo);
+        const QByteArray pacoteAntigo = "pacote antigo";
+        GravaExecutavel(CaminhoBase(u"PandrivelAtualizacao.zip"_s), pacoteAntigo);
+        Servico(8, caso.pacote);
+        RespondedorTeste respondedor;
+        {
+            LimiteTamanhoArquivo limite(kLimite);
+            IniciaAtualizador();
+            ASSERT_TRUE(Espera([&] { return StatusAtualizador() == caso.status; })) << StatusAtualizador().toStdString();
+        }
+        ASSERT_EQ(respondedor.Textos().size(), 1) << respondedor.Textos().join(u'\n').toStdString();
+        const QString arquivo = CaminhoBase(caso.arquivo);
+        ConfereEscritaCortada(arquivo, arquivo.endsWith(u".zip"_s) ? pacoteAntigo : antigo, respondedor.Textos().first());
+        EXPECT_EQ(LeArquivo(CaminhoBase(u"PandrivelAtualizacao"_s)), antigo);
+        EXPECT_EQ(QDir(PastaBase()).entryList({u"PandrivelAtualizacao_*"_s}, QDir::Files), QStringList());
+        EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-7"_s)));
+        EXPECT_FALSE(QFile::exists(CaminhoBase(u"iniciado-8"_s)));
+        QFile::remove(CaminhoBase(u"PandrivelAtualizacao.zip"_s));
+    }
 }

@@ -1,5 +1,6 @@
 #include "uExtraiBibliotecas.h"
 
+#include "EscritaCortada.h"
 #include "TestSupport.h"
 #include "util/PastaBase.h"
 
@@ -100,7 +101,9 @@ protected:
     }
     static QStringList Temporarios(const QString &pasta)
     {
-        return QDir(pasta).entryList({u"*.tmp"_s}, QDir::Files);
+        QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden);
+        nomes.removeIf([](const QString &n) { return !EhArquivoTemporarioGravacao(n); });
+        return nomes;
     }
 
     QString m_recursos;
@@ -174,6 +177,24 @@ INSTANTIATE_TEST_SUITE_P(Casos, ExtraiFluxoRuimTest, ::testing::Values(
     CasoFluxo{"truncado", Comprime("\x7f" "ELF conteudo dois").left(8)},
     CasoFluxo{"outro_conteudo", Comprime("\x7f" "ELF conteudo DOIS")}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// A disk that takes no file past 1 MB: the 3 MB library keeps the one in place, the reason is
+// told with its name, and the others still go.
+TEST_F(ExtraiBibliotecasTest, DiscoCheioGuardaABibliotecaAntiga)
+{
+    Empacota();
+    GravaRecurso(Exe(u"libum.so"_s), "antiga");
+    {
+        LimiteTamanhoArquivo limite(1048576);
+        Extrai();
+    }
+    const QStringList linhas = Linhas();
+    EXPECT_TRUE(linhas.contains(u"libum.so: falhou"_s)) << MensagensExtracao().toStdString();
+    const QStringList motivo = linhas.filter(u"libum.so: Não foi possível gravar"_s);
+    ASSERT_EQ(motivo.size(), 1) << MensagensExtracao().toStdString();
+    ConfereEscritaCortada(Exe(u"libum.so"_s), QByteArray("antiga"), motivo.first());
+    EXPECT_EQ(Conteudo(Exe(u"libtres.so"_s)), "conteudo tres");
+}
 
 TEST_F(ExtraiBibliotecasTest, SoSeGravaSeFaltarDeixaAQueExiste)
 {
