@@ -648,6 +648,8 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
 {
     LimparResultado(Resultado);
     DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
+    if (!RetificacaoPermitida(NumeroCiot, Resultado))
+        return false;
     AssumirLinha(NumeroCiot);
     // The rows' declaration is replaced by this request: the year the agency knows it by stays.
     const auto linhas = LinhasDoNumero(NumeroCiot, true);

@@ -560,10 +560,21 @@ bool TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado 
             GravarRetificacao(Dados, Resultado, numero);
             return true;
         }
-        GravarResposta(
-            opRetificacao, numero,
-            [&](QString &porque) { return LinhaDoNumeroRetomada(numero, opRetificacao, porque); },
-            [&] { GravarRetificacao(Dados, Resultado, numero); });
+        int estadoRetomado = -1;
+        try {
+            GravarResposta(
+                opRetificacao, numero,
+                [&](QString &porque) { return LinhaDoNumeroRetomada(numero, opRetificacao, porque, &estadoRetomado); },
+                [&] { GravarRetificacao(Dados, Resultado, numero); });
+        } catch (const ERespostaNaoGravada &e) {
+            // Cancelled or closed meanwhile: no later action stores the retification.
+            if (!EstadoEncerrado(estadoRetomado))
+                throw;
+            throw ERespostaNaoGravada(e.Feito(), e.Porque(), e.SemRegistro(),
+                                      u"Como %1, a retificação não será gravada, e o registro fica como "
+                                      u"está."_s.arg(TextoNaoRetificado(estadoRetomado)),
+                                      e.SessaoEncerrada());
+        }
         return true;
     }
     // A number the provider gave is its answer, whatever failed after it.
@@ -618,6 +629,25 @@ void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResult
     const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
     if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+}
+
+QString TqxCiotBase::TextoNaoRetificado(int estado)
+{
+    return u"um CIOT %1 não é retificado"_s.arg(estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+}
+
+bool TqxCiotBase::RetificacaoPermitida(const QString &NumeroCiot, TCiotResultado &Resultado) const
+{
+    const std::unique_ptr<TCiot> linha = LinhaDaOperacaoCiot(m_tipoDocumento, m_codDocumento, NumeroCiot, true);
+    const int estado = linha ? EstadoDaLinha(*linha) : -1;
+    if (!EstadoEncerrado(estado))
+        return true;
+    Resultado.Sucesso = false;
+    Resultado.Mensagem =
+        u"O CIOT nº %1 está %2 neste registro, e %3: nada foi enviado %4 e o registro não foi alterado."_s.arg(
+            NumeroCiot.trimmed(), estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s,
+            TextoNaoRetificado(estado), RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);
+    return false;
 }
 
 void TqxCiotBase::GravarRetificacao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado,

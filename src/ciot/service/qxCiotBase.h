@@ -242,6 +242,11 @@ protected:
     // empty: the message alone), the identifier it went under, then the declaration's message.
     static QString TextoNovaOperacao(const QString &aviso, const QString &idOperacao, const QString &mensagem);
     static bool EstadoEncerrado(int estado) { return estado == opCancelamento || estado == opEncerramento; }
+    // A cancelled or closed CIOT is never retified: false, with what the clerk reads, when the
+    // program's row of the number in the operation's document is so. Nothing is sent or written.
+    bool RetificacaoPermitida(const QString &NumeroCiot, TCiotResultado &Resultado) const;
+    // "um CIOT cancelado não é retificado" for an ended state (an operation code).
+    static QString TextoNaoRetificado(int estado);
     // The text of a lookup of an attempt: the operation, where it was looked up and the answer.
     // DeOutraLinha names the row outraLinha; an ended state is named.
     static QString TextoTentativa(const QString &provedor, const QString &idOperacao, TSituacaoTentativa situacao,
@@ -320,8 +325,10 @@ private:
     // AtualizarPorNumero's writing.
     void GravarPorNumero(const QString &NumeroCiot, const TCiotResultado &resposta, int codigo,
                          const QString &Justificativa, TOrigemResposta origem);
-    // How the row standing for the number stands for an answer giving estado (GravarResposta).
-    TLinhaRetomada LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado, QString &porque) const;
+    // How the row standing for the number stands for an answer giving estado (GravarResposta);
+    // estadoDaLinha, when given, takes that row's state (EstadoDaLinha; -1 for none).
+    TLinhaRetomada LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado, QString &porque,
+                                         int *estadoDaLinha = nullptr) const;
     // Why an answer is not written on a row another workstation changed (none: deleted) meanwhile.
     static QString TextoLinhaMudou(const TCiot *linha);
     // What the provider did, by the state its answer gives (an operation code), to the CIOT.

@@ -66,9 +66,11 @@ QString TqxCiotBase::TextoLinhaMudou(const TCiot *linha)
 }
 
 TqxCiotBase::TLinhaRetomada TqxCiotBase::LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado,
-                                                               QString &porque) const
+                                                               QString &porque, int *estadoDaLinha) const
 {
     const std::unique_ptr<TCiot> linha = LinhaDoNumero(NumeroCiot);
+    if (estadoDaLinha)
+        *estadoDaLinha = linha ? EstadoDaLinha(*linha) : -1;
     if (linha && ComoNoPedido(*linha))
         return TLinhaRetomada::ComoNoPedido;
     if (linha && EstadoDaLinha(*linha) == (estado == opRetificacao ? opGeracao : estado))

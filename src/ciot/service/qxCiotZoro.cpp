@@ -530,6 +530,26 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
     return Resultado.Sucesso;
 }
 
+QString TqxCiotZoro::TextoCodigoNaoObtido(const QString &numero, const QString &idCliente, bool naoConsta,
+                                          bool declaradaAgora, const QString &mensagem)
+{
+    QString texto;
+    if (declaradaAgora && !numero.isEmpty())
+        texto = u"O provedor aceitou a declaração da operação %1 e emitiu o CIOT nº %2, mas não informou o seu "
+                u"código"_s.arg(idCliente, numero);
+    else if (declaradaAgora)
+        texto = u"O provedor aceitou a declaração da operação %1, mas não informou o código do CIOT"_s.arg(idCliente);
+    else if (!numero.isEmpty() && naoConsta)
+        texto = u"O provedor não localizou o CIOT nº %1, declarado antes"_s.arg(numero);
+    else if (!numero.isEmpty())
+        texto = u"O provedor não informou o código do CIOT nº %1, já emitido para esta operação"_s.arg(numero);
+    else
+        texto = u"O provedor não informou o código do CIOT da operação %1, declarada antes"_s.arg(idCliente);
+    texto += declaradaAgora ? u"; nenhuma outra declaração foi enviada."_s : u"; nenhuma nova declaração foi enviada."_s;
+    const QString doProvedor = mensagem.trimmed();
+    return doProvedor.isEmpty() ? texto : texto + u"\r\n"_s + doProvedor;
+}
+
 bool TqxCiotZoro::PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                                        TCiotResultado &Resultado, bool &respondido)
 {
@@ -588,14 +608,7 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
             // Under a fresh identifier: the one it went under names the operation found.
             idCliente = Dados.CodCiotReenvio > 0 ? RenovarIdentificador(Dados.CodCiotReenvio) : QString();
         } else if (!numero.isEmpty() || idCliente.isEmpty() || !naoConsta) {
-            if (!numero.isEmpty() && naoConsta)
-                Resultado.Mensagem = u"O provedor nao localizou o CIOT %1 declarado antes; nenhuma nova declaracao "
-                                     u"foi enviada.\r\n"_s.arg(numero)
-                    + Resultado.Mensagem;
-            else if (!numero.isEmpty())
-                Resultado.Mensagem = u"O provedor não informou o código do CIOT nº %1, já emitido para esta operação; "
-                                     u"nenhuma nova declaração foi enviada.\r\n"_s.arg(numero)
-                    + Resultado.Mensagem;
+            Resultado.Mensagem = TextoCodigoNaoObtido(numero, idCliente, naoConsta, false, Resultado.Mensagem);
             Logout();
             return true;
         } else if (tentativa->Id_operacao.trimmed().isEmpty()) {
@@ -650,7 +663,9 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         }
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
-    PedirCodigoNaGeracao(idCliente, numero, DigitosEmpresa(), Resultado, respondido);
+    if (!PedirCodigoNaGeracao(idCliente, numero, DigitosEmpresa(), Resultado, respondido))
+        Resultado.Mensagem = TextoCodigoNaoObtido(Resultado.Numero.trimmed(), idCliente, false, true,
+                                                  Resultado.Mensagem);
     Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
     Logout();
     return true;
@@ -801,7 +816,10 @@ void TqxCiotZoro::GravarEstado(const QString &NumeroCiot, int codigo, const QStr
 
 bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
+    LimparResultado(Resultado);
     DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
+    if (!RetificacaoPermitida(NumeroCiot, Resultado))
+        return false;
     OperacaoPorNumero(opRetificar, u"Retificar"_s, NumeroCiot, Resultado, [&](TCIOT &ciot) {
         TRetificarOperacao &ret = *ciot.RetificarOperacao;
         ret.CodigoIdentificacaoOperacao = NumeroCiot;

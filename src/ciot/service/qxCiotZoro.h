@@ -73,6 +73,11 @@ private:
     // True only with a number.
     bool PedirCodigo(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                      TCiotResultado &Resultado, bool &respondido);
+    // What the clerk reads when a generation's code request brought no code: what was declared
+    // (the CIOT number the provider issued, else the operation's identifier; declaradaAgora: in
+    // this generation, else before), that nothing new was declared, then the provider's text.
+    static QString TextoCodigoNaoObtido(const QString &numero, const QString &idCliente, bool naoConsta,
+                                        bool declaradaAgora, const QString &mensagem);
     // PedirCodigo for a generation: the request counts as one that changes the provider's state.
     bool PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                               TCiotResultado &Resultado, bool &respondido);

@@ -273,6 +273,43 @@ TEST_P(CiotOperacaoUnicaRota, RetificadoContaComoEmVigor)
     EXPECT_EQ(NoPar(rota).size(), 1);
 }
 
+// A cancelled or closed CIOT is never retified: the request is refused before anything leaves
+// for the peer (not even a login), and the row keeps what it holds. Before, eFrete sent it.
+TEST_P(CiotOperacaoUnicaRota, TerminadoNaoERetificado)
+{
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    const QString ao = rota == TRotaOperacao::Agencia ? u"à ANTT"_s : u"ao provedor"_s;
+    for (const bool cancelar : {true, false}) {
+        SCOPED_TRACE(cancelar ? "cancelado" : "encerrado");
+        Executa(u"DELETE FROM ciot"_s);
+        TCiotDadosViagem dados = DadosOperacao();
+        QString mensagem;
+        ASSERT_TRUE(Confirma(dados, &mensagem)) << mensagem.toStdString();
+        const QString numero = Valor(u"SELECT numero_ciot FROM ciot"_s);
+        TCiotResultado r;
+        TqxCiot ciot(0);
+        ASSERT_TRUE(cancelar ? ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r)
+                             : ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r))
+            << r.Mensagem.toStdString();
+        const QString linha = u"SELECT status || '|' || coalesce(mensagem_retorno, '') || '|' || dataalteracao FROM ciot"_s;
+        const QString antes = Valor(linha);
+        const qsizetype pedidos = rota == TRotaOperacao::Agencia ? m_agencia.Requisicoes().size()
+            : rota == TRotaOperacao::EFrete                      ? m_efrete.Requisicoes().size()
+                                                                 : m_pamcard.Requisicoes().size();
+        const QString estado = cancelar ? u"cancelado"_s : u"encerrado"_s;
+        EXPECT_FALSE(ciot.Retificar(dados, numero, r));
+        EXPECT_EQ(r.Mensagem, u"O CIOT nº %1 está %2 neste registro, e um CIOT %2 não é retificado: nada foi enviado "
+                              u"%3 e o registro não foi alterado."_s.arg(numero, estado, ao));
+        EXPECT_EQ(Valor(linha), antes);
+        EXPECT_EQ(rota == TRotaOperacao::Agencia ? m_agencia.Requisicoes().size()
+                      : rota == TRotaOperacao::EFrete ? m_efrete.Requisicoes().size()
+                                                      : m_pamcard.Requisicoes().size(),
+                  pedidos);
+        EXPECT_EQ(BancoCiotRotasOperacao::NoPar(rota, numero), cancelar ? u"Cancelado"_s : u"Encerrado"_s);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotOperacaoUnicaRota,
                          ::testing::Values(TRotaOperacao::Agencia, TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
                          NomeRotaParam);
@@ -595,6 +632,47 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaDepoisDaDeclaracao)
     EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 1);
     EXPECT_GT(m_efrete.Requisicoes().size(), pedidos);
     ConfereUmaPorContratante(TRotaOperacao::EFrete, 1);
+}
+
+// A code request the provider refuses names what was declared (the CIOT number it issued, else
+// the operation's identifier), in this generation or before, and that nothing new was declared.
+// Before, the clerk read only the provider's text when no number was known or the declaration
+// was accepted in the same generation.
+TEST_F(CiotOperacaoUnica, CodigoRecusadoDizOQueFoiDeclarado)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    const QByteArray codigo = "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente";
+    const QString indisponivel = u"Servico temporariamente indisponivel"_s;
+    for (const bool comNumero : {true, false}) {
+        SCOPED_TRACE(comNumero ? "com_numero" : "sem_numero");
+        Executa(u"DELETE FROM ciot"_s);
+        TCiotDadosViagem dados = DadosOperacao();
+        if (!comNumero)
+            m_efrete.Resultado("AdicionarOperacaoTransporte", TEFreteFalso::Sucesso());
+        m_efrete.Resultado(codigo, TEFreteFalso::Recusa(indisponivel.toUtf8(), "99"));
+        QString mensagem;
+        EXPECT_FALSE(Confirma(dados, &mensagem));
+        const QString numero = Valor(u"SELECT coalesce(numero_ciot, '') FROM ciot"_s);
+        const QString id = Valor(u"SELECT id_operacao FROM ciot"_s);
+        ASSERT_EQ(numero.isEmpty(), !comNumero);
+        EXPECT_EQ(mensagem, (comNumero ? u"O provedor aceitou a declaração da operação %1 e emitiu o CIOT nº %2, mas "
+                                         u"não informou o seu código"_s.arg(id, numero)
+                                       : u"O provedor aceitou a declaração da operação %1, mas não informou o código do "
+                                         u"CIOT"_s.arg(id))
+                                + u"; nenhuma outra declaração foi enviada.\r\n"_s + indisponivel);
+
+        // Sent again: only the code is asked for.
+        m_efrete.Resultado(codigo, comNumero ? TEFreteFalso::Recusa("Operacao nao encontrada", "3")
+                                             : TEFreteFalso::Recusa(indisponivel.toUtf8(), "99"));
+        EXPECT_FALSE(Confirma(dados, &mensagem));
+        EXPECT_EQ(mensagem, comNumero ? u"O provedor não localizou o CIOT nº %1, declarado antes; nenhuma nova "
+                                        u"declaração foi enviada.\r\nOperacao nao encontrada"_s.arg(numero)
+                                      : u"O provedor não informou o código do CIOT da operação %1, declarada antes; "
+                                        u"nenhuma nova declaração foi enviada.\r\n"_s.arg(id)
+                                            + indisponivel);
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+    }
+    EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 2);
 }
 
 // The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos and

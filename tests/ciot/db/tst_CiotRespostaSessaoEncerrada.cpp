@@ -460,6 +460,25 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         return QString::fromUtf8(mensagem.readAll());
     };
 
+    if (c.depois == TDepoisDoFim::Age && c.acao == TAcaoSessaoEncerrada::Retificar) {
+        // The peer retified, then the other workstation ended the CIOT: the row stays as that one
+        // left it, the clerk reads what the peer did and the row's state, never to retify again,
+        // and a next retification sends nothing.
+        const QString estado = EstadoNoPar();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(r.Mensagem,
+                  TextoNaoGravada(numero, u"outra estação alterou o registro enquanto isso (agora \"%1\")"_s.arg(estado),
+                                  false,
+                                  u"Como um CIOT %1 não é retificado, a retificação não será gravada, e o registro fica "
+                                  u"como está."_s.arg(estado.toLower())));
+        EXPECT_EQ(Valor(linha), noPar);
+        EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
+        TCiotResultado depois;
+        EXPECT_FALSE(Age(numero, depois));
+        EXPECT_EQ(PedidosNoPar(operacao), 1);
+        EXPECT_EQ(Valor(linha), noPar);
+        return;
+    }
     if (c.depois == TDepoisDoFim::Nada || c.depois == TDepoisDoFim::Age) {
         // The lock was had again: the answer is stored, or the row already holds what the peer
         // holds, as the other workstation wrote it. The clerk reads the action's message only.
@@ -622,6 +641,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "efrete_cancelar_outra_estacao_encerra", "Encerrar"},
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::Age,
                              "agencia_encerrar_outra_estacao_cancela", "Cancelar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Age,
+                             "efrete_retificar_outra_estacao_cancela", "Cancelar"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Retificar, TDepoisDoFim::Age,
+                             "agencia_retificar_outra_estacao_encerra", "Encerrar"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Codigo, TDepoisDoFim::Age,
                              "efrete_codigo_outra_estacao_gera", "Gerar"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Age,
