@@ -40,12 +40,14 @@ const QByteArray kNsProcessado = kNamespaceMDFe.toString().toUtf8();
 const QByteArray kNsAssinaturaProcessado = "http://www.w3.org/2000/09/xmldsig#";
 
 // The text as one XML document: no network, no document type (entities it declared would make
-// the text read differ from the text signed). Null when it is not one.
+// the text read differ from the text signed), its declared encoding left aside (it is decoded
+// already). Null when it is not one.
 PtrProcessado<xmlDoc> DocumentoProcessado(const QString &texto)
 {
     const QByteArray utf8 = texto.toUtf8();
-    PtrProcessado<xmlDoc> doc(xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
-                                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    PtrProcessado<xmlDoc> doc(
+        xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC));
     if (doc && (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc.get())))
         doc.reset();
     return doc;
