@@ -189,14 +189,14 @@ TPkiTeste::TPkiTeste()
     // expired certificate shares the client's, to spare the time of making them.
     const QByteArray cnFilial = QByteArray(kRazaoCliente) + ':' + kCnpjFilial;
     const QByteArray sanFilial = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjFilial);
-    auto filial = Certificado(chaveCliente.get(), cnFilial.constData(), 0x7A8B9CL, -1, 3650,
-                              {ca.get(), chaveCa.get()}, sanFilial.constData(), false);
+    auto filial = Certificado(chaveCliente.get(), cnFilial.constData(), 0x7A8B9CL, -1, 3650, {ca.get(), chaveCa.get()},
+                              sanFilial.constData(), false);
     const QByteArray cnPessoa = "PESSOA TESTE";
-    const QByteArray sanPessoa = "otherName:2.16.76.1.3.1;OCTETSTRING:15031980" + QByteArray(kCpfPessoa)
-        + "00000000000" + "000000012345678" + "SSPSP     ";
+    const QByteArray sanPessoa = "otherName:2.16.76.1.3.1;OCTETSTRING:15031980" + QByteArray(kCpfPessoa) + "00000000000"
+        + "000000012345678" + "SSPSP     ";
     auto chavePessoa = NovaChave();
-    auto pessoa = Certificado(chavePessoa.get(), cnPessoa.constData(), 0x3C4D5EL, -1, 3650,
-                              {ca.get(), chaveCa.get()}, sanPessoa.constData(), false);
+    auto pessoa = Certificado(chavePessoa.get(), cnPessoa.constData(), 0x3C4D5EL, -1, 3650, {ca.get(), chaveCa.get()},
+                              sanPessoa.constData(), false);
     const QByteArray cnOutraPessoa = "OUTRA PESSOA:" + QByteArray(kCpfOutraPessoa);
     auto outraPessoa = Certificado(chavePessoa.get(), cnOutraPessoa.constData(), 0x3C4D5FL, -1, 3650,
                                    {ca.get(), chaveCa.get()}, nullptr, false);

@@ -112,8 +112,7 @@ QByteArray CopiaProcessado(xmlNode *no)
 // A processed event of that version in the MDF-e namespace holding those parts.
 QByteArray ProcessadoCom(const QString &versao, const QByteArray &partes)
 {
-    const QByteArray atributo =
-        versao.isEmpty() ? QByteArray() : " versao=\"" + versao.toHtmlEscaped().toUtf8() + '"';
+    const QByteArray atributo = versao.isEmpty() ? QByteArray() : " versao=\"" + versao.toHtmlEscaped().toUtf8() + '"';
     return "<procEventoMDFe" + atributo + " xmlns=\"" + kNsProcessado + "\">" + partes + "</procEventoMDFe>";
 }
 
@@ -226,8 +225,8 @@ std::optional<QByteArray> LerArquivoProcessado(const QString &caminho, QString &
         motivo = u"ele não é um arquivo comum"_s;
         return std::nullopt;
     }
-    const QString excede = u"ele passa de %1, o tamanho máximo aceito"_s.arg(
-        LimitesEntrada::TextoTamanho(LimitesEntrada::TamanhoMaximo));
+    const QString excede =
+        u"ele passa de %1, o tamanho máximo aceito"_s.arg(LimitesEntrada::TextoTamanho(LimitesEntrada::TamanhoMaximo));
     if (info.st_size > LimitesEntrada::TamanhoMaximo) {
         motivo = excede;
         return std::nullopt;
@@ -316,9 +315,8 @@ std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave
         return std::nullopt;
     // Read as the situation answer's events are.
     const QList<EventoProcessado::TLido> eventos = EventoProcessado::Lidos(DecodificaTextoArquivo(*bytes));
-    const auto esse = std::find_if(eventos.cbegin(), eventos.cend(), [&](const EventoProcessado::TLido &e) {
-        return e.Registro.IdDigitos == IdDigitos;
-    });
+    const auto esse = std::find_if(eventos.cbegin(), eventos.cend(),
+                                   [&](const EventoProcessado::TLido &e) { return e.Registro.IdDigitos == IdDigitos; });
     if (esse == eventos.cend()) {
         const auto outro = std::find_if(eventos.cbegin(), eventos.cend(),
                                         [](const EventoProcessado::TLido &e) { return e.Motivo.isEmpty(); });

@@ -295,8 +295,7 @@ int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, con
     return std::max(Mostrada, Piso) + 1;
 }
 
-bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo,
-                                       const QString &Situacao,
+bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo, const QString &Situacao,
                                        const std::function<bool(const TEventoRegistrado &)> &EhEsta,
                                        std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem)
 {

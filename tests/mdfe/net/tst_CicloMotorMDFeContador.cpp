@@ -633,8 +633,8 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
                                        a.respostaDois)));
          },
          [](const auto &a) {
-             return u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é o CNPJ %2)"_s
-                 .arg(QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), a.chave.mid(6, 14));
+             return u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é o "
+                    "CNPJ %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), a.chave.mid(6, 14));
          }},
         {"evento_1_com_o_id_da_2",
          [](const auto &a, const QString &c) {
@@ -757,9 +757,10 @@ TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
         ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
         const QByteArray registro = sefaz->Manifesto(chave)->Eventos.value(0).ProcEvento;
         const QString arquivo = ArquivoEvento(codigo, chave, 1);
-        ASSERT_TRUE(GravaBytesContador(arquivo, ProcessadoContador(
-                                                    ReassinadoContador(ElementoContador(registro, "eventoMDFe"), c.pfx),
-                                                    ElementoContador(registro, "retEventoMDFe"))));
+        ASSERT_TRUE(
+            GravaBytesContador(arquivo,
+                               ProcessadoContador(ReassinadoContador(ElementoContador(registro, "eventoMDFe"), c.pfx),
+                                                  ElementoContador(registro, "retEventoMDFe"))));
         EnfileiraSituacao(chave, {});
         const qsizetype pedidos = Eventos().size();
         EXPECT_EQ(Condutor(kCpfsContador[1], msg), c.motivo.isEmpty());
@@ -790,8 +791,9 @@ TEST_F(CicloContadorMDFe, ComentarioNoEventoNaoIncluiOCondutor)
         ASSERT_TRUE(Condutor(kCpfsContador[2], msg)) << msg.toStdString();
         const QString arquivo = ArquivoEvento(codigo, chave, 2);
         QByteArray comentado = LerArquivoMotor(arquivo);
-        comentado.replace("<evIncCondutorMDFe>", "<evIncCondutorMDFe><!--<condutor><xNome>MARIA</xNome><CPF>"
-                                                 + maria.toLatin1() + "</CPF></condutor>-->");
+        comentado.replace("<evIncCondutorMDFe>",
+                          "<evIncCondutorMDFe><!--<condutor><xNome>MARIA</xNome><CPF>" + maria.toLatin1()
+                              + "</CPF></condutor>-->");
         ASSERT_TRUE(comentado.contains("<!--")) << comentado.toStdString();
         ASSERT_EQ(AssinaturaMotor(comentado, "infEvento"), QString());
         ASSERT_TRUE(GravaBytesContador(arquivo, comentado));
