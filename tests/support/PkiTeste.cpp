@@ -183,6 +183,24 @@ TPkiTeste::TPkiTeste()
     auto outraEmpresa = Certificado(chaveOutraEmpresa.get(), cnOutra.constData(), 0x5E6F7AL, -1, 3650,
                                     {ca.get(), chaveCa.get()}, sanOutra.constData(), false);
 
+    // Another establishment of the client company; two persons: an e-CPF with the CPF only where
+    // ICP-Brasil writes it (birth date, CPF, NIS, RG and its issuer), an older one with the CPF
+    // only in the name. Whose a signature is comes from its certificate: keys are shared, as the
+    // expired certificate shares the client's, to spare the time of making them.
+    const QByteArray cnFilial = QByteArray(kRazaoCliente) + ':' + kCnpjFilial;
+    const QByteArray sanFilial = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjFilial);
+    auto filial = Certificado(chaveCliente.get(), cnFilial.constData(), 0x7A8B9CL, -1, 3650, {ca.get(), chaveCa.get()},
+                              sanFilial.constData(), false);
+    const QByteArray cnPessoa = "PESSOA TESTE";
+    const QByteArray sanPessoa = "otherName:2.16.76.1.3.1;OCTETSTRING:15031980" + QByteArray(kCpfPessoa) + "00000000000"
+        + "000000012345678" + "SSPSP     ";
+    auto chavePessoa = NovaChave();
+    auto pessoa = Certificado(chavePessoa.get(), cnPessoa.constData(), 0x3C4D5EL, -1, 3650, {ca.get(), chaveCa.get()},
+                              sanPessoa.constData(), false);
+    const QByteArray cnOutraPessoa = "OUTRA PESSOA:" + QByteArray(kCpfOutraPessoa);
+    auto outraPessoa = Certificado(chavePessoa.get(), cnOutraPessoa.constData(), 0x3C4D5FL, -1, 3650,
+                                   {ca.get(), chaveCa.get()}, nullptr, false);
+
     CaPem = Pem(ca.get());
     ServidorCertPem = Pem(servidor.get()) + CaPem;
     ServidorChavePem = Pem(chaveServidor.get());
@@ -193,6 +211,9 @@ TPkiTeste::TPkiTeste()
     ClienteVencidoPfx = Pfx(chaveCliente.get(), vencido.get(), ca.get(), false);
     SemChavePfx = Pfx(nullptr, cliente.get(), ca.get(), false);
     OutraEmpresaPfx = Pfx(chaveOutraEmpresa.get(), outraEmpresa.get(), ca.get(), false);
+    FilialPfx = Pfx(chaveCliente.get(), filial.get(), ca.get(), false);
+    PessoaPfx = Pfx(chavePessoa.get(), pessoa.get(), ca.get(), false);
+    OutraPessoaPfx = Pfx(chavePessoa.get(), outraPessoa.get(), ca.get(), false);
     SerieCliente = SerieHex(cliente.get());
     SerieVencido = SerieHex(vencido.get());
 

@@ -6,8 +6,8 @@
 // A small PKI made by the tests, once per test program, in a temporary folder:
 // a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
 // ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key, one of
-// another company), and a second CA with its own server certificate, which clients trusting the
-// first must refuse.
+// another establishment of the same company, one of another company), two persons' (e-CPF), and
+// a second CA with its own server certificate, which clients trusting the first must refuse.
 class TPkiTeste
 {
 public:
@@ -17,6 +17,9 @@ public:
     static constexpr const char *kCnpjCliente = "11222333000181";
     static constexpr const char *kRazaoCliente = "EMPRESA TESTE LTDA";
     static constexpr const char *kCnpjOutraEmpresa = "44555666000181";
+    static constexpr const char *kCnpjFilial = "11222333000262"; // the client company's second establishment
+    static constexpr const char *kCpfPessoa = "52998224725";
+    static constexpr const char *kCpfOutraPessoa = "74697131401";
 
     QString Pasta;               // where the files below are
     QString ArquivoCA;           // PEM of the first CA
@@ -29,6 +32,10 @@ public:
     QByteArray ClienteVencidoPfx; // expired yesterday
     QByteArray SemChavePfx;       // the client certificate alone
     QByteArray OutraEmpresaPfx;   // another company's (kCnpjOutraEmpresa), same CA, kSenha
+    QByteArray FilialPfx;         // the client company's other establishment (kCnpjFilial), same CA, kSenha
+    // A person's e-CPF: kCpfPessoa only after the birth date in otherName 2.16.76.1.3.1; same CA, kSenha.
+    QByteArray PessoaPfx;
+    QByteArray OutraPessoaPfx;    // another person's, its CPF (kCpfOutraPessoa) only in the common name
     QString ArquivoClientePfx;
     QString ArquivoClienteCertPem; // the client certificate, for command-line checks
     QString ArquivoClienteChavePem; // its key, unencrypted, for command-line signing

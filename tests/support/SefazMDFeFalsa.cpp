@@ -194,8 +194,8 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
     return Envelope(*servico, resultado);
 }
 
-// xmlsec1 against the test CA, then the CNPJ root of the signing certificate ("ok" when both
-// pass; else why, with r.cStat left to the caller).
+// xmlsec1 against the test CA, then the CNPJ root of the signing certificate, or its CPF for a
+// person issuer ("ok" when both pass; else why, with r.cStat left to the caller).
 QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento, const char *inf,
                                                     const QString &cnpjEmitente)
 {
@@ -215,8 +215,9 @@ QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento,
              QString::fromUtf8(kNs + ':' + inf), arquivo});
     if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return u"assinatura não confere: "_s + QString::fromUtf8(p.readAllStandardError()).simplified().left(300);
-    const QString doCertificado = CnpjDoCertificado(assinatura);
-    if (doCertificado.left(8) != cnpjEmitente.left(8))
+    const bool pessoa = cnpjEmitente.size() == 11;
+    if (pessoa ? CpfDoCertificado(assinatura) != cnpjEmitente
+               : CnpjDoCertificado(assinatura).left(8) != cnpjEmitente.left(8))
         return u"cnpj-base"_s;
     return u"ok"_s;
 }

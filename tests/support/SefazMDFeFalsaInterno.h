@@ -22,6 +22,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 // Only the fake authority's sources include this header.
 using namespace Qt::StringLiterals;
@@ -201,18 +202,55 @@ inline QByteArray Gunzip(const QByteArray &dados, QString &erro)
     return saida;
 }
 
-// The 14-digit run in the subject of the signature's certificate.
-inline QString CnpjDoCertificado(xmlNode *assinatura)
+using CertificadoFalsa = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// The certificate a signature carries.
+inline CertificadoFalsa CertificadoDaAssinatura(xmlNode *assinatura)
 {
     const QByteArray der = QByteArray::fromBase64(Texto(Busca(assinatura, "X509Certificate")).toLatin1());
     const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
-    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    return CertificadoFalsa(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+}
+
+inline QString AssuntoDoCertificado(X509 *cert)
+{
+    char texto[512] = {};
+    X509_NAME_oneline(X509_get_subject_name(cert), texto, sizeof texto);
+    return QString::fromUtf8(texto);
+}
+
+// The 14-digit run in the subject of the signature's certificate.
+inline QString CnpjDoCertificado(xmlNode *assinatura)
+{
+    const CertificadoFalsa cert = CertificadoDaAssinatura(assinatura);
     if (!cert)
         return {};
-    char texto[512] = {};
-    X509_NAME_oneline(X509_get_subject_name(cert.get()), texto, sizeof texto);
     static const QRegularExpression cnpj(u"\\d{14}"_s);
-    return cnpj.match(QString::fromUtf8(texto)).captured();
+    return cnpj.match(AssuntoDoCertificado(cert.get())).captured();
+}
+
+// A person's CPF: after the birth date in otherName 2.16.76.1.3.1 (e-CPF), else the 11 digits that
+// end the subject's common name.
+inline QString CpfDoCertificado(xmlNode *assinatura)
+{
+    const CertificadoFalsa cert = CertificadoDaAssinatura(assinatura);
+    if (!cert)
+        return {};
+    std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)> nomes(
+        static_cast<GENERAL_NAMES *>(X509_get_ext_d2i(cert.get(), NID_subject_alt_name, nullptr, nullptr)),
+        GENERAL_NAMES_free);
+    for (int i = 0; nomes && i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
+        const GENERAL_NAME *g = sk_GENERAL_NAME_value(nomes.get(), i);
+        char oid[64] = {};
+        if (g->type != GEN_OTHERNAME || !OBJ_obj2txt(oid, sizeof oid, g->d.otherName->type_id, 1)
+            || qstrcmp(oid, "2.16.76.1.3.1") != 0 || !g->d.otherName->value->value.asn1_string)
+            continue;
+        const ASN1_STRING *s = g->d.otherName->value->value.asn1_string;
+        return QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s))
+            .mid(8, 11);
+    }
+    static const QRegularExpression cpf(u"CN=[^/]*:(\\d{11})$"_s);
+    return cpf.match(AssuntoDoCertificado(cert.get())).captured(1);
 }
 } // namespace SefazFalsaInterno
 

@@ -1,6 +1,7 @@
 #include "motor/qxMDFe.h"
 
 #include "TextoExcecao.h"
+#include "motor/qxMDFe.EventoProcessado.h"
 #include "motor/qxMDFe.Linhas.h"
 #include "motor/qxMDFe.Texto.h"
 
@@ -19,9 +20,6 @@
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDoWebServices.h"
-#include "ssl/AssinaturaXml.h"
-#include "util/LimitesEntrada.h"
-#include "util/TextoArquivo.h"
 #include "zcnConversao.h"
 
 #include <QFile>
@@ -29,11 +27,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -62,133 +55,13 @@ QString DigitosDoIdEventos(const QString &id)
     return {};
 }
 
-const QString kFimProcEventos = u"</procEventoMDFe>"_s;
-const QString kSemRespostaEventos =
-    u"ele não traz o evento com a resposta da SEFAZ que o registrou (código 135 ou 136)"_s;
-
-// A processed event (procEventoMDFe) as read, and why it is not the authority's registration of
-// its event (empty when it is): its answer 135 or 136, of the event's key, type and sequence.
-struct TEventoLido
-{
-    TEventoRegistrado Registro; // IdDigitos empty when the event has no identifier
-    QString Motivo;
-};
-
-// What differs between the answer's field (valor) and the event's, as the clerk reads it.
-void DiferencaEventos(QStringList &diferencas, const QString &campo, const QString &valor, const QString &doEvento)
-{
-    if (valor == doEvento)
-        return;
-    diferencas << (valor.isEmpty() ? u"sem %1"_s.arg(campo) : u"%1 %2, não %3"_s.arg(campo, valor, doEvento));
-}
-
-TEventoLido LerEventoProcessado(const QString &peca)
-{
-    static const QRegularExpression versao(u"^<procEventoMDFe[^>]*\\sversao=\"([^\"]*)\""_s);
-    static const QRegularExpression id(u"<infEvento[^>]*\\sId=\"ID([0-9]{52})\""_s);
-    static const QRegularExpression espacos(u"\\s"_s);
-    TEventoLido lido;
-    TEventoRegistrado &r = lido.Registro;
-    const QString evento = ConteudoElemento(peca, u"eventoMDFe"_s, true);
-    const QString resposta = ConteudoElemento(peca, u"retEventoMDFe"_s);
-    const QString cStat = ConteudoElemento(resposta, u"cStat"_s).trimmed();
-    r.IdDigitos = id.match(evento).captured(1);
-    r.Sequencia = r.IdDigitos.right(2).toInt();
-    r.cStat = cStat.toInt();
-    r.Protocolo = ConteudoElemento(resposta, u"nProt"_s).trimmed();
-    r.DataRegistro = ConteudoElemento(resposta, u"dhRegEvento"_s).trimmed();
-    r.ValorAssinatura = ConteudoElemento(evento, u"SignatureValue"_s).remove(espacos);
-    r.xMotivo = ConteudoElemento(resposta, u"xMotivo"_s).trimmed();
-    r.Xml = u"<procEventoMDFe versao=\""_s + versao.match(peca).captured(1) + u"\" xmlns=\""_s
-        + kNamespaceMDFe.toString() + u"\">"_s + ConteudoElemento(peca, u"procEventoMDFe"_s) + kFimProcEventos;
-    if (r.IdDigitos.isEmpty() || cStat.isEmpty()) {
-        lido.Motivo = kSemRespostaEventos;
-        return lido;
-    }
-    if (r.cStat != 135 && r.cStat != 136) {
-        lido.Motivo = u"a resposta da SEFAZ nele tem o código %1, não o de evento registrado (135 ou 136)"_s.arg(cStat);
-        return lido;
-    }
-    // The answer is this event's only when it names the event's key, type and sequence.
-    QStringList diferencas;
-    DiferencaEventos(diferencas, u"chave"_s, ConteudoElemento(resposta, u"chMDFe"_s).trimmed(), r.IdDigitos.mid(6, 44));
-    DiferencaEventos(diferencas, u"tipo"_s, ConteudoElemento(resposta, u"tpEvento"_s).trimmed(), r.IdDigitos.left(6));
-    const QString nSeq = ConteudoElemento(resposta, u"nSeqEvento"_s).trimmed();
-    bool numero = false;
-    const int seq = nSeq.toInt(&numero);
-    DiferencaEventos(diferencas, u"sequência"_s, numero ? QString::number(seq) : nSeq, QString::number(r.Sequencia));
-    if (!diferencas.isEmpty())
-        lido.Motivo = u"a resposta nele é de outro evento (%1)"_s.arg(diferencas.join(u"; "_s));
-    return lido;
-}
-
-// Every processed event of the text, in its order, as read.
-QList<TEventoLido> EventosProcessadosLidos(const QString &texto)
-{
-    QList<TEventoLido> eventos;
-    for (qsizetype de = 0;;) {
-        const qsizetype inicio = texto.indexOf(u"<procEventoMDFe"_s, de);
-        const qsizetype fim = inicio < 0 ? -1 : texto.indexOf(kFimProcEventos, inicio);
-        if (fim < 0)
-            return eventos;
-        eventos << LerEventoProcessado(texto.mid(inicio, fim + kFimProcEventos.size() - inicio));
-        de = fim + kFimProcEventos.size();
-    }
-}
-
-// Every event the situation answer shows registered (135 or 136, the answer of that event), in
-// its order, each as the processed document the authority keeps.
-QList<TEventoRegistrado> EventosRegistradosNaSituacao(const QString &situacao)
-{
-    QList<TEventoRegistrado> eventos;
-    for (TEventoLido &e : EventosProcessadosLidos(situacao))
-        if (e.Motivo.isEmpty())
-            eventos << std::move(e.Registro);
-    return eventos;
-}
-
-// The same registration: code, protocol and time of the answer, and the same signed event.
-bool MesmoRegistroEventos(const TEventoRegistrado &a, const TEventoRegistrado &b)
-{
-    return a.IdDigitos == b.IdDigitos && a.cStat == b.cStat && a.Protocolo == b.Protocolo
-        && a.DataRegistro == b.DataRegistro && a.ValorAssinatura == b.ValorAssinatura;
-}
-
-// The element (event or answer) alone, in the namespace the processed event gives it, as its
-// signature is checked.
-QByteArray AssinadoEventos(const QString &elemento)
-{
-    return (u"<procEventoMDFe xmlns=\"%1\">"_s.arg(kNamespaceMDFe.toString()) + elemento + u"</procEventoMDFe>"_s)
-        .toUtf8();
-}
-
-// A verifier's reason, without its closing stop and line breaks.
-QString MotivoAssinaturaEventos(QString erro)
-{
-    while (erro.endsWith(u'.') || erro.endsWith(u'\n') || erro.endsWith(u'\r'))
-        erro.chop(1);
-    return erro.simplified();
-}
-
-bool TemAssinaturaEventos(const QString &elemento)
-{
-    static const QRegularExpression assinatura(u"<(?:[A-Za-z_][\\w.-]*:)?Signature[\\s>]"_s);
-    return assinatura.match(elemento).hasMatch();
-}
-
-// The closing date a closure event carries (dtEnc); invalid when it has none.
-QDate DataDoEncerramentoEventos(const QString &procEvento)
-{
-    return QDate::fromString(ConteudoElemento(procEvento, u"dtEnc"_s).trimmed(), Qt::ISODate);
-}
-
 // The inclusions of that type of the key the answer shows registered, by sequence.
 QList<TEventoRegistrado> InclusoesRegistradasEventos(const QString &situacao, const QString &chave,
                                                      TZORoTipoEvento tipo)
 {
     const QString prefixo = TipoEventoToStr(tipo) + chave.trimmed();
     QList<TEventoRegistrado> r;
-    for (TEventoRegistrado &e : EventosRegistradosNaSituacao(situacao))
+    for (TEventoRegistrado &e : EventoProcessado::RegistradosNaSituacao(situacao))
         if (e.IdDigitos.startsWith(prefixo))
             r << std::move(e);
     std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) { return a.Sequencia < b.Sequencia; });
@@ -248,50 +121,6 @@ QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int
 QString IdDaInclusaoEventos(const QString &chave, TZORoTipoEvento tipo, int sequencia)
 {
     return TipoEventoToStr(tipo) + chave.trimmed() + u"%1"_s.arg(sequencia, 2, 10, QChar(u'0'));
-}
-
-// The bytes of a file as outside input: a symbolic link, anything but a regular file or a file
-// past the input limit is refused with why (motivo); nullopt, motivo empty, when there is none.
-std::optional<QByteArray> LerArquivoDoEventoEventos(const QString &caminho, QString &motivo)
-{
-    motivo.clear();
-    // Not through a link, and a named pipe does not hold the reading.
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int erro = errno;
-        if (erro == ENOENT)
-            return std::nullopt;
-        motivo = erro == ELOOP ? u"ele é um link simbólico, não um arquivo"_s
-                               : u"não foi possível lê-lo (erro %1 do sistema)"_s.arg(erro);
-        return std::nullopt;
-    }
-    QFile arquivo;
-    if (!arquivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        motivo = u"não foi possível lê-lo"_s;
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        motivo = u"ele não é um arquivo comum"_s;
-        return std::nullopt;
-    }
-    const QString excede = u"ele passa de %1, o tamanho máximo aceito"_s.arg(
-        LimitesEntrada::TextoTamanho(LimitesEntrada::TamanhoMaximo));
-    if (info.st_size > LimitesEntrada::TamanhoMaximo) {
-        motivo = excede;
-        return std::nullopt;
-    }
-    QByteArray bytes = arquivo.read(LimitesEntrada::TamanhoMaximo + 1);
-    if (bytes.size() > LimitesEntrada::TamanhoMaximo) {
-        motivo = excede;
-        return std::nullopt;
-    }
-    if (arquivo.error() != QFileDevice::NoError) {
-        motivo = u"não foi possível lê-lo"_s;
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // "Cancelado" or "Encerrado" when the authority's answer or the stored row says the manifest
@@ -427,7 +256,7 @@ std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situac
                                                            TZORoTipoEvento Tipo, int Sequencia)
 {
     const QString digitos = TipoEventoToStr(Tipo) + Chave.trimmed() + u"%1"_s.arg(Sequencia, 2, 10, QChar(u'0'));
-    for (TEventoRegistrado &e : EventosRegistradosNaSituacao(Situacao))
+    for (TEventoRegistrado &e : EventoProcessado::RegistradosNaSituacao(Situacao))
         if (e.IdDigitos == digitos)
             return std::move(e);
     return std::nullopt;
@@ -436,7 +265,7 @@ std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situac
 std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
 {
     std::optional<QDate> encerramento;
-    for (const TEventoRegistrado &e : EventosRegistradosNaSituacao(Situacao)) {
+    for (const TEventoRegistrado &e : EventoProcessado::RegistradosNaSituacao(Situacao)) {
         // Only this key's events, each under the name its own identifier gives.
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
             continue;
@@ -447,9 +276,8 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
                 throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
             }
         }
-        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)))
-            if (const QDate data = DataDoEncerramentoEventos(e.Xml); data.isValid())
-                encerramento = data;
+        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid())
+            encerramento = e.DataEncerramento;
     }
     return encerramento;
 }
@@ -467,8 +295,8 @@ int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, con
     return std::max(Mostrada, Piso) + 1;
 }
 
-bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo,
-                                       const QString &Situacao, const std::function<bool(const QString &)> &EhEsta,
+bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo, const QString &Situacao,
+                                       const std::function<bool(const TEventoRegistrado &)> &EhEsta,
                                        std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem)
 {
     // The counters as they are now, under the lock.
@@ -493,7 +321,7 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
             return false;
         // The stored counter follows what the authority holds.
         GuardaSequenciaEventos(CodMdfe, Tipo, e.Sequencia);
-        if (EhEsta(e.Xml)) {
+        if (EhEsta(e)) {
             Sequencia = e.Sequencia;
             Esta = std::move(e);
             return true;
@@ -508,88 +336,22 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
 }
 
 bool TqxMDFe::CondutorJaIncluido(const QString &Chave, const QString &Situacao, int Proxima,
-                                 const std::function<bool(const QString &)> &EhEste) const
+                                 const std::function<bool(const TEventoRegistrado &)> &EhEste) const
 {
-    for (const TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, teInclusaoCondutor))
-        if (EhEste(e.Xml))
-            return true;
-    // Those the answer may not show yet: the processed files stored below the next sequence that
-    // read as their registrations.
+    const QList<TEventoRegistrado> mostradas = InclusoesRegistradasEventos(Situacao, Chave, teInclusaoCondutor);
+    if (std::any_of(mostradas.cbegin(), mostradas.cend(), EhEste))
+        return true;
+    // Those the answer does not show yet: the processed files stored below the next sequence that
+    // read as their registrations. One the answer shows answers for itself.
     QString motivo;
-    for (int seq = 1; seq < Proxima; ++seq)
-        if (const auto e = RegistroNoArquivo(Chave, IdDaInclusaoEventos(Chave, teInclusaoCondutor, seq), motivo);
-            e && EhEste(e->Xml))
-            return true;
+    for (int seq = 1; seq < Proxima; ++seq) {
+        const auto mostrada = [seq](const TEventoRegistrado &e) { return e.Sequencia == seq; };
+        if (std::none_of(mostradas.cbegin(), mostradas.cend(), mostrada))
+            if (const auto e = RegistroNoArquivo(Chave, IdDaInclusaoEventos(Chave, teInclusaoCondutor, seq), motivo);
+                e && EhEste(*e))
+                return true;
+    }
     return false;
-}
-
-std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
-                                                            QString &Motivo, QByteArray *Bytes) const
-{
-    const std::optional<QByteArray> bytes =
-        LerArquivoDoEventoEventos(CaminhoXmlEvento(Chave.trimmed(), IdDigitos), Motivo);
-    if (!bytes)
-        return std::nullopt;
-    // Read as the situation answer's events are.
-    const QList<TEventoLido> eventos = EventosProcessadosLidos(DecodificaTextoArquivo(*bytes));
-    const auto esse = std::find_if(eventos.cbegin(), eventos.cend(),
-                                   [&](const TEventoLido &e) { return e.Registro.IdDigitos == IdDigitos; });
-    if (esse == eventos.cend()) {
-        const auto outro =
-            std::find_if(eventos.cbegin(), eventos.cend(), [](const TEventoLido &e) { return e.Motivo.isEmpty(); });
-        if (outro != eventos.cend())
-            Motivo = u"ele é o registro de outro evento (ID%1)"_s.arg(outro->Registro.IdDigitos);
-        else
-            Motivo = eventos.isEmpty() ? kSemRespostaEventos : eventos.first().Motivo;
-        return std::nullopt;
-    }
-    if (!esse->Motivo.isEmpty()) {
-        Motivo = esse->Motivo;
-        return std::nullopt;
-    }
-    // The event as its issuer signed it: the signature covers the event read, with a certificate
-    // of the key's issuer.
-    const QString evento = ConteudoElemento(esse->Registro.Xml, u"eventoMDFe"_s, true);
-    if (!TemAssinaturaEventos(evento)) {
-        Motivo = u"o evento nele não está assinado"_s;
-        return std::nullopt;
-    }
-    QString erro;
-    const std::optional<TAssinante> autor = VerificarAssinaturaXml(AssinadoEventos(evento), erro, u"infEvento"_s);
-    if (!autor) {
-        Motivo = u"a assinatura do evento nele não confere (%1)"_s.arg(MotivoAssinaturaEventos(erro));
-        return std::nullopt;
-    }
-    if (autor->Id != u"ID"_s + IdDigitos) {
-        Motivo = u"a assinatura do evento nele é de outro evento (%1)"_s.arg(autor->Id);
-        return std::nullopt;
-    }
-    const QString emitente = Chave.trimmed().mid(6, 14);
-    const QString cnpj = qxTexto::Digitos(autor->Dados.CNPJ);
-    if (cnpj.size() != 14 || cnpj.left(8) != emitente.left(8)) {
-        Motivo = cnpj.isEmpty()
-            ? u"o evento nele foi assinado por um certificado sem CNPJ (o emitente do MDF-e é %1)"_s.arg(emitente)
-            : u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é %2)"_s.arg(
-                  cnpj, emitente);
-        return std::nullopt;
-    }
-    // The authority's answer, where it signed it.
-    const QString resposta = ConteudoElemento(esse->Registro.Xml, u"retEventoMDFe"_s, true);
-    if (TemAssinaturaEventos(resposta) && !VerificarAssinaturaXml(AssinadoEventos(resposta), erro, u"infEvento"_s)) {
-        Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(MotivoAssinaturaEventos(erro));
-        return std::nullopt;
-    }
-    Motivo.clear();
-    if (Bytes)
-        *Bytes = *bytes;
-    return esse->Registro;
-}
-
-bool TqxMDFe::ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const
-{
-    QString motivo;
-    const auto noArquivo = RegistroNoArquivo(Chave, E.IdDigitos, motivo);
-    return noArquivo && MesmoRegistroEventos(*noArquivo, E);
 }
 
 int TqxMDFe::PrimeiroMunicipioDescarga(const TMdfe &Mdfe)
@@ -679,7 +441,7 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mens
         Componente().EnviarEvento(lote);
         const TMDFeEnvEvento &envio = Componente().WebServices().EnvEvento();
         Mensagem = envio.xMotivo;
-        if (envio.cStat != 135 && envio.cStat != 136)
+        if (!TROZaZEDo::cStatEventoRegistrado(envio.cStat))
             return false;
         PassarEtapa(u"evento registrado"_s);
         // The processed event is on disk before the row says it happened; without it the row
@@ -800,9 +562,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
                 }
             });
         };
-        const auto esteCondutor = [&cpf](const QString &proc) {
-            return ConteudoElemento(ConteudoElemento(proc, u"condutor"_s), u"CPF"_s).trimmed() == cpf;
-        };
+        const auto esteCondutor = [&cpf](const TEventoRegistrado &e) { return e.CpfCondutor == cpf; };
         TSituacaoMDFe situacao;
         if (!SituacaoParaEventos(*xml, situacao, Mensagem))
             return false;
@@ -859,12 +619,12 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
             Mensagem = u"MDFe não foi emitido com indicação de carregamento posterior."_s;
             return false;
         }
-        const auto contem = [](const QString &proc, const QString &chaveNfe) {
-            return proc.contains(u"<chNFe>"_s + chaveNfe.trimmed() + u"</chNFe>"_s);
+        const auto contem = [](const TEventoRegistrado &e, const QString &chaveNfe) {
+            return e.ChavesNFe.contains(chaveNfe.trimmed());
         };
-        const auto estesDocumentos = [&](const QString &proc) {
+        const auto estesDocumentos = [&](const TEventoRegistrado &e) {
             return std::all_of(ChavesNfe.cbegin(), ChavesNfe.cend(),
-                               [&](const QString &chaveNfe) { return contem(proc, chaveNfe); });
+                               [&](const QString &chaveNfe) { return contem(e, chaveNfe); });
         };
         TSituacaoMDFe situacao;
         if (!SituacaoParaEventos(*xml, situacao, Mensagem))
@@ -884,7 +644,7 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         QStringList incluidas;
         for (const TEventoRegistrado &e : InclusoesRegistradasEventos(situacao.RetWS, chave, teInclusaoDFe))
             for (const QString &chaveNfe : ChavesNfe)
-                if (contem(e.Xml, chaveNfe) && !incluidas.contains(chaveNfe.trimmed()))
+                if (contem(e, chaveNfe) && !incluidas.contains(chaveNfe.trimmed()))
                     incluidas << chaveNfe.trimmed();
         if (!incluidas.isEmpty()) {
             Mensagem = (incluidas.size() == 1 ? u"A NF-e %1 já está incluída neste MDF-e (evento de inclusão "

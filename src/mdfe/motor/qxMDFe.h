@@ -5,6 +5,7 @@
 #include "motor/MailDFe.h"
 #include "servicos/ROZaZEDo.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -31,10 +32,12 @@ struct TEventoRegistrado
     QString Xml;       // procEventoMDFe
     QString xMotivo;
     int Sequencia = 0;
-    // The registration: the answer's code, protocol and time, and the event as signed (its
-    // signature value, without blanks).
-    int cStat = 0;
-    QString Protocolo, DataRegistro, ValorAssinatura;
+    int cStat = 0; // the answer's code
+    // What the signed event carries, read from its elements: the driver's CPF (a driver's
+    // inclusion), the NF-e keys (an inclusion of DF-e), the closing date (a closure).
+    QString CpfCondutor;
+    QStringList ChavesNFe;
+    QDate DataEncerramento;
 };
 
 // A situation answer read before an event.
@@ -343,29 +346,31 @@ private:
                                       const QString &Chave, int &Piso, int &Mostrada,
                                       const std::function<bool(int)> &ArquivoGravado = {});
     // Inclusions of that type the authority registered above the stored counter (answers lost)
-    // are stored, file then counter, in order; stops at the one EhEsta recognises in its
-    // processed XML (given in Esta, its sequence in Sequencia). Otherwise Sequencia is the next
-    // one. False when a file cannot be written, the answer does not show the counter's inclusion
-    // yet or the limit of 99 was reached, the reason in Mensagem.
+    // are stored, file then counter, in order; stops at the one EhEsta recognises (given in Esta,
+    // its sequence in Sequencia). Otherwise Sequencia is the next one. False when a file cannot be
+    // written, the answer does not show the counter's inclusion yet or the limit of 99 was
+    // reached, the reason in Mensagem.
     bool GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoTipoEvento Tipo, const QString &Situacao,
-                                  const std::function<bool(const QString &)> &EhEsta,
+                                  const std::function<bool(const TEventoRegistrado &)> &EhEsta,
                                   std::optional<TEventoRegistrado> &Esta, int &Sequencia, QString &Mensagem);
-    // Whether a driver inclusion of the key that EhEste recognises (by its processed XML) is
-    // registered: shown in the situation answer, or stored below Proxima as a file that reads
-    // as its registration (RegistroNoArquivo).
+    // Whether a driver inclusion of the key that EhEste recognises is registered: shown in the
+    // situation answer, or, below Proxima where the answer does not show that inclusion yet,
+    // stored as a file that reads as its registration (RegistroNoArquivo).
     bool CondutorJaIncluido(const QString &Chave, const QString &Situacao, int Proxima,
-                            const std::function<bool(const QString &)> &EhEste) const;
+                            const std::function<bool(const TEventoRegistrado &)> &EhEste) const;
     // The key's event of that identifier (event code, key and sequence) as its processed file on
-    // this disk registers it: read as the situation answer's events are (the answer 135 or 136
-    // and of that key, event type and sequence), the event signed with a certificate of the key's
-    // issuer (its CNPJ root) and its signature verified, the authority's signature of the answer
-    // verified where it signed; the file a regular one (never opened through a link, nor waited
-    // on), within the input limit. Otherwise nullopt, and Motivo says why the file found does not
-    // count (empty when there is none). Bytes, when given, gets what was read.
+    // this disk registers it: read from its parsed document as the situation answer's events are
+    // (the answer 135 or 136 and of that key, event type and sequence), the event signed with a
+    // certificate of the key's issuer (a company's CNPJ root, a person's CPF) and its signature
+    // verified, the authority's signature of the answer verified where it signed; the file a
+    // regular one (never opened through a link, nor waited on), within the input limit. Otherwise
+    // nullopt, and Motivo says why the file found does not count (empty when there is none).
+    // Bytes, when given, gets what was read.
     std::optional<TEventoRegistrado> RegistroNoArquivo(const QString &Chave, const QString &IdDigitos,
                                                        QString &Motivo, QByteArray *Bytes = nullptr) const;
-    // Whether the processed file of a registration the situation answer shows (E) holds that same
-    // registration: it counts (RegistroNoArquivo), with the same protocol, time, code and event.
+    // Whether the processed file of a registration the situation answer shows (E) holds that
+    // registration and nothing else: it counts (RegistroNoArquivo) and its document is E's
+    // (EventoProcessado::Canonico), comments and unsigned text included.
     bool ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const;
     // The processed files of the key's events a situation answer shows registered, written where
     // the file does not hold that same registration (ArquivoComORegistro; throws when one cannot

@@ -156,6 +156,11 @@ bool TROZaZEDo::cStatCancelado(int cStat)
     return cStat == 101 || cStat == 151 || cStat == 155;
 }
 
+bool TROZaZEDo::cStatEventoRegistrado(int cStat)
+{
+    return cStat == 135 || cStat == 136;
+}
+
 void TROZaZEDo::GerarException(const QString &msg, const std::exception *e)
 {
     QString texto = msg;

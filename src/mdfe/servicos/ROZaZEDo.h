@@ -98,6 +98,7 @@ public:
     static bool cStatConfirmado(int cStat); // 100, 150
     static bool cStatProcessado(int cStat); // 100, 110, 150, 301, 302
     static bool cStatCancelado(int cStat);  // 101, 151, 155
+    static bool cStatEventoRegistrado(int cStat); // 135, 136
 
     // The service's URL and version for the configured UF, environment and document version.
     // Throws EREZaVOvException for a missing section or circular redirect.

@@ -216,7 +216,7 @@ bool TMDFeEnvEvento::TratarResposta()
     xMotivo = r.xMotivo;
     Msg = xMotivo;
     TpAmb = r.tpAmb;
-    if (cStat != 135 && cStat != 136)
+    if (!TROZaZEDo::cStatEventoRegistrado(cStat))
         return false;
 
     TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();

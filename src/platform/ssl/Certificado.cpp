@@ -72,9 +72,9 @@ QString NomeRfc2253(const X509_NAME *nome)
     return QString::fromUtf8(DoBio(bio.get()));
 }
 
-// ICP-Brasil puts the company's CNPJ in a subject-alternative-name otherName
-// 2.16.76.1.3.3; older certificates only in the common name ("NAME:CNPJ").
-QString CnpjDoCertificado(X509 *x, const QString &cn)
+// The value of the certificate's subject-alternative-name otherName of that OID, as text; empty
+// when it has none.
+QString OutroNomeDoCertificado(X509 *x, const char *oid)
 {
     PtrOpenSsl<GENERAL_NAMES> nomes(static_cast<GENERAL_NAMES *>(
         X509_get_ext_d2i(x, NID_subject_alt_name, nullptr, nullptr)));
@@ -82,9 +82,9 @@ QString CnpjDoCertificado(X509 *x, const QString &cn)
         const GENERAL_NAME *g = sk_GENERAL_NAME_value(nomes.get(), i);
         if (g->type != GEN_OTHERNAME)
             continue;
-        char oid[64] = {};
-        OBJ_obj2txt(oid, sizeof oid, g->d.otherName->type_id, 1);
-        if (qstrcmp(oid, "2.16.76.1.3.3") != 0)
+        char tipo[64] = {};
+        OBJ_obj2txt(tipo, sizeof tipo, g->d.otherName->type_id, 1);
+        if (qstrcmp(tipo, oid) != 0)
             continue;
         const ASN1_TYPE *v = g->d.otherName->value;
         if (v->type == V_ASN1_OCTET_STRING || v->type == V_ASN1_UTF8STRING
@@ -96,9 +96,32 @@ QString CnpjDoCertificado(X509 *x, const QString &cn)
                 return texto.trimmed();
         }
     }
-    static const QRegularExpression sufixo(u":(\\d{14})\\s*$"_s);
+    return {};
+}
+
+// The digits a common name ends with after a ":" ("NAME:CNPJ", "NAME:CPF"), when there are that many.
+QString SufixoDoNome(const QString &cn, int digitos)
+{
+    const QRegularExpression sufixo(u":(\\d{%1})\\s*$"_s.arg(digitos));
     const auto m = sufixo.match(cn);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// ICP-Brasil puts the company's CNPJ in a subject-alternative-name otherName
+// 2.16.76.1.3.3; older certificates only in the common name ("NAME:CNPJ").
+QString CnpjDoCertificado(X509 *x, const QString &cn)
+{
+    const QString cnpj = OutroNomeDoCertificado(x, "2.16.76.1.3.3");
+    return cnpj.isEmpty() ? SufixoDoNome(cn, 14) : cnpj;
+}
+
+// A person's certificate (e-CPF) holds the CPF in otherName 2.16.76.1.3.1: the birth date in
+// 8 digits, then the 11 of the CPF; older ones only in the common name ("NAME:CPF").
+QString CpfDoCertificado(X509 *x, const QString &cn)
+{
+    static const QRegularExpression dadosPessoa(u"^\\d{8}(\\d{11})"_s);
+    const auto m = dadosPessoa.match(OutroNomeDoCertificado(x, "2.16.76.1.3.1"));
+    return m.hasMatch() ? m.captured(1) : SufixoDoNome(cn, 11);
 }
 TDadosCertificado DadosDoX509(X509 *cert)
 {
@@ -113,6 +136,7 @@ TDadosCertificado DadosDoX509(X509 *cert)
     dados.Subject = NomeRfc2253(X509_get_subject_name(cert));
     const QString cn = NomeComum(X509_get_subject_name(cert));
     dados.CNPJ = CnpjDoCertificado(cert, cn);
+    dados.CPF = CpfDoCertificado(cert, cn);
     dados.RazaoSocial = cn.contains(u':') ? cn.section(u':', 0, 0) : cn;
     dados.Emissor = NomeComum(X509_get_issuer_name(cert));
     dados.DataInicio = ParaQDateTime(X509_get0_notBefore(cert));
@@ -127,6 +151,22 @@ struct TCertificado::Private
     PtrOpenSsl<X509> cert;
     PilhaX509 cadeia;
 };
+
+bool CertificadoDoEmitente(const TDadosCertificado &Certificado, const QString &Documento)
+{
+    const auto letrasEDigitos = [](const QString &texto) {
+        QString r;
+        for (const QChar c : texto)
+            if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+                r += c.toUpper();
+        return r;
+    };
+    const QString documento = letrasEDigitos(Documento);
+    if (documento.size() == 11)
+        return letrasEDigitos(Certificado.CPF) == documento;
+    const QString cnpj = letrasEDigitos(Certificado.CNPJ);
+    return documento.size() == 14 && cnpj.size() == 14 && cnpj.left(8) == documento.left(8);
+}
 
 void CarregarProvedoresOpenSSL()
 {

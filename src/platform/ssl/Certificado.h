@@ -28,8 +28,9 @@ struct TDadosCertificado
 {
     QString NumeroSerie;      // hexadecimal, upper case, no separators
     QString Subject;          // "CN=..., O=..." (RFC 2253 order)
-    QString RazaoSocial;      // the common name without the ":CNPJ" suffix
+    QString RazaoSocial;      // the common name without the ":CNPJ" (":CPF") suffix
     QString CNPJ;             // from the ICP-Brasil extension, else from the common name
+    QString CPF;              // a person's (e-CPF), likewise
     QString Emissor;          // issuer's common name
     QDateTime DataInicio;     // UTC
     QDateTime DataVencimento; // UTC
@@ -75,6 +76,11 @@ private:
 // What a certificate alone says (DER bytes, as a signature carries it). Throws ESSLException
 // when the bytes are not one X.509 certificate.
 TDadosCertificado DadosDoCertificadoDer(const QByteArray &der);
+
+// Whether the certificate signs for the issuer of that document: a CNPJ (14 letters and digits)
+// by its root, the first 8, so any establishment of the company; a CPF (11 digits) whole, by the
+// person's own certificate (e-CPF). No certificate signs for anything else.
+bool CertificadoDoEmitente(const TDadosCertificado &Certificado, const QString &Documento);
 
 // Loads the default and legacy algorithm providers once. Safe to call from any thread.
 void CarregarProvedoresOpenSSL();

@@ -237,7 +237,7 @@ void TDFeSSL::ValidarCNPJCertificado(const QString &cnpjDocumento)
     const QString erro = ValidarDocumento(docCNPJ, doc);
     if (!erro.isEmpty())
         Falhar(TErro::Cnpj, u"Erro CNPJ Documento: "_s + erro);
-    if (doc.left(8) != cert.left(8))
+    if (!CertificadoDoEmitente(Certificado().Dados(), doc))
         Falhar(TErro::Cnpj, u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
 }
 

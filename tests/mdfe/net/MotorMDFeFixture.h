@@ -5,6 +5,7 @@
 #include "motor/qxMDFe.h"
 #include "ssl/AssinaturaXml.h"
 #include "ssl/Certificado.h"
+#include "ssl/RepositorioCertificados.h"
 #include "util/FusoHorario.h"
 #include "util/PastaBase.h"
 
@@ -187,6 +188,21 @@ protected:
                           + AssinarXml(evento, *certificado, u"eventoMDFe"_s, u"infEvento"_s) + resposta
                           + "</procEventoMDFe>"),
                   0);
+    }
+    // From now on the issuer is a person, TPkiTeste::kCpfPessoa, whose e-CPF signs, with the
+    // manifest in series 920 (a person issuer's key holds "000" and the CPF); the manifest is
+    // built anew on its next transmission.
+    void EmitentePessoa()
+    {
+        using namespace Qt::StringLiterals;
+        Executa(u"UPDATE emitente SET cnpjcpf = '%1'; UPDATE modeloserie SET serie = '920' WHERE codmodeloserie = %2"_s
+                    .arg(QString::fromLatin1(TPkiTeste::kCpfPessoa))
+                    .arg(k.codmodeloserie));
+        const TDadosCertificado dados =
+            TRepositorioCertificados().Importar(TPkiTeste::Instancia().PessoaPfx, TPkiTeste::kSenha);
+        QFile ini(PastaBaseTeste() + u"/configmdfe.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ASSERT_GT(ini.write(QByteArray(TPkiTeste::kCpfPessoa) + '=' + dados.NumeroSerie.toUtf8() + '\n'), 0);
     }
     QList<TRequisicaoSefaz> Pedidos(const QString &servico) const
     {

@@ -592,8 +592,8 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
 // event's key, type and sequence; the authority's signature verified where it signed). An
 // inclusion the authority refused (631), wrapped with another event's answer or signed again by
 // another company, backs nothing. A file that backs it and is not the registration the authority
-// shows (a made-up protocol, the event signed again) is replaced by it on Consultar; the real
-// one, and one with the authority's signed answer, are left as they are.
+// shows (a made-up protocol, the event signed again, an answer signed where the one shown is not)
+// is replaced by it on Consultar; the real one is left as it is.
 TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
 {
     TArquivosDaInclusao a;
@@ -633,8 +633,8 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
                                        a.respostaDois)));
          },
          [](const auto &a) {
-             return u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é %2)"_s
-                 .arg(QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), a.chave.mid(6, 14));
+             return u"o evento nele foi assinado por um certificado de outro CNPJ (%1; o emitente do MDF-e é o "
+                    "CNPJ %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), a.chave.mid(6, 14));
          }},
         {"evento_1_com_o_id_da_2",
          [](const auto &a, const QString &c) {
@@ -643,7 +643,8 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
              evento.insert(dentro, "<infEventoCopia Id=\"ID110114" + a.chave.toLatin1() + "02\"/>");
              ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(evento, a.respostaDois)));
          },
-         [](const auto &a) { return u"a assinatura do evento nele é de outro evento (ID110114"_s + a.chave + u"01)"_s; }},
+         // Read as parsed: inclusion 1 with inclusion 2's answer.
+         [&](const auto &) { return outraResposta(u"sequência 2, não 1"_s); }},
         {"resposta_assinada_e_alterada",
          [&](const auto &a, const QString &c) {
              QByteArray resposta = respostaAssinada(a);
@@ -661,7 +662,7 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
              ASSERT_TRUE(GravaBytesContador(
                  c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"), respostaAssinada(a))));
          },
-         [](const auto &) { return QString(); }},
+         [](const auto &) { return QString(); }, true},
         {"protocolo_inventado",
          [](const auto &a, const QString &c) {
              QByteArray inventado = a.dois;
@@ -713,6 +714,123 @@ TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
     }
     EXPECT_EQ(Eventos().size(), pedidos);
     EXPECT_EQ(Contadores(), u"2/0/false"_s);
+}
+
+// The file of inclusion 1, the answer showing none, with its event signed again by each signer: it
+// backs the counter only when the certificate signs for the key's issuer, a company's by its CNPJ
+// root (another establishment counts), a person's by its CPF. Otherwise nothing is sent and the
+// clerk reads whose certificate signed, a CPF named as a CPF.
+TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
+{
+    const QString codigo = kCondutorContador;
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString empresa = u"o emitente do MDF-e é o CNPJ 11222333000181"_s;
+    const QString pessoa = u"o emitente do MDF-e é o CPF %1"_s.arg(QString::fromLatin1(TPkiTeste::kCpfPessoa));
+    const struct
+    {
+        const char *nome;
+        bool emitentePessoa; // the rows of a person issuer come last
+        QByteArray pfx;
+        QString motivo; // empty: it backs the counter
+    } casos[] = {
+        {"certificado_do_emitente", false, pki.ClientePfx, {}},
+        {"outro_estabelecimento", false, pki.FilialPfx, {}},
+        {"outra_empresa", false, pki.OutraEmpresaPfx,
+         u"um certificado de outro CNPJ (%1; %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), empresa)},
+        {"ecpf_para_empresa", false, pki.PessoaPfx,
+         u"um certificado do CPF %1 (%2)"_s.arg(QString::fromLatin1(TPkiTeste::kCpfPessoa), empresa)},
+        {"empresa_para_pessoa", true, pki.ClientePfx,
+         u"um certificado do CNPJ %1 (%2)"_s.arg(QString::fromLatin1(TPkiTeste::kCnpjCliente), pessoa)},
+        {"ecpf_do_emitente", true, pki.PessoaPfx, {}},
+        {"ecpf_de_outra_pessoa", true, pki.OutraPessoaPfx,
+         u"um certificado de outro CPF (%1; %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCpfOutraPessoa), pessoa)},
+    };
+    bool emitentePessoa = false;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.emitentePessoa && !emitentePessoa) {
+            ASSERT_NO_FATAL_FAILURE(EmitentePessoa());
+            emitentePessoa = true;
+        }
+        QString msg;
+        const QString chave = NovoAutorizado();
+        ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+        const QByteArray registro = sefaz->Manifesto(chave)->Eventos.value(0).ProcEvento;
+        const QString arquivo = ArquivoEvento(codigo, chave, 1);
+        ASSERT_TRUE(
+            GravaBytesContador(arquivo,
+                               ProcessadoContador(ReassinadoContador(ElementoContador(registro, "eventoMDFe"), c.pfx),
+                                                  ElementoContador(registro, "retEventoMDFe"))));
+        EnfileiraSituacao(chave, {});
+        const qsizetype pedidos = Eventos().size();
+        EXPECT_EQ(Condutor(kCpfsContador[1], msg), c.motivo.isEmpty());
+        if (c.motivo.isEmpty()) {
+            EXPECT_EQ(msg, kRegistrado);
+            ASSERT_EQ(Eventos().size(), pedidos + 1);
+            EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>2</nSeqEvento>"));
+            continue;
+        }
+        EXPECT_EQ(msg, NaoMostrada(codigo, 1, 0, arquivo, u"o evento nele foi assinado por "_s + c.motivo));
+        EXPECT_EQ(Eventos().size(), pedidos);
+    }
+}
+
+// A comment inside the signed event of inclusion 2 (the signature leaves it out) that names a
+// driver: whether the answer shows that inclusion or not yet, the driver is not taken as included
+// and goes as inclusion 3, and the file is replaced by the authority's registration once the
+// answer shows it.
+TEST_F(CicloContadorMDFe, ComentarioNoEventoNaoIncluiOCondutor)
+{
+    const QString codigo = kCondutorContador;
+    const QString maria = u"11144477735"_s;
+    for (const bool mostrada : {false, true}) {
+        SCOPED_TRACE(mostrada ? "mostrada" : "ainda_nao_mostrada");
+        QString msg;
+        const QString chave = NovoAutorizado();
+        ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+        ASSERT_TRUE(Condutor(kCpfsContador[2], msg)) << msg.toStdString();
+        const QString arquivo = ArquivoEvento(codigo, chave, 2);
+        QByteArray comentado = LerArquivoMotor(arquivo);
+        comentado.replace("<evIncCondutorMDFe>",
+                          "<evIncCondutorMDFe><!--<condutor><xNome>MARIA</xNome><CPF>" + maria.toLatin1()
+                              + "</CPF></condutor>-->");
+        ASSERT_TRUE(comentado.contains("<!--")) << comentado.toStdString();
+        ASSERT_EQ(AssinaturaMotor(comentado, "infEvento"), QString());
+        ASSERT_TRUE(GravaBytesContador(arquivo, comentado));
+        if (!mostrada)
+            EnfileiraSituacaoSemAMaisNova(chave, codigo);
+        const qsizetype pedidos = Eventos().size();
+
+        EXPECT_TRUE(Condutor(maria, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, kRegistrado);
+        ASSERT_EQ(Eventos().size(), pedidos + 1);
+        EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+        EXPECT_EQ(LerArquivoMotor(arquivo) == comentado, !mostrada);
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_FALSE(LerArquivoMotor(arquivo).contains("<!--"));
+        ConfereInclusoesComOPeer(chave, codigo);
+    }
+}
+
+// An inclusion the authority registered with 136 (registered, not linked) counts as registered like
+// 135: shown so in the situation answer (inclusion 1), and backing the counter from its file
+// (inclusion 2, the answer not showing it yet).
+TEST_F(CicloContadorMDFe, Registro136ValeComo135)
+{
+    const QString codigo = kCondutorContador;
+    sefaz->EventoNaoVinculado = true;
+    QString msg;
+    const QString chave = NovoAutorizado();
+    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+    ASSERT_TRUE(Condutor(kCpfsContador[1], msg)) << msg.toStdString();
+    ASSERT_TRUE(LerArquivoMotor(ArquivoEvento(codigo, chave, 2)).contains("<cStat>136</cStat>"));
+    EnfileiraSituacaoSemAMaisNova(chave, codigo);
+    const qsizetype pedidos = Eventos().size();
+    EXPECT_TRUE(Condutor(kCpfsContador[2], msg)) << msg.toStdString();
+    EXPECT_EQ(msg, u"Evento registrado, mas não vinculado a MDF-e"_s);
+    ASSERT_EQ(Eventos().size(), pedidos + 1);
+    EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>3</nSeqEvento>"));
+    EXPECT_EQ(Contadores(), u"3/0/false"_s);
 }
 
 // The other workstation of CicloContadorMDFe.InclusaoDeOutraEstacao; nothing in a normal run.

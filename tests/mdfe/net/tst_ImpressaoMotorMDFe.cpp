@@ -172,6 +172,52 @@ TEST_F(ImpressaoMotorMDFe, EncerramentoApagadoVoltaDaSefaz)
     EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110112"_s + chave + u"01"_s});
 }
 
+// An issuer that is a person, end to end: its key holds "000" and its CPF, its e-CPF signs, and
+// its event files count as its registrations: an inclusion the answer does not show yet is backed
+// by its file, and the closure is saved and printed from its file or, that one gone, from the
+// authority's registration written in its place.
+TEST_F(ImpressaoMotorMDFe, EmitentePessoaDoEnvioAoEncerramento)
+{
+    ASSERT_NO_FATAL_FAILURE(EmitentePessoa());
+    Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1; UPDATE xmlmdfe SET status = '', idmdfe = '',"
+            " numeroprotocolo = ''"_s);
+    QString msg;
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    chave = Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe));
+    const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
+    EXPECT_EQ(chave.mid(6, 14), u"000"_s + cpf);
+    EXPECT_EQ(chave.mid(22, 3), u"920"_s);
+    const auto noPeer = sefaz->Manifesto(chave);
+    ASSERT_TRUE(noPeer);
+    EXPECT_TRUE(noPeer->MDFe.contains("<emit><CPF>" + cpf.toLatin1() + "</CPF>")) << noPeer->MDFe.toStdString();
+
+    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"11144477735"_s, msg)) << msg.toStdString();
+    // The answer does not show that inclusion yet: its file backs the counter.
+    EnfileiraSituacaoSemAMaisNova(chave, u"110114"_s);
+    ASSERT_TRUE(Motor()->IncluirCondutor(k.codmdfe, u"JOANA"_s, u"39813614668"_s, msg)) << msg.toStdString();
+    EXPECT_EQ(sefaz->Manifesto(chave)->UltimaSequencia.value(u"110114"_s), 2);
+    Encerra();
+
+    const QString destino = PastaBaseTeste() + u"/copias"_s;
+    ASSERT_TRUE(QDir().mkpath(destino));
+    const QString copia = destino + u"/110112"_s + chave + u"01-procEventoMDFe.xml"_s;
+    for (const bool daSefaz : {false, true}) {
+        SCOPED_TRACE(daSefaz ? "da SEFAZ" : "do arquivo");
+        if (daSefaz) {
+            ASSERT_TRUE(QFile::remove(ArquivoEncerramento()));
+        }
+        QFile::remove(copia);
+        ASSERT_TRUE(Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg)) << msg.toStdString();
+        EXPECT_EQ(msg, u"XML do encerramento salvo em \"%1\"."_s.arg(copia));
+        const QByteArray xml = LerArquivoMotor(ArquivoEncerramento());
+        EXPECT_TRUE(xml.contains("<CPF>" + cpf.toLatin1() + "</CPF>"));
+        EXPECT_EQ(LerArquivoMotor(copia), xml);
+        impressao.Chamadas.clear();
+        ASSERT_TRUE(Motor()->ImprimirEncerramento(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110112"_s + chave + u"01"_s});
+    }
+}
+
 TEST_F(ImpressaoMotorMDFe, SemEncerramentoOuSefazFora)
 {
     QString msg;

@@ -32,6 +32,30 @@ TEST(Certificado, FatosDoPfx)
     EXPECT_TRUE(vencido->Vencido());
 }
 
+// Whose a certificate is: a company's CNPJ or a person's CPF, from the ICP-Brasil extension or,
+// in older certificates, from the end of the common name.
+TEST(Certificado, DocumentoDoTitular)
+{
+    struct Caso
+    {
+        QByteArray pfx;
+        const char *cnpj, *cpf, *nome;
+    };
+    const Caso casos[] = {
+        {Pki().ClientePfx, TPkiTeste::kCnpjCliente, "", TPkiTeste::kRazaoCliente},
+        {Pki().FilialPfx, TPkiTeste::kCnpjFilial, "", TPkiTeste::kRazaoCliente},
+        {Pki().PessoaPfx, "", TPkiTeste::kCpfPessoa, "PESSOA TESTE"},
+        {Pki().OutraPessoaPfx, "", TPkiTeste::kCpfOutraPessoa, "OUTRA PESSOA"},
+    };
+    for (const Caso &c : casos) {
+        const TDadosCertificado d = TCertificado::DePfx(c.pfx, TPkiTeste::kSenha)->Dados();
+        SCOPED_TRACE(d.Subject.toStdString());
+        EXPECT_EQ(d.CNPJ, QString::fromLatin1(c.cnpj));
+        EXPECT_EQ(d.CPF, QString::fromLatin1(c.cpf));
+        EXPECT_EQ(d.RazaoSocial, QString::fromLatin1(c.nome));
+    }
+}
+
 TEST(Certificado, SenhaErradaESemChave)
 {
     EXPECT_TRUE(mensagemDe<ESSLException>([] { TCertificado::DePfx(Pki().ClientePfx, "errada"); })
