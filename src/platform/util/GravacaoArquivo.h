@@ -30,6 +30,9 @@ struct OpcoesGravacao {
     int permissoes = -1;
     // Compare with what the target holds and leave it alone when equal.
     bool pularSeIgual = true;
+    // A link at the path is replaced by the new file (its target left alone), never written
+    // through; without it the link is followed and the file it names is the one kept.
+    bool substituiLink = false;
 };
 
 // Writes `bytes` to `caminho` as described above. The folder must exist.

@@ -117,6 +117,44 @@ TEST(GravacaoArquivo, PermissoesDoArquivo)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A link is written through, or replaced when asked: then its target is left alone, and a
+// write that fails leaves the link in place.
+TEST(GravacaoArquivo, LinkSeguidoOuSubstituido)
+{
+    QTemporaryDir pasta;
+    const QString destino = pasta.filePath(u"destino.xml"_s);
+    const QString link = pasta.filePath(u"link.xml"_s);
+    const auto prepara = [&] {
+        QFile::remove(link);
+        Planta(destino, "<destino/>");
+        ASSERT_TRUE(QFile::link(destino, link));
+    };
+    ASSERT_NO_FATAL_FAILURE(prepara());
+    EXPECT_EQ(GravaArquivo(link, "<novo/>"), ResultadoGravacao::Gravado);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(LeArquivo(destino), QByteArray("<novo/>"));
+
+    OpcoesGravacao substitui;
+    substitui.substituiLink = true;
+    for (const QByteArray &novo : {QByteArray("<destino/>"), QByteArray("<novo/>")}) {
+        SCOPED_TRACE(novo.constData());
+        ASSERT_NO_FATAL_FAILURE(prepara());
+        EXPECT_EQ(GravaArquivo(link, novo, substitui), ResultadoGravacao::Gravado);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(LeArquivo(link), novo);
+        EXPECT_EQ(LeArquivo(destino), QByteArray("<destino/>"));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(prepara());
+    {
+        LimiteTamanhoArquivo limite(1024);
+        EXPECT_THROW(GravaArquivo(link, Texto(5000, 'n'), substitui), EArquivoNaoGravado);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(LeArquivo(destino), QByteArray("<destino/>"));
+    EXPECT_EQ(Nomes(pasta.path()), (QStringList{u"destino.xml"_s, u"link.xml"_s}));
+}
+
 // What is not a plain file is refused without waiting on it; a missing folder is named.
 TEST(GravacaoArquivo, AlvoQueNaoEArquivoComum)
 {
@@ -193,6 +231,8 @@ TEST(GravacaoArquivo, ArquivoPreenchidoPorOutroConfereOTamanho)
     };
     EXPECT_THROW(GravaArquivoPor(alvo, preenche("curto"), 100), EArquivoNaoGravado);
     EXPECT_EQ(LeArquivo(alvo), QByteArray("antigo"));
+    // A short file equal to the kept one is still short.
+    EXPECT_THROW(GravaArquivoPor(alvo, preenche("antigo"), 100), EArquivoNaoGravado);
     EXPECT_THROW(GravaArquivoPor(alvo, [](const QString &, QString &m) {
                      m = u"o programa de cópia terminou com erro"_s;
                      return false;
