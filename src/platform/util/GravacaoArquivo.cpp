@@ -146,16 +146,16 @@ struct Alvo {
     mode_t modo = 0;
 };
 
-Alvo ResolveAlvo(const QString &caminho, bool substituiLink)
+Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
 {
     Alvo alvo;
     alvo.caminho = QDir::toNativeSeparators(caminho);
     if (caminho.trimmed().isEmpty())
         Falha(caminho, u"nome de arquivo não informado"_s);
     QFileInfo info(caminho);
-    // A link is followed, unless asked to be replaced: then the rename puts the file in its place.
-    const bool link = info.isSymLink();
-    if (link && !substituiLink) {
+    // A link is followed, unless what is not a plain file is to be replaced: then the rename
+    // puts the file in its place.
+    if (info.isSymLink() && !substituiNaoComum) {
         const QString destino = info.symLinkTarget();
         if (!destino.isEmpty())
             info = QFileInfo(destino);
@@ -165,13 +165,14 @@ Alvo ResolveAlvo(const QString &caminho, bool substituiLink)
     alvo.pasta = QFile::encodeName(info.absolutePath());
     alvo.nome = info.fileName();
     struct stat st {};
-    if (link && substituiLink) {
-        // Nothing of the link's target is read or kept: the new file is a new one.
-    } else if (::stat(alvo.real.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
+    if ((substituiNaoComum ? ::lstat(alvo.real.constData(), &st) : ::stat(alvo.real.constData(), &st)) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            alvo.existe = true;
+            alvo.modo = st.st_mode & 07777;
+        } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
             Falha(caminho, u"o caminho não é um arquivo comum"_s);
-        alvo.existe = true;
-        alvo.modo = st.st_mode & 07777;
+        }
+        // Anything else there is replaced as it stands: nothing of it is read or kept.
     } else if (errno != ENOENT) {
         FalhaErrno(caminho, errno);
     }
@@ -319,7 +320,7 @@ bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)
 
 ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, const OpcoesGravacao &opcoes)
 {
-    const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiLink);
+    const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiNaoComum);
     if (opcoes.pularSeIgual && AlvoContem(alvo, bytes))
         return ResultadoGravacao::Inalterado;
     RemoveTemporariosAbandonados(alvo);
@@ -354,7 +355,7 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &, QString &)> &preencher,
                                   qint64 tamanhoEsperado, const OpcoesGravacao &opcoes)
 {
-    const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiLink);
+    const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiNaoComum);
     RemoveTemporariosAbandonados(alvo);
     QByteArray temporario;
     Descritor criado(CriaTemporario(alvo, temporario));

@@ -135,7 +135,7 @@ TEST(GravacaoArquivo, LinkSeguidoOuSubstituido)
     EXPECT_EQ(LeArquivo(destino), QByteArray("<novo/>"));
 
     OpcoesGravacao substitui;
-    substitui.substituiLink = true;
+    substitui.substituiNaoComum = true;
     for (const QByteArray &novo : {QByteArray("<destino/>"), QByteArray("<novo/>")}) {
         SCOPED_TRACE(novo.constData());
         ASSERT_NO_FATAL_FAILURE(prepara());
@@ -155,7 +155,8 @@ TEST(GravacaoArquivo, LinkSeguidoOuSubstituido)
     EXPECT_EQ(Nomes(pasta.path()), (QStringList{u"destino.xml"_s, u"link.xml"_s}));
 }
 
-// What is not a plain file is refused without waiting on it; a missing folder is named.
+// What is not a plain file is refused without waiting on it, or replaced when asked (a folder
+// never is); a missing folder is named.
 TEST(GravacaoArquivo, AlvoQueNaoEArquivoComum)
 {
     QTemporaryDir pasta;
@@ -167,6 +168,15 @@ TEST(GravacaoArquivo, AlvoQueNaoEArquivoComum)
     EXPECT_FALSE(GravaArquivo(pasta.filePath(u"nada/a.xml"_s), "<a/>", erro));
     EXPECT_TRUE(erro.contains(u"a pasta não existe"_s)) << erro.toStdString();
     EXPECT_EQ(Nomes(pasta.path()), QStringList{u"fila.xml"_s});
+
+    OpcoesGravacao substitui;
+    substitui.substituiNaoComum = true;
+    EXPECT_TRUE(GravaArquivo(fifo, "<a/>", erro, substitui)) << erro.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(LeArquivo(fifo), QByteArray("<a/>"));
+    ASSERT_TRUE(QDir(pasta.path()).mkdir(u"sub.xml"_s));
+    EXPECT_FALSE(GravaArquivo(pasta.filePath(u"sub.xml"_s), "<a/>", erro, substitui));
+    EXPECT_TRUE(erro.contains(u"não é um arquivo comum"_s)) << erro.toStdString();
 }
 
 // A process killed in the middle of a write leaves the old file whole; its temporary file is
