@@ -1,8 +1,10 @@
 #include "DFeWebService.h"
 
 #include "REZaVOvUtil.h"
+#include "TextoExcecao.h"
 #include "ZORoXmlWriter.h"
 #include "http/HttpCliente.h"
+#include "util/GravacaoArquivo.h"
 #include "util/Respondedor.h"
 
 #include <QDateTime>
@@ -315,11 +317,19 @@ bool TDFeWebService::ExecutarChamada()
             if (m_owner.OnTransmitted)
                 m_owner.OnTransmitted(EnvelopeSoap.toUtf8(), m_httpStatus);
         } catch (...) {
-            depoisDoEnvio();
+            // The handling's own failure is the one told; an answer file that fails too is logged.
+            try {
+                depoisDoEnvio();
+            } catch (const std::exception &e) {
+                FazerLog(u"ERRO: "_s + TextoDaExcecao(e), false);
+            }
             throw;
         }
         depoisDoEnvio();
     } catch (const EPedidoRetido &) {
+        throw;
+    } catch (const EArquivoNaoGravado &) {
+        // A file not written fails the exchange as it is: its message names the file.
         throw;
     } catch (const EREZaVOvException &e) {
         resultado = false;

@@ -2,11 +2,11 @@
 
 #include "REZaVOvUtil.h"
 #include "ZORoConversao.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <set>
 
@@ -100,13 +100,21 @@ bool TREZaVOv::Gravar(const QString &nomeArquivo, const QString &conteudoXML, co
         // Flagged or not, the text travels as UTF-8: a declaration of another kind is replaced,
         // never left behind the new one.
         conteudo = XmlComDeclaracaoUtf8(conteudo);
+        const QString caminho = QDir(pasta).filePath(info.fileName());
         if (!QDir().mkpath(pasta))
-            throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
-        QSaveFile arquivo(QDir(pasta).filePath(info.fileName()));
-        const QByteArray bytes = conteudo.toUtf8();
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-            throw Exception(arquivo.errorString());
+            throw EArquivoNaoGravado(
+                MensagemArquivoNaoGravado(caminho, u"a pasta \"%1\" não pôde ser criada"_s.arg(pasta)));
+        // A document is a file of its own: a link or FIFO in its place is replaced, never written
+        // through.
+        OpcoesGravacao opcoes;
+        opcoes.substituiNaoComum = true;
+        GravaArquivo(caminho, conteudo.toUtf8(), opcoes);
         return true;
+    } catch (const EArquivoNaoGravado &e) {
+        // A file not written fails the action whatever the log handler says.
+        bool tratado = false;
+        FazerLog(u"ERRO: "_s + e.Message(), tratado);
+        throw;
     } catch (const EREZaVOvException &e) {
         bool tratado = false;
         FazerLog(u"ERRO: "_s + e.Message(), tratado);

@@ -84,7 +84,10 @@ public:
     // Saves an XML text as UTF-8 behind one UTF-8 XML declaration, which replaces any the text
     // has; text flagged as UTF-8 (conteudoEhUTF8) is saved the same way. The folder is the
     // name's own, else aPath, else PathSalvar. A name that came from a peer's answer
-    // (nomeDeResposta) may hold no path separator; no name may hold "..".
+    // (nomeDeResposta) may hold no path separator; no name may hold "..". The file is written
+    // whole or not at all (GravaArquivo; the same bytes leave it untouched, a link or FIFO in its
+    // place is replaced); a file not written throws EArquivoNaoGravado, which the log handler
+    // never absorbs.
     bool Gravar(const QString &nomeArquivo, const QString &conteudoXML, const QString &aPath = {},
                 bool conteudoEhUTF8 = false, bool nomeDeResposta = false);
 

@@ -1,12 +1,12 @@
 #include "ZORoXmlDocument.h"
 
 #include "ZORoConversao.h"
+#include "util/GravacaoArquivo.h"
 #include "util/LimitesEntrada.h"
 #include "util/SaidaXml.h"
 #include "util/TextoArquivo.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <QFile>
 
 #include <libxml/parser.h>
@@ -868,10 +868,7 @@ QByteArray TZORoXmlDocument::Xml() const
 
 void TZORoXmlDocument::SaveToFile(const QString &arquivo) const
 {
-    const QByteArray xml = Xml();
-    QSaveFile saida(arquivo);
-    if (!saida.open(QIODevice::WriteOnly) || saida.write(xml) != xml.size() || !saida.commit())
-        throw EZORoXmlException(u"Não foi possível gravar o arquivo %1: %2"_s.arg(arquivo, saida.errorString()));
+    GravaArquivo(arquivo, Xml());
 }
 
 void TZORoXmlDocument::SaveToStream(QIODevice &destino) const

@@ -357,7 +357,8 @@ public:
 
     // The serialised document, UTF-8, with the save options. Throws EZORoXmlException.
     QByteArray Xml() const;
-    // Writes Xml() to the file, replacing it whole or not at all.
+    // Writes Xml() to the file, replacing it whole or not at all (GravaArquivo: throws
+    // EArquivoNaoGravado).
     void SaveToFile(const QString &arquivo) const;
     void SaveToStream(QIODevice &destino) const;
 

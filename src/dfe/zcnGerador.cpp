@@ -6,10 +6,10 @@
 #include "util/Currency.h"
 #include "util/DateTime.h"
 #include "util/FiltroTexto.h"
+#include "util/GravacaoArquivo.h"
 #include "util/ValidadorDocumento.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -373,10 +373,7 @@ void TGerador::wTexto(const QString &texto)
 
 bool TGerador::SalvarArquivo(const QString &caminhoArquivo, TzcnFormatoGravacao formato) const
 {
-    QSaveFile arquivo(caminhoArquivo);
-    const QByteArray bytes = ((formato == fgTXT ? ArquivoFormatoTXT : ArquivoFormatoXML) + u"\r\n"_s).toUtf8();
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-        throw Exception(u"Não foi possível gravar o arquivo %1: %2"_s.arg(caminhoArquivo, arquivo.errorString()));
+    GravaArquivo(caminhoArquivo, ((formato == fgTXT ? ArquivoFormatoTXT : ArquivoFormatoXML) + u"\r\n"_s).toUtf8());
     return true;
 }
 

@@ -69,8 +69,8 @@ public:
     void wAlerta(const QString &id, const QString &tag, const QString &descricao, const QString &alerta);
     // Appends raw text: only text the program builds.
     void wTexto(const QString &texto);
-    // Writes the XML (or TXT) text and a line break to the file as UTF-8. Throws Exception
-    // when the file cannot be written.
+    // Writes the XML (or TXT) text and a line break to the file as UTF-8, whole or not at all
+    // (GravaArquivo: throws EArquivoNaoGravado).
     bool SalvarArquivo(const QString &caminhoArquivo, TzcnFormatoGravacao formato = fgXML) const;
 
     // TXT rendering; none of them does anything while LayoutArquivoTXT is empty.

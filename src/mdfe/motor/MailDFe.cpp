@@ -2,9 +2,9 @@
 
 #include "Exception.h"
 #include "mail/Email.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -65,9 +65,11 @@ void TMailDFe::AddAttachment(const QByteArray &dados, const QString &nome)
     if (arquivo.isEmpty() || arquivo == u".."_s)
         arquivo = u"anexo%1"_s.arg(m_anexos.size() + 1);
     const QString caminho = QDir(m_pastaAnexos->path()).filePath(arquivo);
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size())
-        throw Exception(u"Não foi possível preparar o anexo \"%1\"."_s.arg(arquivo));
+    try {
+        GravaArquivo(caminho, dados);
+    } catch (const EArquivoNaoGravado &e) {
+        throw Exception(u"Não foi possível preparar o anexo \"%1\": %2"_s.arg(arquivo, e.Message()));
+    }
     m_anexos << caminho;
 }
 

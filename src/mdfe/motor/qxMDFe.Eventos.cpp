@@ -20,6 +20,10 @@
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDoWebServices.h"
+#include "ssl/AssinaturaXml.h"
+#include "util/GravacaoArquivo.h"
+#include "util/LimitesEntrada.h"
+#include "util/TextoArquivo.h"
 #include "zcnConversao.h"
 
 #include <QFile>
@@ -36,6 +40,13 @@ const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
 const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido."_s;
 const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
 const QString kSemInclusoesEventos = u"não aceita mais inclusões"_s;
+
+// What follows the reason of a registered event whose processed file was not written.
+QString TextoEventoSemArquivo(const QString &erro)
+{
+    return kSemArquivoEventos + erro
+        + u"\r\nO evento está registrado na SEFAZ. Repita a operação para gravar o XML do evento."_s;
+}
 
 // The manifest's XML-status row when it holds a key; null otherwise.
 std::unique_ptr<TMdfeXml> LinhaTransmitidaEventos(int CodMdfe)
@@ -220,6 +231,10 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
     } catch (const EPedidoRetido &e) {
         Mensagem = e.Message();
         return false;
+    } catch (const EArquivoNaoGravado &e) {
+        Mensagem = consulta.cStat != 0 ? TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, e.Message())
+                                       : u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(
+                                             chave, e.Message());
     } catch (const std::exception &e) {
         // Without the situation an event the authority registered (its answer lost) cannot be
         // told from a new one: nothing is sent.
@@ -272,6 +287,9 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
         if (!ArquivoComORegistro(Chave, e)) {
             try {
                 GravarXmlEvento(CaminhoXmlEvento(Chave.trimmed(), e.IdDigitos), e.Xml);
+            } catch (const EArquivoNaoGravado &) {
+                // It names the file: the caller tells what the answer was.
+                throw;
             } catch (const std::exception &erro) {
                 throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
             }
@@ -399,10 +417,7 @@ void TqxMDFe::GravarXmlEvento(const QString &NomeArquivo, const QString &Conteud
 {
     if (ConteudoXML.trimmed().isEmpty())
         throw Exception(u"O retorno da SEFAZ não trouxe o XML do evento."_s);
-    // A link in its place is taken away, never written through.
-    if (QFileInfo(NomeArquivo).isSymLink() && !QFile::remove(NomeArquivo))
-        throw Exception(u"Não foi possível gravar \"%1\": o link simbólico nesse lugar não pôde ser removido."_s.arg(
-            NomeArquivo));
+    // A link or FIFO in its place is replaced by the file, never written through.
     if (!Componente().Gravar(NomeArquivo, ConteudoXML, {}, true))
         throw Exception(u"Não foi possível gravar \"%1\"."_s.arg(NomeArquivo));
 }
@@ -414,8 +429,7 @@ bool TqxMDFe::GravarArquivoDoEvento(const QString &Chave, const QString &IdDigit
         GravarXmlEvento(CaminhoXmlEvento(Chave, IdDigitos), Xml);
         return true;
     } catch (const std::exception &e) {
-        Mensagem += kSemArquivoEventos + TextoDaExcecao(e)
-            + u"\r\nO evento está registrado na SEFAZ. Repita a operação para gravar o XML do evento."_s;
+        Mensagem += TextoEventoSemArquivo(TextoDaExcecao(e));
         return false;
     }
 }
@@ -437,9 +451,9 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
 bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                                 const std::function<void()> &aoRegistrar)
 {
+    const TMDFeEnvEvento &envio = Componente().WebServices().EnvEvento();
     try {
         Componente().EnviarEvento(lote);
-        const TMDFeEnvEvento &envio = Componente().WebServices().EnvEvento();
         Mensagem = envio.xMotivo;
         if (!TROZaZEDo::cStatEventoRegistrado(envio.cStat))
             return false;
@@ -451,6 +465,13 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mens
             return false;
         aoRegistrar();
         return true;
+    } catch (const EArquivoNaoGravado &e) {
+        // Registered, and a file of the answer not written: the row stays as it was.
+        if (envio.cStat == 135 || envio.cStat == 136)
+            Mensagem = envio.xMotivo + TextoEventoSemArquivo(e.Message());
+        else
+            Mensagem = e.Message();
+        return false;
     } catch (const std::exception &e) {
         Mensagem = TextoDaExcecao(e);
         return false;

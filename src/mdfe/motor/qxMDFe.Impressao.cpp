@@ -9,6 +9,7 @@
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
+#include "util/GravacaoArquivo.h"
 #include "util/TextoArquivo.h"
 #include "zcnConversao.h"
 
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -170,7 +170,13 @@ bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo
                 Mensagem += u"\r\nO arquivo \"%1\" não vale como o XML do encerramento: %2."_s.arg(Arquivo, motivo);
             return false;
         }
-        GravarXmlEvento(Arquivo, registrado->Xml);
+        try {
+            GravarXmlEvento(Arquivo, registrado->Xml);
+        } catch (const EArquivoNaoGravado &e) {
+            Mensagem = u"O encerramento está registrado na SEFAZ, mas o XML dele não foi gravado neste computador: "_s
+                + e.Message();
+            return false;
+        }
         // What was written, read back as any file of it is.
         if (!RegistroNoArquivo(Chave, id, motivo, &Conteudo))
             throw Exception(u"o XML gravado em \"%1\" não pôde ser lido de volta: %2."_s.arg(Arquivo, motivo));
@@ -193,14 +199,12 @@ bool TqxMDFe::SalvarXmlEncerramento(int CodMdfe, const QString &PastaDestino, QS
         if (!pasta.endsWith(u'/'))
             pasta += u'/';
         const QString destino = pasta + QFileInfo(arquivo).fileName();
-        // The bytes read as the closure's record, never the path again.
+        // The bytes read as the closure's record, never the path again; a link or FIFO in the
+        // copy's place is replaced, never written through.
         if (QFileInfo(destino).absoluteFilePath() != QFileInfo(arquivo).absoluteFilePath()) {
-            const QFileInfo existente(destino);
-            if ((existente.exists() || existente.isSymLink()) && !QFile::remove(destino))
-                throw Exception(u"não foi possível substituir \"%1\"."_s.arg(destino));
-            QSaveFile copia(destino);
-            if (!copia.open(QIODevice::WriteOnly) || copia.write(conteudo) != conteudo.size() || !copia.commit())
-                throw Exception(copia.errorString());
+            OpcoesGravacao opcoes;
+            opcoes.substituiNaoComum = true;
+            GravaArquivo(destino, conteudo, opcoes);
         }
         Mensagem = u"XML do encerramento salvo em \"%1\"."_s.arg(destino);
         return true;

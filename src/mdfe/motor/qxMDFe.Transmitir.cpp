@@ -18,6 +18,7 @@
 #include "servicos/ROZaZEDoWebServices.h"
 #include "uControllerBase.h"
 #include "uDM1.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,6 +129,20 @@ QString NumeroDaChaveTransmitir(const QString &chave)
 }
 
 } // namespace
+
+// What the authority answered (cStat, xMotivo) when a file of that answer could not be written
+// (Erro names it and why): nothing of the answer was stored, and what settles it.
+QString TqxMDFe::TextoRespostaSemArquivo(int cStat, const QString &xMotivo, const QString &Erro)
+{
+    const QString resposta = u"%1 - %2"_s.arg(cStat).arg(xMotivo.trimmed());
+    const QString status = StatusDoCodigoTransmitir(cStat);
+    const QString naSefaz = status.isEmpty() ? u"A SEFAZ respondeu %1"_s.arg(resposta)
+                                             : u"O MDF-e está %1 na SEFAZ (%2)"_s.arg(status.toLower(), resposta);
+    return naSefaz + u", mas a resposta não foi gravada neste computador."_s + kCrLfTransmitir + Erro
+        + kCrLfTransmitir
+        + u"Nenhum arquivo ficou pela metade e o MDF-e não foi atualizado no sistema. Libere espaço no disco (ou "
+          "corrija o que impediu a gravação) e consulte o MDF-e (Consultar)."_s;
+}
 
 bool TqxMDFe::ChaveAguardaConsulta(const TMdfeXml &linha)
 {
@@ -614,6 +629,12 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             // No answer to a request that may have arrived: only the key stays recorded.
             if (envio.cStat == 0)
                 throw;
+            // An answer a file of which was not written: nothing of it is stored, and the key
+            // stays for its situation query.
+            if (const auto *arquivo = dynamic_cast<const EArquivoNaoGravado *>(&e)) {
+                Mensagem = TextoRespostaSemArquivo(envio.cStat, envio.xMotivo, arquivo->Message());
+                return false;
+            }
             recusa = TextoDaExcecao(e);
         }
         cStat = envio.cStat;
@@ -721,26 +742,33 @@ bool TqxMDFe::RecuperarDuplicidade(int CodMdfe, QString &Mensagem)
 
 bool TqxMDFe::ConsultarChave(const QString &chave, QString &Mensagem, int CodMdfeTravado)
 {
-    std::unique_ptr<TMdfeXml> linha = LinhaDaChaveTransmitir(chave);
-    LimparComponente();
-    if (linha && linha->Codmdfe == CodMdfeTravado && QFileInfo::exists(CaminhoXmlMdfe(chave))) {
-        CarregarXmlMdfe(chave);
-        Componente().Consultar();
-        // A cancelled key's file that never took its authorisation takes it from the answer.
-        (void)Componente().WebServices().Consulta().CompletarAutorizacao();
-    } else {
-        Componente().Consultar(chave);
-    }
     const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
-    PassarEtapa(u"situação recebida"_s);
-    Mensagem = consulta.XMotivo;
-    if (CodigoDenegacaoTransmitir(consulta.cStat))
-        Mensagem += kCrLfTransmitir + kNovoNumeroTransmitir;
-    // The row as it is now: only the manifest whose lock is held takes the answer.
-    linha = LinhaDaChaveTransmitir(chave);
-    if (linha && linha->Codmdfe == CodMdfeTravado)
-        GuardarSituacao(*linha, chave, consulta.cStat, consulta.RetWS, consulta.protMDFe());
-    return true;
+    try {
+        std::unique_ptr<TMdfeXml> linha = LinhaDaChaveTransmitir(chave);
+        LimparComponente();
+        if (linha && linha->Codmdfe == CodMdfeTravado && QFileInfo::exists(CaminhoXmlMdfe(chave))) {
+            CarregarXmlMdfe(chave);
+            Componente().Consultar();
+            // A cancelled key's file that never took its authorisation takes it from the answer.
+            (void)Componente().WebServices().Consulta().CompletarAutorizacao();
+        } else {
+            Componente().Consultar(chave);
+        }
+        PassarEtapa(u"situação recebida"_s);
+        Mensagem = consulta.XMotivo;
+        if (CodigoDenegacaoTransmitir(consulta.cStat))
+            Mensagem += kCrLfTransmitir + kNovoNumeroTransmitir;
+        // The row as it is now: only the manifest whose lock is held takes the answer.
+        linha = LinhaDaChaveTransmitir(chave);
+        if (linha && linha->Codmdfe == CodMdfeTravado)
+            GuardarSituacao(*linha, chave, consulta.cStat, consulta.RetWS, consulta.protMDFe());
+        return true;
+    } catch (const EArquivoNaoGravado &e) {
+        // Answered, and a file of the answer not written: nothing of it was stored.
+        if (consulta.cStat == 0)
+            throw;
+        throw Exception(TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, e.Message()));
+    }
 }
 
 void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, const QString &RetWS,

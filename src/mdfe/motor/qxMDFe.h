@@ -295,8 +295,12 @@ private:
     void ImprimirAutorizado(QString &Mensagem);
     bool RecuperarDuplicidade(int CodMdfe, QString &Mensagem);
     bool RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Mensagem);
+    // What the authority answered when a file of that answer could not be written (Erro: the
+    // file and why): nothing of it stored, and what to do.
+    static QString TextoRespostaSemArquivo(int cStat, const QString &xMotivo, const QString &Erro);
     // The situation of the key, stored when the row that holds it is CodMdfeTravado's (whose
-    // lock the caller holds).
+    // lock the caller holds). A file of the answer not written throws TextoRespostaSemArquivo,
+    // nothing stored.
     bool ConsultarChave(const QString &chave, QString &Mensagem, int CodMdfeTravado);
     // Stores what a situation answer of the key shows on its row, as read under the lock: the
     // events' files, then only the columns that change; a status only moves forward and a

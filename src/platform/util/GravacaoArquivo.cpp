@@ -146,15 +146,16 @@ struct Alvo {
     mode_t modo = 0;
 };
 
-Alvo ResolveAlvo(const QString &caminho)
+Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
 {
     Alvo alvo;
     alvo.caminho = QDir::toNativeSeparators(caminho);
     if (caminho.trimmed().isEmpty())
         Falha(caminho, u"nome de arquivo não informado"_s);
     QFileInfo info(caminho);
-    // A link is followed: the file it names is the one kept.
-    if (info.isSymLink()) {
+    // A link is followed, unless what is not a plain file is to be replaced: then the rename
+    // puts the file in its place.
+    if (info.isSymLink() && !substituiNaoComum) {
         const QString destino = info.symLinkTarget();
         if (!destino.isEmpty())
             info = QFileInfo(destino);
@@ -164,11 +165,14 @@ Alvo ResolveAlvo(const QString &caminho)
     alvo.pasta = QFile::encodeName(info.absolutePath());
     alvo.nome = info.fileName();
     struct stat st {};
-    if (::stat(alvo.real.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
+    if ((substituiNaoComum ? ::lstat(alvo.real.constData(), &st) : ::stat(alvo.real.constData(), &st)) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            alvo.existe = true;
+            alvo.modo = st.st_mode & 07777;
+        } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
             Falha(caminho, u"o caminho não é um arquivo comum"_s);
-        alvo.existe = true;
-        alvo.modo = st.st_mode & 07777;
+        }
+        // Anything else there is replaced as it stands: nothing of it is read or kept.
     } else if (errno != ENOENT) {
         FalhaErrno(caminho, errno);
     }
@@ -223,6 +227,16 @@ void EscreveTudo(const Alvo &alvo, int fd, const QByteArray &bytes)
     }
 }
 
+// The temporary file holds `tamanho` bytes (any size when negative).
+void ConfereTamanho(const Alvo &alvo, int fd, qint64 tamanho)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        FalhaErrno(alvo.caminho, errno);
+    if (tamanho >= 0 && st.st_size != tamanho)
+        Falha(alvo.caminho, u"o disco guardou %1 de %2 bytes"_s.arg(st.st_size).arg(tamanho));
+}
+
 // Syncs and closes the temporary file, checks its size, and puts it in place.
 void Conclui(const Alvo &alvo, Descritor &fd, const QByteArray &temporario, qint64 tamanho,
              const OpcoesGravacao &opcoes)
@@ -234,11 +248,7 @@ void Conclui(const Alvo &alvo, Descritor &fd, const QByteArray &temporario, qint
         FalhaErrno(alvo.caminho, errno);
     if (::fsync(fd.fd()) != 0)
         FalhaErrno(alvo.caminho, errno);
-    struct stat st {};
-    if (::fstat(fd.fd(), &st) != 0)
-        FalhaErrno(alvo.caminho, errno);
-    if (tamanho >= 0 && st.st_size != tamanho)
-        Falha(alvo.caminho, u"o disco guardou %1 de %2 bytes"_s.arg(st.st_size).arg(tamanho));
+    ConfereTamanho(alvo, fd.fd(), tamanho);
     if (fd.Fecha() != 0)
         FalhaErrno(alvo.caminho, errno);
     if (::rename(temporario.constData(), alvo.real.constData()) != 0)
@@ -310,7 +320,7 @@ bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)
 
 ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, const OpcoesGravacao &opcoes)
 {
-    const Alvo alvo = ResolveAlvo(caminho);
+    const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiNaoComum);
     if (opcoes.pularSeIgual && AlvoContem(alvo, bytes))
         return ResultadoGravacao::Inalterado;
     RemoveTemporariosAbandonados(alvo);
@@ -345,7 +355,7 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &, QString &)> &preencher,
                                   qint64 tamanhoEsperado, const OpcoesGravacao &opcoes)
 {
-    const Alvo alvo = ResolveAlvo(caminho);
+    const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiNaoComum);
     RemoveTemporariosAbandonados(alvo);
     QByteArray temporario;
     Descritor criado(CriaTemporario(alvo, temporario));
@@ -359,6 +369,8 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
     Descritor fd(::open(temporario.constData(), O_RDWR | O_CLOEXEC));
     if (fd.fd() < 0)
         FalhaErrno(alvo.caminho, errno);
+    // A short file is never taken as equal to the one it would replace.
+    ConfereTamanho(alvo, fd.fd(), tamanhoEsperado);
     if (opcoes.pularSeIgual && alvo.existe) {
         Descritor atual(::open(alvo.real.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (atual.fd() >= 0 && MesmoConteudo(atual.fd(), fd.fd()))

@@ -30,6 +30,10 @@ struct OpcoesGravacao {
     int permissoes = -1;
     // Compare with what the target holds and leave it alone when equal.
     bool pularSeIgual = true;
+    // What is at the path and is not a plain file nor a folder (a link, a FIFO) is replaced by
+    // the new file, never written through (a link's target is left alone). Without it a link is
+    // followed, and the file it names is the one kept, and anything else is refused.
+    bool substituiNaoComum = false;
 };
 
 // Writes `bytes` to `caminho` as described above. The folder must exist.

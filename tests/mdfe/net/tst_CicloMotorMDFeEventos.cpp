@@ -247,9 +247,13 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
             << msg.toStdString();
         EXPECT_EQ(Status(), u"Autorizado"_s);
         EXPECT_EQ(Encerramento(), u"NULL"_s);
-        // Nor does the situation query change the row without the file.
+        // Nor does the situation query change the row without the file; the clerk reads what the
+        // authority holds.
         EXPECT_FALSE(Motor()->Consultar(k.codmdfe, QString(), msg));
-        EXPECT_TRUE(msg.startsWith(u"Não foi possível gravar o XML do evento: "_s)) << msg.toStdString();
+        EXPECT_TRUE(msg.startsWith(u"O MDF-e está encerrado na SEFAZ (132 - Encerramento de MDF-e homologado), mas a "
+                                   "resposta não foi gravada neste computador.\r\nNão foi possível gravar o arquivo \""_s
+                                   + arquivo + u"\": o caminho não é um arquivo comum."_s))
+            << msg.toStdString();
         EXPECT_EQ(Status(), u"Autorizado"_s);
         ASSERT_TRUE(QDir(arquivo).removeRecursively());
         const int eventos = Eventos();

@@ -117,7 +117,46 @@ TEST(GravacaoArquivo, PermissoesDoArquivo)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// What is not a plain file is refused without waiting on it; a missing folder is named.
+// A link is written through, or replaced when asked: then its target is left alone, and a
+// write that fails leaves the link in place.
+TEST(GravacaoArquivo, LinkSeguidoOuSubstituido)
+{
+    QTemporaryDir pasta;
+    const QString destino = pasta.filePath(u"destino.xml"_s);
+    const QString link = pasta.filePath(u"link.xml"_s);
+    const auto prepara = [&] {
+        QFile::remove(link);
+        Planta(destino, "<destino/>");
+        ASSERT_TRUE(QFile::link(destino, link));
+    };
+    ASSERT_NO_FATAL_FAILURE(prepara());
+    EXPECT_EQ(GravaArquivo(link, "<novo/>"), ResultadoGravacao::Gravado);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(LeArquivo(destino), QByteArray("<novo/>"));
+
+    OpcoesGravacao substitui;
+    substitui.substituiNaoComum = true;
+    for (const QByteArray &novo : {QByteArray("<destino/>"), QByteArray("<novo/>")}) {
+        SCOPED_TRACE(novo.constData());
+        ASSERT_NO_FATAL_FAILURE(prepara());
+        EXPECT_EQ(GravaArquivo(link, novo, substitui), ResultadoGravacao::Gravado);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(LeArquivo(link), novo);
+        EXPECT_EQ(LeArquivo(destino), QByteArray("<destino/>"));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(prepara());
+    {
+        LimiteTamanhoArquivo limite(1024);
+        EXPECT_THROW(GravaArquivo(link, Texto(5000, 'n'), substitui), EArquivoNaoGravado);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(LeArquivo(destino), QByteArray("<destino/>"));
+    EXPECT_EQ(Nomes(pasta.path()), (QStringList{u"destino.xml"_s, u"link.xml"_s}));
+}
+
+// What is not a plain file is refused without waiting on it, or replaced when asked (a folder
+// never is); a missing folder is named.
 TEST(GravacaoArquivo, AlvoQueNaoEArquivoComum)
 {
     QTemporaryDir pasta;
@@ -129,6 +168,15 @@ TEST(GravacaoArquivo, AlvoQueNaoEArquivoComum)
     EXPECT_FALSE(GravaArquivo(pasta.filePath(u"nada/a.xml"_s), "<a/>", erro));
     EXPECT_TRUE(erro.contains(u"a pasta não existe"_s)) << erro.toStdString();
     EXPECT_EQ(Nomes(pasta.path()), QStringList{u"fila.xml"_s});
+
+    OpcoesGravacao substitui;
+    substitui.substituiNaoComum = true;
+    EXPECT_TRUE(GravaArquivo(fifo, "<a/>", erro, substitui)) << erro.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(LeArquivo(fifo), QByteArray("<a/>"));
+    ASSERT_TRUE(QDir(pasta.path()).mkdir(u"sub.xml"_s));
+    EXPECT_FALSE(GravaArquivo(pasta.filePath(u"sub.xml"_s), "<a/>", erro, substitui));
+    EXPECT_TRUE(erro.contains(u"não é um arquivo comum"_s)) << erro.toStdString();
 }
 
 // A process killed in the middle of a write leaves the old file whole; its temporary file is
@@ -193,6 +241,8 @@ TEST(GravacaoArquivo, ArquivoPreenchidoPorOutroConfereOTamanho)
     };
     EXPECT_THROW(GravaArquivoPor(alvo, preenche("curto"), 100), EArquivoNaoGravado);
     EXPECT_EQ(LeArquivo(alvo), QByteArray("antigo"));
+    // A short file equal to the kept one is still short.
+    EXPECT_THROW(GravaArquivoPor(alvo, preenche("antigo"), 100), EArquivoNaoGravado);
     EXPECT_THROW(GravaArquivoPor(alvo, [](const QString &, QString &m) {
                      m = u"o programa de cópia terminou com erro"_s;
                      return false;
