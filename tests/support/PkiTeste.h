@@ -6,8 +6,9 @@
 // A small PKI made by the tests, once per test program, in a temporary folder:
 // a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
 // ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key, one of
-// another company), and a second CA with its own server certificate, which clients trusting the
-// first must refuse.
+// another company), a second CA with its own server certificate, which clients trusting the
+// first must refuse, and the test tax authority's own CA with the certificate the authority signs
+// its answers with (valid for twenty years back, as the answers of the tests are dated in 2024).
 class TPkiTeste
 {
 public:
@@ -29,6 +30,9 @@ public:
     QByteArray ClienteVencidoPfx; // expired yesterday
     QByteArray SemChavePfx;       // the client certificate alone
     QByteArray OutraEmpresaPfx;   // another company's (kCnpjOutraEmpresa), same CA, kSenha
+    QString ArquivoCASefaz;       // PEM of the tax authority's CA
+    QByteArray SefazPfx;          // the authority's signing certificate, kSenha
+    QByteArray SefazCaPfx;        // its CA's own certificate and key, kSenha
     QString ArquivoClientePfx;
     QString ArquivoClienteCertPem; // the client certificate, for command-line checks
     QString ArquivoClienteChavePem; // its key, unencrypted, for command-line signing

@@ -574,9 +574,10 @@ std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave
         return std::nullopt;
     }
     // The authority's answer, where it signed it.
-    const QString resposta = ConteudoElemento(esse->Registro.Xml, u"retEventoMDFe"_s, true);
-    if (TemAssinaturaEventos(resposta) && !VerificarAssinaturaXml(AssinadoEventos(resposta), erro, u"infEvento"_s)) {
-        Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(MotivoAssinaturaEventos(erro));
+    if (const QString sefaz = MotivoAssinaturaSefaz(esse->Registro.Xml, TRespostaSefaz::Evento,
+                                                    Componente().SSL().ArquivoCAAssinaturas);
+        !sefaz.isEmpty()) {
+        Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(sefaz);
         return std::nullopt;
     }
     Motivo.clear();

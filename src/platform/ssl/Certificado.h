@@ -76,6 +76,11 @@ private:
 // when the bytes are not one X.509 certificate.
 TDadosCertificado DadosDoCertificadoDer(const QByteArray &der);
 
+// Why the certificate (DER) is not one to trust for signatures at that moment (UTC): it is a
+// CA, its key usage does not allow signing, or no chain goes from it to a CA of arquivoCA (a PEM
+// file; empty: the system's roots) with every certificate valid then. Empty when it is one.
+QString MotivoCertificadoNaoConfiavel(const QByteArray &der, const QString &arquivoCA, const QDateTime &momento);
+
 // Loads the default and legacy algorithm providers once. Safe to call from any thread.
 void CarregarProvedoresOpenSSL();
 // The text of OpenSSL's error queue (emptied), for messages.

@@ -231,7 +231,7 @@ protected:
     }
 
     // This program again as a second workstation: `variavelModo` set to `modo`, and the base
-    // folder, database, CA and manifest in PANDRIVEL_<prefixo>_... for FilhoMotorMDFe; its own
+    // folder, database, CAs and manifest in PANDRIVEL_<prefixo>_... for FilhoMotorMDFe; its own
     // temporary folders go with this test's base folder (it cannot clean up).
     void PreparaFilho(QProcess &filho, const char *prefixo, const char *variavelModo, const QString &modo)
     {
@@ -243,6 +243,7 @@ protected:
         env.insert(p + u"BASE"_s, PastaBaseTeste());
         env.insert(p + u"BANCO"_s, Banco().Nome());
         env.insert(p + u"CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(p + u"CASEFAZ"_s, TPkiTeste::Instancia().ArquivoCASefaz);
         env.insert(p + u"SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
         env.insert(p + u"USUARIO"_s, s.usuario);
         env.insert(p + u"SENHA"_s, s.senha);
@@ -279,8 +280,8 @@ struct AmbienteFilhoMotorMDFe
     QByteArray m_prefixo;
 };
 
-// A child process's engine with the recording print, on the database and CA its parent put in
-// PANDRIVEL_<prefixo>_SERVIDOR ("host:port"), _USUARIO, _SENHA, _BANCO and _CA.
+// A child process's engine with the recording print, on the database and CAs its parent put in
+// PANDRIVEL_<prefixo>_SERVIDOR ("host:port"), _USUARIO, _SENHA, _BANCO, _CA and _CASEFAZ.
 struct FilhoMotorMDFe : AmbienteFilhoMotorMDFe
 {
     using AmbienteFilhoMotorMDFe::AmbienteFilhoMotorMDFe;
@@ -297,7 +298,8 @@ struct FilhoMotorMDFe : AmbienteFilhoMotorMDFe
         dm.DBPostgres.SetDatabase(Variavel("BANCO"));
         ASSERT_NO_THROW(dm.DBPostgres.Connect());
         motor.emplace(0, false);
-        ApontaMotorParaSefazFalsa(*motor, CaminhoBase(u"servicos-falsos.ini"_s), Variavel("CA"));
+        ApontaMotorParaSefazFalsa(*motor, CaminhoBase(u"servicos-falsos.ini"_s), Variavel("CA"), false,
+                                  Variavel("CASEFAZ"));
         motor->Componente().SetDAMDFE(&impressao);
     }
 
