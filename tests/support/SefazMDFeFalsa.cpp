@@ -13,9 +13,10 @@ QString VerificaAssinaturaSefaz(const QByteArray &xml, const char *elemento)
         return u"sem arquivo"_s;
     f.close();
     QProcess p;
-    p.start(u"xmlsec1"_s, {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCASefaz,
-                           u"--id-attr:Id"_s, QString::fromUtf8(kNs) + u':' + assinado, u"--node-xpath"_s,
-                           u"//*[local-name()='%1']/*[local-name()='Signature']"_s.arg(nome), f.fileName()});
+    p.start(u"xmlsec1"_s,
+            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCASefaz, u"--id-attr:Id"_s,
+             QString::fromUtf8(kNs) + u':' + assinado, u"--node-xpath"_s,
+             u"//*[local-name()='%1']/*[local-name()='Signature']"_s.arg(nome), f.fileName()});
     if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
     return {};
@@ -287,11 +288,14 @@ QByteArray TSefazMDFeFalsa::Private::AssinadoPelaSefaz(const QByteArray &element
 QByteArray TSefazMDFeFalsa::Private::ProtMDFe(const TManifestoSefaz &m)
 {
     // Signed on its own; inside an answer or mdfeProc it inherits the namespace.
-    return HerdaNamespace(AssinadoPelaSefaz("<protMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><infProt Id=\"MDFe" + m.nProt.toUtf8() + "\"><tpAmb>"
-        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><chMDFe>"
-        + m.Chave.toUtf8() + "</chMDFe><dhRecbto>" + m.dhRecbto.toUtf8() + "</dhRecbto><nProt>" + m.nProt.toUtf8()
-        + "</nProt><digVal>" + m.digVal.toUtf8() + "</digVal><cStat>" + QByteArray::number(m.cStat == 110 ? 110 : 100)
-        + "</cStat><xMotivo>" + Escapa(m.xMotivo) + "</xMotivo></infProt></protMDFe>", "infProt"));
+    return HerdaNamespace(
+        AssinadoPelaSefaz("<protMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><infProt Id=\"MDFe" + m.nProt.toUtf8()
+                              + "\"><tpAmb>" + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic
+                              + "</verAplic><chMDFe>" + m.Chave.toUtf8() + "</chMDFe><dhRecbto>" + m.dhRecbto.toUtf8()
+                              + "</dhRecbto><nProt>" + m.nProt.toUtf8() + "</nProt><digVal>" + m.digVal.toUtf8()
+                              + "</digVal><cStat>" + QByteArray::number(m.cStat == 110 ? 110 : 100)
+                              + "</cStat><xMotivo>" + Escapa(m.xMotivo) + "</xMotivo></infProt></protMDFe>",
+                          "infProt"));
 }
 
 // Checks one signed MDFe and registers it; the cStat and reason of its protocol or rejection.

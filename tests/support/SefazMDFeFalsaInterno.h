@@ -194,8 +194,9 @@ inline QByteArray HerdaNamespace(QByteArray xml)
 // The text without its XML-Signature elements.
 inline QByteArray SemAssinaturas(QByteArray xml)
 {
-    static const QRegularExpression assinatura(u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">.*?</Signature>"_s,
-                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression assinatura(
+        u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">.*?</Signature>"_s,
+        QRegularExpression::DotMatchesEverythingOption);
     return QString::fromUtf8(xml).remove(assinatura).toUtf8();
 }
 

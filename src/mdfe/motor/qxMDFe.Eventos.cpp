@@ -574,8 +574,8 @@ std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave
         return std::nullopt;
     }
     // The authority's answer, where it signed it.
-    if (const QString sefaz = MotivoAssinaturaSefaz(esse->Registro.Xml, TRespostaSefaz::Evento,
-                                                    Componente().SSL().ArquivoCAAssinaturas);
+    if (const QString sefaz =
+            MotivoAssinaturaSefaz(esse->Registro.Xml, TRespostaSefaz::Evento, Componente().SSL().ArquivoCAAssinaturas);
         !sefaz.isEmpty()) {
         Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(sefaz);
         return std::nullopt;

@@ -217,8 +217,9 @@ void TMDFeWebService::ConferirAssinaturaSefaz(TRespostaSefaz tipo) const
     if (motivo.isEmpty())
         return;
     const QString arquivo = ArquivoResposta();
-    throw EROZaZEDoException((arquivo.isEmpty() ? u"A resposta da SEFAZ foi recusada"_s
-                                                : u"A resposta da SEFAZ, gravada em \"%1\", foi recusada"_s.arg(arquivo))
+    throw EROZaZEDoException((arquivo.isEmpty()
+                                  ? u"A resposta da SEFAZ foi recusada"_s
+                                  : u"A resposta da SEFAZ, gravada em \"%1\", foi recusada"_s.arg(arquivo))
                              + u": a assinatura da SEFAZ nela não confere (%1)."_s.arg(motivo));
 }
 

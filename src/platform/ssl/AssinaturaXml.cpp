@@ -732,8 +732,8 @@ PtrNativo<xmlSecDSigCtx> ContextoDeResposta(xmlSecKeysMngr *gerente)
     for (xmlSecTransformId id : {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId, xmlSecTransformExclC14NId,
                                  xmlSecTransformSha1Id, xmlSecTransformSha256Id})
         ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx.get(), id) >= 0;
-    for (xmlSecTransformId id : {xmlSecTransformInclC14NId, xmlSecTransformExclC14NId, xmlSecTransformRsaSha1Id,
-                                 xmlSecTransformRsaSha256Id})
+    for (xmlSecTransformId id :
+         {xmlSecTransformInclC14NId, xmlSecTransformExclC14NId, xmlSecTransformRsaSha1Id, xmlSecTransformRsaSha256Id})
         ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx.get(), id) >= 0;
     if (!ok)
         ctx.reset();
@@ -779,8 +779,8 @@ QString ConfereUmaAssinatura(xmlDoc *doc, xmlNode *elemento, xmlNode *sig, const
     const std::optional<TAssinante> assinante = AssinanteDaChave(ctx->signKey, mensagem);
     if (!assinante)
         return mensagem;
-    const QString motivo =
-        MotivoCertificadoNaoConfiavel(assinante->CertificadoDer, arquivoCA, MomentoDaAssinatura(assinado, onde.Momento));
+    const QString motivo = MotivoCertificadoNaoConfiavel(assinante->CertificadoDer, arquivoCA,
+                                                         MomentoDaAssinatura(assinado, onde.Momento));
     if (!motivo.isEmpty())
         return u"O certificado que assinou (%1) não serve: %2."_s.arg(assinante->Dados.Subject, motivo);
     return {};

@@ -665,9 +665,11 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
          }},
         {"resposta_assinada_fora_da_ca_da_sefaz",
          [](const auto &a, const QString &c) {
-             ASSERT_TRUE(GravaBytesContador(
-                 c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"),
-                                       RespostaReassinadaContador(a.respostaDois, TPkiTeste::Instancia().OutraEmpresaPfx))));
+             ASSERT_TRUE(
+                 GravaBytesContador(c,
+                                    ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"),
+                                                       RespostaReassinadaContador(
+                                                           a.respostaDois, TPkiTeste::Instancia().OutraEmpresaPfx))));
          },
          [](const auto &) {
              return u"a assinatura da SEFAZ na resposta nele não confere (O certificado que assinou (CN=OUTRA EMPRESA "

@@ -155,7 +155,8 @@ TEST_F(CicloEventosMDFe, RespostasAssinadasPelaSefaz)
         const auto noPeer = sefaz->Manifesto(chave);
         ASSERT_TRUE(noPeer);
         for (const TEventoSefaz &e : noPeer->Eventos)
-            EXPECT_EQ(LerArquivoMotor(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento)).count("<Signature "), assinaturas);
+            EXPECT_EQ(LerArquivoMotor(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento)).count("<Signature "),
+                      assinaturas);
 
         const QString cancelado = NovoAutorizado();
         ASSERT_TRUE(Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg)) << msg.toStdString();
@@ -182,8 +183,9 @@ TEST_F(CicloEventosMDFe, ProtocoloAlteradoDepoisDeAssinado)
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
     const QString chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
     const QString arquivoResposta = pastaXml + u"/"_s + Coluna(u"mdfe"_s, u"numerodfe"_s) + u"-pro-lot.xml"_s;
-    EXPECT_EQ(msg, u"A resposta da SEFAZ, gravada em \"%1\", foi recusada: a assinatura da SEFAZ nela não confere "
-                   "(Assinatura inválida: o resumo ou o valor da assinatura não confere)."_s.arg(arquivoResposta));
+    EXPECT_EQ(msg,
+              u"A resposta da SEFAZ, gravada em \"%1\", foi recusada: a assinatura da SEFAZ nela não confere "
+              "(Assinatura inválida: o resumo ou o valor da assinatura não confere)."_s.arg(arquivoResposta));
     EXPECT_TRUE(LerArquivoMotor(arquivoResposta).contains("Autorizado o usu"));
     EXPECT_FALSE(LerArquivoMotor(ArquivoMdfe(chave)).contains("<protMDFe"));
     EXPECT_NE(Status(), u"Autorizado"_s);
@@ -192,16 +194,18 @@ TEST_F(CicloEventosMDFe, ProtocoloAlteradoDepoisDeAssinado)
     const auto noPeer = sefaz->Manifesto(chave);
     ASSERT_TRUE(noPeer);
     QByteArray protocolo = noPeer->ProtMDFe;
-    protocolo.remove(protocolo.indexOf("<Signature"), protocolo.indexOf("</Signature>") + 12 - protocolo.indexOf("<Signature"));
+    protocolo.remove(protocolo.indexOf("<Signature"),
+                     protocolo.indexOf("</Signature>") + 12 - protocolo.indexOf("<Signature"));
     const auto autoridade = TCertificado::DePfx(TPkiTeste::Instancia().SefazPfx, TPkiTeste::kSenha);
     const QByteArray situacao = AssinarXml(
         "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" xmlns:xsi=\"http://www.w3.org/2001/"
         "XMLSchema-instance\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SVRS</verAplic><cStat>100</cStat><xMotivo>"
-        "Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>" + protocolo + "</retConsSitMDFe>",
+        "Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
+            + protocolo + "</retConsSitMDFe>",
         *autoridade, u"protMDFe"_s, u"infProt"_s);
-    sefaz->Servidor().Enfileirar(TRespostaFalsa::Soap(
-        "<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\">" + situacao
-        + "</mdfeConsultaMDFResult>"));
+    sefaz->Servidor().Enfileirar(
+        TRespostaFalsa::Soap("<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\">"
+                             + situacao + "</mdfeConsultaMDFResult>"));
     ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
     EXPECT_EQ(Status(), u"Autorizado"_s);
     EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);

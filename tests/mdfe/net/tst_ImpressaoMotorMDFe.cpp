@@ -349,9 +349,10 @@ TEST_F(ImpressaoMotorMDFe, RespostaAlteradaDepoisDeAssinada)
     sefaz->AlterarResposta = [&alterado](const QString &servico, QByteArray &resposta) {
         if (servico != alterado)
             return;
-        for (const auto &[de, para] : {std::pair<QByteArray, QByteArray>{"<xEvento>Encerramento<", "<xEvento>Encerramentx<"},
-                                       {"<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>",
-                                        "<xMotivo>Autorizado o usu do MDF-e</xMotivo></infProt>"}})
+        for (const auto &[de, para] :
+             {std::pair<QByteArray, QByteArray>{"<xEvento>Encerramento<", "<xEvento>Encerramentx<"},
+              {"<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>",
+               "<xMotivo>Autorizado o usu do MDF-e</xMotivo></infProt>"}})
             resposta.replace(de, para);
     };
     QString msg;

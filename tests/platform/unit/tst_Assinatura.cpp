@@ -356,15 +356,16 @@ const QByteArray kNsResposta = "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
 // An authority's event answer, registered at that moment.
 QByteArray RespostaSefaz(const QByteArray &momento = "2024-03-06T10:00:00-03:00")
 {
-    return "<retEventoMDFe " + kNsResposta + " versao=\"3.00\"><infEvento Id=\"ID935240000000007\"><tpAmb>2</tpAmb>"
-           "<verAplic>SVRS</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a "
-           "MDF-e</xMotivo><chMDFe>35240311222333000181580010000000011000000019</chMDFe><tpEvento>110112</tpEvento>"
-           "<xEvento>Encerramento</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>" + momento
-        + "</dhRegEvento><nProt>935240000000007</nProt></infEvento></retEventoMDFe>";
+    return "<retEventoMDFe " + kNsResposta
+        + " versao=\"3.00\"><infEvento Id=\"ID935240000000007\"><tpAmb>2</tpAmb>"
+          "<verAplic>SVRS</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a "
+          "MDF-e</xMotivo><chMDFe>35240311222333000181580010000000011000000019</chMDFe><tpEvento>110112</tpEvento>"
+          "<xEvento>Encerramento</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>"
+        + momento + "</dhRegEvento><nProt>935240000000007</nProt></infEvento></retEventoMDFe>";
 }
 
 QByteArray AssinaResposta(const QByteArray &xml, const QByteArray &pfx = TPkiTeste::Instancia().SefazPfx,
-                  const QString &inf = u"infEvento"_s)
+                          const QString &inf = u"infEvento"_s)
 {
     return AssinarXml(xml, *TCertificado::DePfx(pfx, TPkiTeste::kSenha), {}, inf);
 }
@@ -379,16 +380,21 @@ QByteArray TrocaResposta(QByteArray xml, const QByteArray &de, const QByteArray 
 QByteArray ComFiltroXPathResposta()
 {
     const QByteArray c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
-    return TrocaResposta(RespostaSefaz(), "</infEvento>",
-                 "</infEvento><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-                 "<CanonicalizationMethod Algorithm=\"" + c14n + "\"/><SignatureMethod Algorithm=\""
-                 "http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID935240000000007\"><Transforms>"
-                 "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-                 "Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><XPath>not(ancestor-or-self::*"
-                 "[local-name()='xMotivo'])</XPath></Transform><Transform Algorithm=\"" + c14n + "\"/></Transforms>"
-                 "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
-                 "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
-                 "</Signature>");
+    return TrocaResposta(
+        RespostaSefaz(), "</infEvento>",
+        "</infEvento><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\""
+            + c14n
+            + "\"/><SignatureMethod Algorithm=\""
+              "http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID935240000000007\"><Transforms>"
+              "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+              "Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><XPath>not(ancestor-or-self::*"
+              "[local-name()='xMotivo'])</XPath></Transform><Transform Algorithm=\""
+            + c14n
+            + "\"/></Transforms>"
+              "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
+              "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
+              "</Signature>");
 }
 } // namespace
 
@@ -423,26 +429,35 @@ TEST(AssinaturaDeResposta, OQueEConferido)
         {"certificado_de_outra_ca", AssinaResposta(RespostaSefaz(), pki.OutraEmpresaPfx), pki.ArquivoCASefaz,
          TConferenciaAssinatura::NaoConfere,
          naoConfiavel.arg(u"CN=OUTRA EMPRESA LTDA:44555666000181,O=Teste,C=BR"_s, u"AC Teste Pandrivel"_s)},
-        {"raizes_do_sistema", assinada, {}, TConferenciaAssinatura::NaoConfere,
+        {"raizes_do_sistema",
+         assinada,
+         {},
+         TConferenciaAssinatura::NaoConfere,
          naoConfiavel.arg(u"CN=SEFAZ VIRTUAL TESTE,O=Teste,C=BR"_s, u"AC Teste SEFAZ"_s)},
         {"antes_da_validade", AssinaResposta(RespostaSefaz("2001-05-02T10:00:00-03:00")), pki.ArquivoCASefaz,
          TConferenciaAssinatura::NaoConfere,
          u"O certificado que assinou (CN=SEFAZ VIRTUAL TESTE,O=Teste,C=BR) não serve: o certificado ainda não valia "
          "em 02/05/2001 13:00:00 UTC."_s},
-        {"assinada_pela_ca", AssinaResposta(RespostaSefaz(), pki.SefazCaPfx), pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
+        {"assinada_pela_ca", AssinaResposta(RespostaSefaz(), pki.SefazCaPfx), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere,
          u"O certificado que assinou (CN=AC Teste SEFAZ,O=Teste,C=BR) não serve: o certificado é de uma autoridade "
          "certificadora, não de quem assina."_s},
         {"documento_inteiro", AssinaResposta(RespostaSefaz(), pki.SefazPfx, {}), pki.ArquivoCASefaz,
          TConferenciaAssinatura::NaoConfere, u"A assinatura de retEventoMDFe não se refere só ao seu infEvento."_s},
         {"duas_assinaturas", TrocaResposta(assinada, "</retEventoMDFe>", assinada.mid(assinada.indexOf("<Signature"))),
-         pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere, u"O elemento retEventoMDFe tem mais de uma assinatura."_s},
-        {"xpath_e_motivo_mudado", TrocaResposta(filtrada, "Evento registrado", "Evento recusado"), pki.ArquivoCASefaz,
-         TConferenciaAssinatura::NaoConfere, {}},
+         pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
+         u"O elemento retEventoMDFe tem mais de uma assinatura."_s},
+        {"xpath_e_motivo_mudado",
+         TrocaResposta(filtrada, "Evento registrado", "Evento recusado"),
+         pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere,
+         {}},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         QString msg;
-        EXPECT_EQ(ConferirAssinaturaDeResposta(c.xml, kEventoResposta, c.arquivoCA, msg), c.esperado) << msg.toStdString();
+        EXPECT_EQ(ConferirAssinaturaDeResposta(c.xml, kEventoResposta, c.arquivoCA, msg), c.esperado)
+            << msg.toStdString();
         if (!c.mensagem.isEmpty() || c.esperado != TConferenciaAssinatura::NaoConfere) {
             EXPECT_EQ(msg, c.mensagem);
         }
@@ -450,7 +465,8 @@ TEST(AssinaturaDeResposta, OQueEConferido)
     // The filtered reference verifies for a checker that takes any transform: the one of the
     // answers does not take it.
     QString msg;
-    EXPECT_TRUE(VerificarAssinaturaXml(TrocaResposta(filtrada, "Evento registrado", "Evento recusado"), msg, u"infEvento"_s))
+    EXPECT_TRUE(
+        VerificarAssinaturaXml(TrocaResposta(filtrada, "Evento registrado", "Evento recusado"), msg, u"infEvento"_s))
         << msg.toStdString();
     EXPECT_EQ(ConferirAssinaturaDeResposta(filtrada, kEventoResposta, pki.ArquivoCASefaz, msg),
               TConferenciaAssinatura::NaoConfere);
@@ -465,10 +481,12 @@ TEST(AssinaturaDeResposta, OndeAssinou)
 {
     const QString ca = TPkiTeste::Instancia().ArquivoCASefaz;
     const auto protocolo = [](const char *nProt) {
-        const QByteArray assinado = AssinaResposta("<protMDFe " + kNsResposta + " versao=\"3.00\"><infProt Id=\"MDFe" + nProt
-                                               + "\"><tpAmb>2</tpAmb><dhRecbto>2024-03-06T10:00:00-03:00</dhRecbto>"
-                                                 "<nProt>" + nProt + "</nProt></infProt></protMDFe>",
-                                           TPkiTeste::Instancia().SefazPfx, u"infProt"_s);
+        const QByteArray assinado =
+            AssinaResposta("<protMDFe " + kNsResposta + " versao=\"3.00\"><infProt Id=\"MDFe" + nProt
+                               + "\"><tpAmb>2</tpAmb><dhRecbto>2024-03-06T10:00:00-03:00</dhRecbto>"
+                                 "<nProt>"
+                               + nProt + "</nProt></infProt></protMDFe>",
+                           TPkiTeste::Instancia().SefazPfx, u"infProt"_s);
         return TrocaResposta(assinado, " " + kNsResposta, {});
     };
     const QByteArray um = protocolo("935240000000001");
@@ -487,7 +505,8 @@ TEST(AssinaturaDeResposta, OndeAssinou)
     const QByteArray envelope =
         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:xsi=\"http://www.w3.org/2001/"
         "XMLSchema-instance\"><soap:Body><mdfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/"
-        "MDFeRecepcaoEvento\">" + AssinaResposta(RespostaSefaz()) + "</mdfeRecepcaoEventoResult></soap:Body></soap:Envelope>";
+        "MDFeRecepcaoEvento\">"
+        + AssinaResposta(RespostaSefaz()) + "</mdfeRecepcaoEventoResult></soap:Body></soap:Envelope>";
     EXPECT_EQ(ConferirAssinaturaDeResposta(envelope, kEventoResposta, ca, msg), TConferenciaAssinatura::NaoConfere);
     EXPECT_EQ(msg, u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s);
 }
