@@ -3,23 +3,28 @@
 
 using namespace SefazFalsaInterno;
 
+QString VerificaComXmlsec1(const QByteArray &xml, const QStringList &opcoes)
+{
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath(u"assinado.xml"_s));
+    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return u"não gravou o documento para conferir"_s;
+    f.close();
+    QProcess p;
+    p.start(u"xmlsec1"_s, QStringList{u"--verify"_s} + opcoes + QStringList{f.fileName()});
+    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
+    return {};
+}
+
 QString VerificaAssinaturaSefaz(const QByteArray &xml, const char *elemento)
 {
     const QString nome = QString::fromLatin1(elemento);
     const QString assinado = nome == u"protMDFe"_s ? u"infProt"_s : u"infEvento"_s;
-    QTemporaryDir pasta;
-    QFile f(pasta.filePath(u"assinado.xml"_s));
-    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return u"sem arquivo"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s,
-            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCASefaz, u"--id-attr:Id"_s,
-             QString::fromUtf8(kNs) + u':' + assinado, u"--node-xpath"_s,
-             u"//*[local-name()='%1']/*[local-name()='Signature']"_s.arg(nome), f.fileName()});
-    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
-    return {};
+    return VerificaComXmlsec1(xml,
+                              {u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCASefaz, u"--id-attr:Id"_s,
+                               QString::fromUtf8(kNs) + u':' + assinado, u"--node-xpath"_s,
+                               u"//*[local-name()='%1']/*[local-name()='Signature']"_s.arg(nome)});
 }
 
 TSefazMDFeFalsa::TSefazMDFeFalsa() : TSefazMDFeFalsa(TOpcoes{})
@@ -224,18 +229,11 @@ QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento,
     xmlNode *assinatura = doc ? Filho(xmlDocGetRootElement(doc.get()), "Signature") : nullptr;
     if (!assinatura)
         return u"documento sem assinatura"_s;
-    QTemporaryDir pasta;
-    const QString arquivo = pasta.filePath(u"assinado.xml"_s);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(documento) < 0)
-        return u"não gravou o documento para conferir"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s,
-            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-             QString::fromUtf8(kNs + ':' + inf), arquivo});
-    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return u"assinatura não confere: "_s + QString::fromUtf8(p.readAllStandardError()).simplified().left(300);
+    const QString erro = VerificaComXmlsec1(
+        documento,
+        {u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s, QString::fromUtf8(kNs + ':' + inf)});
+    if (!erro.isEmpty())
+        return u"assinatura não confere: "_s + erro.trimmed();
     const QString doCertificado = CnpjDoCertificado(assinatura);
     if (doCertificado.left(8) != cnpjEmitente.left(8))
         return u"cnpj-base"_s;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ struct TManifestoSefaz
     QMap<QString, int> UltimaSequencia; // by event type
 };
 
+// xmlsec1 --verify with those options on the document: empty when it verifies, why not otherwise.
+QString VerificaComXmlsec1(const QByteArray &xml, const QStringList &opcoes);
 // xmlsec1 against the test authority's CA alone: empty when the authority's signature of the
 // element named (retEventoMDFe or protMDFe: the Signature that is its child) verifies where it
 // stands in the document; why not otherwise.

@@ -606,19 +606,28 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     return Serializar(doc.get(), TemDeclaracao(xml));
 }
 
-std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem,
-                                                 const QString &infElemento, const QString &atributoId)
+namespace {
+// The document to verify; null, with why in mensagem, when it cannot be read as one.
+PtrNativo<xmlDoc> DocumentoAVerificar(const QByteArray &xml, QString &mensagem)
 {
     IniciarXmlSec();
     t_ultimoErro.clear();
     mensagem.clear();
-    PtrNativo<xmlDoc> doc;
     try {
-        doc = LerDocumento(xml);
+        return LerDocumento(xml);
     } catch (const ESSLException &e) {
         mensagem = e.Message();
-        return std::nullopt;
+        return nullptr;
     }
+}
+} // namespace
+
+std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QString &infElemento,
+                                                 const QString &atributoId)
+{
+    const PtrNativo<xmlDoc> doc = DocumentoAVerificar(xml, mensagem);
+    if (!doc)
+        return std::nullopt;
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
     // What the reader takes must be what the signature covers: one element of the asked name,
@@ -790,16 +799,9 @@ QString ConfereUmaAssinatura(xmlDoc *doc, xmlNode *elemento, xmlNode *sig, const
 TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const TAssinaturaDeResposta &onde,
                                                     const QString &arquivoCA, QString &mensagem)
 {
-    IniciarXmlSec();
-    t_ultimoErro.clear();
-    mensagem.clear();
-    PtrNativo<xmlDoc> doc;
-    try {
-        doc = LerDocumento(xml);
-    } catch (const ESSLException &e) {
-        mensagem = e.Message();
+    const PtrNativo<xmlDoc> doc = DocumentoAVerificar(xml, mensagem);
+    if (!doc)
         return TConferenciaAssinatura::NaoConfere;
-    }
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     std::vector<xmlNode *> elementos;
     ProcuraTodos(raiz, onde.Elemento.toUtf8(), elementos);

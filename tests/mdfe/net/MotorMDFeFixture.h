@@ -49,18 +49,9 @@ inline QString DigestMotor(const QByteArray &xml)
 inline QString AssinaturaMotor(const QByteArray &xml, const char *elemento)
 {
     using namespace Qt::StringLiterals;
-    QTemporaryDir pasta;
-    QFile f(pasta.filePath(u"assinado.xml"_s));
-    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return u"sem arquivo"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s,
-            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-             u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento), f.fileName()});
-    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
-    return {};
+    return VerificaComXmlsec1(xml,
+                              {u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
+                               u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento)});
 }
 
 // The program's main connection on a machine in another zone, the times of the documents
