@@ -8,6 +8,7 @@
 #include "util/Respondedor.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <cxxabi.h>
 
@@ -175,6 +176,15 @@ void TDFeWebService::SalvarResposta()
         Salvar(prefixo + u'-' + ArqResp + u".xml"_s, RetWS, true);
     if (Configuracoes().WebServices().Salvar)
         Salvar(prefixo + u'-' + ArqResp + u"-soap.xml"_s, RetornoWS, true);
+}
+
+QString TDFeWebService::ArquivoResposta() const
+{
+    if (ArqResp.isEmpty() || !Configuracoes().Geral().Salvar)
+        return {};
+    // The prefix first: it may choose the answer's name.
+    const QString prefixo = GerarPrefixoArquivo();
+    return QDir(Configuracoes().Arquivos().PathSalvar()).filePath(prefixo + u'-' + ArqResp + u".xml"_s);
 }
 
 void TDFeWebService::EnviarDados()

@@ -94,6 +94,8 @@ protected:
     virtual QString GerarVersaoDadosSoap();
     virtual QString GerarUFSoap();
     virtual QString GerarPrefixoArquivo() const;
+    // The file SalvarResposta writes the answer (RetWS) to; empty when answers are not saved.
+    QString ArquivoResposta() const;
 
     int m_httpStatus = 0; // of the last send, for OnTransmitted
 

@@ -387,6 +387,29 @@ QString TZORoXmlNode::OuterXml() const
     return Dump(m_no);
 }
 
+QString TZORoXmlNode::OuterXmlNoEscopo() const
+{
+    if (m_no->type != XML_ELEMENT_NODE)
+        return OuterXml();
+    // The copy declares what its names use; the rest of the scope is added to its tag.
+    XmlDocPtr copia(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode *raiz = copia ? xmlDocCopyNode(m_no, copia.get(), 1) : nullptr;
+    if (!raiz)
+        throw EZORoXmlException(UltimoErro());
+    xmlDocSetRootElement(copia.get(), raiz);
+    if (xmlNs **escopo = xmlGetNsList(m_no->doc, m_no)) {
+        for (xmlNs **ns = escopo; *ns; ++ns) {
+            bool declarado = false;
+            for (xmlNs *d = raiz->nsDef; d && !declarado; d = d->next)
+                declarado = xmlStrEqual(d->prefix, (*ns)->prefix);
+            if (!declarado && (*ns)->href && *(*ns)->href)
+                xmlNewNs(raiz, (*ns)->href, (*ns)->prefix);
+        }
+        xmlFree(escopo);
+    }
+    return Dump(raiz);
+}
+
 QString TZORoXmlNode::InnerXml() const
 {
     QString xml;

@@ -187,6 +187,9 @@ public:
     // the section's text as a CDATA child instead, dropping what stands around it.
     void SetContent(const QString &valor);
     QString OuterXml() const;
+    // The element as a text of its own: with the namespace declarations it has in scope from
+    // its ancestors, used or not (as a canonical form of it in place sees them), on its tag.
+    QString OuterXmlNoEscopo() const;
     QString InnerXml() const;
     TZORoXmlNodeType NodeType() const;
 

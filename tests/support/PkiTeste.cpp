@@ -200,8 +200,16 @@ TPkiTeste::TPkiTeste()
     const QByteArray cnOutraPessoa = "OUTRA PESSOA:" + QByteArray(kCpfOutraPessoa);
     auto outraPessoa = Certificado(chavePessoa.get(), cnOutraPessoa.constData(), 0x3C4D5FL, -1, 3650,
                                    {ca.get(), chaveCa.get()}, nullptr, false);
+    // The tax authority's CA and signing certificate, from twenty years back.
+    auto chaveCaSefaz = NovaChave();
+    auto caSefaz = Certificado(chaveCaSefaz.get(), "AC Teste SEFAZ", 1, -7300, 3650, {nullptr, nullptr}, nullptr, true);
+    auto chaveSefaz = NovaChave();
+    auto sefaz = Certificado(chaveSefaz.get(), "SEFAZ VIRTUAL TESTE", 0x5EFA2L, -7300, 3650,
+                             {caSefaz.get(), chaveCaSefaz.get()}, nullptr, false);
 
     CaPem = Pem(ca.get());
+    SefazPfx = Pfx(chaveSefaz.get(), sefaz.get(), caSefaz.get(), false);
+    SefazCaPfx = Pfx(chaveCaSefaz.get(), caSefaz.get(), caSefaz.get(), false);
     ServidorCertPem = Pem(servidor.get()) + CaPem;
     ServidorChavePem = Pem(chaveServidor.get());
     ServidorOutraCertPem = Pem(servidorOutra.get()) + Pem(outraCa.get());
@@ -220,11 +228,13 @@ TPkiTeste::TPkiTeste()
     const QDir dir(Pasta);
     ArquivoCA = dir.filePath(QStringLiteral("ca.pem"));
     ArquivoOutraCA = dir.filePath(QStringLiteral("outra-ca.pem"));
+    ArquivoCASefaz = dir.filePath(QStringLiteral("ca-sefaz.pem"));
     ArquivoClientePfx = dir.filePath(QStringLiteral("cliente.pfx"));
     ArquivoClienteCertPem = dir.filePath(QStringLiteral("cliente.pem"));
     ArquivoClienteChavePem = dir.filePath(QStringLiteral("cliente-chave.pem"));
     Grava(ArquivoCA, CaPem);
     Grava(ArquivoOutraCA, Pem(outraCa.get()));
+    Grava(ArquivoCASefaz, Pem(caSefaz.get()));
     Grava(ArquivoClientePfx, ClientePfx);
     Grava(ArquivoClienteCertPem, Pem(cliente.get()));
     Grava(ArquivoClienteChavePem, Pem(chaveCliente.get()));

@@ -6,8 +6,10 @@
 // A small PKI made by the tests, once per test program, in a temporary folder:
 // a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
 // ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key, one of
-// another establishment of the same company, one of another company), two persons' (e-CPF), and
-// a second CA with its own server certificate, which clients trusting the first must refuse.
+// another establishment of the same company, one of another company), two persons' (e-CPF), a
+// second CA with its own server certificate, which clients trusting the first must refuse, and the
+// test tax authority's own CA with the certificate the authority signs its answers with (valid for
+// twenty years back, as the answers of the tests are dated in 2024).
 class TPkiTeste
 {
 public:
@@ -36,6 +38,9 @@ public:
     // A person's e-CPF: kCpfPessoa only after the birth date in otherName 2.16.76.1.3.1; same CA, kSenha.
     QByteArray PessoaPfx;
     QByteArray OutraPessoaPfx;    // another person's, its CPF (kCpfOutraPessoa) only in the common name
+    QString ArquivoCASefaz;       // PEM of the tax authority's CA
+    QByteArray SefazPfx;          // the authority's signing certificate, kSenha
+    QByteArray SefazCaPfx;        // its CA's own certificate and key, kSenha
     QString ArquivoClientePfx;
     QString ArquivoClienteCertPem; // the client certificate, for command-line checks
     QString ArquivoClienteChavePem; // its key, unencrypted, for command-line signing

@@ -3,6 +3,30 @@
 
 using namespace SefazFalsaInterno;
 
+QString VerificaComXmlsec1(const QByteArray &xml, const QStringList &opcoes)
+{
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath(u"assinado.xml"_s));
+    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return u"não gravou o documento para conferir"_s;
+    f.close();
+    QProcess p;
+    p.start(u"xmlsec1"_s, QStringList{u"--verify"_s} + opcoes + QStringList{f.fileName()});
+    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
+    return {};
+}
+
+QString VerificaAssinaturaSefaz(const QByteArray &xml, const char *elemento)
+{
+    const QString nome = QString::fromLatin1(elemento);
+    const QString assinado = nome == u"protMDFe"_s ? u"infProt"_s : u"infEvento"_s;
+    return VerificaComXmlsec1(xml,
+                              {u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCASefaz, u"--id-attr:Id"_s,
+                               QString::fromUtf8(kNs) + u':' + assinado, u"--node-xpath"_s,
+                               u"//*[local-name()='%1']/*[local-name()='Signature']"_s.arg(nome)});
+}
+
 TSefazMDFeFalsa::TSefazMDFeFalsa() : TSefazMDFeFalsa(TOpcoes{})
 { }
 
@@ -191,6 +215,8 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
         return TRespostaFalsa::Queda();
     if (!chaveRegistrada.isEmpty() && dono->AoRegistrarRecepcao && dono->AoRegistrarRecepcao(chaveRegistrada))
         return TRespostaFalsa::Queda();
+    if (dono->AlterarResposta)
+        dono->AlterarResposta(r.Servico, resultado);
     return Envelope(*servico, resultado);
 }
 
@@ -203,18 +229,11 @@ QString TSefazMDFeFalsa::Private::ConfereAssinatura(const QByteArray &documento,
     xmlNode *assinatura = doc ? Filho(xmlDocGetRootElement(doc.get()), "Signature") : nullptr;
     if (!assinatura)
         return u"documento sem assinatura"_s;
-    QTemporaryDir pasta;
-    const QString arquivo = pasta.filePath(u"assinado.xml"_s);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(documento) < 0)
-        return u"não gravou o documento para conferir"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s,
-            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-             QString::fromUtf8(kNs + ':' + inf), arquivo});
-    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return u"assinatura não confere: "_s + QString::fromUtf8(p.readAllStandardError()).simplified().left(300);
+    const QString erro = VerificaComXmlsec1(
+        documento,
+        {u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s, QString::fromUtf8(kNs + ':' + inf)});
+    if (!erro.isEmpty())
+        return u"assinatura não confere: "_s + erro.trimmed();
     const bool pessoa = cnpjEmitente.size() == 11;
     if (pessoa ? CpfDoCertificado(assinatura) != cnpjEmitente
                : CnpjDoCertificado(assinatura).left(8) != cnpjEmitente.left(8))
@@ -260,13 +279,22 @@ QByteArray TSefazMDFeFalsa::Private::Status(TRequisicaoSefaz &r)
     return xml;
 }
 
-QByteArray TSefazMDFeFalsa::Private::ProtMDFe(const TManifestoSefaz &m) const
+QByteArray TSefazMDFeFalsa::Private::AssinadoPelaSefaz(const QByteArray &elemento, const char *inf)
 {
-    return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe" + m.nProt.toUtf8() + "\"><tpAmb>"
-        + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><chMDFe>"
-        + m.Chave.toUtf8() + "</chMDFe><dhRecbto>" + m.dhRecbto.toUtf8() + "</dhRecbto><nProt>" + m.nProt.toUtf8()
-        + "</nProt><digVal>" + m.digVal.toUtf8() + "</digVal><cStat>" + QByteArray::number(m.cStat == 110 ? 110 : 100)
-        + "</cStat><xMotivo>" + Escapa(m.xMotivo) + "</xMotivo></infProt></protMDFe>";
+    return dono->AssinarRespostas ? AssinarXml(elemento, *autoridade, {}, QString::fromLatin1(inf)) : elemento;
+}
+
+QByteArray TSefazMDFeFalsa::Private::ProtMDFe(const TManifestoSefaz &m)
+{
+    // Signed on its own; inside an answer or mdfeProc it inherits the namespace.
+    return HerdaNamespace(
+        AssinadoPelaSefaz("<protMDFe xmlns=\"" + kNs + "\" versao=\"3.00\"><infProt Id=\"MDFe" + m.nProt.toUtf8()
+                              + "\"><tpAmb>" + QByteArray::number(opcoes.Ambiente) + "</tpAmb><verAplic>" + kVerAplic
+                              + "</verAplic><chMDFe>" + m.Chave.toUtf8() + "</chMDFe><dhRecbto>" + m.dhRecbto.toUtf8()
+                              + "</dhRecbto><nProt>" + m.nProt.toUtf8() + "</nProt><digVal>" + m.digVal.toUtf8()
+                              + "</digVal><cStat>" + QByteArray::number(m.cStat == 110 ? 110 : 100)
+                              + "</cStat><xMotivo>" + Escapa(m.xMotivo) + "</xMotivo></infProt></protMDFe>",
+                          "infProt"));
 }
 
 // Checks one signed MDFe and registers it; the cStat and reason of its protocol or rejection.
@@ -485,7 +513,8 @@ QByteArray TSefazMDFeFalsa::Private::Consulta(TRequisicaoSefaz &r, xmlNode *raiz
             ConfereResposta(e.ProcEvento, Schema(u"procEventoMDFe"_s));
         }
     }
-    // The schema admits one child in each procEventoMDFe: the answer is checked without them.
-    ConfereResposta(corpo + "</retConsSitMDFe>", Schema(u"retConsSitMDFe"_s));
+    // The schema admits one child in protMDFe and in each procEventoMDFe: the answer is checked
+    // without the events and the protocol's signature.
+    ConfereResposta(SemAssinaturas(corpo) + "</retConsSitMDFe>", Schema(u"retConsSitMDFe"_s));
     return corpo + eventos + "</retConsSitMDFe>";
 }

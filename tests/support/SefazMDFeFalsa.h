@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -47,11 +48,24 @@ struct TManifestoSefaz
     QMap<QString, int> UltimaSequencia; // by event type
 };
 
+// xmlsec1 --verify with those options on the document: empty when it verifies, why not otherwise.
+QString VerificaComXmlsec1(const QByteArray &xml, const QStringList &opcoes);
+// xmlsec1 against the test authority's CA alone: empty when the authority's signature of the
+// element named (retEventoMDFe or protMDFe: the Signature that is its child) verifies where it
+// stands in the document; why not otherwise.
+QString VerificaAssinaturaSefaz(const QByteArray &xml, const char *elemento);
+
 // The MDF-e tax authority on 127.0.0.1 over TLS, demanding a client certificate of the test CA.
 // It knows nothing of the program's MDF-e classes: it checks what arrives like the authority
 // (SOAP 1.2 envelope, header namespace, cUF and versaoDados, the official schemas, xmlsec1
 // signatures against the test CA, the certificate's CNPJ root, the environment), keeps the state
-// of each key and answers like the authority, each answer valid against its schema.
+// of each key and answers like the authority, each answer valid against its schema. Like the
+// authority it signs its event registrations (infEvento of retEventoMDFe) and its authorisation
+// protocols (infProt of protMDFe) with its own certificate (TPkiTeste::SefazPfx): each signed as
+// a document of its own, C14N 1.0 with the enveloped-signature transform, the Signature inside
+// the element as the schema places it, then sent inside the SOAP envelope, whose namespaces
+// (and the result element's own) surround it. A protocol inside an answer, and an answer inside a
+// processed event, inherit the MDF-e namespace from the element around them.
 //
 // Every request is recorded; one that is invalid fails the running test when this object dies,
 // unless the test declared it (DeclararInvalidas). Answers the fake built that its own schemas
@@ -93,6 +107,13 @@ public:
     int ConsultasEmProcessamento = 0;   // receipt queries answered 105 before the 104
     bool EventoNaoVinculado = false;    // events answered 136
     bool EventoDeOutraChave = false;    // the event answer names another key
+    // Event registrations and new protocols signed; false leaves them unsigned, as the authority
+    // may leave its protocols.
+    bool AssinarRespostas = true;
+    // Called with each answer document (the result element's content) once it is made and
+    // signed, before it goes into its envelope (on the peer's thread, the fake's lock held); it
+    // may change it. What the fake registered stays as it was.
+    std::function<void(const QString &servico, QByteArray &resposta)> AlterarResposta;
     // Whole docZip elements (NSU of 15 digits) added after the documents of a distribution
     // batch: those past the NSU asked from, or with the manifest's when asked otherwise.
     QList<QByteArray> DocumentosExtrasDistribuicao;

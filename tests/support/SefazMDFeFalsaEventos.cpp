@@ -101,6 +101,9 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
             + "</xEvento><nSeqEvento>" + QByteArray::number(nSeq) + "</nSeqEvento><dhRegEvento>" + Agora().toUtf8()
             + "</dhRegEvento><nProt>" + nProt.toUtf8() + "</nProt>";
     ret += "</infEvento></retEventoMDFe>";
+    // A registration carries the authority's signature (a refusal has no Id to sign).
+    if (registrado)
+        ret = AssinadoPelaSefaz(ret, "infEvento");
     ConfereResposta(ret, Schema(u"retEventoMDFe"_s));
 
     if (registrado && it != manifestos.end()) {
@@ -108,7 +111,9 @@ QByteArray TSefazMDFeFalsa::Private::Evento(TRequisicaoSefaz &r, xmlNode *raiz)
         e.tpEvento = tpEvento;
         e.nSeqEvento = nSeq;
         e.nProt = nProt;
-        e.ProcEvento = "<procEventoMDFe xmlns=\"" + kNs + "\" versao=\"3.00\">" + r.Xml + ret + "</procEventoMDFe>";
+        // The answer inherits the namespace of the processed event it goes in.
+        e.ProcEvento = "<procEventoMDFe xmlns=\"" + kNs + "\" versao=\"3.00\">" + r.Xml + HerdaNamespace(ret)
+            + "</procEventoMDFe>";
         it->Eventos << e;
         it->UltimaSequencia[tpEvento] = nSeq;
         if (tpEvento == u"110111"_s)

@@ -10,6 +10,8 @@
 #include "ValidacaoXsd.h"
 #include "ZipTeste.h"
 
+#include "ssl/AssinaturaXml.h"
+#include "ssl/Certificado.h"
 #include "ssl/RepositorioCertificados.h"
 
 #include <QDir>
@@ -180,6 +182,25 @@ inline QList<QByteArray> TrechosMDFe(const QByteArray &xml)
     return trechos;
 }
 
+// The element without the MDF-e namespace declared on its tag: it inherits it where it goes.
+inline QByteArray HerdaNamespace(QByteArray xml)
+{
+    const QByteArray declaracao = " xmlns=\"" + kNs + '"';
+    const qsizetype i = xml.indexOf(declaracao);
+    if (i >= 0 && i < xml.indexOf('>'))
+        xml.remove(i, declaracao.size());
+    return xml;
+}
+
+// The text without its XML-Signature elements.
+inline QByteArray SemAssinaturas(QByteArray xml)
+{
+    static const QRegularExpression assinatura(
+        u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">.*?</Signature>"_s,
+        QRegularExpression::DotMatchesEverythingOption);
+    return QString::fromUtf8(xml).remove(assinatura).toUtf8();
+}
+
 inline QByteArray Escapa(const QString &texto)
 {
     return texto.toHtmlEscaped().toUtf8();
@@ -274,6 +295,7 @@ struct TSefazMDFeFalsa::Private
     std::optional<std::tuple<int, QString, QString>> rejeicao;
     QStringList respostasPerdidas; // services whose next answer is dropped
     TSefazMDFeFalsa *dono = nullptr;
+    std::unique_ptr<TCertificado> autoridade = TCertificado::DePfx(TPkiTeste::Instancia().SefazPfx, TPkiTeste::kSenha);
     QString chaveRegistrada; // by the request being answered
 
     QString Agora() const
@@ -319,6 +341,9 @@ struct TSefazMDFeFalsa::Private
     QByteArray Distribuicao(TRequisicaoSefaz &r, xmlNode *raiz);
 
     std::pair<int, QString> Autorizar(xmlNode *mdfe, const QByteArray &texto, QByteArray &protocolo);
-    QByteArray ProtMDFe(const TManifestoSefaz &m) const;
+    QByteArray ProtMDFe(const TManifestoSefaz &m);
+    // The element (its root declaring the MDF-e namespace) signed by the authority on its child
+    // inf, when it signs.
+    QByteArray AssinadoPelaSefaz(const QByteArray &elemento, const char *inf);
     QByteArray RetEnvi(int cStat, const QString &xMotivo, int cUF);
 };

@@ -2,6 +2,7 @@
 #include "motor/qxMDFe.EventoProcessado.h"
 
 #include "servicos/ROZaZEDo.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/AssinaturaXml.h"
 #include "util/LimitesEntrada.h"
 #include "util/TextoArquivo.h"
@@ -351,8 +352,10 @@ std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave
         return std::nullopt;
     }
     // The authority's answer, where it signed it.
-    if (esse->RespostaAssinada && !VerificarAssinaturaXml(esse->Resposta, erro, u"infEvento"_s)) {
-        Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(MotivoAssinaturaProcessado(erro));
+    if (const QString sefaz =
+            MotivoAssinaturaSefaz(esse->Registro.Xml, TRespostaSefaz::Evento, Componente().SSL().ArquivoCAAssinaturas);
+        !sefaz.isEmpty()) {
+        Motivo = u"a assinatura da SEFAZ na resposta nele não confere (%1)"_s.arg(sefaz);
         return std::nullopt;
     }
     Motivo.clear();

@@ -104,6 +104,15 @@ QString TqxMDFe::NumeroSerieCertificado(const QString &cnpjcpfEmitente)
     return IniFile(arquivo).ReadString(u"CertificadoMDFe"_s, chave).trimmed();
 }
 
+QString TqxMDFe::ArquivoCAAssinaturasSefaz()
+{
+    const QString arquivo = CaminhoBase(u"configmdfe.ini"_s);
+    if (!QFileInfo::exists(arquivo))
+        return {};
+    const QString valor = IniFile(arquivo).ReadString(u"AssinaturaSEFAZ"_s, u"ArquivoCA"_s).trimmed();
+    return valor.isEmpty() ? QString() : QDir(PastaBase()).absoluteFilePath(valor);
+}
+
 bool TqxMDFe::VerificarCertificado(QString &Mensagem)
 {
     try {
@@ -177,6 +186,7 @@ void TqxMDFe::ConfigurarComponente()
     c.WebServices().Visualizar = false;
     c.WebServices().SetSSLType(LT_TLSv1_2);
     componente.SSL().SSLType = LT_TLSv1_2;
+    componente.SSL().ArquivoCAAssinaturas = ArquivoCAAssinaturasSefaz();
     c.WebServices().TimeZoneConf.ModoDeteccao = TModoFusoHorario::tmPorUF;
 
     if (FConfig) {

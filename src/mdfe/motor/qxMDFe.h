@@ -193,6 +193,10 @@ public:
     static QString TextoStatus(TStatusROZaZEDo status);
     // "configmdfe.ini" in the base folder, section "CertificadoMDFe", key the digits.
     static QString NumeroSerieCertificado(const QString &cnpjcpfEmitente);
+    // The PEM file of the CAs the authority's signatures on its answers must chain to:
+    // "configmdfe.ini" in the base folder, section "AssinaturaSEFAZ", key "ArquivoCA" (a path
+    // relative to the base folder, or absolute); empty (the system's roots) when not set.
+    static QString ArquivoCAAssinaturasSefaz();
     // The schema folder: the configured one (relative to the base folder), else Schemas/MDFe of
     // the base folder when there is one, else the one beside the executable (the build puts
     // the official schemas there).

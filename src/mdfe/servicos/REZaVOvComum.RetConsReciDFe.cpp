@@ -49,7 +49,7 @@ bool TRetConsReciDFe::LerXML()
         m_protDFe.Clear();
         for (const TZORoXmlNode *prot : filhos.FindAllAnyNs(u"prot"_s + m_tagGrupoMsg)) {
             TProtDFeCollectionItem &item = m_protDFe.New();
-            item.XMLprotDFe = prot->OuterXml();
+            item.XMLprotDFe = prot->OuterXmlNoEscopo();
             const TZORoXmlNode *inf = prot->Childrens().FindAnyNs(u"infProt"_s);
             if (!inf)
                 continue;

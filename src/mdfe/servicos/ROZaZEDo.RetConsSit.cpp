@@ -37,7 +37,7 @@ bool TRetConsSitMDFe::LerXml()
         }
 
         if ((cStat == 100 || cStat == 101 || cStat == 132) && prot) {
-            XMLprotMDFe = prot->OuterXml();
+            XMLprotMDFe = prot->OuterXmlNoEscopo();
             if (infProt) {
                 TProcDFe &p = *m_protMDFe;
                 p.tpAmb = StrToTipoAmbiente(LeituraRetorno::Texto(infProt, u"tpAmb"_s));

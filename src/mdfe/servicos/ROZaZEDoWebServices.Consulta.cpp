@@ -163,6 +163,9 @@ bool TMDFeConsulta::TratarResposta()
     const bool ok = TROZaZEDo::cStatProcessado(r.cStat) || TROZaZEDo::cStatCancelado(r.cStat) || r.cStat == 132;
     if (!ok)
         return false;
+    // Its protocol and the answers of its events stand only as the authority signed them.
+    ConferirAssinaturaSefaz(TRespostaSefaz::Protocolo);
+    ConferirAssinaturaSefaz(TRespostaSefaz::Evento);
 
     m_eventos.clear();
     if (RetWS.contains(u"<procEventoMDFe"_s)) {

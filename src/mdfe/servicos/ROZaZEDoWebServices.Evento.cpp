@@ -218,6 +218,10 @@ bool TMDFeEnvEvento::TratarResposta()
     TpAmb = r.tpAmb;
     if (!TROZaZEDo::cStatEventoRegistrado(cStat))
         return false;
+    // A registration stands only as the authority signed it, where it did.
+    ConferirAssinaturaSefaz(TRespostaSefaz::Evento);
+    // The answer as the authority wrote it, its signature with it.
+    const QString resposta = ConteudoElemento(RetWS, u"retEventoMDFe"_s, true);
 
     TArquivosConfMDFe &a = ConfiguracoesMDFe().Arquivos();
     for (TInfEventoCollectionItem &ev : m_evento.Evento()) {
@@ -234,9 +238,8 @@ bool TMDFeEnvEvento::TratarResposta()
             const QString proc = u"<procEventoMDFe versao=\""_s + versao + u"\" "_s + ClientesMDFe::kAtributoNamespace
                 + u"><eventoMDFe versao=\""_s + versao + u"\">"_s + ConteudoElemento(DadosMsg, u"infEvento"_s, true)
                 + u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"_s
-                + ConteudoElemento(DadosMsg, u"Signature"_s) + u"</Signature></eventoMDFe><retEventoMDFe versao=\""_s
-                + versao + u"\">"_s + ConteudoElemento(RetWS, u"infEvento"_s, true)
-                + u"</retEventoMDFe></procEventoMDFe>"_s;
+                + ConteudoElemento(DadosMsg, u"Signature"_s) + u"</Signature></eventoMDFe>"_s + resposta
+                + u"</procEventoMDFe>"_s;
             if (a.SalvarEvento) {
                 const QString nome = ExtrairChaveAcesso(ev.InfEvento.Id) + u"-procEventoMDFe.xml"_s;
                 QString pasta = GerarPathEvento(ev.InfEvento.CNPJCPF, {});

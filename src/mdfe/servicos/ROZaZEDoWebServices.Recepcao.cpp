@@ -202,6 +202,7 @@ bool TMDFeRecepcao::TratarResposta()
     Msg = xMotivo;
     const bool ok = r.cStat == 100 && TROZaZEDo::cStatProcessado(prot.cStat);
     if (ok) {
+        ConferirAssinaturaSefaz(TRespostaSefaz::Protocolo);
         Protocolo = prot.nProt;
         dhRecbto = prot.dhRecbto;
         if (TManifesto *m = ClientesMDFe::ManifestoDaChave(m_manifestos, prot.chDFe)) {
@@ -331,6 +332,8 @@ bool TMDFeRetRecepcao::TratarResposta()
     cMsg = r.cMsg;
     xMsg = r.xMsg;
     Msg = xMotivo;
+    if (cStat == 104)
+        ConferirAssinaturaSefaz(TRespostaSefaz::Protocolo);
     return cStat == 105;
 }
 

@@ -165,6 +165,8 @@ bool TMDFeRecibo::TratarResposta()
     xMsg = r.xMsg;
     cMsg = r.cMsg;
     Msg = xMotivo;
+    if (cStat == 104)
+        ConferirAssinaturaSefaz(TRespostaSefaz::Protocolo);
     return cStat == 104;
 }
 

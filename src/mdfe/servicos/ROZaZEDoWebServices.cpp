@@ -11,6 +11,7 @@
 #include "servicos/ROZaZEDo.ConsSit.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDo.h"
+#include "ssl/AssinaturaXml.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
 #include "zcnConversao.h"
@@ -115,6 +116,21 @@ QString DecodificarEntidades(const QString &texto)
     return r;
 }
 
+QString MotivoAssinaturaSefaz(const QString &xml, TRespostaSefaz tipo, const QString &arquivoCA)
+{
+    static const TAssinaturaDeResposta evento{u"retEventoMDFe"_s, u"infEvento"_s, u"dhRegEvento"_s};
+    static const TAssinaturaDeResposta protocolo{u"protMDFe"_s, u"infProt"_s, u"dhRecbto"_s};
+    QString motivo;
+    if (ConferirAssinaturaDeResposta(xml.toUtf8(), tipo == TRespostaSefaz::Evento ? evento : protocolo, arquivoCA,
+                                     motivo)
+        != TConferenciaAssinatura::NaoConfere)
+        return {};
+    motivo = motivo.simplified();
+    while (motivo.endsWith(u'.'))
+        motivo.chop(1);
+    return motivo.isEmpty() ? u"a assinatura não pôde ser verificada"_s : motivo;
+}
+
 // ---- TMDFeWebService ----
 
 TMDFeWebService::TMDFeWebService(TROZaZEDo &owner) : TDFeWebService(owner), m_componente(owner)
@@ -193,6 +209,18 @@ QString TMDFeWebService::GerarVersaoDadosSoap()
 QString TMDFeWebService::Resultado(const QString &elemento) const
 {
     return DecodificarEntidades(ConteudoElemento(RetornoWS, elemento));
+}
+
+void TMDFeWebService::ConferirAssinaturaSefaz(TRespostaSefaz tipo) const
+{
+    const QString motivo = MotivoAssinaturaSefaz(RetWS, tipo, m_componente.SSL().ArquivoCAAssinaturas);
+    if (motivo.isEmpty())
+        return;
+    const QString arquivo = ArquivoResposta();
+    throw EROZaZEDoException((arquivo.isEmpty()
+                                  ? u"A resposta da SEFAZ foi recusada"_s
+                                  : u"A resposta da SEFAZ, gravada em \"%1\", foi recusada"_s.arg(arquivo))
+                             + u": a assinatura da SEFAZ nela não confere (%1)."_s.arg(motivo));
 }
 
 // ---- TMDFeStatusServico ----

@@ -32,6 +32,16 @@ QString ConteudoElemento(const QString &texto, const QString &nome, bool manterT
 // other text, real XML included, comes back unchanged.
 QString DecodificarEntidades(const QString &texto);
 
+// What the authority signs in its answers: each event answer's infEvento (retEventoMDFe) and
+// each authorisation protocol's infProt (protMDFe).
+enum class TRespostaSefaz { Evento, Protocolo };
+// Why the authority's signature of such an element in the text does not stand, checked in place
+// in it (ConferirAssinaturaDeResposta: the answer as the authority wrote it inside its envelope,
+// or the processed document that keeps it), the certificate chaining to the CAs of arquivoCA
+// (empty: the system's roots) at the time the element gives; without a closing stop. Empty when
+// every such element that is signed verifies, also when none is signed.
+QString MotivoAssinaturaSefaz(const QString &xml, TRespostaSefaz tipo, const QString &arquivoCA);
+
 // Base of the MDF-e web-service clients: the MDF-e SOAP header and body elements, URL and
 // version from the service list, the header's versaoDados and the component's status during
 // the call (idle after it, also when it raises).
@@ -61,6 +71,10 @@ protected:
                                  TZORoTipoAmbiente &tpAmb);
     // The element content of the result element, decoded when the peer escaped it.
     QString Resultado(const QString &elemento) const;
+    // Refuses the answer (RetWS) whose authority signature of that kind does not stand
+    // (MotivoAssinaturaSefaz): throws EROZaZEDoException naming the file the answer is saved
+    // in, and why.
+    void ConferirAssinaturaSefaz(TRespostaSefaz tipo) const;
 
     TStatusROZaZEDo m_status = TStatusROZaZEDo::stMDFeIdle;
     TLayOutMDFe m_layout = TLayOutMDFe::LayMDFeStatusServico;

@@ -606,19 +606,28 @@ QByteArray AssinarXml(const QByteArray &xml, const TCertificado &certificado, co
     return Serializar(doc.get(), TemDeclaracao(xml));
 }
 
-std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem,
-                                                 const QString &infElemento, const QString &atributoId)
+namespace {
+// The document to verify; null, with why in mensagem, when it cannot be read as one.
+PtrNativo<xmlDoc> DocumentoAVerificar(const QByteArray &xml, QString &mensagem)
 {
     IniciarXmlSec();
     t_ultimoErro.clear();
     mensagem.clear();
-    PtrNativo<xmlDoc> doc;
     try {
-        doc = LerDocumento(xml);
+        return LerDocumento(xml);
     } catch (const ESSLException &e) {
         mensagem = e.Message();
-        return std::nullopt;
+        return nullptr;
     }
+}
+} // namespace
+
+std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString &mensagem, const QString &infElemento,
+                                                 const QString &atributoId)
+{
+    const PtrNativo<xmlDoc> doc = DocumentoAVerificar(xml, mensagem);
+    if (!doc)
+        return std::nullopt;
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     const QByteArray atributo = (atributoId.isEmpty() ? u"Id"_s : atributoId).toUtf8();
     // What the reader takes must be what the signature covers: one element of the asked name,
@@ -683,4 +692,137 @@ std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString 
         return std::nullopt;
     }
     return primeiro;
+}
+
+namespace {
+// The element's own children in the signature namespace named Signature.
+std::vector<xmlNode *> AssinaturasFilhas(xmlNode *pai)
+{
+    std::vector<xmlNode *> achadas;
+    for (xmlNode *n = pai->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlSecCheckNodeName(n, xmlSecNodeSignature, xmlSecDSigNs))
+            achadas.push_back(n);
+    return achadas;
+}
+
+// The element's own child of that local name.
+xmlNode *FilhoDeNome(xmlNode *pai, const QByteArray &nome)
+{
+    for (xmlNode *n = pai->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome.constData()))
+            return n;
+    return nullptr;
+}
+
+// The References of the SignedInfo.
+std::vector<xmlNode *> Referencias(xmlNode *sig)
+{
+    std::vector<xmlNode *> refs;
+    xmlNode *signedInfo = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    for (xmlNode *n = signedInfo ? signedInfo->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlSecCheckNodeName(n, xmlSecNodeReference, xmlSecDSigNs))
+            refs.push_back(n);
+    return refs;
+}
+
+// A verification context that takes the key from the signature's own certificate and accepts
+// only what a peer's answer is signed with: same-document references, enveloped-signature and
+// C14N 1.0 (inclusive or exclusive) transforms, SHA-1 or SHA-256 digests, RSA signatures.
+PtrNativo<xmlSecDSigCtx> ContextoDeResposta(xmlSecKeysMngr *gerente)
+{
+    PtrNativo<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
+    if (!ctx)
+        return ctx;
+    ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+    ctx->keyInfoReadCtx.maxRetrievalMethodLevel = 0;
+    ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeSameDocument;
+    bool ok = true;
+    for (xmlSecTransformId id : {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId, xmlSecTransformExclC14NId,
+                                 xmlSecTransformSha1Id, xmlSecTransformSha256Id})
+        ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx.get(), id) >= 0;
+    for (xmlSecTransformId id :
+         {xmlSecTransformInclC14NId, xmlSecTransformExclC14NId, xmlSecTransformRsaSha1Id, xmlSecTransformRsaSha256Id})
+        ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx.get(), id) >= 0;
+    if (!ok)
+        ctx.reset();
+    return ctx;
+}
+
+// The moment the signed element gives in its child of that name; now when none is valid.
+QDateTime MomentoDaAssinatura(xmlNode *assinado, const QString &nome)
+{
+    xmlNode *no = nome.isEmpty() ? nullptr : FilhoDeNome(assinado, nome.toUtf8());
+    xmlChar *texto = no ? xmlNodeGetContent(no) : nullptr;
+    const QString valor = texto ? QString::fromUtf8(reinterpret_cast<char *>(texto)).trimmed() : QString();
+    xmlFree(texto);
+    const QDateTime momento = QDateTime::fromString(valor, Qt::ISODateWithMs);
+    return momento.isValid() ? momento.toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+// Why the Signature, the own child of elemento, does not stand as the peer's signature of its
+// child named onde.Assinado; empty when it does.
+QString ConfereUmaAssinatura(xmlDoc *doc, xmlNode *elemento, xmlNode *sig, const TAssinaturaDeResposta &onde,
+                             const QString &arquivoCA)
+{
+    xmlNode *assinado = FilhoDeNome(elemento, onde.Assinado.toUtf8());
+    if (!assinado)
+        return u"O elemento %1 assinado não tem %2."_s.arg(onde.Elemento, onde.Assinado);
+    if (ReferenciaDoElemento(assinado, "Id").isEmpty())
+        return u"O elemento %1 assinado não tem o atributo Id."_s.arg(onde.Assinado);
+    const std::vector<xmlNode *> refs = Referencias(sig);
+    if (refs.size() != 1 || ElementoReferido(doc, refs.front()) != assinado)
+        return u"A assinatura de %1 não se refere só ao seu %2."_s.arg(onde.Elemento, onde.Assinado);
+    xmlSecKeysMngr *gerente = GerenteVerificacao();
+    PtrNativo<xmlSecDSigCtx> ctx = gerente ? ContextoDeResposta(gerente) : nullptr;
+    if (!ctx)
+        return u"Não foi possível preparar a verificação da assinatura."_s;
+    if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
+        const QString detalhe = t_ultimoErro;
+        t_ultimoErro.clear();
+        return u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito: %1)."_s.arg(detalhe);
+    }
+    if (ctx->status != xmlSecDSigStatusSucceeded)
+        return u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s;
+    QString mensagem;
+    const std::optional<TAssinante> assinante = AssinanteDaChave(ctx->signKey, mensagem);
+    if (!assinante)
+        return mensagem;
+    const QString motivo = MotivoCertificadoNaoConfiavel(assinante->CertificadoDer, arquivoCA,
+                                                         MomentoDaAssinatura(assinado, onde.Momento));
+    if (!motivo.isEmpty())
+        return u"O certificado que assinou (%1) não serve: %2."_s.arg(assinante->Dados.Subject, motivo);
+    return {};
+}
+} // namespace
+
+TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const TAssinaturaDeResposta &onde,
+                                                    const QString &arquivoCA, QString &mensagem)
+{
+    const PtrNativo<xmlDoc> doc = DocumentoAVerificar(xml, mensagem);
+    if (!doc)
+        return TConferenciaAssinatura::NaoConfere;
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    std::vector<xmlNode *> elementos;
+    ProcuraTodos(raiz, onde.Elemento.toUtf8(), elementos);
+    std::erase_if(elementos, [](xmlNode *e) { return AssinaturasFilhas(e).empty(); });
+    if (elementos.empty())
+        return TConferenciaAssinatura::SemAssinatura;
+    // A reference names one element only.
+    try {
+        RecusaIdRepetido(doc.get(), raiz, "Id");
+    } catch (const ESSLException &e) {
+        mensagem = e.Message();
+        return TConferenciaAssinatura::NaoConfere;
+    }
+    RegistrarIds(doc.get(), raiz, "Id");
+    for (xmlNode *elemento : elementos) {
+        const std::vector<xmlNode *> assinaturas = AssinaturasFilhas(elemento);
+        mensagem = assinaturas.size() > 1
+            ? u"O elemento %1 tem mais de uma assinatura."_s.arg(onde.Elemento)
+            : ConfereUmaAssinatura(doc.get(), elemento, assinaturas.front(), onde, arquivoCA);
+        if (!mensagem.isEmpty())
+            return TConferenciaAssinatura::NaoConfere;
+    }
+    return TConferenciaAssinatura::Confere;
 }

@@ -1,5 +1,6 @@
 #include "Certificado.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <openssl/bio.h>
@@ -25,6 +26,8 @@ struct LivreOpenSsl
     void operator()(X509 *x) const { X509_free(x); }
     void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
     void operator()(GENERAL_NAMES *g) const { GENERAL_NAMES_free(g); }
+    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
+    void operator()(X509_STORE_CTX *c) const { X509_STORE_CTX_free(c); }
 };
 template<typename T>
 using PtrOpenSsl = std::unique_ptr<T, LivreOpenSsl>;
@@ -241,6 +244,55 @@ TDadosCertificado DadosDoCertificadoDer(const QByteArray &der)
         throw ESSLException(u"O certificado não é um certificado X.509 válido."_s);
     }
     return DadosDoX509(cert.get());
+}
+
+QString MotivoCertificadoNaoConfiavel(const QByteArray &der, const QString &arquivoCA, const QDateTime &momento)
+{
+    CarregarProvedoresOpenSSL();
+    ERR_clear_error();
+    const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+    PtrOpenSsl<X509> cert(d2i_X509(nullptr, &p, long(der.size())));
+    if (!cert || p != reinterpret_cast<const unsigned char *>(der.constData()) + der.size()) {
+        ERR_clear_error();
+        return u"o certificado não é um certificado X.509 válido"_s;
+    }
+    if (X509_check_ca(cert.get()) != 0)
+        return u"o certificado é de uma autoridade certificadora, não de quem assina"_s;
+    if ((X509_get_key_usage(cert.get()) & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)) == 0)
+        return u"o uso de chave do certificado não permite assinaturas"_s;
+
+    PtrOpenSsl<X509_STORE> confiaveis(X509_STORE_new());
+    const QByteArray arquivo = QFile::encodeName(arquivoCA);
+    const bool carregou = arquivoCA.isEmpty() ? X509_STORE_set_default_paths(confiaveis.get()) == 1
+                                              : X509_STORE_load_file(confiaveis.get(), arquivo.constData()) == 1;
+    if (!carregou) {
+        const QString detalhe = MensagemOpenSSL();
+        return u"as autoridades confiáveis de \"%1\" não puderam ser lidas (%2)"_s.arg(arquivoCA, detalhe);
+    }
+    PtrOpenSsl<X509_STORE_CTX> ctx(X509_STORE_CTX_new());
+    if (!ctx || X509_STORE_CTX_init(ctx.get(), confiaveis.get(), cert.get(), nullptr) != 1) {
+        ERR_clear_error();
+        return u"a cadeia do certificado não pôde ser conferida"_s;
+    }
+    X509_STORE_CTX_set_time(ctx.get(), 0, time_t(momento.toSecsSinceEpoch()));
+    if (X509_verify_cert(ctx.get()) == 1)
+        return {};
+    ERR_clear_error();
+    const int erro = X509_STORE_CTX_get_error(ctx.get());
+    const QString quando = momento.toUTC().toString(u"dd/MM/yyyy HH:mm:ss"_s) + u" UTC"_s;
+    switch (erro) {
+    case X509_V_ERR_CERT_NOT_YET_VALID: return u"o certificado ainda não valia em %1"_s.arg(quando);
+    case X509_V_ERR_CERT_HAS_EXPIRED: return u"o certificado já tinha vencido em %1"_s.arg(quando);
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return u"o certificado não é de uma autoridade certificadora confiável (emitido por \"%1\")"_s.arg(
+            DadosDoX509(cert.get()).Emissor);
+    default:
+        return u"a cadeia do certificado não confere (%1)"_s.arg(
+            QString::fromLatin1(X509_verify_cert_error_string(erro)));
+    }
 }
 
 bool TCertificado::Vencido(const QDateTime &agora) const

@@ -82,6 +82,11 @@ TDadosCertificado DadosDoCertificadoDer(const QByteArray &der);
 // person's own certificate (e-CPF). No certificate signs for anything else.
 bool CertificadoDoEmitente(const TDadosCertificado &Certificado, const QString &Documento);
 
+// Why the certificate (DER) is not one to trust for signatures at that moment (UTC): it is a
+// CA, its key usage does not allow signing, or no chain goes from it to a CA of arquivoCA (a PEM
+// file; empty: the system's roots) with every certificate valid then. Empty when it is one.
+QString MotivoCertificadoNaoConfiavel(const QByteArray &der, const QString &arquivoCA, const QDateTime &momento);
+
 // Loads the default and legacy algorithm providers once. Safe to call from any thread.
 void CarregarProvedoresOpenSSL();
 // The text of OpenSSL's error queue (emptied), for messages.

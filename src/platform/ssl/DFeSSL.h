@@ -69,6 +69,8 @@ public:
     TSSLType SSLType = LT_TLSv1_2;
     bool UseCertificateHTTP = false;   // present the client certificate on HTTPS
     QString ArquivoCA;               // PEM of trusted CAs; empty: the system roots
+    // PEM of the CAs the peer's signatures on its answers must chain to; empty: the system roots.
+    QString ArquivoCAAssinaturas;
     std::function<void()> Progresso;
     TSSLCryptLib SSLCryptLib = cryNone;
     TSSLHttpLib SSLHttpLib = httpNone;

@@ -50,18 +50,9 @@ inline QString DigestMotor(const QByteArray &xml)
 inline QString AssinaturaMotor(const QByteArray &xml, const char *elemento)
 {
     using namespace Qt::StringLiterals;
-    QTemporaryDir pasta;
-    QFile f(pasta.filePath(u"assinado.xml"_s));
-    if (xml.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return u"sem arquivo"_s;
-    f.close();
-    QProcess p;
-    p.start(u"xmlsec1"_s,
-            {u"--verify"_s, u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
-             u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento), f.fileName()});
-    if (!EsperaProcesso(p, 30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()).simplified().left(300) + u" "_s;
-    return {};
+    return VerificaComXmlsec1(xml,
+                              {u"--trusted-pem"_s, TPkiTeste::Instancia().ArquivoCA, u"--id-attr:Id"_s,
+                               u"http://www.portalfiscal.inf.br/mdfe:"_s + QString::fromLatin1(elemento)});
 }
 
 // The program's main connection on a machine in another zone, the times of the documents
@@ -247,7 +238,7 @@ protected:
     }
 
     // This program again as a second workstation: `variavelModo` set to `modo`, and the base
-    // folder, database, CA and manifest in PANDRIVEL_<prefixo>_... for FilhoMotorMDFe; its own
+    // folder, database, CAs and manifest in PANDRIVEL_<prefixo>_... for FilhoMotorMDFe; its own
     // temporary folders go with this test's base folder (it cannot clean up).
     void PreparaFilho(QProcess &filho, const char *prefixo, const char *variavelModo, const QString &modo)
     {
@@ -259,6 +250,7 @@ protected:
         env.insert(p + u"BASE"_s, PastaBaseTeste());
         env.insert(p + u"BANCO"_s, Banco().Nome());
         env.insert(p + u"CA"_s, TPkiTeste::Instancia().ArquivoCA);
+        env.insert(p + u"CASEFAZ"_s, TPkiTeste::Instancia().ArquivoCASefaz);
         env.insert(p + u"SERVIDOR"_s, u"%1:%2"_s.arg(s.host).arg(s.porta));
         env.insert(p + u"USUARIO"_s, s.usuario);
         env.insert(p + u"SENHA"_s, s.senha);
@@ -295,8 +287,8 @@ struct AmbienteFilhoMotorMDFe
     QByteArray m_prefixo;
 };
 
-// A child process's engine with the recording print, on the database and CA its parent put in
-// PANDRIVEL_<prefixo>_SERVIDOR ("host:port"), _USUARIO, _SENHA, _BANCO and _CA.
+// A child process's engine with the recording print, on the database and CAs its parent put in
+// PANDRIVEL_<prefixo>_SERVIDOR ("host:port"), _USUARIO, _SENHA, _BANCO, _CA and _CASEFAZ.
 struct FilhoMotorMDFe : AmbienteFilhoMotorMDFe
 {
     using AmbienteFilhoMotorMDFe::AmbienteFilhoMotorMDFe;
@@ -313,7 +305,8 @@ struct FilhoMotorMDFe : AmbienteFilhoMotorMDFe
         dm.DBPostgres.SetDatabase(Variavel("BANCO"));
         ASSERT_NO_THROW(dm.DBPostgres.Connect());
         motor.emplace(0, false);
-        ApontaMotorParaSefazFalsa(*motor, CaminhoBase(u"servicos-falsos.ini"_s), Variavel("CA"));
+        ApontaMotorParaSefazFalsa(*motor, CaminhoBase(u"servicos-falsos.ini"_s), Variavel("CA"), false,
+                                  Variavel("CASEFAZ"));
         motor->Componente().SetDAMDFE(&impressao);
     }
 

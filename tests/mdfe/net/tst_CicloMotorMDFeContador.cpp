@@ -119,6 +119,17 @@ QByteArray ReassinadoContador(const QByteArray &evento, const QByteArray &pfx)
     return AssinarXml(SemElementoContador(evento, "Signature"), *certificado, u"eventoMDFe"_s, u"infEvento"_s);
 }
 
+// The authority's answer (retEventoMDFe inside a processed event, the namespace inherited) signed
+// again, in the namespace it has there, by the certificate of that PKCS#12.
+QByteArray RespostaReassinadaContador(const QByteArray &resposta, const QByteArray &pfx)
+{
+    const QByteArray ns = " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
+    QByteArray xml = SemElementoContador(resposta, "Signature");
+    xml.insert(xml.indexOf(' '), ns);
+    xml = AssinarXml(xml, *TCertificado::DePfx(pfx, TPkiTeste::kSenha), {}, u"infEvento"_s);
+    return xml.remove(xml.indexOf(ns), ns.size());
+}
+
 // The driver inclusion counter of manifests written before its default became 0, read as the
 // upgrade recorded it, against the fake authority.
 class CicloContadorMDFe : public MotorMDFeTeste
@@ -589,20 +600,16 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
 // The same table, with files made of real events and answers that do not belong together: a file
 // backs the counter only as this issuer's event (signed by a certificate of the key's issuer, the
 // signature covering the event read) with the answer that belongs to it (135 or 136, naming the
-// event's key, type and sequence; the authority's signature verified where it signed). An
-// inclusion the authority refused (631), wrapped with another event's answer or signed again by
-// another company, backs nothing. A file that backs it and is not the registration the authority
-// shows (a made-up protocol, the event signed again, an answer signed where the one shown is not)
-// is replaced by it on Consultar; the real one is left as it is.
+// event's key, type and sequence; the authority's signature verified where it signed, with a
+// certificate of the authority's CA). An inclusion the authority refused (631), wrapped with
+// another event's answer or signed again by another company, backs nothing. A file that backs it
+// and is not the registration the authority shows (a made-up protocol in an answer the authority
+// left unsigned, the event signed again, an answer signed where the one shown is not) is replaced
+// by it on Consultar; the real one is left as it is.
 TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
 {
     TArquivosDaInclusao a;
     ASSERT_NO_FATAL_FAILURE(PreparaArquivosDaInclusao(a));
-    // The authority's answer, signed by it (a certificate of the test CA).
-    const auto respostaAssinada = [](const TArquivosDaInclusao &a) {
-        const auto autoridade = TCertificado::DePfx(TPkiTeste::Instancia().OutraEmpresaPfx, TPkiTeste::kSenha);
-        return AssinarXml(a.respostaDois, *autoridade, u"retEventoMDFe"_s, u"infEvento"_s);
-    };
     const auto outraResposta = [](const QString &detalhe) {
         return u"a resposta nele é de outro evento (%1)"_s.arg(detalhe);
     };
@@ -646,10 +653,10 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
          // Read as parsed: inclusion 1 with inclusion 2's answer.
          [&](const auto &) { return outraResposta(u"sequência 2, não 1"_s); }},
         {"resposta_assinada_e_alterada",
-         [&](const auto &a, const QString &c) {
-             QByteArray resposta = respostaAssinada(a);
-             const QByteArray nProt = ElementoContador(resposta, "nProt");
-             resposta.replace(nProt, "<nProt>935240000009999</nProt>");
+         [](const auto &a, const QString &c) {
+             QByteArray resposta = a.respostaDois;
+             resposta.replace(ElementoContador(resposta, "nProt"), "<nProt>935240000009999</nProt>");
+             ASSERT_NE(resposta, a.respostaDois);
              ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"),
                                                                   resposta)));
          },
@@ -657,18 +664,30 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
              return u"a assinatura da SEFAZ na resposta nele não confere (Assinatura inválida: o resumo ou o valor "
                     "da assinatura não confere)"_s;
          }},
+        {"resposta_assinada_fora_da_ca_da_sefaz",
+         [](const auto &a, const QString &c) {
+             ASSERT_TRUE(
+                 GravaBytesContador(c,
+                                    ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"),
+                                                       RespostaReassinadaContador(
+                                                           a.respostaDois, TPkiTeste::Instancia().OutraEmpresaPfx))));
+         },
+         [](const auto &) {
+             return u"a assinatura da SEFAZ na resposta nele não confere (O certificado que assinou (CN=OUTRA EMPRESA "
+                    "LTDA:44555666000181,O=Teste,C=BR) não serve: o certificado não é de uma autoridade certificadora "
+                    "confiável (emitido por \"AC Teste Pandrivel\"))"_s;
+         }},
         {"resposta_assinada",
-         [&](const auto &a, const QString &c) {
+         [](const auto &a, const QString &c) {
              ASSERT_TRUE(GravaBytesContador(
-                 c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"), respostaAssinada(a))));
+                 c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"), a.respostaDois)));
          },
          [](const auto &) { return QString(); }, true},
-        {"protocolo_inventado",
+        {"protocolo_inventado_sem_assinatura_da_sefaz",
          [](const auto &a, const QString &c) {
-             QByteArray inventado = a.dois;
-             inventado.replace(ElementoContador(a.respostaDois, "nProt"), "<nProt>935240000009999</nProt>");
-             ASSERT_NE(inventado, a.dois);
-             ASSERT_TRUE(GravaBytesContador(c, inventado));
+             QByteArray resposta = SemElementoContador(ElementoContador(a.dois, "retEventoMDFe"), "Signature");
+             resposta.replace(ElementoContador(resposta, "nProt"), "<nProt>935240000009999</nProt>");
+             ASSERT_TRUE(GravaBytesContador(c, ProcessadoContador(ElementoContador(a.dois, "eventoMDFe"), resposta)));
          },
          [](const auto &) { return QString(); }, true},
         {"reassinado_pela_empresa",
@@ -691,6 +710,8 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
 TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
 {
     const QString codigo = kCondutorContador;
+    // Answers the authority left unsigned: each event is paired with its answer by what they say.
+    sefaz->AssinarRespostas = false;
     TArquivosDaInclusao a;
     ASSERT_NO_FATAL_FAILURE(PreparaArquivosDaInclusao(a));
     QString msg;

@@ -1,6 +1,8 @@
 #include "MotorMDFeFixture.h"
 
 #include "motor/qxMDFe.h"
+#include "ssl/AssinaturaXml.h"
+#include "ssl/Certificado.h"
 #include "util/FusoHorario.h"
 #include "util/PastaBase.h"
 
@@ -92,8 +94,8 @@ protected:
         return Motor()->IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {nfe}, msg);
     }
 
-    // Every event the peer holds for the key has its processed file, valid, its signature
-    // verified and the peer's digest and protocol; no type and sequence twice.
+    // Every event the peer holds for the key has its processed file, valid, its signature and
+    // the authority's verified and the peer's digest and protocol; no type and sequence twice.
     void ConfereArquivosComOPeer(const QString &chave)
     {
         const auto noPeer = sefaz->Manifesto(chave);
@@ -107,6 +109,11 @@ protected:
             const QByteArray proc = LerArquivoMotor(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento));
             EXPECT_EQ(ErrosXsd(proc, SchemaMotor("procEventoMDFe_v3.00.xsd")), QString());
             EXPECT_EQ(AssinaturaMotor(proc, "infEvento"), QString());
+            // The authority's answer kept with its signature, when it signed.
+            EXPECT_EQ(proc.count("<Signature "), e.ProcEvento.count("<Signature "));
+            if (e.ProcEvento.count("<Signature ") == 2) {
+                EXPECT_EQ(VerificaAssinaturaSefaz(proc, "retEventoMDFe"), QString());
+            }
             EXPECT_EQ(DigestMotor(proc), DigestMotor(e.ProcEvento));
             EXPECT_TRUE(proc.contains("<nProt>" + e.nProt.toUtf8() + "</nProt>"));
         }
@@ -114,6 +121,98 @@ protected:
 };
 
 } // namespace
+
+// Against the authority's signed answers (and against unsigned ones, as it may leave them): the
+// authorisation, both inclusions, the closure, the cancellation of another manifest, Consultar,
+// the counters and the closure's Salvar XML and Imprimir all work, and every file keeps the
+// authority's signature where it signed, verifying there for a verifier that trusts only the
+// authority's CA.
+TEST_F(CicloEventosMDFe, RespostasAssinadasPelaSefaz)
+{
+    for (const bool assinadas : {true, false}) {
+        SCOPED_TRACE(assinadas ? "assinadas" : "sem assinatura");
+        sefaz->AssinarRespostas = assinadas;
+        const int assinaturas = assinadas ? 2 : 1;
+        QString msg;
+        const QString chave = NovoAutorizado();
+        const QByteArray processado = LerArquivoMotor(ArquivoMdfe(chave));
+        EXPECT_EQ(processado.count("<Signature "), assinaturas);
+        if (assinadas) {
+            EXPECT_EQ(VerificaAssinaturaSefaz(processado, "protMDFe"), QString());
+        }
+        ASSERT_TRUE(Condutor(kCpfsEventos[0], msg)) << msg.toStdString();
+        ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
+        ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
+        EXPECT_EQ(Sequencias(), u"1/1"_s);
+        const QString destino = PastaBaseTeste() + u"/copias"_s;
+        ASSERT_TRUE(QDir().mkpath(destino));
+        ASSERT_TRUE(Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg)) << msg.toStdString();
+        impressao.Chamadas.clear();
+        ASSERT_TRUE(Motor()->ImprimirEncerramento(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110112"_s + chave + u"01"_s});
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        ConfereArquivosComOPeer(chave);
+        const auto noPeer = sefaz->Manifesto(chave);
+        ASSERT_TRUE(noPeer);
+        for (const TEventoSefaz &e : noPeer->Eventos)
+            EXPECT_EQ(LerArquivoMotor(ArquivoEvento(e.tpEvento, chave, e.nSeqEvento)).count("<Signature "),
+                      assinaturas);
+
+        const QString cancelado = NovoAutorizado();
+        ASSERT_TRUE(Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg)) << msg.toStdString();
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_EQ(Status(), u"Cancelado"_s);
+        ConfereArquivosComOPeer(cancelado);
+    }
+}
+
+// An authorisation whose protocol was altered after the authority signed it is refused with the
+// file the answer was saved in and why, and stores nothing; the next transmission asks the key's
+// situation and stores the authority's protocol, which verifies in the processed file. That
+// situation answer declares one more namespace on its root, in scope where the authority signed
+// the protocol: the protocol taken out of it carries it.
+TEST_F(CicloEventosMDFe, ProtocoloAlteradoDepoisDeAssinado)
+{
+    Executa(u"UPDATE xmlmdfe SET status = '', idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
+    sefaz->AlterarResposta = [](const QString &servico, QByteArray &resposta) {
+        if (servico == u"MDFeRecepcaoSinc"_s)
+            resposta.replace("<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>",
+                             "<xMotivo>Autorizado o usu do MDF-e</xMotivo></infProt>");
+    };
+    QString msg;
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    const QString chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+    const QString arquivoResposta = pastaXml + u"/"_s + Coluna(u"mdfe"_s, u"numerodfe"_s) + u"-pro-lot.xml"_s;
+    EXPECT_EQ(msg,
+              u"A resposta da SEFAZ, gravada em \"%1\", foi recusada: a assinatura da SEFAZ nela não confere "
+              "(Assinatura inválida: o resumo ou o valor da assinatura não confere)."_s.arg(arquivoResposta));
+    EXPECT_TRUE(LerArquivoMotor(arquivoResposta).contains("Autorizado o usu"));
+    EXPECT_FALSE(LerArquivoMotor(ArquivoMdfe(chave)).contains("<protMDFe"));
+    EXPECT_NE(Status(), u"Autorizado"_s);
+
+    sefaz->AlterarResposta = {};
+    const auto noPeer = sefaz->Manifesto(chave);
+    ASSERT_TRUE(noPeer);
+    QByteArray protocolo = noPeer->ProtMDFe;
+    protocolo.remove(protocolo.indexOf("<Signature"),
+                     protocolo.indexOf("</Signature>") + 12 - protocolo.indexOf("<Signature"));
+    const auto autoridade = TCertificado::DePfx(TPkiTeste::Instancia().SefazPfx, TPkiTeste::kSenha);
+    const QByteArray situacao = AssinarXml(
+        "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" xmlns:xsi=\"http://www.w3.org/2001/"
+        "XMLSchema-instance\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>SVRS</verAplic><cStat>100</cStat><xMotivo>"
+        "Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF>"
+            + protocolo + "</retConsSitMDFe>",
+        *autoridade, u"protMDFe"_s, u"infProt"_s);
+    sefaz->Servidor().Enfileirar(
+        TRespostaFalsa::Soap("<mdfeConsultaMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta\">"
+                             + situacao + "</mdfeConsultaMDFResult>"));
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(Status(), u"Autorizado"_s);
+    EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);
+    const QByteArray processado = LerArquivoMotor(ArquivoMdfe(chave));
+    EXPECT_TRUE(processado.mid(processado.indexOf("<protMDFe")).contains("xmlns:xsi=")) << processado.toStdString();
+    EXPECT_EQ(VerificaAssinaturaSefaz(processado, "protMDFe"), QString());
+}
 
 // Each inclusion type keeps its own sequence, whatever the order: every inclusion registered at
 // its first request, its file written and its type's counter stored.

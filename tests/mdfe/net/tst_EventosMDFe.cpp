@@ -60,6 +60,7 @@ protected:
         comp->SSL().SetDadosPFX(TPkiTeste::Instancia().ClientePfx);
         comp->SSL().SetSenha(TPkiTeste::kSenha);
         comp->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
+        comp->SSL().ArquivoCAAssinaturas = TPkiTeste::Instancia().ArquivoCASefaz;
         comp->SSL().TimeOut = 20000;
         comp->SSL().UseCertificateHTTP = true; // for the calls made here without a client
         comp->OnStatusChange = [this] { estados << comp->Status(); };

@@ -381,6 +381,64 @@ TEST_F(ImpressaoMotorMDFe, ArquivoDeEncerramentoInvalido)
     }
 }
 
+// An answer altered after the authority signed it (a byte of the signed part, inside its envelope)
+// is refused with the file it was saved in and why: nothing is stored from it, and the next
+// closure stores the authority's registration from the situation answer. A situation answer
+// altered so is refused too. A closure file altered on disk the same way does not count: Salvar
+// XML and Imprimir take the authority's registration in its place.
+TEST_F(ImpressaoMotorMDFe, RespostaAlteradaDepoisDeAssinada)
+{
+    const QString recusa = u"A resposta da SEFAZ, gravada em \"%1\", foi recusada: a assinatura da SEFAZ nela não "
+                           "confere (Assinatura inválida: o resumo ou o valor da assinatura não confere)."_s;
+    const QDateTime fim(QDate(2024, 3, 6), QTime(9, 0));
+    QString alterado;
+    sefaz->AlterarResposta = [&alterado](const QString &servico, QByteArray &resposta) {
+        if (servico != alterado)
+            return;
+        for (const auto &[de, para] :
+             {std::pair<QByteArray, QByteArray>{"<xEvento>Encerramento<", "<xEvento>Encerramentx<"},
+              {"<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>",
+               "<xMotivo>Autorizado o usu do MDF-e</xMotivo></infProt>"}})
+            resposta.replace(de, para);
+    };
+    QString msg;
+    alterado = u"MDFeRecepcaoEvento"_s;
+    EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, fim, msg));
+    const QString arquivoResposta = pastaXml + u"/1-eve.xml"_s;
+    EXPECT_EQ(msg, recusa.arg(arquivoResposta));
+    EXPECT_TRUE(LerArquivoMotor(arquivoResposta).contains("<xEvento>Encerramentx<"));
+    EXPECT_FALSE(QFileInfo::exists(ArquivoEncerramento()));
+    EXPECT_EQ(Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"Autorizado"_s);
+
+    alterado = u"MDFeConsulta"_s;
+    EXPECT_FALSE(Motor()->Consultar(k.codmdfe, QString(), msg));
+    EXPECT_TRUE(msg.contains(recusa.arg(pastaXml + u"/"_s + chave + u"-sit.xml"_s))) << msg.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ArquivoEncerramento()));
+
+    alterado.clear();
+    ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, fim, msg)) << msg.toStdString();
+    EXPECT_EQ(Valor(u"SELECT status FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"Encerrado"_s);
+    const QByteArray registro = LerArquivoMotor(ArquivoEncerramento());
+    EXPECT_EQ(VerificaAssinaturaSefaz(registro, "retEventoMDFe"), QString());
+
+    QByteArray mudado = registro;
+    mudado.replace("<xEvento>Encerramento<", "<xEvento>Encerramentx<");
+    ASSERT_NE(mudado, registro);
+    QFile arquivo(ArquivoEncerramento());
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(arquivo.write(mudado), mudado.size());
+    arquivo.close();
+    const QString destino = PastaBaseTeste() + u"/copias"_s;
+    ASSERT_TRUE(QDir().mkpath(destino));
+    ASSERT_TRUE(Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg)) << msg.toStdString();
+    const QByteArray deNovo = LerArquivoMotor(ArquivoEncerramento());
+    EXPECT_EQ(VerificaAssinaturaSefaz(deNovo, "retEventoMDFe"), QString());
+    EXPECT_EQ(LerArquivoMotor(destino + u"/"_s + QFileInfo(ArquivoEncerramento()).fileName()), deNovo);
+    impressao.Chamadas.clear();
+    ASSERT_TRUE(Motor()->ImprimirEncerramento(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110112"_s + chave + u"01"_s});
+}
+
 TEST_F(ImpressaoMotorMDFe, ConsultaNaoEncerradosDevolveAsChaves)
 {
     QString msg;

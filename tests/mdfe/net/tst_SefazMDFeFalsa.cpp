@@ -63,6 +63,7 @@ protected:
         ws->Dados = dados;
         ws->cUF = cUF;
         ws->Executar();
+        envelope = ws->RetornoWS.toUtf8();
         return ws->RetWS.toUtf8();
     }
     QByteArray Status(const QString &dados)
@@ -140,6 +141,7 @@ protected:
     std::unique_ptr<TSefazMDFeFalsa> sefaz;
     std::unique_ptr<TROZaZEDo> comp;
     QString chave;
+    QByteArray envelope; // of the last answer
 };
 
 QString CStat(const QByteArray &xml)
@@ -267,6 +269,45 @@ TEST_F(SefazFalsa, EncerramentoDepoisSituacao132ComOEvento)
     // No cancellation after closure, no second closure with the same sequence.
     EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110111", 1, Cancelamento(nProt))), u"//m:cStat"_s), u"609"_s);
     EXPECT_EQ(Texto(EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt))), u"//m:cStat"_s), u"573"_s);
+}
+
+// Like the authority, the fake signs its protocols and event registrations with its own
+// certificate, the Signature inside the element as the schema places it. Each verifies, for a
+// verifier that trusts only the authority's CA, in the answer taken out of its envelope (the
+// protocol and the event's answer inside the situation answer too, inheriting its namespace),
+// and not in place in the envelope, whose namespaces inclusive canonicalisation takes in. A
+// refusal is not signed; unsigned answers on demand; an answer altered after signing no longer
+// verifies, and the fake keeps what it registered.
+TEST_F(SefazFalsa, AssinaComoAAutoridade)
+{
+    const QByteArray autorizacao = RecepcaoSinc(Manifesto());
+    EXPECT_EQ(VerificaAssinaturaSefaz(autorizacao, "protMDFe"), QString());
+    EXPECT_NE(VerificaAssinaturaSefaz(envelope, "protMDFe"), QString());
+    const QString nProt = Texto(autorizacao, u"//m:nProt"_s);
+    const QByteArray registro = EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt)));
+    EXPECT_EQ(Texto(registro, u"//m:cStat"_s), u"135"_s);
+    EXPECT_EQ(VerificaAssinaturaSefaz(registro, "retEventoMDFe"), QString());
+    EXPECT_NE(VerificaAssinaturaSefaz(envelope, "retEventoMDFe"), QString());
+    const QByteArray situacao = Consulta(chave);
+    EXPECT_EQ(VerificaAssinaturaSefaz(situacao, "protMDFe"), QString());
+    EXPECT_EQ(VerificaAssinaturaSefaz(situacao, "retEventoMDFe"), QString());
+    EXPECT_FALSE(situacao.contains("<protMDFe xmlns") || situacao.contains("<retEventoMDFe xmlns"));
+    const QByteArray recusa = EnviaEvento(Evento(chave, "110112", 1, Encerramento(nProt)));
+    EXPECT_EQ(Texto(recusa, u"//m:cStat"_s), u"573"_s);
+    EXPECT_FALSE(recusa.contains("<Signature"));
+
+    sefaz->AlterarResposta = [](const QString &servico, QByteArray &resposta) {
+        if (servico == u"MDFeConsulta"_s)
+            resposta.replace("<xEvento>Encerramento<", "<xEvento>Encerramentx<");
+    };
+    EXPECT_NE(VerificaAssinaturaSefaz(Consulta(chave), "retEventoMDFe"), QString());
+    sefaz->AlterarResposta = {};
+    EXPECT_EQ(VerificaAssinaturaSefaz(Consulta(chave), "retEventoMDFe"), QString());
+
+    sefaz->AssinarRespostas = false;
+    const QByteArray semAssinatura = RecepcaoSinc(Manifesto(124, 45679));
+    EXPECT_EQ(CStat(semAssinatura), u"100"_s);
+    EXPECT_FALSE(semAssinatura.contains("<Signature"));
 }
 
 TEST_F(SefazFalsa, CancelamentoConfereProtocoloEImpedeEncerramento)

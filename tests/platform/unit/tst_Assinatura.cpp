@@ -347,3 +347,166 @@ TEST(AssinaturaXml, MesmosBytesQueALinhaDeComando)
         EXPECT_TRUE(VerificarAssinaturaXml(nosso, msg)) << msg.toStdString();
     }
 }
+
+namespace {
+const TAssinaturaDeResposta kEventoResposta{u"retEventoMDFe"_s, u"infEvento"_s, u"dhRegEvento"_s};
+const TAssinaturaDeResposta kProtocoloResposta{u"protMDFe"_s, u"infProt"_s, u"dhRecbto"_s};
+const QByteArray kNsResposta = "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
+
+// An authority's event answer, registered at that moment.
+QByteArray RespostaSefaz(const QByteArray &momento = "2024-03-06T10:00:00-03:00")
+{
+    return "<retEventoMDFe " + kNsResposta
+        + " versao=\"3.00\"><infEvento Id=\"ID935240000000007\"><tpAmb>2</tpAmb>"
+          "<verAplic>SVRS</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a "
+          "MDF-e</xMotivo><chMDFe>35240311222333000181580010000000011000000019</chMDFe><tpEvento>110112</tpEvento>"
+          "<xEvento>Encerramento</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>"
+        + momento + "</dhRegEvento><nProt>935240000000007</nProt></infEvento></retEventoMDFe>";
+}
+
+QByteArray AssinaResposta(const QByteArray &xml, const QByteArray &pfx = TPkiTeste::Instancia().SefazPfx,
+                          const QString &inf = u"infEvento"_s)
+{
+    return AssinarXml(xml, *TCertificado::DePfx(pfx, TPkiTeste::kSenha), {}, inf);
+}
+
+QByteArray TrocaResposta(QByteArray xml, const QByteArray &de, const QByteArray &para)
+{
+    EXPECT_TRUE(xml.contains(de)) << de.toStdString();
+    return xml.replace(de, para);
+}
+
+// A Signature waiting to be filled whose reference filters out xMotivo before the digest.
+QByteArray ComFiltroXPathResposta()
+{
+    const QByteArray c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+    return TrocaResposta(
+        RespostaSefaz(), "</infEvento>",
+        "</infEvento><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\""
+            + c14n
+            + "\"/><SignatureMethod Algorithm=\""
+              "http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID935240000000007\"><Transforms>"
+              "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+              "Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><XPath>not(ancestor-or-self::*"
+              "[local-name()='xMotivo'])</XPath></Transform><Transform Algorithm=\""
+            + c14n
+            + "\"/></Transforms>"
+              "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
+              "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
+              "</Signature>");
+}
+} // namespace
+
+// What of the authority's signature is checked: the digest over the signed part and the
+// signature value, the one reference to that part, the transforms, and the certificate: one for
+// signing that chains to the configured CAs (the system's when none) at the time the answer
+// gives. An element without a signature is left to the caller.
+TEST(AssinaturaDeResposta, OQueEConferido)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QByteArray assinada = AssinaResposta(RespostaSefaz());
+    const QString naoConfere = u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s;
+    const QString naoConfiavel = u"O certificado que assinou (%1) não serve: o certificado não é de uma autoridade "
+                                 "certificadora confiável (emitido por \"%2\")."_s;
+    QByteArray valorMudado = assinada;
+    const qsizetype valor = valorMudado.indexOf("<SignatureValue>") + 16;
+    valorMudado[valor] = valorMudado[valor] == 'A' ? 'B' : 'A';
+    const QByteArray filtrada = AssinaResposta(ComFiltroXPathResposta());
+    const struct
+    {
+        const char *nome;
+        QByteArray xml;
+        QString arquivoCA;
+        TConferenciaAssinatura esperado;
+        QString mensagem;
+    } casos[] = {
+        {"assinada", assinada, pki.ArquivoCASefaz, TConferenciaAssinatura::Confere, {}},
+        {"sem_assinatura", RespostaSefaz(), pki.ArquivoCASefaz, TConferenciaAssinatura::SemAssinatura, {}},
+        {"byte_mudado", TrocaResposta(assinada, "<cStat>135</cStat>", "<cStat>136</cStat>"), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere, naoConfere},
+        {"valor_mudado", valorMudado, pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere, naoConfere},
+        {"certificado_de_outra_ca", AssinaResposta(RespostaSefaz(), pki.OutraEmpresaPfx), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere,
+         naoConfiavel.arg(u"CN=OUTRA EMPRESA LTDA:44555666000181,O=Teste,C=BR"_s, u"AC Teste Pandrivel"_s)},
+        {"raizes_do_sistema",
+         assinada,
+         {},
+         TConferenciaAssinatura::NaoConfere,
+         naoConfiavel.arg(u"CN=SEFAZ VIRTUAL TESTE,O=Teste,C=BR"_s, u"AC Teste SEFAZ"_s)},
+        {"antes_da_validade", AssinaResposta(RespostaSefaz("2001-05-02T10:00:00-03:00")), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere,
+         u"O certificado que assinou (CN=SEFAZ VIRTUAL TESTE,O=Teste,C=BR) não serve: o certificado ainda não valia "
+         "em 02/05/2001 13:00:00 UTC."_s},
+        {"assinada_pela_ca", AssinaResposta(RespostaSefaz(), pki.SefazCaPfx), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere,
+         u"O certificado que assinou (CN=AC Teste SEFAZ,O=Teste,C=BR) não serve: o certificado é de uma autoridade "
+         "certificadora, não de quem assina."_s},
+        {"documento_inteiro", AssinaResposta(RespostaSefaz(), pki.SefazPfx, {}), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere, u"A assinatura de retEventoMDFe não se refere só ao seu infEvento."_s},
+        {"duas_assinaturas", TrocaResposta(assinada, "</retEventoMDFe>", assinada.mid(assinada.indexOf("<Signature"))),
+         pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
+         u"O elemento retEventoMDFe tem mais de uma assinatura."_s},
+        {"xpath_e_motivo_mudado",
+         TrocaResposta(filtrada, "Evento registrado", "Evento recusado"),
+         pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere,
+         {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString msg;
+        EXPECT_EQ(ConferirAssinaturaDeResposta(c.xml, kEventoResposta, c.arquivoCA, msg), c.esperado)
+            << msg.toStdString();
+        if (!c.mensagem.isEmpty() || c.esperado != TConferenciaAssinatura::NaoConfere) {
+            EXPECT_EQ(msg, c.mensagem);
+        }
+    }
+    // The filtered reference verifies for a checker that takes any transform: the one of the
+    // answers does not take it.
+    QString msg;
+    EXPECT_TRUE(
+        VerificarAssinaturaXml(TrocaResposta(filtrada, "Evento registrado", "Evento recusado"), msg, u"infEvento"_s))
+        << msg.toStdString();
+    EXPECT_EQ(ConferirAssinaturaDeResposta(filtrada, kEventoResposta, pki.ArquivoCASefaz, msg),
+              TConferenciaAssinatura::NaoConfere);
+    EXPECT_TRUE(msg.startsWith(u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito"_s))
+        << msg.toStdString();
+}
+
+// Checked where it signed: a protocol signed on its own verifies inside the answer that inherits
+// its namespace, every one of them; taken out without that namespace, or left inside the SOAP
+// envelope whose declarations inclusive canonicalisation takes in, it does not.
+TEST(AssinaturaDeResposta, OndeAssinou)
+{
+    const QString ca = TPkiTeste::Instancia().ArquivoCASefaz;
+    const auto protocolo = [](const char *nProt) {
+        const QByteArray assinado =
+            AssinaResposta("<protMDFe " + kNsResposta + " versao=\"3.00\"><infProt Id=\"MDFe" + nProt
+                               + "\"><tpAmb>2</tpAmb><dhRecbto>2024-03-06T10:00:00-03:00</dhRecbto>"
+                                 "<nProt>"
+                               + nProt + "</nProt></infProt></protMDFe>",
+                           TPkiTeste::Instancia().SefazPfx, u"infProt"_s);
+        return TrocaResposta(assinado, " " + kNsResposta, {});
+    };
+    const QByteArray um = protocolo("935240000000001");
+    const QByteArray resposta = "<retConsReciMDFe " + kNsResposta + " versao=\"3.00\"><cStat>104</cStat>" + um
+        + protocolo("935240000000002") + "</retConsReciMDFe>";
+    QString msg;
+    EXPECT_EQ(ConferirAssinaturaDeResposta(resposta, kProtocoloResposta, ca, msg), TConferenciaAssinatura::Confere)
+        << msg.toStdString();
+    EXPECT_EQ(ConferirAssinaturaDeResposta(um, kProtocoloResposta, ca, msg), TConferenciaAssinatura::NaoConfere);
+    EXPECT_EQ(msg, u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s);
+    // The second one altered refuses the answer.
+    EXPECT_EQ(ConferirAssinaturaDeResposta(TrocaResposta(resposta, "<nProt>935240000000002", "<nProt>935240000000003"),
+                                           kProtocoloResposta, ca, msg),
+              TConferenciaAssinatura::NaoConfere);
+
+    const QByteArray envelope =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:xsi=\"http://www.w3.org/2001/"
+        "XMLSchema-instance\"><soap:Body><mdfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/"
+        "MDFeRecepcaoEvento\">"
+        + AssinaResposta(RespostaSefaz()) + "</mdfeRecepcaoEventoResult></soap:Body></soap:Envelope>";
+    EXPECT_EQ(ConferirAssinaturaDeResposta(envelope, kEventoResposta, ca, msg), TConferenciaAssinatura::NaoConfere);
+    EXPECT_EQ(msg, u"Assinatura inválida: o resumo ou o valor da assinatura não confere."_s);
+}
