@@ -375,6 +375,27 @@ TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
     EXPECT_EQ(Registros(), 1);
 }
 
+// The password reaches pg_dump through its environment only, never among its arguments; the
+// dump writes a temporary file beside the copy, which takes the copy's name once whole.
+TEST_F(BackupTest, SenhaSoPeloAmbienteEDumpNumTemporario)
+{
+    ASSERT_FALSE(Db().password().isEmpty());
+    PastaPostgresFalsa(14000000, 1001,
+                       "printf '%s\\n' \"$@\" > argumentos.txt; printf '%s' \"$PGPASSWORD\" > senha.txt");
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+    EXPECT_EQ(Registros(), 1) << respondedor.Textos().join(u'\n').toStdString();
+    const QStringList argumentos =
+        QString::fromUtf8(LeArquivo(CaminhoBase(u"POSTGRESQL/argumentos.txt"_s))).split(u'\n');
+    EXPECT_FALSE(argumentos.join(u' ').contains(Db().password())) << argumentos.join(u' ').toStdString();
+    EXPECT_EQ(QString::fromUtf8(LeArquivo(CaminhoBase(u"POSTGRESQL/senha.txt"_s))), Db().password());
+    const qsizetype arquivo = argumentos.indexOf(u"--file"_s) + 1;
+    ASSERT_GT(arquivo, 0);
+    EXPECT_EQ(QFileInfo(argumentos.value(arquivo)).absolutePath(), QFileInfo(Copia()).absolutePath());
+    EXPECT_TRUE(EhArquivoTemporarioGravacao(argumentos.value(arquivo))) << argumentos.value(arquivo).toStdString();
+    EXPECT_EQ(QFileInfo(Copia()).size(), 1001);
+}
+
 // A disk that takes no file past 64 KB cuts the real dump: the backup fails naming the file and
 // the reason, leaves no partial file, keeps the earlier backups byte for byte (one of the same
 // name among them) and records nothing.
