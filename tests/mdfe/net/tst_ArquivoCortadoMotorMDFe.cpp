@@ -180,6 +180,9 @@ TEST_F(ArquivoCortadoMotorMDFe, EscritaCortadaNaoMudaArquivosNemLinhas)
         std::function<void(const QString &chave)> depois;
         rlim_t limite = kLimiteCortado;
     };
+    // Answers as the authority may leave them, unsigned: the limits below are sized to cut the
+    // document each case names, not the answer kept before it.
+    sefaz->AssinarRespostas = false;
     const QString copias = PastaBaseTeste() + u"/copias"_s;
     ASSERT_TRUE(QDir().mkpath(copias));
     const auto copia = [&](const QString &chave) { return copias + u"/110112"_s + chave + u"01-procEventoMDFe.xml"_s; };

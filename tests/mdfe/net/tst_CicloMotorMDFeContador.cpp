@@ -604,8 +604,8 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
 // certificate of the authority's CA). An inclusion the authority refused (631), wrapped with
 // another event's answer or signed again by another company, backs nothing. A file that backs it
 // and is not the registration the authority shows (a made-up protocol in an answer the authority
-// left unsigned, the event signed again, an answer signed where the one shown is not) is replaced
-// by it on Consultar; the real one is left as it is.
+// left unsigned, the event signed again) is replaced by it on Consultar; the real one, and one made
+// of the event and the authority's signed answer, are left as they are.
 TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
 {
     TArquivosDaInclusao a;
@@ -682,7 +682,8 @@ TEST_F(CicloContadorMDFe, SoOEventoDoEmitenteComASuaRespostaSustentaOContador)
              ASSERT_TRUE(GravaBytesContador(
                  c, ProcessadoContador(ElementoContador(a.eventoDois, "eventoMDFe"), a.respostaDois)));
          },
-         [](const auto &) { return QString(); }, true},
+         // The event with the authority's own signed answer is its registration: left as it is.
+         [](const auto &) { return QString(); }},
         {"protocolo_inventado_sem_assinatura_da_sefaz",
          [](const auto &a, const QString &c) {
              QByteArray resposta = SemElementoContador(ElementoContador(a.dois, "retEventoMDFe"), "Signature");
