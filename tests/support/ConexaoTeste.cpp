@@ -9,13 +9,13 @@
 
 using namespace Qt::StringLiterals;
 
-std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco)
+std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco, int porta)
 {
     auto conexao = std::make_unique<Connection>();
     const ServidorTeste &s = banco.Servidor();
     conexao->SetProviderName(s.Provedor());
-    conexao->SetServer(s.host);
-    conexao->SetPort(s.porta);
+    conexao->SetServer(porta > 0 ? u"127.0.0.1"_s : s.host);
+    conexao->SetPort(porta > 0 ? porta : s.porta);
     conexao->SetUsername(s.usuario);
     conexao->SetPassword(s.senha);
     conexao->SetDatabase(banco.Nome());

@@ -7,8 +7,9 @@
 #include <functional>
 #include <memory>
 
-// A Connection (platform/db) to the test database of one dialect, connected.
-std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco);
+// A Connection (platform/db) to the test database of one dialect, connected; through
+// 127.0.0.1:`porta` (a relay in front of the server) when one is given.
+std::unique_ptr<Connection> ConexaoDeTeste(const BancoTeste &banco, int porta = 0);
 
 // The same, opened where the server's default reading of '...' texts is not the one the
 // program writes for: on PostgreSQL the database gets standard_conforming_strings = off (a

@@ -406,14 +406,8 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
                             " $$ UPDATE incerto SET n = n + k WHERE id = 1 RETURNING k $$"_s);
     auto outra = ConexaoDeTeste(Banco());
     RelayQuePerdeResposta relay(Banco().Servidor().host, Banco().Servidor().porta);
-    Connection estacao;
-    estacao.SetProviderName(Banco().Servidor().Provedor());
-    estacao.SetServer(u"127.0.0.1"_s);
-    estacao.SetPort(relay.Porta());
-    estacao.SetUsername(Banco().Servidor().usuario);
-    estacao.SetPassword(Banco().Servidor().senha);
-    estacao.SetDatabase(Banco().Nome());
-    estacao.Connect();
+    const std::unique_ptr<Connection> pelaRelay = ConexaoDeTeste(Banco(), relay.Porta());
+    Connection &estacao = *pelaRelay;
     // A built-in's name taken by a function of the database once the session is open: on
     // PostgreSQL an overload in public with other argument types; on MySQL a name that is a
     // built-in on PostgreSQL only.

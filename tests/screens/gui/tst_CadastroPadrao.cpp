@@ -1,3 +1,4 @@
+#include "ConexaoTeste.h"
 #include "FormularioTeste.h"
 #include "ModulosTeste.h"
 #include "PeloDisplay.h"
@@ -456,15 +457,8 @@ TEST_F(CadastroRegimeTest, ExclusaoComRespostaPerdida)
         Empresa().Executa(u"insert into regimetributario (codregime, nomeregime) values (2, 'Dois') "
                           u"on conflict (codregime) do nothing"_s);
         RelayQuePerdeResposta relay(Empresa().Banco().Servidor().host, Empresa().Banco().Servidor().porta);
-        Connection estacao;
-        estacao.SetProviderName(Empresa().Banco().Servidor().Provedor());
-        estacao.SetServer(u"127.0.0.1"_s);
-        estacao.SetPort(relay.Porta());
-        estacao.SetUsername(Empresa().Banco().Servidor().usuario);
-        estacao.SetPassword(Empresa().Banco().Servidor().senha);
-        estacao.SetDatabase(Empresa().Banco().Nome());
-        estacao.Connect();
-        ModuloRegime modulo(estacao);
+        const std::unique_ptr<Connection> estacao = ConexaoDeTeste(Empresa().Banco(), relay.Porta());
+        ModuloRegime modulo(*estacao);
         Empresa().Executa(u"delete from emitente"_s);
         if (caso.perde == QByteArrayList{"rollback"})
             Empresa().Executa(u"insert into emitente (codregime, codcidade, razaosocial) "
