@@ -2,6 +2,8 @@
 
 #include "ZORoXmlDocument.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,21 +152,22 @@ QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido)
 }
 
 // Whether the reader reads in the masked text what it read in the original, every secret value
-// "***". Compared in one walk: writing each value back into a copy took time quadratic in a long
-// array's strings.
-bool LeComoSemSegredos(const QJsonValue &original, const QJsonValue &mascarado)
+// "***". Compared in one walk, each value where the reader keeps it: writing each value back into
+// a copy took time quadratic in a long array's strings, and copying each string out to compare it
+// cost more than the reading.
+bool LeComoSemSegredos(const QCborValue &original, const QCborValue &mascarado)
 {
-    if (original.isObject()) {
-        if (!mascarado.isObject())
+    static const QCborValue oculto(u"***"_s);
+    if (original.isMap()) {
+        if (!mascarado.isMap())
             return false;
-        const QJsonObject o = original.toObject(), m = mascarado.toObject();
+        const QCborMap o = original.toMap(), m = mascarado.toMap();
         if (o.size() != m.size())
             return false;
         for (auto i = o.constBegin(), j = m.constBegin(); i != o.constEnd(); ++i, ++j) {
             if (i.key() != j.key())
                 return false;
-            if (EhChaveSegredoJson(i.key()) ? j.value() != QJsonValue(u"***"_s)
-                                            : !LeComoSemSegredos(i.value(), j.value()))
+            if (EhChaveSegredoJson(i.key().toString()) ? j.value() != oculto : !LeComoSemSegredos(i.value(), j.value()))
                 return false;
         }
         return true;
@@ -172,7 +175,7 @@ bool LeComoSemSegredos(const QJsonValue &original, const QJsonValue &mascarado)
     if (original.isArray()) {
         if (!mascarado.isArray())
             return false;
-        const QJsonArray o = original.toArray(), m = mascarado.toArray();
+        const QCborArray o = original.toArray(), m = mascarado.toArray();
         if (o.size() != m.size())
             return false;
         for (qsizetype i = 0; i < o.size(); ++i)
@@ -181,6 +184,13 @@ bool LeComoSemSegredos(const QJsonValue &original, const QJsonValue &mascarado)
         return true;
     }
     return original == mascarado;
+}
+
+// What the reader read, as it keeps it.
+QCborValue LidoJson(const QJsonDocument &documento)
+{
+    return documento.isObject() ? QCborValue(QCborMap::fromJsonObject(documento.object()))
+                                : QCborValue(QCborArray::fromJsonArray(documento.array()));
 }
 
 // What a reader made of a text: whether it read it whole, how much of it it read (the text's
@@ -239,6 +249,46 @@ bool LeComoTexto(const QString &texto)
     return AberturaJson(texto) >= 0 || texto.contains(u'<');
 }
 
+// The code unit a JSON escape's four hex digits at `de` spell; -1 when there are no four.
+int CodigoEscapeJson(QStringView t, qsizetype de)
+{
+    if (de + 4 > t.size())
+        return -1;
+    int codigo = 0;
+    for (const QChar c : t.sliced(de, 4)) {
+        const char16_t u = c.unicode();
+        const int valor = u >= u'0' && u <= u'9' ? u - u'0'
+            : u >= u'a' && u <= u'f'             ? u - u'a' + 10
+            : u >= u'A' && u <= u'F'             ? u - u'A' + 10
+                                                 : -1;
+        if (valor < 0)
+            return -1;
+        codigo = codigo * 16 + valor;
+    }
+    return codigo;
+}
+
+// Whether a JSON string, as written between its quotes, may decode to a text read again (one
+// that opens as JSON or holds markup, or is itself a JSON string): it holds a "<", "{", "[" or
+// quote, as such or escaped. Any other escape (an accent, a line break) decodes to none of them.
+bool PodeLerComoTexto(QStringView cru)
+{
+    const auto abre = [](char16_t c) { return c == u'<' || c == u'{' || c == u'[' || c == u'"'; };
+    for (qsizetype i = 0; i < cru.size(); ++i) {
+        if (abre(cru[i].unicode()))
+            return true;
+        if (cru[i] != u'\\' || ++i >= cru.size())
+            continue;
+        const bool hexa = cru[i] == u'u';
+        const int codigo = hexa ? CodigoEscapeJson(cru, i + 1) : cru[i].unicode();
+        if (codigo < 0 || abre(char16_t(codigo)))
+            return true;
+        if (hexa)
+            i += 4;
+    }
+    return false;
+}
+
 // A text carried inside a text `nivel` deep (in a JSON string, an element's text, a CDATA section
 // or an attribute value): masked as a text of its own when it reads as one (LeComoTexto), hidden
 // whole past kNiveisDeTexto; as it stands otherwise.
@@ -269,7 +319,7 @@ QString MascaraTextosJson(const QString &t, int nivel)
         if (fim < 0)
             break;
         const QStringView cru = QStringView(t).sliced(i + 1, fim - i - 2);
-        if (cru.contains(u'<') || cru.contains(u'\\') || cru.contains(u'{') || cru.contains(u'[')) {
+        if (PodeLerComoTexto(cru)) {
             const QString texto = ChaveJson(cru);
             const QString oculto = OcultaTextoDentro(texto, nivel);
             if (oculto != texto) {
@@ -301,10 +351,10 @@ std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto, int nivel
     if (erro.error == QJsonParseError::NoError) {
         qsizetype lido = 0;
         const QString saida = MascaraJson(texto, texto.size(), lido);
-        // What the reader reads in the masked text must be what it read, secrets aside.
-        const QJsonDocument releitura = QJsonDocument::fromJson(saida.toUtf8());
-        const auto valor = [](const QJsonDocument &d) { return d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array()); };
-        if (!releitura.isNull() && LeComoSemSegredos(valor(doc), valor(releitura)))
+        // What the reader reads in the masked text must be what it read, secrets aside; with
+        // nothing masked it is the same reading.
+        const QJsonDocument releitura = saida == texto ? doc : QJsonDocument::fromJson(saida.toUtf8());
+        if (!releitura.isNull() && LeComoSemSegredos(LidoJson(doc), LidoJson(releitura)))
             return TLeituraSegredos<QString>{true, texto.size(), MascaraTextosJson(saida, nivel)};
         return TLeituraSegredos<QString>{};
     }
