@@ -1,8 +1,8 @@
 // Masking the secrets of a stored CIOT text, next to the floor of reading it: Qt's JSON reader on
 // the same text. Two texts of 1 MB: an array of short strings (one in ten with an escape) and an
-// object of keys, one in ten a secret. Masking reads the text twice and walks it twice, so its
-// goal is a few times the reading's; a cost that grew with the square of the strings (each written
-// back through its array) took 20 s for 160 KB.
+// object of keys, one in ten a secret. Masking reads the text once (twice when it hid something)
+// and walks it twice, so its goal is a few times the reading's; a cost that grew with the square
+// of the strings (each written back through its array) took 20 s for 160 KB.
 #include "component/RORuVUVOSegredos.h"
 
 #include <QJsonDocument>

@@ -1,13 +1,10 @@
 #include "RORuVUVOSegredos.h"
 
+#include "RORuVUVOSegredosJson.h"
 #include "ZORoXmlDocument.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QJsonParseError>
-#include <QStringDecoder>
-#include <QStringMatcher>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -17,305 +14,12 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
+namespace SegredosCiot {
 namespace {
-
-// ---- JSON ------------------------------------------------------------------------------------
-
-const QString kJsonOculto = u"\"***\""_s;
-
-// UTF-8 as text, a leading byte-order mark kept, and a character cut at the end left out.
-QString DeUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decodificador(bytes);
-}
-
-QString OcultaMarcacao(const QString &texto, int nivel);
-QString OcultaTexto(const QString &texto, int nivel);
-
-// Texts carried in strings of texts carried in strings...: past this many, a string that reads as
-// JSON or markup is hidden whole.
-constexpr int kNiveisDeTexto = 8;
-
-// Keys whose value is a secret: any that holds one of these words, or is "pass".
-bool EhChaveSegredoJson(const QString &chave)
-{
-    static const QStringMatcher partes[] = {
-        QStringMatcher(u"senha", Qt::CaseInsensitive),  QStringMatcher(u"token", Qt::CaseInsensitive),
-        QStringMatcher(u"password", Qt::CaseInsensitive), QStringMatcher(u"passwd", Qt::CaseInsensitive),
-        QStringMatcher(u"secret", Qt::CaseInsensitive), QStringMatcher(u"pwd", Qt::CaseInsensitive)};
-    for (const QStringMatcher &p : partes)
-        if (p.indexIn(chave) >= 0)
-            return true;
-    return chave.compare(u"pass"_s, Qt::CaseInsensitive) == 0;
-}
-
-bool EhEspacoJson(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-// The key as the reader sees it: the string between its quotes with its escapes decoded.
-QString ChaveJson(QStringView t)
-{
-    if (!t.contains(u'\\'))
-        return t.toString();
-    return QJsonDocument::fromJson("[\"" + t.toUtf8() + "\"]").array().at(0).toString();
-}
-
-// Just past the closing quote of the string whose opening quote is at i; -1 when it does not
-// close before `limite`.
-qsizetype FimTextoJson(QStringView t, qsizetype i, qsizetype limite)
-{
-    for (++i; i < limite; ++i) {
-        if (t[i] == u'\\')
-            ++i;
-        else if (t[i] == u'"')
-            return i + 1;
-    }
-    return -1;
-}
-
-// Just past the value that starts at i (a string, an object or array with its brackets
-// counted, or a bare word or number); -1 when it does not end before `limite`.
-qsizetype FimValorJson(QStringView t, qsizetype i, qsizetype limite)
-{
-    if (i >= limite)
-        return -1;
-    if (t[i] == u'"')
-        return FimTextoJson(t, i, limite);
-    if (t[i] == u'{' || t[i] == u'[') {
-        qsizetype nivel = 0;
-        while (i < limite) {
-            const QChar c = t[i];
-            if (c == u'"') {
-                i = FimTextoJson(t, i, limite);
-                if (i < 0)
-                    return -1;
-                continue;
-            }
-            if (c == u'{' || c == u'[')
-                ++nivel;
-            else if ((c == u'}' || c == u']') && --nivel == 0)
-                return i + 1;
-            ++i;
-        }
-        return -1;
-    }
-    const qsizetype inicio = i;
-    while (i < limite && t[i] != u',' && t[i] != u'}' && t[i] != u']' && !EhEspacoJson(t[i]))
-        ++i;
-    return i == inicio || i == limite ? -1 : i;
-}
-
-// The JSON text up to `limite`, which the reader read, with the values of secret keys masked.
-// A string cut by the limit is left out with what follows (`lido` says up to where the text was
-// kept); a secret value cut by it is masked.
-QString MascaraJson(QStringView t, qsizetype limite, qsizetype &lido)
-{
-    lido = limite;
-    QString saida;
-    saida.reserve(limite);
-    qsizetype copiado = 0;
-    for (qsizetype i = 0; (i = t.first(limite).indexOf(u'"', i)) >= 0;) {
-        const qsizetype fimChave = FimTextoJson(t, i, limite);
-        if (fimChave < 0) {
-            lido = i;
-            break;
-        }
-        qsizetype j = fimChave;
-        while (j < limite && EhEspacoJson(t[j]))
-            ++j;
-        if (j >= limite || t[j] != u':' || !EhChaveSegredoJson(ChaveJson(t.sliced(i + 1, fimChave - i - 2)))) {
-            i = fimChave;
-            continue;
-        }
-        ++j;
-        while (j < limite && EhEspacoJson(t[j]))
-            ++j;
-        saida += t.sliced(copiado, j - copiado);
-        saida += kJsonOculto;
-        const qsizetype fimValor = FimValorJson(t, j, limite);
-        if (fimValor < 0)
-            return saida;
-        copiado = i = fimValor;
-    }
-    saida += t.sliced(copiado, std::max(copiado, lido) - copiado);
-    return saida;
-}
-
-// Whether the reader reads in the masked text what it read in the original, every secret value
-// "***". Compared in one walk: writing each value back into a copy took time quadratic in a long
-// array's strings.
-bool LeComoSemSegredos(const QJsonValue &original, const QJsonValue &mascarado)
-{
-    if (original.isObject()) {
-        if (!mascarado.isObject())
-            return false;
-        const QJsonObject o = original.toObject(), m = mascarado.toObject();
-        if (o.size() != m.size())
-            return false;
-        for (auto i = o.constBegin(), j = m.constBegin(); i != o.constEnd(); ++i, ++j) {
-            if (i.key() != j.key())
-                return false;
-            if (EhChaveSegredoJson(i.key()) ? j.value() != QJsonValue(u"***"_s)
-                                            : !LeComoSemSegredos(i.value(), j.value()))
-                return false;
-        }
-        return true;
-    }
-    if (original.isArray()) {
-        if (!mascarado.isArray())
-            return false;
-        const QJsonArray o = original.toArray(), m = mascarado.toArray();
-        if (o.size() != m.size())
-            return false;
-        for (qsizetype i = 0; i < o.size(); ++i)
-            if (!LeComoSemSegredos(o.at(i), m.at(i)))
-                return false;
-        return true;
-    }
-    return original == mascarado;
-}
-
-// What a reader made of a text: whether it read it whole, how much of it it read (the text's
-// own units), and that much with its secrets hidden; whether it found a secret there.
-template<typename Texto>
-struct TLeituraSegredos
-{
-    bool inteiro = false;
-    qsizetype lido = 0;
-    Texto saida;
-};
-
-// Where a JSON text opens ("{" or "["), past the byte-order marks and JSON white space before it;
-// -1 when the text does not open as JSON.
-qsizetype AberturaJson(const QString &texto)
-{
-    qsizetype i = 0;
-    while (i < texto.size() && (texto.at(i) == QChar::ByteOrderMark || EhEspacoJson(texto.at(i))))
-        ++i;
-    return i < texto.size() && (texto.at(i) == u'{' || texto.at(i) == u'[') ? i : -1;
-}
-
-// The text as a JSON string, quotes and escapes as the writer puts them.
-QString EscritoComoTextoJson(const QString &texto)
-{
-    const QByteArray lista = QJsonDocument(QJsonArray{texto}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(lista.sliced(1, lista.size() - 2));
-}
-
-// The decoded text of a text that is one JSON string and nothing else (blanks and byte-order marks
-// around it aside): a text encoded twice. Nothing otherwise.
-std::optional<QString> TextoJsonInteiro(const QString &texto)
-{
-    qsizetype i = 0;
-    while (i < texto.size() && (texto.at(i) == QChar::ByteOrderMark || EhEspacoJson(texto.at(i))))
-        ++i;
-    if (i >= texto.size() || texto.at(i) != u'"')
-        return std::nullopt;
-    qsizetype fim = FimTextoJson(texto, i, texto.size());
-    if (fim < 0)
-        return std::nullopt;
-    const qsizetype fimTexto = fim;
-    while (fim < texto.size() && EhEspacoJson(texto.at(fim)))
-        ++fim;
-    if (fim < texto.size())
-        return std::nullopt;
-    const QJsonArray lido = QJsonDocument::fromJson("[" + texto.sliced(i, fimTexto - i).toUtf8() + "]").array();
-    if (lido.size() != 1 || !lido.at(0).isString())
-        return std::nullopt;
-    return lido.at(0).toString();
-}
-
-// Whether a string's text reads as a text of its own: it opens as JSON, or it holds markup.
-bool LeComoTexto(const QString &texto)
-{
-    return AberturaJson(texto) >= 0 || texto.contains(u'<');
-}
-
-// A text carried inside a text `nivel` deep (in a JSON string, an element's text, a CDATA section
-// or an attribute value): masked as a text of its own when it reads as one (LeComoTexto), hidden
-// whole past kNiveisDeTexto; as it stands otherwise.
-QString OcultaTextoDentro(const QString &texto, int nivel)
-{
-    if (const std::optional<QString> dentro = TextoJsonInteiro(texto)) {
-        if (nivel >= kNiveisDeTexto)
-            return LeComoTexto(*dentro) ? kSegredoOculto : texto;
-        const QString oculto = OcultaTextoDentro(*dentro, nivel + 1);
-        if (oculto == *dentro)
-            return texto;
-        return EscritoComoTextoJson(oculto);
-    }
-    if (!LeComoTexto(texto))
-        return texto;
-    return nivel < kNiveisDeTexto ? OcultaTexto(texto, nivel + 1) : kSegredoOculto;
-}
-
-// The strings of a JSON text the reader read, each that reads as JSON or markup (LeComoTexto) once
-// decoded masked as a text of its own would be, re-escaped; a string with nothing hidden stays as
-// written.
-QString MascaraTextosJson(const QString &t, int nivel)
-{
-    QString saida;
-    qsizetype copiado = 0;
-    for (qsizetype i = 0; (i = t.indexOf(u'"', i)) >= 0;) {
-        const qsizetype fim = FimTextoJson(t, i, t.size());
-        if (fim < 0)
-            break;
-        const QStringView cru = QStringView(t).sliced(i + 1, fim - i - 2);
-        if (cru.contains(u'<') || cru.contains(u'\\') || cru.contains(u'{') || cru.contains(u'[')) {
-            const QString texto = ChaveJson(cru);
-            const QString oculto = OcultaTextoDentro(texto, nivel);
-            if (oculto != texto) {
-                saida += QStringView(t).sliced(copiado, i - copiado);
-                saida += EscritoComoTextoJson(oculto);
-                copiado = fim;
-            }
-        }
-        i = fim;
-    }
-    if (copiado == 0)
-        return t;
-    saida += QStringView(t).sliced(copiado);
-    return saida;
-}
-
-// What the JSON reader made of a text that opens as JSON: read whole, or up to where it stopped
-// (`lido`, in characters of the text); its secrets and the texts in its strings hidden. Nothing
-// when the text does not open as JSON. The reader skips one leading byte-order mark; stopped at
-// or before the opening bracket, it read nothing.
-std::optional<TLeituraSegredos<QString>> LerJson(const QString &texto, int nivel)
-{
-    const qsizetype abertura = AberturaJson(texto);
-    if (abertura < 0)
-        return std::nullopt;
-    const QByteArray bytes = texto.toUtf8();
-    QJsonParseError erro{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &erro);
-    if (erro.error == QJsonParseError::NoError) {
-        qsizetype lido = 0;
-        const QString saida = MascaraJson(texto, texto.size(), lido);
-        // What the reader reads in the masked text must be what it read, secrets aside.
-        const QJsonDocument releitura = QJsonDocument::fromJson(saida.toUtf8());
-        const auto valor = [](const QJsonDocument &d) { return d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array()); };
-        if (!releitura.isNull() && LeComoSemSegredos(valor(doc), valor(releitura)))
-            return TLeituraSegredos<QString>{true, texto.size(), MascaraTextosJson(saida, nivel)};
-        return TLeituraSegredos<QString>{};
-    }
-    qsizetype lido = DeUtf8(QByteArrayView(bytes).first(std::clamp<qsizetype>(erro.offset, 0, bytes.size()))).size();
-    if (lido <= abertura)
-        return TLeituraSegredos<QString>{};
-    const QString saida = MascaraJson(texto, lido, lido);
-    return TLeituraSegredos<QString>{false, lido, MascaraTextosJson(saida, nivel)};
-}
-
-// ---- XML -------------------------------------------------------------------------------------
 
 const char *const kNomesSegredoXml[] = {"Senha", "Token", "Integrador", "Password", "SenhaCertificado"};
 constexpr int kNiveisDeTrecho = 4; // comments inside CDATA inside comments...: deeper ones are hidden whole
@@ -402,11 +106,7 @@ QString DecodificaXml(QByteArrayView cru, bool atributo, bool *entidadeAbre = nu
             const qsizetype digitos = j;
             char32_t codigo = 0;
             for (; j < cru.size(); ++j) {
-                const char d = cru.at(j);
-                const int valor = d >= '0' && d <= '9'             ? d - '0'
-                                  : hexa && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                                  : hexa && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                                 : -1;
+                const int valor = ValorDigito(uchar(cru.at(j)), hexa ? 16 : 10);
                 if (valor < 0)
                     break;
                 codigo = std::min<char32_t>(codigo * (hexa ? 16 : 10) + char32_t(valor), 0x110000);
@@ -989,6 +689,8 @@ QString OcultaMarcacao(const QString &texto, int nivel)
     return lido + kSegredoOculto;
 }
 
+} // namespace
+
 // The text masked as OcultarSegredosCIOT does, `nivel` strings deep.
 QString OcultaTexto(const QString &texto, int nivel)
 {
@@ -1002,9 +704,9 @@ QString OcultaTexto(const QString &texto, int nivel)
     return OcultaMarcacao(texto, nivel);
 }
 
-} // namespace
+} // namespace SegredosCiot
 
 QString OcultarSegredosCIOT(const QString &texto)
 {
-    return OcultaTexto(texto, 0);
+    return SegredosCiot::OcultaTexto(texto, 0);
 }

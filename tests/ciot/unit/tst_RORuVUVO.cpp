@@ -447,6 +447,16 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
                 u"{\"a\":\" {\\\"x\\\":\\\"<Senha>********</Senha>\\\"}\"}"_s},
     CasoSegredo{"json_escrito_com_escapes_num_texto_json", u"{\"a\":\"\\u007b\\\"pwd\\\":\\\"abc123\\\"}\"}"_s,
                 u"{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}"_s},
+    // An escape may spell what opens a text of its own (a bracket, a "<" or a quote, hex digits
+    // in either letter case); an accent's escape spells none, and stays as written.
+    CasoSegredo{"json_marca_escrita_com_escapes_maiusculos",
+                u"{\"x\":\"\\u003CSenha>abc123\\u003C/Senha>\",\"y\":\"\\u00E7\"}"_s,
+                u"{\"x\":\"<Senha>********</Senha>\",\"y\":\"\\u00E7\"}"_s},
+    CasoSegredo{"json_aberto_por_escapes_numa_lista", u"[\"\\u00e7\",\"\\u005B1, abc123\",\"\\u007Babc123\"]"_s,
+                u"[\"\\u00e7\",\"[1, ********\",\"{a********\"]"_s},
+    CasoSegredo{"texto_json_aberto_por_escape",
+                u"{\"a\":\"\\u0022\\\\u007b\\\\u0022senha\\\\u0022:\\\\u0022abc123\\\\u0022}\\u0022\"}"_s,
+                u"{\"a\":\"\\\"{\\\\\\\"senha\\\\\\\":\\\\\\\"***\\\\\\\"}\\\"\"}"_s},
     // JSON a reader decodes from markup (an element's text, a CDATA section, an attribute value) is
     // masked as a text of its own and written back as it was carried; so is a string whose decoded
     // text is itself a JSON string.
