@@ -803,9 +803,14 @@ TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const
     if (!doc)
         return TConferenciaAssinatura::NaoConfere;
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    // The elements that hold a signature, anywhere inside them.
     std::vector<xmlNode *> elementos;
     ProcuraTodos(raiz, onde.Elemento.toUtf8(), elementos);
-    std::erase_if(elementos, [](xmlNode *e) { return AssinaturasFilhas(e).empty(); });
+    std::erase_if(elementos, [](xmlNode *e) {
+        std::vector<xmlNode *> dentro;
+        ColetaAssinaturas(e->children, dentro);
+        return dentro.empty();
+    });
     if (elementos.empty())
         return TConferenciaAssinatura::SemAssinatura;
     // A reference names one element only.
@@ -817,9 +822,12 @@ TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const
     }
     RegistrarIds(doc.get(), raiz, "Id");
     for (xmlNode *elemento : elementos) {
+        // One, the element's own child, as the schema places it.
+        std::vector<xmlNode *> dentro;
+        ColetaAssinaturas(elemento->children, dentro);
         const std::vector<xmlNode *> assinaturas = AssinaturasFilhas(elemento);
-        mensagem = assinaturas.size() > 1
-            ? u"O elemento %1 tem mais de uma assinatura."_s.arg(onde.Elemento)
+        mensagem = dentro.size() > 1 || assinaturas.size() != 1
+            ? u"O elemento %1 deve ter uma só assinatura, como seu filho."_s.arg(onde.Elemento)
             : ConfereUmaAssinatura(doc.get(), elemento, assinaturas.front(), onde, arquivoCA);
         if (!mensagem.isEmpty())
             return TConferenciaAssinatura::NaoConfere;

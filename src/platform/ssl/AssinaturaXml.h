@@ -50,14 +50,14 @@ struct TAssinaturaDeResposta
 enum class TConferenciaAssinatura { SemAssinatura, Confere, NaoConfere };
 
 // Checks, in place in the document, the peer's signature of every element named onde.Elemento
-// (local name) that carries one as its own child: one Reference, "#" + the Id of its child
+// (local name) that holds one: the only one inside it, its own child; one Reference, "#" + the Id of its child
 // onde.Assinado, with no transforms but enveloped-signature and C14N 1.0 (inclusive or
 // exclusive, without comments), SignedInfo canonicalised the same way, RSA-SHA1 or RSA-SHA256
 // over a SHA-1 or SHA-256 digest; the digest and the signature value with the key of the
 // certificate it carries; and that certificate: one for signing (not a CA, its key usage, when
 // given, allowing signatures) that chains to the CAs of arquivoCA (a PEM file; empty: the
 // system's roots), every certificate of the chain valid at the moment the signed part gives
-// (now when it gives none). No revocation is checked. SemAssinatura when no such element is
-// signed; NaoConfere, with why in mensagem, when one does not pass.
+// (now when it gives none). No revocation is checked. SemAssinatura when no such element holds a
+// signature; NaoConfere, with why in mensagem, when one does not pass.
 TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const TAssinaturaDeResposta &onde,
                                                     const QString &arquivoCA, QString &mensagem);

@@ -164,6 +164,8 @@ TEST_F(EventosMDFe, EncerramentoRegistradoGravaEventoProcessadoValidoEAssinado)
         << proc.left(300).toStdString();
     EXPECT_EQ(ErrosXsd(proc, PastaSchemasMDFe() + u"/procEventoMDFe_v3.00.xsd"_s), QString());
     EXPECT_TRUE(AssinaturaDoEventoConfere(arquivos[0]));
+    // The authority's answer as it signed it, its signature verifying in the file.
+    EXPECT_EQ(VerificaAssinaturaSefaz(proc, "retEventoMDFe"), QString());
     EXPECT_EQ(item.RetInfEvento.XML.toUtf8(), proc.mid(proc.indexOf("<procEventoMDFe")));
 
     // Request and answer files carry the batch number.
@@ -338,6 +340,9 @@ TEST_F(EventosMDFe, AlteracaoDePagamentoEnviaSoOPrimeiroGrupo)
     EXPECT_TRUE(pedidos[0].Xml.contains("PRIMEIRO PAGADOR"));
     EXPECT_FALSE(pedidos[0].Xml.contains("SEGUNDO PAGADOR"));
     EXPECT_FALSE(pedidos[0].Xml.contains("indAltoDesemp"));
+    EXPECT_EQ(
+        VerificaAssinaturaSefaz(comp->EventoMDFe().Evento().GetItem(0).RetInfEvento.XML.toUtf8(), "retEventoMDFe"),
+        QString());
 }
 
 TEST_F(EventosMDFe, NaoEncerradosPorDocumentoPontuado)

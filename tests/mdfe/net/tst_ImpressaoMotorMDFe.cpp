@@ -2,6 +2,7 @@
 
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
+#include "ini/IniFile.h"
 #include "motor/qxMDFe.h"
 #include "report/SaidaRelatorio.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
@@ -437,6 +438,36 @@ TEST_F(ImpressaoMotorMDFe, RespostaAlteradaDepoisDeAssinada)
     impressao.Chamadas.clear();
     ASSERT_TRUE(Motor()->ImprimirEncerramento(k.codmdfe, msg)) << msg.toStdString();
     EXPECT_EQ(impressao.Chamadas, QStringList{u"EVENTO ID110112"_s + chave + u"01"_s});
+}
+
+// The CAs the authority's signatures must chain to come from "configmdfe.ini" ([AssinaturaSEFAZ]
+// ArquivoCA, relative to the base folder); without it, from the system's roots, which do not
+// hold the test authority's CA: its signed situation answer is refused, saying why, and no
+// closure is sent.
+TEST_F(ImpressaoMotorMDFe, CAsDaAssinaturaDaSefaz)
+{
+    const QString copia = PastaBaseTeste() + u"/cas/sefaz.pem"_s;
+    ASSERT_TRUE(QDir().mkpath(PastaBaseTeste() + u"/cas"_s));
+    ASSERT_TRUE(QFile::copy(TPkiTeste::Instancia().ArquivoCASefaz, copia));
+    IniFile ini(PastaBaseTeste() + u"/configmdfe.ini"_s);
+    ini.WriteString(u"AssinaturaSEFAZ"_s, u"ArquivoCA"_s, u"cas/sefaz.pem"_s);
+    EXPECT_EQ(TqxMDFe::ArquivoCAAssinaturasSefaz(), copia);
+    EXPECT_EQ(TqxMDFe(0, false).Componente().SSL().ArquivoCAAssinaturas, copia);
+
+    ini.WriteString(u"AssinaturaSEFAZ"_s, u"ArquivoCA"_s, QString());
+    const auto motor = Motor();
+    motor->Componente().SSL().ArquivoCAAssinaturas = TqxMDFe::ArquivoCAAssinaturasSefaz();
+    EXPECT_EQ(motor->Componente().SSL().ArquivoCAAssinaturas, QString());
+    QString msg;
+    EXPECT_FALSE(motor->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+    EXPECT_EQ(msg,
+              u"A resposta da SEFAZ, gravada em \"%1/%2-sit.xml\", foi recusada: a assinatura da SEFAZ nela não "
+              "confere (O certificado que assinou (CN=SEFAZ VIRTUAL TESTE,O=Teste,C=BR) não serve: o certificado "
+              "não é de uma autoridade certificadora confiável (emitido por \"AC Teste SEFAZ\")).\r\nO evento não "
+              "foi enviado. Tente novamente."_s.arg(pastaXml, chave));
+    EXPECT_FALSE(QFileInfo::exists(ArquivoEncerramento()));
+    for (const TRequisicaoSefaz &r : sefaz->Requisicoes())
+        EXPECT_NE(r.Servico, u"MDFeRecepcaoEvento"_s);
 }
 
 TEST_F(ImpressaoMotorMDFe, ConsultaNaoEncerradosDevolveAsChaves)

@@ -364,10 +364,11 @@ QByteArray RespostaSefaz(const QByteArray &momento = "2024-03-06T10:00:00-03:00"
         + momento + "</dhRegEvento><nProt>935240000000007</nProt></infEvento></retEventoMDFe>";
 }
 
+// Signed on inf, the Signature in doc (the root when empty).
 QByteArray AssinaResposta(const QByteArray &xml, const QByteArray &pfx = TPkiTeste::Instancia().SefazPfx,
-                          const QString &inf = u"infEvento"_s)
+                          const QString &inf = u"infEvento"_s, const QString &doc = {})
 {
-    return AssinarXml(xml, *TCertificado::DePfx(pfx, TPkiTeste::kSenha), {}, inf);
+    return AssinarXml(xml, *TCertificado::DePfx(pfx, TPkiTeste::kSenha), doc, inf);
 }
 
 QByteArray TrocaResposta(QByteArray xml, const QByteArray &de, const QByteArray &para)
@@ -446,7 +447,10 @@ TEST(AssinaturaDeResposta, OQueEConferido)
          TConferenciaAssinatura::NaoConfere, u"A assinatura de retEventoMDFe não se refere só ao seu infEvento."_s},
         {"duas_assinaturas", TrocaResposta(assinada, "</retEventoMDFe>", assinada.mid(assinada.indexOf("<Signature"))),
          pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
-         u"O elemento retEventoMDFe tem mais de uma assinatura."_s},
+         u"O elemento retEventoMDFe deve ter uma só assinatura, como seu filho."_s},
+        {"assinatura_dentro_do_assinado", AssinaResposta(RespostaSefaz(), pki.SefazPfx, u"infEvento"_s, u"infEvento"_s),
+         pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
+         u"O elemento retEventoMDFe deve ter uma só assinatura, como seu filho."_s},
         {"xpath_e_motivo_mudado",
          TrocaResposta(filtrada, "Evento registrado", "Evento recusado"),
          pki.ArquivoCASefaz,
