@@ -231,16 +231,15 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
     } catch (const EPedidoRetido &e) {
         Mensagem = e.Message();
         return false;
-    } catch (const EArquivoNaoGravado &e) {
-        Mensagem = consulta.cStat != 0 ? TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, e.Message())
-                                       : u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(
-                                             chave, e.Message());
     } catch (const std::exception &e) {
         // Without the situation an event the authority registered (its answer lost) cannot be
-        // told from a new one: nothing is sent.
-        Mensagem = consulta.cStat != 0 ? TextoDaExcecao(e)
-                                       : u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(
-                                             chave, TextoDaExcecao(e));
+        // told from a new one: nothing is sent. An answer whose file was not written says what
+        // the authority holds.
+        const auto *arquivo = dynamic_cast<const EArquivoNaoGravado *>(&e);
+        Mensagem = consulta.cStat == 0
+            ? u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(chave, TextoDaExcecao(e))
+            : arquivo ? TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, arquivo->Message())
+                      : TextoDaExcecao(e);
     }
     Mensagem += u"\r\nO evento não foi enviado. Tente novamente."_s;
     return false;

@@ -116,14 +116,18 @@ public:
     // "<key>-mdfe.xml" is on disk and the XML-status row holds the key; a signed file already
     // there is written over only once the key's situation is known. A request of which nothing
     // left the machine gives the row back as it was; when the lost lock held it back, only once
-    // the authority, asked under the lock taken back, does not know the key. One workstation at
-    // a time transmits or queries a manifest (a database lock, waited for up to EsperaTravaMs).
+    // the authority, asked under the lock taken back, does not know the key. An answer whose
+    // processed file cannot be written stores nothing (the key stays for its situation query)
+    // and is false with TextoRespostaSemArquivo. One workstation at a time transmits or queries
+    // a manifest (a database lock, waited for up to EsperaTravaMs).
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
     // Whether the signing certificate is configured and in the store; otherwise why, and where
     // it is set.
     bool VerificarCertificado(QString &Mensagem);
     // The situation of the key (blank: the manifest's own), stored on the row that holds that
-    // key; true when the authority answered.
+    // key; true when the authority answered. Its files are written first, each only when its
+    // bytes change; one that cannot be written stores nothing and Mensagem says what the
+    // authority holds, the file and why (TextoRespostaSemArquivo).
     bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem);
     // An ended manifest (its stored status) sends nothing: Cancelar on a cancelled one and
     // Encerrar on a closed one are true with TextoJaTerminado; any other event is false with the

@@ -130,6 +130,29 @@ protected:
         m->Componente().SetDAMDFE(&impressao);
         return m;
     }
+    QString Coluna(const QString &tabela, const QString &coluna, int codmdfe = 0)
+    {
+        using namespace Qt::StringLiterals;
+        return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(codmdfe ? codmdfe : k.codmdfe));
+    }
+    // A new number with a new manifest's counters, never sent.
+    void NovoNumero()
+    {
+        using namespace Qt::StringLiterals;
+        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
+                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
+    }
+    // A new number with a new manifest's counters, authorised, no event yet; its key.
+    QString NovoAutorizado()
+    {
+        using namespace Qt::StringLiterals;
+        NovoNumero();
+        QString msg;
+        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+        impressao.Chamadas.clear();
+        return Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+    }
     // The MDF-e folder: the configured one with the literal "MDFe".
     QString PastaMdfe() const
     {

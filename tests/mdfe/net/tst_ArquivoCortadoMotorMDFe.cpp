@@ -65,10 +65,6 @@ protected:
         MotorMDFeTeste::TearDown();
     }
 
-    QString Coluna(const QString &tabela, const QString &coluna)
-    {
-        return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(k.codmdfe));
-    }
     QString Status() { return Coluna(u"xmlmdfe"_s, u"status"_s); }
     QString Chave() { return Coluna(u"xmlmdfe"_s, u"idmdfe"_s); }
     // Both rows of the manifest, every column.
@@ -78,22 +74,6 @@ protected:
     }
     int Eventos() const { return Pedidos(u"MDFeRecepcaoEvento"_s).size(); }
 
-    // A new number, never sent, with a new manifest's counters.
-    void NovoNumero()
-    {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
-                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
-                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
-    }
-    // The same, authorised; its key.
-    QString NovoAutorizado()
-    {
-        NovoNumero();
-        QString msg;
-        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
-        impressao.Chamadas.clear();
-        return Chave();
-    }
     bool Condutor(QString &msg) { return Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, kCpfCortado, msg); }
     bool Consultar(QString &msg) { return Motor()->Consultar(k.codmdfe, QString(), msg); }
     QString ArquivoInclusao(const QString &chave) const { return ArquivoEvento(u"110114"_s, chave, 1); }
@@ -215,6 +195,17 @@ TEST_F(ArquivoCortadoMotorMDFe, EscritaCortadaNaoMudaArquivosNemLinhas)
     // The kept answer of an event sent as batch 1.
     const QString resposta = pastaXml + u"/1-eve.xml"_s;
     QByteArray respostaAntiga;
+    int eventosAntes = 0;
+    // The reception's answer lost: the key on the row, its signed file, no status.
+    const auto autorizacaoPerdida = [&] {
+        NovoNumero();
+        sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
+        QString msg;
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        sefaz->AoRegistrarRecepcao = nullptr;
+        EXPECT_EQ(Status(), QString());
+        return Chave();
+    };
     const auto comInclusao = [&](bool consultado) {
         const QString chave = NovoAutorizado();
         QString msg;
@@ -236,18 +227,29 @@ TEST_F(ArquivoCortadoMotorMDFe, EscritaCortadaNaoMudaArquivosNemLinhas)
          [&](const QString &c) { return AutorizadoSemArquivoCortado(ArquivoInclusao(c)); }, false, consultaFunciona},
         // The reception's answer lost: the query finds the manifest authorised and the signed file
         // must become the processed one.
-        {"consulta_da_autorizacao_perdida",
+        {"consulta_da_autorizacao_perdida", autorizacaoPerdida, {}, consultar,
+         [&](const QString &c) { return AutorizadoSemArquivoCortado(ArquivoMdfe(c)); }, false, consultaFunciona},
+        // The same, asked before an inclusion: nothing is sent.
+        {"inclusao_depois_da_autorizacao_perdida",
          [&] {
-             NovoNumero();
-             sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
-             QString msg;
-             EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-             sefaz->AoRegistrarRecepcao = nullptr;
-             EXPECT_EQ(Status(), QString());
-             return Chave();
+             const QString chave = autorizacaoPerdida();
+             eventosAntes = Eventos();
+             return chave;
          },
-         {}, consultar, [&](const QString &c) { return AutorizadoSemArquivoCortado(ArquivoMdfe(c)); }, false,
-         consultaFunciona},
+         {},
+         [&](QString &msg) { return Condutor(msg); },
+         [&](const QString &c) {
+             return AutorizadoSemArquivoCortado(ArquivoMdfe(c)) + u"\r\nO evento não foi enviado. Tente novamente."_s;
+         },
+         false,
+         [&](const QString &c) {
+             EXPECT_EQ(Eventos(), eventosAntes);
+             QString msg;
+             ASSERT_TRUE(Condutor(msg)) << msg.toStdString();
+             EXPECT_EQ(msg, kRegistradoCortado);
+             EXPECT_EQ(Status(), u"Autorizado"_s);
+             consultaFunciona(c);
+         }},
         // Authorised at the reception, the processed file cut: no "Autorizado", no print.
         {"transmissao_autorizada",
          [&] {

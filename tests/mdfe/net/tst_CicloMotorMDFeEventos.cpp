@@ -61,10 +61,6 @@ protected:
         Executa(u"UPDATE mdfe SET indcarregaposterior = 1"_s);
     }
 
-    QString Coluna(const QString &tabela, const QString &coluna)
-    {
-        return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(k.codmdfe));
-    }
     QString Status() { return Coluna(u"xmlmdfe"_s, u"status"_s); }
     QString Encerramento() { return Coluna(u"mdfe"_s, u"to_char(dataencerramento, 'YYYY-MM-DD HH24:MI')"_s); }
     QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
@@ -76,17 +72,6 @@ protected:
         return n;
     }
 
-    // A new number with a new manifest's counters, authorised, no event yet; its key.
-    QString NovoAutorizado()
-    {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
-                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
-                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
-        QString msg;
-        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
-        impressao.Chamadas.clear();
-        return Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
-    }
 
     bool Condutor(const QString &cpf, QString &msg) { return Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, cpf, msg); }
     bool DFe(const QString &nfe, QString &msg)

@@ -60,31 +60,11 @@ protected:
         return motor;
     }
 
-    QString Coluna(const QString &tabela, const QString &coluna, int codmdfe = 0)
-    {
-        return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(codmdfe ? codmdfe : k.codmdfe));
-    }
     QString Status(int codmdfe = 0) { return Coluna(u"xmlmdfe"_s, u"status"_s, codmdfe); }
     QString Encerramento() { return Coluna(u"mdfe"_s, u"to_char(dataencerramento, 'YYYY-MM-DD HH24:MI')"_s); }
     QString Sequencias() { return Coluna(u"mdfe"_s, u"nsequenciaenvento || '/' || nsequenciainclusaodfe"_s); }
     QList<TRequisicaoSefaz> EventosEnviados() const { return Pedidos(u"MDFeRecepcaoEvento"_s); }
 
-    // A new number with a new manifest's counters, never sent.
-    void NovoNumero()
-    {
-        Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
-                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
-                " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
-    }
-    // A new number with a new manifest's counters, authorised, no event yet; its key.
-    QString NovoAutorizado()
-    {
-        NovoNumero();
-        QString msg;
-        EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
-        impressao.Chamadas.clear();
-        return Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
-    }
     bool Condutor(const QString &cpf, QString &msg) { return Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, cpf, msg); }
     bool DFe(const QString &nfe, QString &msg)
     {
