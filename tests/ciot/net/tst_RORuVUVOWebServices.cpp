@@ -400,6 +400,8 @@ TEST_F(CIOTRede, PedidoJsonCortadoPeloDiscoNaoSaiEGuardaOAntigo)
     TContrato &c = Contrato(opCancelar);
     c.CIOT().CancelarOperacao->CodigoIdentificacaoOperacao = u"123"_s;
     c.CIOT().CancelarOperacao->Motivo = QString(6000, u'm');
+    // The contract's own file is not kept here, so the request file is the first the disk cuts.
+    comp->Configuracoes().Arquivos().Salvar = false;
     const QString arquivo = PastaBaseTeste() + u"/Docs/20240305143007-ped-CancelamentoOperacaoTransporte.xml"_s;
     const QByteArray antigo = "{\"antigo\":true}";
     PlantaArquivo(arquivo, antigo);
