@@ -57,11 +57,16 @@ protected:
     // The declaration requests the peer received that carry the identifier.
     QStringList Declaracoes(TRotaOperacao rota, const QString &id = {}) const
     {
+        return Pedidos(rota, Declaracao(rota), id);
+    }
+    // The requests of the operation the peer received that carry the identifier.
+    QStringList Pedidos(TRotaOperacao rota, const QString &operacao, const QString &id = {}) const
+    {
         QStringList corpos;
         const QList<TRequisicaoRecebida> rs = rota == TRotaOperacao::Agencia ? m_agencia.Requisicoes()
             : rota == TRotaOperacao::EFrete                                  ? m_efrete.Requisicoes()
                                                                              : m_pamcard.Requisicoes();
-        const QByteArray op = Declaracao(rota).toUtf8();
+        const QByteArray op = operacao.toUtf8();
         for (const TRequisicaoRecebida &r : rs) {
             const bool dela = rota == TRotaOperacao::Agencia ? r.Caminho.endsWith("/" + op)
                 : rota == TRotaOperacao::EFrete ? r.Cabecalhos.value("soapaction").endsWith("/" + op + "\"")
@@ -634,46 +639,108 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaDepoisDaDeclaracao)
     ConfereUmaPorContratante(TRotaOperacao::EFrete, 1);
 }
 
-// A code request the provider refuses names what was declared (the CIOT number it issued, else
-// the operation's identifier), in this generation or before, and that nothing new was declared.
-// Before, the clerk read only the provider's text when no number was known or the declaration
-// was accepted in the same generation.
-TEST_F(CiotOperacaoUnica, CodigoRecusadoDizOQueFoiDeclarado)
+struct TCasoCodigoRecusado
 {
-    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
-    const QByteArray codigo = "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente";
-    const QString indisponivel = u"Servico temporariamente indisponivel"_s;
-    for (const bool comNumero : {true, false}) {
-        SCOPED_TRACE(comNumero ? "com_numero" : "sem_numero");
-        Executa(u"DELETE FROM ciot"_s);
-        TCiotDadosViagem dados = DadosOperacao();
-        if (!comNumero)
-            m_efrete.Resultado("AdicionarOperacaoTransporte", TEFreteFalso::Sucesso());
-        m_efrete.Resultado(codigo, TEFreteFalso::Recusa(indisponivel.toUtf8(), "99"));
-        QString mensagem;
-        EXPECT_FALSE(Confirma(dados, &mensagem));
-        const QString numero = Valor(u"SELECT coalesce(numero_ciot, '') FROM ciot"_s);
-        const QString id = Valor(u"SELECT id_operacao FROM ciot"_s);
-        ASSERT_EQ(numero.isEmpty(), !comNumero);
-        EXPECT_EQ(mensagem, (comNumero ? u"O provedor aceitou a declaração da operação %1 e emitiu o CIOT nº %2, mas "
-                                         u"não informou o seu código"_s.arg(id, numero)
-                                       : u"O provedor aceitou a declaração da operação %1, mas não informou o código do "
-                                         u"CIOT"_s.arg(id))
-                                + u"; nenhuma outra declaração foi enviada.\r\n"_s + indisponivel);
+    const char *nome;
+    TRotaOperacao rota;
+    bool comNumero; // the declaration's answer brings the CIOT number
+};
 
-        // Sent again: only the code is asked for.
-        m_efrete.Resultado(codigo, comNumero ? TEFreteFalso::Recusa("Operacao nao encontrada", "3")
-                                             : TEFreteFalso::Recusa(indisponivel.toUtf8(), "99"));
-        EXPECT_FALSE(Confirma(dados, &mensagem));
-        EXPECT_EQ(mensagem, comNumero ? u"O provedor não localizou o CIOT nº %1, declarado antes; nenhuma nova "
-                                        u"declaração foi enviada.\r\nOperacao nao encontrada"_s.arg(numero)
-                                      : u"O provedor não informou o código do CIOT da operação %1, declarada antes; "
-                                        u"nenhuma nova declaração foi enviada.\r\n"_s.arg(id)
-                                            + indisponivel);
-        EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+// A code request the provider refuses, on eFrete and Pamcard.
+class CiotCodigoRecusado : public CiotOperacaoUnica, public ::testing::WithParamInterface<TCasoCodigoRecusado>
+{
+protected:
+    // The next declaration is accepted with no CIOT number in the answer.
+    void AceitaSemNumero(TRotaOperacao rota)
+    {
+        if (rota == TRotaOperacao::EFrete)
+            m_efrete.Resultado("AdicionarOperacaoTransporte", TEFreteFalso::Sucesso());
+        else
+            m_pamcard.Enfileirar(TPamcardFalso::Retorno({{u"mensagem.codigo"_s, u"0"_s},
+                                                         {u"mensagem.descricao"_s, u"Viagem cadastrada"_s},
+                                                         {u"viagem.id"_s, u"7001"_s}}));
     }
-    EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 2);
+    // The next code request is refused with the provider's code and text; depoisDaDeclaracao: the
+    // one that follows the next declaration (Pamcard answers in the order asked, so the refusal
+    // is queued once the declaration was received).
+    void RecusaCodigo(TRotaOperacao rota, const QString &texto, const QString &codigo, bool depoisDaDeclaracao)
+    {
+        if (rota == TRotaOperacao::EFrete) {
+            m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                               TEFreteFalso::Recusa(texto.toUtf8(), codigo.toUtf8()));
+            return;
+        }
+        const TRespostaFalsa recusa =
+            TPamcardFalso::Retorno({{u"mensagem.codigo"_s, codigo}, {u"mensagem.descricao"_s, texto}});
+        if (!depoisDaDeclaracao) {
+            m_pamcard.Enfileirar(recusa);
+            return;
+        }
+        m_pamcard.Servidor().SetAoReceber([this, recusa](const TRequisicaoRecebida &r) {
+            if (r.Corpo.contains("<context>InsertFreightContract</context>"))
+                m_pamcard.Enfileirar(recusa);
+        });
+    }
+    // The code requests the peer received.
+    qsizetype Consultas(TRotaOperacao rota) const
+    {
+        return Pedidos(rota, Consulta(rota)).size();
+    }
+};
+
+// A code request the provider refuses names what was declared (the CIOT number it issued, else
+// the operation's identifier), in this generation or before, and that nothing new was declared;
+// the next generation only asks for the code again.
+TEST_P(CiotCodigoRecusado, DizOQueFoiDeclarado)
+{
+    const TCasoCodigoRecusado &c = GetParam();
+    ConfiguraRotaOperacao(c.rota);
+    const QString indisponivel = u"Servico temporariamente indisponivel"_s;
+    TCiotDadosViagem dados = DadosOperacao();
+    if (!c.comNumero)
+        AceitaSemNumero(c.rota);
+    RecusaCodigo(c.rota, indisponivel, u"99"_s, true);
+    QString mensagem;
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    m_pamcard.Servidor().SetAoReceber({});
+    const QString numero = Valor(u"SELECT coalesce(numero_ciot, '') FROM ciot"_s);
+    const QString id = Valor(u"SELECT id_operacao FROM ciot"_s);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_EQ(numero.isEmpty(), !c.comNumero) << mensagem.toStdString();
+    EXPECT_EQ(mensagem, (c.comNumero ? u"O provedor aceitou a declaração da operação %1 e emitiu o CIOT nº %2, mas "
+                                       u"não informou o seu código"_s.arg(id, numero)
+                                     : u"O provedor aceitou a declaração da operação %1, mas não informou o código do "
+                                       u"CIOT"_s.arg(id))
+                            + u"; nenhuma outra declaração foi enviada.\r\n"_s + indisponivel);
+    EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Erro"_s);
+    EXPECT_EQ(Declaracoes(c.rota).size(), 1);
+    EXPECT_EQ(Consultas(c.rota), 1);
+
+    // Sent again: only the code is asked for.
+    const QString naoEncontrada =
+        c.rota == TRotaOperacao::EFrete ? u"Operacao nao encontrada"_s : u"Viagem nao encontrada"_s;
+    if (c.comNumero)
+        RecusaCodigo(c.rota, naoEncontrada, u"3"_s, false);
+    else
+        RecusaCodigo(c.rota, indisponivel, u"99"_s, false);
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    EXPECT_EQ(mensagem, c.comNumero ? u"O provedor não localizou o CIOT nº %1, declarado antes; nenhuma nova "
+                                      u"declaração foi enviada.\r\n"_s.arg(numero)
+                                          + naoEncontrada
+                                    : u"O provedor não informou o código do CIOT da operação %1, declarada antes; "
+                                      u"nenhuma nova declaração foi enviada.\r\n"_s.arg(id)
+                                          + indisponivel);
+    EXPECT_EQ(Valor(u"SELECT coalesce(numero_ciot, '') || '|' || status FROM ciot"_s), numero + u"|Erro"_s);
+    EXPECT_EQ(Declaracoes(c.rota).size(), 1);
+    EXPECT_EQ(Consultas(c.rota), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotCodigoRecusado,
+                         ::testing::Values(TCasoCodigoRecusado{"efrete_com_numero", TRotaOperacao::EFrete, true},
+                                           TCasoCodigoRecusado{"efrete_sem_numero", TRotaOperacao::EFrete, false},
+                                           TCasoCodigoRecusado{"pamcard_com_numero", TRotaOperacao::Pamcard, true},
+                                           TCasoCodigoRecusado{"pamcard_sem_numero", TRotaOperacao::Pamcard, false}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 // The second workstation of CiotOperacaoUnica.DuasEstacoesEmDoisProcessos and
 // CiotOperacaoUnica.SessaoEncerradaAntesDaDeclaracao; nothing in a normal run.
