@@ -13,6 +13,7 @@
 #include "ssl/AssinaturaXml.h"
 #include "ssl/Certificado.h"
 #include "ssl/RepositorioCertificados.h"
+#include "util/PonteiroLibXml.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,11 +72,7 @@ const QStringList kDetalhes = {
     u"evCancMDFe"_s,      u"evEncMDFe"_s,          u"evIncCondutorMDFe"_s,       u"evIncDFeMDFe"_s,
     u"evPagtoOperMDFe"_s, u"evConfirmaServMDFe"_s, u"evAlteracaoPagtoServMDFe"_s};
 
-struct LiberaDoc
-{
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
+using DocPtr = PtrLibXml<xmlDoc>;
 
 inline DocPtr Analisa(const QByteArray &xml)
 {

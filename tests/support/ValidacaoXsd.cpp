@@ -1,5 +1,7 @@
 #include "ValidacaoXsd.h"
 
+#include "util/PonteiroLibXml.h"
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -10,10 +12,7 @@
 #include <memory>
 
 namespace {
-struct LiberaDocXsd { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
-struct LiberaSchema { void operator()(xmlSchema *s) const { xmlSchemaFree(s); } };
-struct LiberaValidador { void operator()(xmlSchemaValidCtxt *v) const { xmlSchemaFreeValidCtxt(v); } };
-using DocXsdPtr = std::unique_ptr<xmlDoc, LiberaDocXsd>;
+using DocXsdPtr = PtrLibXml<xmlDoc>;
 
 void JuntaErro(void *contexto, const char *formato, ...)
 {
@@ -25,7 +24,7 @@ void JuntaErro(void *contexto, const char *formato, ...)
 
 xmlSchema *Schema(const QString &arquivo, QString &erro)
 {
-    static std::map<QString, std::unique_ptr<xmlSchema, LiberaSchema>> cache;
+    static std::map<QString, PtrLibXml<xmlSchema>> cache;
     auto &schema = cache[arquivo];
     if (!schema) {
         xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(arquivo.toUtf8().constData());
@@ -54,7 +53,7 @@ QString Valida(xmlDoc *doc, const QString &arquivoSchema)
     xmlSchema *schema = Schema(arquivoSchema, erros);
     if (!schema)
         return erros;
-    std::unique_ptr<xmlSchemaValidCtxt, LiberaValidador> validador(xmlSchemaNewValidCtxt(schema));
+    PtrLibXml<xmlSchemaValidCtxt> validador(xmlSchemaNewValidCtxt(schema));
     xmlSchemaSetValidErrors(validador.get(), JuntaErro, JuntaErro, &erros);
     if (xmlSchemaValidateDoc(validador.get(), doc) != 0 && erros.isEmpty())
         erros = QStringLiteral("inválido");

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
+#include "util/PonteiroLibXml.h"
 #include "util/TextoArquivo.h"
 #include "ZORoXmlDocument.h"
 #include "zcnConversao.h"
@@ -17,11 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct LiberaDoc { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
-using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
-struct LiberaBuffer { void operator()(xmlBuffer *b) const { xmlBufferFree(b); } };
-using BufferPtr = std::unique_ptr<xmlBuffer, LiberaBuffer>;
 
 const QString kArquivoNaoEncontrado = u"Arquivo não encontrado"_s;
 
@@ -83,12 +79,12 @@ QString Conteudo(const TZORoXmlNode *no)
 // its own wherever it is put.
 QString ElementoCompleto(const xmlNode *no)
 {
-    DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+    PtrLibXml<xmlDoc> doc(xmlNewDoc(BAD_CAST "1.0"));
     xmlNode *copia = doc ? xmlDocCopyNode(const_cast<xmlNode *>(no), doc.get(), 1) : nullptr;
     if (!copia)
         return {};
     xmlDocSetRootElement(doc.get(), copia);
-    BufferPtr buffer(xmlBufferCreate());
+    PtrLibXml<xmlBuffer> buffer(xmlBufferCreate());
     if (!buffer || xmlNodeDump(buffer.get(), doc.get(), copia, 0, 0) < 0)
         return {};
     return QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())));

@@ -5,6 +5,7 @@
 #include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/AssinaturaXml.h"
 #include "util/LimitesEntrada.h"
+#include "util/PonteiroLibXml.h"
 #include "util/TextoArquivo.h"
 
 #include <QDate>
@@ -27,26 +28,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct LiberaProcessado
-{
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-    void operator()(xmlBuffer *b) const { xmlBufferFree(b); }
-    void operator()(xmlChar *t) const { xmlFree(t); }
-    void operator()(xmlNode *n) const { xmlFreeNode(n); }
-};
-template<typename T>
-using PtrProcessado = std::unique_ptr<T, LiberaProcessado>;
-
 const QByteArray kNsProcessado = kNamespaceMDFe.toString().toUtf8();
 const QByteArray kNsAssinaturaProcessado = "http://www.w3.org/2000/09/xmldsig#";
 
 // The text as one XML document: no network, no document type (entities it declared would make
 // the text read differ from the text signed), its declared encoding left aside (it is decoded
 // already). Null when it is not one.
-PtrProcessado<xmlDoc> DocumentoProcessado(const QString &texto)
+PtrLibXml<xmlDoc> DocumentoProcessado(const QString &texto)
 {
     const QByteArray utf8 = texto.toUtf8();
-    PtrProcessado<xmlDoc> doc(
+    PtrLibXml<xmlDoc> doc(
         xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC));
     if (doc && (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc.get())))
@@ -86,7 +77,7 @@ QString CampoProcessado(const xmlNode *pai, const char *nome)
 
 QString AtributoProcessado(xmlNode *no, const char *nome)
 {
-    const PtrProcessado<xmlChar> valor(no ? xmlGetNoNsProp(no, BAD_CAST nome) : nullptr);
+    const PtrLibXml<xmlChar> valor(no ? xmlGetNoNsProp(no, BAD_CAST nome) : nullptr);
     return valor ? QString::fromUtf8(reinterpret_cast<const char *>(valor.get())) : QString();
 }
 
@@ -102,9 +93,9 @@ bool TemAssinaturaProcessado(const xmlNode *no)
 // The node written on its own: a copy that declares every namespace it uses.
 QByteArray CopiaProcessado(xmlNode *no)
 {
-    const PtrProcessado<xmlDoc> doc(xmlNewDoc(BAD_CAST "1.0"));
-    const PtrProcessado<xmlNode> copia(doc ? xmlDocCopyNode(no, doc.get(), 1) : nullptr);
-    const PtrProcessado<xmlBuffer> buffer(xmlBufferCreate());
+    const PtrLibXml<xmlDoc> doc(xmlNewDoc(BAD_CAST "1.0"));
+    const PtrLibXml<xmlNode> copia(doc ? xmlDocCopyNode(no, doc.get(), 1) : nullptr);
+    const PtrLibXml<xmlBuffer> buffer(xmlBufferCreate());
     if (!copia || !buffer || xmlNodeDump(buffer.get(), doc.get(), copia.get(), 0, 0) < 0)
         return {};
     return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
@@ -278,7 +269,7 @@ QByteArray Canonico(const QString &texto)
     const auto doc = DocumentoProcessado(texto);
     xmlChar *saida = nullptr;
     const int tamanho = doc ? xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 1, &saida) : -1;
-    const PtrProcessado<xmlChar> canonico(saida);
+    const PtrLibXml<xmlChar> canonico(saida);
     return tamanho < 0 || !saida ? QByteArray() : QByteArray(reinterpret_cast<const char *>(saida), tamanho);
 }
 

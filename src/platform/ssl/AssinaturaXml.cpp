@@ -2,6 +2,7 @@
 
 #include "Certificado.h"
 #include "util/FiltroTexto.h"
+#include "util/PonteiroLibXml.h"
 #include "util/SaidaXml.h"
 
 #include <QSet>
@@ -33,9 +34,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct LivreNativo
+struct LivreNativo : LiberaLibXml
 {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+    using LiberaLibXml::operator();
     void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
     void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
     void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }

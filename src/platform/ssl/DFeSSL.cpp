@@ -3,6 +3,7 @@
 #include "AssinaturaXml.h"
 #include "RepositorioCertificados.h"
 #include "util/FiltroTexto.h"
+#include "util/PonteiroLibXml.h"
 #include "util/ValidadorDocumento.h"
 
 #include <QDateTime>
@@ -21,16 +22,6 @@ using namespace Qt::StringLiterals;
 std::function<QString(const QList<TDadosCertificado> &)> TDFeSSL::Seletor;
 
 namespace {
-struct LivreLibXml
-{
-    void operator()(xmlSchemaParserCtxt *c) const { xmlSchemaFreeParserCtxt(c); }
-    void operator()(xmlSchema *s) const { xmlSchemaFree(s); }
-    void operator()(xmlSchemaValidCtxt *c) const { xmlSchemaFreeValidCtxt(c); }
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-template<typename T>
-using PtrLibXml = std::unique_ptr<T, LivreLibXml>;
-
 void JuntaErro(void *destino, xmlError *erro)
 {
     if (erro && erro->message)
@@ -72,7 +63,7 @@ std::shared_ptr<xmlSchema> SchemaDoArquivo(const QString &arquivo, qint64 modifi
     PtrLibXml<xmlSchemaParserCtxt> parser(xmlSchemaNewParserCtxt(caminho.constData()));
     if (parser)
         xmlSchemaSetParserStructuredErrors(parser.get(), JuntaErro, &erros);
-    std::shared_ptr<xmlSchema> schema(parser ? xmlSchemaParse(parser.get()) : nullptr, LivreLibXml());
+    std::shared_ptr<xmlSchema> schema(parser ? xmlSchemaParse(parser.get()) : nullptr, LiberaLibXml());
     if (!schema) {
         compilados.remove(chave);
         return nullptr;

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "util/DateTime.h"
 #include "util/LimitesEntrada.h"
+#include "util/PonteiroLibXml.h"
 #include "zip/ZipArquivo.h"
 
 #include <QDir>
@@ -18,8 +19,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct XmlDocFree { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using XmlDocPtr = PtrLibXml<xmlDoc>;
 
 constexpr int kMaxLinhas = 1048576;
 constexpr int kMaxColunas = 16384;

@@ -7,6 +7,7 @@
 #include "../CasosEFrete.h"
 #include "ProvedoresCIOTFalsos.h"
 #include "TestSupport.h"
+#include "util/PonteiroLibXml.h"
 
 #include <libxml/parser.h>
 
@@ -273,17 +274,9 @@ namespace {
 // Well-formed XML in which every prefix is declared where it is used.
 bool NamespacesBemFormados(const QString &xml)
 {
-    struct CtxtFree
-    {
-        void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
-    };
-    struct DocFree
-    {
-        void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-    };
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    PtrLibXml<xmlParserCtxt> ctxt(xmlNewParserCtxt());
     const QByteArray bytes = xml.toUtf8();
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr,
+    PtrLibXml<xmlDoc> doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr,
                                                            "UTF-8",
                                                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     return doc && ctxt->wellFormed && ctxt->nsWellFormed;

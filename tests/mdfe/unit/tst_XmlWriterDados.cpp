@@ -2,6 +2,7 @@
 
 #include "REZaVOvUtil.h"
 #include "util/FusoHorario.h"
+#include "util/PonteiroLibXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -14,20 +15,16 @@ using namespace Qt::StringLiterals;
 namespace {
 const TDateTime kEmissao = TDateTime::Encode(2024, 3, 5, 14, 7, 9);
 
-struct LiberaDoc { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
-struct LiberaContexto { void operator()(xmlXPathContext *c) const { xmlXPathFreeContext(c); } };
-struct LiberaObjeto { void operator()(xmlXPathObject *o) const { xmlXPathFreeObject(o); } };
-
 // Runs the query and hands its node set to the callback (nullptr when nothing matched).
 template<typename F>
 auto Consulta(const QByteArray &xml, const QString &xpath, F &&usa)
 {
-    std::unique_ptr<xmlDoc, LiberaDoc> doc(
+    PtrLibXml<xmlDoc> doc(
         xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET));
     EXPECT_TRUE(doc) << "saída não é XML";
-    std::unique_ptr<xmlXPathContext, LiberaContexto> ctx(doc ? xmlXPathNewContext(doc.get()) : nullptr);
+    PtrLibXml<xmlXPathContext> ctx(doc ? xmlXPathNewContext(doc.get()) : nullptr);
     xmlNodeSet *nos = nullptr;
-    std::unique_ptr<xmlXPathObject, LiberaObjeto> resultado;
+    PtrLibXml<xmlXPathObject> resultado;
     if (ctx) {
         xmlXPathRegisterNs(ctx.get(), BAD_CAST "m", BAD_CAST "http://www.portalfiscal.inf.br/mdfe");
         xmlXPathRegisterNs(ctx.get(), BAD_CAST "ds", BAD_CAST "http://www.w3.org/2000/09/xmldsig#");
