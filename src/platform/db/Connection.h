@@ -142,9 +142,8 @@ public:
     const QStringList &Options() const { return m_opcoes; }
     void SetOptions(const QStringList &opcoes) { m_opcoes = opcoes; }
 
-    // Whether the database is the company's, whose issuer's state the program's zone follows
+    // Marks the database as the company's, whose issuer's state the program's zone follows
     // (RecebeUFDoEmitente); for the sessions opened after it is set. PostgreSQL only.
-    bool SegueUFDoEmitente() const { return m_segueUF; }
     void SetSegueUFDoEmitente(bool segue) { m_segueUF = segue; }
     // Reads the issuer's state on the calling thread's session and makes it the program's
     // (LeUFDoEmitente); throws EDatabaseError. Nothing on MySQL.

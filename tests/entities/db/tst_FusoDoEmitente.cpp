@@ -1,12 +1,12 @@
 #include "BancoAtualizado.h"
 
+#include "ConexaoTeste.h"
 #include "EsperaProcesso.h"
 #include "TestSupport.h"
 
 #include "db/Query.h"
 #include "util/FusoHorario.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlDriver>
 #include <QTimeZone>
@@ -16,8 +16,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -33,16 +33,7 @@ class OutraEstacao
 public:
     explicit OutraEstacao(const BancoTeste &banco)
     {
-        const ServidorTeste &s = banco.Servidor();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kModoFilhoEstacao),
-                   QStringList{s.Provedor(), s.host, QString::number(s.porta), s.usuario, s.senha, banco.Nome()}.join(
-                       u'\n'));
-        env.remove(u"GTEST_TOTAL_SHARDS"_s);
-        env.remove(u"GTEST_SHARD_INDEX"_s);
-        m_filho.setProcessEnvironment(env);
-        m_filho.setProcessChannelMode(QProcess::MergedChannels);
-        m_filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=FusoDoEmitenteFilho.Estacao"_s});
+        IniciaEstacaoFilha(m_filho, banco, kModoFilhoEstacao, u"FusoDoEmitenteFilho.Estacao"_s);
     }
     ~OutraEstacao()
     {
@@ -275,22 +266,14 @@ TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
 // "FEITO" or the error, then "@@n@@"; nothing in a normal run.
 TEST(FusoDoEmitenteFilho, Estacao)
 {
-    const QStringList dados = qEnvironmentVariable(kModoFilhoEstacao).split(u'\n');
-    if (dados.size() != 6)
+    const std::unique_ptr<Connection> conexao = ConexaoDaEstacaoFilha(kModoFilhoEstacao);
+    if (!conexao)
         GTEST_SKIP() << "só roda como processo filho";
-    Connection conexao;
-    conexao.SetProviderName(dados[0]);
-    conexao.SetServer(dados[1]);
-    conexao.SetPort(dados[2].toInt());
-    conexao.SetUsername(dados[3]);
-    conexao.SetPassword(dados[4]);
-    conexao.SetDatabase(dados[5]);
-    conexao.Connect();
     std::string linha;
     for (int n = 1; std::getline(std::cin, linha); ++n) {
         QByteArray resposta = "FEITO";
         try {
-            conexao.ExecSQL(QString::fromStdString(linha));
+            conexao->ExecSQL(QString::fromStdString(linha));
         } catch (const Exception &e) {
             resposta = "ERRO " + e.Message().toUtf8();
         }
