@@ -1,6 +1,5 @@
 #include "uDMConexao.h"
 
-#include "util/FusoHorario.h"
 #include "util/uLogErro.h"
 
 using namespace Qt::StringLiterals;
@@ -17,6 +16,7 @@ TDMConexao::TDMConexao()
     DBPostgres.SetPort(5432);
     DBPostgres.SetUsername(u"postgres"_s);
     DBPostgres.SetOptions({u"application_name=PandrivelRetaguarda"_s});
+    DBPostgres.SetSegueUFDoEmitente(true);
     DBPostgres.SetErrorHook(
         [this](const QString &, const QString &erro, bool mostra) { DBPostgresError(erro, mostra); });
 
@@ -38,8 +38,7 @@ TDMConexao::~TDMConexao()
 
 void TDMConexao::AplicaFusoDoEmitente()
 {
-    const bool comEmitente = TabEmitente.Active() && !TabEmitente.IsEmpty();
-    DefinirUFDoEmitente(comEmitente ? TabEmitente.FieldByName(u"uf"_s).AsString() : QString());
+    DBPostgres.LeUFDoEmitente();
 }
 
 void TDMConexao::DBPostgresError(const QString &erro, bool mostra) const

@@ -35,8 +35,10 @@ public:
     // The issuing company with its city, regime and tax-regime code (cached, defaults). A
     // company without city, regime or tax-regime row is not seen.
     DataSet TabEmitente;
-    // The state of the company TabEmitente holds becomes the one whose zone every stored time
-    // takes (DefinirUFDoEmitente): called whenever TabEmitente is read again.
+    // The issuer's state as the database defines it (uf_do_emitente(): the first company's
+    // city's) becomes the one whose zone every stored time takes (DefinirUFDoEmitente): called
+    // whenever TabEmitente is read again. Later changes committed by any workstation follow by
+    // themselves (Connection::SetSegueUFDoEmitente). Throws EDatabaseError.
     void AplicaFusoDoEmitente();
     DataSource DSTabEmitente;
     // The employee whose usuario and senha equal the parameters; after login it holds the

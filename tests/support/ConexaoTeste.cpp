@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
@@ -62,4 +63,33 @@ void EncerraSessaoPeloServidor(const QString &pid, const std::function<QString(c
     while (valor(u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(pid)) != u"0"_s
            && relogio.elapsed() < 10000)
         QThread::msleep(20);
+}
+
+void IniciaEstacaoFilha(QProcess &filho, const BancoTeste &banco, const char *variavel, const QString &filtro)
+{
+    const ServidorTeste &s = banco.Servidor();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variavel),
+               QStringList{s.Provedor(), s.host, QString::number(s.porta), s.usuario, s.senha, banco.Nome()}.join(u'\n'));
+    env.remove(u"GTEST_TOTAL_SHARDS"_s);
+    env.remove(u"GTEST_SHARD_INDEX"_s);
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + filtro});
+}
+
+std::unique_ptr<Connection> ConexaoDaEstacaoFilha(const char *variavel)
+{
+    const QStringList dados = qEnvironmentVariable(variavel).split(u'\n');
+    if (dados.size() != 6)
+        return nullptr;
+    auto conexao = std::make_unique<Connection>();
+    conexao->SetProviderName(dados[0]);
+    conexao->SetServer(dados[1]);
+    conexao->SetPort(dados[2].toInt());
+    conexao->SetUsername(dados[3]);
+    conexao->SetPassword(dados[4]);
+    conexao->SetDatabase(dados[5]);
+    conexao->Connect();
+    return conexao;
 }

@@ -4,6 +4,8 @@
 
 #include "db/Connection.h"
 
+#include <QProcess>
+
 #include <functional>
 #include <memory>
 
@@ -24,3 +26,12 @@ QString PidDaSessao(Connection &conexao);
 // `valor` (a statement run on another session of the test's, its first value returned), and this
 // waits, at most 10 s, until the session is gone.
 void EncerraSessaoPeloServidor(const QString &pid, const std::function<QString(const QString &)> &valor);
+
+// Another workstation in another process: this test program again, running the child test
+// `filtro`, with the settings of a connection to the test database in the environment variable
+// `variavel`; its output and errors in one channel. The child takes them with
+// ConexaoDaEstacaoFilha.
+void IniciaEstacaoFilha(QProcess &filho, const BancoTeste &banco, const char *variavel, const QString &filtro);
+// In the child: a connection made, connected, by the settings in `variavel`; none when the process
+// is no child (the child test then skips).
+std::unique_ptr<Connection> ConexaoDaEstacaoFilha(const char *variavel);

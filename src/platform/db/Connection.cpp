@@ -92,6 +92,22 @@ QString InicioDoComando(const QString &sql)
     return sql.mid(antes.match(sql).capturedLength());
 }
 
+// The calling thread's handles whose sessions follow the issuer's state.
+thread_local QStringList t_handlesQueSeguemUF;
+
+// AgoraDoPrograma's first call: those sessions take what they received.
+void RecebeUFNaThread()
+{
+    for (qsizetype i = 0; i < t_handlesQueSeguemUF.size();) {
+        if (!QSqlDatabase::contains(t_handlesQueSeguemUF[i])) {
+            t_handlesQueSeguemUF.removeAt(i);
+            continue;
+        }
+        RecebeUFDoEmitente(QSqlDatabase::database(t_handlesQueSeguemUF[i], false));
+        ++i;
+    }
+}
+
 void FechaHandle(const QString &nome)
 {
     if (!QSqlDatabase::contains(nome))
@@ -361,13 +377,19 @@ void Connection::AbreHandle(const QString &nome) const
     QString erro;
     FusoDaSessao fuso;
     std::optional<QStringList> sobrepostas;
+    const bool segueUF = m_segueUF && !IsMySQL();
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
-        erro = AbreSessao(db, IsMySQL(), fuso, sobrepostas);
+        erro = AbreSessao(db, IsMySQL(), segueUF, fuso, sobrepostas);
     }
     if (!erro.isEmpty()) {
         QSqlDatabase::removeDatabase(nome);
         Falha({}, u"Não foi possível conectar ao banco de dados."_s, erro);
+    }
+    if (segueUF) {
+        if (!t_handlesQueSeguemUF.contains(nome))
+            t_handlesQueSeguemUF.append(nome);
+        DefinirAntesDoAgoraDoPrograma(&RecebeUFNaThread);
     }
     std::lock_guard lock(m_comp->trava);
     m_comp->NovaSessao(RegistroThreads::Atual(), fuso, sobrepostas);
@@ -502,8 +524,13 @@ QSqlDatabase Connection::HandleDoComando() const
     }
     QSqlDatabase db = Handle();
     if (!IsMySQL()) {
-        if (db.isOpen() && SessaoPgViva(db))
+        if (db.isOpen() && SessaoPgViva(db)) {
+            // A change of the issuer's state another workstation committed, before this statement
+            // or the transaction this begins.
+            if (m_segueUF)
+                RecebeUFDoEmitente(db);
             return AcertaFuso(db);
+        }
     } else {
         const auto agora = std::chrono::steady_clock::now();
         bool conferir = false;
@@ -664,7 +691,7 @@ QString Connection::RefazSessao(bool &perdeuEstado) const
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
         db.close();
-        erro = AbreSessao(db, IsMySQL(), fuso, sobrepostas);
+        erro = AbreSessao(db, IsMySQL(), m_segueUF && !IsMySQL(), fuso, sobrepostas);
     }
     if (erro.isEmpty()) {
         std::lock_guard lock(m_comp->trava);
@@ -686,6 +713,20 @@ QString Connection::ComNovaSessao(const QString &erro, const QString &semNovaSes
 {
     return semNovaSessao.isEmpty() ? erro
                                    : erro + u"\nNão foi possível conectar ao banco de dados.\n"_s + semNovaSessao;
+}
+
+void Connection::LeUFDoEmitente()
+{
+    if (IsMySQL())
+        return;
+    QString erro;
+    {
+        const QSqlDatabase db = HandleDoComando();
+        const StatementScope emCurso;
+        erro = ::LeUFDoEmitente(db);
+    }
+    if (!erro.isEmpty())
+        Falha(u"SELECT uf_do_emitente()"_s, u"Não foi possível ler a UF do emitente."_s, erro);
 }
 
 std::uint64_t Connection::Sessao() const

@@ -61,6 +61,11 @@ public:
 // session, and EResultadoIncerto for a statement that may write outside a transaction or a
 // COMMIT. Every session's clock reads in the zone the program writes its times in
 // (FusoDoPrograma), set again on a new session and whenever that zone changes.
+//
+// The connection to the company's database follows the issuer's state (SetSegueUFDoEmitente):
+// another workstation's committed change of it reaches each of its PostgreSQL sessions, which
+// take it before their next statement, before a transaction begins, and before AgoraDoPrograma
+// answers on their thread.
 class Connection
 {
     struct Compartilhado;
@@ -136,6 +141,13 @@ public:
     // Driver options as "name=value" (e.g. "application_name=Pandrivel" on PostgreSQL).
     const QStringList &Options() const { return m_opcoes; }
     void SetOptions(const QStringList &opcoes) { m_opcoes = opcoes; }
+
+    // Marks the database as the company's, whose issuer's state the program's zone follows
+    // (RecebeUFDoEmitente); for the sessions opened after it is set. PostgreSQL only.
+    void SetSegueUFDoEmitente(bool segue) { m_segueUF = segue; }
+    // Reads the issuer's state on the calling thread's session and makes it the program's
+    // (LeUFDoEmitente); throws EDatabaseError. Nothing on MySQL.
+    void LeUFDoEmitente();
 
     // True when the provider name is "MySQL" in any letter case (the whole name).
     bool IsMySQL() const { return ProvedorMySQL(m_provedor); }
@@ -256,6 +268,7 @@ private:
     QString m_senha;
     QString m_banco;
     QStringList m_opcoes;
+    bool m_segueUF = false;
     ErrorHook m_gancho;
     std::uint64_t m_serial;
     std::shared_ptr<Compartilhado> m_comp;

@@ -68,6 +68,9 @@ bool NomeDeFusoAceito(const QString &nome, bool mysql)
     return kNome.match(nome).hasMatch() || (!mysql && kRegra.match(nome).hasMatch());
 }
 
+// The channel the company database's triggers send the issuer's state on (uf_do_emitente()).
+constexpr const char *kCanalUFDoEmitente = "uf_do_emitente";
+
 // The client library's own receiver of the server's messages outside a statement.
 std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
 
@@ -146,7 +149,8 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
     return {};
 }
 
-QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso, std::optional<QStringList> &sobrepostas)
+QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso,
+                   std::optional<QStringList> &sobrepostas)
 {
     if (!db.open())
         return TextoErroSql(db.lastError());
@@ -157,6 +161,11 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso, std::option
     }
     fuso = {};
     QString erro = AjustaLeituraDeTextos(db, mysql);
+    if (erro.isEmpty() && ouveUF && !mysql) {
+        QSqlQuery q(db);
+        erro = q.exec(u"LISTEN "_s + QLatin1String(kCanalUFDoEmitente)) ? LeUFDoEmitente(db)
+                                                                         : TextoErroSql(q.lastError());
+    }
     if (erro.isEmpty())
         erro = AjustaFusoHorario(db, mysql, fuso);
     if (!erro.isEmpty()) {
@@ -181,4 +190,36 @@ bool SessaoPgViva(const QSqlDatabase &db)
         PQisBusy(conexao);
     }
     return PQstatus(conexao) == CONNECTION_OK;
+}
+
+QString LeUFDoEmitente(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT to_regprocedure('uf_do_emitente()') IS NOT NULL"_s) || !q.next())
+        return TextoErroSql(q.lastError());
+    if (!q.value(0).toBool())
+        return {};
+    if (!q.exec(u"SELECT uf_do_emitente()"_s) || !q.next())
+        return TextoErroSql(q.lastError());
+    DefinirUFDoEmitente(q.value(0).toString());
+    return {};
+}
+
+void RecebeUFDoEmitente(const QSqlDatabase &db)
+{
+    PGconn *conexao = ConexaoPg(db);
+    // Inside a statement what arrives belongs to the driver's reading of its rows.
+    if (!conexao || PQstatus(conexao) != CONNECTION_OK || PQtransactionStatus(conexao) == PQTRANS_ACTIVE)
+        return;
+    // The socket does not block: this reads only what has already arrived. A session that ended
+    // shows in the check before its next statement.
+    PQconsumeInput(conexao);
+    std::optional<QString> uf;
+    while (PGnotify *aviso = PQnotifies(conexao)) {
+        if (qstrcmp(aviso->relname, kCanalUFDoEmitente) == 0)
+            uf = QString::fromUtf8(aviso->extra);
+        PQfreemem(aviso);
+    }
+    if (uf)
+        DefinirUFDoEmitente(*uf);
 }

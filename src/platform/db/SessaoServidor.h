@@ -33,13 +33,29 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
 
 // Opens a handle's session with everything the program sets on one: the handle's connect
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
-// (the reading of quoted texts, the time zone). On PostgreSQL `sobrepostas` gets the names of the
+// (the reading of quoted texts, the time zone); with `ouveUF` a PostgreSQL session listens for the
+// issuer's state (RecebeUFDoEmitente) and reads it (LeUFDoEmitente), so that a change committed
+// while no session listened is not missed. On PostgreSQL `sobrepostas` gets the names of the
 // built-ins the analysis takes for reads (AnaliseSql::ChamadasSemEscrita) that a function outside
 // pg_catalog also bears, since an overload there, of other argument types, may be what a call of
 // that name runs; none when the catalog could not be read; on MySQL an empty list. The first
 // session and every new one come through here. Returns the failure, empty when the session is
 // ready.
-QString AbreSessao(QSqlDatabase &db, bool mysql, FusoDaSessao &fuso, std::optional<QStringList> &sobrepostas);
+QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso,
+                   std::optional<QStringList> &sobrepostas);
+
+// Reads the issuer's state (uf_do_emitente(), the company database's one definition of it) on
+// the PostgreSQL session and makes it the program's (DefinirUFDoEmitente). A database without
+// the function (no company's, or one the upgrade has not reached) leaves it as it is. Returns the
+// failure, empty when read.
+QString LeUFDoEmitente(const QSqlDatabase &db);
+
+// Takes the issuer's state that the company database sent the listening PostgreSQL session of an
+// open handle (its triggers send it on every committed change, in commit order): the last one
+// received becomes the program's (DefinirUFDoEmitente). Only what the client library can read
+// without waiting: no round trip. Nothing while the session is inside a statement, and for any
+// other handle.
+void RecebeUFDoEmitente(const QSqlDatabase &db);
 
 // Whether the PostgreSQL session of an open handle still lives, from what the client library
 // has already received (a server that ended it sent its reason and closed the socket): no

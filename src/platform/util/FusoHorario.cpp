@@ -19,6 +19,7 @@ std::mutex g_trava;
 TConfigFusoHorario g_config;
 QString g_ufEmitente;
 std::atomic<std::uint64_t> g_versao{1};
+std::atomic<void (*)()> g_antesDoAgora{nullptr};
 
 TConfigFusoHorario ConfigAtual()
 {
@@ -211,7 +212,14 @@ std::uint64_t VersaoDoFusoDoPrograma()
 
 TDateTime AgoraDoPrograma()
 {
+    if (const auto antes = g_antesDoAgora.load())
+        antes();
     return AgoraNaUF(UFDoEmitente());
+}
+
+void DefinirAntesDoAgoraDoPrograma(void (*chamada)())
+{
+    g_antesDoAgora.store(chamada);
 }
 
 TDateTime DataDoPar(const QString &texto)

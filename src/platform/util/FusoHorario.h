@@ -73,8 +73,12 @@ TFusoDoPrograma FusoDoPrograma();
 // Changes whenever that zone does (the setting or the issuer's state); sessions set it again.
 std::uint64_t VersaoDoFusoDoPrograma();
 
-// "Now" as that zone's wall clock: for every time the program stores or a screen offers.
+// "Now" as that zone's wall clock: for every time the program stores or a screen offers. It first
+// makes the call registered below.
 TDateTime AgoraDoPrograma();
+// The call AgoraDoPrograma makes first, on the calling thread: the database layer takes there what
+// the thread's session has received of the issuer's state. Cheap (no round trip); must not throw.
+void DefinirAntesDoAgoraDoPrograma(void (*chamada)());
 
 // A date a peer sent ("yyyy-mm-dd", "dd/mm/yyyy", "yyyy-mm-ddThh:nn:ss" with an optional
 // fraction and offset "Z" or "z", "+hh:mm" or "-hhmm" up to 14 hours; "24:00" is the next day's

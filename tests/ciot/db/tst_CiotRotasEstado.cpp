@@ -352,7 +352,11 @@ protected:
 TEST_P(CiotRotasDataDoPar, DataLidaComSeuFusoNoRelogioDoEmitente)
 {
     const TCasoDataDoPar &c = GetParam();
-    DefinirUFDoEmitente(QString::fromLatin1(c.uf));
+    // The company's city in the case's state, as the database says it.
+    Executa(u"UPDATE emitente SET codcidade = (SELECT min(codcidade) FROM cidade WHERE uf = '%1')"_s.arg(
+        QString::fromLatin1(c.uf)));
+    m_dm.AplicaFusoDoEmitente();
+    ASSERT_EQ(UFDoEmitente(), QString::fromLatin1(c.uf));
     ConfiguraRotaEstado(c.rota);
     QString numero;
     const int codciot = Gera(numero);

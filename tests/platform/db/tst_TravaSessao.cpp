@@ -9,7 +9,6 @@
 #include "db/TravaSessao.h"
 #include "http/HttpCliente.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -434,17 +433,8 @@ TEST_P(TravaSessaoTest, PedidoSaiSoComATravaConfirmada)
     else
         administrador->ExecSQL(u"KILL CONNECTION %1"_s.arg(sessao));
     // The other workstation takes the lock the ended session left.
-    const ServidorTeste &s = Banco().Servidor();
     QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kModoFilhoTravaSessao),
-               QStringList{s.Provedor(), s.host, QString::number(s.porta), s.usuario, s.senha, Banco().Nome()}.join(
-                   u'\n'));
-    env.remove(u"GTEST_TOTAL_SHARDS"_s);
-    env.remove(u"GTEST_SHARD_INDEX"_s);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=TravaSessaoFilho.Segura"_s});
+    IniciaEstacaoFilha(filho, Banco(), kModoFilhoTravaSessao, u"TravaSessaoFilho.Segura"_s);
     QByteArray saida;
     EsperaProcesso(filho, 30000, [&] {
         saida += filho.readAll();
@@ -550,18 +540,10 @@ INSTANTIATE_TEST_SUITE_P(Dialetos, TravaSessaoTest, DialetosDeTeste(), NomeDiale
 // so, and holds it until its input closes; nothing in a normal run.
 TEST(TravaSessaoFilho, Segura)
 {
-    const QStringList dados = qEnvironmentVariable(kModoFilhoTravaSessao).split(u'\n');
-    if (dados.size() != 6)
+    const std::unique_ptr<Connection> conexao = ConexaoDaEstacaoFilha(kModoFilhoTravaSessao);
+    if (!conexao)
         GTEST_SKIP() << "só roda como processo filho";
-    Connection conexao;
-    conexao.SetProviderName(dados[0]);
-    conexao.SetServer(dados[1]);
-    conexao.SetPort(dados[2].toInt());
-    conexao.SetUsername(dados[3]);
-    conexao.SetPassword(dados[4]);
-    conexao.SetDatabase(dados[5]);
-    conexao.Connect();
-    TravaSessao trava(conexao, 7, 48);
+    TravaSessao trava(*conexao, 7, 48);
     QElapsedTimer relogio;
     relogio.start();
     bool obtida = false;

@@ -54,6 +54,7 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                                    u" WHERE n.nspname = 'public'"_s)),
               Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_datacadastro_padrao()"_s,
                            u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s,
+                           u"notifica_uf_do_emitente()"_s, u"uf_do_emitente()"_s,
                            u"ciot_aparado(p text)"_s, u"ciot_digitos(p text)"_s, u"ciot_em_vigor(p_status text)"_s,
                            u"ciot_declarada_antes_dos_identificadores(p_codciot integer, p_tipo text, p_rota text, p_ipef text,"
                            u" p_id text, p_numero text, p_ambiente text, p_request text)"_s,
@@ -78,6 +79,10 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                            u"ciot.tg_ciot_uma_operacao_viva|BEFORE UPDATE"_s,
                            u"ciot_origemdestino.tg_atualizar_timestamp_ciot_origemdestino|BEFORE UPDATE"_s,
                            u"cidade.tg_atualizar_timestamp_cidade|BEFORE UPDATE"_s,
+                           u"cidade.tg_uf_do_emitente|AFTER UPDATE"_s,
+                           u"emitente.tg_uf_do_emitente|AFTER DELETE"_s,
+                           u"emitente.tg_uf_do_emitente|AFTER INSERT"_s,
+                           u"emitente.tg_uf_do_emitente|AFTER UPDATE"_s,
                            u"funcionario.tg_atualizar_timestamp_funcionario|BEFORE UPDATE"_s,
                            u"mdfe.trigger_atualiza_numeromdfe|AFTER INSERT"_s,
                            u"mdfe.trigger_diminui_numeromdfe|AFTER DELETE"_s,

@@ -1,0 +1,283 @@
+#include "BancoAtualizado.h"
+
+#include "ConexaoTeste.h"
+#include "EsperaProcesso.h"
+#include "TestSupport.h"
+
+#include "db/Query.h"
+#include "util/FusoHorario.h"
+
+#include <QProcess>
+#include <QSqlDriver>
+#include <QTimeZone>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char *const kModoFilhoEstacao = "PANDRIVEL_FUSO_EMITENTE_FILHO";
+
+// Another workstation: this program again, running each statement it is given on a connection
+// of its own, each in its own transaction unless given BEGIN.
+class OutraEstacao
+{
+public:
+    explicit OutraEstacao(const BancoTeste &banco)
+    {
+        IniciaEstacaoFilha(m_filho, banco, kModoFilhoEstacao, u"FusoDoEmitenteFilho.Estacao"_s);
+    }
+    ~OutraEstacao()
+    {
+        m_filho.closeWriteChannel();
+        EXPECT_TRUE(EsperaProcesso(m_filho, 30000));
+    }
+
+    // Fails the test when the statement fails there.
+    void Executa(const QString &sql)
+    {
+        const QByteArray fim = "@@" + QByteArray::number(++m_comandos) + "@@";
+        m_filho.write(sql.toUtf8() + '\n');
+        EsperaProcesso(m_filho, 30000, [&] {
+            m_saida += m_filho.readAll();
+            return m_saida.contains(fim);
+        });
+        const qsizetype fimDoComando = m_saida.indexOf(fim);
+        ASSERT_GE(fimDoComando, 0) << sql.toStdString() << "\n" << m_saida.toStdString();
+        const QByteArray resposta = m_saida.left(fimDoComando);
+        m_saida.remove(0, fimDoComando + fim.size());
+        EXPECT_TRUE(resposta.endsWith("FEITO")) << sql.toStdString() << "\n" << resposta.toStdString();
+    }
+
+private:
+    QProcess m_filho;
+    QByteArray m_saida;
+    int m_comandos = 0;
+};
+
+// Which of the two zones' wall clock the time shows now (within five minutes), else the time.
+QString RelogioDe(const TDateTime &valor)
+{
+    const QDateTime lido(valor.Date(), valor.Time(), Qt::UTC);
+    for (const char *zona : {"America/Sao_Paulo", "America/Manaus"}) {
+        const QDateTime relogio = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(zona));
+        if (std::abs(lido.secsTo(QDateTime(relogio.date(), relogio.time(), Qt::UTC))) < 300)
+            return QString::fromLatin1(zona);
+    }
+    return lido.toString(Qt::ISODate);
+}
+
+// Workstation B is the program's main connection with the company opened in São Paulo; the
+// process runs in UTC and the server's sessions start in Tokyo. Workstation A (another process)
+// changes the company's state and commits.
+class FusoDoEmitenteTest : public ConexaoPrincipalTeste
+{
+protected:
+    void SetUp() override
+    {
+        ConexaoPrincipalTeste::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        DefinirFusoHorario({});
+        DefinirUFDoEmitente({});
+        Executa(u"ALTER DATABASE \"%1\" SET TimeZone = 'Asia/Tokyo'"_s.arg(Banco().Nome()));
+        Executa(u"CREATE TABLE marca (id integer, servidor timestamp DEFAULT localtimestamp)"_s);
+        m_saoPaulo = Cidade(3550308);
+        m_manaus = Cidade(1302603);
+        m_regime = Valor(u"INSERT INTO regimetributario (nomeregime) VALUES ('Simples Nacional') RETURNING codregime"_s);
+        Executa(u"INSERT INTO emitente (codregime, codcidade, razaosocial) VALUES (%1, %2, 'Transportes Alfa')"_s
+                    .arg(m_regime)
+                    .arg(m_saoPaulo));
+        Conecta();
+        m_dm.AplicaFusoDoEmitente();
+        ASSERT_EQ(UFDoEmitente(), u"SP"_s);
+        m_estacaoA.emplace(Banco());
+    }
+    void TearDown() override
+    {
+        m_estacaoA.reset();
+        m_dm.DBPostgres.Disconnect();
+        DefinirFusoHorario(m_config);
+        DefinirUFDoEmitente(m_uf);
+        ConexaoPrincipalTeste::TearDown();
+    }
+
+    Connection &EstacaoB() { return m_dm.DBPostgres; }
+    OutraEstacao &EstacaoA() { return *m_estacaoA; }
+
+    // Waits, at most 30 s, until what A's commit sent reaches B's session, leaving it unread: the
+    // moment B's next step may rely on it.
+    void EsperaChegarEmB()
+    {
+        const QVariant handle = EstacaoB().Handle().driver()->handle();
+        pollfd espera{PQsocket(*static_cast<PGconn *const *>(handle.constData())), POLLIN, 0};
+        ASSERT_EQ(poll(&espera, 1, 30000), 1) << "nada chegou à sessão da estação B";
+    }
+
+    // A row written through B with the server's default time; that time.
+    TDateTime GravaPeloServidor(bool emTransacao = false)
+    {
+        if (emTransacao)
+            EstacaoB().StartTransaction();
+        Query q(&EstacaoB());
+        q.SetSQL(u"INSERT INTO marca (id) VALUES (%1) RETURNING servidor"_s.arg(++m_linhas));
+        q.Open();
+        if (emTransacao)
+            EstacaoB().Commit();
+        return q.FieldAt(0).AsDateTime();
+    }
+
+    // What B reads now as its time: the program's and the server's.
+    void ConfereRelogiosDeB(const QString &zona)
+    {
+        EXPECT_EQ(RelogioDe(AgoraDoPrograma()), zona);
+        EXPECT_EQ(RelogioDe(GravaPeloServidor()), zona);
+    }
+
+    int m_saoPaulo = 0;
+    int m_manaus = 0;
+    QString m_regime;
+    int m_linhas = 0;
+
+private:
+    const ZonaDoProcesso m_processo{"UTC"};
+    TConfigFusoHorario m_config = FusoHorarioAtual();
+    QString m_uf = UFDoEmitente();
+    std::optional<OutraEstacao> m_estacaoA;
+};
+
+// A commits a change of the company's state; B, with no restart and no read of its own, writes its
+// next time in the new state's zone, whichever way that time is taken: the program's clock, a
+// server default, a transaction begun after the change.
+TEST_F(FusoDoEmitenteTest, MudancaDaOutraEstacaoValeAntesDaProximaGravacao)
+{
+    const struct
+    {
+        const char *nome;
+        QString paraManaus, deVolta;
+    } mudancas[] = {
+        {"cidade da empresa", u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus),
+         u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo)},
+        {"UF da própria cidade", u"UPDATE cidade SET uf = 'AM' WHERE codcidade = %1"_s.arg(m_saoPaulo),
+         u"UPDATE cidade SET uf = 'SP' WHERE codcidade = %1"_s.arg(m_saoPaulo)},
+        {"empresa de código menor", u"INSERT INTO emitente (codemitente, codregime, codcidade, razaosocial) VALUES"
+                                    " (0, %1, %2, 'Outra')"_s.arg(m_regime).arg(m_manaus),
+         u"DELETE FROM emitente WHERE codemitente = 0"_s},
+    };
+    const struct
+    {
+        const char *nome;
+        std::function<TDateTime()> tempo;
+    } gravacoes[] = {
+        {"relógio do programa", [] { return AgoraDoPrograma(); }},
+        {"padrão do servidor", [this] { return GravaPeloServidor(); }},
+        {"transação iniciada depois", [this] { return GravaPeloServidor(true); }},
+    };
+    for (const auto &m : mudancas) {
+        for (const auto &g : gravacoes) {
+            SCOPED_TRACE(std::string(m.nome) + " / " + g.nome);
+            EstacaoA().Executa(m.paraManaus);
+            EsperaChegarEmB();
+            EXPECT_EQ(RelogioDe(g.tempo()), u"America/Manaus"_s);
+            EXPECT_EQ(UFDoEmitente(), u"AM"_s);
+
+            EstacaoA().Executa(m.deVolta);
+            EsperaChegarEmB();
+            ConfereRelogiosDeB(u"America/Sao_Paulo"_s);
+        }
+    }
+}
+
+// What A has not committed reaches nothing; a transaction of A's that leaves the state as it was
+// leaves B in it, also one that changed it on the way.
+TEST_F(FusoDoEmitenteTest, SoOQueAOutraEstacaoConfirmaChega)
+{
+    EstacaoA().Executa(u"BEGIN"_s);
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    ConfereRelogiosDeB(u"America/Sao_Paulo"_s);
+    EstacaoA().Executa(u"ROLLBACK"_s);
+    ConfereRelogiosDeB(u"America/Sao_Paulo"_s);
+
+    // The name first (the state sent stays São Paulo's), then to Manaus and back.
+    EstacaoA().Executa(u"BEGIN"_s);
+    EstacaoA().Executa(u"UPDATE emitente SET razaosocial = 'Transportes Beta'"_s);
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo));
+    ConfereRelogiosDeB(u"America/Sao_Paulo"_s);
+    EstacaoA().Executa(u"COMMIT"_s);
+    EsperaChegarEmB();
+    ConfereRelogiosDeB(u"America/Sao_Paulo"_s);
+}
+
+// A change committed while B had no session (the server ended it) is read by the new one.
+TEST_F(FusoDoEmitenteTest, NovaSessaoLeOQueMudouSemEla)
+{
+    EncerraSessaoPeloServidor(PidDaSessao(EstacaoB()), [this](const QString &sql) { return Valor(sql); });
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    try {
+        GravaPeloServidor();
+    } catch (const EDatabaseError &) {
+        // the statement that met the ended session
+    }
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+}
+
+// The upgrade script on a database an older upgrade left, where B already works: A's change then
+// reaches B; run again, it changes nothing.
+TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
+{
+    for (const char *sql : {"DROP TRIGGER tg_uf_do_emitente ON emitente", "DROP TRIGGER tg_uf_do_emitente ON cidade",
+                            "DROP TRIGGER tg_uf_do_emitente_truncate ON emitente",
+                            "DROP FUNCTION notifica_uf_do_emitente()", "DROP FUNCTION uf_do_emitente()",
+                            "DELETE FROM atualizacaobancomdfe WHERE numero >= 22"})
+        Executa(QString::fromLatin1(sql));
+    EstacaoB().Disconnect();
+    ASSERT_NO_THROW(EstacaoB().Connect());
+    EXPECT_EQ(UFDoEmitente(), u"SP"_s);
+
+    const QString kObjetos =
+        u"SELECT string_agg(o, ',' ORDER BY o) FROM (SELECT tgrelid::regclass || '.' || tgname || ':' || tgtype || ':'"
+        " || tgdeferrable || tginitdeferred AS o FROM pg_trigger WHERE tgname LIKE 'tg_uf_do_emitente%' UNION ALL"
+        " SELECT proname || ':' || md5(prosrc) FROM pg_proc WHERE proname LIKE '%uf_do_emitente') x"_s;
+    ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
+    const QString objetos = Valor(kObjetos);
+    EXPECT_EQ(objetos.count(u','), 4) << objetos.toStdString();
+    Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s);
+    ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
+    EXPECT_EQ(Valor(kObjetos), objetos);
+    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"22"_s);
+
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    EsperaChegarEmB();
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+}
+
+} // namespace
+
+// Workstation A of FusoDoEmitenteTest: runs each line of its input as a statement and answers
+// "FEITO" or the error, then "@@n@@"; nothing in a normal run.
+TEST(FusoDoEmitenteFilho, Estacao)
+{
+    const std::unique_ptr<Connection> conexao = ConexaoDaEstacaoFilha(kModoFilhoEstacao);
+    if (!conexao)
+        GTEST_SKIP() << "só roda como processo filho";
+    std::string linha;
+    for (int n = 1; std::getline(std::cin, linha); ++n) {
+        QByteArray resposta = "FEITO";
+        try {
+            conexao->ExecSQL(QString::fromStdString(linha));
+        } catch (const Exception &e) {
+            resposta = "ERRO " + e.Message().toUtf8();
+        }
+        std::printf("%s@@%d@@\n", resposta.constData(), n);
+        std::fflush(stdout);
+    }
+}
