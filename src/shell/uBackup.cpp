@@ -35,7 +35,6 @@
 #include <csignal>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -198,14 +197,17 @@ QString RodaPgDump(const TServidorCopia &servidor, const QString &destino)
 void GravaCopia(const TServidorCopia &servidor, const QString &arquivo)
 {
     try {
-        // The copy holds the employees' passwords: its owner's only.
+        // The copy holds the employees' passwords: its owner's only; a new dump is never equal to
+        // a file already there.
+        OpcoesGravacao opcoes = OpcoesSoDoDono(arquivo);
+        opcoes.pularSeIgual = false;
         GravaArquivoPor(arquivo, [&](const QString &temporario, QString &motivo) {
             AguardaPintando([&] { motivo = RodaPgDump(servidor, temporario); });
             const qint64 tamanho = TamanhoArquivo(temporario);
             if (motivo.isEmpty() && tamanho < TamanhoMinimoCopia)
                 motivo = u"a cópia tem só %1 bytes"_s.arg(tamanho);
             return motivo.isEmpty();
-        }, -1, {.permissoes = S_IRUSR | S_IWUSR, .pularSeIgual = false});
+        }, -1, opcoes);
     } catch (const EArquivoNaoGravado &e) {
         throw FalhaEtapa{FalhaCopia + u"\n"_s + e.Message()};
     }
