@@ -44,18 +44,11 @@ bool NomeiaSegredoXml(QByteArrayView texto)
     return false;
 }
 
-// Whether a text read again may hold a secret of either kind: an XML name, a JSON key (each word
-// EhChaveSegredoJson looks for, "pass" taking in "password" and "passwd"), or a JSON escape that
-// may spell one.
+// Whether a text read again may hold a secret of either kind: an XML name, a JSON key, or a JSON
+// escape that may spell one.
 bool PodeTerSegredo(QByteArrayView texto)
 {
-    static const char *const chavesJson[] = {"pass", "secret", "pwd"};
-    if (NomeiaSegredoXml(texto) || texto.contains("\\u"))
-        return true;
-    for (const char *s : chavesJson)
-        if (QLatin1StringView(texto.data(), texto.size()).contains(QLatin1StringView(s), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return NomeiaSegredoXml(texto) || texto.contains("\\u") || PodeEscreverChaveSegredoJson(texto);
 }
 
 bool EhEspacoXml(char c)

@@ -11,6 +11,8 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -23,17 +25,23 @@ const QString kJsonOculto = u"\"***\""_s;
 // JSON or markup is hidden whole.
 constexpr int kNiveisDeTexto = 8;
 
-// Keys whose value is a secret: any that holds one of these words, or is "pass".
+// The words of keys whose value is a secret: a key that holds one of them, or is "pass".
+constexpr QLatin1StringView kPalavrasChaveSegredoJson[] = {"senha"_L1,  "token"_L1,  "password"_L1,
+                                                          "passwd"_L1, "secret"_L1, "pwd"_L1};
+constexpr QLatin1StringView kChaveSegredoJsonInteira = "pass"_L1;
+
 bool EhChaveSegredoJson(const QString &chave)
 {
-    static const QStringMatcher partes[] = {
-        QStringMatcher(u"senha", Qt::CaseInsensitive),    QStringMatcher(u"token", Qt::CaseInsensitive),
-        QStringMatcher(u"password", Qt::CaseInsensitive), QStringMatcher(u"passwd", Qt::CaseInsensitive),
-        QStringMatcher(u"secret", Qt::CaseInsensitive),   QStringMatcher(u"pwd", Qt::CaseInsensitive)};
+    static const auto partes = [] {
+        std::array<QStringMatcher, std::size(kPalavrasChaveSegredoJson)> m;
+        for (std::size_t i = 0; i < m.size(); ++i)
+            m[i] = QStringMatcher(QString(kPalavrasChaveSegredoJson[i]), Qt::CaseInsensitive);
+        return m;
+    }();
     for (const QStringMatcher &p : partes)
         if (p.indexIn(chave) >= 0)
             return true;
-    return chave.compare(u"pass"_s, Qt::CaseInsensitive) == 0;
+    return chave.compare(kChaveSegredoJsonInteira, Qt::CaseInsensitive) == 0;
 }
 
 bool EhEspacoJson(QChar c)
@@ -274,6 +282,15 @@ QString MascaraTextosJson(const QString &t, int nivel)
 }
 
 } // namespace
+
+bool PodeEscreverChaveSegredoJson(QByteArrayView texto)
+{
+    const QLatin1StringView latin1(texto.data(), texto.size());
+    if (latin1.contains(kChaveSegredoJsonInteira, Qt::CaseInsensitive))
+        return true;
+    return std::any_of(std::begin(kPalavrasChaveSegredoJson), std::end(kPalavrasChaveSegredoJson),
+                       [&](QLatin1StringView p) { return latin1.contains(p, Qt::CaseInsensitive); });
+}
 
 // Where a JSON text opens ("{" or "["), past the byte-order marks and JSON white space before it;
 // -1 when the text does not open as JSON.

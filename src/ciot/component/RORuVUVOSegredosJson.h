@@ -28,6 +28,10 @@ inline int ValorDigito(char16_t c, int base)
     return valor < base ? valor : -1;
 }
 
+// Whether a text as written holds a word of a key whose value the JSON side hides (any letter
+// case); escapes that spell one are not decoded here.
+bool PodeEscreverChaveSegredoJson(QByteArrayView texto);
+
 // What a reader made of a text: whether it read it whole, how much of it it read (the text's
 // own units), and that much with its secrets hidden; whether it found a secret there.
 template<typename Texto>

@@ -235,14 +235,6 @@ std::optional<QByteArray> LerArquivoProcessado(const QString &caminho, QString &
     return bytes;
 }
 
-// A verifier's reason, without its closing stop and line breaks.
-QString MotivoAssinaturaProcessado(QString erro)
-{
-    while (erro.endsWith(u'.') || erro.endsWith(u'\n') || erro.endsWith(u'\r'))
-        erro.chop(1);
-    return erro.simplified();
-}
-
 } // namespace
 
 namespace EventoProcessado {
@@ -331,7 +323,7 @@ std::optional<TEventoRegistrado> TqxMDFe::RegistroNoArquivo(const QString &Chave
     QString erro;
     const std::optional<TAssinante> autor = VerificarAssinaturaXml(esse->Evento, erro, u"infEvento"_s);
     if (!autor) {
-        Motivo = u"a assinatura do evento nele não confere (%1)"_s.arg(MotivoAssinaturaProcessado(erro));
+        Motivo = u"a assinatura do evento nele não confere (%1)"_s.arg(MotivoEntreParenteses(erro));
         return std::nullopt;
     }
     if (autor->Id != u"ID"_s + IdDigitos) {

@@ -116,6 +116,14 @@ QString DecodificarEntidades(const QString &texto)
     return r;
 }
 
+QString MotivoEntreParenteses(QString motivo)
+{
+    motivo = motivo.simplified();
+    while (motivo.endsWith(u'.'))
+        motivo.chop(1);
+    return motivo;
+}
+
 QString MotivoAssinaturaSefaz(const QString &xml, TRespostaSefaz tipo, const QString &arquivoCA)
 {
     static const TAssinaturaDeResposta evento{u"retEventoMDFe"_s, u"infEvento"_s, u"dhRegEvento"_s};
@@ -125,9 +133,7 @@ QString MotivoAssinaturaSefaz(const QString &xml, TRespostaSefaz tipo, const QSt
                                      motivo)
         != TConferenciaAssinatura::NaoConfere)
         return {};
-    motivo = motivo.simplified();
-    while (motivo.endsWith(u'.'))
-        motivo.chop(1);
+    motivo = MotivoEntreParenteses(motivo);
     return motivo.isEmpty() ? u"a assinatura não pôde ser verificada"_s : motivo;
 }
 

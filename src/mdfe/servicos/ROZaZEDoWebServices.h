@@ -32,6 +32,9 @@ QString ConteudoElemento(const QString &texto, const QString &nome, bool manterT
 // other text, real XML included, comes back unchanged.
 QString DecodificarEntidades(const QString &texto);
 
+// A verifier's message as the reason inside another sentence: on one line, without its closing stop.
+QString MotivoEntreParenteses(QString motivo);
+
 // What the authority signs in its answers: each event answer's infEvento (retEventoMDFe) and
 // each authorisation protocol's infProt (protMDFe).
 enum class TRespostaSefaz { Evento, Protocolo };

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -696,16 +697,6 @@ std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString 
 }
 
 namespace {
-// The element's own children in the signature namespace named Signature.
-std::vector<xmlNode *> AssinaturasFilhas(xmlNode *pai)
-{
-    std::vector<xmlNode *> achadas;
-    for (xmlNode *n = pai->children; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && xmlSecCheckNodeName(n, xmlSecNodeSignature, xmlSecDSigNs))
-            achadas.push_back(n);
-    return achadas;
-}
-
 // The element's own child of that local name.
 xmlNode *FilhoDeNome(xmlNode *pai, const QByteArray &nome)
 {
@@ -804,15 +795,17 @@ TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const
     if (!doc)
         return TConferenciaAssinatura::NaoConfere;
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
-    // The elements that hold a signature, anywhere inside them.
+    // The elements that hold a signature, anywhere inside them, each with the signatures it holds.
     std::vector<xmlNode *> elementos;
     ProcuraTodos(raiz, onde.Elemento.toUtf8(), elementos);
-    std::erase_if(elementos, [](xmlNode *e) {
+    std::vector<std::pair<xmlNode *, std::vector<xmlNode *>>> assinados;
+    for (xmlNode *elemento : elementos) {
         std::vector<xmlNode *> dentro;
-        ColetaAssinaturas(e->children, dentro);
-        return dentro.empty();
-    });
-    if (elementos.empty())
+        ColetaAssinaturas(elemento->children, dentro);
+        if (!dentro.empty())
+            assinados.emplace_back(elemento, std::move(dentro));
+    }
+    if (assinados.empty())
         return TConferenciaAssinatura::SemAssinatura;
     // A reference names one element only.
     try {
@@ -822,14 +815,11 @@ TConferenciaAssinatura ConferirAssinaturaDeResposta(const QByteArray &xml, const
         return TConferenciaAssinatura::NaoConfere;
     }
     RegistrarIds(doc.get(), raiz, "Id");
-    for (xmlNode *elemento : elementos) {
+    for (const auto &[elemento, dentro] : assinados) {
         // One, the element's own child, as the schema places it.
-        std::vector<xmlNode *> dentro;
-        ColetaAssinaturas(elemento->children, dentro);
-        const std::vector<xmlNode *> assinaturas = AssinaturasFilhas(elemento);
-        mensagem = dentro.size() > 1 || assinaturas.size() != 1
+        mensagem = dentro.size() != 1 || dentro.front()->parent != elemento
             ? u"O elemento %1 deve ter uma só assinatura, como seu filho."_s.arg(onde.Elemento)
-            : ConfereUmaAssinatura(doc.get(), elemento, assinaturas.front(), onde, arquivoCA);
+            : ConfereUmaAssinatura(doc.get(), elemento, dentro.front(), onde, arquivoCA);
         if (!mensagem.isEmpty())
             return TConferenciaAssinatura::NaoConfere;
     }

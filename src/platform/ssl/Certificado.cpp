@@ -1,5 +1,7 @@
 #include "Certificado.h"
 
+#include "util/FiltroTexto.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -157,13 +159,7 @@ struct TCertificado::Private
 
 bool CertificadoDoEmitente(const TDadosCertificado &Certificado, const QString &Documento)
 {
-    const auto letrasEDigitos = [](const QString &texto) {
-        QString r;
-        for (const QChar c : texto)
-            if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
-                r += c.toUpper();
-        return r;
-    };
+    const auto letrasEDigitos = [](const QString &texto) { return SomenteLetrasENumeros(texto).toUpper(); };
     const QString documento = letrasEDigitos(Documento);
     if (documento.size() == 11)
         return letrasEDigitos(Certificado.CPF) == documento;
