@@ -15,6 +15,14 @@ inline void TeclaPelaJanela(QWidget &controle, Qt::Key tecla, Qt::KeyboardModifi
     QTest::keyClick(janela, tecla, modificadores);
 }
 
+// Clicks a control as a display delivers it: the press and the release go to its window at the
+// control's middle, and the window hands them to what lies there.
+inline void CliquePelaJanela(QWidget &controle)
+{
+    QWidget *janela = controle.window();
+    QTest::mouseClick(janela->windowHandle(), Qt::LeftButton, {}, controle.mapTo(janela, controle.rect().center()));
+}
+
 // How a test hands a key to a control: straight to it, or through its window as a display does.
 enum class EntregaTecla { Controle, Janela };
 

@@ -1,5 +1,6 @@
 #include "../DadosViagemTeste.h"
 #include "CiotTelas.h"
+#include "PeloDisplay.h"
 #include "TestSupport.h"
 
 #include "screens/uConfigCiot.h"
@@ -107,7 +108,7 @@ TEST_P(FusoDosRegistros, CadaHoraGravadaNoRelogioDoEmitente)
     {
         TFConfigCiot tela;
         tela.show();
-        tela.btnConfirmar->click();
+        CliquePelaJanela(*tela.btnConfirmar);
         ASSERT_EQ(tela.result(), QDialog::Accepted) << m_respondedor.Textos().join(u'|').toStdString();
     }
     const QDateTime fim = RelogioDoEmitente();
