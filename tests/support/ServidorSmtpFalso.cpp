@@ -70,6 +70,20 @@ QByteArray Argumento(const QByteArray &linha, const char *prefixo)
         resto = resto.mid(1, resto.indexOf('>') - 1);
     return resto;
 }
+
+// A command's usual refusal.
+QByteArray RecusaUsual(const QByteArray &comando)
+{
+    if (comando == "AUTH")
+        return "535 5.7.8 credenciais recusadas";
+    if (comando == "MAIL")
+        return "550 5.7.1 remetente recusado";
+    if (comando == "RCPT")
+        return "550 5.1.1 destinatario desconhecido";
+    if (comando == "DATA")
+        return "554 5.5.1 sem destinatarios validos";
+    return "550 5.7.1 mensagem recusada";
+}
 } // namespace
 
 namespace {
@@ -181,14 +195,25 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
     Canal canal(socket);
     if (implicito && !canal.IniciaTls(d->ctx.get()))
         return;
-    canal.Envia("220 smtp.teste ESMTP pronto");
+    const QByteArray proprio = m_opcoes.textoProprio.isEmpty() ? QByteArray() : " " + m_opcoes.textoProprio;
+    // The refusal of `comando`, when it is the one refused; `eco` for "%ECO%".
+    const auto recusa = [&](const QByteArray &comando, const QByteArray &eco = {}) {
+        if (m_opcoes.recusa != comando)
+            return false;
+        if (m_opcoes.linhasRecusa.isEmpty())
+            canal.Envia(RecusaUsual(comando));
+        for (QByteArray l : m_opcoes.linhasRecusa)
+            canal.Envia(l.replace("%ECO%", eco));
+        return true;
+    };
+    canal.Envia("220 smtp.teste ESMTP pronto" + proprio);
     TEmailRecebido email;
     email.porta = porta;
     QByteArray linha;
     while (canal.Linha(linha)) {
         const QByteArray comando = linha.split(' ').first().toUpper();
         if (comando == "EHLO" || comando == "HELO") {
-            canal.Envia("250-smtp.teste");
+            canal.Envia("250-smtp.teste" + proprio);
             if (!canal.Tls() && !m_opcoes.recusaStartTls)
                 canal.Envia("250-STARTTLS");
             if (canal.Tls())
@@ -232,27 +257,27 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 email.senha = QString::fromUtf8(QByteArray::fromBase64(s));
                 eco = "AUTH LOGIN " + u + " " + s;
             }
-            if (!m_opcoes.linhasRecusaLogin.isEmpty()) {
-                for (QByteArray l : m_opcoes.linhasRecusaLogin)
-                    canal.Envia(l.replace("%ECO%", eco));
-            } else if (m_opcoes.ecoaLogin)
-                canal.Envia("535 5.7.8 credenciais recusadas: " + eco + " (senha " + email.senha.toUtf8() + ")");
-            else
-                canal.Envia(m_opcoes.recusaLogin ? "535 5.7.8 credenciais recusadas" : "235 autenticado");
-        } else if (comando == "MAIL" && m_opcoes.recusaRemetente) {
-            canal.Envia("550 5.7.1 remetente recusado"
-                        + (m_opcoes.textoRecusaRemetente.isEmpty() ? QByteArray() : " " + m_opcoes.textoRecusaRemetente));
+            if (!recusa("AUTH", eco))
+                canal.Envia("235 autenticado");
         } else if (comando == "MAIL") {
+            if (recusa("MAIL"))
+                continue;
             email.remetente = QString::fromUtf8(Argumento(linha, "MAIL FROM:"));
             canal.Envia("250 ok");
         } else if (comando == "RCPT") {
+            if (recusa("RCPT"))
+                continue;
             email.destinatarios << QString::fromUtf8(Argumento(linha, "RCPT TO:"));
             canal.Envia("250 ok");
         } else if (comando == "DATA") {
+            if (recusa("DATA"))
+                continue;
             canal.Envia("354 envie");
             QByteArray dados;
             while (canal.Linha(linha) && linha != ".")
                 dados += (linha.startsWith("..") ? linha.mid(1) : linha) + "\r\n";
+            if (recusa("."))
+                continue;
             email.dados = dados;
             email.tls = canal.Tls();
             {

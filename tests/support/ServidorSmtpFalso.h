@@ -39,14 +39,16 @@ public:
     struct TOpcoes
     {
         bool recusaStartTls = false;   // the plain listener does not offer STARTTLS
-        bool recusaLogin = false;      // AUTH is answered 535
-        bool recusaRemetente = false;  // MAIL FROM is answered 550
-        bool ecoaLogin = false;        // the 535 quotes the AUTH data it got, and the password decoded
         QByteArray mecanismos = "PLAIN LOGIN"; // offered after EHLO over TLS
-        // When set, AUTH is refused with these lines as they stand, "%ECO%" replaced by the data
-        // the exchange carried (a multi-line reply is the caller's to write).
-        QList<QByteArray> linhasRecusaLogin{};
-        QByteArray textoRecusaRemetente{}; // when set, the 550 to MAIL FROM carries it after its codes
+        // The command refused: "AUTH", "MAIL", "RCPT" (every one), "DATA", or "." for the message
+        // DATA carried (refused once it is all in); empty: none.
+        QByteArray recusa{};
+        // The refusal's lines as they stand, "%ECO%" replaced by the data the AUTH exchange
+        // carried (a multi-line reply is the caller's to write); empty: one line with the
+        // command's usual codes.
+        QList<QByteArray> linhasRecusa{};
+        // Words of the server's own after its name in the greeting and in EHLO's first line.
+        QByteArray textoProprio{};
     };
     TServidorSmtpFalso();
     explicit TServidorSmtpFalso(const TOpcoes &opcoes);

@@ -372,54 +372,91 @@ QByteArray CodigosDaResposta(const QByteArray &linha)
     return (m.captured(2).isEmpty() ? m.captured(1) : m.captured(1) + u' ' + m.captured(2)).toLatin1();
 }
 
+// The step of the conversation a server's reply answers.
+enum class EtapaSmtp { Saudacao, Apresentacao, ConexaoSegura, Login, Remetente, Destinatario, Mensagem, Encerramento, Outra };
+
+EtapaSmtp EtapaDoComando(const QByteArray &comando)
+{
+    if (comando == "EHLO" || comando == "HELO")
+        return EtapaSmtp::Apresentacao;
+    if (comando == "STARTTLS")
+        return EtapaSmtp::ConexaoSegura;
+    if (comando == "AUTH")
+        return EtapaSmtp::Login;
+    if (comando == "MAIL")
+        return EtapaSmtp::Remetente;
+    if (comando == "RCPT")
+        return EtapaSmtp::Destinatario;
+    if (comando == "DATA")
+        return EtapaSmtp::Mensagem;
+    if (comando == "QUIT")
+        return EtapaSmtp::Encerramento;
+    return EtapaSmtp::Outra;
+}
+
+// Our words for the server's refusal of a step.
+QString RecusaDaEtapa(EtapaSmtp etapa)
+{
+    switch (etapa) {
+    case EtapaSmtp::Saudacao: return u"o servidor recusou a conexão"_s;
+    case EtapaSmtp::Apresentacao: return u"o servidor recusou a apresentação do cliente (EHLO)"_s;
+    case EtapaSmtp::ConexaoSegura: return u"o servidor recusou a conexão segura (STARTTLS)"_s;
+    case EtapaSmtp::Login: return u"o servidor recusou o usuário ou a senha"_s;
+    case EtapaSmtp::Remetente: return u"o servidor recusou o remetente"_s;
+    case EtapaSmtp::Destinatario: return u"o servidor recusou o destinatário"_s;
+    case EtapaSmtp::Mensagem: return u"o servidor recusou a mensagem"_s;
+    case EtapaSmtp::Encerramento:
+    case EtapaSmtp::Outra: break;
+    }
+    return u"o servidor recusou o comando"_s;
+}
+
 // Follows the SMTP commands libcurl sends and reports each step once; keeps for the error log
-// the server's first refusal (a 4xx or 5xx line), else its last answer line. During the AUTH
-// exchange only the reply's codes are kept: a server may quote the login in any form. Other lines
-// have the password masked in them.
+// the codes of the server's last reply before QUIT and the step it answered, never its text: a
+// server may quote the password in any form, in any reply.
 struct ProgressoSmtp
 {
     const std::function<void(TEtapaEmail)> *aviso;
     qsizetype destinatarios; // the first ones RCPT'd are the recipients, then the copies
-    QList<QByteArray> formasDaSenha;
     qsizetype rcpt = 0;
     bool conectado = false, copias = false;
-    bool autenticando = false;        // AUTH sent, its final reply not yet in
-    bool recusadoNaAutenticacao = false;
-    QByteArray ultimaResposta{};
+    bool autenticando = false; // AUTH sent, its final reply not yet in
+    EtapaSmtp etapa = EtapaSmtp::Saudacao;
+    EtapaSmtp etapaDaResposta = EtapaSmtp::Saudacao;
+    QByteArray codigos{};
+    bool recusa = false;
 
-    void Avisa(TEtapaEmail etapa) const
+    void Avisa(TEtapaEmail passo) const
     {
         if (*aviso)
-            (*aviso)(etapa);
+            (*aviso)(passo);
     }
     void Resposta(const QByteArray &linha)
     {
-        if (ultimaResposta.startsWith('4') || ultimaResposta.startsWith('5'))
+        // What QUIT gets says nothing of how the sending went.
+        if (etapa == EtapaSmtp::Encerramento)
             return;
-        if (autenticando) {
-            ultimaResposta = CodigosDaResposta(linha);
-            if (!linha.startsWith("334"))
-                autenticando = false;
-            recusadoNaAutenticacao = linha.startsWith('4') || linha.startsWith('5');
-            return;
-        }
-        // Masked before the cut, so no cut leaves a piece of a form behind.
-        ultimaResposta = SemSenha(linha, formasDaSenha).left(512).trimmed();
-        for (char &ch : ultimaResposta)
-            if (uchar(ch) < 0x20 || ch == 0x7f)
-                ch = ' ';
+        if (autenticando && !linha.startsWith("334"))
+            autenticando = false;
+        codigos = CodigosDaResposta(linha);
+        recusa = linha.startsWith('4') || linha.startsWith('5');
+        etapaDaResposta = etapa;
     }
     void Comando(const QByteArray &linha)
     {
+        // The AUTH exchange's further lines are its data.
+        if (autenticando)
+            return;
         const QByteArray comando = linha.trimmed().split(' ').constFirst().toUpper();
-        if (comando == "AUTH")
+        etapa = EtapaDoComando(comando);
+        if (etapa == EtapaSmtp::Login)
             autenticando = true;
-        if (!conectado && (comando == "EHLO" || comando == "HELO")) {
+        if (!conectado && etapa == EtapaSmtp::Apresentacao) {
             conectado = true;
             Avisa(TEtapaEmail::Login);
-        } else if (comando == "MAIL") {
+        } else if (etapa == EtapaSmtp::Remetente) {
             Avisa(TEtapaEmail::InicioEnvio);
-        } else if (comando == "RCPT") {
+        } else if (etapa == EtapaSmtp::Destinatario) {
             if (rcpt == 0 && destinatarios > 0)
                 Avisa(TEtapaEmail::Destinatarios);
             if (rcpt >= destinatarios && !copias) {
@@ -427,11 +464,30 @@ struct ProgressoSmtp
                 Avisa(TEtapaEmail::Copias);
             }
             ++rcpt;
-        } else if (comando == "DATA") {
+        } else if (etapa == EtapaSmtp::Mensagem) {
             Avisa(TEtapaEmail::Dados);
-        } else if (comando == "QUIT") {
+        } else if (etapa == EtapaSmtp::Encerramento) {
             Avisa(TEtapaEmail::Logout);
         }
+    }
+    // The error log's words for a failed sending: a refusal in ours with its codes; else the
+    // library's (every form of the password masked) with the last reply's codes.
+    QString Relato(CURLcode codigo, const char *erroDaBiblioteca, long resposta,
+                   const QList<QByteArray> &formasDaSenha) const
+    {
+        const QString ultimos = codigos.isEmpty() ? QString::number(resposta) : QString::fromLatin1(codigos);
+        QString razao;
+        if (recusa)
+            razao = RecusaDaEtapa(etapaDaResposta);
+        else if (codigo == CURLE_USE_SSL_FAILED)
+            razao = u"o servidor não oferece conexão segura (STARTTLS)"_s;
+        if (!razao.isEmpty())
+            return u"%1 (%2; libcurl %3)"_s.arg(razao, ultimos, QString::number(int(codigo)));
+        const QByteArray detalhe = erroDaBiblioteca[0] && codigo != CURLE_LOGIN_DENIED
+                                       ? QByteArray(erroDaBiblioteca).trimmed()
+                                       : QByteArray(curl_easy_strerror(codigo));
+        return u"%1 (libcurl %2, última resposta do servidor: %3)"_s.arg(
+            QString::fromUtf8(SemSenha(detalhe, formasDaSenha)), QString::number(int(codigo)), ultimos);
     }
 };
 
@@ -566,7 +622,7 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
             Confere(curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvio.get()), "CONNECT_TO");
         }
     }
-    ProgressoSmtp progresso{&config.progresso, email.para.size(), FormasDaSenha(config.usuario, config.senha)};
+    ProgressoSmtp progresso{&config.progresso, email.para.size()};
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OuveComandosSmtp), "DEBUGFUNCTION");
     Confere(curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progresso), "DEBUGDATA");
     Confere(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
@@ -579,18 +635,12 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     Confere(curl_easy_setopt(c, CURLOPT_UPLOAD, 1L), "UPLOAD");
     const CURLcode r = curl_easy_perform(c);
     if (r != CURLE_OK) {
-        // The library's text of a refused login may quote the server's.
-        const bool soCodigos = progresso.recusadoNaAutenticacao || r == CURLE_LOGIN_DENIED;
-        const QString detalhe = QString::fromUtf8(
-            SemSenha(erro[0] && !soCodigos ? QByteArray(erro).trimmed() : QByteArray(curl_easy_strerror(r)),
-                     progresso.formasDaSenha));
         long resposta = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
         GravaLogFuncao(u"EnviaEmail"_s,
-                       u"smtp %1:%2: %3 (libcurl %4, última resposta do servidor: %5)"_s.arg(
-                           config.host, QString::number(config.porta), detalhe, QString::number(int(r)),
-                           progresso.ultimaResposta.isEmpty() ? QString::number(resposta)
-                                                              : QString::fromUtf8(progresso.ultimaResposta)),
+                       u"smtp %1:%2: %3"_s.arg(config.host, QString::number(config.porta),
+                                               progresso.Relato(r, erro, resposta,
+                                                                FormasDaSenha(config.usuario, config.senha))),
                        false);
         throw Exception(TextoFalhaEmail(r, resposta, config));
     }

@@ -236,8 +236,8 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
         portaFechada = efemero.PortaStartTls();
     }
     TServidorSmtpFalso semStartTls({.recusaStartTls = true});
-    TServidorSmtpFalso recusaLogin({.recusaLogin = true});
-    TServidorSmtpFalso recusaRemetente({.recusaRemetente = true});
+    TServidorSmtpFalso recusaLogin({.recusa = "AUTH"});
+    TServidorSmtpFalso recusaRemetente({.recusa = "MAIL"});
     TServidorSmtpFalso confiavel;
     const struct
     {
@@ -249,10 +249,10 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
         {"sem_conexao_segura", Config(semStartTls, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" não oferece conexão segura, e a senha só é "
          u"enviada por uma conexão segura. Verifique a porta e o tipo de segurança do servidor."_s,
-         "STARTTLS"},
+         "o servidor não oferece conexão segura (STARTTLS) (250; libcurl 64)"},
         {"login_recusado", Config(recusaLogin, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s,
-         "Login denied (libcurl 67, última resposta do servidor: 535 5.7.8)"},
+         "o servidor recusou o usuário ou a senha (535 5.7.8; libcurl 67)"},
         {"conexao_recusada",
          [&] {
              TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
@@ -273,7 +273,7 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          "(libcurl 60,"},
         {"remetente_recusado", Config(recusaRemetente, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta 550)."_s,
-         "MAIL failed: 550 (libcurl 55, última resposta do servidor: 550 5.7.1 remetente recusado)"},
+         "o servidor recusou o remetente (550 5.7.1; libcurl 55)"},
         {"servidor_desconhecido",
          [&] {
              TConfigSmtp c = Config(confiavel, TSegurancaSmtp::StartTls);
@@ -327,49 +327,99 @@ TEST(Email, RecusaDoLoginRegistraSoOsCodigos)
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
-        TServidorSmtpFalso servidor({.mecanismos = caso.mecanismos, .linhasRecusaLogin = caso.linhas});
+        TServidorSmtpFalso servidor({.mecanismos = caso.mecanismos, .recusa = "AUTH", .linhasRecusa = caso.linhas});
         TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
         c.usuario = caso.usuario;
         QFile::remove(CaminhoLogErro());
         const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
         EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s);
         const QByteArray texto = LeArquivo(CaminhoLogErro());
-        const QByteArray codigos = caso.linhas.first().startsWith("535 TEXTO") ? "resposta do servidor: 535)"
-                                                                                : "resposta do servidor: 535 5.7.8)";
+        const QByteArray codigos = caso.linhas.first().startsWith("535 TEXTO")
+                                       ? "o servidor recusou o usuário ou a senha (535; libcurl 67)"
+                                       : "o servidor recusou o usuário ou a senha (535 5.7.8; libcurl 67)";
         EXPECT_TRUE(texto.contains(codigos)) << texto.constData();
         for (const QByteArray &fora : {"TEXTO"_ba, "pkfa"_ba, "wcgo"_ba, "ana@b"_ba, "remetente"_ba, "YW5h"_ba})
             EXPECT_FALSE(texto.contains(fora)) << fora.constData() << "\n" << texto.constData();
     }
 }
 
-// Another refusal keeps the server's words with every form of the password masked, also where a
-// long line is cut, and the PLAIN data without an authorisation identity of a user whose length
-// does not align the password in it.
-TEST(Email, RecusaForaDoLoginMascaraASenha)
+// Every refusal after a login the server accepted, and a server that offers no secure connection,
+// keep in the error log our words for what was refused and the reply's codes, none of the
+// server's text: it may quote the password in any form, or say anything at all.
+TEST(Email, RecusaDepoisDoLoginRegistraSoOsCodigos)
 {
     const QByteArray s = "pkfa rheu wcgo tsvb";
-    const QByteArray plain = QByteArray("\0ana@b.com\0"_ba + s).toBase64();
     const struct
     {
         const char *nome;
-        QByteArray texto;
-        QByteArray fora;
-    } casos[] = {
-        {"senha no corte da linha", QByteArray(478, 'x') + " " + s, "pkfa"},
-        {"PLAIN sem identidade", "dados " + plain, plain.left(12)},
+        QList<QByteArray> texto; // after the codes, one per line of the reply
+    } formas[] = {
+        {"como digitada", {"TEXTO " + s}},
+        {"maiúsculas", {"TEXTO " + s.toUpper()}},
+        {"base64 em minúsculas", {"TEXTO " + s.toBase64().toLower()}},
+        {"dividida entre as linhas", {"TEXTO pkfa rh", "eu wcgo tsvb"}},
+        {"base64 deslocada um byte", {"TEXTO " + ("x" + s).toBase64()}},
+        {"base64 deslocada dois bytes", {"TEXTO " + ("xy" + s).toBase64()}},
+        {"PLAIN sem identidade", {"TEXTO " + QByteArray("\0ana@b.com\0"_ba + s).toBase64()}},
     };
-    for (const auto &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        TServidorSmtpFalso servidor({.recusaRemetente = true, .textoRecusaRemetente = caso.texto});
-        TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
-        c.usuario = u"ana@b.com"_s;
-        QFile::remove(CaminhoLogErro());
-        const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
-        EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta 550)."_s);
-        const QByteArray texto = LeArquivo(CaminhoLogErro());
-        EXPECT_TRUE(texto.contains("550 5.7.1 remetente recusado")) << texto.constData();
-        EXPECT_FALSE(texto.contains(caso.fora)) << texto.constData();
+    const struct
+    {
+        QByteArray recusa;
+        QByteArray codigos;
+        QString noLog;
+        int libcurl;
+    } comandos[] = {
+        {"MAIL", "550 5.7.1", u"o servidor recusou o remetente"_s, 55},
+        {"RCPT", "550 5.1.1", u"o servidor recusou o destinatário"_s, 55},
+        {"DATA", "554 5.5.1", u"o servidor recusou a mensagem"_s, 55},
+        {".", "552 5.3.4", u"o servidor recusou a mensagem"_s, 8},
+    };
+    for (const auto &comando : comandos) {
+        for (const auto &forma : formas) {
+            SCOPED_TRACE(testing::Message() << comando.recusa.constData() << ", " << forma.nome);
+            const QByteArray codigo = comando.codigos.left(3);
+            QList<QByteArray> linhas;
+            for (qsizetype i = 0; i < forma.texto.size(); ++i)
+                linhas << codigo + (i + 1 < forma.texto.size() ? "-" : " ") + comando.codigos.mid(4) + " "
+                              + forma.texto[i];
+            TServidorSmtpFalso servidor({.recusa = comando.recusa, .linhasRecusa = linhas});
+            TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
+            c.usuario = u"ana@b.com"_s;
+            QFile::remove(CaminhoLogErro());
+            const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
+            EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta %1)."_s.arg(
+                               QString::fromLatin1(codigo)));
+            EXPECT_TRUE(servidor.Recebidos().isEmpty());
+            const QString texto = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+            const QString esperado = u"smtp 127.0.0.1:%1: %2 (%3; libcurl %4)"_s.arg(
+                QString::number(c.porta), comando.noLog, QString::fromLatin1(comando.codigos),
+                QString::number(comando.libcurl));
+            EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+            // No piece of four characters of any word the server wrote.
+            for (const QByteArray &linha : forma.texto)
+                for (const QByteArray &palavra : linha.split(' '))
+                    for (qsizetype i = 0; i + 4 <= palavra.size(); ++i)
+                        EXPECT_FALSE(texto.contains(QString::fromLatin1(palavra.mid(i, 4)), Qt::CaseInsensitive))
+                            << palavra.mid(i, 4).constData() << "\n" << texto.toStdString();
+        }
     }
+}
+
+// A server that offers no STARTTLS where the password needs it: the entry holds our words and
+// the codes of its EHLO reply, not the words it greets and answers EHLO with.
+TEST(Email, SemConexaoSeguraNaoRegistraOTextoDoServidor)
+{
+    TServidorSmtpFalso servidor({.recusaStartTls = true, .textoProprio = "TEXTO-DO-SERVIDOR-EHLO pkfa rheu"});
+    const TConfigSmtp c = Config(servidor, TSegurancaSmtp::StartTls);
+    QFile::remove(CaminhoLogErro());
+    const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
+    EXPECT_TRUE(msg.contains(u"não oferece conexão segura"_s)) << msg.toStdString();
+    const QString texto = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+    const QString esperado = u"smtp 127.0.0.1:%1: o servidor não oferece conexão segura (STARTTLS) (250; libcurl 64)"_s
+                                 .arg(c.porta);
+    EXPECT_TRUE(texto.contains(esperado)) << texto.toStdString();
+    for (const QString &fora : {u"TEXTO"_s, u"pkfa"_s, u"8BITMIME"_s, u"smtp.teste"_s})
+        EXPECT_FALSE(texto.contains(fora, Qt::CaseInsensitive)) << fora.toStdString() << "\n" << texto.toStdString();
 }
 
 TEST(Email, ServidorNaoConfiavelERecusado)
