@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +24,9 @@
 // request holding the mark has gone to the server, the server's answer to it is thrown away and
 // both connections are closed, as a network that drops right then. The server has done the work.
 // It can also hold the program's socket open after the server closed its side (what the server
-// sent before is passed on), until the program sends something or closes it.
+// sent before is passed on), until the program sends something or closes it. On PostgreSQL it can
+// also refuse one request as the server would: the server's answer is replaced by an error, the
+// session going on.
 class RelayQuePerdeResposta
 {
 public:
@@ -60,6 +63,14 @@ public:
     int FinsDoServidor() const { return m_finsDoServidor; }
     // The answer to the next request holding the mark (any letter case) is lost.
     void PerdeRespostaDe(const QByteArray &marca) { PerdeRespostasDe({marca}); }
+    // The answer to the next request holding the mark (any letter case) reaches the program as a
+    // PostgreSQL error with this SQLSTATE and text, followed by the server's ready-for-query.
+    void RecusaRespostaDe(const QByteArray &marca, const QByteArray &estado, const QByteArray &texto)
+    {
+        std::lock_guard trava(m_trava);
+        m_marcaRecusa = marca.toLower();
+        m_erroRecusa = MensagemPg('E', QByteArray("SERROR\0VERROR\0C", 15) + estado + '\0' + 'M' + texto + '\0' + '\0');
+    }
     // The same for each mark in turn: the second is looked for once the first was met.
     void PerdeRespostasDe(const QByteArrayList &marcas)
     {
@@ -85,6 +96,39 @@ private:
             t.join();
     }
 
+    // A message of the PostgreSQL protocol: its type, its length (itself included) and its body.
+    static QByteArray MensagemPg(char tipo, const QByteArray &corpo)
+    {
+        const uint32_t tamanho = htonl(static_cast<uint32_t>(corpo.size() + 4));
+        return tipo + QByteArray(reinterpret_cast<const char *>(&tamanho), 4) + corpo;
+    }
+
+    // The server's answer being refused: its messages are dropped up to its ready-for-query,
+    // which follows the error in their place; what comes after goes on. True when it is done.
+    bool TrocaPorRecusa(QByteArray &retido, int cliente)
+    {
+        while (retido.size() >= 5) {
+            uint32_t tamanho = 0;
+            memcpy(&tamanho, retido.constData() + 1, 4);
+            const qsizetype fim = 1 + qsizetype(ntohl(tamanho));
+            if (retido.size() < fim)
+                return false;
+            const QByteArray mensagem = retido.left(fim);
+            retido.remove(0, fim);
+            if (mensagem.at(0) == 'Z') {
+                QByteArray erro;
+                {
+                    std::lock_guard trava(m_trava);
+                    erro = m_erroRecusa;
+                }
+                Envia(cliente, (erro + mensagem + retido).constData(), erro.size() + mensagem.size() + retido.size());
+                retido.clear();
+                return true;
+            }
+        }
+        return false;
+    }
+
     static bool Envia(int fd, const char *dados, ssize_t tamanho)
     {
         while (tamanho > 0) {
@@ -101,6 +145,8 @@ private:
     {
         const int servidor = socket(AF_INET, SOCK_STREAM, 0);
         bool perder = false;
+        bool recusar = false;
+        QByteArray retido; // the server's answer being refused
         bool servidorFechou = false;
         if (connect(servidor, reinterpret_cast<const sockaddr *>(&m_destino), sizeof m_destino) == 0) {
             char dados[65536];
@@ -118,6 +164,10 @@ private:
                             perder = true;
                             m_marcas.removeFirst();
                         }
+                        if (!m_marcaRecusa.isEmpty() && QByteArray(dados, n).toLower().contains(m_marcaRecusa)) {
+                            recusar = true;
+                            m_marcaRecusa.clear();
+                        }
                     }
                     if (!Envia(servidor, dados, n))
                         break;
@@ -131,6 +181,11 @@ private:
                         while (!m_fim && ioctl(cliente, SIOCOUTQ, &pendente) == 0 && pendente > 0)
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         ++m_finsDoServidor;
+                        continue;
+                    }
+                    if (n > 0 && recusar) {
+                        retido.append(dados, n);
+                        recusar = !TrocaPorRecusa(retido, cliente);
                         continue;
                     }
                     if (n <= 0 || perder || !Envia(cliente, dados, n))
@@ -151,6 +206,8 @@ private:
     std::atomic<int> m_finsDoServidor{0};
     std::mutex m_trava;
     QByteArrayList m_marcas;
+    QByteArray m_marcaRecusa;
+    QByteArray m_erroRecusa;
     std::thread m_aceita;
     std::vector<std::thread> m_conexoes;
 };

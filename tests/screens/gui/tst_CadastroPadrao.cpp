@@ -431,7 +431,8 @@ TEST_F(CadastroRegimeTest, ExecutaExclusaoRegistraUmaVezEMostraOQueSeSabe)
 
 // A real deletion whose answer the network loses: a lost COMMIT may have deleted the row, so the
 // clerk reads what to check, never "not deleted"; a DELETE lost inside the transaction goes with
-// its session; a refused DELETE and the rollback that fails after it are logged in one entry. None
+// its session; a refused DELETE and the rollback that fails after it (lost with the session, or
+// refused by the server) are logged in one entry that begins with the DELETE's refusal. None
 // positions the list as if the row were gone.
 TEST_F(CadastroRegimeTest, ExclusaoComRespostaPerdida)
 {
@@ -440,17 +441,26 @@ TEST_F(CadastroRegimeTest, ExclusaoComRespostaPerdida)
     {
         const char *oque;
         QByteArrayList perde;
+        QByteArray recusa; // the request whose answer the server's refusal replaces
         QString mostrado;
         QString restantes; // rows of regime 2 at the server afterwards
         QStringList noLog;
     } casos[] = {
-        {"COMMIT", {"commit"}, Connection::MensagemResultadoIncerto(u"COMMIT"_s), u"0"_s, {u"não se sabe"_s}},
-        {"DELETE dentro da transação", {"delete from "}, falha, u"1"_s, {Connection::kSessaoPerdida}},
+        {"COMMIT", {"commit"}, {}, Connection::MensagemResultadoIncerto(u"COMMIT"_s), u"0"_s, {u"não se sabe"_s}},
+        {"DELETE dentro da transação", {"delete from "}, {}, falha, u"1"_s, {Connection::kSessaoPerdida}},
+        // In order: the DELETE's refusal first, then the rollback's failure.
         {"DELETE recusado e o ROLLBACK perdido",
          {"rollback"},
+         {},
          falha,
          u"1"_s,
          {u"emitente_codregime_fkey"_s, u"Could not rollback transaction"_s}},
+        {"DELETE recusado e o ROLLBACK recusado",
+         {},
+         "rollback",
+         falha,
+         u"1"_s,
+         {u"emitente_codregime_fkey"_s, u"Could not rollback transaction"_s, u"ROLLBACK RECUSADO"_s}},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.oque);
@@ -460,13 +470,16 @@ TEST_F(CadastroRegimeTest, ExclusaoComRespostaPerdida)
         const std::unique_ptr<Connection> estacao = ConexaoDeTeste(Empresa().Banco(), relay.Porta());
         ModuloRegime modulo(*estacao);
         Empresa().Executa(u"delete from emitente"_s);
-        if (caso.perde == QByteArrayList{"rollback"})
+        const bool emUso = caso.perde == QByteArrayList{"rollback"} || !caso.recusa.isEmpty();
+        if (emUso)
             Empresa().Executa(u"insert into emitente (codregime, codcidade, razaosocial) "
                               u"select 2, (select min(codcidade) from cidade), 'Alfa'"_s);
         ASSERT_TRUE(modulo.QLista.Locate(u"codregime"_s, QVariantList{2}));
         QFile::remove(CaminhoLogErro());
         const int antes = m_respondedor.Textos().size();
         relay.PerdeRespostasDe(caso.perde);
+        if (!caso.recusa.isEmpty())
+            relay.RecusaRespostaDe(caso.recusa, "53200", "ROLLBACK RECUSADO");
         m_respondedor.Responde({true});
         ModuloCadastro::Excluir(modulo.m, &modulo.DSLista);
 
@@ -479,6 +492,12 @@ TEST_F(CadastroRegimeTest, ExclusaoComRespostaPerdida)
         EXPECT_TRUE(log.contains(QRegularExpression(u"Função *: Excluir\r"_s))) << log.toStdString();
         for (const QString &trecho : caso.noLog)
             EXPECT_TRUE(log.contains(trecho)) << trecho.toStdString() << "\n" << log.toStdString();
+        if (emUso) {
+            EXPECT_TRUE(log.contains(
+                QRegularExpression(u"Erro *: Erro no banco de dados\\.\r?\n[^\r\n]*\"emitente_codregime_fkey\""_s)))
+                << "a entrada não começa pela recusa do DELETE\n" << log.toStdString();
+            EXPECT_LT(log.indexOf(caso.noLog[0]), log.indexOf(caso.noLog[1])) << log.toStdString();
+        }
     }
 }
 
