@@ -74,6 +74,8 @@ QByteArray Argumento(const QByteArray &linha, const char *prefixo)
 // A command's usual refusal.
 QByteArray RecusaUsual(const QByteArray &comando)
 {
+    if (comando == "STARTTLS")
+        return "454 4.7.0 TLS indisponivel";
     if (comando == "AUTH")
         return "535 5.7.8 credenciais recusadas";
     if (comando == "MAIL")
@@ -220,6 +222,8 @@ void TServidorSmtpFalso::Atende(int socket, bool implicito, int porta)
                 canal.Envia("250-AUTH " + m_opcoes.mecanismos);
             canal.Envia("250 8BITMIME");
         } else if (comando == "STARTTLS" && !canal.Tls() && !m_opcoes.recusaStartTls) {
+            if (recusa("STARTTLS"))
+                continue;
             canal.Envia("220 pronto para TLS");
             if (!canal.IniciaTls(d->ctx.get()))
                 return;

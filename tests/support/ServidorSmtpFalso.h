@@ -40,8 +40,8 @@ public:
     {
         bool recusaStartTls = false;   // the plain listener does not offer STARTTLS
         QByteArray mecanismos = "PLAIN LOGIN"; // offered after EHLO over TLS
-        // The command refused: "AUTH", "MAIL", "RCPT" (every one), "DATA", or "." for the message
-        // DATA carried (refused once it is all in); empty: none.
+        // The command refused: "STARTTLS", "AUTH", "MAIL", "RCPT" (every one), "DATA", or "." for
+        // the message DATA carried (refused once it is all in); empty: none.
         QByteArray recusa{};
         // The refusal's lines as they stand, "%ECO%" replaced by the data the AUTH exchange
         // carried (a multi-line reply is the caller's to write); empty: one line with the

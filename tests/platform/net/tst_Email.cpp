@@ -227,7 +227,8 @@ TEST(Email, SemStartTlsNaoEnviaEmClaro)
 }
 
 // The library's reasons reached the clerk in English ("STARTTLS not supported.", "Login
-// denied"): the clerk reads ours, the library's and the server's words go to the error log.
+// denied"): the clerk reads ours; the error log says what the server refused, with its codes, or
+// what the library saw.
 TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
 {
     int portaFechada = 0;
@@ -238,6 +239,7 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
     TServidorSmtpFalso semStartTls({.recusaStartTls = true});
     TServidorSmtpFalso recusaLogin({.recusa = "AUTH"});
     TServidorSmtpFalso recusaRemetente({.recusa = "MAIL"});
+    TServidorSmtpFalso recusaStartTls({.recusa = "STARTTLS", .linhasRecusa = {"454 4.7.0 TEXTO pkfa rheu"}});
     TServidorSmtpFalso confiavel;
     const struct
     {
@@ -250,6 +252,10 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" não oferece conexão segura, e a senha só é "
          u"enviada por uma conexão segura. Verifique a porta e o tipo de segurança do servidor."_s,
          "o servidor não oferece conexão segura (STARTTLS) (250; libcurl 64)"},
+        {"conexao_segura_recusada", Config(recusaStartTls, TSegurancaSmtp::StartTls),
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" não oferece conexão segura, e a senha só é "
+         u"enviada por uma conexão segura. Verifique a porta e o tipo de segurança do servidor."_s,
+         "o servidor recusou a conexão segura (STARTTLS) (454 4.7.0; libcurl 64)"},
         {"login_recusado", Config(recusaLogin, TSegurancaSmtp::StartTls),
          u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s,
          "o servidor recusou o usuário ou a senha (535 5.7.8; libcurl 67)"},
@@ -294,8 +300,9 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
         const QString texto = QString::fromUtf8(log.readAll());
         EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.noLog))) << texto.toStdString();
         EXPECT_FALSE(texto.contains(u"pkfa"_s));
+        EXPECT_FALSE(texto.contains(u"TEXTO"_s));
     }
-    for (const TServidorSmtpFalso *s : {&semStartTls, &recusaLogin, &recusaRemetente, &confiavel})
+    for (const TServidorSmtpFalso *s : {&semStartTls, &recusaStartTls, &recusaLogin, &recusaRemetente, &confiavel})
         EXPECT_TRUE(s->Recebidos().isEmpty());
 }
 
