@@ -63,14 +63,6 @@ public:
     int FinsDoServidor() const { return m_finsDoServidor; }
     // The answer to the next request holding the mark (any letter case) is lost.
     void PerdeRespostaDe(const QByteArray &marca) { PerdeRespostasDe({marca}); }
-    // The answer to the next request holding the mark (any letter case) reaches the program as a
-    // PostgreSQL error with this SQLSTATE and text, followed by the server's ready-for-query.
-    void RecusaRespostaDe(const QByteArray &marca, const QByteArray &estado, const QByteArray &texto)
-    {
-        std::lock_guard trava(m_trava);
-        m_marcaRecusa = marca.toLower();
-        m_erroRecusa = MensagemPg('E', QByteArray("SERROR\0VERROR\0C", 15) + estado + '\0' + 'M' + texto + '\0' + '\0');
-    }
     // The same for each mark in turn: the second is looked for once the first was met.
     void PerdeRespostasDe(const QByteArrayList &marcas)
     {
@@ -78,6 +70,15 @@ public:
         m_marcas.clear();
         for (const QByteArray &marca : marcas)
             m_marcas << marca.toLower();
+    }
+    // The answer to the next request holding the mark (any letter case) reaches the program as a
+    // PostgreSQL error with this SQLSTATE and text, followed by the server's ready-for-query.
+    void RecusaRespostaDe(const QByteArray &marca, const QByteArray &estado, const QByteArray &texto)
+    {
+        std::lock_guard trava(m_trava);
+        m_marcaRecusa = marca.toLower();
+        const QByteArray campos = QByteArray("SERROR\0VERROR\0C", 15) + estado + '\0' + 'M' + texto + '\0';
+        m_erroRecusa = MensagemPg('E', campos + '\0');
     }
 
 private:
@@ -121,7 +122,8 @@ private:
                     std::lock_guard trava(m_trava);
                     erro = m_erroRecusa;
                 }
-                Envia(cliente, (erro + mensagem + retido).constData(), erro.size() + mensagem.size() + retido.size());
+                const QByteArray troca = erro + mensagem + retido;
+                Envia(cliente, troca.constData(), troca.size());
                 retido.clear();
                 return true;
             }

@@ -373,7 +373,17 @@ QByteArray CodigosDaResposta(const QByteArray &linha)
 }
 
 // The step of the conversation a server's reply answers.
-enum class EtapaSmtp { Saudacao, Apresentacao, ConexaoSegura, Login, Remetente, Destinatario, Mensagem, Encerramento, Outra };
+enum class EtapaSmtp {
+    Saudacao, // the server's greeting, before any command
+    Apresentacao,
+    ConexaoSegura,
+    Login,
+    Remetente,
+    Destinatario,
+    Mensagem, // DATA and the message it carries
+    Encerramento,
+    Outra,
+};
 
 EtapaSmtp EtapaDoComando(const QByteArray &comando)
 {
@@ -637,11 +647,11 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
     if (r != CURLE_OK) {
         long resposta = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
-        GravaLogFuncao(u"EnviaEmail"_s,
-                       u"smtp %1:%2: %3"_s.arg(config.host, QString::number(config.porta),
-                                               progresso.Relato(r, erro, resposta,
-                                                                FormasDaSenha(config.usuario, config.senha))),
-                       false);
+        GravaLogFuncao(
+            u"EnviaEmail"_s,
+            u"smtp %1:%2: %3"_s.arg(config.host, QString::number(config.porta),
+                                    progresso.Relato(r, erro, resposta, FormasDaSenha(config.usuario, config.senha))),
+            false);
         throw Exception(TextoFalhaEmail(r, resposta, config));
     }
     avisa(TEtapaEmail::Concluido);

@@ -65,9 +65,9 @@ struct TEmail
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
 
 // Sends the message. Throws Exception on failure, in our words (a server without a secure
-// connection, a refused login, no connection, a failed TLS, a refused message, ...). The error log
-// gets what the server refused, in our words, with its reply's codes, never its text; other
-// failures in the library's words; and before connecting when the message cannot be built.
+// connection, a refused login, no connection, a failed TLS, a refused message, ...), also before
+// connecting when the message cannot be built. The error log gets what the server refused in our
+// words with the reply's codes, never the server's text; other failures in the library's words.
 void EnviaEmail(const TConfigSmtp &config, const TEmail &email);
 
 // Tests only: connections to `portaPadrao` (of any host) go to `portaReal` of that host

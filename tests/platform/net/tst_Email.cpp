@@ -394,8 +394,8 @@ TEST(Email, RecusaDepoisDoLoginRegistraSoOsCodigos)
             c.usuario = u"ana@b.com"_s;
             QFile::remove(CaminhoLogErro());
             const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
-            EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta %1)."_s.arg(
-                               QString::fromLatin1(codigo)));
+            EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta %1)."_s
+                               .arg(QString::fromLatin1(codigo)));
             EXPECT_TRUE(servidor.Recebidos().isEmpty());
             const QString texto = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
             const QString esperado = u"smtp 127.0.0.1:%1: %2 (%3; libcurl %4)"_s.arg(
