@@ -1,5 +1,6 @@
 #include "LimiteTamanhoArquivo.h"
 #include "TestSupport.h"
+#include "SobraGravacao.h"
 #include "util/GravacaoArquivoApoio.h"
 #include "util/GravacaoArquivo.h"
 
@@ -264,74 +265,6 @@ TEST(GravacaoArquivo, ArquivoPreenchidoPorOutroConfereOTamanho)
 }
 
 namespace {
-
-// A temporary file left in `pasta` by a process killed while writing `nome`: its name (the
-// process has ended and been reaped). With `vivo`, the process stays (writing, as far as
-// anyone can tell) until the returned guard goes.
-struct Sobra
-{
-    QString nome;
-    pid_t pid = 0;
-    int canal = -1;   // closed: the process ends
-    ~Sobra()
-    {
-        if (canal >= 0) {
-            ::close(canal);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-std::unique_ptr<Sobra> DeixaSobra(const QString &pasta, const QString &nome, bool vivo, qint64 idadeSeg)
-{
-    auto sobra = std::make_unique<Sobra>();
-    const QStringList antes = Nomes(pasta);
-    int feito[2], fim[2];
-    if (::pipe(feito) != 0 || ::pipe(fim) != 0)
-        return nullptr;
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::close(feito[0]);
-        ::close(fim[1]);
-        GravaArquivoPor(QDir(pasta).filePath(nome), [&](const QString &temporario, QString &) {
-            QFile f(temporario);
-            f.open(QIODevice::WriteOnly);
-            f.write("pela metade");
-            f.close();
-            (void)!::write(feito[1], "x", 1);
-            if (vivo) {
-                char c;
-                (void)!::read(fim[0], &c, 1);
-            }
-            ::_exit(0);
-            return true;
-        });
-        ::_exit(3);
-    }
-    ::close(feito[1]);
-    ::close(fim[0]);
-    char c;
-    const bool fez = ::read(feito[0], &c, 1) == 1;
-    ::close(feito[0]);
-    sobra->pid = filho;
-    if (vivo) {
-        sobra->canal = fim[1];
-    } else {
-        ::close(fim[1]);
-        ::waitpid(filho, nullptr, 0);
-    }
-    if (!fez)
-        return nullptr;
-    QStringList novos = Nomes(pasta);
-    novos.removeIf([&](const QString &n) { return antes.contains(n); });
-    if (novos.size() != 1)
-        return nullptr;
-    sobra->nome = novos.first();
-    const QByteArray caminho = QFile::encodeName(QDir(pasta).filePath(sobra->nome));
-    const timespec quando[2] = {{::time(nullptr) - idadeSeg, 0}, {::time(nullptr) - idadeSeg, 0}};
-    ::utimensat(AT_FDCWD, caminho.constData(), quando, AT_SYMLINK_NOFOLLOW);
-    return sobra;
-}
 
 void EnvelheceArquivo(const QString &caminho, qint64 idadeSeg)
 {
