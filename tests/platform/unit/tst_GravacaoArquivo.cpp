@@ -127,7 +127,7 @@ TEST(GravacaoArquivo, PermissoesDoArquivo)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A link is written through, or replaced when asked: then its target is left alone, and a
+// The user's own link is followed, or replaced when asked: then its target is left alone, and a
 // write that fails leaves the link in place.
 TEST(GravacaoArquivo, LinkSeguidoOuSubstituido)
 {
