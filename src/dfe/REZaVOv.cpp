@@ -314,7 +314,7 @@ void TREZaVOv::LocalizarArquivoSchema(const QString &nomeSchema, double &versao,
         m_pastaSchemas = pasta;
     }
     if (m_listaDeSchemas.isEmpty()) {
-        m_listaDeSchemas = QDir(pasta).entryList({u"*.xsd"_s}, QDir::Files, QDir::Name);
+        m_listaDeSchemas = ArquivosDaPasta(pasta, {u"*.xsd"_s});
         if (m_listaDeSchemas.isEmpty())
             throw EREZaVOvException(u"Nenhum arquivo de Schema encontrado na pasta: \r\n"_s + pasta);
     }

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -33,8 +34,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -163,13 +166,20 @@ QString MotivoDiscoPgDump(const QByteArray &mensagens)
 }
 
 // Dumps the database into `destino`; the reason when the dump did not end whole, empty when it did.
+// pg_dump writes to its standard output, which is the file opened here: it never opens a path
+// of the folder, which another user could swap while it runs.
 QString RodaPgDump(const TServidorCopia &servidor, const QString &destino)
 {
     const QString programa = ProgramaPgDump();
     if (programa.isEmpty())
         throw Exception(u"pg_dump não encontrado"_s);
     const QString host = ResolveIPServidor(servidor.host);
+    const int arquivo = ::open(QFile::encodeName(destino).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (arquivo < 0)
+        return DescricaoErroSistema(errno);
+    const auto fecha = qScopeGuard([arquivo] { ::close(arquivo); });
     TOpcoesProcesso opcoes;
+    opcoes.descritorSaida = arquivo;
     opcoes.pastaTrabalho = QFileInfo(programa).absolutePath();
     opcoes.ambiente.insert(u"PGPASSWORD"_s, servidor.senha);
     // Its messages in one language, so that a disk's refusal is recognised.
@@ -177,8 +187,7 @@ QString RodaPgDump(const TServidorCopia &servidor, const QString &destino)
     const TResultadoProcesso r =
         ExecutaProcesso(programa,
                         {u"--host"_s, host, u"--port"_s, servidor.porta, u"--username"_s, servidor.usuario,
-                         u"--format"_s, u"c"_s, u"--verbose"_s, u"--file"_s, destino,
-                         u"--dbname"_s, SoONomeDoBanco(servidor.banco)},
+                         u"--format"_s, u"c"_s, u"--verbose"_s, u"--dbname"_s, SoONomeDoBanco(servidor.banco)},
                         opcoes);
     if (!r.iniciou)
         return r.erro;
@@ -199,7 +208,7 @@ void GravaCopia(const TServidorCopia &servidor, const QString &arquivo)
     try {
         // The copy holds the employees' passwords: its owner's only; a new dump is never equal to
         // a file already there.
-        OpcoesGravacao opcoes = OpcoesSoDoDono(arquivo);
+        OpcoesGravacao opcoes = OpcoesSoDoDono();
         opcoes.pularSeIgual = false;
         GravaArquivoPor(arquivo, [&](const QString &temporario, QString &motivo) {
             AguardaPintando([&] { motivo = RodaPgDump(servidor, temporario); });
@@ -243,7 +252,7 @@ void OfereceOutroLocal(const QString &arquivo, const QString &nomeSugerido)
     try {
         GravaArquivoPor(*escolha, [&](const QString &temporario, QString &motivo) {
             return CopiaArquivoPara(arquivo, temporario, motivo);
-        }, TamanhoArquivo(arquivo), OpcoesSoDoDono(*escolha));
+        }, TamanhoArquivo(arquivo), OpcoesSoDoDono());
     } catch (const EArquivoNaoGravado &e) {
         throw FalhaEtapa{u"Erro! Problemas ao salvar o Backup em outro lugar, Entre em contato com o Suporte!\n"_s
                          + e.Message()};
@@ -302,7 +311,8 @@ qint64 TamanhoPasta(const QString &pasta)
     QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        total += it.fileInfo().size();
+        if (!EhArquivoTemporarioGravacao(it.fileName()))
+            total += it.fileInfo().size();
     }
     return total;
 }

@@ -65,10 +65,10 @@ bool DoFabricante(const TArquivoInfo &info)
 QList<QString> Atualizadores()
 {
     QList<QString> achados;
-    const QFileInfoList arquivos = QDir(PastaBase()).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &f : arquivos)
-        if (TArquivoInfo(f.absoluteFilePath()).ProductName() == kAtualizador)
-            achados << f.absoluteFilePath();
+    const QDir pasta(PastaBase());
+    for (const QString &nome : ArquivosDaPasta(pasta.path()))
+        if (TArquivoInfo(pasta.absoluteFilePath(nome)).ProductName() == kAtualizador)
+            achados << pasta.absoluteFilePath(nome);
     return achados;
 }
 

@@ -267,5 +267,5 @@ void IniFile::Save() const
 {
     if (m_caminho.isEmpty())
         throw Exception(u"O arquivo INI não tem nome para ser gravado."_s);
-    GravaArquivo(m_caminho, ToText().toUtf8(), m_somenteDono ? OpcoesSoDoDono(m_caminho) : OpcoesGravacao{});
+    GravaArquivo(m_caminho, ToText().toUtf8(), m_somenteDono ? OpcoesSoDoDono() : OpcoesGravacao{});
 }

@@ -38,7 +38,12 @@ TResultadoProcesso ExecutaProcesso(const QString &programa, const QStringList &a
         processo.setProcessEnvironment(ambiente);
     }
     // A group of its own: whatever it starts can be ended with it.
-    processo.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const int saida = opcoes.descritorSaida;
+    processo.setChildProcessModifier([saida] {
+        ::setpgid(0, 0);
+        if (saida >= 0 && ::dup2(saida, STDOUT_FILENO) < 0)
+            ::_exit(127);
+    });
     processo.start(programa, argumentos, QIODevice::ReadWrite);
     if (!processo.waitForStarted(-1)) {
         resultado.erro = u"Não foi possível iniciar %1: %2"_s.arg(programa, processo.errorString());

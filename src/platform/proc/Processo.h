@@ -13,6 +13,7 @@ struct TOpcoesProcesso
     QString pastaTrabalho;               // empty: the current folder
     QMap<QString, QString> ambiente;     // added to (or replacing in) the program's environment
     int tempoLimiteMs = -1;              // -1: wait without limit
+    int descritorSaida = -1;             // >= 0: the standard output goes to this descriptor
 };
 
 struct TResultadoProcesso

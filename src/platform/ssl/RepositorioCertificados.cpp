@@ -50,7 +50,7 @@ TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, cons
         atual.open(QIODevice::ReadOnly) ? std::optional(atual.readAll()) : std::nullopt;
     atual.close();
     try {
-        GravaArquivo(caminho, pfx, OpcoesSoDoDono(caminho));
+        GravaArquivo(caminho, pfx, OpcoesSoDoDono());
     } catch (const EArquivoNaoGravado &e) {
         throw ESSLException(e.Message());
     }
@@ -61,7 +61,7 @@ TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, cons
         if (!anterior)
             QFile::remove(caminho);
         else
-            GravaArquivo(caminho, *anterior, desfeito);
+            GravaArquivo(caminho, *anterior, desfeito, OpcoesSoDoDono());
         throw ESSLException(e.Message());
     }
     return cert->Dados();
@@ -83,7 +83,7 @@ std::unique_ptr<TCertificado> TRepositorioCertificados::Localizar(const QString 
 QList<TDadosCertificado> TRepositorioCertificados::Listar() const
 {
     QList<TDadosCertificado> lista;
-    const QStringList arquivos = QDir(m_pasta).entryList({u"*.pfx"_s}, QDir::Files, QDir::Name);
+    const QStringList arquivos = ArquivosDaPasta(m_pasta, {u"*.pfx"_s});
     for (const QString &nome : arquivos) {
         try {
             if (auto cert = Localizar(nome.chopped(4)))

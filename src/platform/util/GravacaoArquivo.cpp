@@ -1,31 +1,50 @@
 #include "GravacaoArquivo.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString SufixoTemporario = u".parcial"_s;
-// A temporary file left by a process that died mid-write is removed by a later write of the
-// same target once it is this old (a younger one may be another process's write in flight).
+// A temporary file is "." + the target's name + MarcaTemporario + the pid + "-" + random
+// letters + SufixoTemporario.
+const QByteArray MarcaTemporario = ".~gravando~pid";
+const QByteArray SufixoTemporario = "~.parcial";
+constexpr int TamanhoAleatorio = 8;
+// A temporary file is removed by a later write of its target only when the process that made it
+// no longer runs here and it was not touched for this long. Either alone is not enough: a pid
+// that runs may be that writer still (a long dump), and a folder shared by other machines holds
+// writes of processes this one cannot see, which keep their file's time fresh.
 constexpr qint64 IdadeTemporarioAbandonadoSeg = 3600;
+
+std::atomic<FuncaoSincronizacao> g_sincroniza {::fsync};
 
 // Closes a descriptor on every path out.
 class Descritor
 {
 public:
     explicit Descritor(int fd = -1) : m_fd(fd) {}
+    Descritor(Descritor &&outro) noexcept : m_fd(std::exchange(outro.m_fd, -1)) {}
     ~Descritor()
     {
         if (m_fd >= 0)
@@ -33,6 +52,14 @@ public:
     }
     Descritor(const Descritor &) = delete;
     Descritor &operator=(const Descritor &) = delete;
+    Descritor &operator=(Descritor &&outro) noexcept
+    {
+        if (this != &outro) {
+            Fecha();
+            m_fd = std::exchange(outro.m_fd, -1);
+        }
+        return *this;
+    }
     int fd() const { return m_fd; }
     // Closes now, reporting the close's own failure (a deferred write error shows here).
     int Fecha()
@@ -44,24 +71,6 @@ public:
 
 private:
     int m_fd;
-};
-
-// Removes the temporary file unless the write reached its end.
-class TemporarioPendente
-{
-public:
-    explicit TemporarioPendente(QByteArray caminho) : m_caminho(std::move(caminho)) {}
-    ~TemporarioPendente()
-    {
-        if (!m_caminho.isEmpty())
-            ::unlink(m_caminho.constData());
-    }
-    TemporarioPendente(const TemporarioPendente &) = delete;
-    TemporarioPendente &operator=(const TemporarioPendente &) = delete;
-    void Concluido() { m_caminho.clear(); }
-
-private:
-    QByteArray m_caminho;
 };
 
 [[noreturn]] void Falha(const QString &caminho, const QString &motivo)
@@ -83,6 +92,11 @@ mode_t ModoPadrao()
         ::umask(mascara);
     });
     return 0666 & ~mascara;
+}
+
+bool MesmoArquivo(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Reads exactly `tamanho` bytes at `posicao`; false on a short read or an error.
@@ -137,78 +151,241 @@ bool MesmoConteudo(int a, int b)
     return true;
 }
 
+// The pid in the name of a temporary file of the target `nome` (of any target when null);
+// 0 when the name is not one. Read literally from its end: the target's name may hold anything.
+pid_t PidDoTemporario(const QByteArray &arquivo, const QByteArray *nome)
+{
+    if (!arquivo.startsWith('.') || !arquivo.endsWith(SufixoTemporario))
+        return 0;
+    QByteArray resto = arquivo.chopped(SufixoTemporario.size());
+    if (resto.size() <= TamanhoAleatorio)
+        return 0;
+    for (const char c : resto.right(TamanhoAleatorio))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return 0;
+    resto.chop(TamanhoAleatorio);
+    if (!resto.endsWith('-'))
+        return 0;
+    resto.chop(1);
+    qsizetype inicio = resto.size();
+    while (inicio > 0 && std::isdigit(static_cast<unsigned char>(resto.at(inicio - 1))))
+        --inicio;
+    bool ok = false;
+    const qint64 pid = resto.mid(inicio).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return 0;
+    resto.truncate(inicio);
+    if (!resto.endsWith(MarcaTemporario))
+        return 0;
+    resto.chop(MarcaTemporario.size());
+    if (resto.size() < 2 || (nome && resto.sliced(1) != *nome))
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+QByteArray NomeTemporario(const QByteArray &nome)
+{
+    static constexpr char Letras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray aleatorio(TamanhoAleatorio, Qt::Uninitialized);
+    for (char &c : aleatorio)
+        c = Letras[QRandomGenerator::system()->bounded(int(sizeof Letras - 1))];
+    return '.' + nome + MarcaTemporario + QByteArray::number(::getpid()) + '-' + aleatorio + SufixoTemporario;
+}
+
+// True while a process of that number runs here (its own, or another user's).
+bool ProcessoVive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 struct Alvo {
     QString caminho;       // as the caller named it, for messages
-    QByteArray real;       // where the bytes go (a link's target)
-    QByteArray pasta;
-    QString nome;
-    bool existe = false;
-    mode_t modo = 0;
+    QByteArray nome;       // the file's name in its folder (a followed link's target's)
+    Descritor pasta;       // that folder, opened once: every step happens inside it
+    bool existe = false;   // a plain file stands there
+    bool proprio = false;  // of the user running the program
+    struct stat info {};   // what stands there
 };
 
+// Where the bytes of `caminho` go. A link is followed only when each link of the way and the
+// file it ends at are the user's own (or, when asked, replaced as it stands); the folder is
+// then opened and the name judged again inside it.
 Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
 {
     Alvo alvo;
     alvo.caminho = QDir::toNativeSeparators(caminho);
     if (caminho.trimmed().isEmpty())
         Falha(caminho, u"nome de arquivo não informado"_s);
-    QFileInfo info(caminho);
-    // A link is followed, unless what is not a plain file is to be replaced: then the rename
-    // puts the file in its place.
-    if (info.isSymLink() && !substituiNaoComum) {
-        const QString destino = info.symLinkTarget();
-        if (!destino.isEmpty())
-            info = QFileInfo(destino);
-    }
-    const QString absoluto = info.absoluteFilePath();
-    alvo.real = QFile::encodeName(absoluto);
-    alvo.pasta = QFile::encodeName(info.absolutePath());
-    alvo.nome = info.fileName();
-    struct stat st {};
-    if ((substituiNaoComum ? ::lstat(alvo.real.constData(), &st) : ::stat(alvo.real.constData(), &st)) == 0) {
-        if (S_ISREG(st.st_mode)) {
-            alvo.existe = true;
-            alvo.modo = st.st_mode & 07777;
-        } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
-            Falha(caminho, u"o caminho não é um arquivo comum"_s);
+    const uid_t usuario = ::geteuid();
+    QByteArray atual = QFile::encodeName(QFileInfo(caminho).absoluteFilePath());
+    const auto pastaDe = [](const QByteArray &p) {
+        const qsizetype barra = p.lastIndexOf('/');
+        return barra <= 0 ? QByteArray("/") : p.left(barra);
+    };
+    bool seguiu = false;
+    for (int saltos = 0;; ++saltos) {
+        struct stat st {};
+        if (::lstat(atual.constData(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                FalhaErrno(caminho, errno);
+            break; // judged below, when the folder opens
         }
-        // Anything else there is replaced as it stands: nothing of it is read or kept.
-    } else if (errno != ENOENT) {
+        if (!S_ISLNK(st.st_mode) || substituiNaoComum)
+            break;
+        if (st.st_uid != usuario)
+            Falha(caminho, u"há no lugar do arquivo um link simbólico de outro usuário"_s);
+        if (saltos >= 40)
+            FalhaErrno(caminho, ELOOP);
+        char destino[PATH_MAX];
+        const ssize_t n = ::readlink(atual.constData(), destino, sizeof destino);
+        if (n < 0 || n >= ssize_t(sizeof destino))
+            FalhaErrno(caminho, n < 0 ? errno : ENAMETOOLONG);
+        const QByteArray lido(destino, n);
+        atual = lido.startsWith('/') ? lido : pastaDe(atual) + '/' + lido;
+        seguiu = true;
+    }
+    alvo.nome = atual.sliced(atual.lastIndexOf('/') + 1);
+    if (alvo.nome.isEmpty() || alvo.nome == "." || alvo.nome == "..")
+        Falha(caminho, u"o caminho não é um arquivo comum"_s);
+    const auto falhaLinkSemDestino = [&] {
+        Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s);
+    };
+    alvo.pasta = Descritor(::open(pastaDe(atual).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (alvo.pasta.fd() < 0) {
+        if (seguiu && errno == ENOENT)
+            falhaLinkSemDestino();
         FalhaErrno(caminho, errno);
     }
-    struct stat sp {};
-    if (::stat(alvo.pasta.constData(), &sp) != 0)
-        FalhaErrno(caminho, errno);
-    if (!S_ISDIR(sp.st_mode))
-        Falha(caminho, u"a pasta do arquivo não é uma pasta"_s);
+    struct stat &st = alvo.info;
+    if (::fstatat(alvo.pasta.fd(), alvo.nome.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            FalhaErrno(caminho, errno);
+        if (seguiu)
+            falhaLinkSemDestino();
+        return alvo;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (seguiu && st.st_uid != usuario)
+            Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
+        alvo.existe = true;
+        alvo.proprio = st.st_uid == usuario;
+    } else if (S_ISLNK(st.st_mode) && !substituiNaoComum) {
+        // Put there after the way was read.
+        Falha(caminho, u"o arquivo foi trocado por um link simbólico durante a gravação"_s);
+    } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
+        Falha(caminho, u"o caminho não é um arquivo comum"_s);
+    }
+    // Anything else there is replaced as it stands: nothing of it is read or kept.
     return alvo;
 }
 
-// Removes temporary files of this target that a process which died mid-write left behind.
+// Removes the temporary files of this target that a process which no longer runs left behind
+// an hour ago or more; only the user's own, and only plain files.
 void RemoveTemporariosAbandonados(const Alvo &alvo)
 {
-    const QDir pasta(QFile::decodeName(alvo.pasta));
-    const QString prefixo = u'.' + alvo.nome + u'.';
-    const QDateTime limite = QDateTime::currentDateTimeUtc().addSecs(-IdadeTemporarioAbandonadoSeg);
-    const auto entradas = pasta.entryInfoList({prefixo + u"*"_s + SufixoTemporario},
-                                              QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &e : entradas) {
-        if (e.fileName().size() == prefixo.size() + 6 + SufixoTemporario.size()
-            && e.lastModified().toUTC() < limite)
-            QFile::remove(e.absoluteFilePath());
+    const int copia = ::fcntl(alvo.pasta.fd(), F_DUPFD_CLOEXEC, 0);
+    DIR *pasta = copia >= 0 ? ::fdopendir(copia) : nullptr;
+    if (!pasta) {
+        if (copia >= 0)
+            ::close(copia);
+        return;
     }
+    const time_t limite = ::time(nullptr) - IdadeTemporarioAbandonadoSeg;
+    std::vector<QByteArray> abandonados;
+    while (const dirent *e = ::readdir(pasta)) {
+        const QByteArray nome(e->d_name);
+        const pid_t pid = PidDoTemporario(nome, &alvo.nome);
+        struct stat st {};
+        if (pid > 0 && ::fstatat(alvo.pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= limite && !ProcessoVive(pid))
+            abandonados.push_back(nome);
+    }
+    ::closedir(pasta);
+    for (const QByteArray &nome : abandonados)
+        ::unlinkat(alvo.pasta.fd(), nome.constData(), 0);
 }
 
-// Makes the temporary file beside the target; returns its descriptor and path.
-int CriaTemporario(const Alvo &alvo, QByteArray &caminhoTemporario)
+// The temporary file: made beside the target, removed unless the write reached its end (only
+// while its name still holds it).
+class Temporario
 {
-    const QByteArray sufixo = QFile::encodeName(SufixoTemporario);
-    caminhoTemporario = alvo.pasta + '/' + '.' + QFile::encodeName(alvo.nome) + ".XXXXXX" + sufixo;
-    const int fd = ::mkostemps(caminhoTemporario.data(), static_cast<int>(sufixo.size()), O_CLOEXEC);
-    if (fd < 0)
-        FalhaErrno(alvo.caminho, errno);
-    return fd;
-}
+public:
+    explicit Temporario(const Alvo &alvo) : m_alvo(alvo)
+    {
+        for (int tentativa = 0; m_fd.fd() < 0; ++tentativa) {
+            m_nome = NomeTemporario(alvo.nome);
+            m_fd = Descritor(::openat(alvo.pasta.fd(), m_nome.constData(),
+                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+            if (m_fd.fd() < 0 && (errno != EEXIST || tentativa >= 100))
+                FalhaErrno(alvo.caminho, errno);
+        }
+        if (::fstat(m_fd.fd(), &m_info) != 0)
+            FalhaErrno(alvo.caminho, errno);
+    }
+    ~Temporario()
+    {
+        m_fd.Fecha();
+        if (!m_concluido && AindaONosso())
+            ::unlinkat(m_alvo.pasta.fd(), m_nome.constData(), 0);
+    }
+    Temporario(const Temporario &) = delete;
+    Temporario &operator=(const Temporario &) = delete;
+
+    int fd() const { return m_fd.fd(); }
+    // A path that opens this very file, whatever happens to its name.
+    QString PeloDescritor() const { return u"/proc/self/fd/%1"_s.arg(m_fd.fd()); }
+
+    // Syncs and closes the file, checks its size, and puts it in place.
+    void Conclui(qint64 tamanho, const OpcoesGravacao &opcoes)
+    {
+        const QString &caminho = m_alvo.caminho;
+        const mode_t modo = opcoes.soDoDono ? S_IRUSR | S_IWUSR
+                            : m_alvo.existe && m_alvo.proprio ? m_alvo.info.st_mode & 07777
+                            : opcoes.permissoes >= 0 ? static_cast<mode_t>(opcoes.permissoes)
+                                                     : ModoPadrao();
+        if (::fchmod(fd(), modo) != 0)
+            FalhaErrno(caminho, errno);
+        if (g_sincroniza.load()(fd()) != 0)
+            FalhaErrno(caminho, errno);
+        ConfereTamanho(caminho, tamanho);
+        if (m_fd.Fecha() != 0)
+            FalhaErrno(caminho, errno);
+        // The rename takes a name: it must still be ours (a folder others may write can have
+        // had it swapped).
+        if (!AindaONosso())
+            Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação"_s);
+        if (::renameat(m_alvo.pasta.fd(), m_nome.constData(), m_alvo.pasta.fd(), m_alvo.nome.constData()) != 0)
+            FalhaErrno(caminho, errno);
+        m_concluido = true;
+        if (::fsync(m_alvo.pasta.fd()) != 0)
+            Falha(caminho, u"o arquivo foi posto no lugar, mas a pasta não pôde ser gravada no disco: %1"_s
+                               .arg(DescricaoErroSistema(errno)));
+    }
+
+    // The file holds `tamanho` bytes (any size when negative).
+    void ConfereTamanho(const QString &caminho, qint64 tamanho) const
+    {
+        struct stat st {};
+        if (::fstat(fd(), &st) != 0)
+            FalhaErrno(caminho, errno);
+        if (tamanho >= 0 && st.st_size != tamanho)
+            Falha(caminho, u"o disco guardou %1 de %2 bytes"_s.arg(st.st_size).arg(tamanho));
+    }
+
+private:
+    bool AindaONosso() const
+    {
+        struct stat st {};
+        return ::fstatat(m_alvo.pasta.fd(), m_nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               && MesmoArquivo(st, m_info);
+    }
+
+    const Alvo &m_alvo;
+    QByteArray m_nome;
+    Descritor m_fd;
+    struct stat m_info {};
+    bool m_concluido = false;
+};
 
 void EscreveTudo(const Alvo &alvo, int fd, const QByteArray &bytes)
 {
@@ -227,45 +404,17 @@ void EscreveTudo(const Alvo &alvo, int fd, const QByteArray &bytes)
     }
 }
 
-// The temporary file holds `tamanho` bytes (any size when negative).
-void ConfereTamanho(const Alvo &alvo, int fd, qint64 tamanho)
+// The file at the target opened for reading, to be compared with the new bytes: only the
+// user's own file judged above (for a secret, one already only its owner's); none otherwise.
+Descritor AlvoParaComparar(const Alvo &alvo, const OpcoesGravacao &opcoes)
 {
+    if (!opcoes.pularSeIgual || !alvo.existe || !alvo.proprio || (opcoes.soDoDono && (alvo.info.st_mode & 077)))
+        return Descritor();
+    Descritor fd(::openat(alvo.pasta.fd(), alvo.nome.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        FalhaErrno(alvo.caminho, errno);
-    if (tamanho >= 0 && st.st_size != tamanho)
-        Falha(alvo.caminho, u"o disco guardou %1 de %2 bytes"_s.arg(st.st_size).arg(tamanho));
-}
-
-// Syncs and closes the temporary file, checks its size, and puts it in place.
-void Conclui(const Alvo &alvo, Descritor &fd, const QByteArray &temporario, qint64 tamanho,
-             const OpcoesGravacao &opcoes)
-{
-    const mode_t modo = alvo.existe ? alvo.modo
-                        : opcoes.permissoes >= 0 ? static_cast<mode_t>(opcoes.permissoes)
-                                                 : ModoPadrao();
-    if (::fchmod(fd.fd(), modo) != 0)
-        FalhaErrno(alvo.caminho, errno);
-    if (::fsync(fd.fd()) != 0)
-        FalhaErrno(alvo.caminho, errno);
-    ConfereTamanho(alvo, fd.fd(), tamanho);
-    if (fd.Fecha() != 0)
-        FalhaErrno(alvo.caminho, errno);
-    if (::rename(temporario.constData(), alvo.real.constData()) != 0)
-        FalhaErrno(alvo.caminho, errno);
-    Descritor pasta(::open(alvo.pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (pasta.fd() < 0 || ::fsync(pasta.fd()) != 0)
-        Falha(alvo.caminho, u"o arquivo foi posto no lugar, mas a pasta não pôde ser gravada no disco: %1"_s
-                                .arg(DescricaoErroSistema(errno)));
-}
-
-bool AlvoContem(const Alvo &alvo, const QByteArray &bytes)
-{
-    if (!alvo.existe)
-        return false;
-    Descritor fd(::open(alvo.real.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    return fd.fd() >= 0 && ::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode) && ArquivoContem(fd.fd(), st.st_size, bytes);
+    if (fd.fd() < 0 || ::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode) || !MesmoArquivo(st, alvo.info))
+        return Descritor();
+    return fd;
 }
 
 } // namespace
@@ -314,28 +463,39 @@ QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo)
 
 bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)
 {
-    const QString nome = QFileInfo(nomeArquivo).fileName();
-    return nome.startsWith(u'.') && nome.endsWith(SufixoTemporario);
+    return PidDoTemporario(QFile::encodeName(QFileInfo(nomeArquivo).fileName()), nullptr) > 0;
+}
+
+QStringList ArquivosDaPasta(const QString &pasta, const QStringList &filtros)
+{
+    QStringList nomes = QDir(pasta).entryList(filtros, QDir::Files, QDir::Name);
+    nomes.removeIf([](const QString &nome) { return EhArquivoTemporarioGravacao(nome); });
+    return nomes;
+}
+
+FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao)
+{
+    return g_sincroniza.exchange(funcao ? funcao : ::fsync);
 }
 
 ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, const OpcoesGravacao &opcoes)
 {
     const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiNaoComum);
-    if (opcoes.pularSeIgual && AlvoContem(alvo, bytes))
-        return ResultadoGravacao::Inalterado;
+    if (const Descritor atual = AlvoParaComparar(alvo, opcoes); atual.fd() >= 0) {
+        struct stat st {};
+        if (::fstat(atual.fd(), &st) == 0 && ArquivoContem(atual.fd(), st.st_size, bytes))
+            return ResultadoGravacao::Inalterado;
+    }
     RemoveTemporariosAbandonados(alvo);
-    QByteArray temporario;
-    Descritor fd(CriaTemporario(alvo, temporario));
-    TemporarioPendente pendente(temporario);
-    EscreveTudo(alvo, fd.fd(), bytes);
+    Temporario temporario(alvo);
+    EscreveTudo(alvo, temporario.fd(), bytes);
     // What the disk holds is the proof, not the writes' counts.
     struct stat st {};
-    if (::fstat(fd.fd(), &st) != 0)
+    if (::fstat(temporario.fd(), &st) != 0)
         FalhaErrno(alvo.caminho, errno);
-    if (!ArquivoContem(fd.fd(), st.st_size, bytes))
+    if (!ArquivoContem(temporario.fd(), st.st_size, bytes))
         Falha(alvo.caminho, u"o arquivo lido de volta não confere com o que foi gravado"_s);
-    Conclui(alvo, fd, temporario, bytes.size(), opcoes);
-    pendente.Concluido();
+    temporario.Conclui(bytes.size(), opcoes);
     return ResultadoGravacao::Gravado;
 }
 
@@ -357,26 +517,14 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
 {
     const Alvo alvo = ResolveAlvo(caminho, opcoes.substituiNaoComum);
     RemoveTemporariosAbandonados(alvo);
-    QByteArray temporario;
-    Descritor criado(CriaTemporario(alvo, temporario));
-    TemporarioPendente pendente(temporario);
-    if (criado.Fecha() != 0)
-        FalhaErrno(alvo.caminho, errno);
+    Temporario temporario(alvo);
     QString motivo;
-    if (!preencher(QFile::decodeName(temporario), motivo))
+    if (!preencher(temporario.PeloDescritor(), motivo))
         Falha(alvo.caminho, motivo.isEmpty() ? u"a gravação não foi concluída"_s : motivo);
-    // Reopened for writing so that the sync covers what the filler wrote.
-    Descritor fd(::open(temporario.constData(), O_RDWR | O_CLOEXEC));
-    if (fd.fd() < 0)
-        FalhaErrno(alvo.caminho, errno);
     // A short file is never taken as equal to the one it would replace.
-    ConfereTamanho(alvo, fd.fd(), tamanhoEsperado);
-    if (opcoes.pularSeIgual && alvo.existe) {
-        Descritor atual(::open(alvo.real.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (atual.fd() >= 0 && MesmoConteudo(atual.fd(), fd.fd()))
-            return ResultadoGravacao::Inalterado;
-    }
-    Conclui(alvo, fd, temporario, tamanhoEsperado, opcoes);
-    pendente.Concluido();
+    temporario.ConfereTamanho(alvo.caminho, tamanhoEsperado);
+    if (const Descritor atual = AlvoParaComparar(alvo, opcoes); atual.fd() >= 0 && MesmoConteudo(atual.fd(), temporario.fd()))
+        return ResultadoGravacao::Inalterado;
+    temporario.Conclui(tamanhoEsperado, opcoes);
     return ResultadoGravacao::Gravado;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <sys/types.h>
@@ -13,6 +14,13 @@
 // and only then is the temporary file renamed over the target and the folder synced. On any
 // failure the old file is left byte for byte, the temporary file is removed and the reason
 // names the file. A target that already holds exactly these bytes is not touched.
+//
+// The bytes go only where the caller named: a symbolic link at the path is followed only when
+// it (each link of a chain) and the file it names belong to the user running the program;
+// otherwise the write is refused and nothing is written anywhere. The file at the target is
+// never opened for writing: the rename replaces its name, so a hard link or another user's file
+// there keeps its own bytes. The new file is the program's user's; it keeps the mode of the
+// file it replaces only when that one was the user's own.
 
 class EArquivoNaoGravado : public Exception
 {
@@ -26,8 +34,11 @@ enum class ResultadoGravacao {
 };
 
 struct OpcoesGravacao {
-    // The mode of a new file; an existing target keeps its own. -1: the usual 0666 less the umask.
+    // The mode of a new file; a target of the user's own keeps its own. -1: the usual 0666 less
+    // the umask.
     int permissoes = -1;
+    // The file holds a secret: it is made 0600 whatever stood at the path.
+    bool soDoDono = false;
     // Compare with what the target holds and leave it alone when equal.
     bool pularSeIgual = true;
     // What is at the path and is not a plain file nor a folder (a link, a FIFO) is replaced by
@@ -44,9 +55,10 @@ ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, 
 bool GravaArquivo(const QString &caminho, const QByteArray &bytes, QString &erro,
                   const OpcoesGravacao &opcoes = {});
 
-// For a file another program or a stream fills (a dump, a download): `preencher` receives the
-// temporary file's path and must leave it complete; it returns false (with the reason) when it
-// could not. The file is then synced and put in place like the others; on failure the temporary
+// For a file another program or a stream fills (a dump, a download): `preencher` receives a
+// path that opens the temporary file the routine made (through the descriptor it holds, not by
+// the file's name in the folder, so nothing done in the folder meanwhile changes what it opens)
+// and must leave it complete; it returns false (with the reason) when it could not. The file is then synced and put in place like the others; on failure the temporary
 // file is removed and the target kept. `tamanhoEsperado` >= 0 is checked against the file's size.
 ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &temporario, QString &motivo)> &preencher,
@@ -58,5 +70,17 @@ QString DescricaoErroSistema(int codigo);
 // The message a failed write carries.
 QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo);
 
-// True for the name of a temporary file of the routine above; listings of kept documents skip them.
+// True for the name of a temporary file of the routine above: "." and the target's name, a mark
+// no person types with the number of the process that made it, and a random part. Listings of
+// kept documents skip them. A write removes the ones of its target that a process which no
+// longer runs left behind, once they are an hour old.
 bool EhArquivoTemporarioGravacao(const QString &nomeArquivo);
+
+// The files of `pasta` whose names match `filtros` (all when empty), by name, without the
+// temporary files above. Every listing of kept files goes through it.
+QStringList ArquivosDaPasta(const QString &pasta, const QStringList &filtros = {});
+
+// How the temporary file is synced to the disk (fsync); a test puts one that fails in its
+// place. Returns the one it replaced.
+using FuncaoSincronizacao = int (*)(int descritor);
+FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao);

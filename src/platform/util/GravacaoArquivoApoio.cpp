@@ -77,10 +77,9 @@ bool CopiaArquivoPara(const QString &origem, const QString &destino, QString &mo
     return motivo.isEmpty();
 }
 
-OpcoesGravacao OpcoesSoDoDono(const QString &caminho)
+OpcoesGravacao OpcoesSoDoDono()
 {
-    ::chmod(QFile::encodeName(caminho).constData(), S_IRUSR | S_IWUSR);
     OpcoesGravacao opcoes;
-    opcoes.permissoes = S_IRUSR | S_IWUSR;
+    opcoes.soDoDono = true;
     return opcoes;
 }

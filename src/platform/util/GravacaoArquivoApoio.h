@@ -40,6 +40,6 @@ private:
 // false with the reason when a byte could not be read or written.
 bool CopiaArquivoPara(const QString &origem, const QString &destino, QString &motivo);
 
-// The options for a file that holds a secret: a new one is its owner's only (0600), and an
-// existing one is made so first (the routine keeps an existing file's mode).
-OpcoesGravacao OpcoesSoDoDono(const QString &caminho);
+// The options for a file that holds a secret: it is made its owner's only (0600), whatever
+// stood at the path.
+OpcoesGravacao OpcoesSoDoDono();

@@ -1,5 +1,7 @@
 #include "LimiteTamanhoArquivo.h"
 #include "TestSupport.h"
+#include "SobraGravacao.h"
+#include "util/GravacaoArquivoApoio.h"
 #include "util/GravacaoArquivo.h"
 
 #include <QDir>
@@ -9,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,7 +127,7 @@ TEST(GravacaoArquivo, PermissoesDoArquivo)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A link is written through, or replaced when asked: then its target is left alone, and a
+// The user's own link is followed, or replaced when asked: then its target is left alone, and a
 // write that fails leaves the link in place.
 TEST(GravacaoArquivo, LinkSeguidoOuSubstituido)
 {
@@ -223,6 +233,7 @@ TEST(GravacaoArquivo, ProcessoMortoNoMeioDaGravacao)
                 << nome.toStdString();
     }
     EXPECT_FALSE(EhArquivoTemporarioGravacao(u"evento-procEventoMDFe.xml"_s));
+    EXPECT_FALSE(EhArquivoTemporarioGravacao(u".evento-procEventoMDFe.xml.antigo.parcial"_s));
     EXPECT_EQ(GravaArquivo(alvo, "<novo/>"), ResultadoGravacao::Gravado);
     EXPECT_EQ(LeArquivo(alvo), QByteArray("<novo/>"));
 }
@@ -251,4 +262,195 @@ TEST(GravacaoArquivo, ArquivoPreenchidoPorOutroConfereOTamanho)
     EXPECT_EQ(Nomes(pasta.path()), QStringList{u"copia.backup"_s});
     EXPECT_EQ(GravaArquivoPor(alvo, preenche("novo texto"), 10), ResultadoGravacao::Gravado);
     EXPECT_EQ(LeArquivo(alvo), QByteArray("novo texto"));
+}
+
+namespace {
+
+void EnvelheceArquivo(const QString &caminho, qint64 idadeSeg)
+{
+    const timespec quando[2] = {{::time(nullptr) - idadeSeg, 0}, {::time(nullptr) - idadeSeg, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(caminho).constData(), quando, 0), 0);
+}
+
+constexpr qint64 DuasHoras = 2 * 3600;
+
+} // namespace
+
+// A write removes only the temporary files of its own target left by a process that no longer
+// runs, once an hour old: a target whose name reads as a wildcard takes nothing of the others,
+// the clerk's own files stay whatever their names, and neither a young leftover (another
+// machine may be writing it) nor an old one whose process still runs (a long write) goes.
+TEST(GravacaoArquivo, LimpezaRemoveSoOQueARotinaDeixou)
+{
+    QTemporaryDir pasta;
+    std::vector<std::unique_ptr<Sobra>> sobras;
+    QStringList ficam;
+    for (const QString &outro : {u"a"_s, u"ab"_s, u"xy"_s, u"z.xml"_s}) {
+        sobras.push_back(DeixaSobra(pasta.path(), outro, false, DuasHoras));
+        ASSERT_TRUE(sobras.back());
+        ficam << sobras.back()->nome;
+    }
+    for (const QString &doEscrivao : {u".doc.xml.antigo.parcial"_s, u".z.xml.antigo.parcial"_s, u".a.b.parcial"_s}) {
+        Planta(pasta.filePath(doEscrivao), "do escrivão");
+        ASSERT_NO_FATAL_FAILURE(EnvelheceArquivo(pasta.filePath(doEscrivao), DuasHoras));
+        ficam << doEscrivao;
+    }
+    for (const QString &curinga : {u"*"_s, u"??"_s, u"[a-z]"_s, u"*.xml"_s}) {
+        SCOPED_TRACE(curinga.toStdString());
+        ASSERT_EQ(GravaArquivo(pasta.filePath(curinga), "x"), ResultadoGravacao::Gravado);
+        ficam << curinga;
+        for (const QString &nome : ficam)
+            EXPECT_TRUE(QFileInfo::exists(pasta.filePath(nome))) << nome.toStdString();
+    }
+
+    const auto antiga = DeixaSobra(pasta.path(), u"doc.xml"_s, false, DuasHoras);
+    const auto jovem = DeixaSobra(pasta.path(), u"doc.xml"_s, false, 50 * 60);
+    const auto emCurso = DeixaSobra(pasta.path(), u"doc.xml"_s, true, DuasHoras);
+    ASSERT_TRUE(antiga && jovem && emCurso);
+    ASSERT_TRUE(EhArquivoTemporarioGravacao(antiga->nome)) << antiga->nome.toStdString();
+    EXPECT_TRUE(antiga->nome.contains(QString::number(antiga->pid))) << antiga->nome.toStdString();
+    ASSERT_EQ(GravaArquivo(pasta.filePath(u"doc.xml"_s), "<doc/>"), ResultadoGravacao::Gravado);
+    EXPECT_FALSE(QFileInfo::exists(pasta.filePath(antiga->nome))) << "a dead process's old leftover goes";
+    EXPECT_TRUE(QFileInfo::exists(pasta.filePath(jovem->nome))) << "a young leftover stays";
+    EXPECT_TRUE(QFileInfo::exists(pasta.filePath(emCurso->nome))) << "a running process's file stays";
+    for (const QString &nome : ficam)
+        EXPECT_TRUE(QFileInfo::exists(pasta.filePath(nome))) << nome.toStdString();
+}
+
+// Listings of kept files never show a leftover of a killed process; the clerk's hidden file
+// is not one of the program's.
+TEST(GravacaoArquivo, ListagemNaoMostraSobras)
+{
+    QTemporaryDir pasta;
+    Planta(pasta.filePath(u"A1.pfx"_s), "pfx");
+    const auto sobra = DeixaSobra(pasta.path(), u"B2.pfx"_s, false, 0);
+    ASSERT_TRUE(sobra);
+    EXPECT_EQ(ArquivosDaPasta(pasta.path()), QStringList{u"A1.pfx"_s});
+    EXPECT_EQ(ArquivosDaPasta(pasta.path(), {u"*.pfx"_s, u"*.parcial"_s}), QStringList{u"A1.pfx"_s});
+}
+
+namespace {
+int SincronizaComErro(int)
+{
+    errno = EIO;
+    return -1;
+}
+} // namespace
+
+// The temporary file reaches the disk before it takes the name: a sync the disk refuses fails
+// the write and leaves the old file byte for byte.
+TEST(GravacaoArquivo, SincronizacaoRecusadaGuardaOArquivoAntigo)
+{
+    QTemporaryDir pasta;
+    const QString alvo = pasta.filePath(u"evento.xml"_s);
+    Planta(alvo, "<antigo/>");
+    QTemporaryDir outra;
+    const QString origem = outra.filePath(u"origem.xml"_s);
+    Planta(origem, "<novo/>");
+    const FuncaoSincronizacao anterior = DefineSincronizacaoGravacao(SincronizaComErro);
+    const auto restaura = qScopeGuard([&] { DefineSincronizacaoGravacao(anterior); });
+    const std::function<void()> escritas[] = {
+        [&] { GravaArquivo(alvo, "<novo/>"); },
+        [&] {
+            GravaArquivoPor(alvo, [&](const QString &temporario, QString &motivo) {
+                return CopiaArquivoPara(origem, temporario, motivo);
+            });
+        },
+    };
+    for (const auto &escrita : escritas) {
+        const QString mensagem = mensagemDe<EArquivoNaoGravado>(escrita);
+        EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, u"erro de entrada e saída no disco"_s));
+        EXPECT_EQ(LeArquivo(alvo), QByteArray("<antigo/>"));
+        EXPECT_EQ(Nomes(pasta.path()), QStringList{u"evento.xml"_s});
+    }
+}
+
+namespace {
+// Puts a tmpfs of `kb` KB at `pasta`, seen by this process only (its own mount namespace; as a
+// user without the right to mount, inside a user namespace of its own). Empty when done, else why not.
+QString MontaTmpfsPrivado(const QString &pasta, int kb)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return u"unshare: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        const auto escreve = [](const char *arquivo, const QByteArray &texto) {
+            QFile f(QString::fromLatin1(arquivo));
+            return f.open(QIODevice::WriteOnly) && f.write(texto) == texto.size();
+        };
+        escreve("/proc/self/setgroups", "deny");
+        if (!escreve("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
+            || !escreve("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+            return u"o mapa de usuários do namespace não pôde ser gravado"_s;
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return u"mount --make-rprivate: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray opcoes = "size=" + QByteArray::number(kb) + "k";
+    if (::mount("tmpfs", QFile::encodeName(pasta).constData(), "tmpfs", 0, opcoes.constData()) != 0)
+        return u"mount tmpfs: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+} // namespace
+
+// On a real full disk (a small tmpfs) the write fails with the disk's own reason, the old
+// file whole, no temporary file left: for the bytes written here and for a filled file.
+TEST(GravacaoArquivo, DiscoCheioDizQueNaoHaEspaco)
+{
+    QTemporaryDir pasta;
+    const QString alvo = pasta.filePath(u"procMDFe.xml"_s);
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[0]);
+        QStringList linhas;
+        const QString falha = MontaTmpfsPrivado(pasta.path(), 64);
+        if (!falha.isEmpty()) {
+            linhas << u"sem tmpfs: "_s + falha;
+        } else {
+            QFile antigo(alvo);
+            antigo.open(QIODevice::WriteOnly);
+            antigo.write("<antigo/>");
+            antigo.close();
+            QString erro;
+            linhas << (GravaArquivo(alvo, Texto(200000, 'n'), erro) ? u"gravou"_s : erro);
+            try {
+                GravaArquivoPor(alvo, [](const QString &temporario, QString &motivo) {
+                    SaidaArquivoDireta saida(temporario);
+                    for (int i = 0; i < 50 && saida.Motivo().isEmpty(); ++i)
+                        saida.write(Texto(4096, 'p'));
+                    saida.close();
+                    motivo = saida.Motivo();
+                    return motivo.isEmpty();
+                });
+                linhas << u"gravou"_s;
+            } catch (const EArquivoNaoGravado &e) {
+                linhas << e.Message();
+            }
+            linhas << QString::fromLatin1(LeArquivo(alvo)) << Nomes(pasta.path()).join(u',');
+        }
+        const QByteArray texto = linhas.join(u'\n').toUtf8();
+        (void)!::write(canal[1], texto.constData(), texto.size());
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    QByteArray recebido;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
+        recebido.append(bloco, n);
+    ::close(canal[0]);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    const QStringList linhas = QString::fromUtf8(recebido).split(u'\n');
+    ASSERT_EQ(linhas.size(), 4) << recebido.toStdString();
+    const QString esperada = MensagemArquivoNaoGravado(alvo, u"não há espaço livre no disco"_s);
+    EXPECT_EQ(linhas.at(0), esperada);
+    EXPECT_EQ(linhas.at(1), esperada);
+    EXPECT_EQ(linhas.at(2), u"<antigo/>"_s);
+    EXPECT_EQ(linhas.at(3), u"procMDFe.xml"_s);
+    // The tmpfs went with the child's namespace: the folder here never held its files.
+    EXPECT_EQ(Nomes(pasta.path()), QStringList());
 }

@@ -6,8 +6,10 @@
 #include "ConsultaTeste.h"
 #include "EscritaCortada.h"
 #include "OuvinteQueConta.h"
+#include "OutroUsuario.h"
 #include "PeloDisplay.h"
 #include "RespondedorTeste.h"
+#include "SobraGravacao.h"
 #include "TestSupport.h"
 #include "proc/Processo.h"
 #include "util/PastaBase.h"
@@ -103,8 +105,10 @@ protected:
     {
         const QString pasta = CaminhoBase(u"POSTGRESQL"_s);
         ASSERT_TRUE(QDir().mkpath(pasta));
-        QByteArray texto = "#!/bin/sh\n" + antes + "\nwhile [ $# -gt 0 ]; do [ \"$1\" = --file ] && head -c "
-                           + QByteArray::number(bytesCopia) + " /dev/zero > \"$2\"; shift; done\n";
+        // The dump goes to the file --file names, or to the standard output without one.
+        const QByteArray dump = "head -c " + QByteArray::number(bytesCopia) + " /dev/zero";
+        QByteArray texto = "#!/bin/sh\n" + antes + "\narquivo=\nwhile [ $# -gt 0 ]; do [ \"$1\" = --file ] && arquivo=$2; shift; done\n"
+                           "if [ -n \"$arquivo\" ]; then " + dump + " > \"$arquivo\"; else " + dump + "; fi\n";
         texto += QByteArray(std::max(qsizetype(0), 200 - texto.size()), '#');
         QFile enchimento(pasta + u"/libpq.so"_s);
         ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly));
@@ -376,7 +380,8 @@ TEST_F(BackupTest, PedidoDeFecharDuranteACopiaNaoFecha)
 }
 
 // The password reaches pg_dump through its environment only, never among its arguments; the
-// dump writes a temporary file beside the copy, which takes the copy's name once whole.
+// dump reaches the copy through its standard output (a file the program opened, beside the
+// copy, which takes the copy's name once whole), never through a path pg_dump opens.
 TEST_F(BackupTest, SenhaSoPeloAmbienteEDumpNumTemporario)
 {
     ASSERT_FALSE(Db().password().isEmpty());
@@ -389,10 +394,7 @@ TEST_F(BackupTest, SenhaSoPeloAmbienteEDumpNumTemporario)
         QString::fromUtf8(LeArquivo(CaminhoBase(u"POSTGRESQL/argumentos.txt"_s))).split(u'\n');
     EXPECT_FALSE(argumentos.join(u' ').contains(Db().password())) << argumentos.join(u' ').toStdString();
     EXPECT_EQ(QString::fromUtf8(LeArquivo(CaminhoBase(u"POSTGRESQL/senha.txt"_s))), Db().password());
-    const qsizetype arquivo = argumentos.indexOf(u"--file"_s) + 1;
-    ASSERT_GT(arquivo, 0);
-    EXPECT_EQ(QFileInfo(argumentos.value(arquivo)).absolutePath(), QFileInfo(Copia()).absolutePath());
-    EXPECT_TRUE(EhArquivoTemporarioGravacao(argumentos.value(arquivo))) << argumentos.value(arquivo).toStdString();
+    EXPECT_FALSE(argumentos.contains(u"--file"_s)) << argumentos.join(u' ').toStdString();
     EXPECT_EQ(QFileInfo(Copia()).size(), 1001);
 }
 
@@ -447,5 +449,123 @@ TEST_F(BackupTest, CopiaEmOutroLocalCortadaGuardaOArquivoDeLa)
         << textos.last().toStdString();
     ConfereEscritaCortada(destino, QByteArray("velho"), textos.last());
     EXPECT_EQ(QFileInfo(Copia()).size(), 1500);   // the backup itself was whole
+    EXPECT_EQ(Registros(), 0);
+}
+
+namespace {
+// The other user's 0666 file beside the backup folder.
+QString CopiaDeOutro()
+{
+    const QString outro = CaminhoBase(u"outra/copia.sql"_s);
+    PlantaArquivo(outro, "do outro usuário");
+    if (::chmod(QFile::encodeName(outro).constData(), 0666) != 0)
+        ADD_FAILURE() << "chmod";
+    DeOutroUsuario(outro);
+    return outro;
+}
+
+void LinkDeOutro(const QString &destino, const QString &link)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+    ASSERT_TRUE(QFile::link(destino, link));
+    DeOutroUsuario(link);
+}
+} // namespace
+
+// The backup's name is easy to guess (company and time): another user's link or file at it, in
+// a folder that user can write, never gets the dump (it holds the employees' passwords), nor
+// does one who swaps the file while pg_dump writes. The copy is the user's and 0600, or the
+// backup is refused naming the file and recorded nowhere.
+TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
+{
+    EXIGE_OUTRO_USUARIO();
+    struct Caso
+    {
+        const char *nome;
+        std::function<QString(const QString &copia)> planta; // returns the other user's file
+        QString motivo;                                      // empty: the copy is made
+        bool trocaDuranteODump = false;
+    };
+    const Caso casos[] = {
+        {"link_de_outro", [](const QString &copia) {
+             const QString outro = CopiaDeOutro();
+             LinkDeOutro(outro, copia);
+             return outro;
+         }, u"há no lugar do arquivo um link simbólico de outro usuário"_s},
+        {"arquivo_0666_de_outro", [](const QString &copia) {
+             const QString outro = CopiaDeOutro();
+             QDir().mkpath(QFileInfo(copia).absolutePath());
+             QFile::rename(outro, copia);
+             return copia;
+         }, {}},
+        {"vinculo_fisico_com_arquivo_de_outro", [](const QString &copia) {
+             const QString outro = CopiaDeOutro();
+             QDir().mkpath(QFileInfo(copia).absolutePath());
+             ::link(QFile::encodeName(outro).constData(), QFile::encodeName(copia).constData());
+             return outro;
+         }, {}},
+        {"pasta_aberta_a_todos_com_link_de_outro", [](const QString &copia) {
+             const QString pasta = QFileInfo(copia).absolutePath();
+             QDir().mkpath(pasta);
+             ::chmod(QFile::encodeName(pasta).constData(), 01777);
+             DeOutroUsuario(pasta);
+             const QString outro = CopiaDeOutro();
+             LinkDeOutro(outro, copia);
+             return outro;
+         }, u"há no lugar do arquivo um link simbólico de outro usuário"_s},
+        {"troca_durante_o_dump", [](const QString &) { return CopiaDeOutro(); },
+         u"o arquivo temporário foi trocado por outro durante a gravação"_s, true},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QDir(CaminhoBase(u"BACKUP"_s)).removeRecursively();
+        QDir(CaminhoBase(u"outra"_s)).removeRecursively();
+        const int registros = Registros();
+        const QString outro = caso.planta(Copia());
+        // Swapped as another user who can write the folder would: the temporary file's name
+        // made a link to that user's file before pg_dump writes a byte.
+        const QByteArray troca = "for f in ../BACKUP/.*parcial; do rm -f \"$f\"; ln -s '"
+                                 + QFile::encodeName(outro) + "' \"$f\"; chown -h 65534 \"$f\"; done";
+        PastaPostgresFalsa(14000000, 1500, caso.trocaDuranteODump ? troca : QByteArray());
+        PlantaArquivo(CaminhoBase(u"Arquivos.txt"_s), "pg_dump\n");
+        const ArquivoAberto outroAntes(outro);
+        ASSERT_TRUE(outroAntes.Aberto());
+        const RetratoArquivo retratoOutro = outroAntes.Agora();
+        RespondedorTeste respondedor;
+        Executa(respondedor);
+
+        EXPECT_EQ(outroAntes.Agora().bytes, retratoOutro.bytes);
+        EXPECT_EQ(outroAntes.Agora().modo, 0666u);
+        const QStringList textos = respondedor.Textos();
+        ASSERT_FALSE(textos.isEmpty());
+        if (caso.motivo.isEmpty()) {
+            EXPECT_TRUE(textos.first().startsWith(kSucesso)) << textos.first().toStdString();
+            EXPECT_EQ(RetratoDoCaminho(Copia()), (RetratoArquivo{::geteuid(), 0600, 1, QByteArray(1500, '\0')}));
+            EXPECT_EQ(Registros(), registros + 1);
+        } else {
+            EXPECT_EQ(textos.first(), kFalhaCopia + u"\n"_s + MensagemArquivoNaoGravado(Copia(), caso.motivo));
+            EXPECT_EQ(Registros(), registros);
+        }
+        // Nothing of the routine's is left; the other user's link is theirs.
+        for (const QString &nome : TemporariosGravacao(CaminhoBase(u"BACKUP"_s)))
+            EXPECT_TRUE(caso.trocaDuranteODump && QFileInfo(CaminhoBase(u"BACKUP/"_s + nome)).isSymLink())
+                << nome.toStdString();
+    }
+}
+
+// A leftover of a killed write in the dump program's folder is not one of its files: it does
+// not make a folder too small look big enough.
+TEST_F(BackupTest, SobraNaPastaPostgresNaoContaNoTamanho)
+{
+    PastaPostgresFalsa(13999900, 1001);
+    const QString pasta = CaminhoBase(u"POSTGRESQL"_s);
+    const auto sobra = DeixaSobra(pasta, u"libpq.so"_s, false, 0);
+    ASSERT_TRUE(sobra);
+    ASSERT_TRUE(QFile::resize(QDir(pasta).filePath(sobra->nome), 1000));
+    EXPECT_EQ(TamanhoPasta(pasta), 13999900);
+    RespondedorTeste respondedor;
+    Executa(respondedor);
+    ASSERT_FALSE(respondedor.Textos().isEmpty());
+    EXPECT_EQ(respondedor.Textos().first(), kPastaPequena);
     EXPECT_EQ(Registros(), 0);
 }
