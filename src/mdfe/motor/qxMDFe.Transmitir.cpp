@@ -571,6 +571,9 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 return false;
             }
         }
+        // Whose certificate signs is settled before the build draws a code or commits a key.
+        ExigirConfiguracaoEEmitente();
+        Componente().ExigirCertificadoDoEmitente(FEmit->Cnpjcpf);
         TMdfeXml antes;
         QString chave;
         TArquivoDaChave arquivo = TArquivoDaChave::Mantido;

@@ -740,7 +740,8 @@ TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
 
 // The file of inclusion 1, the answer showing none, with its event signed again by each signer: it
 // backs the counter only when the certificate signs for the key's issuer, a company's by its CNPJ
-// root (another establishment counts), a person's by its CPF. Otherwise nothing is sent and the
+// root (another establishment counts), a person's by its whole CPF (not by its first eight digits,
+// as a CNPJ root). Otherwise nothing is sent and the
 // clerk reads whose certificate signed, a CPF named as a CPF.
 TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
 {
@@ -766,6 +767,8 @@ TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
         {"ecpf_do_emitente", true, pki.PessoaPfx, {}},
         {"ecpf_de_outra_pessoa", true, pki.OutraPessoaPfx,
          u"um certificado de outro CPF (%1; %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCpfOutraPessoa), pessoa)},
+        {"ecpf_com_os_mesmos_oito_digitos", true, pki.PessoaMesmoPrefixoPfx,
+         u"um certificado de outro CPF (%1; %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCpfMesmoPrefixo), pessoa)},
     };
     bool emitentePessoa = false;
     for (const auto &c : casos) {
