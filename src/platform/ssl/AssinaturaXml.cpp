@@ -823,7 +823,8 @@ QString ConfereUmaAssinatura(xmlDoc *doc, xmlNode *elemento, xmlNode *sig, const
     if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
         QString detalhe = PrimeiroAlgoritmoNaoAceito(xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs));
         if (detalhe.isEmpty())
-            detalhe = t_ultimoErro.isEmpty() ? u"a estrutura da assinatura não é a esperada"_s : t_ultimoErro;
+            detalhe = t_ultimoErro.trimmed().isEmpty() ? u"a estrutura da assinatura não é a esperada"_s
+                                                       : t_ultimoErro.trimmed();
         t_ultimoErro.clear();
         return u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito: %1)."_s.arg(detalhe);
     }
