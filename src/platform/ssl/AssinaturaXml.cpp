@@ -70,6 +70,14 @@ void IniciarXmlSec()
     });
 }
 
+// Why the verifier refused a signature, as it last told (emptied): its words, or ours when it
+// gave none.
+QString MotivoDoVerificador()
+{
+    const QString motivo = std::exchange(t_ultimoErro, {}).trimmed();
+    return motivo.isEmpty() ? u"a estrutura da assinatura não é a esperada"_s : motivo;
+}
+
 [[noreturn]] void Falha(const QString &texto)
 {
     QString detalhe = t_ultimoErro;
@@ -673,8 +681,7 @@ std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString 
             // The key comes from the document's own certificate; trust is a separate question.
             ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
             if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
-                mensagem = u"Erro ao verificar a assinatura.\r\n"_s + t_ultimoErro;
-                t_ultimoErro.clear();
+                mensagem = u"Erro ao verificar a assinatura.\r\n"_s + MotivoDoVerificador();
                 return std::nullopt;
             }
             if (ctx->status != xmlSecDSigStatusSucceeded) {
@@ -822,10 +829,9 @@ QString ConfereUmaAssinatura(xmlDoc *doc, xmlNode *elemento, xmlNode *sig, const
         return u"Não foi possível preparar a verificação da assinatura."_s;
     if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
         QString detalhe = PrimeiroAlgoritmoNaoAceito(xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs));
+        const QString doVerificador = MotivoDoVerificador();
         if (detalhe.isEmpty())
-            detalhe = t_ultimoErro.trimmed().isEmpty() ? u"a estrutura da assinatura não é a esperada"_s
-                                                       : t_ultimoErro.trimmed();
-        t_ultimoErro.clear();
+            detalhe = doVerificador;
         return u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito: %1)."_s.arg(detalhe);
     }
     if (ctx->status != xmlSecDSigStatusSucceeded)
