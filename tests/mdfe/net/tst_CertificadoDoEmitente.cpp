@@ -126,7 +126,9 @@ TEST_F(CertificadoDoEmitenteMDFe, SoOCertificadoDoEmitenteAssina)
             std::function<bool(TqxMDFe &, int, QString &)> envia;
         } eventos[] = {
             {"condutor",
-             [](TqxMDFe &m, int cod, QString &s) { return m.IncluirCondutor(cod, u"MARIA"_s, kCpfCondutorCertificado, s); }},
+             [](TqxMDFe &m, int cod, QString &s) {
+                 return m.IncluirCondutor(cod, u"MARIA"_s, kCpfCondutorCertificado, s);
+             }},
             {"dfe",
              [](TqxMDFe &m, int cod, QString &s) {
                  return m.IncluirDFe(cod, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {kNfeCertificado}, s);
