@@ -63,7 +63,8 @@ struct Emissor
 // A certificate valid from diasInicio to diasFim (days from now), signed by the issuer
 // (self-signed when emissor.cert is null).
 Ptr<X509> Certificado(EVP_PKEY *chave, const char *cn, long serie, long diasInicio, long diasFim,
-                      Emissor emissor, const char *san, bool ca)
+                      Emissor emissor, const char *san, bool ca,
+                      const char *usoChave = "critical,digitalSignature,keyEncipherment")
 {
     Ptr<X509> cert(X509_new());
     X509_set_version(cert.get(), 2);
@@ -82,7 +83,7 @@ Ptr<X509> Certificado(EVP_PKEY *chave, const char *cn, long serie, long diasInic
         Extensao(cert.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         Extensao(cert.get(), assinante, NID_basic_constraints, "CA:FALSE");
-        Extensao(cert.get(), assinante, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        Extensao(cert.get(), assinante, NID_key_usage, usoChave);
         Extensao(cert.get(), assinante, NID_ext_key_usage, "serverAuth,clientAuth");
     }
     Extensao(cert.get(), assinante, NID_subject_key_identifier, "hash");
@@ -197,6 +198,11 @@ TPkiTeste::TPkiTeste()
     auto chavePessoa = NovaChave();
     auto pessoa = Certificado(chavePessoa.get(), cnPessoa.constData(), 0x3C4D5EL, -1, 3650, {ca.get(), chaveCa.get()},
                               sanPessoa.constData(), false);
+    // A third person whose CPF begins with the first one's eight digits.
+    const QByteArray sanMesmoPrefixo = "otherName:2.16.76.1.3.1;OCTETSTRING:02021975" + QByteArray(kCpfMesmoPrefixo)
+        + "00000000000" + "000000087654321" + "SSPSP     ";
+    auto mesmoPrefixo = Certificado(chavePessoa.get(), "PESSOA PARECIDA", 0x3C4D60L, -1, 3650,
+                                    {ca.get(), chaveCa.get()}, sanMesmoPrefixo.constData(), false);
     const QByteArray cnOutraPessoa = "OUTRA PESSOA:" + QByteArray(kCpfOutraPessoa);
     auto outraPessoa = Certificado(chavePessoa.get(), cnOutraPessoa.constData(), 0x3C4D5FL, -1, 3650,
                                    {ca.get(), chaveCa.get()}, nullptr, false);
@@ -206,10 +212,13 @@ TPkiTeste::TPkiTeste()
     auto chaveSefaz = NovaChave();
     auto sefaz = Certificado(chaveSefaz.get(), "SEFAZ VIRTUAL TESTE", 0x5EFA2L, -7300, 3650,
                              {caSefaz.get(), chaveCaSefaz.get()}, nullptr, false);
+    auto sefazSoCifra = Certificado(chaveSefaz.get(), "SEFAZ SO CIFRA", 0x5EFA3L, -7300, 3650,
+                                    {caSefaz.get(), chaveCaSefaz.get()}, nullptr, false, "critical,keyEncipherment");
 
     CaPem = Pem(ca.get());
     SefazPfx = Pfx(chaveSefaz.get(), sefaz.get(), caSefaz.get(), false);
     SefazCaPfx = Pfx(chaveCaSefaz.get(), caSefaz.get(), caSefaz.get(), false);
+    SefazSoCifraPfx = Pfx(chaveSefaz.get(), sefazSoCifra.get(), caSefaz.get(), false);
     ServidorCertPem = Pem(servidor.get()) + CaPem;
     ServidorChavePem = Pem(chaveServidor.get());
     ServidorOutraCertPem = Pem(servidorOutra.get()) + Pem(outraCa.get());
@@ -222,6 +231,7 @@ TPkiTeste::TPkiTeste()
     FilialPfx = Pfx(chaveCliente.get(), filial.get(), ca.get(), false);
     PessoaPfx = Pfx(chavePessoa.get(), pessoa.get(), ca.get(), false);
     OutraPessoaPfx = Pfx(chavePessoa.get(), outraPessoa.get(), ca.get(), false);
+    PessoaMesmoPrefixoPfx = Pfx(chavePessoa.get(), mesmoPrefixo.get(), ca.get(), false);
     SerieCliente = SerieHex(cliente.get());
     SerieVencido = SerieHex(vencido.get());
 

@@ -274,19 +274,7 @@ QString DocumentoDoEmitente(const QString &chave)
 
 QString AssinanteDeOutroEmitente(const TDadosCertificado &assinante, const QString &chave)
 {
-    const QString emitente = DocumentoDoEmitente(chave);
-    if (CertificadoDoEmitente(assinante, emitente))
-        return {};
-    const bool pessoa = emitente.size() == 11;
-    const QString tipo = pessoa ? u"CPF"_s : u"CNPJ"_s;
-    const QString doEmitente = u"o emitente do MDF-e é o %1 %2"_s.arg(tipo, emitente);
-    const QString mesmoTipo = pessoa ? assinante.CPF : assinante.CNPJ;
-    const QString outroTipo = pessoa ? assinante.CNPJ : assinante.CPF;
-    if (!mesmoTipo.isEmpty())
-        return u"um certificado de outro %1 (%2; %3)"_s.arg(tipo, mesmoTipo, doEmitente);
-    if (!outroTipo.isEmpty())
-        return u"um certificado do %1 %2 (%3)"_s.arg(pessoa ? u"CNPJ"_s : u"CPF"_s, outroTipo, doEmitente);
-    return u"um certificado sem %1 (%2)"_s.arg(tipo, doEmitente);
+    return CertificadoDeOutroEmitente(assinante, DocumentoDoEmitente(chave));
 }
 
 } // namespace EventoProcessado

@@ -6,6 +6,7 @@
 
 #include "Controller.Mdfe.h"
 #include "Controller.MdfeXml.h"
+#include "DTO.EmitenteDFe.h"
 #include "DTO.Mdfe.h"
 #include "DTO.MdfeConfiguracao.h"
 #include "DTO.MdfeXml.h"
@@ -571,6 +572,9 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 return false;
             }
         }
+        // Whose certificate signs is settled before the build draws a code or commits a key.
+        ExigirConfiguracaoEEmitente();
+        Componente().ExigirCertificadoDoEmitente(FEmit->Cnpjcpf);
         TMdfeXml antes;
         QString chave;
         TArquivoDaChave arquivo = TArquivoDaChave::Mantido;

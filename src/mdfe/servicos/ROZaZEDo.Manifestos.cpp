@@ -255,8 +255,7 @@ QString TManifesto::GerarXML()
 void TManifesto::Assinar()
 {
     TDFeSSL &ssl = m_componente.SSL();
-    if (!ssl.OnAntesDeAssinar)
-        ssl.ValidarCNPJCertificado(m_mdfe->emit_.CNPJCPF);
+    m_componente.ExigirCertificadoDoEmitente(m_mdfe->emit_.CNPJCPF);
 
     // The signature of an earlier signing is not part of what gets signed.
     m_mdfe->signature.DigestValue.clear();

@@ -5,6 +5,9 @@
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
+#include "ssl/Certificado.h"
+#include "util/FiltroTexto.h"
+#include "util/ValidadorDocumento.h"
 #include "zcnConversao.h"
 
 #include <QBuffer>
@@ -29,6 +32,23 @@ QString EntreAparado(const QString &texto, const QString &inicio, const QString 
     return b < 0 ? QString() : texto.mid(a + inicio.size(), b - a - inicio.size()).trimmed();
 }
 } // namespace
+
+QString CertificadoDeOutroEmitente(const TDadosCertificado &Certificado, const QString &Documento)
+{
+    if (CertificadoDoEmitente(Certificado, Documento))
+        return {};
+    const QString emitente = SomenteLetrasENumeros(Documento).toUpper();
+    const bool pessoa = emitente.size() == 11;
+    const QString tipo = pessoa ? u"CPF"_s : u"CNPJ"_s;
+    const QString doEmitente = u"o emitente do MDF-e é o %1 %2"_s.arg(tipo, emitente);
+    const QString mesmoTipo = pessoa ? Certificado.CPF : Certificado.CNPJ;
+    const QString outroTipo = pessoa ? Certificado.CNPJ : Certificado.CPF;
+    if (!mesmoTipo.isEmpty())
+        return u"um certificado de outro %1 (%2; %3)"_s.arg(tipo, mesmoTipo, doEmitente);
+    if (!outroTipo.isEmpty())
+        return u"um certificado do %1 %2 (%3)"_s.arg(pessoa ? u"CNPJ"_s : u"CPF"_s, outroTipo, doEmitente);
+    return u"um certificado sem %1 (%2)"_s.arg(tipo, doEmitente);
+}
 
 // --- DAMDFE link ----------------------------------------------------------------------------
 
@@ -139,6 +159,18 @@ void TROZaZEDo::SetStatus(TStatusROZaZEDo novo)
     m_status = novo;
     if (OnStatusChange)
         OnStatusChange();
+}
+
+void TROZaZEDo::ExigirCertificadoDoEmitente(const QString &Documento)
+{
+    const QString documento = SomenteLetrasENumeros(Documento).toUpper();
+    if (documento.size() == 14)
+        if (const QString erro = ValidarDocumento(docCNPJ, documento); !erro.isEmpty())
+            GerarException(u"Erro CNPJ Documento: "_s + erro);
+    const QString motivo = CertificadoDeOutroEmitente(SSL().Certificado().Dados(), documento);
+    if (!motivo.isEmpty())
+        GerarException(u"O certificado digital configurado é %1 e não assina por esse emitente. Nada foi enviado."_s
+                           .arg(motivo));
 }
 
 bool TROZaZEDo::cStatConfirmado(int cStat)

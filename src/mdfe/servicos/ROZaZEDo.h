@@ -10,11 +10,17 @@
 #include <QString>
 
 class QIODevice;
+struct TDadosCertificado;
 class TEventoMDFe;
 class TManifestos;
 class TMDFe;
 class TROZaZEDo;
 class TWebServices;
+
+// Why the certificate does not sign for the issuer of that document (CertificadoDoEmitente), as the
+// clerk reads it after "foi assinado por" or "é": "um certificado do CPF ... (o emitente do MDF-e é
+// o CNPJ ...)"; empty when it does.
+QString CertificadoDeOutroEmitente(const TDadosCertificado &Certificado, const QString &Documento);
 
 // What the DAMDFE prints besides the manifest's own data.
 enum TDadosExtrasMDFeItem { deValorTotal = 0x1, deRelacaoDFe = 0x2 };
@@ -90,6 +96,10 @@ public:
     bool Enviar(const QString &lote, bool imprimir = true, bool sincrono = false);
     // The situation of the key (Manifestos emptied first) or of every manifest held.
     bool Consultar(const QString &chave = {}, bool extrairEventos = false);
+
+    // Before anything is signed for the issuer of that document (CNPJ or CPF): raises, naming both
+    // documents, when the configured certificate does not sign for it, and for an invalid CNPJ.
+    void ExigirCertificadoDoEmitente(const QString &Documento);
 
     TStatusROZaZEDo Status() const { return m_status; }
     // Stores the value and calls OnStatusChange, only when it differs from the current one.

@@ -163,6 +163,9 @@ void TMDFeEnvEvento::DefinirDadosMsg()
     ConfigurarOpcoesWriter(pedido.Opcoes());
     pedido.GerarXml();
 
+    // Each event is signed only by a certificate of its issuer.
+    for (const TInfEventoCollectionItem &item : pedido.Evento())
+        Componente().ExigirCertificadoDoEmitente(item.InfEvento.CNPJCPF);
     static const QString kFimEvento = u"</eventoMDFe>"_s;
     const QString xml = pedido.XmlEnvio;
     for (qsizetype f = xml.indexOf(kFimEvento); f >= 0; f = xml.indexOf(kFimEvento, f + kFimEvento.size()))

@@ -25,6 +25,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,14 @@ void IniciarXmlSec()
             return;
         xmlSecErrorsSetCallback(GuardaErroXmlSec);
     });
+}
+
+// Why the verifier refused a signature, as it last told (emptied): its words, or ours when it
+// gave none.
+QString MotivoDoVerificador()
+{
+    const QString motivo = std::exchange(t_ultimoErro, {}).trimmed();
+    return motivo.isEmpty() ? u"a estrutura da assinatura não é a esperada"_s : motivo;
 }
 
 [[noreturn]] void Falha(const QString &texto)
@@ -672,8 +681,7 @@ std::optional<TAssinante> VerificarAssinaturaXml(const QByteArray &xml, QString 
             // The key comes from the document's own certificate; trust is a separate question.
             ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
             if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
-                mensagem = u"Erro ao verificar a assinatura.\r\n"_s + t_ultimoErro;
-                t_ultimoErro.clear();
+                mensagem = u"Erro ao verificar a assinatura.\r\n"_s + MotivoDoVerificador();
                 return std::nullopt;
             }
             if (ctx->status != xmlSecDSigStatusSucceeded) {
@@ -717,9 +725,61 @@ std::vector<xmlNode *> Referencias(xmlNode *sig)
     return refs;
 }
 
+// What a peer's answer is signed with: inside a Reference, the enveloped-signature and C14N 1.0
+// (inclusive or exclusive) transforms and SHA-1 or SHA-256 digests; for SignedInfo, C14N 1.0 and
+// RSA signatures.
+std::array<xmlSecTransformId, 5> TransformsDeReferencia()
+{
+    return {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId, xmlSecTransformExclC14NId, xmlSecTransformSha1Id,
+            xmlSecTransformSha256Id};
+}
+
+std::array<xmlSecTransformId, 4> TransformsDaAssinatura()
+{
+    return {xmlSecTransformInclC14NId, xmlSecTransformExclC14NId, xmlSecTransformRsaSha1Id,
+            xmlSecTransformRsaSha256Id};
+}
+
+// The algorithm of a method or transform element of the signature when a peer's answer is not
+// signed with it (naReferencia: inside a Reference), as the element and the algorithm
+// ("Transform http://..."); empty when it is, or when the element names none of those.
+QString AlgoritmoNaoAceito(xmlNode *no, bool naReferencia)
+{
+    static const QSet<QByteArray> comAlgoritmo{"CanonicalizationMethod", "SignatureMethod", "Transform",
+                                               "DigestMethod"};
+    const QByteArray nome(reinterpret_cast<const char *>(no->name));
+    if (!no->ns || !xmlStrEqual(no->ns->href, xmlSecDSigNs) || !comAlgoritmo.contains(nome))
+        return {};
+    const PtrNativo<xmlChar> valor(xmlGetNoNsProp(no, BAD_CAST "Algorithm"));
+    if (!valor)
+        return QString::fromUtf8(nome) + u" sem algoritmo"_s;
+    const auto aceito = [&valor](const auto &ids) {
+        return std::any_of(ids.begin(), ids.end(),
+                           [&valor](xmlSecTransformId id) { return id->href && xmlStrEqual(id->href, valor.get()); });
+    };
+    if (naReferencia ? aceito(TransformsDeReferencia()) : aceito(TransformsDaAssinatura()))
+        return {};
+    return QString::fromUtf8(nome) + u' ' + QString::fromUtf8(reinterpret_cast<const char *>(valor.get()));
+}
+
+// The first algorithm below the node (SignedInfo) that a peer's answer is not signed with.
+QString PrimeiroAlgoritmoNaoAceito(xmlNode *pai, bool naReferencia = false)
+{
+    for (xmlNode *n = pai ? pai->children : nullptr; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        QString motivo = AlgoritmoNaoAceito(n, naReferencia);
+        if (motivo.isEmpty())
+            motivo = PrimeiroAlgoritmoNaoAceito(n, naReferencia || xmlSecCheckNodeName(n, xmlSecNodeReference,
+                                                                                         xmlSecDSigNs));
+        if (!motivo.isEmpty())
+            return motivo;
+    }
+    return {};
+}
+
 // A verification context that takes the key from the signature's own certificate and accepts
-// only what a peer's answer is signed with: same-document references, enveloped-signature and
-// C14N 1.0 (inclusive or exclusive) transforms, SHA-1 or SHA-256 digests, RSA signatures.
+// only what a peer's answer is signed with: same-document references and the transforms above.
 PtrNativo<xmlSecDSigCtx> ContextoDeResposta(xmlSecKeysMngr *gerente)
 {
     PtrNativo<xmlSecDSigCtx> ctx(xmlSecDSigCtxCreate(gerente));
@@ -730,11 +790,9 @@ PtrNativo<xmlSecDSigCtx> ContextoDeResposta(xmlSecKeysMngr *gerente)
     ctx->keyInfoReadCtx.maxRetrievalMethodLevel = 0;
     ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeSameDocument;
     bool ok = true;
-    for (xmlSecTransformId id : {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId, xmlSecTransformExclC14NId,
-                                 xmlSecTransformSha1Id, xmlSecTransformSha256Id})
+    for (xmlSecTransformId id : TransformsDeReferencia())
         ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx.get(), id) >= 0;
-    for (xmlSecTransformId id :
-         {xmlSecTransformInclC14NId, xmlSecTransformExclC14NId, xmlSecTransformRsaSha1Id, xmlSecTransformRsaSha256Id})
+    for (xmlSecTransformId id : TransformsDaAssinatura())
         ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx.get(), id) >= 0;
     if (!ok)
         ctx.reset();
@@ -770,8 +828,10 @@ QString ConfereUmaAssinatura(xmlDoc *doc, xmlNode *elemento, xmlNode *sig, const
     if (!ctx)
         return u"Não foi possível preparar a verificação da assinatura."_s;
     if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
-        const QString detalhe = t_ultimoErro;
-        t_ultimoErro.clear();
+        QString detalhe = PrimeiroAlgoritmoNaoAceito(xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs));
+        const QString doVerificador = MotivoDoVerificador();
+        if (detalhe.isEmpty())
+            detalhe = doVerificador;
         return u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito: %1)."_s.arg(detalhe);
     }
     if (ctx->status != xmlSecDSigStatusSucceeded)

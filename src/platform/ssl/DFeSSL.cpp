@@ -2,9 +2,7 @@
 
 #include "AssinaturaXml.h"
 #include "RepositorioCertificados.h"
-#include "util/FiltroTexto.h"
 #include "util/PonteiroLibXml.h"
-#include "util/ValidadorDocumento.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -215,21 +213,6 @@ bool TDFeSSL::Validar(const QString &xml, const QString &arquivoSchema, QString 
     const int resultado = xmlSchemaValidateDoc(validador.get(), doc.get());
     mensagem = erros.join(u"\r\n"_s);
     return resultado == 0;
-}
-
-void TDFeSSL::ValidarCNPJCertificado(const QString &cnpjDocumento)
-{
-    const QString doc = SomenteLetrasENumeros(cnpjDocumento).toUpper();
-    if (doc.size() != 14)
-        return;
-    const QString cert = SomenteLetrasENumeros(CertCNPJ()).toUpper();
-    if (cert.size() != 14)
-        return;
-    const QString erro = ValidarDocumento(docCNPJ, doc);
-    if (!erro.isEmpty())
-        Falhar(TErro::Cnpj, u"Erro CNPJ Documento: "_s + erro);
-    if (!CertificadoDoEmitente(Certificado().Dados(), doc))
-        Falhar(TErro::Cnpj, u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
 }
 
 QString TDFeSSL::CalcHash(const QByteArray &dados, TAlgoritmoHash digest, TFormatoHash saida, bool assinar)

@@ -30,7 +30,7 @@ enum TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT
 class TDFeSSL
 {
 public:
-    enum class TErro { Certificado, SemChavePrivada, Assinatura, Validacao, Cnpj };
+    enum class TErro { Certificado, SemChavePrivada, Assinatura, Validacao };
     // Lets the owner raise its own exception class for certificate, signing and validation
     // failures. It must throw; when it returns, ESSLException (or ESSLSemChavePrivada) is
     // thrown. Transport failures always throw EHttpException.
@@ -96,9 +96,6 @@ public:
     // Validates against an XSD file. Raises "Arquivo de Schema não especificado" and
     // "Arquivo \r\n<file>\r\nNão encontrado"; false with libxml2's messages when invalid.
     bool Validar(const QString &xml, const QString &arquivoSchema, QString &mensagem);
-    // Raises when both are CNPJs (14 letters and digits) and the document's is invalid
-    // ("Erro CNPJ Documento: <reason>") or its root (first 8) differs from the certificate's.
-    void ValidarCNPJCertificado(const QString &cnpjDocumento);
     QString CalcHash(const QByteArray &dados, TAlgoritmoHash digest, TFormatoHash saida, bool assinar);
     // The serial number the registered chooser picks from the store; empty when none.
     QString SelecionarCertificado();

@@ -1,5 +1,6 @@
 #include "MotorMDFeFixture.h"
 
+#include "motor/qxMDFe.EventoProcessado.h"
 #include "motor/qxMDFe.h"
 
 #include "BancoTeste.h"
@@ -740,7 +741,8 @@ TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
 
 // The file of inclusion 1, the answer showing none, with its event signed again by each signer: it
 // backs the counter only when the certificate signs for the key's issuer, a company's by its CNPJ
-// root (another establishment counts), a person's by its CPF. Otherwise nothing is sent and the
+// root (another establishment counts), a person's by its whole CPF (not by its first eight digits,
+// as a CNPJ root). Otherwise nothing is sent and the
 // clerk reads whose certificate signed, a CPF named as a CPF.
 TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
 {
@@ -766,6 +768,8 @@ TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
         {"ecpf_do_emitente", true, pki.PessoaPfx, {}},
         {"ecpf_de_outra_pessoa", true, pki.OutraPessoaPfx,
          u"um certificado de outro CPF (%1; %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCpfOutraPessoa), pessoa)},
+        {"ecpf_com_os_mesmos_oito_digitos", true, pki.PessoaMesmoPrefixoPfx,
+         u"um certificado de outro CPF (%1; %2)"_s.arg(QString::fromLatin1(TPkiTeste::kCpfMesmoPrefixo), pessoa)},
     };
     bool emitentePessoa = false;
     for (const auto &c : casos) {
@@ -832,6 +836,39 @@ TEST_F(CicloContadorMDFe, ComentarioNoEventoNaoIncluiOCondutor)
         EXPECT_FALSE(LerArquivoMotor(arquivo).contains("<!--"));
         ConfereInclusoesComOPeer(chave, codigo);
     }
+}
+
+// Comments inside the fields of inclusion 2's file, which both signatures leave out: the answer's
+// code and the driver's CPF read as the values signed, so the file backs the counter while the
+// answer does not show that inclusion yet, and the driver is taken as included.
+TEST_F(CicloContadorMDFe, ComentarioNosCamposLeOValorAssinado)
+{
+    const QString codigo = kCondutorContador;
+    const QString maria = kCpfsContador[1];
+    QString msg;
+    const QString chave = NovoAutorizado();
+    ASSERT_TRUE(Condutor(kCpfsContador[0], msg)) << msg.toStdString();
+    ASSERT_TRUE(Condutor(maria, msg)) << msg.toStdString();
+    const QString arquivo = ArquivoEvento(codigo, chave, 2);
+    QByteArray comentado = LerArquivoMotor(arquivo);
+    comentado.replace("<cStat>135</cStat>", "<cStat>135<!-- x --></cStat>")
+        .replace("<CPF>" + maria.toLatin1() + "</CPF>", "<CPF>" + maria.toLatin1() + "<!-- 0 --></CPF>");
+    ASSERT_EQ(comentado.count("<!--"), 2) << comentado.toStdString();
+    ASSERT_EQ(AssinaturaMotor(comentado, "infEvento"), QString());
+    ASSERT_EQ(VerificaAssinaturaSefaz(comentado, "retEventoMDFe"), QString());
+    ASSERT_TRUE(GravaBytesContador(arquivo, comentado));
+
+    const QList<EventoProcessado::TLido> lidos = EventoProcessado::Lidos(QString::fromUtf8(comentado));
+    ASSERT_EQ(lidos.size(), 1);
+    EXPECT_EQ(lidos[0].Registro.cStat, 135);
+    EXPECT_EQ(lidos[0].Registro.CpfCondutor, maria);
+    EXPECT_EQ(lidos[0].Motivo, QString());
+    EnfileiraSituacaoSemAMaisNova(chave, codigo);
+    const qsizetype pedidos = Eventos().size();
+    EXPECT_FALSE(Condutor(maria, msg));
+    EXPECT_EQ(msg, JaIncluido("11144477735"));
+    EXPECT_EQ(Eventos().size(), pedidos);
+    EXPECT_EQ(Contadores(), u"2/0/false"_s);
 }
 
 // An inclusion the authority registered with 136 (registered, not linked) counts as registered like

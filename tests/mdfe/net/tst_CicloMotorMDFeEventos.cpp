@@ -1,6 +1,7 @@
 #include "MotorMDFeFixture.h"
 
 #include "motor/qxMDFe.h"
+#include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/AssinaturaXml.h"
 #include "ssl/Certificado.h"
 #include "util/FusoHorario.h"

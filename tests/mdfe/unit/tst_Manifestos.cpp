@@ -150,12 +150,52 @@ TEST_F(ManifestosTeste, AssinaturaVerificadaNoMDFeQueOLeitorToma)
     EXPECT_TRUE(outro.ErroValidacao().endsWith(u"\r\nMDFe não encontrada no XML"_s)) << outro.ErroValidacao().toStdString();
 }
 
-TEST_F(ManifestosTeste, CertificadoDeOutroCnpjRecusado)
+// Signed only with a certificate of the issuer (an establishment of the same CNPJ root included):
+// any other is refused before signing, naming both documents.
+TEST_F(ManifestosTeste, CertificadoDeOutroEmitenteRecusado)
 {
-    TManifesto &m = Novo();
-    m.MDFe().emit_.CNPJCPF = u"12345678000195"_s;
-    EXPECT_THROW(m.Assinar(), Exception);
-    EXPECT_FALSE(m.XMLOriginal().contains(u"<SignatureValue"_s));
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
+    const auto recusa = [](const QString &certificado) {
+        return u"O certificado digital configurado é %1 e não assina por esse emitente. Nada foi enviado."_s.arg(
+            certificado);
+    };
+    const struct
+    {
+        const char *nome;
+        QByteArray pfx;
+        QString emitente;
+        QString mensagem; // empty: signed
+    } casos[] = {
+        {"mesmo_emitente", pki.ClientePfx, cnpj, {}},
+        {"outro_estabelecimento", pki.FilialPfx, cnpj, {}},
+        {"outro_cnpj", pki.ClientePfx, u"12345678000195"_s,
+         recusa(u"um certificado de outro CNPJ (%1; o emitente do MDF-e é o CNPJ 12345678000195)"_s.arg(cnpj))},
+        {"cnpj_invalido", pki.ClientePfx, u"11222333000182"_s, u"Erro CNPJ Documento: CNPJ inválido."_s},
+        {"ecpf_para_empresa", pki.PessoaPfx, cnpj,
+         recusa(u"um certificado do CPF %1 (o emitente do MDF-e é o CNPJ %2)"_s.arg(cpf, cnpj))},
+        {"ecnpj_para_pessoa", pki.ClientePfx, cpf,
+         recusa(u"um certificado do CNPJ %1 (o emitente do MDF-e é o CPF %2)"_s.arg(cnpj, cpf))},
+        {"ecpf_da_pessoa", pki.PessoaPfx, cpf, {}},
+        {"ecpf_com_os_mesmos_oito_digitos", pki.PessoaMesmoPrefixoPfx, cpf,
+         recusa(u"um certificado de outro CPF (%1; o emitente do MDF-e é o CPF %2)"_s.arg(
+             QString::fromLatin1(TPkiTeste::kCpfMesmoPrefixo), cpf))},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        comp->Manifestos().Clear();
+        comp->SSL().SetDadosPFX(c.pfx);
+        TManifesto &m = Novo();
+        m.MDFe().emit_.CNPJCPF = c.emitente;
+        if (c.mensagem.isEmpty()) {
+            EXPECT_NO_THROW(m.Assinar());
+            EXPECT_TRUE(m.XMLOriginal().contains(u"<SignatureValue"_s));
+            continue;
+        }
+        EXPECT_EQ(mensagemDe<Exception>([&] { m.Assinar(); }), c.mensagem);
+        EXPECT_FALSE(m.XMLOriginal().contains(u"<SignatureValue"_s));
+    }
 }
 
 TEST_F(ManifestosTeste, QuatroModaisValidosEModalQuebrado)

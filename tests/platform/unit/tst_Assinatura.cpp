@@ -377,25 +377,38 @@ QByteArray TrocaResposta(QByteArray xml, const QByteArray &de, const QByteArray 
     return xml.replace(de, para);
 }
 
+const QByteArray kC14nResposta = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+// A Reference to the answer's infEvento waiting to be filled, with those transforms between the
+// enveloped-signature and C14N ones.
+QByteArray ReferenciaResposta(const QByteArray &transforms = {})
+{
+    return "<Reference URI=\"#ID935240000000007\"><Transforms><Transform Algorithm=\""
+           "http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+        + transforms + "<Transform Algorithm=\"" + kC14nResposta
+        + "\"/></Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/>"
+          "</Reference>";
+}
+
+// The answer with a Signature waiting to be filled that holds those references.
+QByteArray ComModeloResposta(const QByteArray &referencias)
+{
+    return TrocaResposta(RespostaSefaz(), "</infEvento>",
+                         "</infEvento><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                         "<CanonicalizationMethod Algorithm=\""
+                             + kC14nResposta
+                             + "\"/><SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+                             + referencias
+                             + "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data>"
+                               "</KeyInfo></Signature>");
+}
+
 // A Signature waiting to be filled whose reference filters out xMotivo before the digest.
 QByteArray ComFiltroXPathResposta()
 {
-    const QByteArray c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
-    return TrocaResposta(
-        RespostaSefaz(), "</infEvento>",
-        "</infEvento><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-        "<CanonicalizationMethod Algorithm=\""
-            + c14n
-            + "\"/><SignatureMethod Algorithm=\""
-              "http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID935240000000007\"><Transforms>"
-              "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-              "Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><XPath>not(ancestor-or-self::*"
-              "[local-name()='xMotivo'])</XPath></Transform><Transform Algorithm=\""
-            + c14n
-            + "\"/></Transforms>"
-              "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
-              "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
-              "</Signature>");
+    return ComModeloResposta(ReferenciaResposta(
+        "<Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><XPath>not(ancestor-or-self::*"
+        "[local-name()='xMotivo'])</XPath></Transform>"));
 }
 } // namespace
 
@@ -414,6 +427,8 @@ TEST(AssinaturaDeResposta, OQueEConferido)
     const qsizetype valor = valorMudado.indexOf("<SignatureValue>") + 16;
     valorMudado[valor] = valorMudado[valor] == 'A' ? 'B' : 'A';
     const QByteArray filtrada = AssinaResposta(ComFiltroXPathResposta());
+    const QString xpath = u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito: Transform "
+                          "http://www.w3.org/TR/1999/REC-xpath-19991116)."_s;
     const struct
     {
         const char *nome;
@@ -451,20 +466,22 @@ TEST(AssinaturaDeResposta, OQueEConferido)
         {"assinatura_dentro_do_assinado", AssinaResposta(RespostaSefaz(), pki.SefazPfx, u"infEvento"_s, u"infEvento"_s),
          pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
          u"O elemento retEventoMDFe deve ter uma só assinatura, como seu filho."_s},
-        {"xpath_e_motivo_mudado",
-         TrocaResposta(filtrada, "Evento registrado", "Evento recusado"),
-         pki.ArquivoCASefaz,
+        {"xpath_e_motivo_mudado", TrocaResposta(filtrada, "Evento registrado", "Evento recusado"), pki.ArquivoCASefaz,
+         TConferenciaAssinatura::NaoConfere, xpath},
+        {"duas_referencias", AssinaResposta(ComModeloResposta(ReferenciaResposta() + ReferenciaResposta())),
+         pki.ArquivoCASefaz, TConferenciaAssinatura::NaoConfere,
+         u"A assinatura de retEventoMDFe não se refere só ao seu infEvento."_s},
+        {"uso_de_chave_so_cifra", AssinaResposta(RespostaSefaz(), pki.SefazSoCifraPfx), pki.ArquivoCASefaz,
          TConferenciaAssinatura::NaoConfere,
-         {}},
+         u"O certificado que assinou (CN=SEFAZ SO CIFRA,O=Teste,C=BR) não serve: o uso de chave do certificado não "
+         "permite assinaturas."_s},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         QString msg;
         EXPECT_EQ(ConferirAssinaturaDeResposta(c.xml, kEventoResposta, c.arquivoCA, msg), c.esperado)
             << msg.toStdString();
-        if (!c.mensagem.isEmpty() || c.esperado != TConferenciaAssinatura::NaoConfere) {
-            EXPECT_EQ(msg, c.mensagem);
-        }
+        EXPECT_EQ(msg, c.mensagem);
     }
     // The filtered reference verifies for a checker that takes any transform: the one of the
     // answers does not take it.
@@ -474,8 +491,7 @@ TEST(AssinaturaDeResposta, OQueEConferido)
         << msg.toStdString();
     EXPECT_EQ(ConferirAssinaturaDeResposta(filtrada, kEventoResposta, pki.ArquivoCASefaz, msg),
               TConferenciaAssinatura::NaoConfere);
-    EXPECT_TRUE(msg.startsWith(u"A assinatura não pôde ser verificada (forma ou algoritmo não aceito"_s))
-        << msg.toStdString();
+    EXPECT_EQ(msg, xpath);
 }
 
 // Checked where it signed: a protocol signed on its own verifies inside the answer that inherits

@@ -126,31 +126,36 @@ TEST(DFeSSL, LancadorDoDonoEscolheAExcecao)
               u"dono: Certificado sem chave privada."_s);
 }
 
-struct CasoCnpj
+// Whose certificate signs for an issuer: a company's e-CNPJ for any establishment of its CNPJ root,
+// a person's e-CPF only for that whole CPF; never one kind for the other, nor a CPF compared by its
+// first eight digits as a root.
+TEST(Certificado, DoEmitente)
 {
-    const char *nome;
-    QString documento;
-    QString erro;   // empty: accepted
-};
-class ValidarCNPJCertificado : public ::testing::TestWithParam<CasoCnpj> {};
-TEST_P(ValidarCNPJCertificado, Compara)
-{
-    TDFeSSL ssl;
-    ssl.SetDadosPFX(Pki().ClientePfx);
-    ssl.SetSenha(TPkiTeste::kSenha);
-    if (GetParam().erro.isEmpty())
-        EXPECT_NO_THROW(ssl.ValidarCNPJCertificado(GetParam().documento));
-    else
-        EXPECT_EQ(mensagemDe<ESSLException>([&] { ssl.ValidarCNPJCertificado(GetParam().documento); }),
-                  GetParam().erro);
+    const struct
+    {
+        const char *nome;
+        QByteArray pfx;
+        QString documento;
+        bool assina;
+    } casos[] = {
+        {"mesmo_cnpj", Pki().ClientePfx, u"11.222.333/0001-81"_s, true},
+        {"filial_mesma_raiz", Pki().ClientePfx, u"11222333000262"_s, true},
+        {"outra_raiz", Pki().ClientePfx, u"11444777000161"_s, false},
+        {"ecnpj_para_cpf", Pki().ClientePfx, u"112.223.330-00"_s, false},
+        {"mesmo_cpf", Pki().PessoaPfx, QString::fromLatin1(TPkiTeste::kCpfPessoa), true},
+        {"cpf_so_no_nome", Pki().OutraPessoaPfx, QString::fromLatin1(TPkiTeste::kCpfOutraPessoa), true},
+        {"outro_cpf", Pki().OutraPessoaPfx, QString::fromLatin1(TPkiTeste::kCpfPessoa), false},
+        {"cpf_dos_mesmos_oito_digitos", Pki().PessoaMesmoPrefixoPfx, QString::fromLatin1(TPkiTeste::kCpfPessoa),
+         false},
+        {"ecpf_para_cnpj_dos_oito_digitos", Pki().PessoaPfx, u"52998224000152"_s, false},
+        {"sem_documento", Pki().ClientePfx, QString(), false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto cert = TCertificado::DePfx(c.pfx, TPkiTeste::kSenha);
+        EXPECT_EQ(CertificadoDoEmitente(cert->Dados(), c.documento), c.assina);
+    }
 }
-INSTANTIATE_TEST_SUITE_P(Casos, ValidarCNPJCertificado, ::testing::Values(
-    CasoCnpj{"mesmo", u"11.222.333/0001-81"_s, {}},
-    CasoCnpj{"filial_mesma_raiz", u"11222333000262"_s, {}},
-    CasoCnpj{"cpf_nao_compara", u"12345678909"_s, {}},
-    CasoCnpj{"outra_raiz", u"11444777000161"_s, u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s},
-    CasoCnpj{"invalido", u"11222333000182"_s, u"Erro CNPJ Documento: CNPJ inválido."_s}),
-    [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(DFeSSL, CalcHash)
 {
