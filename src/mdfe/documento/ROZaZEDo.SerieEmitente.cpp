@@ -23,7 +23,7 @@ QString RecusaSerieDoEmitente(const QString &cnpjCpf, const QString &modelo, int
                "emita o MDF-e nela"_s.arg(FormatarDocumento(docCPF, documento), faixa, numero)
             + onde;
     return u"O emitente é pessoa jurídica (CNPJ %1): as séries %2 são do emitente pessoa física, e nelas a chave de "
-           "acesso leria o CNPJ como um CPF; a série %3 não pode ser usada. Emita o MDF-e em outra série"_s
-               .arg(FormatarDocumento(docCNPJ, documento), faixa, numero)
+           "acesso leria o CNPJ como um CPF; a série %3 não pode ser usada. Emita o MDF-e em outra série"_s.arg(
+               FormatarDocumento(docCNPJ, documento), faixa, numero)
         + onde;
 }

@@ -536,8 +536,8 @@ QString TituloPdfDAMDFe(const TMDFe &mdfe)
 QString PalavrasChavePdfDAMDFe(const TMDFe &mdfe)
 {
     return u"Número:"_s + FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF) + u"; Data de emissão: "_s
-        + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy"_s) + u"; "_s + FormatacaoDAMDFe::RotuloCNPJouCPF(mdfe.emit_.CNPJCPF)
-        + u": "_s + mdfe.emit_.CNPJCPF;
+        + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy"_s) + u"; "_s
+        + FormatacaoDAMDFe::RotuloCNPJouCPF(mdfe.emit_.CNPJCPF) + u": "_s + mdfe.emit_.CNPJCPF;
 }
 
 std::unique_ptr<TRelatorio> CriaDAMDFeRetrato(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)

@@ -6,6 +6,7 @@
 
 #include "Controller.Mdfe.h"
 #include "Controller.MdfeXml.h"
+#include "DTO.EmitenteDFe.h"
 #include "DTO.Mdfe.h"
 #include "DTO.MdfeConfiguracao.h"
 #include "DTO.MdfeXml.h"

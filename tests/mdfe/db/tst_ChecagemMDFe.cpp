@@ -206,7 +206,12 @@ TEST_F(ChecagemMDFe, SerieDoEmitentePessoaOuEmpresa)
                          "emitente pessoa física, e nelas a chave de acesso leria o CNPJ como um CPF; a série %1 não "
                          "pode ser usada. Emita o MDF-e em outra série (na lista do MDF-e, escolha o modelo e a série "
                          "e use Novo)."_s;
-    struct Caso { const char *documento; const char *serie; QString erro; };
+    struct Caso
+    {
+        const char *documento;
+        const char *serie;
+        QString erro;
+    };
     const Caso casos[] = {
         {"529.982.247-25", "01", cpf.arg(u"01"_s)},
         {"529.982.247-25", "919", cpf.arg(u"919"_s)},

@@ -316,7 +316,10 @@ TEST_F(DAEventoTeste, TresEventosTresArquivos)
 // for a person (it read "CNPJ 529.982.247-25"), "CNPJ" for a company.
 TEST_F(DAEventoTeste, DocumentoDoEmitenteComORotuloDoTipo)
 {
-    struct Caso { QString documento, impresso, outroRotulo, rotulo; };
+    struct Caso
+    {
+        QString documento, impresso, outroRotulo, rotulo;
+    };
     const Caso casos[] = {{u"52998224725"_s, u"529.982.247-25"_s, u"CNPJ"_s, u"CPF"_s},
                           {u"11222333000181"_s, u"11.222.333/0001-81"_s, u"CPF"_s, u"CNPJ"_s}};
     for (const Caso &c : casos) {
@@ -334,8 +337,8 @@ TEST_F(DAEventoTeste, DocumentoDoEmitenteComORotuloDoTipo)
         f.close();
         const QStringList linhas = TextoPdf(arquivo).split(u'\n');
         // The caption stands above its value, in the same column, a blank line between.
-        const qsizetype valor = linhas.indexOf(QRegularExpression(u".*\\b"_s + QRegularExpression::escape(c.impresso)
-                                                                  + u"\\s*$"_s));
+        const qsizetype valor =
+            linhas.indexOf(QRegularExpression(u".*\\b"_s + QRegularExpression::escape(c.impresso) + u"\\s*$"_s));
         ASSERT_GT(valor, 0) << TextoPdf(arquivo).toStdString();
         qsizetype legenda = valor - 1;
         while (legenda > 0 && linhas[legenda].trimmed().isEmpty())

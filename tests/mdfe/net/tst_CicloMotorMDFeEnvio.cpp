@@ -169,16 +169,23 @@ TEST_F(CicloEnvioMDFe, SerieQueNaoLevaOEmitenteNaoESequerAssinada)
     ASSERT_NO_FATAL_FAILURE(EmitentePessoa());
     NovoNumero();
     const QString nada = u"\r\nO MDF-e não foi assinado nem enviado à SEFAZ."_s;
-    struct Caso { const char *documento; const char *serie; QString mensagem; };
+    struct Caso
+    {
+        const char *documento;
+        const char *serie;
+        QString mensagem;
+    };
     const Caso casos[] = {
         {TPkiTeste::kCpfPessoa, "01",
          u"O emitente é pessoa física (CPF 529.982.247-25): o MDF-e dele só pode ser emitido nas séries de 920 a 969; "
          "a série 01 não é uma delas. Cadastre uma série desse intervalo em Configurações › Fiscais › Modelo / Série e "
-         "emita o MDF-e nela (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s + nada},
+         "emita o MDF-e nela (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s
+             + nada},
         {TPkiTeste::kCnpjCliente, "920",
          u"O emitente é pessoa jurídica (CNPJ 11.222.333/0001-81): as séries de 920 a 969 são do emitente pessoa "
          "física, e nelas a chave de acesso leria o CNPJ como um CPF; a série 920 não pode ser usada. Emita o MDF-e em "
-         "outra série (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s + nada},
+         "outra série (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s
+             + nada},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.documento);

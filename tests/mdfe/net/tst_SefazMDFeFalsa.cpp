@@ -420,9 +420,14 @@ TEST_F(SefazFalsa, SerieQueNaoLevaOEmitenteNaChaveERecusada)
 {
     const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
     const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
-    struct Caso { QString documento; int serie; const char *cStat; };
-    const Caso casos[] = {{cpf, 1, "227"},   {cpf, 919, "227"},  {cpf, 920, "100"}, {cpf, 969, "100"},
-                          {cpf, 970, "227"}, {cnpj, 1, "100"},   {cnpj, 920, "227"}};
+    struct Caso
+    {
+        QString documento;
+        int serie;
+        const char *cStat;
+    };
+    const Caso casos[] = {{cpf, 1, "227"},   {cpf, 919, "227"}, {cpf, 920, "100"}, {cpf, 969, "100"},
+                          {cpf, 970, "227"}, {cnpj, 1, "100"},  {cnpj, 920, "227"}};
     int numero = 500;
     for (const Caso &c : casos) {
         SCOPED_TRACE((c.documento + u" na série "_s + QString::number(c.serie)).toStdString());
