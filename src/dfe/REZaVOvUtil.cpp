@@ -58,16 +58,21 @@ QStringView CNPJCPFDaChave(QStringView c)
     const bool modelo59 = modelo == u"59";
     const int serie = InteiroOuZero(modelo59 ? c.mid(22, 9) : c.mid(22, 3));
     const int tipoEmissao = modelo59 ? 0 : InteiroOuZero(c.mid(34, 1));
-    bool cpf = false;
-    if (modelo == u"55" || modelo == u"65")
-        cpf = tipoEmissao == 3 ? c.mid(29, 1) == u"2" : serie >= 910 && serie <= 969;
-    else if (modelo == u"57")
-        cpf = tipoEmissao == 3;
-    else if (modelo == u"58")
-        cpf = serie >= 920 && serie <= 969;
-    return cpf ? c.mid(9, 11) : c.mid(6, 14);
+    const QChar caractere30 = c.size() > 29 ? c.at(29) : QChar();
+    return ChaveLevaCPF(modelo, serie, tipoEmissao, caractere30) ? c.mid(9, 11) : c.mid(6, 14);
 }
 } // namespace
+
+bool ChaveLevaCPF(QStringView modelo, int serie, int tipoEmissao, QChar caractere30)
+{
+    if (modelo == u"55" || modelo == u"65")
+        return tipoEmissao == 3 ? caractere30 == u'2' : serie >= 910 && serie <= 969;
+    if (modelo == u"57")
+        return tipoEmissao == 3;
+    if (modelo == u"58")
+        return serie >= kPrimeiraSerieCPFMDFe && serie <= kUltimaSerieCPFMDFe;
+    return false;
+}
 
 QString MontarChaveDFe(int codigoUF, TDateTime emissao, const QString &cnpjCpf, int serie,
                        int numero, int tipoEmissao, int codigo, int modelo, int digitoExtra)

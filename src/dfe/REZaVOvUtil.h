@@ -46,6 +46,13 @@ int ExtrairCodigoChave(const QString &chave);
 int ExtrairDigitoChave(const QString &chave);
 // The issuer's CNPJ (14 characters) or CPF (11), by the rules of the key's model.
 QString ExtrairCNPJCPFChave(const QString &chave);
+// Whether the key of a document of that model ("58"), series and emission type carries the
+// issuer's CPF (characters 10-20) rather than a CNPJ (7-20). Models 55 and 65 in emission type 3
+// tell it by the key's character 30, the first digit of the number. An MDF-e (model 58) carries a
+// CPF on the series kPrimeiraSerieCPFMDFe to kUltimaSerieCPFMDFe, and only there.
+bool ChaveLevaCPF(QStringView modelo, int serie, int tipoEmissao, QChar caractere30 = {});
+inline constexpr int kPrimeiraSerieCPFMDFe = 920;
+inline constexpr int kUltimaSerieCPFMDFe = 969;
 // Groups of four characters separated by a blank.
 QString FormatarChaveAcesso(const QString &chave);
 // 1234 -> "000.001.234"; a longer text keeps its first nine characters.

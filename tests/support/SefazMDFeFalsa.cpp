@@ -310,6 +310,12 @@ std::pair<int, QString> TSefazMDFeFalsa::Private::Autorizar(xmlNode *mdfe, const
 
     if (Texto(Filho(ide, "tpAmb")).toInt() != opcoes.Ambiente)
         return {252, u"Rejeição: Ambiente informado diverge do Ambiente de recebimento"_s};
+    // The key's issuer, read as the authority reads it: a CPF (characters 10-20) on series 920 to
+    // 969, a CNPJ (7-20) on the others. A CPF on another series, or a CNPJ on those, reads back
+    // as another document: the key is not the one the document's fields make.
+    const bool chaveDePessoa = serie >= 920 && serie <= 969;
+    if ((chaveDePessoa ? chave.mid(9, 11) : chave.mid(6, 14)) != cnpj)
+        return {227, u"Rejeição: Chave de Acesso do Campo Id difere da concatenação dos campos correspondentes"_s};
     if (const auto it = manifestos.constFind(chave); it != manifestos.cend())
         return {204, u"Rejeição: Duplicidade de MDF-e [nProt:%1]"_s.arg(it->nProt)};
     for (const TManifestoSefaz &m : std::as_const(manifestos))

@@ -73,6 +73,11 @@ QString CNPJouCPF(const QString &texto)
     return texto;
 }
 
+QString RotuloCNPJouCPF(const QString &texto)
+{
+    return LetrasEDigitosFormatacao(texto).size() >= 12 ? u"CNPJ"_s : u"CPF"_s;
+}
+
 QString CEP(int cep)
 {
     QString d = QString::number(qAbs(cep));

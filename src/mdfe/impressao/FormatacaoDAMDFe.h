@@ -11,6 +11,9 @@ QString CPF(const QString &texto);
 QString CNPJ(const QString &texto);
 // 11 letters and digits as a CPF, 14 as a CNPJ, any other length as held.
 QString CNPJouCPF(const QString &texto);
+// The label of an issuer's document on every print: "CNPJ" for 12 or more letters and digits,
+// "CPF" for fewer.
+QString RotuloCNPJouCPF(const QString &texto);
 // Zero-padded on the left to 8 (five digits get three zeros on the right), "-" after the
 // fifth digit.
 QString CEP(int cep);

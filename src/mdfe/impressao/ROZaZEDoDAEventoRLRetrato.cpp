@@ -178,7 +178,8 @@ void EmitenteEvento(MontadorEvento &m, const TMDFe &mdfe)
     const Temit &e = mdfe.emit_;
     m.Secao(u"Emitente"_s, u"EMITENTE"_s);
     m.Campo(u"rllRazaoSocial"_s, 4, 18, 480, u"NOME / RAZÃO SOCIAL"_s, e.xNome);
-    m.Campo(u"rllCNPJ"_s, 490, 18, 248, u"CNPJ"_s, FormatacaoDAMDFe::CNPJouCPF(e.CNPJCPF));
+    m.Campo(u"rllCNPJ"_s, 490, 18, 248, FormatacaoDAMDFe::RotuloCNPJouCPF(e.CNPJCPF),
+            FormatacaoDAMDFe::CNPJouCPF(e.CNPJCPF));
     m.Campo(u"rllEndereco"_s, 4, 44, 480, u"ENDEREÇO"_s, e.enderEmit.xLgr + u", "_s + e.enderEmit.nro);
     m.Campo(u"rllBairro"_s, 490, 44, 248, u"BAIRRO"_s, e.enderEmit.xBairro);
     m.Campo(u"rllCEP"_s, 4, 70, 120, u"CEP"_s, FormatacaoDAMDFe::CEP(e.enderEmit.CEP));
@@ -281,9 +282,10 @@ QString TituloPdfEvento(const TInfEventoCollectionItem &evento)
 QString PalavrasChavePdfEvento(const TInfEventoCollectionItem &evento)
 {
     const TDateTime registro = evento.RetInfEvento.dhRegEvento;
-    return u"Número: %1; Data de emissão: %2; CNPJ: %3"_s.arg(
+    return u"Número: %1; Data de emissão: %2; %3: %4"_s.arg(
         FormatacaoDAMDFe::Numero(evento.RetInfEvento.nSeqEvento),
-        registro.IsZero() ? QString() : registro.Date().toString(u"dd/MM/yyyy"_s), evento.InfEvento.CNPJCPF);
+        registro.IsZero() ? QString() : registro.Date().toString(u"dd/MM/yyyy"_s),
+        FormatacaoDAMDFe::RotuloCNPJouCPF(evento.InfEvento.CNPJCPF), evento.InfEvento.CNPJCPF);
 }
 
 std::unique_ptr<TRelatorio> CriaEventoRetrato(const TInfEventoCollectionItem &evento, const TMDFe *mdfe,

@@ -112,12 +112,8 @@ QStringList EnderecoDAMDFe(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe
     if (!e.xCpl.trimmed().isEmpty())
         linhas << e.xCpl;
     linhas << e.xMun + u" - "_s + e.UF + u"   CEP: "_s + FormatacaoDAMDFe::CEP(e.CEP);
-    QString doc;
-    for (QChar c : mdfe.emit_.CNPJCPF)
-        if (c.isLetterOrNumber())
-            doc += c;
-    linhas << (doc.size() >= 12 ? u"CNPJ: "_s : u"CPF: "_s) + FormatacaoDAMDFe::CNPJouCPF(mdfe.emit_.CNPJCPF)
-            + u"   IE: "_s + mdfe.emit_.IE;
+    linhas << FormatacaoDAMDFe::RotuloCNPJouCPF(mdfe.emit_.CNPJCPF) + u": "_s
+            + FormatacaoDAMDFe::CNPJouCPF(mdfe.emit_.CNPJCPF) + u"   IE: "_s + mdfe.emit_.IE;
     linhas << u"TEL.: "_s + FormatacaoDAMDFe::Telefone(e.fone);
     linhas << damdfe.Site + u"  "_s + damdfe.Email;
     return linhas;
@@ -540,7 +536,8 @@ QString TituloPdfDAMDFe(const TMDFe &mdfe)
 QString PalavrasChavePdfDAMDFe(const TMDFe &mdfe)
 {
     return u"Número:"_s + FormatacaoDAMDFe::Numero(mdfe.Ide.nMDF) + u"; Data de emissão: "_s
-        + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy"_s) + u"; CNPJ: "_s + mdfe.emit_.CNPJCPF;
+        + DataHoraDAMDFe(mdfe.Ide.dhEmi, u"dd/MM/yyyy"_s) + u"; "_s
+        + FormatacaoDAMDFe::RotuloCNPJouCPF(mdfe.emit_.CNPJCPF) + u": "_s + mdfe.emit_.CNPJCPF;
 }
 
 std::unique_ptr<TRelatorio> CriaDAMDFeRetrato(const TMDFe &mdfe, const TROZaZEDoDAMDFeClass &damdfe)

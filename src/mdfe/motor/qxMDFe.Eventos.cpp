@@ -19,6 +19,7 @@
 #include "http/HttpCliente.h"
 #include "REZaVOvUtil.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
+#include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/AssinaturaXml.h"
 #include "util/GravacaoArquivo.h"

@@ -22,6 +22,7 @@
 #include "DTO.EmitenteDFe.h"
 #include "DTO.MdfeConfiguracao.h"
 #include "Exception.h"
+#include "documento/ROZaZEDo.SerieEmitente.h"
 #include "motor/uFuncoesDFE.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "zcnConversao.h"
@@ -177,9 +178,8 @@ void TqxMDFe::PreencherEmitente(TMDFe &doc)
     emissor.enderEmit.email = e.Email;
 }
 
-void TqxMDFe::PreencherIde(TMdfe &Mdfe, TMDFe &doc)
+std::pair<int, int> TqxMDFe::ModeloESerie(const TMdfe &Mdfe)
 {
-    TIde &ide = doc.Ide;
     int modelo = 58;
     int serie = 0;
     if (Mdfe.Codmodeloserie > 0) {
@@ -194,6 +194,19 @@ void TqxMDFe::PreencherIde(TMdfe &Mdfe, TMDFe &doc)
                 serie = 0;
         }
     }
+    return {modelo, serie};
+}
+
+QString TqxMDFe::RecusaSerie(const TMdfe &Mdfe, const QString &cnpjCpfEmitente)
+{
+    const auto [modelo, serie] = ModeloESerie(Mdfe);
+    return RecusaSerieDoEmitente(cnpjCpfEmitente, QString::number(modelo), serie);
+}
+
+void TqxMDFe::PreencherIde(TMdfe &Mdfe, TMDFe &doc)
+{
+    TIde &ide = doc.Ide;
+    const auto [modelo, serie] = ModeloESerie(Mdfe);
     ide.cUF = SiglaUFToCodigoIBGE(FEmit->Uf);
     ide.tpAmb = ConverterTipoAmbiente(FConfig->Tipoambiente);
     // The manifest's own issuer type; the configuration's only when the manifest has none.

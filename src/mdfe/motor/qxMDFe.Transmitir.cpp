@@ -557,6 +557,12 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             if (const std::optional<bool> situacao = SituacaoAntesDoEnvio(CodMdfe, linha->Idmdfe.trimmed(), Mensagem))
                 return *situacao;
         }
+        // Forced or not: the key of such a series cannot name this issuer, and no event could
+        // be sent on it later.
+        if (const QString recusa = RecusaSerie(*mdfe, FEmit ? FEmit->Cnpjcpf : QString()); !recusa.isEmpty()) {
+            Mensagem = recusa + kCrLfTransmitir + u"O MDF-e não foi assinado nem enviado à SEFAZ."_s;
+            return false;
+        }
         if (!ForcarMesmoComErros) {
             QString erros;
             if (!ValidarValoresMDFe(CodMdfe, erros)) {

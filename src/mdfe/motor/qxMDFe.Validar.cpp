@@ -275,8 +275,11 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
         Erros << u"Forma de emissão não definida (Normal ou Contingência)."_s;
     if (m->Numerodfe < 1)
         Erros << u"Número do MDF-e não definido."_s;
+    const auto emitente = ControllerEmitenteDFe::Obter(0);
     if (m->Codmodeloserie < 1)
         Erros << u"Modelo/Série não definido."_s;
+    else if (const QString recusa = RecusaSerie(*m, emitente ? emitente->Cnpjcpf : QString()); !recusa.isEmpty())
+        Erros << recusa;
 
     std::unique_ptr<TMdfeVeiculo> veiculo;
     if (rodo) {
@@ -341,7 +344,6 @@ bool TqxMDFe::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStri
                 Erros << u"CT-e #%1 com chave de acesso inválida (esperado 44 dígitos)."_s.arg(c->Codctemdfe);
     }
 
-    const auto emitente = ControllerEmitenteDFe::Obter(0);
     const QString docEmitente = emitente ? AlfaNum(emitente->Cnpjcpf) : QString();
     const auto vales = ControllerMdfePedagio::Listar(CodMdfe);
     if (vales->Count() > 0 && rodo && m->Categcombveic.trimmed().isEmpty())

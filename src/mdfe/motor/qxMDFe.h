@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TEmitenteDFe;
@@ -187,6 +188,9 @@ public:
     bool CiotPronto(int CodMdfe, QString &Motivo);
     bool ValidarValoresMDFe(int CodMdfe, QString &Erros);
     bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos);
+    // Why the manifest's series cannot carry that issuer's document in its key
+    // (RecusaSerieDoEmitente); empty when it can.
+    static QString RecusaSerie(const TMdfe &Mdfe, const QString &cnpjCpfEmitente);
 
     // Fills one document of the component from the manifest row. Throws when the
     // configuration or the issuer is missing, or on a database failure. A manifest without
@@ -393,6 +397,9 @@ private:
 
     void PreencherEmitente(TMDFe &doc);
     void PreencherIde(TMdfe &Mdfe, TMDFe &doc);
+    // The model and series the manifest's key is built with, from its register row: model 58
+    // and series 0 where the row is missing or holds no number.
+    static std::pair<int, int> ModeloESerie(const TMdfe &Mdfe);
     void PreencherPercurso(int CodMdfe, TMDFe &doc);
     void PreencherMunCarrega(int CodMdfe, TMDFe &doc);
     void PreencherVeiculoTracao(const TMdfe &Mdfe, TMDFe &doc);

@@ -2,6 +2,7 @@
 
 #include "REZaVOvUtil.h"
 #include "ZORoXmlDocument.h"
+#include "documento/ROZaZEDo.SerieEmitente.h"
 #include "servicos/ROZaZEDo.ValidarRegrasdeNegocio.h"
 #include "servicos/ROZaZEDo.h"
 #include "util/FusoHorario.h"
@@ -254,6 +255,10 @@ QString TManifesto::GerarXML()
 
 void TManifesto::Assinar()
 {
+    // A key of this series could not name the issuer: nothing is signed.
+    if (const QString recusa = RecusaSerieDoEmitente(m_mdfe->emit_.CNPJCPF, m_mdfe->Ide.modelo, m_mdfe->Ide.serie);
+        !recusa.isEmpty())
+        throw EROZaZEDoException(recusa);
     TDFeSSL &ssl = m_componente.SSL();
     m_componente.ExigirCertificadoDoEmitente(m_mdfe->emit_.CNPJCPF);
 

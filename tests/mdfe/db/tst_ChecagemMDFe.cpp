@@ -193,6 +193,45 @@ TEST_F(ChecagemMDFe, AchadosSozinhosNaLista)
     }
 }
 
+// A person's manifest goes only on a series whose key carries a CPF (920 to 969), a company's
+// never: a series that does not fit the issuer is an error that names the document, the series
+// and the range, and the only one.
+TEST_F(ChecagemMDFe, SerieDoEmitentePessoaOuEmpresa)
+{
+    const QString cpf = u"O emitente é pessoa física (CPF 529.982.247-25): o MDF-e dele só pode ser emitido nas "
+                        "séries de 920 a 969; a série %1 não é uma delas. Cadastre uma série desse intervalo em "
+                        "Configurações › Fiscais › Modelo / Série e emita o MDF-e nela (na lista do MDF-e, escolha o "
+                        "modelo e a série e use Novo)."_s;
+    const QString cnpj = u"O emitente é pessoa jurídica (CNPJ 11.222.333/0001-81): as séries de 920 a 969 são do "
+                         "emitente pessoa física, e nelas a chave de acesso leria o CNPJ como um CPF; a série %1 não "
+                         "pode ser usada. Emita o MDF-e em outra série (na lista do MDF-e, escolha o modelo e a série "
+                         "e use Novo)."_s;
+    struct Caso
+    {
+        const char *documento;
+        const char *serie;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {"529.982.247-25", "01", cpf.arg(u"01"_s)},
+        {"529.982.247-25", "919", cpf.arg(u"919"_s)},
+        {"529.982.247-25", "920", {}},
+        {"529.982.247-25", "969", {}},
+        {"529.982.247-25", "970", cpf.arg(u"970"_s)},
+        {"11.222.333/0001-81", "01", {}},
+        {"11.222.333/0001-81", "920", cnpj.arg(u"920"_s)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.documento) + " na série " + c.serie);
+        Executa(u"UPDATE emitente SET cnpjcpf = '%1'; UPDATE modeloserie SET serie = '%2' WHERE codmodeloserie = %3"_s
+                    .arg(QString::fromLatin1(c.documento), QString::fromLatin1(c.serie))
+                    .arg(k.codmodeloserie));
+        Checa();
+        EXPECT_EQ(erros, c.erro.isEmpty() ? QStringList() : QStringList{c.erro});
+        EXPECT_EQ(resultado, c.erro.isEmpty());
+    }
+}
+
 // Sums with a tolerance of 0.02, amounts with a decimal comma whatever the C locale.
 TEST_F(ChecagemMDFe, ValoresDoPagamento)
 {

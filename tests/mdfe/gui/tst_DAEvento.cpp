@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -309,6 +310,45 @@ TEST_F(DAEventoTeste, TresEventosTresArquivos)
     EXPECT_TRUE(info.contains(u"DAMDFe EVENTO - MDFe "_s + ChaveEventoTeste)) << info.toStdString();
     EXPECT_TRUE(InfoPdf(arquivos[1], true)
                     .contains(u"Número: 000.000.002; Data de emissão: 06/03/2025; CNPJ: 11222333000181"_s));
+}
+
+// The issuer's document is labelled by its kind on the page and in the file's keywords: "CPF"
+// for a person (it read "CNPJ 529.982.247-25"), "CNPJ" for a company.
+TEST_F(DAEventoTeste, DocumentoDoEmitenteComORotuloDoTipo)
+{
+    struct Caso
+    {
+        QString documento, impresso, outroRotulo, rotulo;
+    };
+    const Caso casos[] = {{u"52998224725"_s, u"529.982.247-25"_s, u"CNPJ"_s, u"CPF"_s},
+                          {u"11222333000181"_s, u"11.222.333/0001-81"_s, u"CPF"_s, u"CNPJ"_s}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.rotulo.toStdString());
+        componente->EventoMDFe().Evento().Clear();
+        TMDFe &mdfe = Manifesto();
+        mdfe.emit_.CNPJCPF = c.documento;
+        Evento(teEncerramento).InfEvento.CNPJCPF = c.documento;
+        QBuffer stream;
+        damdfe.ImprimirEVENTOPDF(stream, &mdfe);
+        const QString arquivo = PastaBaseTeste() + u"/evento-"_s + c.rotulo + u".pdf"_s;
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stream.data());
+        f.close();
+        const QStringList linhas = TextoPdf(arquivo).split(u'\n');
+        // The caption stands above its value, in the same column, a blank line between.
+        const qsizetype valor =
+            linhas.indexOf(QRegularExpression(u".*\\b"_s + QRegularExpression::escape(c.impresso) + u"\\s*$"_s));
+        ASSERT_GT(valor, 0) << TextoPdf(arquivo).toStdString();
+        qsizetype legenda = valor - 1;
+        while (legenda > 0 && linhas[legenda].trimmed().isEmpty())
+            --legenda;
+        EXPECT_EQ(linhas[legenda].mid(linhas[valor].indexOf(c.impresso)).trimmed(), c.rotulo)
+            << TextoPdf(arquivo).toStdString();
+        EXPECT_FALSE(TextoPdf(arquivo).contains(c.outroRotulo));
+        EXPECT_TRUE(InfoPdf(arquivo, true).contains(u"; "_s + c.rotulo + u": "_s + c.documento))
+            << InfoPdf(arquivo, true).toStdString();
+    }
 }
 
 TEST_F(DAEventoTeste, DoisEventosNumStreamFazemUmPdf)

@@ -167,6 +167,17 @@ TEST_F(DAMDFeTeste, ManifestoAutorizadoEmPdfLegivel)
     EXPECT_TRUE(codigos.contains(ChaveRodoDAMDFe)) << codigos.join(u'|').toStdString();
 }
 
+// A person issuer's document reads "CPF" on the page and in the file's keywords.
+TEST_F(DAMDFeTeste, EmitentePessoaComRotuloCPF)
+{
+    Manifesto().emit_.CNPJCPF = u"52998224725"_s;
+    damdfe.ImprimirDAMDFePDF();
+    const QString texto = Simplifica(TextoPdf(damdfe.ArquivoPDF));
+    EXPECT_TRUE(texto.contains(u"CPF: 529.982.247-25 IE: 111222333444"_s)) << texto.toStdString();
+    EXPECT_TRUE(InfoPdf(damdfe.ArquivoPDF, true).contains(u"; CPF: 52998224725"_s))
+        << InfoPdf(damdfe.ArquivoPDF, true).toStdString();
+}
+
 // The print time came out in the machine's zone (UTC here) beside the issuer's state times.
 TEST_F(DAMDFeTeste, HoraDaImpressaoNoFusoDaUFDoEmitente)
 {

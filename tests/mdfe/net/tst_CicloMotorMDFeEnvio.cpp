@@ -161,6 +161,47 @@ TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
     ConfereAutorizadoEEncerra(chave);
 }
 
+// A manifest whose series cannot carry its issuer in the key (a person's on series 01, a
+// company's on series 920) is refused before anything is signed, sent or numbered, even when the
+// clerk transmits in spite of the check's errors.
+TEST_F(CicloEnvioMDFe, SerieQueNaoLevaOEmitenteNaoESequerAssinada)
+{
+    ASSERT_NO_FATAL_FAILURE(EmitentePessoa());
+    NovoNumero();
+    const QString nada = u"\r\nO MDF-e não foi assinado nem enviado à SEFAZ."_s;
+    struct Caso
+    {
+        const char *documento;
+        const char *serie;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {TPkiTeste::kCpfPessoa, "01",
+         u"O emitente é pessoa física (CPF 529.982.247-25): o MDF-e dele só pode ser emitido nas séries de 920 a 969; "
+         "a série 01 não é uma delas. Cadastre uma série desse intervalo em Configurações › Fiscais › Modelo / Série e "
+         "emita o MDF-e nela (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s
+             + nada},
+        {TPkiTeste::kCnpjCliente, "920",
+         u"O emitente é pessoa jurídica (CNPJ 11.222.333/0001-81): as séries de 920 a 969 são do emitente pessoa "
+         "física, e nelas a chave de acesso leria o CNPJ como um CPF; a série 920 não pode ser usada. Emita o MDF-e em "
+         "outra série (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s
+             + nada},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.documento);
+        Executa(u"UPDATE emitente SET cnpjcpf = '%1'; UPDATE modeloserie SET serie = '%2' WHERE codmodeloserie = %3"_s
+                    .arg(QString::fromLatin1(c.documento), QString::fromLatin1(c.serie))
+                    .arg(k.codmodeloserie));
+        QString msg;
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg, true));
+        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_TRUE(Pedidos(u"MDFeRecepcaoSinc"_s).isEmpty());
+        EXPECT_EQ(Valor(u"SELECT cmdf FROM mdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), u"NULL"_s);
+        EXPECT_EQ(Chave(), QString());
+        EXPECT_TRUE(QDir(PastaMdfe()).isEmpty());
+    }
+}
+
 // A refused transmission settles its key; a resend whose answer is lost makes it pending again,
 // and the next transmission asks its situation before anything else.
 TEST_F(CicloEnvioMDFe, ReenvioSemRespostaDepoisDeRecusa)

@@ -414,6 +414,45 @@ TEST_F(SefazFalsa, CertificadoDeOutraEmpresaEAmbienteErrado)
     EXPECT_EQ(CStat(RecepcaoSinc(Manifesto(401))), u"252"_s);
 }
 
+// Like the authority, the fake reads the key's issuer as a CPF on series 920 to 969 and as a CNPJ
+// on the others: a manifest whose key cannot name its issuer so is refused (227), whoever wrote it.
+TEST_F(SefazFalsa, SerieQueNaoLevaOEmitenteNaChaveERecusada)
+{
+    const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    struct Caso
+    {
+        QString documento;
+        int serie;
+        const char *cStat;
+    };
+    const Caso casos[] = {{cpf, 1, "227"},   {cpf, 919, "227"}, {cpf, 920, "100"}, {cpf, 969, "100"},
+                          {cpf, 970, "227"}, {cnpj, 1, "100"},  {cnpj, 920, "227"}};
+    int numero = 500;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE((c.documento + u" na série "_s + QString::number(c.serie)).toStdString());
+        comp->SSL().SetDadosPFX(c.documento == cpf ? TPkiTeste::Instancia().PessoaPfx
+                                                   : TPkiTeste::Instancia().ClientePfx);
+        TMDFe m;
+        PreencheRodoviario(m);
+        m.emit_.CNPJCPF = c.documento;
+        m.Ide.serie = c.serie;
+        m.Ide.nMDF = ++numero;
+        m.Ide.cMDF = 45678;
+        TMDFeXmlWriter w(m);
+        w.Opcoes().GerarTagAssinatura = taNunca;
+        ASSERT_TRUE(w.GerarXml());
+        const QString xml = QString::fromUtf8(w.Document().Xml());
+        const QByteArray ret = RecepcaoSinc(comp->SSL().Assinar(xml, u"MDFe"_s, u"infMDFe"_s).toUtf8());
+        EXPECT_EQ(CStat(ret), QString::fromLatin1(c.cStat)) << ret.toStdString();
+        if (QLatin1StringView(c.cStat) == "227") {
+            EXPECT_EQ(Texto(ret, u"/*/m:xMotivo"_s),
+                      u"Rejeição: Chave de Acesso do Campo Id difere da concatenação dos campos correspondentes"_s);
+        }
+        EXPECT_EQ(sefaz->Manifesto(w.ChaveMDFe()).has_value(), QLatin1StringView(c.cStat) == "100");
+    }
+}
+
 TEST_F(SefazFalsa, AcaoDesconhecidaGanhaFault)
 {
     sefaz->DeclararInvalidas();

@@ -291,6 +291,23 @@ TEST_F(ServicosMDFe, RecepcaoRecusadaLevantaOMotivo)
     EXPECT_FALSE(comp->Manifestos().Items(0).Confirmado());
 }
 
+// The component signs no manifest whose series cannot carry its issuer in the key: a person's
+// on series 01 is refused by name before anything is signed or sent.
+TEST_F(ServicosMDFe, SerieQueNaoLevaOEmitenteNaoEAssinada)
+{
+    TManifesto &m = Manifesto();
+    m.MDFe().emit_.CNPJCPF = QString::fromLatin1(TPkiTeste::kCpfPessoa);
+    m.MDFe().Ide.serie = 1;
+    const TSignature antes = m.MDFe().signature;
+    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { comp->Enviar(123, false, true); }),
+              u"O emitente é pessoa física (CPF 529.982.247-25): o MDF-e dele só pode ser emitido nas séries de 920 a "
+              "969; a série 01 não é uma delas. Cadastre uma série desse intervalo em Configurações › Fiscais › "
+              "Modelo / Série e emita o MDF-e nela (na lista do MDF-e, escolha o modelo e a série e use Novo)."_s);
+    EXPECT_EQ(m.MDFe().signature.SignatureValue, antes.SignatureValue);
+    EXPECT_EQ(m.MDFe().signature.DigestValue, antes.DigestValue);
+    EXPECT_TRUE(sefaz->Requisicoes().isEmpty());
+}
+
 TEST_F(ServicosMDFe, DigestDivergenteNaoGravaNada)
 {
     sefaz->DigValErrado = true;
