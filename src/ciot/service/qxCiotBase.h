@@ -335,10 +335,12 @@ private:
     // under the action's lock (GravarResposta) on the row its declaration was recorded on. When
     // that row is gone, on a new row of the document and contractor holding what it was declared
     // with (route, identifier, access data) and the number; the result's message then says so.
-    // When even that cannot be written, ERespostaNaoGravada names the number, that it stands at
-    // the provider and that a new generation would declare a second. When the lock was had again
-    // and another workstation had stored the CIOT on the row meanwhile, nothing is written: the
-    // result is its success, saying so, and it returns false.
+    // When even that cannot be written, or the lock was not had again and so no row was read, the
+    // answer is kept on this workstation (GuardarEmissao) for the next generation, and
+    // ERespostaNaoGravada names the number, that it stands at the provider and what a new
+    // generation does (AvisoDaEmissaoNaoGravada). When the lock was had again and another
+    // workstation had stored the CIOT on the row meanwhile, nothing is written: the result is its
+    // success, saying so, and it returns false.
     bool GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // The row a generation's outcome goes to (LocalizarOuCriarCiot): for a CIOT the provider
     // issued whose declared row is gone, a new one made from what that row was recorded with.

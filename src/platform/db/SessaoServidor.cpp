@@ -228,21 +228,10 @@ void RecebeUFDoEmitente(const QSqlDatabase &db)
             t_ufPorLer.insert(conexao);
         PQfreemem(aviso);
     }
-    // A transaction that failed reads nothing until it ends.
-    const PGTransactionStatusType transacao = PQtransactionStatus(conexao);
-    if (!t_ufPorLer.contains(conexao) || transacao == PQTRANS_INERROR)
+    // Inside a transaction nothing is read: a failed reading would fail it. The server holds back
+    // what is sent meanwhile until it ends anyway.
+    if (!t_ufPorLer.contains(conexao) || PQtransactionStatus(conexao) != PQTRANS_IDLE)
         return;
-    // Inside the caller's transaction the reading may not fail it: it runs in a savepoint of its own.
-    const bool emTransacao = transacao == PQTRANS_INTRANS;
-    QSqlQuery q(db);
-    if (emTransacao && !q.exec(u"SAVEPOINT pandrivel_uf_do_emitente"_s))
-        return;
-    const bool lida = LeUFDoEmitente(db).isEmpty();
-    if (emTransacao) {
-        if (!lida)
-            q.exec(u"ROLLBACK TO SAVEPOINT pandrivel_uf_do_emitente"_s);
-        q.exec(u"RELEASE SAVEPOINT pandrivel_uf_do_emitente"_s);
-    }
-    if (lida)
+    if (LeUFDoEmitente(db).isEmpty())
         t_ufPorLer.erase(conexao);
 }

@@ -54,9 +54,8 @@ QString LeUFDoEmitente(const QSqlDatabase &db);
 // database said the issuer's state changed (its triggers do on every committed change), the state
 // is read again there (LeUFDoEmitente); what the notification carries is never used, since any
 // role may send one. Reads what the client library holds without waiting; a round trip only after
-// such a notification, in a savepoint of its own inside a transaction. Nothing while the session
-// is inside a statement or its transaction failed (it reads once that ended), and for any other
-// handle. A reading that fails is tried again the next time.
+// such a notification. Nothing while the session is inside a statement or a transaction (it reads
+// once that ended), and for any other handle. A reading that fails is tried again the next time.
 void RecebeUFDoEmitente(const QSqlDatabase &db);
 
 // Whether the PostgreSQL session of an open handle still lives, from what the client library
