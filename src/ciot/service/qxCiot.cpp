@@ -256,6 +256,13 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     const auto semTrava = qScopeGuard([this] { m_trava = nullptr; });
     TCiotDadosViagem dados = Dados;
     const QString contratante = m_impl->DocumentoContratante(dados);
+    // A CIOT issued for the contractor whose answer this workstation kept, since no row could
+    // take it, gets its row first: it then stands in the way like any other.
+    const QString guardadas = m_impl->GravarRespostasGuardadas(dados.TpDocumento, dados.CodDocumento, contratante);
+    const auto comGuardadas = qScopeGuard([&] {
+        if (!guardadas.isEmpty())
+            Resultado.Mensagem = Resultado.Mensagem.isEmpty() ? guardadas : guardadas + u"\r\n"_s + Resultado.Mensagem;
+    });
     // The pre-check's question again, now that no other workstation can answer it differently.
     const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(dados.TpDocumento, dados.CodDocumento, contratante);
     if (impedimento.Tipo != TImpedimentoCiot::TTipo::Documento && impedimento.ForaDoManifesto) {

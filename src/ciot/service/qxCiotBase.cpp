@@ -590,37 +590,9 @@ void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResult
 {
     const TDateTime agora = AgoraDoEmitente();
     std::unique_ptr<TCiot> ciot = LinhaDaGeracao(Dados, Resultado, codigo);
-    AplicaRota(*ciot);
-    // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
-    // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
-    const QString anterior = ciot->Status.trimmed();
-    const bool gravaViagem =
-        Resultado.Sucesso || ciot->Codciot <= 0 || Iguais(anterior, kPendente) || Iguais(anterior, u"Erro"_s);
-
-    if (Resultado.Sucesso) {
-        if (codigo == opGeracao)
-            ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp;
-        AplicaSucesso(*ciot, Resultado, codigo, Justificativa, agora, true);
-    } else {
-        if (ciot->Status == kPendente)
-            ciot->Status = u"Erro"_s;
-        // A number the provider gave is kept whatever failed after it.
-        if (codigo == opGeracao && !Resultado.Numero.trimmed().isEmpty()) {
-            ciot->Numero_ciot = Resultado.Numero.trimmed();
-            if (!Resultado.Protocolo.trimmed().isEmpty())
-                ciot->Protocolo = Resultado.Protocolo;
-        }
-    }
-    if (codigo == opGeracao)
-        ciot->Cnpjcpf_contratante = DocumentoContratante(Dados);
-
-    ciot->Mensagem_retorno = codigo == opGeracao ? ComAvisoDaGeracao(Resultado.Mensagem) : Resultado.Mensagem;
-    ciot->Request_payload = Resultado.RawRequest;
-    ciot->Response_payload = Resultado.RawResponse;
-    if (gravaViagem)
-        AplicaViagem(*ciot, Dados, codigo == opGeracao || codigo == opRetificacao);
-    ciot->Dataalteracao = agora;
-    CortaTextos(*ciot);
+    const bool gravaViagem = MontarGeracao(
+        *ciot, Dados, Resultado, codigo, Justificativa, codigo == opGeracao ? DocumentoContratante(Dados) : QString(),
+        codigo == opGeracao ? ComAvisoDaGeracao(Resultado.Mensagem) : Resultado.Mensagem, agora);
     ControllerCiot::Gravar(*ciot);
     m_ultimoCodCiot = ciot->Codciot;
     if (m_emissaoSemLinha)
@@ -629,6 +601,54 @@ void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResult
     const bool comTrechos = codigo == opGeracao || codigo == opRetificacao;
     if (gravaViagem && comTrechos && !Dados.OrigensDestinos.isEmpty() && ciot->Codciot > 0)
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
+}
+
+bool TqxCiotBase::MontarGeracao(TCiot &ciot, const TCiotDadosViagem &Dados, const TCiotResultado &Resultado,
+                                int codigo, const QString &Justificativa, const QString &contratante,
+                                const QString &mensagem, TDateTime agora) const
+{
+    AplicaRota(ciot);
+    // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later
+    // operation on it fails; a new row and one in "Pendente" or "Erro" take this attempt's.
+    const QString anterior = ciot.Status.trimmed();
+    const bool gravaViagem =
+        Resultado.Sucesso || ciot.Codciot <= 0 || Iguais(anterior, kPendente) || Iguais(anterior, u"Erro"_s);
+
+    if (Resultado.Sucesso) {
+        if (codigo == opGeracao)
+            ciot.Cnpjcpf_responsavel = Resultado.CnpjCpfResp;
+        AplicaSucesso(ciot, Resultado, codigo, Justificativa, agora, true);
+    } else {
+        if (ciot.Status == kPendente)
+            ciot.Status = u"Erro"_s;
+        // A number the provider gave is kept whatever failed after it.
+        if (codigo == opGeracao && !Resultado.Numero.trimmed().isEmpty()) {
+            ciot.Numero_ciot = Resultado.Numero.trimmed();
+            if (!Resultado.Protocolo.trimmed().isEmpty())
+                ciot.Protocolo = Resultado.Protocolo;
+        }
+    }
+    if (codigo == opGeracao)
+        ciot.Cnpjcpf_contratante = contratante;
+
+    ciot.Mensagem_retorno = mensagem;
+    ciot.Request_payload = Resultado.RawRequest;
+    ciot.Response_payload = Resultado.RawResponse;
+    if (gravaViagem)
+        AplicaViagem(ciot, Dados, codigo == opGeracao || codigo == opRetificacao);
+    ciot.Dataalteracao = agora;
+    CortaTextos(ciot);
+    return gravaViagem;
+}
+
+bool TqxCiotBase::GuardarEmissao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, TDateTime agora,
+                                 QString &erro) const
+{
+    TCiot linha(*m_declarada);
+    const QString contratante = SomenteNumeros(linha.Cnpjcpf_contratante);
+    MontarGeracao(linha, Dados, Resultado, opGeracao, {}, contratante, Resultado.Mensagem, agora);
+    return GuardarRespostaCiot(ChaveDaResposta(Dados.TpDocumento, Dados.CodDocumento, contratante), linha,
+                               Dados.OrigensDestinos, erro);
 }
 
 QString TqxCiotBase::TextoNaoRetificado(int estado)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qxCiotRespostaGuardada.h"
 #include "qxCiotTipos.h"
 
 #include "DTO.Ciot.h"
@@ -156,6 +157,15 @@ public:
     // for a row from before it was kept, the one its stored request names, else the CNPJ
     // responsible for its CIOT. Empty when none: the company register stands.
     static QString DocumentoDeclarado(const TCiot &ciot);
+    // Writes the answers this workstation kept for the document and contractor (CPF/CNPJ digits)
+    // because no row could take them (qxCiotRespostaGuardada): the row of the answer's operation,
+    // else a new row of what it was declared with, becomes the attempt holding its number
+    // ("Erro"), which a generation asks the provider about before it declares anything. A kept
+    // answer is dropped once a row holds its number, or its operation with a number; one no row
+    // may take (the database's rule) stays. Called by a generation under the manifest's lock,
+    // before anything is declared. Returns what the clerk is told of them (empty: nothing was
+    // kept). Database failures are thrown.
+    QString GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante);
 
 protected:
     // What a request that changes the provider's state (codigo: an operation code, opGeracao for
@@ -303,14 +313,34 @@ private:
     // A generation's outcome on its row (GravarResultado, LinhaDaGeracao).
     void GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
                        const QString &Justificativa);
+    // What GravarGeracao puts on the row ciot, its contractor and message given, at the moment
+    // agora; true when the row takes the trip's data.
+    bool MontarGeracao(TCiot &ciot, const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+                       const QString &Justificativa, const QString &contratante, const QString &mensagem,
+                       TDateTime agora) const;
+    // Keeps on this workstation the answer naming the CIOT the provider issued (GravarEmissao), as
+    // the row its declaration was recorded on would have taken it at the moment agora; false, with
+    // the reason, when it could not be kept.
+    bool GuardarEmissao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, TDateTime agora,
+                        QString &erro) const;
+    // What a kept answer is filed under: the company database, the document and the contractor.
+    TChaveRespostaGuardadaCiot ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
+                                               const QString &contratante) const;
+    // What the clerk must know of a CIOT the provider issued that no row holds: that it is in
+    // force there, and whether this workstation kept its answer (guardada; else erroArquivo says
+    // why not) and so what a new generation does. semLinha: its row is known to be gone.
+    QString AvisoDaEmissaoNaoGravada(const QString &numero, bool guardada, const QString &erroArquivo,
+                                     bool semLinha) const;
     // The answer naming a CIOT the provider issued for a generation (GravarResultado), written
     // under the action's lock (GravarResposta) on the row its declaration was recorded on. When
     // that row is gone, on a new row of the document and contractor holding what it was declared
     // with (route, identifier, access data) and the number; the result's message then says so.
-    // When even that cannot be written, ERespostaNaoGravada names the number, that it stands at
-    // the provider and that a new generation would declare a second. When the lock was had again
-    // and another workstation had stored the CIOT on the row meanwhile, nothing is written: the
-    // result is its success, saying so, and it returns false.
+    // When even that cannot be written, or the lock was not had again and so no row was read, the
+    // answer is kept on this workstation (GuardarEmissao) for the next generation, and
+    // ERespostaNaoGravada names the number, that it stands at the provider and what a new
+    // generation does (AvisoDaEmissaoNaoGravada). When the lock was had again and another
+    // workstation had stored the CIOT on the row meanwhile, nothing is written: the result is its
+    // success, saying so, and it returns false.
     bool GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // The row a generation's outcome goes to (LocalizarOuCriarCiot): for a CIOT the provider
     // issued whose declared row is gone, a new one made from what that row was recorded with.

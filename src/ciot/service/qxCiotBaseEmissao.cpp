@@ -2,6 +2,8 @@
 
 #include "Controller.Ciot.h"
 #include "TextoExcecao.h"
+#include "db/Connection.h"
+#include "uDM1.h"
 #include "util/FiltroTexto.h"
 
 using namespace Qt::StringLiterals;
@@ -68,6 +70,7 @@ QString TqxCiotBase::ComAvisoDaGeracao(const QString &mensagem) const
 bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     const QString numero = Resultado.Numero.trimmed();
+    const TDateTime momento = AgoraDoEmitente();
     bool retomada = false;  // the lock was had again on a new session
     bool jaGravada = false; // another workstation stored the CIOT on the row meanwhile
     bool escrita = false;   // this write began (a retry after the session's end finds its own)
@@ -94,19 +97,24 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
                 GravarGeracao(Dados, Resultado, opGeracao, {});
             });
     } catch (const std::exception &e) {
-        if (!m_emissaoSemLinha)
-            throw;
-        // Not on the deleted row, nor on a new one: the clerk is the one who knows of it now.
         const auto *naoGravada = dynamic_cast<const ERespostaNaoGravada *>(&e);
-        const QString motivo = naoGravada ? ComMaiuscula(naoGravada->Porque()) + u'.' : TextoDaExcecao(e);
-        const QString contratante = SomenteNumeros(m_declarada->Cnpjcpf_contratante);
+        // No row was read (the lock not had again), or the row was gone and no new one took the
+        // CIOT: this workstation keeps the answer. A row that was read and had moved says itself
+        // what became of the operation.
+        if (!m_declarada || (!m_emissaoSemLinha && (!naoGravada || retomada)))
+            throw;
+        QString erroArquivo;
+        const bool guardada = GuardarEmissao(Dados, Resultado, momento, erroArquivo);
+        QString aviso = AvisoDaEmissaoNaoGravada(numero, guardada, erroArquivo, m_emissaoSemLinha);
+        if (!m_emissaoSemLinha)
+            throw ERespostaNaoGravada(naoGravada->Feito(), naoGravada->Porque(), true, aviso,
+                                      naoGravada->SessaoEncerrada());
+        // Not on the deleted row, nor on a new one.
+        aviso += u"\r\n"_s + (naoGravada ? ComMaiuscula(naoGravada->Porque()) + u'.' : TextoDaExcecao(e));
         throw ERespostaNaoGravada(
             TextoFeitoNoProvedor(opGeracao, numero),
             u"outra estação excluiu o registro enquanto isso, e o CIOT não pôde ser gravado em um novo registro"_s,
-            true,
-            u"O CIOT nº %1 está em vigor %2: uma nova geração para o contratante %3 declararia uma segunda "
-            u"operação.\r\n%4"_s.arg(numero, RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s, contratante, motivo),
-            retomada || (naoGravada && naoGravada->SessaoEncerrada()));
+            true, aviso, retomada || (naoGravada && naoGravada->SessaoEncerrada()));
     }
     if (jaGravada) {
         Resultado.Sucesso = true;
@@ -117,4 +125,92 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
     }
     Resultado.Mensagem = ComAvisoDaGeracao(Resultado.Mensagem);
     return true;
+}
+
+QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const QString &numero, bool guardada, const QString &erroArquivo,
+                                              bool semLinha) const
+{
+    const QString contratante = SomenteNumeros(m_declarada->Cnpjcpf_contratante);
+    const QString emVigor =
+        u"O CIOT nº %1 está em vigor %2"_s.arg(numero, RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s);
+    if (guardada)
+        return emVigor
+            + u". A resposta foi guardada nesta estação, e a próxima geração para o contratante %1 feita nela grava "
+              u"esse CIOT antes de declarar qualquer operação, mesmo que o registro desta operação tenha sido "
+              u"excluído; em outra estação, se esse registro tiver sido excluído, uma nova geração declararia uma "
+              u"segunda operação."_s.arg(contratante);
+    const QString depois = semLinha
+        ? u": uma nova geração para o contratante %1 declararia uma segunda operação."_s.arg(contratante)
+        : u": se o registro desta operação tiver sido excluído, uma nova geração para o contratante %1 declararia "
+          u"uma segunda operação; enquanto ele existir, a próxima geração pergunta %2 por essa operação antes de "
+          u"declarar de novo."_s.arg(contratante, RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);
+    return emVigor + depois + u" A resposta não pôde ser guardada nesta estação: "_s + erroArquivo;
+}
+
+TChaveRespostaGuardadaCiot TqxCiotBase::ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
+                                                        const QString &contratante) const
+{
+    return {TDM1::GetConn()->Database(), Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString(), TipoDocumento,
+            CodDocumento, SomenteNumeros(contratante)};
+}
+
+QString TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento,
+                                              const QString &contratante)
+{
+    QStringList avisos;
+    for (TRespostaGuardadaCiot &guardada :
+         RespostasGuardadasCiot(ChaveDaResposta(TipoDocumento, CodDocumento, contratante))) {
+        const TCiot &resposta = guardada.Linha;
+        const QString numero = resposta.Numero_ciot.trimmed();
+        const QString id = resposta.Id_operacao.trimmed();
+        // The row holding the CIOT, or the operation's own; none: it is recorded anew.
+        std::unique_ptr<TCiot> linha;
+        bool registrada = false;
+        const auto linhas = ControllerCiot::ListarPorDocumento(TipoDocumento, CodDocumento);
+        for (int i = 0; i < linhas->Count() && !registrada; ++i) {
+            const TCiot &outra = *(*linhas)[i];
+            const bool daOperacao = !id.isEmpty() && outra.Id_operacao.trimmed() == id
+                && outra.Rota_usada.trimmed().compare(resposta.Rota_usada.trimmed(), Qt::CaseInsensitive) == 0;
+            registrada = outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty());
+            if (daOperacao)
+                linha = std::make_unique<TCiot>(outra);
+        }
+        if (registrada) {
+            DescartarRespostaGuardadaCiot(guardada);
+            continue;
+        }
+        // An attempt holding the number, as a generation whose answer came and failed after it
+        // leaves it: the generation then asks the provider what it holds of it before declaring.
+        const bool nova = !linha;
+        if (nova) {
+            linha = std::make_unique<TCiot>(resposta);
+            linha->Codciot = 0;
+            linha->Data_geracao = NullableDateTime();
+        }
+        linha->Status = u"Erro"_s;
+        linha->Numero_ciot = numero;
+        linha->Protocolo = resposta.Protocolo;
+        const QString quem = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0
+            ? u"a ANTT"_s
+            : u"o provedor"_s;
+        const QString oCiot =
+            u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s.arg(numero, quem,
+                                                                                                          id);
+        const QString gravado = oCiot
+            + u"foi gravado %1; ele é conferido com %2 antes de qualquer nova declaração."_s.arg(
+                  nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, quem);
+        linha->Mensagem_retorno = gravado.left(500);
+        linha->Dataalteracao = AgoraDoEmitente();
+        try {
+            ControllerCiot::Gravar(*linha);
+        } catch (const ERecusaRegraBanco &e) {
+            avisos << oCiot + u"ainda não pôde ser gravado: "_s + e.Message();
+            continue;
+        }
+        if (nova && !guardada.Trechos.isEmpty())
+            SubstituirTrechos(linha->Codciot, guardada.Trechos);
+        DescartarRespostaGuardadaCiot(guardada);
+        avisos << gravado;
+    }
+    return avisos.join(u"\r\n"_s);
 }

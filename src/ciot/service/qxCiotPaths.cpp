@@ -32,3 +32,8 @@ QString PastaCiotLog()
 {
     return Pasta(u"CIOT_LOG"_s);
 }
+
+QString PastaCiotPendente()
+{
+    return Pasta(u"CIOT_PENDENTE"_s);
+}

@@ -11,3 +11,5 @@ QString PastaAplicacao();
 QString PastaCiotXml();
 // The same for "CIOT_LOG/".
 QString PastaCiotLog();
+// The same for "CIOT_PENDENTE/": the answers kept until a row holds them (qxCiotRespostaGuardada).
+QString PastaCiotPendente();

@@ -524,13 +524,12 @@ QSqlDatabase Connection::HandleDoComando() const
     }
     QSqlDatabase db = Handle();
     if (!IsMySQL()) {
-        if (db.isOpen() && SessaoPgViva(db)) {
-            // A change of the issuer's state another workstation committed, before this statement
-            // or the transaction this begins.
-            if (m_segueUF)
-                RecebeUFDoEmitente(db);
+        // A change of the issuer's state another workstation committed, before this statement or
+        // the transaction this begins. A session found ended there is made anew below.
+        if (m_segueUF && db.isOpen())
+            RecebeUFDoEmitente(db);
+        if (db.isOpen() && SessaoPgViva(db))
             return AcertaFuso(db);
-        }
     } else {
         const auto agora = std::chrono::steady_clock::now();
         bool conferir = false;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -68,8 +69,13 @@ bool NomeDeFusoAceito(const QString &nome, bool mysql)
     return kNome.match(nome).hasMatch() || (!mysql && kRegra.match(nome).hasMatch());
 }
 
-// The channel the company database's triggers send the issuer's state on (uf_do_emitente()).
+// The channel on which the company database's triggers say that the issuer's state
+// (uf_do_emitente()) changed.
 constexpr const char *kCanalUFDoEmitente = "uf_do_emitente";
+
+// The calling thread's sessions that were told of a change of the issuer's state and have not
+// read it since.
+thread_local std::set<const PGconn *> t_ufPorLer;
 
 // The client library's own receiver of the server's messages outside a statement.
 std::atomic<PQnoticeReceiver> g_receptorPadraoPg{nullptr};
@@ -165,6 +171,8 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
         QSqlQuery q(db);
         erro = q.exec(u"LISTEN "_s + QLatin1String(kCanalUFDoEmitente)) ? LeUFDoEmitente(db)
                                                                          : TextoErroSql(q.lastError());
+        if (erro.isEmpty())
+            t_ufPorLer.erase(ConexaoPg(db));
     }
     if (erro.isEmpty())
         erro = AjustaFusoHorario(db, mysql, fuso);
@@ -214,12 +222,16 @@ void RecebeUFDoEmitente(const QSqlDatabase &db)
     // The socket does not block: this reads only what has already arrived. A session that ended
     // shows in the check before its next statement.
     PQconsumeInput(conexao);
-    std::optional<QString> uf;
     while (PGnotify *aviso = PQnotifies(conexao)) {
+        // Any role that can connect may send on the channel: what it sends is never read.
         if (qstrcmp(aviso->relname, kCanalUFDoEmitente) == 0)
-            uf = QString::fromUtf8(aviso->extra);
+            t_ufPorLer.insert(conexao);
         PQfreemem(aviso);
     }
-    if (uf)
-        DefinirUFDoEmitente(*uf);
+    // Inside a transaction nothing is read: a failed reading would fail it. The server holds back
+    // what is sent meanwhile until it ends anyway.
+    if (!t_ufPorLer.contains(conexao) || PQtransactionStatus(conexao) != PQTRANS_IDLE)
+        return;
+    if (LeUFDoEmitente(db).isEmpty())
+        t_ufPorLer.erase(conexao);
 }

@@ -50,11 +50,12 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
 // failure, empty when read.
 QString LeUFDoEmitente(const QSqlDatabase &db);
 
-// Takes the issuer's state that the company database sent the listening PostgreSQL session of an
-// open handle (its triggers send it on every committed change, in commit order): the last one
-// received becomes the program's (DefinirUFDoEmitente). Only what the client library can read
-// without waiting: no round trip. Nothing while the session is inside a statement, and for any
-// other handle.
+// Takes what the listening PostgreSQL session of an open handle was told: when the company
+// database said the issuer's state changed (its triggers do on every committed change), the state
+// is read again there (LeUFDoEmitente); what the notification carries is never used, since any
+// role may send one. Reads what the client library holds without waiting; a round trip only after
+// such a notification. Nothing while the session is inside a statement or a transaction (it reads
+// once that ended), and for any other handle. A reading that fails is tried again the next time.
 void RecebeUFDoEmitente(const QSqlDatabase &db);
 
 // Whether the PostgreSQL session of an open handle still lives, from what the client library

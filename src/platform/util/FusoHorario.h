@@ -77,7 +77,8 @@ std::uint64_t VersaoDoFusoDoPrograma();
 // makes the call registered below.
 TDateTime AgoraDoPrograma();
 // The call AgoraDoPrograma makes first, on the calling thread: the database layer takes there what
-// the thread's session has received of the issuer's state. Cheap (no round trip); must not throw.
+// the thread's session has received of the issuer's state. Cheap (a round trip only after the state
+// changed); must not throw.
 void DefinirAntesDoAgoraDoPrograma(void (*chamada)());
 
 // A date a peer sent ("yyyy-mm-dd", "dd/mm/yyyy", "yyyy-mm-ddThh:nn:ss" with an optional

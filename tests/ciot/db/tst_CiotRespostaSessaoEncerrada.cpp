@@ -36,7 +36,9 @@ enum class TAcaoSessaoEncerrada { Cancelar, Encerrar, Retificar, Declarar, Codig
 // connections) until the action ended; or another session changes the row to another state
 // (Altera) or deletes it (Exclui; ExcluiEOcupa: and records an external CIOT in force for the
 // contractor) while no lock holds it. ExcluiEOcupaSemFim: the same while the session and its lock
-// stay (a path outside the program).
+// stay (a path outside the program). ExcluiEBancoFora: another session deletes the row, then no new
+// session opens until the action ended; SemPasta: the same, and this workstation cannot keep the
+// answer either (its folder cannot be made).
 enum class TDepoisDoFim {
     Nada,
     Segura,
@@ -46,7 +48,9 @@ enum class TDepoisDoFim {
     Altera,
     Exclui,
     ExcluiEOcupa,
-    ExcluiEOcupaSemFim
+    ExcluiEOcupaSemFim,
+    ExcluiEBancoFora,
+    ExcluiEBancoForaSemPasta
 };
 
 struct TCasoSessaoEncerrada
@@ -318,6 +322,30 @@ protected:
             return texto + u' ' + aviso;
         return semRegistro ? texto : texto + u' ' + proxima;
     }
+    // What the clerk reads of a CIOT the peer issued that no row took, after the answer's store: it
+    // is in force there, and this workstation kept its answer for the next generation.
+    QString AvisoGuardada(const QString &numero) const
+    {
+        return u"O CIOT nº %1 está em vigor %2. A resposta foi guardada nesta estação, e a próxima geração para o "
+               u"contratante 33444555000166 feita nela grava esse CIOT antes de declarar qualquer operação, mesmo "
+               u"que o registro desta operação tenha sido excluído; em outra estação, se esse registro tiver sido "
+               u"excluído, uma nova geração declararia uma segunda operação."_s.arg(
+                   numero, GetParam().rota == TRotaOperacao::Agencia ? u"na ANTT"_s : u"no provedor"_s);
+    }
+    // What the next generation says first of a kept answer it recorded (nova: on a new row).
+    QString TextoGuardadaGravada(bool nova) const
+    {
+        const QString quem = GetParam().rota == TRotaOperacao::Agencia ? u"a ANTT"_s : u"o provedor"_s;
+        return u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, foi gravado %4; "
+               u"ele é conferido com %2 antes de qualquer nova declaração."_s.arg(
+                   NumeroNoPar(), quem, IdentificadorNoPar(),
+                   nova ? u"em um novo registro"_s : u"no registro dessa operação"_s);
+    }
+    // The answers this workstation keeps until a row holds them.
+    static QStringList RespostasGuardadas()
+    {
+        return QDir(PastaBaseTeste() + u"/CIOT_PENDENTE"_s).entryList(QDir::Files);
+    }
     // The same for a CIOT the peer issued whose row was deleted and that a new row could not hold
     // either (the database's rule refused it); with the session kept, what the peer did starts it.
     QString TextoSemRegistro(const QString &numero) const
@@ -327,11 +355,9 @@ protected:
             numero,
             u"outra estação excluiu o registro enquanto isso, e o CIOT não pôde ser gravado em um novo registro"_s,
             true,
-            u"O CIOT nº %1 está em vigor %2: uma nova geração para o contratante 33444555000166 declararia uma "
-            u"segunda operação.\r\nO documento MDFe %3 já tem uma operação de CIOT em vigor ou pendente para o "
-            u"contratante 33444555000166; uma segunda não é registrada."_s
-                .arg(numero, agencia ? u"na ANTT"_s : u"no provedor"_s)
-                .arg(m_mdfe.codmdfe));
+            AvisoGuardada(numero)
+                + u"\r\nO documento MDFe %1 já tem uma operação de CIOT em vigor ou pendente para o contratante "
+                  u"33444555000166; uma segunda não é registrada."_s.arg(m_mdfe.codmdfe));
         if (GetParam().depois != TDepoisDoFim::ExcluiEOcupaSemFim)
             return texto;
         return (agencia ? u"A ANTT"_s : u"O provedor"_s) + texto.mid(texto.indexOf(u" emitiu o CIOT"_s));
@@ -350,6 +376,8 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
 {
     const TCasoSessaoEncerrada &c = GetParam();
     ConfiguraRotaOperacao(c.rota);
+    const QString pastaGuardadas = PastaBaseTeste() + u"/CIOT_PENDENTE"_s;
+    QDir(pastaGuardadas).removeRecursively();
     QString numero;
     if (!Geracao()) {
         TqxCiot ciot(0);
@@ -403,11 +431,15 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         if (encerrada || OperacaoDoPedido(pedido) != operacao)
             return;
         const bool ocupa = c.depois == TDepoisDoFim::ExcluiEOcupa || c.depois == TDepoisDoFim::ExcluiEOcupaSemFim;
+        const bool excluiEFora =
+            c.depois == TDepoisDoFim::ExcluiEBancoFora || c.depois == TDepoisDoFim::ExcluiEBancoForaSemPasta;
         ParResponde();
         try {
             if (c.depois != TDepoisDoFim::ExcluiEOcupaSemFim)
                 EncerraSessao(*administrador, sessao);
-            if (c.depois == TDepoisDoFim::BancoFora)
+            if (excluiEFora)
+                ConexaoDeTeste(Banco())->ExecSQL(u"DELETE FROM ciot"_s);
+            if (c.depois == TDepoisDoFim::BancoFora || excluiEFora)
                 conexoes(false);
             if (c.depois == TDepoisDoFim::Altera)
                 ConexaoDeTeste(Banco())->ExecSQL(u"UPDATE ciot SET status = 'Erro'"_s);
@@ -437,6 +469,10 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         Par(c.rota).SetAoReceber({});
         conexoes(true);
     });
+    if (c.depois == TDepoisDoFim::ExcluiEBancoForaSemPasta) {
+        QFile ocupada(pastaGuardadas);
+        ASSERT_TRUE(ocupada.open(QIODevice::WriteOnly));
+    }
     TCiotResultado r;
     bool ok = false;
     QStringList lido;
@@ -536,6 +572,47 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         return;
     }
     EXPECT_FALSE(ok);
+    if (c.depois == TDepoisDoFim::ExcluiEBancoFora || c.depois == TDepoisDoFim::ExcluiEBancoForaSemPasta) {
+        // The answer's store could not even read the row: the clerk reads the CIOT in force at the
+        // peer and what becomes of it, a promise only where it holds.
+        const QString porque = u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
+        EXPECT_EQ(Valor(linha), QString());
+        if (c.depois == TDepoisDoFim::ExcluiEBancoForaSemPasta) {
+            const QString inicio = TextoNaoGravada(
+                NumeroNoPar(), porque, true,
+                u"O CIOT nº %1 está em vigor no provedor: se o registro desta operação tiver sido excluído, uma nova "
+                u"geração para o contratante 33444555000166 declararia uma segunda operação; enquanto ele existir, "
+                u"a próxima geração pergunta ao provedor por essa operação antes de declarar de novo. A resposta não "
+                u"pôde ser guardada nesta estação: Não foi possível gravar o arquivo \"%2/"_s.arg(NumeroNoPar(),
+                                                                                            pastaGuardadas));
+            ASSERT_EQ(lido.size(), 1) << lido.join(u'\n').toStdString();
+            EXPECT_TRUE(lido.first().startsWith(inicio)) << lido.first().toStdString();
+            EXPECT_TRUE(lido.first().endsWith(u".json\": a pasta não pôde ser criada."_s)) << lido.first().toStdString();
+            return;
+        }
+        EXPECT_EQ(lido, QStringList{TextoNaoGravada(NumeroNoPar(), porque, true, AvisoGuardada(NumeroNoPar()))});
+        EXPECT_EQ(RespostasGuardadas().size(), 1);
+        // The next generation records it on a new row of what it was declared with and asks the
+        // peer before declaring anything: the CIOT in force, with no second operation.
+        TCiotResultado depois;
+        EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
+        EXPECT_EQ(depois.Numero, NumeroNoPar());
+        EXPECT_EQ(depois.Mensagem.section(u"\r\n"_s, 0, 0), TextoGuardadaGravada(true));
+        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || id_operacao || '|' || rota_usada || '|'"
+                        u" || coalesce(ipef_usada, '') || '|' || cnpjcpf_contratante FROM ciot"_s),
+                  u"Gerado|%1|%2|%3|33444555000166"_s.arg(NumeroNoPar(), IdentificadorNoPar(),
+                                                          c.rota == TRotaOperacao::Agencia       ? u"ANTT|"_s
+                                                              : c.rota == TRotaOperacao::Pamcard ? u"IPEF|PAMCARD"_s
+                                                                                                 : u"IPEF|EFRETE"_s));
+        EXPECT_EQ(RespostasGuardadas(), QStringList());
+        TCiotResultado outra;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), outra));
+        EXPECT_EQ(outra.Numero, NumeroNoPar());
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+        EXPECT_EQ(OperacoesNoPar(), 1);
+        EXPECT_EQ(PedidosNoPar(DeclaracaoNoPar()), 1);
+        return;
+    }
     if (c.depois == TDepoisDoFim::AgeOutroNumero) {
         // The other workstation stored another number on the row: not this answer's CIOT.
         EXPECT_EQ(
@@ -573,7 +650,10 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     const QString porque = c.acao == TAcaoSessaoEncerrada::CodigoRetomado ? QString()
         : c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
                                            : u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
-    EXPECT_EQ(lido, QStringList{TextoNaoGravada(NumeroNoPar(), porque)});
+    // A CIOT the peer issued whose row could not be read: this workstation keeps the answer.
+    EXPECT_EQ(lido, QStringList{Geracao() && !porque.isEmpty()
+                                    ? TextoNaoGravada(NumeroNoPar(), porque, true, AvisoGuardada(NumeroNoPar()))
+                                    : TextoNaoGravada(NumeroNoPar(), porque)});
     // Nothing of the answer is written: the row is as the action found it.
     const QString antes = c.acao == TAcaoSessaoEncerrada::Declarar ? u"Pendente|"_s
         : c.acao == TAcaoSessaoEncerrada::Codigo                   ? u"Erro|"_s + NumeroNoPar()
@@ -593,6 +673,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     EXPECT_EQ(Valor(linha), noPar);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
     EXPECT_EQ(OperacoesNoPar(), 1);
+    EXPECT_EQ(RespostasGuardadas(), QStringList());
 }
 
 constexpr TRotaOperacao kEFreteSessao = TRotaOperacao::EFrete;
@@ -685,7 +766,16 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEOcupa,
                              "agencia_declarar_linha_excluida_e_ocupada"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEOcupaSemFim,
-                             "efrete_declarar_linha_excluida_e_ocupada_sessao_mantida"}),
+                             "efrete_declarar_linha_excluida_e_ocupada_sessao_mantida"},
+        // The row deleted and no new session before the action ended: not even read.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEBancoFora,
+                             "efrete_declarar_linha_excluida_banco_fora"},
+        TCasoSessaoEncerrada{kAgenciaSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEBancoFora,
+                             "agencia_declarar_linha_excluida_banco_fora"},
+        TCasoSessaoEncerrada{kPamcardSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEBancoFora,
+                             "pamcard_declarar_linha_excluida_banco_fora"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::ExcluiEBancoForaSemPasta,
+                             "efrete_declarar_linha_excluida_banco_fora_sem_pasta"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The second workstation of CiotRespostaSessaoEncerrada: once ready (pronta in its folder) it waits

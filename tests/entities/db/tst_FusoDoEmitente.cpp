@@ -7,8 +7,11 @@
 #include "db/Query.h"
 #include "util/FusoHorario.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
 
 #include <libpq-fe.h>
@@ -61,6 +64,46 @@ private:
     QProcess m_filho;
     QByteArray m_saida;
     int m_comandos = 0;
+};
+
+// A login role with no grant on anything, connected to the company's database: what any role
+// that can connect may do there (NOTIFY and advisory locks need no grant).
+class PapelSemPermissao
+{
+public:
+    // administrador runs a statement as the test's own login.
+    PapelSemPermissao(const BancoTeste &banco, std::function<QString(const QString &)> administrador)
+        : m_administrador(std::move(administrador)),
+          m_papel(u"sem_permissao_%1"_s.arg(QCoreApplication::applicationPid())),
+          m_nomeConexao(u"papel_sem_permissao"_s)
+    {
+        m_administrador(u"CREATE ROLE %1 LOGIN PASSWORD 'senha-sem-permissao'"_s.arg(m_papel));
+        QSqlDatabase db = QSqlDatabase::addDatabase(banco.Servidor().Driver(), m_nomeConexao);
+        db.setHostName(banco.Servidor().host);
+        db.setPort(banco.Servidor().porta);
+        db.setUserName(m_papel);
+        db.setPassword(u"senha-sem-permissao"_s);
+        db.setDatabaseName(banco.Nome());
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    ~PapelSemPermissao()
+    {
+        QSqlDatabase::database(m_nomeConexao, false).close();
+        QSqlDatabase::removeDatabase(m_nomeConexao);
+        m_administrador(u"DROP ROLE %1"_s.arg(m_papel));
+    }
+
+    // Whether the server ran the statement; its error otherwise.
+    QString Executa(const QString &sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_nomeConexao, false));
+        return q.exec(sql) ? u"FEITO"_s : q.lastError().text();
+    }
+
+private:
+    std::function<QString(const QString &)> m_administrador;
+    QString m_papel;
+    QString m_nomeConexao;
 };
 
 // Which of the two zones' wall clock the time shows now (within five minutes), else the time.
@@ -217,6 +260,100 @@ TEST_F(FusoDoEmitenteTest, SoOQueAOutraEstacaoConfirmaChega)
     ConfereRelogiosDeB(u"America/Sao_Paulo"_s);
 }
 
+// A notification is only a sign: whatever it says, from whatever role, the program reads the
+// state the database holds.
+TEST_F(FusoDoEmitenteTest, AvisoSoFazLerOQueOBancoDiz)
+{
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    EsperaChegarEmB();
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+    PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+    const struct
+    {
+        const char *texto;
+        bool manaus; // the state the database holds: AM, else SP
+    } avisos[] = {
+        {"AC", true}, {"XX", true}, {"'); DELETE FROM marca; --", true}, {"", true},
+        {"SP", true}, {" sp ", true}, {"AM", false}, {"am", false},
+    };
+    for (const auto &a : avisos) {
+        SCOPED_TRACE(std::string("aviso \"") + a.texto + "\" com o banco em " + (a.manaus ? "AM" : "SP"));
+        const QString cidade = QString::number(a.manaus ? m_manaus : m_saoPaulo);
+        if (Valor(u"SELECT codcidade FROM emitente"_s) != cidade) {
+            EstacaoA().Executa(u"UPDATE emitente SET codcidade = "_s + cidade);
+            EsperaChegarEmB();
+            GravaPeloServidor();
+        }
+        ASSERT_EQ(papel.Executa(u"SELECT pg_notify('uf_do_emitente', '%1')"_s.arg(QString::fromUtf8(a.texto).replace(
+                      u"'"_s, u"''"_s))),
+                  u"FEITO"_s);
+        EsperaChegarEmB();
+        ConfereRelogiosDeB(a.manaus ? u"America/Manaus"_s : u"America/Sao_Paulo"_s);
+        EXPECT_EQ(UFDoEmitente(), a.manaus ? u"AM"_s : u"SP"_s);
+    }
+    EXPECT_EQ(Valor(u"SELECT count(*) > 0 FROM marca"_s), u"true"_s);
+}
+
+// A transaction whose triggers fire at each statement goes SP, AM, SP: its notifications say SP
+// and AM (the server drops the repeated one), and the program stays on SP, as the database does.
+TEST_F(FusoDoEmitenteTest, TransacaoImediataQueVoltaDeixaOEstadoFinal)
+{
+    for (const QString &sql :
+         {u"BEGIN"_s, u"SET CONSTRAINTS ALL IMMEDIATE"_s, u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo),
+          u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus), u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo),
+          u"COMMIT"_s})
+        EstacaoA().Executa(sql);
+    EsperaChegarEmB();
+    EXPECT_EQ(RelogioDe(GravaPeloServidor()), u"America/Sao_Paulo"_s);
+    EXPECT_EQ(RelogioDe(AgoraDoPrograma()), u"America/Sao_Paulo"_s);
+    EXPECT_EQ(UFDoEmitente(), u"SP"_s);
+}
+
+// Two changes committed on A before B's next statement: B writes in the zone of the last one,
+// whether its next time is a server default or the program's clock.
+TEST_F(FusoDoEmitenteTest, DuasMudancasAntesDoProximoComandoValeAUltima)
+{
+    const int beloHorizonte = Cidade(3106200);
+    const struct
+    {
+        const char *nome;
+        int inicio, primeira, ultima;
+        const char16_t *uf, *zona;
+    } casos[] = {
+        {"AM, depois SP e MG", m_manaus, m_saoPaulo, beloHorizonte, u"MG", u"America/Sao_Paulo"},
+        {"SP, depois MG e AM", m_saoPaulo, beloHorizonte, m_manaus, u"AM", u"America/Manaus"},
+    };
+    for (const bool peloServidor : {true, false}) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (peloServidor ? " / padrão do servidor" : " / relógio do programa"));
+            EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(c.inicio));
+            EsperaChegarEmB();
+            GravaPeloServidor();
+            EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(c.primeira));
+            EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(c.ultima));
+            EsperaChegarEmB();
+            EXPECT_EQ(RelogioDe(peloServidor ? GravaPeloServidor() : AgoraDoPrograma()), QString::fromUtf16(c.zona));
+            EXPECT_EQ(UFDoEmitente(), QString::fromUtf16(c.uf));
+        }
+    }
+}
+
+// No role that can merely connect holds up a change of the company: the advisory lock the
+// triggers once took, or a lock on the tables they read, is not one it can keep.
+TEST_F(FusoDoEmitenteTest, PapelSemPermissaoNaoSeguraAMudanca)
+{
+    PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+    EXPECT_EQ(papel.Executa(u"SELECT pg_advisory_lock(5803, 0)"_s), u"FEITO"_s);
+    EXPECT_EQ(papel.Executa(u"BEGIN"_s), u"FEITO"_s);
+    EXPECT_NE(papel.Executa(u"LOCK TABLE emitente IN SHARE MODE"_s), u"FEITO"_s);
+    EXPECT_EQ(papel.Executa(u"ROLLBACK"_s), u"FEITO"_s);
+    // A stalled commit fails after this instead of waiting without end.
+    EstacaoA().Executa(u"SET lock_timeout = '10s'"_s);
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    EsperaChegarEmB();
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+}
+
 // A change committed while B had no session (the server ended it) is read by the new one.
 TEST_F(FusoDoEmitenteTest, NovaSessaoLeOQueMudouSemEla)
 {
@@ -253,7 +390,7 @@ TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
     Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s);
     ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
     EXPECT_EQ(Valor(kObjetos), objetos);
-    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"22"_s);
+    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"23"_s);
 
     EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
     EsperaChegarEmB();

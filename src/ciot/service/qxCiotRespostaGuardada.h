@@ -1,0 +1,44 @@
+#pragma once
+
+#include "qxCiotTipos.h"
+
+#include "DTO.Ciot.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// A provider's answer naming the CIOT it issued for a generation, when it could not be written on
+// the company database (the session ended and no new one opened, another workstation kept the
+// manifest, the row moved or was deleted): kept in a file of this workstation until the next
+// generation for the same document and contractor writes it, before anything is declared. The
+// file holds the row as the answer would have left it; its payloads are masked as the row's are.
+
+// Whose answer it is: the company database, the document and the contractor.
+struct TChaveRespostaGuardadaCiot
+{
+    QString Banco;   // the database's name
+    QString Empresa; // the issuing company's CNPJ digits
+    QString TipoDocumento;
+    qint32 CodDocumento = 0;
+    QString Contratante; // CPF/CNPJ digits
+};
+
+struct TRespostaGuardadaCiot
+{
+    QString Arquivo;
+    TCiot Linha;
+    QList<TCiotOrigemDestinoItem> Trechos;
+};
+
+// Keeps the row (holding the issued number, its operation identifier and route) and its trip legs
+// under the key, replacing what an earlier answer of the same operation and number kept. False,
+// with the file's message in erro, when the file could not be written.
+bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &linha,
+                         const QList<TCiotOrigemDestinoItem> &trechos, QString &erro);
+// The answers kept under the key, in the order of their files' names; a file that cannot be read
+// as one is left out.
+std::vector<TRespostaGuardadaCiot> RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
+// Removes an answer whose CIOT a row now holds.
+void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta);
