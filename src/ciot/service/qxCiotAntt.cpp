@@ -452,7 +452,8 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
                          TCiotResultado &Resultado)
 {
     Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
-    m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
+    if (!GuardarPedido(operacao, Resultado))
+        return false;
     QString resposta, erro;
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);
@@ -462,6 +463,16 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     else
         Resultado.Mensagem = erro;
     return ok;
+}
+
+bool TqxCiotAntt::GuardarPedido(const QString &operacao, TCiotResultado &Resultado) const
+{
+    QString erro;
+    if (!m_transporte.GravarLogJson(operacao, Resultado.RawRequest, &erro).isEmpty())
+        return true;
+    Resultado.Sucesso = false;
+    Resultado.Mensagem = erro;
+    return false;
 }
 
 bool TqxCiotAntt::PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao,
@@ -831,7 +842,8 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
     corpo.Add(u"AnoDeclaracao"_s, ano);
     const QString operacao = u"ConsultarCIOTGerado"_s;
     Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
-    m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
+    if (!GuardarPedido(operacao, Resultado))
+        return false;
     QString resposta, erro;
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);

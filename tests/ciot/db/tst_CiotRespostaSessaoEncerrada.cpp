@@ -76,16 +76,6 @@ void EncerraSessao(Connection &administrador, const QString &sessao)
     });
 }
 
-// The operation a request to a fake peer names: Pamcard's context, else the SOAP action's last
-// segment, else the path's.
-QString OperacaoDoPedido(const TRequisicaoRecebida &r)
-{
-    if (const QString contexto = TPamcardFalso::Campos(r.Corpo).first().second; !contexto.isEmpty())
-        return contexto;
-    const QByteArray acao = r.Cabecalhos.value("soapaction");
-    return QString::fromUtf8(acao.isEmpty() ? r.Caminho : acao).remove(u'"').section(u'/', -1);
-}
-
 // The routes with a session lock on the manifest, a clock that moves and what the clerk of this
 // workstation was shown. The peer answers at kAgora + kSegundosDaResposta; a clerk takes 20 s to
 // read each message box before dismissing it.
