@@ -767,16 +767,18 @@ namespace {
 
 const QString kRespostaInesperadaAntt = u"Resposta inesperada da ANTT:\r\n"_s;
 
-// A date "yyyy-mm-dd..." as the program stores it (read with its offset, in the program's zone),
-// "dd/mm/yyyy", with " hh:nn" when a time follows; as sent when it reads as no date.
+// A date "yyyy-mm-dd..." as the agency gave it (read with its offset, in the program's zone; one
+// still to come as that date), "dd/mm/yyyy", with " hh:nn" when a time came with it; as sent when
+// it reads as no date.
 QString DataLegivelAntt(const QString &valor)
 {
     if (valor.size() <= 9 || valor.at(4) != u'-' || valor.at(7) != u'-')
         return valor;
-    const TDateTime lida = DataDoPar(valor);
+    bool comHora = false;
+    const TDateTime lida = LerDataDoPar(valor, &comHora);
     if (lida.IsZero())
         return valor;
-    return lida.ToDateTime().toString(valor.size() > 10 ? u"dd/MM/yyyy HH:mm"_s : u"dd/MM/yyyy"_s);
+    return lida.ToDateTime().toString(comHora ? u"dd/MM/yyyy HH:mm"_s : u"dd/MM/yyyy"_s);
 }
 
 void AcrescentarCampoAntt(const QJsonObject &o, const QString &chave, const QString &rotulo, QString &texto)
