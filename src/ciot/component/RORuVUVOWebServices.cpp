@@ -419,6 +419,7 @@ void TCIOTEnviar::Clear()
     Status = stCIOTEnviar;
     m_retornoEnvio = std::make_unique<TRetornoEnvio>();
     m_semCorpo = false;
+    m_respostaSemArquivo.clear();
 }
 
 TCIOTIntegradora TCIOTEnviar::Integradora() const
@@ -547,8 +548,14 @@ void TCIOTEnviar::EnviarDados()
 
 void TCIOTEnviar::SalvarResposta()
 {
-    if (!m_semCorpo)
+    if (m_semCorpo)
+        return;
+    // The answer was read: what it holds stands, and the copy that was not kept is told beside it.
+    try {
         TCIOTWebService::SalvarResposta();
+    } catch (const EArquivoNaoGravado &e) {
+        m_respostaSemArquivo = e.Message();
+    }
 }
 
 bool TCIOTEnviar::TratarResposta()

@@ -51,6 +51,9 @@ public:
 
     TRetornoEnvio &RetornoEnvio() { return *m_retornoEnvio; }
     QString NomePDF; // the PDF's file name without folder and extension; empty: ProtocoloServico
+    // Why the answer of the last call, read and standing, has no file of its own
+    // ("Não foi possível gravar o arquivo ..."); empty when its files were written or not asked for.
+    const QString &RespostaSemArquivo() const { return m_respostaSemArquivo; }
 
     void Clear() override;
 
@@ -73,6 +76,7 @@ private:
     TContratos &m_contratos;
     std::unique_ptr<TRetornoEnvio> m_retornoEnvio;
     bool m_semCorpo = false; // the writer gave no request: nothing is sent
+    QString m_respostaSemArquivo;
 };
 
 // Posts an XML text the caller gives to an address the caller gives.

@@ -172,7 +172,15 @@ bool TomaTravaCiot(const QString &TpDocumento, qint32 CodDocumento, const QStrin
         Resultado.Mensagem = desistiu ? TqxMDFe::TextoDesistencia() : MensagemTravaCiot();
         return false;
     }
-    envios.emplace([&trava, &envios, acao](const QString &) { trava->ConfirmarParaEnvio(acao, envios->Saidos()); });
+    envios.emplace([&trava, &envios, acao](const QString &) {
+        QList<TPedidoSaido> saidos = envios->Saidos();
+        // Held back after requests that changed nothing left: those are named, not "nothing was sent".
+        if (saidos.isEmpty() && envios->Partidos() > 0)
+            saidos << TPedidoSaido{u"um pedido que nada altera no provedor (uma consulta ou o acesso)"_s,
+                                   u"Nada foi alterado por esta ação; a próxima reserva o registro outra vez e "
+                                   u"pergunta de novo antes de enviar."_s};
+        trava->ConfirmarParaEnvio(acao, saidos);
+    });
     return true;
 }
 } // namespace

@@ -452,7 +452,8 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
                          TCiotResultado &Resultado)
 {
     Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
-    m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
+    if (!GuardarPedido(operacao, Resultado))
+        return false;
     QString resposta, erro;
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);
@@ -462,6 +463,16 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     else
         Resultado.Mensagem = erro;
     return ok;
+}
+
+bool TqxCiotAntt::GuardarPedido(const QString &operacao, TCiotResultado &Resultado) const
+{
+    QString erro;
+    if (!m_transporte.GravarLogJson(operacao, Resultado.RawRequest, &erro).isEmpty())
+        return true;
+    Resultado.Sucesso = false;
+    Resultado.Mensagem = erro;
+    return false;
 }
 
 bool TqxCiotAntt::PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao,
@@ -756,16 +767,18 @@ namespace {
 
 const QString kRespostaInesperadaAntt = u"Resposta inesperada da ANTT:\r\n"_s;
 
-// A date "yyyy-mm-dd..." as the program stores it (read with its offset, in the program's zone),
-// "dd/mm/yyyy", with " hh:nn" when a time follows; as sent when it reads as no date.
+// A date "yyyy-mm-dd..." as the agency gave it (read with its offset, in the program's zone; one
+// still to come as that date), "dd/mm/yyyy", with " hh:nn" when a time came with it; as sent when
+// it reads as no date.
 QString DataLegivelAntt(const QString &valor)
 {
     if (valor.size() <= 9 || valor.at(4) != u'-' || valor.at(7) != u'-')
         return valor;
-    const TDateTime lida = DataDoPar(valor);
+    bool comHora = false;
+    const TDateTime lida = LerDataDoPar(valor, &comHora);
     if (lida.IsZero())
         return valor;
-    return lida.ToDateTime().toString(valor.size() > 10 ? u"dd/MM/yyyy HH:mm"_s : u"dd/MM/yyyy"_s);
+    return lida.ToDateTime().toString(comHora ? u"dd/MM/yyyy HH:mm"_s : u"dd/MM/yyyy"_s);
 }
 
 void AcrescentarCampoAntt(const QJsonObject &o, const QString &chave, const QString &rotulo, QString &texto)
@@ -831,7 +844,8 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
     corpo.Add(u"AnoDeclaracao"_s, ano);
     const QString operacao = u"ConsultarCIOTGerado"_s;
     Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
-    m_transporte.GravarLogJson(operacao, Resultado.RawRequest);
+    if (!GuardarPedido(operacao, Resultado))
+        return false;
     QString resposta, erro;
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);

@@ -95,7 +95,11 @@ private:
     void AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;
     QString ObterIdOperacao(const QString &CpfCnpj) const;
-    // Posts, logs the request and reads the answer; false when the transport failed.
+    // Keeps the request's log file (tag operacao); false, with the reason in the result's message,
+    // when it cannot be written: the request then does not leave.
+    bool GuardarPedido(const QString &operacao, TCiotResultado &Resultado) const;
+    // Posts, logs the request and reads the answer; false when the request's log could not be
+    // kept (nothing sent) or the transport failed.
     bool Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
                 TCiotResultado &Resultado);
     // Postar of a request that changes what the agency holds (codigo: an operation code, opGeracao

@@ -132,20 +132,28 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
     }
 }
 
-QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &texto) const
+QString TqxCiotAnttTransporte::GravarLogJson(const QString &tag, const QString &texto, QString *erro) const
 {
+    QString motivo;
+    QString nome;
     try {
         const QString pasta = PastaCiotLog();
-        if (!QFileInfo(pasta).isDir())
-            return {};
         const QString raiz = pasta + u"CIOT_"_s + tag + u'_' + AgoraLocal().toString(u"yyyyMMdd_HHmmss_zzz"_s);
-        QString nome = raiz + u".json"_s;
-        // A second log in the same millisecond gets a suffix instead of replacing the first.
-        for (int n = 2; QFileInfo::exists(nome); ++n)
-            nome = raiz + u'_' + QString::number(n) + u".json"_s;
-        QString erro;
-        return GravaArquivo(nome, OcultarSegredosCIOT(texto).toUtf8(), erro) ? nome : QString();
-    } catch (...) {
-        return {};
+        nome = raiz + u".json"_s;
+        if (!QFileInfo(pasta).isDir()) {
+            motivo = MensagemArquivoNaoGravado(nome, u"a pasta \"%1\" não pôde ser criada"_s.arg(pasta));
+        } else {
+            // A second log in the same millisecond gets a suffix instead of replacing the first.
+            for (int n = 2; QFileInfo::exists(nome); ++n)
+                nome = raiz + u'_' + QString::number(n) + u".json"_s;
+            if (GravaArquivo(nome, OcultarSegredosCIOT(texto).toUtf8(), motivo))
+                return nome;
+        }
+    } catch (const std::exception &e) {
+        const auto *nosso = dynamic_cast<const Exception *>(&e);
+        motivo = MensagemArquivoNaoGravado(nome, nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
     }
+    if (erro)
+        *erro = motivo;
+    return {};
 }

@@ -45,9 +45,10 @@ public:
     // Throws when the stored file no longer opens.
     std::unique_ptr<TCertificado> SelecionarCertificado() const;
     // Writes PastaCiotLog()/CIOT_<tag>_<yyyymmdd_hhnnss_zzz>.json (UTF-8, no BOM) with its
-    // secrets hidden (OcultarSegredosCIOT). A name already taken gets "_2", "_3"... Failures
-    // are ignored. Returns the file written, empty when none.
-    QString GravarLogJson(const QString &tag, const QString &texto) const;
+    // secrets hidden (OcultarSegredosCIOT). A name already taken gets "_2", "_3"... Returns the
+    // file written, empty when none; then erro (when given) says why ("Não foi possível gravar
+    // o arquivo ...").
+    QString GravarLogJson(const QString &tag, const QString &texto, QString *erro = nullptr) const;
 
     // Settings the tests lower or point elsewhere.
     int TimeOutConexaoMs = 30000;

@@ -4,6 +4,7 @@
 #include "http/HttpCliente.h"
 #include "uDM1.h"
 #include "util/FusoHorario.h"
+#include "util/uLogErro.h"
 
 #include <QScopeGuard>
 
@@ -17,6 +18,20 @@ ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &po
         sessaoEncerrada ? feito.left(1) : feito.left(1).toUpper(), feito.mid(1), porque)),
       m_feito(feito), m_porque(porque), m_semRegistro(semRegistro), m_aviso(aviso), m_sessaoEncerrada(sessaoEncerrada)
 { }
+
+namespace {
+// An action that took its lock again after its session ended and then had the answer stored: what
+// the connection reported meanwhile is logged as recovered, without a screen capture.
+void LogaSessaoRetomada(QStringList relatos)
+{
+    if (relatos.isEmpty())
+        return;
+    relatos.removeAll(Connection::kSessaoPerdida);
+    relatos << u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor "
+               u"reiniciado) e refeita; a operação em andamento retomou a reserva do registro e foi concluída."_s;
+    GravaLogErro(u"CIOT"_s, u"ciot"_s, u"GravarResposta"_s, relatos.join(u"\r\n"_s), false, false);
+}
+} // namespace
 
 TPedidoSaido TqxCiotBase::PedidoQueAltera(int codigo, const QString &numero) const
 {
@@ -84,7 +99,7 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
                                  const std::function<void()> &gravar)
 {
     // What fails here, the lock taken again included, the action tells in its own message.
-    const Connection::ErrosDoChamador erros(*TDM1::GetConn());
+    Connection::ErrosDoChamador erros(*TDM1::GetConn());
     m_momentoDaResposta = AgoraDoPrograma();
     const auto semMomento = qScopeGuard([this] { m_momentoDaResposta.reset(); });
     // Whether the answer may be written now: the lock held all along, or had again with the row
@@ -109,20 +124,26 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
         throw ERespostaNaoGravada(TextoFeitoNoProvedor(estado, numero), porque, excluida);
     };
     TTravaDaResposta trava = TTravaDaResposta::Mantida;
+    // The row holds the answer: a session's end the lock was taken again after is logged as recovered.
+    const auto concluida = [&] {
+        if (trava == TTravaDaResposta::Retomada)
+            LogaSessaoRetomada(erros.TomaRelatos());
+    };
     if (!podeGravar(trava, nullptr))
-        return;
+        return concluida();
     try {
         gravar();
-        return;
+        return concluida();
     } catch (const ERecusaRegraBanco &) {
         throw;
     } catch (const std::exception &e) {
         // A session that ended under the writing took the lock with it; any other failure stands.
         const bool incerto = dynamic_cast<const EResultadoIncerto *>(&e) != nullptr;
         if (!podeGravar(trava, incerto ? std::current_exception() : nullptr))
-            return;
+            return concluida();
         if (trava == TTravaDaResposta::Mantida)
             throw;
     }
     gravar();
+    concluida();
 }

@@ -26,6 +26,7 @@
 #include "http/HttpCliente.h"
 #include "motor/qxMDFe.h"
 #include "util/FiltroTexto.h"
+#include "util/GravacaoArquivo.h"
 
 #include <optional>
 
@@ -174,6 +175,7 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
 {
     respondido = false;
     falha.clear();
+    m_pedidoSemArquivo = false;
     TCIOTEnviar *envio = ServicoEnvio();
     if (envio)
         envio->Clear(); // no answer of an earlier call is taken for this one's
@@ -185,6 +187,10 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
             m_alertas.append(contratos.Items(0).Alertas());
     } catch (const EPedidoRetido &) {
         throw; // not sent: no failure of the provider's to record
+    } catch (const EArquivoNaoGravado &e) {
+        // A request whose files cannot be kept does not leave (an answer's lost file is told apart).
+        m_pedidoSemArquivo = true;
+        falha = e.Message();
     } catch (const std::exception &e) {
         falha = TextoDaExcecao(e);
     }
@@ -257,11 +263,24 @@ bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Result
         if (!r.CodigoIdentificacaoOperacao.trimmed().isEmpty())
             Resultado.Numero = r.CodigoIdentificacaoOperacao.trimmed();
         Resultado.Protocolo = r.Protocolo;
+        if (!envio->RespostaSemArquivo().isEmpty())
+            m_respostasSemArquivo << envio->RespostaSemArquivo();
     }
     Resultado.Sucesso = aceito;
     if (!aceito && Resultado.Mensagem.trimmed().isEmpty())
         Resultado.Mensagem = contexto + u": falha sem mensagem do servico."_s;
     return aceito;
+}
+
+QString TqxCiotZoro::ComRespostasSemArquivo(const QString &mensagem)
+{
+    QString texto = mensagem;
+    for (const QString &motivo : std::as_const(m_respostasSemArquivo))
+        texto += (texto.isEmpty() ? QString() : u"\r\n"_s)
+            + u"O provedor respondeu, mas a resposta não foi guardada em arquivo neste computador: %1. Ela fica "
+              u"guardada no registro deste CIOT."_s.arg(motivo.endsWith(u'.') ? motivo.chopped(1) : motivo);
+    m_respostasSemArquivo.clear();
+    return texto;
 }
 
 bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Resultado)
@@ -531,14 +550,17 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
 }
 
 QString TqxCiotZoro::TextoCodigoNaoObtido(const QString &numero, const QString &idCliente, bool naoConsta,
-                                          bool declaradaAgora, const QString &mensagem)
+                                          bool declaradaAgora, const QString &mensagem, bool naoPedido)
 {
     QString texto;
     if (declaradaAgora && !numero.isEmpty())
-        texto = u"O provedor aceitou a declaração da operação %1 e emitiu o CIOT nº %2, mas não informou o seu "
-                u"código"_s.arg(idCliente, numero);
+        texto = u"O provedor aceitou a declaração da operação %1 e emitiu o CIOT nº %2, %3"_s.arg(
+            idCliente, numero, naoPedido ? u"mas o pedido do seu código não foi enviado"_s
+                                         : u"mas não informou o seu código"_s);
     else if (declaradaAgora)
-        texto = u"O provedor aceitou a declaração da operação %1, mas não informou o código do CIOT"_s.arg(idCliente);
+        texto = u"O provedor aceitou a declaração da operação %1, %2"_s.arg(
+            idCliente, naoPedido ? u"mas o pedido do código do CIOT não foi enviado"_s
+                                 : u"mas não informou o código do CIOT"_s);
     else if (!numero.isEmpty() && naoConsta)
         texto = u"O provedor não localizou o CIOT nº %1, declarado antes"_s.arg(numero);
     else if (!numero.isEmpty())
@@ -663,9 +685,13 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
         }
         Dados.CodCiotReenvio = UltimoCodCiot();
     }
+    // The row keeps the declaration's answer when the code request brought none.
+    const QString respostaDaDeclaracao = Resultado.RawResponse;
     if (!PedirCodigoNaGeracao(idCliente, numero, DigitosEmpresa(), Resultado, respondido))
         Resultado.Mensagem = TextoCodigoNaoObtido(Resultado.Numero.trimmed(), idCliente, false, true,
-                                                  Resultado.Mensagem);
+                                                  Resultado.Mensagem, m_pedidoSemArquivo);
+    if (Resultado.RawResponse.isEmpty())
+        Resultado.RawResponse = respostaDaDeclaracao;
     Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
     Logout();
     return true;
@@ -675,7 +701,10 @@ bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
 {
     LimparResultado(Resultado);
     TCiotDadosViagem dados = Dados;
-    if (GerarNoProvedor(dados, Resultado))
+    m_respostasSemArquivo.clear();
+    const bool gravar = GerarNoProvedor(dados, Resultado);
+    Resultado.Mensagem = ComRespostasSemArquivo(Resultado.Mensagem);
+    if (gravar)
         GravarResultado(dados, Resultado, opGeracao, {});
     return Resultado.Sucesso;
 }
@@ -729,6 +758,7 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
                                     TCiotResultado &Resultado, F preencher)
 {
     LimparResultado(Resultado);
+    m_respostasSemArquivo.clear();
     QString erro;
     UsarLinha(NumeroCiot);
     if (!VerificarIntegradora(Resultado.Mensagem))
@@ -745,14 +775,14 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
     preencher(PrepararContrato(operacao));
     bool respondido = false;
     bool aceito = false;
+    const int codigo = operacao == opRetificar ? opRetificacao
+        : operacao == opCancelar               ? opCancelamento
+                                               : opEncerramento;
     {
         // A retification, cancellation or closure changes what the provider holds; a query does not.
         std::optional<TPedidoQueAltera> altera;
         if (operacao != opConsultaViagem)
-            altera.emplace(PedidoQueAltera(operacao == opRetificar      ? opRetificacao
-                                               : operacao == opCancelar ? opCancelamento
-                                                                        : opEncerramento,
-                                           NumeroCiot));
+            altera.emplace(PedidoQueAltera(codigo, NumeroCiot));
         aceito = EnviarOperacao(contexto, Resultado, respondido);
     }
     if (aceito) {
@@ -768,6 +798,9 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
                 + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
         }
     }
+    // What the row stores is told first, then the answers whose files were not kept.
+    if (operacao != opConsultaViagem && !m_respostasSemArquivo.isEmpty())
+        Resultado.Mensagem = ComRespostasSemArquivo(TextoDoResultado(NumeroCiot, Resultado, codigo));
     Logout();
     return Resultado.Sucesso;
 }

@@ -75,9 +75,10 @@ private:
                      TCiotResultado &Resultado, bool &respondido);
     // What the clerk reads when a generation's code request brought no code: what was declared
     // (the CIOT number the provider issued, else the operation's identifier; declaradaAgora: in
-    // this generation, else before), that nothing new was declared, then the provider's text.
+    // this generation, else before; naoPedido: the code request itself did not leave), that
+    // nothing new was declared, then the provider's text.
     static QString TextoCodigoNaoObtido(const QString &numero, const QString &idCliente, bool naoConsta,
-                                        bool declaradaAgora, const QString &mensagem);
+                                        bool declaradaAgora, const QString &mensagem, bool naoPedido = false);
     // PedirCodigo for a generation: the request counts as one that changes the provider's state.
     bool PedirCodigoNaGeracao(const QString &idCliente, const QString &numeroConhecido, const QString &matriz,
                               TCiotResultado &Resultado, bool &respondido);
@@ -107,6 +108,9 @@ private:
                            TCiotResultado &Resultado, F preencher);
     QString DigitosEmpresa() const;
     TCIOTEnviar *ServicoEnvio() const;
+    // The message followed by a line for each answer of this action that was read but whose file
+    // could not be kept (the file and the system's reason), and what keeps it; those are then told.
+    QString ComRespostasSemArquivo(const QString &mensagem);
 
     std::unique_ptr<TDMqxCiot> FDM;
     QString FTokenSessao;
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<TCiot> m_linha;         // the row a cancellation or closure acts on
     int m_estadoNoProvedor = -1;            // the row's state at the provider, after a refusal
     QStringList m_alertas;
+    QStringList m_respostasSemArquivo; // why answers read by this action have no file of their own
+    bool m_pedidoSemArquivo = false;   // the last request did not leave: its file could not be kept
 };
 
 // Registers TqxCiotZoro as the provider of the payment-provider route.

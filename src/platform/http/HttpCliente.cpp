@@ -271,9 +271,11 @@ void TCondicaoDoEnvio::VerificarTodas(const QString &url)
             throw EPedidoRetido(QString::fromUtf8(e.what()));
         }
     }
-    if (t_pedidoQueAltera)
-        for (TCondicaoDoEnvio *condicao : t_condicoes)
+    for (TCondicaoDoEnvio *condicao : t_condicoes) {
+        ++condicao->m_partidos;
+        if (t_pedidoQueAltera)
             condicao->m_saidos.append(t_pedidoQueAltera->m_pedido);
+    }
 }
 
 TPedidoQueAltera::TPedidoQueAltera(QString oQueSai, QString oQueResolve)

@@ -71,10 +71,13 @@ public:
     static void VerificarTodas(const QString &url);
     // The requests that change the peer's state and left while this condition lived, in order.
     const QList<TPedidoSaido> &Saidos() const { return m_saidos; }
+    // How many requests left while this condition lived, whatever they carried.
+    int Partidos() const { return m_partidos; }
 
 private:
     std::function<void(const QString &)> m_verificar;
     QList<TPedidoSaido> m_saidos;
+    int m_partidos = 0;
 };
 
 // While it lives, the requests of its thread change what the peer holds (a manifest's reception,

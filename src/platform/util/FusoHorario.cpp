@@ -222,12 +222,14 @@ void DefinirAntesDoAgoraDoPrograma(void (*chamada)())
     g_antesDoAgora.store(chamada);
 }
 
-TDateTime DataDoPar(const QString &texto)
+TDateTime LerDataDoPar(const QString &texto, bool *comHora)
 {
     static const QRegularExpression kIso(
-        u"^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?"
-        u"([Zz]|[+-]\\d{2}(?::?\\d{2})?)?)?$"_s);
+        u"^(\\d{4})-(\\d{2})-(\\d{2})(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?"
+        u"([Zz]|[+-]\\d{2}(?::?\\d{2})?)?$"_s);
     static const QRegularExpression kBrasileira(u"^(\\d{2})/(\\d{2})/(\\d{4})(?: (\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"_s);
+    if (comHora)
+        *comHora = false;
     const QString t = texto.trimmed();
     int ano = 0, mes = 0, dia = 0;
     QRegularExpressionMatch m = kIso.match(t);
@@ -243,33 +245,45 @@ TDateTime DataDoPar(const QString &texto)
         return {};
     }
     QDate data(ano, mes, dia);
+    const bool temHora = m.capturedLength(4) > 0;
     const int horas = m.captured(4).toInt();
     const int fracao = m.captured(7).left(3).leftJustified(3, u'0').toInt();
     // "24:00" is the end of the day: the next one's midnight.
     const bool fimDoDia = horas == 24 && m.captured(5).toInt() == 0 && m.captured(6).toInt() == 0
         && QStringView(m.captured(7)).count(u'0') == m.captured(7).size();
-    const QTime hora = fimDoDia ? QTime(0, 0) : QTime(horas, m.captured(5).toInt(), m.captured(6).toInt(), fracao);
+    // A leap second is the last second of its minute.
+    int segundos = m.captured(6).toInt();
+    if (segundos == 60)
+        segundos = 59;
+    const QTime hora = fimDoDia ? QTime(0, 0) : QTime(horas, m.captured(5).toInt(), segundos, fracao);
     if (!data.isValid() || !hora.isValid())
         return {};
     if (fimDoDia)
         data = data.addDays(1);
     const QString offset = m.captured(8).toUpper();
-    if (offset.isEmpty() || data.year() < 2000)
-        return DataDoPar(
-            TDateTime::Encode(data.year(), data.month(), data.day(), hora.hour(), hora.minute(), hora.second(), hora.msec()));
-    int segundos = 0;
-    if (offset != u"Z"_s) {
+    int deslocamento = 0;
+    if (!offset.isEmpty() && offset != u"Z"_s) {
         const QString digitos = QString(offset).remove(u':');
         const int h = digitos.mid(1, 2).toInt(), min = digitos.mid(3, 2).toInt();
         // No zone on Earth is further than 14 hours from UTC.
         if (min > 59 || h * 60 + min > 14 * 60)
             return {};
-        segundos = h * 3600 + min * 60;
+        deslocamento = h * 3600 + min * 60;
         if (offset.startsWith(u'-'))
-            segundos = -segundos;
+            deslocamento = -deslocamento;
     }
-    const QDateTime instante = QDateTime(data, hora, Qt::UTC).addSecs(-segundos);
-    return DataDoPar(TDateTime::FromDateTime(instante.toTimeZone(FusoDoPrograma().zona)));
+    if (comHora)
+        *comHora = temHora;
+    if (offset.isEmpty() || !temHora)
+        return TDateTime::Encode(data.year(), data.month(), data.day(), hora.hour(), hora.minute(), hora.second(),
+                                 hora.msec());
+    const QDateTime instante = QDateTime(data, hora, Qt::UTC).addSecs(-deslocamento);
+    return TDateTime::FromDateTime(instante.toTimeZone(FusoDoPrograma().zona));
+}
+
+TDateTime DataDoPar(const QString &texto)
+{
+    return DataDoPar(LerDataDoPar(texto));
 }
 
 TDateTime DataDoPar(TDateTime data)

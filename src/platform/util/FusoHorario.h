@@ -81,11 +81,16 @@ TDateTime AgoraDoPrograma();
 // changed); must not throw.
 void DefinirAntesDoAgoraDoPrograma(void (*chamada)());
 
-// A date a peer sent ("yyyy-mm-dd", "dd/mm/yyyy", "yyyy-mm-ddThh:nn:ss" with an optional
-// fraction and offset "Z" or "z", "+hh:mm" or "-hhmm" up to 14 hours; "24:00" is the next day's
-// midnight) as that zone's wall clock: one with an offset is moved to the zone, one without is
-// taken as already in it. A moment after now gives now. A text that is no date, and a
-// placeholder (a year before 2000, a day past tomorrow), give the zero date.
+// A date a peer sent, as it gave it, as that zone's wall clock: "yyyy-mm-dd", "dd/mm/yyyy",
+// "yyyy-mm-ddThh:nn:ss" ("T" or "t" or a blank) with an optional fraction of any length and an
+// offset "Z" or "z", "+hh:mm" or "-hhmm" up to 14 hours; "24:00" is the next day's midnight and a
+// leap second (":60") the last second of its minute. A time with an offset is moved to the zone,
+// one without is taken as already in it; a date without a time is that date, whatever offset it
+// carries. comHora (when given) tells whether a time came with it. A text that is no date gives
+// the zero date. For showing a peer's date: no rule of stored moments applies.
+TDateTime LerDataDoPar(const QString &texto, bool *comHora = nullptr);
+// LerDataDoPar as a moment to store: a moment after now gives now, and a placeholder (a year
+// before 2000, a day past tomorrow) gives the zero date.
 TDateTime DataDoPar(const QString &texto);
 // The same for a date a reader already took without an offset.
 TDateTime DataDoPar(TDateTime data);

@@ -27,6 +27,16 @@ inline const char *NomeRotaOperacao(TRotaOperacao r)
     return r == TRotaOperacao::Agencia ? "agencia" : r == TRotaOperacao::EFrete ? "efrete" : "pamcard";
 }
 
+// The operation a request to a fake peer names: Pamcard's context, else the SOAP action's last
+// segment, else the path's.
+inline QString OperacaoDoPedido(const TRequisicaoRecebida &r)
+{
+    if (const QString contexto = TPamcardFalso::Campos(r.Corpo).first().second; !contexto.isEmpty())
+        return contexto;
+    const QByteArray acao = r.Cabecalhos.value("soapaction");
+    return QString::fromUtf8(acao.isEmpty() ? r.Caminho : acao).remove(u'"').section(u'/', -1);
+}
+
 // A contractor besides the manifest's own "33444555000166".
 inline const QString kSegundoContratante = QStringLiteral("55666777000188");
 

@@ -572,6 +572,38 @@ TEST_F(CiotAntt, ConsultaDoCiotComAnoDaLinhaEDatas)
     EXPECT_EQ(QDir(PastaCiotLog()).entryList({u"CIOT_ConsultarCIOTGerado_Response_*.json"_s}).size() >= 3, true);
 }
 
+// Each date the agency gives is shown as it gave it, in the program's zone: a trip still to come
+// shows its own dates (before: tomorrow read as now, three days ahead as the raw text), and the
+// forms a date may take read as their dates (before: as the raw text).
+TEST_F(CiotAntt, ConsultaMostraAsDatasComoAAgenciaDeu)
+{
+    InsereCiot(7, u"Gerado"_s, u"123456789012"_s);
+    const struct
+    {
+        const char *dada;
+        const char *mostrada;
+    } casos[] = {
+        {"2026-05-07T09:00:00", "07/05/2026 09:00"},
+        {"2026-05-09", "09/05/2026"},
+        {"2026-05-09T10:00:00-03:00", "09/05/2026 10:00"},
+        {"2026-05-05t17:30:00Z", "05/05/2026 14:30"},
+        {"2026-05-05T17:30:00.1234567890Z", "05/05/2026 14:30"},
+        {"2026-05-05Z", "05/05/2026"},
+        {"2026-05-05-03:00", "05/05/2026"},
+        {"2026-05-04T23:59:60Z", "04/05/2026 20:59"},
+        {"2026-05-04T21:59:60-02:00", "04/05/2026 20:59"},
+    };
+    auto p = Provedor();
+    for (const auto &c : casos) {
+        m_agencia.Responder("ConsultarCIOTGerado", TAgenciaFalsa::Json(QByteArray(R"({"Codigo":111,"DataFimViagem":")")
+                                                                       + c.dada + R"("})"));
+        TCiotResultado r;
+        ASSERT_TRUE(p->Consultar(u"123456789012"_s, r)) << r.Mensagem.toStdString();
+        EXPECT_TRUE(r.Mensagem.endsWith(u"\r\nFim viagem: "_s + QString::fromLatin1(c.mostrada)))
+            << c.dada << " " << r.Mensagem.toStdString();
+    }
+}
+
 TEST_F(CiotAntt, ConsultasDoTransportador)
 {
     auto p = Provedor();

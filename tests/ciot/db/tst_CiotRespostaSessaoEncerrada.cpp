@@ -80,16 +80,6 @@ void EncerraSessao(Connection &administrador, const QString &sessao)
     });
 }
 
-// The operation a request to a fake peer names: Pamcard's context, else the SOAP action's last
-// segment, else the path's.
-QString OperacaoDoPedido(const TRequisicaoRecebida &r)
-{
-    if (const QString contexto = TPamcardFalso::Campos(r.Corpo).first().second; !contexto.isEmpty())
-        return contexto;
-    const QByteArray acao = r.Cabecalhos.value("soapaction");
-    return QString::fromUtf8(acao.isEmpty() ? r.Caminho : acao).remove(u'"').section(u'/', -1);
-}
-
 // The routes with a session lock on the manifest, a clock that moves and what the clerk of this
 // workstation was shown. The peer answers at kAgora + kSegundosDaResposta; a clerk takes 20 s to
 // read each message box before dismissing it.
@@ -519,6 +509,16 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         // The lock was had again: the answer is stored, or the row already holds what the peer
         // holds, as the other workstation wrote it. The clerk reads the action's message only.
         EXPECT_TRUE(ok) << r.Mensagem.toStdString();
+        // The error log says the action recovered, and takes no screen capture for it (before: that
+        // it was not concluded and to try again, with a capture of the screen).
+        const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+        EXPECT_EQ(log.count(u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou "
+                            u"servidor reiniciado) e refeita; a operação em andamento retomou a reserva do registro "
+                            u"e foi concluída."_s),
+                  1)
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(u"não foi concluída"_s)) << log.toStdString();
+        EXPECT_EQ(QDir(PastaCapturasTela()).entryList(QDir::Files), QStringList());
         EXPECT_EQ(lido, r.Mensagem.isEmpty() ? QStringList() : QStringList{r.Mensagem});
         EXPECT_EQ(Valor(linha), noPar);
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
@@ -875,6 +875,45 @@ TEST_F(CiotRecusaSessaoEncerrada, DizOQueSaiuEQueARespostaNaoFoiGravada)
     EXPECT_TRUE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, depois)) << depois.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), NoPar(TRotaOperacao::Agencia, numero));
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Encerrado"_s);
+}
+
+// The server ends the session when the first lookup of an attempt reached the agency; the second,
+// by the number the agency gave, is then held back. The clerk reads that a request that changes
+// nothing left and what the next action does, never that nothing was sent; one lookup reached the
+// agency.
+class CiotConsultaRetida : public BancoCiotSessaoEncerrada
+{ };
+
+TEST_F(CiotConsultaRetida, DizQueUmPedidoSaiu)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
+    m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+    int codciot = 0;
+    {
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        ASSERT_FALSE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        codciot = ciot.UltimoCodCiot();
+    }
+    ASSERT_GT(codciot, 0);
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    const std::unique_ptr<Connection> administrador = ConexaoDeTeste(Banco());
+    administrador->SetDatabase(u"postgres"_s);
+    std::atomic<int> consultas{0};
+    m_agencia.Servidor().SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+        if (OperacaoDoPedido(pedido) == u"ConsultarCIOTGerado"_s && ++consultas == 1)
+            EncerraSessao(*administrador, sessao);
+    });
+    const auto semGancho = qScopeGuard([&] { m_agencia.Servidor().SetAoReceber({}); });
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).ConsultarTentativa(codciot, r));
+    m_agencia.Servidor().SetAoReceber({});
+    EXPECT_EQ(consultas, 1);
+    EXPECT_EQ(r.Mensagem,
+              u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
+              u"pelo servidor depois que saiu um pedido que nada altera no provedor (uma consulta ou o acesso); o "
+              u"pedido seguinte para consultar a operação do CIOT não foi enviado. Nada foi alterado por esta ação; a "
+              u"próxima reserva o registro outra vez e pergunta de novo antes de enviar."_s);
 }
 
 // The server ends the session while the write of the peer's answer is in flight (a trigger holds

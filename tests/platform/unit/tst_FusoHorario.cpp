@@ -261,6 +261,17 @@ TEST_F(FusoHorario, DataDoParLidaComSeuOffsetNoFusoDoPrograma)
         {"SP", "2026-05-05T17:30:00+25:00", TDateTime()},
         {"SP", "2026-05-05T17:30:00-14:01", TDateTime()},
         {"SP", "2026-05-05T17:30:00+03:60", TDateTime()},
+        // A lower-case "t", any number of fraction digits, a date with an offset and no time, a
+        // leap second (the last second of its minute, in its own zone).
+        {"SP", "2026-05-05t17:30:00Z", TDateTime::Encode(2026, 5, 5, 14, 30)},
+        {"SP", "2026-05-05T17:30:00.1234567890123Z", TDateTime::Encode(2026, 5, 5, 14, 30, 0, 123)},
+        {"SP", "2026-05-05Z", TDateTime::Encode(2026, 5, 5)},
+        {"SP", "2026-05-05-03:00", TDateTime::Encode(2026, 5, 5)},
+        {"SP", "2026-05-05+09:00", TDateTime::Encode(2026, 5, 5)},
+        {"SP", "2026-05-05+15:00", TDateTime()},
+        {"SP", "2026-05-04T23:59:60Z", TDateTime::Encode(2026, 5, 4, 20, 59, 59)},
+        {"SP", "2026-05-04T21:59:60-02:00", TDateTime::Encode(2026, 5, 4, 20, 59, 59)},
+        {"SP", "2026-05-04T23:59:61Z", TDateTime()},
         // Later today, tomorrow, and an instant still to come though its date is today's.
         {"SP", "2026-05-06T16:00:00", agoraSP},
         {"SP", "2026-05-06T18:00:00Z", agoraSP},
@@ -293,6 +304,42 @@ TEST_F(FusoHorario, DataDoParLidaComSeuOffsetNoFusoDoPrograma)
 
     DefinirFusoHorario({TModoFusoHorario::tmManual, u"+12:00"_s});
     EXPECT_EQ(DataDoPar(u"2026-05-05T17:30:00Z"_s), TDateTime::Encode(2026, 5, 6, 5, 30));
+}
+
+// Read to be shown, a peer's date is the one it gave, in the program's zone: one still to come, or
+// far off, stays itself; whether a time came with it is told.
+TEST_F(FusoHorario, DataLidaDoParComoODeu)
+{
+    DefinirFusoHorario({TModoFusoHorario::tmPorUF, {}});
+    DefinirUFDoEmitente(u"SP"_s);
+    DefineRelogio([] { return QDateTime(QDate(2026, 5, 6), QTime(17, 30), Qt::UTC); });
+    const struct
+    {
+        const char *texto;
+        TDateTime esperado;
+        bool comHora;
+    } casos[] = {
+        {"2026-05-07T09:00:00", TDateTime::Encode(2026, 5, 7, 9, 0), true},
+        {"2026-05-09", TDateTime::Encode(2026, 5, 9), false},
+        {"2026-05-09T13:00:00Z", TDateTime::Encode(2026, 5, 9, 10, 0), true},
+        {"09/05/2026 10:15", TDateTime::Encode(2026, 5, 9, 10, 15), true},
+        {"9999-12-31T23:59:59", TDateTime::Encode(9999, 12, 31, 23, 59, 59), true},
+        {"2026-05-05t17:30:00Z", TDateTime::Encode(2026, 5, 5, 14, 30), true},
+        {"2026-05-05T17:30:00.1234567890Z", TDateTime::Encode(2026, 5, 5, 14, 30, 0, 123), true},
+        {"2026-05-09Z", TDateTime::Encode(2026, 5, 9), false},
+        {"2026-05-09-03:00", TDateTime::Encode(2026, 5, 9), false},
+        {"2026-12-31T23:59:60Z", TDateTime::Encode(2026, 12, 31, 20, 59, 59), true},
+        {"2026-12-31T21:59:60-02:00", TDateTime::Encode(2026, 12, 31, 20, 59, 59), true},
+        {"2026-05-05T17:30:00+25:00", TDateTime(), false},
+        {"null", TDateTime(), false},
+    };
+    for (const auto &c : casos) {
+        bool comHora = !c.comHora;
+        EXPECT_EQ(LerDataDoPar(QString::fromLatin1(c.texto), &comHora).ToDateTime(), c.esperado.ToDateTime())
+            << c.texto;
+        EXPECT_EQ(comHora, c.comHora) << c.texto;
+    }
+    DefineRelogio({});
 }
 
 } // namespace
