@@ -94,7 +94,7 @@ std::vector<TRespostaGuardadaCiot> RespostasGuardadasCiot(const TChaveRespostaGu
     std::vector<TRespostaGuardadaCiot> respostas;
     const QDir pasta(PastaCiotPendente());
     const QJsonObject esperada = ChaveEmJson(chave);
-    for (const QString &nome : pasta.entryList({PrefixoDaChave(chave) + u"*.json"_s}, QDir::Files, QDir::Name)) {
+    for (const QString &nome : ArquivosDaPasta(pasta.path(), {PrefixoDaChave(chave) + u"*.json"_s})) {
         QFile arquivo(pasta.filePath(nome));
         if (arquivo.size() > kMaiorArquivo || !arquivo.open(QIODevice::ReadOnly))
             continue;

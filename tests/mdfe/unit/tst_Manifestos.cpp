@@ -188,6 +188,9 @@ TEST_F(ManifestosTeste, CertificadoDeOutroEmitenteRecusado)
         comp->SSL().SetDadosPFX(c.pfx);
         TManifesto &m = Novo();
         m.MDFe().emit_.CNPJCPF = c.emitente;
+        // A person issuer's manifest goes on a series whose key carries its CPF.
+        if (c.emitente.size() == 11)
+            m.MDFe().Ide.serie = 920;
         if (c.mensagem.isEmpty()) {
             EXPECT_NO_THROW(m.Assinar());
             EXPECT_TRUE(m.XMLOriginal().contains(u"<SignatureValue"_s));

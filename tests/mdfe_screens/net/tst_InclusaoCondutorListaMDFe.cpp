@@ -1,4 +1,5 @@
 #include "../../mdfe/net/MotorMDFeFixture.h"
+#include "ListaMDFeAberta.h"
 
 #include "UListaMDFe.h"
 #include "cFuncoesModuloMDFe.h"
@@ -90,20 +91,7 @@ protected:
         return cod;
     }
 
-    TFListaMDFe &Lista(int cod)
-    {
-        m_tela = std::make_unique<TFListaMDFe>();
-        m_tela->Parametros[1] = {u"codmodeloserie"_s, QString::number(k.codmodeloserie)};
-        m_tela->show();
-        m_tela->FLoadingFilters = true;
-        m_tela->dtIni->setDate(QDate(2000, 1, 1));
-        m_tela->dtFim->setDate(QDate(2100, 12, 31));
-        m_tela->cbStatus->setCurrentText(u"Todos"_s);
-        m_tela->FLoadingFilters = false;
-        m_tela->AplicaFiltros();
-        EXPECT_TRUE(cFuncoesModuloMDFe::DM().QListaMDFe.Locate(u"codmdfe"_s, cod));
-        return *m_tela;
-    }
+    TFListaMDFe &Lista(int cod) { return AbreListaMDFe(m_tela, k.codmodeloserie, cod); }
 
     // "Adicionar condutor" with that driver chosen; the message shown.
     QString AdicionaCondutor(TFListaMDFe &tela, int codcondutor)

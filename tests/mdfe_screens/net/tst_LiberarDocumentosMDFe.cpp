@@ -1,4 +1,5 @@
 #include "../../mdfe/net/MotorMDFeFixture.h"
+#include "ListaMDFeAberta.h"
 
 #include "UListaMDFe.h"
 #include "cFuncoesModuloMDFe.h"
@@ -34,17 +35,7 @@ protected:
     }
     TFListaMDFe &Lista()
     {
-        m_tela = std::make_unique<TFListaMDFe>();
-        m_tela->Parametros[1] = {u"codmodeloserie"_s, QString::number(k.codmodeloserie)};
-        m_tela->show();
-        m_tela->FLoadingFilters = true;
-        m_tela->dtIni->setDate(QDate(2024, 1, 1));
-        m_tela->dtFim->setDate(QDate(2024, 12, 31));
-        m_tela->cbStatus->setCurrentText(u"Todos"_s);
-        m_tela->FLoadingFilters = false;
-        m_tela->AplicaFiltros();
-        EXPECT_TRUE(cFuncoesModuloMDFe::DM().QListaMDFe.Locate(u"codmdfe"_s, k.codmdfe));
-        return *m_tela;
+        return AbreListaMDFe(m_tela, k.codmodeloserie, k.codmdfe, QDate(2024, 1, 1), QDate(2024, 12, 31));
     }
     int Documentos()
     {
