@@ -33,6 +33,8 @@ public:
     DiscoPequeno(const DiscoPequeno &) = delete;
     DiscoPequeno &operator=(const DiscoPequeno &) = delete;
 
+    // Whether this process may mount one: root only, as CI runs the tests.
+    static bool Montavel() { return ::geteuid() == 0; }
     // Empty once mounted; else why it was not.
     const QString &Erro() const { return m_erro; }
 

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <iostream>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -115,6 +116,8 @@ protected:
 TEST_P(CiotRespostaSemArquivo, ORegistroGuardaARespostaEOClercoLeQueOArquivoNaoFicou)
 {
     const TCasoSemArquivo &c = GetParam();
+    if (c.falta == TFaltaDeDisco::Cheio && !DiscoPequeno::Montavel())
+        GTEST_SKIP() << "only root can mount the small file system: run the tests as root, as CI does";
     ConfiguraRotaOperacao(c.rota);
     QString numero;
     if (c.acao != TAcaoSemArquivo::Gerar) {
@@ -248,6 +251,10 @@ TEST_F(CiotPedidoSemArquivo, NaoSaiParaAAgencia)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.oque);
+        if (c.falta == TFaltaDeDisco::Cheio && !DiscoPequeno::Montavel()) {
+            std::cerr << c.oque << ": not run, only root can mount the small file system\n";
+            continue;
+        }
         const QString antes = Valor(u"SELECT string_agg(status || '|' || coalesce(numero_ciot, ''), ',' ORDER BY"
                                     u" codciot) FROM ciot"_s);
         const qsizetype pedidos = m_agencia.Requisicoes().size();
