@@ -3,8 +3,10 @@
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
+#include "util/FusoHorario.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -104,7 +106,9 @@ TEST_F(DataSetTest, AppendTiraChaveDaSequenciaEPreencheDefaults)
     EXPECT_EQ(ds->FieldByName(u"uf"_s).AsString(), u"SP"_s);
     EXPECT_EQ(ds->FieldByName(u"populacao"_s).AsInteger(), 0);
     EXPECT_TRUE(ds->FieldByName(u"ativa"_s).AsBoolean());
-    EXPECT_EQ(ds->FieldByName(u"criada"_s).Value(), QVariant(QDate::currentDate()));
+    // The server's current_date is the session's, in the zone the program writes its times in.
+    EXPECT_EQ(ds->FieldByName(u"criada"_s).Value(),
+              QVariant(QDateTime::currentDateTime().toTimeZone(FusoDoPrograma().zona).date()));
     EXPECT_EQ(ds->FieldByName(u"valor"_s).AsFloat(), 1.5);
     EXPECT_TRUE(ds->FieldByName(u"obs"_s).IsNull());
     EXPECT_TRUE(ds->FieldByName(u"codcidade"_s).OldValue().isNull());
