@@ -171,7 +171,8 @@ QString TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint
             const TCiot &outra = *(*linhas)[i];
             const bool daOperacao = !id.isEmpty() && outra.Id_operacao.trimmed() == id
                 && outra.Rota_usada.trimmed().compare(resposta.Rota_usada.trimmed(), Qt::CaseInsensitive) == 0;
-            registrada = outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty());
+            registrada =
+                outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty());
             if (daOperacao)
                 linha = std::make_unique<TCiot>(outra);
         }

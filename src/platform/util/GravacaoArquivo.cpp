@@ -523,7 +523,8 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
         Falha(alvo.caminho, motivo.isEmpty() ? u"a gravação não foi concluída"_s : motivo);
     // A short file is never taken as equal to the one it would replace.
     temporario.ConfereTamanho(alvo.caminho, tamanhoEsperado);
-    if (const Descritor atual = AlvoParaComparar(alvo, opcoes); atual.fd() >= 0 && MesmoConteudo(atual.fd(), temporario.fd()))
+    if (const Descritor atual = AlvoParaComparar(alvo, opcoes);
+        atual.fd() >= 0 && MesmoConteudo(atual.fd(), temporario.fd()))
         return ResultadoGravacao::Inalterado;
     temporario.Conclui(tamanhoEsperado, opcoes);
     return ResultadoGravacao::Gravado;

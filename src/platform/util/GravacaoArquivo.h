@@ -58,8 +58,9 @@ bool GravaArquivo(const QString &caminho, const QByteArray &bytes, QString &erro
 // For a file another program or a stream fills (a dump, a download): `preencher` receives a
 // path that opens the temporary file the routine made (through the descriptor it holds, not by
 // the file's name in the folder, so nothing done in the folder meanwhile changes what it opens)
-// and must leave it complete; it returns false (with the reason) when it could not. The file is then synced and put in place like the others; on failure the temporary
-// file is removed and the target kept. `tamanhoEsperado` >= 0 is checked against the file's size.
+// and must leave it complete; it returns false (with the reason) when it could not. The file is
+// then synced and put in place like the others; on failure the temporary file is removed and the
+// target kept. `tamanhoEsperado` >= 0 is checked against the file's size.
 ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &temporario, QString &motivo)> &preencher,
                                   qint64 tamanhoEsperado = -1, const OpcoesGravacao &opcoes = {});

@@ -479,6 +479,14 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     ASSERT_EQ(OperacoesNoPar(), 1);
     const QString linha = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
     const QString noPar = EstadoNoPar() + u'|' + NumeroNoPar();
+    // The row of a CIOT in force, with what it was declared with.
+    const QString linhaDeclarada = u"SELECT status || '|' || numero_ciot || '|' || id_operacao || '|' || rota_usada"
+                                   u" || '|' || coalesce(ipef_usada, '') || '|' || cnpjcpf_contratante FROM ciot"_s;
+    const QString gerada =
+        u"Gerado|%1|%2|%3|33444555000166"_s.arg(NumeroNoPar(), IdentificadorNoPar(),
+                                                c.rota == TRotaOperacao::Agencia       ? u"ANTT|"_s
+                                                    : c.rota == TRotaOperacao::Pamcard ? u"IPEF|PAMCARD"_s
+                                                                                       : u"IPEF|EFRETE"_s);
     // The other workstation's message, when it acted.
     const auto mensagemDaOutra = [&] {
         QFile mensagem(pasta + u"/mensagem"_s);
@@ -555,12 +563,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         EXPECT_EQ(r.Mensagem, doPar + TextoRegistroNovo());
         EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), r.Mensagem);
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
-        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || id_operacao || '|' || rota_usada || '|'"
-                        u" || coalesce(ipef_usada, '') || '|' || cnpjcpf_contratante FROM ciot"_s),
-                  u"Gerado|%1|%2|%3|33444555000166"_s.arg(NumeroNoPar(), IdentificadorNoPar(),
-                                                          c.rota == TRotaOperacao::Agencia       ? u"ANTT|"_s
-                                                              : c.rota == TRotaOperacao::Pamcard ? u"IPEF|PAMCARD"_s
-                                                                                                 : u"IPEF|EFRETE"_s));
+        EXPECT_EQ(Valor(linhaDeclarada), gerada);
         TCiotResultado depois;
         EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), depois));
         EXPECT_EQ(depois.Numero, NumeroNoPar());
@@ -587,7 +590,8 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
                                                                                             pastaGuardadas));
             ASSERT_EQ(lido.size(), 1) << lido.join(u'\n').toStdString();
             EXPECT_TRUE(lido.first().startsWith(inicio)) << lido.first().toStdString();
-            EXPECT_TRUE(lido.first().endsWith(u".json\": a pasta não pôde ser criada."_s)) << lido.first().toStdString();
+            EXPECT_TRUE(lido.first().endsWith(u".json\": a pasta não pôde ser criada."_s))
+                << lido.first().toStdString();
             return;
         }
         EXPECT_EQ(lido, QStringList{TextoNaoGravada(NumeroNoPar(), porque, true, AvisoGuardada(NumeroNoPar()))});
@@ -598,12 +602,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
         EXPECT_EQ(depois.Numero, NumeroNoPar());
         EXPECT_EQ(depois.Mensagem.section(u"\r\n"_s, 0, 0), TextoGuardadaGravada(true));
-        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || id_operacao || '|' || rota_usada || '|'"
-                        u" || coalesce(ipef_usada, '') || '|' || cnpjcpf_contratante FROM ciot"_s),
-                  u"Gerado|%1|%2|%3|33444555000166"_s.arg(NumeroNoPar(), IdentificadorNoPar(),
-                                                          c.rota == TRotaOperacao::Agencia       ? u"ANTT|"_s
-                                                              : c.rota == TRotaOperacao::Pamcard ? u"IPEF|PAMCARD"_s
-                                                                                                 : u"IPEF|EFRETE"_s));
+        EXPECT_EQ(Valor(linhaDeclarada), gerada);
         EXPECT_EQ(RespostasGuardadas(), QStringList());
         TCiotResultado outra;
         EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), outra));

@@ -300,8 +300,8 @@ TEST_F(FusoDoEmitenteTest, TransacaoImediataQueVoltaDeixaOEstadoFinal)
 {
     for (const QString &sql :
          {u"BEGIN"_s, u"SET CONSTRAINTS ALL IMMEDIATE"_s, u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo),
-          u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus), u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo),
-          u"COMMIT"_s})
+          u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus),
+          u"UPDATE emitente SET codcidade = %1"_s.arg(m_saoPaulo), u"COMMIT"_s})
         EstacaoA().Executa(sql);
     EsperaChegarEmB();
     EXPECT_EQ(RelogioDe(GravaPeloServidor()), u"America/Sao_Paulo"_s);

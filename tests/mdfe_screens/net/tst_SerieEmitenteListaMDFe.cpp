@@ -13,22 +13,30 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs `acao` on the check window once it shows.
-void NaValidacao(const std::function<void(TFValidacaoMDFe &)> &acao, int tentativas = 400)
+// Runs `acao` on the check window once it shows: looked for every few milliseconds the event loop
+// runs, for two minutes at most (a loaded machine may take long to build the window).
+void NaValidacao(const std::function<void(TFValidacaoMDFe &)> &acao, std::shared_ptr<QElapsedTimer> relogio = {})
 {
+    if (!relogio) {
+        relogio = std::make_shared<QElapsedTimer>();
+        relogio->start();
+    }
     QTimer::singleShot(5, qApp, [=] {
         auto *tela = qobject_cast<TFValidacaoMDFe *>(QApplication::activeModalWidget());
         if (!tela) {
-            if (tentativas > 0)
-                NaValidacao(acao, tentativas - 1);
+            if (relogio->elapsed() < 120000)
+                NaValidacao(acao, relogio);
             else
                 ADD_FAILURE() << "a janela \"Validação do MDF-e\" não apareceu";
             return;

@@ -84,6 +84,14 @@ const QString kLinkDeOutro = u"há no lugar do arquivo um link simbólico de out
 const QString kAlvoDeOutro = u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s;
 const QString kSemDestino = u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s;
 
+// A name in a folder beside the target's where no file stands.
+QString NomeQueNaoExiste(const QString &alvo)
+{
+    const QString pasta = QFileInfo(alvo).absolutePath() + u"/../outra"_s;
+    EXPECT_TRUE(QDir().mkpath(pasta));
+    return QFileInfo(pasta + u"/novo"_s).absoluteFilePath();
+}
+
 std::vector<CasoDestino> Casos()
 {
     return {
@@ -102,13 +110,11 @@ std::vector<CasoDestino> Casos()
              Link(meio, alvo, false);
          }, Destino::Recusado, kLinkDeOutro},
         {"link_proprio_para_nome_que_nao_existe", [](const QString &alvo, QString &outro) {
-             ASSERT_TRUE(QDir().mkpath(QFileInfo(alvo).absolutePath() + u"/../outra"_s));
-             outro = QFileInfo(QFileInfo(alvo).absolutePath() + u"/../outra/novo"_s).absoluteFilePath();
+             outro = NomeQueNaoExiste(alvo);
              Link(outro, alvo, false);
          }, Destino::Recusado, kSemDestino},
         {"link_de_outro_para_nome_que_nao_existe", [](const QString &alvo, QString &outro) {
-             ASSERT_TRUE(QDir().mkpath(QFileInfo(alvo).absolutePath() + u"/../outra"_s));
-             outro = QFileInfo(QFileInfo(alvo).absolutePath() + u"/../outra/novo"_s).absoluteFilePath();
+             outro = NomeQueNaoExiste(alvo);
              Link(outro, alvo, true);
          }, Destino::Recusado, kLinkDeOutro},
         {"link_de_outro_para_arquivo_proprio_em_outra_pasta", [](const QString &alvo, QString &outro) {
@@ -122,7 +128,7 @@ std::vector<CasoDestino> Casos()
         {"vinculo_fisico_com_arquivo_0666_de_outro", [](const QString &alvo, QString &outro) {
              outro = ArquivoDeOutro(alvo);
              ASSERT_EQ(::link(QFile::encodeName(outro).constData(), QFile::encodeName(alvo).constData()), 0);
-         }, Destino::NoCaminho},
+         }, Destino::NoCaminho, {}},
         {"vinculo_fisico_com_arquivo_proprio", [](const QString &alvo, QString &outro) {
              outro = ArquivoProprio(alvo);
              ASSERT_EQ(::link(QFile::encodeName(outro).constData(), QFile::encodeName(alvo).constData()), 0);
@@ -131,7 +137,7 @@ std::vector<CasoDestino> Casos()
              outro = alvo;
              Planta(alvo, "antigo", 0666);
              DeOutroUsuario(alvo);
-         }, Destino::NoCaminho},
+         }, Destino::NoCaminho, {}},
         // Equal bytes are no reason to leave another user's file in the secret's place.
         {"arquivo_0666_de_outro_com_os_mesmos_bytes", [](const QString &alvo, QString &outro) {
              outro = alvo;
@@ -148,7 +154,7 @@ std::vector<CasoDestino> Casos()
              outro = alvo;
              Planta(alvo, "antigo", 0666);
              DeOutroUsuario(alvo);
-         }, Destino::NoCaminho},
+         }, Destino::NoCaminho, {}},
     };
 }
 
@@ -180,7 +186,8 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
             const ArquivoAberto outroAntes(outro);
             const RetratoArquivo retratoOutro = outroAntes.Agora();
             struct stat linkAntes {};
-            const bool haviaLink = ::lstat(QFile::encodeName(alvo).constData(), &linkAntes) == 0 && S_ISLNK(linkAntes.st_mode);
+            const bool haviaLink =
+                ::lstat(QFile::encodeName(alvo).constData(), &linkAntes) == 0 && S_ISLNK(linkAntes.st_mode);
 
             const OpcoesGravacao opcoes = escrita == Escrita::Comum ? OpcoesGravacao{} : OpcoesSoDoDono();
             QString mensagem;
@@ -201,13 +208,14 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
 
             // Whatever happened, the other file itself keeps its bytes unless it is the user's
             // own file the user's own link names.
-            if (caso.destino != Destino::NoLinkProprio && outroAntes.Aberto())
+            if (caso.destino != Destino::NoLinkProprio && outroAntes.Aberto()) {
                 EXPECT_EQ(outroAntes.Agora().bytes, retratoOutro.bytes);
-            if (caso.destino != Destino::NoLinkProprio && outroAntes.Aberto())
                 EXPECT_EQ(outroAntes.Agora().modo, retratoOutro.modo);
+            }
             EXPECT_EQ(TemporariosGravacao(QFileInfo(alvo).absolutePath()), QStringList());
-            if (!outro.isEmpty())
+            if (!outro.isEmpty()) {
                 EXPECT_EQ(TemporariosGravacao(QFileInfo(outro).absolutePath()), QStringList());
+            }
             const mode_t modoEsperado = escrita != Escrita::Comum ? 0600
                                         : caso.modoComum ? caso.modoComum : ModoDeArquivoNovo();
             switch (caso.destino) {
@@ -218,8 +226,9 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
                 struct stat linkDepois {};
                 ASSERT_EQ(::lstat(QFile::encodeName(alvo).constData(), &linkDepois), 0);
                 EXPECT_EQ(linkDepois.st_ino, linkAntes.st_ino) << "the link stands as it stood";
-                if (!outroAntes.Aberto())
+                if (!outroAntes.Aberto()) {
                     EXPECT_FALSE(QFileInfo::exists(outro)) << "nothing is made where the link points";
+                }
                 break;
             }
             case Destino::NoCaminho: {
