@@ -1,0 +1,120 @@
+#include "ArquivoProprio.h"
+
+#include "GravacaoArquivo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class Descritor
+{
+public:
+    explicit Descritor(int fd) : m_fd(fd) { }
+    ~Descritor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descritor(const Descritor &) = delete;
+    Descritor &operator=(const Descritor &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Why what lstat sees at the path is not the user's own entry of the kind wanted; empty when it is.
+QString MotivoDaEntrada(const struct stat &st, bool pasta)
+{
+    if (S_ISLNK(st.st_mode))
+        return u"é um link simbólico"_s;
+    if (pasta ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+        return pasta ? u"não é uma pasta"_s : u"não é um arquivo comum"_s;
+    if (st.st_uid != ::geteuid())
+        return u"pertence a outro usuário"_s;
+    return {};
+}
+
+QString MotivoDoSistema(int codigo)
+{
+    return u"não pôde ser aberto: %1"_s.arg(DescricaoErroSistema(codigo));
+}
+} // namespace
+
+LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo)
+{
+    LeituraPropria leitura;
+    const QByteArray nome = QFile::encodeName(caminho);
+    const Descritor arquivo(::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (arquivo.fd() < 0) {
+        const int codigo = errno;
+        if (codigo == ENOENT)
+            return leitura;
+        leitura.estado = LeituraPropria::Estado::Recusado;
+        leitura.motivo = codigo == ELOOP && ::lstat(nome.constData(), &st) == 0 ? MotivoDaEntrada(st, false)
+                                                                                  : MotivoDoSistema(codigo);
+        return leitura;
+    }
+    leitura.estado = LeituraPropria::Estado::Recusado;
+    if (::fstat(arquivo.fd(), &st) != 0) {
+        leitura.motivo = MotivoDoSistema(errno);
+        return leitura;
+    }
+    if (leitura.motivo = MotivoDaEntrada(st, false); !leitura.motivo.isEmpty())
+        return leitura;
+    if (st.st_size > maximo) {
+        leitura.motivo = u"passa de %1 bytes"_s.arg(maximo);
+        return leitura;
+    }
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 lidos = 0;
+    while (lidos < bytes.size()) {
+        const ssize_t n = ::read(arquivo.fd(), bytes.data() + lidos, size_t(bytes.size() - lidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            leitura.motivo = n < 0 ? u"não pôde ser lido: %1"_s.arg(DescricaoErroSistema(errno))
+                                   : u"diminuiu enquanto era lido"_s;
+            return leitura;
+        }
+        lidos += n;
+    }
+    leitura.estado = LeituraPropria::Estado::Lido;
+    leitura.bytes = std::move(bytes);
+    return leitura;
+}
+
+QString PastaPropria(const QString &caminho)
+{
+    const QByteArray nome = QFile::encodeName(QDir::cleanPath(caminho));
+    QDir().mkpath(QFileInfo(QDir::cleanPath(caminho)).path());
+    if (::mkdir(nome.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return u"não pôde ser criada: %1"_s.arg(DescricaoErroSistema(errno));
+    const Descritor pasta(::open(nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (pasta.fd() < 0) {
+        const int codigo = errno;
+        if (::lstat(nome.constData(), &st) == 0)
+            if (QString motivo = MotivoDaEntrada(st, true); !motivo.isEmpty())
+                return motivo;
+        return u"não pôde ser aberta: %1"_s.arg(DescricaoErroSistema(codigo));
+    }
+    if (::fstat(pasta.fd(), &st) != 0)
+        return u"não pôde ser aberta: %1"_s.arg(DescricaoErroSistema(errno));
+    if (QString motivo = MotivoDaEntrada(st, true); !motivo.isEmpty())
+        return motivo;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return u"pode ser alterada por outros usuários"_s;
+    if ((st.st_mode & 07777) != S_IRWXU && ::fchmod(pasta.fd(), S_IRWXU) != 0)
+        return u"não pôde ser fechada aos outros usuários: %1"_s.arg(DescricaoErroSistema(errno));
+    return {};
+}

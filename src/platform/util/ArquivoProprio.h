@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files and folders the program keeps for the running user alone, read back only while they are
+// still its own: nothing another user made, put or linked there is taken as the program's.
+
+struct LeituraPropria
+{
+    enum class Estado {
+        Ausente,  // nothing at the path
+        Lido,     // bytes holds the file
+        Recusado, // motivo says why it was not read
+    };
+    Estado estado = Estado::Ausente;
+    QByteArray bytes;
+    QString motivo;
+};
+
+// The file at `caminho` when it is a plain file of the running user of at most `maximo` bytes,
+// opened without following a link (and never waiting on a named pipe); what stands there
+// otherwise is refused with why, in the user's words ("é um link simbólico", "pertence a outro
+// usuário", ...).
+LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo);
+
+// The folder `caminho` as the running user's own, mode 0700: made so when missing (its parents
+// too), and one of the user's that others may read is made 0700. Empty when it is so; otherwise
+// why it cannot be taken as the user's (a link, not a folder, another user's, writable by others),
+// and it is left as it is.
+QString PastaPropria(const QString &caminho);

@@ -1,0 +1,157 @@
+#include "EscritaCortada.h"
+#include "OutroUsuario.h"
+#include "TestSupport.h"
+#include "util/ArquivoProprio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+mode_t Modo(const QString &caminho)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(caminho).constData(), &st), 0) << caminho.toStdString();
+    return st.st_mode & 07777;
+}
+
+struct CasoLeitura
+{
+    const char *nome;
+    bool deOutroUsuario; // needs files of another user
+    // Makes what stands at `caminho`; `pasta` is a folder of the user's beside it.
+    std::function<void(const QString &caminho, const QString &pasta)> planta;
+    LeituraPropria::Estado estado;
+    QString motivo;
+};
+
+class ArquivoProprioLeitura : public ::testing::TestWithParam<CasoLeitura>
+{ };
+
+// Only the user's own plain file is read; what stands there otherwise is refused with why, and
+// nothing waits on a named pipe nobody writes to.
+TEST_P(ArquivoProprioLeitura, SoOArquivoComumDoUsuario)
+{
+    const CasoLeitura &c = GetParam();
+    if (c.deOutroUsuario)
+        EXIGE_OUTRO_USUARIO();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.filePath(u"outra"_s);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString caminho = dir.filePath(u"resposta.json"_s);
+    c.planta(caminho, pasta);
+    const LeituraPropria lida = LeArquivoProprio(caminho, 16);
+    EXPECT_EQ(lida.estado, c.estado);
+    EXPECT_EQ(lida.motivo, c.motivo);
+    EXPECT_EQ(lida.bytes, c.estado == LeituraPropria::Estado::Lido ? QByteArray("{\"a\":1}") : QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoProprioLeitura,
+    ::testing::Values(
+        CasoLeitura{"proprio", false, [](const QString &c, const QString &) { PlantaArquivo(c, "{\"a\":1}"); },
+                    LeituraPropria::Estado::Lido, {}},
+        CasoLeitura{"nada", false, [](const QString &, const QString &) {}, LeituraPropria::Estado::Ausente, {}},
+        CasoLeitura{"de_outro_usuario", true,
+                    [](const QString &c, const QString &) {
+                        PlantaArquivo(c, "{\"a\":1}");
+                        DeOutroUsuario(c);
+                    },
+                    LeituraPropria::Estado::Recusado, u"pertence a outro usuário"_s},
+        CasoLeitura{"link_para_arquivo_proprio", false,
+                    [](const QString &c, const QString &pasta) {
+                        PlantaArquivo(pasta + u"/alvo"_s, "{\"a\":1}");
+                        ASSERT_TRUE(QFile::link(pasta + u"/alvo"_s, c));
+                    },
+                    LeituraPropria::Estado::Recusado, u"é um link simbólico"_s},
+        CasoLeitura{"link_sem_destino", false,
+                    [](const QString &c, const QString &pasta) { ASSERT_TRUE(QFile::link(pasta + u"/nada"_s, c)); },
+                    LeituraPropria::Estado::Recusado, u"é um link simbólico"_s},
+        CasoLeitura{"fifo", false,
+                    [](const QString &c, const QString &) {
+                        ASSERT_EQ(::mkfifo(QFile::encodeName(c).constData(), 0600), 0);
+                    },
+                    LeituraPropria::Estado::Recusado, u"não é um arquivo comum"_s},
+        CasoLeitura{"pasta", false, [](const QString &c, const QString &) { ASSERT_TRUE(QDir().mkpath(c)); },
+                    LeituraPropria::Estado::Recusado, u"não é um arquivo comum"_s},
+        CasoLeitura{"grande_demais", false,
+                    [](const QString &c, const QString &) { PlantaArquivo(c, QByteArray(17, 'x')); },
+                    LeituraPropria::Estado::Recusado, u"passa de 16 bytes"_s}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+struct CasoPasta
+{
+    const char *nome;
+    bool deOutroUsuario;
+    // Makes what stands at `caminho` (nothing: it is made); `pasta` is a folder of the user's.
+    std::function<void(const QString &caminho, const QString &pasta)> planta;
+    QString motivo;   // empty: taken as the user's
+    mode_t modo;      // of what stands at the path afterwards (a link's own mode is 0777)
+};
+
+class ArquivoProprioPasta : public ::testing::TestWithParam<CasoPasta>
+{ };
+
+// The folder is the user's, 0700, or refused with why and left as it was.
+TEST_P(ArquivoProprioPasta, SoAPastaDoUsuario)
+{
+    const CasoPasta &c = GetParam();
+    if (c.deOutroUsuario)
+        EXIGE_OUTRO_USUARIO();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.filePath(u"outra"_s);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString caminho = dir.filePath(u"base/PENDENTES"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"base"_s)));
+    c.planta(caminho, pasta);
+    EXPECT_EQ(PastaPropria(caminho + u'/'), c.motivo);
+    EXPECT_EQ(Modo(caminho), c.modo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoProprioPasta,
+    ::testing::Values(
+        CasoPasta{"criada", false, [](const QString &, const QString &) {}, {}, 0700},
+        CasoPasta{"propria_lida_por_todos_fica_so_do_dono", false,
+                  [](const QString &c, const QString &) {
+                      ASSERT_TRUE(QDir().mkpath(c));
+                      ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 0755), 0);
+                  },
+                  {}, 0700},
+        CasoPasta{"propria_gravavel_por_outros", false,
+                  [](const QString &c, const QString &) {
+                      ASSERT_TRUE(QDir().mkpath(c));
+                      ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 0777), 0);
+                  },
+                  u"pode ser alterada por outros usuários"_s, 0777},
+        CasoPasta{"de_outro_usuario", true,
+                  [](const QString &c, const QString &) {
+                      ASSERT_TRUE(QDir().mkpath(c));
+                      ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 0755), 0);
+                      DeOutroUsuario(c);
+                  },
+                  u"pertence a outro usuário"_s, 0755},
+        CasoPasta{"link_para_pasta_propria", false,
+                  [](const QString &c, const QString &pasta) { ASSERT_TRUE(QFile::link(pasta, c)); },
+                  u"é um link simbólico"_s, 0777},
+        CasoPasta{"arquivo", false,
+                  [](const QString &c, const QString &) {
+                      PlantaArquivo(c, "x");
+                      ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 0640), 0);
+                  },
+                  u"não é uma pasta"_s, 0640}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+} // namespace
