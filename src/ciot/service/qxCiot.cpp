@@ -266,7 +266,11 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     const QString contratante = m_impl->DocumentoContratante(dados);
     // A CIOT issued for the contractor whose answer this workstation kept, since no row could
     // take it, gets its row first: it then stands in the way like any other.
-    const QString guardadas = m_impl->GravarRespostasGuardadas(dados.TpDocumento, dados.CodDocumento, contratante);
+    QString guardadas;
+    if (!m_impl->GravarRespostasGuardadas(dados.TpDocumento, dados.CodDocumento, contratante, guardadas)) {
+        Resultado.Mensagem = guardadas;
+        return false;
+    }
     const auto comGuardadas = qScopeGuard([&] {
         if (!guardadas.isEmpty())
             Resultado.Mensagem = Resultado.Mensagem.isEmpty() ? guardadas : guardadas + u"\r\n"_s + Resultado.Mensagem;

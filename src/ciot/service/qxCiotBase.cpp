@@ -70,9 +70,11 @@ void AplicaSucesso(TCiot &ciot, const TCiotResultado &resultado, int codigo, con
     };
     switch (codigo) {
     case TqxCiotBase::opGeracao:
+        // A CIOT the row already dates (a kept answer's) keeps the moment it was issued.
+        if (!ciot.Data_geracao.HasValue() || ciot.Numero_ciot.trimmed() != resultado.Numero.trimmed())
+            ciot.Data_geracao = agora;
         copiaNumero();
         ciot.Status = u"Gerado"_s;
-        ciot.Data_geracao = agora;
         break;
     case TqxCiotBase::opRetificacao:
         numeroSempre = false;

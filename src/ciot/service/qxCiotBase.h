@@ -160,12 +160,14 @@ public:
     // Writes the answers this workstation kept for the document and contractor (CPF/CNPJ digits)
     // because no row could take them (qxCiotRespostaGuardada): the row of the answer's operation,
     // else a new row of what it was declared with, becomes the attempt holding its number
-    // ("Erro"), which a generation asks the provider about before it declares anything. A kept
-    // answer is dropped once a row holds its number, or its operation with a number; one no row
-    // may take (the database's rule) stays. Called by a generation under the manifest's lock,
-    // before anything is declared. Returns what the clerk is told of them (empty: nothing was
-    // kept). Database failures are thrown.
-    QString GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante);
+    // ("Erro") and the moment of the provider's answer, which a generation asks the provider
+    // about before it declares anything. A kept answer is dropped once a row holds its number, or
+    // its operation with a number. Called by a generation under the manifest's lock, before
+    // anything is declared; mensagem is what the clerk is told of them (empty: nothing was kept).
+    // False when the generation must declare nothing: a file under the key's name could not be
+    // taken as a kept answer, or a kept answer's row could not be written (its file stays).
+    bool GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
+                                  QString &mensagem);
 
 protected:
     // What a request that changes the provider's state (codigo: an operation code, opGeracao for

@@ -13,6 +13,12 @@ QString ComMaiuscula(const QString &texto)
 {
     return texto.left(1).toUpper() + texto.mid(1);
 }
+
+QString ComPonto(const QString &texto)
+{
+    const QString frase = texto.trimmed();
+    return frase.endsWith(u'.') ? frase : frase + u'.';
+}
 } // namespace
 
 std::unique_ptr<TCiot> TqxCiotBase::TentativaDaGeracao(const TCiotDadosViagem &Dados)
@@ -154,12 +160,25 @@ TChaveRespostaGuardadaCiot TqxCiotBase::ChaveDaResposta(const QString &TipoDocum
             CodDocumento, SomenteNumeros(contratante)};
 }
 
-QString TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento,
-                                              const QString &contratante)
+bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento,
+                                           const QString &contratante, QString &mensagem)
 {
+    mensagem.clear();
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
+    const TRespostasGuardadasCiot guardadas =
+        RespostasGuardadasCiot(ChaveDaResposta(TipoDocumento, CodDocumento, contratante));
+    if (!guardadas.Ilegivel.isEmpty()) {
+        // Never skipped nor taken: it may be the only trace of a CIOT in force.
+        mensagem = u"Uma resposta de CIOT guardada nesta estação para o contratante %1 não pôde ser lida: %2. Ela pode "
+                   u"ser de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação foi declarada. "
+                   u"Consulte %4 pelas operações desse contratante (um CIOT em vigor lá é registrado em \"Informar "
+                   u"CIOT externo\") e, depois, remova \"%5\"."_s.arg(SomenteNumeros(contratante), guardadas.Motivo,
+                                                                      no, quem, guardadas.Ilegivel);
+        return false;
+    }
     QStringList avisos;
-    for (TRespostaGuardadaCiot &guardada :
-         RespostasGuardadasCiot(ChaveDaResposta(TipoDocumento, CodDocumento, contratante))) {
+    for (const TRespostaGuardadaCiot &guardada : guardadas.Respostas) {
         const TCiot &resposta = guardada.Linha;
         const QString numero = resposta.Numero_ciot.trimmed();
         const QString id = resposta.Id_operacao.trimmed();
@@ -182,36 +201,44 @@ QString TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint
         }
         // An attempt holding the number, as a generation whose answer came and failed after it
         // leaves it: the generation then asks the provider what it holds of it before declaring.
+        // It takes the moment the provider's answer came, which the kept row was made at.
         const bool nova = !linha;
         if (nova) {
             linha = std::make_unique<TCiot>(resposta);
             linha->Codciot = 0;
-            linha->Data_geracao = NullableDateTime();
         }
+        if (!linha->Data_geracao.HasValue() || nova)
+            linha->Data_geracao = resposta.Data_geracao.HasValue() ? resposta.Data_geracao : resposta.Dataalteracao;
         linha->Status = u"Erro"_s;
         linha->Numero_ciot = numero;
         linha->Protocolo = resposta.Protocolo;
-        const QString quem = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0
-            ? u"a ANTT"_s
-            : u"o provedor"_s;
-        const QString oCiot =
-            u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s.arg(numero, quem,
-                                                                                                          id);
+        const bool daAgencia = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
+        const QString rotaDaResposta = daAgencia ? u"a ANTT"_s : u"o provedor"_s;
+        const QString oCiot = u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s
+                                  .arg(numero, rotaDaResposta, id);
         const QString gravado = oCiot
             + u"foi gravado %1; ele é conferido com %2 antes de qualquer nova declaração."_s.arg(
-                  nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, quem);
+                  nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, rotaDaResposta);
         linha->Mensagem_retorno = gravado.left(500);
         linha->Dataalteracao = AgoraDoEmitente();
         try {
             ControllerCiot::Gravar(*linha);
-        } catch (const ERecusaRegraBanco &e) {
-            avisos << oCiot + u"ainda não pôde ser gravado: "_s + e.Message();
-            continue;
+            if (nova && !guardada.Trechos.isEmpty())
+                SubstituirTrechos(linha->Codciot, guardada.Trechos);
+        } catch (const std::exception &e) {
+            // Its answer stays kept until a row holds it; nothing is declared beside it.
+            avisos << oCiot
+                    + u"está em vigor %1 e não pôde ser gravado: %2 A resposta continua guardada nesta estação, em "
+                      u"\"%3\", e nenhuma operação foi declarada; a próxima geração para o contratante %4 tenta "
+                      u"gravá-lo de novo."_s.arg(daAgencia ? u"na ANTT"_s : u"no provedor"_s,
+                                                  ComPonto(TextoDaExcecao(e)), guardada.Arquivo,
+                                                  SomenteNumeros(contratante));
+            mensagem = avisos.join(u"\r\n"_s);
+            return false;
         }
-        if (nova && !guardada.Trechos.isEmpty())
-            SubstituirTrechos(linha->Codciot, guardada.Trechos);
         DescartarRespostaGuardadaCiot(guardada);
         avisos << gravado;
     }
-    return avisos.join(u"\r\n"_s);
+    mensagem = avisos.join(u"\r\n"_s);
+    return true;
 }

@@ -35,5 +35,5 @@ QString PastaCiotLog()
 
 QString PastaCiotPendente()
 {
-    return Pasta(u"CIOT_PENDENTE"_s);
+    return PastaAplicacao() + u"CIOT_PENDENTE/"_s;
 }

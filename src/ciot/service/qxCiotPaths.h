@@ -11,5 +11,6 @@ QString PastaAplicacao();
 QString PastaCiotXml();
 // The same for "CIOT_LOG/".
 QString PastaCiotLog();
-// The same for "CIOT_PENDENTE/": the answers kept until a row holds them (qxCiotRespostaGuardada).
+// PastaAplicacao + "CIOT_PENDENTE/", the answers kept until a row holds them: not made here, as
+// the user's own folder only (qxCiotRespostaGuardada).
 QString PastaCiotPendente();

@@ -2,11 +2,13 @@
 
 #include "Json/jsonbr.h"
 #include "qxCiotPaths.h"
-#include "util/GravacaoArquivo.h"
+#include "util/ArquivoProprio.h"
+#include "util/GravacaoArquivoApoio.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +31,20 @@ QString PrefixoDaChave(const TChaveRespostaGuardadaCiot &chave)
     return Resumo({chave.Banco, chave.Empresa, chave.TipoDocumento.trimmed(), QString::number(chave.CodDocumento),
                    chave.Contratante})
         + u'-';
+}
+
+// The name an answer of the key is kept under: the key's, then its operation's and number's.
+QString NomeDoArquivo(const TChaveRespostaGuardadaCiot &chave, const TCiot &linha)
+{
+    return PrefixoDaChave(chave)
+        + Resumo({linha.Rota_usada.trimmed().toUpper(), linha.Id_operacao.trimmed(), linha.Numero_ciot.trimmed()})
+        + u".json"_s;
+}
+
+// What the folder is said to be when it is not the user's own.
+QString DaPasta(const QString &pasta, const QString &motivo)
+{
+    return u"\"%1\" %2"_s.arg(QDir::cleanPath(pasta), motivo);
 }
 
 QJsonObject ChaveEmJson(const TChaveRespostaGuardadaCiot &chave)
@@ -72,9 +88,7 @@ bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &l
                          const QList<TCiotOrigemDestinoItem> &trechos, QString &erro)
 {
     const QString pasta = PastaCiotPendente();
-    const QString caminho = pasta + PrefixoDaChave(chave)
-        + Resumo({linha.Rota_usada.trimmed().toUpper(), linha.Id_operacao.trimmed(), linha.Numero_ciot.trimmed()})
-        + u".json"_s;
+    const QString caminho = pasta + NomeDoArquivo(chave, linha);
     QJsonObject conteudo = ChaveEmJson(chave);
     conteudo.insert(u"linha"_s, QJsonDocument::fromJson(TJsonBr::Instancia().ObjectToJson(&linha, false, true).toUtf8())
                                      .object());
@@ -82,43 +96,67 @@ bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &l
     for (const TCiotOrigemDestinoItem &t : trechos)
         lista.append(TrechoEmJson(t));
     conteudo.insert(u"trechos"_s, lista);
-    if (!QDir(pasta).exists()) {
-        erro = MensagemArquivoNaoGravado(caminho, u"a pasta não pôde ser criada"_s);
+    if (const QString motivo = PastaPropria(pasta); !motivo.isEmpty()) {
+        erro = MensagemArquivoNaoGravado(caminho, DaPasta(pasta, motivo));
         return false;
     }
-    return GravaArquivo(caminho, QJsonDocument(conteudo).toJson(), erro);
+    OpcoesGravacao opcoes = OpcoesSoDoDono();
+    opcoes.substituiNaoComum = true;
+    return GravaArquivo(caminho, QJsonDocument(conteudo).toJson(), erro, opcoes);
 }
 
-std::vector<TRespostaGuardadaCiot> RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave)
+TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave)
 {
-    std::vector<TRespostaGuardadaCiot> respostas;
-    const QDir pasta(PastaCiotPendente());
+    TRespostasGuardadasCiot guardadas;
+    const auto recusa = [&](const QString &caminho, const QString &motivo) {
+        guardadas.Respostas.clear();
+        guardadas.Ilegivel = caminho;
+        guardadas.Motivo = u"\"%1\" %2"_s.arg(caminho, motivo);
+        return guardadas;
+    };
+    const QString caminhoPasta = PastaCiotPendente();
+    if (const QFileInfo pasta(QDir::cleanPath(caminhoPasta)); !pasta.exists() && !pasta.isSymLink())
+        return guardadas;
+    if (const QString motivo = PastaPropria(caminhoPasta); !motivo.isEmpty())
+        return recusa(QDir::cleanPath(caminhoPasta), motivo);
+    const QDir pasta(caminhoPasta);
     const QJsonObject esperada = ChaveEmJson(chave);
-    for (const QString &nome : ArquivosDaPasta(pasta.path(), {PrefixoDaChave(chave) + u"*.json"_s})) {
-        QFile arquivo(pasta.filePath(nome));
-        if (arquivo.size() > kMaiorArquivo || !arquivo.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject conteudo = QJsonDocument::fromJson(arquivo.readAll()).object();
+    // Whatever stands under the key's name: a link, a named pipe or a folder too.
+    const QStringList nomes = pasta.entryList({PrefixoDaChave(chave) + u'*'}, QDir::AllEntries | QDir::System
+                                                  | QDir::Hidden | QDir::NoDotAndDotDot,
+                                              QDir::Name);
+    for (const QString &nome : nomes) {
+        const QString caminho = pasta.filePath(nome);
+        const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
+        if (leitura.estado == LeituraPropria::Estado::Ausente)
+            continue; // taken by a generation that recorded it meanwhile
+        if (leitura.estado == LeituraPropria::Estado::Recusado)
+            return recusa(caminho, leitura.motivo);
+        QJsonParseError erro{};
+        const QJsonObject conteudo = QJsonDocument::fromJson(leitura.bytes, &erro).object();
+        const QJsonObject linha = conteudo.value(u"linha"_s).toObject();
+        TRespostaGuardadaCiot resposta;
+        bool inteira = erro.error == QJsonParseError::NoError && !linha.isEmpty();
+        try {
+            if (inteira)
+                resposta.Linha.Parse(QString::fromUtf8(QJsonDocument(linha).toJson(QJsonDocument::Compact)));
+        } catch (const std::exception &) {
+            inteira = false;
+        }
+        if (!inteira || resposta.Linha.Numero_ciot.trimmed().isEmpty())
+            return recusa(caminho, u"está cortado ou não tem o formato de uma resposta guardada"_s);
         bool daChave = true;
         for (auto it = esperada.begin(); it != esperada.end(); ++it)
             daChave = daChave && conteudo.value(it.key()) == it.value();
-        const QJsonObject linha = conteudo.value(u"linha"_s).toObject();
-        if (!daChave || linha.isEmpty())
-            continue;
-        TRespostaGuardadaCiot resposta;
-        try {
-            resposta.Linha.Parse(QString::fromUtf8(QJsonDocument(linha).toJson(QJsonDocument::Compact)));
-        } catch (const std::exception &) {
-            continue;
-        }
-        if (resposta.Linha.Numero_ciot.trimmed().isEmpty())
-            continue;
+        if (!daChave || nome != NomeDoArquivo(chave, resposta.Linha))
+            return recusa(caminho, u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
+                                   u"contratante ou o CIOT são outros)"_s);
         for (const QJsonValue &t : conteudo.value(u"trechos"_s).toArray())
             resposta.Trechos.append(TrechoDoJson(t.toObject()));
-        resposta.Arquivo = arquivo.fileName();
-        respostas.push_back(std::move(resposta));
+        resposta.Arquivo = caminho;
+        guardadas.Respostas.push_back(std::move(resposta));
     }
-    return respostas;
+    return guardadas;
 }
 
 void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta)

@@ -33,12 +33,22 @@ struct TRespostaGuardadaCiot
 };
 
 // Keeps the row (holding the issued number, its operation identifier and route) and its trip legs
-// under the key, replacing what an earlier answer of the same operation and number kept. False,
-// with the file's message in erro, when the file could not be written.
+// under the key, replacing what an earlier answer of the same operation and number kept: a file
+// only its user reads (0600), in a folder only its user reaches (0700). False, with the file's
+// message in erro, when the file could not be written or the folder is not the user's own.
 bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &linha,
                          const QList<TCiotOrigemDestinoItem> &trechos, QString &erro);
-// The answers kept under the key, in the order of their files' names; a file that cannot be read
-// as one is left out.
-std::vector<TRespostaGuardadaCiot> RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
+
+// The answers kept under a key, in the order of their files' names; or, when anything under the
+// key's name (or the folder) cannot be taken as one of them, no answer and what could not.
+struct TRespostasGuardadasCiot
+{
+    std::vector<TRespostaGuardadaCiot> Respostas;
+    QString Ilegivel; // the file or folder that could not be taken; empty when none
+    QString Motivo;   // why, said of it: "\"<Ilegivel>\" pertence a outro usuário"
+};
+// A file is taken only when it is a plain file of the running user, opened without following a
+// link, that holds a whole answer of this key under the very name it would be kept under.
+TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
 // Removes an answer whose CIOT a row now holds.
 void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta);

@@ -590,7 +590,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
                                                                                             pastaGuardadas));
             ASSERT_EQ(lido.size(), 1) << lido.join(u'\n').toStdString();
             EXPECT_TRUE(lido.first().startsWith(inicio)) << lido.first().toStdString();
-            EXPECT_TRUE(lido.first().endsWith(u".json\": a pasta não pôde ser criada."_s))
+            EXPECT_TRUE(lido.first().endsWith(u".json\": \"%1\" não é uma pasta."_s.arg(pastaGuardadas)))
                 << lido.first().toStdString();
             return;
         }

@@ -1,0 +1,479 @@
+#include "CiotRotasOperacao.h"
+#include "ConexaoTeste.h"
+#include "EscritaCortada.h"
+#include "OutroUsuario.h"
+#include "TestSupport.h"
+
+#include "db/Query.h"
+#include "service/qxCiotRespostaGuardada.h"
+#include "util/Relogio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace resposta_guardada {
+namespace {
+
+const QString kContratante = u"33444555000166"_s;
+// A number no provider issued, and the external CIOT in force that keeps a new row from holding
+// the provider's answer.
+const QString kNumeroPlantado = u"111122223333"_s;
+const QString kNumeroExterno = u"555566667777"_s;
+
+QString PastaGuardadas()
+{
+    return PastaBaseTeste() + u"/CIOT_PENDENTE"_s;
+}
+
+// What stands in the folder, links, pipes and folders included.
+QStringList Guardadas()
+{
+    return QDir(PastaGuardadas())
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What stands at a path: its kind, owner and mode, and a plain file's bytes.
+QString Retrato(const QString &caminho)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
+        return u"(nada)"_s;
+    QString r = u"%1 %2 %3"_s.arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_size);
+    if (S_ISREG(st.st_mode)) {
+        QFile f(caminho);
+        if (f.open(QIODevice::ReadOnly))
+            r += u' ' + QString::fromUtf8(f.readAll().toBase64());
+    }
+    return r;
+}
+
+// The folder and everything tests leave beside it, removed as root removes what another user made.
+void LimpaGuardadas()
+{
+    for (const QString &nome : QDir(PastaBaseTeste()).entryList({u"CIOT_PENDENTE*"_s, u"guardada-*"_s},
+                                                               QDir::AllEntries | QDir::System | QDir::Hidden)) {
+        const QString caminho = PastaBaseTeste() + u'/' + nome;
+        if (QFileInfo(caminho).isSymLink() || !QFileInfo(caminho).isDir())
+            QFile::remove(caminho);
+        else
+            QDir(caminho).removeRecursively();
+    }
+}
+
+// The routes with the answer of a generation kept on this workstation.
+class BancoCiotGuardada : public BancoCiotRotasOperacao
+{
+protected:
+    void SetUp() override
+    {
+        BancoCiotRotasOperacao::SetUp();
+        LimpaGuardadas();
+    }
+    void TearDown() override
+    {
+        LimpaGuardadas();
+        BancoCiotRotasOperacao::TearDown();
+    }
+
+    TServidorSoapFalso &Par(TRotaOperacao rota)
+    {
+        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
+            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
+                                              : m_pamcard.Servidor();
+    }
+    static QString DeclaracaoNoPar(TRotaOperacao rota)
+    {
+        return rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
+            : rota == TRotaOperacao::Pamcard  ? u"InsertFreightContract"_s
+                                              : u"AdicionarOperacaoTransporte"_s;
+    }
+    qsizetype Pedidos(TRotaOperacao rota, const QString &operacao = {})
+    {
+        const QList<TRequisicaoRecebida> pedidos = Par(rota).Requisicoes();
+        return std::count_if(pedidos.cbegin(), pedidos.cend(), [&](const TRequisicaoRecebida &r) {
+            return operacao.isEmpty() || OperacaoDoPedido(r) == operacao;
+        });
+    }
+    // The identifiers and numbers of the operations the peer holds, in order of identifier.
+    QStringList NumerosNoPar(TRotaOperacao rota) const
+    {
+        QStringList numeros;
+        if (rota == TRotaOperacao::Agencia)
+            for (const auto &op : m_agencia.Operacoes())
+                numeros << op.Numero;
+        else if (rota == TRotaOperacao::EFrete)
+            for (const auto &op : m_efrete.Operacoes())
+                numeros << op.Ciot;
+        else
+            for (const auto &c : m_pamcard.Contratos())
+                numeros << c.Ciot;
+        return numeros;
+    }
+    QString IdentificadorNoPar(TRotaOperacao rota) const
+    {
+        return rota == TRotaOperacao::Agencia ? m_agencia.Operacoes().lastKey()
+            : rota == TRotaOperacao::EFrete   ? m_efrete.Operacoes().lastKey()
+                                              : m_pamcard.Contratos().lastKey();
+    }
+
+    struct TGuardada
+    {
+        QString arquivo; // its path
+        QString numero;  // the CIOT the peer issued
+        QString id;      // its operation identifier
+    };
+    // A kept answer: the peer issues the CIOT of a generation while, outside the program, its row
+    // is deleted and an external CIOT in force is recorded for the contractor, so no row may take
+    // it. With libera, the external CIOT is then deleted: nothing stands in the way of the kept one.
+    TGuardada GuardaResposta(TRotaOperacao rota, const QString &contratante = kContratante, bool libera = true)
+    {
+        Par(rota).SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+            if (OperacaoDoPedido(pedido) != DeclaracaoNoPar(rota))
+                return;
+            try {
+                const std::unique_ptr<Connection> outra = ConexaoDeTeste(Banco());
+                outra->ExecSQL(u"DELETE FROM ciot"_s);
+                outra->ExecSQL(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot,"
+                               u" cnpjcpf_responsavel, cnpjcpf_contratante) VALUES ('MDFe', %1, 'Externo', 'Gerado',"
+                               u" '%2', '%3', '%3')"_s.arg(m_mdfe.codmdfe)
+                                   .arg(kNumeroExterno, contratante));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+        TCiotResultado r;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(contratante), r));
+        Par(rota).SetAoReceber({});
+        EXPECT_TRUE(r.Mensagem.contains(u"A resposta foi guardada nesta estação"_s)) << r.Mensagem.toStdString();
+        if (libera)
+            Executa(u"DELETE FROM ciot WHERE rota_usada = 'Externo'"_s);
+        const QStringList guardadas = Guardadas();
+        EXPECT_EQ(guardadas.size(), 1) << guardadas.join(u' ').toStdString();
+        return {PastaGuardadas() + u'/' + guardadas.value(0), NumerosNoPar(rota).value(0), IdentificadorNoPar(rota)};
+    }
+    // What the clerk reads when something under the key's name (or the folder) cannot be taken.
+    static QString TextoIlegivel(TRotaOperacao rota, const QString &caminho, const QString &motivo)
+    {
+        const bool agencia = rota == TRotaOperacao::Agencia;
+        return u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 não pôde ser lida: "
+               u"\"%1\" %2. Ela pode ser de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação "
+               u"foi declarada. Consulte %4 pelas operações desse contratante (um CIOT em vigor lá é registrado em "
+               u"\"Informar CIOT externo\") e, depois, remova \"%1\"."_s.arg(
+                   caminho, motivo, agencia ? u"na ANTT"_s : u"no provedor"_s,
+                   agencia ? u"a ANTT"_s : u"o provedor"_s);
+    }
+};
+
+// What became of the kept answer, or what stands under its name instead.
+enum class TEstrago {
+    Cortado,               // cut to half its size
+    OutroNumero,           // its CIOT number changed, still the user's
+    TrocadoPorOutroUsuario, // replaced by another user's copy with another number
+    Plantado,              // another user's file in the kept format under the key, no answer kept
+    Link,                  // a link to the kept file, moved elsewhere
+    Fifo,                  // a named pipe in its place
+    PastaNoNome,           // another user's folder in its place
+    PastaDeOutroUsuario,   // the folder made by another user, open to all, the answer copied there
+    PastaAberta,           // the user's folder writable by others
+    PastaLink,             // the folder a link to the user's folder
+};
+
+struct TCasoIlegivel
+{
+    TRotaOperacao rota;
+    TEstrago estrago;
+    std::string nome;
+};
+
+class CiotRespostaGuardadaIlegivel : public BancoCiotGuardada,
+                                    public ::testing::WithParamInterface<TCasoIlegivel>
+{ };
+
+// Anything under the key's name that cannot be taken as this workstation's kept answer stops the
+// generation: nothing is declared, the peer receives nothing, nothing is written, and the clerk
+// reads what could not be read, why, and what to do; the file stays as it was. Before, a cut or
+// unparseable file was skipped (a second operation declared beside the kept one) and another
+// user's file was taken as the provider's answer.
+TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
+{
+    const TCasoIlegivel &c = GetParam();
+    const bool outroUsuario = c.estrago == TEstrago::TrocadoPorOutroUsuario || c.estrago == TEstrago::Plantado
+        || c.estrago == TEstrago::PastaNoNome || c.estrago == TEstrago::PastaDeOutroUsuario;
+    if (outroUsuario)
+        EXIGE_OUTRO_USUARIO();
+    ConfiguraRotaOperacao(c.rota);
+    const TGuardada g = GuardaResposta(c.rota);
+    ASSERT_FALSE(HasFailure());
+    QFile arquivo(g.arquivo);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arquivo.readAll();
+    arquivo.close();
+    const QString afastado = PastaBaseTeste() + u"/guardada-afastada.json"_s;
+    const QString pasta = PastaGuardadas();
+    QString ilegivel = g.arquivo;
+    QString motivo;
+    switch (c.estrago) {
+    case TEstrago::Cortado:
+        ASSERT_TRUE(QFile::resize(g.arquivo, bytes.size() / 2));
+        motivo = u"está cortado ou não tem o formato de uma resposta guardada"_s;
+        break;
+    case TEstrago::OutroNumero:
+    case TEstrago::TrocadoPorOutroUsuario:
+        ASSERT_TRUE(QFile::remove(g.arquivo));
+        PlantaArquivo(g.arquivo, QByteArray(bytes).replace(g.numero.toUtf8(), kNumeroPlantado.toUtf8()));
+        if (c.estrago == TEstrago::TrocadoPorOutroUsuario) {
+            DeOutroUsuario(g.arquivo);
+            motivo = u"pertence a outro usuário"_s;
+        } else {
+            motivo = u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o contratante ou "
+                     u"o CIOT são outros)"_s;
+        }
+        break;
+    case TEstrago::Plantado: {
+        // Written as the program writes one, under this workstation's key, by another user.
+        const QJsonObject conteudo = QJsonDocument::fromJson(bytes).object();
+        const TChaveRespostaGuardadaCiot chave{conteudo.value(u"banco"_s).toString(),
+                                               conteudo.value(u"empresa"_s).toString(), u"MDFe"_s,
+                                               m_mdfe.codmdfe, kContratante};
+        ASSERT_TRUE(QFile::remove(g.arquivo));
+        TCiot linha;
+        linha.Tipo_documento = u"MDFe"_s;
+        linha.Cod_documento = m_mdfe.codmdfe;
+        linha.Rota_usada = c.rota == TRotaOperacao::Agencia ? u"ANTT"_s : u"IPEF"_s;
+        linha.Id_operacao = u"OP-PLANTADA"_s;
+        linha.Numero_ciot = kNumeroPlantado;
+        linha.Status = u"Gerado"_s;
+        linha.Cnpjcpf_contratante = kContratante;
+        QString erro;
+        ASSERT_TRUE(GuardarRespostaCiot(chave, linha, {}, erro)) << erro.toStdString();
+        ASSERT_EQ(Guardadas().size(), 1);
+        ilegivel = pasta + u'/' + Guardadas().first();
+        DeOutroUsuario(ilegivel);
+        motivo = u"pertence a outro usuário"_s;
+        break;
+    }
+    case TEstrago::Link:
+        ASSERT_TRUE(QFile::rename(g.arquivo, afastado));
+        ASSERT_TRUE(QFile::link(afastado, g.arquivo));
+        motivo = u"é um link simbólico"_s;
+        break;
+    case TEstrago::Fifo:
+        ASSERT_TRUE(QFile::rename(g.arquivo, afastado));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(g.arquivo).constData(), 0600), 0);
+        motivo = u"não é um arquivo comum"_s;
+        break;
+    case TEstrago::PastaNoNome:
+        ASSERT_TRUE(QFile::rename(g.arquivo, afastado));
+        ASSERT_TRUE(QDir().mkdir(g.arquivo));
+        DeOutroUsuario(g.arquivo);
+        motivo = u"não é um arquivo comum"_s;
+        break;
+    case TEstrago::PastaDeOutroUsuario:
+        ASSERT_TRUE(QDir().rename(pasta, pasta + u".nossa"_s));
+        ASSERT_TRUE(QDir().mkdir(pasta));
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+        DeOutroUsuario(pasta);
+        PlantaArquivo(g.arquivo, bytes);
+        DeOutroUsuario(g.arquivo);
+        ilegivel = pasta;
+        motivo = u"pertence a outro usuário"_s;
+        break;
+    case TEstrago::PastaAberta:
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+        ilegivel = pasta;
+        motivo = u"pode ser alterada por outros usuários"_s;
+        break;
+    case TEstrago::PastaLink:
+        ASSERT_TRUE(QDir().rename(pasta, pasta + u".nossa"_s));
+        ASSERT_TRUE(QFile::link(pasta + u".nossa"_s, pasta));
+        ilegivel = pasta;
+        motivo = u"é um link simbólico"_s;
+        break;
+    }
+    const QString antes = Retrato(ilegivel);
+    const QString dentro = Retrato(g.arquivo);
+    const qsizetype pedidos = Pedidos(c.rota);
+
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+    EXPECT_EQ(r.Mensagem, TextoIlegivel(c.rota, ilegivel, motivo));
+    EXPECT_EQ(Pedidos(c.rota), pedidos);
+    EXPECT_EQ(NumerosNoPar(c.rota), QStringList{g.numero});
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+    EXPECT_EQ(Retrato(ilegivel), antes);
+    EXPECT_EQ(Retrato(g.arquivo), dentro);
+}
+
+constexpr TRotaOperacao kEFrete = TRotaOperacao::EFrete;
+constexpr TRotaOperacao kPamcard = TRotaOperacao::Pamcard;
+constexpr TRotaOperacao kAgencia = TRotaOperacao::Agencia;
+
+std::vector<TCasoIlegivel> CasosIlegiveis()
+{
+    const std::pair<TEstrago, const char *> estragos[] = {
+        {TEstrago::Cortado, "cortado"},
+        {TEstrago::OutroNumero, "outro_numero"},
+        {TEstrago::TrocadoPorOutroUsuario, "trocado_por_outro_usuario"},
+        {TEstrago::Plantado, "plantado_por_outro_usuario"},
+        {TEstrago::Link, "link"},
+        {TEstrago::Fifo, "fifo"},
+        {TEstrago::PastaNoNome, "pasta_de_outro_usuario_no_nome"},
+        {TEstrago::PastaDeOutroUsuario, "pasta_guardadas_de_outro_usuario"},
+        {TEstrago::PastaAberta, "pasta_guardadas_aberta_a_todos"},
+        {TEstrago::PastaLink, "pasta_guardadas_link"},
+    };
+    std::vector<TCasoIlegivel> casos;
+    for (const TRotaOperacao rota : {kEFrete, kPamcard, kAgencia})
+        for (const auto &[estrago, nome] : estragos)
+            casos.push_back({rota, estrago, std::string(NomeRotaOperacao(rota)) + '_' + nome});
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CiotRespostaGuardadaIlegivel, ::testing::ValuesIn(CasosIlegiveis()),
+                         [](const auto &info) { return info.param.nome; });
+
+class CiotRespostaGuardadaRota : public BancoCiotGuardada, public ::testing::WithParamInterface<TRotaOperacao>
+{ };
+
+// A kept answer whose row the database refuses stays kept, the clerk reads the CIOT in force and
+// nothing is declared; once a row may hold it, it is recorded with the moment the peer's answer
+// came, not the later generation's, and only then is its file removed. Before, the database's
+// text came alone and a kept CIOT recorded two days later got that later moment.
+TEST_P(CiotRespostaGuardadaRota, RecusadaFicaGuardadaEGravadaLevaOMomentoDoProvedor)
+{
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    const TGuardada g = GuardaResposta(rota, kContratante, false);
+    ASSERT_FALSE(HasFailure());
+    const QString antes = Retrato(g.arquivo);
+    const bool agencia = rota == TRotaOperacao::Agencia;
+    const QString inicio =
+        u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, está em vigor %4 e não "
+        u"pôde ser gravado: "_s.arg(g.numero, agencia ? u"a ANTT"_s : u"o provedor"_s, g.id,
+                                     agencia ? u"na ANTT"_s : u"no provedor"_s);
+    const QString fim = u" A resposta continua guardada nesta estação, em \"%1\", e nenhuma operação foi declarada; a "
+                        u"próxima geração para o contratante 33444555000166 tenta gravá-lo de novo."_s.arg(g.arquivo);
+    const auto recusada = [&](const QString &doBanco) {
+        TCiotResultado r;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+        EXPECT_TRUE(r.Mensagem.startsWith(inicio)) << r.Mensagem.toStdString();
+        EXPECT_TRUE(r.Mensagem.endsWith(fim)) << r.Mensagem.toStdString();
+        EXPECT_TRUE(r.Mensagem.contains(doBanco)) << r.Mensagem.toStdString();
+        EXPECT_EQ(Retrato(g.arquivo), antes);
+        EXPECT_EQ(Pedidos(rota, DeclaracaoNoPar(rota)), 1);
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE numero_ciot = '%1'"_s.arg(g.numero)), u"0"_s);
+    };
+    // The database's rule: the external CIOT is in force for the contractor.
+    recusada(u"já tem uma operação de CIOT em vigor ou pendente para o contratante 33444555000166"_s);
+    // Any other refusal of the database.
+    Executa(u"DELETE FROM ciot"_s);
+    Executa(u"CREATE FUNCTION recusa_guardada() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+            u" RAISE EXCEPTION 'recusado pelo teste'; END $$"_s);
+    Executa(u"CREATE TRIGGER tg_recusa_guardada BEFORE INSERT ON ciot FOR EACH ROW"
+            u" WHEN (NEW.numero_ciot = '%1') EXECUTE FUNCTION recusa_guardada()"_s.arg(g.numero));
+    recusada(u"recusado pelo teste"_s);
+
+    // Two days later, nothing in the way: recorded, settled with the peer, no second operation.
+    Executa(u"DROP TRIGGER tg_recusa_guardada ON ciot"_s);
+    DefineRelogio([] { return QDateTime(kAgora.date().addDays(2), kAgora.time(), QTimeZone("America/Sao_Paulo")); });
+    TCiotResultado r;
+    TqxCiot(0).Gerar(DadosOperacao(), r);
+    EXPECT_EQ(r.Numero, g.numero) << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || to_char(data_geracao, 'YYYY-MM-DD HH24:MI:SS')"
+                    u" FROM ciot"_s),
+              u"Gerado|%1|%2"_s.arg(g.numero, kAgora.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
+    EXPECT_EQ(Guardadas(), QStringList());
+    EXPECT_EQ(NumerosNoPar(rota), QStringList{g.numero});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotRespostaGuardadaRota, ::testing::Values(kEFrete, kPamcard, kAgencia),
+                         [](const auto &info) { return std::string(NomeRotaOperacao(info.param)); });
+
+// A kept answer is this database's, this company's and this contractor's: another's is neither
+// taken nor removed, and the generation goes on as if there were none.
+class CiotRespostaGuardadaChave : public BancoCiotGuardada
+{
+protected:
+    void SetUp() override
+    {
+        BancoCiotGuardada::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ConfiguraRotaOperacao(kEFrete);
+    }
+    // The kept answer g is not taken by a generation: no row holds its number, its file stays.
+    void NaoTomada(const TGuardada &g, const QString &antes, const std::function<QString(const QString &)> &valor)
+    {
+        EXPECT_EQ(valor(u"SELECT count(*) FROM ciot WHERE numero_ciot = '%1'"_s.arg(g.numero)), u"0"_s);
+        EXPECT_EQ(Retrato(g.arquivo), antes);
+    }
+};
+
+TEST_F(CiotRespostaGuardadaChave, DeOutroContratanteNaoETomada)
+{
+    AcrescentaContratante(kSegundoContratante);
+    const TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    const QString antes = Retrato(g.arquivo);
+    TCiotResultado r;
+    EXPECT_TRUE(TqxCiot(0).Gerar(DadosOperacao(kSegundoContratante), r)) << r.Mensagem.toStdString();
+    EXPECT_NE(r.Numero, g.numero);
+    NaoTomada(g, antes, [this](const QString &sql) { return Valor(sql); });
+    // Its own contractor's generation takes it, and declares nothing more.
+    TCiotResultado propria;
+    TqxCiot(0).Gerar(DadosOperacao(), propria);
+    EXPECT_EQ(propria.Numero, g.numero) << propria.Mensagem.toStdString();
+    EXPECT_EQ(Guardadas(), QStringList());
+    EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 2);
+}
+
+TEST_F(CiotRespostaGuardadaChave, DeOutraEmpresaNaoETomada)
+{
+    const TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    const QString antes = Retrato(g.arquivo);
+    Executa(u"UPDATE emitente SET cnpjcpf = '11444777000161'"_s);
+    TCiotResultado r;
+    TqxCiot(0).Gerar(DadosOperacao(), r);
+    NaoTomada(g, antes, [this](const QString &sql) { return Valor(sql); });
+}
+
+TEST_F(CiotRespostaGuardadaChave, DeOutroBancoNaoETomada)
+{
+    // Another database holding the same company, manifest and configuration.
+    Db().close();
+    m_dm.DBPostgres.Disconnect();
+    BancoTeste outro(Banco().Servidor(), Banco().Nome());
+    m_dm.DBPostgres.Connect();
+    const TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    const QString antes = Retrato(g.arquivo);
+    m_dm.DBPostgres.Disconnect();
+    m_dm.DBPostgres.SetDatabase(outro.Nome());
+    m_dm.DBPostgres.Connect();
+    // Its own operations: the peer refuses an identifier it already holds.
+    TDM1::GetConn()->ExecSQL(u"SELECT setval(pg_get_serial_sequence('ciot', 'codciot'), 100)"_s);
+    TCiotResultado r;
+    EXPECT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+    EXPECT_NE(r.Numero, g.numero);
+    NaoTomada(g, antes, [&](const QString &sql) {
+        Query q(TDM1::GetConn());
+        q.SetSQL(sql);
+        q.Open();
+        return q.FieldAt(0).AsString();
+    });
+    m_dm.DBPostgres.Disconnect();
+    m_dm.DBPostgres.SetDatabase(Banco().Nome());
+}
+
+} // namespace
+} // namespace resposta_guardada
