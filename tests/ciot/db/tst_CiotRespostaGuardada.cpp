@@ -158,6 +158,9 @@ protected:
             Executa(u"DELETE FROM ciot WHERE rota_usada = 'Externo'"_s);
         const QStringList guardadas = Guardadas();
         EXPECT_EQ(guardadas.size(), 1) << guardadas.join(u' ').toStdString();
+        // A secret of the user's: the folder 0700, the file 0600.
+        EXPECT_EQ(RetratoDoCaminho(PastaGuardadas()).modo, 0700);
+        EXPECT_EQ(RetratoDoCaminho(PastaGuardadas() + u'/' + guardadas.value(0)).modo, 0600);
         return {PastaGuardadas() + u'/' + guardadas.value(0), NumerosNoPar(rota).value(0), IdentificadorNoPar(rota)};
     }
     // What the clerk reads when something under the key's name (or the folder) cannot be taken.

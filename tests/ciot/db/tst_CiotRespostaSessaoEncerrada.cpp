@@ -431,6 +431,11 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
                 ConexaoDeTeste(Banco())->ExecSQL(u"DELETE FROM ciot"_s);
             if (c.depois == TDepoisDoFim::BancoFora || excluiEFora)
                 conexoes(false);
+            // A file where the folder would be made, after the generation found nothing kept.
+            if (c.depois == TDepoisDoFim::ExcluiEBancoForaSemPasta) {
+                QFile ocupada(pastaGuardadas);
+                EXPECT_TRUE(ocupada.open(QIODevice::WriteOnly));
+            }
             if (c.depois == TDepoisDoFim::Altera)
                 ConexaoDeTeste(Banco())->ExecSQL(u"UPDATE ciot SET status = 'Erro'"_s);
             if (c.depois == TDepoisDoFim::Exclui || ocupa)
@@ -459,10 +464,6 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         Par(c.rota).SetAoReceber({});
         conexoes(true);
     });
-    if (c.depois == TDepoisDoFim::ExcluiEBancoForaSemPasta) {
-        QFile ocupada(pastaGuardadas);
-        ASSERT_TRUE(ocupada.open(QIODevice::WriteOnly));
-    }
     TCiotResultado r;
     bool ok = false;
     QStringList lido;
