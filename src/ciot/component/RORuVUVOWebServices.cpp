@@ -373,6 +373,8 @@ void TCIOTWebService::EnviarDados()
         int status = 0;
         int interno = 0;
         m_httpStatus = 0;
+        // Whether this try may have reached the peer: only the transport tells that nothing left.
+        bool estaPodeTerChegado = true;
         try {
             if (owner.OnTransmit) {
                 owner.OnTransmit(m_antt ? QString() : EnvelopeSoap, URL, SoapAction, MimeType, RetornoWS, status,
@@ -383,6 +385,11 @@ void TCIOTWebService::EnviarDados()
                 try {
                     RetornoWS = m_antt ? owner.SSL().Obter(URL, true)
                                        : owner.SSL().Enviar(EnvelopeSoap, URL, SoapAction, MimeType, {}, true);
+                } catch (const EHttpException &e) {
+                    status = owner.SSL().HTTPResultCode();
+                    interno = owner.SSL().InternalErrorCode();
+                    estaPodeTerChegado = !e.NadaEnviado();
+                    throw;
                 } catch (...) {
                     status = owner.SSL().HTTPResultCode();
                     interno = owner.SSL().InternalErrorCode();
@@ -391,7 +398,14 @@ void TCIOTWebService::EnviarDados()
                 status = owner.SSL().HTTPResultCode();
             }
             m_httpStatus = status;
+            PedidoPodeTerChegado = true;
+        } catch (const EPedidoRetido &) {
+            // Held back before it left: no retry, no handler.
+            m_httpStatus = 0;
+            RetornoWS.clear();
+            throw;
         } catch (...) {
+            PedidoPodeTerChegado = PedidoPodeTerChegado || estaPodeTerChegado;
             m_httpStatus = status;
             RetornoWS.clear();
             if (owner.OnTransmitError)

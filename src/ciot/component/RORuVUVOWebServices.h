@@ -20,6 +20,9 @@ public:
     TConfiguracoesCIOT &ConfiguracoesCIOT() const { return m_componente.Configuracoes(); }
 
     void Clear() override;
+    // The last call's request left (PedidoPodeTerChegado) and no answer came back, not even an
+    // HTTP status: a time-out, or the connection cut after it was sent.
+    bool PedidoSemResposta() const { return PedidoPodeTerChegado && m_httpStatus == 0; }
 
 protected:
     void InicializarServico() override;

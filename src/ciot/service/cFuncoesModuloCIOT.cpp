@@ -391,11 +391,17 @@ TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
         TqxCiot servico(0);
         situacao = servico.ConferirTentativa(codciot, resultado);
         outraLinha = servico.LinhaDaOperacao();
+        // The answers read whose file was not kept are told whatever is decided (the refusal's
+        // text below holds them already).
+        decisao.Texto = servico.CopiasDaAcao();
     } catch (...) {
         Carregando(TTipoCarregando::TCFim);
         throw;
     }
     Carregando(TTipoCarregando::TCFim);
+    const auto comCopias = [copias = decisao.Texto](const QString &texto) {
+        return copias.isEmpty() ? texto : texto + u"\r\n"_s + copias;
+    };
     switch (situacao) {
     case TqxCiotBase::TSituacaoTentativa::Ausente: return confirmaNumero();
     case TqxCiotBase::TSituacaoTentativa::DeOutraLinha: {
@@ -408,6 +414,7 @@ TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
                             .arg(TqxCiotBase::IdentificadorDaTentativa(*linha), numeroDela,
                                  dona && dona->Codciot > 0 ? dona->Status.trimmed() : QString())
                             .arg(outraLinha);
+        decisao.Texto = comCopias(decisao.Texto);
         return decisao;
     }
     case TqxCiotBase::TSituacaoTentativa::Mantida: {
@@ -416,6 +423,7 @@ TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
                         u"que o provedor informou e não foi excluído."_s.arg(
                             agora ? agora->Numero_ciot.trimmed() : resultado.Numero.trimmed(),
                             agora ? agora->Status.trimmed() : QString());
+        decisao.Texto = comCopias(decisao.Texto);
         decisao.Recarregar = true;
         return decisao;
     }
@@ -545,9 +553,11 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
     }
     if (decisao.Acao == TDecisaoExcluir::ConfirmarNumero) {
         const QString numero = decisao.Numero;
-        if (!ExibeAlerta(u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o "
-                         u"encontrou.\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\n"
-                         u"Deseja excluir o registro do CIOT %1?"_s.arg(numero),
+        const QString copias = decisao.Texto.isEmpty() ? QString() : decisao.Texto + u"\r\n"_s;
+        if (!ExibeAlerta(copias
+                             + u"Este registro guarda o CIOT %1, número emitido pelo provedor, que agora não o "
+                               u"encontrou.\r\nExcluído o registro, o CIOT %1 deixa de constar neste sistema.\r\n\r\n"
+                               u"Deseja excluir o registro do CIOT %1?"_s.arg(numero),
                          TTipoAlerta::TASimNao)) {
             RecarregaListaCiot(*lista, codciot);
             return nullptr;

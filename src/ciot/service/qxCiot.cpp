@@ -242,9 +242,30 @@ TqxCiotBase &TqxCiot::ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocum
 
 TqxCiot::~TqxCiot() = default;
 
+QString TqxCiot::CopiasPerdidas()
+{
+    QStringList linhas;
+    for (TqxCiotBase *provedor : {m_impl.get(), m_daLinha.get()})
+        if (provedor)
+            if (const QString copias = provedor->CopiasPerdidas(); !copias.isEmpty())
+                linhas << copias;
+    return linhas.join(u"\r\n"_s);
+}
+
+void TqxCiot::ComCopiasPerdidas(TCiotResultado &Resultado)
+{
+    m_copiasDaAcao = CopiasPerdidas();
+    if (!m_copiasDaAcao.isEmpty())
+        Resultado.Mensagem =
+            Resultado.Mensagem.isEmpty() ? m_copiasDaAcao : Resultado.Mensagem + u"\r\n"_s + m_copiasDaAcao;
+}
+
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
-    return ComRecusaDaRegraCiot(Resultado, [&] { return GerarSobATrava(Dados, Resultado); }, false);
+    CopiasPerdidas();
+    const bool gerado = ComRecusaDaRegraCiot(Resultado, [&] { return GerarSobATrava(Dados, Resultado); }, false);
+    ComCopiasPerdidas(Resultado);
+    return gerado;
 }
 
 bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
@@ -320,11 +341,13 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
 {
     LimparResultado(Resultado);
     m_linhaDaOperacao = 0;
+    CopiasPerdidas();
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codCiot);
     if (!linha || linha->Codciot <= 0) {
         Resultado.Mensagem = u"O registro selecionado não existe mais."_s;
         return TqxCiotBase::TSituacaoTentativa::SemResposta;
     }
+    const auto comCopias = qScopeGuard([&] { ComCopiasPerdidas(Resultado); });
     return ComRecusaDaRegraCiot(
         Resultado,
         [&] {
@@ -342,6 +365,7 @@ bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const Q
 {
     // A database failure is told by the action's own message, or by the caller it reaches.
     const Connection::ErrosDoChamador erros(*TDM1::GetConn());
+    CopiasPerdidas();
     // Held from the first read of the rows until the answer is stored: another workstation acting
     // on the manifest waits, then finds what this one wrote.
     std::optional<TravaSessao> trava;
@@ -365,6 +389,7 @@ bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const Q
 bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    const auto comCopias = qScopeGuard([&] { ComCopiasPerdidas(Resultado); });
     return SobATrava(Dados.TpDocumento, Dados.CodDocumento, u"retificar o CIOT"_s, Resultado, [&] {
         // Only a CIOT of this document that the program declared is retified: nothing is sent for
         // another document's, another operation's or an external record's.
@@ -385,6 +410,7 @@ bool TqxCiot::Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QS
         return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
     });
     Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opCancelamento);
+    ComCopiasPerdidas(Resultado);
     return feito;
 }
 
@@ -396,6 +422,7 @@ bool TqxCiot::Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QS
         return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
     });
     Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opEncerramento);
+    ComCopiasPerdidas(Resultado);
     return feito;
 }
 
@@ -403,12 +430,15 @@ bool TqxCiot::Consultar(const QString &TpDocumento, qint32 CodDocumento, const Q
                         TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
-    return ComRecusaDaRegraCiot(
+    CopiasPerdidas();
+    const bool consultado = ComRecusaDaRegraCiot(
         Resultado,
         [&] {
             return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Consultar(NumeroCiot, Resultado);
         },
         false);
+    ComCopiasPerdidas(Resultado);
+    return consultado;
 }
 
 bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
@@ -417,6 +447,7 @@ bool TqxCiot::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
     // The row's document never changes; what the row holds is read again under the lock.
     const std::unique_ptr<TCiot> doc = CodCiot > 0 ? ControllerCiot::Obter(CodCiot) : nullptr;
     const bool existe = doc && doc->Codciot > 0;
+    const auto comCopias = qScopeGuard([&] { ComCopiasPerdidas(Resultado); });
     return SobATrava(existe ? QString(doc->Tipo_documento) : QString(), existe ? qint32(doc->Cod_documento) : 0,
                      u"consultar a operação do CIOT"_s, Resultado, [&] {
                          const std::unique_ptr<TCiot> linha = existe ? ControllerCiot::Obter(CodCiot) : nullptr;

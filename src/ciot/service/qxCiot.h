@@ -79,6 +79,9 @@ public:
     // The row whose operation the last ConferirTentativa found the attempt to be (DeOutraLinha);
     // 0 when none.
     qint32 LinhaDaOperacao() const { return m_linhaDaOperacao; }
+    // The lines the last action added to its message for the answers it read whose file could not
+    // be kept; empty when none.
+    const QString &CopiasDaAcao() const { return m_copiasDaAcao; }
 
     // How long an action waits for another workstation working on the manifest.
     int EsperaTravaMs = 120000;
@@ -106,6 +109,11 @@ private:
     // The provider's TravaDaResposta: the lock of the action running (m_trava), asked of the server
     // and, when its session ended, taken again on the new one, once, without waiting.
     TqxCiotBase::TTravaDaResposta TravaDaResposta(QString &porque);
+    // What the providers tell of the answers they read whose file could not be kept
+    // (TqxCiotBase::CopiasPerdidas); an action drops those of an earlier one first, and tells its
+    // own after its message (ComCopiasPerdidas).
+    QString CopiasPerdidas();
+    void ComCopiasPerdidas(TCiotResultado &Resultado);
 
     qint32 m_empresaId = 0;
     std::unique_ptr<TqxCiotBase> m_impl;
@@ -114,4 +122,5 @@ private:
     TravaSessao *m_trava = nullptr;         // the manifest's lock while an action holds it
     TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
     qint32 m_linhaDaOperacao = 0;
+    QString m_copiasDaAcao;
 };

@@ -288,7 +288,7 @@ void TqxCiotAntt::AssumirDeclaracaoAntt(const TCiot &ciot)
 }
 
 bool TqxCiotAntt::Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
-                         QString &erro) const
+                         QString &erro, bool *semResposta) const
 {
     if (!m_enderecoRecusado.isEmpty()) {
         resposta.clear();
@@ -296,7 +296,7 @@ bool TqxCiotAntt::Enviar(const QString &operacao, const TJsonObjeto &corpo, QStr
         erro = m_enderecoRecusado;
         return false;
     }
-    return m_transporte.EnviarJson(operacao, corpo, resposta, status, erro);
+    return m_transporte.EnviarJson(operacao, corpo, resposta, status, erro, semResposta);
 }
 
 QString TqxCiotAntt::DigitosEmpresa() const
@@ -449,14 +449,16 @@ double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot) const
 }
 
 bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
-                         TCiotResultado &Resultado)
+                         TCiotResultado &Resultado, bool *semResposta)
 {
+    if (semResposta)
+        *semResposta = false;
     Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
     if (!GuardarPedido(operacao, Resultado))
         return false;
     QString resposta, erro;
     int status = 0;
-    const bool ok = Enviar(operacao, corpo, resposta, status, erro);
+    const bool ok = Enviar(operacao, corpo, resposta, status, erro, semResposta);
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (ok)
         CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
@@ -478,8 +480,16 @@ bool TqxCiotAntt::GuardarPedido(const QString &operacao, TCiotResultado &Resulta
 bool TqxCiotAntt::PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao,
                                   const TJsonObjeto &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
 {
-    const TPedidoQueAltera altera(PedidoQueAltera(codigo, NumeroCiot));
-    return Postar(operacao, corpo, numeroPadrao, Resultado);
+    const TPedidoSaido pedido = PedidoQueAltera(codigo, NumeroCiot);
+    bool semResposta = false;
+    bool ok = false;
+    {
+        const TPedidoQueAltera altera(pedido);
+        ok = Postar(operacao, corpo, numeroPadrao, Resultado, &semResposta);
+    }
+    if (semResposta)
+        Resultado.Mensagem = TextoSemResposta(pedido, Resultado.Mensagem);
+    return ok;
 }
 
 void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
@@ -850,7 +860,10 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
     int status = 0;
     const bool ok = Enviar(operacao, corpo, resposta, status, erro);
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
-    m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse);
+    QString semArquivo;
+    if (m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse, &semArquivo).isEmpty()
+        && status != 0)
+        CopiaPerdida(semArquivo);
     if (!ok) {
         Resultado.Mensagem = erro;
         return false;

@@ -80,8 +80,8 @@ private:
     void AssumirDeclaracaoAntt(const TCiot &ciot);
     // The transport's EnviarJson, unless the address taken from a row is refused: then nothing
     // is sent and erro tells why.
-    bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
-                QString &erro) const;
+    bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
+                bool *semResposta = nullptr) const;
     // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise. Asked in
     // the year given, else the one of the row of the number.
     int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0);
@@ -99,9 +99,10 @@ private:
     // when it cannot be written: the request then does not leave.
     bool GuardarPedido(const QString &operacao, TCiotResultado &Resultado) const;
     // Posts, logs the request and reads the answer; false when the request's log could not be
-    // kept (nothing sent) or the transport failed.
+    // kept (nothing sent) or the transport failed (semResposta, when given: after the request left,
+    // with no answer).
     bool Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
-                TCiotResultado &Resultado);
+                TCiotResultado &Resultado, bool *semResposta = nullptr);
     // Postar of a request that changes what the agency holds (codigo: an operation code, opGeracao
     // for the declaration, on the CIOT NumeroCiot), marked so (TPedidoQueAltera).
     bool PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao, const TJsonObjeto &corpo,

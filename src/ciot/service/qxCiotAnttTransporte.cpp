@@ -89,11 +89,13 @@ std::unique_ptr<TCertificado> TqxCiotAnttTransporte::SelecionarCertificado() con
 }
 
 bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta,
-                                       int &status, QString &erro) const
+                                       int &status, QString &erro, bool *semResposta) const
 {
     resposta.clear();
     erro.clear();
     status = 0;
+    if (semResposta)
+        *semResposta = false;
     const QString url = UrlOperacao(operacao);
     try {
         // The client certificate and the body go to HTTPS addresses only.
@@ -124,6 +126,10 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
         throw; // not sent: no failure of the agency's to record
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);
+        // Only the transport tells that nothing of the request left.
+        const auto *http = dynamic_cast<const EHttpException *>(&e);
+        if (semResposta)
+            *semResposta = http && !http->NadaEnviado() && http->Status() == 0;
         erro = u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),
                                             nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
         resposta.clear();

@@ -37,9 +37,11 @@ public:
     QString UrlOperacao(const QString &operacao) const;
     // POSTs the object's JSON text as UTF-8. True for a status of 200 to 299. The answer body
     // comes back whatever the status; status is 0 when no answer came. A failure gives the
-    // text for the user in erro (empty on success).
+    // text for the user in erro (empty on success); semResposta (when given) tells a request that
+    // left and got no answer (a time-out, a connection cut after it was sent) from one of which
+    // nothing left or that was answered.
     bool EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
-                    QString &erro) const;
+                    QString &erro, bool *semResposta = nullptr) const;
     // The certificate of the store whose serial number is the configured one (blanks and
     // letter case ignored); null when none is configured or the store has no such one.
     // Throws when the stored file no longer opens.

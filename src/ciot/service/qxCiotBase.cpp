@@ -415,11 +415,10 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCio
                                                                             : situacao;
 }
 
-TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
-                                                                  int estado)
+TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot &linha,
+                                                                    const TCiotResultado &Resultado, int estado)
 {
     m_linhaDaOperacao = 0;
-    m_estadoAchado = EstadoEncerrado(estado) ? estado : opGeracao;
     std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(linha.Codciot);
     if (!ciot || ciot->Codciot <= 0)
         return TSituacaoTentativa::SemResposta;
@@ -714,15 +713,28 @@ bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
                                         Resultado.Numero.trimmed(),
                                         situacao == TSituacaoTentativa::DeOutraLinha ? QString() : Resultado.Mensagem,
                                         LinhaDaOperacao(), m_estadoAchado);
-    std::unique_ptr<TCiot> linha = ControllerCiot::Obter(ciot->Codciot);
-    if (linha && linha->Codciot > 0) {
-        if (situacao == TSituacaoTentativa::Ausente && linha->Status.trimmed() == kPendente)
-            linha->Status = u"Erro"_s;
-        linha->Mensagem_retorno = Resultado.Mensagem;
-        linha->Dataalteracao = AgoraDoEmitente();
-        CortaTextos(*linha);
-        ControllerCiot::Gravar(*linha);
-    }
+    // Under the action's lock, taken again when its session ended since the query left.
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    const QString feito = situacao == TSituacaoTentativa::Ausente
+        ? u"%1 respondeu que não tem a operação %2"_s.arg(quem, IdentificadorDaTentativa(*ciot))
+        : situacao == TSituacaoTentativa::SemResposta
+        ? u"%1 não disse se tem a operação %2"_s.arg(quem, IdentificadorDaTentativa(*ciot))
+        : QString();
+    GravarResposta(
+        m_estadoAchado, Resultado.Numero,
+        [&](QString &porque) { return TentativaRetomada(*ciot, Resultado.Numero.trimmed(), m_estadoAchado, porque); },
+        [&] {
+            std::unique_ptr<TCiot> linha = ControllerCiot::Obter(ciot->Codciot);
+            if (!linha || linha->Codciot <= 0)
+                return;
+            if (situacao == TSituacaoTentativa::Ausente && linha->Status.trimmed() == kPendente)
+                linha->Status = u"Erro"_s;
+            linha->Mensagem_retorno = Resultado.Mensagem;
+            linha->Dataalteracao = AgoraDoEmitente();
+            CortaTextos(*linha);
+            ControllerCiot::Gravar(*linha);
+        },
+        feito);
     return Resultado.Sucesso;
 }
 

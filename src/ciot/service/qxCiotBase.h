@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -169,12 +170,25 @@ public:
     bool GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
                                   QString &mensagem);
 
+    // What the clerk reads of the answers this provider read since the last call whose file could
+    // not be kept (CopiaPerdida): one line each, naming the file and the reason; empty when none.
+    // The list is emptied.
+    QString CopiasPerdidas();
+
 protected:
     // What a request that changes the provider's state (codigo: an operation code, opGeracao for
     // the declaration) on the CIOT numero carries for TPedidoQueAltera: what left and what the next
     // action does about it.
     TPedidoSaido PedidoQueAltera(int codigo, const QString &numero = {}) const;
     TPedidoSaido PedidoDoCodigo() const;
+    // What the clerk reads when a request that changes the provider's state (pedido) left this
+    // computer and no answer came (a time-out, a connection cut after it was sent): that it left,
+    // that the provider may have acted, and what settles it; then the transport's own words
+    // (detalhe).
+    QString TextoSemResposta(const TPedidoSaido &pedido, const QString &detalhe) const;
+    // An answer this action read, and that stands, whose file could not be kept (motivo: "Não foi
+    // possível gravar o arquivo ..."); the action's caller tells it (CopiasPerdidas).
+    void CopiaPerdida(const QString &motivo);
     // The agency route names the agency where the texts name the provider.
     virtual bool RotaDaAgencia() const { return false; }
     // How the row an answer goes to stands once the lock was taken again: still as the action was
@@ -188,9 +202,10 @@ protected:
     // says what the provider did (estado: the state the answer gives, an operation code); a
     // write whose outcome nobody knows with the lock not had again throws its EResultadoIncerto.
     // The connection's failures meanwhile are the action's to tell (Connection::ErrosDoChamador),
-    // and every time written is the moment the answer came.
+    // and every time written is the moment the answer came. feito, when given, says what the
+    // provider did in place of what estado says.
     void GravarResposta(int estado, const QString &numero, const std::function<TLinhaRetomada(QString &)> &linha,
-                        const std::function<void()> &gravar);
+                        const std::function<void()> &gravar, const QString &feito = {});
     // Now as the wall time of the company's state (the program's zone, AgoraDoPrograma), for the
     // moments sent and stored; while an answer is stored (GravarResposta), the moment it came.
     TDateTime AgoraDoEmitente() const;
@@ -231,6 +246,9 @@ protected:
     // status and its message names the row. Otherwise the row takes the number, protocol and
     // "Gerado", then the ended state (Mantida). An ended state reaches every program row of the
     // document holding the number.
+    // Written as every answer is, under the action's lock (GravarResposta): when the session
+    // holding it ended since the query left, the lock is taken again and the row written while it
+    // is still as it was asked about.
     TSituacaoTentativa JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado);
     // The other program row of the row's document holding the number, when the row holds none.
     std::unique_ptr<TCiot> OutraLinhaDaOperacao(const TCiot &ciot, const QString &numero) const;
@@ -354,6 +372,11 @@ private:
     void GuardarDeclarada(const TCiot *ciot);
     // The text of a generation's outcome, with what became of a row recorded anew.
     QString ComAvisoDaGeracao(const QString &mensagem) const;
+    // JulgarOperacaoAchada's writing, on the row as it is now.
+    TSituacaoTentativa EscreverOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado);
+    // How an attempt's row (linha, as the action read it) stands for the provider's answer that it
+    // holds the operation numero in estado, once the lock was taken again (GravarResposta).
+    static TLinhaRetomada TentativaRetomada(const TCiot &linha, const QString &numero, int estado, QString &porque);
     // AtualizarPorNumero's writing.
     void GravarPorNumero(const QString &NumeroCiot, const TCiotResultado &resposta, int codigo,
                          const QString &Justificativa, TOrigemResposta origem);
@@ -366,6 +389,7 @@ private:
     // What the provider did, by the state its answer gives (an operation code), to the CIOT.
     QString TextoFeitoNoProvedor(int estado, const QString &numero) const;
 
+    QStringList m_copiasPerdidas; // CopiaPerdida's, until told
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;

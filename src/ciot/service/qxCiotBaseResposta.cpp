@@ -1,5 +1,6 @@
 #include "qxCiotBase.h"
 
+#include "Controller.Ciot.h"
 #include "db/Connection.h"
 #include "http/HttpCliente.h"
 #include "uDM1.h"
@@ -61,6 +62,31 @@ TPedidoSaido TqxCiotBase::PedidoDoCodigo() const
             "nenhuma nova declaração é feita."_s};
 }
 
+QString TqxCiotBase::TextoSemResposta(const TPedidoSaido &pedido, const QString &detalhe) const
+{
+    QString texto = u"Saiu deste computador %1, e a resposta não chegou: %2 pode ter atendido o pedido. %3"_s.arg(
+        pedido.OQueSaiu, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, pedido.OQueResolve);
+    if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
+        texto += u"\r\nDetalhe: "_s + mais;
+    return texto;
+}
+
+void TqxCiotBase::CopiaPerdida(const QString &motivo)
+{
+    if (!motivo.trimmed().isEmpty() && !m_copiasPerdidas.contains(motivo))
+        m_copiasPerdidas << motivo;
+}
+
+QString TqxCiotBase::CopiasPerdidas()
+{
+    QStringList linhas;
+    for (const QString &motivo : std::as_const(m_copiasPerdidas))
+        linhas << u"%1 respondeu, mas a resposta não foi guardada em arquivo neste computador: %2."_s.arg(
+            RotaDaAgencia() ? u"A ANTT"_s : u"O provedor"_s, motivo.endsWith(u'.') ? motivo.chopped(1) : motivo);
+    m_copiasPerdidas.clear();
+    return linhas.join(u"\r\n"_s);
+}
+
 QString TqxCiotBase::TextoFeitoNoProvedor(int estado, const QString &numero) const
 {
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
@@ -94,9 +120,38 @@ TqxCiotBase::TLinhaRetomada TqxCiotBase::LinhaDoNumeroRetomada(const QString &Nu
     return linha ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
 }
 
+TqxCiotBase::TLinhaRetomada TqxCiotBase::TentativaRetomada(const TCiot &linha, const QString &numero, int estado,
+                                                           QString &porque)
+{
+    const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(linha.Codciot);
+    if (agora && agora->Codciot > 0) {
+        if (agora->Status.trimmed() == linha.Status.trimmed() && agora->Numero_ciot.trimmed() == linha.Numero_ciot.trimmed())
+            return TLinhaRetomada::ComoNoPedido;
+        if (agora->Numero_ciot.trimmed() == numero && EstadoDaLinha(*agora) == (EstadoEncerrado(estado) ? estado : opGeracao))
+            return TLinhaRetomada::ComoNoProvedor;
+    }
+    const bool existe = agora && agora->Codciot > 0;
+    porque = TextoLinhaMudou(existe ? agora.get() : nullptr);
+    return existe ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
+}
+
+TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
+                                                                  int estado)
+{
+    m_linhaDaOperacao = 0;
+    m_estadoAchado = EstadoEncerrado(estado) ? estado : opGeracao;
+    const QString numero = Resultado.Numero.trimmed();
+    // A row already as the provider holds it (written by another action meanwhile) is that operation's.
+    TSituacaoTentativa situacao = TSituacaoTentativa::Mantida;
+    GravarResposta(
+        m_estadoAchado, numero, [&](QString &porque) { return TentativaRetomada(linha, numero, estado, porque); },
+        [&] { situacao = EscreverOperacaoAchada(linha, Resultado, estado); });
+    return situacao;
+}
+
 void TqxCiotBase::GravarResposta(int estado, const QString &numero,
                                  const std::function<TLinhaRetomada(QString &)> &linha,
-                                 const std::function<void()> &gravar)
+                                 const std::function<void()> &gravar, const QString &feito)
 {
     // What fails here, the lock taken again included, the action tells in its own message.
     Connection::ErrosDoChamador erros(*TDM1::GetConn());
@@ -121,7 +176,7 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
         } else if (incerto) {
             std::rethrow_exception(incerto);
         }
-        throw ERespostaNaoGravada(TextoFeitoNoProvedor(estado, numero), porque, excluida);
+        throw ERespostaNaoGravada(feito.isEmpty() ? TextoFeitoNoProvedor(estado, numero) : feito, porque, excluida);
     };
     TTravaDaResposta trava = TTravaDaResposta::Mantida;
     // The row holds the answer: a session's end the lock was taken again after is logged as recovered.

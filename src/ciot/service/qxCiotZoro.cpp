@@ -28,8 +28,6 @@
 #include "util/FiltroTexto.h"
 #include "util/GravacaoArquivo.h"
 
-#include <optional>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -196,6 +194,12 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
     }
     // A refusal is raised with the summary of an answer that was read.
     respondido = envio && !envio->RetWS.isEmpty() && (falha.isEmpty() || falha == envio->Msg);
+    // An answer read, whatever it said, whose file was not kept is told by the action's caller.
+    if (envio)
+        CopiaPerdida(envio->RespostaSemArquivo());
+    // Left and unanswered (a time-out, a connection cut after it was sent): the provider may
+    // have acted on it.
+    m_semResposta = !aceito && !respondido && !m_pedidoSemArquivo && envio && envio->PedidoSemResposta();
     return aceito;
 }
 
@@ -263,8 +267,6 @@ bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Result
         if (!r.CodigoIdentificacaoOperacao.trimmed().isEmpty())
             Resultado.Numero = r.CodigoIdentificacaoOperacao.trimmed();
         Resultado.Protocolo = r.Protocolo;
-        if (!envio->RespostaSemArquivo().isEmpty())
-            m_respostasSemArquivo << envio->RespostaSemArquivo();
     }
     Resultado.Sucesso = aceito;
     if (!aceito && Resultado.Mensagem.trimmed().isEmpty())
@@ -272,15 +274,17 @@ bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Result
     return aceito;
 }
 
-QString TqxCiotZoro::ComRespostasSemArquivo(const QString &mensagem)
+bool TqxCiotZoro::EnviarQueAltera(const TPedidoSaido &pedido, const QString &contexto, TCiotResultado &Resultado,
+                                  bool &respondido)
 {
-    QString texto = mensagem;
-    for (const QString &motivo : std::as_const(m_respostasSemArquivo))
-        texto += (texto.isEmpty() ? QString() : u"\r\n"_s)
-            + u"O provedor respondeu, mas a resposta não foi guardada em arquivo neste computador: %1. Ela fica "
-              u"guardada no registro deste CIOT."_s.arg(motivo.endsWith(u'.') ? motivo.chopped(1) : motivo);
-    m_respostasSemArquivo.clear();
-    return texto;
+    bool aceito = false;
+    {
+        const TPedidoQueAltera altera(pedido);
+        aceito = EnviarOperacao(contexto, Resultado, respondido);
+    }
+    if (m_semResposta)
+        Resultado.Mensagem = TextoSemResposta(pedido, Resultado.Mensagem);
+    return aceito;
 }
 
 bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Resultado)
@@ -661,12 +665,7 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     // Recorded first: whatever happens to the answer, a retry only asks for the code.
     idCliente = RegistrarDeclaracao(Dados, idCliente, {});
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
-    bool declaracaoAceita = false;
-    {
-        const TPedidoQueAltera declaracao(PedidoQueAltera(opGeracao));
-        declaracaoAceita = EnviarOperacao(u"AdicionarOperacao"_s, Resultado, respondido);
-    }
-    if (!declaracaoAceita) {
+    if (!EnviarQueAltera(PedidoQueAltera(opGeracao), u"AdicionarOperacao"_s, Resultado, respondido)) {
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
         Logout();
         return true;
@@ -701,10 +700,7 @@ bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
 {
     LimparResultado(Resultado);
     TCiotDadosViagem dados = Dados;
-    m_respostasSemArquivo.clear();
-    const bool gravar = GerarNoProvedor(dados, Resultado);
-    Resultado.Mensagem = ComRespostasSemArquivo(Resultado.Mensagem);
-    if (gravar)
+    if (GerarNoProvedor(dados, Resultado))
         GravarResultado(dados, Resultado, opGeracao, {});
     return Resultado.Sucesso;
 }
@@ -758,7 +754,6 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
                                     TCiotResultado &Resultado, F preencher)
 {
     LimparResultado(Resultado);
-    m_respostasSemArquivo.clear();
     QString erro;
     UsarLinha(NumeroCiot);
     if (!VerificarIntegradora(Resultado.Mensagem))
@@ -774,17 +769,13 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
     }
     preencher(PrepararContrato(operacao));
     bool respondido = false;
-    bool aceito = false;
     const int codigo = operacao == opRetificar ? opRetificacao
         : operacao == opCancelar               ? opCancelamento
                                                : opEncerramento;
-    {
-        // A retification, cancellation or closure changes what the provider holds; a query does not.
-        std::optional<TPedidoQueAltera> altera;
-        if (operacao != opConsultaViagem)
-            altera.emplace(PedidoQueAltera(codigo, NumeroCiot));
-        aceito = EnviarOperacao(contexto, Resultado, respondido);
-    }
+    // A retification, cancellation or closure changes what the provider holds; a query does not.
+    const bool aceito = operacao == opConsultaViagem
+        ? EnviarOperacao(contexto, Resultado, respondido)
+        : EnviarQueAltera(PedidoQueAltera(codigo, NumeroCiot), contexto, Resultado, respondido);
     if (aceito) {
         Resultado.Numero = NumeroCiot;
     } else if (respondido && (operacao == opCancelar || operacao == opEncerrar)) {
@@ -798,9 +789,6 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
                 + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
         }
     }
-    // What the row stores is told first, then the answers whose files were not kept.
-    if (operacao != opConsultaViagem && !m_respostasSemArquivo.isEmpty())
-        Resultado.Mensagem = ComRespostasSemArquivo(TextoDoResultado(NumeroCiot, Resultado, codigo));
     Logout();
     return Resultado.Sucesso;
 }

@@ -108,9 +108,10 @@ private:
                            TCiotResultado &Resultado, F preencher);
     QString DigitosEmpresa() const;
     TCIOTEnviar *ServicoEnvio() const;
-    // The message followed by a line for each answer of this action that was read but whose file
-    // could not be kept (the file and the system's reason), and what keeps it; those are then told.
-    QString ComRespostasSemArquivo(const QString &mensagem);
+    // EnviarOperacao of a request that changes what the provider holds (pedido), marked so
+    // (TPedidoQueAltera); one that left and got no answer says so (TextoSemResposta).
+    bool EnviarQueAltera(const TPedidoSaido &pedido, const QString &contexto, TCiotResultado &Resultado,
+                         bool &respondido);
 
     std::unique_ptr<TDMqxCiot> FDM;
     QString FTokenSessao;
@@ -118,8 +119,8 @@ private:
     std::unique_ptr<TCiot> m_linha;         // the row a cancellation or closure acts on
     int m_estadoNoProvedor = -1;            // the row's state at the provider, after a refusal
     QStringList m_alertas;
-    QStringList m_respostasSemArquivo; // why answers read by this action have no file of their own
-    bool m_pedidoSemArquivo = false;   // the last request did not leave: its file could not be kept
+    bool m_pedidoSemArquivo = false; // the last request did not leave: its file could not be kept
+    bool m_semResposta = false;      // the last request left and no answer came
 };
 
 // Registers TqxCiotZoro as the provider of the payment-provider route.

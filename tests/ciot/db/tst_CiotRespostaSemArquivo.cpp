@@ -3,6 +3,7 @@
 #include "EscritaCortada.h"
 #include "TestSupport.h"
 
+#include "service/cFuncoesModuloCIOT.h"
 #include "service/qxCiotPaths.h"
 
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class TAcaoSemArquivo { Gerar, Cancelar, Encerrar };
+enum class TAcaoSemArquivo { Gerar, Cancelar, Encerrar, Consultar };
 // How the files stop being written once the request reached the peer: the disk fills up, or no
 // file of the process may grow past a few bytes.
 enum class TFaltaDeDisco { Cheio, Limite };
@@ -90,7 +91,8 @@ protected:
         switch (GetParam().acao) {
         case TAcaoSemArquivo::Cancelar: return efrete ? u"CancelarOperacaoTransporte"_s : u"CancelTrip"_s;
         case TAcaoSemArquivo::Encerrar: return efrete ? u"EncerrarOperacaoTransporte"_s : u"CloseFreightContract"_s;
-        case TAcaoSemArquivo::Gerar: break;
+        case TAcaoSemArquivo::Gerar:
+        case TAcaoSemArquivo::Consultar: break;
         }
         return efrete ? u"AdicionarOperacaoTransporte"_s : u"InsertFreightContract"_s;
     }
@@ -102,7 +104,8 @@ protected:
         case TAcaoSemArquivo::Cancelar: return efrete ? u"res-CancOperTransp.xml"_s : u"res-CancelTrip.xml"_s;
         case TAcaoSemArquivo::Encerrar:
             return efrete ? u"res-EncerOperTransp.xml"_s : u"res-CloseFreightContract.xml"_s;
-        case TAcaoSemArquivo::Gerar: break;
+        case TAcaoSemArquivo::Gerar:
+        case TAcaoSemArquivo::Consultar: break;
         }
         return efrete ? u"res-AdicOperTransp.xml"_s : u"res-InserirContratoFrete.xml"_s;
     }
@@ -146,6 +149,7 @@ TEST_P(CiotRespostaSemArquivo, ORegistroGuardaARespostaEOClercoLeQueOArquivoNaoF
             ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
             break;
         case TAcaoSemArquivo::Encerrar: ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r); break;
+        case TAcaoSemArquivo::Consultar: break;
         }
     }
     falta.Volta();
@@ -158,8 +162,7 @@ TEST_P(CiotRespostaSemArquivo, ORegistroGuardaARespostaEOClercoLeQueOArquivoNaoF
     const QString noPar = NoPar(c.rota, numero);
     const QString linha = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
     const QString aviso = u"O provedor respondeu, mas a resposta não foi guardada em arquivo neste computador: "
-                          u"Não foi possível gravar o arquivo \"%1/\\d{14}-%2\": %3\\. Ela fica guardada no "
-                          u"registro deste CIOT\\."_s.arg(QRegularExpression::escape(QDir::cleanPath(pasta)),
+                          u"Não foi possível gravar o arquivo \"%1/\\d{14}-%2\": %3\\."_s.arg(QRegularExpression::escape(QDir::cleanPath(pasta)),
                                                             QRegularExpression::escape(ArquivoDaResposta()),
                                                             QRegularExpression::escape(Motivo(c.falta)));
     EXPECT_TRUE(QRegularExpression(aviso).match(r.Mensagem).hasMatch()) << r.Mensagem.toStdString();
@@ -248,6 +251,8 @@ TEST_F(CiotPedidoSemArquivo, NaoSaiParaAAgencia)
         {"cancelar_disco_cheio", TAcaoSemArquivo::Cancelar, TFaltaDeDisco::Cheio},
         {"cancelar_limite", TAcaoSemArquivo::Cancelar, TFaltaDeDisco::Limite},
         {"encerrar_disco_cheio", TAcaoSemArquivo::Encerrar, TFaltaDeDisco::Cheio},
+        {"consultar_disco_cheio", TAcaoSemArquivo::Consultar, TFaltaDeDisco::Cheio},
+        {"consultar_limite", TAcaoSemArquivo::Consultar, TFaltaDeDisco::Limite},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.oque);
@@ -274,12 +279,14 @@ TEST_F(CiotPedidoSemArquivo, NaoSaiParaAAgencia)
                 EXPECT_FALSE(ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r));
                 break;
             case TAcaoSemArquivo::Encerrar: EXPECT_FALSE(ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r)); break;
+            case TAcaoSemArquivo::Consultar: EXPECT_FALSE(ciot.Consultar(u"MDFe"_s, m_mdfe.codmdfe, numero, r)); break;
             }
             falta.Volta();
         }
         EXPECT_EQ(m_agencia.Requisicoes().size(), pedidos);
         const QString operacao = c.acao == TAcaoSemArquivo::Gerar ? u"DeclaracaoOperacaoTransporte"_s
             : c.acao == TAcaoSemArquivo::Cancelar                 ? u"CancelamentoOperacaoTransporte"_s
+            : c.acao == TAcaoSemArquivo::Consultar                ? u"ConsultarCIOTGerado"_s
                                                                   : u"EncerramentoOperacaoTransporte"_s;
         const QRegularExpression mensagem(
             u"^Não foi possível gravar o arquivo \"%1/CIOT_%2_\\d{8}_\\d{6}_\\d{3}\\.json\": %3\\.?$"_s.arg(
@@ -299,5 +306,338 @@ TEST_F(CiotPedidoSemArquivo, NaoSaiParaAAgencia)
         EXPECT_EQ(NoPar(TRotaOperacao::Agencia, numero), u"Gerado"_s);
     }
 }
+
+// Every action that reads an answer tells the one whose file could not be kept, in the same line,
+// wherever it reads it: the attempt's Consultar and Excluir's question (eFrete, Pamcard), the
+// agency's Consultar by number and eFrete's login, whose answer is read before a cancellation.
+// The answer still counts: the attempt's row takes the CIOT the provider holds. Before, these
+// read the answer and said nothing of its file. A request whose own file could not be written
+// does not leave (the cancellation after the login).
+enum class TLeituraSemArquivo { ConsultarTentativa, Excluir, ConsultarNumero, Login };
+
+struct TCasoCopiaPerdida
+{
+    TRotaOperacao rota;
+    TLeituraSemArquivo acao;
+    TFaltaDeDisco falta;
+    const char *operacao; // the request at whose receipt the files stop being written
+    const char *arquivo;  // the answer file not written, after the folder (a pattern)
+    const char *nome;
+};
+
+class CiotCopiaPerdida : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoCopiaPerdida>
+{
+protected:
+    TServidorSoapFalso &Par()
+    {
+        const TRotaOperacao rota = GetParam().rota;
+        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
+            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
+                                              : m_pamcard.Servidor();
+    }
+    qsizetype PedidosNoPar(const QString &operacao)
+    {
+        const QList<TRequisicaoRecebida> pedidos = Par().Requisicoes();
+        return std::count_if(pedidos.cbegin(), pedidos.cend(),
+                             [&](const TRequisicaoRecebida &r) { return OperacaoDoPedido(r) == operacao; });
+    }
+    // A declaration that reached the peer whose answer was lost: an attempt without a number.
+    int Tentativa()
+    {
+        const bool efrete = GetParam().rota == TRotaOperacao::EFrete;
+        if (efrete)
+            m_efrete.PerderResposta("AdicionarOperacaoTransporte");
+        else
+            m_pamcard.PerderResposta(u"InsertFreightContract"_s);
+        TqxCiot ciot(0);
+        TCiotResultado r;
+        EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r));
+        EXPECT_EQ(Valor(u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s), u"Erro|"_s);
+        return ciot.UltimoCodCiot();
+    }
+};
+
+TEST_P(CiotCopiaPerdida, AcaoDizOArquivoQueNaoFicou)
+{
+    const TCasoCopiaPerdida &c = GetParam();
+    if (c.falta == TFaltaDeDisco::Cheio && !DiscoPequeno::Montavel())
+        GTEST_SKIP() << "only root can mount the small file system: run the tests as root, as CI does";
+    ConfiguraRotaOperacao(c.rota);
+    const bool tentativa = c.acao == TLeituraSemArquivo::ConsultarTentativa || c.acao == TLeituraSemArquivo::Excluir;
+    int codciot = 0;
+    QString numero;
+    if (tentativa) {
+        codciot = Tentativa();
+        ASSERT_GT(codciot, 0);
+    } else {
+        TCiotResultado r;
+        ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+    }
+    const QString pasta = QDir::cleanPath(c.rota == TRotaOperacao::Agencia ? PastaCiotLog() : PastaCiotXml());
+    TFaltaDeArquivo falta(c.falta, pasta);
+    ASSERT_EQ(falta.Erro(), QString());
+    std::atomic<bool> recebido{false};
+    Par().SetAoReceber([&](const TRequisicaoRecebida &pedido) {
+        if (recebido || OperacaoDoPedido(pedido) != QString::fromUtf8(c.operacao))
+            return;
+        falta.Falta();
+        recebido = true;
+    });
+    const auto semGancho = qScopeGuard([&] { Par().SetAoReceber({}); });
+    // Everything the clerk read of the action: its windows, or its result.
+    QStringList lido;
+    switch (c.acao) {
+    case TLeituraSemArquivo::ConsultarTentativa:
+        lido = NaLista(codciot, [](DataSource *f) { TmCIOT::ConsultarCiotSelecionado(f); });
+        break;
+    case TLeituraSemArquivo::Excluir: lido = NaLista(codciot, [](DataSource *f) { TmCIOT::Excluir(f); }); break;
+    case TLeituraSemArquivo::ConsultarNumero: {
+        TCiotResultado r;
+        EXPECT_TRUE(TqxCiot(0).Consultar(u"MDFe"_s, m_mdfe.codmdfe, numero, r)) << r.Mensagem.toStdString();
+        lido << r.Mensagem;
+        break;
+    }
+    case TLeituraSemArquivo::Login: {
+        TCiotResultado r;
+        EXPECT_FALSE(TqxCiot(0).Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r));
+        lido << r.Mensagem;
+        break;
+    }
+    }
+    falta.Volta();
+    Par().SetAoReceber({});
+    ASSERT_TRUE(recebido);
+    const QString quem = c.rota == TRotaOperacao::Agencia ? u"A ANTT"_s : u"O provedor"_s;
+    const QRegularExpression linha(u"(^|\r\n)%1 respondeu, mas a resposta não foi guardada em arquivo neste "
+                                   u"computador: Não foi possível gravar o arquivo \"%2/%3\": %4\\.($|\r\n)"_s.arg(
+                                       quem, QRegularExpression::escape(pasta), QString::fromUtf8(c.arquivo),
+                                       QRegularExpression::escape(Motivo(c.falta))));
+    const QString tudo = lido.join(u"\n--\n"_s);
+    EXPECT_EQ(tudo.count(linha), 1) << tudo.toStdString();
+    const QString registro = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
+    switch (c.acao) {
+    case TLeituraSemArquivo::ConsultarTentativa:
+    case TLeituraSemArquivo::Excluir: {
+        // The answer stands: the attempt is the CIOT the provider holds, and it stays.
+        const QString noPar = c.rota == TRotaOperacao::EFrete ? m_efrete.Operacoes().first().Ciot
+                                                              : m_pamcard.Contratos().first().Ciot;
+        EXPECT_EQ(Valor(registro), u"Gerado|"_s + noPar);
+        break;
+    }
+    case TLeituraSemArquivo::ConsultarNumero:
+        EXPECT_TRUE(tudo.startsWith(u"CIOT consultado: %1\r\n"_s.arg(numero))) << tudo.toStdString();
+        break;
+    case TLeituraSemArquivo::Login:
+        // The cancellation's files were not written either: it did not leave, and says which file.
+        EXPECT_EQ(PedidosNoPar(u"CancelarOperacaoTransporte"_s), 0);
+        EXPECT_TRUE(QRegularExpression(u"^Cancelar: Não foi possível gravar o arquivo \"%1/"_s.arg(
+                                           QRegularExpression::escape(pasta)))
+                        .match(tudo)
+                        .hasMatch())
+            << tudo.toStdString();
+        EXPECT_EQ(Valor(registro), u"Gerado|"_s + numero);
+        EXPECT_EQ(NoPar(c.rota, numero), u"Gerado"_s);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotCopiaPerdida,
+    ::testing::Values(
+        TCasoCopiaPerdida{TRotaOperacao::EFrete, TLeituraSemArquivo::ConsultarTentativa, TFaltaDeDisco::Cheio,
+                          "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                          "\\d{14}-res-ObterCodigoIOT\\.xml", "efrete_consultar_tentativa_disco_cheio"},
+        TCasoCopiaPerdida{TRotaOperacao::Pamcard, TLeituraSemArquivo::ConsultarTentativa, TFaltaDeDisco::Limite,
+                          "FindFreightContract", "\\d{14}-res-FindFreightContract\\.xml",
+                          "pamcard_consultar_tentativa_limite"},
+        TCasoCopiaPerdida{TRotaOperacao::EFrete, TLeituraSemArquivo::Excluir, TFaltaDeDisco::Limite,
+                          "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                          "\\d{14}-res-ObterCodigoIOT\\.xml", "efrete_excluir_limite"},
+        TCasoCopiaPerdida{TRotaOperacao::Pamcard, TLeituraSemArquivo::Excluir, TFaltaDeDisco::Cheio,
+                          "FindFreightContract", "\\d{14}-res-FindFreightContract\\.xml",
+                          "pamcard_excluir_disco_cheio"},
+        TCasoCopiaPerdida{TRotaOperacao::Agencia, TLeituraSemArquivo::ConsultarNumero, TFaltaDeDisco::Cheio,
+                          "ConsultarCIOTGerado", "CIOT_ConsultarCIOTGerado_Response_\\d{8}_\\d{6}_\\d{3}\\.json",
+                          "agencia_consultar_disco_cheio"},
+        TCasoCopiaPerdida{TRotaOperacao::Agencia, TLeituraSemArquivo::ConsultarNumero, TFaltaDeDisco::Limite,
+                          "ConsultarCIOTGerado", "CIOT_ConsultarCIOTGerado_Response_\\d{8}_\\d{6}_\\d{3}\\.json",
+                          "agencia_consultar_limite"},
+        TCasoCopiaPerdida{TRotaOperacao::EFrete, TLeituraSemArquivo::Login, TFaltaDeDisco::Limite, "Login",
+                          "\\d{14}-res-Login\\.xml", "efrete_login_limite"}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// eFrete's and Pamcard's request whose own file could not be written does not leave: the peer
+// receives nothing of it, the clerk reads the file, and the row is as it was. The file's name is
+// taken by a folder for the seconds the action may run in; every other file is written.
+class CiotPedidoSemArquivoProvedor : public BancoCiotRotasOperacao,
+                                     public ::testing::WithParamInterface<TRotaOperacao>
+{ };
+
+TEST_P(CiotPedidoSemArquivoProvedor, NaoSaiParaOProvedor)
+{
+    const TRotaOperacao rota = GetParam();
+    ConfiguraRotaOperacao(rota);
+    QString numero;
+    {
+        TCiotResultado r;
+        ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+    }
+    const bool efrete = rota == TRotaOperacao::EFrete;
+    const QString pedido = efrete ? u"ped-CancOperTransp.xml"_s : u"ped-CancelTrip.xml"_s;
+    const QString pasta = QDir::cleanPath(PastaCiotXml());
+    const QDateTime agora = QDateTime::currentDateTime();
+    for (int s = 0; s < 300; ++s)
+        ASSERT_TRUE(QDir().mkpath(u"%1/%2-%3"_s.arg(pasta, agora.addSecs(s).toString(u"yyyyMMddHHmmss"_s), pedido)));
+    TServidorSoapFalso &par = efrete ? m_efrete.Servidor() : m_pamcard.Servidor();
+    const qsizetype pedidos = par.Requisicoes().size();
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r));
+    const QString operacao = efrete ? u"CancelarOperacaoTransporte"_s : u"CancelTrip"_s;
+    const QList<TRequisicaoRecebida> recebidas = par.Requisicoes().mid(pedidos);
+    EXPECT_TRUE(std::none_of(recebidas.cbegin(), recebidas.cend(),
+                             [&](const TRequisicaoRecebida &q) { return OperacaoDoPedido(q) == operacao; }));
+    EXPECT_TRUE(QRegularExpression(u"^Cancelar: Não foi possível gravar o arquivo \"%1/\\d{14}-%2\": "_s.arg(
+                                       QRegularExpression::escape(pasta), QRegularExpression::escape(pedido)))
+                    .match(r.Mensagem)
+                    .hasMatch())
+        << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), u"Gerado|"_s + numero);
+    EXPECT_EQ(NoPar(rota, numero), u"Gerado"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, CiotPedidoSemArquivoProvedor,
+                         ::testing::Values(TRotaOperacao::EFrete, TRotaOperacao::Pamcard),
+                         [](const auto &info) { return std::string(NomeRotaOperacao(info.param)); });
+
+// A request that changes what the peer holds left, and no answer came (the connection cut once
+// the peer acted): the clerk reads that it left, that the peer may have acted and what settles it,
+// then the transport's words; the row is as it was, and the next action stores what the peer holds
+// without doing it twice. Before, the clerk read only the library's words ("Cancelar: Connection
+// Time Out", "... Inativo ou Inoperante tente novamente ...").
+enum class TAcaoSemResposta { Cancelar, Encerrar, Gerar };
+
+struct TCasoSemResposta
+{
+    TRotaOperacao rota;
+    TAcaoSemResposta acao;
+    const char *nome;
+};
+
+class CiotPedidoSemResposta : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoSemResposta>
+{
+protected:
+    QString OperacaoNoPar() const
+    {
+        const TRotaOperacao rota = GetParam().rota;
+        const auto daRota = [rota](const char *agencia, const char *efrete, const char *pamcard) {
+            return QString::fromUtf8(rota == TRotaOperacao::Agencia ? agencia
+                                     : rota == TRotaOperacao::EFrete ? efrete
+                                                                     : pamcard);
+        };
+        switch (GetParam().acao) {
+        case TAcaoSemResposta::Cancelar:
+            return daRota("CancelamentoOperacaoTransporte", "CancelarOperacaoTransporte", "CancelTrip");
+        case TAcaoSemResposta::Encerrar:
+            return daRota("EncerramentoOperacaoTransporte", "EncerrarOperacaoTransporte", "CloseFreightContract");
+        case TAcaoSemResposta::Gerar: break;
+        }
+        return daRota("DeclaracaoOperacaoTransporte", "AdicionarOperacaoTransporte", "InsertFreightContract");
+    }
+    void PerderResposta()
+    {
+        const QString operacao = OperacaoNoPar();
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: m_agencia.PerderResposta(operacao.toUtf8()); break;
+        case TRotaOperacao::EFrete: m_efrete.PerderResposta(operacao.toUtf8()); break;
+        case TRotaOperacao::Pamcard: m_pamcard.PerderResposta(operacao); break;
+        }
+    }
+    bool Age(const QString &numero, TCiotResultado &r)
+    {
+        TqxCiot ciot(0);
+        switch (GetParam().acao) {
+        case TAcaoSemResposta::Cancelar:
+            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
+        case TAcaoSemResposta::Encerrar: return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
+        case TAcaoSemResposta::Gerar: break;
+        }
+        return ciot.Gerar(DadosOperacao(), r);
+    }
+    QString NumeroNoPar() const
+    {
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: return m_agencia.Operacoes().first().Numero;
+        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().first().Ciot;
+        case TRotaOperacao::EFrete: break;
+        }
+        return m_efrete.Operacoes().first().Ciot;
+    }
+};
+
+TEST_P(CiotPedidoSemResposta, DizQueSaiuEQueOProvedorPodeTerAtendido)
+{
+    const TCasoSemResposta &c = GetParam();
+    ConfiguraRotaOperacao(c.rota);
+    const bool agencia = c.rota == TRotaOperacao::Agencia;
+    QString numero;
+    if (c.acao != TAcaoSemResposta::Gerar) {
+        TCiotResultado r;
+        ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+    }
+    PerderResposta();
+    TCiotResultado r;
+    EXPECT_FALSE(Age(numero, r));
+    const QString quem = agencia ? u"a ANTT"_s : u"o provedor"_s;
+    const QString ao = agencia ? u"à ANTT"_s : u"ao provedor"_s;
+    QString saiu, resolve, linha;
+    switch (c.acao) {
+    case TAcaoSemResposta::Cancelar:
+    case TAcaoSemResposta::Encerrar:
+        saiu = u"o pedido de %1 do CIOT nº %2 %3"_s.arg(
+            c.acao == TAcaoSemResposta::Cancelar ? u"cancelamento"_s : u"encerramento"_s, numero, ao);
+        resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação "
+                  u"em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem);
+        linha = u"Gerado|"_s + numero;
+        break;
+    case TAcaoSemResposta::Gerar:
+        saiu = u"a declaração da operação de transporte %1"_s.arg(ao);
+        resolve = u"A próxima geração reserva o registro outra vez e pergunta %1 por essa operação antes de declarar "
+                  u"de novo."_s.arg(ao);
+        linha = u"Erro|"_s;
+        break;
+    }
+    const QString texto = u"Saiu deste computador %1, e a resposta não chegou: %2 pode ter atendido o pedido. %3"
+                          u"\r\nDetalhe: "_s.arg(saiu, quem, resolve);
+    EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
+    EXPECT_GT(r.Mensagem.size(), texto.size()) << "the transport's own words follow";
+    const QString registro = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
+    EXPECT_EQ(Valor(registro), linha);
+    if (c.acao == TAcaoSemResposta::Gerar)
+        numero = NumeroNoPar();
+    const QString noPar = NoPar(c.rota, numero);
+    EXPECT_EQ(noPar, c.acao == TAcaoSemResposta::Cancelar   ? u"Cancelado"_s
+                     : c.acao == TAcaoSemResposta::Encerrar ? u"Encerrado"_s
+                                                            : u"Gerado"_s);
+    // The next action settles it: the row holds what the peer holds, nothing done twice.
+    TCiotResultado depois;
+    EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
+    EXPECT_EQ(Valor(registro), noPar + u'|' + numero);
+    EXPECT_EQ(NoPar(c.rota, numero), noPar);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotPedidoSemResposta,
+    ::testing::Values(TCasoSemResposta{TRotaOperacao::EFrete, TAcaoSemResposta::Cancelar, "efrete_cancelar"},
+                      TCasoSemResposta{TRotaOperacao::Pamcard, TAcaoSemResposta::Cancelar, "pamcard_cancelar"},
+                      TCasoSemResposta{TRotaOperacao::Agencia, TAcaoSemResposta::Cancelar, "agencia_cancelar"},
+                      TCasoSemResposta{TRotaOperacao::EFrete, TAcaoSemResposta::Encerrar, "efrete_encerrar"},
+                      TCasoSemResposta{TRotaOperacao::Agencia, TAcaoSemResposta::Encerrar, "agencia_encerrar"},
+                      TCasoSemResposta{TRotaOperacao::Pamcard, TAcaoSemResposta::Gerar, "pamcard_gerar"},
+                      TCasoSemResposta{TRotaOperacao::Agencia, TAcaoSemResposta::Gerar, "agencia_gerar"}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
