@@ -226,8 +226,8 @@ TEST_F(CertificadoDoEmitenteMDFe, EventoDoEmitenteDaChave)
         // A new manifest authorised by its issuer with its own certificate; then the register and
         // the certificates change.
         const auto autoriza = [&] {
-            Executa(u"UPDATE emitente SET cnpjcpf = '%1'; UPDATE modeloserie SET serie = '%2' WHERE codmodeloserie = %3"_s
-                        .arg(emitente, c.serie)
+            Executa(u"UPDATE emitente SET cnpjcpf = '%1'; UPDATE modeloserie SET serie = '%2'"
+                    " WHERE codmodeloserie = %3"_s.arg(emitente, c.serie)
                         .arg(k.codmodeloserie));
             Certificados({{emitente, c.pessoa ? pki.PessoaPfx : pki.ClientePfx}});
             const QString chave = NovoAutorizado();
