@@ -51,17 +51,28 @@ QStringView DesdeOsDigitos(QStringView texto)
     return {};
 }
 
-// The CNPJ or CPF of a key that starts with its digits: a CPF by model, series and emission type.
-QStringView CNPJCPFDaChave(QStringView c)
+// Whether a key that starts with its digits carries a CPF, by model, series and emission type.
+bool ChaveComecandoLevaCPF(QStringView c)
 {
     const QStringView modelo = c.mid(20, 2);
     const bool modelo59 = modelo == u"59";
     const int serie = InteiroOuZero(modelo59 ? c.mid(22, 9) : c.mid(22, 3));
     const int tipoEmissao = modelo59 ? 0 : InteiroOuZero(c.mid(34, 1));
     const QChar caractere30 = c.size() > 29 ? c.at(29) : QChar();
-    return ChaveLevaCPF(modelo, serie, tipoEmissao, caractere30) ? c.mid(9, 11) : c.mid(6, 14);
+    return ChaveLevaCPF(modelo, serie, tipoEmissao, caractere30);
+}
+
+// The CNPJ or CPF of a key that starts with its digits.
+QStringView CNPJCPFDaChave(QStringView c)
+{
+    return ChaveComecandoLevaCPF(c) ? c.mid(9, 11) : c.mid(6, 14);
 }
 } // namespace
+
+bool ChaveLevaCPF(const QString &chave)
+{
+    return ChaveComecandoLevaCPF(DesdeOsDigitos(chave));
+}
 
 bool ChaveLevaCPF(QStringView modelo, int serie, int tipoEmissao, QChar caractere30)
 {

@@ -51,6 +51,8 @@ QString ExtrairCNPJCPFChave(const QString &chave);
 // tell it by the key's character 30, the first digit of the number. An MDF-e (model 58) carries a
 // CPF on the series kPrimeiraSerieCPFMDFe to kUltimaSerieCPFMDFe, and only there.
 bool ChaveLevaCPF(QStringView modelo, int serie, int tipoEmissao, QChar caractere30 = {});
+// The same of a whole key (from its first two digits on): whether it carries its issuer's CPF.
+bool ChaveLevaCPF(const QString &chave);
 inline constexpr int kPrimeiraSerieCPFMDFe = 920;
 inline constexpr int kUltimaSerieCPFMDFe = 969;
 // Groups of four characters separated by a blank.

@@ -1,6 +1,7 @@
 // Processed event files and the situation answer's events, read from their parsed documents.
 #include "motor/qxMDFe.EventoProcessado.h"
 
+#include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.h"
 #include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/AssinaturaXml.h"
@@ -265,16 +266,9 @@ QByteArray Canonico(const QString &texto)
     return tamanho < 0 || !saida ? QByteArray() : QByteArray(reinterpret_cast<const char *>(saida), tamanho);
 }
 
-QString DocumentoDoEmitente(const QString &chave)
-{
-    const QString documento = chave.trimmed().mid(6, 14);
-    const int serie = chave.trimmed().mid(22, 3).toInt();
-    return serie >= 920 && serie <= 969 && documento.startsWith(u"000"_s) ? documento.mid(3) : documento;
-}
-
 QString AssinanteDeOutroEmitente(const TDadosCertificado &assinante, const QString &chave)
 {
-    return CertificadoDeOutroEmitente(assinante, DocumentoDoEmitente(chave));
+    return CertificadoDeOutroEmitente(assinante, DocumentoAutorEvento({}, chave.trimmed()));
 }
 
 } // namespace EventoProcessado

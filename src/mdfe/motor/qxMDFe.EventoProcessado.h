@@ -40,10 +40,6 @@ QList<TEventoRegistrado> RegistradosNaSituacao(const QString &situacao);
 // two texts are the same document when these are equal. Empty when the text is not XML.
 QByteArray Canonico(const QString &texto);
 
-// The issuer's document in a key: the CNPJ, or, in series 920 to 969, the CPF a person's key
-// holds after "000".
-QString DocumentoDoEmitente(const QString &chave);
-
 // Why the signer's certificate does not sign for the key's issuer (CertificadoDoEmitente), as the
 // clerk reads it after "o evento nele foi assinado por"; empty when it does.
 QString AssinanteDeOutroEmitente(const TDadosCertificado &assinante, const QString &chave);

@@ -439,7 +439,7 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
     ExigirConfiguracaoEEmitente();
     TInfEvento &evento = Componente().EventoMDFe().Evento().New().InfEvento;
     evento.chMDFe = xml.Idmdfe;
-    evento.CNPJCPF = qxTexto::Digitos(FEmit->Cnpjcpf);
+    evento.CNPJCPF = DocumentoAutorEvento({}, xml.Idmdfe.trimmed());
     evento.dhEvento = Componente().ObterDataHoraTimeZone(CodigoIBGEToSiglaUF(evento.cOrgao()));
     evento.tpEvento = tipo;
     evento.nSeqEvento = sequencia;
@@ -494,6 +494,8 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
         }
         if (const auto fim = FimGravadoEventos(xml->Status, u"Cancelado"_s, u"não pode mais ser cancelado"_s, Mensagem))
             return *fim;
+        if (!CertificadoDoAutor(xml->Idmdfe, Mensagem))
+            return false;
         const QString chave = xml->Idmdfe;
         if (const auto fim = FimAntesDoEvento(*xml, teCancelamento, u"Cancelado"_s, u"não pode mais ser cancelado"_s,
                                               Mensagem))
@@ -521,6 +523,8 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
         }
         if (const auto fim = FimGravadoEventos(xml->Status, u"Encerrado"_s, u"não pode mais ser encerrado"_s, Mensagem))
             return *fim;
+        if (!CertificadoDoAutor(xml->Idmdfe, Mensagem))
+            return false;
         const QString chave = xml->Idmdfe;
         std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
         int cUF = 0;
@@ -568,6 +572,8 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             return false;
         }
         if (FimGravadoEventos(xml->Status, QString(), kSemInclusoesEventos, Mensagem))
+            return false;
+        if (!CertificadoDoAutor(xml->Idmdfe, Mensagem))
             return false;
         const QString chave = xml->Idmdfe;
         CarregarMdfe(CodMdfe);
@@ -640,6 +646,8 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
             Mensagem = u"MDFe não foi emitido com indicação de carregamento posterior."_s;
             return false;
         }
+        if (!CertificadoDoAutor(chave, Mensagem))
+            return false;
         const auto contem = [](const TEventoRegistrado &e, const QString &chaveNfe) {
             return e.ChavesNFe.contains(chaveNfe.trimmed());
         };

@@ -551,11 +551,13 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         }
         // A key the authority may already hold is asked about before anything is built or
         // signed again: its signed file stays as it is until the answer says the key is unknown.
+        QString consultada;
         if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
             && !linha->Idmdfe.trimmed().isEmpty()
             && (StatusFinalTransmitir(linha->Status) || !linha->Codigoretornoerro.HasValue())) {
             if (const std::optional<bool> situacao = SituacaoAntesDoEnvio(CodMdfe, linha->Idmdfe.trimmed(), Mensagem))
                 return *situacao;
+            consultada = linha->Idmdfe.trimmed();
         }
         // Forced or not: the key of such a series cannot name this issuer, and no event could
         // be sent on it later.
@@ -578,8 +580,16 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 return false;
             }
         }
-        // Whose certificate signs is settled before the build draws a code or commits a key.
+        // Whose certificate signs is settled before the build draws a code or commits a key; after
+        // the held key's situation query, the refusal says that query left.
         ExigirConfiguracaoEEmitente();
+        if (!consultada.isEmpty())
+            if (const QString recusa = Componente().RecusaDoCertificado(FEmit->Cnpjcpf); !recusa.isEmpty()) {
+                Mensagem = recusa + kCrLfTransmitir
+                    + u"Só a consulta da situação da chave %1 foi enviada à SEFAZ, que não conhece essa chave; o "
+                      "MDF-e não foi assinado nem enviado."_s.arg(consultada);
+                return false;
+            }
         Componente().ExigirCertificadoDoEmitente(FEmit->Cnpjcpf);
         TMdfeXml antes;
         QString chave;

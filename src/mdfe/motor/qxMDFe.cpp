@@ -5,6 +5,7 @@
 #include "Controller.MdfeConfiguracao.h"
 #include "Exception.h"
 #include "REZaVOvUtil.h"
+#include "TextoExcecao.h"
 #include "UCarregando.h"
 #include "ini/IniFile.h"
 #include "motor/uFuncoesDFE.h"
@@ -19,6 +20,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kOndeCertificado = u"Configurações → Gerais → Parâmetros do Sistema → MDF-e → Certificado"_s;
 
 // The waiting window of the program.
 class TSaidaStatusJanela : public ISaidaStatusMDFe
@@ -119,10 +122,42 @@ bool TqxMDFe::VerificarCertificado(QString &Mensagem)
         FDM->ROZaZEDo1->SSL().Certificado();
         return true;
     } catch (const Exception &e) {
-        Mensagem = e.Message()
-            + u"\r\nO certificado é informado em Configurações → Gerais → Parâmetros do Sistema → MDF-e → Certificado."_s;
+        Mensagem = e.Message() + u"\r\nO certificado é informado em "_s + kOndeCertificado + u'.';
         return false;
     }
+}
+
+bool TqxMDFe::CertificadoDoAutor(const QString &Chave, QString &Mensagem)
+{
+    const QString autor = DocumentoAutorEvento({}, Chave.trimmed());
+    const QString tipo = autor.size() == 11 ? u"CPF"_s : u"CNPJ"_s;
+    const QString configurar =
+        u"\r\nConfigure o certificado do %1 %2 em %3, com esse %1 no cadastro do emitente."_s.arg(tipo, autor,
+                                                                                                kOndeCertificado);
+    const QString serie = NumeroSerieCertificado(autor);
+    if (serie.isEmpty()) {
+        Mensagem = u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o %1 %2: os eventos "
+                   "de um MDF-e vão em nome do emitente da chave de acesso, mesmo que o cadastro do emitente tenha "
+                   "mudado, e só um certificado dele os assina. Nada foi enviado."_s.arg(tipo, autor)
+            + configurar;
+        return false;
+    }
+    Componente().Configuracoes().Certificados().SetNumeroSerie(serie);
+    try {
+        Componente().SSL().Certificado();
+    } catch (const std::exception &e) {
+        Mensagem = u"O certificado digital do emitente deste MDF-e, o %1 %2, não pôde ser carregado: %3 Nada foi "
+                   "enviado."_s.arg(tipo, autor, TextoDaExcecao(e))
+            + configurar;
+        return false;
+    }
+    try {
+        Componente().ExigirCertificadoDoEmitente(autor);
+    } catch (const std::exception &e) {
+        Mensagem = TextoDaExcecao(e) + configurar;
+        return false;
+    }
+    return true;
 }
 
 QString TqxMDFe::CaminhoSchemas(const QString &Configurada)

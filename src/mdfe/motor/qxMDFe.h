@@ -328,6 +328,13 @@ private:
     // to Mensagem, when it cannot be written.
     bool GravarArquivoDoEvento(const QString &Chave, const QString &IdDigitos, const QString &Xml,
                                QString &Mensagem);
+    // Before any request of an event of the key leaves: the certificate configured for the event's
+    // author (DocumentoAutorEvento of the key: its issuer, whatever the register holds now) chosen
+    // for the exchange and checked to sign for it. False, naming the manifest's issuer and the
+    // certificate to configure, when none is configured for it, it cannot be loaded or it does not
+    // sign for that issuer: nothing was sent.
+    bool CertificadoDoAutor(const QString &Chave, QString &Mensagem);
+    // The event's author is the key's issuer (DocumentoAutorEvento).
     TInfEvento &NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int sequencia);
     // Sends the one event; true when registered (135 or 136), after its processed file was
     // written and then aoRegistrar ran. Without the file the row is left as it was. Catches

@@ -73,6 +73,15 @@ QString SoLetrasEDigitos(const QString &texto)
 }
 } // namespace
 
+QString DocumentoAutorEvento(const QString &CNPJCPF, const QString &chMDFe)
+{
+    const QString documento = SoLetrasEDigitos(CNPJCPF);
+    if (documento.isEmpty())
+        return ExtrairCNPJCPFChave(chMDFe);
+    // A person's document held in a CNPJ-sized field.
+    return documento.size() == 14 && ChaveLevaCPF(chMDFe) ? documento.right(11) : documento;
+}
+
 int TInfEvento::cOrgao() const
 {
     if (m_cOrgao != 0)
@@ -218,14 +227,7 @@ std::unique_ptr<TZORoXmlNode> TEventoMDFe::GerarInfEvento(TInfEvento &evento)
     Campo(*inf, tcInt, u"HP08"_s, u"cOrgao"_s, 1, 2, 1, evento.cOrgao());
     Campo(*inf, tcStr, u"HP09"_s, u"tpAmb"_s, 1, 1, 1, TipoAmbienteToStr(evento.tpAmb), u"Identificação do Ambiente"_s);
 
-    QString documento = SoLetrasEDigitos(evento.CNPJCPF);
-    if (documento.isEmpty())
-        documento = ExtrairCNPJCPFChave(evento.chMDFe);
-    if (documento.size() == 14) {
-        const int serie = ExtrairSerieChave(evento.chMDFe);
-        if (serie >= 910 && serie <= 969)
-            documento = documento.right(11);
-    }
+    const QString documento = DocumentoAutorEvento(evento.CNPJCPF, evento.chMDFe);
     if (documento.size() == 14) {
         Campo(*inf, tcStr, u"HP10"_s, u"CNPJ"_s, 14, 14, 1, documento, u"CNPJ(MF)"_s);
         if (!ValidarCNPJ(documento))

@@ -49,6 +49,11 @@ struct TDetEvento
     TIndicador indEncPorTerceiro = tiNao;
 };
 
+// The author of an event of that key, as the event is written, signed for and checked: the field
+// reduced to its letters and digits (upper case); empty, the key's issuer; a 14-character field
+// becomes a CPF (its last 11) only where the key carries one (ChaveLevaCPF).
+QString DocumentoAutorEvento(const QString &CNPJCPF, const QString &chMDFe);
+
 // One event as sent.
 class TInfEvento
 {

@@ -161,16 +161,22 @@ void TROZaZEDo::SetStatus(TStatusROZaZEDo novo)
         OnStatusChange();
 }
 
+QString TROZaZEDo::RecusaDoCertificado(const QString &Documento)
+{
+    const QString motivo = CertificadoDeOutroEmitente(SSL().Certificado().Dados(), Documento);
+    return motivo.isEmpty()
+        ? QString()
+        : u"O certificado digital configurado é %1 e não assina por esse emitente."_s.arg(motivo);
+}
+
 void TROZaZEDo::ExigirCertificadoDoEmitente(const QString &Documento)
 {
     const QString documento = SomenteLetrasENumeros(Documento).toUpper();
     if (documento.size() == 14)
         if (const QString erro = ValidarDocumento(docCNPJ, documento); !erro.isEmpty())
             GerarException(u"Erro CNPJ Documento: "_s + erro);
-    const QString motivo = CertificadoDeOutroEmitente(SSL().Certificado().Dados(), documento);
-    if (!motivo.isEmpty())
-        GerarException(u"O certificado digital configurado é %1 e não assina por esse emitente. Nada foi enviado."_s
-                           .arg(motivo));
+    if (const QString recusa = RecusaDoCertificado(documento); !recusa.isEmpty())
+        GerarException(recusa + u" Nada foi enviado."_s);
 }
 
 bool TROZaZEDo::cStatConfirmado(int cStat)
@@ -361,6 +367,8 @@ bool TROZaZEDo::EnviarEvento(qint64 idLote)
             evento.CNPJCPF = manifesto->MDFe().emit_.CNPJCPF;
         if (chave.isEmpty())
             evento.chMDFe = manifesto->NumID();
+        // Whose certificate signs is settled before the protocol's query leaves.
+        ExigirCertificadoDoEmitente(DocumentoAutorEvento(evento.CNPJCPF, evento.chMDFe));
         if (evento.tpEvento == teCancelamento && evento.detEvento.nProt.trimmed().isEmpty()) {
             evento.detEvento.nProt = manifesto->MDFe().procMDFe.nProt;
             if (evento.detEvento.nProt.trimmed().isEmpty()) {

@@ -97,8 +97,12 @@ public:
     // The situation of the key (Manifestos emptied first) or of every manifest held.
     bool Consultar(const QString &chave = {}, bool extrairEventos = false);
 
-    // Before anything is signed for the issuer of that document (CNPJ or CPF): raises, naming both
-    // documents, when the configured certificate does not sign for it, and for an invalid CNPJ.
+    // Why the configured certificate may not sign for the issuer of that document (CNPJ or CPF),
+    // naming both documents: "O certificado digital configurado é ... e não assina por esse
+    // emitente."; empty when it signs. Throws what loading the certificate throws.
+    QString RecusaDoCertificado(const QString &Documento);
+    // Before anything is signed for the issuer of that document: raises for an invalid CNPJ, and
+    // RecusaDoCertificado followed by " Nada foi enviado.".
     void ExigirCertificadoDoEmitente(const QString &Documento);
 
     TStatusROZaZEDo Status() const { return m_status; }

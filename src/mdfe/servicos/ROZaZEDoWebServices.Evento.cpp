@@ -163,9 +163,9 @@ void TMDFeEnvEvento::DefinirDadosMsg()
     ConfigurarOpcoesWriter(pedido.Opcoes());
     pedido.GerarXml();
 
-    // Each event is signed only by a certificate of its issuer.
+    // Each event is signed only by a certificate of its author, as it is written.
     for (const TInfEventoCollectionItem &item : pedido.Evento())
-        Componente().ExigirCertificadoDoEmitente(item.InfEvento.CNPJCPF);
+        Componente().ExigirCertificadoDoEmitente(DocumentoAutorEvento(item.InfEvento.CNPJCPF, item.InfEvento.chMDFe));
     static const QString kFimEvento = u"</eventoMDFe>"_s;
     const QString xml = pedido.XmlEnvio;
     for (qsizetype f = xml.indexOf(kFimEvento); f >= 0; f = xml.indexOf(kFimEvento, f + kFimEvento.size()))

@@ -284,6 +284,44 @@ TEST_F(EventosMDFe, CancelamentoSemProtocoloTomaODoManifestoOuConsulta)
     }
 }
 
+// An event without author (the INI form) is the key's issuer's: with another company's
+// certificate it is refused naming that issuer, before the cancellation's protocol query leaves;
+// with the issuer's own it is signed and registered, no manifest in the list to name the issuer.
+TEST_F(EventosMDFe, EventoSemAutorEDoEmitenteDaChave)
+{
+    const QString chave = AutorizaManifesto();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const auto mensagem = [this] {
+        try {
+            comp->EnviarEvento(1);
+        } catch (const EREZaVOvException &e) {
+            return e.Message();
+        }
+        return u"(nada)"_s;
+    };
+    comp->Manifestos().Items(0).MDFe().procMDFe.nProt.clear();
+    comp->Manifestos().Items(0).MDFe().emit_.CNPJCPF.clear();
+    comp->SSL().SetDadosPFX(TPkiTeste::Instancia().OutraEmpresaPfx);
+    const int antes = int(sefaz->Requisicoes().size());
+    NovoEvento(teCancelamento, chave).CNPJCPF.clear();
+    EXPECT_EQ(mensagem(),
+              u"O certificado digital configurado é um certificado de outro CNPJ (%1; o emitente do MDF-e é o CNPJ %2) "
+              "e não assina por esse emitente. Nada foi enviado."_s.arg(
+                  QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), cnpj));
+    EXPECT_EQ(sefaz->Requisicoes().size(), antes);
+
+    comp->SSL().SetDadosPFX(TPkiTeste::Instancia().ClientePfx);
+    comp->Manifestos().Clear();
+    TInfEvento &e = NovoEvento(teEncerramento, chave);
+    e.detEvento.nProt = Protocolo(chave);
+    ASSERT_TRUE(e.CNPJCPF.isEmpty());
+    EXPECT_EQ(mensagem(), u"(nada)"_s);
+    const auto pedidos = Pedidos(u"MDFeRecepcaoEvento"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos[0].cStat, 135) << pedidos[0].xMotivo.toStdString();
+    EXPECT_TRUE(pedidos[0].Xml.contains("<CNPJ>" + cnpj.toUtf8() + "</CNPJ>"));
+}
+
 TEST_F(EventosMDFe, RecusasDoComponenteAntesDeEnviar)
 {
     AutorizaManifesto();

@@ -110,24 +110,48 @@ TEST_F(EventoMDFeTeste, IdentificadorEDataPorVersao)
     EXPECT_TRUE(ev.ListaDeAlertas().join(u'\n').contains(u"Chave de MDF-e inválida"_s));
 }
 
-// An empty document takes the key's; a CNPJ-shaped CPF issuer (series 920) writes the CPF.
+// The author as written: the field's letters and digits, or the key's issuer when empty; a
+// 14-character field is a CPF (its last 11) only where the key carries one (series 920 to 969),
+// so a company's CNPJ on series 910 to 919 stays whole.
 TEST_F(EventoMDFeTeste, DocumentoDoAutor)
 {
-    TInfEvento &e = Novo(teConfirmaServMDFe);
-    e.detEvento.nProt = u"935240000000001"_s;
-    e.CNPJCPF.clear();
-    EXPECT_EQ(Texto(Gera(), u"//m:infEvento/m:CNPJ"_s), u"12345678000195"_s);
+    // The base key with that issuer and series, its check digit recomputed.
+    const auto chave = [](const QString &emitente, const QString &serie) {
+        QString c = kChaveBase.left(6) + emitente + kChaveBase.mid(20, 2) + serie + kChaveBase.mid(25, 18);
+        int dv = 0;
+        ConferirDigitoChaveDFe(dv, c);
+        return c + QString::number(dv);
+    };
+    const QString empresa = u"12345678000195"_s;
+    const QString pessoa = u"00052998224725"_s;
+    const struct
+    {
+        const char *nome;
+        QString chave, campo, elemento, documento;
+    } casos[] = {
+        {"vazio_empresa", kChaveBase, {}, u"CNPJ"_s, empresa},
+        {"pontuado", kChaveBase, u"12.345.678/0001-95"_s, u"CNPJ"_s, empresa},
+        {"empresa_serie_910", chave(empresa, u"910"_s), empresa, u"CNPJ"_s, empresa},
+        {"empresa_serie_915", chave(empresa, u"915"_s), empresa, u"CNPJ"_s, empresa},
+        {"vazio_empresa_serie_919", chave(empresa, u"919"_s), {}, u"CNPJ"_s, empresa},
+        {"pessoa_serie_920", chave(pessoa, u"920"_s), pessoa, u"CPF"_s, u"52998224725"_s},
+        {"vazio_pessoa_serie_969", chave(pessoa, u"969"_s), {}, u"CPF"_s, u"52998224725"_s},
+        {"cpf_serie_920", chave(pessoa, u"920"_s), u"529.982.247-25"_s, u"CPF"_s, u"52998224725"_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ev.Evento().Clear();
+        TInfEvento &e = Novo(teConfirmaServMDFe);
+        e.detEvento.nProt = u"935240000000001"_s;
+        e.chMDFe = c.chave;
+        e.CNPJCPF = c.campo;
+        EXPECT_EQ(DocumentoAutorEvento(c.campo, c.chave), c.documento);
+        const QByteArray xml = Gera();
+        EXPECT_EQ(Texto(xml, u"//m:infEvento/m:"_s + c.elemento), c.documento);
+        EXPECT_EQ(Conta(xml, u"//m:infEvento/m:CNPJ"_s) + Conta(xml, u"//m:infEvento/m:CPF"_s), 1);
+        EXPECT_TRUE(ev.ListaDeAlertas().isEmpty()) << ev.ListaDeAlertas().join(u'\n').toStdString();
+    }
     EXPECT_EQ(Filhos(ev.XmlEnvio.toUtf8(), u"//m:evConfirmaServMDFe"_s), (QStringList{u"descEvento"_s, u"nProt"_s}));
-
-    // The same key with series 920 (check digit recomputed).
-    QString chave = kChaveBase.left(22) + u"920"_s + kChaveBase.mid(25, 18);
-    int dv = 0;
-    ConferirDigitoChaveDFe(dv, chave);
-    e.chMDFe = chave + QString::number(dv);
-    e.CNPJCPF = u"00052998224725"_s;
-    const QByteArray xml = Gera();
-    EXPECT_EQ(Texto(xml, u"//m:infEvento/m:CPF"_s), u"52998224725"_s);
-    EXPECT_EQ(Conta(xml, u"//m:infEvento/m:CNPJ"_s), 0);
 }
 
 TEST_F(EventoMDFeTeste, PagamentoEGruposPorTipo)

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -151,9 +152,18 @@ TEST_F(ManifestosTeste, AssinaturaVerificadaNoMDFeQueOLeitorToma)
 }
 
 // Signed only with a certificate of the issuer (an establishment of the same CNPJ root included):
-// any other is refused before signing, naming both documents.
+// any other is refused before signing (its key never used, no file written), naming both documents.
 TEST_F(ManifestosTeste, CertificadoDeOutroEmitenteRecusado)
 {
+    int assinaturas = 0;
+    comp->SetOnAntesDeAssinar([&assinaturas](auto &&...) { ++assinaturas; });
+    comp->Configuracoes().Arquivos().Salvar = true;
+    const auto gravados = [] {
+        qsizetype n = 0;
+        for (QDirIterator it(PastaBaseTeste(), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++n;
+        return n;
+    };
     const TPkiTeste &pki = TPkiTeste::Instancia();
     const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
     const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
@@ -191,13 +201,19 @@ TEST_F(ManifestosTeste, CertificadoDeOutroEmitenteRecusado)
         // A person issuer's manifest goes on a series whose key carries its CPF.
         if (c.emitente.size() == 11)
             m.MDFe().Ide.serie = 920;
+        const int antes = assinaturas;
+        const qsizetype arquivos = gravados();
         if (c.mensagem.isEmpty()) {
             EXPECT_NO_THROW(m.Assinar());
             EXPECT_TRUE(m.XMLOriginal().contains(u"<SignatureValue"_s));
+            EXPECT_EQ(assinaturas, antes + 1);
+            EXPECT_GT(gravados(), 0); // the signed file, which a refusal must not write
             continue;
         }
         EXPECT_EQ(mensagemDe<Exception>([&] { m.Assinar(); }), c.mensagem);
         EXPECT_FALSE(m.XMLOriginal().contains(u"<SignatureValue"_s));
+        EXPECT_EQ(assinaturas, antes);
+        EXPECT_EQ(gravados(), arquivos);
     }
 }
 
