@@ -1,5 +1,6 @@
 #include "GravacaoArquivo.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -31,6 +33,9 @@ namespace {
 const QByteArray MarcaTemporario = ".~gravando~pid";
 const QByteArray SufixoTemporario = "~.parcial";
 constexpr int TamanhoAleatorio = 8;
+// The most of the target's name a temporary name holds: with the marks, a pid and the random
+// part it stays well below the 255 bytes a name may have.
+constexpr qsizetype TamanhoMaximoRaiz = 200;
 // A temporary file is removed by a later write of its target only when the process that made it
 // no longer runs here and it was not touched for this long. Either alone is not enough: a pid
 // that runs may be that writer still (a long dump), and a folder shared by other machines holds
@@ -38,6 +43,21 @@ constexpr int TamanhoAleatorio = 8;
 constexpr qint64 IdadeTemporarioAbandonadoSeg = 3600;
 
 std::atomic<FuncaoSincronizacao> g_sincroniza {::fsync};
+
+std::mutex g_antesDeRenomearTrava;
+AntesDeRenomearGravacao g_antesDeRenomear;
+
+// Runs what a test put between the last look at the temporary file and its rename.
+void AntesDeRenomear(int pasta, const QByteArray &nome)
+{
+    AntesDeRenomearGravacao gancho;
+    {
+        const std::lock_guard trava(g_antesDeRenomearTrava);
+        gancho = g_antesDeRenomear;
+    }
+    if (gancho)
+        gancho(u"/proc/self/fd/%1/"_s.arg(pasta) + QFile::decodeName(nome));
+}
 
 // Closes a descriptor on every path out.
 class Descritor
@@ -151,9 +171,24 @@ bool MesmoConteudo(int a, int b)
     return true;
 }
 
-// The pid in the name of a temporary file of the target `nome` (of any target when null);
-// 0 when the name is not one. Read literally from its end: the target's name may hold anything.
-pid_t PidDoTemporario(const QByteArray &arquivo, const QByteArray *nome)
+// The part of a temporary file's name taken from its target: the target's name itself, or for a
+// long one its beginning (whole characters) and a digest of the whole name, so that the temporary
+// name fits wherever the target's does.
+QByteArray RaizTemporario(const QByteArray &nome)
+{
+    if (nome.size() <= TamanhoMaximoRaiz)
+        return nome;
+    const QByteArray resumo = QCryptographicHash::hash(nome, QCryptographicHash::Sha256).toHex().left(32);
+    qsizetype corte = TamanhoMaximoRaiz - 1 - resumo.size();
+    while (corte > 0 && (static_cast<unsigned char>(nome.at(corte)) & 0xC0) == 0x80)
+        --corte;
+    return nome.left(corte) + '~' + resumo;
+}
+
+// The pid in the name of a temporary file whose target's part is `raiz` (of any target when
+// null); 0 when the name is not one. Read literally from its end: the target's name may hold
+// anything.
+pid_t PidDoTemporario(const QByteArray &arquivo, const QByteArray *raiz)
 {
     if (!arquivo.startsWith('.') || !arquivo.endsWith(SufixoTemporario))
         return 0;
@@ -178,7 +213,7 @@ pid_t PidDoTemporario(const QByteArray &arquivo, const QByteArray *nome)
     if (!resto.endsWith(MarcaTemporario))
         return 0;
     resto.chop(MarcaTemporario.size());
-    if (resto.size() < 2 || (nome && resto.sliced(1) != *nome))
+    if (resto.size() < 2 || (raiz && resto.sliced(1) != *raiz))
         return 0;
     return static_cast<pid_t>(pid);
 }
@@ -189,7 +224,8 @@ QByteArray NomeTemporario(const QByteArray &nome)
     QByteArray aleatorio(TamanhoAleatorio, Qt::Uninitialized);
     for (char &c : aleatorio)
         c = Letras[QRandomGenerator::system()->bounded(int(sizeof Letras - 1))];
-    return '.' + nome + MarcaTemporario + QByteArray::number(::getpid()) + '-' + aleatorio + SufixoTemporario;
+    return '.' + RaizTemporario(nome) + MarcaTemporario + QByteArray::number(::getpid()) + '-' + aleatorio
+           + SufixoTemporario;
 }
 
 // True while a process of that number runs here (its own, or another user's).
@@ -207,9 +243,50 @@ struct Alvo {
     struct stat info {};   // what stands there
 };
 
-// Where the bytes of `caminho` go. A link is followed only when each link of the way and the
-// file it ends at are the user's own (or, when asked, replaced as it stands); the folder is
-// then opened and the name judged again inside it.
+// A name of the path still to be walked, or (with `link` set) the mark that the names a folder
+// link led to were all walked: the folder reached is then judged.
+struct Passo {
+    QByteArray nome;
+    QByteArray link;
+};
+
+// Puts the names of `caminho` in front of the ones still to be walked, then the mark of `link`.
+void AntepoeCaminho(std::deque<Passo> &passos, const QByteArray &caminho, const QByteArray &link = {})
+{
+    std::vector<Passo> novos;
+    for (const QByteArray &nome : caminho.split('/'))
+        if (!nome.isEmpty())
+            novos.push_back({nome, {}});
+    if (!link.isEmpty())
+        novos.push_back({{}, link});
+    passos.insert(passos.begin(), novos.begin(), novos.end());
+}
+
+// What a link opened as itself (O_PATH) names.
+QByteArray LeLink(const QString &caminho, int link)
+{
+    char destino[PATH_MAX];
+    const ssize_t n = ::readlinkat(link, "", destino, sizeof destino);
+    if (n < 0 || n >= ssize_t(sizeof destino))
+        FalhaErrno(caminho, n < 0 ? errno : ENAMETOOLONG);
+    return QByteArray(destino, n);
+}
+
+// The folder `/`, for walking a path from it.
+Descritor AbreRaiz(const QString &caminho)
+{
+    Descritor raiz(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (raiz.fd() < 0)
+        FalhaErrno(caminho, errno);
+    return raiz;
+}
+
+// Where the bytes of `caminho` go. The path is walked from `/` one name at a time, each opened
+// as it stands (a link as the link itself) inside the folder opened before it, so the folder
+// finally used is the one judged. A folder of the way that is a link is followed only when the
+// link and the folder it leads to are the user's own or the system's (root's); the file's own
+// name, when a link, only when each link of its chain and the file it ends at are the user's own
+// (or, when asked, it is replaced as it stands). At most 40 links in all, as the system.
 Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
 {
     Alvo alvo;
@@ -217,65 +294,91 @@ Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
     if (caminho.trimmed().isEmpty())
         Falha(caminho, u"nome de arquivo não informado"_s);
     const uid_t usuario = ::geteuid();
-    QByteArray atual = QFile::encodeName(QFileInfo(caminho).absoluteFilePath());
-    const auto pastaDe = [](const QByteArray &p) {
-        const qsizetype barra = p.lastIndexOf('/');
-        return barra <= 0 ? QByteArray("/") : p.left(barra);
-    };
-    bool seguiu = false;
-    for (int saltos = 0;; ++saltos) {
-        struct stat st {};
-        if (::lstat(atual.constData(), &st) != 0) {
-            if (errno != ENOENT && errno != ENOTDIR)
-                FalhaErrno(caminho, errno);
-            break; // judged below, when the folder opens
-        }
-        if (!S_ISLNK(st.st_mode) || substituiNaoComum)
-            break;
-        if (st.st_uid != usuario)
-            Falha(caminho, u"há no lugar do arquivo um link simbólico de outro usuário"_s);
-        if (saltos >= 40)
-            FalhaErrno(caminho, ELOOP);
-        char destino[PATH_MAX];
-        const ssize_t n = ::readlink(atual.constData(), destino, sizeof destino);
-        if (n < 0 || n >= ssize_t(sizeof destino))
-            FalhaErrno(caminho, n < 0 ? errno : ENAMETOOLONG);
-        const QByteArray lido(destino, n);
-        atual = lido.startsWith('/') ? lido : pastaDe(atual) + '/' + lido;
-        seguiu = true;
-    }
-    alvo.nome = atual.sliced(atual.lastIndexOf('/') + 1);
-    if (alvo.nome.isEmpty() || alvo.nome == "." || alvo.nome == "..")
-        Falha(caminho, u"o caminho não é um arquivo comum"_s);
+    const auto doUsuarioOuDoSistema = [&](const struct stat &st) { return st.st_uid == usuario || st.st_uid == 0; };
+    const auto falhaNaoComum = [&] { Falha(caminho, u"o caminho não é um arquivo comum"_s); };
     const auto falhaLinkSemDestino = [&] {
         Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s);
     };
-    alvo.pasta = Descritor(::open(pastaDe(atual).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (alvo.pasta.fd() < 0) {
-        if (seguiu && errno == ENOENT)
-            falhaLinkSemDestino();
+    const auto nomeValido = [](const QByteArray &p) {
+        const QByteArray nome = p.sliced(p.lastIndexOf('/') + 1);
+        return !nome.isEmpty() && nome != "." && nome != "..";
+    };
+    const QByteArray absoluto = QFile::encodeName(QFileInfo(caminho).absoluteFilePath());
+    if (!nomeValido(absoluto))
+        falhaNaoComum();
+    std::deque<Passo> passos;
+    AntepoeCaminho(passos, absoluto);
+    Descritor pasta = AbreRaiz(caminho);
+    int saltos = 0;
+    bool seguiu = false; // the file's name was a link, followed
+    while (!passos.empty()) {
+        const Passo passo = std::move(passos.front());
+        passos.pop_front();
+        if (!passo.link.isEmpty()) {
+            struct stat st {};
+            if (::fstat(pasta.fd(), &st) != 0)
+                FalhaErrno(caminho, errno);
+            if (!doUsuarioOuDoSistema(st))
+                Falha(caminho, u"a pasta \"%1\" do caminho é um link simbólico para uma pasta de outro usuário"_s
+                                   .arg(QFile::decodeName(passo.link)));
+            continue;
+        }
+        const bool ultimo = passos.empty();
+        if (passo.nome == "." && !ultimo)
+            continue;
+        Descritor atual(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (atual.fd() < 0 || ::fstat(atual.fd(), &st) != 0) {
+            if (errno != ENOENT)
+                FalhaErrno(caminho, errno);
+            if (seguiu)
+                falhaLinkSemDestino();
+            if (!ultimo)
+                FalhaErrno(caminho, errno);
+            alvo.nome = passo.nome; // a new file
+            break;
+        }
+        if (S_ISLNK(st.st_mode) && (!ultimo || !substituiNaoComum)) {
+            if (ultimo && st.st_uid != usuario)
+                Falha(caminho, u"há no lugar do arquivo um link simbólico de outro usuário"_s);
+            if (!ultimo && !doUsuarioOuDoSistema(st))
+                Falha(caminho, u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s
+                                   .arg(QFile::decodeName(passo.nome)));
+            if (++saltos > 40)
+                FalhaErrno(caminho, ELOOP);
+            const QByteArray destino = LeLink(caminho, atual.fd());
+            if (ultimo && !nomeValido(destino))
+                falhaNaoComum();
+            if (destino.startsWith('/'))
+                pasta = AbreRaiz(caminho);
+            AntepoeCaminho(passos, destino, ultimo ? QByteArray() : passo.nome);
+            seguiu = seguiu || ultimo;
+            continue;
+        }
+        if (!ultimo) {
+            if (!S_ISDIR(st.st_mode))
+                FalhaErrno(caminho, ENOTDIR);
+            pasta = std::move(atual);
+            continue;
+        }
+        alvo.nome = passo.nome;
+        alvo.info = st;
+        if (passo.nome == "." || passo.nome == "..")
+            falhaNaoComum();
+        if (S_ISREG(st.st_mode)) {
+            if (seguiu && st.st_uid != usuario)
+                Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
+            alvo.existe = true;
+            alvo.proprio = st.st_uid == usuario;
+        } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
+            falhaNaoComum();
+        }
+        // Anything else there is replaced as it stands: nothing of it is read or kept.
+    }
+    // The folder as walked, opened again (from itself, not by a path) for listing and syncing.
+    alvo.pasta = Descritor(::openat(pasta.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (alvo.pasta.fd() < 0)
         FalhaErrno(caminho, errno);
-    }
-    struct stat &st = alvo.info;
-    if (::fstatat(alvo.pasta.fd(), alvo.nome.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
-            FalhaErrno(caminho, errno);
-        if (seguiu)
-            falhaLinkSemDestino();
-        return alvo;
-    }
-    if (S_ISREG(st.st_mode)) {
-        if (seguiu && st.st_uid != usuario)
-            Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
-        alvo.existe = true;
-        alvo.proprio = st.st_uid == usuario;
-    } else if (S_ISLNK(st.st_mode) && !substituiNaoComum) {
-        // Put there after the way was read.
-        Falha(caminho, u"o arquivo foi trocado por um link simbólico durante a gravação"_s);
-    } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
-        Falha(caminho, u"o caminho não é um arquivo comum"_s);
-    }
-    // Anything else there is replaced as it stands: nothing of it is read or kept.
     return alvo;
 }
 
@@ -291,10 +394,11 @@ void RemoveTemporariosAbandonados(const Alvo &alvo)
         return;
     }
     const time_t limite = ::time(nullptr) - IdadeTemporarioAbandonadoSeg;
+    const QByteArray raiz = RaizTemporario(alvo.nome);
     std::vector<QByteArray> abandonados;
     while (const dirent *e = ::readdir(pasta)) {
         const QByteArray nome(e->d_name);
-        const pid_t pid = PidDoTemporario(nome, &alvo.nome);
+        const pid_t pid = PidDoTemporario(nome, &raiz);
         struct stat st {};
         if (pid > 0 && ::fstatat(alvo.pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= limite && !ProcessoVive(pid))
@@ -354,9 +458,17 @@ public:
         // had it swapped).
         if (!AindaONosso())
             Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação"_s);
+        AntesDeRenomear(m_alvo.pasta.fd(), m_nome);
         if (::renameat(m_alvo.pasta.fd(), m_nome.constData(), m_alvo.pasta.fd(), m_alvo.nome.constData()) != 0)
             FalhaErrno(caminho, errno);
         m_concluido = true;
+        // The name could still be swapped between the look above and the rename: the write is
+        // done only when the target's name holds this very file.
+        struct stat posto {};
+        if (::fstatat(m_alvo.pasta.fd(), m_alvo.nome.constData(), &posto, AT_SYMLINK_NOFOLLOW) != 0
+            || !MesmoArquivo(posto, m_info))
+            Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação, e o que está no "
+                           "lugar do arquivo não é o que foi gravado"_s);
         if (::fsync(m_alvo.pasta.fd()) != 0)
             Falha(caminho, u"o arquivo foi posto no lugar, mas a pasta não pôde ser gravada no disco: %1"_s
                                .arg(DescricaoErroSistema(errno)));
@@ -443,6 +555,8 @@ QString DescricaoErroSistema(int codigo)
         return u"o caminho é uma pasta"_s;
     case ENAMETOOLONG:
         return u"o nome do arquivo é longo demais"_s;
+    case ELOOP:
+        return u"há links simbólicos demais no caminho"_s;
     case EMFILE:
     case ENFILE:
         return u"há arquivos abertos demais"_s;
@@ -476,6 +590,12 @@ QStringList ArquivosDaPasta(const QString &pasta, const QStringList &filtros)
 FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao)
 {
     return g_sincroniza.exchange(funcao ? funcao : ::fsync);
+}
+
+AntesDeRenomearGravacao DefineAntesDeRenomearGravacao(AntesDeRenomearGravacao funcao)
+{
+    const std::lock_guard trava(g_antesDeRenomearTrava);
+    return std::exchange(g_antesDeRenomear, std::move(funcao));
 }
 
 ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, const OpcoesGravacao &opcoes)

@@ -15,9 +15,13 @@
 // failure the old file is left byte for byte, the temporary file is removed and the reason
 // names the file. A target that already holds exactly these bytes is not touched.
 //
-// The bytes go only where the caller named: a symbolic link at the path is followed only when
-// it (each link of a chain) and the file it names belong to the user running the program;
-// otherwise the write is refused and nothing is written anywhere. The file at the target is
+// The bytes go only where the caller named. The whole path is judged, walked from "/" one name at
+// a time inside the folder opened before it: a folder of the way that is a symbolic link is
+// followed only when the link and the folder it leads to belong to the user running the program
+// or to the system (root); a link at the file's own name only when it (each link of a chain) and
+// the file it names belong to the user. Otherwise the write is refused and nothing is written
+// anywhere. A write is reported done only when, after the rename, the target's name holds the
+// file written (another user who can write the folder may swap names). The file at the target is
 // never opened for writing: the rename replaces its name, so a hard link or another user's file
 // there keeps its own bytes. The new file is the program's user's; it keeps the mode of the
 // file it replaces only when that one was the user's own.
@@ -71,7 +75,8 @@ QString DescricaoErroSistema(int codigo);
 // The message a failed write carries.
 QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo);
 
-// True for the name of a temporary file of the routine above: "." and the target's name, a mark
+// True for the name of a temporary file of the routine above: "." and the target's name (of a
+// long one, its first bytes and a digest of the whole, so any name the system takes fits), a mark
 // no person types with the number of the process that made it, and a random part. Listings of
 // kept documents skip them. A write removes the ones of its target that a process which no
 // longer runs left behind, once they are an hour old.
@@ -85,3 +90,9 @@ QStringList ArquivosDaPasta(const QString &pasta, const QStringList &filtros = {
 // place. Returns the one it replaced.
 using FuncaoSincronizacao = int (*)(int descritor);
 FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao);
+
+// What runs between the last look at the temporary file and its rename; a test puts there
+// another user's swap of its name. It receives a path that names the temporary file inside the
+// folder the routine holds. Returns the one it replaced.
+using AntesDeRenomearGravacao = std::function<void(const QString &temporario)>;
+AntesDeRenomearGravacao DefineAntesDeRenomearGravacao(AntesDeRenomearGravacao funcao);

@@ -1,5 +1,6 @@
 #include "LimiteTamanhoArquivo.h"
 #include "TestSupport.h"
+#include "EscritaCortada.h"
 #include "SobraGravacao.h"
 #include "util/GravacaoArquivoApoio.h"
 #include "util/GravacaoArquivo.h"
@@ -303,6 +304,21 @@ TEST(GravacaoArquivo, LimpezaRemoveSoOQueARotinaDeixou)
             EXPECT_TRUE(QFileInfo::exists(pasta.filePath(nome))) << nome.toStdString();
     }
 
+    // A link and a FIFO under the names of old leftovers of dead processes: not files the routine
+    // made (made first: every write after them cleans up).
+    const timespec velho[2] = {{::time(nullptr) - DuasHoras, 0}, {::time(nullptr) - DuasHoras, 0}};
+    const auto comoLink = DeixaSobra(pasta.path(), u"doc.xml"_s, false, 0);
+    ASSERT_TRUE(comoLink);
+    const QByteArray link = QFile::encodeName(pasta.filePath(comoLink->nome));
+    ASSERT_EQ(::unlink(link.constData()), 0);
+    ASSERT_EQ(::symlink("*", link.constData()), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.constData(), velho, AT_SYMLINK_NOFOLLOW), 0);
+    const auto comoFila = DeixaSobra(pasta.path(), u"doc.xml"_s, false, 0);
+    ASSERT_TRUE(comoFila);
+    const QByteArray fila = QFile::encodeName(pasta.filePath(comoFila->nome));
+    ASSERT_EQ(::unlink(fila.constData()), 0);
+    ASSERT_EQ(::mkfifo(fila.constData(), 0600), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, fila.constData(), velho, 0), 0);
     const auto antiga = DeixaSobra(pasta.path(), u"doc.xml"_s, false, DuasHoras);
     const auto jovem = DeixaSobra(pasta.path(), u"doc.xml"_s, false, 50 * 60);
     const auto emCurso = DeixaSobra(pasta.path(), u"doc.xml"_s, true, DuasHoras);
@@ -313,6 +329,9 @@ TEST(GravacaoArquivo, LimpezaRemoveSoOQueARotinaDeixou)
     EXPECT_FALSE(QFileInfo::exists(pasta.filePath(antiga->nome))) << "a dead process's old leftover goes";
     EXPECT_TRUE(QFileInfo::exists(pasta.filePath(jovem->nome))) << "a young leftover stays";
     EXPECT_TRUE(QFileInfo::exists(pasta.filePath(emCurso->nome))) << "a running process's file stays";
+    struct stat st {};
+    EXPECT_TRUE(::lstat(link.constData(), &st) == 0 && S_ISLNK(st.st_mode)) << "a link is not a leftover";
+    EXPECT_TRUE(::lstat(fila.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << "a FIFO is not a leftover";
     for (const QString &nome : ficam)
         EXPECT_TRUE(QFileInfo::exists(pasta.filePath(nome))) << nome.toStdString();
 }
@@ -327,6 +346,170 @@ TEST(GravacaoArquivo, ListagemNaoMostraSobras)
     ASSERT_TRUE(sobra);
     EXPECT_EQ(ArquivosDaPasta(pasta.path()), QStringList{u"A1.pfx"_s});
     EXPECT_EQ(ArquivosDaPasta(pasta.path(), {u"*.pfx"_s, u"*.parcial"_s}), QStringList{u"A1.pfx"_s});
+}
+
+namespace {
+// A name of `bytes` bytes of two-byte characters, ending with `ultimo` when odd: a temporary name
+// cut in the middle of a character would show.
+QString NomeDeTamanho(int bytes, char ultimo = 'a')
+{
+    QByteArray nome;
+    while (nome.size() + 2 <= bytes)
+        nome += "\xc3\xa7";
+    if (nome.size() < bytes)
+        nome += ultimo;
+    return QFile::decodeName(nome);
+}
+} // namespace
+
+// Any name the system takes is written, plainly and filled: the temporary name of a long one
+// stays within the system's limit in whole characters, and its leftover is told apart from the
+// one of another long name that begins alike. A name past the limit is refused in its words.
+TEST(GravacaoArquivo, NomeLongoGravado)
+{
+    // Lists the temporary files while the one of the write exists; a name cut in the middle of a
+    // character is not found again by the name a listing reads.
+    const auto preenche = [](const QString &pasta, QStringList &temporarios) {
+        return [&pasta, &temporarios](const QString &temporario, QString &) {
+            temporarios = TemporariosGravacao(pasta);
+            temporarios.removeIf([&](const QString &t) { return !QFileInfo::exists(QDir(pasta).filePath(t)); });
+            QFile f(temporario);
+            return f.open(QIODevice::WriteOnly) && f.write("<b/>") == 4;
+        };
+    };
+    for (const int tamanho : {200, 201, 216, 240, 255}) {
+        SCOPED_TRACE(tamanho);
+        QTemporaryDir pasta;
+        const QString nome = NomeDeTamanho(tamanho);
+        ASSERT_EQ(QFile::encodeName(nome).size(), tamanho);
+        const QString alvo = pasta.filePath(nome);
+        EXPECT_EQ(GravaArquivo(alvo, "<a/>"), ResultadoGravacao::Gravado);
+        EXPECT_EQ(LeArquivo(alvo), QByteArray("<a/>"));
+        QStringList temporarios;
+        EXPECT_EQ(GravaArquivoPor(alvo, preenche(pasta.path(), temporarios), 4), ResultadoGravacao::Gravado);
+        EXPECT_EQ(LeArquivo(alvo), QByteArray("<b/>"));
+        ASSERT_EQ(temporarios.size(), 1);
+        EXPECT_LE(QFile::encodeName(temporarios.first()).size(), 255);
+        EXPECT_EQ(Nomes(pasta.path()), QStringList{nome});
+    }
+
+    QTemporaryDir pasta;
+    const QString nome = NomeDeTamanho(255, 'a');
+    const QString parecido = NomeDeTamanho(255, 'b');
+    const auto sobra = DeixaSobra(pasta.path(), nome, false, DuasHoras);
+    const auto sobraDoParecido = DeixaSobra(pasta.path(), parecido, false, DuasHoras);
+    ASSERT_TRUE(sobra && sobraDoParecido);
+    EXPECT_TRUE(EhArquivoTemporarioGravacao(sobra->nome));
+    EXPECT_EQ(ArquivosDaPasta(pasta.path()), QStringList());
+    EXPECT_EQ(GravaArquivo(pasta.filePath(nome), "<a/>"), ResultadoGravacao::Gravado);
+    QStringList ficam{nome, sobraDoParecido->nome};
+    ficam.sort();
+    EXPECT_EQ(Nomes(pasta.path()), ficam);
+
+    const QString longoDemais = pasta.filePath(NomeDeTamanho(256));
+    EXPECT_EQ(mensagemDe<EArquivoNaoGravado>([&] { GravaArquivo(longoDemais, "<a/>"); }),
+              MensagemArquivoNaoGravado(longoDemais, u"o nome do arquivo é longo demais"_s));
+}
+
+namespace {
+// A chain of `links` links of the user's own, each naming the next, the last naming `fim`.
+void CadeiaDeLinks(const QString &pasta, const QString &prefixo, int links, const QString &fim)
+{
+    for (int i = 0; i < links; ++i)
+        ASSERT_TRUE(QFile::link(i + 1 < links ? prefixo + QString::number(i + 1) : fim,
+                                QDir(pasta).filePath(prefixo + QString::number(i))));
+}
+
+const QString kLinksDemais = u"há links simbólicos demais no caminho"_s;
+} // namespace
+
+// Links are followed 40 at most in all, as the system does: a chain of 40 of the user's own links
+// (at the file's name or a folder of the way) reaches the file; one more is refused, and so is a
+// loop, in a child bounded by time so that a loop followed without end fails the test.
+TEST(GravacaoArquivo, LinksSeguidosAteOLimite)
+{
+    for (const bool naPasta : {false, true}) {
+        for (const int links : {40, 41}) {
+            SCOPED_TRACE(std::to_string(links) + (naPasta ? " links de pasta" : " links do arquivo"));
+            QTemporaryDir raiz;
+            QString alvo, arquivo;
+            if (naPasta) {
+                ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
+                arquivo = raiz.filePath(u"pasta/doc.xml"_s);
+                ASSERT_NO_FATAL_FAILURE(CadeiaDeLinks(raiz.path(), u"p"_s, links, u"pasta"_s));
+                alvo = raiz.filePath(u"p0/doc.xml"_s);
+            } else {
+                arquivo = raiz.filePath(u"doc.xml"_s);
+                ASSERT_NO_FATAL_FAILURE(CadeiaDeLinks(raiz.path(), u"l"_s, links, u"doc.xml"_s));
+                alvo = raiz.filePath(u"l0"_s);
+            }
+            Planta(arquivo, "<antigo/>");
+            QString erro;
+            const bool gravou = GravaArquivo(alvo, "<novo/>", erro);
+            EXPECT_EQ(gravou, links <= 40) << erro.toStdString();
+            EXPECT_EQ(LeArquivo(arquivo), QByteArray(gravou ? "<novo/>" : "<antigo/>"));
+            if (!gravou) {
+                EXPECT_EQ(erro, MensagemArquivoNaoGravado(alvo, kLinksDemais));
+            }
+        }
+    }
+
+    QTemporaryDir raiz;
+    const QString alvo = raiz.filePath(u"a.xml"_s);
+    ASSERT_TRUE(QFile::link(u"b.xml"_s, alvo));
+    ASSERT_TRUE(QFile::link(u"a.xml"_s, raiz.filePath(u"b.xml"_s)));
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[0]);
+        ::alarm(60);
+        QString erro;
+        GravaArquivo(alvo, "<novo/>", erro);
+        const QByteArray texto = erro.toUtf8();
+        (void)!::write(canal[1], texto.constData(), texto.size());
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    QByteArray recebido;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
+        recebido.append(bloco, n);
+    ::close(canal[0]);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the loop was followed for a minute";
+    EXPECT_EQ(QString::fromUtf8(recebido), MensagemArquivoNaoGravado(alvo, kLinksDemais));
+}
+
+// While it is filled, the temporary file is the user's and 0600, whatever the mode of the file it
+// replaces or the one asked for the new file: no one else reads a secret half written.
+TEST(GravacaoArquivo, TemporarioSoDoDonoEnquantoPreenchido)
+{
+    for (const bool existe : {true, false}) {
+        SCOPED_TRACE(existe ? "arquivo 0666 do usuário" : "arquivo novo pedido 0666");
+        QTemporaryDir pasta;
+        const QString alvo = pasta.filePath(u"copia.sql"_s);
+        if (existe) {
+            Planta(alvo, "antigo");
+            ASSERT_EQ(::chmod(QFile::encodeName(alvo).constData(), 0666), 0);
+        }
+        OpcoesGravacao opcoes;
+        opcoes.permissoes = 0666;
+        struct stat enquanto {};
+        EXPECT_EQ(GravaArquivoPor(alvo, [&](const QString &temporario, QString &) {
+                      QFile f(temporario);
+                      return ::stat(QFile::encodeName(temporario).constData(), &enquanto) == 0
+                             && f.open(QIODevice::WriteOnly) && f.write("novo") == 4;
+                  }, 4, opcoes),
+                  ResultadoGravacao::Gravado);
+        EXPECT_EQ(enquanto.st_mode & 07777, 0600u);
+        EXPECT_EQ(enquanto.st_uid, ::geteuid());
+        struct stat depois {};
+        ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &depois), 0);
+        EXPECT_EQ(depois.st_mode & 07777, 0666u);
+    }
 }
 
 namespace {

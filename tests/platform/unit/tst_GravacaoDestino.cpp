@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <functional>
 #include <memory>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,7 @@ struct CasoDestino
     QString motivo;       // part of a refusal's reason
     mode_t modoComum = 0; // the file's mode after a plain write; 0: the new file's default
     QByteArray antigo = "antigo";
+    QString arquivo = u"pasta/copia.sql"_s; // the target, in the test's folder
 };
 
 const QByteArray kNovo = "<novo/>";
@@ -80,9 +84,53 @@ void PastaAbertaATodos(const QString &alvo)
     DeOutroUsuario(pasta);
 }
 
+// The test's folder of the target `alvo` (named as walked, not through a link on the way).
+QString Raiz(const QString &alvo)
+{
+    return QDir::cleanPath(QFileInfo(alvo).absolutePath() + u"/.."_s);
+}
+
+// A folder beside the target's, of the other user or the user's own (holding the user's 0640 file
+// of the target's name, the case's `outro`).
+QString PastaDeOutro(const QString &alvo, QString &outro)
+{
+    const QString pasta = Raiz(alvo) + u"/outra"_s;
+    EXPECT_TRUE(QDir().mkpath(pasta));
+    DeOutroUsuario(pasta);
+    outro = pasta + u"/"_s + QFileInfo(alvo).fileName();
+    return pasta;
+}
+
+QString PastaPropria(const QString &alvo, QString &outro)
+{
+    const QString pasta = Raiz(alvo) + u"/propria"_s;
+    EXPECT_TRUE(QDir().mkpath(pasta));
+    outro = pasta + u"/"_s + QFileInfo(alvo).fileName();
+    Planta(outro, "antigo", 0640);
+    return pasta;
+}
+
+// The target's folder made a link to `destino`, of the other user when `deOutro`, in the test's
+// folder opened to every user (`modoRaiz`: 0777, or 01777 with the sticky bit) as a shared folder is.
+void PastaComoLink(const QString &alvo, const QString &destino, bool deOutro, mode_t modoRaiz = 0700)
+{
+    const QString pasta = QFileInfo(alvo).absolutePath();
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    Link(destino, pasta, deOutro);
+    ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), modoRaiz), 0);
+}
+
 const QString kLinkDeOutro = u"há no lugar do arquivo um link simbólico de outro usuário"_s;
 const QString kAlvoDeOutro = u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s;
 const QString kSemDestino = u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s;
+QString PastaLinkDeOutro(const QString &pasta)
+{
+    return u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s.arg(pasta);
+}
+QString PastaLinkParaPastaDeOutro(const QString &pasta)
+{
+    return u"a pasta \"%1\" do caminho é um link simbólico para uma pasta de outro usuário"_s.arg(pasta);
+}
 
 // A name in a folder beside the target's where no file stands.
 QString NomeQueNaoExiste(const QString &alvo)
@@ -91,6 +139,10 @@ QString NomeQueNaoExiste(const QString &alvo)
     EXPECT_TRUE(QDir().mkpath(pasta));
     return QFileInfo(pasta + u"/novo"_s).absoluteFilePath();
 }
+
+const QString kXml = u"XML/35240311222333000181580010000000011000000010-mdfe.xml"_s;
+const QString kBackup = u"BACKUP/TRANSPORTES_05-03-2026_14-07-33.sql"_s;
+const QString kExportacao = u"Exportados/manifestos.csv"_s;
 
 std::vector<CasoDestino> Casos()
 {
@@ -155,6 +207,50 @@ std::vector<CasoDestino> Casos()
              Planta(alvo, "antigo", 0666);
              DeOutroUsuario(alvo);
          }, Destino::NoCaminho, {}},
+        // A folder of the path that is a link, put where the program keeps its files (documents,
+        // backups, exports) in a folder open to every user, with and without the sticky bit.
+        {"xml_link_de_outro_para_pasta_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaDeOutro(alvo, outro), true, 0777);
+         }, Destino::Recusado, PastaLinkDeOutro(u"XML"_s), 0, "antigo", kXml},
+        {"xml_link_de_outro_para_pasta_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaDeOutro(alvo, outro), true, 01777);
+         }, Destino::Recusado, PastaLinkDeOutro(u"XML"_s), 0, "antigo", kXml},
+        {"backup_link_de_outro_para_pasta_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaDeOutro(alvo, outro), true, 0777);
+         }, Destino::Recusado, PastaLinkDeOutro(u"BACKUP"_s), 0, "antigo", kBackup},
+        {"backup_link_de_outro_para_pasta_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaDeOutro(alvo, outro), true, 01777);
+         }, Destino::Recusado, PastaLinkDeOutro(u"BACKUP"_s), 0, "antigo", kBackup},
+        // Pointing at a folder of the clerk's own elsewhere.
+        {"exportacao_link_de_outro_para_pasta_propria_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaPropria(alvo, outro), true, 0777);
+         }, Destino::Recusado, PastaLinkDeOutro(u"Exportados"_s), 0, "antigo", kExportacao},
+        {"exportacao_link_de_outro_para_pasta_propria_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaPropria(alvo, outro), true, 01777);
+         }, Destino::Recusado, PastaLinkDeOutro(u"Exportados"_s), 0, "antigo", kExportacao},
+        {"xml_link_proprio_para_pasta_de_outro", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaDeOutro(alvo, outro), false);
+         }, Destino::Recusado, PastaLinkParaPastaDeOutro(u"XML"_s), 0, "antigo", kXml},
+        {"xml_link_proprio_em_cadeia_por_link_de_outro", [](const QString &alvo, QString &outro) {
+             const QString meio = Raiz(alvo) + u"/meio"_s;
+             Link(PastaPropria(alvo, outro), meio, true);
+             PastaComoLink(alvo, meio, false);
+         }, Destino::Recusado, PastaLinkDeOutro(u"meio"_s), 0, "antigo", kXml},
+        {"xml_link_proprio_para_pasta_propria", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaPropria(alvo, outro), false);
+         }, Destino::NoLinkProprio, {}, 0640, "antigo", kXml},
+    };
+}
+
+// A filler that writes `bytes` as another program would.
+std::function<bool(const QString &, QString &)> Preenche(const QByteArray &bytes)
+{
+    return [bytes](const QString &temporario, QString &motivo) {
+        SaidaArquivoDireta saida(temporario);
+        saida.write(bytes);
+        saida.close();
+        motivo = saida.Motivo();
+        return motivo.isEmpty();
     };
 }
 
@@ -179,27 +275,30 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
             SCOPED_TRACE(std::string(caso.nome) + (escrita == Escrita::Comum ? " comum"
                                                    : escrita == Escrita::SoDoDono ? " só do dono" : " preenchida"));
             QTemporaryDir raiz;
-            ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
-            const QString alvo = raiz.filePath(u"pasta/copia.sql"_s);
+            const QString alvo = raiz.filePath(caso.arquivo);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(alvo).absolutePath()));
             QString outro;
             ASSERT_NO_FATAL_FAILURE(caso.planta(alvo, outro));
             const ArquivoAberto outroAntes(outro);
             const RetratoArquivo retratoOutro = outroAntes.Agora();
+            // The link of the case: at the target's name or its folder.
+            QString link;
             struct stat linkAntes {};
-            const bool haviaLink =
-                ::lstat(QFile::encodeName(alvo).constData(), &linkAntes) == 0 && S_ISLNK(linkAntes.st_mode);
+            for (const QString &caminho : {alvo, QFileInfo(alvo).absolutePath()})
+                if (link.isEmpty() && ::lstat(QFile::encodeName(caminho).constData(), &linkAntes) == 0
+                    && S_ISLNK(linkAntes.st_mode))
+                    link = caminho;
+            const auto linkFicou = [&] {
+                struct stat depois {};
+                return ::lstat(QFile::encodeName(link).constData(), &depois) == 0 && S_ISLNK(depois.st_mode)
+                       && depois.st_ino == linkAntes.st_ino;
+            };
 
             const OpcoesGravacao opcoes = escrita == Escrita::Comum ? OpcoesGravacao{} : OpcoesSoDoDono();
             QString mensagem;
             try {
                 if (escrita == Escrita::PreenchidaSoDoDono)
-                    GravaArquivoPor(alvo, [](const QString &temporario, QString &motivo) {
-                        SaidaArquivoDireta saida(temporario);
-                        saida.write(kNovo);
-                        saida.close();
-                        motivo = saida.Motivo();
-                        return motivo.isEmpty();
-                    }, kNovo.size(), opcoes);
+                    GravaArquivoPor(alvo, Preenche(kNovo), kNovo.size(), opcoes);
                 else
                     GravaArquivo(alvo, kNovo, opcoes);
             } catch (const EArquivoNaoGravado &e) {
@@ -223,9 +322,7 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
                 EXPECT_TRUE(mensagem.startsWith(u"Não foi possível gravar o arquivo \"%1\": "_s.arg(alvo)))
                     << mensagem.toStdString();
                 EXPECT_TRUE(mensagem.contains(caso.motivo)) << mensagem.toStdString();
-                struct stat linkDepois {};
-                ASSERT_EQ(::lstat(QFile::encodeName(alvo).constData(), &linkDepois), 0);
-                EXPECT_EQ(linkDepois.st_ino, linkAntes.st_ino) << "the link stands as it stood";
+                EXPECT_TRUE(!link.isEmpty() && linkFicou()) << "the link stands as it stood";
                 if (!outroAntes.Aberto()) {
                     EXPECT_FALSE(QFileInfo::exists(outro)) << "nothing is made where the link points";
                 }
@@ -239,7 +336,7 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
             }
             case Destino::NoLinkProprio: {
                 EXPECT_TRUE(mensagem.isEmpty()) << mensagem.toStdString();
-                EXPECT_TRUE(haviaLink && QFileInfo(alvo).isSymLink()) << "the user's link stays";
+                EXPECT_TRUE(!link.isEmpty() && linkFicou()) << "the user's link stays";
                 EXPECT_EQ(RetratoDoCaminho(outro), (RetratoArquivo{::geteuid(), modoEsperado, 1, kNovo}));
                 break;
             }
@@ -288,6 +385,96 @@ TEST(GravacaoDestino, TrocaDoTemporarioDuranteOPreenchimento)
     EXPECT_EQ(LeArquivo(alvo), QByteArray("copia anterior"));
     // The other user's link is not the routine's to remove.
     EXPECT_TRUE(QFileInfo(trocado).isSymLink());
+}
+
+// In a folder others may write without the sticky bit, another user who renames a link onto the
+// temporary name after its last look and before its rename gets the rename: the write is not
+// reported done, since the target's name does not hold the file written, and their file keeps
+// its bytes. For a write of bytes and for a filled one.
+TEST(GravacaoDestino, TrocaEntreAUltimaConferenciaEARenomeacao)
+{
+    EXIGE_OUTRO_USUARIO();
+    for (const bool preenchida : {false, true}) {
+        SCOPED_TRACE(preenchida ? "preenchida" : "comum");
+        QTemporaryDir raiz;
+        ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
+        const QString alvo = raiz.filePath(u"pasta/copia.sql"_s);
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(alvo).absolutePath()).constData(), 0777), 0);
+        PlantaArquivo(alvo, "copia anterior");
+        const QString outro = ArquivoDeOutro(alvo);
+        int trocas = 0;
+        const AntesDeRenomearGravacao anterior = DefineAntesDeRenomearGravacao([&](const QString &temporario) {
+            ++trocas;
+            const QString link = temporario + u".link"_s;
+            if (QFile::link(outro, link)) {
+                DeOutroUsuario(link);
+                EXPECT_EQ(::rename(QFile::encodeName(link).constData(), QFile::encodeName(temporario).constData()), 0);
+            }
+        });
+        const auto restaura = qScopeGuard([&] { DefineAntesDeRenomearGravacao(anterior); });
+        const QString mensagem = mensagemDe<EArquivoNaoGravado>([&] {
+            if (preenchida)
+                GravaArquivoPor(alvo, Preenche("dados secretos"), -1, OpcoesSoDoDono());
+            else
+                GravaArquivo(alvo, "dados secretos", OpcoesSoDoDono());
+        });
+        EXPECT_EQ(trocas, 1);
+        EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, u"o arquivo temporário foi trocado por outro durante a "
+                                                            "gravação, e o que está no lugar do arquivo não é o que "
+                                                            "foi gravado"_s));
+        EXPECT_EQ(LeArquivo(outro), QByteArray("antigo"));
+        // The other user's link took the name; it is not the routine's to remove.
+        EXPECT_TRUE(QFileInfo(alvo).isSymLink());
+        EXPECT_EQ(TemporariosGravacao(QFileInfo(alvo).absolutePath()), QStringList());
+    }
+}
+
+// For a user who is not root, a folder link of the system's (root's, as /var/run or a /tmp that is
+// a link) leading to a folder of root's is followed; the same link of a third user is not.
+TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
+{
+    EXIGE_OUTRO_USUARIO();
+    QTemporaryDir raiz(u"/tmp/gravacao-sistema-XXXXXX"_s);
+    ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), 0755), 0);
+    const QString comum = raiz.filePath(u"comum"_s);
+    ASSERT_TRUE(QDir().mkpath(comum));
+    ASSERT_EQ(::chmod(QFile::encodeName(comum).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(comum, raiz.filePath(u"sistema"_s)));
+    ASSERT_TRUE(QFile::link(comum, raiz.filePath(u"terceiro"_s)));
+    ASSERT_EQ(::lchown(QFile::encodeName(raiz.filePath(u"terceiro"_s)).constData(), kOutroUsuario - 1, kOutroUsuario - 1), 0);
+    const QString peloSistema = raiz.filePath(u"sistema/a.xml"_s);
+    const QString peloTerceiro = raiz.filePath(u"terceiro/b.xml"_s);
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[0]);
+        QStringList linhas;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOutroUsuario) != 0 || ::setuid(kOutroUsuario) != 0) {
+            linhas << u"sem trocar de usuário"_s;
+        } else {
+            for (const QString &alvo : {peloSistema, peloTerceiro}) {
+                QString erro;
+                linhas << (GravaArquivo(alvo, "<novo/>", erro) ? u"gravado"_s : erro);
+            }
+        }
+        const QByteArray texto = linhas.join(u'\n').toUtf8();
+        (void)!::write(canal[1], texto.constData(), texto.size());
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    QByteArray recebido;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
+        recebido.append(bloco, n);
+    ::close(canal[0]);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_EQ(QString::fromUtf8(recebido).split(u'\n'),
+              (QStringList{u"gravado"_s, MensagemArquivoNaoGravado(peloTerceiro, PastaLinkDeOutro(u"terceiro"_s))}));
+    EXPECT_EQ(RetratoDoCaminho(comum + u"/a.xml"_s), (RetratoArquivo{kOutroUsuario, ModoDeArquivoNovo(), 1, kNovo}));
+    EXPECT_FALSE(QFileInfo::exists(comum + u"/b.xml"_s));
 }
 
 } // namespace gravacao_destino

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -485,7 +486,18 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
         std::function<QString(const QString &copia)> planta; // returns the other user's file
         QString motivo;                                      // empty: the copy is made
         bool trocaDuranteODump = false;
+        // The temporary file's name swapped for a link to the other user's file between its last
+        // look and its rename.
+        bool trocaAntesDeRenomear = false;
     };
+    const auto pastaBackupComoLink = [](mode_t modoBase) {
+        const QString outra = QFileInfo(CopiaDeOutro()).absolutePath();
+        DeOutroUsuario(outra);
+        LinkDeOutro(outra, CaminhoBase(u"BACKUP"_s));
+        ::chmod(QFile::encodeName(PastaBase()).constData(), modoBase);
+        return CaminhoBase(u"outra/copia.sql"_s);
+    };
+    const QString kBackupLinkDeOutro = u"a pasta \"BACKUP\" do caminho é um link simbólico de outro usuário"_s;
     const Caso casos[] = {
         {"link_de_outro", [](const QString &copia) {
              const QString outro = CopiaDeOutro();
@@ -515,13 +527,37 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
          }, u"há no lugar do arquivo um link simbólico de outro usuário"_s},
         {"troca_durante_o_dump", [](const QString &) { return CopiaDeOutro(); },
          u"o arquivo temporário foi trocado por outro durante a gravação"_s, true},
+        {"troca_antes_de_renomear", [](const QString &) { return CopiaDeOutro(); },
+         u"o arquivo temporário foi trocado por outro durante a gravação, e o que está no lugar do arquivo não é "
+         "o que foi gravado"_s, false, true},
+        // The backup folder itself another user's link to a folder of theirs, in a base folder
+        // open to every user, without and with the sticky bit.
+        {"pasta_backup_link_de_outro_em_pasta_compartilhada", [&](const QString &) { return pastaBackupComoLink(0777); },
+         kBackupLinkDeOutro},
+        {"pasta_backup_link_de_outro_em_pasta_com_sticky", [&](const QString &) { return pastaBackupComoLink(01777); },
+         kBackupLinkDeOutro},
     };
+    struct stat base {};
+    ASSERT_EQ(::stat(QFile::encodeName(PastaBase()).constData(), &base), 0);
+    const auto restauraBase = qScopeGuard([&] { ::chmod(QFile::encodeName(PastaBase()).constData(), base.st_mode & 07777); });
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
+        ::chmod(QFile::encodeName(PastaBase()).constData(), base.st_mode & 07777);
+        QFile::remove(CaminhoBase(u"BACKUP"_s));
         QDir(CaminhoBase(u"BACKUP"_s)).removeRecursively();
         QDir(CaminhoBase(u"outra"_s)).removeRecursively();
         const int registros = Registros();
         const QString outro = caso.planta(Copia());
+        const AntesDeRenomearGravacao anterior = DefineAntesDeRenomearGravacao([&](const QString &temporario) {
+            if (!caso.trocaAntesDeRenomear)
+                return;
+            const QString link = temporario + u".link"_s;
+            if (QFile::link(outro, link)) {
+                DeOutroUsuario(link);
+                ::rename(QFile::encodeName(link).constData(), QFile::encodeName(temporario).constData());
+            }
+        });
+        const auto restauraGancho = qScopeGuard([&] { DefineAntesDeRenomearGravacao(anterior); });
         // Swapped as another user who can write the folder would: the temporary file's name
         // made a link to that user's file before pg_dump writes a byte.
         const QByteArray troca = "for f in ../BACKUP/.*parcial; do rm -f \"$f\"; ln -s '"
@@ -546,10 +582,13 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
             EXPECT_EQ(textos.first(), kFalhaCopia + u"\n"_s + MensagemArquivoNaoGravado(Copia(), caso.motivo));
             EXPECT_EQ(Registros(), registros);
         }
-        // Nothing of the routine's is left; the other user's link is theirs.
+        // Nothing of the routine's is left; the other user's link is theirs, and their folder
+        // holds only their file.
         for (const QString &nome : TemporariosGravacao(CaminhoBase(u"BACKUP"_s)))
             EXPECT_TRUE(caso.trocaDuranteODump && QFileInfo(CaminhoBase(u"BACKUP/"_s + nome)).isSymLink())
                 << nome.toStdString();
+        for (const QString &nome : QDir(CaminhoBase(u"outra"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            EXPECT_EQ(nome, u"copia.sql"_s);
     }
 }
 
