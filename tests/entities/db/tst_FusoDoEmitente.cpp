@@ -183,9 +183,10 @@ protected:
     // functions or triggers of the state, nothing recorded from the first script that made them.
     void VoltaAntesDoEstadoDoEmitente()
     {
-        for (const char *sql : {"DROP SCHEMA programa_mdfe CASCADE", "DROP FUNCTION uf_do_emitente()",
-                                "DELETE FROM atualizacaobancomdfe WHERE numero >= 22"})
-            Executa(QString::fromLatin1(sql));
+        for (const QString &sql : QStringList{u"DROP SCHEMA %1 CASCADE"_s.arg(kEsquemaDoPrograma),
+                                              u"DROP FUNCTION uf_do_emitente()"_s,
+                                              u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s})
+            Executa(sql);
     }
 
     // What B reads now as its time: the program's and the server's.
