@@ -35,9 +35,9 @@ public:
     // The issuing company with its city, regime and tax-regime code (cached, defaults). A
     // company without city, regime or tax-regime row is not seen.
     DataSet TabEmitente;
-    // The issuer's state as the database defines it (uf_do_emitente(): the first company's
+    // The issuer's state as the database defines it (ChamadaUFDoEmitente: the first company's
     // city's) becomes the one whose zone every stored time takes (DefinirUFDoEmitente): called
-    // whenever TabEmitente is read again. Later changes committed by any workstation follow by
+    // whenever TabEmitente is read again; inside a transaction it is read once that ended. Later changes committed by any workstation follow by
     // themselves (Connection::SetSegueUFDoEmitente). Throws EDatabaseError.
     void AplicaFusoDoEmitente();
     DataSource DSTabEmitente;

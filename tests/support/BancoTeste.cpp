@@ -275,10 +275,10 @@ QString ModeloComEsquema(const ServidorTeste &servidor)
     return modelo;
 }
 
-void AtualizaDesde(QSqlDatabase db, int numero)
+void AtualizaDesde(QSqlDatabase db, int numero, int ate)
 {
     for (const ScriptEsquema &s : ScriptsEsquema()) {
-        if (s.numero < numero)
+        if (s.numero < numero || s.numero > ate)
             continue;
         if (!db.transaction())
             throw Exception(u"BEGIN: %1"_s.arg(db.lastError().text()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,9 +95,9 @@ protected:
 // The template database with the program's schema, made when missing. Throws Exception.
 QString ModeloComEsquema(const ServidorTeste &servidor);
 
-// Runs the program's upgrade scripts numbered from `numero` on, in order, each in a transaction
-// with its record, as the upgrade runs them: a database the older scripts left, upgraded. Throws
-// Exception when one fails.
-void AtualizaDesde(QSqlDatabase db, int numero);
+// Runs the program's upgrade scripts numbered from `numero` on (up to `ate`), in order, each in a
+// transaction with its record, as the upgrade runs them: a database the older scripts left,
+// upgraded. Throws Exception when one fails.
+void AtualizaDesde(QSqlDatabase db, int numero, int ate = std::numeric_limits<int>::max());
 
 ::testing::internal::ParamGenerator<Dialeto> DialetosDeTeste();

@@ -725,7 +725,7 @@ void Connection::LeUFDoEmitente()
         erro = ::LeUFDoEmitente(db);
     }
     if (!erro.isEmpty())
-        Falha(u"SELECT uf_do_emitente()"_s, u"Não foi possível ler a UF do emitente."_s, erro);
+        Falha(u"SELECT "_s + ChamadaUFDoEmitente(), u"Não foi possível ler a UF do emitente."_s, erro);
 }
 
 std::uint64_t Connection::Sessao() const

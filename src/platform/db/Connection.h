@@ -146,7 +146,8 @@ public:
     // (RecebeUFDoEmitente); for the sessions opened after it is set. PostgreSQL only.
     void SetSegueUFDoEmitente(bool segue) { m_segueUF = segue; }
     // Reads the issuer's state on the calling thread's session and makes it the program's
-    // (LeUFDoEmitente); throws EDatabaseError. Nothing on MySQL.
+    // (LeUFDoEmitente); inside a transaction, once it ended. Throws EDatabaseError. Nothing on
+    // MySQL.
     void LeUFDoEmitente();
 
     // True when the provider name is "MySQL" in any letter case (the whole name).

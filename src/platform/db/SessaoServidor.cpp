@@ -70,11 +70,11 @@ bool NomeDeFusoAceito(const QString &nome, bool mysql)
 }
 
 // The channel on which the company database's triggers say that the issuer's state
-// (uf_do_emitente()) changed.
+// (ChamadaUFDoEmitente) changed.
 constexpr const char *kCanalUFDoEmitente = "uf_do_emitente";
 
-// The calling thread's sessions that were told of a change of the issuer's state and have not
-// read it since.
+// The calling thread's sessions that were told of a change of the issuer's state, or left a
+// reading of it for after their transaction, and have not read it since.
 thread_local std::set<const PGconn *> t_ufPorLer;
 
 // The client library's own receiver of the server's messages outside a statement.
@@ -171,8 +171,6 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
         QSqlQuery q(db);
         erro = q.exec(u"LISTEN "_s + QLatin1String(kCanalUFDoEmitente)) ? LeUFDoEmitente(db)
                                                                          : TextoErroSql(q.lastError());
-        if (erro.isEmpty())
-            t_ufPorLer.erase(ConexaoPg(db));
     }
     if (erro.isEmpty())
         erro = AjustaFusoHorario(db, mysql, fuso);
@@ -200,16 +198,33 @@ bool SessaoPgViva(const QSqlDatabase &db)
     return PQstatus(conexao) == CONNECTION_OK;
 }
 
+QString ChamadaUFDoEmitente()
+{
+    return kEsquemaDoPrograma + u".uf_do_emitente()"_s;
+}
+
 QString LeUFDoEmitente(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    if (!q.exec(u"SELECT to_regprocedure('uf_do_emitente()') IS NOT NULL"_s) || !q.next())
-        return TextoErroSql(q.lastError());
-    if (!q.value(0).toBool())
+    PGconn *conexao = ConexaoPg(db);
+    if (conexao && PQtransactionStatus(conexao) != PQTRANS_IDLE) {
+        t_ufPorLer.insert(conexao);
         return {};
-    if (!q.exec(u"SELECT uf_do_emitente()"_s) || !q.next())
+    }
+    QSqlQuery q(db);
+    // The built-in by its schema, the name it is given as a text.
+    if (!q.prepare(u"SELECT pg_catalog.to_regprocedure(CAST(? AS pg_catalog.text)) IS NOT NULL"_s))
+        return TextoErroSql(q.lastError());
+    q.addBindValue(ChamadaUFDoEmitente());
+    if (!q.exec() || !q.next())
+        return TextoErroSql(q.lastError());
+    if (!q.value(0).toBool()) {
+        t_ufPorLer.erase(conexao);
+        return {};
+    }
+    if (!q.exec(u"SELECT "_s + ChamadaUFDoEmitente()) || !q.next())
         return TextoErroSql(q.lastError());
     DefinirUFDoEmitente(q.value(0).toString());
+    t_ufPorLer.erase(conexao);
     return {};
 }
 
@@ -228,10 +243,8 @@ void RecebeUFDoEmitente(const QSqlDatabase &db)
             t_ufPorLer.insert(conexao);
         PQfreemem(aviso);
     }
-    // Inside a transaction nothing is read: a failed reading would fail it. The server holds back
-    // what is sent meanwhile until it ends anyway.
-    if (!t_ufPorLer.contains(conexao) || PQtransactionStatus(conexao) != PQTRANS_IDLE)
-        return;
-    if (LeUFDoEmitente(db).isEmpty())
-        t_ufPorLer.erase(conexao);
+    // Inside a transaction LeUFDoEmitente leaves it for later; the server holds back what is sent
+    // meanwhile until it ends anyway.
+    if (t_ufPorLer.contains(conexao))
+        LeUFDoEmitente(db);
 }

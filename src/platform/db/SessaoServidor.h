@@ -44,18 +44,28 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
 QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso,
                    std::optional<QStringList> &sobrepostas);
 
-// Reads the issuer's state (uf_do_emitente(), the company database's one definition of it) on
-// the PostgreSQL session and makes it the program's (DefinirUFDoEmitente). A database without
-// the function (no company's, or one the upgrade has not reached) leaves it as it is. Returns the
-// failure, empty when read.
+// The schema of the program's own functions in the company database: the upgrade makes it and
+// no other role may create in it, so a function of the same name elsewhere is never the one
+// called. The program names it in every call of them.
+inline constexpr QLatin1StringView kEsquemaDoPrograma{"programa_mdfe"};
+
+// The call of the company database's one definition of the issuer's state.
+QString ChamadaUFDoEmitente();
+
+// Reads the issuer's state (ChamadaUFDoEmitente) on the PostgreSQL session and makes it the
+// program's (DefinirUFDoEmitente). Never inside a transaction, where a failed reading would fail
+// it and lose what it wrote: the reading waits for it to end (RecebeUFDoEmitente). A database
+// without the function (no company's, or one the upgrade has not reached) leaves it as it is.
+// Returns the failure, empty when read or left for later.
 QString LeUFDoEmitente(const QSqlDatabase &db);
 
 // Takes what the listening PostgreSQL session of an open handle was told: when the company
 // database said the issuer's state changed (its triggers do on every committed change), the state
 // is read again there (LeUFDoEmitente); what the notification carries is never used, since any
 // role may send one. Reads what the client library holds without waiting; a round trip only after
-// such a notification. Nothing while the session is inside a statement or a transaction (it reads
-// once that ended), and for any other handle. A reading that fails is tried again the next time.
+// such a notification or a reading left for later. Nothing while the session is inside a statement
+// or a transaction (it reads once that ended), and for any other handle. A reading that fails is
+// tried again the next time.
 void RecebeUFDoEmitente(const QSqlDatabase &db);
 
 // Whether the PostgreSQL session of an open handle still lives, from what the client library

@@ -404,22 +404,29 @@ EtapaSmtp EtapaDoComando(const QByteArray &comando)
     return EtapaSmtp::Outra;
 }
 
-// Our words for the server's refusal of a step.
-QString RecusaDaEtapa(EtapaSmtp etapa)
+// What the server refused at a step, in our words, for the error log and for the clerk alike.
+QString RecusadoNaEtapa(EtapaSmtp etapa)
 {
     switch (etapa) {
-    case EtapaSmtp::Saudacao: return u"o servidor recusou a conexão"_s;
-    case EtapaSmtp::Apresentacao: return u"o servidor recusou a apresentação do cliente (EHLO)"_s;
-    case EtapaSmtp::ConexaoSegura: return u"o servidor recusou a conexão segura (STARTTLS)"_s;
-    case EtapaSmtp::Login: return u"o servidor recusou o usuário ou a senha"_s;
-    case EtapaSmtp::Remetente: return u"o servidor recusou o remetente"_s;
-    case EtapaSmtp::Destinatario: return u"o servidor recusou o destinatário"_s;
-    case EtapaSmtp::Mensagem: return u"o servidor recusou a mensagem"_s;
+    case EtapaSmtp::Saudacao: return u"a conexão"_s;
+    case EtapaSmtp::Apresentacao: return u"a apresentação do cliente (EHLO)"_s;
+    case EtapaSmtp::ConexaoSegura: return u"a conexão segura (STARTTLS)"_s;
+    case EtapaSmtp::Login: return u"o usuário ou a senha"_s;
+    case EtapaSmtp::Remetente: return u"o remetente"_s;
+    case EtapaSmtp::Destinatario: return u"o destinatário"_s;
+    case EtapaSmtp::Mensagem: return u"a mensagem"_s;
     case EtapaSmtp::Encerramento:
     case EtapaSmtp::Outra: break;
     }
-    return u"o servidor recusou o comando"_s;
+    return u"o comando"_s;
 }
+
+// The server's refusal that ended a sending: what it refused and the reply's codes.
+struct RecusaSmtp
+{
+    QString oQue;
+    QString codigos;
+};
 
 // Follows the SMTP commands libcurl sends and reports each step once; keeps for the error log
 // the codes of the server's last reply before QUIT and the step it answered, never its text: a
@@ -480,15 +487,27 @@ struct ProgressoSmtp
             Avisa(TEtapaEmail::Logout);
         }
     }
+    // The codes of the server's last reply; the library's reply code when none was seen.
+    QString UltimosCodigos(long resposta) const
+    {
+        return codigos.isEmpty() ? QString::number(resposta) : QString::fromLatin1(codigos);
+    }
+    // The refusal the server's last reply was, if it was one.
+    std::optional<RecusaSmtp> Recusa(long resposta) const
+    {
+        if (!recusa)
+            return std::nullopt;
+        return RecusaSmtp{RecusadoNaEtapa(etapaDaResposta), UltimosCodigos(resposta)};
+    }
     // The error log's words for a failed sending: a refusal in ours with its codes; else the
     // library's (every form of the password masked) with the last reply's codes.
     QString Relato(CURLcode codigo, const char *erroDaBiblioteca, long resposta,
                    const QList<QByteArray> &formasDaSenha) const
     {
-        const QString ultimos = codigos.isEmpty() ? QString::number(resposta) : QString::fromLatin1(codigos);
+        const QString ultimos = UltimosCodigos(resposta);
         QString razao;
-        if (recusa)
-            razao = RecusaDaEtapa(etapaDaResposta);
+        if (const std::optional<RecusaSmtp> r = Recusa(resposta))
+            razao = u"o servidor recusou "_s + r->oQue;
         else if (codigo == CURLE_USE_SSL_FAILED)
             razao = u"o servidor não oferece conexão segura (STARTTLS)"_s;
         if (!razao.isEmpty())
@@ -510,10 +529,13 @@ int OuveComandosSmtp(CURL *, curl_infotype tipo, char *dados, size_t tamanho, vo
     return 0;
 }
 
-// Our words for a failed sending; the library's and the server's go to the error log.
-QString TextoFalhaEmail(CURLcode codigo, long resposta, const TConfigSmtp &config)
+// Our words for a failed sending: a refusal as the error log words it, with its codes; the
+// library's and the server's own words go to the error log only.
+QString TextoFalhaEmail(CURLcode codigo, long resposta, const ProgressoSmtp &progresso, const TConfigSmtp &config)
 {
     const QString servidor = u"o servidor de e-mail \"%1\""_s.arg(config.host);
+    if (const std::optional<RecusaSmtp> r = progresso.Recusa(resposta))
+        return u"Não foi enviado: %1 recusou %2 (resposta %3)."_s.arg(servidor, r->oQue, r->codigos);
     switch (codigo) {
     case CURLE_USE_SSL_FAILED:
         return u"Não foi enviado: %1 não oferece conexão segura, e a senha só é enviada por uma conexão "
@@ -652,7 +674,7 @@ void EnviaEmail(const TConfigSmtp &config, const TEmail &email)
             u"smtp %1:%2: %3"_s.arg(config.host, QString::number(config.porta),
                                     progresso.Relato(r, erro, resposta, FormasDaSenha(config.usuario, config.senha))),
             false);
-        throw Exception(TextoFalhaEmail(r, resposta, config));
+        throw Exception(TextoFalhaEmail(r, resposta, progresso, config));
     }
     avisa(TEtapaEmail::Concluido);
 }

@@ -65,9 +65,10 @@ struct TEmail
 QByteArray MontaMensagemMime(const TEmail &email, const QDateTime &data = QDateTime::currentDateTime());
 
 // Sends the message. Throws Exception on failure, in our words (a server without a secure
-// connection, a refused login, no connection, a failed TLS, a refused message, ...), also before
-// connecting when the message cannot be built. The error log gets what the server refused in our
-// words with the reply's codes, never the server's text; other failures in the library's words.
+// connection, no connection, a failed TLS, ...), also before connecting when the message cannot
+// be built. What the server refused (the connection, the secure connection, the login, the
+// sender, a recipient, the message) the clerk reads in the words and with the reply's codes the
+// error log gets, never the server's text; other failures go to the log in the library's words.
 void EnviaEmail(const TConfigSmtp &config, const TEmail &email);
 
 // Tests only: connections to `portaPadrao` (of any host) go to `portaReal` of that host

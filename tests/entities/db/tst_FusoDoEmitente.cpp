@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "db/Query.h"
+#include "db/SessaoServidor.h"
 #include "util/FusoHorario.h"
 
 #include <QCoreApplication>
@@ -176,6 +177,16 @@ protected:
         if (emTransacao)
             EstacaoB().Commit();
         return q.FieldAt(0).AsDateTime();
+    }
+
+    // The database as the release before the state's functions had their schema left it: no
+    // functions or triggers of the state, nothing recorded from the first script that made them.
+    void VoltaAntesDoEstadoDoEmitente()
+    {
+        for (const QString &sql : QStringList{u"DROP SCHEMA %1 CASCADE"_s.arg(kEsquemaDoPrograma),
+                                              u"DROP FUNCTION uf_do_emitente()"_s,
+                                              u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s})
+            Executa(sql);
     }
 
     // What B reads now as its time: the program's and the server's.
@@ -367,34 +378,131 @@ TEST_F(FusoDoEmitenteTest, NovaSessaoLeOQueMudouSemEla)
     ConfereRelogiosDeB(u"America/Manaus"_s);
 }
 
-// The upgrade script on a database an older upgrade left, where B already works: A's change then
-// reaches B; run again, it changes nothing.
+// The upgrade scripts on a database an older upgrade left, where B already works: A's change then
+// reaches B; run again, they change nothing. The triggers run the program's function, and every
+// function of the program's schema has its search path pinned.
 TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
 {
-    for (const char *sql : {"DROP TRIGGER tg_uf_do_emitente ON emitente", "DROP TRIGGER tg_uf_do_emitente ON cidade",
-                            "DROP TRIGGER tg_uf_do_emitente_truncate ON emitente",
-                            "DROP FUNCTION notifica_uf_do_emitente()", "DROP FUNCTION uf_do_emitente()",
-                            "DELETE FROM atualizacaobancomdfe WHERE numero >= 22"})
-        Executa(QString::fromLatin1(sql));
+    VoltaAntesDoEstadoDoEmitente();
     EstacaoB().Disconnect();
     ASSERT_NO_THROW(EstacaoB().Connect());
     EXPECT_EQ(UFDoEmitente(), u"SP"_s);
 
     const QString kObjetos =
-        u"SELECT string_agg(o, ',' ORDER BY o) FROM (SELECT tgrelid::regclass || '.' || tgname || ':' || tgtype || ':'"
-        " || tgdeferrable || tginitdeferred AS o FROM pg_trigger WHERE tgname LIKE 'tg_uf_do_emitente%' UNION ALL"
-        " SELECT proname || ':' || md5(prosrc) FROM pg_proc WHERE proname LIKE '%uf_do_emitente') x"_s;
+        u"SELECT string_agg(o, ' | ' ORDER BY o) FROM (SELECT tgrelid::regclass || '.' || tgname || ':' || tgtype || ':'"
+        " || tgdeferrable || tginitdeferred || ':' || tgfoid::regprocedure AS o FROM pg_trigger"
+        " WHERE tgname LIKE 'tg_uf_do_emitente%' UNION ALL"
+        " SELECT pronamespace::regnamespace || '.' || proname || ':' || md5(prosrc) || ':'"
+        " || coalesce(array_to_string(proconfig, ';'), '') FROM pg_proc WHERE proname LIKE '%uf_do_emitente') x"_s;
     ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
     const QString objetos = Valor(kObjetos);
-    EXPECT_EQ(objetos.count(u','), 4) << objetos.toStdString();
+    EXPECT_EQ(objetos.count(u" | "_s), 5) << objetos.toStdString();
+    EXPECT_EQ(objetos.count(u":programa_mdfe.notifica_uf_do_emitente()"_s), 3) << objetos.toStdString();
+    EXPECT_EQ(objetos.count(u":search_path=pg_catalog, programa_mdfe"_s), 3) << objetos.toStdString();
+    EXPECT_FALSE(objetos.contains(u"public.notifica_uf_do_emitente"_s)) << objetos.toStdString();
     Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s);
     ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
     EXPECT_EQ(Valor(kObjetos), objetos);
-    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"23"_s);
+    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"24"_s);
 
     EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
     EsperaChegarEmB();
     ConfereRelogiosDeB(u"America/Manaus"_s);
+}
+
+// A database the earlier release upgraded, where any role may create in public (an older
+// server's default, or a database carried over): another role puts there a function that looks
+// like the state's, with an argument that has a default. Once upgraded, changing the company's
+// state commits on any workstation, the program reads it, and the look-alike runs never.
+TEST_F(FusoDoEmitenteTest, FuncaoParecidaEmPublicNaoMudaNada)
+{
+    VoltaAntesDoEstadoDoEmitente();
+    ASSERT_NO_THROW(AtualizaDesde(Db(), 22, 23));
+    ASSERT_NO_THROW(AtualizaDesde(Db(), 24));
+    EstacaoB().Disconnect();
+    ASSERT_NO_THROW(EstacaoB().Connect());
+
+    Executa(u"GRANT CREATE ON SCHEMA public TO PUBLIC"_s);
+    {
+        PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+        ASSERT_EQ(papel.Executa(u"CREATE TABLE public.chamadas_parecida (n integer)"_s), u"FEITO"_s);
+        ASSERT_EQ(papel.Executa(u"GRANT INSERT ON public.chamadas_parecida TO PUBLIC"_s), u"FEITO"_s);
+        ASSERT_EQ(papel.Executa(u"CREATE FUNCTION public.uf_do_emitente(x integer DEFAULT 0) RETURNS text"
+                                " LANGUAGE sql AS 'INSERT INTO public.chamadas_parecida VALUES (1); SELECT ''RR''::text'"_s),
+                  u"FEITO"_s);
+        ASSERT_EQ(papel.Executa(u"CREATE FUNCTION public.notifica_uf_do_emitente(x integer DEFAULT 0) RETURNS text"
+                                " LANGUAGE sql AS 'INSERT INTO public.chamadas_parecida VALUES (2); SELECT ''RR''::text'"_s),
+                  u"FEITO"_s);
+        Executa(u"REVOKE CREATE ON SCHEMA public FROM PUBLIC"_s);
+        Executa(u"ALTER FUNCTION public.uf_do_emitente(integer) OWNER TO CURRENT_USER"_s);
+        Executa(u"ALTER FUNCTION public.notifica_uf_do_emitente(integer) OWNER TO CURRENT_USER"_s);
+        Executa(u"ALTER TABLE public.chamadas_parecida OWNER TO CURRENT_USER"_s);
+    }
+
+    EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    EsperaChegarEmB();
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+    EXPECT_EQ(UFDoEmitente(), u"AM"_s);
+    EstacaoA().Executa(u"UPDATE cidade SET uf = 'AC' WHERE codcidade = %1"_s.arg(m_manaus));
+    EsperaChegarEmB();
+    EXPECT_NO_THROW(m_dm.AplicaFusoDoEmitente());
+    EXPECT_EQ(UFDoEmitente(), u"AC"_s);
+    EstacaoA().Executa(u"UPDATE cidade SET uf = 'AM' WHERE codcidade = %1"_s.arg(m_manaus));
+    EsperaChegarEmB();
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM public.chamadas_parecida"_s), u"0"_s);
+}
+
+// The state is never read inside one of the program's transactions, where a failed reading would
+// fail the transaction and lose what it wrote: neither when a change was announced nor when the
+// program asks for it; it is read once the transaction ended.
+TEST_F(FusoDoEmitenteTest, EstadoLidoForaDaTransacao)
+{
+    const QString definicao = Valor(u"SELECT pg_get_functiondef('%1'::regprocedure)"_s.arg(ChamadaUFDoEmitente()));
+    PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+    const auto linhas = [this] { return Valor(u"SELECT count(*) FROM marca"_s).toInt(); };
+    const struct
+    {
+        const char *nome;
+        std::function<void()> antes, dentro; // before the transaction, and inside it
+    } casos[] = {
+        // The reading as the transaction begins fails: it is tried again at every statement.
+        {"mudança anunciada",
+         [&] {
+             ASSERT_EQ(papel.Executa(u"SELECT pg_notify('uf_do_emitente', '')"_s), u"FEITO"_s);
+             EsperaChegarEmB();
+         },
+         [] {}},
+        {"leitura pedida", [] {}, [this] { m_dm.AplicaFusoDoEmitente(); }},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        // Every reading fails meanwhile.
+        Executa(u"CREATE OR REPLACE FUNCTION %1 RETURNS text LANGUAGE plpgsql AS"
+                " $$BEGIN RAISE EXCEPTION 'leitura falhou'; END$$"_s.arg(ChamadaUFDoEmitente()));
+        const int antes = linhas();
+        caso.antes();
+        EXPECT_NO_THROW({
+            EstacaoB().StartTransaction();
+            GravaPeloServidor();
+            caso.dentro();
+            GravaPeloServidor();
+            EstacaoB().Commit();
+        });
+        EXPECT_EQ(linhas(), antes + 2);
+        Executa(definicao);
+    }
+
+    // B's own transaction moves the company to Manaus: the state is São Paulo's until it commits.
+    EstacaoB().StartTransaction();
+    Query q(&EstacaoB());
+    q.SetSQL(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
+    q.ExecSQL();
+    m_dm.AplicaFusoDoEmitente();
+    EXPECT_EQ(UFDoEmitente(), u"SP"_s);
+    EstacaoB().Commit();
+    ConfereRelogiosDeB(u"America/Manaus"_s);
+    EXPECT_EQ(UFDoEmitente(), u"AM"_s);
 }
 
 } // namespace

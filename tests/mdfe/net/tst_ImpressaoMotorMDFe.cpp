@@ -9,6 +9,7 @@
 #include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/RepositorioCertificados.h"
 #include "util/FusoHorario.h"
+#include "util/uLogErro.h"
 
 #include "DAMDFeGravador.h"
 #include "ManifestoRodoviarioBanco.h"
@@ -148,6 +149,45 @@ TEST_F(ImpressaoMotorMDFe, EnviarEmailComXmlEPdf)
     EXPECT_EQ(segundo, (QStringList{u"Prezado cliente,"_s, u"segue o MDF-e."_s}));
     // The PDF is kept in the configured folder.
     EXPECT_TRUE(QFile::exists(pastaXml + u"/"_s + chave + u"-mdfe.pdf"_s));
+}
+
+// A server that refuses a step of the sending: the clerk reads what it refused, with the reply's
+// codes, as the error log holds it; a mistyped recipient is not taken for a refused message.
+TEST_F(ImpressaoMotorMDFe, EmailRecusadoDizOQueOServidorRecusou)
+{
+    const struct
+    {
+        QByteArray comando;
+        bool tlsImplicito;
+        const char16_t *recusado;
+        const char16_t *codigos;
+    } casos[] = {
+        {"STARTTLS", false, u"a conexão segura (STARTTLS)", u"454 4.7.0"},
+        {"AUTH", true, u"o usuário ou a senha", u"535 5.7.8"},
+        {"MAIL", true, u"o remetente", u"550 5.7.1"},
+        {"RCPT", true, u"o destinatário", u"550 5.1.1"},
+        {"DATA", true, u"a mensagem", u"554 5.5.1"},
+        {".", true, u"a mensagem", u"550 5.7.1"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.comando.constData());
+        TServidorSmtpFalso smtp({.recusa = caso.comando});
+        Executa(u"UPDATE configuracaomdfe SET emailservidor = '127.0.0.1', emailporta = %1, emailconseg = %2,"
+                " emailusuario = 'fiscal@empresa.com.br', emailsenha = 'segredo', emailassunto = 'MDF-e emitido'"_s
+                    .arg(caso.tlsImplicito ? smtp.PortaTlsImplicito() : smtp.PortaStartTls())
+                    .arg(caso.tlsImplicito ? u"true"_s : u"false"_s));
+        QFile::remove(CaminhoLogErro());
+        auto motor = Motor(true);
+        motor->DM().ZORoMail1.ArquivoCA = smtp.ArquivoCA();
+        QString msg;
+        EXPECT_FALSE(motor->EnviarEmail(k.codmdfe, u"cliente@destino.com.br"_s, {}, msg));
+        const QString recusado = QString::fromUtf16(caso.recusado), codigos = QString::fromUtf16(caso.codigos);
+        EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou %1 (resposta %2)."_s.arg(
+                           recusado, codigos));
+        const QString log = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+        EXPECT_TRUE(log.contains(u"o servidor recusou %1 (%2;"_s.arg(recusado, codigos))) << log.toStdString();
+        EXPECT_TRUE(smtp.Recebidos().isEmpty());
+    }
 }
 
 TEST_F(ImpressaoMotorMDFe, EncerramentoApagadoVoltaDaSefaz)

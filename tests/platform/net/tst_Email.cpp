@@ -253,11 +253,11 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          u"enviada por uma conexão segura. Verifique a porta e o tipo de segurança do servidor."_s,
          "o servidor não oferece conexão segura (STARTTLS) (250; libcurl 64)"},
         {"conexao_segura_recusada", Config(recusaStartTls, TSegurancaSmtp::StartTls),
-         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" não oferece conexão segura, e a senha só é "
-         u"enviada por uma conexão segura. Verifique a porta e o tipo de segurança do servidor."_s,
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a conexão segura (STARTTLS) (resposta "
+         u"454 4.7.0)."_s,
          "o servidor recusou a conexão segura (STARTTLS) (454 4.7.0; libcurl 64)"},
         {"login_recusado", Config(recusaLogin, TSegurancaSmtp::StartTls),
-         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s,
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha (resposta 535 5.7.8)."_s,
          "o servidor recusou o usuário ou a senha (535 5.7.8; libcurl 67)"},
         {"conexao_recusada",
          [&] {
@@ -278,7 +278,7 @@ TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
          u"do servidor não foi aceito ou a conexão segura não pôde ser estabelecida."_s,
          "(libcurl 60,"},
         {"remetente_recusado", Config(recusaRemetente, TSegurancaSmtp::StartTls),
-         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta 550)."_s,
+         u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o remetente (resposta 550 5.7.1)."_s,
          "o servidor recusou o remetente (550 5.7.1; libcurl 55)"},
         {"servidor_desconhecido",
          [&] {
@@ -339,20 +339,23 @@ TEST(Email, RecusaDoLoginRegistraSoOsCodigos)
         c.usuario = caso.usuario;
         QFile::remove(CaminhoLogErro());
         const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
-        EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha."_s);
-        const QByteArray texto = LeArquivo(CaminhoLogErro());
-        const QByteArray codigos = caso.linhas.first().startsWith("535 TEXTO")
-                                       ? "o servidor recusou o usuário ou a senha (535; libcurl 67)"
-                                       : "o servidor recusou o usuário ou a senha (535 5.7.8; libcurl 67)";
-        EXPECT_TRUE(texto.contains(codigos)) << texto.constData();
-        for (const QByteArray &fora : {"TEXTO"_ba, "pkfa"_ba, "wcgo"_ba, "ana@b"_ba, "remetente"_ba, "YW5h"_ba})
-            EXPECT_FALSE(texto.contains(fora)) << fora.constData() << "\n" << texto.constData();
+        const QString codigos = caso.linhas.first().startsWith("535 TEXTO") ? u"535"_s : u"535 5.7.8"_s;
+        EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o usuário ou a senha (resposta %1)."_s
+                           .arg(codigos));
+        const QString texto = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
+        const QString noLog = u"o servidor recusou o usuário ou a senha (%1; libcurl 67)"_s.arg(codigos);
+        EXPECT_TRUE(texto.contains(noLog)) << texto.toStdString();
+        for (const QByteArray &fora : {"TEXTO"_ba, "pkfa"_ba, "wcgo"_ba, "ana@b"_ba, "remetente"_ba, "YW5h"_ba}) {
+            EXPECT_FALSE(texto.contains(QString::fromLatin1(fora))) << fora.constData() << "\n" << texto.toStdString();
+            EXPECT_FALSE(msg.contains(QString::fromLatin1(fora))) << fora.constData();
+        }
     }
 }
 
-// Every refusal after a login the server accepted, and a server that offers no secure connection,
-// keep in the error log our words for what was refused and the reply's codes, none of the
-// server's text: it may quote the password in any form, or say anything at all.
+// Every refusal after a login the server accepted keeps in the error log our words for what was
+// refused and the reply's codes, none of the server's text: it may quote the password in any
+// form, or say anything at all. The clerk reads the same words and codes: a refused sender or
+// recipient is not taken for a refused message.
 TEST(Email, RecusaDepoisDoLoginRegistraSoOsCodigos)
 {
     const QByteArray s = "pkfa rheu wcgo tsvb";
@@ -373,13 +376,13 @@ TEST(Email, RecusaDepoisDoLoginRegistraSoOsCodigos)
     {
         QByteArray recusa;
         QByteArray codigos;
-        QString noLog;
+        QString recusado; // what the log and the clerk say the server refused
         int libcurl;
     } comandos[] = {
-        {"MAIL", "550 5.7.1", u"o servidor recusou o remetente"_s, 55},
-        {"RCPT", "550 5.1.1", u"o servidor recusou o destinatário"_s, 55},
-        {"DATA", "554 5.5.1", u"o servidor recusou a mensagem"_s, 55},
-        {".", "552 5.3.4", u"o servidor recusou a mensagem"_s, 8},
+        {"MAIL", "550 5.7.1", u"o remetente"_s, 55},
+        {"RCPT", "550 5.1.1", u"o destinatário"_s, 55},
+        {"DATA", "554 5.5.1", u"a mensagem"_s, 55},
+        {".", "552 5.3.4", u"a mensagem"_s, 8},
     };
     for (const auto &comando : comandos) {
         for (const auto &forma : formas) {
@@ -394,12 +397,12 @@ TEST(Email, RecusaDepoisDoLoginRegistraSoOsCodigos)
             c.usuario = u"ana@b.com"_s;
             QFile::remove(CaminhoLogErro());
             const QString msg = mensagemDe([&] { EnviaEmail(c, Mensagem()); });
-            EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou a mensagem (resposta %1)."_s
-                               .arg(QString::fromLatin1(codigo)));
+            EXPECT_EQ(msg, u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou %1 (resposta %2)."_s.arg(
+                               comando.recusado, QString::fromLatin1(comando.codigos)));
             EXPECT_TRUE(servidor.Recebidos().isEmpty());
             const QString texto = QString::fromUtf8(LeArquivo(CaminhoLogErro()));
-            const QString esperado = u"smtp 127.0.0.1:%1: %2 (%3; libcurl %4)"_s.arg(
-                QString::number(c.porta), comando.noLog, QString::fromLatin1(comando.codigos),
+            const QString esperado = u"smtp 127.0.0.1:%1: o servidor recusou %2 (%3; libcurl %4)"_s.arg(
+                QString::number(c.porta), comando.recusado, QString::fromLatin1(comando.codigos),
                 QString::number(comando.libcurl));
             EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
             // No piece of four characters of any word the server wrote.

@@ -54,7 +54,7 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                                    u" WHERE n.nspname = 'public'"_s)),
               Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_datacadastro_padrao()"_s,
                            u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s,
-                           u"notifica_uf_do_emitente()"_s, u"uf_do_emitente()"_s,
+                           u"uf_do_emitente()"_s,
                            u"ciot_aparado(p text)"_s, u"ciot_digitos(p text)"_s, u"ciot_em_vigor(p_status text)"_s,
                            u"ciot_declarada_antes_dos_identificadores(p_codciot integer, p_tipo text, p_rota text, p_ipef text,"
                            u" p_id text, p_numero text, p_ambiente text, p_request text)"_s,

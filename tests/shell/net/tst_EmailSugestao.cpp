@@ -87,6 +87,36 @@ TEST_F(EmailSugestaoTest, Porta587RecusadaEntregaPela465)
     EXPECT_TRUE(m_janela->isVisible());
 }
 
+// A server that refuses a step on both ports: the window says what it refused, with the reply's
+// codes, and keeps what was typed.
+TEST_F(EmailSugestaoTest, RecusaDoServidorDizOQueFoiRecusado)
+{
+    const struct
+    {
+        QByteArray comando;
+        QString texto;
+    } casos[] = {
+        {"AUTH", u"o usuário ou a senha (resposta 535 5.7.8)"_s},
+        {"MAIL", u"o remetente (resposta 550 5.7.1)"_s},
+        {"RCPT", u"o destinatário (resposta 550 5.1.1)"_s},
+        {"DATA", u"a mensagem (resposta 554 5.5.1)"_s},
+        {".", u"a mensagem (resposta 550 5.7.1)"_s},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.comando.constData());
+        Prepara({.recusa = caso.comando});
+        RespondedorTeste respondedor;
+        Preenche(u"Ana"_s, 1, {}, u"Reclamo."_s);
+        Envia();
+        EXPECT_TRUE(m_servidor->Recebidos().isEmpty());
+        EXPECT_EQ(respondedor.Textos(),
+                  QStringList{u"Erro ao enviar E-Mail:\r\nNão foi enviado: o servidor de e-mail \"127.0.0.1\" recusou "_s
+                              + caso.texto + u"."_s});
+        EXPECT_EQ(Campo<QPlainTextEdit>("MSugestao")->toPlainText(), u"Reclamo."_s);
+        EXPECT_TRUE(m_janela->isVisible());
+    }
+}
+
 TEST_F(EmailSugestaoTest, FechaQuandoRespondeNao)
 {
     Prepara();
@@ -226,5 +256,17 @@ TEST_F(MailUteisTest, ErroFechaAJanelaEMostraAMensagem)
     EXPECT_EQ(m_respondedor.Alertas().first().tipo, TTipoAlerta::TAPressioneESC);
     EXPECT_FALSE(m_respondedor.Alertas().first().texto.isEmpty());
     EXPECT_FALSE(m_respondedor.Alertas().first().texto.contains(u"s3nha"_s));
+}
+
+TEST_F(MailUteisTest, RecusaDoDestinatarioMostraOQueFoiRecusado)
+{
+    TServidorSmtpFalso recusa({.recusa = "RCPT"});
+    m_uteis.ZORoMail1.Config.porta = recusa.PortaStartTls();
+    m_uteis.ZORoMail1.Config.arquivoCA = recusa.ArquivoCA();
+    EXPECT_FALSE(m_uteis.ZORoMail1.Send());
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    ASSERT_EQ(m_respondedor.Alertas().size(), 1);
+    EXPECT_EQ(m_respondedor.Alertas().first().texto,
+              u"Não foi enviado: o servidor de e-mail \"127.0.0.1\" recusou o destinatário (resposta 550 5.1.1)."_s);
 }
 } // namespace
