@@ -39,7 +39,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
-const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido."_s;
+const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s;
 const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
 const QString kSemInclusoesEventos = u"não aceita mais inclusões"_s;
 

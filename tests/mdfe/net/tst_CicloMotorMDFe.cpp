@@ -684,7 +684,7 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 99 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     GravaInclusaoAnterior(u"110114"_s, chave, 99);
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
-    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
 
     QFile::remove(ArquivoMdfe(Chave(k.codmdfe)));

@@ -397,13 +397,13 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         EXPECT_FALSE(incluir(0, msg));
         const int eventos = Eventos();
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Coluna(u"mdfe"_s, coluna), u"99"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(codigo, chave, 99)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
         EXPECT_EQ(Eventos(), eventos);
         // The other type starts at 1.
         ASSERT_TRUE(condutor ? DFe(kNfeEventos, msg) : Condutor(u"52998224725"_s, msg)) << msg.toStdString();
@@ -612,4 +612,49 @@ TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
     ASSERT_TRUE(Condutor(u"52998224725"_s, msg)) << msg.toStdString();
     EXPECT_EQ(Sequencias(), u"1/0"_s);
     ConfereArquivosComOPeer(chave);
+}
+
+// A closure learned from the situation answer is stored with the moment the answer says the
+// authority registered it, read with its offset as São Paulo's wall clock; a moment still to come
+// is no real one and gives now; a placeholder leaves the closing date (dtEnc) alone.
+TEST_F(CicloEventosMDFe, EncerramentoDaSituacaoComOMomentoDaSefaz)
+{
+    // Answers left unsigned, as the authority may leave them: they are rewritten below.
+    sefaz->AssinarRespostas = false;
+    struct Caso
+    {
+        const char *nome;
+        QByteArray registro;
+        QString esperado; // empty: now
+    };
+    const Caso casos[] = {
+        {"outro fuso", "2024-03-06T08:17:00-05:00", u"2024-03-06 10:17"_s},
+        {"utc", "2024-03-06T13:17:00Z", u"2024-03-06 10:17"_s},
+        {"daqui a uma hora",
+         QDateTime::currentDateTimeUtc().addSecs(3600).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s).toUtf8(), {}},
+        {"marcador", "2099-01-01T00:00:00-03:00", u"2024-03-06 00:00"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+        sefaz->AlterarResposta = [&c](const QString &servico, QByteArray &resposta) {
+            if (servico == u"MDFeConsulta"_s)
+                resposta.replace("<dhRegEvento>2024-03-06T10:00:00-03:00</dhRegEvento>",
+                                 "<dhRegEvento>" + c.registro + "</dhRegEvento>");
+        };
+        const QDateTime antes = AgoraDoPrograma().ToDateTime();
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        sefaz->AlterarResposta = nullptr;
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        if (!c.esperado.isEmpty()) {
+            EXPECT_EQ(Encerramento(), c.esperado);
+        } else {
+            const QDateTime gravado = QDateTime::fromString(Encerramento(), u"yyyy-MM-dd HH:mm"_s);
+            EXPECT_GE(gravado, antes.addSecs(-60)) << Encerramento().toStdString();
+            EXPECT_LE(gravado, AgoraDoPrograma().ToDateTime()) << Encerramento().toStdString();
+        }
+    }
 }
