@@ -91,6 +91,12 @@ void TSefazMDFeFalsa::PerderResposta(const QString &servico)
     d->respostasPerdidas << servico;
 }
 
+void TSefazMDFeFalsa::AtrasarResposta(const QString &servico, int ms)
+{
+    std::lock_guard trava(d->mutex);
+    d->respostasAtrasadas.append({servico, ms});
+}
+
 void TSefazMDFeFalsa::DeclararInvalidas(int n)
 {
     std::lock_guard trava(d->mutex);
@@ -217,7 +223,13 @@ TRespostaFalsa TSefazMDFeFalsa::Private::Atender(const TRequisicaoRecebida &req)
         return TRespostaFalsa::Queda();
     if (dono->AlterarResposta)
         dono->AlterarResposta(r.Servico, resultado);
-    return Envelope(*servico, resultado);
+    TRespostaFalsa resposta = Envelope(*servico, resultado);
+    for (qsizetype i = 0; i < respostasAtrasadas.size(); ++i)
+        if (respostasAtrasadas.at(i).first == r.Servico) {
+            resposta.AtrasoMs = respostasAtrasadas.takeAt(i).second;
+            break;
+        }
+    return resposta;
 }
 
 // xmlsec1 against the test CA, then the CNPJ root of the signing certificate, or its CPF for a

@@ -126,6 +126,9 @@ public:
     // request is recorded and takes effect (a reception registers its key, an event is
     // registered), then the connection drops unanswered. One shot per call.
     void PerderResposta(const QString &servico);
+    // The next answer of that service takes effect at once and is sent only ms later (after a
+    // client's time-out); the server's end cuts the wait. One shot per call.
+    void AtrasarResposta(const QString &servico, int ms);
 
     // Tells the fake that n more invalid requests are expected.
     void DeclararInvalidas(int n = 1);

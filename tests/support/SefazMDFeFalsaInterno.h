@@ -291,6 +291,7 @@ struct TSefazMDFeFalsa::Private
     qint64 contadorProt = 0, contadorRec = 0, contadorNsu = 0;
     std::optional<std::tuple<int, QString, QString>> rejeicao;
     QStringList respostasPerdidas; // services whose next answer is dropped
+    QList<QPair<QString, int>> respostasAtrasadas; // services whose next answer waits (ms)
     TSefazMDFeFalsa *dono = nullptr;
     std::unique_ptr<TCertificado> autoridade = TCertificado::DePfx(TPkiTeste::Instancia().SefazPfx, TPkiTeste::kSenha);
     QString chaveRegistrada; // by the request being answered

@@ -272,11 +272,11 @@ void TServidorSoapFalso::Atender(int socket)
     req.CertificadoCliente = Subject(ssl);
     if (LerRequisicao(ssl, req)) {
         const TRespostaFalsa resposta = ProximaResposta(req);
-        if (resposta.Tipo == TRespostaFalsa::TTipo::Atrasar) {
-            const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(resposta.AtrasoMs);
-            while (!m_parar && std::chrono::steady_clock::now() < fim)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } else if (resposta.Tipo == TRespostaFalsa::TTipo::Normal) {
+        // The delay, or until the server stops.
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(resposta.AtrasoMs);
+        while (!m_parar && std::chrono::steady_clock::now() < fim)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (resposta.Tipo == TRespostaFalsa::TTipo::Normal && !m_parar) {
             QByteArray extras;
             for (const auto &[nome, valor] : resposta.Cabecalhos)
                 extras += "\r\n" + nome + ": " + valor;

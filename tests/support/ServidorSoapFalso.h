@@ -35,7 +35,9 @@ struct TRespostaFalsa
     QByteArray ContentType = "application/soap+xml; charset=utf-8";
     QByteArray Corpo;
     QList<QPair<QByteArray, QByteArray>> Cabecalhos;   // more header lines ("Location", ...)
-    int AtrasoMs = 0;   // Atrasar: waits this long (or until stopped) and closes unanswered
+    // Waits this long (or until stopped) first: Atrasar then closes unanswered, Normal answers
+    // (unless stopped meanwhile).
+    int AtrasoMs = 0;
     bool SemTamanho = false;   // no Content-Length: the body ends when the connection closes
 
     static TRespostaFalsa Soap(const QByteArray &corpoDoBody, int status = 200);

@@ -145,6 +145,7 @@ EventoProcessado::TLido LerProcessado(xmlNode *proc)
     const QString cStat = CampoProcessado(infResposta, "cStat");
     r.cStat = cStat.toInt();
     r.xMotivo = CampoProcessado(infResposta, "xMotivo");
+    r.RegistradoEm = CampoProcessado(infResposta, "dhRegEvento");
     DetalheProcessado(infEvento, r);
 
     QByteArray partes;

@@ -22,6 +22,7 @@
 #include "servicos/ROZaZEDo.Manifestos.h"
 #include "servicos/ROZaZEDoWebServices.h"
 #include "ssl/AssinaturaXml.h"
+#include "util/FusoHorario.h"
 #include "util/GravacaoArquivo.h"
 #include "util/LimitesEntrada.h"
 #include "util/TextoArquivo.h"
@@ -38,7 +39,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
-const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido."_s;
+const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s;
 const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
 const QString kSemInclusoesEventos = u"não aceita mais inclusões"_s;
 
@@ -184,6 +185,40 @@ std::optional<bool> FimGravadoEventos(const QString &statusGravado, const QStrin
     return false;
 }
 
+// What the clerk reads of an event that left without an answer, besides the failure: what left,
+// what the authority may hold now, and what settles it (the same action asks the situation
+// before it sends anything again, and stores an event registered meanwhile).
+std::pair<TPedidoSaido, QString> SemRespostaEventos(TZORoTipoEvento tipo, const QString &chave)
+{
+    const QString repetir = u" antes de enviar de novo, a situação na SEFAZ é consultada e o que ela tiver registrado "
+                            "é gravado."_s;
+    const QString fim = u"Consulte o MDF-e (Consultar) ou repita %1:"_s + repetir;
+    const QString inclusao = u"Repita a inclusão:"_s + repetir;
+    const QString lista = u" na SEFAZ, embora a lista ainda não o mostre assim"_s;
+    switch (tipo) {
+    case teCancelamento:
+        return {{u"o pedido de cancelamento do MDF-e de chave %1"_s.arg(chave), fim.arg(u"o cancelamento"_s)},
+                u"o MDF-e pode já estar cancelado"_s + lista};
+    case teEncerramento:
+        return {{u"o pedido de encerramento do MDF-e de chave %1"_s.arg(chave), fim.arg(u"o encerramento"_s)},
+                u"o MDF-e pode já estar encerrado"_s + lista};
+    case teInclusaoCondutor:
+        return {{u"o pedido de inclusão de condutor no MDF-e de chave %1"_s.arg(chave), inclusao},
+                u"o condutor pode já estar incluído no MDF-e"_s};
+    default:
+        return {{u"o pedido de inclusão de DF-e no MDF-e de chave %1"_s.arg(chave), inclusao},
+                u"os documentos podem já estar incluídos no MDF-e"_s};
+    }
+}
+
+// A refusal before the event left says so, once.
+QString ComEventoNaoEnviadoEventos(const QString &texto)
+{
+    if (texto.trimmed().endsWith(u"Nada foi enviado."_s))
+        return texto;
+    return texto + u"\r\nO evento não foi enviado."_s;
+}
+
 } // namespace
 
 QString TqxMDFe::TextoJaTerminado(const QString &Status)
@@ -238,7 +273,7 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
         // the authority holds.
         const auto *arquivo = dynamic_cast<const EArquivoNaoGravado *>(&e);
         Mensagem = consulta.cStat == 0
-            ? u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(chave, TextoDaExcecao(e))
+            ? u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(chave, TextoFalha(e))
             : arquivo ? TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, arquivo->Message())
                       : TextoDaExcecao(e);
     }
@@ -277,9 +312,9 @@ std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situac
     return std::nullopt;
 }
 
-std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
+std::optional<TDateTime> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
 {
-    std::optional<QDate> encerramento;
+    std::optional<TDateTime> encerramento;
     for (const TEventoRegistrado &e : EventoProcessado::RegistradosNaSituacao(Situacao)) {
         // Only this key's events, each under the name its own identifier gives.
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
@@ -294,8 +329,10 @@ std::optional<QDate> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, con
                 throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
             }
         }
-        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid())
-            encerramento = e.DataEncerramento;
+        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid()) {
+            const TDateTime registro = DataDoPar(e.RegistradoEm);
+            encerramento = registro.IsZero() ? TDateTime::FromDate(e.DataEncerramento) : registro;
+        }
     }
     return encerramento;
 }
@@ -451,7 +488,24 @@ TInfEvento &TqxMDFe::NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int s
 bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                                 const std::function<void()> &aoRegistrar)
 {
-    const TMDFeEnvEvento &envio = Componente().WebServices().EnvEvento();
+    TMDFeEnvEvento &envio = Componente().WebServices().EnvEvento();
+    // Nothing of an earlier call counts for this one.
+    envio.Clear();
+    TEventoMDFe &eventos = Componente().EventoMDFe();
+    const TZORoTipoEvento tipo = eventos.Evento().Count() > 0 ? eventos.Evento().GetItem(0).InfEvento.tpEvento
+                                                              : teCancelamento;
+    // A failure before an answer: whether the event left says what the clerk reads.
+    const auto semResposta = [&](const QString &texto, const std::exception &e) {
+        switch (SaidaDoPedido(envio.cStat, envio)) {
+        case TSaidaPedido::NadaSaiu: return ComEventoNaoEnviadoEventos(texto);
+        case TSaidaPedido::SemResposta: {
+            const auto [pedido, consequencia] = SemRespostaEventos(tipo, Chave.trimmed());
+            return TextoSemResposta(pedido, consequencia, e);
+        }
+        case TSaidaPedido::Respondido: break;
+        }
+        return texto;
+    };
     try {
         Componente().EnviarEvento(lote);
         Mensagem = envio.xMotivo;
@@ -465,15 +519,19 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mens
             return false;
         aoRegistrar();
         return true;
+    } catch (const EPedidoRetido &e) {
+        // Held back with the lock lost: its text says what of the action left.
+        Mensagem = e.Message();
+        return false;
     } catch (const EArquivoNaoGravado &e) {
         // Registered, and a file of the answer not written: the row stays as it was.
         if (envio.cStat == 135 || envio.cStat == 136)
             Mensagem = envio.xMotivo + TextoEventoSemArquivo(e.Message());
         else
-            Mensagem = e.Message();
+            Mensagem = semResposta(e.Message(), e);
         return false;
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e);
+        Mensagem = semResposta(TextoFalha(e), e);
         return false;
     }
 }

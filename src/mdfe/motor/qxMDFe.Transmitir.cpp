@@ -88,14 +88,6 @@ bool CodigoDefinitivoTransmitir(int cStat)
 const QString kNovoNumeroTransmitir =
     u"Este número de MDF-e não pode ser usado de novo: emita um novo MDF-e (Novo), com outro número."_s;
 
-// The component keeps its fixed text for a time-out; the user reads ours.
-QString TextoFalhaTransmitir(const std::exception &e)
-{
-    if (dynamic_cast<const EREZaVOvExceptionTimeOut *>(&e))
-        return u"Tempo de conexão esgotado: a SEFAZ não respondeu a tempo."_s;
-    return TextoDaExcecao(e);
-}
-
 // The row as a transmission checked it: a change means another program wrote it meanwhile.
 bool MesmaLinhaTransmitir(const TMdfeXml &a, const TMdfeXml &b)
 {
@@ -107,7 +99,7 @@ bool MesmaLinhaTransmitir(const TMdfeXml &a, const TMdfeXml &b)
 // What a failed transmission (or its print) tells: the hint of rejection 578 in front of it.
 QString MensagemFalhaTransmitir(const std::exception &e, int cStat)
 {
-    const QString mensagem = TextoFalhaTransmitir(e);
+    const QString mensagem = TqxMDFe::TextoFalha(e);
     // The code alone, not a number that holds it (a port, a protocol).
     static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
     if (cStat == 578 || codigo578.match(mensagem).hasMatch())
@@ -116,11 +108,9 @@ QString MensagemFalhaTransmitir(const std::exception &e, int cStat)
     return mensagem;
 }
 
-// Whether nothing of the reception left this machine: no answer, and no byte of a request was
-// handed on (name, connection or handshake failed, or the request was held back before it left).
 bool NadaSaiuTransmitir(const TMDFeRecepcao &envio)
 {
-    return envio.cStat == 0 && !envio.PedidoPodeTerChegado;
+    return TqxMDFe::SaidaDoPedido(envio.cStat, envio) == TqxMDFe::TSaidaPedido::NadaSaiu;
 }
 
 // Issuer, model, series and number: the part of a key that two builds of one manifest share.
@@ -143,6 +133,30 @@ QString TqxMDFe::TextoRespostaSemArquivo(int cStat, const QString &xMotivo, cons
         + kCrLfTransmitir
         + u"Nenhum arquivo ficou pela metade e o MDF-e não foi atualizado no sistema. Libere espaço no disco (ou "
           "corrija o que impediu a gravação) e consulte o MDF-e (Consultar)."_s;
+}
+
+QString TqxMDFe::TextoFalha(const std::exception &e)
+{
+    // The component keeps its fixed text for a time-out; the user reads ours.
+    if (dynamic_cast<const EREZaVOvExceptionTimeOut *>(&e))
+        return u"Tempo de conexão esgotado: a SEFAZ não respondeu a tempo."_s;
+    return TextoDaExcecao(e);
+}
+
+TqxMDFe::TSaidaPedido TqxMDFe::SaidaDoPedido(int cStat, const TDFeWebService &Servico)
+{
+    if (cStat != 0)
+        return TSaidaPedido::Respondido;
+    // No byte of a request handed on: name, connection or handshake failed, or the request was
+    // held back (or failed) before it left.
+    return Servico.PedidoPodeTerChegado ? TSaidaPedido::SemResposta : TSaidaPedido::NadaSaiu;
+}
+
+QString TqxMDFe::TextoSemResposta(const TPedidoSaido &Pedido, const QString &Consequencia, const std::exception &Falha)
+{
+    return u"Saiu deste computador %1, e a resposta não chegou: %2"_s.arg(Pedido.OQueSaiu, TextoFalha(Falha))
+        + kCrLfTransmitir + u"A SEFAZ pode tê-lo recebido e registrado"_s
+        + (Consequencia.isEmpty() ? QString() : u": "_s + Consequencia) + u". "_s + Pedido.OQueResolve;
 }
 
 bool TqxMDFe::ChaveAguardaConsulta(const TMdfeXml &linha)
@@ -234,7 +248,7 @@ bool TqxMDFe::StatusServico(QString &Mensagem)
         Mensagem = u"%1 - %2"_s.arg(status.cStat).arg(status.xMotivo);
         return status.cStat == 107;
     } catch (const std::exception &e) {
-        Mensagem = TextoFalhaTransmitir(e);
+        Mensagem = TqxMDFe::TextoFalha(e);
         return false;
     }
 }
@@ -431,7 +445,7 @@ bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfe
                 return false;
             }
         } catch (const std::exception &e) {
-            desconhecida(u"não foi concluída: "_s + TextoFalhaTransmitir(e));
+            desconhecida(u"não foi concluída: "_s + TqxMDFe::TextoFalha(e));
             return false;
         }
         const TMDFeConsulta &consulta = Componente().WebServices().Consulta();
@@ -448,7 +462,7 @@ bool TqxMDFe::DevolverChaveRetida(int CodMdfe, const QString &chave, const TMdfe
             ImprimirAutorizado(Mensagem);
     } catch (const std::exception &e) {
         FDepoisDaTrava.clear();
-        naoConsultada(TextoFalhaTransmitir(e));
+        naoConsultada(TqxMDFe::TextoFalha(e));
         return false;
     }
     // The lock is given back: the print may wait for the clerk now.
@@ -522,7 +536,7 @@ std::optional<bool> TqxMDFe::SituacaoAntesDoEnvio(int CodMdfe, const QString &ch
         if (Componente().WebServices().Consulta().cStat != 0 || dynamic_cast<const EPedidoRetido *>(&e))
             throw;
         Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, que pode já ter sido enviada: %2"_s
-                       .arg(chave, TextoFalhaTransmitir(e))
+                       .arg(chave, TqxMDFe::TextoFalha(e))
             + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s;
         return false;
     }
@@ -619,11 +633,12 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
 
         const TMDFeRecepcao &envio = Componente().WebServices().Enviar();
         QString recusa;
+        const TPedidoSaido recepcao{
+            u"o MDF-e de chave %1 para a SEFAZ"_s.arg(chave),
+            u"A próxima transmissão reserva o registro outra vez, consulta na SEFAZ a situação do MDF-e e guarda a "
+            "resposta, sem enviá-lo de novo."_s};
         try {
-            const TPedidoQueAltera recepcao(
-                u"o MDF-e de chave %1 para a SEFAZ"_s.arg(chave),
-                u"A próxima transmissão reserva o registro outra vez, consulta na SEFAZ a situação do MDF-e e guarda "
-                "a resposta, sem enviá-lo de novo."_s);
+            const TPedidoQueAltera altera(recepcao);
             Componente().Enviar(QString::number(mdfe->Numerodfe), false, true);
         } catch (const EPedidoRetido &) {
             // Held back with the lock lost: the row is another workstation's to write now. When
@@ -643,12 +658,14 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 if (DevolverLinha(CodMdfe, chave, antes) && arquivo == TArquivoDaChave::Novo)
                     QFile::remove(CaminhoXmlMdfe(chave));
                 Mensagem = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s + kCrLfTransmitir
-                    + TextoFalhaTransmitir(e) + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
+                    + TqxMDFe::TextoFalha(e) + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
                 return false;
             }
             // No answer to a request that may have arrived: only the key stays recorded.
-            if (envio.cStat == 0)
-                throw;
+            if (SaidaDoPedido(envio.cStat, envio) == TSaidaPedido::SemResposta) {
+                Mensagem = TextoSemResposta(recepcao, QString(), e);
+                return false;
+            }
             // An answer a file of which was not written: nothing of it is stored, and the key
             // stays for its situation query.
             if (const auto *arquivo = dynamic_cast<const EArquivoNaoGravado *>(&e)) {
@@ -738,7 +755,7 @@ bool TqxMDFe::RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Me
             throw;
         Mensagem = envio.xMotivo + kCrLfTransmitir
             + u"A SEFAZ já tem este MDF-e com a chave %1, mas não foi possível consultar a situação dela: %2"_s.arg(
-                outra, TextoFalhaTransmitir(e))
+                outra, TqxMDFe::TextoFalha(e))
             + kCrLfTransmitir + u"Transmita de novo para consultá-la."_s;
         return false;
     }
@@ -805,7 +822,7 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         return;
     }
     // The events the answer shows registered are on disk before the row says they happened.
-    const std::optional<QDate> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
+    const std::optional<TDateTime> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
     QStringList colunas;
     const bool avanca = LinhasMDFe::StatusAvanca(Linha.Status, status);
     if (avanca) {
@@ -829,7 +846,7 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         if (!mdfe || mdfe->Codmdfe <= 0 || (!avanca && mdfe->Dataencerramento.HasValue()))
             mdfe.reset();
         else
-            mdfe->Dataencerramento = NullableDateTime(TDateTime::FromDate(*encerramento));
+            mdfe->Dataencerramento = NullableDateTime(*encerramento);
     }
     if (colunas.isEmpty() && !mdfe)
         return;
@@ -870,7 +887,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
             return ConsultarChave(chave, Mensagem, dono);
         });
     } catch (const std::exception &e) {
-        Mensagem = TextoFalhaTransmitir(e);
+        Mensagem = TqxMDFe::TextoFalha(e);
         return false;
     }
 }

@@ -25,6 +25,8 @@ class TInfEvento;
 class TProcDFe;
 class TMdfePedagio;
 class TMdfeVeiculo;
+class TDFeWebService;
+struct TPedidoSaido;
 
 // An event the authority registered, as its situation answer shows it.
 struct TEventoRegistrado
@@ -39,6 +41,8 @@ struct TEventoRegistrado
     QString CpfCondutor;
     QStringList ChavesNFe;
     QDate DataEncerramento;
+    // The moment the answer says the authority registered it (dhRegEvento), as written.
+    QString RegistradoEm;
 };
 
 // A situation answer read before an event.
@@ -162,6 +166,19 @@ public:
     // "O MDF-e já está encerrado na SEFAZ. Nada foi enviado." (or "cancelado") for a stored status
     // that says the manifest ended; empty otherwise.
     static QString TextoJaTerminado(const QString &Status);
+    // Where a request that changes what the authority holds stands once its call failed (cStat:
+    // the answer's code, 0 when none was read): nothing of it left this machine (the authority
+    // cannot have acted on it), it left and no answer came (it may have), or an answer came.
+    enum class TSaidaPedido { NadaSaiu, SemResposta, Respondido };
+    static TSaidaPedido SaidaDoPedido(int cStat, const TDFeWebService &Servico);
+    // What the clerk reads of a request that left without an answer (Falha: why none came): that
+    // it left (Pedido.OQueSaiu), that the authority may have registered it and what that means
+    // (Consequencia; may be empty), and what settles it (Pedido.OQueResolve).
+    static QString TextoSemResposta(const TPedidoSaido &Pedido, const QString &Consequencia,
+                                    const std::exception &Falha);
+    // A failure of an exchange with the authority as the clerk reads it: the component's fixed
+    // text of a time-out in our words.
+    static QString TextoFalha(const std::exception &e);
     // The class of the database lock (TravaSessao) held, by codmdfe, while a manifest is
     // transmitted, queried, takes an event or has its CIOT generated.
     static constexpr int kClasseTravaMDFe = 5801;
@@ -397,8 +414,9 @@ private:
     bool ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const;
     // The processed files of the key's events a situation answer shows registered, written where
     // the file does not hold that same registration (ArquivoComORegistro; throws when one cannot
-    // be written); the closing date (dtEnc) of its closure.
-    std::optional<QDate> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
+    // be written); the moment of its closure: when the authority registered it, in the zone the
+    // program stores its times in (its date, dtEnc, at midnight when the answer gives no moment).
+    std::optional<TDateTime> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

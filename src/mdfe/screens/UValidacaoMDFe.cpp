@@ -3,6 +3,7 @@
 #include "util/Respondedor.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,14 +22,20 @@ const QString kSimboloErro = u"✕"_s;
 const QString kSimboloAviso = u"⚠"_s;
 const QString kSimboloOk = u"✓"_s;
 constexpr int kAlturaItemValidacao = 36;
+// The text's place in its item: 30 pixels left of it for the marker, 4 above and below, 6 right.
+constexpr int kMargemEsquerdaValidacao = 30;
+constexpr int kMargemDireitaValidacao = 6;
+constexpr int kMargemVerticalValidacao = 4;
+constexpr int kFormatoTextoValidacao = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 // One finding: light grey when selected, the marker in bold at (8, 4), the text wrapped in the
-// item reduced by 30 left, 4 top, 6 right, cut below the item.
+// item reduced by 30 left, 4 top, 6 right. An item is 36 pixels high, or as high as its text
+// wrapped at the list's width needs: every finding is read whole.
 class TDesenhaItemValidacao final : public QStyledItemDelegate
 {
 public:
-    TDesenhaItemValidacao(const QString &simbolo, const QColor &cor, QObject *parent)
-        : QStyledItemDelegate(parent), m_simbolo(simbolo), m_cor(cor)
+    TDesenhaItemValidacao(const QString &simbolo, const QColor &cor, QListView *lista)
+        : QStyledItemDelegate(lista), m_simbolo(simbolo), m_cor(cor), m_lista(lista)
     {
     }
 
@@ -45,27 +54,36 @@ public:
                           m_simbolo);
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Text));
-        const QRect texto = r.adjusted(30, 4, -6, 0);
-        painter->drawText(texto, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
+        const QRect texto = r.adjusted(kMargemEsquerdaValidacao, kMargemVerticalValidacao, -kMargemDireitaValidacao, 0);
+        painter->drawText(texto, kFormatoTextoValidacao, index.data().toString());
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kAlturaItemValidacao};
+        // The width the list gives its items now; it lays them out again when that changes.
+        const int largura =
+            std::max(1, m_lista->viewport()->width() - kMargemEsquerdaValidacao - kMargemDireitaValidacao);
+        const QRect texto = QFontMetrics(option.font).boundingRect(QRect(0, 0, largura, QWIDGETSIZE_MAX),
+                                                                   kFormatoTextoValidacao, index.data().toString());
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                std::max(kAlturaItemValidacao, texto.height() + 2 * kMargemVerticalValidacao)};
     }
 
 private:
     QString m_simbolo;
     QColor m_cor;
+    QListView *m_lista;
 };
 
 QListWidget *ListaValidacao(const QString &nome, const QString &simbolo, const QColor &cor, QWidget *parent)
 {
     auto *lista = new QListWidget(parent);
     lista->setObjectName(nome);
-    lista->setUniformItemSizes(true);
     lista->setWordWrap(true);
+    // Items as high as their texts, laid out again whenever the width changes (a scroll bar).
+    lista->setResizeMode(QListView::Adjust);
+    lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lista->setItemDelegate(new TDesenhaItemValidacao(simbolo, cor, lista));
     return lista;
 }

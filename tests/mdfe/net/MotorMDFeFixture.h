@@ -27,6 +27,9 @@
 #include <memory>
 #include <optional>
 
+// What the clerk reads of a time-out of the authority.
+inline const QString kTempoEsgotadoMotor = QStringLiteral("Tempo de conexão esgotado: a SEFAZ não respondeu a tempo.");
+
 inline QByteArray LerArquivoMotor(const QString &caminho)
 {
     QFile f(caminho);
@@ -134,6 +137,15 @@ protected:
     {
         using namespace Qt::StringLiterals;
         return Valor(u"SELECT %1 FROM %2 WHERE codmdfe = %3"_s.arg(coluna, tabela).arg(codmdfe ? codmdfe : k.codmdfe));
+    }
+    // The peer registers the next request of the service and answers only long after the engine
+    // gave up waiting. The engine's wait is generous: the request leaves first on a loaded machine.
+    void RespostaDepoisDaEspera(TqxMDFe &motor, const QString &servico)
+    {
+        constexpr int esperaMs = 4000;
+        motor.Componente().SSL().TimeOut = esperaMs;
+        motor.Componente().Configuracoes().WebServices().SetTimeOut(esperaMs);
+        sefaz->AtrasarResposta(servico, 10 * 60 * 1000);
     }
     // A new number with a new manifest's counters, never sent.
     void NovoNumero()

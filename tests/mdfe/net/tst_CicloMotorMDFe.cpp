@@ -168,9 +168,12 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaRecuperadaPelaConsulta)
     sefaz->AoRegistrarRecepcao = [](const QString &) { return true; };
     QString msg;
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_TRUE(msg.startsWith(u"Erro na comunicação HTTP"_s)) << msg.toStdString();
     const QString chave = Chave(k.codmdfe);
     ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(msg, u"Saiu deste computador o MDF-e de chave %1 para a SEFAZ, e a resposta não chegou: Erro na "
+                   "comunicação HTTP: a conexão com o servidor \"127.0.0.1\" foi interrompida sem resposta.\r\nA SEFAZ "
+                   "pode tê-lo recebido e registrado. A próxima transmissão reserva o registro outra vez, consulta na "
+                   "SEFAZ a situação do MDF-e e guarda a resposta, sem enviá-lo de novo."_s.arg(chave));
     EXPECT_EQ(Status(k.codmdfe), QString());
     EXPECT_TRUE(QFileInfo::exists(ArquivoMdfe(chave)));
     EXPECT_TRUE(impressao.Chamadas.isEmpty());
@@ -256,7 +259,17 @@ TEST_F(CicloMotorMDFe, RespostaPerdidaEmCadaTroca)
         const QString servico = QString::fromLatin1(c.servico);
         sefaz->PerderResposta(servico);
         EXPECT_FALSE(c.acao(*Motor(), msg));
-        EXPECT_TRUE(msg.startsWith(u"Erro na comunicação HTTP"_s)) << msg.toStdString();
+        // A request that changes what the peer holds says it left and the peer may have acted.
+        const QString cortada =
+            u"Erro na comunicação HTTP: a conexão com o servidor \"127.0.0.1\" foi interrompida sem resposta."_s;
+        if (c.servico == std::string("MDFeConsulta")) {
+            EXPECT_TRUE(msg.startsWith(cortada)) << msg.toStdString();
+        } else {
+            EXPECT_TRUE(msg.startsWith(u"Saiu deste computador "_s)) << msg.toStdString();
+            EXPECT_TRUE(msg.contains(u", e a resposta não chegou: "_s + cortada
+                                     + u"\r\nA SEFAZ pode tê-lo recebido e registrado"_s))
+                << msg.toStdString();
+        }
         const QString chave = Chave(k.codmdfe);
         ASSERT_EQ(chave.size(), 44);
         EXPECT_EQ(Pedidos(servico).last().Xml.contains(chave.toUtf8()), true);
@@ -684,7 +697,7 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 99 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     GravaInclusaoAnterior(u"110114"_s, chave, 99);
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
-    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
 
     QFile::remove(ArquivoMdfe(Chave(k.codmdfe)));

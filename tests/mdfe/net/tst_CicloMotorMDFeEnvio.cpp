@@ -131,9 +131,13 @@ TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
                "não foi aceito."_s
              + editavel,
          u"SSL certificate problem"_s, false},
+        // It left: what the clerk reads says so and what settles it (%1: the key).
         {"resposta_perdida",
          {},
-         u"Erro na comunicação HTTP: a conexão com o servidor \"127.0.0.1\" foi interrompida sem resposta."_s,
+         u"Saiu deste computador o MDF-e de chave %1 para a SEFAZ, e a resposta não chegou: Erro na comunicação HTTP: "
+         "a conexão com o servidor \"127.0.0.1\" foi interrompida sem resposta.\r\nA SEFAZ pode tê-lo recebido e "
+         "registrado. A próxima transmissão reserva o registro outra vez, consulta na SEFAZ a situação do MDF-e e "
+         "guarda a resposta, sem enviá-lo de novo."_s,
          u"pedido enviado no todo ou em parte"_s,
          true},
     };
@@ -144,7 +148,7 @@ TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
             sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
         QString msg;
         EXPECT_FALSE(Motor(c.endereco.isEmpty() ? QString() : ListaPara(c.endereco))->Transmitir(k.codmdfe, msg));
-        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_EQ(msg, c.pendente ? c.mensagem.arg(Chave()) : c.mensagem);
         const QString log = QString::fromUtf8(LerArquivoMotor(CaminhoLogErro()));
         EXPECT_TRUE(log.contains(u"HttpRequisicao"_s) && log.contains(c.noLog)) << log.toStdString();
         EXPECT_EQ(TqxMDFe::ChaveAguardaConsulta(Linha()), c.pendente);
@@ -555,4 +559,28 @@ TEST(CicloEnvioMDFeFilho, Transmite)
     const bool autorizado = motor.Transmitir(filho.Variavel("CODMDFE").toInt(), msg);
     std::printf("RESULTADO %d %s\n", autorizado ? 1 : 0, msg.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// A transmission the authority authorised and answered after the engine's time-out: the same
+// routine tells it; the key stays for its situation, which the next transmission asks.
+TEST_F(CicloEnvioMDFe, SemRespostaATempo)
+{
+    NovoNumero();
+    const auto motor = Motor();
+    RespostaDepoisDaEspera(*motor, u"MDFeRecepcaoSinc"_s);
+    QString msg;
+    EXPECT_FALSE(motor->Transmitir(k.codmdfe, msg));
+    const QString chave = Chave();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(msg, u"Saiu deste computador o MDF-e de chave %1 para a SEFAZ, e a resposta não chegou: "_s.arg(chave)
+                       + kTempoEsgotadoMotor
+                       + u"\r\nA SEFAZ pode tê-lo recebido e registrado. A próxima transmissão reserva o registro "
+                         "outra vez, consulta na SEFAZ a situação do MDF-e e guarda a resposta, sem enviá-lo de novo."_s);
+    ASSERT_TRUE(sefaz->Manifesto(chave));
+    EXPECT_EQ(Status(), QString());
+    EXPECT_TRUE(TqxMDFe::ChaveAguardaConsulta(Linha()));
+
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
 }

@@ -8,10 +8,12 @@
 #include "util/PastaBase.h"
 
 #include "DAMDFeGravador.h"
+#include "DiscoPequeno.h"
 #include "ManifestoRodoviarioBanco.h"
 #include "MotorSefazFalsa.h"
 #include "PkiTeste.h"
 #include "SefazMDFeFalsa.h"
+#include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
 
@@ -232,8 +234,8 @@ TEST_F(CicloEventosMDFe, InclusoesNumeradasPorTipo)
 }
 
 // An event whose answer was lost, then the situation query: the processed file is on disk before
-// the status changes, a closure's date is the registered dtEnc, and the same action repeated sends
-// nothing more.
+// the status changes, a closure's moment is the one the authority registered it at, and the same
+// action repeated sends nothing more.
 TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
 {
     const QDateTime fim(QDate(2024, 3, 5), QTime(22, 30));
@@ -266,7 +268,8 @@ TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
         if (c.codigo == std::string("110112")) {
             const QString dtEnc = ConteudoElemento(QString::fromUtf8(proc), u"dtEnc"_s);
             EXPECT_EQ(dtEnc, u"2024-03-05"_s);
-            EXPECT_EQ(Encerramento(), dtEnc + u" 00:00"_s);
+            // The moment the authority registered it (13:00 UTC), in São Paulo.
+            EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
         } else {
             EXPECT_EQ(Encerramento(), u"NULL"_s);
         }
@@ -287,7 +290,7 @@ TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
 // the authority registered the event.
 TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
 {
-    // A closure repeated with another date after its answer was lost keeps the registered date.
+    // A closure repeated with another date after its answer was lost keeps the registered moment.
     {
         SCOPED_TRACE("encerramento repetido");
         const QString chave = NovoAutorizado();
@@ -297,7 +300,7 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
         ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
         EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
         EXPECT_EQ(Status(), u"Encerrado"_s);
-        EXPECT_EQ(Encerramento(), u"2024-03-04 00:00"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
         EXPECT_EQ(sefaz->Manifesto(chave)->Eventos.size(), 1);
         ConfereArquivosComOPeer(chave);
     }
@@ -345,7 +348,7 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
         ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 7), QTime(9, 0)), msg)) << msg.toStdString();
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Status(), u"Encerrado"_s);
-        EXPECT_EQ(Encerramento(), u"2024-03-06 00:00"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
         ConfereArquivosComOPeer(chave);
     }
     // A driver inclusion whose answer was lost, repeated when the situation query is lost too: it
@@ -394,13 +397,13 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         EXPECT_FALSE(incluir(0, msg));
         const int eventos = Eventos();
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Coluna(u"mdfe"_s, coluna), u"99"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(codigo, chave, 99)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido."_s);
+        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
         EXPECT_EQ(Eventos(), eventos);
         // The other type starts at 1.
         ASSERT_TRUE(condutor ? DFe(kNfeEventos, msg) : Condutor(u"52998224725"_s, msg)) << msg.toStdString();
@@ -480,3 +483,178 @@ INSTANTIATE_TEST_SUITE_P(
                       TRespostaSemAMaisNova{"dfe_2_condutor_2", "CCDD", 'D', 3},
                       TRespostaSemAMaisNova{"dfe_1_condutor_3", "CCCD", 'D', 2}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// An event the authority registered and answered after the engine's time-out: the clerk reads
+// that it left, that the authority may have registered it and what settles it, never the
+// library's words alone; the rows stay as they were; the next action (or Consultar) stores what
+// the authority holds without sending it again.
+TEST_F(CicloEventosMDFe, EventoSemRespostaATempo)
+{
+    const QString depois = u"antes de enviar de novo, a situação na SEFAZ é consultada e o que ela tiver registrado é "
+                           "gravado."_s;
+    struct Caso
+    {
+        const char *nome, *codigo, *status;
+        QString pedido, consequencia, resolve;
+        std::function<bool(TqxMDFe &, QString &)> acao;
+        bool consultar; // settled by Consultar, then the action repeated stores nothing more
+        QString sequencias;
+    };
+    const Caso casos[] = {
+        {"cancelamento", "110111", "Cancelado", u"o pedido de cancelamento do MDF-e de chave %1"_s,
+         u"o MDF-e pode já estar cancelado na SEFAZ, embora a lista ainda não o mostre assim"_s,
+         u"Consulte o MDF-e (Consultar) ou repita o cancelamento: "_s + depois,
+         [this](TqxMDFe &m, QString &msg) { return m.Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
+         true, u"0/0"_s},
+        {"encerramento", "110112", "Encerrado", u"o pedido de encerramento do MDF-e de chave %1"_s,
+         u"o MDF-e pode já estar encerrado na SEFAZ, embora a lista ainda não o mostre assim"_s,
+         u"Consulte o MDF-e (Consultar) ou repita o encerramento: "_s + depois,
+         [this](TqxMDFe &m, QString &msg) {
+             return m.Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 40)), msg);
+         },
+         false, u"0/0"_s},
+        {"condutor", "110114", "Autorizado", u"o pedido de inclusão de condutor no MDF-e de chave %1"_s,
+         u"o condutor pode já estar incluído no MDF-e"_s, u"Repita a inclusão: "_s + depois,
+         [this](TqxMDFe &m, QString &msg) { return m.IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); },
+         false, u"1/0"_s},
+        {"dfe", "110115", "Autorizado", u"o pedido de inclusão de DF-e no MDF-e de chave %1"_s,
+         u"os documentos podem já estar incluídos no MDF-e"_s, u"Repita a inclusão: "_s + depois,
+         [this](TqxMDFe &m, QString &msg) {
+             return m.IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {kNfeEventos}, msg);
+         },
+         false, u"0/1"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = NovoAutorizado();
+        const auto motor = Motor();
+        RespostaDepoisDaEspera(*motor, u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(c.acao(*motor, msg));
+        EXPECT_EQ(msg, u"Saiu deste computador "_s + c.pedido.arg(chave) + u", e a resposta não chegou: "_s
+                           + kTempoEsgotadoMotor + u"\r\nA SEFAZ pode tê-lo recebido e registrado: "_s + c.consequencia
+                           + u". "_s + c.resolve);
+        // The authority holds it; the rows say nothing of it yet.
+        ASSERT_EQ(sefaz->Manifesto(chave)->Eventos.size(), 1);
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+        EXPECT_EQ(Encerramento(), u"NULL"_s);
+        EXPECT_EQ(Sequencias(), u"0/0"_s);
+        EXPECT_FALSE(QFileInfo::exists(ArquivoEvento(QString::fromLatin1(c.codigo), chave, 1)));
+
+        const int eventos = Eventos();
+        if (c.consultar) {
+            ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+            EXPECT_EQ(Status(), QString::fromLatin1(c.status));
+        }
+        ASSERT_TRUE(c.acao(*Motor(), msg)) << msg.toStdString();
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(Status(), QString::fromLatin1(c.status));
+        EXPECT_EQ(Sequencias(), c.sequencias);
+        // A closure takes the moment the authority registered it (13:00 UTC in São Paulo).
+        EXPECT_EQ(Encerramento(), c.codigo == std::string("110112") ? u"2024-03-06 10:00"_s : u"NULL"_s);
+        ConfereArquivosComOPeer(chave);
+    }
+}
+
+// An event refused before it left says so: the event service unreachable (nothing of the request
+// left), and a full disk where the situation's files fitted and the event request's own file did
+// not. Nothing of the event is stored; once the cause is gone the same action goes.
+TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
+{
+    // A small disk under the XML folder (root only, as CI runs the tests); without it that case is
+    // skipped.
+    std::optional<DiscoPequeno> disco;
+    if (DiscoPequeno::Montavel()) {
+        disco.emplace(pastaXml);
+        ASSERT_EQ(disco->Erro(), QString());
+    }
+    const QString chave = NovoAutorizado();
+    int portaFechada = 0;
+    {
+        TServidorSoapFalso efemero;
+        portaFechada = efemero.Porta();
+    }
+    const QString semEvento = PastaBaseTeste() + u"/servicos-sem-evento.ini"_s;
+    {
+        QString texto = QString::fromUtf8(LerArquivoMotor(lista));
+        texto.replace(sefaz->Url(u"MDFeRecepcaoEvento"_s), u"https://127.0.0.1:%1/ws/evento"_s.arg(portaFechada));
+        QFile f(semEvento);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) > 0);
+    }
+    const QString naoEnviado = u"\r\nO evento não foi enviado."_s;
+    {
+        SCOPED_TRACE("serviço fora do ar");
+        QString msg;
+        // Another driver: a request file of the same content would not be written again below.
+        EXPECT_FALSE(Motor(semEvento)->IncluirCondutor(k.codmdfe, u"JOAO"_s, u"11144477735"_s, msg));
+        EXPECT_EQ(msg, u"Erro na comunicação HTTP: não foi possível conectar ao servidor \"127.0.0.1\" (conexão "
+                       "recusada ou servidor fora de alcance)."_s + naoEnviado);
+    }
+    if (disco) {
+        SCOPED_TRACE("disco cheio");
+        const auto motor = Motor();
+        // The situation's files are written by now.
+        motor->AoPassarEtapa = [&](const QString &etapa) {
+            if (etapa == u"situação recebida"_s)
+                disco->Encher();
+        };
+        QString msg;
+        EXPECT_FALSE(motor->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
+        EXPECT_TRUE(msg.startsWith(u"Não foi possível gravar o arquivo \""_s)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(u"-ped-eve.xml\""_s)) << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(u": não há espaço livre no disco."_s + naoEnviado)) << msg.toStdString();
+        disco->Esvaziar();
+    }
+    EXPECT_EQ(Eventos(), 0);
+    EXPECT_EQ(Sequencias(), u"0/0"_s);
+    EXPECT_EQ(Status(), u"Autorizado"_s);
+    QString msg;
+    ASSERT_TRUE(Condutor(u"52998224725"_s, msg)) << msg.toStdString();
+    EXPECT_EQ(Sequencias(), u"1/0"_s);
+    ConfereArquivosComOPeer(chave);
+}
+
+// A closure learned from the situation answer is stored with the moment the answer says the
+// authority registered it, read with its offset as São Paulo's wall clock; a moment still to come
+// is no real one and gives now; a placeholder leaves the closing date (dtEnc) alone.
+TEST_F(CicloEventosMDFe, EncerramentoDaSituacaoComOMomentoDaSefaz)
+{
+    // Answers left unsigned, as the authority may leave them: they are rewritten below.
+    sefaz->AssinarRespostas = false;
+    struct Caso
+    {
+        const char *nome;
+        QByteArray registro;
+        QString esperado; // empty: now
+    };
+    const Caso casos[] = {
+        {"outro fuso", "2024-03-06T08:17:00-05:00", u"2024-03-06 10:17"_s},
+        {"utc", "2024-03-06T13:17:00Z", u"2024-03-06 10:17"_s},
+        {"daqui a uma hora",
+         QDateTime::currentDateTimeUtc().addSecs(3600).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s).toUtf8(), {}},
+        {"marcador", "2099-01-01T00:00:00-03:00", u"2024-03-06 00:00"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+        sefaz->AlterarResposta = [&c](const QString &servico, QByteArray &resposta) {
+            if (servico == u"MDFeConsulta"_s)
+                resposta.replace("<dhRegEvento>2024-03-06T10:00:00-03:00</dhRegEvento>",
+                                 "<dhRegEvento>" + c.registro + "</dhRegEvento>");
+        };
+        const QDateTime antes = AgoraDoPrograma().ToDateTime();
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        sefaz->AlterarResposta = nullptr;
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        if (!c.esperado.isEmpty()) {
+            EXPECT_EQ(Encerramento(), c.esperado);
+        } else {
+            const QDateTime gravado = QDateTime::fromString(Encerramento(), u"yyyy-MM-dd HH:mm"_s);
+            EXPECT_GE(gravado, antes.addSecs(-60)) << Encerramento().toStdString();
+            EXPECT_LE(gravado, AgoraDoPrograma().ToDateTime()) << Encerramento().toStdString();
+        }
+    }
+}

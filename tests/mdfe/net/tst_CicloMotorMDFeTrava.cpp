@@ -370,7 +370,7 @@ TEST_F(CicloTravaMDFe, FimNaSituacaoGuardadoAntesDeOutroEvento)
         EXPECT_EQ(msg, c.mensagem);
         EXPECT_EQ(EventosEnviados().size(), eventos);
         EXPECT_EQ(Status(), QString::fromLatin1(c.status));
-        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-05 00:00"_s : u"NULL"_s);
+        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-06 10:00"_s : u"NULL"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(QString::fromLatin1(c.codigo), chave, 1)),
                            SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());

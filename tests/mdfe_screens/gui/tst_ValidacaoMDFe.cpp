@@ -1,6 +1,7 @@
 #include "RespondedorTeste.h"
 
 #include "UValidacaoMDFe.h"
+#include "documento/ROZaZEDo.SerieEmitente.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -68,6 +69,19 @@ TEST(ValidacaoMDFe, CabecalhoPelosErrosEAvisos)
     EXPECT_EQ(tela.lblIcone->text(), u"✓"_s);
 }
 
+// Counts the item's pixels near a colour within the columns [x0, x1).
+int PixelsDaCor(const QImage &imagem, const QRect &item, int x0, int x1, const QColor &cor)
+{
+    int n = 0;
+    for (int y = std::max(item.top(), 0); y <= std::min(item.bottom(), imagem.height() - 1); ++y)
+        for (int x = item.left() + x0; x < std::min(item.left() + x1, imagem.width()); ++x) {
+            const QColor c = imagem.pixelColor(x, y);
+            n += std::abs(c.red() - cor.red()) < 40 && std::abs(c.green() - cor.green()) < 40
+                && std::abs(c.blue() - cor.blue()) < 40;
+        }
+    return n;
+}
+
 TEST(ValidacaoMDFe, FonteTemOsSimbolosEItensTem36Pixels)
 {
     TFValidacaoMDFe tela;
@@ -75,24 +89,57 @@ TEST(ValidacaoMDFe, FonteTemOsSimbolosEItensTem36Pixels)
     const QFontMetrics metricas(tela.lblIcone->font());
     for (const char32_t simbolo : {U'✕', U'⚠', U'✓'})
         EXPECT_TRUE(metricas.inFontUcs4(simbolo)) << int(simbolo);
-    const QStringList longo{QString(u"palavra "_s).repeated(80)};
-    tela.CarregarResultado(&longo, &longo);
+    const QStringList curto{u"Sem seguro"_s};
+    tela.CarregarResultado(&curto, &curto);
     tela.show();
     EXPECT_EQ(tela.lbErros->visualItemRect(tela.lbErros->item(0)).height(), 36);
     EXPECT_EQ(tela.lbAvisos->visualItemRect(tela.lbAvisos->item(0)).height(), 36);
 }
 
-// Counts the item's pixels near a colour within the columns [x0, x1).
-int PixelsDaCor(const QImage &imagem, const QRect &item, int x0, int x1, const QColor &cor)
+// Every finding is read whole, however many lines it wraps to (the series refusals run to three):
+// laid out on the screen's real size, each row is as high as its text wrapped at the row's width
+// needs, rows do not overlap, and the text's last line is drawn inside its row.
+TEST(ValidacaoMDFe, CadaAchadoInteiro)
 {
-    int n = 0;
-    for (int y = item.top(); y <= item.bottom(); ++y)
-        for (int x = item.left() + x0; x < std::min(item.left() + x1, imagem.width()); ++x) {
-            const QColor c = imagem.pixelColor(x, y);
-            n += std::abs(c.red() - cor.red()) < 40 && std::abs(c.green() - cor.green()) < 40
-                && std::abs(c.blue() - cor.blue()) < 40;
+    const QStringList erros{
+        RecusaSerieDoEmitente(u"529.982.247-25"_s, u"58"_s, 1),
+        u"Placa não informada"_s,
+        RecusaSerieDoEmitente(u"11.222.333/0001-81"_s, u"58"_s, 925),
+        u"Peso & volume: "_s + QStringList(20, u"informação extensa"_s).join(u' '),
+    };
+    const QStringList avisos{erros.at(0), u"Sem seguro"_s};
+    TFValidacaoMDFe tela;
+    tela.CarregarResultado(&erros, &avisos);
+    tela.show();
+    for (QListWidget *lista : {tela.lbErros, tela.lbAvisos}) {
+        const QFontMetrics metricas(lista->font());
+        QRect anterior;
+        for (int i = 0; i < lista->count(); ++i) {
+            SCOPED_TRACE(lista->objectName().toStdString() + std::to_string(i));
+            lista->scrollToItem(lista->item(i));
+            const QRect item = lista->visualItemRect(lista->item(i));
+            const QRect texto = metricas.boundingRect(QRect(0, 0, item.width() - 36, 100000),
+                                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                                      lista->item(i)->text());
+            if (lista->item(i)->text().startsWith(u"O emitente"_s)) {
+                EXPECT_GE(texto.height(), 3 * metricas.lineSpacing());
+            }
+            EXPECT_GE(item.height(), std::max(36, 4 + texto.height()));
+            EXPECT_LE(item.width(), lista->viewport()->width());
+            if (i > 0) {
+                EXPECT_GE(lista->visualItemRect(lista->item(i)).top() - lista->visualItemRect(lista->item(i - 1)).top(),
+                          anterior.height());
+            }
+            anterior = item;
+            // The last line of the text is drawn, inside the row and inside the view.
+            ASSERT_LE(item.bottom(), lista->viewport()->height()) << "a linha não cabe na lista";
+            const QImage imagem = lista->viewport()->grab().toImage();
+            const QRect ultimaLinha(item.left(), item.top() + 4 + texto.height() - metricas.lineSpacing(), item.width(),
+                                    metricas.lineSpacing());
+            EXPECT_GT(PixelsDaCor(imagem, ultimaLinha, 30, item.width() - 6, lista->palette().color(QPalette::Text)),
+                      0);
         }
-    return n;
+    }
 }
 
 TEST(ValidacaoMDFe, ItensDesenhadosComMarcaFundoETextoQuebrado)
@@ -123,7 +170,9 @@ TEST(ValidacaoMDFe, ItensDesenhadosComMarcaFundoETextoQuebrado)
             c.lista->item(c.linha)->setSelected(true);
         const QImage imagem = c.lista->viewport()->grab().toImage();
         const QRect item = c.lista->visualItemRect(c.lista->item(c.linha));
-        EXPECT_EQ(item.height(), 36);
+        if (c.linha == 0) {
+            EXPECT_EQ(item.height(), 36);
+        }
         const QColor fundo = c.selecionado ? TFValidacaoMDFe::CorSelecao : c.lista->palette().color(QPalette::Base);
         EXPECT_EQ(imagem.pixelColor(item.right() - 2, item.top() + 1), fundo);
         // The marker in its colour left of the text, never in the other kind's colour.
