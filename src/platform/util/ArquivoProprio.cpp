@@ -1,5 +1,6 @@
 #include "ArquivoProprio.h"
 
+#include "Descritor.h"
 #include "GravacaoArquivo.h"
 
 #include <QDir>
@@ -14,23 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class Descritor
-{
-public:
-    explicit Descritor(int fd) : m_fd(fd) { }
-    ~Descritor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descritor(const Descritor &) = delete;
-    Descritor &operator=(const Descritor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Why what lstat sees at the path is not the user's own entry of the kind wanted; empty when it is.
 QString MotivoDaEntrada(const struct stat &st, bool pasta)
 {
