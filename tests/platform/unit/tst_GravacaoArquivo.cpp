@@ -1,4 +1,5 @@
 #include "LimiteTamanhoArquivo.h"
+#include "ProcessoFilho.h"
 #include "TestSupport.h"
 #include "EscritaCortada.h"
 #include "SobraGravacao.h"
@@ -458,29 +459,14 @@ TEST(GravacaoArquivo, LinksSeguidosAteOLimite)
     const QString alvo = raiz.filePath(u"a.xml"_s);
     ASSERT_TRUE(QFile::link(u"b.xml"_s, alvo));
     ASSERT_TRUE(QFile::link(u"a.xml"_s, raiz.filePath(u"b.xml"_s)));
-    int canal[2];
-    ASSERT_EQ(::pipe(canal), 0);
-    const pid_t filho = ::fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        ::close(canal[0]);
+    const SaidaDoFilho filho = NoProcessoFilho([&] {
         ::alarm(60);
         QString erro;
         GravaArquivo(alvo, "<novo/>", erro);
-        const QByteArray texto = erro.toUtf8();
-        (void)!::write(canal[1], texto.constData(), texto.size());
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    QByteArray recebido;
-    char bloco[4096];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
-        recebido.append(bloco, n);
-    ::close(canal[0]);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the loop was followed for a minute";
-    EXPECT_EQ(QString::fromUtf8(recebido), MensagemArquivoNaoGravado(alvo, kLinksDemais));
+        return erro;
+    });
+    EXPECT_TRUE(filho.TerminouBem()) << "the loop was followed for a minute";
+    EXPECT_EQ(filho.texto, MensagemArquivoNaoGravado(alvo, kLinksDemais));
 }
 
 // While it is filled, the temporary file is the user's and 0600, whatever the mode of the file it
@@ -582,53 +568,36 @@ TEST(GravacaoArquivo, DiscoCheioDizQueNaoHaEspaco)
 {
     QTemporaryDir pasta;
     const QString alvo = pasta.filePath(u"procMDFe.xml"_s);
-    int canal[2];
-    ASSERT_EQ(::pipe(canal), 0);
-    const pid_t filho = ::fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        ::close(canal[0]);
-        QStringList linhas;
+    const SaidaDoFilho filho = NoProcessoFilho([&] {
         const QString falha = MontaTmpfsPrivado(pasta.path(), 64);
-        if (!falha.isEmpty()) {
-            linhas << u"sem tmpfs: "_s + falha;
-        } else {
-            QFile antigo(alvo);
-            antigo.open(QIODevice::WriteOnly);
-            antigo.write("<antigo/>");
-            antigo.close();
-            QString erro;
-            linhas << (GravaArquivo(alvo, Texto(200000, 'n'), erro) ? u"gravou"_s : erro);
-            try {
-                GravaArquivoPor(alvo, [](const QString &temporario, QString &motivo) {
-                    SaidaArquivoDireta saida(temporario);
-                    for (int i = 0; i < 50 && saida.Motivo().isEmpty(); ++i)
-                        saida.write(Texto(4096, 'p'));
-                    saida.close();
-                    motivo = saida.Motivo();
-                    return motivo.isEmpty();
-                });
-                linhas << u"gravou"_s;
-            } catch (const EArquivoNaoGravado &e) {
-                linhas << e.Message();
-            }
-            linhas << QString::fromLatin1(LeArquivo(alvo)) << Nomes(pasta.path()).join(u',');
+        if (!falha.isEmpty())
+            return u"sem tmpfs: "_s + falha;
+        QFile antigo(alvo);
+        antigo.open(QIODevice::WriteOnly);
+        antigo.write("<antigo/>");
+        antigo.close();
+        QStringList linhas;
+        QString erro;
+        linhas << (GravaArquivo(alvo, Texto(200000, 'n'), erro) ? u"gravou"_s : erro);
+        try {
+            GravaArquivoPor(alvo, [](const QString &temporario, QString &motivo) {
+                SaidaArquivoDireta saida(temporario);
+                for (int i = 0; i < 50 && saida.Motivo().isEmpty(); ++i)
+                    saida.write(Texto(4096, 'p'));
+                saida.close();
+                motivo = saida.Motivo();
+                return motivo.isEmpty();
+            });
+            linhas << u"gravou"_s;
+        } catch (const EArquivoNaoGravado &e) {
+            linhas << e.Message();
         }
-        const QByteArray texto = linhas.join(u'\n').toUtf8();
-        (void)!::write(canal[1], texto.constData(), texto.size());
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    QByteArray recebido;
-    char bloco[4096];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
-        recebido.append(bloco, n);
-    ::close(canal[0]);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
-    const QStringList linhas = QString::fromUtf8(recebido).split(u'\n');
-    ASSERT_EQ(linhas.size(), 4) << recebido.toStdString();
+        linhas << QString::fromLatin1(LeArquivo(alvo)) << Nomes(pasta.path()).join(u',');
+        return linhas.join(u'\n');
+    });
+    ASSERT_TRUE(filho.TerminouBem());
+    const QStringList linhas = filho.texto.split(u'\n');
+    ASSERT_EQ(linhas.size(), 4) << filho.texto.toStdString();
     const QString esperada = MensagemArquivoNaoGravado(alvo, u"não há espaço livre no disco"_s);
     EXPECT_EQ(linhas.at(0), esperada);
     EXPECT_EQ(linhas.at(1), esperada);

@@ -1,5 +1,6 @@
 #include "EscritaCortada.h"
 #include "OutroUsuario.h"
+#include "ProcessoFilho.h"
 #include "TestSupport.h"
 #include "util/GravacaoArquivo.h"
 #include "util/GravacaoArquivoApoio.h"
@@ -444,34 +445,18 @@ TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
     ASSERT_EQ(::lchown(QFile::encodeName(raiz.filePath(u"terceiro"_s)).constData(), kOutroUsuario - 1, kOutroUsuario - 1), 0);
     const QString peloSistema = raiz.filePath(u"sistema/a.xml"_s);
     const QString peloTerceiro = raiz.filePath(u"terceiro/b.xml"_s);
-    int canal[2];
-    ASSERT_EQ(::pipe(canal), 0);
-    const pid_t filho = ::fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        ::close(canal[0]);
+    const SaidaDoFilho filho = NoProcessoFilho([&] {
         QStringList linhas;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kOutroUsuario) != 0 || ::setuid(kOutroUsuario) != 0) {
-            linhas << u"sem trocar de usuário"_s;
-        } else {
-            for (const QString &alvo : {peloSistema, peloTerceiro}) {
-                QString erro;
-                linhas << (GravaArquivo(alvo, "<novo/>", erro) ? u"gravado"_s : erro);
-            }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOutroUsuario) != 0 || ::setuid(kOutroUsuario) != 0)
+            return u"sem trocar de usuário"_s;
+        for (const QString &alvo : {peloSistema, peloTerceiro}) {
+            QString erro;
+            linhas << (GravaArquivo(alvo, "<novo/>", erro) ? u"gravado"_s : erro);
         }
-        const QByteArray texto = linhas.join(u'\n').toUtf8();
-        (void)!::write(canal[1], texto.constData(), texto.size());
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    QByteArray recebido;
-    char bloco[4096];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
-        recebido.append(bloco, n);
-    ::close(canal[0]);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    EXPECT_EQ(QString::fromUtf8(recebido).split(u'\n'),
+        return linhas.join(u'\n');
+    });
+    ASSERT_TRUE(filho.TerminouBem());
+    EXPECT_EQ(filho.texto.split(u'\n'),
               (QStringList{u"gravado"_s, MensagemArquivoNaoGravado(peloTerceiro, PastaLinkDeOutro(u"terceiro"_s))}));
     EXPECT_EQ(RetratoDoCaminho(comum + u"/a.xml"_s), (RetratoArquivo{kOutroUsuario, ModoDeArquivoNovo(), 1, kNovo}));
     EXPECT_FALSE(QFileInfo::exists(comum + u"/b.xml"_s));
