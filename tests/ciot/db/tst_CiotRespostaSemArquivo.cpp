@@ -375,6 +375,14 @@ TEST_P(CiotCopiaPerdida, AcaoDizOArquivoQueNaoFicou)
         numero = r.Numero;
     }
     const QString pasta = QDir::cleanPath(c.rota == TRotaOperacao::Agencia ? PastaCiotLog() : PastaCiotXml());
+    // A file of the same name kept earlier in the same second (names go by the second) holding the
+    // same bytes would be left as it is, and this answer's copy with it: the action's must be written.
+    const QRegularExpression doArquivo(QRegularExpression::anchoredPattern(QString::fromUtf8(c.arquivo)));
+    for (const QString &nome : QDir(pasta).entryList(QDir::Files)) {
+        if (doArquivo.match(nome).hasMatch()) {
+            ASSERT_TRUE(QFile::remove(pasta + u'/' + nome)) << nome.toStdString();
+        }
+    }
     TFaltaDeArquivo falta(c.falta, pasta);
     ASSERT_EQ(falta.Erro(), QString());
     std::atomic<bool> recebido{false};
