@@ -87,6 +87,17 @@ protected:
         return {};
     }
 
+    // The number of the first CIOT the peer of the route issued.
+    QString PrimeiroNumeroNoPar(TRotaOperacao rota) const
+    {
+        switch (rota) {
+        case TRotaOperacao::Agencia: return m_agencia.Operacoes().first().Numero;
+        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().first().Ciot;
+        case TRotaOperacao::EFrete: break;
+        }
+        return m_efrete.Operacoes().first().Ciot;
+    }
+
     void ConfiguraRotaOperacao(TRotaOperacao rota)
     {
         using namespace Qt::StringLiterals;

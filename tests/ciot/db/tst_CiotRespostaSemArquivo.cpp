@@ -109,11 +109,7 @@ protected:
         }
         return efrete ? u"res-AdicOperTransp.xml"_s : u"res-InserirContratoFrete.xml"_s;
     }
-    QString NumeroNoPar() const
-    {
-        return GetParam().rota == TRotaOperacao::EFrete ? m_efrete.Operacoes().first().Ciot
-                                                        : m_pamcard.Contratos().first().Ciot;
-    }
+    QString NumeroNoPar() const { return PrimeiroNumeroNoPar(GetParam().rota); }
 };
 
 TEST_P(CiotRespostaSemArquivo, ORegistroGuardaARespostaEOClercoLeQueOArquivoNaoFicou)
@@ -428,8 +424,7 @@ TEST_P(CiotCopiaPerdida, AcaoDizOArquivoQueNaoFicou)
     case TLeituraSemArquivo::ConsultarTentativa:
     case TLeituraSemArquivo::Excluir: {
         // The answer stands: the attempt is the CIOT the provider holds, and it stays.
-        const QString noPar = c.rota == TRotaOperacao::EFrete ? m_efrete.Operacoes().first().Ciot
-                                                              : m_pamcard.Contratos().first().Ciot;
+        const QString noPar = PrimeiroNumeroNoPar(c.rota);
         EXPECT_EQ(Valor(registro), u"Gerado|"_s + noPar);
         break;
     }
@@ -573,15 +568,7 @@ protected:
         }
         return ciot.Gerar(DadosOperacao(), r);
     }
-    QString NumeroNoPar() const
-    {
-        switch (GetParam().rota) {
-        case TRotaOperacao::Agencia: return m_agencia.Operacoes().first().Numero;
-        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().first().Ciot;
-        case TRotaOperacao::EFrete: break;
-        }
-        return m_efrete.Operacoes().first().Ciot;
-    }
+    QString NumeroNoPar() const { return PrimeiroNumeroNoPar(GetParam().rota); }
 };
 
 TEST_P(CiotPedidoSemResposta, DizQueSaiuEQueOProvedorPodeTerAtendido)

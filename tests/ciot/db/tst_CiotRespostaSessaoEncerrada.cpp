@@ -234,15 +234,7 @@ protected:
         }
         return m_efrete.Operacoes().size();
     }
-    QString NumeroNoPar() const
-    {
-        switch (GetParam().rota) {
-        case TRotaOperacao::Agencia: return m_agencia.Operacoes().first().Numero;
-        case TRotaOperacao::Pamcard: return m_pamcard.Contratos().first().Ciot;
-        case TRotaOperacao::EFrete: break;
-        }
-        return m_efrete.Operacoes().first().Ciot;
-    }
+    QString NumeroNoPar() const { return PrimeiroNumeroNoPar(GetParam().rota); }
     QString IdentificadorNoPar() const
     {
         switch (GetParam().rota) {
