@@ -159,6 +159,8 @@ bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo
         QString motivo;
         if (RegistroNoArquivo(Chave, id, motivo, &Conteudo))
             return true;
+        if (!CertificadoDoAutor(Chave, Mensagem))
+            return false;
         LimparComponente();
         TMDFeConsulta &consulta = Componente().WebServices().Consulta();
         consulta.SetMDFeChave(Chave);

@@ -569,6 +569,9 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
             && !linha->Idmdfe.trimmed().isEmpty()
             && (StatusFinalTransmitir(linha->Status) || !linha->Codigoretornoerro.HasValue())) {
+            // Asked with its issuer's certificate, whatever the register holds now.
+            if (!CertificadoDoAutor(linha->Idmdfe, Mensagem))
+                return false;
             if (const std::optional<bool> situacao = SituacaoAntesDoEnvio(CodMdfe, linha->Idmdfe.trimmed(), Mensagem))
                 return *situacao;
             consultada = linha->Idmdfe.trimmed();
@@ -594,17 +597,16 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 return false;
             }
         }
-        // Whose certificate signs is settled before the build draws a code or commits a key; after
-        // the held key's situation query, the refusal says that query left.
+        // Whose certificate signs a new key (the register's issuer's) is settled before the build
+        // draws a code or commits a key; after the held key's situation query, the refusal says
+        // that query left.
         ExigirConfiguracaoEEmitente();
-        if (!consultada.isEmpty())
-            if (const QString recusa = Componente().RecusaDoCertificado(FEmit->Cnpjcpf); !recusa.isEmpty()) {
-                Mensagem = recusa + kCrLfTransmitir
-                    + u"Só a consulta da situação da chave %1 foi enviada à SEFAZ, que não conhece essa chave; o "
-                      "MDF-e não foi assinado nem enviado."_s.arg(consultada);
-                return false;
-            }
-        Componente().ExigirCertificadoDoEmitente(FEmit->Cnpjcpf);
+        const QString saiu = consultada.isEmpty()
+            ? QString()
+            : u"Só a consulta da situação da chave %1 foi enviada à SEFAZ, que não conhece essa chave; o MDF-e não foi "
+              "assinado nem enviado."_s.arg(consultada);
+        if (!CertificadoDoEmitente(FEmit->Cnpjcpf, false, Mensagem, saiu))
+            return false;
         TMdfeXml antes;
         QString chave;
         TArquivoDaChave arquivo = TArquivoDaChave::Mantido;
@@ -869,8 +871,9 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
             const auto linha = LinhaDaChaveTransmitir(chave);
             dono = linha ? linha->Codmdfe : 0;
         }
+        // Asked with the certificate of the key's issuer, whatever the register holds now.
         if (dono <= 0 && !chave.isEmpty())
-            return ConsultarChave(chave, Mensagem, 0);
+            return CertificadoDoAutor(chave, Mensagem) && ConsultarChave(chave, Mensagem, 0);
         return ExecutarTravado(dono, u"consultar"_s, Mensagem, [&] {
             if (chave.isEmpty()) {
                 auto linha = ControllerMdfeXml::Obter(CodMdfe);
@@ -884,7 +887,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
                 Mensagem = u"A chave %1 mudou de MDF-e enquanto a consulta aguardava. Consulte de novo."_s.arg(chave);
                 return false;
             }
-            return ConsultarChave(chave, Mensagem, dono);
+            return CertificadoDoAutor(chave, Mensagem) && ConsultarChave(chave, Mensagem, dono);
         });
     } catch (const std::exception &e) {
         Mensagem = TqxMDFe::TextoFalha(e);

@@ -118,6 +118,8 @@ QString TqxMDFe::ArquivoCAAssinaturasSefaz()
 
 bool TqxMDFe::VerificarCertificado(QString &Mensagem)
 {
+    if (FEmit)
+        return CertificadoDoEmitente(FEmit->Cnpjcpf, false, Mensagem);
     try {
         FDM->ROZaZEDo1->SSL().Certificado();
         return true;
@@ -127,37 +129,54 @@ bool TqxMDFe::VerificarCertificado(QString &Mensagem)
     }
 }
 
-bool TqxMDFe::CertificadoDoAutor(const QString &Chave, QString &Mensagem)
+bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, bool DaChave, QString &Mensagem, const QString &Saiu)
 {
-    const QString autor = DocumentoAutorEvento({}, Chave.trimmed());
-    const QString tipo = autor.size() == 11 ? u"CPF"_s : u"CNPJ"_s;
+    const QString documento = qxTexto::AlfaNum(Documento);
+    const QString tipo = documento.size() == 11 ? u"CPF"_s : u"CNPJ"_s;
+    const QString enviado = Saiu.isEmpty() ? u" Nada foi enviado."_s : u"\r\n"_s + Saiu;
     const QString configurar =
-        u"\r\nConfigure o certificado do %1 %2 em %3, com esse %1 no cadastro do emitente."_s.arg(tipo, autor,
+        u"\r\nConfigure o certificado do %1 %2 em %3, com esse %1 no cadastro do emitente."_s.arg(tipo, documento,
                                                                                                 kOndeCertificado);
-    const QString serie = NumeroSerieCertificado(autor);
+    if (documento.isEmpty()) {
+        Mensagem = u"O CNPJ/CPF do emitente deste MDF-e não foi informado: nenhum certificado pode ser escolhido."_s
+            + enviado + u"\r\nInforme-o no cadastro do emitente."_s;
+        return false;
+    }
+    const QString serie = NumeroSerieCertificado(documento);
     if (serie.isEmpty()) {
-        Mensagem = u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o %1 %2: os eventos "
-                   "de um MDF-e vão em nome do emitente da chave de acesso, mesmo que o cadastro do emitente tenha "
-                   "mudado, e só um certificado dele os assina. Nada foi enviado."_s.arg(tipo, autor)
-            + configurar;
+        Mensagem = u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o %1 %2"_s.arg(tipo,
+                                                                                                             documento)
+            + (DaChave ? u": a consulta da situação, o reenvio da chave e os eventos de um MDF-e vão em nome do "
+                         "emitente da chave de acesso, mesmo que o cadastro do emitente tenha mudado, e só um "
+                         "certificado dele pode fazê-los."_s
+                       : u"."_s)
+            + enviado + configurar;
         return false;
     }
     Componente().Configuracoes().Certificados().SetNumeroSerie(serie);
     try {
         Componente().SSL().Certificado();
     } catch (const std::exception &e) {
-        Mensagem = u"O certificado digital do emitente deste MDF-e, o %1 %2, não pôde ser carregado: %3 Nada foi "
-                   "enviado."_s.arg(tipo, autor, TextoDaExcecao(e))
-            + configurar;
+        Mensagem = u"O certificado digital do emitente deste MDF-e, o %1 %2, não pôde ser carregado: %3"_s.arg(
+                       tipo, documento, TextoDaExcecao(e))
+            + enviado + configurar;
         return false;
     }
+    QString recusa;
     try {
-        Componente().ExigirCertificadoDoEmitente(autor);
+        recusa = Componente().RecusaDoEmitente(documento);
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e) + configurar;
-        return false;
+        recusa = TextoDaExcecao(e);
     }
-    return true;
+    if (recusa.isEmpty())
+        return true;
+    Mensagem = recusa + enviado + configurar;
+    return false;
+}
+
+bool TqxMDFe::CertificadoDoAutor(const QString &Chave, QString &Mensagem)
+{
+    return CertificadoDoEmitente(DocumentoAutorEvento({}, Chave.trimmed()), true, Mensagem);
 }
 
 QString TqxMDFe::CaminhoSchemas(const QString &Configurada)

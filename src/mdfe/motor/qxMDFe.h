@@ -124,14 +124,17 @@ public:
     // the authority, asked under the lock taken back, does not know the key. An answer whose
     // processed file cannot be written stores nothing (the key stays for its situation query)
     // and is false with TextoRespostaSemArquivo. One workstation at a time transmits or queries
-    // a manifest (a database lock, waited for up to EsperaTravaMs).
+    // a manifest (a database lock, waited for up to EsperaTravaMs). A key the row holds is asked
+    // about with its issuer's certificate (CertificadoDoAutor), a new key signed with the
+    // register's issuer's (CertificadoDoEmitente).
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
-    // Whether the signing certificate is configured and in the store; otherwise why, and where
-    // it is set.
+    // Whether the certificate of the register's issuer, which signs a new key, is configured, in
+    // the store and signs for it (CertificadoDoEmitente); otherwise why, and where it is set.
     bool VerificarCertificado(QString &Mensagem);
     // The situation of the key (blank: the manifest's own), stored on the row that holds that
-    // key; true when the authority answered. Its files are written first, each only when its
-    // bytes change; one that cannot be written stores nothing and Mensagem says what the
+    // key; true when the authority answered. Asked with the certificate of the key's issuer
+    // (CertificadoDoAutor): without one nothing leaves. Its files are written first, each only
+    // when its bytes change; one that cannot be written stores nothing and Mensagem says what the
     // authority holds, the file and why (TextoRespostaSemArquivo).
     bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem);
     // An ended manifest (its stored status) sends nothing: Cancelar on a cancelled one and
@@ -345,11 +348,15 @@ private:
     // to Mensagem, when it cannot be written.
     bool GravarArquivoDoEvento(const QString &Chave, const QString &IdDigitos, const QString &Xml,
                                QString &Mensagem);
-    // Before any request of an event of the key leaves: the certificate configured for the event's
-    // author (DocumentoAutorEvento of the key: its issuer, whatever the register holds now) chosen
-    // for the exchange and checked to sign for it. False, naming the manifest's issuer and the
-    // certificate to configure, when none is configured for it, it cannot be loaded or it does not
-    // sign for that issuer: nothing was sent.
+    // The one choice of the certificate every request to the authority about an issuer's manifest
+    // uses: the one configured for Documento (CNPJ or CPF), set on the component and checked to
+    // sign for it. False when none is configured for it, it cannot be loaded or it does not sign
+    // for that issuer, Mensagem naming the document, why and where its certificate is configured
+    // (DaChave: the document is a key's issuer, whatever the register holds now); it says
+    // "Nada foi enviado." unless Saiu says what of the action left before.
+    bool CertificadoDoEmitente(const QString &Documento, bool DaChave, QString &Mensagem, const QString &Saiu = {});
+    // Before any request about the key leaves (its situation query, its re-send, its events): the
+    // certificate of its issuer (DocumentoAutorEvento of the key), by CertificadoDoEmitente.
     bool CertificadoDoAutor(const QString &Chave, QString &Mensagem);
     // The event's author is the key's issuer (DocumentoAutorEvento).
     TInfEvento &NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int sequencia);

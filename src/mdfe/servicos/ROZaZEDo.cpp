@@ -169,13 +169,18 @@ QString TROZaZEDo::RecusaDoCertificado(const QString &Documento)
         : u"O certificado digital configurado é %1 e não assina por esse emitente."_s.arg(motivo);
 }
 
-void TROZaZEDo::ExigirCertificadoDoEmitente(const QString &Documento)
+QString TROZaZEDo::RecusaDoEmitente(const QString &Documento)
 {
     const QString documento = SomenteLetrasENumeros(Documento).toUpper();
     if (documento.size() == 14)
         if (const QString erro = ValidarDocumento(docCNPJ, documento); !erro.isEmpty())
-            GerarException(u"Erro CNPJ Documento: "_s + erro);
-    if (const QString recusa = RecusaDoCertificado(documento); !recusa.isEmpty())
+            return u"Erro CNPJ Documento: "_s + erro;
+    return RecusaDoCertificado(documento);
+}
+
+void TROZaZEDo::ExigirCertificadoDoEmitente(const QString &Documento)
+{
+    if (const QString recusa = RecusaDoEmitente(Documento); !recusa.isEmpty())
         GerarException(recusa + u" Nada foi enviado."_s);
 }
 

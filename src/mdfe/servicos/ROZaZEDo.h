@@ -101,8 +101,12 @@ public:
     // naming both documents: "O certificado digital configurado é ... e não assina por esse
     // emitente."; empty when it signs. Throws what loading the certificate throws.
     QString RecusaDoCertificado(const QString &Documento);
-    // Before anything is signed for the issuer of that document: raises for an invalid CNPJ, and
-    // RecusaDoCertificado followed by " Nada foi enviado.".
+    // Why nothing may be signed for the issuer of that document: its CNPJ invalid ("Erro CNPJ
+    // Documento: ..."), or RecusaDoCertificado; empty when the configured certificate signs for it.
+    // Throws what loading the certificate throws.
+    QString RecusaDoEmitente(const QString &Documento);
+    // Before anything is signed for the issuer of that document: raises RecusaDoEmitente followed
+    // by " Nada foi enviado.".
     void ExigirCertificadoDoEmitente(const QString &Documento);
 
     TStatusROZaZEDo Status() const { return m_status; }

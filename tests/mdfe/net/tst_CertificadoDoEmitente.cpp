@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <map>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,17 @@ QString ConfigureOCertificado(const QString &documento)
     const QString tipo = documento.size() == 11 ? u"CPF"_s : u"CNPJ"_s;
     return u"\r\nConfigure o certificado do %1 %2 em %3, com esse %1 no cadastro do emitente."_s.arg(tipo, documento,
                                                                                                    kOndeCertificado);
+}
+
+// What every request about a manifest whose issuer has no certificate configured is refused with.
+QString SemCertificado(const QString &documento)
+{
+    const QString tipo = documento.size() == 11 ? u"CPF"_s : u"CNPJ"_s;
+    return u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o %1 %2: a consulta da "
+           "situação, o reenvio da chave e os eventos de um MDF-e vão em nome do emitente da chave de acesso, mesmo "
+           "que o cadastro do emitente tenha mudado, e só um certificado dele pode fazê-los. Nada foi enviado."_s.arg(
+               tipo, documento)
+        + ConfigureOCertificado(documento);
 }
 
 // The certificate that signed the eventoMDFe of a request.
@@ -151,7 +164,7 @@ TEST_F(CertificadoDoEmitenteMDFe, SoOCertificadoDoEmitenteAssina)
             EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), u"Autorizado"_s);
         } else {
             EXPECT_FALSE(transmitido);
-            EXPECT_EQ(msg, recusa);
+            EXPECT_EQ(msg, recusa + ConfigureOCertificado(documento));
             EXPECT_EQ(Recepcoes(), recepcoes);
             EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), QString());
             EXPECT_EQ(Coluna(u"mdfe"_s, u"cmdf IS NULL"_s), u"true"_s);
@@ -196,11 +209,7 @@ TEST_F(CertificadoDoEmitenteMDFe, EventoDoEmitenteDaChave)
     const QString filial = QString::fromLatin1(TPkiTeste::kCnpjFilial);
     const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
     const QString semCertificado =
-        u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o CNPJ 11222333000181: os eventos "
-        "de um MDF-e vão em nome do emitente da chave de acesso, mesmo que o cadastro do emitente tenha mudado, e só "
-        "um certificado dele os assina. Nada foi enviado.\r\nConfigure o certificado do CNPJ 11222333000181 em "
-        "Configurações → Gerais → Parâmetros do Sistema → MDF-e → Certificado, com esse CNPJ no cadastro do "
-        "emitente."_s;
+        SemCertificado(QString::fromLatin1(TPkiTeste::kCnpjCliente));
     const struct
     {
         const char *nome;
@@ -216,9 +225,7 @@ TEST_F(CertificadoDoEmitenteMDFe, EventoDoEmitenteDaChave)
         {"emitente_sem_certificado", false, u"1"_s, filial, {{filial, pki.FilialPfx}}, semCertificado},
         {"empresa_na_serie_915", false, u"915"_s, cnpj, {{cnpj, pki.ClientePfx}}, {}},
         {"pessoa_com_cnpj_no_cadastro", true, u"920"_s, cnpj, {{cnpj, pki.ClientePfx}, {cpf, pki.PessoaPfx}}, {}},
-        {"pessoa_sem_certificado", true, u"920"_s, cnpj, {{cnpj, pki.ClientePfx}},
-         QString(semCertificado).replace(u"CNPJ 11222333000181"_s, u"CPF "_s + cpf).replace(u"esse CNPJ"_s,
-                                                                                             u"esse CPF"_s)},
+        {"pessoa_sem_certificado", true, u"920"_s, cnpj, {{cnpj, pki.ClientePfx}}, SemCertificado(cpf)},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -271,31 +278,266 @@ TEST_F(CertificadoDoEmitenteMDFe, EventoDoEmitenteDaChave)
 }
 
 // A key the row holds unanswered is asked about before anything is signed again (the authority
-// may hold it). When it does not and the certificate cannot sign for the issuer, the refusal says
+// may hold it), with the certificate of the key's issuer. When it does not know the key and the
+// certificate of the register's issuer, which signs a new key, cannot sign for it, the refusal says
 // the query left; the next transmission, with the key settled, sends nothing and says so.
 TEST_F(CertificadoDoEmitenteMDFe, ChavePendenteConsultadaAntesDaRecusa)
 {
+    const TPkiTeste &pki = TPkiTeste::Instancia();
     const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString outra = QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa);
     const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
     NumeroNaoEnviado();
-    // A key of this manifest the authority never received, held on the row.
+    // A key of this manifest the authority never received, held on the row; the register moved
+    // to another company since, its certificate a person's.
     QString chave = MontarChaveDFe(35, TDateTime::Encode(2024, 3, 6), cnpj, 1, 777, 1, 12345678);
-    Executa(u"UPDATE xmlmdfe SET idmdfe = '%1', status = '', codigoretornoerro = NULL"_s.arg(chave));
-    ASSERT_NO_FATAL_FAILURE(AssinaCom(TPkiTeste::Instancia().PessoaPfx, cnpj));
+    Executa(u"UPDATE xmlmdfe SET idmdfe = '%1', status = '', codigoretornoerro = NULL;"
+            " UPDATE emitente SET cnpjcpf = '%2'"_s.arg(chave, outra));
+    ASSERT_NO_FATAL_FAILURE(Certificados({{cnpj, pki.ClientePfx}, {outra, pki.PessoaPfx}}));
     const QString recusa = u"O certificado digital configurado é um certificado do CPF %1 (o emitente do MDF-e é o "
-                           "CNPJ %2) e não assina por esse emitente."_s.arg(cpf, cnpj);
+                           "CNPJ %2) e não assina por esse emitente."_s.arg(cpf, outra);
     const qsizetype antes = sefaz->Requisicoes().size();
     QString msg;
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_EQ(msg, recusa + u"\r\nSó a consulta da situação da chave %1 foi enviada à SEFAZ, que não conhece essa "
-                            "chave; o MDF-e não foi assinado nem enviado."_s.arg(chave));
+    EXPECT_EQ(msg, recusa
+                       + u"\r\nSó a consulta da situação da chave %1 foi enviada à SEFAZ, que não conhece essa "
+                         "chave; o MDF-e não foi assinado nem enviado."_s.arg(chave)
+                       + ConfigureOCertificado(outra));
     const QList<TRequisicaoSefaz> pedidos = sefaz->Requisicoes().mid(antes);
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_EQ(pedidos[0].Servico, u"MDFeConsulta"_s);
     EXPECT_EQ(pedidos[0].cStat, 217);
 
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
-    EXPECT_EQ(msg, recusa + u" Nada foi enviado."_s);
+    EXPECT_EQ(msg, recusa + u" Nada foi enviado."_s + ConfigureOCertificado(outra));
     EXPECT_EQ(sefaz->Requisicoes().size(), antes + 1);
     EXPECT_EQ(Recepcoes(), 0);
+}
+
+// Every request about a sent manifest is its issuer's, whatever the issuer register holds now:
+// the re-send of a key held unanswered, the situation query and each event go with the
+// certificate configured for the key's issuer (never the register's, though another
+// establishment's would pass the CNPJ root); without one, each is refused before anything
+// leaves, naming that issuer and where its certificate is set.
+TEST_F(CertificadoDoEmitenteMDFe, PedidosSobreOMdfeSaoDoEmitenteDaChave)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString filial = QString::fromLatin1(TPkiTeste::kCnpjFilial);
+    const QString outra = QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa);
+    const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
+    const struct
+    {
+        const char *nome;
+        bool pessoa;      // a person's manifest (series 920), else the company's (series 1)
+        QString cadastro; // the register's document once the manifest was sent
+        QList<QPair<QString, QByteArray>> certificados; // configured from then on
+        // Empty: none is the key issuer's, and every action is refused. Otherwise the event that
+        // ends the manifest in this row (the other one is another row's).
+        const char *fim;
+    } casos[] = {
+        {"outro_estabelecimento_com", false, filial, {{filial, pki.FilialPfx}, {cnpj, pki.ClientePfx}}, "encerramento"},
+        {"outro_estabelecimento_sem", false, filial, {{filial, pki.FilialPfx}}, ""},
+        {"outra_empresa_com", false, outra, {{outra, pki.OutraEmpresaPfx}, {cnpj, pki.ClientePfx}}, "cancelamento"},
+        {"outra_empresa_sem", false, outra, {{outra, pki.OutraEmpresaPfx}}, ""},
+        {"pessoa_com", false, cpf, {{cpf, pki.PessoaPfx}, {cnpj, pki.ClientePfx}}, "encerramento"},
+        {"pessoa_sem", false, cpf, {{cpf, pki.PessoaPfx}}, ""},
+        {"de_volta_com", false, cnpj, {{filial, pki.FilialPfx}, {cnpj, pki.ClientePfx}}, "cancelamento"},
+        {"de_volta_sem", false, cnpj, {{filial, pki.FilialPfx}}, ""},
+        {"da_pessoa_a_empresa_com", true, cnpj, {{cnpj, pki.ClientePfx}, {cpf, pki.PessoaPfx}}, "encerramento"},
+        {"da_pessoa_a_empresa_sem", true, cnpj, {{cnpj, pki.ClientePfx}}, ""},
+    };
+    const QStringList consulta{u"MDFeConsulta"_s};
+    const QStringList evento{u"MDFeConsulta"_s, u"MDFeRecepcaoEvento"_s};
+    const struct
+    {
+        const char *nome;
+        std::function<bool(TqxMDFe &, int, QString &)> acao;
+        QStringList servicos; // what reaches the authority with the issuer's certificate
+    } acoes[] = {
+        {"transmitir", [](TqxMDFe &m, int cod, QString &s) { return m.Transmitir(cod, s); }, consulta},
+        {"consultar", [](TqxMDFe &m, int cod, QString &s) { return m.Consultar(cod, QString(), s); }, consulta},
+        {"condutor", kEventos[0].envia, evento},
+        {"dfe", kEventos[1].envia, evento},
+        {"encerramento", kEventos[2].envia, evento},
+        {"cancelamento", kEventos[3].envia, evento},
+    };
+    const std::map<std::string, QString> fins{{"encerramento", u"Encerrado"_s}, {"cancelamento", u"Cancelado"_s}};
+    // The common name of a certificate, as the peer reads the one a client presents.
+    const auto nome = [](const QByteArray &pfx) {
+        static const QRegularExpression cn(u"CN=([^,]*)"_s);
+        return u"/CN="_s + cn.match(TCertificado::DePfx(pfx, TPkiTeste::kSenha)->Dados().Subject).captured(1);
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString emitente = c.pessoa ? cpf : cnpj;
+        const QByteArray proprio = c.pessoa ? pki.PessoaPfx : pki.ClientePfx;
+        // A new number sent by its issuer with its own certificate, the reception's answer lost:
+        // the key is held unanswered. Then the register and the certificates change.
+        Executa(u"UPDATE emitente SET cnpjcpf = '%1'; UPDATE modeloserie SET serie = '%2' WHERE codmodeloserie = %3"_s
+                    .arg(emitente, c.pessoa ? u"920"_s : u"1"_s)
+                    .arg(k.codmodeloserie));
+        ASSERT_NO_FATAL_FAILURE(Certificados({{emitente, proprio}}));
+        NumeroNaoEnviado();
+        sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        // What the answer lost advises: the next transmission asks the key's situation.
+        EXPECT_TRUE(msg.contains(u"A próxima transmissão reserva o registro outra vez, consulta na SEFAZ a situação do "
+                                 "MDF-e e guarda a resposta"_s))
+            << msg.toStdString();
+        const QString chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+        Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(c.cadastro));
+        ASSERT_NO_FATAL_FAILURE(Certificados(c.certificados));
+        ASSERT_EQ(chave.mid(6, 14), emitente.rightJustified(14, u'0'));
+        ASSERT_TRUE(sefaz->Manifesto(chave));
+        ASSERT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), QString());
+        const bool doEmitente = *c.fim != 0;
+        for (const auto &a : acoes) {
+            SCOPED_TRACE(a.nome);
+            if (doEmitente && fins.contains(a.nome) && qstrcmp(a.nome, c.fim) != 0)
+                continue;
+            const qsizetype pedidos = sefaz->Requisicoes().size();
+            const qsizetype recebidas = sefaz->Servidor().Requisicoes().size();
+            const bool feito = a.acao(*Motor(), k.codmdfe, msg);
+            QStringList servicos;
+            for (const TRequisicaoSefaz &r : sefaz->Requisicoes().mid(pedidos))
+                servicos << r.Servico;
+            if (!doEmitente) {
+                EXPECT_FALSE(feito);
+                EXPECT_EQ(msg, SemCertificado(emitente));
+                EXPECT_EQ(servicos, QStringList());
+                EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);
+                EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), QString());
+                continue;
+            }
+            EXPECT_TRUE(feito) << msg.toStdString();
+            EXPECT_EQ(servicos, a.servicos);
+            for (const TRequisicaoRecebida &r : sefaz->Servidor().Requisicoes().mid(recebidas))
+                EXPECT_TRUE(r.CertificadoCliente.endsWith(nome(proprio))) << r.CertificadoCliente.toStdString();
+            EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), chave);
+        }
+        if (doEmitente) {
+            EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), fins.at(c.fim));
+        }
+    }
+}
+
+// A closure answered too late says to query the manifest (Consultar): with the register moved
+// to another establishment, that query goes with the issuer's certificate and stores the closure.
+// So does the query that fetches the closure's file when it is missing; without the issuer's
+// certificate nothing leaves.
+TEST_F(CertificadoDoEmitenteMDFe, SemRespostaAConsultaDoEmitenteResolve)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString filial = QString::fromLatin1(TPkiTeste::kCnpjFilial);
+    ASSERT_NO_FATAL_FAILURE(AssinaCom(pki.ClientePfx, cnpj));
+    NumeroNaoEnviado();
+    QString msg;
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(filial));
+    ASSERT_NO_FATAL_FAILURE(Certificados({{filial, pki.FilialPfx}, {cnpj, pki.ClientePfx}}));
+    sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+    EXPECT_FALSE(kEventos[2].envia(*Motor(), k.codmdfe, msg));
+    EXPECT_TRUE(msg.contains(u"Consulte o MDF-e (Consultar) ou repita o encerramento"_s)) << msg.toStdString();
+    EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), u"Autorizado"_s);
+
+    const qsizetype pedidos = sefaz->Requisicoes().size();
+    ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+    EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), u"Encerrado"_s);
+    EXPECT_EQ(Coluna(u"mdfe"_s, u"dataencerramento IS NOT NULL"_s), u"true"_s);
+    const QList<TRequisicaoSefaz> depois = sefaz->Requisicoes().mid(pedidos);
+    ASSERT_EQ(depois.size(), 1);
+    EXPECT_EQ(depois[0].Servico, u"MDFeConsulta"_s);
+    EXPECT_TRUE(sefaz->Servidor().Requisicoes().last().CertificadoCliente.endsWith(u":"_s + cnpj));
+
+    const QString chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+    ASSERT_TRUE(QFile::remove(ArquivoEvento(u"110112"_s, chave, 1)));
+    const QString destino = PastaBaseTeste() + u"/copia"_s;
+    ASSERT_TRUE(QDir().mkpath(destino));
+    ASSERT_NO_FATAL_FAILURE(Certificados({{filial, pki.FilialPfx}}));
+    EXPECT_FALSE(Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg));
+    EXPECT_EQ(msg, SemCertificado(cnpj));
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos + 1);
+    ASSERT_NO_FATAL_FAILURE(Certificados({{filial, pki.FilialPfx}, {cnpj, pki.ClientePfx}}));
+    EXPECT_TRUE(Motor()->SalvarXmlEncerramento(k.codmdfe, destino, msg)) << msg.toStdString();
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos + 2);
+    EXPECT_EQ(sefaz->Requisicoes().last().Servico, u"MDFeConsulta"_s);
+    EXPECT_TRUE(sefaz->Servidor().Requisicoes().last().CertificadoCliente.endsWith(u":"_s + cnpj));
+}
+
+// A new key is signed for the register's issuer, its certificate chosen and checked by the same
+// routine: the check before the transmission and the transmission name that CNPJ and where its
+// certificate is set, and nothing leaves.
+TEST_F(CertificadoDoEmitenteMDFe, NovaChaveComOCertificadoDoCadastro)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString filial = QString::fromLatin1(TPkiTeste::kCnpjFilial);
+    const QString cpf = QString::fromLatin1(TPkiTeste::kCpfPessoa);
+    NumeroNaoEnviado();
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(filial));
+    const struct
+    {
+        const char *nome;
+        QList<QPair<QString, QByteArray>> certificados;
+        QString mensagem;
+    } casos[] = {
+        {"sem_certificado", {{cnpj, pki.ClientePfx}},
+         u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o CNPJ %1. Nada foi enviado."_s.arg(
+             filial)
+             + ConfigureOCertificado(filial)},
+        {"de_outro_emitente", {{filial, pki.PessoaPfx}},
+         u"O certificado digital configurado é um certificado do CPF %1 (o emitente do MDF-e é o CNPJ %2) e não "
+         "assina por esse emitente. Nada foi enviado."_s.arg(cpf, filial)
+             + ConfigureOCertificado(filial)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(Certificados(c.certificados));
+        QString msg;
+        EXPECT_FALSE(Motor()->VerificarCertificado(msg));
+        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        EXPECT_EQ(msg, c.mensagem);
+    }
+    EXPECT_EQ(sefaz->Requisicoes().size(), 0);
+    EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"idmdfe"_s), QString());
+}
+
+// A company whose CNPJ starts with "000" (its last 11 digits a valid CPF) is a CNPJ wherever its
+// key carries one: the query and the events name that CNPJ, look up its certificate and check
+// the one configured against it, before anything leaves.
+TEST_F(CertificadoDoEmitenteMDFe, CnpjComZerosNaFrenteNaoEhCpf)
+{
+    const QString zeros = u"00047017000102"_s;
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString chave = MontarChaveDFe(35, TDateTime::Encode(2024, 3, 6), zeros, 1, 777, 1, 12345678);
+    Executa(u"UPDATE xmlmdfe SET idmdfe = '%1', status = 'Autorizado', numeroprotocolo = '935240000000777',"
+            " codigoretornoerro = NULL"_s.arg(chave));
+    const QString outroCertificado =
+        u"O certificado digital configurado é um certificado de outro CNPJ (%1; o emitente do MDF-e é o CNPJ %2) e não "
+        "assina por esse emitente. Nada foi enviado."_s.arg(cnpj, zeros)
+        + ConfigureOCertificado(zeros);
+    const struct
+    {
+        const char *nome;
+        QList<QPair<QString, QByteArray>> certificados;
+        QString mensagem;
+    } casos[] = {
+        {"sem_certificado", {{cnpj, TPkiTeste::Instancia().ClientePfx}}, SemCertificado(zeros)},
+        {"outro_certificado", {{zeros, TPkiTeste::Instancia().ClientePfx}}, outroCertificado},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(Certificados(c.certificados));
+        const qsizetype pedidos = sefaz->Requisicoes().size();
+        QString msg;
+        EXPECT_FALSE(Motor()->Consultar(k.codmdfe, QString(), msg));
+        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_FALSE(kEventos[2].envia(*Motor(), k.codmdfe, msg));
+        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+    }
 }

@@ -322,6 +322,31 @@ TEST_F(EventosMDFe, EventoSemAutorEDoEmitenteDaChave)
     EXPECT_TRUE(pedidos[0].Xml.contains("<CNPJ>" + cnpj.toUtf8() + "</CNPJ>"));
 }
 
+// The event request checks its author's certificate before it signs: with no manifest in the list
+// to check it earlier, another company's certificate is refused with nothing signed or sent.
+TEST_F(EventosMDFe, CertificadoDoAutorConferidoAntesDeAssinar)
+{
+    const QString chave = AutorizaManifesto();
+    comp->Manifestos().Clear();
+    comp->SSL().SetDadosPFX(TPkiTeste::Instancia().OutraEmpresaPfx);
+    int assinaturas = 0;
+    comp->SetOnAntesDeAssinar([&assinaturas](auto &&...) { ++assinaturas; });
+    const qsizetype antes = sefaz->Requisicoes().size();
+    NovoEvento(teEncerramento, chave).detEvento.nProt = Protocolo(chave);
+    QString mensagem = u"(nada)"_s;
+    try {
+        comp->EnviarEvento(1);
+    } catch (const EREZaVOvException &e) {
+        mensagem = e.Message();
+    }
+    EXPECT_EQ(mensagem,
+              u"O certificado digital configurado é um certificado de outro CNPJ (%1; o emitente do MDF-e é o CNPJ %2) "
+              "e não assina por esse emitente. Nada foi enviado."_s.arg(
+                  QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa), QString::fromLatin1(TPkiTeste::kCnpjCliente)));
+    EXPECT_EQ(assinaturas, 0);
+    EXPECT_EQ(sefaz->Requisicoes().size(), antes);
+}
+
 TEST_F(EventosMDFe, RecusasDoComponenteAntesDeEnviar)
 {
     AutorizaManifesto();

@@ -112,7 +112,8 @@ TEST_F(EventoMDFeTeste, IdentificadorEDataPorVersao)
 
 // The author as written: the field's letters and digits, or the key's issuer when empty; a
 // 14-character field is a CPF (its last 11) only where the key carries one (series 920 to 969),
-// so a company's CNPJ on series 910 to 919 stays whole.
+// so a company's CNPJ on series 910 to 919 stays whole, and so does one that starts with "000"
+// (its last 11 digits a valid CPF too) on a company's series.
 TEST_F(EventoMDFeTeste, DocumentoDoAutor)
 {
     // The base key with that issuer and series, its check digit recomputed.
@@ -124,6 +125,7 @@ TEST_F(EventoMDFeTeste, DocumentoDoAutor)
     };
     const QString empresa = u"12345678000195"_s;
     const QString pessoa = u"00052998224725"_s;
+    const QString zeros = u"00047017000102"_s;
     const struct
     {
         const char *nome;
@@ -134,6 +136,9 @@ TEST_F(EventoMDFeTeste, DocumentoDoAutor)
         {"empresa_serie_910", chave(empresa, u"910"_s), empresa, u"CNPJ"_s, empresa},
         {"empresa_serie_915", chave(empresa, u"915"_s), empresa, u"CNPJ"_s, empresa},
         {"vazio_empresa_serie_919", chave(empresa, u"919"_s), {}, u"CNPJ"_s, empresa},
+        {"empresa_000", chave(zeros, u"001"_s), zeros, u"CNPJ"_s, zeros},
+        {"vazio_empresa_000", chave(zeros, u"001"_s), {}, u"CNPJ"_s, zeros},
+        {"vazio_empresa_000_serie_915", chave(zeros, u"915"_s), {}, u"CNPJ"_s, zeros},
         {"pessoa_serie_920", chave(pessoa, u"920"_s), pessoa, u"CPF"_s, u"52998224725"_s},
         {"vazio_pessoa_serie_969", chave(pessoa, u"969"_s), {}, u"CPF"_s, u"52998224725"_s},
         {"cpf_serie_920", chave(pessoa, u"920"_s), u"529.982.247-25"_s, u"CPF"_s, u"52998224725"_s},
