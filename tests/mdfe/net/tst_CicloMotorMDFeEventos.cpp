@@ -396,14 +396,17 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         QString msg;
         EXPECT_FALSE(incluir(0, msg));
         const int eventos = Eventos();
+        const QString limite = u"Limite de 99 eventos do MDF-e atingido. Só a consulta da situação da chave %1 foi "
+                               "enviada à SEFAZ; o pedido de inclusão de %2 não foi enviado."_s.arg(
+                                   chave, condutor ? u"condutor"_s : u"DF-e"_s);
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
+        EXPECT_EQ(msg, limite);
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Coluna(u"mdfe"_s, coluna), u"99"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(codigo, chave, 99)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
+        EXPECT_EQ(msg, limite);
         EXPECT_EQ(Eventos(), eventos);
         // The other type starts at 1.
         ASSERT_TRUE(condutor ? DFe(kNfeEventos, msg) : Condutor(u"52998224725"_s, msg)) << msg.toStdString();
@@ -556,9 +559,10 @@ TEST_F(CicloEventosMDFe, EventoSemRespostaATempo)
     }
 }
 
-// An event refused before it left says so: the event service unreachable (nothing of the request
-// left), and a full disk where the situation's files fitted and the event request's own file did
-// not. Nothing of the event is stored; once the cause is gone the same action goes.
+// An event refused before it left says so, and that the situation query alone went: the event
+// service unreachable (nothing of the request left), and a full disk where the situation's files
+// fitted and the event request's own file did not. Nothing of the event is stored; once the cause
+// is gone the same action goes.
 TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
 {
     // A small disk under the XML folder (root only, as CI runs the tests); without it that case is
@@ -581,7 +585,8 @@ TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
         QFile f(semEvento);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) > 0);
     }
-    const QString naoEnviado = u"\r\nO evento não foi enviado."_s;
+    const QString naoEnviado = u"\r\nSó a consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão "
+                               "de condutor não foi enviado."_s.arg(chave);
     {
         SCOPED_TRACE("serviço fora do ar");
         QString msg;
@@ -612,6 +617,82 @@ TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
     ASSERT_TRUE(Condutor(u"52998224725"_s, msg)) << msg.toStdString();
     EXPECT_EQ(Sequencias(), u"1/0"_s);
     ConfereArquivosComOPeer(chave);
+}
+
+// Every refusal of an event says what reached the authority: once the situation query has, that
+// it alone went and the event did not; "Nada foi enviado." only where no request left. What the
+// authority holds comes first (another workstation's or a lost answer's event), then the action.
+TEST_F(CicloEventosMDFe, RecusaDizOQueChegouASefaz)
+{
+    const QString soAConsulta = u"Só a consulta da situação da chave %1 foi enviada à SEFAZ; "_s;
+    const auto encerrarPerdido = [this] {
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+    };
+    const auto cancelar = [this](QString &msg) {
+        return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> antes;
+        std::function<bool(QString &)> acao;
+        int consultas; // situation queries that reach the authority; no event does
+        QString mensagem; // %1: the key
+    };
+    const Caso casos[] = {
+        {"condutor já incluído",
+         [this] {
+             QString msg;
+             ASSERT_TRUE(Condutor(u"11144477735"_s, msg)) << msg.toStdString();
+         },
+         [this](QString &msg) { return Condutor(u"111.444.777-35"_s, msg); }, 1,
+         u"O condutor MARIA (CPF 11144477735) já está incluído neste MDF-e. "_s + soAConsulta
+             + u"o pedido de inclusão de condutor não foi enviado."_s},
+        {"nf-e já incluída",
+         [this] {
+             QString msg;
+             ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
+         },
+         [this](QString &msg) { return DFe(kNfeEventos, msg); }, 1,
+         u"A NF-e "_s + kNfeEventos + u" já está incluída neste MDF-e (evento de inclusão registrado na SEFAZ). "_s
+             + soAConsulta + u"o pedido de inclusão de DF-e não foi enviado."_s},
+        {"cancelamento de encerrado na SEFAZ", encerrarPerdido, cancelar, 1,
+         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. "_s
+             + soAConsulta + u"o pedido de cancelamento não foi enviado."_s},
+        {"condutor em cancelado na SEFAZ",
+         [&] {
+             sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+             QString msg;
+             EXPECT_FALSE(cancelar(msg));
+         },
+         [this](QString &msg) { return Condutor(u"11144477735"_s, msg); }, 1,
+         u"Cancelamento de MDF-e homologado\r\nO MDF-e está cancelado na SEFAZ e não aceita mais inclusões. "_s
+             + soAConsulta + u"o pedido de inclusão de condutor não foi enviado."_s},
+        // The row already says the manifest ended: nothing is asked.
+        {"cancelamento de encerrado no registro",
+         [&] {
+             encerrarPerdido();
+             QString msg;
+             ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+         },
+         cancelar, 0, u"O MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada foi enviado."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = NovoAutorizado();
+        ASSERT_NO_FATAL_FAILURE(c.antes());
+        const auto pedidos = sefaz->Requisicoes().size();
+        const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
+        const int eventos = Eventos();
+        QString msg;
+        EXPECT_FALSE(c.acao(msg));
+        EXPECT_EQ(msg, QString(c.mensagem).replace(u"%1"_s, chave));
+        EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size() - consultas, c.consultas);
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(sefaz->Requisicoes().size() - pedidos, c.consultas);
+    }
 }
 
 // A closure learned from the situation answer is stored with the moment the answer says the
