@@ -342,9 +342,9 @@ std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situac
     return std::nullopt;
 }
 
-std::optional<TDateTime> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
+std::optional<TEventoRegistrado> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
 {
-    std::optional<TDateTime> encerramento;
+    std::optional<TEventoRegistrado> encerramento;
     for (const TEventoRegistrado &e : EventoProcessado::RegistradosNaSituacao(Situacao)) {
         // Only this key's events, each under the name its own identifier gives.
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
@@ -359,12 +359,22 @@ std::optional<TDateTime> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave,
                 throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
             }
         }
-        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid()) {
-            const TDateTime registro = DataDoPar(e.RegistradoEm);
-            encerramento = registro.IsZero() ? TDateTime::FromDate(e.DataEncerramento) : registro;
-        }
+        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid())
+            encerramento = e;
     }
     return encerramento;
+}
+
+TDateTime TqxMDFe::MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado)
+{
+    const QDate dia = Encerramento.DataEncerramento;
+    if (!Informado.IsZero() && Informado.Date() == dia)
+        return Informado;
+    // Read with its offset as the wall clock of the zone the program stores its times in.
+    const TDateTime registro = DataDoPar(Encerramento.RegistradoEm);
+    if (!registro.IsZero() && registro.Date() == dia)
+        return registro;
+    return TDateTime::FromDate(dia);
 }
 
 int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
@@ -631,6 +641,14 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
                                               Mensagem))
             return *fim;
         const TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
+        // The clerk's moment is kept before the closure leaves: an answer lost, the situation
+        // query that finds the closure registered stores it.
+        {
+            TMdfe informado;
+            informado.Codmdfe = CodMdfe;
+            informado.Dataencerramentoinformada = NullableDateTime(dataEncerramento);
+            LinhasMDFe::GravarColunas(informado, {u"Dataencerramentoinformada"_s});
+        }
         LimparComponente();
         TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
         detalhe.dtEnc = dataEncerramento;

@@ -840,7 +840,7 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         return;
     }
     // The events the answer shows registered are on disk before the row says they happened.
-    const std::optional<TDateTime> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
+    const std::optional<TEventoRegistrado> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
     QStringList colunas;
     const bool avanca = LinhasMDFe::StatusAvanca(Linha.Status, status);
     if (avanca) {
@@ -864,7 +864,8 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         if (!mdfe || mdfe->Codmdfe <= 0 || (!avanca && mdfe->Dataencerramento.HasValue()))
             mdfe.reset();
         else
-            mdfe->Dataencerramento = NullableDateTime(*encerramento);
+            mdfe->Dataencerramento = NullableDateTime(
+                MomentoDoEncerramento(*encerramento, mdfe->Dataencerramentoinformada.GetValueOrDefault()));
     }
     if (colunas.isEmpty() && !mdfe)
         return;

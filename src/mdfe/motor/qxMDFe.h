@@ -421,9 +421,13 @@ private:
     bool ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const;
     // The processed files of the key's events a situation answer shows registered, written where
     // the file does not hold that same registration (ArquivoComORegistro; throws when one cannot
-    // be written); the moment of its closure: when the authority registered it, in the zone the
-    // program stores its times in (its date, dtEnc, at midnight when the answer gives no moment).
-    std::optional<TDateTime> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
+    // be written); its closure, when it shows one.
+    std::optional<TEventoRegistrado> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
+    // The moment a registered closure is stored with, of the day it declares (dtEnc): the clerk's
+    // (Informado, kept before it left; zero when none) when of that day, else the moment the
+    // authority registered it when that falls on the day in the zone the program stores its times
+    // in, else the day at midnight.
+    static TDateTime MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

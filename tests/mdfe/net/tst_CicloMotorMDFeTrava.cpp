@@ -373,7 +373,8 @@ TEST_F(CicloTravaMDFe, FimNaSituacaoGuardadoAntesDeOutroEvento)
         EXPECT_EQ(EventosEnviados().size(), eventos);
         EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas + 1);
         EXPECT_EQ(Status(), QString::fromLatin1(c.status));
-        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-06 10:00"_s : u"NULL"_s);
+        // The closure at the moment the clerk gave it.
+        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-05 22:30"_s : u"NULL"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(QString::fromLatin1(c.codigo), chave, 1)),
                            SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
