@@ -41,7 +41,9 @@
     P(Indaltodesemp, NullableInteger, Campo(u"indaltodesemp"_s, u"indaltodesemp"_s)) \
     P(Nsequenciainclusaodfe, Integer, Campo(u"nsequenciainclusaodfe"_s, u"nsequenciainclusaodfe"_s)) \
     P(Nsequenciaenventopadraoantigo, Boolean, \
-      Campo(u"nsequenciaenventopadraoantigo"_s, u"nsequenciaenventopadraoantigo"_s))
+      Campo(u"nsequenciaenventopadraoantigo"_s, u"nsequenciaenventopadraoantigo"_s)) \
+    P(Dataencerramentoinformada, NullableDateTime, \
+      Campo(u"dataencerramentoinformada"_s, u"dataencerramentoinformada"_s))
 
 class TMdfe : public TqxEntidade
 {

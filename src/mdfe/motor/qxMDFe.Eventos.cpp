@@ -39,9 +39,28 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kNaoTransmitidoEventos = u"MDFe ainda não foi transmitido."_s;
-const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s;
+const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido. "_s;
 const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
 const QString kSemInclusoesEventos = u"não aceita mais inclusões"_s;
+
+// "o pedido de cancelamento", "o pedido de inclusão de condutor"...
+QString PedidoEventos(TZORoTipoEvento tipo)
+{
+    switch (tipo) {
+    case teCancelamento: return u"o pedido de cancelamento"_s;
+    case teEncerramento: return u"o pedido de encerramento"_s;
+    case teInclusaoCondutor: return u"o pedido de inclusão de condutor"_s;
+    default: return u"o pedido de inclusão de DF-e"_s;
+    }
+}
+
+// The close of a refusal of an event of that type: after the situation query of the key
+// (Consultada) reached the authority, that only it went and the event did not; "Nada foi
+// enviado." when no request left (Consultada empty).
+QString NaoEnviadoEventos(TZORoTipoEvento tipo, const QString &consultada)
+{
+    return TqxMDFe::TextoDoQueSaiu(consultada.trimmed(), PedidoEventos(tipo) + u" não foi enviado"_s);
+}
 
 // What follows the reason of a registered event whose processed file was not written.
 QString TextoEventoSemArquivo(const QString &erro)
@@ -106,11 +125,11 @@ void GuardaSequenciaEventos(int codmdfe, TZORoTipoEvento tipo, int sequencia)
     LinhasMDFe::GravarColunas(mdfe, {u"Nsequenciaenvento"_s, u"Nsequenciaenventopadraoantigo"_s});
 }
 
-// Why nothing was sent while the counter holds an inclusion the authority's answer does not show
-// (it shows up to Mostrada) and no file on this disk backs it (Motivo: why the file found there
-// does not; empty when there is none), and what settles it.
-QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int mostrada, const QString &arquivo,
-                                        const QString &motivo)
+// Why the inclusion was not sent, after the situation query of the key, while the counter holds an
+// inclusion the authority's answer does not show (it shows up to Mostrada) and no file on this disk
+// backs it (Motivo: why the file found there does not; empty when there is none), and what settles it.
+QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, const QString &chave, int sequencia, int mostrada,
+                                        const QString &arquivo, const QString &motivo)
 {
     const QString nome = tipo == teInclusaoDFe ? u"DF-e"_s : u"condutor"_s;
     const QString mostra = mostrada > 0 ? u"a última que ela mostra é a nº %1"_s.arg(mostrada)
@@ -122,12 +141,12 @@ QString TextoInclusaoNaoMostradaEventos(TZORoTipoEvento tipo, int sequencia, int
                                             : u"copiado para \"%1\" neste computador, no lugar desse arquivo"_s)
                               .arg(arquivo);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 "
-           "nº %2 (%3), e %4. Nada foi enviado.\r\n"
+           "nº %2 (%3), e %4. %6\r\n"
            "Para resolver: consulte a situação do MDF-e (Consultar); quando a SEFAZ mostrar a inclusão nº %2, "
            "repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: %5, a inclusão segue. Se "
            "nenhuma estação tiver esse XML, procure o suporte."_s.arg(nome)
                .arg(sequencia)
-               .arg(mostra, arquivoDela, copia);
+               .arg(mostra, arquivoDela, copia, NaoEnviadoEventos(tipo, chave));
 }
 
 // The identifier digits of that inclusion of the key: event code, key and two-digit sequence.
@@ -149,11 +168,14 @@ QString FimDoMdfeEventos(int cStat, const QString &statusGravado)
     return {};
 }
 
-// Why nothing was sent to an ended manifest, after the authority's reason when its answer is what
-// says it ended (an answer that still says authorised is not repeated).
-QString RecusaPorFimEventos(int cStat, const QString &motivo, const QString &fim, const QString &oQue)
+// Why an event of that type was not sent to an ended manifest, after the authority's reason when
+// its answer is what says it ended (an answer that still says authorised is not repeated), and
+// what left (Consultada: the key whose situation query reached the authority; empty when none did).
+QString RecusaPorFimEventos(int cStat, const QString &motivo, const QString &fim, const QString &oQue,
+                            TZORoTipoEvento tipo, const QString &consultada)
 {
-    const QString recusa = u"O MDF-e está %1 na SEFAZ e %2. Nada foi enviado."_s.arg(fim.toLower(), oQue);
+    const QString recusa =
+        u"O MDF-e está %1 na SEFAZ e %2. "_s.arg(fim.toLower(), oQue) + NaoEnviadoEventos(tipo, consultada);
     if (FimDoMdfeEventos(cStat, QString()).isEmpty() || motivo.trimmed().isEmpty())
         return recusa;
     return motivo + u"\r\n"_s + recusa;
@@ -171,8 +193,8 @@ bool CondutorNoDocumentoEventos(const TMDFe &documento, const QString &cpf)
 // Before anything is sent, when the stored row says the manifest ended (its status came from the
 // authority): true, the state in Mensagem, when it ended as Fim, the action wants; false, with why
 // nothing was sent (Outro says what the manifest no longer takes), when it ended otherwise.
-std::optional<bool> FimGravadoEventos(const QString &statusGravado, const QString &Fim, const QString &Outro,
-                                      QString &Mensagem)
+std::optional<bool> FimGravadoEventos(const QString &statusGravado, TZORoTipoEvento Tipo, const QString &Fim,
+                                      const QString &Outro, QString &Mensagem)
 {
     const QString fim = FimDoMdfeEventos(0, statusGravado);
     if (fim.isEmpty())
@@ -181,7 +203,7 @@ std::optional<bool> FimGravadoEventos(const QString &statusGravado, const QStrin
         Mensagem = TqxMDFe::TextoJaTerminado(statusGravado);
         return true;
     }
-    Mensagem = RecusaPorFimEventos(0, QString(), fim, Outro);
+    Mensagem = RecusaPorFimEventos(0, QString(), fim, Outro, Tipo, QString());
     return false;
 }
 
@@ -195,31 +217,37 @@ std::pair<TPedidoSaido, QString> SemRespostaEventos(TZORoTipoEvento tipo, const 
     const QString fim = u"Consulte o MDF-e (Consultar) ou repita %1:"_s + repetir;
     const QString inclusao = u"Repita a inclusão:"_s + repetir;
     const QString lista = u" na SEFAZ, embora a lista ainda não o mostre assim"_s;
+    const QString doMdfe = PedidoEventos(tipo) + u" do MDF-e de chave %1"_s.arg(chave);
+    const QString noMdfe = PedidoEventos(tipo) + u" no MDF-e de chave %1"_s.arg(chave);
     switch (tipo) {
     case teCancelamento:
-        return {{u"o pedido de cancelamento do MDF-e de chave %1"_s.arg(chave), fim.arg(u"o cancelamento"_s)},
-                u"o MDF-e pode já estar cancelado"_s + lista};
+        return {{doMdfe, fim.arg(u"o cancelamento"_s)}, u"o MDF-e pode já estar cancelado"_s + lista};
     case teEncerramento:
-        return {{u"o pedido de encerramento do MDF-e de chave %1"_s.arg(chave), fim.arg(u"o encerramento"_s)},
-                u"o MDF-e pode já estar encerrado"_s + lista};
-    case teInclusaoCondutor:
-        return {{u"o pedido de inclusão de condutor no MDF-e de chave %1"_s.arg(chave), inclusao},
-                u"o condutor pode já estar incluído no MDF-e"_s};
-    default:
-        return {{u"o pedido de inclusão de DF-e no MDF-e de chave %1"_s.arg(chave), inclusao},
-                u"os documentos podem já estar incluídos no MDF-e"_s};
+        return {{doMdfe, fim.arg(u"o encerramento"_s)}, u"o MDF-e pode já estar encerrado"_s + lista};
+    case teInclusaoCondutor: return {{noMdfe, inclusao}, u"o condutor pode já estar incluído no MDF-e"_s};
+    default: return {{noMdfe, inclusao}, u"os documentos podem já estar incluídos no MDF-e"_s};
     }
 }
 
-// A refusal before the event left says so, once.
-QString ComEventoNaoEnviadoEventos(const QString &texto)
+// A refusal before the event left, after the situation query of the key: what left, said once (a
+// lower layer's "Nada foi enviado." knows nothing of the query).
+QString ComEventoNaoEnviadoEventos(const QString &texto, TZORoTipoEvento tipo, const QString &chave)
 {
-    if (texto.trimmed().endsWith(u"Nada foi enviado."_s))
-        return texto;
-    return texto + u"\r\nO evento não foi enviado."_s;
+    QString motivo = texto.trimmed();
+    const QString nada = u"Nada foi enviado."_s;
+    if (motivo.endsWith(nada))
+        motivo = motivo.chopped(nada.size()).trimmed();
+    return motivo + u"\r\n"_s + NaoEnviadoEventos(tipo, chave);
 }
 
 } // namespace
+
+QString TqxMDFe::TextoDoQueSaiu(const QString &Consultada, const QString &NaoEnviado)
+{
+    if (Consultada.isEmpty())
+        return u"Nada foi enviado."_s;
+    return u"Só a consulta da situação da chave %1 foi enviada à SEFAZ; %2."_s.arg(Consultada, NaoEnviado);
+}
 
 QString TqxMDFe::TextoJaTerminado(const QString &Status)
 {
@@ -227,10 +255,11 @@ QString TqxMDFe::TextoJaTerminado(const QString &Status)
     return fim.isEmpty() ? QString() : u"O MDF-e já está %1 na SEFAZ. Nada foi enviado."_s.arg(fim.toLower());
 }
 
-bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem,
-                                  bool ArquivoDoMdfeOpcional)
+bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TZORoTipoEvento Tipo, TSituacaoMDFe &Situacao,
+                                  QString &Mensagem)
 {
     const QString chave = Linha.Idmdfe.trimmed();
+    const bool arquivoOpcional = Tipo == teEncerramento;
     Situacao = {};
     LimparComponente();
     // The manifest's own file, as a query of it loads it: an authorisation first seen here
@@ -239,12 +268,12 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
         if (QFileInfo::exists(CaminhoXmlMdfe(chave)))
             CarregarXmlMdfe(chave);
     };
-    if (!ArquivoDoMdfeOpcional)
+    if (!arquivoOpcional)
         carregarArquivoDoMdfe();
     TMDFeConsulta &consulta = Componente().WebServices().Consulta();
     try {
         // The closure needs no file of the manifest: one that cannot be read is left alone.
-        if (ArquivoDoMdfeOpcional) {
+        if (arquivoOpcional) {
             try {
                 carregarArquivoDoMdfe();
             } catch (const std::exception &) {
@@ -277,7 +306,9 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QStr
             : arquivo ? TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, arquivo->Message())
                       : TextoDaExcecao(e);
     }
-    Mensagem += u"\r\nO evento não foi enviado. Tente novamente."_s;
+    // An answer came: the query is what left.
+    Mensagem += u"\r\n"_s + (consulta.cStat == 0 ? u"O evento não foi enviado."_s : NaoEnviadoEventos(Tipo, chave))
+        + u" Tente novamente."_s;
     return false;
 }
 
@@ -285,8 +316,7 @@ std::optional<bool> TqxMDFe::FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento T
                                               const QString &Recusa, QString &Mensagem)
 {
     TSituacaoMDFe situacao;
-    // The closure goes on without the manifest's own file.
-    if (!SituacaoParaEventos(Linha, situacao, Mensagem, Tipo == teEncerramento))
+    if (!SituacaoParaEventos(Linha, Tipo, situacao, Mensagem))
         return false;
     const QString fim = FimDoMdfeEventos(situacao.cStat, Linha.Status);
     if (fim == Fim) {
@@ -296,7 +326,7 @@ std::optional<bool> TqxMDFe::FimAntesDoEvento(TMdfeXml &Linha, TZORoTipoEvento T
         return true;
     }
     if (!fim.isEmpty()) {
-        Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, Recusa);
+        Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, Recusa, Tipo, Linha.Idmdfe);
         return false;
     }
     return std::nullopt;
@@ -312,9 +342,9 @@ std::optional<TEventoRegistrado> TqxMDFe::EventoRegistrado(const QString &Situac
     return std::nullopt;
 }
 
-std::optional<TDateTime> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
+std::optional<TEventoRegistrado> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao)
 {
-    std::optional<TDateTime> encerramento;
+    std::optional<TEventoRegistrado> encerramento;
     for (const TEventoRegistrado &e : EventoProcessado::RegistradosNaSituacao(Situacao)) {
         // Only this key's events, each under the name its own identifier gives.
         if (e.IdDigitos.mid(6, 44) != Chave.trimmed())
@@ -329,12 +359,22 @@ std::optional<TDateTime> TqxMDFe::GuardarEventosDaSituacao(const QString &Chave,
                 throw Exception(kSemArquivoEventos.mid(2) + TextoDaExcecao(erro));
             }
         }
-        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid()) {
-            const TDateTime registro = DataDoPar(e.RegistradoEm);
-            encerramento = registro.IsZero() ? TDateTime::FromDate(e.DataEncerramento) : registro;
-        }
+        if (e.IdDigitos.startsWith(TipoEventoToStr(teEncerramento)) && e.DataEncerramento.isValid())
+            encerramento = e;
     }
     return encerramento;
+}
+
+TDateTime TqxMDFe::MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado)
+{
+    const QDate dia = Encerramento.DataEncerramento;
+    if (!Informado.IsZero() && Informado.Date() == dia)
+        return Informado;
+    // Read with its offset as the wall clock of the zone the program stores its times in.
+    const TDateTime registro = DataDoPar(Encerramento.RegistradoEm);
+    if (!registro.IsZero() && registro.Date() == dia)
+        return registro;
+    return TDateTime::FromDate(dia);
 }
 
 int TqxMDFe::ProximaSequenciaEvento(const TMdfe &Mdfe, TZORoTipoEvento Tipo, const QString &Situacao,
@@ -363,8 +403,8 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
         return RegistroNoArquivo(Chave, IdDaInclusaoEventos(Chave, Tipo, sequencia), motivo).has_value();
     });
     if (Sequencia == 0) {
-        Mensagem =
-            TextoInclusaoNaoMostradaEventos(Tipo, piso, mostrada, CaminhoXmlInclusao(Chave, Tipo, piso), motivo);
+        Mensagem = TextoInclusaoNaoMostradaEventos(Tipo, Chave, piso, mostrada, CaminhoXmlInclusao(Chave, Tipo, piso),
+                                                   motivo);
         return false;
     }
     for (TEventoRegistrado &e : InclusoesRegistradasEventos(Situacao, Chave, Tipo)) {
@@ -384,7 +424,7 @@ bool TqxMDFe::GuardarInclusoesPerdidas(int CodMdfe, const QString &Chave, TZORoT
     }
     Mensagem.clear();
     if (Sequencia > 99) {
-        Mensagem = kLimiteEventos;
+        Mensagem = kLimiteEventos + NaoEnviadoEventos(Tipo, Chave);
         return false;
     }
     return true;
@@ -497,7 +537,7 @@ bool TqxMDFe::EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mens
     // A failure before an answer: whether the event left says what the clerk reads.
     const auto semResposta = [&](const QString &texto, const std::exception &e) {
         switch (SaidaDoPedido(envio.cStat, envio)) {
-        case TSaidaPedido::NadaSaiu: return ComEventoNaoEnviadoEventos(texto);
+        case TSaidaPedido::NadaSaiu: return ComEventoNaoEnviadoEventos(texto, tipo, Chave);
         case TSaidaPedido::SemResposta: {
             const auto [pedido, consequencia] = SemRespostaEventos(tipo, Chave.trimmed());
             return TextoSemResposta(pedido, consequencia, e);
@@ -550,7 +590,8 @@ bool TqxMDFe::Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensa
             Mensagem = u"MDFe ainda não foi transmitido (sem chave de acesso)."_s;
             return false;
         }
-        if (const auto fim = FimGravadoEventos(xml->Status, u"Cancelado"_s, u"não pode mais ser cancelado"_s, Mensagem))
+        if (const auto fim = FimGravadoEventos(xml->Status, teCancelamento, u"Cancelado"_s,
+                                               u"não pode mais ser cancelado"_s, Mensagem))
             return *fim;
         if (!CertificadoDoAutor(xml->Idmdfe, Mensagem))
             return false;
@@ -579,7 +620,8 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
             Mensagem = kNaoTransmitidoEventos;
             return false;
         }
-        if (const auto fim = FimGravadoEventos(xml->Status, u"Encerrado"_s, u"não pode mais ser encerrado"_s, Mensagem))
+        if (const auto fim = FimGravadoEventos(xml->Status, teEncerramento, u"Encerrado"_s,
+                                               u"não pode mais ser encerrado"_s, Mensagem))
             return *fim;
         if (!CertificadoDoAutor(xml->Idmdfe, Mensagem))
             return false;
@@ -599,6 +641,14 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
                                               Mensagem))
             return *fim;
         const TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
+        // The clerk's moment is kept before the closure leaves: an answer lost, the situation
+        // query that finds the closure registered stores it.
+        {
+            TMdfe informado;
+            informado.Codmdfe = CodMdfe;
+            informado.Dataencerramentoinformada = NullableDateTime(dataEncerramento);
+            LinhasMDFe::GravarColunas(informado, {u"Dataencerramentoinformada"_s});
+        }
         LimparComponente();
         TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
         detalhe.dtEnc = dataEncerramento;
@@ -629,7 +679,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             Mensagem = kNaoTransmitidoEventos;
             return false;
         }
-        if (FimGravadoEventos(xml->Status, QString(), kSemInclusoesEventos, Mensagem))
+        if (FimGravadoEventos(xml->Status, teInclusaoCondutor, QString(), kSemInclusoesEventos, Mensagem))
             return false;
         if (!CertificadoDoAutor(xml->Idmdfe, Mensagem))
             return false;
@@ -649,7 +699,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         };
         const auto esteCondutor = [&cpf](const TEventoRegistrado &e) { return e.CpfCondutor == cpf; };
         TSituacaoMDFe situacao;
-        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
+        if (!SituacaoParaEventos(*xml, teInclusaoCondutor, situacao, Mensagem))
             return false;
         int sequencia = 0;
         std::optional<TEventoRegistrado> registrado;
@@ -664,7 +714,8 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             return true;
         }
         if (const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status); !fim.isEmpty()) {
-            Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, kSemInclusoesEventos);
+            Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, kSemInclusoesEventos,
+                                           teInclusaoCondutor, chave);
             return false;
         }
         LimparComponente();
@@ -672,8 +723,8 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         // A driver the authorised document or a registered inclusion already holds is not sent again.
         if (CondutorNoDocumentoEventos(Componente().Manifestos().Items(0).MDFe(), cpf)
             || CondutorJaIncluido(chave, situacao.RetWS, sequencia, esteCondutor)) {
-            Mensagem = u"O condutor %1 (CPF %2) já está incluído neste MDF-e. Nada foi enviado."_s.arg(
-                NomeCondutor.trimmed(), cpf);
+            Mensagem = u"O condutor %1 (CPF %2) já está incluído neste MDF-e. "_s.arg(NomeCondutor.trimmed(), cpf)
+                + NaoEnviadoEventos(teInclusaoCondutor, chave);
             return false;
         }
         TDetEvento &detalhe = NovoEvento(*xml, teInclusaoCondutor, sequencia).detEvento;
@@ -696,7 +747,7 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
             Mensagem = kNaoTransmitidoEventos;
             return false;
         }
-        if (FimGravadoEventos(xml->Status, QString(), kSemInclusoesEventos, Mensagem))
+        if (FimGravadoEventos(xml->Status, teInclusaoDFe, QString(), kSemInclusoesEventos, Mensagem))
             return false;
         const QString chave = xml->Idmdfe;
         const std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
@@ -714,7 +765,7 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
                                [&](const QString &chaveNfe) { return contem(e, chaveNfe); });
         };
         TSituacaoMDFe situacao;
-        if (!SituacaoParaEventos(*xml, situacao, Mensagem))
+        if (!SituacaoParaEventos(*xml, teInclusaoDFe, situacao, Mensagem))
             return false;
         int sequencia = 0;
         std::optional<TEventoRegistrado> registrado;
@@ -724,7 +775,8 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
         if (registrado)
             return true;
         if (const QString fim = FimDoMdfeEventos(situacao.cStat, xml->Status); !fim.isEmpty()) {
-            Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, kSemInclusoesEventos);
+            Mensagem = RecusaPorFimEventos(situacao.cStat, situacao.xMotivo, fim, kSemInclusoesEventos, teInclusaoDFe,
+                                           chave);
             return false;
         }
         // An NF-e an inclusion already registered for this manifest is not sent again.
@@ -735,10 +787,11 @@ bool TqxMDFe::IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, con
                     incluidas << chaveNfe.trimmed();
         if (!incluidas.isEmpty()) {
             Mensagem = (incluidas.size() == 1 ? u"A NF-e %1 já está incluída neste MDF-e (evento de inclusão "
-                                                "registrado na SEFAZ). Nada foi enviado."_s
+                                                "registrado na SEFAZ). "_s
                                               : u"As NF-e %1 já estão incluídas neste MDF-e (eventos de inclusão "
-                                                "registrados na SEFAZ). Nada foi enviado."_s)
-                           .arg(incluidas.join(u", "_s));
+                                                "registrados na SEFAZ). "_s)
+                           .arg(incluidas.join(u", "_s))
+                + NaoEnviadoEventos(teInclusaoDFe, chave);
             return false;
         }
         LimparComponente();

@@ -281,9 +281,17 @@ bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensage
         if (!AguardarTrava(trava, CodMdfe, Acao, Mensagem))
             return false;
         // Every request of the action asks the server, right before it leaves, whether the lock is
-        // still this session's; one held back says what of the action already left.
+        // still this session's; one held back says what of the action already left: a situation
+        // query, when that alone did, is named, never "nothing was sent".
         std::optional<TCondicaoDoEnvio> envios;
-        envios.emplace([&trava, &Acao, &envios](const QString &) { trava.ConfirmarParaEnvio(Acao, envios->Saidos()); });
+        envios.emplace([&trava, &Acao, &envios](const QString &) {
+            QList<TPedidoSaido> saidos = envios->Saidos();
+            if (saidos.isEmpty() && envios->Partidos() > 0)
+                saidos << TPedidoSaido{u"a consulta da situação do MDF-e na SEFAZ"_s,
+                                       u"A consulta nada altera na SEFAZ: tente de novo; a próxima ação reserva o "
+                                       "registro outra vez e consulta a situação antes de enviar."_s};
+            trava.ConfirmarParaEnvio(Acao, saidos);
+        });
         try {
             resultado = acao();
         } catch (...) {
@@ -356,8 +364,10 @@ bool TqxMDFe::AguardarTrava(TravaSessao &trava, int CodMdfe, const QString &Acao
 // first, unless the key's signed file is there and the row as read before the build does not say
 // what the authority holds of that key (an answer that settled it): that file stays for the key's
 // situation query, and the key alone is committed.
-TqxMDFe::TArquivoDaChave TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes, QString &chave)
+TqxMDFe::TArquivoDaChave TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes, const QString &consultada,
+                                                      QString &chave)
 {
+    const QString naoEnviado = TextoDoQueSaiu(consultada, u"o MDF-e não foi enviado"_s);
     TManifestos &manifestos = Componente().Manifestos();
     TManifesto &manifesto = manifestos.Items(0);
     // The key comes from the document alone; signing writes the key's file.
@@ -366,8 +376,8 @@ TqxMDFe::TArquivoDaChave TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXm
     auto linha = ObterXmlMdfe(CodMdfe);
     // Another program may have sent this manifest during the build; its key and file stay.
     if (!MesmaLinhaTransmitir(*linha, antes))
-        throw Exception(u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
-                        "foi enviado; consulte o MDF-e (Consultar)."_s.arg(linha->Idmdfe.trimmed()));
+        throw Exception(u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. %2 "
+                        "Consulte o MDF-e (Consultar)."_s.arg(linha->Idmdfe.trimmed(), naoEnviado));
     const QFileInfo arquivo(CaminhoXmlMdfe(chave));
     const bool existia = arquivo.exists() || arquivo.isSymLink();
     const bool gravar =
@@ -376,8 +386,8 @@ TqxMDFe::TArquivoDaChave TqxMDFe::AssinarEGravarChave(int CodMdfe, const TMdfeXm
         manifestos.Assinar();
         manifestos.Validar();
         if (manifesto.NumID() != chave)
-            throw Exception(u"A chave do MDF-e mudou ao assiná-lo (%1, antes %2). Nada foi enviado."_s.arg(
-                manifesto.NumID(), chave));
+            throw Exception(
+                u"A chave do MDF-e mudou ao assiná-lo (%1, antes %2). %3"_s.arg(manifesto.NumID(), chave, naoEnviado));
         if (!Componente().Gravar(CaminhoXmlMdfe(chave), manifesto.XMLAssinado(), {}, true))
             throw Exception(u"Não foi possível gravar o XML do MDFe em \"%1\"."_s.arg(CaminhoXmlMdfe(chave)));
     }
@@ -576,24 +586,30 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 return *situacao;
             consultada = linha->Idmdfe.trimmed();
         }
+        // A refusal after that query says it alone left.
+        const QString soAConsulta = consultada.isEmpty()
+            ? QString()
+            : kCrLfTransmitir + TextoDoQueSaiu(consultada, u"o MDF-e não foi assinado nem enviado"_s);
         // Forced or not: the key of such a series cannot name this issuer, and no event could
         // be sent on it later.
         if (const QString recusa = RecusaSerie(*mdfe, FEmit ? FEmit->Cnpjcpf : QString()); !recusa.isEmpty()) {
-            Mensagem = recusa + kCrLfTransmitir + u"O MDF-e não foi assinado nem enviado à SEFAZ."_s;
+            Mensagem = recusa
+                + (soAConsulta.isEmpty() ? kCrLfTransmitir + u"O MDF-e não foi assinado nem enviado à SEFAZ."_s
+                                         : soAConsulta);
             return false;
         }
         if (!ForcarMesmoComErros) {
             QString erros;
             if (!ValidarValoresMDFe(CodMdfe, erros)) {
                 Mensagem = u"Inconsistencia nos valores do MDF-e (infPag):"_s + kCrLfTransmitir + erros
-                    + kCrLfTransmitir + u"Corrija os valores antes de transmitir."_s;
+                    + kCrLfTransmitir + u"Corrija os valores antes de transmitir."_s + soAConsulta;
                 return false;
             }
             QString motivo, pendencia;
             if (ExigeCIOT(*mdfe, motivo) && !CiotPronto(CodMdfe, pendencia)) {
                 Mensagem = u"Este MDF-e exige CIOT antes da transmissão."_s + kCrLfTransmitir + u"Motivo: "_s + motivo
                     + kCrLfTransmitir + u"Pendência: "_s + pendencia + kCrLfTransmitir
-                    + u"Ação: gere o CIOT pela lista do MDF-e (botão Gerar CIOT) e tente novamente."_s;
+                    + u"Ação: gere o CIOT pela lista do MDF-e (botão Gerar CIOT) e tente novamente."_s + soAConsulta;
                 return false;
             }
         }
@@ -619,17 +635,19 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 Mensagem = u"Falha ao gerar XML do MDFe."_s;
                 return false;
             }
-            arquivo = AssinarEGravarChave(CodMdfe, antes, chave);
+            arquivo = AssinarEGravarChave(CodMdfe, antes, consultada, chave);
             if (arquivo != TArquivoDaChave::Mantido)
                 break;
             // The key's signed file is here and nothing says what the authority holds of that key:
             // its situation first; a key it does not know is built and written again.
             if (consultadas > 0)
                 throw Exception(u"O XML assinado da chave %1 já está em \"%2\" e a situação dela na SEFAZ não é "
-                                "conhecida. Nada foi enviado; transmita de novo para consultá-la."_s.arg(
-                                    chave, CaminhoXmlMdfe(chave)));
+                                "conhecida. %3 Transmita de novo para consultá-la."_s.arg(
+                                    chave, CaminhoXmlMdfe(chave),
+                                    TextoDoQueSaiu(consultada, u"o MDF-e não foi enviado"_s)));
             if (const std::optional<bool> situacao = SituacaoAntesDoEnvio(CodMdfe, chave, Mensagem))
                 return *situacao;
+            consultada = chave;
         }
         PassarEtapa(u"chave gravada"_s);
 
@@ -824,7 +842,7 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         return;
     }
     // The events the answer shows registered are on disk before the row says they happened.
-    const std::optional<TDateTime> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
+    const std::optional<TEventoRegistrado> encerramento = GuardarEventosDaSituacao(Chave, RetWS);
     QStringList colunas;
     const bool avanca = LinhasMDFe::StatusAvanca(Linha.Status, status);
     if (avanca) {
@@ -848,7 +866,8 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
         if (!mdfe || mdfe->Codmdfe <= 0 || (!avanca && mdfe->Dataencerramento.HasValue()))
             mdfe.reset();
         else
-            mdfe->Dataencerramento = NullableDateTime(*encerramento);
+            mdfe->Dataencerramento = NullableDateTime(
+                MomentoDoEncerramento(*encerramento, mdfe->Dataencerramentoinformada.GetValueOrDefault()));
     }
     if (colunas.isEmpty() && !mdfe)
         return;

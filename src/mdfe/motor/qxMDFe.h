@@ -169,6 +169,11 @@ public:
     // "O MDF-e já está encerrado na SEFAZ. Nada foi enviado." (or "cancelado") for a stored status
     // that says the manifest ended; empty otherwise.
     static QString TextoJaTerminado(const QString &Status);
+    // The close of a refusal of an action on a manifest, by what of it reached the authority:
+    // "Nada foi enviado." when no request left (Consultada empty); after the situation query of
+    // the key Consultada, that only that query was sent and what was not (NaoEnviado, a clause:
+    // "o pedido de cancelamento não foi enviado").
+    static QString TextoDoQueSaiu(const QString &Consultada, const QString &NaoEnviado);
     // Where a request that changes what the authority holds stands once its call failed (cStat:
     // the answer's code, 0 when none was read): nothing of it left this machine (the authority
     // cannot have acted on it), it left and no answer came (it may have), or an answer came.
@@ -296,8 +301,10 @@ private:
     enum class TArquivoDaChave { Mantido, Novo, Reescrito };
     // Signs the built document and commits its key (in `chave`) on the row, with its signed file
     // written unless one of the key is already there and `antes` does not hold the key with an
-    // answer that settled it (Mantido). Throws when the row changed since `antes` was read.
-    TArquivoDaChave AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes, QString &chave);
+    // answer that settled it (Mantido). Throws when the row changed since `antes` was read, saying
+    // what left (`consultada`: the key whose situation query reached the authority, if any).
+    TArquivoDaChave AssinarEGravarChave(int CodMdfe, const TMdfeXml &antes, const QString &consultada,
+                                        QString &chave);
     // The key off the row again, back to `antes`, when the row still holds it unanswered or
     // answered unknown (217); false when it does not (another workstation wrote it meanwhile).
     bool DevolverLinha(int CodMdfe, const QString &chave, const TMdfeXml &antes);
@@ -360,20 +367,20 @@ private:
     bool CertificadoDoAutor(const QString &Chave, QString &Mensagem);
     // The event's author is the key's issuer (DocumentoAutorEvento).
     TInfEvento &NovoEvento(const TMdfeXml &xml, TZORoTipoEvento tipo, int sequencia);
-    // Sends the one event; true when registered (135 or 136), after its processed file was
+    // Sends the one event, after the situation query of the key (a refusal before it left says
+    // that query went); true when registered (135 or 136), after its processed file was
     // written and then aoRegistrar ran. Without the file the row is left as it was. Catches
     // what both throw.
     bool EnviarEventoMotor(qint64 lote, const QString &Chave, QString &Mensagem,
                            const std::function<void()> &aoRegistrar);
-    // The situation answer of the row's key, read under the lock before an event is sent, and
-    // what it shows stored on the row (GuardarSituacao). False, with the reason in Mensagem,
-    // without an answer that shows the events registered: nothing may be sent then.
+    // The situation answer of the row's key, read under the lock before an event of type Tipo is
+    // sent, and what it shows stored on the row (GuardarSituacao). False, with the reason and what
+    // left in Mensagem, without an answer that shows the events registered: nothing may be sent then.
     // The manifest's own file goes to the component first, so an authorisation first seen there
-    // completes it: what loading it throws goes to the caller, or, with ArquivoDoMdfeOpcional (the
-    // closure, which needs no file of the manifest), it is loaded inside the query's handling and
-    // one that cannot be read is left alone.
-    bool SituacaoParaEventos(TMdfeXml &Linha, TSituacaoMDFe &Situacao, QString &Mensagem,
-                             bool ArquivoDoMdfeOpcional = false);
+    // completes it: what loading it throws goes to the caller, or, for the closure (which needs no
+    // file of the manifest), it is loaded inside the query's handling and one that cannot be read
+    // is left alone.
+    bool SituacaoParaEventos(TMdfeXml &Linha, TZORoTipoEvento Tipo, TSituacaoMDFe &Situacao, QString &Mensagem);
     // Before a cancellation or closure (Tipo, ending the manifest as Fim): the situation answer,
     // and the event goes on (none) unless the authority already registered it (true, its
     // reason in Mensagem), the manifest ended the other way or the query failed (false).
@@ -421,9 +428,13 @@ private:
     bool ArquivoComORegistro(const QString &Chave, const TEventoRegistrado &E) const;
     // The processed files of the key's events a situation answer shows registered, written where
     // the file does not hold that same registration (ArquivoComORegistro; throws when one cannot
-    // be written); the moment of its closure: when the authority registered it, in the zone the
-    // program stores its times in (its date, dtEnc, at midnight when the answer gives no moment).
-    std::optional<TDateTime> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
+    // be written); its closure, when it shows one.
+    std::optional<TEventoRegistrado> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
+    // The moment a registered closure is stored with, of the day it declares (dtEnc): the clerk's
+    // (Informado, kept before it left; zero when none) when of that day, else the moment the
+    // authority registered it when that falls on the day in the zone the program stores its times
+    // in, else the day at midnight.
+    static TDateTime MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

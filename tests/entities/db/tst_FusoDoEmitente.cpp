@@ -395,6 +395,8 @@ TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
         " SELECT pronamespace::regnamespace || '.' || proname || ':' || md5(prosrc) || ':'"
         " || coalesce(array_to_string(proconfig, ';'), '') FROM pg_proc WHERE proname LIKE '%uf_do_emitente') x"_s;
     ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
+    const QString ultimo = Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s);
+    EXPECT_GE(ultimo.toInt(), 24);
     const QString objetos = Valor(kObjetos);
     EXPECT_EQ(objetos.count(u" | "_s), 5) << objetos.toStdString();
     EXPECT_EQ(objetos.count(u":programa_mdfe.notifica_uf_do_emitente()"_s), 3) << objetos.toStdString();
@@ -403,7 +405,7 @@ TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
     Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s);
     ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
     EXPECT_EQ(Valor(kObjetos), objetos);
-    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"24"_s);
+    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), ultimo);
 
     EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
     EsperaChegarEmB();

@@ -152,7 +152,8 @@ protected:
     {
         using namespace Qt::StringLiterals;
         Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
-                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL; UPDATE xmlmdfe SET status = '',"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL, dataencerramentoinformada = NULL;"
+                " UPDATE xmlmdfe SET status = '',"
                 " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
     }
     // A new number with a new manifest's counters, authorised, no event yet; its key.

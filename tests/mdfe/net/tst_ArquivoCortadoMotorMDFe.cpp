@@ -239,7 +239,9 @@ TEST_F(ArquivoCortadoMotorMDFe, EscritaCortadaNaoMudaArquivosNemLinhas)
          {},
          [&](QString &msg) { return Condutor(msg); },
          [&](const QString &c) {
-             return AutorizadoSemArquivoCortado(ArquivoMdfe(c)) + u"\r\nO evento não foi enviado. Tente novamente."_s;
+             return AutorizadoSemArquivoCortado(ArquivoMdfe(c))
+                 + u"\r\nSó a consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão de condutor "
+                   "não foi enviado. Tente novamente."_s.arg(c);
          },
          false,
          [&](const QString &c) {
@@ -388,7 +390,8 @@ TEST_F(ArquivoCortadoMotorMDFe, ConsultaNaoRegravaArquivoIgual)
         {"consulta", [&](QString &m) { return Consultar(m); }, kAutorizadoCortado},
         {"transmissao_de_novo", [&](QString &m) { return Motor()->Transmitir(k.codmdfe, m); }, kAutorizadoCortado},
         {"condutor_ja_incluido", [&](QString &m) { return !Condutor(m); },
-         u"O condutor MARIA (CPF %1) já está incluído neste MDF-e. Nada foi enviado."_s.arg(kCpfCortado)},
+         u"O condutor MARIA (CPF %1) já está incluído neste MDF-e. Só a consulta da situação da chave %2 foi enviada "
+         "à SEFAZ; o pedido de inclusão de condutor não foi enviado."_s.arg(kCpfCortado, chave)},
     };
     for (const auto &a : acoes) {
         SCOPED_TRACE(a.nome);

@@ -679,7 +679,7 @@ TEST_F(CicloMotorMDFe, Cancelamento)
     ConfereEventosRecebidos();
 }
 
-// Refusals before any request.
+// Refusals with no event sent: before any request, or after the situation query alone.
 TEST_F(CicloMotorMDFe, RecusasSemEnvio)
 {
     QString msg;
@@ -697,7 +697,8 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 99 WHERE codmdfe = %1"_s.arg(k.codmdfe));
     GravaInclusaoAnterior(u"110114"_s, chave, 99);
     EXPECT_FALSE(Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg));
-    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
+    EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. Só a consulta da situação da chave %1 foi enviada à "
+                   "SEFAZ; o pedido de inclusão de condutor não foi enviado."_s.arg(chave));
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
 
     QFile::remove(ArquivoMdfe(Chave(k.codmdfe)));

@@ -30,15 +30,29 @@ const QString kCondutorContador = u"110114"_s;
 // The driver included after the table's inclusions 1 and 2.
 const QString kCpfNovoContador = u"71428793860"_s;
 
+// What closes a refusal of a driver's inclusion after the situation query of the key (its place
+// held by "<chave>" where the key is not known yet).
+QString SoAConsulta(const QString &chave, const QString &nome = u"condutor"_s)
+{
+    return u"Só a consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão de %2 não foi enviado."_s
+        .arg(chave, nome);
+}
+
 QString JaIncluido(const char *cpf)
 {
-    return u"O condutor MARIA (CPF %1) já está incluído neste MDF-e. Nada foi enviado."_s.arg(QString::fromLatin1(cpf));
+    return u"O condutor MARIA (CPF %1) já está incluído neste MDF-e. "_s.arg(QString::fromLatin1(cpf))
+        + SoAConsulta(u"<chave>"_s);
+}
+
+QString NaChave(const QString &texto, const QString &chave)
+{
+    return QString(texto).replace(u"<chave>"_s, chave);
 }
 
 // What the clerk reads when the counter of that type (110114 a driver, 110115 a DF-e) holds an
 // inclusion the authority's answer does not show (it shows up to `mostrada`) and no file backs:
 // none there, or the one there does not read as its registration (`motivo`).
-QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QString &arquivo,
+QString NaoMostrada(const QString &codigo, const QString &chave, int contador, int mostrada, const QString &arquivo,
                     const QString &motivo = {})
 {
     const QString nome = codigo == u"110115"_s ? u"DF-e"_s : u"condutor"_s;
@@ -50,10 +64,10 @@ QString NaoMostrada(const QString &codigo, int contador, int mostrada, const QSt
     const QString copia = motivo.isEmpty() ? u"\"%1\" neste computador"_s.arg(arquivo)
                                            : u"\"%1\" neste computador, no lugar desse arquivo"_s.arg(arquivo);
     return u"O contador de inclusões de %1 deste MDF-e está em %2, mas a SEFAZ ainda não mostra a inclusão de %1 nº "
-           "%2 (%3), e %4. Nada foi enviado.\r\nPara resolver: consulte a situação do MDF-e (Consultar); quando a "
+           "%2 (%3), e %4. %6\r\nPara resolver: consulte a situação do MDF-e (Consultar); quando a "
            "SEFAZ mostrar a inclusão nº %2, repita a inclusão. O XML da inclusão nº %2 está na estação que a enviou: "
            "copiado para %5, a inclusão segue. Se nenhuma estação tiver esse XML, procure o suporte."_s.arg(
-               nome, QString::number(contador), mostra, xml, copia);
+               nome, QString::number(contador), mostra, xml, copia, SoAConsulta(chave, nome));
 }
 
 // What is in the place of the processed file of the counter's driver inclusion (nº 2, registered,
@@ -271,7 +285,7 @@ protected:
             EXPECT_EQ(LerArquivoMotor(arquivo) != gravado, c.substituido);
             return;
         }
-        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo, motivo));
+        EXPECT_EQ(msg, NaoMostrada(codigo, a.chave, 2, 1, arquivo, motivo));
         EXPECT_EQ(Eventos().size(), pedidos);
         EXPECT_EQ(Contadores(), u"2/0/false"_s);
         EXPECT_EQ(QFileInfo(arquivo).isSymLink(), antes.isSymLink());
@@ -370,8 +384,8 @@ TEST_P(ContadorDoCondutor, UmaInclusaoPorSequencia)
 
     EXPECT_EQ(Condutor(QString::fromLatin1(c.cpf), msg), c.enviada > 0);
     EXPECT_EQ(msg,
-              !c.mensagem.isEmpty() ? c.mensagem
-                                    : NaoMostrada(u"110114"_s, c.condutores, c.condutores - 1,
+              !c.mensagem.isEmpty() ? NaChave(c.mensagem, chave)
+                                    : NaoMostrada(u"110114"_s, chave, c.condutores, c.condutores - 1,
                                                   ArquivoEvento(u"110114"_s, chave, c.condutores)));
     ASSERT_EQ(Eventos().size(), antes + (c.enviada > 0 ? 1 : 0));
     if (c.enviada > 0) {
@@ -477,7 +491,7 @@ TEST_P(ContadorSemLastro, DizOQueResolve)
     for (int vez = 0; vez < 2; ++vez) {
         respostaAtrasada();
         EXPECT_FALSE(Inclui(c.condutor, c.inclusoes, msg));
-        EXPECT_EQ(msg, NaoMostrada(codigo, c.inclusoes, c.nenhuma ? 0 : c.inclusoes - 1, arquivo));
+        EXPECT_EQ(msg, NaoMostrada(codigo, chave, c.inclusoes, c.nenhuma ? 0 : c.inclusoes - 1, arquivo));
     }
     EXPECT_EQ(Eventos().size(), antes);
     EXPECT_EQ(Contadores(), contadores);
@@ -595,7 +609,7 @@ TEST_F(CicloContadorMDFe, SoORegistroDaSefazSustentaOContador)
     // Its own inclusion 2, read from the file, still answers for its driver.
     EnfileiraSituacao(a.chave, {});
     EXPECT_FALSE(Condutor(kCpfsContador[1], msg));
-    EXPECT_EQ(msg, JaIncluido(kCpfsContador[1].toLatin1().constData()));
+    EXPECT_EQ(msg, NaChave(JaIncluido(kCpfsContador[1].toLatin1().constData()), a.chave));
 }
 
 // The same table, with files made of real events and answers that do not belong together: a file
@@ -732,7 +746,7 @@ TEST_F(CicloContadorMDFe, ASituacaoSoMostraOEventoComASuaResposta)
     for (const QByteArray &resposta : {ElementoContador(um, "retEventoMDFe"), a.respostaDoisDeOutro, deDfe}) {
         EnfileiraSituacao(a.chave, um + ProcessadoContador(evento, resposta));
         EXPECT_FALSE(Condutor(kCpfNovoContador, msg));
-        EXPECT_EQ(msg, NaoMostrada(codigo, 2, 1, arquivo));
+        EXPECT_EQ(msg, NaoMostrada(codigo, a.chave, 2, 1, arquivo));
         EXPECT_FALSE(QFileInfo::exists(arquivo));
     }
     EXPECT_EQ(Eventos().size(), pedidos);
@@ -796,7 +810,7 @@ TEST_F(CicloContadorMDFe, SoOCertificadoDoEmitenteSustentaOContador)
             EXPECT_TRUE(Eventos().last().Xml.contains("<nSeqEvento>2</nSeqEvento>"));
             continue;
         }
-        EXPECT_EQ(msg, NaoMostrada(codigo, 1, 0, arquivo, u"o evento nele foi assinado por "_s + c.motivo));
+        EXPECT_EQ(msg, NaoMostrada(codigo, chave, 1, 0, arquivo, u"o evento nele foi assinado por "_s + c.motivo));
         EXPECT_EQ(Eventos().size(), pedidos);
     }
 }
@@ -866,7 +880,7 @@ TEST_F(CicloContadorMDFe, ComentarioNosCamposLeOValorAssinado)
     EnfileiraSituacaoSemAMaisNova(chave, codigo);
     const qsizetype pedidos = Eventos().size();
     EXPECT_FALSE(Condutor(maria, msg));
-    EXPECT_EQ(msg, JaIncluido("11144477735"));
+    EXPECT_EQ(msg, NaChave(JaIncluido("11144477735"), chave));
     EXPECT_EQ(Eventos().size(), pedidos);
     EXPECT_EQ(Contadores(), u"2/0/false"_s);
 }

@@ -480,7 +480,7 @@ TEST_F(CicloEnvioMDFe, RespostaSoNaLinhaQueGuardaAChave)
             EXPECT_FALSE(autorizado);
             EXPECT_EQ(msg,
                       u"O MDF-e mudou durante a transmissão: outra estação ou programa gravou a chave %1. Nada "
-                      "foi enviado; consulte o MDF-e (Consultar)."_s.arg(outra));
+                      "foi enviado. Consulte o MDF-e (Consultar)."_s.arg(outra));
             EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes);
         } else {
             EXPECT_TRUE(autorizado);

@@ -234,8 +234,8 @@ TEST_F(CicloEventosMDFe, InclusoesNumeradasPorTipo)
 }
 
 // An event whose answer was lost, then the situation query: the processed file is on disk before
-// the status changes, a closure's moment is the one the authority registered it at, and the same
-// action repeated sends nothing more.
+// the status changes, a closure's moment is the one the clerk gave, and the same action repeated
+// sends nothing more.
 TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
 {
     const QDateTime fim(QDate(2024, 3, 5), QTime(22, 30));
@@ -268,8 +268,7 @@ TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
         if (c.codigo == std::string("110112")) {
             const QString dtEnc = ConteudoElemento(QString::fromUtf8(proc), u"dtEnc"_s);
             EXPECT_EQ(dtEnc, u"2024-03-05"_s);
-            // The moment the authority registered it (13:00 UTC), in São Paulo.
-            EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
+            EXPECT_EQ(Encerramento(), u"2024-03-05 22:30"_s);
         } else {
             EXPECT_EQ(Encerramento(), u"NULL"_s);
         }
@@ -290,7 +289,8 @@ TEST_F(CicloEventosMDFe, ConsultaDepoisDeEventoPerdido)
 // the authority registered the event.
 TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
 {
-    // A closure repeated with another date after its answer was lost keeps the registered moment.
+    // A closure repeated with another date after its answer was lost keeps the moment of the one
+    // registered.
     {
         SCOPED_TRACE("encerramento repetido");
         const QString chave = NovoAutorizado();
@@ -300,7 +300,7 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
         ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg)) << msg.toStdString();
         EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
         EXPECT_EQ(Status(), u"Encerrado"_s);
-        EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-04 08:00"_s);
         EXPECT_EQ(sefaz->Manifesto(chave)->Eventos.size(), 1);
         ConfereArquivosComOPeer(chave);
     }
@@ -348,7 +348,7 @@ TEST_F(CicloEventosMDFe, EventoRegistradoSemResposta)
         ASSERT_TRUE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 7), QTime(9, 0)), msg)) << msg.toStdString();
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Status(), u"Encerrado"_s);
-        EXPECT_EQ(Encerramento(), u"2024-03-06 10:00"_s);
+        EXPECT_EQ(Encerramento(), u"2024-03-06 09:00"_s);
         ConfereArquivosComOPeer(chave);
     }
     // A driver inclusion whose answer was lost, repeated when the situation query is lost too: it
@@ -396,14 +396,17 @@ TEST_F(CicloEventosMDFe, LimiteDeInclusoesPorTipo)
         QString msg;
         EXPECT_FALSE(incluir(0, msg));
         const int eventos = Eventos();
+        const QString limite = u"Limite de 99 eventos do MDF-e atingido. Só a consulta da situação da chave %1 foi "
+                               "enviada à SEFAZ; o pedido de inclusão de %2 não foi enviado."_s.arg(
+                                   chave, condutor ? u"condutor"_s : u"DF-e"_s);
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
+        EXPECT_EQ(msg, limite);
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Coluna(u"mdfe"_s, coluna), u"99"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(codigo, chave, 99)), SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
         EXPECT_FALSE(incluir(1, msg));
-        EXPECT_EQ(msg, u"Limite de 99 eventos do MDF-e atingido. O evento não foi enviado."_s);
+        EXPECT_EQ(msg, limite);
         EXPECT_EQ(Eventos(), eventos);
         // The other type starts at 1.
         ASSERT_TRUE(condutor ? DFe(kNfeEventos, msg) : Condutor(u"52998224725"_s, msg)) << msg.toStdString();
@@ -550,15 +553,16 @@ TEST_F(CicloEventosMDFe, EventoSemRespostaATempo)
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Status(), QString::fromLatin1(c.status));
         EXPECT_EQ(Sequencias(), c.sequencias);
-        // A closure takes the moment the authority registered it (13:00 UTC in São Paulo).
-        EXPECT_EQ(Encerramento(), c.codigo == std::string("110112") ? u"2024-03-06 10:00"_s : u"NULL"_s);
+        // A closure takes the moment the clerk gave.
+        EXPECT_EQ(Encerramento(), c.codigo == std::string("110112") ? u"2024-03-06 09:40"_s : u"NULL"_s);
         ConfereArquivosComOPeer(chave);
     }
 }
 
-// An event refused before it left says so: the event service unreachable (nothing of the request
-// left), and a full disk where the situation's files fitted and the event request's own file did
-// not. Nothing of the event is stored; once the cause is gone the same action goes.
+// An event refused before it left says so, and that the situation query alone went: the event
+// service unreachable (nothing of the request left), and a full disk where the situation's files
+// fitted and the event request's own file did not. Nothing of the event is stored; once the cause
+// is gone the same action goes.
 TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
 {
     // A small disk under the XML folder (root only, as CI runs the tests); without it that case is
@@ -581,7 +585,8 @@ TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
         QFile f(semEvento);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) > 0);
     }
-    const QString naoEnviado = u"\r\nO evento não foi enviado."_s;
+    const QString naoEnviado = u"\r\nSó a consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão "
+                               "de condutor não foi enviado."_s.arg(chave);
     {
         SCOPED_TRACE("serviço fora do ar");
         QString msg;
@@ -614,47 +619,139 @@ TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
     ConfereArquivosComOPeer(chave);
 }
 
-// A closure learned from the situation answer is stored with the moment the answer says the
-// authority registered it, read with its offset as São Paulo's wall clock; a moment still to come
-// is no real one and gives now; a placeholder leaves the closing date (dtEnc) alone.
-TEST_F(CicloEventosMDFe, EncerramentoDaSituacaoComOMomentoDaSefaz)
+// Every refusal of an event says what reached the authority: once the situation query has, that
+// it alone went and the event did not; "Nada foi enviado." only where no request left. What the
+// authority holds comes first (another workstation's or a lost answer's event), then the action.
+TEST_F(CicloEventosMDFe, RecusaDizOQueChegouASefaz)
 {
-    // Answers left unsigned, as the authority may leave them: they are rewritten below.
-    sefaz->AssinarRespostas = false;
-    struct Caso
-    {
-        const char *nome;
-        QByteArray registro;
-        QString esperado; // empty: now
-    };
-    const Caso casos[] = {
-        {"outro fuso", "2024-03-06T08:17:00-05:00", u"2024-03-06 10:17"_s},
-        {"utc", "2024-03-06T13:17:00Z", u"2024-03-06 10:17"_s},
-        {"daqui a uma hora",
-         QDateTime::currentDateTimeUtc().addSecs(3600).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s).toUtf8(), {}},
-        {"marcador", "2099-01-01T00:00:00-03:00", u"2024-03-06 00:00"_s},
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        NovoAutorizado();
+    const QString soAConsulta = u"Só a consulta da situação da chave %1 foi enviada à SEFAZ; "_s;
+    const auto encerrarPerdido = [this] {
         sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
         QString msg;
         EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg));
+    };
+    const auto cancelar = [this](QString &msg) {
+        return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg);
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> antes;
+        std::function<bool(QString &)> acao;
+        int consultas; // situation queries that reach the authority; no event does
+        QString mensagem; // %1: the key
+    };
+    const Caso casos[] = {
+        {"condutor já incluído",
+         [this] {
+             QString msg;
+             ASSERT_TRUE(Condutor(u"11144477735"_s, msg)) << msg.toStdString();
+         },
+         [this](QString &msg) { return Condutor(u"111.444.777-35"_s, msg); }, 1,
+         u"O condutor MARIA (CPF 11144477735) já está incluído neste MDF-e. "_s + soAConsulta
+             + u"o pedido de inclusão de condutor não foi enviado."_s},
+        {"nf-e já incluída",
+         [this] {
+             QString msg;
+             ASSERT_TRUE(DFe(kNfeEventos, msg)) << msg.toStdString();
+         },
+         [this](QString &msg) { return DFe(kNfeEventos, msg); }, 1,
+         u"A NF-e "_s + kNfeEventos + u" já está incluída neste MDF-e (evento de inclusão registrado na SEFAZ). "_s
+             + soAConsulta + u"o pedido de inclusão de DF-e não foi enviado."_s},
+        {"cancelamento de encerrado na SEFAZ", encerrarPerdido, cancelar, 1,
+         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. "_s
+             + soAConsulta + u"o pedido de cancelamento não foi enviado."_s},
+        {"condutor em cancelado na SEFAZ",
+         [&] {
+             sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+             QString msg;
+             EXPECT_FALSE(cancelar(msg));
+         },
+         [this](QString &msg) { return Condutor(u"11144477735"_s, msg); }, 1,
+         u"Cancelamento de MDF-e homologado\r\nO MDF-e está cancelado na SEFAZ e não aceita mais inclusões. "_s
+             + soAConsulta + u"o pedido de inclusão de condutor não foi enviado."_s},
+        // The row already says the manifest ended: nothing is asked.
+        {"cancelamento de encerrado no registro",
+         [&] {
+             encerrarPerdido();
+             QString msg;
+             ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+         },
+         cancelar, 0, u"O MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada foi enviado."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = NovoAutorizado();
+        ASSERT_NO_FATAL_FAILURE(c.antes());
+        const auto pedidos = sefaz->Requisicoes().size();
+        const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
+        const int eventos = Eventos();
+        QString msg;
+        EXPECT_FALSE(c.acao(msg));
+        EXPECT_EQ(msg, QString(c.mensagem).replace(u"%1"_s, chave));
+        EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size() - consultas, c.consultas);
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(sefaz->Requisicoes().size() - pedidos, c.consultas);
+    }
+}
+
+// A closure whose answer was lost, learned from the situation answer, keeps the day the event
+// declares (dtEnc, the day the clerk typed): the clerk's moment, kept before the closure left; for
+// a closure whose moment the program did not keep (another program's, or sent before it kept
+// one), the moment the answer says the authority registered it, read with its offset as São
+// Paulo's wall clock, when that falls on the declared day; else the declared day at midnight. A
+// registration still to come is no real moment (now), and a placeholder none.
+TEST_F(CicloEventosMDFe, EncerramentoDaSituacaoNoDiaDeclarado)
+{
+    // Answers left unsigned, as the authority may leave them: they are rewritten below.
+    sefaz->AssinarRespostas = false;
+    const QDateTime hoje(QDate(2024, 3, 6), QTime(9, 40));
+    const QDateTime ontem(QDate(2024, 3, 5), QTime(18, 0));
+    const QDateTime ontemTarde(QDate(2024, 3, 5), QTime(23, 50));
+    struct Caso
+    {
+        const char *nome;
+        QDateTime digitado;
+        bool guardado;      // the program kept the clerk's moment
+        QByteArray registro; // dhRegEvento of the answer; empty: the peer's clock, 2024-03-06 10:00 in São Paulo
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"hoje", hoje, true, {}, u"2024-03-06 09:40"_s},
+        {"ontem", ontem, true, {}, u"2024-03-05 18:00"_s},
+        {"registrado depois da meia-noite", ontemTarde, true, "2024-03-06T00:10:00-03:00", u"2024-03-05 23:50"_s},
+        {"ontem sem o momento", ontem, false, {}, u"2024-03-05 00:00"_s},
+        {"depois da meia-noite sem o momento", ontemTarde, false, "2024-03-06T00:10:00-03:00", u"2024-03-05 00:00"_s},
+        // 23:10 where it was written, 00:10 of the next day in São Paulo.
+        {"depois da meia-noite noutro fuso", ontemTarde, false, "2024-03-05T23:10:00-04:00", u"2024-03-05 00:00"_s},
+        // The next day in UTC, still the declared day in São Paulo.
+        {"dia seguinte em utc", ontem, false, "2024-03-06T01:30:00Z", u"2024-03-05 22:30"_s},
+        {"outro fuso", hoje, false, "2024-03-06T08:17:00-05:00", u"2024-03-06 10:17"_s},
+        {"utc", hoje, false, "2024-03-06T13:17:00Z", u"2024-03-06 10:17"_s},
+        {"daqui a uma hora", hoje, false,
+         QDateTime::currentDateTimeUtc().addSecs(3600).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s).toUtf8(),
+         u"2024-03-06 00:00"_s},
+        {"marcador", hoje, false, "2099-01-01T00:00:00-03:00", u"2024-03-06 00:00"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString chave = NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, c.digitado, msg));
+        EXPECT_EQ(Encerramento(), u"NULL"_s);
+        if (!c.guardado)
+            Executa(u"UPDATE mdfe SET dataencerramentoinformada = NULL WHERE codmdfe = %1"_s.arg(k.codmdfe));
         sefaz->AlterarResposta = [&c](const QString &servico, QByteArray &resposta) {
-            if (servico == u"MDFeConsulta"_s)
+            if (servico == u"MDFeConsulta"_s && !c.registro.isEmpty())
                 resposta.replace("<dhRegEvento>2024-03-06T10:00:00-03:00</dhRegEvento>",
                                  "<dhRegEvento>" + c.registro + "</dhRegEvento>");
         };
-        const QDateTime antes = AgoraDoPrograma().ToDateTime();
         ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
         sefaz->AlterarResposta = nullptr;
         EXPECT_EQ(Status(), u"Encerrado"_s);
-        if (!c.esperado.isEmpty()) {
-            EXPECT_EQ(Encerramento(), c.esperado);
-        } else {
-            const QDateTime gravado = QDateTime::fromString(Encerramento(), u"yyyy-MM-dd HH:mm"_s);
-            EXPECT_GE(gravado, antes.addSecs(-60)) << Encerramento().toStdString();
-            EXPECT_LE(gravado, AgoraDoPrograma().ToDateTime()) << Encerramento().toStdString();
-        }
+        const QByteArray evento = LerArquivoMotor(ArquivoEvento(u"110112"_s, chave, 1));
+        EXPECT_EQ(ConteudoElemento(QString::fromUtf8(evento), u"dtEnc"_s), c.digitado.date().toString(Qt::ISODate));
+        EXPECT_EQ(Encerramento(), c.esperado);
     }
 }

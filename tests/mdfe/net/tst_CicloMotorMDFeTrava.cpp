@@ -148,8 +148,9 @@ TEST_F(CicloTravaMDFe, ManifestoAtualizadoIncluiCondutorEDFe)
         // An NF-e an inclusion registered for this manifest, before the upgrade or after.
         for (const QString &nfe : {kNfeTrava, kTerceiraNfeTrava}) {
             EXPECT_FALSE(DFe(nfe, msg));
-            EXPECT_EQ(msg, u"A NF-e %1 já está incluída neste MDF-e (evento de inclusão registrado na SEFAZ). Nada "
-                           "foi enviado."_s.arg(nfe));
+            EXPECT_EQ(msg, u"A NF-e %1 já está incluída neste MDF-e (evento de inclusão registrado na SEFAZ). Só a "
+                           "consulta da situação da chave %2 foi enviada à SEFAZ; o pedido de inclusão de DF-e não "
+                           "foi enviado."_s.arg(nfe, chave));
         }
         EXPECT_EQ(EventosEnviados().size(), antes + 2);
         EXPECT_EQ(Sequencias(), u"1/3"_s);
@@ -329,7 +330,7 @@ TEST_F(CicloTravaMDFe, EscreveSoOQueMudouSemVoltarOStatus)
 
 // A closure or cancellation the authority holds is stored (file, date, status) before any other
 // event is tried; cancelling the closed manifest is refused with the authority's reason and
-// closing a cancelled one too, nothing sent.
+// closing a cancelled one too, the situation query alone sent.
 TEST_F(CicloTravaMDFe, FimNaSituacaoGuardadoAntesDeOutroEvento)
 {
     const QDateTime dia(QDate(2024, 3, 5), QTime(22, 30));
@@ -343,18 +344,18 @@ TEST_F(CicloTravaMDFe, FimNaSituacaoGuardadoAntesDeOutroEvento)
         {"cancelar_encerrado", "110112", "Encerrado",
          [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); },
          [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
-         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Nada "
-         "foi enviado."_s},
+         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não pode mais ser cancelado. Só a "
+         "consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de cancelamento não foi enviado."_s},
         {"encerrar_cancelado", "110111", "Cancelado",
          [this](QString &msg) { return Motor()->Cancelar(k.codmdfe, u"Carga devolvida ao remetente"_s, msg); },
          [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); },
-         u"Cancelamento de MDF-e homologado\r\nO MDF-e está cancelado na SEFAZ e não pode mais ser encerrado. Nada "
-         "foi enviado."_s},
+         u"Cancelamento de MDF-e homologado\r\nO MDF-e está cancelado na SEFAZ e não pode mais ser encerrado. Só a "
+         "consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de encerramento não foi enviado."_s},
         {"condutor_encerrado", "110112", "Encerrado",
          [this, dia](QString &msg) { return Motor()->Encerrar(k.codmdfe, dia, msg); },
          [this](QString &msg) { return Condutor(u"52998224725"_s, msg); },
-         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não aceita mais inclusões. Nada "
-         "foi enviado."_s},
+         u"Encerramento de MDF-e homologado\r\nO MDF-e está encerrado na SEFAZ e não aceita mais inclusões. Só a "
+         "consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão de condutor não foi enviado."_s},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -366,11 +367,14 @@ TEST_F(CicloTravaMDFe, FimNaSituacaoGuardadoAntesDeOutroEvento)
         EXPECT_EQ(Status(), u"Autorizado"_s);
         const int eventos = EventosEnviados().size();
 
+        const auto consultas = Pedidos(u"MDFeConsulta"_s).size();
         EXPECT_FALSE(c.outro(msg));
-        EXPECT_EQ(msg, c.mensagem);
+        EXPECT_EQ(msg, c.mensagem.arg(chave));
         EXPECT_EQ(EventosEnviados().size(), eventos);
+        EXPECT_EQ(Pedidos(u"MDFeConsulta"_s).size(), consultas + 1);
         EXPECT_EQ(Status(), QString::fromLatin1(c.status));
-        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-06 10:00"_s : u"NULL"_s);
+        // The closure at the moment the clerk gave it.
+        EXPECT_EQ(Encerramento(), c.status == std::string("Encerrado") ? u"2024-03-05 22:30"_s : u"NULL"_s);
         EXPECT_EQ(ErrosXsd(LerArquivoMotor(ArquivoEvento(QString::fromLatin1(c.codigo), chave, 1)),
                            SchemaMotor("procEventoMDFe_v3.00.xsd")),
                   QString());
@@ -448,8 +452,9 @@ TEST_F(CicloTravaMDFe, DuasEstacoesMesmoCondutor)
     EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
     EXPECT_TRUE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
     saida = FimDoFilho(filho, saida);
-    EXPECT_TRUE(saida.contains("RESULTADO 0 O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Nada foi"
-                               " enviado.\n"))
+    EXPECT_TRUE(saida.contains("RESULTADO 0 O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Só a "
+                               "consulta da situação da chave " + chave.toUtf8() + " foi enviada à SEFAZ; o pedido de "
+                               "inclusão de condutor não foi enviado.\n"))
         << saida.toStdString();
     const auto noPeer = sefaz->Manifesto(chave);
     ASSERT_TRUE(noPeer);
@@ -507,9 +512,10 @@ TEST_F(CicloTravaMDFe, ManifestoTerminadoDizOEstado)
 
 // The server ends this workstation's session after its last statement, right before the request
 // that changes the manifest at the authority leaves; another workstation (another process) takes
-// the lock and does its own exchange. Nothing of the first leaves, its clerk is told the
-// reservation was lost, and its next action takes the lock again and settles by the situation
-// query: A cancelling while B closes ends with B's closure alone at the authority.
+// the lock and does its own exchange. Nothing of the first's request leaves, its clerk is told the
+// reservation was lost and what had left (an event's situation query), and its next action takes
+// the lock again and settles by the situation query: A cancelling while B closes ends with B's
+// closure alone at the authority.
 TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
 {
     const QDateTime fim(QDate(2024, 3, 6), QTime(9, 0));
@@ -534,7 +540,8 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
          u"O MDF-e está cancelado na SEFAZ e não pode mais ser encerrado. Nada foi enviado."_s},
         {"condutor_enquanto_b_o_inclui", "MDFeRecepcaoEvento", "incluir o condutor", "condutor", false, "110114",
          [this](TqxMDFe &m, QString &msg) { return m.IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); },
-         false, u"O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Nada foi enviado."_s},
+         false, u"O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Só a consulta da situação da chave "
+                "%1 foi enviada à SEFAZ; o pedido de inclusão de condutor não foi enviado."_s},
         {"dfe_enquanto_b_encerra", "MDFeRecepcaoEvento", "incluir os documentos", "encerrar", false, "110112",
          [this](TqxMDFe &m, QString &msg) {
              return m.IncluirDFe(k.codmdfe, 3550308, 3304557, u"SAO PAULO"_s, u"RIO DE JANEIRO"_s, {kNfeTrava}, msg);
@@ -562,7 +569,13 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
         auto motor = Motor();
         QString msg;
         EXPECT_FALSE(c.fazer(*motor, msg));
-        EXPECT_EQ(msg, TravaSessao::TextoPerdidaAntesDoEnvio(QString::fromUtf8(c.acao)));
+        const QString acao = QString::fromUtf8(c.acao);
+        // An event goes after the manifest's situation query.
+        const TPedidoSaido consulta{u"a consulta da situação do MDF-e na SEFAZ"_s,
+                                    u"A consulta nada altera na SEFAZ: tente de novo; a próxima ação reserva o "
+                                    "registro outra vez e consulta a situação antes de enviar."_s};
+        EXPECT_EQ(msg, c.transmitir ? TravaSessao::TextoPerdidaAntesDoEnvio(acao)
+                                    : TravaSessao::TextoPerdidaDepoisDoEnvio(acao, consulta));
         EXPECT_TRUE(saida.contains("RESULTADO 1 ")) << saida.toStdString();
         EXPECT_FALSE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
         // The other workstation's request alone reached the authority.
@@ -576,7 +589,7 @@ TEST_F(CicloTravaMDFe, SessaoEncerradaAntesDoPedidoNadaEnvia)
 
         // The database layer opens a new session by itself; the next action settles by the situation.
         EXPECT_EQ(c.fazer(*Motor(), msg), c.resultadoDepois) << msg.toStdString();
-        EXPECT_EQ(msg, c.mensagemDepois);
+        EXPECT_EQ(msg, QString(c.mensagemDepois).replace(u"%1"_s, chave));
         EXPECT_EQ(Pedidos(servico).size(), pedidos + 1);
         if (c.transmitir) {
             EXPECT_EQ(Status(), u"Autorizado"_s);

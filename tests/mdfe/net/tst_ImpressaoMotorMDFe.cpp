@@ -503,8 +503,9 @@ TEST_F(ImpressaoMotorMDFe, CAsDaAssinaturaDaSefaz)
     EXPECT_EQ(msg,
               u"A resposta da SEFAZ, gravada em \"%1/%2-sit.xml\", foi recusada: a assinatura da SEFAZ nela não "
               "confere (O certificado que assinou (CN=SEFAZ VIRTUAL TESTE,O=Teste,C=BR) não serve: o certificado "
-              "não é de uma autoridade certificadora confiável (emitido por \"AC Teste SEFAZ\")).\r\nO evento não "
-              "foi enviado. Tente novamente."_s.arg(pastaXml, chave));
+              "não é de uma autoridade certificadora confiável (emitido por \"AC Teste SEFAZ\")).\r\nSó a consulta "
+              "da situação da chave %2 foi enviada à SEFAZ; o pedido de encerramento não foi enviado. Tente "
+              "novamente."_s.arg(pastaXml, chave));
     EXPECT_FALSE(QFileInfo::exists(ArquivoEncerramento()));
     for (const TRequisicaoSefaz &r : sefaz->Requisicoes())
         EXPECT_NE(r.Servico, u"MDFeRecepcaoEvento"_s);

@@ -142,6 +142,43 @@ TEST(ValidacaoMDFe, CadaAchadoInteiro)
     }
 }
 
+// A finding that wraps to three lines at the width its text is drawn in (the row less 30 pixels
+// left and 6 right) and to two at the row's whole width: its row holds the three lines below the
+// 4-pixel top margin, and the third line is drawn inside the row.
+TEST(ValidacaoMDFe, TresLinhasNaLarguraDoTexto)
+{
+    TFValidacaoMDFe tela;
+    const QStringList curto{u"Placa não informada"_s};
+    tela.CarregarResultado(&curto, nullptr);
+    tela.show();
+    QListWidget *lista = tela.lbErros;
+    const QFontMetrics metricas(lista->font());
+    constexpr int formato = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const auto altura = [&](const QString &texto, int largura) {
+        return metricas.boundingRect(QRect(0, 0, largura, 100000), formato, texto).height();
+    };
+    const auto linhas = [&](const QString &texto, int largura) {
+        return qRound(double(altura(texto, largura)) / metricas.lineSpacing());
+    };
+    const int largura = lista->visualItemRect(lista->item(0)).width() - 36;
+    // Short words until the text needs a third line where it is drawn.
+    QString texto = u"Achado"_s;
+    while (linhas(texto, largura) < 3)
+        texto += u" ab"_s;
+    ASSERT_EQ(linhas(texto, largura + 36), 2) << texto.toStdString();
+
+    const QStringList erros{texto, u"Sem condutor"_s};
+    tela.CarregarResultado(&erros, nullptr);
+    const QRect item = lista->visualItemRect(lista->item(0));
+    ASSERT_EQ(item.width() - 36, largura);
+    EXPECT_GE(item.height(), 4 + altura(texto, largura));
+    const QRect terceiraLinha(item.left(), item.top() + 4 + 2 * metricas.lineSpacing(), item.width(),
+                              metricas.height());
+    ASSERT_LE(terceiraLinha.bottom(), item.bottom()) << "a terceira linha fica fora da linha da lista";
+    const QImage imagem = lista->viewport()->grab().toImage();
+    EXPECT_GT(PixelsDaCor(imagem, terceiraLinha, 30, item.width() - 6, lista->palette().color(QPalette::Text)), 0);
+}
+
 TEST(ValidacaoMDFe, ItensDesenhadosComMarcaFundoETextoQuebrado)
 {
     TFValidacaoMDFe tela;

@@ -146,10 +146,13 @@ TEST_F(InclusaoCondutorListaMDFe, NovoManifestoIncluiComoPrimeiros)
     EXPECT_EQ(sequencias(), u"1/1"_s);
 
     const auto eventos = Pedidos(u"MDFeRecepcaoEvento"_s).size();
+    const QString soAConsulta = u" Só a consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão de "
+                                "condutor não foi enviado."_s.arg(
+                                    Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(cod)));
     EXPECT_EQ(AdicionaCondutor(tela, maria),
-              u"O condutor MARIA DE SOUZA (CPF 52998224725) já está incluído neste MDF-e. Nada foi enviado."_s);
+              u"O condutor MARIA DE SOUZA (CPF 52998224725) já está incluído neste MDF-e."_s + soAConsulta);
     EXPECT_EQ(AdicionaCondutor(tela, k.codcondutor),
-              u"O condutor JOSE DA SILVA (CPF 12345678909) já está incluído neste MDF-e. Nada foi enviado."_s);
+              u"O condutor JOSE DA SILVA (CPF 12345678909) já está incluído neste MDF-e."_s + soAConsulta);
     EXPECT_EQ(Pedidos(u"MDFeRecepcaoEvento"_s).size(), eventos);
     EXPECT_EQ(linhas(maria), u"1"_s);
     EXPECT_EQ(linhas(k.codcondutor), u"1"_s);
