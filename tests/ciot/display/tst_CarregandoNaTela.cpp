@@ -1,6 +1,7 @@
 #include "../ProvedoresCiotReais.h"
 #include "../gui/CiotTelas.h"
 
+#include "screens/uConfirmaGeracaoCiot.h"
 #include "screens/uEditarTrechoCiot.h"
 #include "screens/uListaCiotMdfe.h"
 #include "service/dbDMCIOT.h"
@@ -38,9 +39,9 @@ void PrintTo(const TCasoPedido &c, std::ostream *os)
     *os << c.nome;
 }
 
-// A CIOT request from the manifest's CIOT list on the test display, the real providers talking
-// to the fake peers, which hold it until the display was read.
-class CarregandoNaTela : public CiotTelasTeste, public ::testing::WithParamInterface<TCasoPedido>
+// CIOT requests on the test display, the real providers talking to the fake peers, which hold the
+// first request until the display was read.
+class CarregandoNaTela : public CiotTelasTeste
 {
 protected:
     void SetUp() override
@@ -77,6 +78,16 @@ protected:
         m_vista = VeCarregando(m_tela);
     }
 
+    // The display showed `texto` when the first request reached its peer; the window is gone.
+    void ConfereTextoNoPedido(const QString &texto)
+    {
+        const std::lock_guard trava(m_mutex);
+        ASSERT_TRUE(m_visto) << "nenhum pedido chegou ao provedor: "
+                             << m_respondedor.Textos().join(u"|"_s).toStdString();
+        ConfereTextoNaTela(m_vista, texto);
+        EXPECT_EQ(JanelaCarregando(), nullptr);
+    }
+
     void Configura(const QString &rota, const QString &ipef)
     {
         Executa(u"DELETE FROM ciot_configuracao"_s);
@@ -94,7 +105,11 @@ protected:
     TPamcardFalso m_pamcard{{.ExigirCertificadoCliente = true}};
 };
 
-TEST_P(CarregandoNaTela, TextoPintadoEnquantoOPedidoEspera)
+// From the manifest's CIOT list.
+class CarregandoNaLista : public CarregandoNaTela, public ::testing::WithParamInterface<TCasoPedido>
+{ };
+
+TEST_P(CarregandoNaLista, TextoPintadoEnquantoOPedidoEspera)
 {
     const TCasoPedido &c = GetParam();
     Configura(QString::fromLatin1(c.rota), QString::fromLatin1(c.ipef));
@@ -103,45 +118,39 @@ TEST_P(CarregandoNaTela, TextoPintadoEnquantoOPedidoEspera)
     lista.SetDocumento(u"MDFe"_s, m_k.codmdfe);
     lista.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
-    {
-        TGerenciadorOcupado ocupado(kGerenciadorOcupadoMs);
-        ASSERT_TRUE(ocupado.Parado()) << "sem o processo do gerenciador de janelas (PANDRIVEL_TEST_WM_PID)";
-        (c.acao == TAcaoLista::Consultar ? lista.btnConsultar : lista.btnEncerrar)->click();
-    }
-    const std::lock_guard trava(m_mutex);
-    ASSERT_TRUE(m_visto) << "nenhum pedido chegou ao provedor: " << m_respondedor.Textos().join(u"|"_s).toStdString();
-    ConfereTextoNaTela(m_vista, QString::fromUtf8(c.texto));
-    EXPECT_EQ(JanelaCarregando(), nullptr);
+    ComGerenciadorOcupado([&] { (c.acao == TAcaoLista::Consultar ? lista.btnConsultar : lista.btnEncerrar)->click(); });
+    ConfereTextoNoPedido(QString::fromUtf8(c.texto));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rotas, CarregandoNaTela,
+    Rotas, CarregandoNaLista,
     ::testing::Values(
         TCasoPedido{"consultar_na_agencia", TAcaoLista::Consultar, "ANTT", "", "Consultando CIOT na ANTT..."},
         TCasoPedido{"encerrar_no_efrete", TAcaoLista::Encerrar, "IPEF", "EFRETE", "Encerrando CIOT na ANTT..."}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// From the generation screen's "Confirmar".
+TEST_F(CarregandoNaTela, GerarNoPamcard)
+{
+    Configura(u"IPEF"_s, u"PAMCARD"_s);
+    TFConfirmaGeracaoCiot tela;
+    tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+    tela.show();
+    ComDistancias(tela);
+    tela.edtPlaca->setText(u"abc-1d23"_s);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+    ComGerenciadorOcupado([&] { tela.btnConfirmar->click(); });
+    ConfereTextoNoPedido(u"Gerando CIOT, aguarde..."_s);
+}
+
 // The leg editor's estimate geocodes each end under a text of its own: each text is on the
 // display before its lookup runs.
-class TextoNovoNaTela : public CiotTelasTeste
+TEST_F(CarregandoNaTela, CadaConsultaDeCoordenadasComOSeuTexto)
 {
-protected:
-    void SetUp() override
-    {
-        CiotTelasTeste::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ExigeTelaReal();
-    }
-};
-
-TEST_F(TextoNovoNaTela, CadaConsultaDeCoordenadasComOSeuTexto)
-{
-    TTelaReal tela;
     QList<TVistaCarregando> vistas;
     DefineGeocodificador({.GeocodeCEPOuCidade =
                               [&](const QString &, const QString &, const QString &) {
-                                  vistas << VeCarregando(tela);
+                                  vistas << VeCarregando(m_tela);
                                   TGeocodeResultado r;
                                   r.Sucesso = true;
                                   r.Lat = -20.0 - vistas.size();
@@ -154,11 +163,7 @@ TEST_F(TextoNovoNaTela, CadaConsultaDeCoordenadasComOSeuTexto)
     editor.dblcCidDestino->SetKeyValue(Cidade(3304557));
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    {
-        TGerenciadorOcupado ocupado(kGerenciadorOcupadoMs);
-        ASSERT_TRUE(ocupado.Parado()) << "sem o processo do gerenciador de janelas (PANDRIVEL_TEST_WM_PID)";
-        editor.btnEstimarKm->click();
-    }
+    ComGerenciadorOcupado([&] { editor.btnEstimarKm->click(); });
     ASSERT_EQ(vistas.size(), 2);
     ConfereTextoNaTela(vistas[0], u"Consultando coordenadas da origem..."_s);
     ConfereTextoNaTela(vistas[1], u"Consultando coordenadas do destino..."_s);

@@ -23,12 +23,8 @@ protected:
 // window painted with its text, also when the window manager maps it late.
 TEST_F(CarregandoNaTela, CadaRotinaVoltaComOTextoNaTela)
 {
-    {
-        TGerenciadorOcupado ocupado(kGerenciadorOcupadoMs);
-        ASSERT_TRUE(ocupado.Parado()) << "sem o processo do gerenciador de janelas (PANDRIVEL_TEST_WM_PID)";
-        Carregando(TTipoCarregando::TCInicio);
-        ConfereTextoNaTela(VeCarregando(m_tela), u"Processando..."_s);
-    }
+    ComGerenciadorOcupado([] { Carregando(TTipoCarregando::TCInicio); });
+    ConfereTextoNaTela(VeCarregando(m_tela), u"Processando..."_s);
     AtualizaTextoCarregando(u"Enviando o MDF-e para a SEFAZ"_s);
     ConfereTextoNaTela(VeCarregando(m_tela), u"Enviando o MDF-e para a SEFAZ"_s);
 }

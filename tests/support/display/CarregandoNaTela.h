@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The waiting window as the display showed it at one moment.
 struct TVistaCarregando
 {
@@ -44,3 +46,11 @@ inline void ConfereTextoNaTela(const TVistaCarregando &vista, const QString &tex
 // the program's first passes over its events, as a busy one does, and well within the program's
 // wait for it.
 inline constexpr int kGerenciadorOcupadoMs = 500;
+
+// Runs `acao` with the window manager busy as it starts.
+inline void ComGerenciadorOcupado(const std::function<void()> &acao)
+{
+    TGerenciadorOcupado ocupado(kGerenciadorOcupadoMs);
+    EXPECT_TRUE(ocupado.Parado()) << "sem o processo do gerenciador de janelas (PANDRIVEL_TEST_WM_PID)";
+    acao();
+}

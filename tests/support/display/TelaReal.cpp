@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -58,6 +59,7 @@ TTelaReal::TTelaReal()
     }
     m_conexao = conexao;
     m_raiz = telas.data->root;
+    m_nomeUtf8 = Atomo("_NET_WM_NAME");
 }
 
 TTelaReal::~TTelaReal()
@@ -91,13 +93,45 @@ bool TTelaReal::TemGerenciadorJanelas()
     return gerente != XCB_WINDOW_NONE && janelaDe(gerente) == gerente;
 }
 
-QRect TTelaReal::Janela(const QString &titulo)
+QRect TTelaReal::Janela(const QString &titulo, QRect *moldura)
 {
     const std::lock_guard trava(m_mutex);
-    return m_conexao ? Procura(m_raiz, titulo, 0) : QRect();
+    if (!m_conexao)
+        return {};
+    xcb_window_t topo = XCB_WINDOW_NONE;
+    const QRect achada = Procura(m_raiz, titulo, 0, &topo);
+    if (moldura)
+        *moldura = achada.isNull() ? QRect() : Geometria(topo);
+    return achada;
 }
 
-QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade)
+// In screen coordinates; empty when the server does not know the window.
+QRect TTelaReal::Geometria(quint32 janela)
+{
+    const Resposta<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(m_conexao, xcb_get_geometry(m_conexao, janela), nullptr));
+    const Resposta<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+        m_conexao, xcb_translate_coordinates(m_conexao, janela, m_raiz, 0, 0), nullptr));
+    return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+}
+
+// The window's title in UTF-8 (_NET_WM_NAME), else its plain one (WM_NAME).
+QString TTelaReal::Titulo(quint32 janela)
+{
+    for (const xcb_atom_t nome : {m_nomeUtf8, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        const Resposta<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            m_conexao, xcb_get_property(m_conexao, 0, janela, nome, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+        if (r && xcb_get_property_value_length(r.get()) > 0)
+            return nome == m_nomeUtf8 ? QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r.get())),
+                                                          xcb_get_property_value_length(r.get()))
+                                      : QString::fromLatin1(static_cast<const char *>(xcb_get_property_value(r.get())),
+                                                            xcb_get_property_value_length(r.get()));
+    }
+    return {};
+}
+
+// `topo` gets the root's child that holds the window found.
+QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade, quint32 *topo)
 {
     const Resposta<xcb_query_tree_reply_t> arvore(
         xcb_query_tree_reply(m_conexao, xcb_query_tree(m_conexao, janela), nullptr));
@@ -110,20 +144,14 @@ QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade
             xcb_get_window_attributes_reply(m_conexao, xcb_get_window_attributes(m_conexao, filha), nullptr));
         if (!atributos || atributos->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
-        const Resposta<xcb_get_property_reply_t> nome(xcb_get_property_reply(
-            m_conexao, xcb_get_property(m_conexao, 0, filha, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-            nullptr));
-        if (nome && QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(nome.get())),
-                                      xcb_get_property_value_length(nome.get()))
-                        == titulo) {
-            const Resposta<xcb_get_geometry_reply_t> g(
-                xcb_get_geometry_reply(m_conexao, xcb_get_geometry(m_conexao, filha), nullptr));
-            const Resposta<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
-                m_conexao, xcb_translate_coordinates(m_conexao, filha, m_raiz, 0, 0), nullptr));
-            if (g && t)
-                return QRect(t->dst_x, t->dst_y, g->width, g->height);
+        if (profundidade == 0)
+            *topo = filha;
+        if (Titulo(filha) == titulo) {
+            const QRect geometria = Geometria(filha);
+            if (!geometria.isNull())
+                return geometria;
         }
-        const QRect achada = Procura(filha, titulo, profundidade + 1);
+        const QRect achada = Procura(filha, titulo, profundidade + 1, topo);
         if (!achada.isNull())
             return achada;
     }
@@ -150,6 +178,35 @@ QImage TTelaReal::Pixels(const QRect &area)
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(imagem.scanLine(y), dados + y * linha, size_t(linha));
     return imagem;
+}
+
+bool TTelaReal::Tecla(quint32 keysym)
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(m_conexao);
+    const int quantas = setup->max_keycode - setup->min_keycode + 1;
+    const Resposta<xcb_get_keyboard_mapping_reply_t> mapa(xcb_get_keyboard_mapping_reply(
+        m_conexao, xcb_get_keyboard_mapping(m_conexao, setup->min_keycode, static_cast<uint8_t>(quantas)), nullptr));
+    if (!mapa || mapa->keysyms_per_keycode == 0)
+        return false;
+    const xcb_keysym_t *simbolos = xcb_get_keyboard_mapping_keysyms(mapa.get());
+    const int total = xcb_get_keyboard_mapping_keysyms_length(mapa.get());
+    for (int i = 0; i < total; ++i) {
+        if (simbolos[i] != keysym)
+            continue;
+        const auto tecla = static_cast<uint8_t>(setup->min_keycode + i / mapa->keysyms_per_keycode);
+        for (const uint8_t tipo : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+            const Resposta<xcb_generic_error_t> erro(xcb_request_check(
+                m_conexao, xcb_test_fake_input_checked(m_conexao, tipo, tecla, XCB_CURRENT_TIME, XCB_WINDOW_NONE,
+                                                       0, 0, 0)));
+            if (erro)
+                return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 TGerenciadorOcupado::TGerenciadorOcupado(int ms)

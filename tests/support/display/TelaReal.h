@@ -32,19 +32,26 @@ public:
     // Whether a window manager runs on the display (it names itself on the root window).
     bool TemGerenciadorJanelas();
     // Where the display shows the window of that title (WM_NAME), in screen coordinates; empty
-    // when no such window is mapped and viewable.
-    QRect Janela(const QString &titulo);
+    // when no such window is mapped and viewable. With `moldura`, the frame the window manager put
+    // around it too.
+    QRect Janela(const QString &titulo, QRect *moldura = nullptr);
     // The screen's pixels in that rectangle, as the server holds them (a null image when the
     // server refuses).
     QImage Pixels(const QRect &area);
+    // Types the key of that keysym (X11/keysymdef.h) through the server, as the keyboard does:
+    // the window with the input focus gets it. False when the server has no such key or refuses.
+    bool Tecla(quint32 keysym);
 
 private:
     quint32 Atomo(const char *nome);
-    QRect Procura(quint32 janela, const QString &titulo, int profundidade);
+    QRect Geometria(quint32 janela);
+    QString Titulo(quint32 janela);
+    QRect Procura(quint32 janela, const QString &titulo, int profundidade, quint32 *topo);
 
     std::mutex m_mutex;
     xcb_connection_t *m_conexao = nullptr;
     quint32 m_raiz = 0;
+    quint32 m_nomeUtf8 = 0;
 };
 
 // Holds the display's window manager (PANDRIVEL_TEST_WM_PID) for `ms` from now, as a busy one
