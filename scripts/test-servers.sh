@@ -66,6 +66,18 @@ SQL
   } >>"$dir/env"
 }
 
+# Reads into the variable $1 the line a program starting writes to the fifo held as fd 4; when
+# none comes in time, closes the fifo, names the program ($2) and shows its log ($3).
+ready_line() {
+  if read -r -t 60 -u 4 "$1"; then
+    return 0
+  fi
+  exec 4<&-
+  echo "$2 não iniciou:" >&2
+  cat "$3" >&2
+  return 1
+}
+
 # An X server in memory at the smallest screen the program is made for, on a display number it
 # finds free itself, and a window manager on it; DIR/env gets PANDRIVEL_TEST_DISPLAY and the
 # manager's process (PANDRIVEL_TEST_WM_PID: a test holds it to be a busy one).
@@ -78,20 +90,10 @@ start_display() {
   exec 4<>"$ready"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" 4<&- >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
-  if ! read -r -t 60 -u 4 number; then
-    exec 4<&-
-    echo "o servidor X de teste (Xvfb) não iniciou:" >&2
-    cat "$dir/xvfb.log" >&2
-    return 1
-  fi
+  ready_line number "o servidor X de teste (Xvfb)" "$dir/xvfb.log" || return 1
   DISPLAY=":$number" openbox --startup "sh -c 'echo pronto >$ready'" 4<&- >"$dir/openbox.log" 2>&1 &
   echo $! >"$dir/openbox.pid"
-  if ! read -r -t 60 -u 4 _; then
-    exec 4<&-
-    echo "o gerenciador de janelas de teste (openbox) não iniciou:" >&2
-    cat "$dir/openbox.log" >&2
-    return 1
-  fi
+  ready_line _ "o gerenciador de janelas de teste (openbox)" "$dir/openbox.log" || return 1
   exec 4<&-
   rm -f "$ready"
   {
