@@ -31,9 +31,9 @@ public:
     bool Conectada() const { return m_conexao != nullptr; }
     // Whether a window manager runs on the display (it names itself on the root window).
     bool TemGerenciadorJanelas();
-    // Where the display shows the window of that title (WM_NAME), in screen coordinates; empty
-    // when no such window is mapped and viewable. With `moldura`, the frame the window manager put
-    // around it too.
+    // Where the display shows the window of that title (_NET_WM_NAME, else WM_NAME), in screen
+    // coordinates; empty when no such window is mapped and viewable. With `moldura`, the frame the
+    // window manager put around it too.
     QRect Janela(const QString &titulo, QRect *moldura = nullptr);
     // The screen's pixels in that rectangle, as the server holds them (a null image when the
     // server refuses).
