@@ -91,12 +91,13 @@ function(add_layer name)
   set_property(GLOBAL APPEND PROPERTY PANDRIVEL_LAYER_TARGETS ${name})
 endfunction()
 
-# tests/<layer>/<label>/*.cpp becomes the program test_<layer>_<label>, its tests labelled <label>.
+# tests/<layer>/<label>/*.cpp becomes the program test_<layer>_<label>, its tests labelled <label>;
+# tests/<layer>/display/*.cpp, the program test_<layer>_display on the test display, labelled gui.
 function(add_layer_tests layer)
   if(NOT TARGET ${layer})
     return()
   endif()
-  foreach(label unit db gui net)
+  foreach(label unit db gui net display)
     file(GLOB sources CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${label}/*.cpp"
          "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${label}/*.h"
@@ -109,6 +110,16 @@ function(add_layer_tests layer)
     target_link_libraries(${target} PRIVATE ${layer} testsupport)
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${layer}")
     pandrivel_unity(${target})
+    if(label STREQUAL "display")
+      # One process on the one test display, never beside another program there (windows of
+      # two would overlap): labelled gui, run alone among the display programs.
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/display/MainNaTela.cpp)
+      target_link_libraries(${target} PRIVATE testsupport_display)
+      add_test(NAME ${target} COMMAND ${target})
+      set_tests_properties(${target} PROPERTIES LABELS gui RESOURCE_LOCK display
+        ENVIRONMENT "PANDRIVEL_TEST_LABEL=gui;GTEST_BRIEF=1;GTEST_COLOR=no")
+      continue()
+    endif()
     # A few processes per program, not one per case: GoogleTest's own sharding splits the
     # cases, and each shard is a process of its own (its own throwaway databases).
     foreach(shard RANGE 1 ${PANDRIVEL_TEST_SHARDS})

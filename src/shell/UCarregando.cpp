@@ -1,13 +1,17 @@
 #include "UCarregando.h"
 
+#include "uGerenciadorJanelas.h"
 #include "uModulos.h"
 #include "util/uLogErro.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QApplication>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +44,9 @@ const QSize kTamanhoCarregando(512, 159);
 const QSize kTamanhoEspera(512, 240);
 constexpr int kAlturaTexto = 70;
 constexpr int kAlturaTextoEspera = 110;
+// How long the window waits to be on the display before the caller's work goes on without it
+// (a display that never shows it does not hold the program).
+constexpr int kPrazoNaTelaMs = 2000;
 
 // The wait for another workstation under way: whether the clerk gave up, and what the window
 // was before it (a wait has a window of its own).
@@ -80,13 +87,32 @@ TFCarregando &Cria()
     return *janela;
 }
 
+// Handles events until the window is on the display with its current text painted there, at most
+// kPrazoNaTelaMs: a window manager maps and exposes a new window only after some round trips, and
+// the caller's work that follows handles no events until it ends.
+void EsperaNaTela(TFCarregando &janela)
+{
+    QPointer<TFCarregando> guarda(&janela);
+    const QDeadlineTimer prazo(kPrazoNaTelaMs);
+    // Wakes the wait at the deadline when nothing else comes.
+    QTimer despertador;
+    despertador.setSingleShot(true);
+    despertador.setTimerType(Qt::PreciseTimer);
+    while (guarda && guarda->isVisible() && !guarda->TextoNaTela() && !prazo.hasExpired()) {
+        if (!despertador.isActive())
+            despertador.start(int(qMax<qint64>(1, prazo.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    SincronizaDisplay();
+}
+
 void Abre()
 {
-    auto &janela = FCarregando();
-    Cria();
-    janela->show();
-    QCoreApplication::processEvents();
-    janela->raise();
+    TFCarregando &janela = Cria();
+    janela.PedePintura();
+    janela.show();
+    janela.raise();
+    EsperaNaTela(janela);
 }
 
 void Fecha()
@@ -158,6 +184,8 @@ TFCarregando::TFCarregando(QWidget *parent)
     grupo->addWidget(m_btnDesistir, 0, Qt::AlignHCenter);
     grupo->addStretch();
 
+    m_label1->installEventFilter(this);
+
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(u"Timer1"_s);
     m_timer1->setInterval(1);
@@ -172,6 +200,25 @@ void TFCarregando::Timer1Timer()
         m_progressBar1->setValue(1);
         QCoreApplication::processEvents();
     }
+}
+
+void TFCarregando::PedePintura()
+{
+    m_textoPintado = false;
+    m_label1->update();
+}
+
+bool TFCarregando::TextoNaTela() const
+{
+    const QWindow *propria = windowHandle();
+    return m_textoPintado && propria && propria->isExposed();
+}
+
+bool TFCarregando::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == m_label1 && evento->type() == QEvent::Paint)
+        m_textoPintado = true;
+    return QWidget::eventFilter(objeto, evento);
 }
 
 void TFCarregando::showEvent(QShowEvent *evento)
@@ -204,7 +251,8 @@ void AtualizaTextoCarregando(const QString &Texto)
     if (!janela || Texto.isEmpty())
         return;
     janela->Label1()->setText(Texto);
-    QCoreApplication::processEvents();
+    janela->PedePintura();
+    EsperaNaTela(*janela);
 }
 
 TFCarregando *JanelaCarregando()
@@ -260,10 +308,11 @@ void InicioEsperaCarregando(const QString &Texto)
         (void)janela.winId();
         if (QWindow *propria = janela.windowHandle())
             propria->setTransientParent(frente ? frente->windowHandle() : nullptr);
+        janela.PedePintura();
         janela.show();
         janela.raise();
         janela.activateWindow();
-        QCoreApplication::processEvents();
+        EsperaNaTela(janela);
     } catch (...) {
         RegistraFalhaEspera(u"InicioEsperaCarregando"_s);
     }

@@ -27,7 +27,13 @@ public:
     // One step of the bar: +5, back to 1 once it reaches the end.
     void Timer1Timer();
 
+    // Asks for the text to be painted again; TextoNaTela is false until it was, on a window the
+    // display shows.
+    void PedePintura();
+    bool TextoNaTela() const;
+
 protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
     void hideEvent(QHideEvent *evento) override;
 
@@ -36,14 +42,16 @@ private:
     QProgressBar *m_progressBar1 = nullptr;
     QTimer *m_timer1 = nullptr;
     QPushButton *m_btnDesistir = nullptr;
+    bool m_textoPintado = false;
 };
 
-// TCInicio shows the window (creating it when there is none; an open one keeps its text);
-// TCFim closes and frees it. Never throws: failures go to the error log only.
+// TCInicio shows the window (creating it when there is none; an open one keeps its text) and
+// returns once the display shows it painted, or after two seconds at most; TCFim closes and frees
+// it. Never throws: failures go to the error log only.
 void Carregando(TTipoCarregando Tipo);
 
-// Changes the status text of the open window and paints it at once. Does nothing when no
-// window is open or the text is empty.
+// Changes the status text of the open window and returns once the display shows it (bounded as
+// TCInicio). Does nothing when no window is open or the text is empty.
 void AtualizaTextoCarregando(const QString &Texto);
 
 // The open waiting window, or nullptr.

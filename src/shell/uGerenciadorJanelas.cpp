@@ -32,10 +32,16 @@ bool FicaAcimaDe(const QWindow *janela, const QWindow *outra)
     return false;
 }
 
-void EscreveDicasX11(QWidget &janela, const TDicasBarraTitulo &dicas)
+// The program's connection to the X server; nullptr on another platform.
+xcb_connection_t *ConexaoX11()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *conexao = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+void EscreveDicasX11(QWidget &janela, const TDicasBarraTitulo &dicas)
+{
+    xcb_connection_t *conexao = ConexaoX11();
     if (!conexao)
         return;
     static const char nome[] = "_MOTIF_WM_HINTS";
@@ -114,4 +120,11 @@ void InformaGerenciadorJanelas(QWidget &janela)
     const bool fixo = janela.minimumSize() == janela.maximumSize();
     if (const std::optional<TDicasBarraTitulo> dicas = DicasBarraTitulo(janela.windowFlags(), fixo))
         EscreveDicasX11(janela, *dicas);
+}
+
+void SincronizaDisplay()
+{
+    // A request with an answer: the server answers it after everything sent before it.
+    if (xcb_connection_t *conexao = ConexaoX11())
+        std::free(xcb_get_input_focus_reply(conexao, xcb_get_input_focus(conexao), nullptr));
 }

@@ -46,3 +46,7 @@ QWidget *JanelaDona(const QWidget &janela);
 // Tells the window manager, before a dialog or tool window is mapped: the window it stays above
 // (JanelaDona) and, under X11, its title bar (DicasBarraTitulo). Other windows are left alone.
 void InformaGerenciadorJanelas(QWidget &janela);
+
+// Returns once the display server has handled everything the program sent it (what it painted
+// included). Under X11 a round trip; elsewhere nothing.
+void SincronizaDisplay();

@@ -80,9 +80,10 @@ inline void ConferePreviaLegivel(const TPreviaVista &vista)
 }
 
 // Runs `abre`, which opens a preview and waits in it; once the preview shows its pages, looks at
-// it, clicks its "Salvar PDF" and closes it. A modal window still open after two minutes is
-// closed, so the run never hangs.
-inline TPreviaVista VePrevia(const std::function<void()> &abre)
+// it (and hands it to `olha`, when given), clicks its "Salvar PDF" and closes it. A modal window
+// still open after two minutes is closed, so the run never hangs.
+inline TPreviaVista VePrevia(const std::function<void()> &abre,
+                             const std::function<void(QPrintPreviewDialog &)> &olha = {})
 {
     TPreviaVista vista;
     QElapsedTimer prazo;
@@ -94,7 +95,8 @@ inline TPreviaVista VePrevia(const std::function<void()> &abre)
         auto *dialogo = qobject_cast<QPrintPreviewDialog *>(modal);
         auto *pagina = dialogo ? dialogo->findChild<QPrintPreviewWidget *>() : nullptr;
         if (!dialogo || dialogo->objectName() != QStringLiteral("FVisualizaRelatorio") || !pagina
-            || pagina->pageCount() == 0 || !dialogo->isVisible()) {
+            || pagina->pageCount() == 0 || !dialogo->isVisible() || !dialogo->windowHandle()
+            || !dialogo->windowHandle()->isExposed()) {
             if (modal && prazo.elapsed() > 120000)
                 modal->close();
             return;
@@ -115,6 +117,8 @@ inline TPreviaVista VePrevia(const std::function<void()> &abre)
         }
         vista.zoom = pagina->zoomFactor();
         vista.foraDeAlcance = AcoesForaDeAlcance(*dialogo);
+        if (olha)
+            olha(*dialogo);
         auto *salvar = dialogo->findChild<QAction *>(QStringLiteral("acSalvarPdf"));
         auto *barra = dialogo->findChild<QToolBar *>();
         auto *botao = salvar && barra ? qobject_cast<QToolButton *>(barra->widgetForAction(salvar)) : nullptr;

@@ -5,6 +5,7 @@
 #include "ManifestoRodoviarioBanco.h"
 #include "PkiTeste.h"
 #include "ProvedoresCIOTFalsos.h"
+#include "ProvedoresCiotReais.h"
 #include "TestSupport.h"
 #include "service/qxCiot.h"
 #include "service/qxCiotAntt.h"
@@ -38,22 +39,7 @@ protected:
             m_mdfe.codcontratante));
         ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
         InstalaBridgeCiot(bridge);
-        RegistraProvedorCiot(TCiotRota::crIPEF, [zoro](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotZoro>(empresa);
-            TRORuVUVO &comp = *p->DM().RORuVUVO1;
-            comp.SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            comp.Configuracoes().WebServices().SetTimeOut(kEsperaPedidoCiotMs);
-            if (zoro)
-                *zoro = p.get();
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
-        RegistraProvedorCiot(TCiotRota::crANTT, [](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotAntt>(empresa);
-            p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            p->Transporte().TimeOutConexaoMs = kEsperaConexaoCiotMs;
-            p->Transporte().TimeOutMs = kEsperaPedidoCiotMs;
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
+        RegistraProvedoresReaisCiot(kEsperaConexaoCiotMs, kEsperaPedidoCiotMs, zoro);
     }
     void TearDown() override
     {

@@ -7,12 +7,17 @@
 #include "ManifestoRodoviarioBanco.h"
 #include "RespondedorTeste.h"
 
+#include "screens/uConfirmaGeracaoCiot.h"
+#include "screens/uEditarTrechoCiot.h"
 #include "service/qxCiot.h"
 #include "service/qxCiotBase.h"
 #include "service/uGeocodeCEP.h"
 
 #include <QApplication>
 #include <QHash>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <functional>
@@ -151,6 +156,21 @@ protected:
         corpo();
         vigia.stop();
         return aberturas;
+    }
+
+    // Distances for every leg of the generation screen, so that "Confirmar" gets past the leg
+    // checks.
+    static void ComDistancias(TFConfirmaGeracaoCiot &tela)
+    {
+        for (int i = 0; i < tela.Trechos().size(); ++i) {
+            tela.sgTrechos->selectRow(i);
+            AoAbrir<TFEditarTrechoCiot>(
+                [](TFEditarTrechoCiot &e) {
+                    e.edtDistanciaKm->setText(QStringLiteral("400"));
+                    e.btnConfirmar->click();
+                },
+                [&] { tela.btnEditarTrechoClick(); });
+        }
     }
 
     RespondedorTeste m_respondedor;

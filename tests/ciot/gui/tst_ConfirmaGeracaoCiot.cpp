@@ -52,19 +52,6 @@ protected:
         m_tela->show();
         return *m_tela;
     }
-    // Distances for every leg, so that "Confirmar" gets past the leg checks.
-    void ComDistancias(TFConfirmaGeracaoCiot &tela)
-    {
-        for (int i = 0; i < tela.Trechos().size(); ++i) {
-            tela.sgTrechos->selectRow(i);
-            AoAbrir<TFEditarTrechoCiot>(
-                [](TFEditarTrechoCiot &e) {
-                    e.edtDistanciaKm->setText(u"400"_s);
-                    e.btnConfirmar->click();
-                },
-                [&] { tela.btnEditarTrechoClick(); });
-        }
-    }
     int NovoContratante(const QString &nome, const QString &cnpj, bool liga = true)
     {
         const int cod = Valor(u"INSERT INTO contratante (razaosocialnome, cnpjcpf) VALUES ('%1', '%2') RETURNING "

@@ -1,4 +1,5 @@
 #include "../DadosViagemTeste.h"
+#include "../ProvedoresCiotReais.h"
 #include "CiotTelas.h"
 
 #include "AgenciaFalsa.h"
@@ -51,19 +52,7 @@ protected:
         TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
         ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
         InstalaBridgePendente();
-        RegistraProvedorCiot(TCiotRota::crIPEF, [](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotZoro>(empresa);
-            p->DM().RORuVUVO1->SSL().ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            p->DM().RORuVUVO1->Configuracoes().WebServices().SetTimeOut(5000);
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
-        RegistraProvedorCiot(TCiotRota::crANTT, [](qint32 empresa) {
-            auto p = std::make_unique<TqxCiotAntt>(empresa);
-            p->Transporte().Enderecos.ArquivoCA = TPkiTeste::Instancia().ArquivoCA;
-            p->Transporte().TimeOutConexaoMs = 3000;
-            p->Transporte().TimeOutMs = 5000;
-            return std::unique_ptr<TqxCiotBase>(std::move(p));
-        });
+        RegistraProvedoresReaisCiot(3000, 5000);
         Executa(u"DELETE FROM ciot"_s);
         Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(
             m_k.codcontratante));

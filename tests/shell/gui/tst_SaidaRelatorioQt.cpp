@@ -1,3 +1,4 @@
+#include "../ListaSaidaQtTeste.h"
 #include "PreviaAberta.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
@@ -12,22 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-TListaExibicao ListaSaidaQtTeste(int linhas)
-{
-    TRelatorio r;
-    r.titulo = u"Relatório de Teste"_s;
-    auto dados = std::make_shared<TFonteLista>(QStringList{u"nome"_s});
-    for (int i = 1; i <= linhas; ++i)
-        dados->AdicionaLinha({u"Linha %1"_s.arg(i)});
-    r.dados = dados;
-    TControle celula;
-    celula.nome = u"Celula"_s;
-    celula.ret = {0, 0, 300, 20};
-    celula.campo = u"nome"_s;
-    r.AdicionaBanda(TTipoBanda::Detalhe, u"Detalhe"_s, 20).Adiciona(celula);
-    return PreparaRelatorio(r);
-}
 
 struct CasoPrevia
 {
