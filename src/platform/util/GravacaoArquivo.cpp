@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -46,16 +47,16 @@ constexpr qint64 IdadeTemporarioAbandonadoSeg = 3600;
 
 std::atomic<FuncaoSincronizacao> g_sincroniza {::fsync};
 
-std::mutex g_antesDeRenomearTrava;
-AntesDeRenomearGravacao g_antesDeRenomear;
+std::mutex g_ganchosTrava;
+std::array<GanchoGravacao, 2> g_ganchos;
 
-// Runs what a test put between the last look at the temporary file and its rename.
-void AntesDeRenomear(int pasta, const QByteArray &nome)
+// Runs what a test put at this moment of a write.
+void NoMomento(MomentoGravacao momento, int pasta, const QByteArray &nome)
 {
-    AntesDeRenomearGravacao gancho;
+    GanchoGravacao gancho;
     {
-        const std::lock_guard trava(g_antesDeRenomearTrava);
-        gancho = g_antesDeRenomear;
+        const std::lock_guard trava(g_ganchosTrava);
+        gancho = g_ganchos.at(static_cast<size_t>(momento));
     }
     if (gancho)
         gancho(u"/proc/self/fd/%1/"_s.arg(pasta) + QFile::decodeName(nome));
@@ -391,12 +392,10 @@ public:
             if (m_fd.fd() < 0 && (errno != EEXIST || tentativa >= 100))
                 FalhaErrno(alvo.caminho, errno);
         }
-        if (::fstat(m_fd.fd(), &m_info) != 0)
-            FalhaErrno(alvo.caminho, errno);
     }
     ~Temporario()
     {
-        m_fd.Fecha();
+        // Looked at while the file is still open (its number is its own until it closes).
         if (!m_concluido && AindaONosso())
             ::unlinkat(m_alvo.pasta.fd(), m_nome.constData(), 0);
     }
@@ -407,7 +406,7 @@ public:
     // A path that opens this very file, whatever happens to its name.
     QString PeloDescritor() const { return u"/proc/self/fd/%1"_s.arg(m_fd.fd()); }
 
-    // Syncs and closes the file, checks its size, and puts it in place.
+    // Syncs the file, checks its size, closes it, and puts it in place.
     void Conclui(qint64 tamanho, const OpcoesGravacao &opcoes)
     {
         const QString &caminho = m_alvo.caminho;
@@ -420,21 +419,24 @@ public:
         if (g_sincroniza.load()(fd()) != 0)
             FalhaErrno(caminho, errno);
         ConfereTamanho(caminho, tamanho);
-        if (m_fd.Fecha() != 0)
+        // The file itself stays open until the check after the rename: while it is, its number
+        // cannot go to another file made in the folder, so the looks below are at this very file.
+        // A copy of its descriptor is closed for what a close reports (a deferred write error).
+        Descritor copia(::fcntl(fd(), F_DUPFD_CLOEXEC, 0));
+        if (copia.fd() < 0 || copia.Fecha() != 0)
             FalhaErrno(caminho, errno);
+        NoMomento(MomentoGravacao::Fechado, m_alvo.pasta.fd(), m_nome);
         // The rename takes a name: it must still be ours (a folder others may write can have
         // had it swapped).
         if (!AindaONosso())
             Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação"_s);
-        AntesDeRenomear(m_alvo.pasta.fd(), m_nome);
+        NoMomento(MomentoGravacao::AntesDeRenomear, m_alvo.pasta.fd(), m_nome);
         if (::renameat(m_alvo.pasta.fd(), m_nome.constData(), m_alvo.pasta.fd(), m_alvo.nome.constData()) != 0)
             FalhaErrno(caminho, errno);
         m_concluido = true;
         // The name could still be swapped between the look above and the rename: the write is
         // done only when the target's name holds this very file.
-        struct stat posto {};
-        if (::fstatat(m_alvo.pasta.fd(), m_alvo.nome.constData(), &posto, AT_SYMLINK_NOFOLLOW) != 0
-            || !MesmoArquivo(posto, m_info))
+        if (!NoNome(m_alvo.nome))
             Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação, e o que está no "
                            "lugar do arquivo não é o que foi gravado"_s);
         if (::fsync(m_alvo.pasta.fd()) != 0)
@@ -453,17 +455,20 @@ public:
     }
 
 private:
-    bool AindaONosso() const
+    // The name `nome` of the folder holds the file written, compared with it through its
+    // descriptor, which is still open.
+    bool NoNome(const QByteArray &nome) const
     {
-        struct stat st {};
-        return ::fstatat(m_alvo.pasta.fd(), m_nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-               && MesmoArquivo(st, m_info);
+        struct stat escrito {}, posto {};
+        return ::fstat(fd(), &escrito) == 0
+               && ::fstatat(m_alvo.pasta.fd(), nome.constData(), &posto, AT_SYMLINK_NOFOLLOW) == 0
+               && MesmoArquivo(posto, escrito);
     }
+    bool AindaONosso() const { return fd() >= 0 && NoNome(m_nome); }
 
     const Alvo &m_alvo;
     QByteArray m_nome;
     Descritor m_fd;
-    struct stat m_info {};
     bool m_concluido = false;
 };
 
@@ -560,10 +565,10 @@ FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao)
     return g_sincroniza.exchange(funcao ? funcao : ::fsync);
 }
 
-AntesDeRenomearGravacao DefineAntesDeRenomearGravacao(AntesDeRenomearGravacao funcao)
+GanchoGravacao DefineGanchoGravacao(MomentoGravacao momento, GanchoGravacao funcao)
 {
-    const std::lock_guard trava(g_antesDeRenomearTrava);
-    return std::exchange(g_antesDeRenomear, std::move(funcao));
+    const std::lock_guard trava(g_ganchosTrava);
+    return std::exchange(g_ganchos.at(static_cast<size_t>(momento)), std::move(funcao));
 }
 
 ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, const OpcoesGravacao &opcoes)

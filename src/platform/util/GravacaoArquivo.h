@@ -91,8 +91,13 @@ QStringList ArquivosDaPasta(const QString &pasta, const QStringList &filtros = {
 using FuncaoSincronizacao = int (*)(int descritor);
 FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao);
 
-// What runs between the last look at the temporary file and its rename; a test puts there
-// another user's swap of its name. It receives a path that names the temporary file inside the
-// folder the routine holds. Returns the one it replaced.
-using AntesDeRenomearGravacao = std::function<void(const QString &temporario)>;
-AntesDeRenomearGravacao DefineAntesDeRenomearGravacao(AntesDeRenomearGravacao funcao);
+// The moments of a write where a test puts what another user who can write the folder would do
+// there (swap the temporary file's name). The hook receives a path that names the temporary file
+// inside the folder the routine holds.
+enum class MomentoGravacao {
+    Fechado,         // right after the temporary file's close, before its name is looked at again
+    AntesDeRenomear, // between the last look at the temporary file and its rename
+};
+using GanchoGravacao = std::function<void(const QString &temporario)>;
+// Puts `funcao` at `momento`; returns the one it replaced.
+GanchoGravacao DefineGanchoGravacao(MomentoGravacao momento, GanchoGravacao funcao);

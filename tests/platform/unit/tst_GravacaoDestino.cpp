@@ -388,50 +388,92 @@ TEST(GravacaoDestino, TrocaDoTemporarioDuranteOPreenchimento)
     EXPECT_TRUE(QFileInfo(trocado).isSymLink());
 }
 
-// In a folder others may write without the sticky bit, another user who renames a link onto the
-// temporary name after its last look and before its rename gets the rename: the write is not
-// reported done, since the target's name does not hold the file written, and their file keeps
-// its bytes. For a write of bytes and for a filled one.
-TEST(GravacaoDestino, TrocaEntreAUltimaConferenciaEARenomeacao)
+namespace {
+// True when a descriptor of this process holds the file `arquivo` (by device and number), what
+// keeps the system from giving its number to another file.
+bool AbertoNoProcesso(const struct stat &arquivo)
+{
+    const QDir descritores(u"/proc/self/fd"_s);
+    for (const QString &fd : descritores.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(descritores.filePath(fd)).constData(), &st) == 0
+            && st.st_dev == arquivo.st_dev && st.st_ino == arquivo.st_ino)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// In a folder others may write without the sticky bit, another user removes the temporary file
+// and renames a link of theirs onto its name: right after its close, or after the routine's last
+// look at it and before its rename. The written file is still open when they act, so its number is
+// not free for their link to take, and the write is never reported done: a swap at the close is
+// caught before the rename and the old file kept; one after the last look is caught after it
+// (their link took the name). Their file keeps its bytes. For a write of bytes and a filled one.
+TEST(GravacaoDestino, TrocaDoTemporarioDepoisDoFechamento)
 {
     EXIGE_OUTRO_USUARIO();
-    for (const bool preenchida : {false, true}) {
-        SCOPED_TRACE(preenchida ? "preenchida" : "comum");
-        QTemporaryDir raiz;
-        ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
-        const QString alvo = raiz.filePath(u"pasta/copia.sql"_s);
-        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(alvo).absolutePath()).constData(), 0777), 0);
-        PlantaArquivo(alvo, "copia anterior");
-        const QString outro = ArquivoDeOutro(alvo);
-        int trocas = 0;
-        const AntesDeRenomearGravacao anterior = DefineAntesDeRenomearGravacao([&](const QString &temporario) {
-            ++trocas;
-            const QString link = temporario + u".link"_s;
-            if (QFile::link(outro, link)) {
+    const QString kTrocado = u"o arquivo temporário foi trocado por outro durante a gravação"_s;
+    for (const MomentoGravacao momento : {MomentoGravacao::Fechado, MomentoGravacao::AntesDeRenomear}) {
+        for (const bool preenchida : {false, true}) {
+            const bool noFechamento = momento == MomentoGravacao::Fechado;
+            SCOPED_TRACE(std::string(noFechamento ? "no fechamento" : "antes de renomear")
+                         + (preenchida ? ", preenchida" : ", comum"));
+            QTemporaryDir raiz;
+            ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
+            const QString alvo = raiz.filePath(u"pasta/copia.sql"_s);
+            const QString pasta = QFileInfo(alvo).absolutePath();
+            ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+            PlantaArquivo(alvo, "copia anterior");
+            const QString outro = ArquivoDeOutro(alvo);
+            int trocas = 0;
+            bool abertoNaTroca = false;
+            QString nomeTrocado;
+            const GanchoGravacao anterior = DefineGanchoGravacao(momento, [&](const QString &temporario) {
+                ++trocas;
+                const QByteArray nome = QFile::encodeName(temporario);
+                struct stat escrito {};
+                ASSERT_EQ(::lstat(nome.constData(), &escrito), 0);
+                ASSERT_EQ(::unlink(nome.constData()), 0);
+                abertoNaTroca = AbertoNoProcesso(escrito);
+                const QString link = temporario + u".link"_s;
+                ASSERT_TRUE(QFile::link(outro, link));
                 DeOutroUsuario(link);
-                EXPECT_EQ(::rename(QFile::encodeName(link).constData(), QFile::encodeName(temporario).constData()), 0);
+                ASSERT_EQ(::rename(QFile::encodeName(link).constData(), nome.constData()), 0);
+                nomeTrocado = QFileInfo(temporario).fileName();
+            });
+            const auto restaura = qScopeGuard([&] { DefineGanchoGravacao(momento, anterior); });
+            const QString mensagem = mensagemDe<EArquivoNaoGravado>([&] {
+                if (preenchida)
+                    GravaArquivoPor(alvo, Preenche("dados secretos"), -1, OpcoesSoDoDono());
+                else
+                    GravaArquivo(alvo, "dados secretos", OpcoesSoDoDono());
+            });
+            EXPECT_EQ(trocas, 1);
+            EXPECT_TRUE(abertoNaTroca) << "the written file was closed before the check after the rename";
+            EXPECT_EQ(LeArquivo(outro), QByteArray("antigo"));
+            if (noFechamento) {
+                EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, kTrocado));
+                EXPECT_EQ(RetratoDoCaminho(alvo).bytes, QByteArray("copia anterior"));
+                EXPECT_FALSE(QFileInfo(alvo).isSymLink());
+                // Their link keeps the name they gave it: it is not the routine's to remove.
+                EXPECT_EQ(TemporariosGravacao(pasta), QStringList{nomeTrocado});
+                EXPECT_TRUE(QFileInfo(QDir(pasta).filePath(nomeTrocado)).isSymLink());
+            } else {
+                EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, kTrocado + u", e o que está no lugar do arquivo "
+                                                                                "não é o que foi gravado"_s));
+                // Their link took the name; it is not the routine's to remove.
+                EXPECT_TRUE(QFileInfo(alvo).isSymLink());
+                EXPECT_EQ(TemporariosGravacao(pasta), QStringList());
             }
-        });
-        const auto restaura = qScopeGuard([&] { DefineAntesDeRenomearGravacao(anterior); });
-        const QString mensagem = mensagemDe<EArquivoNaoGravado>([&] {
-            if (preenchida)
-                GravaArquivoPor(alvo, Preenche("dados secretos"), -1, OpcoesSoDoDono());
-            else
-                GravaArquivo(alvo, "dados secretos", OpcoesSoDoDono());
-        });
-        EXPECT_EQ(trocas, 1);
-        EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, u"o arquivo temporário foi trocado por outro durante a "
-                                                            "gravação, e o que está no lugar do arquivo não é o que "
-                                                            "foi gravado"_s));
-        EXPECT_EQ(LeArquivo(outro), QByteArray("antigo"));
-        // The other user's link took the name; it is not the routine's to remove.
-        EXPECT_TRUE(QFileInfo(alvo).isSymLink());
-        EXPECT_EQ(TemporariosGravacao(QFileInfo(alvo).absolutePath()), QStringList());
+        }
     }
 }
 
 // For a user who is not root, a folder link of the system's (root's, as /var/run or a /tmp that is
-// a link) leading to a folder of root's is followed; the same link of a third user is not.
+// a link) leading to a folder of root's is followed; the same link of a third user is not. In that
+// shared folder of root's, the user's own folder is used and one is made there; a third user's
+// folder is not used, nor is one made inside it.
 TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
 {
     EXIGE_OUTRO_USUARIO();

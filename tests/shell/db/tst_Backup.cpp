@@ -548,7 +548,8 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
         QDir(CaminhoBase(u"outra"_s)).removeRecursively();
         const int registros = Registros();
         const QString outro = caso.planta(Copia());
-        const AntesDeRenomearGravacao anterior = DefineAntesDeRenomearGravacao([&](const QString &temporario) {
+        const auto momento = MomentoGravacao::AntesDeRenomear;
+        const GanchoGravacao anterior = DefineGanchoGravacao(momento, [&](const QString &temporario) {
             if (!caso.trocaAntesDeRenomear)
                 return;
             const QString link = temporario + u".link"_s;
@@ -557,7 +558,7 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
                 ::rename(QFile::encodeName(link).constData(), QFile::encodeName(temporario).constData());
             }
         });
-        const auto restauraGancho = qScopeGuard([&] { DefineAntesDeRenomearGravacao(anterior); });
+        const auto restauraGancho = qScopeGuard([&] { DefineGanchoGravacao(momento, anterior); });
         // Swapped as another user who can write the folder would: the temporary file's name
         // made a link to that user's file before pg_dump writes a byte.
         const QByteArray troca = "for f in ../BACKUP/.*parcial; do rm -f \"$f\"; ln -s '"
