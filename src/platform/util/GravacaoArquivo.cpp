@@ -212,6 +212,21 @@ struct Alvo {
     struct stat info {};   // what stands there
 };
 
+// Why a path was refused, in the user's words; the caller says what it was for.
+struct CaminhoRecusado {
+    QString motivo;
+};
+
+[[noreturn]] void Recusa(const QString &motivo)
+{
+    throw CaminhoRecusado{motivo};
+}
+
+[[noreturn]] void RecusaErrno(int codigo)
+{
+    Recusa(DescricaoErroSistema(codigo));
+}
+
 // A name of the path still to be walked, or (with `link` set) the mark that the names a folder
 // link led to were all walked: the folder reached is then judged.
 struct Passo {
@@ -232,101 +247,123 @@ void AntepoeCaminho(std::deque<Passo> &passos, const QByteArray &caminho, const 
 }
 
 // What a link opened as itself (O_PATH) names.
-QByteArray LeLink(const QString &caminho, int link)
+QByteArray LeLink(int link)
 {
     char destino[PATH_MAX];
     const ssize_t n = ::readlinkat(link, "", destino, sizeof destino);
     if (n < 0 || n >= ssize_t(sizeof destino))
-        FalhaErrno(caminho, n < 0 ? errno : ENAMETOOLONG);
+        RecusaErrno(n < 0 ? errno : ENAMETOOLONG);
     return QByteArray(destino, n);
 }
 
 // The folder `/`, for walking a path from it.
-Descritor AbreRaiz(const QString &caminho)
+Descritor AbreRaiz()
 {
     Descritor raiz(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (raiz.fd() < 0)
-        FalhaErrno(caminho, errno);
+        RecusaErrno(errno);
     return raiz;
 }
 
-// Where the bytes of `caminho` go. The path is walked from `/` one name at a time, each opened
-// as it stands (a link as the link itself) inside the folder opened before it, so the folder
-// finally used is the one judged. A folder of the way that is a link is followed only when the
-// link and the folder it leads to are the user's own or the system's (root's); the file's own
-// name, when a link, only when each link of its chain and the file it ends at are the user's own
-// (or, when asked, it is replaced as it stands). At most 40 links in all, as the system.
-Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
+// How a path is walked: to a file or to a folder, and what is done on the way.
+struct Percurso {
+    bool atePasta = false;          // the last name is a folder, not the file
+    bool substituiNaoComum = false; // the file's name may hold something that is replaced as it stands
+    int modoPastas = -1;            // >= 0: the folders missing on the way are made (this mode for the last)
+};
+
+// Where the bytes of `caminho` go, or the folder it names. The path is walked from `/` one name
+// at a time, each opened as it stands (a link as the link itself) inside the folder opened before
+// it, so the folder finally used is the one judged. A folder of the way that is a link is
+// followed only when the link and the folder it leads to are the user's own or the system's
+// (root's); a folder inside one that others may write (a shared folder, sticky or not) is entered
+// only when it is the user's or root's. The file's own name, when a link, is followed only when
+// each link of its chain and the file it ends at are the user's own (or, when asked, it is
+// replaced as it stands). At most 40 links in all, as the system. A folder made on the way is
+// made inside the folder judged before it, and then judged as any other.
+Alvo Percorre(const QString &caminho, const Percurso &como)
 {
     Alvo alvo;
     alvo.caminho = QDir::toNativeSeparators(caminho);
     if (caminho.trimmed().isEmpty())
-        Falha(caminho, u"nome de arquivo não informado"_s);
+        Recusa(como.atePasta ? u"nome da pasta não informado"_s : u"nome de arquivo não informado"_s);
     const uid_t usuario = ::geteuid();
     const auto doUsuarioOuDoSistema = [&](const struct stat &st) { return st.st_uid == usuario || st.st_uid == 0; };
-    const auto falhaNaoComum = [&] { Falha(caminho, u"o caminho não é um arquivo comum"_s); };
-    const auto falhaLinkSemDestino = [&] {
-        Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s);
+    const auto falhaNaoComum = [] { Recusa(u"o caminho não é um arquivo comum"_s); };
+    const auto falhaLinkSemDestino = [] {
+        Recusa(u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s);
     };
     const auto nomeValido = [](const QByteArray &p) {
         const QByteArray nome = p.sliced(p.lastIndexOf('/') + 1);
         return !nome.isEmpty() && nome != "." && nome != "..";
     };
     const QByteArray absoluto = QFile::encodeName(QFileInfo(caminho).absoluteFilePath());
-    if (!nomeValido(absoluto))
+    if (!como.atePasta && !nomeValido(absoluto))
         falhaNaoComum();
     std::deque<Passo> passos;
     AntepoeCaminho(passos, absoluto);
-    Descritor pasta = AbreRaiz(caminho);
+    Descritor pasta = AbreRaiz();
     int saltos = 0;
     bool seguiu = false; // the file's name was a link, followed
     while (!passos.empty()) {
         const Passo passo = std::move(passos.front());
         passos.pop_front();
+        struct stat daPasta {};
+        if (::fstat(pasta.fd(), &daPasta) != 0)
+            RecusaErrno(errno);
         if (!passo.link.isEmpty()) {
-            struct stat st {};
-            if (::fstat(pasta.fd(), &st) != 0)
-                FalhaErrno(caminho, errno);
-            if (!doUsuarioOuDoSistema(st))
-                Falha(caminho, u"a pasta \"%1\" do caminho é um link simbólico para uma pasta de outro usuário"_s
-                                   .arg(QFile::decodeName(passo.link)));
+            if (!doUsuarioOuDoSistema(daPasta))
+                Recusa(u"a pasta \"%1\" do caminho é um link simbólico para uma pasta de outro usuário"_s
+                           .arg(QFile::decodeName(passo.link)));
             continue;
         }
         const bool ultimo = passos.empty();
-        if (passo.nome == "." && !ultimo)
+        const bool doArquivo = ultimo && !como.atePasta; // the file's own name
+        if (passo.nome == "." && !doArquivo)
             continue;
         Descritor atual(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (atual.fd() < 0 && errno == ENOENT && !doArquivo && como.modoPastas >= 0) {
+            const mode_t modo = ultimo ? static_cast<mode_t>(como.modoPastas) : S_IRWXU | S_IRWXG | S_IRWXO;
+            if (::mkdirat(pasta.fd(), passo.nome.constData(), modo) != 0 && errno != EEXIST)
+                Recusa(u"a pasta \"%1\" não pôde ser criada: %2"_s.arg(QFile::decodeName(passo.nome),
+                                                                       DescricaoErroSistema(errno)));
+            atual = Descritor(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        }
         struct stat st {};
         if (atual.fd() < 0 || ::fstat(atual.fd(), &st) != 0) {
             if (errno != ENOENT)
-                FalhaErrno(caminho, errno);
+                RecusaErrno(errno);
             if (seguiu)
                 falhaLinkSemDestino();
-            if (!ultimo)
-                FalhaErrno(caminho, errno);
+            if (!doArquivo)
+                RecusaErrno(errno);
             alvo.nome = passo.nome; // a new file
             break;
         }
-        if (S_ISLNK(st.st_mode) && (!ultimo || !substituiNaoComum)) {
-            if (ultimo && st.st_uid != usuario)
-                Falha(caminho, u"há no lugar do arquivo um link simbólico de outro usuário"_s);
-            if (!ultimo && !doUsuarioOuDoSistema(st))
-                Falha(caminho, u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s
-                                   .arg(QFile::decodeName(passo.nome)));
+        if (S_ISLNK(st.st_mode) && (!doArquivo || !como.substituiNaoComum)) {
+            if (doArquivo && st.st_uid != usuario)
+                Recusa(u"há no lugar do arquivo um link simbólico de outro usuário"_s);
+            if (!doArquivo && !doUsuarioOuDoSistema(st))
+                Recusa(u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s
+                           .arg(QFile::decodeName(passo.nome)));
             if (++saltos > 40)
-                FalhaErrno(caminho, ELOOP);
-            const QByteArray destino = LeLink(caminho, atual.fd());
-            if (ultimo && !nomeValido(destino))
+                RecusaErrno(ELOOP);
+            const QByteArray destino = LeLink(atual.fd());
+            if (doArquivo && !nomeValido(destino))
                 falhaNaoComum();
             if (destino.startsWith('/'))
-                pasta = AbreRaiz(caminho);
-            AntepoeCaminho(passos, destino, ultimo ? QByteArray() : passo.nome);
-            seguiu = seguiu || ultimo;
+                pasta = AbreRaiz();
+            AntepoeCaminho(passos, destino, doArquivo ? QByteArray() : passo.nome);
+            seguiu = seguiu || doArquivo;
             continue;
         }
-        if (!ultimo) {
+        if (!doArquivo) {
             if (!S_ISDIR(st.st_mode))
-                FalhaErrno(caminho, ENOTDIR);
+                RecusaErrno(ENOTDIR);
+            // Whoever may write the folder around it may have put it there, or swap what it holds.
+            if ((daPasta.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !doUsuarioOuDoSistema(st))
+                Recusa(u"a pasta \"%1\" do caminho pertence a outro usuário e fica numa pasta que outros usuários "
+                       "podem alterar"_s.arg(QFile::decodeName(passo.nome)));
             pasta = std::move(atual);
             continue;
         }
@@ -336,10 +373,10 @@ Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
             falhaNaoComum();
         if (S_ISREG(st.st_mode)) {
             if (seguiu && st.st_uid != usuario)
-                Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
+                Recusa(u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
             alvo.existe = true;
             alvo.proprio = st.st_uid == usuario;
-        } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
+        } else if (!como.substituiNaoComum || S_ISDIR(st.st_mode)) {
             falhaNaoComum();
         }
         // Anything else there is replaced as it stands: nothing of it is read or kept.
@@ -347,8 +384,18 @@ Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
     // The folder as walked, opened again (from itself, not by a path) for listing and syncing.
     alvo.pasta = Descritor(::openat(pasta.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (alvo.pasta.fd() < 0)
-        FalhaErrno(caminho, errno);
+        RecusaErrno(errno);
     return alvo;
+}
+
+// Where the bytes of the file `caminho` go (see Percorre); a refusal names the file.
+Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
+{
+    try {
+        return Percorre(caminho, {.substituiNaoComum = substituiNaoComum});
+    } catch (const CaminhoRecusado &recusa) {
+        Falha(caminho, recusa.motivo);
+    }
 }
 
 // Removes the temporary files of this target that a process which no longer runs left behind
@@ -546,6 +593,22 @@ QString DescricaoErroSistema(int codigo)
 QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo)
 {
     return u"Não foi possível gravar o arquivo \"%1\": %2."_s.arg(QDir::toNativeSeparators(caminho), motivo);
+}
+
+QString CriaPastaGravacao(const QString &caminho, int permissoes)
+{
+    try {
+        Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : 0777});
+        return {};
+    } catch (const CaminhoRecusado &recusa) {
+        return recusa.motivo;
+    }
+}
+
+QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo)
+{
+    return u"Não foi possível criar a pasta \"%1\": %2."_s.arg(QDir::toNativeSeparators(QDir::cleanPath(caminho)),
+                                                               motivo);
 }
 
 bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)

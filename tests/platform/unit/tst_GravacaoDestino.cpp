@@ -121,12 +121,28 @@ void PastaComoLink(const QString &alvo, const QString &destino, bool deOutro, mo
     ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), modoRaiz), 0);
 }
 
+// The target's folder itself another user's (open to all, as one made to be shared), in the test's
+// folder of mode `modoRaiz`; `outro` is the target, where nothing stands.
+void PastaRealDeOutro(const QString &alvo, QString &outro, mode_t modoRaiz)
+{
+    const QString pasta = QFileInfo(alvo).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+    DeOutroUsuario(pasta);
+    ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), modoRaiz), 0);
+    outro = alvo;
+}
+
 const QString kLinkDeOutro = u"há no lugar do arquivo um link simbólico de outro usuário"_s;
 const QString kAlvoDeOutro = u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s;
 const QString kSemDestino = u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s;
 QString PastaLinkDeOutro(const QString &pasta)
 {
     return u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s.arg(pasta);
+}
+QString PastaDeOutroEmPastaAberta(const QString &pasta)
+{
+    return u"a pasta \"%1\" do caminho pertence a outro usuário e fica numa pasta que outros usuários podem alterar"_s
+        .arg(pasta);
 }
 QString PastaLinkParaPastaDeOutro(const QString &pasta)
 {
@@ -229,6 +245,36 @@ std::vector<CasoDestino> Casos()
         {"exportacao_link_de_outro_para_pasta_propria_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
              PastaComoLink(alvo, PastaPropria(alvo, outro), true, 01777);
          }, Destino::Recusado, PastaLinkDeOutro(u"Exportados"_s), 0, "antigo", kExportacao},
+        // The folder itself another user's, no link on the way: below a folder others may write it
+        // is not used; below one only its owner writes (a user's home), it is.
+        {"xml_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 0777);
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"XML"_s), 0, "antigo", kXml},
+        {"xml_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 01777);
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"XML"_s), 0, "antigo", kXml},
+        {"backup_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 0777);
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"BACKUP"_s), 0, "antigo", kBackup},
+        {"backup_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 01777);
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"BACKUP"_s), 0, "antigo", kBackup},
+        {"exportacao_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 0777);
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"Exportados"_s), 0, "antigo", kExportacao},
+        {"exportacao_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 01777);
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"Exportados"_s), 0, "antigo", kExportacao},
+        {"xml_de_outro_em_pasta_so_do_dono", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 0755);
+         }, Destino::NoCaminho, {}, 0, "antigo", kXml},
+        {"xml_proprio_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), 0777), 0);
+             outro = alvo;
+         }, Destino::NoCaminho, {}, 0, "antigo", kXml},
+        {"xml_link_proprio_para_pasta_propria_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaPropria(alvo, outro), false, 0777);
+         }, Destino::NoLinkProprio, {}, 0640, "antigo", kXml},
         {"xml_link_proprio_para_pasta_de_outro", [](const QString &alvo, QString &outro) {
              PastaComoLink(alvo, PastaDeOutro(alvo, outro), false);
          }, Destino::Recusado, PastaLinkParaPastaDeOutro(u"XML"_s), 0, "antigo", kXml},
@@ -264,8 +310,9 @@ mode_t ModoDeArquivoNovo()
 
 } // namespace
 
-// Another user's link or file at the path never gets the program's bytes, and a secret's file
-// is the user's and 0600 whatever stood there; the user's own link is followed. For each case,
+// Another user's link or file at the path, or folder below one others may write, never gets the
+// program's bytes, and a secret's file is the user's and 0600 whatever stood there; the user's own
+// link is followed. For each case,
 // a plain write, an owner-only write, and one filled by another program.
 TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
 {
@@ -323,7 +370,9 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
                 EXPECT_TRUE(mensagem.startsWith(u"Não foi possível gravar o arquivo \"%1\": "_s.arg(alvo)))
                     << mensagem.toStdString();
                 EXPECT_TRUE(mensagem.contains(caso.motivo)) << mensagem.toStdString();
-                EXPECT_TRUE(!link.isEmpty() && linkFicou()) << "the link stands as it stood";
+                if (!link.isEmpty()) {
+                    EXPECT_TRUE(linkFicou()) << "the link stands as it stood";
+                }
                 if (!outroAntes.Aberto()) {
                     EXPECT_FALSE(QFileInfo::exists(outro)) << "nothing is made where the link points";
                 }
@@ -344,6 +393,85 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
             }
         }
     }
+}
+
+// The folders the program makes for its files are made only through the judged path: never
+// through another user's link nor inside another user's folder below one others may write (their
+// folder is left as it was), the refusal naming the folder; the user's own way, links included, is
+// made to its end, the last folder with the mode asked.
+TEST(GravacaoDestino, PastasFeitasSoPeloCaminhoJulgado)
+{
+    EXIGE_OUTRO_USUARIO();
+    struct CasoPasta
+    {
+        const char *nome;
+        mode_t modoRaiz;
+        // Makes what stands in the test's folder; returns the other user's folder, if any.
+        std::function<QString(const QDir &raiz)> planta;
+        QString motivo; // empty: made
+        QString feita = u"XML/MDFe/2024"_s; // where the folder is made, when it is
+    };
+    const auto deOutro = [](const QDir &raiz, const QString &nome) {
+        EXPECT_TRUE(raiz.mkpath(nome));
+        ::chmod(QFile::encodeName(raiz.filePath(nome)).constData(), 0777);
+        DeOutroUsuario(raiz.filePath(nome));
+        return raiz.filePath(nome);
+    };
+    const auto linkDe = [](const QDir &raiz, const QString &destino, bool outro) {
+        Link(raiz.filePath(destino), raiz.filePath(u"XML"_s), outro);
+        return raiz.filePath(destino);
+    };
+    const CasoPasta casos[] = {
+        {"nada_ainda_em_pasta_compartilhada", 0777, [](const QDir &) { return QString(); }, {}},
+        {"xml_link_de_outro_em_pasta_compartilhada", 0777, [&](const QDir &raiz) {
+             return linkDe(raiz, deOutro(raiz, u"outra"_s), true);
+         }, PastaLinkDeOutro(u"XML"_s)},
+        {"xml_link_de_outro_em_pasta_com_sticky", 01777, [&](const QDir &raiz) {
+             return linkDe(raiz, deOutro(raiz, u"outra"_s), true);
+         }, PastaLinkDeOutro(u"XML"_s)},
+        {"xml_de_outro_em_pasta_compartilhada", 0777, [&](const QDir &raiz) { return deOutro(raiz, u"XML"_s); },
+         PastaDeOutroEmPastaAberta(u"XML"_s)},
+        {"xml_de_outro_em_pasta_com_sticky", 01777, [&](const QDir &raiz) { return deOutro(raiz, u"XML"_s); },
+         PastaDeOutroEmPastaAberta(u"XML"_s)},
+        {"mdfe_de_outro_em_xml_proprio_aberto", 0700, [&](const QDir &raiz) {
+             EXPECT_TRUE(raiz.mkdir(u"XML"_s));
+             ::chmod(QFile::encodeName(raiz.filePath(u"XML"_s)).constData(), 0777);
+             return deOutro(raiz, u"XML/MDFe"_s);
+         }, PastaDeOutroEmPastaAberta(u"MDFe"_s)},
+        {"xml_link_proprio_para_pasta_propria", 0777, [&](const QDir &raiz) {
+             EXPECT_TRUE(raiz.mkdir(u"propria"_s));
+             linkDe(raiz, u"propria"_s, false);
+             return QString();
+         }, {}, u"propria/MDFe/2024"_s},
+        {"xml_arquivo", 0777, [](const QDir &raiz) {
+             PlantaArquivo(raiz.filePath(u"XML"_s), "x");
+             return QString();
+         }, u"parte do caminho não é uma pasta"_s},
+    };
+    for (const CasoPasta &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir temporaria;
+        const QDir raiz(temporaria.path());
+        const QString deOutroAntes = caso.planta(raiz);
+        ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), caso.modoRaiz), 0);
+        const QString pasta = raiz.filePath(u"XML/MDFe/2024"_s);
+        EXPECT_EQ(CriaPastaGravacao(pasta, 0700), caso.motivo);
+        if (!deOutroAntes.isEmpty()) {
+            EXPECT_EQ(QDir(deOutroAntes).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList()) << "nothing is made in the other user's folder";
+        }
+        struct stat st {};
+        const bool feita = ::lstat(QFile::encodeName(raiz.filePath(caso.feita)).constData(), &st) == 0;
+        EXPECT_EQ(feita, caso.motivo.isEmpty());
+        if (feita) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+    }
+    EXPECT_EQ(MensagemPastaNaoCriada(u"/base/XML/MDFe/"_s, PastaLinkDeOutro(u"XML"_s)),
+              u"Não foi possível criar a pasta \"/base/XML/MDFe\": a pasta \"XML\" do caminho é um link simbólico de "
+              "outro usuário."_s);
 }
 
 } // namespace gravacao_destino
@@ -485,23 +613,42 @@ TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
     ASSERT_TRUE(QFile::link(comum, raiz.filePath(u"sistema"_s)));
     ASSERT_TRUE(QFile::link(comum, raiz.filePath(u"terceiro"_s)));
     ASSERT_EQ(::lchown(QFile::encodeName(raiz.filePath(u"terceiro"_s)).constData(), kOutroUsuario - 1, kOutroUsuario - 1), 0);
+    for (const auto &[nome, dono] : {std::pair{u"do_usuario"_s, kOutroUsuario}, {u"de_terceiro"_s, kOutroUsuario - 1}}) {
+        ASSERT_TRUE(QDir(comum).mkdir(nome));
+        const QByteArray pasta = QFile::encodeName(comum + u'/' + nome);
+        ASSERT_EQ(::chmod(pasta.constData(), 0777), 0);
+        ASSERT_EQ(::chown(pasta.constData(), dono, dono), 0);
+    }
     const QString peloSistema = raiz.filePath(u"sistema/a.xml"_s);
     const QString peloTerceiro = raiz.filePath(u"terceiro/b.xml"_s);
+    const QString naPastaPropria = comum + u"/do_usuario/c.xml"_s;
+    const QString naPastaDeTerceiro = comum + u"/de_terceiro/d.xml"_s;
     const SaidaDoFilho filho = NoProcessoFilho([&] {
         QStringList linhas;
         if (::setgroups(0, nullptr) != 0 || ::setgid(kOutroUsuario) != 0 || ::setuid(kOutroUsuario) != 0)
             return u"sem trocar de usuário"_s;
-        for (const QString &alvo : {peloSistema, peloTerceiro}) {
+        for (const QString &alvo : {peloSistema, peloTerceiro, naPastaPropria, naPastaDeTerceiro}) {
             QString erro;
             linhas << (GravaArquivo(alvo, "<novo/>", erro) ? u"gravado"_s : erro);
         }
+        for (const QString &pasta : {comum + u"/nova/MDFe"_s, comum + u"/de_terceiro/MDFe"_s})
+            linhas << CriaPastaGravacao(pasta);
         return linhas.join(u'\n');
     });
     ASSERT_TRUE(filho.TerminouBem());
     EXPECT_EQ(filho.texto.split(u'\n'),
-              (QStringList{u"gravado"_s, MensagemArquivoNaoGravado(peloTerceiro, PastaLinkDeOutro(u"terceiro"_s))}));
+              (QStringList{u"gravado"_s, MensagemArquivoNaoGravado(peloTerceiro, PastaLinkDeOutro(u"terceiro"_s)),
+                           u"gravado"_s,
+                           MensagemArquivoNaoGravado(naPastaDeTerceiro, PastaDeOutroEmPastaAberta(u"de_terceiro"_s)),
+                           QString(), PastaDeOutroEmPastaAberta(u"de_terceiro"_s)}));
     EXPECT_EQ(RetratoDoCaminho(comum + u"/a.xml"_s), (RetratoArquivo{kOutroUsuario, ModoDeArquivoNovo(), 1, kNovo}));
+    EXPECT_EQ(RetratoDoCaminho(naPastaPropria), (RetratoArquivo{kOutroUsuario, ModoDeArquivoNovo(), 1, kNovo}));
     EXPECT_FALSE(QFileInfo::exists(comum + u"/b.xml"_s));
+    EXPECT_EQ(QDir(comum + u"/de_terceiro"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    struct stat feita {};
+    ASSERT_EQ(::stat(QFile::encodeName(comum + u"/nova/MDFe"_s).constData(), &feita), 0);
+    EXPECT_EQ(feita.st_uid, kOutroUsuario);
 }
 
 } // namespace gravacao_destino
