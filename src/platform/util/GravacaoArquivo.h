@@ -21,12 +21,13 @@
 // or to the system (root); a link at the file's own name only when it (each link of a chain) and
 // the file it names belong to the user. Otherwise the write is refused and nothing is written
 // anywhere. A folder of the way inside one that others may write (a shared folder, with the
-// sticky bit or not) is used only when it is the user's or root's, link or not. A write is reported
-// done only when, after the rename, the target's name holds the file written (another user who
-// can write the folder may swap names): the file stays open until then, so its number is its own. The file at the target is
-// never opened for writing: the rename replaces its name, so a hard link or another user's file
-// there keeps its own bytes. The new file is the program's user's; it keeps the mode of the
-// file it replaces only when that one was the user's own.
+// sticky bit or not) is used only when it is the user's or root's, link or not. A write is
+// reported done only when, after the rename, the target's name holds the file written (another
+// user who can write the folder may swap names): the file stays open until then, so its number
+// is its own. The file at the target is never opened for writing: the rename replaces its name,
+// so a hard link or another user's file there keeps its own bytes. The new file is the
+// program's user's; it keeps the mode of the file it replaces only when that one was the user's
+// own.
 
 class EArquivoNaoGravado : public Exception
 {

@@ -163,7 +163,7 @@ const QString kExportacao = u"Exportados/manifestos.csv"_s;
 
 std::vector<CasoDestino> Casos()
 {
-    return {
+    std::vector<CasoDestino> casos{
         {"link_de_outro_para_arquivo_de_outro", [](const QString &alvo, QString &outro) {
              outro = ArquivoDeOutro(alvo);
              Link(outro, alvo, true);
@@ -246,25 +246,7 @@ std::vector<CasoDestino> Casos()
              PastaComoLink(alvo, PastaPropria(alvo, outro), true, 01777);
          }, Destino::Recusado, PastaLinkDeOutro(u"Exportados"_s), 0, "antigo", kExportacao},
         // The folder itself another user's, no link on the way: below a folder others may write it
-        // is not used; below one only its owner writes (a user's home), it is.
-        {"xml_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
-             PastaRealDeOutro(alvo, outro, 0777);
-         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"XML"_s), 0, "antigo", kXml},
-        {"xml_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
-             PastaRealDeOutro(alvo, outro, 01777);
-         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"XML"_s), 0, "antigo", kXml},
-        {"backup_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
-             PastaRealDeOutro(alvo, outro, 0777);
-         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"BACKUP"_s), 0, "antigo", kBackup},
-        {"backup_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
-             PastaRealDeOutro(alvo, outro, 01777);
-         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"BACKUP"_s), 0, "antigo", kBackup},
-        {"exportacao_de_outro_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
-             PastaRealDeOutro(alvo, outro, 0777);
-         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"Exportados"_s), 0, "antigo", kExportacao},
-        {"exportacao_de_outro_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
-             PastaRealDeOutro(alvo, outro, 01777);
-         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"Exportados"_s), 0, "antigo", kExportacao},
+        // is not used (pastasDeOutro, below); below one only its owner writes (a user's home), it is.
         {"xml_de_outro_em_pasta_so_do_dono", [](const QString &alvo, QString &outro) {
              PastaRealDeOutro(alvo, outro, 0755);
          }, Destino::NoCaminho, {}, 0, "antigo", kXml},
@@ -287,6 +269,24 @@ std::vector<CasoDestino> Casos()
              PastaComoLink(alvo, PastaPropria(alvo, outro), false);
          }, Destino::NoLinkProprio, {}, 0640, "antigo", kXml},
     };
+    const struct {
+        const char *nome;
+        QString arquivo;
+        mode_t modoRaiz;
+    } pastasDeOutro[] = {
+        {"xml_de_outro_em_pasta_compartilhada", kXml, 0777},
+        {"xml_de_outro_em_pasta_com_sticky", kXml, 01777},
+        {"backup_de_outro_em_pasta_compartilhada", kBackup, 0777},
+        {"backup_de_outro_em_pasta_com_sticky", kBackup, 01777},
+        {"exportacao_de_outro_em_pasta_compartilhada", kExportacao, 0777},
+        {"exportacao_de_outro_em_pasta_com_sticky", kExportacao, 01777},
+    };
+    for (const auto &p : pastasDeOutro)
+        casos.push_back({p.nome, [modo = p.modoRaiz](const QString &alvo, QString &outro) {
+                             PastaRealDeOutro(alvo, outro, modo);
+                         }, Destino::Recusado, PastaDeOutroEmPastaAberta(QFileInfo(p.arquivo).path()), 0, "antigo",
+                         p.arquivo});
+    return casos;
 }
 
 // A filler that writes `bytes` as another program would.
