@@ -312,8 +312,8 @@ mode_t ModoDeArquivoNovo()
 
 // Another user's link or file at the path, or folder below one others may write, never gets the
 // program's bytes, and a secret's file is the user's and 0600 whatever stood there; the user's own
-// link is followed. For each case,
-// a plain write, an owner-only write, and one filled by another program.
+// link is followed. For each case, a plain write, an owner-only write, and one filled by another
+// program.
 TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
 {
     EXIGE_OUTRO_USUARIO();
