@@ -101,9 +101,8 @@ bool TREZaVOv::Gravar(const QString &nomeArquivo, const QString &conteudoXML, co
         // never left behind the new one.
         conteudo = XmlComDeclaracaoUtf8(conteudo);
         const QString caminho = QDir(pasta).filePath(info.fileName());
-        if (!QDir().mkpath(pasta))
-            throw EArquivoNaoGravado(
-                MensagemArquivoNaoGravado(caminho, u"a pasta \"%1\" não pôde ser criada"_s.arg(pasta)));
+        if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+            throw EArquivoNaoGravado(MensagemArquivoNaoGravado(caminho, motivo));
         // A document is a file of its own: a link or FIFO in its place is replaced, never written
         // through.
         OpcoesGravacao opcoes;

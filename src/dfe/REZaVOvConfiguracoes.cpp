@@ -4,6 +4,7 @@
 #include "ini/IniFile.h"
 #include "ssl/RepositorioCertificados.h"
 #include "util/FiltroTexto.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/TextoArquivo.h"
 #include "zcnConversao.h"
@@ -45,8 +46,8 @@ void Junta(QString &caminho, const QString &parte)
 
 QString CriaPasta(const QString &caminho)
 {
-    if (!QDir().mkpath(caminho))
-        throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(caminho));
+    if (const QString motivo = CriaPastaGravacao(caminho); !motivo.isEmpty())
+        throw EREZaVOvException(MensagemPastaNaoCriada(caminho, motivo));
     return caminho;
 }
 

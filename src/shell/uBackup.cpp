@@ -409,8 +409,9 @@ void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
             MostraJanela();
             if (opcoes.esperaInicialMs > 0)
                 AguardaPintando({}, opcoes.esperaInicialMs);
-            if (!QDir().mkpath(pastaBackup))
-                throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!"_s};
+            if (const QString motivo = CriaPastaGravacao(pastaBackup); !motivo.isEmpty())
+                throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!\n"_s
+                                 + MensagemPastaNaoCriada(pastaBackup, motivo)};
             GravaCopia(servidor, arquivo);
             EscondeJanela();
         } catch (const FalhaEtapa &) {

@@ -104,7 +104,12 @@ void TCDownload::Baixar(const QString &url)
     const QString arquivo = QDir(pasta).filePath(nome);
     m_erro.clear();
     // A file of that name stays until a whole new one replaces it.
-    if (!nomeSeguro || !url.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive) || !QDir().mkpath(pasta)) {
+    if (!nomeSeguro || !url.trimmed().startsWith(u"https://"_s, Qt::CaseInsensitive)) {
+        Termina(false, false, QString());
+        return;
+    }
+    if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty()) {
+        m_erro = MensagemPastaNaoCriada(pasta, motivo);
         Termina(false, false, QString());
         return;
     }

@@ -132,7 +132,7 @@ bool PastaGravavel(const QString &pasta)
 // Writes the pending entries into a fallback folder; false once one lacks permission.
 bool GravaTodas(const QList<TItemDLL> &pendentes, const QString &pasta, const QString &pastaRecursos)
 {
-    bool sucesso = QDir().mkpath(pasta);
+    bool sucesso = CriaPastaGravacao(pasta).isEmpty();
     int jaEstavam = 0;
     for (const TItemDLL &item : pendentes) {
         if (Presente(item, pasta) || FicaNoLugar(item, pasta))

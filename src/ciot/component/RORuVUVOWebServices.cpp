@@ -320,8 +320,8 @@ void TCIOTWebService::SalvarTexto(const QString &nome, const QString &conteudo)
     // JSON goes as it is, without an XML declaration.
     try {
         const QString pasta = ConfiguracoesCIOT().Arquivos().PathSalvar();
-        if (!QDir().mkpath(pasta))
-            throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
+        if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+            throw EREZaVOvException(MensagemPastaNaoCriada(pasta, motivo));
         GravaArquivo(QDir(pasta).filePath(nome), texto.toUtf8());
     } catch (const std::exception &e) {
         GerarException(u"Erro ao salvar."_s, &e);
@@ -619,8 +619,8 @@ void TCIOTEnviar::SalvarPDF()
         if (!pasta.endsWith(u'/'))
             pasta += u'/';
         const QString arquivo = pasta + nome + u".pdf"_s;
-        if (!QDir().mkpath(pasta))
-            throw Exception(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
+        if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+            throw Exception(MensagemPastaNaoCriada(pasta, motivo));
         GravaArquivo(arquivo, r.PDF);
         r.PDFNomeArquivo = arquivo;
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "qxCiotPaths.h"
 
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@ namespace {
 QString Pasta(const QString &nome)
 {
     const QString caminho = PastaAplicacao() + nome + u'/';
-    QDir().mkpath(caminho);
+    CriaPastaGravacao(caminho);
     return caminho;
 }
 } // namespace

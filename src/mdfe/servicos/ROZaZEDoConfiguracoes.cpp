@@ -2,6 +2,7 @@
 
 #include "REZaVOv.h"
 #include "ini/IniFile.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
 
@@ -83,8 +84,8 @@ QString TArquivosConfMDFe::GetPathEvento(TZORoTipoEvento tipoEvento, const QStri
         if (!caminho.endsWith(u'/'))
             caminho += u'/';
         caminho += TipoEventoToNome(tipoEvento);
-        if (!QDir().mkpath(caminho))
-            throw EREZaVOvException(u"Não foi possível criar a pasta: %1"_s.arg(caminho));
+        if (const QString motivo = CriaPastaGravacao(caminho); !motivo.isEmpty())
+            throw EREZaVOvException(MensagemPastaNaoCriada(caminho, motivo));
     }
     return caminho;
 }

@@ -78,8 +78,9 @@ QString GravaPdfRelatorioArquivo(const TListaExibicao &lista, const QString &arq
     if (info.isRelative())
         info = QFileInfo(QDir(PastaBase()).filePath(nome));
     const QString pasta = info.absolutePath();
-    if (!QDir().mkpath(pasta))
-        throw Exception(u"Erro ao gerar PDF. Diretório: %1 não pode ser criado"_s.arg(pasta));
+    if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+        throw Exception(u"Erro ao gerar PDF. Diretório: %1 não pode ser criado\n"_s.arg(pasta)
+                        + MensagemPastaNaoCriada(pasta, motivo));
     QByteArray pdf;
     QBuffer saida(&pdf);
     saida.open(QIODevice::WriteOnly);

@@ -2,8 +2,8 @@
 
 #include "Exception.h"
 #include "ini/IniFile.h"
+#include "util/GravacaoArquivo.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -19,11 +19,9 @@ std::optional<QByteArray> TArquivoSenhas::Ler(const QString &secao, const QStrin
 void TArquivoSenhas::Gravar(const QString &secao, const QString &chave, const QByteArray &senha)
 {
     const QString pasta = QFileInfo(m_caminho).absolutePath();
-    if (!QDir(pasta).exists()) {
-        if (!QDir().mkpath(pasta))
-            throw Exception(u"Não foi possível criar a pasta: %1"_s.arg(pasta));
-        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // A folder made for it is its owner's only.
+    if (const QString motivo = CriaPastaGravacao(pasta, 0700); !motivo.isEmpty())
+        throw Exception(MensagemPastaNaoCriada(pasta, motivo));
     IniFile senhas(m_caminho);
     senhas.SetOwnerOnly(true);
     senhas.WriteString(secao, chave, QString::fromLatin1(senha.toBase64()));

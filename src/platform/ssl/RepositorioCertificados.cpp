@@ -39,8 +39,8 @@ TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, cons
 {
     const auto cert = TCertificado::DePfx(pfx, senha);
     const QString serie = cert->Dados().NumeroSerie;
-    if (!QDir().mkpath(m_pasta))
-        throw ESSLException(u"Não foi possível criar a pasta de certificados: %1"_s.arg(m_pasta));
+    if (const QString motivo = CriaPastaGravacao(m_pasta, 0700); !motivo.isEmpty())
+        throw ESSLException(MensagemPastaNaoCriada(m_pasta, motivo));
     QFile::setPermissions(m_pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const QString caminho = QDir(m_pasta).filePath(serie + u".pfx"_s);

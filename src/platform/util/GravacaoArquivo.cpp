@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -46,16 +47,16 @@ constexpr qint64 IdadeTemporarioAbandonadoSeg = 3600;
 
 std::atomic<FuncaoSincronizacao> g_sincroniza {::fsync};
 
-std::mutex g_antesDeRenomearTrava;
-AntesDeRenomearGravacao g_antesDeRenomear;
+std::mutex g_ganchosTrava;
+std::array<GanchoGravacao, 2> g_ganchos;
 
-// Runs what a test put between the last look at the temporary file and its rename.
-void AntesDeRenomear(int pasta, const QByteArray &nome)
+// Runs what a test put at this moment of a write.
+void NoMomento(MomentoGravacao momento, int pasta, const QByteArray &nome)
 {
-    AntesDeRenomearGravacao gancho;
+    GanchoGravacao gancho;
     {
-        const std::lock_guard trava(g_antesDeRenomearTrava);
-        gancho = g_antesDeRenomear;
+        const std::lock_guard trava(g_ganchosTrava);
+        gancho = g_ganchos.at(static_cast<size_t>(momento));
     }
     if (gancho)
         gancho(u"/proc/self/fd/%1/"_s.arg(pasta) + QFile::decodeName(nome));
@@ -211,6 +212,21 @@ struct Alvo {
     struct stat info {};   // what stands there
 };
 
+// Why a path was refused, in the user's words; the caller says what it was for.
+struct CaminhoRecusado {
+    QString motivo;
+};
+
+[[noreturn]] void Recusa(const QString &motivo)
+{
+    throw CaminhoRecusado{motivo};
+}
+
+[[noreturn]] void RecusaErrno(int codigo)
+{
+    Recusa(DescricaoErroSistema(codigo));
+}
+
 // A name of the path still to be walked, or (with `link` set) the mark that the names a folder
 // link led to were all walked: the folder reached is then judged.
 struct Passo {
@@ -231,101 +247,123 @@ void AntepoeCaminho(std::deque<Passo> &passos, const QByteArray &caminho, const 
 }
 
 // What a link opened as itself (O_PATH) names.
-QByteArray LeLink(const QString &caminho, int link)
+QByteArray LeLink(int link)
 {
     char destino[PATH_MAX];
     const ssize_t n = ::readlinkat(link, "", destino, sizeof destino);
     if (n < 0 || n >= ssize_t(sizeof destino))
-        FalhaErrno(caminho, n < 0 ? errno : ENAMETOOLONG);
+        RecusaErrno(n < 0 ? errno : ENAMETOOLONG);
     return QByteArray(destino, n);
 }
 
 // The folder `/`, for walking a path from it.
-Descritor AbreRaiz(const QString &caminho)
+Descritor AbreRaiz()
 {
     Descritor raiz(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (raiz.fd() < 0)
-        FalhaErrno(caminho, errno);
+        RecusaErrno(errno);
     return raiz;
 }
 
-// Where the bytes of `caminho` go. The path is walked from `/` one name at a time, each opened
-// as it stands (a link as the link itself) inside the folder opened before it, so the folder
-// finally used is the one judged. A folder of the way that is a link is followed only when the
-// link and the folder it leads to are the user's own or the system's (root's); the file's own
-// name, when a link, only when each link of its chain and the file it ends at are the user's own
-// (or, when asked, it is replaced as it stands). At most 40 links in all, as the system.
-Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
+// How a path is walked: to a file or to a folder, and what is done on the way.
+struct Percurso {
+    bool atePasta = false;          // the last name is a folder, not the file
+    bool substituiNaoComum = false; // the file's name may hold something that is replaced as it stands
+    int modoPastas = -1;            // >= 0: the folders missing on the way are made (this mode for the last)
+};
+
+// Where the bytes of `caminho` go, or the folder it names. The path is walked from `/` one name
+// at a time, each opened as it stands (a link as the link itself) inside the folder opened before
+// it, so the folder finally used is the one judged. A folder of the way that is a link is
+// followed only when the link and the folder it leads to are the user's own or the system's
+// (root's); a folder inside one that others may write (a shared folder, sticky or not) is entered
+// only when it is the user's or root's. The file's own name, when a link, is followed only when
+// each link of its chain and the file it ends at are the user's own (or, when asked, it is
+// replaced as it stands). At most 40 links in all, as the system. A folder made on the way is
+// made inside the folder judged before it, and then judged as any other.
+Alvo Percorre(const QString &caminho, const Percurso &como)
 {
     Alvo alvo;
     alvo.caminho = QDir::toNativeSeparators(caminho);
     if (caminho.trimmed().isEmpty())
-        Falha(caminho, u"nome de arquivo não informado"_s);
+        Recusa(como.atePasta ? u"nome da pasta não informado"_s : u"nome de arquivo não informado"_s);
     const uid_t usuario = ::geteuid();
     const auto doUsuarioOuDoSistema = [&](const struct stat &st) { return st.st_uid == usuario || st.st_uid == 0; };
-    const auto falhaNaoComum = [&] { Falha(caminho, u"o caminho não é um arquivo comum"_s); };
-    const auto falhaLinkSemDestino = [&] {
-        Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s);
+    const auto falhaNaoComum = [] { Recusa(u"o caminho não é um arquivo comum"_s); };
+    const auto falhaLinkSemDestino = [] {
+        Recusa(u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s);
     };
     const auto nomeValido = [](const QByteArray &p) {
         const QByteArray nome = p.sliced(p.lastIndexOf('/') + 1);
         return !nome.isEmpty() && nome != "." && nome != "..";
     };
     const QByteArray absoluto = QFile::encodeName(QFileInfo(caminho).absoluteFilePath());
-    if (!nomeValido(absoluto))
+    if (!como.atePasta && !nomeValido(absoluto))
         falhaNaoComum();
     std::deque<Passo> passos;
     AntepoeCaminho(passos, absoluto);
-    Descritor pasta = AbreRaiz(caminho);
+    Descritor pasta = AbreRaiz();
     int saltos = 0;
     bool seguiu = false; // the file's name was a link, followed
     while (!passos.empty()) {
         const Passo passo = std::move(passos.front());
         passos.pop_front();
+        struct stat daPasta {};
+        if (::fstat(pasta.fd(), &daPasta) != 0)
+            RecusaErrno(errno);
         if (!passo.link.isEmpty()) {
-            struct stat st {};
-            if (::fstat(pasta.fd(), &st) != 0)
-                FalhaErrno(caminho, errno);
-            if (!doUsuarioOuDoSistema(st))
-                Falha(caminho, u"a pasta \"%1\" do caminho é um link simbólico para uma pasta de outro usuário"_s
-                                   .arg(QFile::decodeName(passo.link)));
+            if (!doUsuarioOuDoSistema(daPasta))
+                Recusa(u"a pasta \"%1\" do caminho é um link simbólico para uma pasta de outro usuário"_s
+                           .arg(QFile::decodeName(passo.link)));
             continue;
         }
         const bool ultimo = passos.empty();
-        if (passo.nome == "." && !ultimo)
+        const bool doArquivo = ultimo && !como.atePasta; // the file's own name
+        if (passo.nome == "." && !doArquivo)
             continue;
         Descritor atual(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (atual.fd() < 0 && errno == ENOENT && !doArquivo && como.modoPastas >= 0) {
+            const mode_t modo = ultimo ? static_cast<mode_t>(como.modoPastas) : S_IRWXU | S_IRWXG | S_IRWXO;
+            if (::mkdirat(pasta.fd(), passo.nome.constData(), modo) != 0 && errno != EEXIST)
+                Recusa(u"a pasta \"%1\" não pôde ser criada: %2"_s.arg(QFile::decodeName(passo.nome),
+                                                                       DescricaoErroSistema(errno)));
+            atual = Descritor(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        }
         struct stat st {};
         if (atual.fd() < 0 || ::fstat(atual.fd(), &st) != 0) {
             if (errno != ENOENT)
-                FalhaErrno(caminho, errno);
+                RecusaErrno(errno);
             if (seguiu)
                 falhaLinkSemDestino();
-            if (!ultimo)
-                FalhaErrno(caminho, errno);
+            if (!doArquivo)
+                RecusaErrno(errno);
             alvo.nome = passo.nome; // a new file
             break;
         }
-        if (S_ISLNK(st.st_mode) && (!ultimo || !substituiNaoComum)) {
-            if (ultimo && st.st_uid != usuario)
-                Falha(caminho, u"há no lugar do arquivo um link simbólico de outro usuário"_s);
-            if (!ultimo && !doUsuarioOuDoSistema(st))
-                Falha(caminho, u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s
-                                   .arg(QFile::decodeName(passo.nome)));
+        if (S_ISLNK(st.st_mode) && (!doArquivo || !como.substituiNaoComum)) {
+            if (doArquivo && st.st_uid != usuario)
+                Recusa(u"há no lugar do arquivo um link simbólico de outro usuário"_s);
+            if (!doArquivo && !doUsuarioOuDoSistema(st))
+                Recusa(u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s
+                           .arg(QFile::decodeName(passo.nome)));
             if (++saltos > 40)
-                FalhaErrno(caminho, ELOOP);
-            const QByteArray destino = LeLink(caminho, atual.fd());
-            if (ultimo && !nomeValido(destino))
+                RecusaErrno(ELOOP);
+            const QByteArray destino = LeLink(atual.fd());
+            if (doArquivo && !nomeValido(destino))
                 falhaNaoComum();
             if (destino.startsWith('/'))
-                pasta = AbreRaiz(caminho);
-            AntepoeCaminho(passos, destino, ultimo ? QByteArray() : passo.nome);
-            seguiu = seguiu || ultimo;
+                pasta = AbreRaiz();
+            AntepoeCaminho(passos, destino, doArquivo ? QByteArray() : passo.nome);
+            seguiu = seguiu || doArquivo;
             continue;
         }
-        if (!ultimo) {
+        if (!doArquivo) {
             if (!S_ISDIR(st.st_mode))
-                FalhaErrno(caminho, ENOTDIR);
+                RecusaErrno(ENOTDIR);
+            // Whoever may write the folder around it may have put it there, or swap what it holds.
+            if ((daPasta.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !doUsuarioOuDoSistema(st))
+                Recusa(u"a pasta \"%1\" do caminho pertence a outro usuário e fica numa pasta que outros usuários "
+                       "podem alterar"_s.arg(QFile::decodeName(passo.nome)));
             pasta = std::move(atual);
             continue;
         }
@@ -335,10 +373,10 @@ Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
             falhaNaoComum();
         if (S_ISREG(st.st_mode)) {
             if (seguiu && st.st_uid != usuario)
-                Falha(caminho, u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
+                Recusa(u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s);
             alvo.existe = true;
             alvo.proprio = st.st_uid == usuario;
-        } else if (!substituiNaoComum || S_ISDIR(st.st_mode)) {
+        } else if (!como.substituiNaoComum || S_ISDIR(st.st_mode)) {
             falhaNaoComum();
         }
         // Anything else there is replaced as it stands: nothing of it is read or kept.
@@ -346,8 +384,18 @@ Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
     // The folder as walked, opened again (from itself, not by a path) for listing and syncing.
     alvo.pasta = Descritor(::openat(pasta.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (alvo.pasta.fd() < 0)
-        FalhaErrno(caminho, errno);
+        RecusaErrno(errno);
     return alvo;
+}
+
+// Where the bytes of the file `caminho` go (see Percorre); a refusal names the file.
+Alvo ResolveAlvo(const QString &caminho, bool substituiNaoComum)
+{
+    try {
+        return Percorre(caminho, {.substituiNaoComum = substituiNaoComum});
+    } catch (const CaminhoRecusado &recusa) {
+        Falha(caminho, recusa.motivo);
+    }
 }
 
 // Removes the temporary files of this target that a process which no longer runs left behind
@@ -391,12 +439,10 @@ public:
             if (m_fd.fd() < 0 && (errno != EEXIST || tentativa >= 100))
                 FalhaErrno(alvo.caminho, errno);
         }
-        if (::fstat(m_fd.fd(), &m_info) != 0)
-            FalhaErrno(alvo.caminho, errno);
     }
     ~Temporario()
     {
-        m_fd.Fecha();
+        // Looked at while the file is still open (its number is its own until it closes).
         if (!m_concluido && AindaONosso())
             ::unlinkat(m_alvo.pasta.fd(), m_nome.constData(), 0);
     }
@@ -407,7 +453,7 @@ public:
     // A path that opens this very file, whatever happens to its name.
     QString PeloDescritor() const { return u"/proc/self/fd/%1"_s.arg(m_fd.fd()); }
 
-    // Syncs and closes the file, checks its size, and puts it in place.
+    // Syncs the file, checks its size, closes it, and puts it in place.
     void Conclui(qint64 tamanho, const OpcoesGravacao &opcoes)
     {
         const QString &caminho = m_alvo.caminho;
@@ -420,21 +466,24 @@ public:
         if (g_sincroniza.load()(fd()) != 0)
             FalhaErrno(caminho, errno);
         ConfereTamanho(caminho, tamanho);
-        if (m_fd.Fecha() != 0)
+        // The file itself stays open until the check after the rename: while it is, its number
+        // cannot go to another file made in the folder, so the looks below are at this very file.
+        // A copy of its descriptor is closed for what a close reports (a deferred write error).
+        Descritor copia(::fcntl(fd(), F_DUPFD_CLOEXEC, 0));
+        if (copia.fd() < 0 || copia.Fecha() != 0)
             FalhaErrno(caminho, errno);
+        NoMomento(MomentoGravacao::Fechado, m_alvo.pasta.fd(), m_nome);
         // The rename takes a name: it must still be ours (a folder others may write can have
         // had it swapped).
         if (!AindaONosso())
             Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação"_s);
-        AntesDeRenomear(m_alvo.pasta.fd(), m_nome);
+        NoMomento(MomentoGravacao::AntesDeRenomear, m_alvo.pasta.fd(), m_nome);
         if (::renameat(m_alvo.pasta.fd(), m_nome.constData(), m_alvo.pasta.fd(), m_alvo.nome.constData()) != 0)
             FalhaErrno(caminho, errno);
         m_concluido = true;
         // The name could still be swapped between the look above and the rename: the write is
         // done only when the target's name holds this very file.
-        struct stat posto {};
-        if (::fstatat(m_alvo.pasta.fd(), m_alvo.nome.constData(), &posto, AT_SYMLINK_NOFOLLOW) != 0
-            || !MesmoArquivo(posto, m_info))
+        if (!NoNome(m_alvo.nome))
             Falha(caminho, u"o arquivo temporário foi trocado por outro durante a gravação, e o que está no "
                            "lugar do arquivo não é o que foi gravado"_s);
         if (::fsync(m_alvo.pasta.fd()) != 0)
@@ -453,17 +502,20 @@ public:
     }
 
 private:
-    bool AindaONosso() const
+    // The name `nome` of the folder holds the file written, compared with it through its
+    // descriptor, which is still open.
+    bool NoNome(const QByteArray &nome) const
     {
-        struct stat st {};
-        return ::fstatat(m_alvo.pasta.fd(), m_nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-               && MesmoArquivo(st, m_info);
+        struct stat escrito {}, posto {};
+        return ::fstat(fd(), &escrito) == 0
+               && ::fstatat(m_alvo.pasta.fd(), nome.constData(), &posto, AT_SYMLINK_NOFOLLOW) == 0
+               && MesmoArquivo(posto, escrito);
     }
+    bool AindaONosso() const { return fd() >= 0 && NoNome(m_nome); }
 
     const Alvo &m_alvo;
     QByteArray m_nome;
     Descritor m_fd;
-    struct stat m_info {};
     bool m_concluido = false;
 };
 
@@ -543,6 +595,22 @@ QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo)
     return u"Não foi possível gravar o arquivo \"%1\": %2."_s.arg(QDir::toNativeSeparators(caminho), motivo);
 }
 
+QString CriaPastaGravacao(const QString &caminho, int permissoes)
+{
+    try {
+        Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : 0777});
+        return {};
+    } catch (const CaminhoRecusado &recusa) {
+        return recusa.motivo;
+    }
+}
+
+QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo)
+{
+    return u"Não foi possível criar a pasta \"%1\": %2."_s.arg(QDir::toNativeSeparators(QDir::cleanPath(caminho)),
+                                                               motivo);
+}
+
 bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)
 {
     return PidDoTemporario(QFile::encodeName(QFileInfo(nomeArquivo).fileName()), nullptr) > 0;
@@ -560,10 +628,10 @@ FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao)
     return g_sincroniza.exchange(funcao ? funcao : ::fsync);
 }
 
-AntesDeRenomearGravacao DefineAntesDeRenomearGravacao(AntesDeRenomearGravacao funcao)
+GanchoGravacao DefineGanchoGravacao(MomentoGravacao momento, GanchoGravacao funcao)
 {
-    const std::lock_guard trava(g_antesDeRenomearTrava);
-    return std::exchange(g_antesDeRenomear, std::move(funcao));
+    const std::lock_guard trava(g_ganchosTrava);
+    return std::exchange(g_ganchos.at(static_cast<size_t>(momento)), std::move(funcao));
 }
 
 ResultadoGravacao GravaArquivo(const QString &caminho, const QByteArray &bytes, const OpcoesGravacao &opcoes)

@@ -20,11 +20,14 @@
 // followed only when the link and the folder it leads to belong to the user running the program
 // or to the system (root); a link at the file's own name only when it (each link of a chain) and
 // the file it names belong to the user. Otherwise the write is refused and nothing is written
-// anywhere. A write is reported done only when, after the rename, the target's name holds the
-// file written (another user who can write the folder may swap names). The file at the target is
-// never opened for writing: the rename replaces its name, so a hard link or another user's file
-// there keeps its own bytes. The new file is the program's user's; it keeps the mode of the
-// file it replaces only when that one was the user's own.
+// anywhere. A folder of the way inside one that others may write (a shared folder, with the
+// sticky bit or not) is used only when it is the user's or root's, link or not. A write is
+// reported done only when, after the rename, the target's name holds the file written (another
+// user who can write the folder may swap names): the file stays open until then, so its number
+// is its own. The file at the target is never opened for writing: the rename replaces its name,
+// so a hard link or another user's file there keeps its own bytes. The new file is the
+// program's user's; it keeps the mode of the file it replaces only when that one was the user's
+// own.
 
 class EArquivoNaoGravado : public Exception
 {
@@ -69,6 +72,17 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &temporario, QString &motivo)> &preencher,
                                   qint64 tamanhoEsperado = -1, const OpcoesGravacao &opcoes = {});
 
+// Makes the folder `caminho` where it is missing, with the folders missing on its way. The path
+// is walked and judged as a write's above, and each missing folder is made inside the folder
+// judged before it: no folder is made through another user's link nor inside another user's
+// folder that others may write. The last folder, when made, gets `permissoes` (-1: 0777 less the
+// umask); the others 0777 less the umask. Empty when the folder stands; otherwise why not, naming
+// the folder where the path stopped. Every folder the program makes for its files is made here.
+QString CriaPastaGravacao(const QString &caminho, int permissoes = -1);
+
+// "Não foi possível criar a pasta "<folder>": <reason>."
+QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo);
+
 // The system's reason for an errno, in the user's words.
 QString DescricaoErroSistema(int codigo);
 
@@ -91,8 +105,13 @@ QStringList ArquivosDaPasta(const QString &pasta, const QStringList &filtros = {
 using FuncaoSincronizacao = int (*)(int descritor);
 FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao);
 
-// What runs between the last look at the temporary file and its rename; a test puts there
-// another user's swap of its name. It receives a path that names the temporary file inside the
-// folder the routine holds. Returns the one it replaced.
-using AntesDeRenomearGravacao = std::function<void(const QString &temporario)>;
-AntesDeRenomearGravacao DefineAntesDeRenomearGravacao(AntesDeRenomearGravacao funcao);
+// The moments of a write where a test puts what another user who can write the folder would do
+// there (swap the temporary file's name). The hook receives a path that names the temporary file
+// inside the folder the routine holds.
+enum class MomentoGravacao {
+    Fechado,         // right after the temporary file's close, before its name is looked at again
+    AntesDeRenomear, // between the last look at the temporary file and its rename
+};
+using GanchoGravacao = std::function<void(const QString &temporario)>;
+// Puts `funcao` at `momento`; returns the one it replaced.
+GanchoGravacao DefineGanchoGravacao(MomentoGravacao momento, GanchoGravacao funcao);

@@ -133,7 +133,7 @@ void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &F
 {
     const QString caminho = CaminhoLogErro();
     VerificaTamanhoLog(caminho);
-    QDir().mkpath(PastaCapturasTela());
+    CriaPastaGravacao(PastaCapturasTela());
 
     const QString carimbo = DataHora();
     QString entrada = Separador + u"\r\n"_s;
@@ -209,7 +209,9 @@ bool CapturaTela(const QString &caminhoBmp)
     const QString pasta = QFileInfo(caminhoBmp).absolutePath();
     QByteArray bmp;
     QBuffer saida(&bmp);
-    if (!QDir().mkpath(pasta) || !saida.open(QIODevice::WriteOnly) || !imagem.save(&saida, "BMP"))
+    if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+        throw Exception(MensagemArquivoNaoGravado(caminhoBmp, motivo));
+    if (!saida.open(QIODevice::WriteOnly) || !imagem.save(&saida, "BMP"))
         throw Exception(u"Não foi possível salvar a captura de tela em \"%1\"."_s
                             .arg(QDir::toNativeSeparators(caminhoBmp)));
     GravaArquivo(caminhoBmp, bmp);

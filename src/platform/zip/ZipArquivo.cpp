@@ -190,20 +190,20 @@ void ZipArquivo::ExtraiTudo(const QString &pasta) const
             LimitesEntrada::RecusaTamanho(u"O conteúdo do arquivo ZIP \"%1\""_s.arg(m_caminho),
                                           LimitesEntrada::DownloadMaximo);
     }
+    const auto criaPasta = [](const QString &caminho) {
+        if (const QString motivo = CriaPastaGravacao(caminho); !motivo.isEmpty())
+            throw Exception(MensagemPastaNaoCriada(caminho, motivo));
+    };
     const QDir destino(pasta);
-    if (!destino.mkpath(u"."_s))
-        throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pasta));
+    criaPasta(pasta);
     for (qsizetype i = 0; i < d->nomes.size(); ++i) {
         const QString &nome = d->nomes.at(i);
         const QString alvo = destino.filePath(nome);
         if (EhDiretorio(nome)) {
-            if (!destino.mkpath(nome))
-                throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(alvo));
+            criaPasta(alvo);
             continue;
         }
-        const QString pai = QFileInfo(alvo).path();
-        if (!QDir().mkpath(pai))
-            throw Exception(u"Não foi possível criar a pasta \"%1\"."_s.arg(pai));
+        criaPasta(QFileInfo(alvo).path());
         GravaArquivoPor(alvo, [&](const QString &temporario, QString &motivo) {
             SaidaArquivoDireta saida(temporario);
             LeIndice(i, nome, [&](const char *bloco, qsizetype tamanho) {

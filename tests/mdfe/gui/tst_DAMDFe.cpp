@@ -421,7 +421,8 @@ TEST_F(DAMDFeTeste, NomesDePdf)
     bloqueio.close();
     damdfe.SetPathPDF(PastaBaseTeste() + u"/arquivo/sub/"_s);
     EXPECT_EQ(mensagemDe<Exception>([&] { damdfe.ImprimirDAMDFePDF(); }),
-              u"Erro ao gerar PDF. Diretório: %1/arquivo/sub não pode ser criado"_s.arg(PastaBaseTeste()));
+              u"Erro ao gerar PDF. Diretório: %1/arquivo/sub não pode ser criado\nNão foi possível criar a pasta "
+              "\"%1/arquivo/sub\": parte do caminho não é uma pasta."_s.arg(PastaBaseTeste()));
 }
 
 TEST_F(DAMDFeTeste, SeparadorPoeOPdfNasPastasConfiguradas)

@@ -1,9 +1,15 @@
 #include "servicos/ROZaZEDo.h"
 
+#include "OutroUsuario.h"
 #include "TestSupport.h"
 #include "ini/IniFile.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +62,65 @@ TEST(ConfiguracoesMDFe, PastaDoMDFeSemBaseFicaSobPathSalvar)
     EXPECT_TRUE(pasta.startsWith(PastaBaseTeste() + u"/salvar"_s)) << pasta.toStdString();
     EXPECT_TRUE(pasta.endsWith(u"MDFe"_s));
     EXPECT_TRUE(QDir(pasta).exists());
+}
+
+// The folders of the manifests and their events are made only through the judged path. In a folder
+// every user may write, another user's link at XML or their own XML folder gets no folder made in
+// it, nor does their folder where an event's kind is added: the refusal names their folder.
+TEST(ConfiguracoesMDFe, PastasFeitasSoPeloCaminhoJulgado)
+{
+    EXIGE_OUTRO_USUARIO();
+    const auto deOutro = [](const QString &pasta) {
+        EXPECT_TRUE(QDir().mkpath(pasta));
+        ::chmod(QFile::encodeName(pasta).constData(), 0777);
+        DeOutroUsuario(pasta);
+        return pasta;
+    };
+    struct Caso
+    {
+        const char *nome;
+        mode_t modoCompartilhada;
+        // Makes what stands in the shared folder; returns the other user's folder.
+        std::function<QString(const QDir &compartilhada)> planta;
+        bool evento; // the event's folder is asked for, not the manifest's
+        QString pastaRecusada;
+    };
+    const Caso casos[] = {
+        {"xml_link_de_outro", 0777, [&](const QDir &c) {
+             const QString deles = deOutro(c.filePath(u"deles"_s));
+             EXPECT_TRUE(QFile::link(deles, c.filePath(u"XML"_s)));
+             DeOutroUsuario(c.filePath(u"XML"_s));
+             return deles;
+         }, false, u"XML"_s},
+        {"xml_de_outro_com_sticky", 01777, [&](const QDir &c) { return deOutro(c.filePath(u"XML"_s)); }, false,
+         u"XML"_s},
+        {"tipo_de_evento_de_outro", 0700, [&](const QDir &c) {
+             EXPECT_TRUE(c.mkpath(u"XML/Evento"_s));
+             ::chmod(QFile::encodeName(c.filePath(u"XML/Evento"_s)).constData(), 0777);
+             return deOutro(c.filePath(u"XML/Evento/Encerramento"_s));
+         }, true, u"Encerramento"_s},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir temporaria(PastaBaseTeste() + u"/compartilhada-XXXXXX"_s);
+        const QDir compartilhada(temporaria.path());
+        const QString deles = caso.planta(compartilhada);
+        ASSERT_EQ(::chmod(QFile::encodeName(compartilhada.path()).constData(), caso.modoCompartilhada), 0);
+        auto c = ComponenteSalvando();
+        TArquivosConfMDFe &a = c->Configuracoes().Arquivos();
+        a.AdicionarLiteral = true;
+        a.PathMDFe = a.PathEvento = compartilhada.filePath(u"XML"_s);
+        const QString mensagem = mensagemDe<EREZaVOvException>([&] {
+            if (caso.evento)
+                a.GetPathEvento(teEncerramento);
+            else
+                a.GetPathMDFe();
+        });
+        EXPECT_TRUE(mensagem.startsWith(u"Não foi possível criar a pasta \""_s)) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(u"a pasta \"%1\" do caminho"_s.arg(caso.pastaRecusada)))
+            << mensagem.toStdString();
+        EXPECT_EQ(QDir(deles).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 TEST(ConfiguracoesMDFe, IniGravaELeAsChavesDoMDFe)

@@ -605,7 +605,8 @@ TEST(PdfRelatorio, ErrosDeArquivo)
     bloqueio.close();
     const QString pasta = QDir(PastaBaseTeste()).filePath(u"arquivo/sub"_s);
     EXPECT_EQ(mensagemDe([&] { GravaPdfRelatorioArquivo(lista, pasta + u"/x.pdf"_s); }),
-              u"Erro ao gerar PDF. Diretório: %1 não pode ser criado"_s.arg(pasta));
+              u"Erro ao gerar PDF. Diretório: %1 não pode ser criado\nNão foi possível criar a pasta \"%1\": parte do "
+              "caminho não é uma pasta."_s.arg(pasta));
 }
 
 // A PDF the disk cuts: the older file of that name stays, the message names the file and the

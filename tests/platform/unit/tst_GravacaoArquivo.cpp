@@ -279,7 +279,8 @@ constexpr qint64 DuasHoras = 2 * 3600;
 } // namespace
 
 // A write removes only the temporary files of its own target left by a process that no longer
-// runs, once an hour old: a target whose name reads as a wildcard takes nothing of the others,
+// runs, once an hour old: its name is matched whole (not the leftovers of a name it begins, nor of
+// one that begins with it), a target whose name reads as a wildcard takes nothing of the others,
 // the clerk's own files stay whatever their names, and neither a young leftover (another
 // machine may be writing it) nor an old one whose process still runs (a long write) goes.
 TEST(GravacaoArquivo, LimpezaRemoveSoOQueARotinaDeixou)
@@ -287,7 +288,7 @@ TEST(GravacaoArquivo, LimpezaRemoveSoOQueARotinaDeixou)
     QTemporaryDir pasta;
     std::vector<std::unique_ptr<Sobra>> sobras;
     QStringList ficam;
-    for (const QString &outro : {u"a"_s, u"ab"_s, u"xy"_s, u"z.xml"_s}) {
+    for (const QString &outro : {u"a"_s, u"ab"_s, u"abc"_s, u"xy"_s, u"z.xml"_s}) {
         sobras.push_back(DeixaSobra(pasta.path(), outro, false, DuasHoras));
         ASSERT_TRUE(sobras.back());
         ficam << sobras.back()->nome;
@@ -304,6 +305,13 @@ TEST(GravacaoArquivo, LimpezaRemoveSoOQueARotinaDeixou)
         for (const QString &nome : ficam)
             EXPECT_TRUE(QFileInfo::exists(pasta.filePath(nome))) << nome.toStdString();
     }
+    const QString deAb = sobras.at(1)->nome;
+    ASSERT_EQ(GravaArquivo(pasta.filePath(u"ab"_s), "x"), ResultadoGravacao::Gravado);
+    EXPECT_FALSE(QFileInfo::exists(pasta.filePath(deAb))) << "the target's own leftover goes";
+    ficam.removeOne(deAb);
+    ficam << u"ab"_s;
+    for (const QString &nome : ficam)
+        EXPECT_TRUE(QFileInfo::exists(pasta.filePath(nome))) << nome.toStdString();
 
     // A link and a FIFO under the names of old leftovers of dead processes: not files the routine
     // made (made first: every write after them cleans up).

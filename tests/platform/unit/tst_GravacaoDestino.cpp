@@ -121,12 +121,28 @@ void PastaComoLink(const QString &alvo, const QString &destino, bool deOutro, mo
     ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), modoRaiz), 0);
 }
 
+// The target's folder itself another user's (open to all, as one made to be shared), in the test's
+// folder of mode `modoRaiz`; `outro` is the target, where nothing stands.
+void PastaRealDeOutro(const QString &alvo, QString &outro, mode_t modoRaiz)
+{
+    const QString pasta = QFileInfo(alvo).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+    DeOutroUsuario(pasta);
+    ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), modoRaiz), 0);
+    outro = alvo;
+}
+
 const QString kLinkDeOutro = u"há no lugar do arquivo um link simbólico de outro usuário"_s;
 const QString kAlvoDeOutro = u"o link simbólico no lugar do arquivo aponta para um arquivo de outro usuário"_s;
 const QString kSemDestino = u"o link simbólico no lugar do arquivo aponta para um arquivo que não existe"_s;
 QString PastaLinkDeOutro(const QString &pasta)
 {
     return u"a pasta \"%1\" do caminho é um link simbólico de outro usuário"_s.arg(pasta);
+}
+QString PastaDeOutroEmPastaAberta(const QString &pasta)
+{
+    return u"a pasta \"%1\" do caminho pertence a outro usuário e fica numa pasta que outros usuários podem alterar"_s
+        .arg(pasta);
 }
 QString PastaLinkParaPastaDeOutro(const QString &pasta)
 {
@@ -147,7 +163,7 @@ const QString kExportacao = u"Exportados/manifestos.csv"_s;
 
 std::vector<CasoDestino> Casos()
 {
-    return {
+    std::vector<CasoDestino> casos{
         {"link_de_outro_para_arquivo_de_outro", [](const QString &alvo, QString &outro) {
              outro = ArquivoDeOutro(alvo);
              Link(outro, alvo, true);
@@ -229,6 +245,18 @@ std::vector<CasoDestino> Casos()
         {"exportacao_link_de_outro_para_pasta_propria_em_pasta_com_sticky", [](const QString &alvo, QString &outro) {
              PastaComoLink(alvo, PastaPropria(alvo, outro), true, 01777);
          }, Destino::Recusado, PastaLinkDeOutro(u"Exportados"_s), 0, "antigo", kExportacao},
+        // The folder itself another user's, no link on the way: below a folder others may write it
+        // is not used (pastasDeOutro, below); below one only its owner writes (a user's home), it is.
+        {"xml_de_outro_em_pasta_so_do_dono", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 0755);
+         }, Destino::NoCaminho, {}, 0, "antigo", kXml},
+        {"xml_proprio_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), 0777), 0);
+             outro = alvo;
+         }, Destino::NoCaminho, {}, 0, "antigo", kXml},
+        {"xml_link_proprio_para_pasta_propria_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
+             PastaComoLink(alvo, PastaPropria(alvo, outro), false, 0777);
+         }, Destino::NoLinkProprio, {}, 0640, "antigo", kXml},
         {"xml_link_proprio_para_pasta_de_outro", [](const QString &alvo, QString &outro) {
              PastaComoLink(alvo, PastaDeOutro(alvo, outro), false);
          }, Destino::Recusado, PastaLinkParaPastaDeOutro(u"XML"_s), 0, "antigo", kXml},
@@ -241,6 +269,24 @@ std::vector<CasoDestino> Casos()
              PastaComoLink(alvo, PastaPropria(alvo, outro), false);
          }, Destino::NoLinkProprio, {}, 0640, "antigo", kXml},
     };
+    const struct {
+        const char *nome;
+        QString arquivo;
+        mode_t modoRaiz;
+    } pastasDeOutro[] = {
+        {"xml_de_outro_em_pasta_compartilhada", kXml, 0777},
+        {"xml_de_outro_em_pasta_com_sticky", kXml, 01777},
+        {"backup_de_outro_em_pasta_compartilhada", kBackup, 0777},
+        {"backup_de_outro_em_pasta_com_sticky", kBackup, 01777},
+        {"exportacao_de_outro_em_pasta_compartilhada", kExportacao, 0777},
+        {"exportacao_de_outro_em_pasta_com_sticky", kExportacao, 01777},
+    };
+    for (const auto &p : pastasDeOutro)
+        casos.push_back({p.nome, [modo = p.modoRaiz](const QString &alvo, QString &outro) {
+                             PastaRealDeOutro(alvo, outro, modo);
+                         }, Destino::Recusado, PastaDeOutroEmPastaAberta(QFileInfo(p.arquivo).path()), 0, "antigo",
+                         p.arquivo});
+    return casos;
 }
 
 // A filler that writes `bytes` as another program would.
@@ -264,9 +310,10 @@ mode_t ModoDeArquivoNovo()
 
 } // namespace
 
-// Another user's link or file at the path never gets the program's bytes, and a secret's file
-// is the user's and 0600 whatever stood there; the user's own link is followed. For each case,
-// a plain write, an owner-only write, and one filled by another program.
+// Another user's link or file at the path, or folder below one others may write, never gets the
+// program's bytes, and a secret's file is the user's and 0600 whatever stood there; the user's own
+// link is followed. For each case, a plain write, an owner-only write, and one filled by another
+// program.
 TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
 {
     EXIGE_OUTRO_USUARIO();
@@ -323,7 +370,9 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
                 EXPECT_TRUE(mensagem.startsWith(u"Não foi possível gravar o arquivo \"%1\": "_s.arg(alvo)))
                     << mensagem.toStdString();
                 EXPECT_TRUE(mensagem.contains(caso.motivo)) << mensagem.toStdString();
-                EXPECT_TRUE(!link.isEmpty() && linkFicou()) << "the link stands as it stood";
+                if (!link.isEmpty()) {
+                    EXPECT_TRUE(linkFicou()) << "the link stands as it stood";
+                }
                 if (!outroAntes.Aberto()) {
                     EXPECT_FALSE(QFileInfo::exists(outro)) << "nothing is made where the link points";
                 }
@@ -344,6 +393,85 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
             }
         }
     }
+}
+
+// The folders the program makes for its files are made only through the judged path: never
+// through another user's link nor inside another user's folder below one others may write (their
+// folder is left as it was), the refusal naming the folder; the user's own way, links included, is
+// made to its end, the last folder with the mode asked.
+TEST(GravacaoDestino, PastasFeitasSoPeloCaminhoJulgado)
+{
+    EXIGE_OUTRO_USUARIO();
+    struct CasoPasta
+    {
+        const char *nome;
+        mode_t modoRaiz;
+        // Makes what stands in the test's folder; returns the other user's folder, if any.
+        std::function<QString(const QDir &raiz)> planta;
+        QString motivo; // empty: made
+        QString feita = u"XML/MDFe/2024"_s; // where the folder is made, when it is
+    };
+    const auto deOutro = [](const QDir &raiz, const QString &nome) {
+        EXPECT_TRUE(raiz.mkpath(nome));
+        ::chmod(QFile::encodeName(raiz.filePath(nome)).constData(), 0777);
+        DeOutroUsuario(raiz.filePath(nome));
+        return raiz.filePath(nome);
+    };
+    const auto linkDe = [](const QDir &raiz, const QString &destino, bool outro) {
+        Link(raiz.filePath(destino), raiz.filePath(u"XML"_s), outro);
+        return raiz.filePath(destino);
+    };
+    const CasoPasta casos[] = {
+        {"nada_ainda_em_pasta_compartilhada", 0777, [](const QDir &) { return QString(); }, {}},
+        {"xml_link_de_outro_em_pasta_compartilhada", 0777, [&](const QDir &raiz) {
+             return linkDe(raiz, deOutro(raiz, u"outra"_s), true);
+         }, PastaLinkDeOutro(u"XML"_s)},
+        {"xml_link_de_outro_em_pasta_com_sticky", 01777, [&](const QDir &raiz) {
+             return linkDe(raiz, deOutro(raiz, u"outra"_s), true);
+         }, PastaLinkDeOutro(u"XML"_s)},
+        {"xml_de_outro_em_pasta_compartilhada", 0777, [&](const QDir &raiz) { return deOutro(raiz, u"XML"_s); },
+         PastaDeOutroEmPastaAberta(u"XML"_s)},
+        {"xml_de_outro_em_pasta_com_sticky", 01777, [&](const QDir &raiz) { return deOutro(raiz, u"XML"_s); },
+         PastaDeOutroEmPastaAberta(u"XML"_s)},
+        {"mdfe_de_outro_em_xml_proprio_aberto", 0700, [&](const QDir &raiz) {
+             EXPECT_TRUE(raiz.mkdir(u"XML"_s));
+             ::chmod(QFile::encodeName(raiz.filePath(u"XML"_s)).constData(), 0777);
+             return deOutro(raiz, u"XML/MDFe"_s);
+         }, PastaDeOutroEmPastaAberta(u"MDFe"_s)},
+        {"xml_link_proprio_para_pasta_propria", 0777, [&](const QDir &raiz) {
+             EXPECT_TRUE(raiz.mkdir(u"propria"_s));
+             linkDe(raiz, u"propria"_s, false);
+             return QString();
+         }, {}, u"propria/MDFe/2024"_s},
+        {"xml_arquivo", 0777, [](const QDir &raiz) {
+             PlantaArquivo(raiz.filePath(u"XML"_s), "x");
+             return QString();
+         }, u"parte do caminho não é uma pasta"_s},
+    };
+    for (const CasoPasta &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir temporaria;
+        const QDir raiz(temporaria.path());
+        const QString deOutroAntes = caso.planta(raiz);
+        ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), caso.modoRaiz), 0);
+        const QString pasta = raiz.filePath(u"XML/MDFe/2024"_s);
+        EXPECT_EQ(CriaPastaGravacao(pasta, 0700), caso.motivo);
+        if (!deOutroAntes.isEmpty()) {
+            EXPECT_EQ(QDir(deOutroAntes).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList()) << "nothing is made in the other user's folder";
+        }
+        struct stat st {};
+        const bool feita = ::lstat(QFile::encodeName(raiz.filePath(caso.feita)).constData(), &st) == 0;
+        EXPECT_EQ(feita, caso.motivo.isEmpty());
+        if (feita) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+    }
+    EXPECT_EQ(MensagemPastaNaoCriada(u"/base/XML/MDFe/"_s, PastaLinkDeOutro(u"XML"_s)),
+              u"Não foi possível criar a pasta \"/base/XML/MDFe\": a pasta \"XML\" do caminho é um link simbólico de "
+              "outro usuário."_s);
 }
 
 } // namespace gravacao_destino
@@ -388,50 +516,92 @@ TEST(GravacaoDestino, TrocaDoTemporarioDuranteOPreenchimento)
     EXPECT_TRUE(QFileInfo(trocado).isSymLink());
 }
 
-// In a folder others may write without the sticky bit, another user who renames a link onto the
-// temporary name after its last look and before its rename gets the rename: the write is not
-// reported done, since the target's name does not hold the file written, and their file keeps
-// its bytes. For a write of bytes and for a filled one.
-TEST(GravacaoDestino, TrocaEntreAUltimaConferenciaEARenomeacao)
+namespace {
+// True when a descriptor of this process holds the file `arquivo` (by device and number), what
+// keeps the system from giving its number to another file.
+bool AbertoNoProcesso(const struct stat &arquivo)
+{
+    const QDir descritores(u"/proc/self/fd"_s);
+    for (const QString &fd : descritores.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(descritores.filePath(fd)).constData(), &st) == 0
+            && st.st_dev == arquivo.st_dev && st.st_ino == arquivo.st_ino)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// In a folder others may write without the sticky bit, another user removes the temporary file
+// and renames a link of theirs onto its name: right after its close, or after the routine's last
+// look at it and before its rename. The written file is still open when they act, so its number is
+// not free for their link to take, and the write is never reported done: a swap at the close is
+// caught before the rename and the old file kept; one after the last look is caught after it
+// (their link took the name). Their file keeps its bytes. For a write of bytes and a filled one.
+TEST(GravacaoDestino, TrocaDoTemporarioDepoisDoFechamento)
 {
     EXIGE_OUTRO_USUARIO();
-    for (const bool preenchida : {false, true}) {
-        SCOPED_TRACE(preenchida ? "preenchida" : "comum");
-        QTemporaryDir raiz;
-        ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
-        const QString alvo = raiz.filePath(u"pasta/copia.sql"_s);
-        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(alvo).absolutePath()).constData(), 0777), 0);
-        PlantaArquivo(alvo, "copia anterior");
-        const QString outro = ArquivoDeOutro(alvo);
-        int trocas = 0;
-        const AntesDeRenomearGravacao anterior = DefineAntesDeRenomearGravacao([&](const QString &temporario) {
-            ++trocas;
-            const QString link = temporario + u".link"_s;
-            if (QFile::link(outro, link)) {
+    const QString kTrocado = u"o arquivo temporário foi trocado por outro durante a gravação"_s;
+    for (const MomentoGravacao momento : {MomentoGravacao::Fechado, MomentoGravacao::AntesDeRenomear}) {
+        for (const bool preenchida : {false, true}) {
+            const bool noFechamento = momento == MomentoGravacao::Fechado;
+            SCOPED_TRACE(std::string(noFechamento ? "no fechamento" : "antes de renomear")
+                         + (preenchida ? ", preenchida" : ", comum"));
+            QTemporaryDir raiz;
+            ASSERT_TRUE(QDir(raiz.path()).mkdir(u"pasta"_s));
+            const QString alvo = raiz.filePath(u"pasta/copia.sql"_s);
+            const QString pasta = QFileInfo(alvo).absolutePath();
+            ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+            PlantaArquivo(alvo, "copia anterior");
+            const QString outro = ArquivoDeOutro(alvo);
+            int trocas = 0;
+            bool abertoNaTroca = false;
+            QString nomeTrocado;
+            const GanchoGravacao anterior = DefineGanchoGravacao(momento, [&](const QString &temporario) {
+                ++trocas;
+                const QByteArray nome = QFile::encodeName(temporario);
+                struct stat escrito {};
+                ASSERT_EQ(::lstat(nome.constData(), &escrito), 0);
+                ASSERT_EQ(::unlink(nome.constData()), 0);
+                abertoNaTroca = AbertoNoProcesso(escrito);
+                const QString link = temporario + u".link"_s;
+                ASSERT_TRUE(QFile::link(outro, link));
                 DeOutroUsuario(link);
-                EXPECT_EQ(::rename(QFile::encodeName(link).constData(), QFile::encodeName(temporario).constData()), 0);
+                ASSERT_EQ(::rename(QFile::encodeName(link).constData(), nome.constData()), 0);
+                nomeTrocado = QFileInfo(temporario).fileName();
+            });
+            const auto restaura = qScopeGuard([&] { DefineGanchoGravacao(momento, anterior); });
+            const QString mensagem = mensagemDe<EArquivoNaoGravado>([&] {
+                if (preenchida)
+                    GravaArquivoPor(alvo, Preenche("dados secretos"), -1, OpcoesSoDoDono());
+                else
+                    GravaArquivo(alvo, "dados secretos", OpcoesSoDoDono());
+            });
+            EXPECT_EQ(trocas, 1);
+            EXPECT_TRUE(abertoNaTroca) << "the written file was closed before the check after the rename";
+            EXPECT_EQ(LeArquivo(outro), QByteArray("antigo"));
+            if (noFechamento) {
+                EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, kTrocado));
+                EXPECT_EQ(RetratoDoCaminho(alvo).bytes, QByteArray("copia anterior"));
+                EXPECT_FALSE(QFileInfo(alvo).isSymLink());
+                // Their link keeps the name they gave it: it is not the routine's to remove.
+                EXPECT_EQ(TemporariosGravacao(pasta), QStringList{nomeTrocado});
+                EXPECT_TRUE(QFileInfo(QDir(pasta).filePath(nomeTrocado)).isSymLink());
+            } else {
+                EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, kTrocado + u", e o que está no lugar do arquivo "
+                                                                                "não é o que foi gravado"_s));
+                // Their link took the name; it is not the routine's to remove.
+                EXPECT_TRUE(QFileInfo(alvo).isSymLink());
+                EXPECT_EQ(TemporariosGravacao(pasta), QStringList());
             }
-        });
-        const auto restaura = qScopeGuard([&] { DefineAntesDeRenomearGravacao(anterior); });
-        const QString mensagem = mensagemDe<EArquivoNaoGravado>([&] {
-            if (preenchida)
-                GravaArquivoPor(alvo, Preenche("dados secretos"), -1, OpcoesSoDoDono());
-            else
-                GravaArquivo(alvo, "dados secretos", OpcoesSoDoDono());
-        });
-        EXPECT_EQ(trocas, 1);
-        EXPECT_EQ(mensagem, MensagemArquivoNaoGravado(alvo, u"o arquivo temporário foi trocado por outro durante a "
-                                                            "gravação, e o que está no lugar do arquivo não é o que "
-                                                            "foi gravado"_s));
-        EXPECT_EQ(LeArquivo(outro), QByteArray("antigo"));
-        // The other user's link took the name; it is not the routine's to remove.
-        EXPECT_TRUE(QFileInfo(alvo).isSymLink());
-        EXPECT_EQ(TemporariosGravacao(QFileInfo(alvo).absolutePath()), QStringList());
+        }
     }
 }
 
 // For a user who is not root, a folder link of the system's (root's, as /var/run or a /tmp that is
-// a link) leading to a folder of root's is followed; the same link of a third user is not.
+// a link) leading to a folder of root's is followed; the same link of a third user is not. In that
+// shared folder of root's, the user's own folder is used and one is made there; a third user's
+// folder is not used, nor is one made inside it.
 TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
 {
     EXIGE_OUTRO_USUARIO();
@@ -443,23 +613,42 @@ TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
     ASSERT_TRUE(QFile::link(comum, raiz.filePath(u"sistema"_s)));
     ASSERT_TRUE(QFile::link(comum, raiz.filePath(u"terceiro"_s)));
     ASSERT_EQ(::lchown(QFile::encodeName(raiz.filePath(u"terceiro"_s)).constData(), kOutroUsuario - 1, kOutroUsuario - 1), 0);
+    for (const auto &[nome, dono] : {std::pair{u"do_usuario"_s, kOutroUsuario}, {u"de_terceiro"_s, kOutroUsuario - 1}}) {
+        ASSERT_TRUE(QDir(comum).mkdir(nome));
+        const QByteArray pasta = QFile::encodeName(comum + u'/' + nome);
+        ASSERT_EQ(::chmod(pasta.constData(), 0777), 0);
+        ASSERT_EQ(::chown(pasta.constData(), dono, dono), 0);
+    }
     const QString peloSistema = raiz.filePath(u"sistema/a.xml"_s);
     const QString peloTerceiro = raiz.filePath(u"terceiro/b.xml"_s);
+    const QString naPastaPropria = comum + u"/do_usuario/c.xml"_s;
+    const QString naPastaDeTerceiro = comum + u"/de_terceiro/d.xml"_s;
     const SaidaDoFilho filho = NoProcessoFilho([&] {
         QStringList linhas;
         if (::setgroups(0, nullptr) != 0 || ::setgid(kOutroUsuario) != 0 || ::setuid(kOutroUsuario) != 0)
             return u"sem trocar de usuário"_s;
-        for (const QString &alvo : {peloSistema, peloTerceiro}) {
+        for (const QString &alvo : {peloSistema, peloTerceiro, naPastaPropria, naPastaDeTerceiro}) {
             QString erro;
             linhas << (GravaArquivo(alvo, "<novo/>", erro) ? u"gravado"_s : erro);
         }
+        for (const QString &pasta : {comum + u"/nova/MDFe"_s, comum + u"/de_terceiro/MDFe"_s})
+            linhas << CriaPastaGravacao(pasta);
         return linhas.join(u'\n');
     });
     ASSERT_TRUE(filho.TerminouBem());
     EXPECT_EQ(filho.texto.split(u'\n'),
-              (QStringList{u"gravado"_s, MensagemArquivoNaoGravado(peloTerceiro, PastaLinkDeOutro(u"terceiro"_s))}));
+              (QStringList{u"gravado"_s, MensagemArquivoNaoGravado(peloTerceiro, PastaLinkDeOutro(u"terceiro"_s)),
+                           u"gravado"_s,
+                           MensagemArquivoNaoGravado(naPastaDeTerceiro, PastaDeOutroEmPastaAberta(u"de_terceiro"_s)),
+                           QString(), PastaDeOutroEmPastaAberta(u"de_terceiro"_s)}));
     EXPECT_EQ(RetratoDoCaminho(comum + u"/a.xml"_s), (RetratoArquivo{kOutroUsuario, ModoDeArquivoNovo(), 1, kNovo}));
+    EXPECT_EQ(RetratoDoCaminho(naPastaPropria), (RetratoArquivo{kOutroUsuario, ModoDeArquivoNovo(), 1, kNovo}));
     EXPECT_FALSE(QFileInfo::exists(comum + u"/b.xml"_s));
+    EXPECT_EQ(QDir(comum + u"/de_terceiro"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    struct stat feita {};
+    ASSERT_EQ(::stat(QFile::encodeName(comum + u"/nova/MDFe"_s).constData(), &feita), 0);
+    EXPECT_EQ(feita.st_uid, kOutroUsuario);
 }
 
 } // namespace gravacao_destino

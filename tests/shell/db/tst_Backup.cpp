@@ -475,8 +475,9 @@ void LinkDeOutro(const QString &destino, const QString &link)
 
 // The backup's name is easy to guess (company and time): another user's link or file at it, in
 // a folder that user can write, never gets the dump (it holds the employees' passwords), nor
-// does one who swaps the file while pg_dump writes. The copy is the user's and 0600, or the
-// backup is refused naming the file and recorded nowhere.
+// does one who swaps the file while pg_dump writes, nor another user's BACKUP folder (a link or
+// their own) in a base folder every user may write. The copy is the user's and 0600, or the
+// backup is refused naming the file or the folder and recorded nowhere.
 TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
 {
     EXIGE_OUTRO_USUARIO();
@@ -489,6 +490,7 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
         // The temporary file's name swapped for a link to the other user's file between its last
         // look and its rename.
         bool trocaAntesDeRenomear = false;
+        bool naPasta = false; // refused at the BACKUP folder, before any dump
     };
     const auto pastaBackupComoLink = [](mode_t modoBase) {
         const QString outra = QFileInfo(CopiaDeOutro()).absolutePath();
@@ -497,7 +499,19 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
         ::chmod(QFile::encodeName(PastaBase()).constData(), modoBase);
         return CaminhoBase(u"outra/copia.sql"_s);
     };
+    // The other user's own BACKUP folder, open to all.
+    const auto pastaBackupDeOutro = [](mode_t modoBase) {
+        const QString outro = CopiaDeOutro();
+        const QString pasta = CaminhoBase(u"BACKUP"_s);
+        QDir().mkpath(pasta);
+        ::chmod(QFile::encodeName(pasta).constData(), 0777);
+        DeOutroUsuario(pasta);
+        ::chmod(QFile::encodeName(PastaBase()).constData(), modoBase);
+        return outro;
+    };
     const QString kBackupLinkDeOutro = u"a pasta \"BACKUP\" do caminho é um link simbólico de outro usuário"_s;
+    const QString kBackupDeOutro = u"a pasta \"BACKUP\" do caminho pertence a outro usuário e fica numa pasta que "
+                                   "outros usuários podem alterar"_s;
     const Caso casos[] = {
         {"link_de_outro", [](const QString &copia) {
              const QString outro = CopiaDeOutro();
@@ -533,9 +547,13 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
         // The backup folder itself another user's link to a folder of theirs, in a base folder
         // open to every user, without and with the sticky bit.
         {"pasta_backup_link_de_outro_em_pasta_compartilhada", [&](const QString &) { return pastaBackupComoLink(0777); },
-         kBackupLinkDeOutro},
+         kBackupLinkDeOutro, false, false, true},
         {"pasta_backup_link_de_outro_em_pasta_com_sticky", [&](const QString &) { return pastaBackupComoLink(01777); },
-         kBackupLinkDeOutro},
+         kBackupLinkDeOutro, false, false, true},
+        {"pasta_backup_de_outro_em_pasta_compartilhada", [&](const QString &) { return pastaBackupDeOutro(0777); },
+         kBackupDeOutro, false, false, true},
+        {"pasta_backup_de_outro_em_pasta_com_sticky", [&](const QString &) { return pastaBackupDeOutro(01777); },
+         kBackupDeOutro, false, false, true},
     };
     struct stat base {};
     ASSERT_EQ(::stat(QFile::encodeName(PastaBase()).constData(), &base), 0);
@@ -548,7 +566,8 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
         QDir(CaminhoBase(u"outra"_s)).removeRecursively();
         const int registros = Registros();
         const QString outro = caso.planta(Copia());
-        const AntesDeRenomearGravacao anterior = DefineAntesDeRenomearGravacao([&](const QString &temporario) {
+        const auto momento = MomentoGravacao::AntesDeRenomear;
+        const GanchoGravacao anterior = DefineGanchoGravacao(momento, [&](const QString &temporario) {
             if (!caso.trocaAntesDeRenomear)
                 return;
             const QString link = temporario + u".link"_s;
@@ -557,7 +576,7 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
                 ::rename(QFile::encodeName(link).constData(), QFile::encodeName(temporario).constData());
             }
         });
-        const auto restauraGancho = qScopeGuard([&] { DefineAntesDeRenomearGravacao(anterior); });
+        const auto restauraGancho = qScopeGuard([&] { DefineGanchoGravacao(momento, anterior); });
         // Swapped as another user who can write the folder would: the temporary file's name
         // made a link to that user's file before pg_dump writes a byte.
         const QByteArray troca = "for f in ../BACKUP/.*parcial; do rm -f \"$f\"; ln -s '"
@@ -578,6 +597,10 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
             EXPECT_TRUE(textos.first().startsWith(kSucesso)) << textos.first().toStdString();
             EXPECT_EQ(RetratoDoCaminho(Copia()), (RetratoArquivo{::geteuid(), 0600, 1, QByteArray(1500, '\0')}));
             EXPECT_EQ(Registros(), registros + 1);
+        } else if (caso.naPasta) {
+            EXPECT_EQ(textos.first(), u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!\n"_s
+                                          + MensagemPastaNaoCriada(CaminhoBase(u"BACKUP"_s), caso.motivo));
+            EXPECT_EQ(Registros(), registros);
         } else {
             EXPECT_EQ(textos.first(), kFalhaCopia + u"\n"_s + MensagemArquivoNaoGravado(Copia(), caso.motivo));
             EXPECT_EQ(Registros(), registros);
@@ -589,6 +612,10 @@ TEST_F(BackupTest, CopiaSoOndeFoiNomeadaESoDoDono)
                 << nome.toStdString();
         for (const QString &nome : QDir(CaminhoBase(u"outra"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             EXPECT_EQ(nome, u"copia.sql"_s);
+        if (caso.naPasta && !QFileInfo(CaminhoBase(u"BACKUP"_s)).isSymLink()) {
+            EXPECT_EQ(QDir(CaminhoBase(u"BACKUP"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList());
+        }
     }
 }
 

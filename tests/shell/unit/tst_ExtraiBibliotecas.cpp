@@ -233,8 +233,11 @@ TEST_F(ExtraiBibliotecasTest, PastaSomenteLeituraUsaDLL64DepoisAPastaDoUsuario)
 {
     Empacota();
     const QString dll64 = Exe(u"DLL64"_s);
+    // The data folder is the user's own (the unprivileged one's, when the tests run as root).
     QDir().mkpath(m_usuario);
-    QFile::setPermissions(m_usuario, QFileDevice::Permissions(0x7777));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(m_usuario).constData(), 65534, 65534), 0);
+    }
     QFile::setPermissions(m_recursos, QFileDevice::Permissions(0x7555));
     for (const QString &f : QDir(m_recursos).entryList(QDir::Files))
         QFile::setPermissions(m_recursos + u"/"_s + f, QFileDevice::Permissions(0x4444));
