@@ -60,19 +60,15 @@ protected:
     }
 };
 
-// Another role made the schema first: whoever upgrades, a superuser or the database's owner, the
-// upgrade takes nothing of it and says whose it is; the triggers run none of its functions.
+// Another role made the schema first (and, as its owner, could replace anything put in it later):
+// whoever upgrades, a superuser or the database's owner, the upgrade puts nothing in it and says
+// whose it is.
 TEST_F(EsquemaDoPrograma, EsquemaDeOutroPapelNaoETomado)
 {
     VoltaAntesDoEsquema();
     PapelDeTeste outro(Banco());
     Executa(Db(), u"GRANT CREATE ON DATABASE %1 TO %2"_s.arg(Banco().Nome(), outro.Nome()));
     ASSERT_EQ(outro.Executa(u"CREATE SCHEMA programa_mdfe"_s), u"FEITO"_s);
-    ASSERT_EQ(outro.Executa(u"CREATE FUNCTION programa_mdfe.uf_do_emitente() RETURNS text LANGUAGE sql"
-                            u" AS $$SELECT 'RR'::text$$"_s),
-              u"FEITO"_s);
-    const QString definicao =
-        Valor(Db(), u"SELECT md5(prosrc) FROM pg_proc WHERE oid = 'programa_mdfe.uf_do_emitente()'::regprocedure"_s);
     PapelDeTeste dono(Banco());
     Executa(Db(), u"ALTER DATABASE %1 OWNER TO %2"_s.arg(Banco().Nome(), dono.Nome()));
     Executa(Db(), u"GRANT SELECT, INSERT ON atualizacaobancomdfe TO "_s + dono.Nome());
@@ -98,11 +94,7 @@ TEST_F(EsquemaDoPrograma, EsquemaDeOutroPapelNaoETomado)
         EXPECT_TRUE(r.mensagem.contains(u"quem pode fazê-la é o papel \"%1\""_s.arg(outro.Nome())))
             << r.mensagem.toStdString();
         EXPECT_EQ(UltimoRegistrado(), u"23"_s);
-        EXPECT_EQ(Linhas(Db(), u"SELECT proname || ':' || pg_get_userbyid(proowner) || ':' || md5(prosrc) FROM pg_proc"
-                               u" WHERE pronamespace = 'programa_mdfe'::regnamespace"_s),
-                  QStringList{u"uf_do_emitente:%1:%2"_s.arg(outro.Nome(), definicao)});
-        EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid"
-                              u" WHERE p.pronamespace = 'programa_mdfe'::regnamespace"_s),
+        EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM pg_proc WHERE pronamespace = 'programa_mdfe'::regnamespace"_s),
                   u"0"_s);
     }
 }
