@@ -28,9 +28,10 @@ END;
 $$;
 GRANT USAGE ON SCHEMA programa_mdfe TO PUBLIC;
 
--- Each function by its arguments, whether a workstation not yet updated (or another program of
--- the database) may call the earlier one by name, and its definition: {esquema} is the schema it
--- goes to, {tabela} a table by its schema. None: the earlier one is called by nothing any more.
+-- Each function: its arguments; 'fica' when a workstation not yet updated (or another program of
+-- the database) may call the earlier one by name, 'sai' when only triggers ran it or nothing calls
+-- it any more; its definition ({esquema}: the schema it goes to; {tabela}: the table by its
+-- schema), none for one the program no longer has.
 DO $atualizacao$
 DECLARE
     funcoes CONSTANT text[] := ARRAY[
