@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "db/ScriptSql.h"
+#include "db/SessaoServidor.h"
 #include "uModulos.h"
 #include "uStatusAtualizacao.h"
 #include "util/uLogErro.h"
@@ -57,11 +58,23 @@ private:
     QSqlDatabase m_db;
 };
 
+// What the server refused, in the upgrade's words: refused for want of a privilege (the server's
+// words name it), who can run the upgrade.
+[[noreturn]] void Recusa(const QSqlDatabase &db, const QString &texto, const QString &codigo)
+{
+    if (codigo != u"42501"_s)
+        throw Exception(texto);
+    throw Exception(u"O papel \"%1\", com que o sistema entrou, não tem um privilégio que a atualização exige (o "
+                    u"servidor diz qual, abaixo). Quem pode fazer a atualização: o dono do que o servidor cita, ou um "
+                    u"superusuário, entrando no sistema com ele.\r\n%2"_s.arg(db.userName(), texto));
+}
+
 QSqlQuery Executa(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw Exception(u"Erro ao consultar a versão do banco de dados: %1"_s.arg(q.lastError().text()));
+        Recusa(db, u"Erro ao consultar a versão do banco de dados: %1"_s.arg(q.lastError().text()),
+               q.lastError().nativeErrorCode());
     return q;
 }
 
@@ -103,10 +116,10 @@ int LeContadorAntigo(QSqlDatabase &db, int &codconfiguracao)
     return versao;
 }
 
-void ExecutaPreparado(QSqlQuery &q, const QString &erro)
+void ExecutaPreparado(QSqlDatabase &db, QSqlQuery &q, const QString &erro)
 {
     if (!q.exec())
-        throw Exception(erro.arg(q.lastError().text()));
+        Recusa(db, erro.arg(q.lastError().text()), q.lastError().nativeErrorCode());
 }
 
 void RegistraScript(QSqlDatabase &db, const TScriptAtualizacao &script)
@@ -115,7 +128,7 @@ void RegistraScript(QSqlDatabase &db, const TScriptAtualizacao &script)
     q.prepare(u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (:numero, :nome)"_s);
     q.bindValue(u":numero"_s, script.numero);
     q.bindValue(u":nome"_s, script.nome);
-    ExecutaPreparado(q, u"Erro ao registrar o script de atualização: %1"_s);
+    ExecutaPreparado(db, q, u"Erro ao registrar o script de atualização: %1"_s);
 }
 
 // Runs the work in one transaction: committed when it ends, rolled back when it throws.
@@ -155,7 +168,7 @@ void PreparaTabelaScripts(QSqlDatabase &db, const QList<TScriptAtualizacao> &scr
             QSqlQuery q(db);
             q.prepare(u"UPDATE configuracao SET versaobanco = NULL WHERE codconfiguracao = :cod"_s);
             q.bindValue(u":cod"_s, codconfiguracao);
-            ExecutaPreparado(q, u"Erro ao gravar a versão do banco de dados: %1"_s);
+            ExecutaPreparado(db, q, u"Erro ao gravar a versão do banco de dados: %1"_s);
         }
     });
 }
@@ -169,10 +182,100 @@ QSet<int> ScriptsRegistrados(QSqlDatabase &db)
     return numeros;
 }
 
+// The first row of a query on the catalog; the built-ins and operators in it are named by their
+// schema, so no function of another role is called by the upgrade's check.
+QSqlQuery LinhaDoCatalogo(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q = Executa(db, sql);
+    if (!q.next())
+        throw Exception(u"Erro ao consultar o catálogo do banco de dados: nenhuma linha"_s);
+    return q;
+}
+
+// The program's functions live in kEsquemaDoPrograma, which the upgrade takes only when the role
+// upgrading owns it and everything in it (a superuser too: the schema of another role is never
+// taken), or makes when it may create in the database. Throws Exception saying what the role lacks
+// and who can run the upgrade.
+void ConfereEsquemaDoPrograma(QSqlDatabase &db)
+{
+    const QString esquema = kEsquemaDoPrograma;
+    const QString literal = u"CAST('%1' AS pg_catalog.text)"_s.arg(esquema);
+    QSqlQuery papel = LinhaDoCatalogo(db, uR"(SELECT CAST(CURRENT_USER AS pg_catalog.text),
+            (SELECT pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_catalog.pg_namespace n
+              WHERE n.nspname OPERATOR(pg_catalog.=) %1),
+            pg_catalog.has_database_privilege(pg_catalog.current_database(), CAST('CREATE' AS pg_catalog.text)),
+            CAST(pg_catalog.current_database() AS pg_catalog.text), pg_catalog.pg_get_userbyid(d.datdba),
+            pg_catalog.format(CAST('GRANT CREATE ON DATABASE %I TO %I' AS pg_catalog.text),
+                              pg_catalog.current_database(), CURRENT_USER)
+       FROM pg_catalog.pg_database d WHERE d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database())"_s
+                                                  .arg(literal));
+    const QString usuario = papel.value(0).toString();
+    if (papel.isNull(1)) {
+        if (papel.value(2).toBool())
+            return;
+        throw Exception(u"Para guardar as funções do sistema, a atualização cria o esquema \"%1\" no banco de dados "
+                        u"\"%2\", e o papel \"%3\", com que o sistema entrou, não tem o privilégio CREATE nesse banco. "
+                        u"Quem pode fazer a atualização: o dono do banco, o papel \"%4\", ou um superusuário, entrando "
+                        u"no sistema uma vez com ele; ou um deles concede o privilégio ao papel \"%3\": %5;"_s
+                            .arg(esquema, papel.value(3).toString(), usuario, papel.value(4).toString(),
+                                 papel.value(5).toString()));
+    }
+    const QString dono = papel.value(1).toString();
+    if (dono != usuario)
+        throw Exception(u"O esquema \"%1\", onde ficam as funções do sistema, pertence ao papel \"%2\", e não ao papel "
+                        u"\"%3\", com que o sistema entrou. A atualização só usa esse esquema quando ele e tudo o que "
+                        u"há nele são do papel que a faz: quem pode fazê-la é o papel \"%2\", entrando no sistema com "
+                        u"ele. Se o esquema não foi criado pela atualização do sistema, um administrador do banco deve "
+                        u"examiná-lo e removê-lo."_s.arg(esquema, dono, usuario));
+    // Every kind of object a schema holds, with its owner.
+    QSqlQuery alheio = Executa(db, uR"(SELECT (pg_catalog.pg_identify_object(o.classe, o.objeto, 0)).identity,
+            pg_catalog.pg_get_userbyid(o.dono)
+       FROM (SELECT CAST('pg_catalog.pg_class' AS pg_catalog.regclass), oid, relowner, relnamespace
+               FROM pg_catalog.pg_class
+             UNION ALL SELECT CAST('pg_catalog.pg_proc' AS pg_catalog.regclass), oid, proowner, pronamespace
+                         FROM pg_catalog.pg_proc
+             UNION ALL SELECT CAST('pg_catalog.pg_type' AS pg_catalog.regclass), oid, typowner, typnamespace
+                         FROM pg_catalog.pg_type
+             UNION ALL SELECT CAST('pg_catalog.pg_operator' AS pg_catalog.regclass), oid, oprowner, oprnamespace
+                         FROM pg_catalog.pg_operator
+             UNION ALL SELECT CAST('pg_catalog.pg_collation' AS pg_catalog.regclass), oid, collowner, collnamespace
+                         FROM pg_catalog.pg_collation
+             UNION ALL SELECT CAST('pg_catalog.pg_conversion' AS pg_catalog.regclass), oid, conowner, connamespace
+                         FROM pg_catalog.pg_conversion
+             UNION ALL SELECT CAST('pg_catalog.pg_opclass' AS pg_catalog.regclass), oid, opcowner, opcnamespace
+                         FROM pg_catalog.pg_opclass
+             UNION ALL SELECT CAST('pg_catalog.pg_opfamily' AS pg_catalog.regclass), oid, opfowner, opfnamespace
+                         FROM pg_catalog.pg_opfamily
+             UNION ALL SELECT CAST('pg_catalog.pg_ts_config' AS pg_catalog.regclass), oid, cfgowner, cfgnamespace
+                         FROM pg_catalog.pg_ts_config
+             UNION ALL SELECT CAST('pg_catalog.pg_ts_dict' AS pg_catalog.regclass), oid, dictowner, dictnamespace
+                         FROM pg_catalog.pg_ts_dict
+             UNION ALL SELECT CAST('pg_catalog.pg_statistic_ext' AS pg_catalog.regclass), oid, stxowner, stxnamespace
+                         FROM pg_catalog.pg_statistic_ext
+             UNION ALL SELECT CAST('pg_catalog.pg_extension' AS pg_catalog.regclass), oid, extowner, extnamespace
+                         FROM pg_catalog.pg_extension) AS o (classe, objeto, dono, esquema)
+       JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) o.esquema
+      WHERE n.nspname OPERATOR(pg_catalog.=) %1
+        AND pg_catalog.pg_get_userbyid(o.dono) OPERATOR(pg_catalog.<>) CURRENT_USER
+      ORDER BY 1 LIMIT 1)"_s.arg(literal));
+    if (alheio.next())
+        throw Exception(u"O esquema \"%1\", onde ficam as funções do sistema, contém \"%2\", do papel \"%3\", e não do "
+                        u"papel \"%4\", com que o sistema entrou. A atualização só usa esse esquema quando ele e tudo o "
+                        u"que há nele são do papel que a faz: um administrador do banco deve examinar esse objeto e "
+                        u"removê-lo; depois a atualização pode ser feita com o papel \"%4\"."_s
+                            .arg(esquema, alheio.value(0).toString(), alheio.value(1).toString(), usuario));
+}
+
 void AplicaScript(QSqlDatabase &db, const TScriptAtualizacao &script)
 {
     EmTransacao(db, [&] {
-        ExecutaScriptSql(db, script.sql);
+        ConfereEsquemaDoPrograma(db);
+        try {
+            ExecutaScriptSql(db, script.sql);
+        } catch (const EScriptSql &e) {
+            Recusa(db, e.Message(), e.Codigo());
+        }
+        ConfereEsquemaDoPrograma(db);
         RegistraScript(db, script);
     });
 }

@@ -32,7 +32,11 @@ QList<TScriptAtualizacao> ScriptsAtualizacao();
 // configuracao.versaobanco belongs to the maker's other programs and is not read as ours
 // (except once, to take over the count an earlier build of ours kept there). Each script runs
 // in one transaction together with its recording, so a script that fails leaves nothing
-// behind and is not recorded, and the upgrade stops there. Never throws: a failure is written
+// behind and is not recorded, and the upgrade stops there. In that transaction, before the script
+// and after it, the schema of the program's functions (kEsquemaDoPrograma) must be the upgrading
+// role's with everything in it, or missing where the role may create it; otherwise, and when the
+// server refuses a statement for want of a privilege, the failure says what the role lacks and
+// who can run the upgrade. Never throws: a failure is written
 // to the error log (routine "AtualizaBancoDados", nothing shown) and returned, for the login
 // to tell the user. The program version and the version check are kept for the callers'
 // sake; nothing else reads them.

@@ -1,5 +1,6 @@
 #include "DTO.CampoValor.h"
 
+#include "db/SessaoServidor.h"
 #include "qxFuncoesTexto.h"
 #include "qxRTTIHelper.h"
 #include "qxValorTexto.h"
@@ -65,6 +66,12 @@ bool IsLista(TCVWhere tipoWhere)
     return tipoWhere == twIn || tipoWhere == twNotIn;
 }
 
+// The text without accents, by the company database's function (PostgreSQL).
+QString SemAcento(const QString &texto)
+{
+    return FuncaoDoPrograma("remove_acento"_L1) + u'(' + texto + u')';
+}
+
 // The operator text around the column reference c and the value text v.
 QString TextoDoOperador(TCVWhere tipoWhere, bool pg, const QString &c, const QString &v)
 {
@@ -77,11 +84,11 @@ QString TextoDoOperador(TCVWhere tipoWhere, bool pg, const QString &c, const QSt
     case twMenorIgual: return c + u" <= "_s + v;
     case twMaiorIgual: return c + u" >= "_s + v;
     case twLikeSemAcento:
-        return pg ? u" remove_acento("_s + c + u") ilike remove_acento("_s + v + u") "_s : c + like + v;
+        return pg ? u' ' + SemAcento(c) + u" ilike "_s + SemAcento(v) + u' ' : c + like + v;
     case twLikeAll:
     case twLikeEnd: return c + like + v;
     case twLikeAllSemAcento:
-        return pg ? u" remove_acento("_s + c + u") ilike remove_acento("_s + v + u")"_s : c + like + v;
+        return pg ? u' ' + SemAcento(c) + u" ilike "_s + SemAcento(v) : c + like + v;
     case twLikeAllOnlyNumber:
     case twLikeEndOnlyNumber:
         if (pg)

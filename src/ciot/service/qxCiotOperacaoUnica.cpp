@@ -9,6 +9,7 @@
 #include "Controller.MdfeContratanteRel.h"
 #include "Controller.MdfeXml.h"
 #include "db/Query.h"
+#include "db/SessaoServidor.h"
 #include "db/TravaSessao.h"
 #include "uDM1.h"
 #include "motor/qxMDFe.h"
@@ -50,7 +51,8 @@ bool RespostaLogicaUnica(Query &q)
 bool LinhaVivaCiot(const TCiot &ciot)
 {
     Query q(TDM1::GetConn());
-    q.SetSQL(u"select ciot_linha_viva(:codciot, :tipo, :rota, :ipef, :status, :id, :numero, :ambiente, :requisicao)"_s);
+    q.SetSQL(u"select %1(:codciot, :tipo, :rota, :ipef, :status, :id, :numero, :ambiente, :requisicao)"_s.arg(
+        FuncaoDoPrograma("ciot_linha_viva"_L1)));
     ParametrosDaLinhaUnica(q, ciot);
     q.ParamByName(u"status"_s).SetAsString(ciot.Status);
     return RespostaLogicaUnica(q);
@@ -61,8 +63,8 @@ bool DeclaradaAntesDosIdentificadoresCiot(const TCiot &ciot)
     if (ciot.Codciot <= 0)
         return false;
     Query q(TDM1::GetConn());
-    q.SetSQL(u"select ciot_declarada_antes_dos_identificadores(:codciot, :tipo, :rota, :ipef, :id, :numero, :ambiente,"
-             u" :requisicao)"_s);
+    q.SetSQL(u"select %1(:codciot, :tipo, :rota, :ipef, :id, :numero, :ambiente, :requisicao)"_s.arg(
+        FuncaoDoPrograma("ciot_declarada_antes_dos_identificadores"_L1)));
     ParametrosDaLinhaUnica(q, ciot);
     return RespostaLogicaUnica(q);
 }
@@ -71,7 +73,8 @@ std::unique_ptr<TCiot> OperacaoVivaCiot(const QString &tipoDocumento, qint32 cod
                                         qint32 preferida)
 {
     Query q(TDM1::GetConn());
-    q.SetSQL(u"select ciot_operacao_do_contratante(:tipo, :cod, :contratante, :preferida)"_s);
+    q.SetSQL(u"select %1(:tipo, :cod, :contratante, :preferida)"_s.arg(
+        FuncaoDoPrograma("ciot_operacao_do_contratante"_L1)));
     q.ParamByName(u"tipo"_s).SetAsString(tipoDocumento);
     q.ParamByName(u"cod"_s).SetAsInteger(codDocumento);
     q.ParamByName(u"contratante"_s).SetAsString(SomenteNumeros(contratante));
@@ -170,8 +173,8 @@ TImpedimentoCiot ImpedimentoDoContratanteCiot(const QString &tipoDocumento, qint
     if (documento.isEmpty())
         return r;
     Query q(TDM1::GetConn());
-    q.SetSQL(u"select c.codciot, ciot_em_vigor(c.status) from ciot c"
-             u" where c.codciot = (select ciot_ocupante_do_contratante(:tipo, :cod, :contratante))"_s);
+    q.SetSQL(u"select c.codciot, %1(c.status) from ciot c where c.codciot = (select %2(:tipo, :cod, :contratante))"_s
+                 .arg(FuncaoDoPrograma("ciot_em_vigor"_L1), FuncaoDoPrograma("ciot_ocupante_do_contratante"_L1)));
     q.ParamByName(u"tipo"_s).SetAsString(tipoDocumento);
     q.ParamByName(u"cod"_s).SetAsInteger(codDocumento);
     q.ParamByName(u"contratante"_s).SetAsString(documento);

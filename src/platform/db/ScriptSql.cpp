@@ -21,10 +21,11 @@ QList<ComandoSql> DivideScriptSql(const QString &script)
     return comandos;
 }
 
-EScriptSql::EScriptSql(const ComandoSql &comando, const QString &erroServidor)
+EScriptSql::EScriptSql(const ComandoSql &comando, const QString &erroServidor, const QString &codigo)
     : Exception(u"Erro no comando da linha %1 do script: %2\n%3"_s.arg(comando.linha).arg(erroServidor, comando.texto))
     , m_comando(comando)
     , m_erroServidor(erroServidor)
+    , m_codigo(codigo)
 {
 }
 
@@ -38,7 +39,7 @@ int ExecutaScriptSql(QSqlDatabase conexao, const QString &script,
             ++executados;
             continue;
         }
-        const EScriptSql erro(comando, q.lastError().text());
+        const EScriptSql erro(comando, q.lastError().text(), q.lastError().nativeErrorCode());
         if (!aoFalhar || !aoFalhar(erro))
             throw erro;
     }

@@ -29,14 +29,17 @@ QList<ComandoSql> DivideScriptSql(const QString &script);
 class EScriptSql : public Exception
 {
 public:
-    EScriptSql(const ComandoSql &comando, const QString &erroServidor);
+    // `codigo`: the server's code of the error (PostgreSQL's SQLSTATE), empty when unknown.
+    EScriptSql(const ComandoSql &comando, const QString &erroServidor, const QString &codigo = {});
 
     const ComandoSql &Comando() const { return m_comando; }
     const QString &ErroServidor() const { return m_erroServidor; }
+    const QString &Codigo() const { return m_codigo; }
 
 private:
     ComandoSql m_comando;
     QString m_erroServidor;
+    QString m_codigo;
 };
 
 // Runs the statements of a script one after the other on an open connection, each as plain

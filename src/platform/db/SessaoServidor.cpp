@@ -198,9 +198,14 @@ bool SessaoPgViva(const QSqlDatabase &db)
     return PQstatus(conexao) == CONNECTION_OK;
 }
 
+QString FuncaoDoPrograma(QLatin1StringView nome)
+{
+    return kEsquemaDoPrograma + u'.' + nome;
+}
+
 QString ChamadaUFDoEmitente()
 {
-    return kEsquemaDoPrograma + u".uf_do_emitente()"_s;
+    return FuncaoDoPrograma("uf_do_emitente"_L1) + u"()"_s;
 }
 
 QString LeUFDoEmitente(const QSqlDatabase &db)

@@ -49,6 +49,9 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
 // called. The program names it in every call of them.
 inline constexpr QLatin1StringView kEsquemaDoPrograma{"programa_mdfe"};
 
+// A function of the program's own named by that schema, as every call of one names it.
+QString FuncaoDoPrograma(QLatin1StringView nome);
+
 // The call of the company database's one definition of the issuer's state.
 QString ChamadaUFDoEmitente();
 

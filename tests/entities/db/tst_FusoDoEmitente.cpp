@@ -2,6 +2,7 @@
 
 #include "ConexaoTeste.h"
 #include "EsperaProcesso.h"
+#include "PapelDeTeste.h"
 #include "TestSupport.h"
 
 #include "db/Query.h"
@@ -65,46 +66,6 @@ private:
     QProcess m_filho;
     QByteArray m_saida;
     int m_comandos = 0;
-};
-
-// A login role with no grant on anything, connected to the company's database: what any role
-// that can connect may do there (NOTIFY and advisory locks need no grant).
-class PapelSemPermissao
-{
-public:
-    // administrador runs a statement as the test's own login.
-    PapelSemPermissao(const BancoTeste &banco, std::function<QString(const QString &)> administrador)
-        : m_administrador(std::move(administrador)),
-          m_papel(u"sem_permissao_%1"_s.arg(QCoreApplication::applicationPid())),
-          m_nomeConexao(u"papel_sem_permissao"_s)
-    {
-        m_administrador(u"CREATE ROLE %1 LOGIN PASSWORD 'senha-sem-permissao'"_s.arg(m_papel));
-        QSqlDatabase db = QSqlDatabase::addDatabase(banco.Servidor().Driver(), m_nomeConexao);
-        db.setHostName(banco.Servidor().host);
-        db.setPort(banco.Servidor().porta);
-        db.setUserName(m_papel);
-        db.setPassword(u"senha-sem-permissao"_s);
-        db.setDatabaseName(banco.Nome());
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    ~PapelSemPermissao()
-    {
-        QSqlDatabase::database(m_nomeConexao, false).close();
-        QSqlDatabase::removeDatabase(m_nomeConexao);
-        m_administrador(u"DROP ROLE %1"_s.arg(m_papel));
-    }
-
-    // Whether the server ran the statement; its error otherwise.
-    QString Executa(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(m_nomeConexao, false));
-        return q.exec(sql) ? u"FEITO"_s : q.lastError().text();
-    }
-
-private:
-    std::function<QString(const QString &)> m_administrador;
-    QString m_papel;
-    QString m_nomeConexao;
 };
 
 // Which of the two zones' wall clock the time shows now (within five minutes), else the time.
@@ -278,7 +239,7 @@ TEST_F(FusoDoEmitenteTest, AvisoSoFazLerOQueOBancoDiz)
     EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
     EsperaChegarEmB();
     ConfereRelogiosDeB(u"America/Manaus"_s);
-    PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+    PapelDeTeste papel(Banco());
     const struct
     {
         const char *texto;
@@ -353,7 +314,7 @@ TEST_F(FusoDoEmitenteTest, DuasMudancasAntesDoProximoComandoValeAUltima)
 // triggers once took, or a lock on the tables they read, is not one it can keep.
 TEST_F(FusoDoEmitenteTest, PapelSemPermissaoNaoSeguraAMudanca)
 {
-    PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+    PapelDeTeste papel(Banco());
     EXPECT_EQ(papel.Executa(u"SELECT pg_advisory_lock(5803, 0)"_s), u"FEITO"_s);
     EXPECT_EQ(papel.Executa(u"BEGIN"_s), u"FEITO"_s);
     EXPECT_NE(papel.Executa(u"LOCK TABLE emitente IN SHARE MODE"_s), u"FEITO"_s);
@@ -405,7 +366,7 @@ TEST_F(FusoDoEmitenteTest, AtualizacaoDeBancoAntigo)
     Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 22"_s);
     ASSERT_NO_THROW(AtualizaDesde(Db(), 22));
     EXPECT_EQ(Valor(kObjetos), objetos);
-    EXPECT_EQ(Valor(u"SELECT max(numero) FROM atualizacaobancomdfe"_s), ultimo);
+    EXPECT_EQ(Valor(u"SELECT count(*) = max(numero) FROM atualizacaobancomdfe"_s), u"true"_s);
 
     EstacaoA().Executa(u"UPDATE emitente SET codcidade = %1"_s.arg(m_manaus));
     EsperaChegarEmB();
@@ -426,7 +387,7 @@ TEST_F(FusoDoEmitenteTest, FuncaoParecidaEmPublicNaoMudaNada)
 
     Executa(u"GRANT CREATE ON SCHEMA public TO PUBLIC"_s);
     {
-        PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+        PapelDeTeste papel(Banco());
         ASSERT_EQ(papel.Executa(u"CREATE TABLE public.chamadas_parecida (n integer)"_s), u"FEITO"_s);
         ASSERT_EQ(papel.Executa(u"GRANT INSERT ON public.chamadas_parecida TO PUBLIC"_s), u"FEITO"_s);
         ASSERT_EQ(papel.Executa(u"CREATE FUNCTION public.uf_do_emitente(x integer DEFAULT 0) RETURNS text"
@@ -461,7 +422,7 @@ TEST_F(FusoDoEmitenteTest, FuncaoParecidaEmPublicNaoMudaNada)
 TEST_F(FusoDoEmitenteTest, EstadoLidoForaDaTransacao)
 {
     const QString definicao = Valor(u"SELECT pg_get_functiondef('%1'::regprocedure)"_s.arg(ChamadaUFDoEmitente()));
-    PapelSemPermissao papel(Banco(), [this](const QString &sql) { return Valor(sql); });
+    PapelDeTeste papel(Banco());
     const auto linhas = [this] { return Valor(u"SELECT count(*) FROM marca"_s).toInt(); };
     const struct
     {

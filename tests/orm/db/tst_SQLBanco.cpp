@@ -39,7 +39,9 @@ protected:
                             "codgrupo INTEGER, preco NUMERIC(15,2), peso DOUBLE PRECISION, ativo BOOLEAN, cadastro DATE, "
                             "alteracao TIMESTAMP, hora TIME, cnpj VARCHAR(20), obs TEXT, estoque INTEGER, grande BIGINT)"_s);
             // The schema brings this function later; the accent-free comparisons need it.
-            Banco().Executa(u"CREATE OR REPLACE FUNCTION remove_acento(text) RETURNS text AS $$ SELECT translate($1, "
+            Banco().Executa(u"CREATE SCHEMA IF NOT EXISTS programa_mdfe"_s);
+            Banco().Executa(u"CREATE OR REPLACE FUNCTION programa_mdfe.remove_acento(text) RETURNS text AS $$"
+                            " SELECT translate($1, "
                             "'áàâãäéèêëíìîïóòôõöúùûüçÁÀÂÃÄÉÈÊËÍÌÎÏÓÒÔÕÖÚÙÛÜÇ', "
                             "'aaaaaeeeeiiiiooooouuuucAAAAAEEEEIIIIOOOOOUUUUC') $$ LANGUAGE sql IMMUTABLE"_s);
         } else {

@@ -233,6 +233,20 @@ TEST_F(AtualizacaoTest, SemAtualizacaoOuOfflineNaoTocaNoBanco)
     EXPECT_EQ(Valor(Db(), u"SELECT to_regclass('atualizacaobancomdfe') IS NULL"_s), u"true"_s);
 }
 
+// The scripts and the check of the program's schema are PostgreSQL's: a MySQL company database is
+// refused as it is, before anything runs on it.
+class AtualizacaoMySQL : public TesteComBanco {};
+
+TEST_P(AtualizacaoMySQL, RecusadaSemTocarNoBanco)
+{
+    const auto r = AtualizaBancoDados(Banco().Conexao(), ScriptsAtualizacao(), true);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_EQ(r.mensagem, u"A atualização do banco de dados exige uma conexão PostgreSQL."_s);
+    EXPECT_EQ(Linhas(Banco().Conexao(), u"SHOW TABLES LIKE 'atualizacaobancomdfe'"_s), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialetos, AtualizacaoMySQL, ::testing::Values(Dialeto::MySQL), NomeDialeto);
+
 TEST(ScriptsAtualizacao, NumeradosDesdeUmSemBuracos)
 {
     const auto scripts = ScriptsAtualizacao();

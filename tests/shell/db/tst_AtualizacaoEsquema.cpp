@@ -49,26 +49,35 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                         u"xmlcte"_s, u"xmlmdfe"_s}));
     EXPECT_EQ(Linhas(Db(), u"SELECT table_name FROM information_schema.views WHERE table_schema = 'public'"_s),
               QStringList{u"vcrtemitente"_s});
-    EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'"
-                                   u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
-                                   u" WHERE n.nspname = 'public'"_s)),
-              Ordenada({u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_datacadastro_padrao()"_s,
-                           u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s, u"diminui_numeromdfe()"_s, u"remove_acento(text)"_s,
-                           u"uf_do_emitente()"_s,
-                           u"ciot_aparado(p text)"_s, u"ciot_digitos(p text)"_s, u"ciot_em_vigor(p_status text)"_s,
-                           u"ciot_declarada_antes_dos_identificadores(p_codciot integer, p_tipo text, p_rota text, p_ipef text,"
-                           u" p_id text, p_numero text, p_ambiente text, p_request text)"_s,
-                           u"ciot_linha_viva(p_codciot integer, p_tipo text, p_rota text, p_ipef text, p_status text, p_id text,"
-                           u" p_numero text, p_ambiente text, p_request text)"_s,
-                           u"ciot_linha_viva(c ciot)"_s,
-                           u"ciot_contratante_da_declaracao(c ciot, OUT documento text, OUT origem text)"_s,
-                           u"ciot_contratante_ao_inserir()"_s,
-                           u"ciot_em_vigor_do_contratante(p_tipo text, p_cod integer, p_contratante text)"_s,
-                           u"ciot_linha_do_contratante(c ciot, p_contratante text)"_s, u"ciot_mesmo_contratante(a ciot, b ciot)"_s,
-                           u"ciot_linha_ocupa_contratante(c ciot)"_s,
-                           u"ciot_ocupante_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_exceto integer)"_s,
-                           u"ciot_operacao_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_preferida integer,"
-                           u" p_exceto integer)"_s}));
+    // The program's functions, and in the tables' schema those a workstation not yet updated may
+    // call by name; every one with its search path pinned.
+    const QStringList chamadasPorNome = {
+        u"remove_acento(text)"_s, u"uf_do_emitente()"_s,
+        u"ciot_aparado(p text)"_s, u"ciot_digitos(p text)"_s, u"ciot_em_vigor(p_status text)"_s,
+        u"ciot_declarada_antes_dos_identificadores(p_codciot integer, p_tipo text, p_rota text, p_ipef text,"
+        u" p_id text, p_numero text, p_ambiente text, p_request text)"_s,
+        u"ciot_linha_viva(p_codciot integer, p_tipo text, p_rota text, p_ipef text, p_status text, p_id text,"
+        u" p_numero text, p_ambiente text, p_request text)"_s,
+        u"ciot_linha_viva(c ciot)"_s,
+        u"ciot_contratante_da_declaracao(c ciot, OUT documento text, OUT origem text)"_s,
+        u"ciot_em_vigor_do_contratante(p_tipo text, p_cod integer, p_contratante text)"_s,
+        u"ciot_linha_do_contratante(c ciot, p_contratante text)"_s,
+        u"ciot_linha_ocupa_contratante(c ciot)"_s,
+        u"ciot_ocupante_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_exceto integer)"_s,
+        u"ciot_operacao_do_contratante(p_tipo text, p_cod integer, p_contratante text, p_preferida integer,"
+        u" p_exceto integer)"_s};
+    const QStringList soDosGatilhos = {
+        u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_contratante_ao_inserir()"_s,
+        u"ciot_datacadastro_padrao()"_s, u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s,
+        u"diminui_numeromdfe()"_s, u"notifica_uf_do_emitente()"_s};
+    const QString funcoes = u"SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'"
+                            u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = '%1'"
+                            u" AND p.proconfig = '{\"search_path=pg_catalog, programa_mdfe\"}'"_s;
+    EXPECT_EQ(Ordenada(Linhas(Db(), funcoes.arg(u"public"_s))), Ordenada(chamadasPorNome));
+    EXPECT_EQ(Ordenada(Linhas(Db(), funcoes.arg(u"programa_mdfe"_s))), Ordenada(chamadasPorNome + soDosGatilhos));
+    EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM pg_proc WHERE pronamespace IN ('public'::regnamespace,"
+                          u" 'programa_mdfe'::regnamespace)"_s),
+              QString::number(chamadasPorNome.size() * 2 + soDosGatilhos.size()));
     EXPECT_EQ(Ordenada(Linhas(Db(), u"SELECT event_object_table || '.' || trigger_name || '|' || action_timing || ' ' || event_manipulation"
                                    u" FROM information_schema.triggers WHERE trigger_schema = 'public'"_s)),
               Ordenada({u"apolice_seguro.tg_apolice_seguro_created_at|BEFORE INSERT"_s,
@@ -130,6 +139,30 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                            u"ciot_configuracao.chk_ciot_configuracao_ambiente"_s,
                            u"ciot_configuracao.chk_ciot_configuracao_rota"_s,
                            u"condutormdfe.chk_condutormdfe_tipo_vinculo"_s}));
+}
+
+// What the triggers, checks, indexes, defaults and views run is a built-in or a function of the
+// program's schema with its search path pinned, directly or through an operator: nothing there is
+// found by name in a schema where another role may create.
+TEST_F(EsquemaAtualizado, ObjetosChamamSoFuncoesDoPrograma)
+{
+    const QStringList fora = Linhas(Db(), uR"(
+        WITH dependentes AS (
+            SELECT d.refclassid, d.refobjid FROM pg_depend d
+             WHERE d.classid IN ('pg_trigger'::regclass, 'pg_constraint'::regclass, 'pg_class'::regclass,
+                                 'pg_attrdef'::regclass, 'pg_rewrite'::regclass)),
+        chamadas AS (
+            SELECT refobjid AS funcao FROM dependentes WHERE refclassid = 'pg_proc'::regclass
+            UNION SELECT o.oprcode FROM dependentes d JOIN pg_operator o ON o.oid = d.refobjid
+             WHERE d.refclassid = 'pg_operator'::regclass)
+        SELECT p.oid::regprocedure FROM chamadas c JOIN pg_proc p ON p.oid = c.funcao
+         WHERE p.pronamespace NOT IN ('pg_catalog'::regnamespace, 'information_schema'::regnamespace)
+           AND NOT (p.pronamespace = 'programa_mdfe'::regnamespace
+                    AND p.proconfig = '{"search_path=pg_catalog, programa_mdfe"}'))"_s);
+    EXPECT_EQ(fora, QStringList{});
+    EXPECT_EQ(Valor(Db(), u"SELECT count(DISTINCT tgfoid) FROM pg_trigger WHERE NOT tgisinternal"
+                          u" AND tgfoid::regprocedure::text LIKE 'programa_mdfe.%'"_s),
+              u"8"_s);
 }
 
 // Types as the tables list them: varchar(n), numeric(p,s), timestamp; defaults without casts.

@@ -216,12 +216,17 @@ TEST_F(RegrasDoEsquema, AtualizacaoMarcaUpdatedAt)
     }
 }
 
+// The program's, and the one a workstation not yet updated calls by name.
 TEST_F(RegrasDoEsquema, RemoveAcentoTrocaSoALista)
 {
-    EXPECT_EQ(Valor(Db(), u"SELECT remove_acento('áàãâäÁÀÃÂÄéèêëÉÈÊËíìîïÍÌÎÏóòõôöÓÒÕÔÖúùûüÚÙÛÜñÑçÇÿýÝ')"_s),
-              u"aaaaaAAAAAeeeeEEEEiiiiIIIIoooooOOOOOuuuuUUUUnNcCyyY"_s);
-    EXPECT_EQ(Valor(Db(), u"SELECT remove_acento('São João, nº 1ª; ÇÃO ŷ')"_s), u"Sao Joao, nº 1ª; CAO ŷ"_s);
-    EXPECT_EQ(Valor(Db(), u"SELECT remove_acento(NULL) IS NULL"_s), u"true"_s);
+    for (const QString &esquema : {u"programa_mdfe"_s, u"public"_s}) {
+        SCOPED_TRACE(esquema.toStdString());
+        EXPECT_EQ(Valor(Db(), u"SELECT %1.remove_acento('áàãâäÁÀÃÂÄéèêëÉÈÊËíìîïÍÌÎÏóòõôöÓÒÕÔÖúùûüÚÙÛÜñÑçÇÿýÝ')"_s.arg(esquema)),
+                  u"aaaaaAAAAAeeeeEEEEiiiiIIIIoooooOOOOOuuuuUUUUnNcCyyY"_s);
+        EXPECT_EQ(Valor(Db(), u"SELECT %1.remove_acento('São João, nº 1ª; ÇÃO ŷ')"_s.arg(esquema)),
+                  u"Sao Joao, nº 1ª; CAO ŷ"_s);
+        EXPECT_EQ(Valor(Db(), u"SELECT %1.remove_acento(NULL) IS NULL"_s.arg(esquema)), u"true"_s);
+    }
 }
 
 struct CasoCrt { const char *nome; QString regime; bool excesso; bool mei; QString crt; };
