@@ -191,10 +191,10 @@ QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, 
                   pasta.symLinkTarget())
             : u"As respostas guardadas nela devem ser mantidas."_s;
         return u"A pasta em que esta estação guarda as respostas de CIOT não pôde ser usada: %1. Por isso nenhuma "
-               u"resposta guardada nela foi lida e nenhuma operação foi declarada para o contratante %2: uma delas "
-               u"pode ser de um CIOT em vigor %3 que nenhum registro tem. A pasta volta a ser desta estação quando "
-               u"for uma pasta, não um link, do usuário \"%4\", o que usa o programa aqui; quem administra este "
-               u"computador pode acertá-la, e o programa a fecha então aos outros usuários. %5"_s.arg(
+               u"resposta guardada nela foi lida e nenhuma operação foi declarada para o contratante %2: a pasta pode "
+               u"guardar a resposta de um CIOT em vigor %3 que nenhum registro tem. Ela volta a ser desta estação "
+               u"quando for uma pasta, não um link, do usuário \"%4\", o que usa o programa aqui; quem administra "
+               u"este computador pode acertá-la, e o programa a fecha então aos outros usuários. %5"_s.arg(
                    guardadas.Motivo, contratante, no, NomeDoUsuario(), mantidas);
     }
     const QString depois = guardadas.OQue == TRespostasGuardadasCiot::TOQue::PastaNoNome

@@ -187,9 +187,10 @@ protected:
         const struct passwd *pw = ::getpwuid(::geteuid());
         return u"A pasta em que esta estação guarda as respostas de CIOT não pôde ser usada: \"%1\" %2. Por isso "
                u"nenhuma resposta guardada nela foi lida e nenhuma operação foi declarada para o contratante "
-               u"33444555000166: uma delas pode ser de um CIOT em vigor %3 que nenhum registro tem. A pasta volta a "
-               u"ser desta estação quando for uma pasta, não um link, do usuário \"%4\", o que usa o programa aqui; "
-               u"quem administra este computador pode acertá-la, e o programa a fecha então aos outros usuários. "_s
+               u"33444555000166: a pasta pode guardar a resposta de um CIOT em vigor %3 que nenhum registro tem. Ela "
+               u"volta a ser desta estação quando for uma pasta, não um link, do usuário \"%4\", o que usa o "
+               u"programa aqui; quem administra este computador pode acertá-la, e o programa a fecha então aos outros "
+               u"usuários. "_s
                    .arg(PastaGuardadas(), motivo,
                         rota == TRotaOperacao::Agencia ? u"na ANTT"_s : u"no provedor"_s,
                         QString::fromLocal8Bit(pw ? pw->pw_name : "?"))
