@@ -93,7 +93,8 @@ protected:
         switch (c.acao) {
         case TAcaoNaoSaiu::Gerar: return u"a declaração da operação de transporte "_s + ao;
         case TAcaoNaoSaiu::Reenviar:
-            return agencia ? u"a consulta da operação %1 à ANTT"_s.arg(id) : u"o pedido do código do CIOT ao provedor"_s;
+            return agencia ? u"a consulta da operação %1 à ANTT"_s.arg(id)
+                           : u"o pedido do código do CIOT ao provedor"_s;
         case TAcaoNaoSaiu::Cancelar: return u"o pedido de cancelamento do CIOT nº %1 %2"_s.arg(numero, ao);
         case TAcaoNaoSaiu::Encerrar: return u"o pedido de encerramento do CIOT nº %1 %2"_s.arg(numero, ao);
         case TAcaoNaoSaiu::Retificar: return u"o pedido de retificação do CIOT nº %1 %2"_s.arg(numero, ao);
@@ -135,8 +136,8 @@ TEST_P(CiotPedidoNaoSaiu, DizQueNadaFoiEnviado)
     }
     }
     const QString id = Valor(u"SELECT coalesce(max(id_operacao), '') FROM ciot"_s);
-    const QString linhas =
-        u"SELECT coalesce(string_agg(status || '|' || coalesce(numero_ciot, ''), ',' ORDER BY codciot), '') FROM ciot"_s;
+    const QString linhas = u"SELECT coalesce(string_agg(status || '|' || coalesce(numero_ciot, ''), ',' ORDER BY "
+                           u"codciot), '') FROM ciot"_s;
     const QString antes = Valor(linhas);
     QString base, palavras;
     switch (c.falha) {

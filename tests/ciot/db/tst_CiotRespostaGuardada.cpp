@@ -196,7 +196,8 @@ protected:
                         QString::fromLocal8Bit(pw ? pw->pw_name : "?"))
             + (ondeEstao.isEmpty()
                    ? u"As respostas guardadas nela devem ser mantidas."_s
-                   : u"As respostas guardadas na pasta a que o link leva, \"%1\", devem ser mantidas."_s.arg(ondeEstao));
+                   : u"As respostas guardadas na pasta a que o link leva, \"%1\", devem ser mantidas."_s.arg(
+                         ondeEstao));
     }
     // A kept answer whose CIOT a generation records: the row holds the peer's number in force, the
     // file is gone, and the peer received no second declaration.
