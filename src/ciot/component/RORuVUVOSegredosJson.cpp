@@ -308,8 +308,9 @@ qsizetype AberturaJson(const QString &texto)
 QString OcultaTextoDentro(const QString &texto, int nivel)
 {
     if (const std::optional<QString> dentro = TextoJsonInteiro(texto)) {
+        // Past the last level, a text read again (or encoded once more) is not read: hidden.
         if (nivel >= kNiveisDeTexto)
-            return LeComoTexto(*dentro) ? kSegredoOculto : texto;
+            return LeComoTexto(*dentro) || TextoJsonInteiro(*dentro) ? kSegredoOculto : texto;
         const QString oculto = OcultaTextoDentro(*dentro, nivel + 1);
         if (oculto == *dentro)
             return texto;

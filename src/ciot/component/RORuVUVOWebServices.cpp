@@ -262,6 +262,7 @@ void TCIOTWebService::Clear()
     TDFeWebService::Clear();
     Status = stCIOTIdle;
     m_antt = false;
+    m_naoSaiu = false;
 }
 
 void TCIOTWebService::InicializarServico()
@@ -373,6 +374,7 @@ void TCIOTWebService::EnviarDados()
         int status = 0;
         int interno = 0;
         m_httpStatus = 0;
+        m_naoSaiu = false;
         // Whether this try may have reached the peer: only the transport tells that nothing left.
         bool estaPodeTerChegado = true;
         try {
@@ -389,6 +391,7 @@ void TCIOTWebService::EnviarDados()
                     status = owner.SSL().HTTPResultCode();
                     interno = owner.SSL().InternalErrorCode();
                     estaPodeTerChegado = !e.NadaEnviado();
+                    m_naoSaiu = e.NadaEnviado();
                     throw;
                 } catch (...) {
                     status = owner.SSL().HTTPResultCode();
@@ -630,6 +633,14 @@ void TCIOTEnviar::SalvarPDF()
 }
 
 namespace {
+// Nothing of the request left: the transport's own words say why (the name, the connection, the
+// TLS handshake), and no heading says the service was reached and found down.
+bool NadaSaiuNoTransporte(const std::exception &e)
+{
+    const auto *http = dynamic_cast<const EHttpException *>(&e);
+    return http && http->NadaEnviado();
+}
+
 // The reason of the SOAP fault an HTTP 500 answer carries (SOAP 1.1 faultstring or SOAP 1.2
 // Reason/Text); empty for any other failure.
 QString MotivoDoFault(const std::exception &e)
@@ -651,6 +662,8 @@ QString TCIOTEnviar::GerarMsgErro(const std::exception &e) const
     // A fault with a reason is the provider's answer: the user reads it.
     if (const QString motivo = MotivoDoFault(e); !motivo.isEmpty())
         return u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: "_s + motivo;
+    if (NadaSaiuNoTransporte(e))
+        return {};
     return u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 
@@ -697,6 +710,8 @@ QString TCIOTEnvioWebService::GerarMsgErro(const std::exception &e) const
 {
     if (const QString motivo = MotivoDoFault(e); !motivo.isEmpty())
         return u"WebService: "_s + Servico + u"\r\n- Falha informada pelo provedor: "_s + motivo;
+    if (NadaSaiuNoTransporte(e))
+        return {};
     return u"WebService: "_s + Servico + u"\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 

@@ -23,6 +23,9 @@ public:
     // The last call's request left (PedidoPodeTerChegado) and no answer came back, not even an
     // HTTP status: a time-out, or the connection cut after it was sent.
     bool PedidoSemResposta() const { return PedidoPodeTerChegado && m_httpStatus == 0; }
+    // No byte of the last call's request left this machine: each try failed in the transport first
+    // (the name, the connection or the TLS handshake). The provider cannot have acted on it.
+    bool PedidoNaoSaiu() const { return m_naoSaiu && !PedidoPodeTerChegado; }
 
 protected:
     void InicializarServico() override;
@@ -35,6 +38,7 @@ protected:
     QString GerarVersaoDadosSoap() override;
     QString GerarPrefixoArquivo() const override;
 
+    bool m_naoSaiu = false; // the last try failed before a byte of it left
     bool m_antt = false; // a GET of URL without body
     bool m_json = false; // saved files hold JSON, not XML
 

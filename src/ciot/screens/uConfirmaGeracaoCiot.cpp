@@ -111,11 +111,12 @@ QString OndeCorrigirConfirma(const QString &mensagem)
         return u"Corrija a configuração em Configurações › Gerais › CIOT e clique em Confirmar para reenviar."_s;
     if (mensagem.contains(u"cadastro"_s, Qt::CaseInsensitive))
         return u"Complete o cadastro indicado e clique em Confirmar para reenviar."_s;
-    // Nothing to correct: the contractor has its CIOT, or another workstation is at work (that
-    // message already says to try again when it ends).
+    // Nothing to correct: the contractor has its CIOT, or another workstation is at work or the
+    // connection failed before anything was sent (those messages already say to try again).
     if (mensagem.contains(u"nenhuma nova operação foi declarada"_s))
         return u"Feche esta tela e consulte o CIOT na lista do MDF-e."_s;
-    if (mensagem.contains(MensagemTravaCiot()) || mensagem.contains(TqxMDFe::TextoDesistencia()))
+    if (mensagem.contains(MensagemTravaCiot()) || mensagem.contains(TqxMDFe::TextoDesistencia())
+        || mensagem.contains(TqxCiotBase::ConselhoNadaEnviado()))
         return {};
     return u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s;
 }

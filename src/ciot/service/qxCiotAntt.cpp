@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -288,15 +289,17 @@ void TqxCiotAntt::AssumirDeclaracaoAntt(const TCiot &ciot)
 }
 
 bool TqxCiotAntt::Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
-                         QString &erro, bool *semResposta) const
+                         QString &erro, TSaidaPedidoAntt *saida) const
 {
     if (!m_enderecoRecusado.isEmpty()) {
         resposta.clear();
         status = 0;
         erro = m_enderecoRecusado;
+        if (saida)
+            *saida = TSaidaPedidoAntt::Recusado;
         return false;
     }
-    return m_transporte.EnviarJson(operacao, corpo, resposta, status, erro, semResposta);
+    return m_transporte.EnviarJson(operacao, corpo, resposta, status, erro, saida);
 }
 
 QString TqxCiotAntt::DigitosEmpresa() const
@@ -448,23 +451,51 @@ double TqxCiotAntt::ResolverPesoKg(const QString &NumeroCiot) const
     return ciot ? PesoCargaKg(*ciot) : 0;
 }
 
-bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
-                         TCiotResultado &Resultado, bool *semResposta)
+bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, const TPedidoSaido &pedido, bool altera,
+                         const QString &numeroPadrao, TCiotResultado &Resultado, QString *lida)
 {
-    if (semResposta)
-        *semResposta = false;
     Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
     if (!GuardarPedido(operacao, Resultado))
         return false;
     QString resposta, erro;
     int status = 0;
-    const bool ok = Enviar(operacao, corpo, resposta, status, erro, semResposta);
+    TSaidaPedidoAntt saida = TSaidaPedidoAntt::Recusado;
+    bool ok = false;
+    {
+        std::optional<TPedidoQueAltera> marca;
+        if (altera)
+            marca.emplace(pedido);
+        ok = Enviar(operacao, corpo, resposta, status, erro, &saida);
+    }
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
-    if (ok)
+    if (lida)
+        *lida = resposta;
+    // A query's answer is kept as the clerk's Consultar keeps it; one read whose copy is lost is told.
+    QString semArquivo;
+    if (!altera && saida == TSaidaPedidoAntt::Respondido
+        && m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse, &semArquivo).isEmpty())
+        CopiaPerdida(semArquivo);
+    if (ok) {
         CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
+        return true;
+    }
+    if (saida == TSaidaPedidoAntt::NadaSaiu)
+        Resultado.Mensagem = TextoNadaEnviado(pedido.OQueSaiu, erro);
+    else if (saida == TSaidaPedidoAntt::SemResposta && altera)
+        Resultado.Mensagem = TextoSemResposta(pedido, erro);
     else
         Resultado.Mensagem = erro;
-    return ok;
+    return false;
+}
+
+bool TqxCiotAntt::ConsultarCiotGerado(const QString &identificador, int ano, const QString &oQue,
+                                      TCiotResultado &Resultado, QString *lida)
+{
+    TJsonObjeto corpo;
+    corpo.Add(u"CodigoIdentificacaoOperacao"_s, identificador);
+    corpo.Add(u"IdOperacaoTransporte"_s, identificador);
+    corpo.Add(u"AnoDeclaracao"_s, ano);
+    return Postar(u"ConsultarCIOTGerado"_s, corpo, {oQue, {}}, false, {}, Resultado, lida);
 }
 
 bool TqxCiotAntt::GuardarPedido(const QString &operacao, TCiotResultado &Resultado) const
@@ -480,16 +511,7 @@ bool TqxCiotAntt::GuardarPedido(const QString &operacao, TCiotResultado &Resulta
 bool TqxCiotAntt::PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao,
                                   const TJsonObjeto &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
 {
-    const TPedidoSaido pedido = PedidoQueAltera(codigo, NumeroCiot);
-    bool semResposta = false;
-    bool ok = false;
-    {
-        const TPedidoQueAltera altera(pedido);
-        ok = Postar(operacao, corpo, numeroPadrao, Resultado, &semResposta);
-    }
-    if (semResposta)
-        Resultado.Mensagem = TextoSemResposta(pedido, Resultado.Mensagem);
-    return ok;
+    return Postar(operacao, corpo, PedidoQueAltera(codigo, NumeroCiot), true, numeroPadrao, Resultado);
 }
 
 void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
@@ -502,11 +524,7 @@ void TqxCiotAntt::AssumirLinha(const QString &NumeroCiot)
 
 TqxCiotAntt::TBusca TqxCiotAntt::BuscarDeclaracao(const QString &identificador, int ano, TCiotResultado &Resultado)
 {
-    TJsonObjeto corpo;
-    corpo.Add(u"CodigoIdentificacaoOperacao"_s, identificador);
-    corpo.Add(u"IdOperacaoTransporte"_s, identificador);
-    corpo.Add(u"AnoDeclaracao"_s, ano);
-    if (!Postar(u"ConsultarCIOTGerado"_s, corpo, {}, Resultado))
+    if (!ConsultarCiotGerado(identificador, ano, u"a consulta da operação %1 à ANTT"_s.arg(identificador), Resultado))
         return TBusca::SemResposta;
     if (CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero)) {
         Resultado.Sucesso = true;
@@ -846,28 +864,11 @@ bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado
         Resultado.Mensagem = mensagem;
         return false;
     }
-    const QString numero = NumeroConsulta(NumeroCiot);
     const int ano = AnoDeclaracao(NumeroCiot);
-    TJsonObjeto corpo;
-    corpo.Add(u"CodigoIdentificacaoOperacao"_s, numero);
-    corpo.Add(u"IdOperacaoTransporte"_s, numero);
-    corpo.Add(u"AnoDeclaracao"_s, ano);
-    const QString operacao = u"ConsultarCIOTGerado"_s;
-    Resultado.RawRequest = OcultarSegredosCIOT(corpo.ToJson());
-    if (!GuardarPedido(operacao, Resultado))
+    QString resposta;
+    if (!ConsultarCiotGerado(NumeroConsulta(NumeroCiot), ano,
+                             u"a consulta do CIOT nº %1 à ANTT"_s.arg(NumeroCiot.trimmed()), Resultado, &resposta))
         return false;
-    QString resposta, erro;
-    int status = 0;
-    const bool ok = Enviar(operacao, corpo, resposta, status, erro);
-    Resultado.RawResponse = OcultarSegredosCIOT(resposta);
-    QString semArquivo;
-    if (m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse, &semArquivo).isEmpty()
-        && status != 0)
-        CopiaPerdida(semArquivo);
-    if (!ok) {
-        Resultado.Mensagem = erro;
-        return false;
-    }
     QJsonObject o;
     if (!ObjetoDaRespostaAntt(resposta, o)) {
         Resultado.Mensagem = kRespostaInesperadaAntt + Resultado.RawResponse;
@@ -940,8 +941,11 @@ bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString 
     }
     QString resposta, erro;
     int status = 0;
-    if (!Enviar(operacao, corpo, resposta, status, erro)) {
-        Resposta = u"Falha na consulta: "_s + erro;
+    TSaidaPedidoAntt saida = TSaidaPedidoAntt::Recusado;
+    if (!Enviar(operacao, corpo, resposta, status, erro, &saida)) {
+        Resposta = saida == TSaidaPedidoAntt::NadaSaiu
+            ? TextoNadaEnviado(u"a consulta do transportador %1 à ANTT"_s.arg(documento), erro)
+            : u"Falha na consulta: "_s + erro;
         return false;
     }
     QJsonObject o;

@@ -81,7 +81,7 @@ private:
     // The transport's EnviarJson, unless the address taken from a row is refused: then nothing
     // is sent and erro tells why.
     bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
-                bool *semResposta = nullptr) const;
+                TSaidaPedidoAntt *saida = nullptr) const;
     // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise. Asked in
     // the year given, else the one of the row of the number.
     int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0);
@@ -98,15 +98,23 @@ private:
     // Keeps the request's log file (tag operacao); false, with the reason in the result's message,
     // when it cannot be written: the request then does not leave.
     bool GuardarPedido(const QString &operacao, TCiotResultado &Resultado) const;
-    // Posts, logs the request and reads the answer; false when the request's log could not be
-    // kept (nothing sent) or the transport failed (semResposta, when given: after the request left,
-    // with no answer).
-    bool Postar(const QString &operacao, const TJsonObjeto &corpo, const QString &numeroPadrao,
-                TCiotResultado &Resultado, bool *semResposta = nullptr);
+    // Posts the request the clerk knows as pedido.OQueSaiu, its log kept first (when it cannot be,
+    // nothing leaves and the message names the file), and reads the answer (LerRespostaOperacao).
+    // A query (!altera) keeps its answer's log too, a copy that could not be kept told
+    // (CopiaPerdida); a request that changes what the agency holds is marked so (TPedidoQueAltera),
+    // and one that left and got no answer says so (TextoSemResposta). One of which nothing left
+    // says so (TextoNadaEnviado). False when it did not leave or the transport failed; lida, when
+    // given, takes the answer's body.
+    bool Postar(const QString &operacao, const TJsonObjeto &corpo, const TPedidoSaido &pedido, bool altera,
+                const QString &numeroPadrao, TCiotResultado &Resultado, QString *lida = nullptr);
     // Postar of a request that changes what the agency holds (codigo: an operation code, opGeracao
-    // for the declaration, on the CIOT NumeroCiot), marked so (TPedidoQueAltera).
+    // for the declaration, on the CIOT NumeroCiot).
     bool PostarQueAltera(int codigo, const QString &NumeroCiot, const QString &operacao, const TJsonObjeto &corpo,
                          const QString &numeroPadrao, TCiotResultado &Resultado);
+    // Postar of the query of the CIOT declared under identificador (an operation identifier, or a
+    // number's first 12 digits) in that year; oQue names it for the clerk.
+    bool ConsultarCiotGerado(const QString &identificador, int ano, const QString &oQue, TCiotResultado &Resultado,
+                             QString *lida = nullptr);
 
     bool ConsultarTransportador(const QString &operacao, const QString &CpfCnpj, const QString &Rntrc,
                                 const QStringList *Placas, QString &Resposta);

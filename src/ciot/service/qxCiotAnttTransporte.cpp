@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -89,13 +90,16 @@ std::unique_ptr<TCertificado> TqxCiotAnttTransporte::SelecionarCertificado() con
 }
 
 bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta,
-                                       int &status, QString &erro, bool *semResposta) const
+                                       int &status, QString &erro, TSaidaPedidoAntt *saida) const
 {
     resposta.clear();
     erro.clear();
     status = 0;
-    if (semResposta)
-        *semResposta = false;
+    TSaidaPedidoAntt comoSaiu = TSaidaPedidoAntt::Recusado;
+    const auto informa = qScopeGuard([&] {
+        if (saida)
+            *saida = comoSaiu;
+    });
     const QString url = UrlOperacao(operacao);
     try {
         // The client certificate and the body go to HTTPS addresses only.
@@ -117,6 +121,7 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
             {{"Content-Type", "application/json"}, {"Accept-Charset", "utf-8"}, {"User-Agent", "Pandrivel-CIOT/1.0"}},
             config, false);
         status = r.Status;
+        comoSaiu = TSaidaPedidoAntt::Respondido;
         resposta = QString::fromUtf8(r.Corpo);
         if (status >= 200 && status <= 299)
             return true;
@@ -126,10 +131,11 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
         throw; // not sent: no failure of the agency's to record
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);
-        // Only the transport tells that nothing of the request left.
-        const auto *http = dynamic_cast<const EHttpException *>(&e);
-        if (semResposta)
-            *semResposta = http && !http->NadaEnviado() && http->Status() == 0;
+        // Only the transport tells whether anything of the request left.
+        if (const auto *http = dynamic_cast<const EHttpException *>(&e))
+            comoSaiu = http->NadaEnviado() ? TSaidaPedidoAntt::NadaSaiu
+                : http->Status() == 0      ? TSaidaPedidoAntt::SemResposta
+                                           : TSaidaPedidoAntt::Respondido;
         erro = u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),
                                             nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
         resposta.clear();

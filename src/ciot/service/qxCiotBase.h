@@ -121,6 +121,8 @@ public:
     // provider's message, or, for an accepted one whose answer carries no text, "CIOT <número>
     // cancelado." / "encerrado.".
     static QString TextoDoResultado(const QString &NumeroCiot, const TCiotResultado &Resultado, int codigo);
+    // What the clerk is told to do when nothing of a request left (TextoNadaEnviado ends with it).
+    static QString ConselhoNadaEnviado();
     // The state of a row as an operation code: opGeracao for "Gerado" and "Retificado",
     // opCancelamento, opEncerramento; -1 for any other (in force is
     // opGeracao: the pre-check and every answer written on a row judge by it).
@@ -186,6 +188,11 @@ protected:
     // that the provider may have acted, and what settles it; then the transport's own words
     // (detalhe).
     QString TextoSemResposta(const TPedidoSaido &pedido, const QString &detalhe) const;
+    // What the clerk reads when no byte of the request `pedido` ("a declaração da operação de
+    // transporte ao provedor") left this computer (the name, the connection or the TLS handshake
+    // failed first): that nothing was sent and nothing done at the provider; then the transport's
+    // own words (detalhe).
+    QString TextoNadaEnviado(const QString &pedido, const QString &detalhe) const;
     // An answer this action read, and that stands, whose file could not be kept (motivo: "Não foi
     // possível gravar o arquivo ..."); the action's caller tells it (CopiasPerdidas).
     void CopiaPerdida(const QString &motivo);

@@ -164,17 +164,10 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
                                            const QString &contratante, QString &mensagem)
 {
     mensagem.clear();
-    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
-    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
     const TRespostasGuardadasCiot guardadas =
         RespostasGuardadasCiot(ChaveDaResposta(TipoDocumento, CodDocumento, contratante));
     if (!guardadas.Ilegivel.isEmpty()) {
-        // Never skipped nor taken: it may be the only trace of a CIOT in force.
-        mensagem = u"Uma resposta de CIOT guardada nesta estação para o contratante %1 não pôde ser lida: %2. Ela pode "
-                   u"ser de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação foi declarada. "
-                   u"Consulte %4 pelas operações desse contratante (um CIOT em vigor lá é registrado em \"Informar "
-                   u"CIOT externo\") e, depois, remova \"%5\"."_s.arg(SomenteNumeros(contratante), guardadas.Motivo,
-                                                                      no, quem, guardadas.Ilegivel);
+        mensagem = TextoRespostaGuardadaIlegivel(guardadas, SomenteNumeros(contratante), RotaDaAgencia());
         return false;
     }
     QStringList avisos;

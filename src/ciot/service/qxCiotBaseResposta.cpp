@@ -71,6 +71,22 @@ QString TqxCiotBase::TextoSemResposta(const TPedidoSaido &pedido, const QString 
     return texto;
 }
 
+QString TqxCiotBase::ConselhoNadaEnviado()
+{
+    return u"Tente de novo quando a conexão voltar."_s;
+}
+
+QString TqxCiotBase::TextoNadaEnviado(const QString &pedido, const QString &detalhe) const
+{
+    const bool agencia = RotaDaAgencia();
+    QString texto = u"Nada foi enviado: %1 não saiu deste computador, porque a conexão com %2 não se completou; "
+                    u"nada foi feito %3. %4"_s.arg(pedido, agencia ? u"a ANTT"_s : u"o provedor"_s,
+                                                   agencia ? u"na ANTT"_s : u"no provedor"_s, ConselhoNadaEnviado());
+    if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
+        texto += u"\r\nDetalhe: "_s + mais;
+    return texto;
+}
+
 void TqxCiotBase::CopiaPerdida(const QString &motivo)
 {
     if (!motivo.trimmed().isEmpty() && !m_copiasPerdidas.contains(motivo))

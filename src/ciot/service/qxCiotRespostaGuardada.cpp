@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -39,6 +42,15 @@ QString NomeDoArquivo(const TChaveRespostaGuardadaCiot &chave, const TCiot &linh
     return PrefixoDaChave(chave)
         + Resumo({linha.Rota_usada.trimmed().toUpper(), linha.Id_operacao.trimmed(), linha.Numero_ciot.trimmed()})
         + u".json"_s;
+}
+
+// The login name of the user running the program.
+QString NomeDoUsuario()
+{
+    const uid_t uid = ::geteuid();
+    if (const struct passwd *pw = ::getpwuid(uid); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
 }
 
 // What the folder is said to be when it is not the user's own.
@@ -108,17 +120,18 @@ bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &l
 TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave)
 {
     TRespostasGuardadasCiot guardadas;
-    const auto recusa = [&](const QString &caminho, const QString &motivo) {
+    const auto recusa = [&](const QString &caminho, const QString &motivo, TRespostasGuardadasCiot::TOQue oQue) {
         guardadas.Respostas.clear();
         guardadas.Ilegivel = caminho;
         guardadas.Motivo = u"\"%1\" %2"_s.arg(caminho, motivo);
+        guardadas.OQue = oQue;
         return guardadas;
     };
     const QString caminhoPasta = PastaCiotPendente();
     if (const QFileInfo pasta(QDir::cleanPath(caminhoPasta)); !pasta.exists() && !pasta.isSymLink())
         return guardadas;
     if (const QString motivo = PastaPropria(caminhoPasta); !motivo.isEmpty())
-        return recusa(QDir::cleanPath(caminhoPasta), motivo);
+        return recusa(QDir::cleanPath(caminhoPasta), motivo, TRespostasGuardadasCiot::TOQue::PastaDasRespostas);
     const QDir pasta(caminhoPasta);
     const QJsonObject esperada = ChaveEmJson(chave);
     // Whatever stands under the key's name: a link, a named pipe or a folder too.
@@ -130,8 +143,12 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
         const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
         if (leitura.estado == LeituraPropria::Estado::Ausente)
             continue; // taken by a generation that recorded it meanwhile
-        if (leitura.estado == LeituraPropria::Estado::Recusado)
-            return recusa(caminho, leitura.motivo);
+        if (leitura.estado == LeituraPropria::Estado::Recusado) {
+            const QFileInfo oQue(caminho);
+            return recusa(caminho, leitura.motivo,
+                          oQue.isDir() && !oQue.isSymLink() ? TRespostasGuardadasCiot::TOQue::PastaNoNome
+                                                            : TRespostasGuardadasCiot::TOQue::Arquivo);
+        }
         QJsonParseError erro{};
         const QJsonObject conteudo = QJsonDocument::fromJson(leitura.bytes, &erro).object();
         const QJsonObject linha = conteudo.value(u"linha"_s).toObject();
@@ -144,19 +161,51 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
             inteira = false;
         }
         if (!inteira || resposta.Linha.Numero_ciot.trimmed().isEmpty())
-            return recusa(caminho, u"está cortado ou não tem o formato de uma resposta guardada"_s);
+            return recusa(caminho, u"está cortado ou não tem o formato de uma resposta guardada"_s,
+                          TRespostasGuardadasCiot::TOQue::Arquivo);
         bool daChave = true;
         for (auto it = esperada.begin(); it != esperada.end(); ++it)
             daChave = daChave && conteudo.value(it.key()) == it.value();
         if (!daChave || nome != NomeDoArquivo(chave, resposta.Linha))
-            return recusa(caminho, u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
-                                   u"contratante ou o CIOT são outros)"_s);
+            return recusa(caminho,
+                          u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o contratante "
+                          u"ou o CIOT são outros)"_s,
+                          TRespostasGuardadasCiot::TOQue::Arquivo);
         for (const QJsonValue &t : conteudo.value(u"trechos"_s).toArray())
             resposta.Trechos.append(TrechoDoJson(t.toObject()));
         resposta.Arquivo = caminho;
         guardadas.Respostas.push_back(std::move(resposta));
     }
     return guardadas;
+}
+
+QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, const QString &contratante,
+                                      bool agencia)
+{
+    const QString no = agencia ? u"na ANTT"_s : u"no provedor"_s;
+    if (guardadas.OQue == TRespostasGuardadasCiot::TOQue::PastaDasRespostas) {
+        // The folder holds every answer kept here, of any contractor: it stays, and so does all in it.
+        const QFileInfo pasta(guardadas.Ilegivel);
+        const QString mantidas = pasta.isSymLink()
+            ? u"As respostas guardadas na pasta a que o link leva, \"%1\", devem ser mantidas."_s.arg(
+                  pasta.symLinkTarget())
+            : u"As respostas guardadas nela devem ser mantidas."_s;
+        return u"A pasta em que esta estação guarda as respostas de CIOT não pôde ser usada: %1. Por isso nenhuma "
+               u"resposta guardada nela foi lida e nenhuma operação foi declarada para o contratante %2: a pasta pode "
+               u"guardar a resposta de um CIOT em vigor %3 que nenhum registro tem. Ela volta a ser desta estação "
+               u"quando for uma pasta, não um link, do usuário \"%4\", o que usa o programa aqui; quem administra "
+               u"este computador pode acertá-la, e o programa a fecha então aos outros usuários. %5"_s.arg(
+                   guardadas.Motivo, contratante, no, NomeDoUsuario(), mantidas);
+    }
+    const QString depois = guardadas.OQue == TRespostasGuardadasCiot::TOQue::PastaNoNome
+        ? u"mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda"_s.arg(
+              guardadas.Ilegivel, QDir::cleanPath(PastaCiotPendente()))
+        : u"remova \"%1\""_s.arg(guardadas.Ilegivel);
+    // Never skipped nor taken: it may be the only trace of a CIOT in force.
+    return u"Uma resposta de CIOT guardada nesta estação para o contratante %1 não pôde ser lida: %2. Ela pode ser "
+           u"de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação foi declarada. Consulte %4 "
+           u"pelas operações desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\") e, "
+           u"depois, %5."_s.arg(contratante, guardadas.Motivo, no, agencia ? u"a ANTT"_s : u"o provedor"_s, depois);
 }
 
 void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta)

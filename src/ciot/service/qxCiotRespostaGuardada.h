@@ -46,9 +46,20 @@ struct TRespostasGuardadasCiot
     std::vector<TRespostaGuardadaCiot> Respostas;
     QString Ilegivel; // the file or folder that could not be taken; empty when none
     QString Motivo;   // why, said of it: "\"<Ilegivel>\" pertence a outro usuário"
+    // What Ilegivel is: what stands under a key's name (a folder there told apart), or the folder
+    // of the kept answers itself.
+    enum class TOQue { Arquivo, PastaNoNome, PastaDasRespostas };
+    TOQue OQue = TOQue::Arquivo;
 };
 // A file is taken only when it is a plain file of the running user, opened without following a
 // link, that holds a whole answer of this key under the very name it would be kept under.
 TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
+// What the clerk reads when the answers kept for the contractor (CPF/CNPJ digits) could not be
+// taken (guardadas.Ilegivel): that nothing was declared, since one may be of a CIOT in force at the
+// provider (agencia: the agency) that no row holds; what could not be taken and why; and what to
+// do. A file is removed once the provider was asked; a folder is never removed: its answers are
+// kept, and the clerk reads what makes the folder of the answers this workstation's own again.
+QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, const QString &contratante,
+                                      bool agencia);
 // Removes an answer whose CIOT a row now holds.
 void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta);

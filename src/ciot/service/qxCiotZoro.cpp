@@ -200,20 +200,25 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
     // Left and unanswered (a time-out, a connection cut after it was sent): the provider may
     // have acted on it.
     m_semResposta = !aceito && !respondido && !m_pedidoSemArquivo && envio && envio->PedidoSemResposta();
+    // Nothing of it left: the provider cannot have acted on it.
+    m_naoSaiu = !aceito && !respondido && !m_pedidoSemArquivo && envio && envio->PedidoNaoSaiu();
     return aceito;
 }
 
 bool TqxCiotZoro::Login(QString &erro)
 {
     erro.clear();
+    const QString falhou = u"Falha no login: "_s;
     if (m_integradora == iPamcard) {
         FTokenSessao = Config() ? QString(Config()->Token) : QString();
+        if (FTokenSessao.isEmpty())
+            erro = falhou;
         return !FTokenSessao.isEmpty();
     }
     try {
         PrepararContrato(opLogin);
     } catch (const std::exception &e) {
-        erro = u"Login CIOT: "_s + TextoDaExcecao(e);
+        erro = falhou + u"Login CIOT: "_s + TextoDaExcecao(e);
         return false;
     }
     bool respondido = false;
@@ -224,10 +229,14 @@ bool TqxCiotZoro::Login(QString &erro)
         FTokenSessao = envio ? envio->RetornoEnvio().RetEnvio().Token : QString();
         return true;
     }
-    if (respondido)
-        erro = envio->RetornoEnvio().RetEnvio().Mensagem;
-    if (erro.trimmed().isEmpty())
-        erro = u"Login CIOT: "_s + falha;
+    if (m_naoSaiu) {
+        erro = TextoNadaEnviado(u"o pedido de acesso (login) ao provedor"_s, falha);
+        return false;
+    }
+    QString motivo = respondido ? envio->RetornoEnvio().RetEnvio().Mensagem : QString();
+    if (motivo.trimmed().isEmpty())
+        motivo = u"Login CIOT: "_s + falha;
+    erro = falhou + motivo;
     return false;
 }
 
@@ -284,7 +293,14 @@ bool TqxCiotZoro::EnviarQueAltera(const TPedidoSaido &pedido, const QString &con
     }
     if (m_semResposta)
         Resultado.Mensagem = TextoSemResposta(pedido, Resultado.Mensagem);
+    ComNadaEnviado(pedido.OQueSaiu, Resultado);
     return aceito;
+}
+
+void TqxCiotZoro::ComNadaEnviado(const QString &pedido, TCiotResultado &Resultado) const
+{
+    if (m_naoSaiu)
+        Resultado.Mensagem = TextoNadaEnviado(pedido, Resultado.Mensagem);
 }
 
 bool TqxCiotZoro::EnviarOperacao(const QString &contexto, TCiotResultado &Resultado)
@@ -607,7 +623,7 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     }
     QString erro;
     if (!Login(erro)) {
-        Resultado.Mensagem = u"Falha no login: "_s + erro;
+        Resultado.Mensagem = erro;
         return true;
     }
     // The operation's identifier and its code request's: one per declared row.
@@ -634,7 +650,10 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
             // Under a fresh identifier: the one it went under names the operation found.
             idCliente = Dados.CodCiotReenvio > 0 ? RenovarIdentificador(Dados.CodCiotReenvio) : QString();
         } else if (!numero.isEmpty() || idCliente.isEmpty() || !naoConsta) {
-            Resultado.Mensagem = TextoCodigoNaoObtido(numero, idCliente, naoConsta, false, Resultado.Mensagem);
+            if (m_naoSaiu)
+                ComNadaEnviado(PedidoDoCodigo().OQueSaiu, Resultado);
+            else
+                Resultado.Mensagem = TextoCodigoNaoObtido(numero, idCliente, naoConsta, false, Resultado.Mensagem);
             Logout();
             return true;
         } else if (tentativa->Id_operacao.trimmed().isEmpty()) {
@@ -688,7 +707,7 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     const QString respostaDaDeclaracao = Resultado.RawResponse;
     if (!PedirCodigoNaGeracao(idCliente, numero, DigitosEmpresa(), Resultado, respondido))
         Resultado.Mensagem = TextoCodigoNaoObtido(Resultado.Numero.trimmed(), idCliente, false, true,
-                                                  Resultado.Mensagem, m_pedidoSemArquivo);
+                                                  Resultado.Mensagem, m_pedidoSemArquivo || m_naoSaiu);
     if (Resultado.RawResponse.isEmpty())
         Resultado.RawResponse = respostaDaDeclaracao;
     Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
@@ -714,7 +733,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotZoro::ConferirTentativa(const TCiot &ciot
         return TSituacaoTentativa::SemResposta;
     QString erro;
     if (!Login(erro)) {
-        Resultado.Mensagem = u"Falha no login: "_s + erro;
+        Resultado.Mensagem = erro;
         return TSituacaoTentativa::SemResposta;
     }
     bool respondido = false;
@@ -725,6 +744,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiotZoro::ConferirTentativa(const TCiot &ciot
         situacao = JulgarOperacaoAchada(ciot, Resultado, EstadoDoRetorno());
     } else if (respondido && Resultado.CodigoRetorno == kOperacaoNaoConstaZoro) {
         situacao = TSituacaoTentativa::Ausente;
+    } else {
+        ComNadaEnviado(u"o pedido do código da operação %1 ao provedor"_s.arg(IdOperacaoDaLinha(ciot)), Resultado);
     }
     Logout();
     return situacao;
@@ -764,7 +785,7 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
         return false;
     }
     if (!Login(erro)) {
-        Resultado.Mensagem = u"Falha no login: "_s + erro;
+        Resultado.Mensagem = erro;
         return false;
     }
     preencher(PrepararContrato(operacao));
@@ -773,9 +794,13 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
         : operacao == opCancelar               ? opCancelamento
                                                : opEncerramento;
     // A retification, cancellation or closure changes what the provider holds; a query does not.
-    const bool aceito = operacao == opConsultaViagem
-        ? EnviarOperacao(contexto, Resultado, respondido)
-        : EnviarQueAltera(PedidoQueAltera(codigo, NumeroCiot), contexto, Resultado, respondido);
+    bool aceito = false;
+    if (operacao == opConsultaViagem) {
+        aceito = EnviarOperacao(contexto, Resultado, respondido);
+        ComNadaEnviado(u"o pedido de consulta do CIOT nº %1 ao provedor"_s.arg(NumeroCiot.trimmed()), Resultado);
+    } else {
+        aceito = EnviarQueAltera(PedidoQueAltera(codigo, NumeroCiot), contexto, Resultado, respondido);
+    }
     if (aceito) {
         Resultado.Numero = NumeroCiot;
     } else if (respondido && (operacao == opCancelar || operacao == opEncerrar)) {

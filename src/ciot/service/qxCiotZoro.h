@@ -60,6 +60,8 @@ private:
     // Enviar of the component, its exception caught into falha; respondido tells whether the
     // provider's answer was read (an accepted call or a refusal).
     bool EnviarContrato(bool &respondido, QString &falha);
+    // Logs in (Pamcard: takes the configured token). False with what the clerk reads in erro
+    // ("Falha no login: ..."; when nothing of it left, that nothing was sent).
     bool Login(QString &erro);
     void Logout();
     // respondido: the provider's answer was read (accepted or refused), not lost on the way.
@@ -109,9 +111,13 @@ private:
     QString DigitosEmpresa() const;
     TCIOTEnviar *ServicoEnvio() const;
     // EnviarOperacao of a request that changes what the provider holds (pedido), marked so
-    // (TPedidoQueAltera); one that left and got no answer says so (TextoSemResposta).
+    // (TPedidoQueAltera); one that left and got no answer says so (TextoSemResposta), and so does
+    // one of which nothing left (ComNadaEnviado).
     bool EnviarQueAltera(const TPedidoSaido &pedido, const QString &contexto, TCiotResultado &Resultado,
                          bool &respondido);
+    // When nothing of the last request (pedido, in the clerk's words) left, the result's message
+    // says so, the failure's words after it (TextoNadaEnviado).
+    void ComNadaEnviado(const QString &pedido, TCiotResultado &Resultado) const;
 
     std::unique_ptr<TDMqxCiot> FDM;
     QString FTokenSessao;
@@ -121,6 +127,7 @@ private:
     QStringList m_alertas;
     bool m_pedidoSemArquivo = false; // the last request did not leave: its file could not be kept
     bool m_semResposta = false;      // the last request left and no answer came
+    bool m_naoSaiu = false;          // nothing of the last request left: the transport failed first
 };
 
 // Registers TqxCiotZoro as the provider of the payment-provider route.

@@ -96,8 +96,8 @@ QString PastaPropria(const QString &caminho)
         return u"não pôde ser aberta: %1"_s.arg(DescricaoErroSistema(errno));
     if (QString motivo = MotivoDaEntrada(st, true); !motivo.isEmpty())
         return motivo;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return u"pode ser alterada por outros usuários"_s;
+    // The user's own, open to others (as an older version made it under the user's umask): closed.
+    // What others put in it meanwhile is judged file by file by its readers.
     if ((st.st_mode & 07777) != S_IRWXU && ::fchmod(pasta.fd(), S_IRWXU) != 0)
         return u"não pôde ser fechada aos outros usuários: %1"_s.arg(DescricaoErroSistema(errno));
     return {};

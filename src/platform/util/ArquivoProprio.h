@@ -25,7 +25,8 @@ struct LeituraPropria
 LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo);
 
 // The folder `caminho` as the running user's own, mode 0700: made so when missing (its parents
-// too), and one of the user's that others may read is made 0700. Empty when it is so; otherwise
-// why it cannot be taken as the user's (a link, not a folder, another user's, writable by others),
-// and it is left as it is.
+// too), and one of the user's that others may read or write is made 0700 (what others may have put
+// in it is for its readers to judge, file by file: LeArquivoProprio). Empty when it is so;
+// otherwise why it cannot be taken as the user's (a link, not a folder, another user's), and it is
+// left as it is.
 QString PastaPropria(const QString &caminho);

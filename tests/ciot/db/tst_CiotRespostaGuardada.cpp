@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,16 +164,52 @@ protected:
         EXPECT_EQ(RetratoDoCaminho(PastaGuardadas() + u'/' + guardadas.value(0)).modo, 0600);
         return {PastaGuardadas() + u'/' + guardadas.value(0), NumerosNoPar(rota).value(0), IdentificadorNoPar(rota)};
     }
-    // What the clerk reads when something under the key's name (or the folder) cannot be taken.
-    static QString TextoIlegivel(TRotaOperacao rota, const QString &caminho, const QString &motivo)
+    // What the clerk reads when something under the key's name cannot be taken; what to do with
+    // it once the provider was asked: remove the file, or move the folder out, keeping what it holds.
+    static QString TextoIlegivel(TRotaOperacao rota, const QString &caminho, const QString &motivo,
+                                 bool pasta = false)
     {
         const bool agencia = rota == TRotaOperacao::Agencia;
         return u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 não pôde ser lida: "
                u"\"%1\" %2. Ela pode ser de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação "
                u"foi declarada. Consulte %4 pelas operações desse contratante (um CIOT em vigor lá é registrado em "
-               u"\"Informar CIOT externo\") e, depois, remova \"%1\"."_s.arg(
-                   caminho, motivo, agencia ? u"na ANTT"_s : u"no provedor"_s,
-                   agencia ? u"a ANTT"_s : u"o provedor"_s);
+               u"\"Informar CIOT externo\") e, depois, %5."_s.arg(
+                   caminho, motivo, agencia ? u"na ANTT"_s : u"no provedor"_s, agencia ? u"a ANTT"_s : u"o provedor"_s,
+                   pasta ? u"mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda"_s.arg(
+                               caminho, PastaGuardadas())
+                         : u"remova \"%1\""_s.arg(caminho));
+    }
+    // What the clerk reads when the folder of the kept answers itself cannot be taken: never to
+    // remove it, what makes it this workstation's own, and that its answers (where a link leads:
+    // ondeEstao) must be kept.
+    static QString TextoPasta(TRotaOperacao rota, const QString &motivo, const QString &ondeEstao = {})
+    {
+        const struct passwd *pw = ::getpwuid(::geteuid());
+        return u"A pasta em que esta estação guarda as respostas de CIOT não pôde ser usada: \"%1\" %2. Por isso "
+               u"nenhuma resposta guardada nela foi lida e nenhuma operação foi declarada para o contratante "
+               u"33444555000166: a pasta pode guardar a resposta de um CIOT em vigor %3 que nenhum registro tem. Ela "
+               u"volta a ser desta estação quando for uma pasta, não um link, do usuário \"%4\", o que usa o "
+               u"programa aqui; quem administra este computador pode acertá-la, e o programa a fecha então aos outros "
+               u"usuários. "_s
+                   .arg(PastaGuardadas(), motivo,
+                        rota == TRotaOperacao::Agencia ? u"na ANTT"_s : u"no provedor"_s,
+                        QString::fromLocal8Bit(pw ? pw->pw_name : "?"))
+            + (ondeEstao.isEmpty()
+                   ? u"As respostas guardadas nela devem ser mantidas."_s
+                   : u"As respostas guardadas na pasta a que o link leva, \"%1\", devem ser mantidas."_s.arg(
+                         ondeEstao));
+    }
+    // A kept answer whose CIOT a generation records: the row holds the peer's number in force, the
+    // file is gone, and the peer received no second declaration.
+    void Gravada(TRotaOperacao rota, const TGuardada &g)
+    {
+        TCiotResultado r;
+        TqxCiot(0).Gerar(DadosOperacao(), r);
+        EXPECT_EQ(r.Numero, g.numero) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), u"Gerado|"_s + g.numero);
+        EXPECT_EQ(Guardadas(), QStringList());
+        EXPECT_EQ(NumerosNoPar(rota), QStringList{g.numero});
+        EXPECT_EQ(Pedidos(rota, DeclaracaoNoPar(rota)), 1);
     }
 };
 
@@ -186,7 +223,6 @@ enum class TEstrago {
     Fifo,                  // a named pipe in its place
     PastaNoNome,           // another user's folder in its place
     PastaDeOutroUsuario,   // the folder made by another user, open to all, the answer copied there
-    PastaAberta,           // the user's folder writable by others
     PastaLink,             // the folder a link to the user's folder
 };
 
@@ -205,7 +241,8 @@ class CiotRespostaGuardadaIlegivel : public BancoCiotGuardada,
 // generation: nothing is declared, the peer receives nothing, nothing is written, and the clerk
 // reads what could not be read, why, and what to do; the file stays as it was. Before, a cut or
 // unparseable file was skipped (a second operation declared beside the kept one) and another
-// user's file was taken as the provider's answer.
+// user's file was taken as the provider's answer. The folder itself, a link or another user's, has
+// its own text, and no text says to remove a folder (before: "remova" the folder of every answer).
 TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
 {
     const TCasoIlegivel &c = GetParam();
@@ -224,6 +261,7 @@ TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
     const QString pasta = PastaGuardadas();
     QString ilegivel = g.arquivo;
     QString motivo;
+    QString texto; // empty: TextoIlegivel
     switch (c.estrago) {
     case TEstrago::Cortado:
         ASSERT_TRUE(QFile::resize(g.arquivo, bytes.size() / 2));
@@ -278,7 +316,7 @@ TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
         ASSERT_TRUE(QFile::rename(g.arquivo, afastado));
         ASSERT_TRUE(QDir().mkdir(g.arquivo));
         DeOutroUsuario(g.arquivo);
-        motivo = u"não é um arquivo comum"_s;
+        texto = TextoIlegivel(c.rota, g.arquivo, u"não é um arquivo comum"_s, true);
         break;
     case TEstrago::PastaDeOutroUsuario:
         ASSERT_TRUE(QDir().rename(pasta, pasta + u".nossa"_s));
@@ -288,18 +326,13 @@ TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
         PlantaArquivo(g.arquivo, bytes);
         DeOutroUsuario(g.arquivo);
         ilegivel = pasta;
-        motivo = u"pertence a outro usuário"_s;
-        break;
-    case TEstrago::PastaAberta:
-        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
-        ilegivel = pasta;
-        motivo = u"pode ser alterada por outros usuários"_s;
+        texto = TextoPasta(c.rota, u"pertence a outro usuário"_s);
         break;
     case TEstrago::PastaLink:
         ASSERT_TRUE(QDir().rename(pasta, pasta + u".nossa"_s));
         ASSERT_TRUE(QFile::link(pasta + u".nossa"_s, pasta));
         ilegivel = pasta;
-        motivo = u"é um link simbólico"_s;
+        texto = TextoPasta(c.rota, u"é um link simbólico"_s, pasta + u".nossa"_s);
         break;
     }
     const QString antes = Retrato(ilegivel);
@@ -308,7 +341,7 @@ TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
 
     TCiotResultado r;
     EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
-    EXPECT_EQ(r.Mensagem, TextoIlegivel(c.rota, ilegivel, motivo));
+    EXPECT_EQ(r.Mensagem, texto.isEmpty() ? TextoIlegivel(c.rota, ilegivel, motivo) : texto);
     EXPECT_EQ(Pedidos(c.rota), pedidos);
     EXPECT_EQ(NumerosNoPar(c.rota), QStringList{g.numero});
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
@@ -331,7 +364,6 @@ std::vector<TCasoIlegivel> CasosIlegiveis()
         {TEstrago::Fifo, "fifo"},
         {TEstrago::PastaNoNome, "pasta_de_outro_usuario_no_nome"},
         {TEstrago::PastaDeOutroUsuario, "pasta_guardadas_de_outro_usuario"},
-        {TEstrago::PastaAberta, "pasta_guardadas_aberta_a_todos"},
         {TEstrago::PastaLink, "pasta_guardadas_link"},
     };
     std::vector<TCasoIlegivel> casos;
@@ -343,6 +375,92 @@ std::vector<TCasoIlegivel> CasosIlegiveis()
 
 INSTANTIATE_TEST_SUITE_P(Casos, CiotRespostaGuardadaIlegivel, ::testing::ValuesIn(CasosIlegiveis()),
                          [](const auto &info) { return info.param.nome; });
+
+// The user's own folder that others may read or write, as the earlier version made it under the
+// common desktop umask (0775) or as someone opened it: closed to 0700, and its files judged one by
+// one. Before, every generation on the workstation stopped, the folder empty or not, and the clerk
+// was told to remove it.
+enum class TPastaAberta {
+    VaziaDoUmask,        // empty, 0775, before the generation whose answer is kept in it
+    ComRespostaDoUmask,  // 0775 with the answer kept in it
+    AbertaComPlantado,   // 0777 with another user's file under the key's name
+};
+
+struct TCasoPastaAberta
+{
+    TRotaOperacao rota;
+    TPastaAberta pasta;
+    const char *nome;
+};
+
+class CiotRespostaGuardadaPastaAberta : public BancoCiotGuardada,
+                                        public ::testing::WithParamInterface<TCasoPastaAberta>
+{ };
+
+TEST_P(CiotRespostaGuardadaPastaAberta, FechadaEJulgadaArquivoAArquivo)
+{
+    const TCasoPastaAberta &c = GetParam();
+    if (c.pasta == TPastaAberta::AbertaComPlantado)
+        EXIGE_OUTRO_USUARIO();
+    ConfiguraRotaOperacao(c.rota);
+    const QByteArray pasta = QFile::encodeName(PastaGuardadas());
+    if (c.pasta == TPastaAberta::VaziaDoUmask) {
+        ASSERT_TRUE(QDir().mkpath(PastaGuardadas()));
+        ASSERT_EQ(::chmod(pasta.constData(), 0775), 0);
+    }
+    // Kept in the folder, made 0700 if it was not.
+    const TGuardada g = GuardaResposta(c.rota);
+    ASSERT_FALSE(HasFailure());
+    if (c.pasta == TPastaAberta::VaziaDoUmask)
+        return Gravada(c.rota, g);
+    ASSERT_EQ(::chmod(pasta.constData(), c.pasta == TPastaAberta::ComRespostaDoUmask ? 0775 : 0777), 0);
+    if (c.pasta == TPastaAberta::ComRespostaDoUmask) {
+        Gravada(c.rota, g);
+        EXPECT_EQ(RetratoDoCaminho(PastaGuardadas()).modo, 0700);
+        return;
+    }
+    // Another user's file in the kept format under this workstation's key, beside the user's own.
+    QFile arquivo(g.arquivo);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QJsonObject conteudo = QJsonDocument::fromJson(arquivo.readAll()).object();
+    TCiot linha;
+    linha.Tipo_documento = u"MDFe"_s;
+    linha.Cod_documento = m_mdfe.codmdfe;
+    linha.Rota_usada = c.rota == TRotaOperacao::Agencia ? u"ANTT"_s : u"IPEF"_s;
+    linha.Id_operacao = u"OP-PLANTADA"_s;
+    linha.Numero_ciot = kNumeroPlantado;
+    linha.Status = u"Gerado"_s;
+    QString erro;
+    ASSERT_TRUE(GuardarRespostaCiot({conteudo.value(u"banco"_s).toString(), conteudo.value(u"empresa"_s).toString(),
+                                     u"MDFe"_s, m_mdfe.codmdfe, kContratante},
+                                    linha, {}, erro))
+        << erro.toStdString();
+    QStringList plantado = Guardadas();
+    plantado.removeOne(QFileInfo(g.arquivo).fileName());
+    ASSERT_EQ(plantado.size(), 1);
+    const QString caminho = PastaGuardadas() + u'/' + plantado.first();
+    DeOutroUsuario(caminho);
+    ASSERT_EQ(::chmod(pasta.constData(), 0777), 0);
+    const QString antes = Retrato(caminho);
+    const QString nosso = Retrato(g.arquivo);
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+    EXPECT_EQ(r.Mensagem, TextoIlegivel(c.rota, caminho, u"pertence a outro usuário"_s));
+    EXPECT_EQ(RetratoDoCaminho(PastaGuardadas()).modo, 0700);
+    EXPECT_EQ(Retrato(caminho), antes);
+    EXPECT_EQ(Retrato(g.arquivo), nosso);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+    EXPECT_EQ(Pedidos(c.rota, DeclaracaoNoPar(c.rota)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotRespostaGuardadaPastaAberta,
+    ::testing::Values(TCasoPastaAberta{TRotaOperacao::EFrete, TPastaAberta::VaziaDoUmask, "efrete_vazia_do_umask"},
+                      TCasoPastaAberta{TRotaOperacao::Pamcard, TPastaAberta::ComRespostaDoUmask,
+                                       "pamcard_com_resposta_do_umask"},
+                      TCasoPastaAberta{TRotaOperacao::Agencia, TPastaAberta::AbertaComPlantado,
+                                       "agencia_aberta_com_arquivo_de_outro_usuario"}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 class CiotRespostaGuardadaRota : public BancoCiotGuardada, public ::testing::WithParamInterface<TRotaOperacao>
 { };

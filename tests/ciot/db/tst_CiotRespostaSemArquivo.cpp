@@ -304,12 +304,13 @@ TEST_F(CiotPedidoSemArquivo, NaoSaiParaAAgencia)
 }
 
 // Every action that reads an answer tells the one whose file could not be kept, in the same line,
-// wherever it reads it: the attempt's Consultar and Excluir's question (eFrete, Pamcard), the
-// agency's Consultar by number and eFrete's login, whose answer is read before a cancellation.
-// The answer still counts: the attempt's row takes the CIOT the provider holds. Before, these
-// read the answer and said nothing of its file. A request whose own file could not be written
-// does not leave (the cancellation after the login).
-enum class TLeituraSemArquivo { ConsultarTentativa, Excluir, ConsultarNumero, Login };
+// wherever it reads it: the attempt's Consultar and Excluir's question (three routes), the
+// agency's Consultar by number and its query of a CIOT whose closure it refused, and eFrete's
+// login, whose answer is read before a cancellation. The answer still counts: the attempt's row
+// takes the CIOT the provider holds. Before, these read the answer and said nothing of its file
+// (the agency's queries of an attempt or a refused closure kept no file of it at all). A request
+// whose own file could not be written does not leave (the cancellation after the login).
+enum class TLeituraSemArquivo { ConsultarTentativa, Excluir, ConsultarNumero, Login, EncerrarRecusado };
 
 struct TCasoCopiaPerdida
 {
@@ -340,11 +341,11 @@ protected:
     // A declaration that reached the peer whose answer was lost: an attempt without a number.
     int Tentativa()
     {
-        const bool efrete = GetParam().rota == TRotaOperacao::EFrete;
-        if (efrete)
-            m_efrete.PerderResposta("AdicionarOperacaoTransporte");
-        else
-            m_pamcard.PerderResposta(u"InsertFreightContract"_s);
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: m_agencia.PerderResposta("DeclaracaoOperacaoTransporte"); break;
+        case TRotaOperacao::EFrete: m_efrete.PerderResposta("AdicionarOperacaoTransporte"); break;
+        case TRotaOperacao::Pamcard: m_pamcard.PerderResposta(u"InsertFreightContract"_s); break;
+        }
         TqxCiot ciot(0);
         TCiotResultado r;
         EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r));
@@ -408,6 +409,14 @@ TEST_P(CiotCopiaPerdida, AcaoDizOArquivoQueNaoFicou)
         lido << r.Mensagem;
         break;
     }
+    case TLeituraSemArquivo::EncerrarRecusado: {
+        m_agencia.Responder("EncerramentoOperacaoTransporte",
+                            TAgenciaFalsa::Json(R"({"Codigo":245,"Mensagem":"Pendente entre as partes"})"));
+        TCiotResultado r;
+        EXPECT_FALSE(TqxCiot(0).Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r));
+        lido << r.Mensagem;
+        break;
+    }
     }
     falta.Volta();
     Par().SetAoReceber({});
@@ -430,6 +439,11 @@ TEST_P(CiotCopiaPerdida, AcaoDizOArquivoQueNaoFicou)
     }
     case TLeituraSemArquivo::ConsultarNumero:
         EXPECT_TRUE(tudo.startsWith(u"CIOT consultado: %1\r\n"_s.arg(numero))) << tudo.toStdString();
+        break;
+    case TLeituraSemArquivo::EncerrarRecusado:
+        // The agency holds it in force: the refusal stands, the row too.
+        EXPECT_TRUE(tudo.startsWith(u"245 - "_s)) << tudo.toStdString();
+        EXPECT_EQ(Valor(registro), u"Gerado|"_s + numero);
         break;
     case TLeituraSemArquivo::Login:
         // The cancellation's files were not written either: it did not leave, and says which file.
@@ -467,7 +481,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "ConsultarCIOTGerado", "CIOT_ConsultarCIOTGerado_Response_\\d{8}_\\d{6}_\\d{3}\\.json",
                           "agencia_consultar_limite"},
         TCasoCopiaPerdida{TRotaOperacao::EFrete, TLeituraSemArquivo::Login, TFaltaDeDisco::Limite, "Login",
-                          "\\d{14}-res-Login\\.xml", "efrete_login_limite"}),
+                          "\\d{14}-res-Login\\.xml", "efrete_login_limite"},
+        TCasoCopiaPerdida{TRotaOperacao::Agencia, TLeituraSemArquivo::ConsultarTentativa, TFaltaDeDisco::Cheio,
+                          "ConsultarCIOTGerado", "CIOT_ConsultarCIOTGerado_Response_\\d{8}_\\d{6}_\\d{3}\\.json",
+                          "agencia_consultar_tentativa_disco_cheio"},
+        TCasoCopiaPerdida{TRotaOperacao::Agencia, TLeituraSemArquivo::Excluir, TFaltaDeDisco::Limite,
+                          "ConsultarCIOTGerado", "CIOT_ConsultarCIOTGerado_Response_\\d{8}_\\d{6}_\\d{3}\\.json",
+                          "agencia_excluir_limite"},
+        TCasoCopiaPerdida{TRotaOperacao::Agencia, TLeituraSemArquivo::EncerrarRecusado, TFaltaDeDisco::Limite,
+                          "ConsultarCIOTGerado", "CIOT_ConsultarCIOTGerado_Response_\\d{8}_\\d{6}_\\d{3}\\.json",
+                          "agencia_encerrar_recusado_limite"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // eFrete's and Pamcard's request whose own file could not be written does not leave: the peer

@@ -364,12 +364,18 @@ TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
          u"cadastro não os tem."_s,
          u"Complete o cadastro indicado e clique em Confirmar para reenviar."_s},
         {u"Recusado: RNTRC"_s, u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s},
+        // Nothing was sent: the data is not what failed, and the message says what to do.
+        {u"Nada foi enviado: a declaração da operação de transporte ao provedor não saiu deste computador, porque a "
+         u"conexão com o provedor não se completou; nada foi feito no provedor. Tente de novo quando a conexão "
+         u"voltar.\r\nDetalhe: AdicionarOperacao: Erro na comunicação HTTP"_s,
+         QString()},
     };
     for (const auto &c : casos) {
         TProvedorRoteiroCiot::s_resposta = {};
         TProvedorRoteiroCiot::s_resposta.Mensagem = c.mensagem;
         t.btnConfirmar->click();
-        EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + c.mensagem + u"\r\n\r\n"_s + c.conselho);
+        EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + c.mensagem
+                                                     + (c.conselho.isEmpty() ? QString() : u"\r\n\r\n"_s + c.conselho));
     }
 }
 

@@ -329,8 +329,13 @@ TEST_F(CIOTRede, CertificadosRecusados)
     TEFreteFalso outra({.CertificadoDeOutraCA = true});
     Prepara(ieFrete, outra.Url(u"PefV2"_s), {});
     Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
+    // Nothing of the request left: the transport's words alone, no heading saying the service was
+    // reached and found down; the service tells the request apart as one that did not leave.
     const QString msg = mensagemDe<EREZaVOvException>([&] { WS().Envia({}); });
-    EXPECT_TRUE(msg.startsWith(u"WebService Enviar Documento:\r\n"_s)) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(u"Falha na conexão segura (TLS) com o servidor \"127.0.0.1\""_s)) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(u"Inativo ou Inoperante"_s)) << msg.toStdString();
+    EXPECT_TRUE(Enviar().PedidoNaoSaiu());
+    EXPECT_FALSE(Enviar().PedidoSemResposta());
     EXPECT_TRUE(outra.Requisicoes().isEmpty());
 }
 

@@ -530,10 +530,18 @@ INSTANTIATE_TEST_SUITE_P(Casos, OcultarSegredosTest, ::testing::Values(
     [](const auto &info) { return std::string(info.param.nome); });
 
 // Texts carried in strings as deep as the masking goes come out masked; deeper, the string that
-// holds them is hidden whole. Each level stays a valid JSON string.
+// holds them is hidden whole. Each level stays a valid JSON string. A level is a JSON text in a
+// string, or a string whose decoded text is itself a JSON string; past the last, a string is
+// hidden however many more times its text was encoded (before, twice more and it was kept as
+// written, its secret with it).
 TEST(Segredos, TextosEmTextosJsonAteOLimite)
 {
     const QString interno = u"{\"senha\":\"abc123\"}"_s;
+    const QString mascarado = u"{\"senha\":\"***\"}"_s;
+    const auto comoTexto = [](const QString &t) {
+        const QByteArray lista = QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(lista.sliced(1, lista.size() - 2));
+    };
     for (const int niveis : {1, 8, 9, 12}) {
         SCOPED_TRACE(niveis);
         QString texto = interno;
@@ -547,7 +555,19 @@ TEST(Segredos, TextosEmTextosJsonAteOLimite)
             ASSERT_TRUE(doc.isArray());
             oculto = doc.array().at(0).toString();
         }
-        EXPECT_EQ(oculto, niveis <= 8 ? u"{\"senha\":\"***\"}"_s : u"[\"********\"]"_s);
+        EXPECT_EQ(oculto, niveis <= 8 ? mascarado : u"[\"********\"]"_s);
+    }
+    // The value of "a" decodes to the object encoded `vezes` more times as a JSON string.
+    const auto codificado = [&](QString t, int vezes) {
+        while (vezes-- > 0)
+            t = comoTexto(t);
+        return u"{\"a\":"_s + comoTexto(t) + u'}';
+    };
+    for (const int vezes : {0, 1, 7, 8, 9, 10, 11}) {
+        const QString oculto = OcultarSegredosCIOT(codificado(interno, vezes));
+        EXPECT_FALSE(oculto.contains(u"abc123"_s)) << vezes;
+        // Each level's escapes double: the texts are not printed.
+        EXPECT_TRUE(oculto == (vezes < 8 ? codificado(mascarado, vezes) : codificado(u"********"_s, 8))) << vezes;
     }
 }
 

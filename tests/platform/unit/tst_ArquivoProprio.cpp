@@ -130,12 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 0755), 0);
                   },
                   {}, 0700},
-        CasoPasta{"propria_gravavel_por_outros", false,
+        // As an older version made it under the user's umask, or opened to all: closed.
+        CasoPasta{"propria_gravavel_por_outros_fica_so_do_dono", false,
                   [](const QString &c, const QString &) {
                       ASSERT_TRUE(QDir().mkpath(c));
-                      ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 0777), 0);
+                      ASSERT_EQ(::chmod(QFile::encodeName(c).constData(), 01777), 0);
                   },
-                  u"pode ser alterada por outros usuários"_s, 0777},
+                  {}, 0700},
         CasoPasta{"de_outro_usuario", true,
                   [](const QString &c, const QString &) {
                       ASSERT_TRUE(QDir().mkpath(c));
