@@ -6,6 +6,8 @@
 #include "uDM1.h"
 #include "util/FiltroTexto.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,12 +60,15 @@ std::unique_ptr<TCiot> TqxCiotBase::LinhaDaGeracao(const TCiotDadosViagem &Dados
     ciot = std::make_unique<TCiot>(*m_declarada);
     ciot->Codciot = 0;
     m_emissaoSemLinha = true;
-    m_avisoGeracao =
-        u"Outra estação excluiu o registro desta operação enquanto isso; o CIOT nº %1, que %2 emitiu, foi gravado em "
-        u"um novo registro, com o identificador de operação %3."_s.arg(Resultado.Numero.trimmed(),
-                                                                       RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s,
-                                                                       IdentificadorDaTentativa(*m_declarada));
+    m_avisoGeracao = TextoLinhaRefeita(*m_declarada, Resultado.Numero);
     return ciot;
+}
+
+QString TqxCiotBase::TextoLinhaRefeita(const TCiot &declarada, const QString &numero) const
+{
+    return u"Outra estação excluiu o registro desta operação enquanto isso; o CIOT nº %1, que %2 emitiu, foi gravado "
+           u"em um novo registro, com o identificador de operação %3."_s.arg(
+               numero.trimmed(), RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, IdentificadorDaTentativa(declarada));
 }
 
 QString TqxCiotBase::ComAvisoDaGeracao(const QString &mensagem) const
@@ -73,54 +78,76 @@ QString TqxCiotBase::ComAvisoDaGeracao(const QString &mensagem) const
     return mensagem.trimmed().isEmpty() ? m_avisoGeracao : mensagem + u"\r\n"_s + m_avisoGeracao;
 }
 
-bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+void TqxCiotBase::GravarEmitida(const TCiot &declarada, int estado, const QString &numero,
+                                const std::function<TLinhaRetomada(QString &)> &linha,
+                                const std::function<void()> &gravar,
+                                const std::function<bool(TDateTime, QString &)> &guardar, bool concluir)
 {
-    const QString numero = Resultado.Numero.trimmed();
     const TDateTime momento = AgoraDoEmitente();
-    bool retomada = false;  // the lock was had again on a new session
-    bool jaGravada = false; // another workstation stored the CIOT on the row meanwhile
-    bool escrita = false;   // this write began (a retry after the session's end finds its own)
+    bool retomada = false; // the lock was had again on a new session, and the row read
     m_emissaoSemLinha = false;
     try {
         GravarResposta(
-            opGeracao, numero,
+            estado, numero,
             [&](QString &porque) {
                 retomada = true;
-                // The row the declaration was recorded on; one gone takes the answer on a new row.
-                const qint32 cod = CodLinhaDaGeracao(Dados);
-                const std::unique_ptr<TCiot> linha = cod > 0 ? ControllerCiot::Obter(cod) : nullptr;
-                if (!linha || linha->Codciot <= 0 || EstadoDaLinha(*linha) == -1)
-                    return TLinhaRetomada::ComoNoPedido;
-                if (EstadoDaLinha(*linha) == opGeracao && linha->Numero_ciot.trimmed() == numero) {
-                    jaGravada = !escrita;
-                    return TLinhaRetomada::ComoNoProvedor;
-                }
-                porque = TextoLinhaMudou(linha.get());
-                return TLinhaRetomada::Mudou;
+                return linha(porque);
             },
-            [&] {
-                escrita = true;
-                GravarGeracao(Dados, Resultado, opGeracao, {});
-            });
+            gravar, {}, concluir);
     } catch (const std::exception &e) {
         const auto *naoGravada = dynamic_cast<const ERespostaNaoGravada *>(&e);
         // No row was read (the lock not had again), or the row was gone and no new one took the
         // CIOT: this workstation keeps the answer. A row that was read and had moved says itself
         // what became of the operation.
-        if (!m_declarada || (!m_emissaoSemLinha && (!naoGravada || retomada)))
+        if (!m_emissaoSemLinha && (!naoGravada || retomada))
             throw;
         QString erroArquivo;
-        const bool guardada = GuardarEmissao(Dados, Resultado, momento, erroArquivo);
-        QString aviso = AvisoDaEmissaoNaoGravada(numero, guardada, erroArquivo, m_emissaoSemLinha);
+        const bool guardada = guardar(momento, erroArquivo);
+        QString aviso = AvisoDaEmissaoNaoGravada(declarada, estado, numero, guardada, erroArquivo, m_emissaoSemLinha);
         if (!m_emissaoSemLinha)
             throw ERespostaNaoGravada(naoGravada->Feito(), naoGravada->Porque(), true, aviso,
                                       naoGravada->SessaoEncerrada());
         // Not on the deleted row, nor on a new one.
         aviso += u"\r\n"_s + (naoGravada ? ComMaiuscula(naoGravada->Porque()) + u'.' : TextoDaExcecao(e));
         throw ERespostaNaoGravada(
-            TextoFeitoNoProvedor(opGeracao, numero),
+            TextoFeitoNoProvedor(estado, numero),
             u"outra estação excluiu o registro enquanto isso, e o CIOT não pôde ser gravado em um novo registro"_s,
             true, aviso, retomada || (naoGravada && naoGravada->SessaoEncerrada()));
+    }
+}
+
+bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+{
+    const QString numero = Resultado.Numero.trimmed();
+    // another workstation stored the CIOT on the row meanwhile (seen by a re-send's judgement)
+    bool jaGravada = !numero.isEmpty() && std::exchange(m_numeroJaGravado, {}) == numero;
+    bool escrita = false; // this write began (a retry after the session's end finds its own)
+    const auto linha = [&](QString &porque) {
+        // The row the declaration was recorded on; one gone takes the answer on a new row.
+        const qint32 cod = CodLinhaDaGeracao(Dados);
+        const std::unique_ptr<TCiot> atual = cod > 0 ? ControllerCiot::Obter(cod) : nullptr;
+        if (!atual || atual->Codciot <= 0 || EstadoDaLinha(*atual) == -1)
+            return TLinhaRetomada::ComoNoPedido;
+        if (EstadoDaLinha(*atual) == opGeracao && atual->Numero_ciot.trimmed() == numero) {
+            jaGravada = !escrita;
+            return TLinhaRetomada::ComoNoProvedor;
+        }
+        porque = TextoLinhaMudou(atual.get());
+        return TLinhaRetomada::Mudou;
+    };
+    const auto gravar = [&] {
+        escrita = true;
+        GravarGeracao(Dados, Resultado, opGeracao, {});
+    };
+    if (jaGravada) {
+        ConcluirRetomada();
+    } else if (!m_declarada) {
+        GravarResposta(opGeracao, numero, linha, gravar);
+    } else {
+        const TCiot declarada = *m_declarada;
+        GravarEmitida(declarada, opGeracao, numero, linha, gravar, [&](TDateTime momento, QString &erro) {
+            return GuardarEmissao(Dados, Resultado, momento, erro);
+        });
     }
     if (jaGravada) {
         Resultado.Sucesso = true;
@@ -133,12 +160,14 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
     return true;
 }
 
-QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const QString &numero, bool guardada, const QString &erroArquivo,
-                                              bool semLinha) const
+QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const TCiot &declarada, int estado, const QString &numero, bool guardada,
+                                              const QString &erroArquivo, bool semLinha) const
 {
-    const QString contratante = SomenteNumeros(m_declarada->Cnpjcpf_contratante);
-    const QString emVigor =
-        u"O CIOT nº %1 está em vigor %2"_s.arg(numero, RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s);
+    const QString contratante = SomenteNumeros(declarada.Cnpjcpf_contratante);
+    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
+    const QString emVigor = EstadoEncerrado(estado)
+        ? u"O CIOT nº %1 consta %2 %3"_s.arg(numero, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s, no)
+        : u"O CIOT nº %1 está em vigor %2"_s.arg(numero, no);
     if (guardada)
         return emVigor
             + u". A resposta foi guardada nesta estação, e a próxima geração para o contratante %1 feita nela grava "
