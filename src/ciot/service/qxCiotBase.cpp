@@ -419,6 +419,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCio
     m_avisoAchada.clear();
     m_estadoAchado = opGeracao;
     m_dataNoProvedor = TDateTime();
+    // Read now: the answer may have to be kept when the database cannot be read.
+    LerEmpresaDoDocumento(ciot.Tipo_documento, ciot.Cod_documento);
     const TSituacaoTentativa situacao = ConferirTentativa(ciot, Resultado);
     return situacao == TSituacaoTentativa::Mantida && m_linhaDaOperacao > 0 ? TSituacaoTentativa::DeOutraLinha
                                                                             : situacao;

@@ -10,6 +10,7 @@
 #include "Exception.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -371,9 +372,15 @@ private:
     // the reason, when it could not be kept.
     bool GuardarEmissao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, TDateTime agora,
                         QString &erro) const;
-    // What a kept answer is filed under: the company database, the document and the contractor.
+    // What a kept answer is filed under: the company database, the document and the contractor; the
+    // document's company (LerEmpresaDoDocumento, else the register's now) is written in it.
     TChaveRespostaGuardadaCiot ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                const QString &contratante) const;
+    // Reads, before anything is asked of a provider, the company the document is of, whatever the
+    // register holds now: a manifest's is the issuer of its access key, as its events' author;
+    // none for a document without one. Kept for ChaveDaResposta, which reads nothing: an answer
+    // is kept when the database may not be read.
+    void LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento);
     // What the clerk must know of a CIOT the provider issued that no row holds: that it is in
     // force there (or ended: estado), and whether this workstation kept its answer (guardada; else
     // erroArquivo says why not) and so what a new generation for the contractor of declarada does.
@@ -429,6 +436,8 @@ private:
     QString TextoFeitoNoProvedor(int estado, const QString &numero) const;
 
     QStringList m_copiasPerdidas; // CopiaPerdida's, until told
+    // LerEmpresaDoDocumento's, by "<type>|<code>"; an empty value: the document names none.
+    QHash<QString, QString> m_empresaDoDocumento;
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;

@@ -1,6 +1,9 @@
 #include "qxCiotBase.h"
 
 #include "Controller.Ciot.h"
+#include "Controller.MdfeXml.h"
+#include "DTO.MdfeXml.h"
+#include "REZaVOvUtil.h"
 #include "TextoExcecao.h"
 #include "db/Connection.h"
 #include "uDM1.h"
@@ -182,11 +185,36 @@ QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const TCiot &declarada, int estado
     return emVigor + depois + u" A resposta não pôde ser guardada nesta estação: "_s + erroArquivo;
 }
 
+namespace {
+QString ChaveDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
+{
+    return TipoDocumento.trimmed().toUpper() + u'|' + QString::number(CodDocumento);
+}
+} // namespace
+
+void TqxCiotBase::LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
+{
+    QString empresa;
+    if (TipoDocumento.trimmed().compare(u"MDFe"_s, Qt::CaseInsensitive) == 0 && CodDocumento > 0)
+        if (const std::unique_ptr<TMdfeXml> xml = ControllerMdfeXml::Obter(CodDocumento);
+            xml && xml->Codxmlmdfe > 0 && ValidarChaveDFe(xml->Idmdfe.trimmed()))
+            empresa = ExtrairCNPJCPFChave(xml->Idmdfe.trimmed());
+    m_empresaDoDocumento.insert(ChaveDoDocumento(TipoDocumento, CodDocumento), empresa);
+}
+
 TChaveRespostaGuardadaCiot TqxCiotBase::ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                         const QString &contratante) const
 {
-    return {TDM1::GetConn()->Database(), Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString(), TipoDocumento,
-            CodDocumento, SomenteNumeros(contratante)};
+    TChaveRespostaGuardadaCiot chave;
+    chave.Banco = TDM1::GetConn()->Database();
+    chave.OutraEmpresa = Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
+    chave.Empresa = m_empresaDoDocumento.value(ChaveDoDocumento(TipoDocumento, CodDocumento));
+    if (chave.Empresa.isEmpty())
+        chave.Empresa = chave.OutraEmpresa;
+    chave.TipoDocumento = TipoDocumento;
+    chave.CodDocumento = CodDocumento;
+    chave.Contratante = SomenteNumeros(contratante);
+    return chave;
 }
 
 bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento,
@@ -195,8 +223,23 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
     mensagem.clear();
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
     const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
-    const TRespostasGuardadasCiot guardadas =
-        RespostasGuardadasCiot(ChaveDaResposta(TipoDocumento, CodDocumento, contratante));
+    LerEmpresaDoDocumento(TipoDocumento, CodDocumento);
+    const TChaveRespostaGuardadaCiot chave = ChaveDaResposta(TipoDocumento, CodDocumento, contratante);
+    const TRespostasGuardadasCiot guardadas = RespostasGuardadasCiot(chave);
+    if (!guardadas.EmpresaDoArquivo.isEmpty()) {
+        // The manifest's own answer before the register was corrected, or another company's whose
+        // database, manifest and contractor go by the same names: only the clerk can tell.
+        mensagem =
+            u"Uma resposta de CIOT guardada nesta estação para o contratante %1 deste documento foi guardada "
+            u"para a empresa de CNPJ/CPF %2, e este documento é da empresa de CNPJ/CPF %3: \"%4\". Ela pode ser "
+            u"de um CIOT em vigor %5 que nenhum registro tem; por isso nenhuma operação foi declarada. Se o "
+            u"cadastro da empresa tinha o CNPJ/CPF %2 quando essa resposta foi guardada, volte-o ao cadastro e "
+            u"gere de novo: a resposta é gravada e conferida com %6 antes de qualquer declaração; depois, "
+            u"corrija o cadastro outra vez. Se não, consulte %6 pelas operações desse contratante (um CIOT em "
+            u"vigor lá é registrado em \"Informar CIOT externo\") e, depois, remova \"%4\"."_s.arg(
+                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Empresa, guardadas.Ilegivel, no, quem);
+        return false;
+    }
     if (!guardadas.Ilegivel.isEmpty()) {
         // Never skipped nor taken: it may be the only trace of a CIOT in force.
         mensagem = u"Uma resposta de CIOT guardada nesta estação para o contratante %1 não pôde ser lida: %2. Ela pode "

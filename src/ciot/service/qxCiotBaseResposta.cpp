@@ -23,18 +23,27 @@ ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &po
 { }
 
 namespace {
-// An action that took its lock again after its session ended and then had the answer stored: what
-// the connection reported meanwhile is logged as recovered, without a screen capture; concluida
-// false: the answer's storing did not get that far, and only what the connection reported is logged.
-void LogaSessaoRetomada(QStringList relatos, bool concluida = true)
+// How an action that took its lock again after its session ended got on.
+enum class TDesfechoRetomada {
+    Concluida,   // the answer is stored
+    LinhaMudou,  // the row had moved meanwhile: the answer is not stored on it
+    Interrompida // the storing did not get that far
+};
+
+// What the connection reported meanwhile is logged as recovered (the lock had again), without a
+// screen capture, with how the action got on; interrupted, only what the connection reported.
+void LogaSessaoRetomada(QStringList relatos, TDesfechoRetomada desfecho = TDesfechoRetomada::Concluida)
 {
     if (relatos.isEmpty())
         return;
-    if (concluida) {
+    const QString retomada = u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou "
+                             u"servidor reiniciado) e refeita; a operação em andamento retomou a reserva do registro"_s;
+    if (desfecho != TDesfechoRetomada::Interrompida)
         relatos.removeAll(Connection::kSessaoPerdida);
-        relatos << u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor "
-                   u"reiniciado) e refeita; a operação em andamento retomou a reserva do registro e foi concluída."_s;
-    }
+    if (desfecho == TDesfechoRetomada::Concluida)
+        relatos << retomada + u" e foi concluída."_s;
+    else if (desfecho == TDesfechoRetomada::LinhaMudou)
+        relatos << retomada + u", que outra estação tinha alterado enquanto isso: a resposta não foi gravada nele."_s;
     GravaLogErro(u"CIOT"_s, u"ciot"_s, u"GravarResposta"_s, relatos.join(u"\r\n"_s), false, false);
 }
 } // namespace
@@ -196,7 +205,7 @@ void TqxCiotBase::DescartarRetomada()
     if (!m_retomadaPendente)
         return;
     m_retomadaPendente = false;
-    LogaSessaoRetomada(std::exchange(m_relatosRetomada, {}), false);
+    LogaSessaoRetomada(std::exchange(m_relatosRetomada, {}), TDesfechoRetomada::Interrompida);
 }
 
 void TqxCiotBase::GravarResposta(int estado, const QString &numero,
@@ -223,6 +232,10 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
             case TLinhaRetomada::Mudou: break;
             case TLinhaRetomada::Excluida: excluida = true; break;
             }
+            // Had again, the row moved: the session's end is logged as recovered, the clerk told the rest.
+            m_retomadaPendente = false;
+            LogaSessaoRetomada(std::exchange(m_relatosRetomada, {}) + erros.TomaRelatos(),
+                               TDesfechoRetomada::LinhaMudou);
         } else if (incerto) {
             std::rethrow_exception(incerto);
         }
