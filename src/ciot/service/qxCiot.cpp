@@ -322,6 +322,7 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
     m_ultimo->DocumentoDaOperacao(dados.TpDocumento, dados.CodDocumento);
+    m_ultimo->LerEmpresaDoDocumento(dados.TpDocumento, dados.CodDocumento);
     try {
         return m_ultimo->Gerar(dados, Resultado);
     } catch (const EPedidoRetido &e) {

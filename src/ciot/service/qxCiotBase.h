@@ -106,8 +106,13 @@ public:
     // What the clerk reads of the row the last lookup of an attempt recorded the operation on
     // when the attempt's row was gone (another workstation deleted it meanwhile); empty when none.
     const QString &AvisoDaOperacaoAchada() const { return m_avisoAchada; }
-    // The key of that row; 0 when none.
-    qint32 LinhaRefeitaDaOperacao() const { return m_codAchadaRefeita; }
+
+    // Reads, before anything is asked of a provider, the company the document is of, whatever the
+    // register holds now: a manifest's is the issuer of its access key, as its events' author;
+    // none for a document without one. Kept for the answers this provider keeps on the
+    // workstation (ChaveDaResposta), which read nothing: an answer is kept when the database may
+    // not be read.
+    void LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento);
 
     // The CPF/CNPJ digits of the contractor a generation declares for, the one its row is
     // recorded under: the trip data's, else the manifest's first contractor's, else the issuing
@@ -209,10 +214,9 @@ protected:
     // write whose outcome nobody knows with the lock not had again throws its EResultadoIncerto.
     // The connection's failures meanwhile are the action's to tell (Connection::ErrosDoChamador),
     // and every time written is the moment the answer came. feito, when given, says what the
-    // provider did in place of what estado says.
-    // With concluir false, a part of the answer's storing that other calls finish: the session's end
-    // the lock was taken again after is logged as recovered by the one that concludes (or by
-    // ConcluirRetomada).
+    // provider did in place of what estado says. With concluir false, a part of the answer's
+    // storing that later calls finish: a session's end the lock was taken again after is logged as
+    // recovered by the one that concludes (or by ConcluirRetomada).
     void GravarResposta(int estado, const QString &numero, const std::function<TLinhaRetomada(QString &)> &linha,
                         const std::function<void()> &gravar, const QString &feito = {}, bool concluir = true);
     // Logs as recovered a session's end a part of the answer's storing took the lock again after,
@@ -376,11 +380,6 @@ private:
     // document's company (LerEmpresaDoDocumento, else the register's now) is written in it.
     TChaveRespostaGuardadaCiot ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                const QString &contratante) const;
-    // Reads, before anything is asked of a provider, the company the document is of, whatever the
-    // register holds now: a manifest's is the issuer of its access key, as its events' author;
-    // none for a document without one. Kept for ChaveDaResposta, which reads nothing: an answer
-    // is kept when the database may not be read.
-    void LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento);
     // What the clerk must know of a CIOT the provider issued that no row holds: that it is in
     // force there (or ended: estado), and whether this workstation kept its answer (guardada; else
     // erroArquivo says why not) and so what a new generation for the contractor of declarada does.
@@ -462,11 +461,11 @@ private:
     // what the clerk is told of it.
     qint32 m_codAchadaRefeita = 0;
     QString m_avisoAchada;
-    // A session's end a part of an answer's storing took the lock again after, not logged yet, and
-    // the connection's failures it reported.
     // The CIOT a re-send's judgement found already on its attempt's row, stored by another
     // workstation while this one's session was gone; GravarEmissao then writes nothing.
     QString m_numeroJaGravado;
+    // A session's end a part of an answer's storing took the lock again after, not logged yet, and
+    // the connection's failures it reported.
     bool m_retomadaPendente = false;
     QStringList m_relatosRetomada;
 };

@@ -43,7 +43,8 @@ void LogaSessaoRetomada(QStringList relatos, TDesfechoRetomada desfecho = TDesfe
     if (desfecho == TDesfechoRetomada::Concluida)
         relatos << retomada + u" e foi concluída."_s;
     else if (desfecho == TDesfechoRetomada::LinhaMudou)
-        relatos << retomada + u", que outra estação tinha alterado enquanto isso: a resposta não foi gravada nele."_s;
+        relatos << retomada
+                + u", que outra estação tinha alterado ou excluído enquanto isso: a resposta não foi gravada nele."_s;
     GravaLogErro(u"CIOT"_s, u"ciot"_s, u"GravarResposta"_s, relatos.join(u"\r\n"_s), false, false);
 }
 } // namespace

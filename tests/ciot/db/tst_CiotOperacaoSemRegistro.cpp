@@ -49,29 +49,11 @@ const QString kNumeroExterno = u"555566667777"_s;
 class CiotOperacaoSemRegistro : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoSemRegistro>
 {
 protected:
-    TServidorSoapFalso &Par(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
-            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
-                                              : m_pamcard.Servidor();
-    }
-    static QString DeclaracaoNoPar(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
-            : rota == TRotaOperacao::Pamcard  ? u"InsertFreightContract"_s
-                                              : u"AdicionarOperacaoTransporte"_s;
-    }
     static QString CodigoNoPar(TRotaOperacao rota)
     {
         return rota == TRotaOperacao::Agencia ? u"ConsultarCIOTGerado"_s
             : rota == TRotaOperacao::Pamcard  ? u"FindFreightContract"_s
                                               : u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s;
-    }
-    qsizetype Pedidos(TRotaOperacao rota, const QString &operacao)
-    {
-        const QList<TRequisicaoRecebida> pedidos = Par(rota).Requisicoes();
-        return std::count_if(pedidos.cbegin(), pedidos.cend(),
-                             [&](const TRequisicaoRecebida &r) { return OperacaoDoPedido(r) == operacao; });
     }
     QString IdentificadorNoPar(TRotaOperacao rota) const
     {

@@ -93,25 +93,6 @@ protected:
         BancoCiotRotasOperacao::TearDown();
     }
 
-    TServidorSoapFalso &Par(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
-            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
-                                              : m_pamcard.Servidor();
-    }
-    static QString DeclaracaoNoPar(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
-            : rota == TRotaOperacao::Pamcard  ? u"InsertFreightContract"_s
-                                              : u"AdicionarOperacaoTransporte"_s;
-    }
-    qsizetype Pedidos(TRotaOperacao rota, const QString &operacao = {})
-    {
-        const QList<TRequisicaoRecebida> pedidos = Par(rota).Requisicoes();
-        return std::count_if(pedidos.cbegin(), pedidos.cend(), [&](const TRequisicaoRecebida &r) {
-            return operacao.isEmpty() || OperacaoDoPedido(r) == operacao;
-        });
-    }
     // The identifiers and numbers of the operations the peer holds, in order of identifier.
     QStringList NumerosNoPar(TRotaOperacao rota) const
     {

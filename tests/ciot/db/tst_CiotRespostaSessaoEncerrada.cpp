@@ -110,13 +110,6 @@ protected:
         return kAgora.addSecs(segundos).toString(u"yyyy-MM-dd HH:mm:ss"_s);
     }
 
-    TServidorSoapFalso &Par(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
-            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
-                                              : m_pamcard.Servidor();
-    }
-
     // Everything this workstation's clerk read of an action: the message boxes and windows since
     // the box `antes` (janelas recorded them), then the action's result, as its screen shows it.
     QStringList Lido(qsizetype antes, const JanelasMostradas &janelas, const TCiotResultado &r) const

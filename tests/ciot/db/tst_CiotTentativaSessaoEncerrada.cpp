@@ -115,7 +115,7 @@ TEST_P(CiotTentativaSessaoEncerrada, RetomaATravaEGravaAResposta)
         // Nothing written over the row as the other workstation left it; the session's end is
         // logged as recovered, and why the answer is not stored.
         EXPECT_EQ(log.count(u"a operação em andamento retomou a reserva do registro, que outra estação tinha "
-                            u"alterado enquanto isso: a resposta não foi gravada nele."_s),
+                            u"alterado ou excluído enquanto isso: a resposta não foi gravada nele."_s),
                   1)
             << log.toStdString();
         EXPECT_EQ(Valor(linha), u"Erro|"_s);
