@@ -357,7 +357,7 @@ QString TmCIOT::RetratoParaExcluir(qint32 codciot)
         .join(u'|');
 }
 
-TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
+TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot, TravaSessao *trava)
 {
     TDecisaoExcluir decisao;
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
@@ -385,12 +385,16 @@ TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
     TCiotResultado resultado;
     TqxCiotBase::TSituacaoTentativa situacao = TqxCiotBase::TSituacaoTentativa::SemResposta;
     qint32 outraLinha = 0;
+    QString linhaRefeita;    // the new row the operation went on, its row deleted meanwhile
+    bool naoGravada = false; // the operation could not be written on a row
     Carregando(TTipoCarregando::TCInicio);
     try {
         AtualizaTextoCarregando(u"Consultando a operação no provedor, aguarde..."_s);
         TqxCiot servico(0);
-        situacao = servico.ConferirTentativa(codciot, resultado);
+        situacao = servico.ConferirTentativa(codciot, resultado, trava);
         outraLinha = servico.LinhaDaOperacao();
+        linhaRefeita = servico.AvisoDaOperacao();
+        naoGravada = servico.RespostaNaoGravada();
         // The answers read whose file was not kept are told whatever is decided (the refusal's
         // text below holds them already).
         decisao.Texto = servico.CopiasDaAcao();
@@ -402,13 +406,21 @@ TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
     const auto comCopias = [copias = decisao.Texto](const QString &texto) {
         return copias.isEmpty() ? texto : texto + u"\r\n"_s + copias;
     };
+    if (naoGravada) {
+        // The provider holds a CIOT no row could take: the result says where it went.
+        decisao.Texto = comCopias(resultado.Mensagem);
+        decisao.Recarregar = true;
+        return decisao;
+    }
     switch (situacao) {
     case TqxCiotBase::TSituacaoTentativa::Ausente: return confirmaNumero();
     case TqxCiotBase::TSituacaoTentativa::DeOutraLinha: {
         // Not a second operation: the other row stands for it, so this one goes.
         const std::unique_ptr<TCiot> dona = ControllerCiot::Obter(outraLinha);
         const QString numeroDela = dona && dona->Codciot > 0 ? dona->Numero_ciot.trimmed() : resultado.Numero.trimmed();
-        decisao.Acao = TDecisaoExcluir::Excluir;
+        // Deleted meanwhile, there is nothing left to delete.
+        decisao.Acao = RetratoParaExcluir(codciot).isEmpty() ? TDecisaoExcluir::Manter : TDecisaoExcluir::Excluir;
+        decisao.Recarregar = decisao.Acao == TDecisaoExcluir::Manter;
         decisao.Texto = u"A operação %1 deste registro é a do CIOT %2 (%3), do registro %4 deste MDF-e: não é outra "
                         u"operação.\r\nO registro da tentativa foi excluído; o CIOT %2 continua no registro %4."_s
                             .arg(TqxCiotBase::IdentificadorDaTentativa(*linha), numeroDela,
@@ -419,10 +431,17 @@ TmCIOT::TDecisaoExcluir TmCIOT::ConfereTentativaAntesDeExcluir(qint32 codciot)
     }
     case TqxCiotBase::TSituacaoTentativa::Mantida: {
         const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(codciot);
-        decisao.Texto = u"O provedor tem a operação deste registro: CIOT %1 (%2).\r\nO registro foi atualizado com o "
-                        u"que o provedor informou e não foi excluído."_s.arg(
-                            agora ? agora->Numero_ciot.trimmed() : resultado.Numero.trimmed(),
-                            agora ? agora->Status.trimmed() : QString());
+        if (!agora || agora->Codciot <= 0) {
+            // Deleted meanwhile: the operation went on a new row.
+            decisao.Texto = u"O provedor tem a operação deste registro: CIOT %1.\r\n%2"_s.arg(
+                resultado.Numero.trimmed(), linhaRefeita);
+            decisao.Texto = comCopias(decisao.Texto);
+            decisao.Recarregar = true;
+            return decisao;
+        }
+        decisao.Texto =
+            u"O provedor tem a operação deste registro: CIOT %1 (%2).\r\nO registro foi atualizado com o "
+            u"que o provedor informou e não foi excluído."_s.arg(agora->Numero_ciot.trimmed(), agora->Status.trimmed());
         decisao.Texto = comCopias(decisao.Texto);
         decisao.Recarregar = true;
         return decisao;
@@ -545,7 +564,7 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
         if (!TravaParaExcluirCiot(codciot, trava))
             return nullptr;
         // Read again under the lock: another workstation may have settled it meanwhile.
-        decisao = ConfereTentativaAntesDeExcluir(codciot);
+        decisao = ConfereTentativaAntesDeExcluir(codciot, trava ? &*trava : nullptr);
         if (decisao.Acao == TDecisaoExcluir::Excluir)
             ExcluirLinha(codciot);
     } else {

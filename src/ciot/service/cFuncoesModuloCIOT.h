@@ -123,8 +123,8 @@ private:
         bool Recarregar = false;
     };
     // The provider's word on the row codciot before it is deleted; the caller holds the
-    // manifest's lock. Shows nothing.
-    static TDecisaoExcluir ConfereTentativaAntesDeExcluir(qint32 codciot);
+    // manifest's lock (trava; none for a row of no manifest). Shows nothing.
+    static TDecisaoExcluir ConfereTentativaAntesDeExcluir(qint32 codciot, TravaSessao *trava);
     // What decides the row's deletion (status, number, identifier, provider and route) as Excluir
     // judged it; empty when it is gone.
     static QString RetratoParaExcluir(qint32 codciot);

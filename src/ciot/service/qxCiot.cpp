@@ -322,6 +322,7 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
     m_ultimo->DocumentoDaOperacao(dados.TpDocumento, dados.CodDocumento);
+    m_ultimo->LerEmpresaDoDocumento(dados.TpDocumento, dados.CodDocumento);
     try {
         return m_ultimo->Gerar(dados, Resultado);
     } catch (const EPedidoRetido &e) {
@@ -337,10 +338,13 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     }
 }
 
-TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado)
+TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado,
+                                                           TravaSessao *trava)
 {
     LimparResultado(Resultado);
     m_linhaDaOperacao = 0;
+    m_avisoDaOperacao.clear();
+    m_respostaNaoGravada = false;
     CopiasPerdidas();
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codCiot);
     if (!linha || linha->Codciot <= 0) {
@@ -348,16 +352,26 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
         return TqxCiotBase::TSituacaoTentativa::SemResposta;
     }
     const auto comCopias = qScopeGuard([&] { ComCopiasPerdidas(Resultado); });
-    return ComRecusaDaRegraCiot(
-        Resultado,
-        [&] {
-            TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
-            provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
-            const TqxCiotBase::TSituacaoTentativa situacao = provedor.ConferirTentativaDaLinha(*linha, Resultado);
-            m_linhaDaOperacao = provedor.LinhaDaOperacao();
-            return situacao;
-        },
-        TqxCiotBase::TSituacaoTentativa::SemResposta);
+    m_trava = trava;
+    const auto semTrava = qScopeGuard([this] { m_trava = nullptr; });
+    try {
+        return ComRecusaDaRegraCiot(
+            Resultado,
+            [&] {
+                TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
+                provedor.DocumentoDaOperacao(linha->Tipo_documento, linha->Cod_documento);
+                const TqxCiotBase::TSituacaoTentativa situacao = provedor.ConferirTentativaDaLinha(*linha, Resultado);
+                m_linhaDaOperacao = provedor.LinhaDaOperacao();
+                m_avisoDaOperacao = provedor.AvisoDaOperacaoAchada();
+                return situacao;
+            },
+            TqxCiotBase::TSituacaoTentativa::SemResposta);
+    } catch (const ERespostaNaoGravada &e) {
+        m_respostaNaoGravada = true;
+        Resultado.Sucesso = false;
+        Resultado.Mensagem = MensagemRespostaNaoGravadaCiot({}, e);
+        return TqxCiotBase::TSituacaoTentativa::SemResposta;
+    }
 }
 
 bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const QString &acao,

@@ -73,12 +73,21 @@ public:
     qint32 UltimoCodCiot() const;
     // What the provider of the row's route holds of the operation of a "Pendente"/"Erro" row
     // that may have been declared (TqxCiotBase::ConferirTentativa). The caller holds the
-    // manifest's lock.
-    TqxCiotBase::TSituacaoTentativa ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado);
+    // manifest's lock (trava, none for a row of no manifest): the answer is written under it, taken
+    // again when its session ended since the question left. A CIOT the provider holds that could
+    // not be written on a row: SemResposta, RespostaNaoGravada, and the result says what became of it.
+    TqxCiotBase::TSituacaoTentativa ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado,
+                                                      TravaSessao *trava = nullptr);
 
     // The row whose operation the last ConferirTentativa found the attempt to be (DeOutraLinha);
     // 0 when none.
     qint32 LinhaDaOperacao() const { return m_linhaDaOperacao; }
+    // What the last ConferirTentativa tells of the new row it recorded the operation on, the
+    // attempt's row gone (TqxCiotBase::AvisoDaOperacaoAchada); empty when none.
+    const QString &AvisoDaOperacao() const { return m_avisoDaOperacao; }
+    // The last ConferirTentativa learned of a CIOT the provider holds and could not write it on a
+    // row: its result tells what became of it.
+    bool RespostaNaoGravada() const { return m_respostaNaoGravada; }
     // The lines the last action added to its message for the answers it read whose file could not
     // be kept; empty when none.
     const QString &CopiasDaAcao() const { return m_copiasDaAcao; }
@@ -122,5 +131,7 @@ private:
     TravaSessao *m_trava = nullptr;         // the manifest's lock while an action holds it
     TCiotRota m_rotaEscolhida = TCiotRota::crIPEF;
     qint32 m_linhaDaOperacao = 0;
+    QString m_avisoDaOperacao;
+    bool m_respostaNaoGravada = false;
     QString m_copiasDaAcao;
 };

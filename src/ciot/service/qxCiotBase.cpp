@@ -120,7 +120,14 @@ TqxCiotBase::TqxCiotBase(qint32 empresaId)
       m_emit(ControllerEmitenteDFe::Obter(empresaId))
 { }
 
-TqxCiotBase::~TqxCiotBase() = default;
+TqxCiotBase::~TqxCiotBase()
+{
+    // What a session's end reported while an answer's storing that never concluded took the lock
+    // again is still logged, once.
+    try {
+        DescartarRetomada();
+    } catch (...) { }
+}
 
 namespace {
 // A row a generation may write to again: of the document, in "Erro" or "Pendente", and not
@@ -408,8 +415,12 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativa(const TCiot &, TC
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCiot &ciot, TCiotResultado &Resultado)
 {
     m_linhaDaOperacao = 0;
+    m_codAchadaRefeita = 0;
+    m_avisoAchada.clear();
     m_estadoAchado = opGeracao;
     m_dataNoProvedor = TDateTime();
+    // Read now: the answer may have to be kept when the database cannot be read.
+    LerEmpresaDoDocumento(ciot.Tipo_documento, ciot.Cod_documento);
     const TSituacaoTentativa situacao = ConferirTentativa(ciot, Resultado);
     return situacao == TSituacaoTentativa::Mantida && m_linhaDaOperacao > 0 ? TSituacaoTentativa::DeOutraLinha
                                                                             : situacao;
@@ -420,8 +431,13 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot 
 {
     m_linhaDaOperacao = 0;
     std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(linha.Codciot);
-    if (!ciot || ciot->Codciot <= 0)
-        return TSituacaoTentativa::SemResposta;
+    // An operation the provider issued always has a row: the attempt's, else, gone, a new one of
+    // what the attempt was declared with.
+    const bool refeita = !ciot || ciot->Codciot <= 0;
+    if (refeita) {
+        ciot = std::make_unique<TCiot>(linha);
+        ciot->Codciot = 0;
+    }
     const TDateTime agora = AgoraDoEmitente();
     const QString numero = Resultado.Numero.trimmed();
     // The provider holds the operation: its account of it, whatever the request's own outcome.
@@ -443,6 +459,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot 
     if (const std::unique_ptr<TCiot> outra = OutraLinhaDaOperacao(*ciot, numero)) {
         m_linhaDaOperacao = outra->Codciot;
         escreveEstado();
+        if (refeita)
+            return TSituacaoTentativa::DeOutraLinha; // held there; nothing of the attempt is left
         ciot->Mensagem_retorno = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
                                                 TSituacaoTentativa::DeOutraLinha, numero, {}, outra->Codciot,
                                                 m_estadoAchado);
@@ -461,8 +479,15 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot 
         ciot->Cnpjcpf_responsavel = Resultado.CnpjCpfResp.trimmed().isEmpty()
             ? (Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString())
             : Resultado.CnpjCpfResp;
+    if (refeita) {
+        m_emissaoSemLinha = true;
+        m_avisoAchada = TextoLinhaRefeita(linha, numero);
+        ciot->Mensagem_retorno = m_avisoAchada;
+    }
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
+    if (refeita)
+        m_codAchadaRefeita = ciot->Codciot;
     escreveEstado();
     return TSituacaoTentativa::Mantida;
 }
@@ -483,13 +508,34 @@ TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativ
                                                            TCiotResultado &Resultado, int estado, QString &aviso)
 {
     const QString identificador = IdentificadorDaTentativa(tentativa);
-    // Its own operation in force: the generation's outcome writes it.
-    if (!EstadoEncerrado(estado) && !OutraLinhaDaOperacao(tentativa, Resultado.Numero.trimmed()))
-        return TReenvio::Atendida;
-    const TSituacaoTentativa situacao = JulgarOperacaoAchada(tentativa, Resultado, estado);
     const QString numero = Resultado.Numero.trimmed();
-    const QString texto = TextoTentativa(ProvedorDaTentativa(tentativa), identificador, situacao, numero, {},
-                                         LinhaDaOperacao(), m_estadoAchado);
+    m_numeroJaGravado.clear();
+    if (!EstadoEncerrado(estado)) {
+        // Its own operation in force, which the generation's outcome writes: told under the
+        // action's lock, taken again when its session ended since the code request left (the
+        // answer kept here when it is not had).
+        bool propria = false;
+        GravarEmitida(
+            tentativa, opGeracao, numero,
+            [&](QString &porque) {
+                const TLinhaRetomada retomada = TentativaComoNoPedido(tentativa, numero, opGeracao, porque);
+                if (retomada == TLinhaRetomada::ComoNoProvedor)
+                    m_numeroJaGravado = numero;
+                return retomada;
+            },
+            [&] { propria = !OutraLinhaDaOperacao(tentativa, numero); },
+            [&](TDateTime momento, QString &erro) {
+                return GuardarOperacaoAchada(tentativa, Resultado, opGeracao, momento, erro);
+            },
+            false);
+        if (propria || !m_numeroJaGravado.isEmpty())
+            return TReenvio::Atendida;
+    }
+    const TSituacaoTentativa situacao = JulgarOperacaoAchada(tentativa, Resultado, estado, false);
+    QString texto = TextoTentativa(ProvedorDaTentativa(tentativa), identificador, situacao, numero, {},
+                                   LinhaDaOperacao(), m_estadoAchado);
+    if (!m_avisoAchada.isEmpty())
+        texto += u"\r\n"_s + m_avisoAchada;
     if (situacao == TSituacaoTentativa::DeOutraLinha && !EstadoEncerrado(estado)) {
         // In force on another row: it serves this contractor when that row is its (or names none).
         const std::unique_ptr<TCiot> outra = ControllerCiot::Obter(LinhaDaOperacao());
@@ -581,6 +627,8 @@ bool TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado 
     // A number the provider gave is its answer, whatever failed after it.
     if (codigo != opGeracao || (!Resultado.Sucesso && Resultado.Numero.trimmed().isEmpty())) {
         GravarGeracao(Dados, Resultado, codigo, Justificativa);
+        // A re-send's judgement that took the lock again is part of the answer stored here.
+        ConcluirRetomada();
         return true;
     }
     return GravarEmissao(Dados, Resultado);
@@ -713,6 +761,10 @@ bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
                                         Resultado.Numero.trimmed(),
                                         situacao == TSituacaoTentativa::DeOutraLinha ? QString() : Resultado.Mensagem,
                                         LinhaDaOperacao(), m_estadoAchado);
+    // Its row deleted meanwhile: the row the operation was recorded on, which takes this text.
+    if (!m_avisoAchada.isEmpty())
+        Resultado.Mensagem += u"\r\n"_s + m_avisoAchada;
+    const qint32 codLinha = m_codAchadaRefeita > 0 ? m_codAchadaRefeita : ciot->Codciot;
     // Under the action's lock, taken again when its session ended since the query left.
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
     const QString feito = situacao == TSituacaoTentativa::Ausente
@@ -724,7 +776,7 @@ bool TqxCiotBase::ConsultarTentativa(qint32 CodCiot, TCiotResultado &Resultado)
         m_estadoAchado, Resultado.Numero,
         [&](QString &porque) { return TentativaRetomada(*ciot, Resultado.Numero.trimmed(), m_estadoAchado, porque); },
         [&] {
-            std::unique_ptr<TCiot> linha = ControllerCiot::Obter(ciot->Codciot);
+            std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codLinha);
             if (!linha || linha->Codciot <= 0)
                 return;
             if (situacao == TSituacaoTentativa::Ausente && linha->Status.trimmed() == kPendente)

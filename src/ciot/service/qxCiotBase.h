@@ -10,6 +10,7 @@
 #include "Exception.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -102,6 +103,16 @@ public:
     TSituacaoTentativa ConferirTentativaDaLinha(const TCiot &ciot, TCiotResultado &Resultado);
     // The row whose operation the last lookup of an attempt found it to be; 0 when none.
     qint32 LinhaDaOperacao() const { return m_linhaDaOperacao; }
+    // What the clerk reads of the row the last lookup of an attempt recorded the operation on
+    // when the attempt's row was gone (another workstation deleted it meanwhile); empty when none.
+    const QString &AvisoDaOperacaoAchada() const { return m_avisoAchada; }
+
+    // Reads, before anything is asked of a provider, the company the document is of, whatever the
+    // register holds now: a manifest's is the issuer of its access key, as its events' author;
+    // none for a document without one. Kept for the answers this provider keeps on the
+    // workstation (ChaveDaResposta), which read nothing: an answer is kept when the database may
+    // not be read.
+    void LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento);
 
     // The CPF/CNPJ digits of the contractor a generation declares for, the one its row is
     // recorded under: the trip data's, else the manifest's first contractor's, else the issuing
@@ -210,9 +221,16 @@ protected:
     // write whose outcome nobody knows with the lock not had again throws its EResultadoIncerto.
     // The connection's failures meanwhile are the action's to tell (Connection::ErrosDoChamador),
     // and every time written is the moment the answer came. feito, when given, says what the
-    // provider did in place of what estado says.
+    // provider did in place of what estado says. With concluir false, a part of the answer's
+    // storing that later calls finish: a session's end the lock was taken again after is logged as
+    // recovered by the one that concludes (or by ConcluirRetomada).
     void GravarResposta(int estado, const QString &numero, const std::function<TLinhaRetomada(QString &)> &linha,
-                        const std::function<void()> &gravar, const QString &feito = {});
+                        const std::function<void()> &gravar, const QString &feito = {}, bool concluir = true);
+    // Logs as recovered a session's end a part of the answer's storing took the lock again after,
+    // when nothing logged it since.
+    void ConcluirRetomada();
+    // Logs what the connection reported of such a session's end when nothing concluded the storing.
+    void DescartarRetomada();
     // Now as the wall time of the company's state (the program's zone, AgoraDoPrograma), for the
     // moments sent and stored; while an answer is stored (GravarResposta), the moment it came.
     TDateTime AgoraDoEmitente() const;
@@ -253,10 +271,25 @@ protected:
     // status and its message names the row. Otherwise the row takes the number, protocol and
     // "Gerado", then the ended state (Mantida). An ended state reaches every program row of the
     // document holding the number.
-    // Written as every answer is, under the action's lock (GravarResposta): when the session
-    // holding it ended since the query left, the lock is taken again and the row written while it
-    // is still as it was asked about.
-    TSituacaoTentativa JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado);
+    // Recorded as every CIOT the provider issued is (GravarEmitida): on the row as it was asked
+    // about, or, the row gone, on a new row of its document and contractor
+    // (AvisoDaOperacaoAchada), or kept on this workstation.
+    // concluir: as GravarResposta's.
+    TSituacaoTentativa JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado,
+                                            bool concluir = true);
+    // The one recording of a CIOT the provider issued (numero; estado the state it holds it in),
+    // whichever path learned of it, for the row `declarada` as the action asked about it: written
+    // under the action's lock (GravarResposta) by gravar, on the row while it is as asked (linha
+    // tells how it stands when the lock was taken again; a row gone counts as asked: gravar then
+    // records the CIOT on a new row of the document and contractor, saying so in
+    // m_emissaoSemLinha). When that new row cannot be written either, or the lock was not had again
+    // and so no row was read, guardar keeps the answer on this workstation, at the moment given,
+    // for the next generation, and ERespostaNaoGravada names the number, that it stands at the
+    // provider and what a new generation does. A row that was read and had moved says itself what
+    // became of the operation: its ERespostaNaoGravada goes on as it is. concluir: as GravarResposta's.
+    void GravarEmitida(const TCiot &declarada, int estado, const QString &numero,
+                       const std::function<TLinhaRetomada(QString &)> &linha, const std::function<void()> &gravar,
+                       const std::function<bool(TDateTime, QString &)> &guardar, bool concluir = true);
     // The other program row of the row's document holding the number, when the row holds none.
     std::unique_ptr<TCiot> OutraLinhaDaOperacao(const TCiot &ciot, const QString &numero) const;
     // What a generation's re-send does with an operation the provider holds for its attempt.
@@ -350,14 +383,23 @@ private:
     // the reason, when it could not be kept.
     bool GuardarEmissao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, TDateTime agora,
                         QString &erro) const;
-    // What a kept answer is filed under: the company database, the document and the contractor.
+    // What a kept answer is filed under: the company database, the document and the contractor; the
+    // document's company (LerEmpresaDoDocumento, else the register's now) is written in it.
     TChaveRespostaGuardadaCiot ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                const QString &contratante) const;
     // What the clerk must know of a CIOT the provider issued that no row holds: that it is in
-    // force there, and whether this workstation kept its answer (guardada; else erroArquivo says
-    // why not) and so what a new generation does. semLinha: its row is known to be gone.
-    QString AvisoDaEmissaoNaoGravada(const QString &numero, bool guardada, const QString &erroArquivo,
-                                     bool semLinha) const;
+    // force there (or ended: estado), and whether this workstation kept its answer (guardada; else
+    // erroArquivo says why not) and so what a new generation for the contractor of declarada does.
+    // semLinha: its row is known to be gone.
+    QString AvisoDaEmissaoNaoGravada(const TCiot &declarada, int estado, const QString &numero, bool guardada,
+                                     const QString &erroArquivo, bool semLinha) const;
+    // Keeps on this workstation the answer of an operation a lookup found for the row linha
+    // (JulgarOperacaoAchada), as that row would have taken it at the moment agora.
+    bool GuardarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado, TDateTime agora,
+                               QString &erro) const;
+    // What the clerk reads of a CIOT the provider issued that was recorded on a new row because
+    // the row of its operation (declarada) was gone.
+    QString TextoLinhaRefeita(const TCiot &declarada, const QString &numero) const;
     // The answer naming a CIOT the provider issued for a generation (GravarResultado), written
     // under the action's lock (GravarResposta) on the row its declaration was recorded on. When
     // that row is gone, on a new row of the document and contractor holding what it was declared
@@ -384,6 +426,9 @@ private:
     // How an attempt's row (linha, as the action read it) stands for the provider's answer that it
     // holds the operation numero in estado, once the lock was taken again (GravarResposta).
     static TLinhaRetomada TentativaRetomada(const TCiot &linha, const QString &numero, int estado, QString &porque);
+    // The same for recording the operation: a row gone counts as asked, the operation then going on
+    // a new row.
+    static TLinhaRetomada TentativaComoNoPedido(const TCiot &linha, const QString &numero, int estado, QString &porque);
     // AtualizarPorNumero's writing.
     void GravarPorNumero(const QString &NumeroCiot, const TCiotResultado &resposta, int codigo,
                          const QString &Justificativa, TOrigemResposta origem);
@@ -397,6 +442,8 @@ private:
     QString TextoFeitoNoProvedor(int estado, const QString &numero) const;
 
     QStringList m_copiasPerdidas; // CopiaPerdida's, until told
+    // LerEmpresaDoDocumento's, by "<type>|<code>"; an empty value: the document names none.
+    QHash<QString, QString> m_empresaDoDocumento;
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;
@@ -417,4 +464,15 @@ private:
     qint32 m_codRefeita = 0;
     bool m_emissaoSemLinha = false;
     QString m_avisoGeracao;
+    // The last lookup of an attempt whose row was gone: the row it recorded the operation on, and
+    // what the clerk is told of it.
+    qint32 m_codAchadaRefeita = 0;
+    QString m_avisoAchada;
+    // The CIOT a re-send's judgement found already on its attempt's row, stored by another
+    // workstation while this one's session was gone; GravarEmissao then writes nothing.
+    QString m_numeroJaGravado;
+    // A session's end a part of an answer's storing took the lock again after, not logged yet, and
+    // the connection's failures it reported.
+    bool m_retomadaPendente = false;
+    QStringList m_relatosRetomada;
 };

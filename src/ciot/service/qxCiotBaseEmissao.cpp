@@ -1,10 +1,15 @@
 #include "qxCiotBase.h"
 
 #include "Controller.Ciot.h"
+#include "Controller.MdfeXml.h"
+#include "DTO.MdfeXml.h"
+#include "REZaVOvUtil.h"
 #include "TextoExcecao.h"
 #include "db/Connection.h"
 #include "uDM1.h"
 #include "util/FiltroTexto.h"
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -58,12 +63,15 @@ std::unique_ptr<TCiot> TqxCiotBase::LinhaDaGeracao(const TCiotDadosViagem &Dados
     ciot = std::make_unique<TCiot>(*m_declarada);
     ciot->Codciot = 0;
     m_emissaoSemLinha = true;
-    m_avisoGeracao =
-        u"Outra estação excluiu o registro desta operação enquanto isso; o CIOT nº %1, que %2 emitiu, foi gravado em "
-        u"um novo registro, com o identificador de operação %3."_s.arg(Resultado.Numero.trimmed(),
-                                                                       RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s,
-                                                                       IdentificadorDaTentativa(*m_declarada));
+    m_avisoGeracao = TextoLinhaRefeita(*m_declarada, Resultado.Numero);
     return ciot;
+}
+
+QString TqxCiotBase::TextoLinhaRefeita(const TCiot &declarada, const QString &numero) const
+{
+    return u"Outra estação excluiu o registro desta operação enquanto isso; o CIOT nº %1, que %2 emitiu, foi gravado "
+           u"em um novo registro, com o identificador de operação %3."_s.arg(
+               numero.trimmed(), RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, IdentificadorDaTentativa(declarada));
 }
 
 QString TqxCiotBase::ComAvisoDaGeracao(const QString &mensagem) const
@@ -73,54 +81,76 @@ QString TqxCiotBase::ComAvisoDaGeracao(const QString &mensagem) const
     return mensagem.trimmed().isEmpty() ? m_avisoGeracao : mensagem + u"\r\n"_s + m_avisoGeracao;
 }
 
-bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+void TqxCiotBase::GravarEmitida(const TCiot &declarada, int estado, const QString &numero,
+                                const std::function<TLinhaRetomada(QString &)> &linha,
+                                const std::function<void()> &gravar,
+                                const std::function<bool(TDateTime, QString &)> &guardar, bool concluir)
 {
-    const QString numero = Resultado.Numero.trimmed();
     const TDateTime momento = AgoraDoEmitente();
-    bool retomada = false;  // the lock was had again on a new session
-    bool jaGravada = false; // another workstation stored the CIOT on the row meanwhile
-    bool escrita = false;   // this write began (a retry after the session's end finds its own)
+    bool retomada = false; // the lock was had again on a new session, and the row read
     m_emissaoSemLinha = false;
     try {
         GravarResposta(
-            opGeracao, numero,
+            estado, numero,
             [&](QString &porque) {
                 retomada = true;
-                // The row the declaration was recorded on; one gone takes the answer on a new row.
-                const qint32 cod = CodLinhaDaGeracao(Dados);
-                const std::unique_ptr<TCiot> linha = cod > 0 ? ControllerCiot::Obter(cod) : nullptr;
-                if (!linha || linha->Codciot <= 0 || EstadoDaLinha(*linha) == -1)
-                    return TLinhaRetomada::ComoNoPedido;
-                if (EstadoDaLinha(*linha) == opGeracao && linha->Numero_ciot.trimmed() == numero) {
-                    jaGravada = !escrita;
-                    return TLinhaRetomada::ComoNoProvedor;
-                }
-                porque = TextoLinhaMudou(linha.get());
-                return TLinhaRetomada::Mudou;
+                return linha(porque);
             },
-            [&] {
-                escrita = true;
-                GravarGeracao(Dados, Resultado, opGeracao, {});
-            });
+            gravar, {}, concluir);
     } catch (const std::exception &e) {
         const auto *naoGravada = dynamic_cast<const ERespostaNaoGravada *>(&e);
         // No row was read (the lock not had again), or the row was gone and no new one took the
         // CIOT: this workstation keeps the answer. A row that was read and had moved says itself
         // what became of the operation.
-        if (!m_declarada || (!m_emissaoSemLinha && (!naoGravada || retomada)))
+        if (!m_emissaoSemLinha && (!naoGravada || retomada))
             throw;
         QString erroArquivo;
-        const bool guardada = GuardarEmissao(Dados, Resultado, momento, erroArquivo);
-        QString aviso = AvisoDaEmissaoNaoGravada(numero, guardada, erroArquivo, m_emissaoSemLinha);
+        const bool guardada = guardar(momento, erroArquivo);
+        QString aviso = AvisoDaEmissaoNaoGravada(declarada, estado, numero, guardada, erroArquivo, m_emissaoSemLinha);
         if (!m_emissaoSemLinha)
             throw ERespostaNaoGravada(naoGravada->Feito(), naoGravada->Porque(), true, aviso,
                                       naoGravada->SessaoEncerrada());
         // Not on the deleted row, nor on a new one.
         aviso += u"\r\n"_s + (naoGravada ? ComMaiuscula(naoGravada->Porque()) + u'.' : TextoDaExcecao(e));
         throw ERespostaNaoGravada(
-            TextoFeitoNoProvedor(opGeracao, numero),
+            TextoFeitoNoProvedor(estado, numero),
             u"outra estação excluiu o registro enquanto isso, e o CIOT não pôde ser gravado em um novo registro"_s,
             true, aviso, retomada || (naoGravada && naoGravada->SessaoEncerrada()));
+    }
+}
+
+bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
+{
+    const QString numero = Resultado.Numero.trimmed();
+    // another workstation stored the CIOT on the row meanwhile (seen by a re-send's judgement)
+    bool jaGravada = !numero.isEmpty() && std::exchange(m_numeroJaGravado, {}) == numero;
+    bool escrita = false; // this write began (a retry after the session's end finds its own)
+    const auto linha = [&](QString &porque) {
+        // The row the declaration was recorded on; one gone takes the answer on a new row.
+        const qint32 cod = CodLinhaDaGeracao(Dados);
+        const std::unique_ptr<TCiot> atual = cod > 0 ? ControllerCiot::Obter(cod) : nullptr;
+        if (!atual || atual->Codciot <= 0 || EstadoDaLinha(*atual) == -1)
+            return TLinhaRetomada::ComoNoPedido;
+        if (EstadoDaLinha(*atual) == opGeracao && atual->Numero_ciot.trimmed() == numero) {
+            jaGravada = !escrita;
+            return TLinhaRetomada::ComoNoProvedor;
+        }
+        porque = TextoLinhaMudou(atual.get());
+        return TLinhaRetomada::Mudou;
+    };
+    const auto gravar = [&] {
+        escrita = true;
+        GravarGeracao(Dados, Resultado, opGeracao, {});
+    };
+    if (jaGravada) {
+        ConcluirRetomada();
+    } else if (!m_declarada) {
+        GravarResposta(opGeracao, numero, linha, gravar);
+    } else {
+        const TCiot declarada = *m_declarada;
+        GravarEmitida(declarada, opGeracao, numero, linha, gravar, [&](TDateTime momento, QString &erro) {
+            return GuardarEmissao(Dados, Resultado, momento, erro);
+        });
     }
     if (jaGravada) {
         Resultado.Sucesso = true;
@@ -133,12 +163,14 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
     return true;
 }
 
-QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const QString &numero, bool guardada, const QString &erroArquivo,
-                                              bool semLinha) const
+QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const TCiot &declarada, int estado, const QString &numero, bool guardada,
+                                              const QString &erroArquivo, bool semLinha) const
 {
-    const QString contratante = SomenteNumeros(m_declarada->Cnpjcpf_contratante);
-    const QString emVigor =
-        u"O CIOT nº %1 está em vigor %2"_s.arg(numero, RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s);
+    const QString contratante = SomenteNumeros(declarada.Cnpjcpf_contratante);
+    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
+    const QString emVigor = EstadoEncerrado(estado)
+        ? u"O CIOT nº %1 consta %2 %3"_s.arg(numero, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s, no)
+        : u"O CIOT nº %1 está em vigor %2"_s.arg(numero, no);
     if (guardada)
         return emVigor
             + u". A resposta foi guardada nesta estação, e a próxima geração para o contratante %1 feita nela grava "
@@ -153,19 +185,61 @@ QString TqxCiotBase::AvisoDaEmissaoNaoGravada(const QString &numero, bool guarda
     return emVigor + depois + u" A resposta não pôde ser guardada nesta estação: "_s + erroArquivo;
 }
 
+namespace {
+QString ChaveDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
+{
+    return TipoDocumento.trimmed().toUpper() + u'|' + QString::number(CodDocumento);
+}
+} // namespace
+
+void TqxCiotBase::LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
+{
+    QString empresa;
+    if (TipoDocumento.trimmed().compare(u"MDFe"_s, Qt::CaseInsensitive) == 0 && CodDocumento > 0)
+        if (const std::unique_ptr<TMdfeXml> xml = ControllerMdfeXml::Obter(CodDocumento);
+            xml && xml->Codxmlmdfe > 0 && ValidarChaveDFe(xml->Idmdfe.trimmed()))
+            empresa = ExtrairCNPJCPFChave(xml->Idmdfe.trimmed());
+    m_empresaDoDocumento.insert(ChaveDoDocumento(TipoDocumento, CodDocumento), empresa);
+}
+
 TChaveRespostaGuardadaCiot TqxCiotBase::ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                         const QString &contratante) const
 {
-    return {TDM1::GetConn()->Database(), Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString(), TipoDocumento,
-            CodDocumento, SomenteNumeros(contratante)};
+    TChaveRespostaGuardadaCiot chave;
+    chave.Banco = TDM1::GetConn()->Database();
+    chave.OutraEmpresa = Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
+    chave.Empresa = m_empresaDoDocumento.value(ChaveDoDocumento(TipoDocumento, CodDocumento));
+    if (chave.Empresa.isEmpty())
+        chave.Empresa = chave.OutraEmpresa;
+    chave.TipoDocumento = TipoDocumento;
+    chave.CodDocumento = CodDocumento;
+    chave.Contratante = SomenteNumeros(contratante);
+    return chave;
 }
 
 bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento,
                                            const QString &contratante, QString &mensagem)
 {
     mensagem.clear();
-    const TRespostasGuardadasCiot guardadas =
-        RespostasGuardadasCiot(ChaveDaResposta(TipoDocumento, CodDocumento, contratante));
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
+    LerEmpresaDoDocumento(TipoDocumento, CodDocumento);
+    const TChaveRespostaGuardadaCiot chave = ChaveDaResposta(TipoDocumento, CodDocumento, contratante);
+    const TRespostasGuardadasCiot guardadas = RespostasGuardadasCiot(chave);
+    if (!guardadas.EmpresaDoArquivo.isEmpty()) {
+        // The manifest's own answer before the register was corrected, or another company's whose
+        // database, manifest and contractor go by the same names: only the clerk can tell.
+        mensagem =
+            u"Uma resposta de CIOT guardada nesta estação para o contratante %1 deste documento foi guardada "
+            u"para a empresa de CNPJ/CPF %2, e este documento é da empresa de CNPJ/CPF %3: \"%4\". Ela pode ser "
+            u"de um CIOT em vigor %5 que nenhum registro tem; por isso nenhuma operação foi declarada. Se o "
+            u"cadastro da empresa tinha o CNPJ/CPF %2 quando essa resposta foi guardada, volte-o ao cadastro e "
+            u"gere de novo: a resposta é gravada e conferida com %6 antes de qualquer declaração; depois, "
+            u"corrija o cadastro outra vez. Se não, consulte %6 pelas operações desse contratante (um CIOT em "
+            u"vigor lá é registrado em \"Informar CIOT externo\") e, depois, remova \"%4\"."_s.arg(
+                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Empresa, guardadas.Ilegivel, no, quem);
+        return false;
+    }
     if (!guardadas.Ilegivel.isEmpty()) {
         mensagem = TextoRespostaGuardadaIlegivel(guardadas, SomenteNumeros(contratante), RotaDaAgencia());
         return false;

@@ -4,12 +4,14 @@
 #include "db/Connection.h"
 #include "http/HttpCliente.h"
 #include "uDM1.h"
+#include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
 #include "util/uLogErro.h"
 
 #include <QScopeGuard>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -21,15 +23,28 @@ ERespostaNaoGravada::ERespostaNaoGravada(const QString &feito, const QString &po
 { }
 
 namespace {
-// An action that took its lock again after its session ended and then had the answer stored: what
-// the connection reported meanwhile is logged as recovered, without a screen capture.
-void LogaSessaoRetomada(QStringList relatos)
+// How an action that took its lock again after its session ended got on.
+enum class TDesfechoRetomada {
+    Concluida,   // the answer is stored
+    LinhaMudou,  // the row had moved meanwhile: the answer is not stored on it
+    Interrompida // the storing did not get that far
+};
+
+// What the connection reported meanwhile is logged as recovered (the lock had again), without a
+// screen capture, with how the action got on; interrupted, only what the connection reported.
+void LogaSessaoRetomada(QStringList relatos, TDesfechoRetomada desfecho = TDesfechoRetomada::Concluida)
 {
     if (relatos.isEmpty())
         return;
-    relatos.removeAll(Connection::kSessaoPerdida);
-    relatos << u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou servidor "
-               u"reiniciado) e refeita; a operação em andamento retomou a reserva do registro e foi concluída."_s;
+    const QString retomada = u"A conexão com o banco de dados foi encerrada pelo servidor (tempo ocioso esgotado ou "
+                             u"servidor reiniciado) e refeita; a operação em andamento retomou a reserva do registro"_s;
+    if (desfecho != TDesfechoRetomada::Interrompida)
+        relatos.removeAll(Connection::kSessaoPerdida);
+    if (desfecho == TDesfechoRetomada::Concluida)
+        relatos << retomada + u" e foi concluída."_s;
+    else if (desfecho == TDesfechoRetomada::LinhaMudou)
+        relatos << retomada
+                + u", que outra estação tinha alterado ou excluído enquanto isso: a resposta não foi gravada nele."_s;
     GravaLogErro(u"CIOT"_s, u"ciot"_s, u"GravarResposta"_s, relatos.join(u"\r\n"_s), false, false);
 }
 } // namespace
@@ -152,22 +167,67 @@ TqxCiotBase::TLinhaRetomada TqxCiotBase::TentativaRetomada(const TCiot &linha, c
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
-                                                                  int estado)
+                                                                  int estado, bool concluir)
 {
     m_linhaDaOperacao = 0;
+    m_codAchadaRefeita = 0;
+    m_avisoAchada.clear();
     m_estadoAchado = EstadoEncerrado(estado) ? estado : opGeracao;
     const QString numero = Resultado.Numero.trimmed();
     // A row already as the provider holds it (written by another action meanwhile) is that operation's.
     TSituacaoTentativa situacao = TSituacaoTentativa::Mantida;
-    GravarResposta(
-        m_estadoAchado, numero, [&](QString &porque) { return TentativaRetomada(linha, numero, estado, porque); },
-        [&] { situacao = EscreverOperacaoAchada(linha, Resultado, estado); });
+    GravarEmitida(
+        linha, m_estadoAchado, numero,
+        [&](QString &porque) { return TentativaComoNoPedido(linha, numero, estado, porque); },
+        [&] { situacao = EscreverOperacaoAchada(linha, Resultado, estado); },
+        [&](TDateTime momento, QString &erro) {
+            return GuardarOperacaoAchada(linha, Resultado, m_estadoAchado, momento, erro);
+        },
+        concluir);
     return situacao;
+}
+
+TqxCiotBase::TLinhaRetomada TqxCiotBase::TentativaComoNoPedido(const TCiot &linha, const QString &numero, int estado,
+                                                               QString &porque)
+{
+    // A row gone takes the answer on a new row (EscreverOperacaoAchada).
+    const TLinhaRetomada retomada = TentativaRetomada(linha, numero, estado, porque);
+    return retomada == TLinhaRetomada::Excluida ? TLinhaRetomada::ComoNoPedido : retomada;
+}
+
+bool TqxCiotBase::GuardarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado, int estado,
+                                        TDateTime agora, QString &erro) const
+{
+    TCiot guardada(linha);
+    TCiotResultado achado = Resultado;
+    achado.Sucesso = true;
+    GravarRespostaNaLinha(guardada, achado, opGeracao, TOrigemResposta::EstadoNoProvedor, {}, false, agora);
+    if (EstadoEncerrado(estado))
+        GravarRespostaNaLinha(guardada, achado, estado, TOrigemResposta::EstadoNoProvedor, {}, false, agora);
+    const QString contratante = SomenteNumeros(linha.Cnpjcpf_contratante);
+    return GuardarRespostaCiot(ChaveDaResposta(linha.Tipo_documento, linha.Cod_documento, contratante), guardada, {},
+                               erro);
+}
+
+void TqxCiotBase::ConcluirRetomada()
+{
+    if (!m_retomadaPendente)
+        return;
+    m_retomadaPendente = false;
+    LogaSessaoRetomada(std::exchange(m_relatosRetomada, {}));
+}
+
+void TqxCiotBase::DescartarRetomada()
+{
+    if (!m_retomadaPendente)
+        return;
+    m_retomadaPendente = false;
+    LogaSessaoRetomada(std::exchange(m_relatosRetomada, {}), TDesfechoRetomada::Interrompida);
 }
 
 void TqxCiotBase::GravarResposta(int estado, const QString &numero,
                                  const std::function<TLinhaRetomada(QString &)> &linha,
-                                 const std::function<void()> &gravar, const QString &feito)
+                                 const std::function<void()> &gravar, const QString &feito, bool concluir)
 {
     // What fails here, the lock taken again included, the action tells in its own message.
     Connection::ErrosDoChamador erros(*TDM1::GetConn());
@@ -189,16 +249,25 @@ void TqxCiotBase::GravarResposta(int estado, const QString &numero,
             case TLinhaRetomada::Mudou: break;
             case TLinhaRetomada::Excluida: excluida = true; break;
             }
+            // Had again, the row moved: the session's end is logged as recovered, the clerk told the rest.
+            m_retomadaPendente = false;
+            LogaSessaoRetomada(std::exchange(m_relatosRetomada, {}) + erros.TomaRelatos(),
+                               TDesfechoRetomada::LinhaMudou);
         } else if (incerto) {
             std::rethrow_exception(incerto);
         }
         throw ERespostaNaoGravada(feito.isEmpty() ? TextoFeitoNoProvedor(estado, numero) : feito, porque, excluida);
     };
     TTravaDaResposta trava = TTravaDaResposta::Mantida;
-    // The row holds the answer: a session's end the lock was taken again after is logged as recovered.
+    // The row holds the answer: a session's end the lock was taken again after is logged as
+    // recovered, once the whole answer is stored.
     const auto concluida = [&] {
-        if (trava == TTravaDaResposta::Retomada)
-            LogaSessaoRetomada(erros.TomaRelatos());
+        if (trava != TTravaDaResposta::Retomada && !m_retomadaPendente)
+            return;
+        m_relatosRetomada << erros.TomaRelatos();
+        m_retomadaPendente = true;
+        if (concluir)
+            ConcluirRetomada();
     };
     if (!podeGravar(trava, nullptr))
         return concluida();

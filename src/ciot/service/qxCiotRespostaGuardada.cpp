@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -28,20 +29,42 @@ QString Resumo(const QStringList &partes)
         QCryptographicHash::hash(partes.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
 }
 
-// The start of the names of the key's files: nothing a peer sent goes into a name.
+// The start of the names of the key's files: nothing a peer sent goes into a name, nor the company,
+// which a corrected register changes.
 QString PrefixoDaChave(const TChaveRespostaGuardadaCiot &chave)
 {
-    return Resumo({chave.Banco, chave.Empresa, chave.TipoDocumento.trimmed(), QString::number(chave.CodDocumento),
+    return Resumo({chave.Banco, chave.TipoDocumento.trimmed(), QString::number(chave.CodDocumento), chave.Contratante})
+        + u'-';
+}
+
+// The start the earlier version gave them: the company the register held then too.
+QString PrefixoAnterior(const TChaveRespostaGuardadaCiot &chave, const QString &empresa)
+{
+    return Resumo({chave.Banco, empresa, chave.TipoDocumento.trimmed(), QString::number(chave.CodDocumento),
                    chave.Contratante})
         + u'-';
 }
 
-// The name an answer of the key is kept under: the key's, then its operation's and number's.
+// The end of an answer's name: its operation's and number's.
+QString FimDoNome(const TCiot &linha)
+{
+    return Resumo({linha.Rota_usada.trimmed().toUpper(), linha.Id_operacao.trimmed(), linha.Numero_ciot.trimmed()})
+        + u".json"_s;
+}
+
+// The name an answer of the key is kept under.
 QString NomeDoArquivo(const TChaveRespostaGuardadaCiot &chave, const TCiot &linha)
 {
-    return PrefixoDaChave(chave)
-        + Resumo({linha.Rota_usada.trimmed().toUpper(), linha.Id_operacao.trimmed(), linha.Numero_ciot.trimmed()})
-        + u".json"_s;
+    return PrefixoDaChave(chave) + FimDoNome(linha);
+}
+
+// The companies whose answers are the key's: its own, and the other it names.
+QStringList EmpresasDaChave(const TChaveRespostaGuardadaCiot &chave)
+{
+    QStringList empresas{chave.Empresa};
+    if (!chave.OutraEmpresa.isEmpty() && chave.OutraEmpresa != chave.Empresa)
+        empresas << chave.OutraEmpresa;
+    return empresas;
 }
 
 // The login name of the user running the program.
@@ -66,6 +89,49 @@ QJsonObject ChaveEmJson(const TChaveRespostaGuardadaCiot &chave)
             {u"tipo_documento"_s, chave.TipoDocumento.trimmed()},
             {u"cod_documento"_s, chave.CodDocumento},
             {u"contratante"_s, chave.Contratante}};
+}
+
+// Whether a kept file's content is an answer of the key's database, document and contractor,
+// whatever company it names.
+bool DoDocumentoDaChave(const QJsonObject &conteudo, const TChaveRespostaGuardadaCiot &chave)
+{
+    const QJsonObject esperada = ChaveEmJson(chave);
+    for (auto it = esperada.begin(); it != esperada.end(); ++it)
+        if (it.key() != u"empresa"_s && conteudo.value(it.key()) != it.value())
+            return false;
+    return true;
+}
+
+// A whole answer read from bytes: its content and row; false when cut or not in the kept format.
+bool LeResposta(const QByteArray &bytes, QJsonObject &conteudo, TCiot &linha)
+{
+    QJsonParseError erro{};
+    conteudo = QJsonDocument::fromJson(bytes, &erro).object();
+    const QJsonObject objeto = conteudo.value(u"linha"_s).toObject();
+    if (erro.error != QJsonParseError::NoError || objeto.isEmpty())
+        return false;
+    try {
+        linha.Parse(QString::fromUtf8(QJsonDocument(objeto).toJson(QJsonDocument::Compact)));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return !linha.Numero_ciot.trimmed().isEmpty();
+}
+
+// The company a file outside the key's names holds an answer of the key's document for: a whole
+// answer of the key's database, document and contractor that the earlier version kept under
+// another company's name. Empty for anything else, which is no answer of the key.
+QString EmpresaDeOutraResposta(const QString &caminho, const QString &nome, const TChaveRespostaGuardadaCiot &chave)
+{
+    const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
+    if (leitura.estado != LeituraPropria::Estado::Lido)
+        return {};
+    QJsonObject conteudo;
+    TCiot linha;
+    if (!LeResposta(leitura.bytes, conteudo, linha) || !DoDocumentoDaChave(conteudo, chave))
+        return {};
+    const QString empresa = conteudo.value(u"empresa"_s).toString();
+    return nome == PrefixoAnterior(chave, empresa) + FimDoNome(linha) ? empresa : QString();
 }
 
 QJsonObject TrechoEmJson(const TCiotOrigemDestinoItem &t)
@@ -133,13 +199,25 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
     if (const QString motivo = PastaPropria(caminhoPasta); !motivo.isEmpty())
         return recusa(QDir::cleanPath(caminhoPasta), motivo, TRespostasGuardadasCiot::TOQue::PastaDasRespostas);
     const QDir pasta(caminhoPasta);
-    const QJsonObject esperada = ChaveEmJson(chave);
-    // Whatever stands under the key's name: a link, a named pipe or a folder too.
-    const QStringList nomes = pasta.entryList({PrefixoDaChave(chave) + u'*'}, QDir::AllEntries | QDir::System
-                                                  | QDir::Hidden | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+    const QStringList empresas = EmpresasDaChave(chave);
+    QStringList prefixos{PrefixoDaChave(chave)};
+    for (const QString &empresa : empresas)
+        prefixos << PrefixoAnterior(chave, empresa);
+    const auto deOutraEmpresa = [&](const QString &caminho, const QString &empresa) {
+        recusa(caminho, u"guarda a resposta de outra empresa (%1)"_s.arg(empresa), TRespostasGuardadasCiot::TOQue::Arquivo);
+        guardadas.EmpresaDoArquivo = empresa;
+        return guardadas;
+    };
+    // Whatever stands under the key's names: a link, a named pipe or a folder too.
+    const QStringList nomes =
+        pasta.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &nome : nomes) {
         const QString caminho = pasta.filePath(nome);
+        if (std::none_of(prefixos.cbegin(), prefixos.cend(), [&](const QString &p) { return nome.startsWith(p); })) {
+            if (const QString empresa = EmpresaDeOutraResposta(caminho, nome, chave); !empresa.isEmpty())
+                return deOutraEmpresa(caminho, empresa);
+            continue;
+        }
         const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
         if (leitura.estado == LeituraPropria::Estado::Ausente)
             continue; // taken by a generation that recorded it meanwhile
@@ -149,28 +227,20 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
                           oQue.isDir() && !oQue.isSymLink() ? TRespostasGuardadasCiot::TOQue::PastaNoNome
                                                             : TRespostasGuardadasCiot::TOQue::Arquivo);
         }
-        QJsonParseError erro{};
-        const QJsonObject conteudo = QJsonDocument::fromJson(leitura.bytes, &erro).object();
-        const QJsonObject linha = conteudo.value(u"linha"_s).toObject();
+        QJsonObject conteudo;
         TRespostaGuardadaCiot resposta;
-        bool inteira = erro.error == QJsonParseError::NoError && !linha.isEmpty();
-        try {
-            if (inteira)
-                resposta.Linha.Parse(QString::fromUtf8(QJsonDocument(linha).toJson(QJsonDocument::Compact)));
-        } catch (const std::exception &) {
-            inteira = false;
-        }
-        if (!inteira || resposta.Linha.Numero_ciot.trimmed().isEmpty())
+        if (!LeResposta(leitura.bytes, conteudo, resposta.Linha))
             return recusa(caminho, u"está cortado ou não tem o formato de uma resposta guardada"_s,
                           TRespostasGuardadasCiot::TOQue::Arquivo);
-        bool daChave = true;
-        for (auto it = esperada.begin(); it != esperada.end(); ++it)
-            daChave = daChave && conteudo.value(it.key()) == it.value();
-        if (!daChave || nome != NomeDoArquivo(chave, resposta.Linha))
-            return recusa(caminho,
-                          u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o contratante "
-                          u"ou o CIOT são outros)"_s,
+        const QString empresa = conteudo.value(u"empresa"_s).toString();
+        const bool nomeCerto = nome == NomeDoArquivo(chave, resposta.Linha)
+            || nome == PrefixoAnterior(chave, empresa) + FimDoNome(resposta.Linha);
+        if (!DoDocumentoDaChave(conteudo, chave) || !nomeCerto)
+            return recusa(caminho, u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
+                                   u"contratante ou o CIOT são outros)"_s,
                           TRespostasGuardadasCiot::TOQue::Arquivo);
+        if (!empresas.contains(empresa))
+            return deOutraEmpresa(caminho, empresa);
         for (const QJsonValue &t : conteudo.value(u"trechos"_s).toArray())
             resposta.Trechos.append(TrechoDoJson(t.toObject()));
         resposta.Arquivo = caminho;

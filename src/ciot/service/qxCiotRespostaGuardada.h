@@ -15,14 +15,19 @@
 // generation for the same document and contractor writes it, before anything is declared. The
 // file holds the row as the answer would have left it; its payloads are masked as the row's are.
 
-// Whose answer it is: the company database, the document and the contractor.
+// Whose answer it is: the company database, the document and the contractor, which name its file.
+// The company the document is of is written in the file, not in its name, so a corrected register
+// finds it still; one of another company is the document's only when it is that company's.
 struct TChaveRespostaGuardadaCiot
 {
     QString Banco;   // the database's name
-    QString Empresa; // the issuing company's CNPJ digits
+    QString Empresa; // the document's company (CNPJ/CPF digits), written in the file
     QString TipoDocumento;
     qint32 CodDocumento = 0;
     QString Contratante; // CPF/CNPJ digits
+    // Read only: another company the document is of too (the register's now, when the document
+    // names its own); empty when none.
+    QString OutraEmpresa;
 };
 
 struct TRespostaGuardadaCiot
@@ -35,7 +40,8 @@ struct TRespostaGuardadaCiot
 // Keeps the row (holding the issued number, its operation identifier and route) and its trip legs
 // under the key, replacing what an earlier answer of the same operation and number kept: a file
 // only its user reads (0600), in a folder only its user reaches (0700). False, with the file's
-// message in erro, when the file could not be written or the folder is not the user's own.
+// message in erro, when the file could not be written or the folder is not the user's own. The
+// earlier version named the file after the company too; those files are still read.
 bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &linha,
                          const QList<TCiotOrigemDestinoItem> &trechos, QString &erro);
 
@@ -50,9 +56,15 @@ struct TRespostasGuardadasCiot
     // of the kept answers itself.
     enum class TOQue { Arquivo, PastaNoNome, PastaDasRespostas };
     TOQue OQue = TOQue::Arquivo;
+    // The company the file Ilegivel holds an answer of the key's database, document and contractor
+    // for, when that is what stops it; empty otherwise.
+    QString EmpresaDoArquivo;
 };
 // A file is taken only when it is a plain file of the running user, opened without following a
-// link, that holds a whole answer of this key under the very name it would be kept under.
+// link, that holds a whole answer of this key under the very name it would be kept under, for the
+// key's company (or its other one). A whole answer of the key's database, document and contractor
+// kept for another company, under this version's name or the earlier one's, is never skipped: it
+// stops (EmpresaDoArquivo).
 TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
 // What the clerk reads when the answers kept for the contractor (CPF/CNPJ digits) could not be
 // taken (guardadas.Ilegivel): that nothing was declared, since one may be of a CIOT in force at the

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -85,6 +86,30 @@ protected:
                     return estado(c.Cancelado, c.Encerrado);
         }
         return {};
+    }
+
+    // The fake peer of the route.
+    TServidorSoapFalso &Par(TRotaOperacao rota)
+    {
+        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
+            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
+                                              : m_pamcard.Servidor();
+    }
+    // What a declaration is sent as on the route.
+    static QString DeclaracaoNoPar(TRotaOperacao rota)
+    {
+        using namespace Qt::StringLiterals;
+        return rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
+            : rota == TRotaOperacao::Pamcard  ? u"InsertFreightContract"_s
+                                              : u"AdicionarOperacaoTransporte"_s;
+    }
+    // The requests the route's peer received (of the operation, when given).
+    qsizetype Pedidos(TRotaOperacao rota, const QString &operacao = {})
+    {
+        const QList<TRequisicaoRecebida> pedidos = Par(rota).Requisicoes();
+        return std::count_if(pedidos.cbegin(), pedidos.cend(), [&](const TRequisicaoRecebida &r) {
+            return operacao.isEmpty() || OperacaoDoPedido(r) == operacao;
+        });
     }
 
     // The number of the first CIOT the peer of the route issued.

@@ -1,3 +1,4 @@
+#include "ChaveAcessoTeste.h"
 #include "CiotRotasOperacao.h"
 #include "ConexaoTeste.h"
 #include "EscritaCortada.h"
@@ -8,6 +9,7 @@
 #include "service/qxCiotRespostaGuardada.h"
 #include "util/Relogio.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,13 @@ QStringList Guardadas()
 {
     return QDir(PastaGuardadas())
         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The digest the kept files are named by.
+QString Resumo(const QStringList &partes)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(partes.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
 }
 
 // What stands at a path: its kind, owner and mode, and a plain file's bytes.
@@ -85,25 +94,6 @@ protected:
         BancoCiotRotasOperacao::TearDown();
     }
 
-    TServidorSoapFalso &Par(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
-            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
-                                              : m_pamcard.Servidor();
-    }
-    static QString DeclaracaoNoPar(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? u"DeclaracaoOperacaoTransporte"_s
-            : rota == TRotaOperacao::Pamcard  ? u"InsertFreightContract"_s
-                                              : u"AdicionarOperacaoTransporte"_s;
-    }
-    qsizetype Pedidos(TRotaOperacao rota, const QString &operacao = {})
-    {
-        const QList<TRequisicaoRecebida> pedidos = Par(rota).Requisicoes();
-        return std::count_if(pedidos.cbegin(), pedidos.cend(), [&](const TRequisicaoRecebida &r) {
-            return operacao.isEmpty() || OperacaoDoPedido(r) == operacao;
-        });
-    }
     // The identifiers and numbers of the operations the peer holds, in order of identifier.
     QStringList NumerosNoPar(TRotaOperacao rota) const
     {
@@ -283,8 +273,11 @@ TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
         // Written as the program writes one, under this workstation's key, by another user.
         const QJsonObject conteudo = QJsonDocument::fromJson(bytes).object();
         const TChaveRespostaGuardadaCiot chave{conteudo.value(u"banco"_s).toString(),
-                                               conteudo.value(u"empresa"_s).toString(), u"MDFe"_s,
-                                               m_mdfe.codmdfe, kContratante};
+                                               conteudo.value(u"empresa"_s).toString(),
+                                               u"MDFe"_s,
+                                               m_mdfe.codmdfe,
+                                               kContratante,
+                                               {}};
         ASSERT_TRUE(QFile::remove(g.arquivo));
         TCiot linha;
         linha.Tipo_documento = u"MDFe"_s;
@@ -537,6 +530,30 @@ protected:
         EXPECT_EQ(valor(u"SELECT count(*) FROM ciot WHERE numero_ciot = '%1'"_s.arg(g.numero)), u"0"_s);
         EXPECT_EQ(Retrato(g.arquivo), antes);
     }
+    // A copy of the stored manifest, with its contractor, vehicles, driver and places; its key.
+    int CopiaManifesto()
+    {
+        const auto copia = [this](const QString &tabela, const QString &de, const QString &para) {
+            const QString colunas =
+                Valor(u"SELECT string_agg(column_name, ', ' ORDER BY ordinal_position) FROM information_schema.columns"
+                      u" WHERE table_name = '%1' AND column_name <> 'codmdfe' AND coalesce(column_default, '') NOT"
+                      u" LIKE 'nextval%%'"_s.arg(tabela));
+            return Valor(
+                u"INSERT INTO %1 (codmdfe, %2) SELECT %3, %2 FROM %1 WHERE codmdfe = %4 RETURNING codmdfe"_s.arg(
+                    tabela, colunas, para, de));
+        };
+        const QString colunas =
+            Valor(u"SELECT string_agg(column_name, ', ' ORDER BY ordinal_position) FROM information_schema.columns"
+                  u" WHERE table_name = 'mdfe' AND column_name <> 'codmdfe'"_s);
+        const QString outro =
+            Valor(u"INSERT INTO mdfe (%1) SELECT %1 FROM mdfe WHERE codmdfe = %2 RETURNING codmdfe"_s.arg(colunas).arg(
+                m_mdfe.codmdfe));
+        const QString de = QString::number(m_mdfe.codmdfe);
+        for (const QString &tabela : {u"xmlmdfe"_s, u"mdfecontratante"_s, u"veiculonomdfe"_s, u"condutornomdfe"_s,
+                                      u"localcarregamento"_s, u"municipiodescarregamento"_s, u"ufspercurso"_s})
+            copia(tabela, de, outro);
+        return outro.toInt();
+    }
 };
 
 TEST_F(CiotRespostaGuardadaChave, DeOutroContratanteNaoETomada)
@@ -555,17 +572,6 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroContratanteNaoETomada)
     EXPECT_EQ(propria.Numero, g.numero) << propria.Mensagem.toStdString();
     EXPECT_EQ(Guardadas(), QStringList());
     EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 2);
-}
-
-TEST_F(CiotRespostaGuardadaChave, DeOutraEmpresaNaoETomada)
-{
-    const TGuardada g = GuardaResposta(kEFrete);
-    ASSERT_FALSE(HasFailure());
-    const QString antes = Retrato(g.arquivo);
-    Executa(u"UPDATE emitente SET cnpjcpf = '11444777000161'"_s);
-    TCiotResultado r;
-    TqxCiot(0).Gerar(DadosOperacao(), r);
-    NaoTomada(g, antes, [this](const QString &sql) { return Valor(sql); });
 }
 
 TEST_F(CiotRespostaGuardadaChave, DeOutroBancoNaoETomada)
@@ -595,6 +601,112 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroBancoNaoETomada)
     m_dm.DBPostgres.Disconnect();
     m_dm.DBPostgres.SetDatabase(Banco().Nome());
 }
+
+// Another manifest of the same contractor neither takes a kept answer nor is stopped by it: the
+// file is named after its own manifest. Its own manifest's generation then takes it.
+TEST_F(CiotRespostaGuardadaChave, DeOutroManifestoNaoParaAGeracao)
+{
+    const TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    const QString antes = Retrato(g.arquivo);
+    const int outro = CopiaManifesto();
+    TCiotResultado r;
+    TqxCiot(0).Gerar(DadosViagemTeste(outro, m_mdfe.codcidadeCarrega, m_mdfe.codcidadeDescarga), r);
+    EXPECT_FALSE(r.Mensagem.contains(u"guardada nesta estação"_s)) << r.Mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cod_documento = %1 AND id_operacao IS NOT NULL"_s.arg(outro)),
+              u"1"_s);
+    EXPECT_EQ(Retrato(g.arquivo), antes);
+    TCiotResultado propria;
+    TqxCiot(0).Gerar(DadosOperacao(), propria);
+    EXPECT_EQ(propria.Numero, g.numero) << propria.Mensagem.toStdString();
+    EXPECT_EQ(Guardadas(), QStringList());
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cod_documento = %1"_s.arg(m_mdfe.codmdfe)), u"1"_s);
+}
+
+// What happens to the company register after an answer was kept.
+struct TCasoEmpresa
+{
+    const char *nome;
+    QString cnpj;       // the register's CNPJ then
+    bool chaveDeAcesso; // the manifest has an access key, of the company as it was
+    bool anterior;      // the answer was kept by the earlier version (its file named after the company)
+};
+
+void PrintTo(const TCasoEmpresa &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class CiotRespostaGuardadaEmpresa : public CiotRespostaGuardadaChave, public ::testing::WithParamInterface<TCasoEmpresa>
+{ };
+
+// A kept answer is the manifest's: a manifest with an access key is its issuer's whatever the
+// register holds now, and the answer is taken. Without one, an answer kept for the company as the
+// register held it then stops the generation, naming the file, both companies and what to do;
+// nothing is declared and the file stays; the register back as it was, the answer is taken. Kept
+// by the earlier version (named after the company), the same. Before, the answer was neither
+// taken nor named again, and a second operation was declared beside it.
+TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuNomeadaSemSegundaDeclaracao)
+{
+    const TCasoEmpresa &c = GetParam();
+    if (c.chaveDeAcesso)
+        Executa(u"UPDATE xmlmdfe SET idmdfe = '%1' WHERE codmdfe = %2"_s
+                    .arg(ChaveComDigito(u"3524031122233300018158001000000001100045678"_s))
+                    .arg(m_mdfe.codmdfe));
+    TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    if (c.anterior) {
+        // The earlier version's name: the company as the register held it, then the answer's own.
+        const QString nome = QFileInfo(g.arquivo).fileName();
+        const QString anterior = PastaGuardadas() + u'/'
+            + Resumo({Banco().Nome(), u"11222333000181"_s, u"MDFe"_s, QString::number(m_mdfe.codmdfe), kContratante})
+            + nome.mid(nome.indexOf(u'-'));
+        ASSERT_TRUE(QFile::rename(g.arquivo, anterior));
+        g.arquivo = anterior;
+    }
+    const QString antes = Retrato(g.arquivo);
+    const auto tomada = [&] {
+        TCiotResultado r;
+        TqxCiot(0).Gerar(DadosOperacao(), r);
+        EXPECT_EQ(r.Numero, g.numero) << r.Mensagem.toStdString();
+        EXPECT_EQ(Guardadas(), QStringList());
+        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), u"Gerado|"_s + g.numero);
+    };
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(c.cnpj));
+    if (c.chaveDeAcesso || c.cnpj == u"11222333000181"_s) {
+        tomada();
+    } else {
+        TCiotResultado r;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+        EXPECT_EQ(
+            r.Mensagem,
+            u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 deste documento foi "
+            u"guardada para a empresa de CNPJ/CPF 11222333000181, e este documento é da empresa de CNPJ/CPF %1: "
+            u"\"%2\". Ela pode ser de um CIOT em vigor no provedor que nenhum registro tem; por isso nenhuma operação "
+            u"foi declarada. Se o cadastro da empresa tinha o CNPJ/CPF 11222333000181 quando essa resposta foi "
+            u"guardada, volte-o ao cadastro e gere de novo: a resposta é gravada e conferida com o provedor antes de "
+            u"qualquer declaração; depois, corrija o cadastro outra vez. Se não, consulte o provedor pelas operações "
+            u"desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\") e, depois, remova "
+            u"\"%2\"."_s.arg(c.cnpj, g.arquivo));
+        EXPECT_EQ(Retrato(g.arquivo), antes);
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+        // Back as it was.
+        Executa(u"UPDATE emitente SET cnpjcpf = '11.222.333/0001-81'"_s);
+        tomada();
+    }
+    EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 1);
+    EXPECT_EQ(NumerosNoPar(kEFrete), QStringList{g.numero});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotRespostaGuardadaEmpresa,
+    ::testing::Values(TCasoEmpresa{"cnpj_corrigido", u"11444777000161"_s, false, false},
+                      TCasoEmpresa{"outro_estabelecimento", u"11222333000262"_s, false, false},
+                      TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso", u"11444777000161"_s, true, false},
+                      TCasoEmpresa{"outro_estabelecimento_com_chave_de_acesso", u"11222333000262"_s, true, false},
+                      TCasoEmpresa{"versao_anterior", u"11222333000181"_s, false, true},
+                      TCasoEmpresa{"versao_anterior_cnpj_corrigido", u"11444777000161"_s, false, true}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
 } // namespace resposta_guardada

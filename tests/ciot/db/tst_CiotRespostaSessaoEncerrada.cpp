@@ -110,13 +110,6 @@ protected:
         return kAgora.addSecs(segundos).toString(u"yyyy-MM-dd HH:mm:ss"_s);
     }
 
-    TServidorSoapFalso &Par(TRotaOperacao rota)
-    {
-        return rota == TRotaOperacao::Agencia ? m_agencia.Servidor()
-            : rota == TRotaOperacao::EFrete   ? m_efrete.Servidor()
-                                              : m_pamcard.Servidor();
-    }
-
     // Everything this workstation's clerk read of an action: the message boxes and windows since
     // the box `antes` (janelas recorded them), then the action's result, as its screen shows it.
     QStringList Lido(qsizetype antes, const JanelasMostradas &janelas, const TCiotResultado &r) const
@@ -637,14 +630,14 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         EXPECT_EQ(OperacoesNoPar(), 1);
         return;
     }
-    // The attempt's code request is judged against the rows before the answer is written: the
-    // session's end breaks that reading.
-    const QString porque = c.acao == TAcaoSessaoEncerrada::CodigoRetomado ? QString()
-        : c.depois == TDepoisDoFim::Segura ? u"outra estação está trabalhando neste MDF-e"_s
-                                           : u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
+    // An attempt's code request taken up again is judged under the lock too: not had, its answer is
+    // kept as a generation's (before, the session's end broke the judgement's reading of the rows).
+    const QString porque = c.depois == TDepoisDoFim::Segura
+        ? u"outra estação está trabalhando neste MDF-e"_s
+        : u"a conexão com o banco de dados ainda não pôde ser refeita"_s;
     // A CIOT the peer issued whose row could not be read: this workstation keeps the answer.
-    EXPECT_EQ(lido, QStringList{Geracao() && !porque.isEmpty()
-                                    ? TextoNaoGravada(NumeroNoPar(), porque, true, AvisoGuardada(NumeroNoPar()))
+    EXPECT_EQ(lido,
+              QStringList{Geracao() ? TextoNaoGravada(NumeroNoPar(), porque, true, AvisoGuardada(NumeroNoPar()))
                                     : TextoNaoGravada(NumeroNoPar(), porque)});
     // Nothing of the answer is written: the row is as the action found it.
     const QString antes = c.acao == TAcaoSessaoEncerrada::Declarar ? u"Pendente|"_s
@@ -732,6 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
         // generation's own does.
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Segura,
                              "efrete_codigo_retomado_outra_estacao_segura"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Nada,
+                             "efrete_codigo_retomado"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Exclui,
+                             "efrete_codigo_retomado_linha_excluida"},
         // No new session opens before the action ends.
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::BancoFora,
                              "efrete_encerrar_banco_fora"},
