@@ -80,7 +80,9 @@ LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo)
 QString PastaPropria(const QString &caminho)
 {
     const QByteArray nome = QFile::encodeName(QDir::cleanPath(caminho));
-    QDir().mkpath(QFileInfo(QDir::cleanPath(caminho)).path());
+    // The folders above it are made only through the judged path.
+    if (const QString motivo = CriaPastaGravacao(QFileInfo(QDir::cleanPath(caminho)).path()); !motivo.isEmpty())
+        return u"não pôde ser criada: %1"_s.arg(motivo);
     if (::mkdir(nome.constData(), S_IRWXU) != 0 && errno != EEXIST)
         return u"não pôde ser criada: %1"_s.arg(DescricaoErroSistema(errno));
     const Descritor pasta(::open(nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -155,4 +155,40 @@ INSTANTIATE_TEST_SUITE_P(
                   u"não é uma pasta"_s, 0640}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// The folders above it are made only through a path judged as the writer judges it: inside a
+// folder others may write, another user's folder or link stops it, and nothing is made in theirs.
+TEST(ArquivoProprioPastaAcima, FeitaSoPeloCaminhoJulgado)
+{
+    EXIGE_OUTRO_USUARIO();
+    const struct
+    {
+        const char *nome;
+        bool link;
+        QString motivo;
+    } casos[] = {
+        {"pasta_de_outro_usuario", false,
+         u"não pôde ser criada: a pasta \"base\" do caminho pertence a outro usuário e fica numa pasta que outros "
+         u"usuários podem alterar"_s},
+        {"link_de_outro_usuario", true, u"não pôde ser criada: a pasta \"base\" do caminho é um link simbólico de outro usuário"_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString deles = dir.filePath(u"deles"_s);
+        ASSERT_TRUE(QDir().mkpath(deles));
+        ASSERT_EQ(::chmod(QFile::encodeName(deles).constData(), 0777), 0);
+        DeOutroUsuario(deles);
+        const QString base = dir.filePath(u"base"_s);
+        if (c.link)
+            ASSERT_TRUE(QFile::link(deles, base));
+        else
+            ASSERT_TRUE(QDir(dir.path()).rename(u"deles"_s, u"base"_s));
+        DeOutroUsuario(base);
+        EXPECT_EQ(PastaPropria(base + u"/sub/PENDENTES"_s), c.motivo);
+        EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+}
+
 } // namespace
