@@ -1,12 +1,12 @@
 #include "PapelDeTeste.h"
 
 #include "BancoTeste.h"
+#include "ConsultaTeste.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -16,24 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kSenha = u"senha-do-papel-de-teste"_s;
-
-// The rows of a query run as the suite's own login, its columns joined with "|".
-QStringList LinhasDoBanco(BancoTeste &banco, const QString &sql)
-{
-    QSqlQuery q(banco.Conexao());
-    if (!q.exec(sql)) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return {};
-    }
-    QStringList linhas;
-    while (q.next()) {
-        QStringList campos;
-        for (int i = 0; i < q.record().count(); ++i)
-            campos << q.value(i).toString();
-        linhas << campos.join(u'|');
-    }
-    return linhas;
-}
 } // namespace
 
 PapelDeTeste::PapelDeTeste(BancoTeste &banco, const QString &atributos)
@@ -75,7 +57,7 @@ QString PapelDeTeste::Executa(const QString &sql)
 void CriaFuncoesParecidas(BancoTeste &banco, PapelDeTeste &papel)
 {
     // name | arguments with their names | argument types | trigger or the result
-    const QStringList funcoes = LinhasDoBanco(banco, uR"(
+    const QStringList funcoes = consulta::Linhas(banco.Conexao(), uR"(
         SELECT DISTINCT p.proname, pg_get_function_identity_arguments(p.oid), oidvectortypes(p.proargtypes),
                CASE WHEN p.prorettype = 'trigger'::regtype THEN 'trigger'
                     WHEN p.prorettype = 'record'::regtype THEN 'text' ELSE format_type(p.prorettype, NULL) END
@@ -98,7 +80,7 @@ void CriaFuncoesParecidas(BancoTeste &banco, PapelDeTeste &papel)
         const QString &nome = f[0], &tipos = f[2], &resultado = f[3];
         const QString argumentos = QString(f[1]).remove(saida);
         const QString existe = u"SELECT 1 FROM pg_proc WHERE oid = to_regprocedure('public.%1(%2)')"_s.arg(nome, tipos);
-        if (LinhasDoBanco(banco, existe).isEmpty())
+        if (consulta::Linhas(banco.Conexao(), existe).isEmpty())
             cria(nome, argumentos, resultado);
         if (tipos.contains(texto))
             cria(nome, QString(argumentos).replace(texto, u"varchar"_s), resultado);
@@ -106,7 +88,7 @@ void CriaFuncoesParecidas(BancoTeste &banco, PapelDeTeste &papel)
             cria(nome, argumentos + (argumentos.isEmpty() ? u""_s : u", "_s) + u"parecida integer DEFAULT 0"_s,
                  resultado);
     }
-    EXPECT_EQ(LinhasDoBanco(banco, uR"(
+    EXPECT_EQ(consulta::Linhas(banco.Conexao(), uR"(
         SELECT DISTINCT p.proname FROM pg_proc p
          WHERE p.pronamespace IN ('public'::regnamespace, 'programa_mdfe'::regnamespace)
            AND p.prorettype <> 'trigger'::regtype AND pg_get_userbyid(p.proowner) <> '%1'
@@ -117,5 +99,5 @@ void CriaFuncoesParecidas(BancoTeste &banco, PapelDeTeste &papel)
 
 QStringList ChamadasDasParecidas(BancoTeste &banco)
 {
-    return LinhasDoBanco(banco, u"SELECT funcao FROM public.chamadas_parecidas"_s);
+    return consulta::Linhas(banco.Conexao(), u"SELECT funcao FROM public.chamadas_parecidas"_s);
 }
