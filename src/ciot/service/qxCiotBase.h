@@ -366,6 +366,8 @@ protected:
                                const QString &Justificativa, bool comRequisicao, TDateTime agora) const;
 
 private:
+    // Texts longer than their columns are cut, so a long service message never fails the save.
+    static void CortaTextos(TCiot &ciot);
     // The route and access data of the configuration, on a row not declared yet.
     void AplicaRota(TCiot &ciot) const;
     // A retification's outcome on the rows of its number (GravarResultado).
