@@ -425,7 +425,7 @@ TEST_P(CiotRespostaGuardadaPastaAberta, FechadaEJulgadaArquivoAArquivo)
     linha.Status = u"Gerado"_s;
     QString erro;
     ASSERT_TRUE(GuardarRespostaCiot({conteudo.value(u"banco"_s).toString(), conteudo.value(u"empresa"_s).toString(),
-                                     u"MDFe"_s, m_mdfe.codmdfe, kContratante},
+                                     u"MDFe"_s, m_mdfe.codmdfe, kContratante, {}},
                                     linha, {}, erro))
         << erro.toStdString();
     QStringList plantado = Guardadas();
