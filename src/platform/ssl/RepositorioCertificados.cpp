@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,13 +37,25 @@ TArquivoSenhas TRepositorioCertificados::Senhas() const
     return TArquivoSenhas(QDir(m_pasta).filePath(u"senhas.ini"_s));
 }
 
+void TRepositorioCertificados::FechaPasta() const
+{
+    QString motivo;
+    const Descritor pasta = AbrePastaGravacao(m_pasta, 0700, motivo);
+    if (pasta.fd() < 0)
+        throw ESSLException(MensagemPastaNaoCriada(m_pasta, motivo));
+    // The folder walked, not whatever holds its name now; one of root's is not the user's to close.
+    struct stat st {};
+    if (::fstat(pasta.fd(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != S_IRWXU
+        && ::fchmod(pasta.fd(), S_IRWXU) != 0)
+        throw ESSLException(u"Não foi possível fechar a pasta \"%1\" aos outros usuários: %2."_s.arg(
+            QDir::toNativeSeparators(m_pasta), DescricaoErroSistema(errno)));
+}
+
 TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, const QByteArray &senha)
 {
     const auto cert = TCertificado::DePfx(pfx, senha);
     const QString serie = cert->Dados().NumeroSerie;
-    if (const QString motivo = CriaPastaGravacao(m_pasta, 0700); !motivo.isEmpty())
-        throw ESSLException(MensagemPastaNaoCriada(m_pasta, motivo));
-    QFile::setPermissions(m_pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FechaPasta();
 
     const QString caminho = QDir(m_pasta).filePath(serie + u".pfx"_s);
     // The file the store held, put back when the password cannot be kept with the new one.

@@ -34,5 +34,9 @@ public:
     TArquivoSenhas Senhas() const;
 
 private:
+    // Makes the store's folder where missing and closes the user's own to 0700, through the
+    // folder as walked.
+    void FechaPasta() const;
+
     QString m_pasta;
 };

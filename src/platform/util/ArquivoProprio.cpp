@@ -79,25 +79,29 @@ LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo)
 
 QString PastaPropria(const QString &caminho)
 {
-    const QByteArray nome = QFile::encodeName(QDir::cleanPath(caminho));
-    // The folders above it are made only through the judged path.
-    if (const QString motivo = CriaPastaGravacao(QFileInfo(QDir::cleanPath(caminho)).path()); !motivo.isEmpty())
+    const QFileInfo limpo(QDir::cleanPath(caminho));
+    const QByteArray nome = QFile::encodeName(limpo.fileName());
+    // The folder above it is made and walked as the writer's; the folder itself is made and opened
+    // inside the one walked, never by its path again.
+    QString motivo;
+    const Descritor acima = AbrePastaGravacao(limpo.path(), -1, motivo);
+    if (acima.fd() < 0)
         return u"não pôde ser criada: %1"_s.arg(motivo);
-    if (::mkdir(nome.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    if (::mkdirat(acima.fd(), nome.constData(), S_IRWXU) != 0 && errno != EEXIST)
         return u"não pôde ser criada: %1"_s.arg(DescricaoErroSistema(errno));
-    const Descritor pasta(::open(nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descritor pasta(::openat(acima.fd(), nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (pasta.fd() < 0) {
         const int codigo = errno;
-        if (::lstat(nome.constData(), &st) == 0)
-            if (QString motivo = MotivoDaEntrada(st, true); !motivo.isEmpty())
-                return motivo;
+        if (::fstatat(acima.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (QString entrada = MotivoDaEntrada(st, true); !entrada.isEmpty())
+                return entrada;
         return u"não pôde ser aberta: %1"_s.arg(DescricaoErroSistema(codigo));
     }
     if (::fstat(pasta.fd(), &st) != 0)
         return u"não pôde ser aberta: %1"_s.arg(DescricaoErroSistema(errno));
-    if (QString motivo = MotivoDaEntrada(st, true); !motivo.isEmpty())
-        return motivo;
+    if (QString entrada = MotivoDaEntrada(st, true); !entrada.isEmpty())
+        return entrada;
     // The user's own, open to others (as an older version made it under the user's umask): closed.
     // What others put in it meanwhile is judged file by file by its readers.
     if ((st.st_mode & 07777) != S_IRWXU && ::fchmod(pasta.fd(), S_IRWXU) != 0)

@@ -48,7 +48,7 @@ constexpr qint64 IdadeTemporarioAbandonadoSeg = 3600;
 std::atomic<FuncaoSincronizacao> g_sincroniza {::fsync};
 
 std::mutex g_ganchosTrava;
-std::array<GanchoGravacao, 2> g_ganchos;
+std::array<GanchoGravacao, 3> g_ganchos;
 
 // Runs what a test put at this moment of a write.
 void NoMomento(MomentoGravacao momento, int pasta, const QByteArray &nome)
@@ -276,8 +276,9 @@ struct Percurso {
 // at a time, each opened as it stands (a link as the link itself) inside the folder opened before
 // it, so the folder finally used is the one judged. A folder of the way that is a link is
 // followed only when the link and the folder it leads to are the user's own or the system's
-// (root's); a folder inside one that others may write (a shared folder, sticky or not) is entered
-// only when it is the user's or root's. The file's own name, when a link, is followed only when
+// (root's); a folder inside one that others may write (a shared folder, sticky or not, or one of
+// another user's, whose owner may change it whatever its mode) is entered only when it is the
+// user's or root's. The file's own name, when a link, is followed only when
 // each link of its chain and the file it ends at are the user's own (or, when asked, it is
 // replaced as it stands). At most 40 links in all, as the system. A folder made on the way is
 // made inside the folder judged before it, and then judged as any other.
@@ -360,8 +361,10 @@ Alvo Percorre(const QString &caminho, const Percurso &como)
         if (!doArquivo) {
             if (!S_ISDIR(st.st_mode))
                 RecusaErrno(ENOTDIR);
-            // Whoever may write the folder around it may have put it there, or swap what it holds.
-            if ((daPasta.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !doUsuarioOuDoSistema(st))
+            // Whoever may write the folder around it (its owner too, when that is another user)
+            // may have put it there, or swap what it holds.
+            const bool outrosAlteram = (daPasta.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !doUsuarioOuDoSistema(daPasta);
+            if (outrosAlteram && !doUsuarioOuDoSistema(st))
                 Recusa(u"a pasta \"%1\" do caminho pertence a outro usuário e fica numa pasta que outros usuários "
                        "podem alterar"_s.arg(QFile::decodeName(passo.nome)));
             pasta = std::move(atual);
@@ -593,6 +596,19 @@ QString DescricaoErroSistema(int codigo)
 QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo)
 {
     return u"Não foi possível gravar o arquivo \"%1\": %2."_s.arg(QDir::toNativeSeparators(caminho), motivo);
+}
+
+Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &motivo)
+{
+    try {
+        Alvo alvo = Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : 0777});
+        motivo.clear();
+        NoMomento(MomentoGravacao::PastaAberta, alvo.pasta.fd(), ".");
+        return std::move(alvo.pasta);
+    } catch (const CaminhoRecusado &recusa) {
+        motivo = recusa.motivo;
+        return Descritor();
+    }
 }
 
 QString CriaPastaGravacao(const QString &caminho, int permissoes)

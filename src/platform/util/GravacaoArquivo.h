@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Descritor.h"
 #include "Exception.h"
 
 #include <QByteArray>
@@ -21,7 +22,8 @@
 // or to the system (root); a link at the file's own name only when it (each link of a chain) and
 // the file it names belong to the user. Otherwise the write is refused and nothing is written
 // anywhere. A folder of the way inside one that others may write (a shared folder, with the
-// sticky bit or not) is used only when it is the user's or root's, link or not. A write is
+// sticky bit or not, or any folder of another user's, which its owner may change whatever its
+// mode) is used only when it is the user's or root's, link or not. A write is
 // reported done only when, after the rename, the target's name holds the file written (another
 // user who can write the folder may swap names): the file stays open until then, so its number
 // is its own. The file at the target is never opened for writing: the rename replaces its name,
@@ -80,6 +82,12 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
 // the folder where the path stopped. Every folder the program makes for its files is made here.
 QString CriaPastaGravacao(const QString &caminho, int permissoes = -1);
 
+// The folder `caminho`, made where missing as above, opened as the walk reached it (for reading,
+// as a folder). What the caller then does to it or in it (its mode, a folder made or opened
+// inside it) goes through this descriptor, never by the folder's path again: a name of the way
+// swapped after the walk changes nothing. Not open, with `motivo` saying why, when refused.
+Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &motivo);
+
 // "Não foi possível criar a pasta "<folder>": <reason>."
 QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo);
 
@@ -111,6 +119,7 @@ FuncaoSincronizacao DefineSincronizacaoGravacao(FuncaoSincronizacao funcao);
 enum class MomentoGravacao {
     Fechado,         // right after the temporary file's close, before its name is looked at again
     AntesDeRenomear, // between the last look at the temporary file and its rename
+    PastaAberta,     // right after AbrePastaGravacao walked and opened the folder (the path names it)
 };
 using GanchoGravacao = std::function<void(const QString &temporario)>;
 // Puts `funcao` at `momento`; returns the one it replaced.

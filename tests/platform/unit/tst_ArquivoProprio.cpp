@@ -2,9 +2,11 @@
 #include "OutroUsuario.h"
 #include "TestSupport.h"
 #include "util/ArquivoProprio.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -188,6 +190,36 @@ TEST(ArquivoProprioPastaAcima, FeitaSoPeloCaminhoJulgado)
         DeOutroUsuario(base);
         EXPECT_EQ(PastaPropria(base + u"/sub/PENDENTES"_s), c.motivo);
         EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+}
+
+// The folder is made and closed inside the folder above it as walked: when another name is put in
+// that folder's place right after the walk, the folder walked gets it (made, or closed to 0700),
+// and the one now at its path, with a folder of the same name open to all, is left as it was.
+TEST(ArquivoProprioPastaAcima, FechadaPelaPastaPercorrida)
+{
+    for (const bool existia : {false, true}) {
+        SCOPED_TRACE(existia ? "pendentes aberta a todos" : "pendentes por fazer");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QDir raiz(dir.path());
+        ASSERT_TRUE(raiz.mkpath(u"base"_s));
+        if (existia) {
+            ASSERT_TRUE(raiz.mkpath(u"base/CIOT_PENDENTE"_s));
+            ASSERT_EQ(::chmod(QFile::encodeName(raiz.filePath(u"base/CIOT_PENDENTE"_s)).constData(), 0755), 0);
+        }
+        int trocas = 0;
+        const GanchoGravacao anterior = DefineGanchoGravacao(MomentoGravacao::PastaAberta, [&](const QString &) {
+            ++trocas;
+            ASSERT_TRUE(raiz.rename(u"base"_s, u"percorrida"_s));
+            ASSERT_TRUE(raiz.mkpath(u"base/CIOT_PENDENTE"_s));
+            ASSERT_EQ(::chmod(QFile::encodeName(raiz.filePath(u"base/CIOT_PENDENTE"_s)).constData(), 0755), 0);
+        });
+        const auto restaura = qScopeGuard([&] { DefineGanchoGravacao(MomentoGravacao::PastaAberta, anterior); });
+        EXPECT_EQ(PastaPropria(raiz.filePath(u"base/CIOT_PENDENTE"_s)), QString());
+        EXPECT_EQ(trocas, 1);
+        EXPECT_EQ(Modo(raiz.filePath(u"percorrida/CIOT_PENDENTE"_s)), 0700u);
+        EXPECT_EQ(Modo(raiz.filePath(u"base/CIOT_PENDENTE"_s)), 0755u);
     }
 }
 

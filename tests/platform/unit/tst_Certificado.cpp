@@ -3,11 +3,15 @@
 #include "ssl/Certificado.h"
 #include "ssl/DFeSSL.h"
 #include "ssl/RepositorioCertificados.h"
+#include "util/GravacaoArquivo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +94,43 @@ TEST(RepositorioCertificados, ImportaLocalizaPorSerieEGuardaSenhaSoParaODono)
     ASSERT_EQ(repo.Listar().size(), 1);
     repo.Remover(Pki().SerieCliente);
     EXPECT_TRUE(repo.Listar().isEmpty());
+}
+
+// The store's folder is closed to its owner through the folder as walked: open to all as it stood,
+// it is 0700 after an import; when another folder takes its name right after the walk, the folder
+// walked is the one closed and the other is left as it was.
+TEST(RepositorioCertificados, PastaFechadaPelaPastaPercorrida)
+{
+    const auto modo = [](const QString &pasta) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(pasta).constData(), &st), 0) << pasta.toStdString();
+        return st.st_mode & 07777;
+    };
+    for (const bool trocada : {false, true}) {
+        SCOPED_TRACE(trocada ? "trocada depois de percorrida" : "no lugar");
+        QTemporaryDir dir;
+        QDir raiz(dir.path());
+        const QString pasta = raiz.filePath(u"Certificados"_s);
+        ASSERT_TRUE(raiz.mkdir(u"Certificados"_s));
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0755), 0);
+        int trocas = 0;
+        const GanchoGravacao anterior = DefineGanchoGravacao(MomentoGravacao::PastaAberta, [&](const QString &) {
+            if (!trocada || trocas++ > 0)
+                return;
+            ASSERT_TRUE(raiz.rename(u"Certificados"_s, u"percorrida"_s));
+            ASSERT_TRUE(raiz.mkdir(u"Certificados"_s));
+            ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0755), 0);
+        });
+        const auto restaura = qScopeGuard([&] { DefineGanchoGravacao(MomentoGravacao::PastaAberta, anterior); });
+        TRepositorioCertificados(pasta).Importar(Pki().ClientePfx, TPkiTeste::kSenha);
+        if (trocada) {
+            EXPECT_EQ(trocas, 1);
+            EXPECT_EQ(modo(raiz.filePath(u"percorrida"_s)), 0700u);
+            EXPECT_EQ(modo(pasta), 0755u);
+        } else {
+            EXPECT_EQ(modo(pasta), 0700u);
+        }
+    }
 }
 
 TEST(DFeSSL, CertificadoPorOrigem)

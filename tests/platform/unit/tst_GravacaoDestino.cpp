@@ -160,6 +160,8 @@ QString NomeQueNaoExiste(const QString &alvo)
 const QString kXml = u"XML/35240311222333000181580010000000011000000010-mdfe.xml"_s;
 const QString kBackup = u"BACKUP/TRANSPORTES_05-03-2026_14-07-33.sql"_s;
 const QString kExportacao = u"Exportados/manifestos.csv"_s;
+// Below a folder of the test's folder, so that the folder around the target's may be another user's.
+const QString kXmlNaBase = u"base/"_s + kXml;
 
 std::vector<CasoDestino> Casos()
 {
@@ -250,6 +252,17 @@ std::vector<CasoDestino> Casos()
         {"xml_de_outro_em_pasta_so_do_dono", [](const QString &alvo, QString &outro) {
              PastaRealDeOutro(alvo, outro, 0755);
          }, Destino::NoCaminho, {}, 0, "antigo", kXml},
+        // The folder around it another user's, open to no one else (0755): its owner may change
+        // what it holds as well as any user may a shared folder's.
+        {"xml_de_outro_em_pasta_de_outro_usuario", [](const QString &alvo, QString &outro) {
+             PastaRealDeOutro(alvo, outro, 0755);
+             DeOutroUsuario(Raiz(alvo));
+         }, Destino::Recusado, PastaDeOutroEmPastaAberta(u"XML"_s), 0, "antigo", kXmlNaBase},
+        {"xml_proprio_em_pasta_de_outro_usuario", [](const QString &alvo, QString &outro) {
+             ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), 0755), 0);
+             DeOutroUsuario(Raiz(alvo));
+             outro = alvo;
+         }, Destino::NoCaminho, {}, 0, "antigo", kXmlNaBase},
         {"xml_proprio_em_pasta_compartilhada", [](const QString &alvo, QString &outro) {
              ASSERT_EQ(::chmod(QFile::encodeName(Raiz(alvo)).constData(), 0777), 0);
              outro = alvo;

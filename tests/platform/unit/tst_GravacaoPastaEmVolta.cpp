@@ -1,0 +1,148 @@
+#include "OutroUsuario.h"
+#include "ProcessoFilho.h"
+#include "TestSupport.h"
+#include "util/GravacaoArquivo.h"
+#include "util/GravacaoArquivoApoio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace gravacao_pasta_em_volta {
+namespace {
+
+QString PastaDeOutroNaVolta(const QString &pasta)
+{
+    return u"a pasta \"%1\" do caminho pertence a outro usuário e fica numa pasta que outros usuários podem alterar"_s
+        .arg(pasta);
+}
+
+void Dono(const QString &caminho, uid_t dono, mode_t modo)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    ASSERT_EQ(::chown(nome.constData(), dono, dono), 0) << caminho.toStdString();
+    ASSERT_EQ(::chmod(nome.constData(), modo), 0) << caminho.toStdString();
+}
+
+QStringList Conteudo(const QString &pasta)
+{
+    QStringList nomes = QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    nomes.sort();
+    return nomes;
+}
+
+} // namespace
+
+// In a folder of another user's that only its owner may write (0755), the clerk's folder is swapped
+// for theirs. Before the write, the walk finds their folder and refuses it: nothing goes into it.
+// After the walk (right after the temporary file's close), the write goes on in the folder walked,
+// the clerk's, now under another name: nothing goes into theirs either. A plain file and a secret.
+TEST(GravacaoPastaEmVolta, PastaDoUsuarioTrocadaNumaPastaDeOutro)
+{
+    EXIGE_OUTRO_USUARIO();
+    for (const bool durante : {false, true}) {
+        for (const bool segredo : {false, true}) {
+            SCOPED_TRACE(std::string(durante ? "durante a gravação" : "antes da gravação")
+                         + (segredo ? ", senhas.ini" : ", doc.xml"));
+            QTemporaryDir raiz;
+            QDir base(raiz.filePath(u"base"_s));
+            ASSERT_TRUE(base.mkpath(u"XML"_s));
+            ASSERT_TRUE(base.mkpath(u"deles"_s));
+            ASSERT_NO_FATAL_FAILURE(Dono(base.filePath(u"deles"_s), kOutroUsuario, 0777));
+            ASSERT_NO_FATAL_FAILURE(Dono(base.path(), kOutroUsuario, 0755));
+            const auto troca = [&] {
+                ASSERT_TRUE(base.rename(u"XML"_s, u"XML.movida"_s));
+                ASSERT_TRUE(base.rename(u"deles"_s, u"XML"_s));
+            };
+            int trocas = 0;
+            const GanchoGravacao anterior = DefineGanchoGravacao(MomentoGravacao::Fechado, [&](const QString &) {
+                if (durante && trocas++ == 0)
+                    troca();
+            });
+            const auto restaura = qScopeGuard([&] { DefineGanchoGravacao(MomentoGravacao::Fechado, anterior); });
+            if (!durante)
+                troca();
+            const QString alvo = base.filePath(segredo ? u"XML/senhas.ini"_s : u"XML/doc.xml"_s);
+            QString erro;
+            const bool gravado = GravaArquivo(alvo, "segredo", erro, segredo ? OpcoesSoDoDono() : OpcoesGravacao{});
+            EXPECT_EQ(Conteudo(base.filePath(u"XML"_s)), QStringList()) << "nothing goes into their folder";
+            if (durante) {
+                EXPECT_EQ(trocas, 1);
+                EXPECT_TRUE(gravado) << erro.toStdString();
+                EXPECT_EQ(LeArquivo(base.filePath(u"XML.movida/"_s) + QFileInfo(alvo).fileName()),
+                          QByteArray("segredo"));
+            } else {
+                EXPECT_FALSE(gravado);
+                EXPECT_EQ(erro, MensagemArquivoNaoGravado(alvo, PastaDeOutroNaVolta(u"XML"_s)));
+                EXPECT_EQ(Conteudo(base.filePath(u"XML.movida"_s)), QStringList());
+            }
+        }
+    }
+}
+
+// For a user who is not root: a folder around the path that is neither the user's nor root's counts
+// as one others may write, so only the user's or root's folder is used inside it, for a write and
+// for a folder made; inside the user's own folder or root's, another user's folder is used.
+TEST(GravacaoPastaEmVolta, PastaEmVoltaJulgadaPeloDono)
+{
+    EXIGE_OUTRO_USUARIO();
+    const uid_t usuario = kOutroUsuario, terceiro = kOutroUsuario - 1;
+    const struct
+    {
+        const char *nome;
+        uid_t emVolta; // 0755
+        uid_t pasta;   // 0777, inside it
+        bool usada;
+    } casos[] = {
+        {"de_terceiro_com_a_do_usuario", terceiro, usuario, true},
+        {"de_terceiro_com_a_de_terceiro", terceiro, terceiro, false},
+        {"de_terceiro_com_a_do_sistema", terceiro, 0, true},
+        {"do_sistema_com_a_de_terceiro", 0, terceiro, true},
+        {"do_usuario_com_a_de_terceiro", usuario, terceiro, true},
+    };
+    QTemporaryDir raiz(u"/tmp/gravacao-em-volta-XXXXXX"_s);
+    ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), 0755), 0);
+    for (const auto &c : casos) {
+        const QString emVolta = raiz.filePath(QString::fromLatin1(c.nome));
+        ASSERT_TRUE(QDir().mkpath(emVolta + u"/pasta"_s));
+        ASSERT_NO_FATAL_FAILURE(Dono(emVolta + u"/pasta"_s, c.pasta, 0777));
+        ASSERT_NO_FATAL_FAILURE(Dono(emVolta, c.emVolta, 0755));
+    }
+    const SaidaDoFilho filho = NoProcessoFilho([&] {
+        QStringList linhas;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(usuario) != 0 || ::setuid(usuario) != 0)
+            return u"sem trocar de usuário"_s;
+        for (const auto &c : casos) {
+            const QString pasta = raiz.filePath(QString::fromLatin1(c.nome)) + u"/pasta"_s;
+            QString erro;
+            linhas << (GravaArquivo(pasta + u"/doc.xml"_s, "<novo/>", erro) ? u"gravado"_s : erro);
+            linhas << CriaPastaGravacao(pasta + u"/MDFe"_s);
+        }
+        return linhas.join(u'\n');
+    });
+    ASSERT_TRUE(filho.TerminouBem());
+    const QStringList linhas = filho.texto.split(u'\n');
+    ASSERT_EQ(linhas.size(), 2 * qsizetype(std::size(casos))) << filho.texto.toStdString();
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const auto &c = casos[i];
+        SCOPED_TRACE(c.nome);
+        const QString pasta = raiz.filePath(QString::fromLatin1(c.nome)) + u"/pasta"_s;
+        EXPECT_EQ(linhas.at(2 * i), c.usada ? u"gravado"_s
+                                            : MensagemArquivoNaoGravado(pasta + u"/doc.xml"_s,
+                                                                        PastaDeOutroNaVolta(u"pasta"_s)));
+        EXPECT_EQ(linhas.at(2 * i + 1), c.usada ? QString() : PastaDeOutroNaVolta(u"pasta"_s));
+        EXPECT_EQ(Conteudo(pasta), c.usada ? (QStringList{u"MDFe"_s, u"doc.xml"_s}) : QStringList());
+    }
+}
+
+} // namespace gravacao_pasta_em_volta
