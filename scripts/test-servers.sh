@@ -78,27 +78,68 @@ ready_line() {
   return 1
 }
 
-# An X server in memory at the smallest screen the program is made for, on a display number it
-# finds free itself, and a window manager on it; DIR/env gets PANDRIVEL_TEST_DISPLAY and the
-# manager's process (PANDRIVEL_TEST_WM_PID: a test holds it to be a busy one).
+# The test displays: X servers in memory at the smallest screen the program is made for, each on a
+# display number it finds free itself, with a window manager of its own under a configuration of
+# ours (tests/support/display) that runs no program. A server takes only clients holding its
+# cookie (in DIR/xauthority, both displays' cookies, exported as XAUTHORITY) and listens on no TCP
+# port. DIR/env gets PANDRIVEL_TEST_DISPLAY and the manager's process (PANDRIVEL_TEST_WM_PID: a
+# test holds it to be a busy one) for openbox, and the same names ending in _ICEWM for icewm.
+start_displays() {
+  : >"$dir/xauthority"
+  start_display openbox ""
+  start_display icewm _ICEWM
+  echo "export XAUTHORITY=$dir/xauthority" >>"$dir/env"
+}
+
+# Starts the X server and the window manager $1; their names in DIR/env end in $2.
 start_display() {
-  local ready number
+  local wm=$1 suffix=$2 ready number cookie config
   ready="$dir/display-ready"
-  mkfifo "$ready"
+  cookie=$(mcookie)
+  # The server's own file: that cookie for whatever number it takes (the server reads only the
+  # cookies, at its start).
+  : >"$dir/xvfb-$wm.auth"
+  printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" \
+    "$cookie" | xauth -q -f "$dir/xvfb-$wm.auth" nmerge -
+  mkfifo -m 600 "$ready"
   # Held open for reading and writing: neither side's open waits for the other, and a read ends
   # at its time limit when a program dies before it writes.
   exec 4<>"$ready"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" 4<&- >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  ready_line number "o servidor X de teste (Xvfb)" "$dir/xvfb.log" || return 1
-  DISPLAY=":$number" openbox --startup "sh -c 'echo pronto >$ready'" 4<&- >"$dir/openbox.log" 2>&1 &
-  echo $! >"$dir/openbox.pid"
-  ready_line _ "o gerenciador de janelas de teste (openbox)" "$dir/openbox.log" || return 1
+  Xvfb -displayfd 3 -auth "$dir/xvfb-$wm.auth" -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$ready" 4<&- >"$dir/xvfb-$wm.log" 2>&1 &
+  echo $! >"$dir/xvfb-$wm.pid"
+  ready_line number "o servidor X de teste (Xvfb, para o $wm)" "$dir/xvfb-$wm.log" || return 1
+  xauth -q -f "$dir/xauthority" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+  config="$dir/$wm"
+  cp -R "$(dirname "$here")/tests/support/display/$wm" "$config"
+  case "$wm" in
+    openbox)
+      local rc
+      rc=$(<"$config/rc.xml")
+      printf '%s\n' "${rc//@MENU@/$config/menu.xml}" >"$config/rc.xml"
+      DISPLAY=":$number" XAUTHORITY="$dir/xauthority" openbox --config-file "$config/rc.xml" \
+        --startup "/bin/sh -c 'echo pronto >$ready'" 4<&- >"$dir/openbox.log" 2>&1 &
+      echo $! >"$dir/openbox.pid"
+      ;;
+    icewm)
+      # icewm tells it is up by its check window only: wait for it on the display.
+      DISPLAY=":$number" XAUTHORITY="$dir/xauthority" ICEWM_PRIVCFG="$config" icewm \
+        4<&- >"$dir/icewm.log" 2>&1 &
+      echo $! >"$dir/icewm.pid"
+      ( for _ in $(seq 1 600); do
+          DISPLAY=":$number" XAUTHORITY="$dir/xauthority" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            grep -q 'window id' && { echo pronto >"$ready"; exit 0; }
+          kill -0 "$(cat "$dir/icewm.pid")" 2>/dev/null || exit 1
+          sleep 0.1
+        done ) 4<&- &
+      ;;
+  esac
+  ready_line _ "o gerenciador de janelas de teste ($wm)" "$dir/$wm.log" || return 1
   exec 4<&-
   rm -f "$ready"
   {
-    echo "export PANDRIVEL_TEST_DISPLAY=:$number"
-    echo "export PANDRIVEL_TEST_WM_PID=$(cat "$dir/openbox.pid")"
+    echo "export PANDRIVEL_TEST_DISPLAY$suffix=:$number"
+    echo "export PANDRIVEL_TEST_WM_PID$suffix=$(cat "$dir/$wm.pid")"
   } >>"$dir/env"
 }
 
@@ -112,11 +153,14 @@ stop_pid_file() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
-stop_display() {
-  # A test that ended while it held the window manager left it stopped.
-  if [ -f "$dir/openbox.pid" ]; then kill -CONT "$(cat "$dir/openbox.pid")" 2>/dev/null || true; fi
-  stop_pid_file "$dir/openbox.pid"
-  stop_pid_file "$dir/xvfb.pid"
+stop_displays() {
+  local wm
+  for wm in openbox icewm; do
+    # A test that ended while it held the window manager left it stopped.
+    if [ -f "$dir/$wm.pid" ]; then kill -CONT "$(cat "$dir/$wm.pid")" 2>/dev/null || true; fi
+    stop_pid_file "$dir/$wm.pid"
+    stop_pid_file "$dir/xvfb-$wm.pid"
+  done
 }
 
 case "$cmd" in
@@ -127,7 +171,7 @@ case "$cmd" in
     chmod 600 "$dir/env"
     start_pg
     start_my
-    start_display
+    start_displays
     ;;
   start-pg)
     mkdir -p "$dir"
@@ -149,7 +193,7 @@ case "$cmd" in
       kill "$(cat "$dir/my/mysqld.pid")" 2>/dev/null || true
       for _ in $(seq 1 50); do [ -f "$dir/my/mysqld.pid" ] || break; sleep 0.1; done
     fi
-    stop_display
+    stop_displays
     rm -rf "$dir"
     ;;
   *)
