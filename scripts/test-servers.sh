@@ -4,13 +4,20 @@
 #   test-servers.sh start DIR   starts them all and writes DIR/env (the addresses to export)
 #   test-servers.sh stop DIR    stops them all and removes DIR
 #   test-servers.sh start-pg DIR   starts PostgreSQL alone (a test's own server)
+#   test-servers.sh start-display DIR   starts the displays alone
 #   test-servers.sh pg-ctl DIR ARGS...   runs pg_ctl on that server as its user (restart, stop, start)
+# DIR is the run's own: start makes it, or takes it only when it is the caller's own empty folder
+# (not a link), and refuses any other; stop and pg-ctl act only on a folder of the caller's. Every
+# file in it is the caller's and 0600, and its folders 0700: DIR itself is 0711 when run as root,
+# so that the PostgreSQL and MariaDB servers, run then as their own users, reach their data folders
+# (pg/ and my/, theirs and 0700); nobody else lists it or creates anything in it.
 set -euo pipefail
+umask 077
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/db-common.sh"
 
-cmd=$1
-dir=$2
+cmd=${1:-}
+dir=${2:-}
 
 start_pg() {
   local user pass port data
@@ -18,13 +25,14 @@ start_pg() {
   pass=$(random_password)
   port=$(free_port)
   data="$dir/pg"
-  mkdir -p "$data"
-  printf '%s\n' "$pass" > "$dir/pgpass"
-  chown -R "$user" "$data" "$dir/pgpass" 2>/dev/null || true
-  as_user "$user" "$PG_BIN/initdb" -D "$data" -U pandrivel_test --pwfile="$dir/pgpass" \
-    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/pg-initdb.log" 2>&1 ||
+  mkdir "$data"
+  chown "$user" "$data"
+  # The password reaches initdb through a pipe of the server user's own shell: no file holds it.
+  printf '%s\n' "$pass" |
+    as_user "$user" bash -c 'IFS= read -r senha; exec "$0" "$@" --pwfile=<(printf "%s\n" "$senha")' \
+      "$PG_BIN/initdb" -D "$data" -U pandrivel_test --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 \
+      --no-sync >"$dir/pg-initdb.log" 2>&1 ||
     { cat "$dir/pg-initdb.log" >&2; return 1; }
-  rm -f "$dir/pgpass"
   # Kept for a later start by pg-ctl.
   echo "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
     >"$dir/pg-options"
@@ -44,8 +52,8 @@ start_my() {
   pass=$(random_password)
   port=$(free_port)
   data="$dir/my"
-  mkdir -p "$data"
-  chown -R "$user" "$data" 2>/dev/null || true
+  mkdir "$data"
+  chown "$user" "$data"
   as_user "$user" mariadb-install-db --datadir="$data" --auth-root-authentication-method=socket \
     --skip-test-db >"$dir/my-install.log" 2>&1
   as_user "$user" mariadbd --no-defaults --datadir="$data" --socket="$data/mysqld.sock" \
@@ -143,13 +151,19 @@ start_display() {
   } >>"$dir/env"
 }
 
+# Whether that process runs (an ended one nobody waited for yet does not).
+running() {
+  local estado
+  estado=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $estado != Z* ]]
+}
+
 # Ends a program started here and waits (a few seconds at most) until it is gone.
 stop_pid_file() {
   local pid
   [ -f "$1" ] || return 0
   pid=$(cat "$1")
   kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 1 50); do running "$pid" || return 0; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
 }
 
@@ -163,29 +177,63 @@ stop_displays() {
   done
 }
 
+# Refuses DIR, naming it, with the reason given; a message to the caller and a failure.
+refuse_dir() {
+  echo "A pasta dos servidores de teste $dir não serve: $1." >&2
+  exit 1
+}
+
+# Makes DIR, or takes it when it is the caller's own empty folder that is not a link; then it is
+# 0700 (0711 as root, see above) and holds an empty env.
+take_dir() {
+  [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
+  local erro
+  if ! erro=$(mkdir -m 700 -- "$dir" 2>&1); then
+    [ -L "$dir" ] && refuse_dir "é um link (dê uma pasta nova ou uma pasta vazia sua)"
+    [ -e "$dir" ] || refuse_dir "não foi criada ($erro)"
+    [ -d "$dir" ] || refuse_dir "existe e não é uma pasta"
+    [ "$(stat -c %u -- "$dir")" = "$(id -u)" ] ||
+      refuse_dir "é do usuário $(stat -c %U -- "$dir"), não de $(id -un)"
+    [ -z "$(ls -A -- "$dir")" ] ||
+      refuse_dir "não está vazia (servidores iniciados ali antes se param com: $0 stop $dir)"
+    chmod 700 -- "$dir"
+  fi
+  if [ "$(id -u)" -eq 0 ]; then chmod 711 -- "$dir"; fi
+  : >"$dir/env"
+}
+
+# stop and pg-ctl act on a folder of the caller's that is not a link (none there: nothing to do).
+own_dir() {
+  [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
+  [ -L "$dir" ] && refuse_dir "é um link"
+  [ -e "$dir" ] || return 1
+  [ -d "$dir" ] || refuse_dir "existe e não é uma pasta"
+  [ "$(stat -c %u -- "$dir")" = "$(id -u)" ] || refuse_dir "é do usuário $(stat -c %U -- "$dir"), não de $(id -un)"
+}
+
 case "$cmd" in
   start)
-    mkdir -p "$dir"
-    chmod 755 "$dir"
-    : >"$dir/env"
-    chmod 600 "$dir/env"
+    take_dir
     start_pg
     start_my
     start_displays
     ;;
   start-pg)
-    mkdir -p "$dir"
-    chmod 755 "$dir"
-    : >"$dir/env"
-    chmod 600 "$dir/env"
+    take_dir
     start_pg
     ;;
+  start-display)
+    take_dir
+    start_displays
+    ;;
   pg-ctl)
+    own_dir || refuse_dir "não existe"
     shift 2
     as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$dir/pg" -l "$dir/pg/server.log" -w -t 60 \
       -o "$(cat "$dir/pg-options")" "$@" >/dev/null
     ;;
   stop)
+    own_dir || exit 0
     if [ -d "$dir/pg" ]; then
       as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$dir/pg" -m immediate stop >/dev/null 2>&1 || true
     fi
@@ -194,10 +242,10 @@ case "$cmd" in
       for _ in $(seq 1 50); do [ -f "$dir/my/mysqld.pid" ] || break; sleep 0.1; done
     fi
     stop_displays
-    rm -rf "$dir"
+    rm -rf -- "$dir"
     ;;
   *)
-    echo "uso: $0 start|start-pg|stop DIR | pg-ctl DIR ARGS..." >&2
+    echo "uso: $0 start|start-pg|start-display|stop DIR | pg-ctl DIR ARGS..." >&2
     exit 2
     ;;
 esac
