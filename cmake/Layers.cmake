@@ -92,7 +92,7 @@ function(add_layer name)
 endfunction()
 
 # tests/<layer>/<label>/*.cpp becomes the program test_<layer>_<label>, its tests labelled <label>;
-# tests/<layer>/display/*.cpp, the program test_<layer>_display on the test display, labelled gui.
+# tests/<layer>/display/*.cpp, the program test_<layer>_display on the test displays, labelled gui.
 function(add_layer_tests layer)
   if(NOT TARGET ${layer})
     return()
@@ -111,13 +111,17 @@ function(add_layer_tests layer)
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${layer}")
     pandrivel_unity(${target})
     if(label STREQUAL "display")
-      # One process on the one test display, never beside another program there (windows of
-      # two would overlap): labelled gui, run alone among the display programs.
+      # One process on a test display, never beside another program there (windows of two
+      # would overlap): labelled gui, run alone among the display programs of that display.
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/display/MainNaTela.cpp)
       target_link_libraries(${target} PRIVATE testsupport_display)
+      # Once on each test display: under openbox and under icewm.
       add_test(NAME ${target} COMMAND ${target})
-      set_tests_properties(${target} PROPERTIES LABELS gui RESOURCE_LOCK display
+      set_tests_properties(${target} PROPERTIES LABELS gui RESOURCE_LOCK display_openbox
         ENVIRONMENT "PANDRIVEL_TEST_LABEL=gui;GTEST_BRIEF=1;GTEST_COLOR=no")
+      add_test(NAME ${target}_icewm COMMAND ${target})
+      set_tests_properties(${target}_icewm PROPERTIES LABELS gui RESOURCE_LOCK display_icewm
+        ENVIRONMENT "PANDRIVEL_TEST_LABEL=gui;PANDRIVEL_TEST_GERENCIADOR=icewm;GTEST_BRIEF=1;GTEST_COLOR=no")
       continue()
     endif()
     # A few processes per program, not one per case: GoogleTest's own sharding splits the

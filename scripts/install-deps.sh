@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
   locales util-linux procps fonts-dejavu-core
-  xvfb openbox libxcb-xtest0-dev
+  xvfb xauth x11-utils openbox icewm libxcb-xtest0-dev
 )
 
 missing=()

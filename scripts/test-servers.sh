@@ -4,13 +4,20 @@
 #   test-servers.sh start DIR   starts them all and writes DIR/env (the addresses to export)
 #   test-servers.sh stop DIR    stops them all and removes DIR
 #   test-servers.sh start-pg DIR   starts PostgreSQL alone (a test's own server)
+#   test-servers.sh start-display DIR   starts the displays alone
 #   test-servers.sh pg-ctl DIR ARGS...   runs pg_ctl on that server as its user (restart, stop, start)
+# DIR is the run's own: start makes it, or takes it only when it is the caller's own empty folder
+# (not a link), and refuses any other; stop and pg-ctl act only on a folder of the caller's. Every
+# file in it is the caller's and 0600, and its folders 0700: DIR itself is 0711 when run as root,
+# so that the PostgreSQL and MariaDB servers, run then as their own users, reach their data folders
+# (pg/ and my/, theirs and 0700); nobody else lists it or creates anything in it.
 set -euo pipefail
+umask 077
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/db-common.sh"
 
-cmd=$1
-dir=$2
+cmd=${1:-}
+dir=${2:-}
 
 start_pg() {
   local user pass port data
@@ -18,13 +25,14 @@ start_pg() {
   pass=$(random_password)
   port=$(free_port)
   data="$dir/pg"
-  mkdir -p "$data"
-  printf '%s\n' "$pass" > "$dir/pgpass"
-  chown -R "$user" "$data" "$dir/pgpass" 2>/dev/null || true
-  as_user "$user" "$PG_BIN/initdb" -D "$data" -U pandrivel_test --pwfile="$dir/pgpass" \
-    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/pg-initdb.log" 2>&1 ||
+  mkdir "$data"
+  chown "$user" "$data"
+  # The password reaches initdb through a pipe of the server user's own shell: no file holds it.
+  printf '%s\n' "$pass" |
+    as_user "$user" bash -c 'IFS= read -r senha; exec "$0" "$@" --pwfile=<(printf "%s\n" "$senha")' \
+      "$PG_BIN/initdb" -D "$data" -U pandrivel_test --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 \
+      --no-sync >"$dir/pg-initdb.log" 2>&1 ||
     { cat "$dir/pg-initdb.log" >&2; return 1; }
-  rm -f "$dir/pgpass"
   # Kept for a later start by pg-ctl.
   echo "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
     >"$dir/pg-options"
@@ -44,8 +52,8 @@ start_my() {
   pass=$(random_password)
   port=$(free_port)
   data="$dir/my"
-  mkdir -p "$data"
-  chown -R "$user" "$data" 2>/dev/null || true
+  mkdir "$data"
+  chown "$user" "$data"
   as_user "$user" mariadb-install-db --datadir="$data" --auth-root-authentication-method=socket \
     --skip-test-db >"$dir/my-install.log" 2>&1
   as_user "$user" mariadbd --no-defaults --datadir="$data" --socket="$data/mysqld.sock" \
@@ -78,28 +86,75 @@ ready_line() {
   return 1
 }
 
-# An X server in memory at the smallest screen the program is made for, on a display number it
-# finds free itself, and a window manager on it; DIR/env gets PANDRIVEL_TEST_DISPLAY and the
-# manager's process (PANDRIVEL_TEST_WM_PID: a test holds it to be a busy one).
+# The test displays: X servers in memory at the smallest screen the program is made for, each on a
+# display number it finds free itself, with a window manager of its own under a configuration of
+# ours (tests/support/display) that runs no program. A server takes only clients holding its
+# cookie (in DIR/xauthority, both displays' cookies, exported as XAUTHORITY) and listens on no TCP
+# port. DIR/env gets PANDRIVEL_TEST_DISPLAY and the manager's process (PANDRIVEL_TEST_WM_PID: a
+# test holds it to be a busy one) for openbox, and the same names ending in _ICEWM for icewm.
+start_displays() {
+  : >"$dir/xauthority"
+  start_display openbox ""
+  start_display icewm _ICEWM
+  echo "export XAUTHORITY=$dir/xauthority" >>"$dir/env"
+}
+
+# Starts the X server and the window manager $1; their names in DIR/env end in $2.
 start_display() {
-  local ready number
+  local wm=$1 suffix=$2 ready number cookie config
   ready="$dir/display-ready"
-  mkfifo "$ready"
+  cookie=$(mcookie)
+  # The server's own file: that cookie for whatever number it takes (the server reads only the
+  # cookies, at its start).
+  : >"$dir/xvfb-$wm.auth"
+  printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" \
+    "$cookie" | xauth -q -f "$dir/xvfb-$wm.auth" nmerge -
+  mkfifo -m 600 "$ready"
   # Held open for reading and writing: neither side's open waits for the other, and a read ends
   # at its time limit when a program dies before it writes.
   exec 4<>"$ready"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" 4<&- >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  ready_line number "o servidor X de teste (Xvfb)" "$dir/xvfb.log" || return 1
-  DISPLAY=":$number" openbox --startup "sh -c 'echo pronto >$ready'" 4<&- >"$dir/openbox.log" 2>&1 &
-  echo $! >"$dir/openbox.pid"
-  ready_line _ "o gerenciador de janelas de teste (openbox)" "$dir/openbox.log" || return 1
+  Xvfb -displayfd 3 -auth "$dir/xvfb-$wm.auth" -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$ready" 4<&- >"$dir/xvfb-$wm.log" 2>&1 &
+  echo $! >"$dir/xvfb-$wm.pid"
+  ready_line number "o servidor X de teste (Xvfb, para o $wm)" "$dir/xvfb-$wm.log" || return 1
+  xauth -q -f "$dir/xauthority" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+  config="$dir/$wm"
+  cp -R "$(dirname "$here")/tests/support/display/$wm" "$config"
+  case "$wm" in
+    openbox)
+      local rc
+      rc=$(<"$config/rc.xml")
+      printf '%s\n' "${rc//@MENU@/$config/menu.xml}" >"$config/rc.xml"
+      DISPLAY=":$number" XAUTHORITY="$dir/xauthority" openbox --config-file "$config/rc.xml" \
+        --startup "/bin/sh -c 'echo pronto >$ready'" 4<&- >"$dir/openbox.log" 2>&1 &
+      echo $! >"$dir/openbox.pid"
+      ;;
+    icewm)
+      # icewm tells it is up by its check window only: wait for it on the display.
+      DISPLAY=":$number" XAUTHORITY="$dir/xauthority" ICEWM_PRIVCFG="$config" icewm \
+        4<&- >"$dir/icewm.log" 2>&1 &
+      echo $! >"$dir/icewm.pid"
+      ( for _ in $(seq 1 600); do
+          DISPLAY=":$number" XAUTHORITY="$dir/xauthority" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            grep -q 'window id' && { echo pronto >"$ready"; exit 0; }
+          kill -0 "$(cat "$dir/icewm.pid")" 2>/dev/null || exit 1
+          sleep 0.1
+        done ) 4<&- &
+      ;;
+  esac
+  ready_line _ "o gerenciador de janelas de teste ($wm)" "$dir/$wm.log" || return 1
   exec 4<&-
   rm -f "$ready"
   {
-    echo "export PANDRIVEL_TEST_DISPLAY=:$number"
-    echo "export PANDRIVEL_TEST_WM_PID=$(cat "$dir/openbox.pid")"
+    echo "export PANDRIVEL_TEST_DISPLAY$suffix=:$number"
+    echo "export PANDRIVEL_TEST_WM_PID$suffix=$(cat "$dir/$wm.pid")"
   } >>"$dir/env"
+}
+
+# Whether that process runs (an ended one nobody waited for yet does not).
+running() {
+  local estado
+  estado=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $estado != Z* ]]
 }
 
 # Ends a program started here and waits (a few seconds at most) until it is gone.
@@ -108,40 +163,77 @@ stop_pid_file() {
   [ -f "$1" ] || return 0
   pid=$(cat "$1")
   kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 1 50); do running "$pid" || return 0; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
 }
 
-stop_display() {
-  # A test that ended while it held the window manager left it stopped.
-  if [ -f "$dir/openbox.pid" ]; then kill -CONT "$(cat "$dir/openbox.pid")" 2>/dev/null || true; fi
-  stop_pid_file "$dir/openbox.pid"
-  stop_pid_file "$dir/xvfb.pid"
+stop_displays() {
+  local wm
+  for wm in openbox icewm; do
+    # A test that ended while it held the window manager left it stopped.
+    if [ -f "$dir/$wm.pid" ]; then kill -CONT "$(cat "$dir/$wm.pid")" 2>/dev/null || true; fi
+    stop_pid_file "$dir/$wm.pid"
+    stop_pid_file "$dir/xvfb-$wm.pid"
+  done
+}
+
+# Refuses DIR, naming it, with the reason given; a message to the caller and a failure.
+refuse_dir() {
+  echo "A pasta dos servidores de teste $dir não serve: $1." >&2
+  exit 1
+}
+
+# Makes DIR, or takes it when it is the caller's own empty folder that is not a link; then it is
+# 0700 (0711 as root, see above) and holds an empty env.
+take_dir() {
+  [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
+  local erro
+  if ! erro=$(mkdir -m 700 -- "$dir" 2>&1); then
+    [ -L "$dir" ] && refuse_dir "é um link (dê uma pasta nova ou uma pasta vazia sua)"
+    [ -e "$dir" ] || refuse_dir "não foi criada ($erro)"
+    [ -d "$dir" ] || refuse_dir "existe e não é uma pasta"
+    [ "$(stat -c %u -- "$dir")" = "$(id -u)" ] ||
+      refuse_dir "é do usuário $(stat -c %U -- "$dir"), não de $(id -un)"
+    [ -z "$(ls -A -- "$dir")" ] ||
+      refuse_dir "não está vazia (servidores iniciados ali antes se param com: $0 stop $dir)"
+    chmod 700 -- "$dir"
+  fi
+  if [ "$(id -u)" -eq 0 ]; then chmod 711 -- "$dir"; fi
+  : >"$dir/env"
+}
+
+# stop and pg-ctl act on a folder of the caller's that is not a link (none there: nothing to do).
+own_dir() {
+  [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
+  [ -L "$dir" ] && refuse_dir "é um link"
+  [ -e "$dir" ] || return 1
+  [ -d "$dir" ] || refuse_dir "existe e não é uma pasta"
+  [ "$(stat -c %u -- "$dir")" = "$(id -u)" ] || refuse_dir "é do usuário $(stat -c %U -- "$dir"), não de $(id -un)"
 }
 
 case "$cmd" in
   start)
-    mkdir -p "$dir"
-    chmod 755 "$dir"
-    : >"$dir/env"
-    chmod 600 "$dir/env"
+    take_dir
     start_pg
     start_my
-    start_display
+    start_displays
     ;;
   start-pg)
-    mkdir -p "$dir"
-    chmod 755 "$dir"
-    : >"$dir/env"
-    chmod 600 "$dir/env"
+    take_dir
     start_pg
     ;;
+  start-display)
+    take_dir
+    start_displays
+    ;;
   pg-ctl)
+    own_dir || refuse_dir "não existe"
     shift 2
     as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$dir/pg" -l "$dir/pg/server.log" -w -t 60 \
       -o "$(cat "$dir/pg-options")" "$@" >/dev/null
     ;;
   stop)
+    own_dir || exit 0
     if [ -d "$dir/pg" ]; then
       as_user "$(server_user postgres)" "$PG_BIN/pg_ctl" -D "$dir/pg" -m immediate stop >/dev/null 2>&1 || true
     fi
@@ -149,11 +241,11 @@ case "$cmd" in
       kill "$(cat "$dir/my/mysqld.pid")" 2>/dev/null || true
       for _ in $(seq 1 50); do [ -f "$dir/my/mysqld.pid" ] || break; sleep 0.1; done
     fi
-    stop_display
-    rm -rf "$dir"
+    stop_displays
+    rm -rf -- "$dir"
     ;;
   *)
-    echo "uso: $0 start|start-pg|stop DIR | pg-ctl DIR ARGS..." >&2
+    echo "uso: $0 start|start-pg|start-display|stop DIR | pg-ctl DIR ARGS..." >&2
     exit 2
     ;;
 esac

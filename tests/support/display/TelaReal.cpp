@@ -33,11 +33,14 @@ void ExigeTelaReal()
             GTEST_FAIL() << motivo;
         GTEST_SKIP() << motivo << " (rode ./test.sh)";
     };
-    if (QGuiApplication::platformName() != u"xcb"_s)
-        return falta("sem display de teste (PANDRIVEL_TEST_DISPLAY)");
+    if (QGuiApplication::platformName() != u"xcb"_s) {
+        return falta(qgetenv("PANDRIVEL_TEST_GERENCIADOR") == "icewm"
+                         ? "sem display de teste (PANDRIVEL_TEST_DISPLAY_ICEWM)"
+                         : "sem display de teste (PANDRIVEL_TEST_DISPLAY)");
+    }
     TTelaReal tela;
     if (!tela.Conectada())
-        return falta("o display de teste não aceita conexões");
+        return falta("o display de teste não aceita conexões (sem o cookie de XAUTHORITY?)");
     if (!tela.TemGerenciadorJanelas())
         return falta("nenhum gerenciador de janelas no display de teste");
 }
