@@ -57,6 +57,7 @@ struct ChamadasMotorFalso
     bool valido = true;
     bool incluiCondutor = true;
     QString semCertificado;  // why nothing can be signed; empty when it can
+    QList<int> certificados; // the manifests whose certificate was checked
 };
 
 class MotorMDFeFalso final : public IMotorMDFe
@@ -72,8 +73,9 @@ public:
         avisos = m_c.avisos;
         return m_c.valido;
     }
-    bool VerificarCertificado(QString &msg) override
+    bool VerificarCertificado(int cod, QString &msg) override
     {
+        m_c.certificados << cod;
         msg = m_c.semCertificado;
         return msg.isEmpty();
     }
@@ -358,6 +360,7 @@ TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
     m_motor.erros = {u"Sem condutor"_s};
     tela.BitBtn9->click();
     EXPECT_TRUE(m_motor.acoes.isEmpty());
+    EXPECT_EQ(m_motor.certificados, QList<int>{cod});
     EXPECT_EQ(m_respondedor.Textos(), QStringList{m_motor.semCertificado});
     m_motor.semCertificado.clear();
 
