@@ -649,6 +649,35 @@ TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaFrenteEDesistivel)
     EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(cod)), 1);
 }
 
+// The wait for another workstation's lock is on screen, its text painted, before the first try
+// after it showed: the clerk sees at once what the program waits for, in front of the modal list.
+TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaTelaAntesDaNovaTentativa)
+{
+    const int cod = Manifesto(7, u"2026-03-10 10:00:00"_s);
+    Lista(QDate(2026, 3, 1), QDate(2026, 3, 31), u"Todos"_s, true);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    TravaSessao dela(*outra, TqxMDFe::kClasseTravaMDFe, cod);
+    ASSERT_TRUE(dela.Tentar());
+    TravaSessao minha(*cFuncoesModuloMDFe::DM().Conexao(), TqxMDFe::kClasseTravaMDFe, cod);
+    std::optional<bool> naTela;
+    QString texto;
+    const TEsperaTrava fim = TqxMDFe::AguardarOutraEstacao(minha, cod, u"consultar"_s, 60000,
+                                                          &TqxMDFe::JanelaDeEspera(), [&] {
+        if (naTela)
+            return;
+        const TFCarregando *janela = JanelaCarregando();
+        naTela = janela && janela->isVisible() && janela->TextoNaTela();
+        texto = janela ? janela->Label1()->text() : QString();
+        dela.Liberar();
+    });
+    EXPECT_EQ(fim, TEsperaTrava::Obtida);
+    EXPECT_EQ(naTela, std::optional<bool>(true));
+    EXPECT_EQ(texto, TqxMDFe::TextoAguardaTrava(cod, u"consultar"_s));
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    minha.Liberar();
+}
+
 // The last message of "Liberar documentos" shows once the lock is given back: a workstation
 // that waits for the manifest takes it while the message is still open. Before, the message
 // showed with the lock held.
