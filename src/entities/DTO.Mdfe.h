@@ -43,7 +43,8 @@
     P(Nsequenciaenventopadraoantigo, Boolean, \
       Campo(u"nsequenciaenventopadraoantigo"_s, u"nsequenciaenventopadraoantigo"_s)) \
     P(Dataencerramentoinformada, NullableDateTime, \
-      Campo(u"dataencerramentoinformada"_s, u"dataencerramentoinformada"_s))
+      Campo(u"dataencerramentoinformada"_s, u"dataencerramentoinformada"_s)) \
+    P(Dataeventoencerramento, NullableDateTime, Campo(u"dataeventoencerramento"_s, u"dataeventoencerramento"_s))
 
 class TMdfe : public TqxEntidade
 {

@@ -177,6 +177,8 @@ TPkiTeste::TPkiTeste()
                                {ca.get(), chaveCa.get()}, sanCliente.constData(), false);
     auto vencido = Certificado(chaveCliente.get(), cn.constData(), 0x0BADL, -400, -1,
                                {ca.get(), chaveCa.get()}, sanCliente.constData(), false);
+    auto futuro = Certificado(chaveCliente.get(), cn.constData(), 0x0BAEL, 2, 400, {ca.get(), chaveCa.get()},
+                              sanCliente.constData(), false);
 
     const QByteArray cnOutra = "OUTRA EMPRESA LTDA:" + QByteArray(kCnpjOutraEmpresa);
     const QByteArray sanOutra = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjOutraEmpresa);
@@ -226,6 +228,7 @@ TPkiTeste::TPkiTeste()
     ClientePfx = Pfx(chaveCliente.get(), cliente.get(), ca.get(), false);
     ClientePfxLegado = Pfx(chaveCliente.get(), cliente.get(), ca.get(), true);
     ClienteVencidoPfx = Pfx(chaveCliente.get(), vencido.get(), ca.get(), false);
+    ClienteFuturoPfx = Pfx(chaveCliente.get(), futuro.get(), ca.get(), false);
     SemChavePfx = Pfx(nullptr, cliente.get(), ca.get(), false);
     OutraEmpresaPfx = Pfx(chaveOutraEmpresa.get(), outraEmpresa.get(), ca.get(), false);
     FilialPfx = Pfx(chaveCliente.get(), filial.get(), ca.get(), false);

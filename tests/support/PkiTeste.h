@@ -5,7 +5,7 @@
 
 // A small PKI made by the tests, once per test program, in a temporary folder:
 // a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
-// ICP-Brasil CNPJ (modern and legacy encryption, one expired, one without its key, one of
+// ICP-Brasil CNPJ (modern and legacy encryption, one expired, one not yet valid, one without its key, one of
 // another establishment of the same company, one of another company), three persons' (e-CPF), a
 // second CA with its own server certificate, which clients trusting the first must refuse, and the
 // test tax authority's own CA with the certificate the authority signs its answers with (valid for
@@ -34,6 +34,7 @@ public:
     QByteArray ClientePfx;        // AES, kSenha; valid for ten years
     QByteArray ClientePfxLegado;  // RC2 and 3DES, kSenha; same certificate
     QByteArray ClienteVencidoPfx; // expired yesterday
+    QByteArray ClienteFuturoPfx;  // valid only from the day after tomorrow
     QByteArray SemChavePfx;       // the client certificate alone
     QByteArray OutraEmpresaPfx;   // another company's (kCnpjOutraEmpresa), same CA, kSenha
     QByteArray FilialPfx;         // the client company's other establishment (kCnpjFilial), same CA, kSenha

@@ -129,6 +129,7 @@ void DetalheProcessado(xmlNode *infEvento, TEventoRegistrado &r)
                 r.ChavesNFe << CampoProcessado(n, "chNFe");
     r.DataEncerramento =
         QDate::fromString(CampoProcessado(FilhoProcessado(detalhe, "evEncMDFe"), "dtEnc"), Qt::ISODate);
+    r.EmitidoEm = CampoProcessado(infEvento, "dhEvento");
 }
 
 EventoProcessado::TLido LerProcessado(xmlNode *proc)

@@ -43,6 +43,22 @@ const QString kLimiteEventos = u"Limite de 99 eventos do MDF-e atingido. "_s;
 const QString kSemArquivoEventos = u"\r\nNão foi possível gravar o XML do evento: "_s;
 const QString kSemInclusoesEventos = u"não aceita mais inclusões"_s;
 
+// The moment the event carries (dhEvento), as the writer writes it, read as the wall clock of the
+// zone the program stores its times in.
+TDateTime MomentoEscritoEventos(const TInfEvento &evento)
+{
+    const TDataHoraComOffset escrito =
+        DataHoraNoFusoDaUF(CodigoIBGEToSiglaUF(evento.cOrgao()), evento.dhEvento, evento.offsetDhEvento);
+    return LerDataDoPar(escrito.momento.ToDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s) + escrito.offset);
+}
+
+// The same second of the same day.
+bool MesmoSegundoEventos(TDateTime a, TDateTime b)
+{
+    return a.Valido() && b.Valido() && a.Date() == b.Date()
+        && a.Time().msecsSinceStartOfDay() / 1000 == b.Time().msecsSinceStartOfDay() / 1000;
+}
+
 // "o pedido de cancelamento", "o pedido de inclusão de condutor"...
 QString PedidoEventos(TZORoTipoEvento tipo)
 {
@@ -365,10 +381,13 @@ std::optional<TEventoRegistrado> TqxMDFe::GuardarEventosDaSituacao(const QString
     return encerramento;
 }
 
-TDateTime TqxMDFe::MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado)
+TDateTime TqxMDFe::MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado,
+                                         TDateTime EventoInformado)
 {
     const QDate dia = Encerramento.DataEncerramento;
-    if (!Informado.IsZero() && Informado.Date() == dia)
+    // Only for the closure it was typed for: the event sent with it, of the day it declares.
+    if (!Informado.IsZero() && Informado.Date() == dia && !EventoInformado.IsZero()
+        && MesmoSegundoEventos(LerDataDoPar(Encerramento.EmitidoEm), EventoInformado))
         return Informado;
     // Read with its offset as the wall clock of the zone the program stores its times in.
     const TDateTime registro = DataDoPar(Encerramento.RegistradoEm);
@@ -641,19 +660,21 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
                                               Mensagem))
             return *fim;
         const TDateTime dataEncerramento = TDateTime::FromDateTime(DataHoraEncerramento);
-        // The clerk's moment is kept before the closure leaves: an answer lost, the situation
-        // query that finds the closure registered stores it.
+        LimparComponente();
+        TInfEvento &evento = NovoEvento(*xml, teEncerramento, 1);
+        TDetEvento &detalhe = evento.detEvento;
+        detalhe.dtEnc = dataEncerramento;
+        detalhe.cUF = cUF;
+        detalhe.cMun = cMun;
+        // The clerk's moment is kept before the closure leaves, with the moment the event carries:
+        // an answer lost, the situation query that finds this event registered stores it.
         {
             TMdfe informado;
             informado.Codmdfe = CodMdfe;
             informado.Dataencerramentoinformada = NullableDateTime(dataEncerramento);
-            LinhasMDFe::GravarColunas(informado, {u"Dataencerramentoinformada"_s});
+            informado.Dataeventoencerramento = NullableDateTime(MomentoEscritoEventos(evento));
+            LinhasMDFe::GravarColunas(informado, {u"Dataencerramentoinformada"_s, u"Dataeventoencerramento"_s});
         }
-        LimparComponente();
-        TDetEvento &detalhe = NovoEvento(*xml, teEncerramento, 1).detEvento;
-        detalhe.dtEnc = dataEncerramento;
-        detalhe.cUF = cUF;
-        detalhe.cMun = cMun;
         return EnviarEventoMotor(1, chave, Mensagem, [&] {
             // The status and the closing date change together; nothing else of either row.
             TMdfe data;

@@ -253,6 +253,9 @@ bool TqxMDFe::ConsultaNaoEncerrados(const QString &CnpjCpf, QString &Mensagem, Q
         QString documento = digitos(CnpjCpf);
         if (documento.isEmpty() && FEmit)
             documento = digitos(FEmit->Cnpjcpf);
+        // The register's certificate, whatever an earlier request of this engine was asked with.
+        if (!VerificarCertificado(0, Mensagem))
+            return false;
         Componente().WebServices().ConsultaMDFeNaoEnc(documento);
         const TMDFeConsultaMDFeNaoEnc &consulta = Componente().WebServices().ConsMDFeNaoEnc();
         Mensagem = consulta.xMotivo;

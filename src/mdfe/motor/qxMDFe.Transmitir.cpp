@@ -165,6 +165,12 @@ bool TqxMDFe::ChaveAguardaConsulta(const TMdfeXml &linha)
         && !linha.Codigoretornoerro.HasValue();
 }
 
+bool TqxMDFe::ConsultaAntesDoEnvio(const TMdfeXml &linha)
+{
+    return linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty()
+        && (StatusFinalTransmitir(linha.Status) || !linha.Codigoretornoerro.HasValue());
+}
+
 bool TqxMDFe::ChaveDenegada(const TMdfeXml &linha)
 {
     return linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty() && !StatusFinalTransmitir(linha.Status)
@@ -242,6 +248,9 @@ void TqxMDFe::AjustarDefaultsHeader(int CodMdfe)
 bool TqxMDFe::StatusServico(QString &Mensagem)
 {
     Mensagem.clear();
+    // The register's certificate, whatever an earlier request of this engine was asked with.
+    if (!VerificarCertificado(0, Mensagem))
+        return false;
     try {
         TMDFeStatusServico &status = Componente().WebServices().StatusServico();
         (void)status.Executar();
@@ -576,9 +585,7 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
         // A key the authority may already hold is asked about before anything is built or
         // signed again: its signed file stays as it is until the answer says the key is unknown.
         QString consultada;
-        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
-            && !linha->Idmdfe.trimmed().isEmpty()
-            && (StatusFinalTransmitir(linha->Status) || !linha->Codigoretornoerro.HasValue())) {
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && ConsultaAntesDoEnvio(*linha)) {
             // Asked with its issuer's certificate, whatever the register holds now.
             if (!CertificadoDoAutor(linha->Idmdfe, Mensagem))
                 return false;
@@ -621,7 +628,7 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
             ? QString()
             : u"Só a consulta da situação da chave %1 foi enviada à SEFAZ, que não conhece essa chave; o MDF-e não foi "
               "assinado nem enviado."_s.arg(consultada);
-        if (!CertificadoDoEmitente(FEmit->Cnpjcpf, false, Mensagem, saiu))
+        if (!CertificadoDoEmitente(FEmit->Cnpjcpf, TPedidoDoCertificado::NovaChave, Mensagem, saiu))
             return false;
         TMdfeXml antes;
         QString chave;
@@ -867,7 +874,8 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
             mdfe.reset();
         else
             mdfe->Dataencerramento = NullableDateTime(
-                MomentoDoEncerramento(*encerramento, mdfe->Dataencerramentoinformada.GetValueOrDefault()));
+                MomentoDoEncerramento(*encerramento, mdfe->Dataencerramentoinformada.GetValueOrDefault(),
+                                      mdfe->Dataeventoencerramento.GetValueOrDefault()));
     }
     if (colunas.isEmpty() && !mdfe)
         return;

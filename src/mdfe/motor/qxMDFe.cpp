@@ -3,6 +3,7 @@
 
 #include "Controller.EmitenteDFe.h"
 #include "Controller.MdfeConfiguracao.h"
+#include "Controller.MdfeXml.h"
 #include "Exception.h"
 #include "REZaVOvUtil.h"
 #include "TextoExcecao.h"
@@ -11,6 +12,7 @@
 #include "motor/uFuncoesDFE.h"
 #include "servicos/ROZaZEDo.EventoMDFe.h"
 #include "servicos/ROZaZEDo.Manifestos.h"
+#include "ssl/Certificado.h"
 #include "util/PastaBase.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,24 @@ TSaidaStatusJanela &SaidaStatusJanela()
 {
     static TSaidaStatusJanela saida;
     return saida;
+}
+
+// Why the certificate, which signs for the issuer of Documento, cannot be used at that moment
+// (UTC): expired or not yet valid, naming its holder and its validity; empty when it can.
+QString ForaDaValidadeCertificado(const TDadosCertificado &Dados, const QString &Documento, const QDateTime &Agora)
+{
+    const bool antes = Dados.DataInicio.isValid() && Agora < Dados.DataInicio;
+    const bool depois = Dados.DataVencimento.isValid() && Agora > Dados.DataVencimento;
+    if (!antes && !depois)
+        return {};
+    const auto data = [](const QDateTime &d) { return d.toLocalTime().toString(u"dd/MM/yyyy HH:mm"_s); };
+    const bool pessoa = qxTexto::AlfaNum(Documento).size() == 11;
+    const QString titular = pessoa ? u"CPF "_s + Dados.CPF : u"CNPJ "_s + Dados.CNPJ;
+    return u"O certificado digital configurado, do %1, %2 (válido de %3 a %4): a SEFAZ não aceita pedido assinado "
+           "com ele."_s.arg(titular,
+                            antes ? u"só vale a partir de "_s + data(Dados.DataInicio)
+                                  : u"venceu em "_s + data(Dados.DataVencimento),
+                            data(Dados.DataInicio), data(Dados.DataVencimento));
 }
 
 } // namespace
@@ -116,10 +136,24 @@ QString TqxMDFe::ArquivoCAAssinaturasSefaz()
     return valor.isEmpty() ? QString() : QDir(PastaBase()).absoluteFilePath(valor);
 }
 
-bool TqxMDFe::VerificarCertificado(QString &Mensagem)
+bool TqxMDFe::VerificarCertificado(int CodMdfe, QString &Mensagem)
 {
+    if (CodMdfe > 0) {
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0) {
+            // Refused before anything leaves: the transmission says why.
+            if (ChaveDenegada(*linha)
+                || (!linha->Idmdfe.trimmed().isEmpty() && !TextoJaTerminado(linha->Status).isEmpty()))
+                return true;
+            if (ConsultaAntesDoEnvio(*linha))
+                return CertificadoDoAutor(linha->Idmdfe, Mensagem);
+        }
+    }
+    const TPedidoDoCertificado pedido =
+        CodMdfe > 0 ? TPedidoDoCertificado::NovaChave : TPedidoDoCertificado::SemManifesto;
     if (FEmit)
-        return CertificadoDoEmitente(FEmit->Cnpjcpf, false, Mensagem);
+        return CertificadoDoEmitente(FEmit->Cnpjcpf, pedido, Mensagem);
+    // No register: only what the configuration gives, never an earlier request's certificate.
+    Componente().Configuracoes().Certificados().SetNumeroSerie(NumeroSerieCertificado({}));
     try {
         FDM->ROZaZEDo1->SSL().Certificado();
         return true;
@@ -129,7 +163,8 @@ bool TqxMDFe::VerificarCertificado(QString &Mensagem)
     }
 }
 
-bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, bool DaChave, QString &Mensagem, const QString &Saiu)
+bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, TPedidoDoCertificado Pedido, QString &Mensagem,
+                                    const QString &Saiu)
 {
     const QString documento = qxTexto::AlfaNum(Documento);
     const QString tipo = documento.size() == 11 ? u"CPF"_s : u"CNPJ"_s;
@@ -137,28 +172,33 @@ bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, bool DaChave, QStr
     const QString configurar =
         u"\r\nConfigure o certificado do %1 %2 em %3, com esse %1 no cadastro do emitente."_s.arg(tipo, documento,
                                                                                                 kOndeCertificado);
+    // Whose certificate it is, as the clerk knows the issuer.
+    const QString emitente = Pedido == TPedidoDoCertificado::SemManifesto ? u"o emitente do cadastro"_s
+                                                                           : u"o emitente deste MDF-e"_s;
     if (documento.isEmpty()) {
-        Mensagem = u"O CNPJ/CPF do emitente deste MDF-e não foi informado: nenhum certificado pode ser escolhido."_s
+        Mensagem = u"O CNPJ/CPF d%1 não foi informado: nenhum certificado pode ser escolhido."_s.arg(emitente.mid(1))
             + enviado + u"\r\nInforme-o no cadastro do emitente."_s;
         return false;
     }
     const QString serie = NumeroSerieCertificado(documento);
     if (serie.isEmpty()) {
-        Mensagem = u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o %1 %2"_s.arg(tipo,
-                                                                                                             documento)
-            + (DaChave ? u": a consulta da situação, o reenvio da chave e os eventos de um MDF-e vão em nome do "
-                         "emitente da chave de acesso, mesmo que o cadastro do emitente tenha mudado, e só um "
-                         "certificado dele pode fazê-los."_s
-                       : u"."_s)
+        Mensagem = u"Nenhum certificado digital está configurado para %1, o %2 %3"_s.arg(emitente, tipo, documento)
+            + (Pedido == TPedidoDoCertificado::DaChave
+                   ? u": a consulta da situação, o reenvio da chave e os eventos de um MDF-e vão em nome do "
+                     "emitente da chave de acesso, mesmo que o cadastro do emitente tenha mudado, e só um "
+                     "certificado dele pode fazê-los."_s
+                   : u"."_s)
             + enviado + configurar;
         return false;
     }
     Componente().Configuracoes().Certificados().SetNumeroSerie(serie);
+    const TCertificado *certificado = nullptr;
     try {
-        Componente().SSL().Certificado();
+        certificado = &Componente().SSL().Certificado();
     } catch (const std::exception &e) {
-        Mensagem = u"O certificado digital do emitente deste MDF-e, o %1 %2, não pôde ser carregado: %3"_s.arg(
-                       tipo, documento, TextoDaExcecao(e))
+        Mensagem = u"O certificado digital d%1, o %2 %3, não pôde ser carregado: %4"_s.arg(emitente.mid(1), tipo,
+                                                                                             documento,
+                                                                                             TextoDaExcecao(e))
             + enviado + configurar;
         return false;
     }
@@ -168,15 +208,24 @@ bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, bool DaChave, QStr
     } catch (const std::exception &e) {
         recusa = TextoDaExcecao(e);
     }
-    if (recusa.isEmpty())
-        return true;
-    Mensagem = recusa + enviado + configurar;
-    return false;
+    if (!recusa.isEmpty()) {
+        Mensagem = recusa + enviado + configurar;
+        return false;
+    }
+    // The authority refuses a certificate out of its validity: no request could go with it.
+    if (const QString validade = ForaDaValidadeCertificado(certificado->Dados(), documento, QDateTime::currentDateTimeUtc());
+        !validade.isEmpty()) {
+        Mensagem = validade + enviado
+            + u"\r\nSubstitua-o por um certificado válido do %1 %2 em %3, com esse %1 no cadastro do emitente."_s.arg(
+                tipo, documento, kOndeCertificado);
+        return false;
+    }
+    return true;
 }
 
 bool TqxMDFe::CertificadoDoAutor(const QString &Chave, QString &Mensagem)
 {
-    return CertificadoDoEmitente(DocumentoAutorEvento({}, Chave.trimmed()), true, Mensagem);
+    return CertificadoDoEmitente(DocumentoAutorEvento({}, Chave.trimmed()), TPedidoDoCertificado::DaChave, Mensagem);
 }
 
 QString TqxMDFe::CaminhoSchemas(const QString &Configurada)

@@ -43,6 +43,8 @@ struct TEventoRegistrado
     QDate DataEncerramento;
     // The moment the answer says the authority registered it (dhRegEvento), as written.
     QString RegistradoEm;
+    // The moment the signed event carries (dhEvento), as written.
+    QString EmitidoEm;
 };
 
 // A situation answer read before an event.
@@ -128,9 +130,13 @@ public:
     // about with its issuer's certificate (CertificadoDoAutor), a new key signed with the
     // register's issuer's (CertificadoDoEmitente).
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros = false);
-    // Whether the certificate of the register's issuer, which signs a new key, is configured, in
-    // the store and signs for it (CertificadoDoEmitente); otherwise why, and where it is set.
-    bool VerificarCertificado(QString &Mensagem);
+    // Whether the certificate the first request about CodMdfe takes is configured, in the store,
+    // signs for its owner and is valid now (CertificadoDoEmitente); otherwise why, naming whose it
+    // is and where it is set. A key the row holds that the authority may hold is asked about first
+    // (ConsultaAntesDoEnvio): its issuer's; otherwise a new key is signed: the register's issuer's.
+    // CodMdfe 0, a request about no one manifest (the service status, the not-closed query): the
+    // register's issuer's. A row the transmission refuses unsent (a denied or ended key) needs none.
+    bool VerificarCertificado(int CodMdfe, QString &Mensagem);
     // The situation of the key (blank: the manifest's own), stored on the row that holds that
     // key; true when the authority answered. Asked with the certificate of the key's issuer
     // (CertificadoDoAutor): without one nothing leaves. Its files are written first, each only
@@ -162,6 +168,9 @@ public:
     // The row holds a key the authority may hold (sent, no final status, no answer that settled
     // it): the manifest must not change until a situation query of that key.
     static bool ChaveAguardaConsulta(const TMdfeXml &linha);
+    // A transmission of the row asks its key's situation before anything is signed: a key waiting
+    // for that query (ChaveAguardaConsulta) or one with a final status.
+    static bool ConsultaAntesDoEnvio(const TMdfeXml &linha);
     // The authority denied the row's key (110, 301, 302): its number can never be authorised.
     static bool ChaveDenegada(const TMdfeXml &linha);
     // "o uso da chave ... foi denegado ..." and that a new number is needed.
@@ -355,13 +364,17 @@ private:
     // to Mensagem, when it cannot be written.
     bool GravarArquivoDoEvento(const QString &Chave, const QString &IdDigitos, const QString &Xml,
                                QString &Mensagem);
-    // The one choice of the certificate every request to the authority about an issuer's manifest
-    // uses: the one configured for Documento (CNPJ or CPF), set on the component and checked to
-    // sign for it. False when none is configured for it, it cannot be loaded or it does not sign
-    // for that issuer, Mensagem naming the document, why and where its certificate is configured
-    // (DaChave: the document is a key's issuer, whatever the register holds now); it says
+    // Whose request it is, for what a refusal says: about a key the authority may hold (its
+    // issuer's, whatever the register holds now), a new key of the manifest, or no one manifest.
+    enum class TPedidoDoCertificado { DaChave, NovaChave, SemManifesto };
+    // The one choice of the certificate every request to the authority uses: the one configured
+    // for Documento (CNPJ or CPF), set on the component and checked to sign for it and to be valid
+    // now. False when none is configured for it, it cannot be loaded, it does not sign for that
+    // issuer or it is out of its validity, Mensagem naming the document (and the certificate's
+    // holder and validity), why and where its certificate is configured or replaced; it says
     // "Nada foi enviado." unless Saiu says what of the action left before.
-    bool CertificadoDoEmitente(const QString &Documento, bool DaChave, QString &Mensagem, const QString &Saiu = {});
+    bool CertificadoDoEmitente(const QString &Documento, TPedidoDoCertificado Pedido, QString &Mensagem,
+                               const QString &Saiu = {});
     // Before any request about the key leaves (its situation query, its re-send, its events): the
     // certificate of its issuer (DocumentoAutorEvento of the key), by CertificadoDoEmitente.
     bool CertificadoDoAutor(const QString &Chave, QString &Mensagem);
@@ -431,10 +444,12 @@ private:
     // be written); its closure, when it shows one.
     std::optional<TEventoRegistrado> GuardarEventosDaSituacao(const QString &Chave, const QString &Situacao);
     // The moment a registered closure is stored with, of the day it declares (dtEnc): the clerk's
-    // (Informado, kept before it left; zero when none) when of that day, else the moment the
-    // authority registered it when that falls on the day in the zone the program stores its times
-    // in, else the day at midnight.
-    static TDateTime MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado);
+    // (Informado, kept before it left; zero when none) when of that day and typed for this closure
+    // (EventoInformado, the moment the event sent with it carries, is the registered event's
+    // dhEvento); else the moment the authority registered it when that falls on the day in the
+    // zone the program stores its times in; else the day at midnight.
+    static TDateTime MomentoDoEncerramento(const TEventoRegistrado &Encerramento, TDateTime Informado,
+                                           TDateTime EventoInformado);
     // Throws "Configuração do MDF-e não cadastrada." or "Emitente não cadastrado.".
     void ExigirConfiguracaoEEmitente() const;
 

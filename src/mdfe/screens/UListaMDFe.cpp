@@ -357,9 +357,9 @@ void TFListaMDFe::BitBtn9Click()
     bool valido = false;
     {
         std::unique_ptr<IMotorMDFe> motor = CriaMotorMDFe(false);
-        // No check nor question when nothing can be signed.
+        // No check nor question when the certificate the transmission asks with first cannot sign.
         QString semCertificado;
-        if (!motor->VerificarCertificado(semCertificado)) {
+        if (!motor->VerificarCertificado(codigo, semCertificado)) {
             MostraMensagemMotor(semCertificado);
             return;
         }

@@ -24,9 +24,9 @@ bool TMotorMDFePrograma::ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &E
     return m_motor->ValidarMDFeAntesTransmissao(CodMdfe, Erros, Avisos);
 }
 
-bool TMotorMDFePrograma::VerificarCertificado(QString &Mensagem)
+bool TMotorMDFePrograma::VerificarCertificado(int CodMdfe, QString &Mensagem)
 {
-    return m_motor->VerificarCertificado(Mensagem);
+    return m_motor->VerificarCertificado(CodMdfe, Mensagem);
 }
 
 bool TMotorMDFePrograma::Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros)

@@ -16,7 +16,9 @@ public:
     virtual ~IMotorMDFe() = default;
     virtual void AjustarDefaultsHeader(int CodMdfe) = 0;
     virtual bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) = 0;
-    virtual bool VerificarCertificado(QString &Mensagem) = 0;
+    // Whether the certificate the engine's first request about CodMdfe takes can sign (0: a request
+    // about no one manifest); otherwise why.
+    virtual bool VerificarCertificado(int CodMdfe, QString &Mensagem) = 0;
     virtual bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros) = 0;
     virtual bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem) = 0;
     virtual bool StatusServico(QString &Mensagem) = 0;
@@ -44,7 +46,7 @@ public:
 
     void AjustarDefaultsHeader(int CodMdfe) override;
     bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) override;
-    bool VerificarCertificado(QString &Mensagem) override;
+    bool VerificarCertificado(int CodMdfe, QString &Mensagem) override;
     bool Transmitir(int CodMdfe, QString &Mensagem, bool ForcarMesmoComErros) override;
     bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem) override;
     bool StatusServico(QString &Mensagem) override;

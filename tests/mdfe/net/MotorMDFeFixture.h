@@ -152,7 +152,8 @@ protected:
     {
         using namespace Qt::StringLiterals;
         Executa(u"UPDATE mdfe SET numerodfe = numerodfe + 1, nsequenciaenvento = DEFAULT,"
-                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL, dataencerramentoinformada = NULL;"
+                " nsequenciainclusaodfe = DEFAULT, dataencerramento = NULL, dataencerramentoinformada = NULL,"
+                " dataeventoencerramento = NULL;"
                 " UPDATE xmlmdfe SET status = '',"
                 " idmdfe = '', numeroprotocolo = '', codigoretornoerro = NULL"_s);
     }

@@ -497,7 +497,7 @@ TEST_F(CertificadoDoEmitenteMDFe, NovaChaveComOCertificadoDoCadastro)
         SCOPED_TRACE(c.nome);
         ASSERT_NO_FATAL_FAILURE(Certificados(c.certificados));
         QString msg;
-        EXPECT_FALSE(Motor()->VerificarCertificado(msg));
+        EXPECT_FALSE(Motor()->VerificarCertificado(k.codmdfe, msg));
         EXPECT_EQ(msg, c.mensagem);
         EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
         EXPECT_EQ(msg, c.mensagem);
@@ -539,5 +539,148 @@ TEST_F(CertificadoDoEmitenteMDFe, CnpjComZerosNaFrenteNaoEhCpf)
         EXPECT_FALSE(kEventos[2].envia(*Motor(), k.codmdfe, msg));
         EXPECT_EQ(msg, c.mensagem);
         EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+    }
+}
+
+// A request about no one manifest (the service status, the not-closed query) goes with the
+// register's certificate, whatever the engine asked before: after the situation query of an
+// older issuer's manifest too. Without the register's certificate it is refused naming that
+// CNPJ, and nothing leaves.
+TEST_F(CertificadoDoEmitenteMDFe, PedidoSemManifestoComOCertificadoDoCadastro)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString filial = QString::fromLatin1(TPkiTeste::kCnpjFilial);
+    ASSERT_NO_FATAL_FAILURE(AssinaCom(pki.ClientePfx, cnpj));
+    NumeroNaoEnviado();
+    QString msg;
+    ASSERT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(filial));
+    ASSERT_NO_FATAL_FAILURE(Certificados({{filial, pki.FilialPfx}, {cnpj, pki.ClientePfx}}));
+    const auto ultimo = [this] { return sefaz->Servidor().Requisicoes().last().CertificadoCliente.section(u':', -1); };
+    const auto motor = Motor();
+    ASSERT_TRUE(motor->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+    EXPECT_EQ(ultimo(), cnpj);
+    EXPECT_TRUE(motor->StatusServico(msg)) << msg.toStdString();
+    EXPECT_EQ(sefaz->Requisicoes().last().Servico, u"MDFeStatusServico"_s);
+    EXPECT_EQ(ultimo(), filial);
+    ASSERT_TRUE(motor->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+    QStringList chaves;
+    EXPECT_TRUE(motor->ConsultaNaoEncerrados(QString(), msg, chaves)) << msg.toStdString();
+    EXPECT_EQ(sefaz->Requisicoes().last().Servico, u"MDFeConsNaoEnc"_s);
+    EXPECT_EQ(ultimo(), filial);
+
+    ASSERT_NO_FATAL_FAILURE(Certificados({{cnpj, pki.ClientePfx}}));
+    const auto semCadastro = Motor();
+    ASSERT_TRUE(semCadastro->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+    const qsizetype pedidos = sefaz->Requisicoes().size();
+    const QString recusa =
+        u"Nenhum certificado digital está configurado para o emitente do cadastro, o CNPJ %1. Nada foi enviado."_s.arg(
+            filial)
+        + ConfigureOCertificado(filial);
+    EXPECT_FALSE(semCadastro->StatusServico(msg));
+    EXPECT_EQ(msg, recusa);
+    EXPECT_FALSE(semCadastro->ConsultaNaoEncerrados(QString(), msg, chaves));
+    EXPECT_EQ(msg, recusa);
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+}
+
+// The check before a transmission asks what the transmission asks first: for a key held
+// unanswered, its issuer's certificate alone (the register's is not needed for it); for a new
+// key, the register's.
+TEST_F(CertificadoDoEmitenteMDFe, VerificacaoPedeOCertificadoDaTransmissao)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const QString filial = QString::fromLatin1(TPkiTeste::kCnpjFilial);
+    ASSERT_NO_FATAL_FAILURE(AssinaCom(pki.ClientePfx, cnpj));
+    NumeroNaoEnviado();
+    sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+    QString msg;
+    EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+    Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(filial));
+    EXPECT_TRUE(Motor()->VerificarCertificado(k.codmdfe, msg)) << msg.toStdString();
+    ASSERT_NO_FATAL_FAILURE(Certificados({{filial, pki.FilialPfx}}));
+    EXPECT_FALSE(Motor()->VerificarCertificado(k.codmdfe, msg));
+    EXPECT_EQ(msg, SemCertificado(cnpj));
+    // The key settled as unknown: a new key is the register's.
+    Executa(u"UPDATE xmlmdfe SET codigoretornoerro = 217"_s);
+    EXPECT_TRUE(Motor()->VerificarCertificado(k.codmdfe, msg)) << msg.toStdString();
+    ASSERT_NO_FATAL_FAILURE(Certificados({{cnpj, pki.ClientePfx}}));
+    EXPECT_FALSE(Motor()->VerificarCertificado(k.codmdfe, msg));
+    EXPECT_EQ(msg, u"Nenhum certificado digital está configurado para o emitente deste MDF-e, o CNPJ %1. Nada foi "
+                   "enviado."_s.arg(filial)
+                       + ConfigureOCertificado(filial));
+}
+
+// A typed key no manifest holds is asked about only with its issuer's certificate: without one,
+// the query never leaves, whichever certificate the register has.
+TEST_F(CertificadoDoEmitenteMDFe, ChaveDigitadaSemDonoNaoSaiSemOCertificado)
+{
+    const QString outra = QString::fromLatin1(TPkiTeste::kCnpjOutraEmpresa);
+    const QString chave = MontarChaveDFe(35, TDateTime::Encode(2024, 3, 6), outra, 1, 888, 1, 12345678);
+    const qsizetype pedidos = sefaz->Requisicoes().size();
+    const qsizetype recebidas = sefaz->Servidor().Requisicoes().size();
+    QString msg;
+    EXPECT_FALSE(Motor()->Consultar(k.codmdfe, chave, msg));
+    EXPECT_EQ(msg, SemCertificado(outra));
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+    EXPECT_EQ(sefaz->Servidor().Requisicoes().size(), recebidas);
+}
+
+// A certificate out of its validity (expired, or valid only from a later day) is named with its
+// holder's CNPJ, its validity and where to replace it, before anything leaves, on every request:
+// a held key's re-send (whose query failed at the handshake and advised a retry), a new key, the
+// situation query, an event and the service status. Nothing advises trying again.
+TEST_F(CertificadoDoEmitenteMDFe, CertificadoForaDaValidadeDizDeQuemEOnde)
+{
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const auto data = [](const QDateTime &d) { return d.toLocalTime().toString(u"dd/MM/yyyy HH:mm"_s); };
+    const struct
+    {
+        const char *nome;
+        QByteArray pfx;
+        bool vencido;
+    } casos[] = {{"vencido", pki.ClienteVencidoPfx, true}, {"ainda_nao_valido", pki.ClienteFuturoPfx, false}};
+    const std::pair<const char *, std::function<bool(TqxMDFe &, QString &)>> acoes[] = {
+        {"transmitir", [this](TqxMDFe &m, QString &s) { return m.Transmitir(k.codmdfe, s); }},
+        {"verificar", [this](TqxMDFe &m, QString &s) { return m.VerificarCertificado(k.codmdfe, s); }},
+        {"consultar", [this](TqxMDFe &m, QString &s) { return m.Consultar(k.codmdfe, QString(), s); }},
+        {"encerrar", [this](TqxMDFe &m, QString &s) { return kEventos[2].envia(m, k.codmdfe, s); }},
+        {"servidor", [](TqxMDFe &m, QString &s) { return m.StatusServico(s); }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TDadosCertificado dados = TCertificado::DePfx(c.pfx, TPkiTeste::kSenha)->Dados();
+        const QString recusa =
+            u"O certificado digital configurado, do CNPJ %1, %2 (válido de %3 a %4): a SEFAZ não aceita pedido "
+            "assinado com ele. Nada foi enviado.\r\nSubstitua-o por um certificado válido do CNPJ %1 em %5, com esse "
+            "CNPJ no cadastro do emitente."_s.arg(cnpj,
+                                                  c.vencido ? u"venceu em "_s + data(dados.DataVencimento)
+                                                            : u"só vale a partir de "_s + data(dados.DataInicio),
+                                                  data(dados.DataInicio), data(dados.DataVencimento),
+                                                  kOndeCertificado);
+        for (const bool chaveRetida : {true, false}) {
+            SCOPED_TRACE(chaveRetida ? "chave retida" : "chave nova");
+            ASSERT_NO_FATAL_FAILURE(AssinaCom(pki.ClientePfx, cnpj));
+            NumeroNaoEnviado();
+            QString msg;
+            if (chaveRetida) {
+                sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+                EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+            }
+            ASSERT_NO_FATAL_FAILURE(AssinaCom(c.pfx, cnpj));
+            for (const auto &[nome, acao] : acoes) {
+                SCOPED_TRACE(nome);
+                // A new key has nothing to query nor close.
+                if (!chaveRetida && (qstrcmp(nome, "consultar") == 0 || qstrcmp(nome, "encerrar") == 0))
+                    continue;
+                const qsizetype recebidas = sefaz->Servidor().Requisicoes().size();
+                EXPECT_FALSE(acao(*Motor(), msg));
+                EXPECT_EQ(msg, recusa);
+                EXPECT_EQ(sefaz->Servidor().Requisicoes().size(), recebidas);
+            }
+        }
     }
 }

@@ -755,3 +755,45 @@ TEST_F(CicloEventosMDFe, EncerramentoDaSituacaoNoDiaDeclarado)
         EXPECT_EQ(Encerramento(), c.esperado);
     }
 }
+
+// The clerk's moment serves only the closure it was typed for: the event this program sent with
+// it (its dhEvento kept beside it). A registered closure that is another event (another program's,
+// a workstation of the earlier version, which keeps no event moment, after a closure of this one
+// refused or never sent) takes the authority's registration moment; so does a kept moment of
+// another day than the closure declares, whatever event it names.
+TEST_F(CicloEventosMDFe, MomentoDigitadoSoParaOSeuEncerramento)
+{
+    sefaz->AssinarRespostas = false;
+    const QDateTime digitado(QDate(2024, 3, 6), QTime(9, 40));
+    struct Caso
+    {
+        const char *nome;
+        QString colunas; // the kept moments as the other sender left them; empty: as this closure left them
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"este envio", {}, u"2024-03-06 09:40"_s},
+        {"outro programa depois de uma recusa",
+         u"dataencerramentoinformada = '2024-03-06 08:00', dataeventoencerramento = '2024-03-06 07:59:58'"_s,
+         u"2024-03-06 10:00"_s},
+        {"estação da versão anterior", u"dataencerramentoinformada = '2024-03-06 11:11', dataeventoencerramento = NULL"_s,
+         u"2024-03-06 10:00"_s},
+        {"versão anterior depois de uma recusa",
+         u"dataencerramentoinformada = '2024-03-06 11:11', dataeventoencerramento = '2024-03-06 07:59:58'"_s,
+         u"2024-03-06 10:00"_s},
+        {"outro dia com o mesmo evento", u"dataencerramentoinformada = '2024-03-05 18:00'"_s, u"2024-03-06 10:00"_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoAutorizado();
+        sefaz->PerderResposta(u"MDFeRecepcaoEvento"_s);
+        QString msg;
+        EXPECT_FALSE(Motor()->Encerrar(k.codmdfe, digitado, msg));
+        EXPECT_EQ(Coluna(u"mdfe"_s, u"dataeventoencerramento IS NOT NULL"_s), u"true"_s);
+        if (!c.colunas.isEmpty())
+            Executa(u"UPDATE mdfe SET %1 WHERE codmdfe = %2"_s.arg(c.colunas).arg(k.codmdfe));
+        ASSERT_TRUE(Motor()->Consultar(k.codmdfe, QString(), msg)) << msg.toStdString();
+        EXPECT_EQ(Status(), u"Encerrado"_s);
+        EXPECT_EQ(Encerramento(), c.esperado);
+    }
+}

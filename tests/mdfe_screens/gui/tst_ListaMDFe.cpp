@@ -57,6 +57,7 @@ struct ChamadasMotorFalso
     bool valido = true;
     bool incluiCondutor = true;
     QString semCertificado;  // why nothing can be signed; empty when it can
+    QList<int> certificados; // the manifests whose certificate was checked
 };
 
 class MotorMDFeFalso final : public IMotorMDFe
@@ -72,8 +73,9 @@ public:
         avisos = m_c.avisos;
         return m_c.valido;
     }
-    bool VerificarCertificado(QString &msg) override
+    bool VerificarCertificado(int cod, QString &msg) override
     {
+        m_c.certificados << cod;
         msg = m_c.semCertificado;
         return msg.isEmpty();
     }
@@ -358,6 +360,7 @@ TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
     m_motor.erros = {u"Sem condutor"_s};
     tela.BitBtn9->click();
     EXPECT_TRUE(m_motor.acoes.isEmpty());
+    EXPECT_EQ(m_motor.certificados, QList<int>{cod});
     EXPECT_EQ(m_respondedor.Textos(), QStringList{m_motor.semCertificado});
     m_motor.semCertificado.clear();
 
@@ -644,6 +647,35 @@ TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaFrenteEDesistivel)
     TFListaMDFe::EsperaTravaMs = espera;
     EXPECT_EQ(criados, 1);
     EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(cod)), 1);
+}
+
+// The wait for another workstation's lock is on screen, its text painted, before the first try
+// after it showed: the clerk sees at once what the program waits for, in front of the modal list.
+TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaTelaAntesDaNovaTentativa)
+{
+    const int cod = Manifesto(7, u"2026-03-10 10:00:00"_s);
+    Lista(QDate(2026, 3, 1), QDate(2026, 3, 31), u"Todos"_s, true);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    TravaSessao dela(*outra, TqxMDFe::kClasseTravaMDFe, cod);
+    ASSERT_TRUE(dela.Tentar());
+    TravaSessao minha(*cFuncoesModuloMDFe::DM().Conexao(), TqxMDFe::kClasseTravaMDFe, cod);
+    std::optional<bool> naTela;
+    QString texto;
+    const TEsperaTrava fim = TqxMDFe::AguardarOutraEstacao(minha, cod, u"consultar"_s, 60000,
+                                                          &TqxMDFe::JanelaDeEspera(), [&] {
+        if (naTela)
+            return;
+        const TFCarregando *janela = JanelaCarregando();
+        naTela = janela && janela->isVisible() && janela->TextoNaTela();
+        texto = janela ? janela->Label1()->text() : QString();
+        dela.Liberar();
+    });
+    EXPECT_EQ(fim, TEsperaTrava::Obtida);
+    EXPECT_EQ(naTela, std::optional<bool>(true));
+    EXPECT_EQ(texto, TqxMDFe::TextoAguardaTrava(cod, u"consultar"_s));
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+    minha.Liberar();
 }
 
 // The last message of "Liberar documentos" shows once the lock is given back: a workstation
