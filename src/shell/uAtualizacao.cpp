@@ -78,25 +78,28 @@ QSqlQuery Executa(QSqlDatabase &db, const QString &sql)
     return q;
 }
 
-// Our scripts are recorded here, one row each, and never in configuracao.versaobanco: the
-// maker's other programs count their own scripts there, to the thousands.
-const QString kCriaTabelaScripts = uR"(CREATE TABLE atualizacaobancomdfe (
+// Our scripts are recorded in the tables' schema (%1, quoted), one row each, and never in
+// configuracao.versaobanco: the maker's other programs count their own scripts there, to the
+// thousands.
+const QString kCriaTabelaScripts = uR"(CREATE TABLE %1.atualizacaobancomdfe (
     numero integer PRIMARY KEY,
     nome varchar(100) NOT NULL,
-    aplicadoem timestamp NOT NULL DEFAULT now()))"_s;
+    aplicadoem timestamp NOT NULL DEFAULT pg_catalog.now()))"_s;
 
 // The last script an earlier build recorded in versaobanco, which it used as its counter.
 constexpr int kUltimoScriptContadorAntigo = 7;
 
 bool ExisteTabelaScripts(QSqlDatabase &db)
 {
-    QSqlQuery q = Executa(db, u"SELECT to_regclass('atualizacaobancomdfe') IS NOT NULL"_s);
+    QSqlQuery q = Executa(db, uR"(SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c
+            WHERE c.relnamespace OPERATOR(pg_catalog.=) CAST(pg_catalog.current_schema() AS pg_catalog.regnamespace)
+              AND c.relname OPERATOR(pg_catalog.=) CAST('atualizacaobancomdfe' AS pg_catalog.name)))"_s);
     return q.next() && q.value(0).toBool();
 }
 
 // The number an earlier build of ours left in versaobanco: 1 to kUltimoScriptContadorAntigo,
 // else 0 (no configuracao, an empty value, or another program's count).
-int LeContadorAntigo(QSqlDatabase &db, int &codconfiguracao)
+int LeContadorAntigo(QSqlDatabase &db, const QString &tabelas, int &codconfiguracao)
 {
     {
         QSqlQuery q = Executa(db, uR"(SELECT EXISTS (SELECT 1 FROM information_schema.columns
@@ -105,7 +108,8 @@ int LeContadorAntigo(QSqlDatabase &db, int &codconfiguracao)
         if (!q.next() || !q.value(0).toBool())
             return 0;
     }
-    QSqlQuery q = Executa(db, u"SELECT codconfiguracao, versaobanco FROM configuracao ORDER BY codconfiguracao LIMIT 1"_s);
+    QSqlQuery q = Executa(
+        db, u"SELECT codconfiguracao, versaobanco FROM %1.configuracao ORDER BY codconfiguracao LIMIT 1"_s.arg(tabelas));
     if (!q.next())
         return 0;
     bool ok = false;
@@ -122,10 +126,10 @@ void ExecutaPreparado(QSqlDatabase &db, QSqlQuery &q, const QString &erro)
         Recusa(db, erro.arg(q.lastError().text()), q.lastError().nativeErrorCode());
 }
 
-void RegistraScript(QSqlDatabase &db, const TScriptAtualizacao &script)
+void RegistraScript(QSqlDatabase &db, const QString &tabelas, const TScriptAtualizacao &script)
 {
     QSqlQuery q(db);
-    q.prepare(u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (:numero, :nome)"_s);
+    q.prepare(u"INSERT INTO %1.atualizacaobancomdfe (numero, nome) VALUES (:numero, :nome)"_s.arg(tabelas));
     q.bindValue(u":numero"_s, script.numero);
     q.bindValue(u":nome"_s, script.nome);
     ExecutaPreparado(db, q, u"Erro ao registrar o script de atualização: %1"_s);
@@ -153,30 +157,30 @@ void EmTransacao(QSqlDatabase &db, const std::function<void()> &trabalho)
 // has its scripts 1 to N counted in versaobanco: they are recorded as done, and versaobanco
 // goes back to empty, as it stood before that build counted there, so the other programs
 // still run all of theirs. Any other value of versaobanco stays as it is.
-void PreparaTabelaScripts(QSqlDatabase &db, const QList<TScriptAtualizacao> &scripts)
+void PreparaTabelaScripts(QSqlDatabase &db, const QString &tabelas, const QList<TScriptAtualizacao> &scripts)
 {
     if (ExisteTabelaScripts(db))
         return;
     EmTransacao(db, [&] {
-        Executa(db, kCriaTabelaScripts);
+        Executa(db, kCriaTabelaScripts.arg(tabelas));
         int codconfiguracao = 0;
-        const int antigo = LeContadorAntigo(db, codconfiguracao);
+        const int antigo = LeContadorAntigo(db, tabelas, codconfiguracao);
         for (const TScriptAtualizacao &script : scripts)
             if (script.numero <= antigo)
-                RegistraScript(db, script);
+                RegistraScript(db, tabelas, script);
         if (antigo > 0) {
             QSqlQuery q(db);
-            q.prepare(u"UPDATE configuracao SET versaobanco = NULL WHERE codconfiguracao = :cod"_s);
+            q.prepare(u"UPDATE %1.configuracao SET versaobanco = NULL WHERE codconfiguracao = :cod"_s.arg(tabelas));
             q.bindValue(u":cod"_s, codconfiguracao);
             ExecutaPreparado(db, q, u"Erro ao gravar a versão do banco de dados: %1"_s);
         }
     });
 }
 
-QSet<int> ScriptsRegistrados(QSqlDatabase &db)
+QSet<int> ScriptsRegistrados(QSqlDatabase &db, const QString &tabelas)
 {
     QSet<int> numeros;
-    QSqlQuery q = Executa(db, u"SELECT numero FROM atualizacaobancomdfe"_s);
+    QSqlQuery q = Executa(db, u"SELECT numero FROM %1.atualizacaobancomdfe"_s.arg(tabelas));
     while (q.next())
         numeros.insert(q.value(0).toInt());
     return numeros;
@@ -266,7 +270,76 @@ void ConfereEsquemaDoPrograma(QSqlDatabase &db)
                             .arg(esquema, alheio.value(0).toString(), alheio.value(1).toString(), usuario));
 }
 
-void AplicaScript(QSqlDatabase &db, const TScriptAtualizacao &script)
+// The schema of the program's tables, quoted: the first of the session's search path
+// (AjustaCaminhoDeBusca) that exists.
+QString EsquemaDasTabelas(QSqlDatabase &db)
+{
+    QSqlQuery q = LinhaDoCatalogo(db, u"SELECT pg_catalog.quote_ident(pg_catalog.current_schema())"_s);
+    if (q.isNull(0))
+        throw Exception(u"Nenhum dos esquemas do caminho de busca (search_path) do banco de dados existe: a "
+                        u"atualização não tem onde encontrar nem criar as tabelas do sistema."_s);
+    return q.value(0).toString();
+}
+
+// A function or operator of another role (neither a superuser nor one that may act as the upgrading
+// role already) in a schema the program's sessions search for its tables (every one of the search
+// path but pg_catalog): under the name of a built-in or of one of the
+// program's functions, on the built-in types or the types of others (the program's tables' rows),
+// it may run in place of the one the program's statements and older workstations' calls name, as
+// the role that runs them (a varchar overload is a better match for a varchar column than the
+// built-in's text). Objects of an extension, and another program's on types of its own, are left
+// as they are. Throws Exception naming the first and who may remove it.
+void ConfereParecidasNasTabelas(QSqlDatabase &db)
+{
+    QSqlQuery parecida = Executa(db, uR"(WITH esquemas AS (
+            SELECT n.oid, n.nspname, n.nspowner
+              FROM pg_catalog.unnest(pg_catalog.current_schemas(false)) AS s (nome)
+              JOIN pg_catalog.pg_namespace n ON n.nspname OPERATOR(pg_catalog.=) s.nome
+             WHERE n.oid OPERATOR(pg_catalog.<>) CAST('pg_catalog' AS pg_catalog.regnamespace)),
+        proprios AS (
+            SELECT n.oid FROM pg_catalog.pg_namespace n
+             WHERE n.nspname OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.name)
+                OR n.nspname OPERATOR(pg_catalog.=) CAST('%1' AS pg_catalog.name)),
+        objetos AS (
+            SELECT CAST('pg_catalog.pg_proc' AS pg_catalog.regclass) AS classe, p.oid, p.proowner AS dono,
+                   p.pronamespace AS esquema, CAST(p.proargtypes AS pg_catalog.oid[]) AS tipos
+              FROM pg_catalog.pg_proc p JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) p.pronamespace
+             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_proc b JOIN proprios r ON r.oid OPERATOR(pg_catalog.=) b.pronamespace
+                            WHERE b.proname OPERATOR(pg_catalog.=) p.proname)
+            UNION ALL
+            SELECT CAST('pg_catalog.pg_operator' AS pg_catalog.regclass), o.oid, o.oprowner, o.oprnamespace,
+                   ARRAY[o.oprleft, o.oprright]
+              FROM pg_catalog.pg_operator o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.oprnamespace
+             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_operator b
+                            WHERE b.oprnamespace OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.regnamespace)
+                              AND b.oprname OPERATOR(pg_catalog.=) o.oprname))
+        SELECT (pg_catalog.pg_identify_object(o.classe, o.oid, 0)).identity, pg_catalog.pg_get_userbyid(o.dono),
+               e.nspname, pg_catalog.pg_get_userbyid(e.nspowner)
+          FROM objetos o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.esquema
+         WHERE NOT pg_catalog.pg_has_role(o.dono, CURRENT_USER, CAST('MEMBER' AS pg_catalog.text))
+           AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
+                            WHERE r.oid OPERATOR(pg_catalog.=) o.dono AND r.rolsuper)
+           AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d
+                            WHERE d.classid OPERATOR(pg_catalog.=) o.classe AND d.objid OPERATOR(pg_catalog.=) o.oid
+                              AND d.deptype OPERATOR(pg_catalog.=) CAST('e' AS pg_catalog."char"))
+           AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest(o.tipos) AS a (tipo)
+                             JOIN pg_catalog.pg_type t ON t.oid OPERATOR(pg_catalog.=) a.tipo
+                            WHERE t.typnamespace OPERATOR(pg_catalog.<>) CAST('pg_catalog' AS pg_catalog.regnamespace)
+                              AND t.typowner OPERATOR(pg_catalog.=) o.dono)
+         ORDER BY 1 LIMIT 1)"_s.arg(kEsquemaDoPrograma));
+    if (!parecida.next())
+        return;
+    const QString papel = parecida.value(1).toString();
+    throw Exception(u"O esquema \"%1\", onde estão as tabelas do sistema, contém \"%2\", do papel \"%3\", com o nome "
+                    u"de uma função ou de um operador que o sistema usa e sobre tipos que ele usa: o sistema e as "
+                    u"estações ainda não atualizadas poderiam executá-lo no lugar do seu, com o papel com que entraram. "
+                    u"A atualização não continua enquanto ele existir. Um administrador do banco deve examiná-lo e "
+                    u"removê-lo; quem pode removê-lo: o papel \"%3\", o dono do esquema, o papel \"%4\", ou um "
+                    u"superusuário."_s.arg(parecida.value(2).toString(), parecida.value(0).toString(), papel,
+                                           parecida.value(3).toString()));
+}
+
+void AplicaScript(QSqlDatabase &db, const QString &tabelas, const TScriptAtualizacao &script)
 {
     EmTransacao(db, [&] {
         ConfereEsquemaDoPrograma(db);
@@ -276,7 +349,7 @@ void AplicaScript(QSqlDatabase &db, const TScriptAtualizacao &script)
             Recusa(db, e.Message(), e.Codigo());
         }
         ConfereEsquemaDoPrograma(db);
-        RegistraScript(db, script);
+        RegistraScript(db, tabelas, script);
     });
 }
 
@@ -291,9 +364,11 @@ TResultadoAtualizacao Falha(TResultadoAtualizacao resultado, const QString &mens
 TResultadoAtualizacao Atualiza(QSqlDatabase &db, const QList<TScriptAtualizacao> &scripts, bool silencioso)
 {
     TResultadoAtualizacao resultado;
-    Executa(db, u"SELECT pg_advisory_lock(%1)"_s.arg(kTravaAtualizacao));
-    PreparaTabelaScripts(db, scripts);
-    const QSet<int> registrados = ScriptsRegistrados(db);
+    Executa(db, u"SELECT pg_catalog.pg_advisory_lock(%1)"_s.arg(kTravaAtualizacao));
+    const QString tabelas = EsquemaDasTabelas(db);
+    ConfereParecidasNasTabelas(db);
+    PreparaTabelaScripts(db, tabelas, scripts);
+    const QSet<int> registrados = ScriptsRegistrados(db, tabelas);
     for (const TScriptAtualizacao &script : scripts)
         if (registrados.contains(script.numero))
             resultado.versaoAnterior = std::max(resultado.versaoAnterior, script.numero);
@@ -317,7 +392,7 @@ TResultadoAtualizacao Atualiza(QSqlDatabase &db, const QList<TScriptAtualizacao>
             janela->MostraEtapa(u"Atualizando Banco de Dados Etapa : %1 De : %2"_s.arg(script.numero).arg(total),
                                 script.numero, total);
         try {
-            AplicaScript(db, script);
+            AplicaScript(db, tabelas, script);
         } catch (const Exception &e) {
             return Falha(resultado, u"A atualização do banco de dados parou na etapa %1 de %2 (%3).\r\n%4"_s
                                         .arg(script.numero).arg(total).arg(script.nome, e.Message()));
@@ -357,6 +432,9 @@ TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal,
         if (!conexao.db().open())
             return Falha({}, u"Não foi possível conectar ao banco de dados para atualizá-lo:\r\n%1"_s
                                  .arg(conexao.db().lastError().text()));
+        // Names the scripts leave unqualified find only the tables' schema.
+        if (const QString erro = AjustaCaminhoDeBusca(conexao.db(), false); !erro.isEmpty())
+            return Falha({}, u"Não foi possível preparar a conexão para atualizar o banco de dados:\r\n%1"_s.arg(erro));
         return Atualiza(conexao.db(), scripts, silencioso);
     } catch (...) {
         return Falha({}, MensagemExcecao(std::current_exception()));

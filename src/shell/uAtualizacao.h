@@ -27,7 +27,10 @@ struct TResultadoAtualizacao
 QList<TScriptAtualizacao> ScriptsAtualizacao();
 
 // Brings the company database that the main connection points at up to the carried scripts,
-// on a connection of its own with the main connection's settings (PostgreSQL only). Every
+// on a connection of its own with the main connection's settings (PostgreSQL only), searching the
+// tables' schema alone (AjustaCaminhoDeBusca): the record and every name a script leaves unqualified
+// are that schema's. First, at every call, another role's look-alike of a built-in or of a program's
+// function in that schema stops it, named with who may remove it. Every
 // carried script not yet recorded in the table atualizacaobancomdfe runs, in order;
 // configuracao.versaobanco belongs to the maker's other programs and is not read as ours
 // (except once, to take over the count an earlier build of ours kept there). Each script runs

@@ -101,3 +101,12 @@ QStringList ChamadasDasParecidas(BancoTeste &banco)
 {
     return consulta::Linhas(banco.Conexao(), u"SELECT funcao FROM public.chamadas_parecidas"_s);
 }
+
+void EsquemaDoProgramaPara(BancoTeste &banco, const QString &donoDoEsquema, const PapelDeTeste &papel)
+{
+    banco.Executa(u"ALTER SCHEMA programa_mdfe OWNER TO "_s + donoDoEsquema);
+    banco.Executa(u"DO $$DECLARE f regprocedure; BEGIN FOR f IN SELECT oid FROM pg_proc WHERE pronamespace ="
+                  u" 'programa_mdfe'::regnamespace LOOP EXECUTE format('ALTER ROUTINE %s OWNER TO %I', f, '%1');"
+                  u" END LOOP; END$$"_s.arg(papel.Nome()));
+    banco.Executa(u"GRANT SELECT, INSERT ON atualizacaobancomdfe TO "_s + papel.Nome());
+}

@@ -167,6 +167,8 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
     }
     fuso = {};
     QString erro = AjustaLeituraDeTextos(db, mysql);
+    if (erro.isEmpty() && !mysql)
+        erro = AjustaCaminhoDeBusca(db, true);
     if (erro.isEmpty() && ouveUF && !mysql) {
         QSqlQuery q(db);
         erro = q.exec(u"LISTEN "_s + QLatin1String(kCanalUFDoEmitente)) ? LeUFDoEmitente(db)
@@ -196,6 +198,56 @@ bool SessaoPgViva(const QSqlDatabase &db)
         PQisBusy(conexao);
     }
     return PQstatus(conexao) == CONNECTION_OK;
+}
+
+QStringList EsquemasDasTabelas(const QString &padrao)
+{
+    // Names split at commas outside double quotes; an unquoted name is folded to lower case.
+    QStringList nomes;
+    QString atual;
+    bool aspas = false;
+    for (const QChar c : padrao + u',') {
+        if (c == u'"')
+            aspas = !aspas;
+        if (c != u',' || aspas) {
+            atual += c;
+            continue;
+        }
+        nomes << atual.trimmed();
+        atual.clear();
+    }
+    const auto nomeDe = [](const QString &escrito) {
+        if (escrito.size() >= 2 && escrito.startsWith(u'"') && escrito.endsWith(u'"'))
+            return escrito.mid(1, escrito.size() - 2).replace(u"\"\""_s, u"\""_s);
+        return escrito.toLower();
+    };
+    QStringList esquemas;
+    for (const QString &escrito : std::as_const(nomes)) {
+        const QString nome = nomeDe(escrito);
+        if (escrito.isEmpty() || nome == u"$user"_s || nome == u"pg_catalog"_s || nome == kEsquemaDoPrograma)
+            continue;
+        esquemas << escrito;
+    }
+    if (esquemas.isEmpty())
+        esquemas << u"public"_s;
+    return esquemas;
+}
+
+QString AjustaCaminhoDeBusca(const QSqlDatabase &db, bool comEsquemaDoPrograma)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SHOW search_path"_s) || !q.next())
+        return TextoErroSql(q.lastError());
+    QStringList caminho = EsquemasDasTabelas(q.value(0).toString());
+    if (comEsquemaDoPrograma)
+        caminho.prepend(kEsquemaDoPrograma);
+    if (!q.prepare(u"SELECT pg_catalog.set_config(CAST(? AS pg_catalog.text), CAST(? AS pg_catalog.text), false)"_s))
+        return TextoErroSql(q.lastError());
+    q.addBindValue(u"search_path"_s);
+    q.addBindValue(caminho.join(u", "_s));
+    if (!q.exec())
+        return TextoErroSql(q.lastError());
+    return {};
 }
 
 QString FuncaoDoPrograma(QLatin1StringView nome)

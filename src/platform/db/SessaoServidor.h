@@ -33,7 +33,7 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
 
 // Opens a handle's session with everything the program sets on one: the handle's connect
 // options (application name, keepalives, PostgreSQL's server options) and the session settings
-// (the reading of quoted texts, the time zone); with `ouveUF` a PostgreSQL session listens for the
+// (the reading of quoted texts, the search path (AjustaCaminhoDeBusca), the time zone); with `ouveUF` a PostgreSQL session listens for the
 // issuer's state (RecebeUFDoEmitente) and reads it (LeUFDoEmitente), so that a change committed
 // while no session listened is not missed. On PostgreSQL `sobrepostas` gets the names of the
 // built-ins the analysis takes for reads (AnaliseSql::ChamadasSemEscrita) that a function outside
@@ -48,6 +48,17 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
 // no other role may create in it, so a function of the same name elsewhere is never the one
 // called. The program names it in every call of them.
 inline constexpr QLatin1StringView kEsquemaDoPrograma{"programa_mdfe"};
+
+// The schemas a PostgreSQL session's default search path (`padrao`, as SHOW gives it) names for
+// the program's tables, in its order, as written there: without "$user" (a schema of the login
+// role's name may be any role's), pg_catalog (searched first when not named) and the program's
+// schema; "public" when nothing is left.
+QStringList EsquemasDasTabelas(const QString &padrao);
+
+// Sets the PostgreSQL session's search path from its default (EsquemasDasTabelas), the program's
+// schema first when `comEsquemaDoPrograma`: no schema of another role's choosing is searched.
+// Returns the failure, empty when set.
+QString AjustaCaminhoDeBusca(const QSqlDatabase &db, bool comEsquemaDoPrograma);
 
 // A function of the program's own named by that schema, as every call of one names it.
 QString FuncaoDoPrograma(QLatin1StringView nome);

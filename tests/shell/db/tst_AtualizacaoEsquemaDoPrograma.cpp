@@ -32,32 +32,6 @@ protected:
         Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero >= 24"_s);
     }
     QString UltimoRegistrado() { return Valor(Db(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s); }
-    // Runs every trigger of the program's tables, as the program's role.
-    static void ExercitaGatilhos(const QSqlDatabase &db)
-    {
-        const QString cidade = Valor(db, u"SELECT codcidade FROM cidade WHERE codigomunicipio = 3550308"_s);
-        for (const QString &sql : {
-                 u"INSERT INTO regimetributario (nomeregime) VALUES ('Simples Nacional')"_s,
-                 u"INSERT INTO emitente (codregime, codcidade, razaosocial, cnpjcpf) SELECT max(codregime), %1, 'Alfa',"
-                 u" '11222333000181' FROM regimetributario"_s.arg(cidade),
-                 u"UPDATE cidade SET uf = uf, nomecidade = nomecidade WHERE codcidade = %1"_s.arg(cidade),
-                 u"INSERT INTO funcionario (nome) VALUES ('Ana')"_s,
-                 u"UPDATE funcionario SET nome = 'Ana Maria'"_s,
-                 u"INSERT INTO apolice_seguro (responsavel, numero_apolice) VALUES ('Emitente', '1')"_s,
-                 u"UPDATE apolice_seguro SET descricao = 'x'"_s,
-                 u"INSERT INTO tag_pedagio (cnpj_fornecedor, numero_tag) VALUES ('1', '2')"_s,
-                 u"UPDATE tag_pedagio SET descricao = 'x'"_s,
-                 u"INSERT INTO mdfe (codmodeloserie, numerodfe) SELECT codmodeloserie, 1 FROM modeloserie"_s,
-                 u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, cnpjcpf_responsavel)"
-                 u" SELECT 'MDFe', codmdfe, 'ANTT', 'Pendente', '11222333000181' FROM mdfe"_s,
-                 u"UPDATE ciot SET status = 'Gerado', numero_ciot = '123456789012'"_s,
-                 u"INSERT INTO ciot_origemdestino (codciot) SELECT codciot FROM ciot"_s,
-                 u"UPDATE ciot_origemdestino SET distancia_km = 10"_s,
-                 u"DELETE FROM ciot"_s,
-                 u"DELETE FROM mdfe"_s,
-             })
-            Executa(db, sql);
-    }
 };
 
 // Another role made the schema first (and, as its owner, could replace anything put in it later):
@@ -164,9 +138,9 @@ TEST_F(EsquemaDoPrograma, PapelSemPrivilegioDizQualEQuemPode)
 
 // A login role that owns the database upgraded it with the earlier release (the issuer's state in
 // the program's schema, which is this role's). Where any role may create in public, another puts
-// there look-alikes of every function of the program. The upgrade moves the rest, and the role's
-// inserts, updates and deletes then run none of them.
-TEST_F(EsquemaDoPrograma, ParecidasEmPublicNaoRodamDepoisDaAtualizacao)
+// there look-alikes of every function of the program: the upgrade names one and who may remove it,
+// and moves nothing.
+TEST_F(EsquemaDoPrograma, ParecidasEmPublicParamAAtualizacao)
 {
     BancoTeste anterior(Banco().Servidor());
     PapelDeTeste programa(anterior);
@@ -179,12 +153,90 @@ TEST_F(EsquemaDoPrograma, ParecidasEmPublicNaoRodamDepoisDaAtualizacao)
     CriaFuncoesParecidas(anterior, outro);
 
     const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAtualizacao(), true);
-    ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
-    EXPECT_EQ(r.versaoAnterior, 24);
-    EXPECT_EQ(Valor(programa.Conexao(), u"SELECT pg_get_userbyid(nspowner) FROM pg_namespace"
-                                        u" WHERE nspname = 'programa_mdfe'"_s),
-              programa.Nome());
-    ExercitaGatilhos(programa.Conexao());
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.contains(u"O esquema \"public\", onde estão as tabelas do sistema, contém \"public."_s))
+        << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.contains(u"quem pode removê-lo: o papel \"%1\""_s.arg(outro.Nome()))) << r.mensagem.toStdString();
+    EXPECT_EQ(Valor(anterior.Conexao(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"24"_s);
     EXPECT_EQ(ChamadasDasParecidas(anterior), QStringList{});
+}
+// The schema's owner is another role whose name differs from the upgrading role's only in case (names
+// are exact): the upgrade does not take it, though everything in it is the upgrading role's.
+TEST_F(EsquemaDoPrograma, DonoComOutraCaixaNaoETomado)
+{
+    PapelDeTeste programa(Banco());
+    const QString gemeo = programa.Nome().toUpper();
+    Executa(Db(), u"CREATE ROLE \"%1\""_s.arg(gemeo));
+    EsquemaDoProgramaPara(Banco(), u"\"%1\""_s.arg(gemeo), programa);
+    Executa(Db(), u"GRANT CREATE ON SCHEMA programa_mdfe TO "_s + programa.Nome());
+    Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero >= 27"_s);
+
+    const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAtualizacao(), true);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.contains(u"O esquema \"programa_mdfe\", onde ficam as funções do sistema, pertence ao papel "
+                                    u"\"%1\", e não ao papel \"%2\""_s.arg(gemeo, programa.Nome())))
+        << r.mensagem.toStdString();
+    EXPECT_EQ(UltimoRegistrado(), u"26"_s);
+    Executa(Db(), u"DROP SCHEMA programa_mdfe CASCADE"_s);
+    Executa(Db(), u"DROP ROLE \"%1\""_s.arg(gemeo));
+}
+
+// Another role let create in the program's schema puts there an object of each kind a schema holds:
+// the upgrade names each and runs nothing.
+TEST_F(EsquemaDoPrograma, ObjetoDeCadaEspecieDeOutroPapelENomeado)
+{
+    Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero >= 27"_s);
+    PapelDeTeste outro(Banco());
+    Executa(Db(), u"GRANT CREATE ON SCHEMA programa_mdfe TO "_s + outro.Nome());
+    const struct
+    {
+        const char *cria;
+        const char *nome;
+        const char *remove;
+    } casos[] = {
+        {"CREATE TABLE programa_mdfe.t (a integer)", "programa_mdfe.t", "DROP TABLE programa_mdfe.t"},
+        {"CREATE SEQUENCE programa_mdfe.s", "programa_mdfe.s", "DROP SEQUENCE programa_mdfe.s"},
+        {"CREATE DOMAIN programa_mdfe.d AS integer", "programa_mdfe.d", "DROP DOMAIN programa_mdfe.d"},
+        {"CREATE FUNCTION programa_mdfe.f() RETURNS integer LANGUAGE sql AS 'SELECT 1'", "programa_mdfe.f()",
+         "DROP FUNCTION programa_mdfe.f()"},
+        {"CREATE OPERATOR programa_mdfe.=== (LEFTARG = integer, RIGHTARG = integer, FUNCTION = pg_catalog.int4eq)",
+         "programa_mdfe.===(integer,integer)", "DROP OPERATOR programa_mdfe.=== (integer, integer)"},
+        {"CREATE COLLATION programa_mdfe.c FROM \"C\"", "programa_mdfe.c", "DROP COLLATION programa_mdfe.c"},
+        {"CREATE CONVERSION programa_mdfe.cv FOR 'UTF8' TO 'LATIN1' FROM pg_catalog.utf8_to_iso8859_1",
+         "programa_mdfe.cv", "DROP CONVERSION programa_mdfe.cv"},
+        {"CREATE TEXT SEARCH CONFIGURATION programa_mdfe.tc (COPY = pg_catalog.simple)", "programa_mdfe.tc",
+         "DROP TEXT SEARCH CONFIGURATION programa_mdfe.tc"},
+        {"CREATE TEXT SEARCH DICTIONARY programa_mdfe.td (TEMPLATE = pg_catalog.simple)", "programa_mdfe.td",
+         "DROP TEXT SEARCH DICTIONARY programa_mdfe.td"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.cria);
+        ASSERT_EQ(outro.Executa(QString::fromUtf8(c.cria)), u"FEITO"_s);
+        const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
+        EXPECT_FALSE(r.sucesso);
+        EXPECT_TRUE(r.mensagem.contains(u"contém \"%1\", do papel \"%2\""_s.arg(QString::fromUtf8(c.nome), outro.Nome())))
+            << r.mensagem.toStdString();
+        EXPECT_EQ(UltimoRegistrado(), u"26"_s);
+        ASSERT_EQ(outro.Executa(QString::fromUtf8(c.remove)), u"FEITO"_s);
+    }
+}
+
+// A script that leaves in the program's schema something of another role: the check after it refuses
+// it, and nothing of it stays, not even its record.
+TEST_F(EsquemaDoPrograma, EsquemaConferidoDepoisDeCadaScript)
+{
+    PapelDeTeste outro(Banco());
+    QList<TScriptAtualizacao> scripts = ScriptsAtualizacao();
+    const int numero = scripts.constLast().numero + 1;
+    scripts.append({numero, u"teste.sql"_s,
+                    u"CREATE FUNCTION programa_mdfe.deixada() RETURNS integer LANGUAGE sql AS 'SELECT 1';"
+                    u" ALTER FUNCTION programa_mdfe.deixada() OWNER TO %1;"_s.arg(outro.Nome())});
+    const TResultadoAtualizacao r = AtualizaBancoDados(Db(), scripts, true);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.contains(u"etapa %1 de %1"_s.arg(numero))) << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.contains(u"contém \"programa_mdfe.deixada()\", do papel \"%1\""_s.arg(outro.Nome())))
+        << r.mensagem.toStdString();
+    EXPECT_EQ(UltimoRegistrado(), QString::number(numero - 1));
+    EXPECT_EQ(Valor(Db(), u"SELECT to_regprocedure('programa_mdfe.deixada()') IS NULL"_s), u"true"_s);
 }
 } // namespace
