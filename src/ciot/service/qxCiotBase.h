@@ -182,6 +182,24 @@ public:
     // taken as a kept answer, or a kept answer's row could not be written (its file stays).
     bool GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
                                   QString &mensagem);
+    // The kept answer the last GravarRespostasGuardadas stopped at because only the clerk can tell
+    // whether it is this database's (kept for a database of this one's identity elsewhere, or by the
+    // earlier version for another company): the file and the question naming both; empty when none.
+    struct TRespostaIncerta
+    {
+        QString Arquivo;
+        QString Pergunta;
+        TChaveRespostaGuardadaCiot Chave;
+    };
+    const TRespostaIncerta &RespostaGuardadaIncerta() const { return m_respostaIncerta; }
+    // Files that answer under this database, as the clerk said it is its own: the next generation
+    // records it. False, with the reason in erro, when it could not.
+    bool AdotarRespostaGuardada(QString &erro);
+    // Whether the last GravarRespostasGuardadas stopped the generation: its text says what to do.
+    bool ParouNasRespostasGuardadas() const { return m_paradaGuardadas; }
+    // The database the main connection is on, as kept answers are filed: its name, the identity it
+    // holds (made by the upgrade), the server's identity and address. Throws when it cannot be read.
+    static TChaveRespostaGuardadaCiot IdentidadeDoBanco();
 
     // What the clerk reads of the answers this provider read since the last call whose file could
     // not be kept (CopiaPerdida): one line each, naming the file and the reason; empty when none.
@@ -446,6 +464,10 @@ private:
     QStringList m_copiasPerdidas; // CopiaPerdida's, until told
     // LerEmpresaDoDocumento's, by "<type>|<code>"; an empty value: the document names none.
     QHash<QString, QString> m_empresaDoDocumento;
+    // The database's identity, read with the document's company, before anything is asked.
+    std::optional<TChaveRespostaGuardadaCiot> m_identidadeDoBanco;
+    TRespostaIncerta m_respostaIncerta;
+    bool m_paradaGuardadas = false;
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;
