@@ -191,10 +191,9 @@ public:
         QString Pergunta;
         TChaveRespostaGuardadaCiot Chave;
     };
+    // Its Chave is this database's: AdotarRespostaGuardadaCiot files the answer under it when the
+    // clerk says the answer is this database's, and the next generation records it.
     const TRespostaIncerta &RespostaGuardadaIncerta() const { return m_respostaIncerta; }
-    // Files that answer under this database, as the clerk said it is its own: the next generation
-    // records it. False, with the reason in erro, when it could not.
-    bool AdotarRespostaGuardada(QString &erro);
     // Whether the last GravarRespostasGuardadas stopped the generation: its text says what to do.
     bool ParouNasRespostasGuardadas() const { return m_paradaGuardadas; }
     // The database the main connection is on, as kept answers are filed: its name, the identity it
@@ -403,8 +402,10 @@ private:
     // the reason, when it could not be kept.
     bool GuardarEmissao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, TDateTime agora,
                         QString &erro) const;
-    // What a kept answer is filed under: the company database, the document and the contractor; the
-    // document's company (LerEmpresaDoDocumento, else the register's now) is written in it.
+    // What a kept answer is filed under: the company database (its identity, read with the
+    // document's company by LerEmpresaDoDocumento: without it nothing is kept), the document and
+    // the contractor; the document's company (LerEmpresaDoDocumento, else the register's now) is
+    // written in it.
     TChaveRespostaGuardadaCiot ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                const QString &contratante) const;
     // What the clerk must know of a CIOT the provider issued that no row holds: that it is in

@@ -194,18 +194,6 @@ QString ChaveDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
 }
 } // namespace
 
-bool TqxCiotBase::AdotarRespostaGuardada(QString &erro)
-{
-    if (m_respostaIncerta.Arquivo.isEmpty()) {
-        erro = u"Nenhuma resposta guardada aguarda confirmação."_s;
-        return false;
-    }
-    if (!AdotarRespostaGuardadaCiot(m_respostaIncerta.Arquivo, m_respostaIncerta.Chave, erro))
-        return false;
-    m_respostaIncerta = {};
-    return true;
-}
-
 void TqxCiotBase::LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
 {
     QString empresa;
