@@ -807,6 +807,9 @@ void TFConfirmaGeracaoCiot::Transmite()
     TCiotResultado resultado;
     LimparResultado(resultado);
     FDados.CodCiotReenvio = FCodCiotReenvio;
+    // A stop at the answers kept on this workstation says itself what to do.
+    bool paradaGuardadas = false;
+    TqxCiotBase::TRespostaIncerta incerta;
     try {
         TqxCiot servico(0);
         servico.EsperaTravaMs = EsperaTravaMs;
@@ -823,6 +826,9 @@ void TFConfirmaGeracaoCiot::Transmite()
         Carregando(TTipoCarregando::TCFim);
         if (servico.UltimoCodCiot() > 0)
             FCodCiotReenvio = servico.UltimoCodCiot();
+        paradaGuardadas = !resultado.Sucesso && servico.ParouNasRespostasGuardadas();
+        if (paradaGuardadas)
+            incerta = servico.RespostaGuardadaIncerta();
     } catch (...) {
         const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
         GravaLogErro(kModuloConfirma, kTabelaConfirma, u"TransmitirCiot"_s, e.Mensagem, true, false);
@@ -836,7 +842,18 @@ void TFConfirmaGeracaoCiot::Transmite()
         return;
     }
     MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem);
-    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + ComOndeCorrigir(resultado.Mensagem, u"\r\n"_s));
+    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s
+                  + (paradaGuardadas ? resultado.Mensagem : ComOndeCorrigir(resultado.Mensagem, u"\r\n"_s)));
+    // Only the clerk can say whether the kept answer is this database's: asked with no lock held;
+    // on Sim it is filed under this database and the generation runs again, which records it.
+    if (incerta.Arquivo.isEmpty() || !ExibeAlerta(incerta.Pergunta, TTipoAlerta::TANaoSim))
+        return;
+    QString erro;
+    if (!AdotarRespostaGuardadaCiot(incerta.Arquivo, incerta.Chave, erro)) {
+        AvisaConfirma(erro);
+        return;
+    }
+    Transmite();
 }
 
 void TFConfirmaGeracaoCiot::btnCancelarClick()

@@ -91,6 +91,11 @@ public:
     // The lines the last action added to its message for the answers it read whose file could not
     // be kept; empty when none.
     const QString &CopiasDaAcao() const { return m_copiasDaAcao; }
+    // After Gerar: whether it stopped at the answers kept on this workstation (its text says what
+    // to do, the screen adds nothing), and the kept answer only the clerk can say is this
+    // database's, with the question naming it (TqxCiotBase::RespostaGuardadaIncerta).
+    bool ParouNasRespostasGuardadas() const { return m_impl->ParouNasRespostasGuardadas(); }
+    const TqxCiotBase::TRespostaIncerta &RespostaGuardadaIncerta() const { return m_impl->RespostaGuardadaIncerta(); }
 
     // How long an action waits for another workstation working on the manifest.
     int EsperaTravaMs = 120000;

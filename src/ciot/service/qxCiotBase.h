@@ -182,6 +182,23 @@ public:
     // taken as a kept answer, or a kept answer's row could not be written (its file stays).
     bool GravarRespostasGuardadas(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
                                   QString &mensagem);
+    // The kept answer the last GravarRespostasGuardadas stopped at because only the clerk can tell
+    // whether it is this database's (kept for a database of this one's identity elsewhere, or by the
+    // earlier version for another company): the file and the question naming both; empty when none.
+    struct TRespostaIncerta
+    {
+        QString Arquivo;
+        QString Pergunta;
+        TChaveRespostaGuardadaCiot Chave;
+    };
+    // Its Chave is this database's: AdotarRespostaGuardadaCiot files the answer under it when the
+    // clerk says the answer is this database's, and the next generation records it.
+    const TRespostaIncerta &RespostaGuardadaIncerta() const { return m_respostaIncerta; }
+    // Whether the last GravarRespostasGuardadas stopped the generation: its text says what to do.
+    bool ParouNasRespostasGuardadas() const { return m_paradaGuardadas; }
+    // The database the main connection is on, as kept answers are filed: its name, the identity it
+    // holds (made by the upgrade), the server's identity and address. Throws when it cannot be read.
+    static TChaveRespostaGuardadaCiot IdentidadeDoBanco();
 
     // What the clerk reads of the answers this provider read since the last call whose file could
     // not be kept (CopiaPerdida): one line each, naming the file and the reason; empty when none.
@@ -385,8 +402,10 @@ private:
     // the reason, when it could not be kept.
     bool GuardarEmissao(const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, TDateTime agora,
                         QString &erro) const;
-    // What a kept answer is filed under: the company database, the document and the contractor; the
-    // document's company (LerEmpresaDoDocumento, else the register's now) is written in it.
+    // What a kept answer is filed under: the company database (its identity, read with the
+    // document's company by LerEmpresaDoDocumento: without it nothing is kept), the document and
+    // the contractor; the document's company (LerEmpresaDoDocumento, else the register's now) is
+    // written in it.
     TChaveRespostaGuardadaCiot ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                const QString &contratante) const;
     // What the clerk must know of a CIOT the provider issued that no row holds: that it is in
@@ -446,6 +465,10 @@ private:
     QStringList m_copiasPerdidas; // CopiaPerdida's, until told
     // LerEmpresaDoDocumento's, by "<type>|<code>"; an empty value: the document names none.
     QHash<QString, QString> m_empresaDoDocumento;
+    // The database's identity, read with the document's company, before anything is asked.
+    std::optional<TChaveRespostaGuardadaCiot> m_identidadeDoBanco;
+    TRespostaIncerta m_respostaIncerta;
+    bool m_paradaGuardadas = false;
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;

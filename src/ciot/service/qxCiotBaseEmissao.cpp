@@ -6,6 +6,8 @@
 #include "REZaVOvUtil.h"
 #include "TextoExcecao.h"
 #include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SessaoServidor.h"
 #include "uDM1.h"
 #include "util/FiltroTexto.h"
 
@@ -200,13 +202,36 @@ void TqxCiotBase::LerEmpresaDoDocumento(const QString &TipoDocumento, qint32 Cod
             xml && xml->Codxmlmdfe > 0 && ValidarChaveDFe(xml->Idmdfe.trimmed()))
             empresa = ExtrairCNPJCPFChave(xml->Idmdfe.trimmed());
     m_empresaDoDocumento.insert(ChaveDoDocumento(TipoDocumento, CodDocumento), empresa);
+    if (!m_identidadeDoBanco)
+        m_identidadeDoBanco = IdentidadeDoBanco();
+}
+
+TChaveRespostaGuardadaCiot TqxCiotBase::IdentidadeDoBanco()
+{
+    Connection &conn = *TDM1::GetConn();
+    Query q(&conn);
+    q.SetSQL(u"SELECT i.id, s.system_identifier::text AS servidor, pg_catalog.current_database() AS banco"
+             u" FROM %1.identidade_banco i, pg_catalog.pg_control_system() s"_s.arg(kEsquemaDoPrograma));
+    q.Open();
+    TChaveRespostaGuardadaCiot identidade;
+    if (q.IsEmpty())
+        throw Exception(u"A identificação do banco de dados não foi encontrada (%1.identidade_banco)."_s.arg(
+            kEsquemaDoPrograma));
+    identidade.BancoId = q.FieldByName(u"id"_s).AsString();
+    identidade.Servidor = q.FieldByName(u"servidor"_s).AsString();
+    identidade.Banco = q.FieldByName(u"banco"_s).AsString();
+    identidade.Endereco = u"%1:%2"_s.arg(conn.Server()).arg(conn.Port());
+    return identidade;
 }
 
 TChaveRespostaGuardadaCiot TqxCiotBase::ChaveDaResposta(const QString &TipoDocumento, qint32 CodDocumento,
                                                         const QString &contratante) const
 {
     TChaveRespostaGuardadaCiot chave;
-    chave.Banco = TDM1::GetConn()->Database();
+    if (m_identidadeDoBanco)
+        chave = *m_identidadeDoBanco;
+    else
+        chave.Banco = TDM1::GetConn()->Database(); // no identity: nothing is kept under it
     chave.OutraEmpresa = Emit() ? SomenteNumeros(Emit()->Cnpjcpf) : QString();
     chave.Empresa = m_empresaDoDocumento.value(ChaveDoDocumento(TipoDocumento, CodDocumento));
     if (chave.Empresa.isEmpty())
@@ -221,23 +246,55 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
                                            const QString &contratante, QString &mensagem)
 {
     mensagem.clear();
+    m_respostaIncerta = {};
+    m_paradaGuardadas = false;
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
     const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
     LerEmpresaDoDocumento(TipoDocumento, CodDocumento);
     const TChaveRespostaGuardadaCiot chave = ChaveDaResposta(TipoDocumento, CodDocumento, contratante);
     const TRespostasGuardadasCiot guardadas = RespostasGuardadasCiot(chave);
-    if (!guardadas.EmpresaDoArquivo.isEmpty()) {
-        // The manifest's own answer before the register was corrected, or another company's whose
-        // database, manifest and contractor go by the same names: only the clerk can tell.
+    m_paradaGuardadas = !guardadas.Ilegivel.isEmpty();
+    const QString desteBanco = TextoDoBancoCiot(chave.Banco, chave.Endereco, chave.Servidor);
+    if (!guardadas.LugarDoArquivo.isEmpty()) {
+        // This database moved, or a copy of that one (a restored backup, a test server): only
+        // whoever runs the database can tell.
         mensagem =
-            u"Uma resposta de CIOT guardada nesta estação para o contratante %1 deste documento foi guardada "
-            u"para a empresa de CNPJ/CPF %2, e este documento é da empresa de CNPJ/CPF %3: \"%4\". Ela pode ser "
-            u"de um CIOT em vigor %5 que nenhum registro tem; por isso nenhuma operação foi declarada. Se o "
-            u"cadastro da empresa tinha o CNPJ/CPF %2 quando essa resposta foi guardada, volte-o ao cadastro e "
-            u"gere de novo: a resposta é gravada e conferida com %6 antes de qualquer declaração; depois, "
-            u"corrija o cadastro outra vez. Se não, consulte %6 pelas operações desse contratante (um CIOT em "
-            u"vigor lá é registrado em \"Informar CIOT externo\") e, depois, remova \"%4\"."_s.arg(
-                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Empresa, guardadas.Ilegivel, no, quem);
+            u"Uma resposta de CIOT guardada nesta estação para o contratante %1 deste documento foi guardada para "
+            u"%2, e este é %3: \"%4\". Os dois bancos têm a mesma identificação: este é aquele, movido para cá, "
+            u"ou uma cópia dele (um backup restaurado, um servidor de testes). A resposta pode ser de um CIOT em "
+            u"vigor %5 que nenhum registro tem; por isso nenhuma operação foi declarada, e a resposta não foi "
+            u"gravada nem removida. Pergunte a quem administra o banco de dados se este banco é aquele, movido "
+            u"para cá: se for, confirme-o e a resposta é gravada e conferida com %6 antes de qualquer declaração; se "
+            u"for uma cópia, o CIOT deste documento é gerado naquele banco, que grava a resposta."_s.arg(
+                SomenteNumeros(contratante), guardadas.LugarDoArquivo, desteBanco, guardadas.Ilegivel, no, quem);
+        m_respostaIncerta = {guardadas.Ilegivel,
+                             u"Este é %1, movido para cá, ou seja, o banco para o qual a resposta foi guardada? "
+                             u"Responda Sim só se quem administra o banco de dados o confirmou: uma cópia (um "
+                             u"backup restaurado, um servidor de testes) responde Não."_s.arg(guardadas.LugarDoArquivo),
+                             chave};
+        return false;
+    }
+    if (!guardadas.EmpresaDoArquivo.isEmpty()) {
+        // Kept by the earlier version, which filed it by the database's name: the manifest's own
+        // before the register was corrected, or another company's database of the same name. Only
+        // the clerk can tell; the file stays either way.
+        mensagem =
+            u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante %1 "
+            u"deste documento foi guardada para a empresa de CNPJ/CPF %2 no banco de dados \"%3\", e este documento "
+            u"é da empresa de CNPJ/CPF %4: \"%5\". A versão anterior não guardava de qual servidor o banco era: "
+            u"ela é deste documento se o cadastro da empresa tinha o CNPJ/CPF %2 quando foi guardada; se não, é de "
+            u"outro banco de mesmo nome, de outra empresa. Ela pode ser de um CIOT em vigor %6 que nenhum registro "
+            u"tem; por isso nenhuma operação foi declarada, e a resposta não foi gravada nem removida. Se o cadastro "
+            u"tinha o CNPJ/CPF %2, confirme-o e a resposta é gravada e conferida com %7 antes de qualquer declaração. "
+            u"Se não, mantenha o arquivo: ele é gravado quando quem usa o outro banco gerar o CIOT desse documento "
+            u"nele; pergunte a quem administra esta estação qual é esse banco."_s.arg(
+                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Banco, chave.Empresa,
+                guardadas.Ilegivel, no, quem);
+        m_respostaIncerta = {guardadas.Ilegivel,
+                             u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, "
+                             u"ela é deste documento? Uma resposta de outra empresa responde Não."_s.arg(
+                                 guardadas.EmpresaDoArquivo),
+                             chave};
         return false;
     }
     if (!guardadas.Ilegivel.isEmpty()) {
@@ -301,6 +358,7 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
                                                   ComPonto(TextoDaExcecao(e)), guardada.Arquivo,
                                                   SomenteNumeros(contratante));
             mensagem = avisos.join(u"\r\n"_s);
+            m_paradaGuardadas = true;
             return false;
         }
         DescartarRespostaGuardadaCiot(guardada);

@@ -33,11 +33,19 @@ QString Resumo(const QStringList &partes)
 // which a corrected register changes.
 QString PrefixoDaChave(const TChaveRespostaGuardadaCiot &chave)
 {
+    return Resumo({chave.BancoId, chave.Servidor, chave.Banco, chave.TipoDocumento.trimmed(),
+                   QString::number(chave.CodDocumento), chave.Contratante})
+        + u'-';
+}
+
+// The start the earlier version gave them: the database's name alone.
+QString PrefixoPorNome(const TChaveRespostaGuardadaCiot &chave)
+{
     return Resumo({chave.Banco, chave.TipoDocumento.trimmed(), QString::number(chave.CodDocumento), chave.Contratante})
         + u'-';
 }
 
-// The start the earlier version gave them: the company the register held then too.
+// The start the version before that gave them: the company the register held then too.
 QString PrefixoAnterior(const TChaveRespostaGuardadaCiot &chave, const QString &empresa)
 {
     return Resumo({chave.Banco, empresa, chave.TipoDocumento.trimmed(), QString::number(chave.CodDocumento),
@@ -85,21 +93,54 @@ QString DaPasta(const QString &pasta, const QString &motivo)
 QJsonObject ChaveEmJson(const TChaveRespostaGuardadaCiot &chave)
 {
     return {{u"banco"_s, chave.Banco},
+            {u"banco_id"_s, chave.BancoId},
+            {u"servidor"_s, chave.Servidor},
+            {u"endereco"_s, chave.Endereco},
             {u"empresa"_s, chave.Empresa},
             {u"tipo_documento"_s, chave.TipoDocumento.trimmed()},
             {u"cod_documento"_s, chave.CodDocumento},
             {u"contratante"_s, chave.Contratante}};
 }
 
+// The key a kept file's content names.
+TChaveRespostaGuardadaCiot ChaveDoJson(const QJsonObject &conteudo)
+{
+    TChaveRespostaGuardadaCiot chave;
+    chave.Banco = conteudo.value(u"banco"_s).toString();
+    chave.BancoId = conteudo.value(u"banco_id"_s).toString();
+    chave.Servidor = conteudo.value(u"servidor"_s).toString();
+    chave.Endereco = conteudo.value(u"endereco"_s).toString();
+    chave.Empresa = conteudo.value(u"empresa"_s).toString();
+    chave.TipoDocumento = conteudo.value(u"tipo_documento"_s).toString();
+    chave.CodDocumento = conteudo.value(u"cod_documento"_s).toInt();
+    chave.Contratante = conteudo.value(u"contratante"_s).toString();
+    return chave;
+}
+
+// Whether a kept file's content is an answer of the key's document and contractor.
+bool DoMesmoDocumento(const QJsonObject &conteudo, const TChaveRespostaGuardadaCiot &chave)
+{
+    return conteudo.value(u"tipo_documento"_s) == chave.TipoDocumento.trimmed()
+        && conteudo.value(u"cod_documento"_s) == chave.CodDocumento
+        && conteudo.value(u"contratante"_s) == chave.Contratante;
+}
+
+// Whether a kept file's content was kept by the earlier versions, which named no database identity.
+bool DaVersaoAnterior(const QJsonObject &conteudo)
+{
+    return !conteudo.contains(u"banco_id"_s);
+}
+
 // Whether a kept file's content is an answer of the key's database, document and contractor,
-// whatever company it names.
+// whatever company it names: this version's, of the very database; the earlier versions', of
+// the database's name.
 bool DoDocumentoDaChave(const QJsonObject &conteudo, const TChaveRespostaGuardadaCiot &chave)
 {
-    const QJsonObject esperada = ChaveEmJson(chave);
-    for (auto it = esperada.begin(); it != esperada.end(); ++it)
-        if (it.key() != u"empresa"_s && conteudo.value(it.key()) != it.value())
-            return false;
-    return true;
+    if (!DoMesmoDocumento(conteudo, chave) || conteudo.value(u"banco"_s) != chave.Banco)
+        return false;
+    if (DaVersaoAnterior(conteudo))
+        return true;
+    return conteudo.value(u"banco_id"_s) == chave.BancoId && conteudo.value(u"servidor"_s) == chave.Servidor;
 }
 
 // A whole answer read from bytes: its content and row; false when cut or not in the kept format.
@@ -130,8 +171,30 @@ QString EmpresaDeOutraResposta(const QString &caminho, const QString &nome, cons
     TCiot linha;
     if (!LeResposta(leitura.bytes, conteudo, linha) || !DoDocumentoDaChave(conteudo, chave))
         return {};
+    if (!DaVersaoAnterior(conteudo))
+        return {};
     const QString empresa = conteudo.value(u"empresa"_s).toString();
     return nome == PrefixoAnterior(chave, empresa) + FimDoNome(linha) ? empresa : QString();
+}
+
+// Where a file outside the key's names holds an answer of the key's document and contractor for,
+// when this version kept it for a database of the key's identity on another server or under
+// another name: this database before a move, or the database this one is a copy of. Empty for
+// anything else, which is no answer of the key.
+QString LugarDeOutraResposta(const QString &caminho, const QString &nome, const TChaveRespostaGuardadaCiot &chave)
+{
+    const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
+    if (leitura.estado != LeituraPropria::Estado::Lido)
+        return {};
+    QJsonObject conteudo;
+    TCiot linha;
+    if (!LeResposta(leitura.bytes, conteudo, linha) || DaVersaoAnterior(conteudo) || !DoMesmoDocumento(conteudo, chave)
+        || conteudo.value(u"banco_id"_s) != chave.BancoId || chave.BancoId.isEmpty())
+        return {};
+    const TChaveRespostaGuardadaCiot doArquivo = ChaveDoJson(conteudo);
+    if (nome != PrefixoDaChave(doArquivo) + FimDoNome(linha))
+        return {};
+    return TextoDoBancoCiot(doArquivo.Banco, doArquivo.Endereco, doArquivo.Servidor);
 }
 
 QJsonObject TrechoEmJson(const TCiotOrigemDestinoItem &t)
@@ -162,11 +225,22 @@ TCiotOrigemDestinoItem TrechoDoJson(const QJsonObject &o)
 }
 } // namespace
 
+QString TextoDoBancoCiot(const QString &banco, const QString &endereco, const QString &servidor)
+{
+    return u"o banco de dados \"%1\" do servidor %2 (identificador %3)"_s.arg(
+        banco, endereco.isEmpty() ? u"(endereço não guardado)"_s : endereco, servidor);
+}
+
 bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &linha,
                          const QList<TCiotOrigemDestinoItem> &trechos, QString &erro)
 {
     const QString pasta = PastaCiotPendente();
     const QString caminho = pasta + NomeDoArquivo(chave, linha);
+    if (chave.BancoId.isEmpty() || chave.Servidor.isEmpty()) {
+        // Filed under no database, any database of the name would take it.
+        erro = MensagemArquivoNaoGravado(caminho, u"a identificação do banco de dados não pôde ser lida"_s);
+        return false;
+    }
     QJsonObject conteudo = ChaveEmJson(chave);
     conteudo.insert(u"linha"_s, QJsonDocument::fromJson(TJsonBr::Instancia().ObjectToJson(&linha, false, true).toUtf8())
                                      .object());
@@ -200,7 +274,7 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
         return recusa(QDir::cleanPath(caminhoPasta), motivo, TRespostasGuardadasCiot::TOQue::PastaDasRespostas);
     const QDir pasta(caminhoPasta);
     const QStringList empresas = EmpresasDaChave(chave);
-    QStringList prefixos{PrefixoDaChave(chave)};
+    QStringList prefixos{PrefixoDaChave(chave), PrefixoPorNome(chave)};
     for (const QString &empresa : empresas)
         prefixos << PrefixoAnterior(chave, empresa);
     const auto deOutraEmpresa = [&](const QString &caminho, const QString &empresa) {
@@ -216,6 +290,11 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
         if (std::none_of(prefixos.cbegin(), prefixos.cend(), [&](const QString &p) { return nome.startsWith(p); })) {
             if (const QString empresa = EmpresaDeOutraResposta(caminho, nome, chave); !empresa.isEmpty())
                 return deOutraEmpresa(caminho, empresa);
+            if (const QString lugar = LugarDeOutraResposta(caminho, nome, chave); !lugar.isEmpty()) {
+                recusa(caminho, u"guarda a resposta de %1"_s.arg(lugar), TRespostasGuardadasCiot::TOQue::Arquivo);
+                guardadas.LugarDoArquivo = lugar;
+                return guardadas;
+            }
             continue;
         }
         const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
@@ -233,13 +312,17 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
             return recusa(caminho, u"está cortado ou não tem o formato de uma resposta guardada"_s,
                           TRespostasGuardadasCiot::TOQue::Arquivo);
         const QString empresa = conteudo.value(u"empresa"_s).toString();
-        const bool nomeCerto = nome == NomeDoArquivo(chave, resposta.Linha)
-            || nome == PrefixoAnterior(chave, empresa) + FimDoNome(resposta.Linha);
+        const bool anterior = DaVersaoAnterior(conteudo);
+        const bool nomeCerto = anterior
+            ? nome == PrefixoPorNome(chave) + FimDoNome(resposta.Linha)
+                || nome == PrefixoAnterior(chave, empresa) + FimDoNome(resposta.Linha)
+            : nome == NomeDoArquivo(chave, resposta.Linha);
         if (!DoDocumentoDaChave(conteudo, chave) || !nomeCerto)
             return recusa(caminho, u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
                                    u"contratante ou o CIOT são outros)"_s,
                           TRespostasGuardadasCiot::TOQue::Arquivo);
-        if (!empresas.contains(empresa))
+        // Filed under this very database, it is the document's whatever the register held then.
+        if (anterior && !empresas.contains(empresa))
             return deOutraEmpresa(caminho, empresa);
         for (const QJsonValue &t : conteudo.value(u"trechos"_s).toArray())
             resposta.Trechos.append(TrechoDoJson(t.toObject()));
@@ -276,6 +359,30 @@ QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, 
            u"de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação foi declarada. Consulte %4 "
            u"pelas operações desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\") e, "
            u"depois, %5."_s.arg(contratante, guardadas.Motivo, no, agencia ? u"a ANTT"_s : u"o provedor"_s, depois);
+}
+
+bool AdotarRespostaGuardadaCiot(const QString &arquivo, const TChaveRespostaGuardadaCiot &chave, QString &erro)
+{
+    const LeituraPropria leitura = LeArquivoProprio(arquivo, kMaiorArquivo);
+    if (leitura.estado != LeituraPropria::Estado::Lido) {
+        erro = u"A resposta guardada \"%1\" não pôde ser lida: %2"_s.arg(
+            arquivo, leitura.estado == LeituraPropria::Estado::Ausente ? u"ela não está mais lá."_s : leitura.motivo);
+        return false;
+    }
+    QJsonObject conteudo;
+    TCiot linha;
+    if (!LeResposta(leitura.bytes, conteudo, linha) || !DoMesmoDocumento(conteudo, chave)) {
+        erro = u"O arquivo \"%1\" não guarda uma resposta deste documento e contratante."_s.arg(arquivo);
+        return false;
+    }
+    QList<TCiotOrigemDestinoItem> trechos;
+    for (const QJsonValue &t : conteudo.value(u"trechos"_s).toArray())
+        trechos.append(TrechoDoJson(t.toObject()));
+    if (!GuardarRespostaCiot(chave, linha, trechos, erro))
+        return false;
+    if (QFileInfo(arquivo).canonicalFilePath() != QFileInfo(PastaCiotPendente() + NomeDoArquivo(chave, linha)).canonicalFilePath())
+        QFile::remove(arquivo);
+    return true;
 }
 
 void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta)

@@ -16,8 +16,12 @@
 // file holds the row as the answer would have left it; its payloads are masked as the row's are.
 
 // Whose answer it is: the company database, the document and the contractor, which name its file.
-// The company the document is of is written in the file, not in its name, so a corrected register
-// finds it still; one of another company is the document's only when it is that company's.
+// The database is told by its own identity (made once by the upgrade, carried by every copy of it),
+// the server's and its name: a copy under the same name on another server, or another company's
+// database of that name, is another database. The company the document is of is written in the
+// file, not in its name, so a corrected register finds it still. The earlier version filed answers
+// by the database's name alone (with the company, before that): one of those is the document's only
+// when it is the document's company's.
 struct TChaveRespostaGuardadaCiot
 {
     QString Banco;   // the database's name
@@ -28,7 +32,14 @@ struct TChaveRespostaGuardadaCiot
     // Read only: another company the document is of too (the register's now, when the document
     // names its own); empty when none.
     QString OutraEmpresa;
+    QString BancoId;  // the identity the database holds (IdentidadeDoBancoCiot)
+    QString Servidor; // the server's own identity (PostgreSQL's system identifier)
+    QString Endereco; // where this workstation reaches the server ("host:porta"), said to the clerk
 };
+
+// Where a kept answer was filed, said to the clerk: the database's name on the server's address
+// and identity.
+QString TextoDoBancoCiot(const QString &banco, const QString &endereco, const QString &servidor);
 
 struct TRespostaGuardadaCiot
 {
@@ -59,12 +70,18 @@ struct TRespostasGuardadasCiot
     // The company the file Ilegivel holds an answer of the key's database, document and contractor
     // for, when that is what stops it; empty otherwise.
     QString EmpresaDoArquivo;
+    // Where the file Ilegivel holds an answer of the key's document and contractor for, when it is
+    // a database holding this one's identity on another server or under another name (this one
+    // moved there, or a copy of it): TextoDoBancoCiot of it; empty otherwise.
+    QString LugarDoArquivo;
 };
 // A file is taken only when it is a plain file of the running user, opened without following a
 // link, that holds a whole answer of this key under the very name it would be kept under, for the
-// key's company (or its other one). A whole answer of the key's database, document and contractor
-// kept for another company, under this version's name or the earlier one's, is never skipped: it
-// stops (EmpresaDoArquivo).
+// key's company (or its other one); one filed under the key's database identity is the document's
+// whatever company it names. A whole answer of the key's document and contractor that the earlier
+// version kept for another company under the key's database name, or that this version kept for a
+// database of the key's identity elsewhere, is never skipped nor taken: it stops (EmpresaDoArquivo,
+// LugarDoArquivo).
 TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
 // What the clerk reads when the answers kept for the contractor (CPF/CNPJ digits) could not be
 // taken (guardadas.Ilegivel): that nothing was declared, since one may be of a CIOT in force at the
@@ -73,5 +90,10 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
 // kept, and the clerk reads what makes the folder of the answers this workstation's own again.
 QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, const QString &contratante,
                                       bool agencia);
+// Files again under the key the answer kept in arquivo, for the key's document and contractor, that
+// the clerk said is this database's: one kept for it on another server or under another name, or by
+// the earlier version for the company the register held then. The old file goes only once the new
+// one is written. False, with the reason in erro, when it could not be read or written.
+bool AdotarRespostaGuardadaCiot(const QString &arquivo, const TChaveRespostaGuardadaCiot &chave, QString &erro);
 // Removes an answer whose CIOT a row now holds.
 void DescartarRespostaGuardadaCiot(const TRespostaGuardadaCiot &resposta);

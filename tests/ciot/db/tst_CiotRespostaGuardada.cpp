@@ -66,6 +66,22 @@ QString Retrato(const QString &caminho)
     return r;
 }
 
+// The key a kept file names, for the document cod and the contractor.
+TChaveRespostaGuardadaCiot ChaveDoArquivo(const QByteArray &bytes, int cod)
+{
+    const QJsonObject conteudo = QJsonDocument::fromJson(bytes).object();
+    TChaveRespostaGuardadaCiot chave;
+    chave.Banco = conteudo.value(u"banco"_s).toString();
+    chave.Empresa = conteudo.value(u"empresa"_s).toString();
+    chave.TipoDocumento = u"MDFe"_s;
+    chave.CodDocumento = cod;
+    chave.Contratante = kContratante;
+    chave.BancoId = conteudo.value(u"banco_id"_s).toString();
+    chave.Servidor = conteudo.value(u"servidor"_s).toString();
+    chave.Endereco = conteudo.value(u"endereco"_s).toString();
+    return chave;
+}
+
 // The folder and everything tests leave beside it, removed as root removes what another user made.
 void LimpaGuardadas()
 {
@@ -271,13 +287,7 @@ TEST_P(CiotRespostaGuardadaIlegivel, NadaEDeclaradoEOArquivoFica)
         break;
     case TEstrago::Plantado: {
         // Written as the program writes one, under this workstation's key, by another user.
-        const QJsonObject conteudo = QJsonDocument::fromJson(bytes).object();
-        const TChaveRespostaGuardadaCiot chave{conteudo.value(u"banco"_s).toString(),
-                                               conteudo.value(u"empresa"_s).toString(),
-                                               u"MDFe"_s,
-                                               m_mdfe.codmdfe,
-                                               kContratante,
-                                               {}};
+        const TChaveRespostaGuardadaCiot chave = ChaveDoArquivo(bytes, m_mdfe.codmdfe);
         ASSERT_TRUE(QFile::remove(g.arquivo));
         TCiot linha;
         linha.Tipo_documento = u"MDFe"_s;
@@ -424,9 +434,7 @@ TEST_P(CiotRespostaGuardadaPastaAberta, FechadaEJulgadaArquivoAArquivo)
     linha.Numero_ciot = kNumeroPlantado;
     linha.Status = u"Gerado"_s;
     QString erro;
-    ASSERT_TRUE(GuardarRespostaCiot({conteudo.value(u"banco"_s).toString(), conteudo.value(u"empresa"_s).toString(),
-                                     u"MDFe"_s, m_mdfe.codmdfe, kContratante, {}},
-                                    linha, {}, erro))
+    ASSERT_TRUE(GuardarRespostaCiot(ChaveDoArquivo(QJsonDocument(conteudo).toJson(), m_mdfe.codmdfe), linha, {}, erro))
         << erro.toStdString();
     QStringList plantado = Guardadas();
     plantado.removeOne(QFileInfo(g.arquivo).fileName());
@@ -574,9 +582,11 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroContratanteNaoETomada)
     EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 2);
 }
 
+// A copy of the database under another name on the same server holds its identity: it neither
+// takes nor removes the answer, and stops naming both. A database of another identity (another
+// company's, made by its own upgrade) goes on as if there were none.
 TEST_F(CiotRespostaGuardadaChave, DeOutroBancoNaoETomada)
 {
-    // Another database holding the same company, manifest and configuration.
     Db().close();
     m_dm.DBPostgres.Disconnect();
     BancoTeste outro(Banco().Servidor(), Banco().Nome());
@@ -587,17 +597,27 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroBancoNaoETomada)
     m_dm.DBPostgres.Disconnect();
     m_dm.DBPostgres.SetDatabase(outro.Nome());
     m_dm.DBPostgres.Connect();
-    // Its own operations: the peer refuses an identifier it already holds.
-    TDM1::GetConn()->ExecSQL(u"SELECT setval(pg_get_serial_sequence('ciot', 'codciot'), 100)"_s);
-    TCiotResultado r;
-    EXPECT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
-    EXPECT_NE(r.Numero, g.numero);
-    NaoTomada(g, antes, [&](const QString &sql) {
+    const auto valor = [&](const QString &sql) {
         Query q(TDM1::GetConn());
         q.SetSQL(sql);
         q.Open();
         return q.FieldAt(0).AsString();
-    });
+    };
+    TCiotResultado copia;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), copia));
+    EXPECT_TRUE(copia.Mensagem.contains(u"guardada para o banco de dados \"%1\" do servidor"_s.arg(Banco().Nome())))
+        << copia.Mensagem.toStdString();
+    EXPECT_TRUE(copia.Mensagem.contains(u"e este é o banco de dados \"%1\" do servidor"_s.arg(outro.Nome())))
+        << copia.Mensagem.toStdString();
+    EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 1);
+    NaoTomada(g, antes, valor);
+    // Its own operations: the peer refuses an identifier it already holds.
+    TDM1::GetConn()->ExecSQL(u"UPDATE programa_mdfe.identidade_banco SET id = gen_random_uuid()::text"_s);
+    TDM1::GetConn()->ExecSQL(u"SELECT setval(pg_get_serial_sequence('ciot', 'codciot'), 100)"_s);
+    TCiotResultado r;
+    EXPECT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+    EXPECT_NE(r.Numero, g.numero);
+    NaoTomada(g, antes, valor);
     m_dm.DBPostgres.Disconnect();
     m_dm.DBPostgres.SetDatabase(Banco().Nome());
 }
@@ -627,9 +647,10 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroManifestoNaoParaAGeracao)
 struct TCasoEmpresa
 {
     const char *nome;
-    QString cnpj;       // the register's CNPJ then
-    bool chaveDeAcesso; // the manifest has an access key, of the company as it was
-    bool anterior;      // the answer was kept by the earlier version (its file named after the company)
+    QString cnpj;  // the register's CNPJ then
+    QString chave; // the CNPJ of the manifest's access key; empty: none yet
+    int anterior;  // kept by this version (0), the earlier one (1: by the database's name) or the one
+                   // before it (2: by the name and the company)
 };
 
 void PrintTo(const TCasoEmpresa &c, std::ostream *os)
@@ -640,28 +661,46 @@ void PrintTo(const TCasoEmpresa &c, std::ostream *os)
 class CiotRespostaGuardadaEmpresa : public CiotRespostaGuardadaChave, public ::testing::WithParamInterface<TCasoEmpresa>
 { };
 
-// A kept answer is the manifest's: a manifest with an access key is its issuer's whatever the
-// register holds now, and the answer is taken. Without one, an answer kept for the company as the
-// register held it then stops the generation, naming the file, both companies and what to do;
-// nothing is declared and the file stays; the register back as it was, the answer is taken. Kept
-// by the earlier version (named after the company), the same. Before, the answer was neither
-// taken nor named again, and a second operation was declared beside it.
-TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuNomeadaSemSegundaDeclaracao)
+// A kept answer is the manifest's. Filed under this database, it is taken whatever the register
+// holds now, the manifest with an access key or not. Kept by an earlier version, which filed it by
+// the database's name only, it is taken when it names the document's company (its access key's, or
+// the register's); otherwise only the clerk can tell the manifest's own, kept before the register
+// was corrected, from another company's database of the same name: the generation stops naming the
+// file and both companies, nothing is declared, the file stays, and the clerk is asked. Followed
+// step by step, the advice ends with the answer recorded: confirmed, it is filed under this
+// database and the next generation records it. Before, the clerk was told to put the former CNPJ
+// back in the register, or to remove a file that may be another database's, and the screen's last
+// line sent the clerk to Confirmar, which stopped the same way.
+TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuConfirmadaSemSegundaDeclaracao)
 {
     const TCasoEmpresa &c = GetParam();
-    if (c.chaveDeAcesso)
+    // The access key of the company as it was is the manifest's before the answer is kept; one of
+    // the corrected company, after (the manifest sent once the register was corrected).
+    const auto chaveDeAcesso = [&] {
         Executa(u"UPDATE xmlmdfe SET idmdfe = '%1' WHERE codmdfe = %2"_s
-                    .arg(ChaveComDigito(u"3524031122233300018158001000000001100045678"_s))
+                    .arg(ChaveComDigito(u"352403"_s + c.chave + u"58001000000001100045678"_s))
                     .arg(m_mdfe.codmdfe));
+    };
+    if (c.chave == u"11222333000181"_s)
+        chaveDeAcesso();
     TGuardada g = GuardaResposta(kEFrete);
     ASSERT_FALSE(HasFailure());
-    if (c.anterior) {
-        // The earlier version's name: the company as the register held it, then the answer's own.
+    if (!c.chave.isEmpty() && c.chave != u"11222333000181"_s)
+        chaveDeAcesso();
+    if (c.anterior > 0) {
+        // The earlier versions' file: no database identity in it, named after the database's name
+        // (and the company the register held), then the answer's own.
+        QJsonObject conteudo = QJsonDocument::fromJson(LeArquivo(g.arquivo)).object();
+        for (const QString &campo : {u"banco_id"_s, u"servidor"_s, u"endereco"_s})
+            conteudo.remove(campo);
+        QStringList partes{Banco().Nome(), u"MDFe"_s, QString::number(m_mdfe.codmdfe), kContratante};
+        if (c.anterior == 2)
+            partes.insert(1, u"11222333000181"_s);
         const QString nome = QFileInfo(g.arquivo).fileName();
-        const QString anterior = PastaGuardadas() + u'/'
-            + Resumo({Banco().Nome(), u"11222333000181"_s, u"MDFe"_s, QString::number(m_mdfe.codmdfe), kContratante})
-            + nome.mid(nome.indexOf(u'-'));
-        ASSERT_TRUE(QFile::rename(g.arquivo, anterior));
+        const QString anterior = PastaGuardadas() + u'/' + Resumo(partes) + nome.mid(nome.indexOf(u'-'));
+        ASSERT_TRUE(QFile::remove(g.arquivo));
+        PlantaArquivo(anterior, QJsonDocument(conteudo).toJson());
+        ASSERT_TRUE(QFile::setPermissions(anterior, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         g.arquivo = anterior;
     }
     const QString antes = Retrato(g.arquivo);
@@ -673,39 +712,62 @@ TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuNomeadaSemSegundaDeclaracao)
         EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), u"Gerado|"_s + g.numero);
     };
     Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(c.cnpj));
-    if (c.chaveDeAcesso || c.cnpj == u"11222333000181"_s) {
+    const QString doDocumento = c.chave.isEmpty() ? c.cnpj : c.chave;
+    if (c.anterior == 0 || doDocumento == u"11222333000181"_s || c.cnpj == u"11222333000181"_s) {
         tomada();
     } else {
+        TqxCiot servico(0);
         TCiotResultado r;
-        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+        EXPECT_FALSE(servico.Gerar(DadosOperacao(), r));
         EXPECT_EQ(
             r.Mensagem,
-            u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 deste documento foi "
-            u"guardada para a empresa de CNPJ/CPF 11222333000181, e este documento é da empresa de CNPJ/CPF %1: "
-            u"\"%2\". Ela pode ser de um CIOT em vigor no provedor que nenhum registro tem; por isso nenhuma operação "
-            u"foi declarada. Se o cadastro da empresa tinha o CNPJ/CPF 11222333000181 quando essa resposta foi "
-            u"guardada, volte-o ao cadastro e gere de novo: a resposta é gravada e conferida com o provedor antes de "
-            u"qualquer declaração; depois, corrija o cadastro outra vez. Se não, consulte o provedor pelas operações "
-            u"desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\") e, depois, remova "
-            u"\"%2\"."_s.arg(c.cnpj, g.arquivo));
+            u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante "
+            u"33444555000166 deste documento foi guardada para a empresa de CNPJ/CPF 11222333000181 no banco de dados "
+            u"\"%1\", e este documento é da empresa de CNPJ/CPF %2: \"%3\". A versão anterior não guardava de qual "
+            u"servidor o banco era: ela é deste documento se o cadastro da empresa tinha o CNPJ/CPF 11222333000181 "
+            u"quando foi guardada; se não, é de outro banco de mesmo nome, de outra empresa. Ela pode ser de um CIOT "
+            u"em vigor no provedor que nenhum registro tem; por isso nenhuma operação foi declarada, e a resposta não "
+            u"foi gravada nem removida. Se o cadastro tinha o CNPJ/CPF 11222333000181, confirme-o e a resposta é "
+            u"gravada e conferida com o provedor antes de qualquer declaração. Se não, mantenha o arquivo: ele é "
+            u"gravado quando quem usa o outro banco gerar o CIOT desse documento nele; pergunte a quem administra "
+            u"esta estação qual é esse banco."_s.arg(Banco().Nome(), doDocumento, g.arquivo));
+        EXPECT_TRUE(servico.ParouNasRespostasGuardadas());
+        EXPECT_EQ(servico.RespostaGuardadaIncerta().Arquivo, g.arquivo);
         EXPECT_EQ(Retrato(g.arquivo), antes);
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
-        // Back as it was.
-        Executa(u"UPDATE emitente SET cnpjcpf = '11.222.333/0001-81'"_s);
+        // Not confirmed: the same stop, the file as it was.
+        TCiotResultado deNovo;
+        EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), deNovo));
+        EXPECT_EQ(deNovo.Mensagem, r.Mensagem);
+        EXPECT_EQ(Retrato(g.arquivo), antes);
+        // Confirmed: the next generation records it.
+        QString erro;
+        ASSERT_TRUE(AdotarRespostaGuardadaCiot(servico.RespostaGuardadaIncerta().Arquivo,
+                                               servico.RespostaGuardadaIncerta().Chave, erro))
+            << erro.toStdString();
         tomada();
     }
     EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 1);
     EXPECT_EQ(NumerosNoPar(kEFrete), QStringList{g.numero});
 }
 
+const QString kCnpjDaGuardada = u"11222333000181"_s;
+const QString kCnpjCorrigidoGuardada = u"11444777000161"_s;
+
 INSTANTIATE_TEST_SUITE_P(
     Casos, CiotRespostaGuardadaEmpresa,
-    ::testing::Values(TCasoEmpresa{"cnpj_corrigido", u"11444777000161"_s, false, false},
-                      TCasoEmpresa{"outro_estabelecimento", u"11222333000262"_s, false, false},
-                      TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso", u"11444777000161"_s, true, false},
-                      TCasoEmpresa{"outro_estabelecimento_com_chave_de_acesso", u"11222333000262"_s, true, false},
-                      TCasoEmpresa{"versao_anterior", u"11222333000181"_s, false, true},
-                      TCasoEmpresa{"versao_anterior_cnpj_corrigido", u"11444777000161"_s, false, true}),
+    ::testing::Values(TCasoEmpresa{"cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 0},
+                      TCasoEmpresa{"outro_estabelecimento", u"11222333000262"_s, {}, 0},
+                      TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada, kCnpjDaGuardada, 0},
+                      TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada, kCnpjCorrigidoGuardada, 0},
+                      TCasoEmpresa{"versao_anterior", kCnpjDaGuardada, {}, 1},
+                      TCasoEmpresa{"versao_antes_da_anterior", kCnpjDaGuardada, {}, 2},
+                      TCasoEmpresa{"versao_anterior_cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 1},
+                      TCasoEmpresa{"versao_antes_da_anterior_cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 2},
+                      TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada,
+                                   kCnpjDaGuardada, 1},
+                      TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada,
+                                   kCnpjCorrigidoGuardada, 1}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "CiotTelas.h"
 #include "TelaLegivel.h"
+#include "ChaveAcessoTeste.h"
+#include "TestSupport.h"
 
 #include "screens/uConfirmaGeracaoCiot.h"
 #include "screens/uEditarTrechoCiot.h"
@@ -9,10 +11,15 @@
 #include "db/Connection.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
+#include "service/qxCiotRespostaGuardada.h"
 #include "uComportamentoTelas.h"
 #include "uDM1.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -378,6 +385,117 @@ TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
                                                      + (c.conselho.isEmpty() ? QString() : u"\r\n\r\n"_s + c.conselho));
     }
 }
+
+struct TCasoRespostaAnterior
+{
+    const char *nome;
+    bool chaveDeAcesso; // the manifest was sent after the register was corrected
+    bool confirma;      // the clerk says the register had the former CNPJ
+};
+
+class ConfirmaGeracaoRespostaAnterior : public ConfirmaGeracaoCiot,
+                                        public ::testing::WithParamInterface<TCasoRespostaAnterior>
+{ };
+
+// An answer the earlier version kept (by the database's name) for the company the register held
+// before it was corrected, followed step by step on the screen, the manifest with and without an
+// access key: the stop names both companies and adds no advice of the screen's; the clerk is asked
+// whether the register had the former CNPJ; Sim records the answer (the generation runs again and
+// declares nothing new); Não leaves it as it was, the clerk told whom to ask. Before, the last line
+// said "Complete o cadastro indicado e clique em Confirmar para reenviar.", and Confirmar stopped
+// the same way.
+TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
+{
+    const TCasoRespostaAnterior &c = GetParam();
+    const QString anterior = u"99888777000166"_s;
+    if (c.chaveDeAcesso) {
+        const QString cnpj = Valor(u"SELECT regexp_replace(cnpjcpf, '\\D', '', 'g') FROM emitente"_s);
+        Executa(u"UPDATE xmlmdfe SET idmdfe = '%1' WHERE codmdfe = %2"_s
+                    .arg(ChaveComDigito(u"352403"_s + cnpj + u"58001000000001100045678"_s))
+                    .arg(m_k.codmdfe));
+    }
+    TFConfirmaGeracaoCiot &t = Abre();
+    ComDistancias(t);
+    const QString contratante = t.edtCpfCnpjContratante->text();
+    ASSERT_FALSE(contratante.isEmpty());
+    // The earlier version's file: the row as the answer left it, no database identity.
+    TCiot linha;
+    linha.Tipo_documento = u"MDFe"_s;
+    linha.Cod_documento = m_k.codmdfe;
+    linha.Rota_usada = u"IPEF"_s;
+    linha.Id_operacao = u"MDFe-%1-1"_s.arg(m_k.codmdfe);
+    linha.Numero_ciot = u"432143214321"_s;
+    linha.Status = u"Gerado"_s;
+    linha.Cnpjcpf_contratante = contratante;
+    TChaveRespostaGuardadaCiot chave;
+    chave.Banco = TDM1::GetConn()->Database();
+    chave.Empresa = anterior;
+    chave.TipoDocumento = u"MDFe"_s;
+    chave.CodDocumento = m_k.codmdfe;
+    chave.Contratante = contratante;
+    chave.BancoId = u"x"_s;
+    chave.Servidor = u"y"_s;
+    QString erro;
+    ASSERT_TRUE(GuardarRespostaCiot(chave, linha, {}, erro)) << erro.toStdString();
+    const QString pasta = PastaBaseTeste() + u"/CIOT_PENDENTE/"_s;
+    const QString feito = QDir(pasta).entryList(QDir::Files).value(0);
+    QJsonObject conteudo = QJsonDocument::fromJson(LeArquivo(pasta + feito)).object();
+    for (const QString &campo : {u"banco_id"_s, u"servidor"_s, u"endereco"_s})
+        conteudo.remove(campo);
+    const QString arquivo = pasta
+        + QString::fromLatin1(QCryptographicHash::hash(
+                                  QStringList{chave.Banco, u"MDFe"_s, QString::number(m_k.codmdfe), contratante}
+                                      .join(u'\n')
+                                      .toUtf8(),
+                                  QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(24))
+        + feito.mid(feito.indexOf(u'-'));
+    ASSERT_TRUE(QFile::remove(pasta + feito));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(conteudo).toJson());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // The provider, asked of the attempt, holds it in force.
+    TProvedorRoteiroCiot::s_resposta = {};
+    TProvedorRoteiroCiot::s_resposta.Sucesso = true;
+    TProvedorRoteiroCiot::s_resposta.Numero = linha.Numero_ciot;
+    m_respondedor.Responde({false, c.confirma});
+    const qsizetype antes = m_respondedor.Textos().size();
+    t.btnConfirmar->click();
+    const QStringList textos = m_respondedor.Textos().mid(antes);
+    ASSERT_GE(textos.size(), 2) << textos.join(u"\n").toStdString();
+    EXPECT_TRUE(textos[0].startsWith(u"Falha na geração do CIOT:\r\nUma resposta de CIOT guardada nesta estação pela "
+                                     u"versão anterior do programa"_s))
+        << textos[0].toStdString();
+    EXPECT_TRUE(textos[0].contains(anterior));
+    EXPECT_TRUE(textos[0].endsWith(u"pergunte a quem administra esta estação qual é esse banco."_s))
+        << textos[0].toStdString();
+    EXPECT_EQ(textos[1], u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, ela é "
+                         u"deste documento? Uma resposta de outra empresa responde Não."_s.arg(anterior));
+    EXPECT_EQ(m_respondedor.Alertas()[antes + 1].tipo, TTipoAlerta::TANaoSim);
+    if (c.confirma) {
+        ASSERT_EQ(textos.size(), 3) << textos.join(u"\n").toStdString();
+        EXPECT_TRUE(textos[2].startsWith(u"CIOT gerado: 432143214321"_s)) << textos[2].toStdString();
+        EXPECT_EQ(Valor(u"SELECT string_agg(status || '|' || numero_ciot, ',') FROM ciot"_s), u"Gerado|432143214321"_s);
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList());
+        EXPECT_FALSE(t.isVisible());
+    } else {
+        EXPECT_EQ(textos.size(), 2);
+        EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+        EXPECT_TRUE(QFileInfo::exists(arquivo));
+        EXPECT_TRUE(t.isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ConfirmaGeracaoRespostaAnterior,
+                         ::testing::Values(TCasoRespostaAnterior{"sem_chave_confirmada", false, true},
+                                           TCasoRespostaAnterior{"sem_chave_negada", false, false},
+                                           TCasoRespostaAnterior{"com_chave_confirmada", true, true}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 // A confirmation opened before another workstation generated for the same contractor: its
 // "Confirmar" tells of that CIOT and declares nothing.
