@@ -475,6 +475,8 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (lida)
         *lida = resposta;
+    if (saida == TSaidaPedidoAntt::Respondido)
+        Saiu(pedido.OQueSaiu);
     // A query's answer is kept as the clerk's Consultar keeps it; one read whose copy is lost is told.
     QString semArquivo;
     if (!altera && saida == TSaidaPedidoAntt::Respondido
@@ -626,6 +628,7 @@ QString TqxCiotAntt::IdentificacaoDaDeclaracao(const TCiotDadosViagem &Dados) co
 bool TqxCiotAntt::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     TCiotDadosViagem dados = Dados;
     // An attempt whose declaration may be at the agency though its answer never came is looked
     // up, on the route and with the access data it went with, and declared again (under the
@@ -662,6 +665,7 @@ QString TqxCiotAntt::DocumentoContratante(const TCiotDadosViagem &Dados) const
 TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     AssumirDeclaracaoAntt(ciot);
     const QString numero = ciot.Numero_ciot.trimmed();
     if (!VerificarPreRequisitos(Resultado.Mensagem, numero))
@@ -691,6 +695,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotAntt::ConferirTentativa(const TCiot &ciot
 bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
     if (!RetificacaoPermitida(NumeroCiot, Resultado))
         return false;
@@ -747,6 +752,7 @@ void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QSt
 bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     AssumirLinha(NumeroCiot);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
@@ -768,6 +774,7 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
 bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     AssumirLinha(NumeroCiot);
     QString mensagem;
     bool respondida = false;

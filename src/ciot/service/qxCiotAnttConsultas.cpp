@@ -80,6 +80,7 @@ int TqxCiotAntt::AnoDeclaracao(const QString &NumeroCiot) const
 bool TqxCiotAntt::Consultar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     AssumirLinha(NumeroCiot);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
@@ -131,6 +132,7 @@ bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString 
                                          const QStringList *Placas, QString &Resposta)
 {
     Resposta.clear();
+    ComecarAcao();
     if (!VerificarPreRequisitos(Resposta))
         return false;
     const bool frota = Placas != nullptr;

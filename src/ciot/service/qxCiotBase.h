@@ -203,7 +203,13 @@ protected:
     // transporte ao provedor") left this computer (the name, the connection or the TLS handshake
     // failed first): that nothing was sent and nothing done at the provider; then the transport's
     // own words (detalhe).
+    // When a request of the action left before (Saiu: the login, a query), the text names it in
+    // place of saying that nothing was sent.
     QString TextoNadaEnviado(const QString &pedido, const QString &detalhe) const;
+    // A new action begins: nothing of it left yet.
+    void ComecarAcao() { m_saidosDaAcao.clear(); }
+    // A request of the action (oQue, in the clerk's words) left this computer.
+    void Saiu(const QString &oQue);
     // An answer this action read, and that stands, whose file could not be kept (motivo: "Não foi
     // possível gravar o arquivo ..."); the action's caller tells it (CopiasPerdidas).
     void CopiaPerdida(const QString &motivo);
@@ -444,6 +450,7 @@ private:
     QString TextoFeitoNoProvedor(int estado, const QString &numero) const;
 
     QStringList m_copiasPerdidas; // CopiaPerdida's, until told
+    QStringList m_saidosDaAcao;   // what left this computer in the action running (Saiu)
     // LerEmpresaDoDocumento's, by "<type>|<code>"; an empty value: the document names none.
     QHash<QString, QString> m_empresaDoDocumento;
     qint32 m_empresaId = 0;

@@ -91,12 +91,32 @@ QString TqxCiotBase::ConselhoNadaEnviado()
     return u"Tente de novo quando a conexão voltar."_s;
 }
 
+void TqxCiotBase::Saiu(const QString &oQue)
+{
+    if (!oQue.trimmed().isEmpty() && !m_saidosDaAcao.contains(oQue))
+        m_saidosDaAcao << oQue;
+}
+
 QString TqxCiotBase::TextoNadaEnviado(const QString &pedido, const QString &detalhe) const
 {
     const bool agencia = RotaDaAgencia();
-    QString texto = u"Nada foi enviado: %1 não saiu deste computador, porque a conexão com %2 não se completou; "
-                    u"nada foi feito %3. %4"_s.arg(pedido, agencia ? u"a ANTT"_s : u"o provedor"_s,
-                                                   agencia ? u"na ANTT"_s : u"no provedor"_s, ConselhoNadaEnviado());
+    const QString com = agencia ? u"a ANTT"_s : u"o provedor"_s;
+    const QString no = agencia ? u"na ANTT"_s : u"no provedor"_s;
+    QStringList antes = m_saidosDaAcao;
+    antes.removeAll(pedido);
+    QString texto;
+    if (antes.isEmpty()) {
+        texto = u"Nada foi enviado: %1 não saiu deste computador, porque a conexão com %2 não se completou; "
+                u"nada foi feito %3. %4"_s.arg(pedido, com, no, ConselhoNadaEnviado());
+    } else {
+        // What left before it changed nothing there: a login or a query, whose answer was read.
+        const QString saidos = antes.size() == 1
+            ? antes.first()
+            : antes.mid(0, antes.size() - 1).join(u", "_s) + u" e "_s + antes.last();
+        texto = u"%1 não saiu deste computador, porque a conexão com %2 não se completou; antes saiu %3, e nada "
+                u"foi feito %4. %5"_s.arg(pedido.left(1).toUpper() + pedido.mid(1), com, saidos, no,
+                                          ConselhoNadaEnviado());
+    }
     if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
         texto += u"\r\nDetalhe: "_s + mais;
     return texto;
