@@ -519,8 +519,11 @@ TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativ
             tentativa, opGeracao, numero,
             [&](QString &porque) {
                 const TLinhaRetomada retomada = TentativaComoNoPedido(tentativa, numero, opGeracao, porque);
-                if (retomada == TLinhaRetomada::ComoNoProvedor)
+                if (retomada == TLinhaRetomada::ComoNoProvedor) {
                     m_numeroJaGravado = numero;
+                    const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(tentativa.Codciot);
+                    m_estadoJaGravado = agora ? EstadoDaLinha(*agora) : opGeracao;
+                }
                 return retomada;
             },
             [&] { propria = !OutraLinhaDaOperacao(tentativa, numero); },

@@ -434,6 +434,13 @@ private:
     // How an attempt's row (linha, as the action read it) stands for the provider's answer that it
     // holds the operation numero in estado, once the lock was taken again (GravarResposta).
     static TLinhaRetomada TentativaRetomada(const TCiot &linha, const QString &numero, int estado, QString &porque);
+    // Whether the row (read under the lock) already holds the CIOT numero as an answer giving estado
+    // would leave it, or further on: an answer in force is behind a row another workstation cancelled
+    // or closed since.
+    static bool LinhaJaTemOCiot(const TCiot &linha, const QString &numero, int estado);
+    // What the clerk reads of a CIOT the provider issued that another workstation stored on the row
+    // meanwhile, in the state the row holds it in (estado, an operation code).
+    QString TextoJaGravado(const QString &numero, int estado) const;
     // The same for recording the operation: a row gone counts as asked, the operation then going on
     // a new row.
     static TLinhaRetomada TentativaComoNoPedido(const TCiot &linha, const QString &numero, int estado, QString &porque);
@@ -480,6 +487,7 @@ private:
     // The CIOT a re-send's judgement found already on its attempt's row, stored by another
     // workstation while this one's session was gone; GravarEmissao then writes nothing.
     QString m_numeroJaGravado;
+    int m_estadoJaGravado = opGeracao; // the state that row holds it in
     // A session's end a part of an answer's storing took the lock again after, not logged yet, and
     // the connection's failures it reported.
     bool m_retomadaPendente = false;

@@ -10,6 +10,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -178,12 +179,33 @@ TqxCiotBase::TLinhaRetomada TqxCiotBase::TentativaRetomada(const TCiot &linha, c
     if (agora && agora->Codciot > 0) {
         if (agora->Status.trimmed() == linha.Status.trimmed() && agora->Numero_ciot.trimmed() == linha.Numero_ciot.trimmed())
             return TLinhaRetomada::ComoNoPedido;
-        if (agora->Numero_ciot.trimmed() == numero && EstadoDaLinha(*agora) == (EstadoEncerrado(estado) ? estado : opGeracao))
+        if (LinhaJaTemOCiot(*agora, numero, estado))
             return TLinhaRetomada::ComoNoProvedor;
     }
     const bool existe = agora && agora->Codciot > 0;
     porque = TextoLinhaMudou(existe ? agora.get() : nullptr);
     return existe ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
+}
+
+bool TqxCiotBase::LinhaJaTemOCiot(const TCiot &linha, const QString &numero, int estado)
+{
+    const int naLinha = EstadoDaLinha(linha);
+    if (numero.trimmed().isEmpty() || linha.Numero_ciot.trimmed() != numero.trimmed() || naLinha < 0)
+        return false;
+    return naLinha == (EstadoEncerrado(estado) ? estado : opGeracao) || (!EstadoEncerrado(estado) && EstadoEncerrado(naLinha));
+}
+
+QString TqxCiotBase::TextoJaGravado(const QString &numero, int estado) const
+{
+    const QString feito = TextoFeitoNoProvedor(opGeracao, numero);
+    QString texto = feito.left(1).toUpper() + feito.mid(1);
+    if (!EstadoEncerrado(estado))
+        return texto + u"; outra estação já o gravou neste registro enquanto isso."_s;
+    const bool cancelado = estado == opCancelamento;
+    return texto
+        + u"; outra estação já o gravou neste registro e o %1 enquanto isso: ele consta %2 %3."_s.arg(
+            cancelado ? u"cancelou"_s : u"encerrou"_s, cancelado ? u"cancelado"_s : u"encerrado"_s,
+            RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s);
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
@@ -198,7 +220,14 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
     TSituacaoTentativa situacao = TSituacaoTentativa::Mantida;
     GravarEmitida(
         linha, m_estadoAchado, numero,
-        [&](QString &porque) { return TentativaComoNoPedido(linha, numero, estado, porque); },
+        [&](QString &porque) {
+            const TLinhaRetomada retomada = TentativaComoNoPedido(linha, numero, estado, porque);
+            // Ended there since by another workstation: what the clerk reads is the row's state.
+            if (retomada == TLinhaRetomada::ComoNoProvedor)
+                if (const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(linha.Codciot))
+                    m_estadoAchado = std::max(m_estadoAchado, EstadoDaLinha(*agora));
+            return retomada;
+        },
         [&] { situacao = EscreverOperacaoAchada(linha, Resultado, estado); },
         [&](TDateTime momento, QString &erro) {
             return GuardarOperacaoAchada(linha, Resultado, m_estadoAchado, momento, erro);

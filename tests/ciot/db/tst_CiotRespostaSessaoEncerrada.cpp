@@ -374,6 +374,15 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
                     u" cnpjcpf_responsavel, cnpjcpf_contratante) VALUES ('MDFe', %1, 'Externo', 'Gerado', '%2',"
                     u" '33444555000166', '33444555000166')"_s.arg(m_mdfe.codmdfe)
                         .arg(kNumeroExterno));
+            // The peer answers the code requests as it held the operation then, in force: the other
+            // workstation's, and this one's, which comes after that one cancelled it.
+            if (c.acao == TAcaoSessaoEncerrada::CodigoRetomado && QByteArray(c.acaoOutra) == "GerarECancelar")
+                for (int i = 0; i < 2; ++i)
+                    m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                                       TEFreteFalso::Sucesso("<CodigoIdentificacaoOperacao>"
+                                                             + m_efrete.Operacoes().first().Ciot.toUtf8()
+                                                             + "</CodigoIdentificacaoOperacao><EstadoCiot>EmViagem"
+                                                               "</EstadoCiot>"));
             if (c.depois == TDepoisDoFim::AgeOutroNumero)
                 m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
                                    TEFreteFalso::Sucesso("<CodigoIdentificacaoOperacao>" + kOutroNumero.toUtf8()
@@ -440,6 +449,21 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         EXPECT_FALSE(Age(numero, depois));
         EXPECT_EQ(PedidosNoPar(operacao), 1);
         EXPECT_EQ(Valor(linha), noPar);
+        return;
+    }
+    if (c.depois == TDepoisDoFim::Age && QByteArray(c.acaoOutra) == "GerarECancelar") {
+        // The other workstation stored the CIOT this generation was asking about and cancelled it:
+        // the clerk reads that it was stored and is cancelled at the peer, as the row holds it;
+        // nothing is written over the row and nothing more is declared.
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(r.Numero, NumeroNoPar());
+        EXPECT_EQ(lido, QStringList{u"O provedor emitiu o CIOT nº %1; outra estação já o gravou neste registro e o "
+                                    u"cancelou enquanto isso: ele consta cancelado no provedor."_s.arg(NumeroNoPar())});
+        EXPECT_EQ(Valor(linha), u"Cancelado|"_s + NumeroNoPar());
+        EXPECT_EQ(EstadoNoPar(), u"Cancelado"_s);
+        EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
+        EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+        EXPECT_EQ(PedidosNoPar(DeclaracaoNoPar()), 1);
         return;
     }
     if (c.depois == TDepoisDoFim::Nada || c.depois == TDepoisDoFim::Age) {
@@ -672,6 +696,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "efrete_codigo_retomado"},
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Exclui,
                              "efrete_codigo_retomado_linha_excluida"},
+        // Another workstation settles the attempt meanwhile (and cancels its CIOT): its number is
+        // not written over, nor a second operation declared.
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Age,
+                             "efrete_codigo_retomado_outra_estacao_gera", "Gerar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::CodigoRetomado, TDepoisDoFim::Age,
+                             "efrete_codigo_retomado_outra_estacao_gera_e_cancela", "GerarECancelar"},
+        TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Declarar, TDepoisDoFim::Age,
+                             "efrete_declarar_outra_estacao_gera_e_cancela", "GerarECancelar"},
         // No new session opens before the action ends.
         TCasoSessaoEncerrada{kEFreteSessao, TAcaoSessaoEncerrada::Encerrar, TDepoisDoFim::BancoFora,
                              "efrete_encerrar_banco_fora"},
@@ -747,6 +779,11 @@ TEST(CiotRespostaOutraEstacao, TomaATrava)
         } else {
             const QStringList cidades = VariavelEstacaoFilha("CIDADES").split(u' ');
             ciot.Gerar(DadosViagemTeste(codmdfe, cidades.value(0).toInt(), cidades.value(1).toInt()), r);
+            // GerarECancelar: the CIOT it stored, cancelled at once.
+            if (acao == u"GerarECancelar"_s && r.Sucesso) {
+                const QString gerado = r.Numero;
+                ciot.Cancelar(u"MDFe"_s, codmdfe, gerado, u"Cancelado na outra estacao"_s, r);
+            }
         }
     }
     QFile mensagem(pasta + u"/mensagem"_s);
