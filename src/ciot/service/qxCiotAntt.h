@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QJsonObject;
+
 // The provider of the route straight to the transport agency's REST service: declaration,
 // retification, cancellation and closure of a CIOT, one JSON object posted per operation.
 // A declaration's operation identifier comes from the bridge; a bridge failure throws
@@ -137,6 +139,8 @@ QString DescricaoCodigoRetorno(int codigo);
 bool RetornoSucesso(int codigo);
 // The value of the key as text (arrays joined by " | "); the default when absent.
 QString TextoJson(const QString &corpo, const QString &chave, const QString &padrao);
+// The same of a key of an object already read.
+QString TextoJsonObjeto(const QJsonObject &objeto, const QString &chave, const QString &padrao);
 QString MensagemRetorno(int codigo, const QString &mensagem);
 // What the agency's answer to a CIOT query holds it as: TqxCiotBase::opCancelamento or
 // opEncerramento, -1 for any other state. The situation it names decides; without one, the date

@@ -482,7 +482,9 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot 
     if (refeita) {
         m_emissaoSemLinha = true;
         m_avisoAchada = TextoLinhaRefeita(linha, numero);
-        ciot->Mensagem_retorno = m_avisoAchada;
+        // The provider's own words first, as a generation's row recorded anew keeps them.
+        const QString doProvedor = Resultado.Mensagem.trimmed();
+        ciot->Mensagem_retorno = doProvedor.isEmpty() ? m_avisoAchada : doProvedor + u"\r\n"_s + m_avisoAchada;
     }
     CortaTextos(*ciot);
     ControllerCiot::Gravar(*ciot);
@@ -519,8 +521,11 @@ TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativ
             tentativa, opGeracao, numero,
             [&](QString &porque) {
                 const TLinhaRetomada retomada = TentativaComoNoPedido(tentativa, numero, opGeracao, porque);
-                if (retomada == TLinhaRetomada::ComoNoProvedor)
+                if (retomada == TLinhaRetomada::ComoNoProvedor) {
                     m_numeroJaGravado = numero;
+                    const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(tentativa.Codciot);
+                    m_estadoJaGravado = agora ? EstadoDaLinha(*agora) : opGeracao;
+                }
                 return retomada;
             },
             [&] { propria = !OutraLinhaDaOperacao(tentativa, numero); },

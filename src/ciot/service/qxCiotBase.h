@@ -220,7 +220,13 @@ protected:
     // transporte ao provedor") left this computer (the name, the connection or the TLS handshake
     // failed first): that nothing was sent and nothing done at the provider; then the transport's
     // own words (detalhe).
+    // When a request of the action left before (Saiu: the login, a query), the text names it in
+    // place of saying that nothing was sent.
     QString TextoNadaEnviado(const QString &pedido, const QString &detalhe) const;
+    // A new action begins: nothing of it left yet.
+    void ComecarAcao() { m_saidosDaAcao.clear(); }
+    // A request of the action (oQue, in the clerk's words) left this computer.
+    void Saiu(const QString &oQue);
     // An answer this action read, and that stands, whose file could not be kept (motivo: "Não foi
     // possível gravar o arquivo ..."); the action's caller tells it (CopiasPerdidas).
     void CopiaPerdida(const QString &motivo);
@@ -447,6 +453,13 @@ private:
     // How an attempt's row (linha, as the action read it) stands for the provider's answer that it
     // holds the operation numero in estado, once the lock was taken again (GravarResposta).
     static TLinhaRetomada TentativaRetomada(const TCiot &linha, const QString &numero, int estado, QString &porque);
+    // Whether the row (read under the lock) already holds the CIOT numero as an answer giving estado
+    // would leave it, or further on: an answer in force is behind a row another workstation cancelled
+    // or closed since.
+    static bool LinhaJaTemOCiot(const TCiot &linha, const QString &numero, int estado);
+    // What the clerk reads of a CIOT the provider issued that another workstation stored on the row
+    // meanwhile, in the state the row holds it in (estado, an operation code).
+    QString TextoJaGravado(const QString &numero, int estado) const;
     // The same for recording the operation: a row gone counts as asked, the operation then going on
     // a new row.
     static TLinhaRetomada TentativaComoNoPedido(const TCiot &linha, const QString &numero, int estado, QString &porque);
@@ -463,6 +476,7 @@ private:
     QString TextoFeitoNoProvedor(int estado, const QString &numero) const;
 
     QStringList m_copiasPerdidas; // CopiaPerdida's, until told
+    QStringList m_saidosDaAcao;   // what left this computer in the action running (Saiu)
     // LerEmpresaDoDocumento's, by "<type>|<code>"; an empty value: the document names none.
     QHash<QString, QString> m_empresaDoDocumento;
     // The database's identity, read with the document's company, before anything is asked.
@@ -496,6 +510,7 @@ private:
     // The CIOT a re-send's judgement found already on its attempt's row, stored by another
     // workstation while this one's session was gone; GravarEmissao then writes nothing.
     QString m_numeroJaGravado;
+    int m_estadoJaGravado = opGeracao; // the state that row holds it in
     // A session's end a part of an answer's storing took the lock again after, not logged yet, and
     // the connection's failures it reported.
     bool m_retomadaPendente = false;

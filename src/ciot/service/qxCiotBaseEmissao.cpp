@@ -126,6 +126,7 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
     const QString numero = Resultado.Numero.trimmed();
     // another workstation stored the CIOT on the row meanwhile (seen by a re-send's judgement)
     bool jaGravada = !numero.isEmpty() && std::exchange(m_numeroJaGravado, {}) == numero;
+    int estadoJaGravado = jaGravada ? m_estadoJaGravado : opGeracao;
     bool escrita = false; // this write began (a retry after the session's end finds its own)
     const auto linha = [&](QString &porque) {
         // The row the declaration was recorded on; one gone takes the answer on a new row.
@@ -133,8 +134,10 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
         const std::unique_ptr<TCiot> atual = cod > 0 ? ControllerCiot::Obter(cod) : nullptr;
         if (!atual || atual->Codciot <= 0 || EstadoDaLinha(*atual) == -1)
             return TLinhaRetomada::ComoNoPedido;
-        if (EstadoDaLinha(*atual) == opGeracao && atual->Numero_ciot.trimmed() == numero) {
-            jaGravada = !escrita;
+        if (LinhaJaTemOCiot(*atual, numero, opGeracao)) {
+            // Ours when this write began; cancelled or closed, another workstation's since.
+            estadoJaGravado = EstadoDaLinha(*atual);
+            jaGravada = !escrita || EstadoEncerrado(estadoJaGravado);
             return TLinhaRetomada::ComoNoProvedor;
         }
         porque = TextoLinhaMudou(atual.get());
@@ -155,10 +158,10 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
         });
     }
     if (jaGravada) {
-        Resultado.Sucesso = true;
+        // In force, or ended there since: the row says which.
+        Resultado.Sucesso = !EstadoEncerrado(estadoJaGravado);
         Resultado.Numero = numero;
-        Resultado.Mensagem = ComMaiuscula(TextoFeitoNoProvedor(opGeracao, numero))
-            + u"; outra estação já o gravou neste registro enquanto isso."_s;
+        Resultado.Mensagem = TextoJaGravado(numero, estadoJaGravado);
         return false;
     }
     Resultado.Mensagem = ComAvisoDaGeracao(Resultado.Mensagem);

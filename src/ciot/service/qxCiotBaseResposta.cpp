@@ -10,6 +10,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -91,12 +92,32 @@ QString TqxCiotBase::ConselhoNadaEnviado()
     return u"Tente de novo quando a conexão voltar."_s;
 }
 
+void TqxCiotBase::Saiu(const QString &oQue)
+{
+    if (!oQue.trimmed().isEmpty() && !m_saidosDaAcao.contains(oQue))
+        m_saidosDaAcao << oQue;
+}
+
 QString TqxCiotBase::TextoNadaEnviado(const QString &pedido, const QString &detalhe) const
 {
     const bool agencia = RotaDaAgencia();
-    QString texto = u"Nada foi enviado: %1 não saiu deste computador, porque a conexão com %2 não se completou; "
-                    u"nada foi feito %3. %4"_s.arg(pedido, agencia ? u"a ANTT"_s : u"o provedor"_s,
-                                                   agencia ? u"na ANTT"_s : u"no provedor"_s, ConselhoNadaEnviado());
+    const QString com = agencia ? u"a ANTT"_s : u"o provedor"_s;
+    const QString no = agencia ? u"na ANTT"_s : u"no provedor"_s;
+    QStringList antes = m_saidosDaAcao;
+    antes.removeAll(pedido);
+    QString texto;
+    if (antes.isEmpty()) {
+        texto = u"Nada foi enviado: %1 não saiu deste computador, porque a conexão com %2 não se completou; "
+                u"nada foi feito %3. %4"_s.arg(pedido, com, no, ConselhoNadaEnviado());
+    } else {
+        // What left before it changed nothing there: a login or a query, whose answer was read.
+        const QString saidos = antes.size() == 1
+            ? antes.first()
+            : antes.mid(0, antes.size() - 1).join(u", "_s) + u" e "_s + antes.last();
+        texto = u"%1 não saiu deste computador, porque a conexão com %2 não se completou; antes saiu %3, e nada "
+                u"foi feito %4. %5"_s.arg(pedido.left(1).toUpper() + pedido.mid(1), com, saidos, no,
+                                          ConselhoNadaEnviado());
+    }
     if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
         texto += u"\r\nDetalhe: "_s + mais;
     return texto;
@@ -158,12 +179,33 @@ TqxCiotBase::TLinhaRetomada TqxCiotBase::TentativaRetomada(const TCiot &linha, c
     if (agora && agora->Codciot > 0) {
         if (agora->Status.trimmed() == linha.Status.trimmed() && agora->Numero_ciot.trimmed() == linha.Numero_ciot.trimmed())
             return TLinhaRetomada::ComoNoPedido;
-        if (agora->Numero_ciot.trimmed() == numero && EstadoDaLinha(*agora) == (EstadoEncerrado(estado) ? estado : opGeracao))
+        if (LinhaJaTemOCiot(*agora, numero, estado))
             return TLinhaRetomada::ComoNoProvedor;
     }
     const bool existe = agora && agora->Codciot > 0;
     porque = TextoLinhaMudou(existe ? agora.get() : nullptr);
     return existe ? TLinhaRetomada::Mudou : TLinhaRetomada::Excluida;
+}
+
+bool TqxCiotBase::LinhaJaTemOCiot(const TCiot &linha, const QString &numero, int estado)
+{
+    const int naLinha = EstadoDaLinha(linha);
+    if (numero.trimmed().isEmpty() || linha.Numero_ciot.trimmed() != numero.trimmed() || naLinha < 0)
+        return false;
+    return naLinha == (EstadoEncerrado(estado) ? estado : opGeracao) || (!EstadoEncerrado(estado) && EstadoEncerrado(naLinha));
+}
+
+QString TqxCiotBase::TextoJaGravado(const QString &numero, int estado) const
+{
+    const QString feito = TextoFeitoNoProvedor(opGeracao, numero);
+    QString texto = feito.left(1).toUpper() + feito.mid(1);
+    if (!EstadoEncerrado(estado))
+        return texto + u"; outra estação já o gravou neste registro enquanto isso."_s;
+    const bool cancelado = estado == opCancelamento;
+    return texto
+        + u"; outra estação já o gravou neste registro e o %1 enquanto isso: ele consta %2 %3."_s.arg(
+            cancelado ? u"cancelou"_s : u"encerrou"_s, cancelado ? u"cancelado"_s : u"encerrado"_s,
+            RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s);
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
@@ -178,7 +220,14 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
     TSituacaoTentativa situacao = TSituacaoTentativa::Mantida;
     GravarEmitida(
         linha, m_estadoAchado, numero,
-        [&](QString &porque) { return TentativaComoNoPedido(linha, numero, estado, porque); },
+        [&](QString &porque) {
+            const TLinhaRetomada retomada = TentativaComoNoPedido(linha, numero, estado, porque);
+            // Ended there since by another workstation: what the clerk reads is the row's state.
+            if (retomada == TLinhaRetomada::ComoNoProvedor)
+                if (const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(linha.Codciot))
+                    m_estadoAchado = std::max(m_estadoAchado, EstadoDaLinha(*agora));
+            return retomada;
+        },
         [&] { situacao = EscreverOperacaoAchada(linha, Resultado, estado); },
         [&](TDateTime momento, QString &erro) {
             return GuardarOperacaoAchada(linha, Resultado, m_estadoAchado, momento, erro);

@@ -227,6 +227,7 @@ bool TqxCiotZoro::Login(QString &erro)
     TCIOTEnviar *envio = ServicoEnvio();
     if (aceito) {
         FTokenSessao = envio ? envio->RetornoEnvio().RetEnvio().Token : QString();
+        Saiu(u"o pedido de acesso (login) ao provedor"_s);
         return true;
     }
     if (m_naoSaiu) {
@@ -291,6 +292,8 @@ bool TqxCiotZoro::EnviarQueAltera(const TPedidoSaido &pedido, const QString &con
         const TPedidoQueAltera altera(pedido);
         aceito = EnviarOperacao(contexto, Resultado, respondido);
     }
+    if (respondido)
+        Saiu(pedido.OQueSaiu);
     if (m_semResposta)
         Resultado.Mensagem = TextoSemResposta(pedido, Resultado.Mensagem);
     ComNadaEnviado(pedido.OQueSaiu, Resultado);
@@ -557,6 +560,8 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
     codigo.IdOperacaoCliente = idCliente;
     codigo.CodigoIdentificacaoOperacao = numeroConhecido;
     const bool aceito = EnviarOperacao(u"ObterCodigoIOT"_s, Resultado, respondido);
+    if (respondido)
+        Saiu(u"o pedido do código da operação %1 ao provedor"_s.arg(idCliente));
     if (Resultado.Numero.trimmed().isEmpty())
         Resultado.Numero = numeroConhecido;
     if (aceito && Resultado.Numero.trimmed().isEmpty()) {
@@ -610,6 +615,7 @@ void TqxCiotZoro::AssumirTentativa(const TCiot &ciot)
 
 bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
+    ComecarAcao();
     // An attempt whose declaration may have left is settled with the provider and access data
     // it went with.
     const std::unique_ptr<TCiot> tentativa = TentativaDaGeracao(Dados);
@@ -727,6 +733,7 @@ bool TqxCiotZoro::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado
 TqxCiotBase::TSituacaoTentativa TqxCiotZoro::ConferirTentativa(const TCiot &ciot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     m_linha = std::make_unique<TCiot>(ciot);
     AssumirTentativa(ciot);
     if (!VerificarIntegradora(Resultado.Mensagem))
@@ -775,6 +782,7 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
                                     TCiotResultado &Resultado, F preencher)
 {
     LimparResultado(Resultado);
+    ComecarAcao();
     QString erro;
     UsarLinha(NumeroCiot);
     if (!VerificarIntegradora(Resultado.Mensagem))

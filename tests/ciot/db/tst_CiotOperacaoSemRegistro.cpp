@@ -29,6 +29,7 @@ struct TCasoSemRegistro
     bool fimDaSessao; // the server also ends this workstation's session
     bool ocupado;     // an external CIOT in force is recorded for the contractor: no new row may hold it
     std::string nome;
+    bool segundo = false; // the attempt is the manifest's second contractor's
 };
 
 void PrintTo(const TCasoSemRegistro &c, std::ostream *os)
@@ -62,7 +63,7 @@ protected:
                                               : m_pamcard.Contratos().firstKey();
     }
     // An attempt without a number: the peer took its declaration, the answer never came.
-    int TentativaSemNumero(TRotaOperacao rota)
+    int TentativaSemNumero(TRotaOperacao rota, const QString &contratante)
     {
         if (rota == TRotaOperacao::Agencia)
             m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
@@ -72,11 +73,11 @@ protected:
             m_pamcard.PerderResposta(u"InsertFreightContract"_s);
         TqxCiot ciot(0);
         TCiotResultado r;
-        EXPECT_FALSE(ciot.Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        EXPECT_FALSE(ciot.Gerar(DadosOperacao(contratante), r)) << r.Mensagem.toStdString();
         return ciot.UltimoCodCiot();
     }
     // Everything the clerk read of the path: the boxes and windows, then the generation's result.
-    QStringList Percorre(TCaminho caminho, int codciot)
+    QStringList Percorre(TCaminho caminho, int codciot, const QString &contratante)
     {
         const JanelasMostradas janelas;
         QStringList lido;
@@ -87,7 +88,7 @@ protected:
         case TCaminho::Excluir: lido = NaLista(codciot, [](DataSource *f) { TmCIOT::Excluir(f); }); break;
         case TCaminho::Reenvio: {
             TCiotResultado r;
-            TqxCiot(0).Gerar(DadosOperacao(), r);
+            TqxCiot(0).Gerar(DadosOperacao(contratante), r);
             lido << r.Mensagem;
             break;
         }
@@ -106,7 +107,10 @@ TEST_P(CiotOperacaoSemRegistro, GravadaEmOutroRegistroOuGuardadaSemSegundaDeclar
     const TCasoSemRegistro &c = GetParam();
     ConfiguraRotaOperacao(c.rota);
     QDir(PastaBaseTeste() + u"/CIOT_PENDENTE"_s).removeRecursively();
-    const int codciot = TentativaSemNumero(c.rota);
+    // A manifest of two contractors: the new row is the attempt's contractor's, not the first's.
+    AcrescentaContratante(kSegundoContratante);
+    const QString contratante = c.segundo ? kSegundoContratante : u"33444555000166"_s;
+    const int codciot = TentativaSemNumero(c.rota, contratante);
     ASSERT_EQ(Valor(u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s), u"Erro|"_s);
     QFile::remove(CaminhoLogErro());
 
@@ -138,7 +142,7 @@ TEST_P(CiotOperacaoSemRegistro, GravadaEmOutroRegistroOuGuardadaSemSegundaDeclar
         feito = true;
     });
     const auto semGancho = qScopeGuard([&] { Par(c.rota).SetAoReceber({}); });
-    const QStringList lido = Percorre(c.caminho, codciot);
+    const QStringList lido = Percorre(c.caminho, codciot, contratante);
     Par(c.rota).SetAoReceber({});
     ASSERT_TRUE(feito);
 
@@ -173,8 +177,17 @@ TEST_P(CiotOperacaoSemRegistro, GravadaEmOutroRegistroOuGuardadaSemSegundaDeclar
         }
         EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || id_operacao || '|' || rota_usada || '|'"
                         u" || cnpjcpf_contratante || '|' || (codciot <> %1) FROM ciot"_s.arg(codciot)),
-                  u"Gerado|%1|%2|%3|33444555000166|true"_s.arg(numero, id, agencia ? u"ANTT"_s : u"IPEF"_s));
-        EXPECT_TRUE(Valor(u"SELECT mensagem_retorno FROM ciot"_s).endsWith(novo));
+                  u"Gerado|%1|%2|%3|%4|true"_s.arg(numero, id, agencia ? u"ANTT"_s : u"IPEF"_s, contratante));
+        // The provider's own text of its answer (eFrete's code answer has none), then how the row went.
+        const QString doPar = agencia                    ? u"111 - Consulta realizada com sucesso\r\n"_s
+            : c.rota == TRotaOperacao::Pamcard           ? u"Consulta realizada\r\n"_s
+                                                         : QString();
+        const QString mensagem = Valor(u"SELECT mensagem_retorno FROM ciot"_s);
+        EXPECT_TRUE(mensagem.endsWith(novo)) << mensagem.toStdString();
+        if (c.caminho == TCaminho::Consultar)
+            EXPECT_TRUE(mensagem.contains(doPar)) << mensagem.toStdString();
+        else
+            EXPECT_EQ(mensagem, doPar + novo);
         EXPECT_EQ(Guardadas(), QStringList());
     } else {
         // No row may hold it: kept here, the clerk told its number and that the next generation
@@ -196,7 +209,7 @@ TEST_P(CiotOperacaoSemRegistro, GravadaEmOutroRegistroOuGuardadaSemSegundaDeclar
     // The next generation declares nothing: the CIOT recorded stands in its way, or the kept one
     // is recorded and settled with the peer.
     TCiotResultado depois;
-    TqxCiot(0).Gerar(DadosOperacao(), depois);
+    TqxCiot(0).Gerar(DadosOperacao(contratante), depois);
     EXPECT_EQ(depois.Numero, numero) << depois.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), u"Gerado|"_s + numero);
     EXPECT_EQ(Pedidos(c.rota, DeclaracaoNoPar(c.rota)), 1);
@@ -219,16 +232,18 @@ std::vector<TCasoSemRegistro> CasosSemRegistro()
         bool fimDaSessao;
         bool ocupado;
         const char *sufixo;
+        bool segundo = false;
     } variantes[] = {
         {kEFrete, false, false, ""},  {kEFrete, true, false, "_sessao_encerrada"},
         {kPamcard, false, false, ""}, {kPamcard, true, false, "_sessao_encerrada"},
         {kAgencia, false, false, ""}, {kEFrete, false, true, "_sem_registro_possivel"},
+        {kPamcard, false, false, "_segundo_contratante", true}, {kAgencia, false, false, "_segundo_contratante", true},
     };
     std::vector<TCasoSemRegistro> casos;
     for (const auto &[caminho, nome] : caminhos)
         for (const auto &v : variantes)
             casos.push_back({v.rota, caminho, v.fimDaSessao, v.ocupado,
-                             std::string(NomeRotaOperacao(v.rota)) + '_' + nome + v.sufixo});
+                             std::string(NomeRotaOperacao(v.rota)) + '_' + nome + v.sufixo, v.segundo});
     return casos;
 }
 

@@ -3,6 +3,11 @@
 
 #include "service/cFuncoesModuloCIOT.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -221,6 +226,99 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoNaoSaiu{kAgencia, TAcaoNaoSaiu::Excluir, kRecusada, "agencia_excluir"},
                       TCasoNaoSaiu{kAgencia, TAcaoNaoSaiu::ConsultarTentativa, kRecusada,
                                    "agencia_consultar_tentativa"}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// The access to eFrete (its login) is answered, then the action's own request does not leave:
+// the operation service's address takes no connection. The clerk reads which request did not
+// leave, that the login left before it and that nothing was done at the provider, never that
+// nothing was sent; the rows stay as they were and the operation service received nothing.
+// Before, the clerk read "Nada foi enviado: ..." although the login had reached the provider.
+class CiotPedidoNaoSaiuDepoisDoLogin : public CiotPedidoNaoSaiu
+{
+protected:
+    // The login's service at the fake, the operation service at base.
+    void ApontaOperacoesPara(const QString &base)
+    {
+        const QString caminho = EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url());
+        ASSERT_FALSE(caminho.isEmpty());
+        QFile ini(caminho);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QString texto = QString::fromUtf8(ini.readAll());
+        ini.close();
+        texto.replace(QRegularExpression(u"eFreteOperacaoTransporte_5\\.00=[^\r\n]*"_s),
+                      u"eFreteOperacaoTransporte_5.00="_s + base + u"/efrete/PefV2.asmx"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(texto.toUtf8());
+    }
+    qsizetype PedidosAoServico(const QByteArray &servico) const
+    {
+        const QList<TRequisicaoRecebida> pedidos = m_efrete.Requisicoes();
+        return std::count_if(pedidos.cbegin(), pedidos.cend(),
+                             [&](const TRequisicaoRecebida &r) { return r.Caminho.contains(servico); });
+    }
+};
+
+TEST_P(CiotPedidoNaoSaiuDepoisDoLogin, DizQueOLoginSaiuENadaFoiFeito)
+{
+    const TCasoNaoSaiu &c = GetParam();
+    ConfiguraRotaOperacao(c.rota);
+    QString numero;
+    qint32 codciot = 0;
+    if (c.acao == TAcaoNaoSaiu::Reenviar || c.acao == TAcaoNaoSaiu::ConsultarTentativa) {
+        codciot = Tentativa(c.rota);
+        ASSERT_GT(codciot, 0);
+    } else if (c.acao != TAcaoNaoSaiu::Gerar) {
+        TCiotResultado r;
+        ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+        numero = r.Numero;
+    }
+    const QString id = Valor(u"SELECT coalesce(max(id_operacao), '') FROM ciot"_s);
+    const QString linhas = u"SELECT coalesce(string_agg(status || '|' || coalesce(numero_ciot, ''), ',' ORDER BY "
+                           u"codciot), '') FROM ciot"_s;
+    const QString antes = Valor(linhas);
+    int portaFechada = 0;
+    {
+        TServidorSoapFalso efemero;
+        portaFechada = efemero.Porta();
+    }
+    ApontaOperacoesPara(u"https://127.0.0.1:%1"_s.arg(portaFechada));
+    const qsizetype logins = PedidosAoServico("Logon");
+    const qsizetype operacoes = PedidosAoServico("PefV2");
+
+    const QString lido = Age(c.acao, numero, codciot);
+    QString pedido;
+    switch (c.acao) {
+    case TAcaoNaoSaiu::Gerar: pedido = u"A declaração da operação de transporte ao provedor"_s; break;
+    case TAcaoNaoSaiu::Reenviar: pedido = u"O pedido do código do CIOT ao provedor"_s; break;
+    case TAcaoNaoSaiu::Cancelar: pedido = u"O pedido de cancelamento do CIOT nº %1 ao provedor"_s.arg(numero); break;
+    case TAcaoNaoSaiu::Encerrar: pedido = u"O pedido de encerramento do CIOT nº %1 ao provedor"_s.arg(numero); break;
+    case TAcaoNaoSaiu::Retificar: pedido = u"O pedido de retificação do CIOT nº %1 ao provedor"_s.arg(numero); break;
+    case TAcaoNaoSaiu::Consultar: pedido = u"O pedido de consulta do CIOT nº %1 ao provedor"_s.arg(numero); break;
+    case TAcaoNaoSaiu::ConsultarTentativa:
+    case TAcaoNaoSaiu::Excluir: pedido = u"O pedido do código da operação %1 ao provedor"_s.arg(id); break;
+    }
+    EXPECT_TRUE(lido.contains(pedido
+                              + u" não saiu deste computador, porque a conexão com o provedor não se completou; antes "
+                                u"saiu o pedido de acesso (login) ao provedor, e nada foi feito no provedor. Tente de "
+                                u"novo quando a conexão voltar.\r\nDetalhe: "_s))
+        << lido.toStdString();
+    EXPECT_TRUE(lido.contains(u"não foi possível conectar ao servidor \"127.0.0.1\""_s)) << lido.toStdString();
+    for (const QString &nao : {u"Nada foi enviado"_s, u"Saiu deste computador"_s})
+        EXPECT_FALSE(lido.contains(nao)) << lido.toStdString();
+    EXPECT_GT(PedidosAoServico("Logon"), logins);
+    EXPECT_EQ(PedidosAoServico("PefV2"), operacoes);
+    EXPECT_EQ(Valor(linhas), c.acao == TAcaoNaoSaiu::Gerar ? u"Erro|"_s : antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotPedidoNaoSaiuDepoisDoLogin,
+    ::testing::Values(TCasoNaoSaiu{kEFrete, TAcaoNaoSaiu::Gerar, kRecusada, "efrete_gerar"},
+                      TCasoNaoSaiu{kEFrete, TAcaoNaoSaiu::Encerrar, kRecusada, "efrete_encerrar"},
+                      TCasoNaoSaiu{kEFrete, TAcaoNaoSaiu::Cancelar, kRecusada, "efrete_cancelar"},
+                      TCasoNaoSaiu{kEFrete, TAcaoNaoSaiu::Retificar, kRecusada, "efrete_retificar"},
+                      TCasoNaoSaiu{kEFrete, TAcaoNaoSaiu::Reenviar, kRecusada, "efrete_reenviar"},
+                      TCasoNaoSaiu{kEFrete, TAcaoNaoSaiu::ConsultarTentativa, kRecusada,
+                                   "efrete_consultar_tentativa"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
