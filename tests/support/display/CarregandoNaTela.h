@@ -5,8 +5,14 @@
 #include "TelaReal.h"
 #include "UCarregando.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -53,4 +59,52 @@ inline void ComGerenciadorOcupado(const std::function<void()> &acao)
     TGerenciadorOcupado ocupado(kGerenciadorOcupadoMs);
     EXPECT_TRUE(ocupado.Parado()) << "sem o processo do gerenciador de janelas (PANDRIVEL_TEST_WM_PID)";
     acao();
+}
+
+// While it lives: once the program's active modal window is the one of that object name and the
+// display shows it (mapped and viewable, exposed to Qt), runs `acao` on it once from within its
+// modal loop, as the clerk's click there would, then closes it. One that does not show within
+// ten seconds is closed unused.
+class TNaJanelaModal
+{
+public:
+    TNaJanelaModal(TTelaReal &tela, QString nome, std::function<void(QWidget &)> acao)
+    {
+        m_vigia.setInterval(10);
+        QObject::connect(&m_vigia, &QTimer::timeout,
+                         [this, &tela, nome = std::move(nome), acao = std::move(acao)] {
+                             QPointer<QWidget> janela = QApplication::activeModalWidget();
+                             const bool dela = janela && janela->objectName() == nome;
+                             if (!dela && !m_prazo.hasExpired())
+                                 return;
+                             if (dela && !m_prazo.hasExpired()
+                                 && (!janela->windowHandle() || !janela->windowHandle()->isExposed()
+                                     || tela.Janela(janela->windowTitle()).isNull()))
+                                 return;
+                             m_vigia.stop();
+                             if (dela && !m_prazo.hasExpired()) {
+                                 m_executou = true;
+                                 acao(*janela);
+                             }
+                             if (janela)
+                                 janela->close();
+                         });
+        m_vigia.start();
+    }
+    bool Executou() const { return m_executou; }
+
+private:
+    QDeadlineTimer m_prazo{10000};
+    QTimer m_vigia;
+    bool m_executou = false;
+};
+
+// Shows `dialogo` modal and runs `acao` from within its modal loop once the display shows it.
+inline void ExecutaNoModal(TTelaReal &tela, QDialog &dialogo, const std::function<void()> &acao)
+{
+    if (dialogo.objectName().isEmpty())
+        dialogo.setObjectName(QStringLiteral("DialogoModalDoTeste"));
+    TNaJanelaModal vigia(tela, dialogo.objectName(), [&](QWidget &) { acao(); });
+    dialogo.exec();
+    EXPECT_TRUE(vigia.Executou()) << "o diálogo modal não apareceu na tela";
 }

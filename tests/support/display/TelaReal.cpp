@@ -161,6 +161,27 @@ QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade
     return {};
 }
 
+QString TTelaReal::TituloDoFoco()
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao)
+        return {};
+    const Resposta<xcb_get_input_focus_reply_t> foco(
+        xcb_get_input_focus_reply(m_conexao, xcb_get_input_focus(m_conexao), nullptr));
+    xcb_window_t janela = foco ? foco->focus : xcb_window_t(XCB_WINDOW_NONE);
+    for (int passo = 0; janela != XCB_WINDOW_NONE && janela != XCB_INPUT_FOCUS_POINTER_ROOT && janela != m_raiz
+                        && passo < 8;
+         ++passo) {
+        const QString titulo = Titulo(janela);
+        if (!titulo.isEmpty())
+            return titulo;
+        const Resposta<xcb_query_tree_reply_t> arvore(
+            xcb_query_tree_reply(m_conexao, xcb_query_tree(m_conexao, janela), nullptr));
+        janela = arvore ? arvore->parent : xcb_window_t(XCB_WINDOW_NONE);
+    }
+    return {};
+}
+
 QImage TTelaReal::Pixels(const QRect &area)
 {
     const std::lock_guard trava(m_mutex);

@@ -35,6 +35,9 @@ public:
     // coordinates; empty when no such window is mapped and viewable. With `moldura`, the frame the
     // window manager put around it too.
     QRect Janela(const QString &titulo, QRect *moldura = nullptr);
+    // The title of the window with the keyboard's focus (or of the nearest window holding it that
+    // has one); empty when none has it.
+    QString TituloDoFoco();
     // The screen's pixels in that rectangle, as the server holds them (a null image when the
     // server refuses).
     QImage Pixels(const QRect &area);
