@@ -47,6 +47,8 @@ constexpr int kAlturaTextoEspera = 110;
 // How long the window waits to be on the display before the caller's work goes on without it
 // (a display that never shows it does not hold the program).
 constexpr int kPrazoNaTelaMs = 2000;
+// How often the wait looks at the screen again while it does not show the window.
+constexpr int kReolharMs = 20;
 
 // The wait for another workstation under way: whether the clerk gave up, and what the window
 // was before it (a wait has a window of its own).
@@ -87,31 +89,78 @@ TFCarregando &Cria()
     return *janela;
 }
 
-// Handles events until the window is on the display with its current text painted there, at most
-// kPrazoNaTelaMs: a window manager maps and exposes a new window only after some round trips, and
-// the caller's work that follows handles no events until it ends.
+// Whether the screen shows the window's text as the program paints it: the display's own pixels
+// at the label's place against the label rendered now. True where the screen cannot be read so
+// (Qt's word that it is painted and exposed is all there is then).
+bool TextoNosPixels(TFCarregando &janela)
+{
+    QLabel &rotulo = *janela.Label1();
+    const QRect local(rotulo.mapTo(&janela, QPoint()), rotulo.size());
+    const QRect naTela(janela.mapToGlobal(local.topLeft()), local.size());
+    if (janela.devicePixelRatio() != 1 || !janela.screen() || !janela.screen()->geometry().contains(naTela))
+        return true;
+    const QImage tela = PixelsDaTela(janela, naTela);
+    if (tela.isNull())
+        return true;
+    const QImage esperada = janela.grab(local).toImage().convertToFormat(QImage::Format_RGB32);
+    if (esperada.size() != tela.size())
+        return true;
+    // Alike within a trace of colour, on all but 1% of the pixels.
+    int diferentes = 0;
+    for (int y = 0; y < tela.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(tela.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(esperada.constScanLine(y));
+        for (int x = 0; x < tela.width(); ++x)
+            diferentes += qAbs(qRed(a[x]) - qRed(b[x])) > 8 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 8
+                          || qAbs(qBlue(a[x]) - qBlue(b[x])) > 8;
+    }
+    return diferentes <= tela.width() * tela.height() / 100;
+}
+
+// Handles events until the screen shows the window with its current text, at most
+// kPrazoNaTelaMs: a window manager maps and exposes a new window only after some round trips (and
+// one that frames it may lose what was painted before), and the caller's work that follows
+// handles no events until it ends. Painted again while the screen does not show it.
 void EsperaNaTela(TFCarregando &janela)
 {
     QPointer<TFCarregando> guarda(&janela);
     const QDeadlineTimer prazo(kPrazoNaTelaMs);
-    // Wakes the wait at the deadline when nothing else comes.
+    // Wakes the wait to look at the screen again when nothing else comes.
     QTimer despertador;
     despertador.setSingleShot(true);
     despertador.setTimerType(Qt::PreciseTimer);
-    while (guarda && guarda->isVisible() && !guarda->TextoNaTela() && !prazo.hasExpired()) {
+    while (guarda && guarda->isVisible() && !prazo.hasExpired()) {
+        if (guarda->TextoNaTela()) {
+            if (TextoNosPixels(*guarda))
+                break;
+            // A window manager that stacked it below or lost what was painted: once more.
+            guarda->raise();
+            guarda->repaint();
+        }
         if (!despertador.isActive())
-            despertador.start(int(qMax<qint64>(1, prazo.remainingTime())));
+            despertador.start(int(qBound(qint64(1), prazo.remainingTime(), qint64(kReolharMs))));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     SincronizaDisplay();
+}
+
+// The waiting window stays above the window the clerk works in (the window manager keeps it
+// there, modal dialogs included), brought to the front.
+void PoeNaFrente(TFCarregando &janela)
+{
+    (void)janela.winId();
+    QWidget *dona = JanelaDona(janela);
+    if (QWindow *propria = janela.windowHandle())
+        propria->setTransientParent(dona ? dona->windowHandle() : nullptr);
+    janela.show();
+    janela.raise();
 }
 
 void Abre()
 {
     TFCarregando &janela = Cria();
     janela.PedePintura();
-    janela.show();
-    janela.raise();
+    PoeNaFrente(janela);
     EsperaNaTela(janela);
 }
 
@@ -127,8 +176,10 @@ void Fecha()
 } // namespace
 
 TFCarregando::TFCarregando(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
+    // The focus stays with the window the clerk works in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(u"FCarregando"_s);
     setWindowTitle(u"Carregando"_s);
     setFixedSize(kTamanhoCarregando);
@@ -262,18 +313,6 @@ TFCarregando *JanelaCarregando()
 
 namespace {
 
-// The window the clerk works in: the modal dialog on top, else the active window; never the
-// waiting window itself.
-QWidget *JanelaDaFrente(const QWidget *carregando)
-{
-    QWidget *frente = QApplication::activeModalWidget();
-    if (!frente || frente == carregando)
-        frente = QApplication::activeWindow();
-    if (frente == carregando)
-        return nullptr;
-    return frente ? frente->window() : nullptr;
-}
-
 // A new window made for the wait: modal (its modality is set before it first shows, and a
 // window made for it gets the focus on every platform), with the button and room for it.
 TFCarregando &CriaParaEspera()
@@ -281,6 +320,8 @@ TFCarregando &CriaParaEspera()
     Fecha();
     TFCarregando &janela = Cria();
     janela.setWindowModality(Qt::ApplicationModal);
+    janela.setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    janela.setAttribute(Qt::WA_ShowWithoutActivating, false);
     janela.BtnDesistir()->show();
     janela.Label1()->setFixedHeight(kAlturaTextoEspera);
     janela.setFixedSize(kTamanhoEspera);
@@ -301,16 +342,10 @@ void InicioEsperaCarregando(const QString &Texto)
         TEsperaCarregando &espera = EsperaCarregando();
         const TFCarregando *aberta = FCarregando().get();
         espera = {true, false, aberta && aberta->isVisible(), aberta ? aberta->Label1()->text() : QString()};
-        QWidget *frente = JanelaDaFrente(aberta);
         TFCarregando &janela = CriaParaEspera();
         janela.Label1()->setText(Texto);
-        // Kept above the window that started the wait by the window manager too.
-        (void)janela.winId();
-        if (QWindow *propria = janela.windowHandle())
-            propria->setTransientParent(frente ? frente->windowHandle() : nullptr);
         janela.PedePintura();
-        janela.show();
-        janela.raise();
+        PoeNaFrente(janela);
         janela.activateWindow();
         EsperaNaTela(janela);
     } catch (...) {

@@ -10,7 +10,8 @@ class QTimer;
 enum class TTipoCarregando { TCInicio = 0, TCFim = 1 };
 
 // The waiting window: a borderless, non-modal window with a status text and a progress bar
-// that keeps cycling while the main thread handles events.
+// that keeps cycling while the main thread handles events. It stays above the window the clerk
+// works in (the modal dialog on top, else the active window) without taking its focus.
 class TFCarregando : public QWidget
 {
     Q_OBJECT

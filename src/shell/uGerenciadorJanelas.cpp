@@ -1,6 +1,8 @@
 #include "uGerenciadorJanelas.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QRect>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +12,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 // The dialog-like windows a window manager keeps above another one.
@@ -127,4 +131,60 @@ void SincronizaDisplay()
     // A request with an answer: the server answers it after everything sent before it.
     if (xcb_connection_t *conexao = ConexaoX11())
         std::free(xcb_get_input_focus_reply(conexao, xcb_get_input_focus(conexao), nullptr));
+}
+
+namespace {
+struct LiberaX11
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T>
+using RespostaX11 = std::unique_ptr<T, LiberaX11>;
+
+// Whether a compositing manager draws that screen (it owns _NET_WM_CM_S<n>): the root window then
+// does not hold what the screen shows.
+bool TelaComposta(xcb_connection_t *conexao, xcb_window_t raiz)
+{
+    int numero = 0;
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conexao)); it.rem;
+         xcb_screen_next(&it), ++numero)
+        if (it.data->root == raiz)
+            break;
+    const QByteArray nome = "_NET_WM_CM_S" + QByteArray::number(numero);
+    const RespostaX11<xcb_intern_atom_reply_t> atomo(xcb_intern_atom_reply(
+        conexao, xcb_intern_atom(conexao, 1, static_cast<uint16_t>(nome.size()), nome.constData()), nullptr));
+    if (!atomo || atomo->atom == XCB_ATOM_NONE)
+        return false;
+    const RespostaX11<xcb_get_selection_owner_reply_t> dono(
+        xcb_get_selection_owner_reply(conexao, xcb_get_selection_owner(conexao, atomo->atom), nullptr));
+    return dono && dono->owner != XCB_WINDOW_NONE;
+}
+} // namespace
+
+QImage PixelsDaTela(const QWidget &janela, const QRect &area)
+{
+    xcb_connection_t *conexao = ConexaoX11();
+    if (!conexao || area.isEmpty() || !janela.window()->windowHandle())
+        return {};
+    const auto propria = static_cast<xcb_window_t>(janela.window()->winId());
+    const RespostaX11<xcb_get_geometry_reply_t> geometria(
+        xcb_get_geometry_reply(conexao, xcb_get_geometry(conexao, propria), nullptr));
+    if (!geometria || TelaComposta(conexao, geometria->root))
+        return {};
+    const RespostaX11<xcb_get_image_reply_t> r(xcb_get_image_reply(
+        conexao,
+        xcb_get_image(conexao, XCB_IMAGE_FORMAT_Z_PIXMAP, geometria->root, static_cast<int16_t>(area.x()),
+                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()), ~0u),
+        nullptr));
+    // Depth 24 comes as 32 bits a pixel, blue first: Qt's RGB32 in memory (on a little-endian server).
+    const qsizetype linha = qsizetype(area.width()) * 4;
+    if (!r || r->depth != 24 || xcb_get_setup(conexao)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST
+        || xcb_get_image_data_length(r.get()) != linha * area.height())
+        return {};
+    QImage imagem(area.size(), QImage::Format_RGB32);
+    const uint8_t *dados = xcb_get_image_data(r.get());
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(imagem.scanLine(y), dados + y * linha, size_t(linha));
+    return imagem;
 }

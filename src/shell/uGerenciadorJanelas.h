@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QImage;
+class QRect;
 class QWidget;
 
 // What the window manager is told about a window of the program: the buttons and menu of its
@@ -50,3 +52,9 @@ void InformaGerenciadorJanelas(QWidget &janela);
 // Returns once the display server has handled everything the program sent it (what it painted
 // included). Under X11 a round trip; elsewhere nothing.
 void SincronizaDisplay();
+
+// What the screen shows in `area` of the screen of `janela` (device pixels, the screen's
+// coordinates), read from the display's root window after everything the program sent before.
+// A null image where the screen cannot be read so: not X11, a compositing manager drawing the
+// screen, a pixel format other than 24 bits of colour.
+QImage PixelsDaTela(const QWidget &janela, const QRect &area);
