@@ -3,6 +3,12 @@
 #include "TelaReal.h"
 #include "UCarregando.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +47,44 @@ TEST_F(CarregandoNaTela, GerenciadorQueNaoMostraNaoPrendeOPrograma)
     AtualizaTextoCarregando(u"Gerando CIOT, aguarde..."_s);
     EXPECT_TRUE(ocupado.Solto());
     ConfereTextoNaTela(VeCarregando(m_tela), u"Gerando CIOT, aguarde..."_s);
+}
+
+// Opened from a modal dialog over the main window, as every request of the program is: when
+// TCInicio and the text's change return, the screen shows the waiting window painted above the
+// dialog, and the dialog keeps the focus. Also when the window manager maps it late.
+TEST_F(CarregandoNaTela, AcimaDoDialogoModal)
+{
+    for (const bool ocupado : {false, true}) {
+        SCOPED_TRACE(ocupado ? "gerenciador ocupado" : "gerenciador livre");
+        QMainWindow principal;
+        principal.setWindowTitle(u"Principal"_s);
+        principal.setGeometry(QApplication::primaryScreen()->availableGeometry().adjusted(8, 40, -8, -8));
+        principal.show();
+        QDialog dialogo(&principal);
+        dialogo.setWindowTitle(u"Lista modal"_s);
+        dialogo.resize(800, 560);
+        QList<TVistaCarregando> vistas;
+        TVistaCarregando antes;
+        QString foco;
+        ExecutaNoModal(m_tela, dialogo, [&] {
+            antes = VeCarregando(m_tela);
+            const auto abre = [] {
+                Carregando(TTipoCarregando::TCInicio);
+                AtualizaTextoCarregando(u"Enviando evento de MDFe..."_s);
+            };
+            if (ocupado)
+                ComGerenciadorOcupado(abre);
+            else
+                abre();
+            vistas << VeCarregando(m_tela);
+            foco = m_tela.TituloDoFoco();
+            Carregando(TTipoCarregando::TCFim);
+        });
+        EXPECT_TRUE(antes.janela.isNull());
+        ASSERT_EQ(vistas.size(), 1);
+        ConfereTextoNaTela(vistas[0], u"Enviando evento de MDFe..."_s);
+        EXPECT_EQ(foco, u"Lista modal"_s);
+    }
 }
 
 } // namespace
