@@ -2,12 +2,14 @@
 #include "RespondedorTeste.h"
 #include "TelaReal.h"
 #include "UCarregando.h"
+#include "uGerenciadorJanelas.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +62,13 @@ TEST_F(CarregandoNaTela, AcimaDoDialogoModal)
         principal.setWindowTitle(u"Principal"_s);
         principal.setGeometry(QApplication::primaryScreen()->availableGeometry().adjusted(8, 40, -8, -8));
         principal.show();
-        QDialog dialogo(&principal);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
+        // Made as the program's screens are: without a parent, above the window in front.
+        QDialog dialogo;
         dialogo.setWindowTitle(u"Lista modal"_s);
         dialogo.resize(800, 560);
+        (void)dialogo.winId();
+        InformaGerenciadorJanelas(dialogo);
         QList<TVistaCarregando> vistas;
         TVistaCarregando antes;
         QString foco;
