@@ -767,7 +767,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada,
                                    kCnpjDaGuardada, 1},
                       TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada,
-                                   kCnpjCorrigidoGuardada, 1}),
+                                   kCnpjCorrigidoGuardada, 1},
+                      // The manifest's access key of another CNPJ (sent before the register was put
+                      // back), the answer filed under the register's: this company's.
+                      TCasoEmpresa{"versao_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro", kCnpjDaGuardada,
+                                   kCnpjCorrigidoGuardada, 1},
+                      TCasoEmpresa{"versao_antes_da_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro",
+                                   kCnpjDaGuardada, kCnpjCorrigidoGuardada, 2}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
