@@ -37,6 +37,24 @@ xcb_atom_t AtomoX(xcb_connection_t *conexao, const char *nome)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The atoms of the frame, learned once for the program's connection.
+struct AtomosMoldura
+{
+    xcb_connection_t *conexao = nullptr;
+    xcb_atom_t extensoes = XCB_ATOM_NONE;
+    xcb_atom_t pedido = XCB_ATOM_NONE;
+    xcb_atom_t suportados = XCB_ATOM_NONE;
+};
+
+const AtomosMoldura &AtomosDe(xcb_connection_t *conexao)
+{
+    static AtomosMoldura atomos;
+    if (atomos.conexao != conexao)
+        atomos = {conexao, AtomoX(conexao, "_NET_FRAME_EXTENTS"), AtomoX(conexao, "_NET_REQUEST_FRAME_EXTENTS"),
+                  AtomoX(conexao, "_NET_SUPPORTED")};
+    return atomos;
+}
+
 // The frame the window manager keeps on the window (_NET_FRAME_EXTENTS: left, right, top, bottom).
 std::optional<QMargins> ExtensoesMoldura(xcb_connection_t *conexao, xcb_window_t janela, xcb_atom_t extensoes)
 {
@@ -52,8 +70,7 @@ std::optional<QMargins> ExtensoesMoldura(xcb_connection_t *conexao, xcb_window_t
 bool GerenciadorSuporta(xcb_connection_t *conexao, xcb_window_t raiz, xcb_atom_t atomo)
 {
     const RespostaX<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        conexao, xcb_get_property(conexao, 0, raiz, AtomoX(conexao, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
-        nullptr));
+        conexao, xcb_get_property(conexao, 0, raiz, AtomosDe(conexao).suportados, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!r || r->format != 32)
         return false;
     const auto *atomos = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
@@ -61,11 +78,11 @@ bool GerenciadorSuporta(xcb_connection_t *conexao, xcb_window_t raiz, xcb_atom_t
     return std::find(atomos, atomos + n, atomo) != atomos + n;
 }
 
-// The frame the window manager will put around a window not mapped yet, under X11: what it
-// answers to _NET_REQUEST_FRAME_EXTENTS (which it answers from the window's type and hints as
-// they stand). Nothing when there is no X11, the manager does not support it or does not answer
-// in time.
-std::optional<QMargins> MolduraPedidaAoGerenciador(const QWidget &janela)
+// The frame the window manager puts around the window, under X11: what it keeps on the window
+// once it has framed it, or, for a window not mapped yet, what it answers to
+// _NET_REQUEST_FRAME_EXTENTS (from the window's type and hints as they stand). Nothing when there
+// is no X11 or no native window yet, or the manager does not support it or does not answer in time.
+std::optional<QMargins> MolduraDitaPeloGerenciador(const QWidget &janela)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *conexao = x11 ? x11->connection() : nullptr;
@@ -73,7 +90,8 @@ std::optional<QMargins> MolduraPedidaAoGerenciador(const QWidget &janela)
     if (!conexao || !propria || !propria->handle())
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(propria->winId());
-    const xcb_atom_t extensoes = AtomoX(conexao, "_NET_FRAME_EXTENTS");
+    const AtomosMoldura &atomos = AtomosDe(conexao);
+    const xcb_atom_t extensoes = atomos.extensoes;
     if (extensoes == XCB_ATOM_NONE)
         return std::nullopt;
     // Already told (a window mapped before keeps it).
@@ -81,7 +99,7 @@ std::optional<QMargins> MolduraPedidaAoGerenciador(const QWidget &janela)
         return dita;
     const RespostaX<xcb_get_geometry_reply_t> geometria(
         xcb_get_geometry_reply(conexao, xcb_get_geometry(conexao, id), nullptr));
-    const xcb_atom_t pedido = AtomoX(conexao, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t pedido = atomos.pedido;
     if (!geometria || pedido == XCB_ATOM_NONE || !GerenciadorSuporta(conexao, geometria->root, pedido))
         return std::nullopt;
     xcb_client_message_event_t mensagem{};
@@ -109,19 +127,21 @@ QMargins MolduraJanela(const QWidget &janela)
 {
     if (janela.windowFlags() & Qt::FramelessWindowHint)
         return {};
-    const QWindow *propria = janela.windowHandle();
-    if (propria && !propria->frameMargins().isNull())
-        return propria->frameMargins();
-    if (const std::optional<QMargins> pedida = MolduraPedidaAoGerenciador(janela))
-        return *pedida;
+    if (const std::optional<QMargins> dita = MolduraDitaPeloGerenciador(janela))
+        return *dita;
     QMargins informada;
-    for (const QWindow *outra : QGuiApplication::topLevelWindows()) {
-        if (outra == propria || !outra->isVisible() || (outra->flags() & Qt::FramelessWindowHint)
-            || (outra->type() != Qt::Window && outra->type() != Qt::Dialog))
-            continue;
-        if (!outra->frameMargins().isNull()) {
-            informada = outra->frameMargins();
-            break;
+    const QWindow *propria = janela.windowHandle();
+    if (propria && !propria->frameMargins().isNull()) {
+        informada = propria->frameMargins();
+    } else {
+        for (const QWindow *outra : QGuiApplication::topLevelWindows()) {
+            if (outra == propria || !outra->isVisible() || (outra->flags() & Qt::FramelessWindowHint)
+                || (outra->type() != Qt::Window && outra->type() != Qt::Dialog))
+                continue;
+            if (!outra->frameMargins().isNull()) {
+                informada = outra->frameMargins();
+                break;
+            }
         }
     }
     return QMargins(std::max(informada.left(), kMolduraMinima.left()), std::max(informada.top(), kMolduraMinima.top()),

@@ -6,10 +6,10 @@
 
 class QWidget;
 
-// The room the window manager's frame takes around a window: what the window reports once
-// mapped; before that, what the manager answers it will put around it (under X11, asked for the
-// window's own frame, a bounded wait); failing both, what another shown window reports, and never
-// less than a usual title bar and borders.
+// The room the window manager's frame takes around a window: under X11, what the manager says
+// it puts around that window (asked before the window is first mapped, a bounded wait);
+// otherwise what the window or another shown window reports, and never less than a usual title
+// bar and borders, since a frame is often reported only once the window is mapped.
 QMargins MolduraJanela(const QWidget &janela);
 
 // Where a window fits on its screen: the screen's available area (the work area the window
