@@ -32,6 +32,15 @@ struct CasoLugar
     friend void PrintTo(const CasoLugar &c, std::ostream *os) { *os << c.nome; }
 };
 
+// Whether the display shows the window of that title inside a frame of the window manager's
+// (a window the manager has not framed yet has none around it); `cliente` and `moldura` get
+// where they are.
+bool Emoldurada(TTelaReal &tela, const QString &titulo, QRect &cliente, QRect &moldura)
+{
+    cliente = tela.Janela(titulo, &moldura);
+    return !cliente.isNull() && moldura != cliente;
+}
+
 class LugarNaTelaTest : public ::testing::TestWithParam<CasoLugar>
 {
 protected:
@@ -55,8 +64,8 @@ TEST_P(LugarNaTelaTest, MolduraSabidaAntesDeMostrar)
     TTelaReal tela;
     QRect cliente;
     QRect moldura;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !(cliente = tela.Janela(titulo, &moldura)).isNull(); }, 20000))
-        << "a janela não apareceu na tela";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Emoldurada(tela, titulo, cliente, moldura); }, 20000))
+        << "a janela não apareceu na tela com a moldura do gerenciador";
     ASSERT_FALSE(cliente.isNull());
     EXPECT_EQ(cliente, dada);
     EXPECT_EQ(lugar.moldura, QMargins(cliente.left() - moldura.left(), cliente.top() - moldura.top(),
@@ -157,9 +166,10 @@ TEST_P(LugarNaTelaTest, JanelaFicaForaDoPainel)
         CentraNaTela(janela);
         janela.show();
         TTelaReal real;
+        QRect cliente;
         QRect moldura;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !real.Janela(titulo, &moldura).isNull(); }, 20000))
-            << "a janela não apareceu na tela";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Emoldurada(real, titulo, cliente, moldura); }, 20000))
+            << "a janela não apareceu na tela com a moldura do gerenciador";
         EXPECT_TRUE(acima.contains(moldura)) << ::testing::PrintToString(moldura);
     }
     EXPECT_TRUE(AreaChegaA(tela)) << "a área não voltou inteira";
