@@ -147,15 +147,13 @@ void TFPrincipal::showEvent(QShowEvent *evento)
     if (m_mostrada)
         return;
     m_mostrada = true;
-    {
-        // Across the top of the screen, its frame and title bar inside it.
-        const TLugarNaTela lugar = LugarNaTela(*this);
-        const QRect &area = lugar.area;
-        const QMargins &moldura = lugar.moldura;
-        const QRect cliente(area.left() + moldura.left(), area.top() + moldura.top(),
-                            area.width() - moldura.left() - moldura.right(), qMax(71, sizeHint().height()));
-        setGeometry(GeometriaNaTela(cliente, moldura, minimumSize(), area));
-    }
+    // Across the top of the screen, its frame and title bar inside it.
+    const TLugarNaTela lugar = LugarNaTela(*this);
+    const QRect &area = lugar.area;
+    const QMargins &moldura = lugar.moldura;
+    const QRect cliente(area.left() + moldura.left(), area.top() + moldura.top(),
+                        area.width() - moldura.left() - moldura.right(), qMax(71, sizeHint().height()));
+    setGeometry(GeometriaNaTela(cliente, moldura, minimumSize(), area));
     FormShow();
 }
 
