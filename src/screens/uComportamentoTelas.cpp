@@ -10,7 +10,6 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 #include <QWheelEvent>
 #include <QWindow>
@@ -130,12 +129,10 @@ void AjustaJanelaATela(QWidget &janela)
 {
     if (!JanelaDaTela(janela) || (janela.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    const QScreen *tela = janela.screen() ? janela.screen() : QGuiApplication::primaryScreen();
-    if (!tela)
-        return;
     // Qt has activated the window's layout before showing it: its size and minimum are known.
-    const QRect area = tela->availableGeometry();
-    const QMargins moldura = MolduraJanela(janela);
+    const TLugarNaTela lugar = LugarNaTela(janela);
+    const QRect &area = lugar.area;
+    const QMargins &moldura = lugar.moldura;
     QRect cliente = janela.geometry();
     // Placed here, not left to the dialog's own centring, which knows no frame.
     const bool colocada = janela.testAttribute(Qt::WA_Moved);

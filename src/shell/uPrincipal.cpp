@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -148,14 +147,13 @@ void TFPrincipal::showEvent(QShowEvent *evento)
     if (m_mostrada)
         return;
     m_mostrada = true;
-    if (QScreen *tela = screen()) {
-        // Across the top of the screen, its frame and title bar inside it.
-        const QRect area = tela->availableGeometry();
-        const QMargins moldura = MolduraJanela(*this);
-        const QRect cliente(area.left() + moldura.left(), area.top() + moldura.top(),
-                            area.width() - moldura.left() - moldura.right(), qMax(71, sizeHint().height()));
-        setGeometry(GeometriaNaTela(cliente, moldura, minimumSize(), area));
-    }
+    // Across the top of the screen, its frame and title bar inside it.
+    const TLugarNaTela lugar = LugarNaTela(*this);
+    const QRect &area = lugar.area;
+    const QMargins &moldura = lugar.moldura;
+    const QRect cliente(area.left() + moldura.left(), area.top() + moldura.top(),
+                        area.width() - moldura.left() - moldura.right(), qMax(71, sizeHint().height()));
+    setGeometry(GeometriaNaTela(cliente, moldura, minimumSize(), area));
     FormShow();
 }
 

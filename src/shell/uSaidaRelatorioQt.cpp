@@ -7,7 +7,6 @@
 #include "util/Respondedor.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QPageLayout>
 #include <QPainter>
@@ -16,7 +15,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
@@ -86,9 +84,7 @@ QSize TamanhoPrevia(QPrintPreviewDialog &dialogo, const QToolBar &barra, const Q
     dialogo.ensurePolished();
     if (QLayout *layout = dialogo.layout())
         layout->activate();
-    const QScreen *tela = dialogo.screen() ? dialogo.screen() : QGuiApplication::primaryScreen();
-    const QRect area = tela ? tela->availableGeometry() : QRect(QPoint(), dialogo.size());
-    const QSize maximo = area.size().shrunkBy(MolduraJanela(dialogo)).expandedTo(dialogo.minimumSize());
+    const QSize maximo = LugarNaTela(dialogo).Maximo(dialogo.minimumSize());
     const int largura =
         qMax(barra.sizeHint().width() + FolgaDaBarra(dialogo, barra), LarguraPaginaNaTela(lista, vista));
     return {qMin(largura, maximo.width()), maximo.height()};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "db/Query.h"
 #include "UListaMDFe.h"
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
+#include "uDMConexao.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -13,11 +15,32 @@
 
 #include <memory>
 
+// As the program is before any screen opens: an employee logged in (one of the test's, made
+// when the database has none), whose layout of the screen is read and kept.
+inline void EntraFuncionarioLista()
+{
+    ASSERT_NE(DMConexao, nullptr);
+    DataSet &logado = DMConexao->QFuncionarioLogado;
+    if (logado.Active() && !logado.IsEmpty())
+        return;
+    Query cria(&DMConexao->DBPostgres);
+    cria.SetSQL(QStringLiteral("INSERT INTO funcionario (nome, usuario, senha, administrador, inativo) SELECT 'Ana "
+                               "Souza', 'ana', 'Segredo1', true, false WHERE NOT EXISTS (SELECT 1 FROM funcionario "
+                               "WHERE usuario = 'ana')"));
+    cria.ExecSQL();
+    logado.Close();
+    logado.ParamByName(QStringLiteral("usuario")).SetAsString(QStringLiteral("ana"));
+    logado.ParamByName(QStringLiteral("senha")).SetAsString(QStringLiteral("Segredo1"));
+    logado.Open();
+    ASSERT_FALSE(logado.IsEmpty());
+}
+
 // Opens the manifest list of one model and series, every status of [ini, fim] shown, with the
 // manifest `codmdfe` current; `tela` keeps the window.
 inline TFListaMDFe &AbreListaMDFe(std::unique_ptr<TFListaMDFe> &tela, int codmodeloserie, int codmdfe,
                                    QDate ini = QDate(2000, 1, 1), QDate fim = QDate(2100, 12, 31))
 {
+    EntraFuncionarioLista();
     tela = std::make_unique<TFListaMDFe>();
     tela->Parametros[1] = {QStringLiteral("codmodeloserie"), QString::number(codmodeloserie)};
     tela->show();

@@ -240,6 +240,9 @@ TEST_F(CertificadoListaMDFe, CadaAcaoPedeOCertificadoQueOMotorUsa)
             const qsizetype textos = m_respondedor.Textos().size();
             a.clica(Lista());
             const QString mensagem = m_respondedor.Textos().size() > textos ? UltimoTexto() : QString();
+            // The list opened and worked as after a login: it found what it reads.
+            for (const QString &texto : m_respondedor.Textos().mid(textos))
+                EXPECT_FALSE(texto.contains(u"não encontrado"_s)) << texto.toStdString();
             const bool tem = a.daChave ? c.doEmitente : c.doCadastro;
             const QString dono = a.daChave ? emitente : cadastro;
             if (!tem) {
