@@ -17,6 +17,7 @@
 #include "AgenciaFalsa.h"
 #include "CarregandoNaTela.h"
 #include "GeocodificacaoFalsa.h"
+#include "PilhaNaTela.h"
 #include "PkiTeste.h"
 #include "ProvedoresCIOTFalsos.h"
 #include "TestSupport.h"
@@ -71,11 +72,13 @@ void PrintTo(const TCasoCaminho &c, std::ostream *os)
     *os << c.nome;
 }
 
-// What the display showed while one request waited at its peer.
+// What the display showed while one request waited at its peer, and how the window manager
+// stacked the program's windows then (bottom to top).
 struct TPedidoVisto
 {
     QByteArray caminho;
     TVistaCarregando vista;
+    QStringList pilha;
 };
 
 // Runs `acao` on the modal window of type T, of that object name, once the display shows it
@@ -185,7 +188,7 @@ protected:
     {
         const std::lock_guard trava(m_mutex);
         if (m_armado)
-            m_pedidos.append({r.Caminho, VeCarregando(m_tela)});
+            m_pedidos.append({r.Caminho, VeCarregando(m_tela), TitulosEmPilha()});
     }
     void Arma()
     {
@@ -349,6 +352,11 @@ TEST_P(CarregandoNaTela, TextoPintadoSobreAsJanelasDoPrograma)
             texto = QString::fromLatin1(p.caminho.endsWith(kCepOrigem) ? kTextoOrigem : kTextoDestino);
         SCOPED_TRACE(p.caminho.toStdString());
         ConfereTextoNaTela(p.vista, texto);
+        // On top, not only drawn once: the list beneath, blocked meanwhile, leaves on the screen
+        // what covered it until it paints again, and covers the window when it does.
+        EXPECT_EQ(p.pilha.isEmpty() ? QString() : p.pilha.last(), u"Carregando"_s)
+            << "a janela de espera não estava acima das janelas do programa: "
+            << p.pilha.join(u" < "_s).toStdString();
     }
     if (c.caminho == TCaminho::EstimarKm) {
         EXPECT_EQ(caminhos, (QStringList{u"/api/cep/v2/"_s + QString::fromLatin1(kCepOrigem),
