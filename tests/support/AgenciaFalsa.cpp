@@ -39,6 +39,12 @@ void TAgenciaFalsa::PerderResposta(const QByteArray &operacao)
     ++m_perder[operacao];
 }
 
+void TAgenciaFalsa::EstragarResposta(const QByteArray &operacao, TIlegivel como)
+{
+    std::lock_guard trava(m_mutex);
+    m_estragar[operacao].push_back(como);
+}
+
 QMap<QString, TAgenciaFalsa::TOperacao> TAgenciaFalsa::Operacoes() const
 {
     std::lock_guard trava(m_mutex);
@@ -71,6 +77,18 @@ TRespostaFalsa TAgenciaFalsa::Atender(const TRequisicaoRecebida &requisicao)
     if (int &perder = m_perder[operacao]; perder > 0) {
         --perder;
         return TRespostaFalsa::Queda();
+    }
+    if (auto estragar = m_estragar.find(operacao); estragar != m_estragar.end() && !estragar->empty()) {
+        const TIlegivel como = estragar->front();
+        estragar->pop_front();
+        if (como == TIlegivel::NaoJson) {
+            r.ContentType = "text/html; charset=utf-8";
+            r.Corpo = "<html><body>Servico temporariamente indisponivel</body></html>";
+        } else {
+            r.SemTamanho = true;
+            r.Cabecalhos.append({"Content-Length", QByteArray::number(r.Corpo.size() + 64)});
+            r.Corpo = r.Corpo.left(r.Corpo.size() / 2);
+        }
     }
     return r;
 }

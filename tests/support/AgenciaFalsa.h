@@ -34,6 +34,10 @@ public:
 
     // The next request of the operation is handled, then its connection is dropped unanswered.
     void PerderResposta(const QByteArray &operacao);
+    // The next request of the operation is handled, then answered in a way no client reads: its
+    // body cut (the head announces more than is sent), or a body that is no JSON at all.
+    enum class TIlegivel { Cortada, NaoJson };
+    void EstragarResposta(const QByteArray &operacao, TIlegivel como);
 
     struct TOperacao
     {
@@ -57,6 +61,7 @@ private:
     mutable std::mutex m_mutex;
     QMap<QByteArray, std::deque<TRespostaFalsa>> m_respostas;
     QMap<QByteArray, int> m_perder;
+    QMap<QByteArray, std::deque<TIlegivel>> m_estragar;
     QMap<QString, TOperacao> m_operacoes;
     TServidorSoapFalso m_servidor; // last: its thread stops before the queues go
 };

@@ -108,5 +108,8 @@ void EsquemaDoProgramaPara(BancoTeste &banco, const QString &donoDoEsquema, cons
     banco.Executa(u"DO $$DECLARE f regprocedure; BEGIN FOR f IN SELECT oid FROM pg_proc WHERE pronamespace ="
                   u" 'programa_mdfe'::regnamespace LOOP EXECUTE format('ALTER ROUTINE %s OWNER TO %I', f, '%1');"
                   u" END LOOP; END$$"_s.arg(papel.Nome()));
+    banco.Executa(u"DO $$DECLARE t regclass; BEGIN FOR t IN SELECT oid FROM pg_class WHERE relnamespace ="
+                  u" 'programa_mdfe'::regnamespace AND relkind = 'r' LOOP EXECUTE format('ALTER TABLE %s OWNER TO %I',"
+                  u" t, '%1'); END LOOP; END$$"_s.arg(papel.Nome()));
     banco.Executa(u"GRANT SELECT, INSERT ON atualizacaobancomdfe TO "_s + papel.Nome());
 }

@@ -40,7 +40,7 @@ void CriaFuncoesParecidas(BancoTeste &banco, PapelDeTeste &papel);
 // The look-alikes that ran.
 QStringList ChamadasDasParecidas(BancoTeste &banco);
 
-// The program's schema given to `donoDoEsquema` and every function in it to `papel`, who may also read
+// The program's schema given to `donoDoEsquema` and every function and table in it to `papel`, who may also read
 // and add to the record of the scripts: `papel` is the program's login role of a database the upgrade
 // reached.
 void EsquemaDoProgramaPara(BancoTeste &banco, const QString &donoDoEsquema, const PapelDeTeste &papel);

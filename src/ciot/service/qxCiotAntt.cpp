@@ -214,14 +214,14 @@ int EstadoDaConsulta(const QString &corpo)
     return -1;
 }
 
-void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
+bool LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado)
 {
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(corpo.toUtf8(), &erro);
     if (erro.error != QJsonParseError::NoError || !doc.isObject()) {
         Resultado.Mensagem = u"Resposta nao e um objeto JSON valido."_s;
         Resultado.Sucesso = false;
-        return;
+        return false;
     }
     const QJsonObject o = doc.object();
     bool ok = false;
@@ -242,6 +242,7 @@ void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCio
     Resultado.Protocolo = TextoJsonObjetoAntt(o, u"Protocolo"_s, {});
     Resultado.Mensagem = MensagemRetorno(Resultado.CodigoRetorno, TextoJsonObjetoAntt(o, u"Mensagem"_s, {}));
     Resultado.Sucesso = RetornoSucesso(Resultado.CodigoRetorno);
+    return true;
 }
 
 int CodigoNaturezaCarga(const QString &texto)
@@ -475,21 +476,27 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (lida)
         *lida = resposta;
-    if (saida == TSaidaPedidoAntt::Respondido)
+    // An answer came, read or not: the request reached the agency.
+    const bool chegou = saida == TSaidaPedidoAntt::Respondido || saida == TSaidaPedidoAntt::RespostaIlegivel;
+    if (chegou)
         Saiu(pedido.OQueSaiu);
     // A query's answer is kept as the clerk's Consultar keeps it; one read whose copy is lost is told.
     QString semArquivo;
-    if (!altera && saida == TSaidaPedidoAntt::Respondido
+    if (!altera && chegou
         && m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse, &semArquivo).isEmpty())
         CopiaPerdida(semArquivo);
     if (ok) {
-        CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
+        // Not the service's format: the agency may have done what was asked all the same.
+        if (!CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado) && altera)
+            Resultado.Mensagem = TextoRespostaIlegivel(pedido, Resultado.Mensagem);
         return true;
     }
     if (saida == TSaidaPedidoAntt::NadaSaiu)
         Resultado.Mensagem = TextoNadaEnviado(pedido.OQueSaiu, erro);
     else if (saida == TSaidaPedidoAntt::SemResposta && altera)
         Resultado.Mensagem = TextoSemResposta(pedido, erro);
+    else if (saida == TSaidaPedidoAntt::RespostaIlegivel && altera)
+        Resultado.Mensagem = TextoRespostaIlegivel(pedido, erro);
     else
         Resultado.Mensagem = erro;
     return false;

@@ -104,8 +104,9 @@ private:
     // nothing leaves and the message names the file), and reads the answer (LerRespostaOperacao).
     // A query (!altera) keeps its answer's log too, a copy that could not be kept told
     // (CopiaPerdida); a request that changes what the agency holds is marked so (TPedidoQueAltera),
-    // and one that left and got no answer says so (TextoSemResposta). One of which nothing left
-    // says so (TextoNadaEnviado). False when it did not leave or the transport failed; lida, when
+    // and one that left and got no answer says so (TextoSemResposta), as does one whose answer came
+    // and could not be read (TextoRespostaIlegivel). One of which nothing left says so
+    // (TextoNadaEnviado). False when it did not leave or the transport failed; lida, when
     // given, takes the answer's body.
     bool Postar(const QString &operacao, const TJsonObjeto &corpo, const TPedidoSaido &pedido, bool altera,
                 const QString &numeroPadrao, TCiotResultado &Resultado, QString *lida = nullptr);
@@ -146,8 +147,9 @@ QString MensagemRetorno(int codigo, const QString &mensagem);
 // opEncerramento, -1 for any other state. The situation it names decides; without one, the date
 // of a cancellation or closure, only when it is a real date (never a placeholder).
 int EstadoDaConsulta(const QString &corpo);
-// Reads an operation's answer into the result (number, protocol, code, message, success).
-void LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado);
+// Reads an operation's answer into the result (number, protocol, code, message, success); false
+// when the body is not a JSON object (the message then says so).
+bool LerRespostaOperacao(const QString &corpo, const QString &numeroPadrao, TCiotResultado &Resultado);
 // The nature code: the digits read as an integer when there are one or two, else 1.
 int CodigoNaturezaCarga(const QString &texto);
 // The problems of the trip data, as the user reads them; empty when it may be declared.

@@ -135,7 +135,7 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
         if (const auto *http = dynamic_cast<const EHttpException *>(&e))
             comoSaiu = http->NadaEnviado() ? TSaidaPedidoAntt::NadaSaiu
                 : http->Status() == 0      ? TSaidaPedidoAntt::SemResposta
-                                           : TSaidaPedidoAntt::Respondido;
+                                           : TSaidaPedidoAntt::RespostaIlegivel;
         erro = u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),
                                             nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
         resposta.clear();

@@ -24,6 +24,9 @@ TEnderecosAgenciaCiot LerEnderecosAgenciaCiot();
 // How a request to the agency ended.
 enum class TSaidaPedidoAntt {
     Respondido,  // an answer came, whatever its status
+    // An answer came and could not be read whole (cut, or bigger than the client takes): the
+    // request reached the agency, which may have acted on it.
+    RespostaIlegivel,
     SemResposta, // it left (or may have) and no answer came: a time-out, a connection cut after it was sent
     NadaSaiu,    // no byte of it left: the name, the connection or the TLS handshake failed first
     Recusado,    // refused before it was tried (an address without HTTPS, a certificate that does not open)

@@ -216,6 +216,9 @@ protected:
     // that the provider may have acted, and what settles it; then the transport's own words
     // (detalhe).
     QString TextoSemResposta(const TPedidoSaido &pedido, const QString &detalhe) const;
+    // The same when the answer came and could not be read (cut, or not the service's format): the
+    // request reached the provider, which may have acted on it.
+    QString TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe) const;
     // What the clerk reads when no byte of the request `pedido` ("a declaração da operação de
     // transporte ao provedor") left this computer (the name, the connection or the TLS handshake
     // failed first): that nothing was sent and nothing done at the provider; then the transport's

@@ -87,6 +87,17 @@ QString TqxCiotBase::TextoSemResposta(const TPedidoSaido &pedido, const QString 
     return texto;
 }
 
+QString TqxCiotBase::TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe) const
+{
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    QString texto =
+        u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida: %2 recebeu o pedido e pode tê-lo "
+        u"atendido. %3"_s.arg(pedido.OQueSaiu, quem, pedido.OQueResolve);
+    if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
+        texto += u"\r\nDetalhe: "_s + mais;
+    return texto;
+}
+
 QString TqxCiotBase::ConselhoNadaEnviado()
 {
     return u"Tente de novo quando a conexão voltar."_s;

@@ -297,20 +297,27 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
             }
             continue;
         }
+        // Under a name of the earlier versions, which tell no server.
+        const auto recusaNoNome = [&](const QString &motivo, TRespostasGuardadasCiot::TOQue oQue) {
+            recusa(caminho, motivo, oQue);
+            if (!nome.startsWith(PrefixoDaChave(chave)))
+                guardadas.BancoDaVersaoAnterior = chave.Banco;
+            return guardadas;
+        };
         const LeituraPropria leitura = LeArquivoProprio(caminho, kMaiorArquivo);
         if (leitura.estado == LeituraPropria::Estado::Ausente)
             continue; // taken by a generation that recorded it meanwhile
         if (leitura.estado == LeituraPropria::Estado::Recusado) {
             const QFileInfo oQue(caminho);
-            return recusa(caminho, leitura.motivo,
-                          oQue.isDir() && !oQue.isSymLink() ? TRespostasGuardadasCiot::TOQue::PastaNoNome
-                                                            : TRespostasGuardadasCiot::TOQue::Arquivo);
+            return recusaNoNome(leitura.motivo, oQue.isDir() && !oQue.isSymLink()
+                                                    ? TRespostasGuardadasCiot::TOQue::PastaNoNome
+                                                    : TRespostasGuardadasCiot::TOQue::Arquivo);
         }
         QJsonObject conteudo;
         TRespostaGuardadaCiot resposta;
         if (!LeResposta(leitura.bytes, conteudo, resposta.Linha))
-            return recusa(caminho, u"está cortado ou não tem o formato de uma resposta guardada"_s,
-                          TRespostasGuardadasCiot::TOQue::Arquivo);
+            return recusaNoNome(u"está cortado ou não tem o formato de uma resposta guardada"_s,
+                                TRespostasGuardadasCiot::TOQue::Arquivo);
         const QString empresa = conteudo.value(u"empresa"_s).toString();
         const bool anterior = DaVersaoAnterior(conteudo);
         const bool nomeCerto = anterior
@@ -318,9 +325,9 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
                 || nome == PrefixoAnterior(chave, empresa) + FimDoNome(resposta.Linha)
             : nome == NomeDoArquivo(chave, resposta.Linha);
         if (!DoDocumentoDaChave(conteudo, chave) || !nomeCerto)
-            return recusa(caminho, u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
-                                   u"contratante ou o CIOT são outros)"_s,
-                          TRespostasGuardadasCiot::TOQue::Arquivo);
+            return recusaNoNome(u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
+                                u"contratante ou o CIOT são outros)"_s,
+                                TRespostasGuardadasCiot::TOQue::Arquivo);
         // Filed under this very database, it is the document's whatever the register held then.
         if (anterior && !empresas.contains(empresa))
             return deOutraEmpresa(caminho, empresa);
@@ -350,15 +357,27 @@ QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, 
                u"este computador pode acertá-la, e o programa a fecha então aos outros usuários. %5"_s.arg(
                    guardadas.Motivo, contratante, no, NomeDoUsuario(), mantidas);
     }
-    const QString depois = guardadas.OQue == TRespostasGuardadasCiot::TOQue::PastaNoNome
-        ? u"mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda"_s.arg(
-              guardadas.Ilegivel, QDir::cleanPath(PastaCiotPendente()))
-        : u"remova \"%1\""_s.arg(guardadas.Ilegivel);
+    const QString quem = agencia ? u"a ANTT"_s : u"o provedor"_s;
     // Never skipped nor taken: it may be the only trace of a CIOT in force.
-    return u"Uma resposta de CIOT guardada nesta estação para o contratante %1 não pôde ser lida: %2. Ela pode ser "
-           u"de um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação foi declarada. Consulte %4 "
-           u"pelas operações desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\") e, "
-           u"depois, %5."_s.arg(contratante, guardadas.Motivo, no, agencia ? u"a ANTT"_s : u"o provedor"_s, depois);
+    const QString inicio =
+        u"Uma resposta de CIOT guardada nesta estação para o contratante %1 não pôde ser lida: %2. Ela pode ser de "
+        u"um CIOT em vigor %3 que nenhum registro tem; por isso nenhuma operação foi declarada. Consulte %4 pelas "
+        u"operações desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\")"_s.arg(
+            contratante, guardadas.Motivo, no, quem);
+    const QString pasta = QDir::cleanPath(PastaCiotPendente());
+    if (guardadas.OQue == TRespostasGuardadasCiot::TOQue::PastaNoNome)
+        return inicio
+            + u" e, depois, mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda."_s.arg(
+                  guardadas.Ilegivel, pasta);
+    if (!guardadas.BancoDaVersaoAnterior.isEmpty())
+        // Perhaps another database's of the name: those who use it ask too, and it is kept.
+        return inicio
+            + u". O arquivo tem o nome que a versão anterior do programa dava às respostas do banco de dados \"%1\", "
+              u"de qualquer servidor: ele pode ser de outro banco desse nome e não deve ser removido. Pergunte a quem "
+              u"administra esta estação se ela usa outro banco de dados \"%1\"; se usa, quem usa esse banco consulta "
+              u"%2 do mesmo modo. Depois, mova \"%3\" para fora de \"%4\", mantendo-o."_s.arg(
+                  guardadas.BancoDaVersaoAnterior, quem, guardadas.Ilegivel, pasta);
+    return inicio + u" e, depois, remova \"%1\"."_s.arg(guardadas.Ilegivel);
 }
 
 bool AdotarRespostaGuardadaCiot(const QString &arquivo, const TChaveRespostaGuardadaCiot &chave, QString &erro)

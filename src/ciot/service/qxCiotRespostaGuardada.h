@@ -74,6 +74,9 @@ struct TRespostasGuardadasCiot
     // a database holding this one's identity on another server or under another name (this one
     // moved there, or a copy of it): TextoDoBancoCiot of it; empty otherwise.
     QString LugarDoArquivo;
+    // The database's name, when Ilegivel stands under a name the earlier versions gave, which tell
+    // no server: it may be another database's of that name. Empty otherwise.
+    QString BancoDaVersaoAnterior;
 };
 // A file is taken only when it is a plain file of the running user, opened without following a
 // link, that holds a whole answer of this key under the very name it would be kept under, for the
@@ -86,8 +89,10 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
 // What the clerk reads when the answers kept for the contractor (CPF/CNPJ digits) could not be
 // taken (guardadas.Ilegivel): that nothing was declared, since one may be of a CIOT in force at the
 // provider (agencia: the agency) that no row holds; what could not be taken and why; and what to
-// do. A file is removed once the provider was asked; a folder is never removed: its answers are
-// kept, and the clerk reads what makes the folder of the answers this workstation's own again.
+// do. A file is removed once the provider was asked, unless the earlier versions named it
+// (BancoDaVersaoAnterior): another database's of the name may be asked about too, and the file
+// is moved out of the folder, kept. A folder is never removed: its answers are kept, and the
+// clerk reads what makes the folder of the answers this workstation's own again.
 QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, const QString &contratante,
                                       bool agencia);
 // Files again under the key the answer kept in arquivo, for the key's document and contractor, that

@@ -21,6 +21,15 @@ QString SemAspas(QString parte, bool mysql)
     return mysql ? parte : parte.toLower();
 }
 
+// The schema the catalogue queries filter on: the one named, else the one the name resolves to.
+void ParametroDoEsquema(Query &q, const QString &esquema, const QString &nome, bool mysql)
+{
+    if (!esquema.isEmpty())
+        q.ParamByName(u"esquema"_s).SetAsString(esquema);
+    else if (!mysql)
+        q.ParamByName(u"relacao"_s).SetAsString(nome);
+}
+
 // A value the server computed, as the field holds it; one the field's type cannot read stays
 // as it came.
 QVariant DoServidor(FieldType tipo, const QVariant &bruto)
@@ -85,16 +94,22 @@ const DataSet::Catalogo &DataSet::CatalogoDaTabela()
     const QString nome = SemAspas(partes.last(), mysql);
     const QString esquema = partes.size() > 1 ? SemAspas(partes.first(), mysql) : QString();
     catalogo->nomeCompleto = esquema.isEmpty() ? nome : esquema + u'.' + nome;
-    const QString filtroEsquema = esquema.isEmpty() ? (mysql ? u"DATABASE()"_s : u"current_schema()"_s)
-                                                    : u":esquema"_s;
+    // An unqualified name is the table the session's statements reach through its search path,
+    // which may name first a schema that holds none of the tables.
+    const QString filtroEsquema =
+        !esquema.isEmpty() ? u":esquema"_s
+        : mysql            ? u"DATABASE()"_s
+                           : u"(SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                             "ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
+                             "WHERE c.oid OPERATOR(pg_catalog.=) "
+                             "pg_catalog.to_regclass(pg_catalog.quote_ident(:relacao)))"_s;
 
     Query colunas(conexao);
     colunas.SetSQL(u"SELECT column_name, column_default, %1 FROM information_schema.columns "
                    "WHERE table_schema = %2 AND table_name = :tabela ORDER BY ordinal_position"_s
                        .arg(mysql ? u"extra, ''"_s : u"is_identity, is_generated"_s, filtroEsquema));
     colunas.ParamByName(u"tabela"_s).SetAsString(nome);
-    if (!esquema.isEmpty())
-        colunas.ParamByName(u"esquema"_s).SetAsString(esquema);
+    ParametroDoEsquema(colunas, esquema, nome, mysql);
     colunas.Open();
     for (; !colunas.Eof(); colunas.Next()) {
         Catalogo::Coluna c;
@@ -123,8 +138,7 @@ const DataSet::Catalogo &DataSet::CatalogoDaTabela()
                  "WHERE t.constraint_type = 'PRIMARY KEY' AND t.table_schema = %1 AND t.table_name = :tabela "
                  "ORDER BY k.ordinal_position"_s.arg(filtroEsquema));
     chave.ParamByName(u"tabela"_s).SetAsString(nome);
-    if (!esquema.isEmpty())
-        chave.ParamByName(u"esquema"_s).SetAsString(esquema);
+    ParametroDoEsquema(chave, esquema, nome, mysql);
     chave.Open();
     for (; !chave.Eof(); chave.Next())
         catalogo->chave << chave.FieldAt(0).AsString();

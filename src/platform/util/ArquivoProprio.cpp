@@ -22,7 +22,7 @@ QString MotivoDaEntrada(const struct stat &st, bool pasta)
         return u"é um link simbólico"_s;
     if (pasta ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
         return pasta ? u"não é uma pasta"_s : u"não é um arquivo comum"_s;
-    if (st.st_uid != ::geteuid())
+    if (st.st_uid != UsuarioDosArquivos())
         return u"pertence a outro usuário"_s;
     return {};
 }

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <utility>
+
+// The user whose rights the file system applies to this process (its effective user, unless it
+// took another for files alone): whose files and folders count as the user's own. An invalid
+// uid changes nothing and returns the current one.
+inline uid_t UsuarioDosArquivos()
+{
+    return uid_t(::setfsuid(uid_t(-1)));
+}
 
 // Closes a descriptor on every path out.
 class Descritor

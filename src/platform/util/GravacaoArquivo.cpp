@@ -288,7 +288,7 @@ Alvo Percorre(const QString &caminho, const Percurso &como)
     alvo.caminho = QDir::toNativeSeparators(caminho);
     if (caminho.trimmed().isEmpty())
         Recusa(como.atePasta ? u"nome da pasta não informado"_s : u"nome de arquivo não informado"_s);
-    const uid_t usuario = ::geteuid();
+    const uid_t usuario = UsuarioDosArquivos();
     const auto doUsuarioOuDoSistema = [&](const struct stat &st) { return st.st_uid == usuario || st.st_uid == 0; };
     const auto falhaNaoComum = [] { Recusa(u"o caminho não é um arquivo comum"_s); };
     const auto falhaLinkSemDestino = [] {
@@ -420,7 +420,8 @@ void RemoveTemporariosAbandonados(const Alvo &alvo)
         const pid_t pid = PidDoTemporario(nome, &raiz);
         struct stat st {};
         if (pid > 0 && ::fstatat(alvo.pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= limite && !ProcessoVive(pid))
+            && S_ISREG(st.st_mode) && st.st_uid == UsuarioDosArquivos() && st.st_mtime <= limite
+            && !ProcessoVive(pid))
             abandonados.push_back(nome);
     }
     ::closedir(pasta);

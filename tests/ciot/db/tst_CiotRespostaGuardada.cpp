@@ -538,6 +538,23 @@ protected:
         EXPECT_EQ(valor(u"SELECT count(*) FROM ciot WHERE numero_ciot = '%1'"_s.arg(g.numero)), u"0"_s);
         EXPECT_EQ(Retrato(g.arquivo), antes);
     }
+    // The kept answer g as the earlier versions kept it: no database identity in it, named after
+    // the database's name (and, comEmpresa, the company the register held), then the answer's own.
+    void ComoDaVersaoAnterior(TGuardada &g, bool comEmpresa)
+    {
+        QJsonObject conteudo = QJsonDocument::fromJson(LeArquivo(g.arquivo)).object();
+        for (const QString &campo : {u"banco_id"_s, u"servidor"_s, u"endereco"_s})
+            conteudo.remove(campo);
+        QStringList partes{Banco().Nome(), u"MDFe"_s, QString::number(m_mdfe.codmdfe), kContratante};
+        if (comEmpresa)
+            partes.insert(1, u"11222333000181"_s);
+        const QString nome = QFileInfo(g.arquivo).fileName();
+        const QString anterior = PastaGuardadas() + u'/' + Resumo(partes) + nome.mid(nome.indexOf(u'-'));
+        ASSERT_TRUE(QFile::remove(g.arquivo));
+        PlantaArquivo(anterior, QJsonDocument(conteudo).toJson());
+        ASSERT_TRUE(QFile::setPermissions(anterior, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        g.arquivo = anterior;
+    }
     // A copy of the stored manifest, with its contractor, vehicles, driver and places; its key.
     int CopiaManifesto()
     {
@@ -643,6 +660,48 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroManifestoNaoParaAGeracao)
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE cod_documento = %1"_s.arg(m_mdfe.codmdfe)), u"1"_s);
 }
 
+// A kept answer under the earlier versions' name that cannot be read may be another database's of
+// the same name: the clerk is never told to remove it. Followed step by step, the advice ends with
+// the CIOT recorded and the file kept: the provider asked, its CIOT in force recorded as external,
+// the file moved out of the folder, and the next generation declares nothing. Before, the clerk
+// was told to remove the file.
+TEST_F(CiotRespostaGuardadaChave, DaVersaoAnteriorIlegivelNaoERemovida)
+{
+    TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    ComoDaVersaoAnterior(g, false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QFile::resize(g.arquivo, QFileInfo(g.arquivo).size() / 2));
+    const QString antes = Retrato(g.arquivo);
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+    EXPECT_EQ(r.Mensagem,
+              u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 não pôde ser lida: "
+              u"\"%1\" está cortado ou não tem o formato de uma resposta guardada. Ela pode ser de um CIOT em vigor "
+              u"no provedor que nenhum registro tem; por isso nenhuma operação foi declarada. Consulte o provedor "
+              u"pelas operações desse contratante (um CIOT em vigor lá é registrado em \"Informar CIOT externo\"). "
+              u"O arquivo tem o nome que a versão anterior do programa dava às respostas do banco de dados \"%2\", "
+              u"de qualquer servidor: ele pode ser de outro banco desse nome e não deve ser removido. Pergunte a quem "
+              u"administra esta estação se ela usa outro banco de dados \"%2\"; se usa, quem usa esse banco consulta "
+              u"o provedor do mesmo modo. Depois, mova \"%1\" para fora de \"%3\", mantendo-o."_s.arg(
+                  g.arquivo, Banco().Nome(), PastaGuardadas()));
+    EXPECT_EQ(Retrato(g.arquivo), antes);
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+    // The provider holds the CIOT in force: recorded as external; the file moved out, kept.
+    Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot, cnpjcpf_responsavel,"
+            u" cnpjcpf_contratante) VALUES ('MDFe', %1, 'Externo', 'Gerado', '%2', '%3', '%3')"_s.arg(m_mdfe.codmdfe)
+                .arg(g.numero, kContratante));
+    const QString mantida = PastaBaseTeste() + u"/guardada-mantida.json"_s;
+    ASSERT_TRUE(QFile::rename(g.arquivo, mantida));
+    TCiotResultado depois;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), depois));
+    EXPECT_TRUE(depois.Mensagem.contains(g.numero)) << depois.Mensagem.toStdString();
+    EXPECT_FALSE(depois.Mensagem.contains(u"guardada nesta estação"_s)) << depois.Mensagem.toStdString();
+    EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 1);
+    EXPECT_EQ(NumerosNoPar(kEFrete), QStringList{g.numero});
+    EXPECT_EQ(Retrato(mantida), antes);
+}
+
 // What happens to the company register after an answer was kept.
 struct TCasoEmpresa
 {
@@ -687,22 +746,9 @@ TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuConfirmadaSemSegundaDeclaracao)
     ASSERT_FALSE(HasFailure());
     if (!c.chave.isEmpty() && c.chave != u"11222333000181"_s)
         chaveDeAcesso();
-    if (c.anterior > 0) {
-        // The earlier versions' file: no database identity in it, named after the database's name
-        // (and the company the register held), then the answer's own.
-        QJsonObject conteudo = QJsonDocument::fromJson(LeArquivo(g.arquivo)).object();
-        for (const QString &campo : {u"banco_id"_s, u"servidor"_s, u"endereco"_s})
-            conteudo.remove(campo);
-        QStringList partes{Banco().Nome(), u"MDFe"_s, QString::number(m_mdfe.codmdfe), kContratante};
-        if (c.anterior == 2)
-            partes.insert(1, u"11222333000181"_s);
-        const QString nome = QFileInfo(g.arquivo).fileName();
-        const QString anterior = PastaGuardadas() + u'/' + Resumo(partes) + nome.mid(nome.indexOf(u'-'));
-        ASSERT_TRUE(QFile::remove(g.arquivo));
-        PlantaArquivo(anterior, QJsonDocument(conteudo).toJson());
-        ASSERT_TRUE(QFile::setPermissions(anterior, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        g.arquivo = anterior;
-    }
+    if (c.anterior > 0)
+        ComoDaVersaoAnterior(g, c.anterior == 2);
+    ASSERT_FALSE(HasFatalFailure());
     const QString antes = Retrato(g.arquivo);
     const auto tomada = [&] {
         TCiotResultado r;
@@ -767,7 +813,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada,
                                    kCnpjDaGuardada, 1},
                       TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada,
-                                   kCnpjCorrigidoGuardada, 1}),
+                                   kCnpjCorrigidoGuardada, 1},
+                      // The manifest's access key of another CNPJ (sent before the register was put
+                      // back), the answer filed under the register's: this company's.
+                      TCasoEmpresa{"versao_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro", kCnpjDaGuardada,
+                                   kCnpjCorrigidoGuardada, 1},
+                      TCasoEmpresa{"versao_antes_da_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro",
+                                   kCnpjDaGuardada, kCnpjCorrigidoGuardada, 2}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -658,4 +658,99 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoSemResposta{TRotaOperacao::Agencia, TAcaoSemResposta::Gerar, "agencia_gerar"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// A request that changes what the agency holds reached it, and its answer came in a way that
+// cannot be read: cut short, or not JSON. The clerk reads that it left, that the answer came
+// unread, that the agency may have acted and what settles it, then the reason; never that no
+// answer came or that nothing left. The row stays as the request found it, and the next action
+// stores what the agency holds without declaring twice. The generation runs for the manifest's
+// second contractor once the first holds its CIOT: its attempt is settled on its own row. (A
+// cancellation or closure answered 2xx with no JSON asks the agency's state at once.)
+struct TCasoRespostaIlegivel
+{
+    TAcaoSemResposta acao;
+    TAgenciaFalsa::TIlegivel como;
+    const char *nome;
+};
+
+class CiotPedidoRespostaIlegivel : public BancoCiotRotasOperacao,
+                                   public ::testing::WithParamInterface<TCasoRespostaIlegivel>
+{
+protected:
+    bool Age(const QString &numero, TCiotResultado &r)
+    {
+        TqxCiot ciot(0);
+        switch (GetParam().acao) {
+        case TAcaoSemResposta::Cancelar:
+            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
+        case TAcaoSemResposta::Encerrar: return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
+        case TAcaoSemResposta::Gerar: break;
+        }
+        return ciot.Gerar(DadosOperacao(kSegundoContratante), r);
+    }
+};
+
+TEST_P(CiotPedidoRespostaIlegivel, DizQueARespostaChegouSemSerLida)
+{
+    const TCasoRespostaIlegivel &c = GetParam();
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
+    AcrescentaContratante(kSegundoContratante);
+    TCiotResultado primeira;
+    ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), primeira)) << primeira.Mensagem.toStdString();
+    const bool gerar = c.acao == TAcaoSemResposta::Gerar;
+    QString numero = gerar ? QString() : primeira.Numero;
+    const QByteArray operacao = c.acao == TAcaoSemResposta::Cancelar  ? "CancelamentoOperacaoTransporte"
+                              : c.acao == TAcaoSemResposta::Encerrar ? "EncerramentoOperacaoTransporte"
+                                                                      : "DeclaracaoOperacaoTransporte";
+    m_agencia.EstragarResposta(operacao, c.como);
+    TCiotResultado r;
+    EXPECT_FALSE(Age(numero, r));
+    QString saiu, resolve;
+    if (gerar) {
+        saiu = u"a declaração da operação de transporte à ANTT"_s;
+        resolve = u"A próxima geração reserva o registro outra vez e pergunta à ANTT por essa operação antes de "
+                  u"declarar de novo."_s;
+    } else {
+        saiu = u"o pedido de %1 do CIOT nº %2 à ANTT"_s.arg(
+            c.acao == TAcaoSemResposta::Cancelar ? u"cancelamento"_s : u"encerramento"_s, numero);
+        resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação "
+                  u"em que a ANTT o tem, sem cancelá-lo ou encerrá-lo de novo."_s;
+    }
+    const QString texto = u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida: a ANTT recebeu o "
+                          u"pedido e pode tê-lo atendido. %2\r\nDetalhe: "_s.arg(saiu, resolve);
+    EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
+    if (c.como == TAgenciaFalsa::TIlegivel::NaoJson)
+        EXPECT_EQ(r.Mensagem.mid(texto.size()), u"Resposta nao e um objeto JSON valido."_s);
+    else
+        EXPECT_TRUE(r.Mensagem.mid(texto.size()).startsWith(u"Erro HTTP em "_s)) << r.Mensagem.toStdString();
+    const QString segundo = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot WHERE cnpjcpf_contratante"
+                            u" = '%1'"_s.arg(gerar ? kSegundoContratante : u"33444555000166"_s);
+    EXPECT_EQ(Valor(segundo), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
+    for (const auto &op : m_agencia.Operacoes())
+        if (gerar && op.Numero != primeira.Numero)
+            numero = op.Numero;
+    const QString noPar = NoPar(TRotaOperacao::Agencia, numero);
+    EXPECT_EQ(noPar, c.acao == TAcaoSemResposta::Cancelar   ? u"Cancelado"_s
+                     : c.acao == TAcaoSemResposta::Encerrar ? u"Encerrado"_s
+                                                            : u"Gerado"_s);
+    // The next action settles it: the row holds what the agency holds, nothing done twice.
+    TCiotResultado depois;
+    EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
+    EXPECT_EQ(Valor(segundo), noPar + u'|' + numero);
+    EXPECT_EQ(NoPar(TRotaOperacao::Agencia, numero), noPar);
+    EXPECT_EQ(m_agencia.Operacoes().size(), 2 - int(!gerar));
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), gerar ? u"2"_s : u"1"_s);
+    if (gerar) {
+        EXPECT_EQ(m_agencia.Chamadas(operacao), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotPedidoRespostaIlegivel,
+    ::testing::Values(
+        TCasoRespostaIlegivel{TAcaoSemResposta::Gerar, TAgenciaFalsa::TIlegivel::Cortada, "gerar_cortada"},
+        TCasoRespostaIlegivel{TAcaoSemResposta::Gerar, TAgenciaFalsa::TIlegivel::NaoJson, "gerar_nao_json"},
+        TCasoRespostaIlegivel{TAcaoSemResposta::Cancelar, TAgenciaFalsa::TIlegivel::Cortada, "cancelar_cortada"},
+        TCasoRespostaIlegivel{TAcaoSemResposta::Encerrar, TAgenciaFalsa::TIlegivel::Cortada, "encerrar_cortada"}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
 } // namespace

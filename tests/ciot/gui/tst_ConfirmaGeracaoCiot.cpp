@@ -494,7 +494,8 @@ TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
 INSTANTIATE_TEST_SUITE_P(Casos, ConfirmaGeracaoRespostaAnterior,
                          ::testing::Values(TCasoRespostaAnterior{"sem_chave_confirmada", false, true},
                                            TCasoRespostaAnterior{"sem_chave_negada", false, false},
-                                           TCasoRespostaAnterior{"com_chave_confirmada", true, true}),
+                                           TCasoRespostaAnterior{"com_chave_confirmada", true, true},
+                                           TCasoRespostaAnterior{"com_chave_negada", true, false}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
 // A confirmation opened before another workstation generated for the same contractor: its

@@ -253,13 +253,15 @@ TEST_F(CertificadoListaMDFe, CadaAcaoPedeOCertificadoQueOMotorUsa)
             EXPECT_FALSE(usados.isEmpty());
             EXPECT_EQ(usados, QStringList(usados.size(), dono));
             EXPECT_EQ(Coluna(u"xmlmdfe"_s, u"status"_s), a.sucesso.isEmpty() ? antes : a.sucesso);
-            if (qstrcmp(a.nome, "salvar_xml_do_encerramento") == 0)
+            if (qstrcmp(a.nome, "salvar_xml_do_encerramento") == 0) {
                 EXPECT_TRUE(QFile::exists(destino + u"/110112"_s + Coluna(u"xmlmdfe"_s, u"idmdfe"_s)
                                           + u"01-procEventoMDFe.xml"_s));
+            }
             // The closure's file fetched from the authority with that certificate (what the print
             // then makes of it is not this test's).
-            if (a.estado == Estado::Encerrado)
+            if (a.estado == Estado::Encerrado) {
                 ASSERT_TRUE(QFile::remove(ArquivoEvento(u"110112"_s, Coluna(u"xmlmdfe"_s, u"idmdfe"_s), 1)));
+            }
         }
     }
 }

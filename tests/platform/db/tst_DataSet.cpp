@@ -134,6 +134,22 @@ TEST_F(DataSetTest, ExpressaoPadraoDoCampoValeSobreOCatalogo)
     EXPECT_EQ(ds->FieldByName(u"codcidade"_s).AsInteger(), 100);
 }
 
+// A session whose search path names first a schema without the table (the program's own) still
+// writes to the table its statements read.
+TEST_F(DataSetTest, GravaNaTabelaQueOCaminhoDeBuscaAcha)
+{
+    Banco().Executa(u"CREATE SCHEMA IF NOT EXISTS antes_das_tabelas"_s);
+    m_conexao->ExecSQL(u"SET search_path = antes_das_tabelas, public"_s);
+    auto ds = Abre();
+    ASSERT_TRUE(ds->Locate(u"codcidade"_s, 4));
+    ds->Edit();
+    ds->FieldByName(u"nomecidade"_s).SetAsString(u"Uberaba (MG)"_s);
+    ds->Post();
+    ds->ApplyUpdates();
+    Banco().Executa(u"DROP SCHEMA antes_das_tabelas"_s);
+    EXPECT_EQ(Tabela()[3], u"4|Uberaba (MG)|MG|340"_s);
+}
+
 TEST_F(DataSetTest, EdicaoGravaSoAsColunasAlteradas)
 {
     auto ds = Abre();
