@@ -17,23 +17,22 @@
 inline QStringList TitulosEmPilha()
 {
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> c(xcb_connect(nullptr, nullptr),
-                                                                          xcb_disconnect);
+                                                                            xcb_disconnect);
     if (xcb_connection_has_error(c.get()))
         return {};
     const auto atomo = [&](const char *nome) {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
-            c.get(), xcb_intern_atom(c.get(), 0, uint16_t(qstrlen(nome)), nome), nullptr);
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 0, uint16_t(qstrlen(nome)), nome), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(r);
         return a;
     };
     const auto propriedade = [&](xcb_window_t janela, xcb_atom_t nome, xcb_atom_t tipo) {
-        xcb_get_property_reply_t *r = xcb_get_property_reply(
-            c.get(), xcb_get_property(c.get(), 0, janela, nome, tipo, 0, 4096), nullptr);
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, janela, nome, tipo, 0, 4096), nullptr);
         QByteArray valor;
         if (r && r->format != 0)
-            valor = QByteArray(static_cast<const char *>(xcb_get_property_value(r)),
-                               xcb_get_property_value_length(r));
+            valor = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
         std::free(r);
         return valor;
     };

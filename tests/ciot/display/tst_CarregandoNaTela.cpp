@@ -22,9 +22,9 @@
 #include "ProvedoresCIOTFalsos.h"
 #include "TestSupport.h"
 #include "UCarregando.h"
+#include "ssl/RepositorioCertificados.h"
 #include "uModulos.h"
 #include "uPrincipal.h"
-#include "ssl/RepositorioCertificados.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,11 +43,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Where the clerk starts the request, from the manifest's CIOT list.
-enum class TCaminho
-{
-    Gerar,     // Gerar, then "Confirmar" on the generation screen
-    Consultar, // the list's buttons
-    ConsultarTentativa, // Consultar on an attempt whose answer was lost: looked up by its operation
+enum class TCaminho {
+    Gerar,              // Gerar, then "Confirmar" on the generation screen
+    Consultar,          // the list's button on a CIOT with its number
+    ConsultarTentativa, // the same on an attempt whose answer was lost: looked up by its operation
     Encerrar,
     Cancelar,
     EstimarKm, // Gerar, the first leg's editor, its "Estimar km"
@@ -100,8 +99,7 @@ bool NaJanelaModal(TTelaReal &tela, const QString &nome, const std::function<voi
 // the action (over the generation screen and the leg editor for the generation's paths); the real
 // providers and geocoder talk to the fake peers, which hold each request until the display
 // was read.
-class CarregandoNaTela : public CiotTelasTeste,
-                         public ::testing::WithParamInterface<std::tuple<TCasoCaminho, bool>>
+class CarregandoNaTela : public CiotTelasTeste, public ::testing::WithParamInterface<std::tuple<TCasoCaminho, bool>>
 {
 protected:
     void SetUp() override
@@ -214,7 +212,8 @@ protected:
     // operation at the provider.
     void TentativaSemResposta(const QString &ipef)
     {
-        Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(m_k.codcontratante));
+        Executa(
+            u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(m_k.codcontratante));
         if (ipef == u"EFRETE"_s)
             m_efrete.PerderResposta("AdicionarOperacaoTransporte");
         else if (ipef == u"PAMCARD"_s)
@@ -355,12 +354,12 @@ TEST_P(CarregandoNaTela, TextoPintadoSobreAsJanelasDoPrograma)
         // On top, not only drawn once: the list beneath, blocked meanwhile, leaves on the screen
         // what covered it until it paints again, and covers the window when it does.
         EXPECT_EQ(p.pilha.isEmpty() ? QString() : p.pilha.last(), u"Carregando"_s)
-            << "a janela de espera não estava acima das janelas do programa: "
-            << p.pilha.join(u" < "_s).toStdString();
+            << "a janela de espera não estava acima das janelas do programa: " << p.pilha.join(u" < "_s).toStdString();
     }
     if (c.caminho == TCaminho::EstimarKm) {
-        EXPECT_EQ(caminhos, (QStringList{u"/api/cep/v2/"_s + QString::fromLatin1(kCepOrigem),
-                                         u"/api/cep/v2/"_s + QString::fromLatin1(kCepDestino)}));
+        EXPECT_EQ(caminhos,
+                  (QStringList{u"/api/cep/v2/"_s + QString::fromLatin1(kCepOrigem),
+                               u"/api/cep/v2/"_s + QString::fromLatin1(kCepDestino)}));
     }
     EXPECT_EQ(JanelaCarregando(), nullptr);
 }
