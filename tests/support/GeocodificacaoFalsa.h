@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 // The three public geocoding services on one TServidorSoapFalso (TLS on 127.0.0.1): each path
 // (query included) answers what was set for it, every time; any other path gets 404 "Not Found"
@@ -26,6 +27,8 @@ public:
     int Contagem(const QByteArray &caminho) const { return m_servidor.Contagem(caminho); }
     QList<TRequisicaoRecebida> Requisicoes() const { return m_servidor.Requisicoes(); }
     QList<std::chrono::steady_clock::time_point> Chegadas() const;
+    // Called on the peer's thread with each request before its answer goes (see TServidorSoapFalso).
+    void SetAoReceber(TServidorSoapFalso::TAoReceber aoReceber) { m_servidor.SetAoReceber(std::move(aoReceber)); }
 
 private:
     TRespostaFalsa Atender(const TRequisicaoRecebida &requisicao);
