@@ -176,7 +176,9 @@ void Fecha()
 } // namespace
 
 TFCarregando::TFCarregando(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    // A tool window: X11 gives a plain one no transient hint, and the window manager then keeps it
+    // above nothing.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     // The focus stays with the window the clerk works in.
     setAttribute(Qt::WA_ShowWithoutActivating);

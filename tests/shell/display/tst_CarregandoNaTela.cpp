@@ -53,7 +53,8 @@ TEST_F(CarregandoNaTela, GerenciadorQueNaoMostraNaoPrendeOPrograma)
 
 // Opened from a modal dialog over the main window, as every request of the program is: when
 // TCInicio and the text's change return, the screen shows the waiting window painted above the
-// dialog, and the dialog keeps the focus. Also when the window manager maps it late.
+// dialog, the window manager told to keep it there, and the dialog keeps the focus. Also when the
+// window manager maps it late.
 TEST_F(CarregandoNaTela, AcimaDoDialogoModal)
 {
     for (const bool ocupado : {false, true}) {
@@ -72,6 +73,7 @@ TEST_F(CarregandoNaTela, AcimaDoDialogoModal)
         QList<TVistaCarregando> vistas;
         TVistaCarregando antes;
         QString foco;
+        QString dona;
         ExecutaNoModal(m_tela, dialogo, [&] {
             antes = VeCarregando(m_tela);
             const auto abre = [] {
@@ -84,12 +86,14 @@ TEST_F(CarregandoNaTela, AcimaDoDialogoModal)
                 abre();
             vistas << VeCarregando(m_tela);
             foco = m_tela.TituloDoFoco();
+            dona = m_tela.TituloDaDona(u"Carregando"_s);
             Carregando(TTipoCarregando::TCFim);
         });
         EXPECT_TRUE(antes.janela.isNull());
         ASSERT_EQ(vistas.size(), 1);
         ConfereTextoNaTela(vistas[0], u"Enviando evento de MDFe..."_s);
         EXPECT_EQ(foco, u"Lista modal"_s);
+        EXPECT_EQ(dona, u"Lista modal"_s);
     }
 }
 

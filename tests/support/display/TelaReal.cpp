@@ -134,7 +134,7 @@ QString TTelaReal::Titulo(quint32 janela)
 }
 
 // `topo` gets the root's child that holds the window found.
-QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade, quint32 *topo)
+QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade, quint32 *topo, quint32 *achada)
 {
     const Resposta<xcb_query_tree_reply_t> arvore(
         xcb_query_tree_reply(m_conexao, xcb_query_tree(m_conexao, janela), nullptr));
@@ -151,12 +151,15 @@ QRect TTelaReal::Procura(quint32 janela, const QString &titulo, int profundidade
             *topo = filha;
         if (Titulo(filha) == titulo) {
             const QRect geometria = Geometria(filha);
-            if (!geometria.isNull())
+            if (!geometria.isNull()) {
+                if (achada)
+                    *achada = filha;
                 return geometria;
+            }
         }
-        const QRect achada = Procura(filha, titulo, profundidade + 1, topo);
-        if (!achada.isNull())
-            return achada;
+        const QRect dentro = Procura(filha, titulo, profundidade + 1, topo, achada);
+        if (!dentro.isNull())
+            return dentro;
     }
     return {};
 }
@@ -180,6 +183,23 @@ QString TTelaReal::TituloDoFoco()
         janela = arvore ? arvore->parent : xcb_window_t(XCB_WINDOW_NONE);
     }
     return {};
+}
+
+QString TTelaReal::TituloDaDona(const QString &titulo)
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao)
+        return {};
+    xcb_window_t topo = XCB_WINDOW_NONE;
+    xcb_window_t propria = XCB_WINDOW_NONE;
+    if (Procura(m_raiz, titulo, 0, &topo, &propria).isNull())
+        return {};
+    const Resposta<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conexao, xcb_get_property(m_conexao, 0, propria, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!r || xcb_get_property_value_length(r.get()) != int(sizeof(xcb_window_t)))
+        return {};
+    return Titulo(*static_cast<const xcb_window_t *>(xcb_get_property_value(r.get())));
 }
 
 QImage TTelaReal::Pixels(const QRect &area)

@@ -38,6 +38,9 @@ public:
     // The title of the window with the keyboard's focus (or of the nearest window holding it that
     // has one); empty when none has it.
     QString TituloDoFoco();
+    // The title of the window that the window of that title is transient for (WM_TRANSIENT_FOR),
+    // the one a window manager keeps it above; empty when it has none or is not mapped.
+    QString TituloDaDona(const QString &titulo);
     // The screen's pixels in that rectangle, as the server holds them (a null image when the
     // server refuses).
     QImage Pixels(const QRect &area);
@@ -49,7 +52,7 @@ private:
     quint32 Atomo(const char *nome);
     QRect Geometria(quint32 janela);
     QString Titulo(quint32 janela);
-    QRect Procura(quint32 janela, const QString &titulo, int profundidade, quint32 *topo);
+    QRect Procura(quint32 janela, const QString &titulo, int profundidade, quint32 *topo, quint32 *achada = nullptr);
 
     std::mutex m_mutex;
     xcb_connection_t *m_conexao = nullptr;
