@@ -318,9 +318,10 @@ TEST_F(LinhaEscolhidaCiot, CadaAcaoMantemALinhaEscolhida)
         {"Atualizar", [](TFListaCiotMdfe &t) { t.btnAtualizar->click(); }},
     };
     const QString nome = u"CIOT 111111111111 (IPEF eFrete)"_s;
-    for (const auto &c : casos) {
+    // Each row on its own: a failed assertion ends only its row.
+    const auto corre = [&](const auto &c) {
         SCOPED_TRACE(c.acao);
-        Executa(u"DELETE FROM ciot WHERE numero_ciot = '444444444444'"_s);
+        Executa(u"DELETE FROM ciot WHERE numero_ciot IN ('444444444444', '555555555555')"_s);
         TFListaCiotMdfe tela;
         tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
         tela.show();
@@ -342,8 +343,9 @@ TEST_F(LinhaEscolhidaCiot, CadaAcaoMantemALinhaEscolhida)
         EXPECT_EQ(m_respondedor.Textos().mid(antes),
                   QStringList{u"Encerramento do %1:\r\nResposta do provedor"_s.arg(nome)});
         EXPECT_EQ(Escolhida(tela), m_efrete);
-        Executa(u"DELETE FROM ciot WHERE numero_ciot = '555555555555'"_s);
-    }
+    };
+    for (const auto &c : casos)
+        corre(c);
     // Cancelar asked for its reason naming the CIOT.
     ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
     EXPECT_EQ(m_respondedor.PedidosCampo().last().tituloJanela, u"Cancelar CIOT"_s);
@@ -375,7 +377,7 @@ TEST_F(LinhaEscolhidaCiot, LinhaQueSumiuNaoPassaAOutra)
              EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE codciot = %1"_s.arg(erro)), u"0"_s);
          }},
     };
-    for (const auto &c : casos) {
+    const auto corre = [&](const auto &c) {
         SCOPED_TRACE(c.caso);
         TFListaCiotMdfe tela;
         tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
@@ -401,7 +403,9 @@ TEST_F(LinhaEscolhidaCiot, LinhaQueSumiuNaoPassaAOutra)
         ASSERT_EQ(TProvedorEspiaCiot::s_linhas.size(), chamadas + 1);
         EXPECT_EQ(TProvedorEspiaCiot::s_linhas.last(), m_primeira);
         EXPECT_EQ(TProvedorEspiaCiot::s_esperas.last(), u"Encerrando CIOT 333333333333 (ANTT)..."_s);
-    }
+    };
+    for (const auto &c : casos)
+        corre(c);
 }
 
 class ConfigCiot : public ListaCiotMdfe
