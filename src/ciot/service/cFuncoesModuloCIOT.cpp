@@ -144,27 +144,32 @@ TDocumentoSelecionadoCiot DocumentoSelecionadoCiot(DataSource *lista)
     return {ds->FieldByName(u"tipo_documento"_s).AsString(), ds->FieldByName(u"cod_documento"_s).AsInteger()};
 }
 
-// Runs one request of the provider on the selected CIOT (named while it runs and with its
-// message), shows its message and, when asked, reloads the list on that row; the provider is
-// freed before the message shows.
+// Runs one request of the provider on the selected CIOT, shows its message and, when asked,
+// reloads the list on that row; the provider is freed before the message shows. Closing and
+// cancelling name the CIOT in a waiting window while they run and with their message.
 bool ExecutaNoCiotSelecionado(DataSource *ListaChamada, TAcaoNoCiot Acao, bool Recarrega,
                               const std::function<bool(TqxCiot &, TCiotResultado &)> &Pedido)
 {
     const QString nome = NomeDoCiotDaLista(*ListaChamada->GetDataSet());
+    const bool espera = Acao != TAcaoNoCiot::Consultar;
     TCiotResultado resultado;
     bool ok = false;
     {
         TqxCiot servico(0);
         servico.EsperaTravaMs = TmCIOT::EsperaTravaMs;
-        Carregando(TTipoCarregando::TCInicio);
-        try {
+        if (espera) {
+            Carregando(TTipoCarregando::TCInicio);
             AtualizaTextoCarregando(TmCIOT::TextoEsperaAcao(Acao, nome));
+        }
+        try {
             ok = Pedido(servico, resultado);
         } catch (...) {
-            Carregando(TTipoCarregando::TCFim);
+            if (espera)
+                Carregando(TTipoCarregando::TCFim);
             throw;
         }
-        Carregando(TTipoCarregando::TCFim);
+        if (espera)
+            Carregando(TTipoCarregando::TCFim);
     }
     ExibeAlerta(TmCIOT::TextoResultadoAcao(Acao, nome, resultado.Mensagem), TTipoAlerta::TAPressioneESC);
     if (Recarrega)

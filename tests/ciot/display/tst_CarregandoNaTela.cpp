@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rotas, CarregandoNaLista,
     ::testing::Values(
         TCasoPedido{"consultar_na_agencia", TAcaoLista::Consultar, "ANTT", "", "Consultando CIOT na ANTT..."},
-        TCasoPedido{"encerrar_no_efrete", TAcaoLista::Encerrar, "IPEF", "EFRETE", "Encerrando CIOT na ANTT..."}),
+        TCasoPedido{"encerrar_no_efrete", TAcaoLista::Encerrar, "IPEF", "EFRETE",
+                    "Encerrando CIOT 123456789012 (IPEF)..."}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // From the generation screen's "Confirmar".
