@@ -377,6 +377,25 @@ TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
              t.BitBtn15->click();
          },
          u"Cancelar %1 Carga desistida pelo cliente"_s},
+        {"Encerrar",
+         [](TFListaMDFe &t) {
+             NoModalMDFe(u"FDadosEncerramento"_s, [](QWidget &w) {
+                 auto &d = *qobject_cast<TFDadosEncerramento *>(&w);
+                 d.edtData->setText(u"12/03/2026 18:30:00"_s);
+                 d.BtnConfirmar()->click();
+             });
+             t.PngBitBtn1->click();
+         },
+         u"Encerrar %1 2026-03-12 18:30:00"_s},
+        {"Incluir condutor",
+         [this](TFListaMDFe &t) {
+             Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', '52998224725') "
+                     u"returning codcondutor"_s);
+             NoModalMDFe(u"FPesquisaCondutorMDFE"_s,
+                         [](QWidget &w) { qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick(); });
+             t.AdicionarCondutor1->trigger();
+         },
+         u"IncluirCondutor %1 Carlos Lima 52998224725"_s},
         {"Liberar documentos",
          [this](TFListaMDFe &t) {
              m_respondedor.Responde({true});
@@ -389,7 +408,8 @@ TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
     };
     const auto corre = [&](const auto &c) {
         SCOPED_TRACE(c.acao);
-        Empresa().Executa(u"delete from nfemdfe; delete from mdfe"_s);
+        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
+                          u"delete from mdfe"_s);
         Manifesto(1, u"2026-03-10 10:00:00"_s);
         const int escolhido = Manifesto(2, u"2026-03-11 10:00:00"_s);
         Manifesto(3, u"2026-03-12 10:00:00"_s);
