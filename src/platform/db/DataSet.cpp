@@ -408,10 +408,14 @@ void DataSet::MoveCursor(const std::function<void()> &movimento)
     CheckBrowseMode();
     const int antes = m_atual;
     movimento();
+    // Put on a record, even the one it was on: that record is the chosen one.
+    const bool escolheu = m_semEscolha;
+    m_semEscolha = false;
     if (m_atual != antes) {
-        m_semEscolha = false;
         Notifica(TEventoDados::Registro);
         Dispara(m_eventos.AfterScroll);
+    } else if (escolheu) {
+        Notifica(TEventoDados::Registro);
     }
 }
 

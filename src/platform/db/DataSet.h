@@ -74,9 +74,10 @@ public:
     TDataSetState State() const;
 
     // Whether the current record stands for the user's choice. After a Refresh that lost the
-    // record that was current, no record does until the cursor moves or Escolhe() is called (a
-    // control's user picked the current record); lists ask for a row meanwhile. Opening or
-    // closing makes the current record the chosen one again. The attached controls are told.
+    // record that was current, no record does until the cursor is put on one (First, Next,
+    // SetRecNo, a Locate that finds one...) or Escolhe() is called (a control's user picked the
+    // current record); lists ask for a row meanwhile. Opening or closing makes the current record
+    // the chosen one again. The attached controls are told.
     bool SemEscolha() const { return m_semEscolha; }
     void Escolhe();
 
