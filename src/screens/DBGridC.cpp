@@ -114,7 +114,8 @@ bool TDBGridC::ColunaMarcador(int colunaModelo) const
 void TDBGridC::MostraRegistroAtual()
 {
     const DataSet *ds = m_modelo->DataSetAberto();
-    const int linha = ds && ds->RecordCount() > 0 ? ds->RecNo() - 1 : -1;
+    // A list whose chosen row went shows none until the user picks one.
+    const int linha = ds && ds->RecordCount() > 0 && !ds->SemEscolha() ? ds->RecNo() - 1 : -1;
     const QModelIndex atual = currentIndex();
     if (m_sincronizando)
         return;
@@ -126,19 +127,27 @@ void TDBGridC::MostraRegistroAtual()
         return;
     }
     m_sincronizando = true;
-    if (linha < 0)
+    if (linha < 0) {
         selectionModel()->clearCurrentIndex();
-    else
+        selectionModel()->clearSelection();
+    } else {
         selectionModel()->setCurrentIndex(m_modelo->index(linha, qBound(0, m_colunaAtual, m_modelo->columnCount() - 1)),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     m_sincronizando = false;
 }
 
 void TDBGridC::LinhaMudou(const QModelIndex &atual)
 {
     DataSet *ds = m_modelo->DataSetAberto();
-    if (m_sincronizando || !ds || !atual.isValid() || atual.row() == ds->RecNo() - 1)
+    if (m_sincronizando || !ds || !atual.isValid())
         return;
+    if (atual.row() == ds->RecNo() - 1) {
+        // The row under the cursor picked: it is the user's choice now.
+        if (ds->SemEscolha())
+            ExecutaMostrandoErro([&] { ds->Escolhe(); });
+        return;
+    }
     m_sincronizando = true;
     ExecutaMostrandoErro([&] { ds->SetRecNo(atual.row() + 1); });
     m_sincronizando = false;

@@ -26,7 +26,9 @@ using TTarvBeforeMarcador = std::function<void()>;
 // (TModeloGridC), striped; a click on a title sorts by that column (or hands the sort to a
 // pager), marking the title " ↓" (ascending) or " ↑" (descending) in bold; Boolean fields
 // listed in _11CampoMarcador show as two pictures and a left click toggles them. Its current
-// row follows the dataset's record and moves it. Everything it is given is borrowed.
+// row follows the dataset's record and moves it; while the dataset has no chosen record
+// (DataSet::SemEscolha) it shows none, and a row the user picks becomes the chosen one.
+// Everything it is given is borrowed.
 class TDBGridC : public QTableView
 {
     Q_OBJECT

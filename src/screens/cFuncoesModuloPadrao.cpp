@@ -16,6 +16,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// A list whose chosen row went with a reload waits for the clerk's choice.
+const QString kSelecioneRegistro = u"Selecione um registro na lista."_s;
+
 DataSet &Cadastro(const TModuloCadastro &m)
 {
     if (!m.TabCadastro)
@@ -84,6 +87,10 @@ void Alterar(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadas
             ExibeAlerta(Modulo.MsgNadaAlterar, TTipoAlerta::TAPressioneESC);
             return;
         }
+        if (lista->SemEscolha()) {
+            ExibeAlerta(kSelecioneRegistro, TTipoAlerta::TAPressioneESC);
+            return;
+        }
         AbreNaChave(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value());
         Cadastro(Modulo).Edit();
         ChamaCadastro(Lista);
@@ -125,6 +132,10 @@ void Excluir(const TModuloCadastro &Modulo, DataSource *Lista, const QString &Fu
     DataSet *lista = ListaAberta(Lista);
     if (!lista || lista->IsEmpty()) {
         ExibeAlerta(Modulo.MsgNadaExcluir, TTipoAlerta::TAPressioneESC);
+        return;
+    }
+    if (lista->SemEscolha()) {
+        ExibeAlerta(kSelecioneRegistro, TTipoAlerta::TAPressioneESC);
         return;
     }
     if (!ExibeAlerta(Modulo.MsgConfirmaExcluir, TTipoAlerta::TASimNao))

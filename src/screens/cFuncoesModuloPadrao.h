@@ -39,7 +39,8 @@ using TChamaCadastro = std::function<void(DataSource *Lista)>;
 namespace ModuloCadastro {
 // An empty register query with a new row appended (its key drawn), then the register screen.
 void Novo(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro);
-// The list's current record in edit mode, then the register screen.
+// The list's current record in edit mode, then the register screen (none while the list's
+// chosen row is gone: the clerk is asked to choose one; Excluir likewise).
 void Alterar(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro);
 // Required fields, duplicates, then the standard save. True when saved.
 bool Gravar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela, bool Fechar);

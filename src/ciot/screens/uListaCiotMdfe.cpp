@@ -9,7 +9,6 @@
 #include "service/cFuncoesModuloCIOT.h"
 #include "service/dbDMCIOT.h"
 #include "service/qxCiot.h"
-#include "uObterCampo.h"
 #include "uTelaPadrao.h"
 #include "util/Respondedor.h"
 
@@ -152,6 +151,8 @@ void TFListaCiotMdfe::FormShow()
     if (!DMCIOT)
         new TDMCIOT(QCoreApplication::instance());
     dbgLista->SetDataSource(&DMCIOT->DSListaCiotPorDoc);
+    // A new showing starts on the first row, whatever another one left.
+    DMCIOT->QListaCiotPorDoc.Close();
     Recarregar();
 }
 
@@ -167,10 +168,18 @@ void TFListaCiotMdfe::Recarregar()
     if (!DMCIOT)
         return;
     DataSet &q = DMCIOT->QListaCiotPorDoc;
-    q.Close();
-    if (FTipoDoc.isEmpty() || FCodDoc <= 0)
+    if (FTipoDoc.isEmpty() || FCodDoc <= 0) {
+        q.Close();
         return;
+    }
     TDMCIOT::ConectaCIOT(q);
+    // Open on this document: read again on the row the clerk chose.
+    if (q.Active() && q.ParamByName(u"tipo_documento"_s).Value().toString() == FTipoDoc
+        && q.ParamByName(u"cod_documento"_s).Value().toInt() == FCodDoc) {
+        q.Refresh();
+        return;
+    }
+    q.Close();
     q.ParamByName(u"tipo_documento"_s).SetAsString(FTipoDoc);
     q.ParamByName(u"cod_documento"_s).SetAsInteger(FCodDoc);
     q.Open();
@@ -179,7 +188,7 @@ void TFListaCiotMdfe::Recarregar()
 qint32 TFListaCiotMdfe::Selecionado() const
 {
     const DataSet *q = ConsultaAbertaDoc();
-    if (!q || q->IsEmpty()) {
+    if (!q || q->IsEmpty() || q->SemEscolha()) {
         ExibeAlerta(u"Selecione um CIOT na lista."_s, TTipoAlerta::TAPressioneESC);
         return 0;
     }
@@ -203,20 +212,20 @@ void TFListaCiotMdfe::btnExternoClick()
 
 void TFListaCiotMdfe::btnConsultarClick()
 {
-    AcaoProvedor(TAcaoCiotDoc::Consultar);
+    AcaoProvedor(TAcaoNoCiot::Consultar);
 }
 
 void TFListaCiotMdfe::btnEncerrarClick()
 {
-    AcaoProvedor(TAcaoCiotDoc::Encerrar);
+    AcaoProvedor(TAcaoNoCiot::Encerrar);
 }
 
 void TFListaCiotMdfe::btnCancelarClick()
 {
-    AcaoProvedor(TAcaoCiotDoc::Cancelar);
+    AcaoProvedor(TAcaoNoCiot::Cancelar);
 }
 
-void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
+void TFListaCiotMdfe::AcaoProvedor(TAcaoNoCiot acao)
 {
     const qint32 codciot = Selecionado();
     if (codciot <= 0)
@@ -227,7 +236,7 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
     // An attempt without a number whose operation may be at the provider is looked up by it,
     // whatever became of the manifest or its contractor.
     const bool tentativa = numero.isEmpty() && linha && TqxCiotBase::TentativaSemNumero(*linha);
-    if (numero.isEmpty() && !(tentativa && acao == TAcaoCiotDoc::Consultar)) {
+    if (numero.isEmpty() && !(tentativa && acao == TAcaoNoCiot::Consultar)) {
         const QString status = CampoDoc(q, u"status"_s).trimmed();
         ExibeAlerta(u"O CIOT selecionado ainda não possui número (status: %1).\r\n"_s.arg(
                         status.isEmpty() ? u"sem status"_s : status)
@@ -236,9 +245,10 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
                     TTipoAlerta::TAPressioneESC);
         return;
     }
+    const QString nome =
+        TmCIOT::NomeDoCiot(numero, CampoDoc(q, u"rota_usada"_s), CampoDoc(q, u"ipef_usada"_s));
     QString justificativa;
-    if (acao == TAcaoCiotDoc::Cancelar
-        && !ObterCampo(u"Cancelar CIOT"_s, u"Justificativa"_s, justificativa, 255, 5, TCOperacaoCampo::tcString))
+    if (acao == TAcaoNoCiot::Cancelar && !TmCIOT::PedeJustificativaCancelamento(nome, justificativa))
         return;
     const qint32 empresa = linha && linha->Codciot > 0 ? linha->Empresa_id : 0;
 
@@ -259,20 +269,18 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
     TCiotResultado resultado;
     Carregando(TTipoCarregando::TCInicio);
     try {
+        AtualizaTextoCarregando(TmCIOT::TextoEsperaAcao(acao, nome));
         switch (acao) {
-        case TAcaoCiotDoc::Consultar:
-            AtualizaTextoCarregando(u"Consultando CIOT na ANTT..."_s);
+        case TAcaoNoCiot::Consultar:
             if (tentativa)
                 servico.ConsultarTentativa(codciot, resultado);
             else
                 servico.Consultar(FTipoDoc, FCodDoc, numero, resultado);
             break;
-        case TAcaoCiotDoc::Encerrar:
-            AtualizaTextoCarregando(u"Encerrando CIOT na ANTT..."_s);
+        case TAcaoNoCiot::Encerrar:
             servico.Encerrar(FTipoDoc, FCodDoc, numero, resultado);
             break;
-        case TAcaoCiotDoc::Cancelar:
-            AtualizaTextoCarregando(u"Cancelando CIOT na ANTT..."_s);
+        case TAcaoNoCiot::Cancelar:
             servico.Cancelar(FTipoDoc, FCodDoc, numero, justificativa, resultado);
             break;
         }
@@ -281,7 +289,7 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoCiotDoc acao)
         throw;
     }
     Carregando(TTipoCarregando::TCFim);
-    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
+    ExibeAlerta(TmCIOT::TextoResultadoAcao(acao, nome, resultado.Mensagem), TTipoAlerta::TAPressioneESC);
 }
 
 void TFListaCiotMdfe::btnExcluirClick()

@@ -9,6 +9,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TDBGridC;
+enum class TAcaoNoCiot;
 
 // Every CIOT row of one document, newest first, with the actions on them: generate, record an
 // external CIOT, query, close or cancel at the provider, delete a local row, and read the
@@ -57,10 +58,10 @@ protected:
     void done(int resultado) override;
 
 private:
-    enum class TAcaoCiotDoc { Consultar, Encerrar, Cancelar };
-    // The current row's codciot, or 0 after telling the user to select one.
+    // The codciot of the row the clerk chose, or 0 after telling the user to select one (also
+    // when the chosen row went with a reload).
     qint32 Selecionado() const;
-    void AcaoProvedor(TAcaoCiotDoc acao);
+    void AcaoProvedor(TAcaoNoCiot acao);
 
     QString FTipoDoc;
     qint32 FCodDoc = 0;

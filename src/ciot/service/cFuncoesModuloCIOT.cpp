@@ -84,10 +84,18 @@ QString CampoTextoCiot(DataSet &ds, const QString &campo)
     return f ? f->AsString().trimmed() : QString();
 }
 
+// The list when it has a row the clerk chose; none when it is empty, closed, or its chosen row
+// went with a reload.
 DataSet *ListaComRegistrosCiot(DataSource *lista)
 {
     DataSet *ds = lista ? lista->GetDataSet() : nullptr;
-    return ds && ds->Active() && !ds->IsEmpty() ? ds : nullptr;
+    return ds && ds->Active() && !ds->IsEmpty() && !ds->SemEscolha() ? ds : nullptr;
+}
+
+QString NomeDoCiotDaLista(DataSet &ds)
+{
+    return TmCIOT::NomeDoCiot(CampoTextoCiot(ds, u"numero_ciot"_s), CampoTextoCiot(ds, u"rota_usada"_s),
+                              CampoTextoCiot(ds, u"ipef_usada"_s));
 }
 
 // The selected row when it is an attempt without a number whose operation may be at its
@@ -137,18 +145,33 @@ TDocumentoSelecionadoCiot DocumentoSelecionadoCiot(DataSource *lista)
 }
 
 // Runs one request of the provider on the selected CIOT, shows its message and, when asked,
-// reloads the list; the provider is freed before the message shows.
-bool ExecutaNoCiotSelecionado(DataSource *ListaChamada, bool Recarrega,
+// reloads the list on that row; the provider is freed before the message shows. Closing and
+// cancelling name the CIOT in a waiting window while they run and with their message.
+bool ExecutaNoCiotSelecionado(DataSource *ListaChamada, TAcaoNoCiot Acao, bool Recarrega,
                               const std::function<bool(TqxCiot &, TCiotResultado &)> &Pedido)
 {
+    const QString nome = NomeDoCiotDaLista(*ListaChamada->GetDataSet());
+    const bool espera = Acao != TAcaoNoCiot::Consultar;
     TCiotResultado resultado;
     bool ok = false;
     {
         TqxCiot servico(0);
         servico.EsperaTravaMs = TmCIOT::EsperaTravaMs;
-        ok = Pedido(servico, resultado);
+        if (espera) {
+            Carregando(TTipoCarregando::TCInicio);
+            AtualizaTextoCarregando(TmCIOT::TextoEsperaAcao(Acao, nome));
+        }
+        try {
+            ok = Pedido(servico, resultado);
+        } catch (...) {
+            if (espera)
+                Carregando(TTipoCarregando::TCFim);
+            throw;
+        }
+        if (espera)
+            Carregando(TTipoCarregando::TCFim);
     }
-    ExibeAlerta(resultado.Mensagem, TTipoAlerta::TAPressioneESC);
+    ExibeAlerta(TmCIOT::TextoResultadoAcao(Acao, nome, resultado.Mensagem), TTipoAlerta::TAPressioneESC);
     if (Recarrega)
         ListaChamada->GetDataSet()->Refresh();
     return ok;
@@ -329,6 +352,45 @@ void TmCIOT::ChamaListaPorDocumento(const QString &TipoDoc, qint32 CodDoc)
 }
 
 int TmCIOT::EsperaTravaMs = 120000;
+
+QString TmCIOT::NomeDoCiot(const QString &Numero, const QString &Rota, const QString &Ipef)
+{
+    const QString rota = Rota.trimmed();
+    const QString ipef = Ipef.trimmed();
+    QStringList via;
+    if (!rota.isEmpty())
+        via << rota;
+    if (!ipef.isEmpty() && !IguaisCiot(ipef, rota))
+        via << ipef;
+    const QString numero = Numero.trimmed().isEmpty() ? u"sem número"_s : Numero.trimmed();
+    return via.isEmpty() ? u"CIOT %1"_s.arg(numero) : u"CIOT %1 (%2)"_s.arg(numero, via.join(u' '));
+}
+
+QString TmCIOT::TextoEsperaAcao(TAcaoNoCiot Acao, const QString &Nome)
+{
+    switch (Acao) {
+    case TAcaoNoCiot::Encerrar: return u"Encerrando %1..."_s.arg(Nome);
+    case TAcaoNoCiot::Cancelar: return u"Cancelando %1..."_s.arg(Nome);
+    case TAcaoNoCiot::Consultar: break;
+    }
+    return u"Consultando CIOT na ANTT..."_s;
+}
+
+QString TmCIOT::TextoResultadoAcao(TAcaoNoCiot Acao, const QString &Nome, const QString &Mensagem)
+{
+    switch (Acao) {
+    case TAcaoNoCiot::Encerrar: return u"Encerramento do %1:\r\n%2"_s.arg(Nome, Mensagem);
+    case TAcaoNoCiot::Cancelar: return u"Cancelamento do %1:\r\n%2"_s.arg(Nome, Mensagem);
+    case TAcaoNoCiot::Consultar: break;
+    }
+    return Mensagem;
+}
+
+bool TmCIOT::PedeJustificativaCancelamento(const QString &Nome, QString &Justificativa)
+{
+    return ObterCampo(u"Cancelar CIOT"_s, u"Justificativa do cancelamento do %1:"_s.arg(Nome), Justificativa, 255, 5,
+                      TCOperacaoCampo::tcString);
+}
 
 namespace {
 // Puts the list back on the row after it changed.
@@ -521,10 +583,9 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
     }
     // The row is gone: a list that cannot follow is reported as such, not as a failed deletion.
     // The deleted key is not given back to the sequence: its audit rows would go to the next CIOT.
+    // No other row is taken for the deleted one: the next action waits for the clerk's choice.
     if (lista)
-        ChamaRotinaModulo(
-            kModulo, kTabela, u"Excluir"_s, [&] { ModuloCadastro::PosicionaAposExclusao(*lista, kCampoCodigo); },
-            false);
+        ChamaRotinaModulo(kModulo, kTabela, u"Excluir"_s, [&] { lista->Refresh(); }, false);
     if (!aviso.isEmpty())
         ExibeAlerta(aviso, TTipoAlerta::TAPressioneESC);
 }
@@ -534,7 +595,10 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
     CriarDM();
     DataSet *lista = ListaComRegistrosCiot(ListaChamada);
     if (!lista) {
-        ExibeAlerta(u"Não existe informação a ser excluída!"_s, TTipoAlerta::TAPressioneESC);
+        const DataSet *ds = ListaChamada ? ListaChamada->GetDataSet() : nullptr;
+        ExibeAlerta(ds && ds->Active() && !ds->IsEmpty() ? u"Selecione um CIOT na lista."_s
+                                                         : u"Não existe informação a ser excluída!"_s,
+                    TTipoAlerta::TAPressioneESC);
         return nullptr;
     }
     const QString status = CampoTextoCiot(*lista, u"status"_s);
@@ -644,10 +708,11 @@ bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
     if (numero.isEmpty())
         return false;
     QString justificativa;
-    if (!ObterCampo(u"Cancelar CIOT"_s, u"Justificativa"_s, justificativa, 255, 5, TCOperacaoCampo::tcString))
+    if (!PedeJustificativaCancelamento(NomeDoCiotDaLista(*ListaChamada->GetDataSet()), justificativa))
         return false;
     const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
-    return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
+    return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Cancelar, true,
+                                    [&](TqxCiot &servico, TCiotResultado &resultado) {
         return servico.Cancelar(doc.Tipo, doc.Codigo, numero, justificativa, resultado);
     });
 }
@@ -658,7 +723,8 @@ bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
     if (numero.isEmpty())
         return false;
     const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
-    return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
+    return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Encerrar, true,
+                                    [&](TqxCiot &servico, TCiotResultado &resultado) {
         return servico.Encerrar(doc.Tipo, doc.Codigo, numero, resultado);
     });
 }
@@ -670,7 +736,8 @@ bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
     if (DataSet *ds = ListaComRegistrosCiot(ListaChamada);
         ds && ds->FieldByName(u"numero_ciot"_s).AsString().trimmed().isEmpty()) {
         if (const std::unique_ptr<TCiot> tentativa = TentativaSelecionadaCiot(*ds)) {
-            return ExecutaNoCiotSelecionado(ListaChamada, true, [&](TqxCiot &servico, TCiotResultado &resultado) {
+            return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Consultar, true,
+                                            [&](TqxCiot &servico, TCiotResultado &resultado) {
                 return servico.ConsultarTentativa(tentativa->Codciot, resultado);
             });
         }
@@ -679,7 +746,8 @@ bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
     if (numero.isEmpty())
         return false;
     const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
-    return ExecutaNoCiotSelecionado(ListaChamada, false, [&](TqxCiot &servico, TCiotResultado &resultado) {
+    return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Consultar, false,
+                                    [&](TqxCiot &servico, TCiotResultado &resultado) {
         return servico.Consultar(doc.Tipo, doc.Codigo, numero, resultado);
     });
 }

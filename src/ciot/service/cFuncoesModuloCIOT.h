@@ -56,6 +56,9 @@ struct TJanelasCIOT
         ConfirmaGeracao;
 };
 
+// The actions a list sends to the provider about one of its CIOTs.
+enum class TAcaoNoCiot { Consultar, Encerrar, Cancelar };
+
 // The CIOT module's actions. The three ways in from the main window and the manifest list show
 // their window modally and free it; a failure is written to the error log (module "CIOT",
 // table "ciot", the routine's name) and shown, and never reaches the caller. Only ChamaLista
@@ -93,6 +96,15 @@ public:
     static bool CancelarCiotSelecionado(DataSource *ListaChamada);
     static bool EncerrarCiotSelecionado(DataSource *ListaChamada);
     static bool ConsultarCiotSelecionado(DataSource *ListaChamada);
+    // What the clerk reads of the CIOT an action of a list goes to: "CIOT <número> (<via>
+    // <IPEF>)". Closing and cancelling, which cannot be undone, name it while they run and with
+    // their outcome; a query reads as it always did. Both lists use them.
+    static QString NomeDoCiot(const QString &Numero, const QString &Rota, const QString &Ipef);
+    static QString TextoEsperaAcao(TAcaoNoCiot Acao, const QString &Nome);
+    static QString TextoResultadoAcao(TAcaoNoCiot Acao, const QString &Nome, const QString &Mensagem);
+    // Asks the reason for cancelling the CIOT named (5 to 255 characters); false when the clerk
+    // gives none.
+    static bool PedeJustificativaCancelamento(const QString &Nome, QString &Justificativa);
     // Asks the transport agency about a carrier (and its plate, when given) and shows the answer.
     static void ConsultarTransportadorAntt();
     // Puts the three routines in the main window's and the manifest list's entries.

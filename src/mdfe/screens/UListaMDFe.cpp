@@ -205,7 +205,7 @@ TFListaMDFe::~TFListaMDFe()
 int TFListaMDFe::CodMdfeSelecionado() const
 {
     const DataSet *ds = DataSetDoGrid(*DGLista());
-    if (!ds || !ds->Active() || ds->IsEmpty())
+    if (!ds || !ds->Active() || ds->IsEmpty() || ds->SemEscolha())
         return 0;
     return ds->FieldByName(u"codmdfe"_s).AsInteger();
 }
@@ -277,14 +277,11 @@ void TFListaMDFe::AplicaFiltros()
     IniciaLista();
 }
 
-void TFListaMDFe::RecarregaListaMDFe(int CodMdfe)
+void TFListaMDFe::RecarregaListaMDFe()
 {
     DataSet *ds = DataSetDoGrid(*DGLista());
-    if (!ds || !ds->Active())
-        return;
-    ds->Refresh();
-    if (CodMdfe > 0)
-        ds->Locate(u"codmdfe"_s, CodMdfe);
+    if (ds && ds->Active())
+        ds->Refresh();
 }
 
 void TFListaMDFe::cbPeriodoClick()
@@ -382,7 +379,7 @@ void TFListaMDFe::BitBtn9Click()
         motor->Transmitir(codigo, mensagem, forcar);
     }
     MostraMensagemMotor(mensagem);
-    RecarregaListaMDFe(codigo);
+    RecarregaListaMDFe();
 }
 
 // "Corrigir" with a driver whose name the MDF-e cannot carry opens that driver's register:
@@ -445,7 +442,7 @@ void TFListaMDFe::BitBtn11Click()
     QString mensagem;
     CriaMotorMDFe(true)->Consultar(codigo, *chave, mensagem);
     MostraMensagemMotor(mensagem);
-    RecarregaListaMDFe(codigo);
+    RecarregaListaMDFe();
 }
 
 void TFListaMDFe::BitBtn12Click()
@@ -471,7 +468,7 @@ void TFListaMDFe::BitBtn15Click()
     QString mensagem;
     CriaMotorMDFe(true)->Cancelar(codigo, *justificativa, mensagem);
     MostraMensagemMotor(mensagem);
-    RecarregaListaMDFe(codigo);
+    RecarregaListaMDFe();
 }
 
 void TFListaMDFe::PngBitBtn1Click()
@@ -494,7 +491,7 @@ void TFListaMDFe::PngBitBtn1Click()
     QString mensagem;
     CriaMotorMDFe(true)->Encerrar(codigo, momento, mensagem);
     MostraMensagemMotor(mensagem);
-    RecarregaListaMDFe(codigo);
+    RecarregaListaMDFe();
 }
 
 void TFListaMDFe::AdicionarCondutor1Click()
@@ -524,7 +521,7 @@ void TFListaMDFe::AdicionarCondutor1Click()
         ControllerMdfeCondutorRel::Gravar(rel);
     }
     MostraMensagemMotor(mensagem);
-    RecarregaListaMDFe(codigo);
+    RecarregaListaMDFe();
 }
 
 void TFListaMDFe::GerarCIOT1Click()
@@ -645,7 +642,7 @@ void TFListaMDFe::LiberarDocumentos1Click()
     trava.Liberar();
     ExibeAlerta(u"%1 NF-e e %2 CT-e desvinculadas com sucesso."_s.arg(liberadas[0]).arg(liberadas[1]),
                 TTipoAlerta::TAPressioneESC);
-    RecarregaListaMDFe(codigo);
+    RecarregaListaMDFe();
 }
 
 void TFListaMDFe::SalvarXMLEncerramento1Click()

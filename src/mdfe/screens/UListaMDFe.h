@@ -51,7 +51,8 @@ public:
     QAction *ImprimirEncerramento1;
     bool FLoadingFilters = true;
 
-    // The grid's current manifest; 0 without rows.
+    // The manifest the clerk chose in the grid; 0 without rows or when the chosen one went with a
+    // reload.
     int CodMdfeSelecionado() const;
     // The font colour of a status ("Cancelado" red, "Autorizado" green, "Encerrado" gray,
     // empty black); none keeps the grid's.
@@ -64,7 +65,8 @@ public:
     void FormShow() override;
     void PreencheParametrosFiltro();
     void AplicaFiltros();
-    void RecarregaListaMDFe(int CodMdfe);
+    // Reads the list again on the row the clerk chose (none when it went).
+    void RecarregaListaMDFe();
     void cbPeriodoClick();
     void dblMoseloSerie_OnChange();
 

@@ -48,6 +48,8 @@ namespace {
 const QString kModuloMDFe = u"MDFe"_s;
 const QString kTabelaMDFe = u"mdfe"_s;
 const QString kCampoCodigoMDFe = u"codmdfe"_s;
+// The list's chosen manifest went with a reload: the clerk chooses again.
+const QString kSelecioneMDFe = u"Selecione um MDF-e."_s;
 
 std::unique_ptr<TDMMDFe> &InstanciaDMMDFe()
 {
@@ -384,6 +386,10 @@ void Alterar(DataSource *ListaChamada)
                 ExibeAlerta(u"Não Existe Informação A Ser Alterada!"_s, TTipoAlerta::TAPressioneESC);
                 return;
             }
+            if (lista->SemEscolha()) {
+                ExibeAlerta(kSelecioneMDFe, TTipoAlerta::TAPressioneESC);
+                return;
+            }
             const QString status = lista->FieldByName(u"status"_s).AsString();
             if (!status.trimmed().isEmpty()) {
                 ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
@@ -446,6 +452,10 @@ void Excluir(DataSource *ListaChamada)
         lista = ListaMDFeAberta(ListaChamada);
         if (!lista || lista->IsEmpty()) {
             ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        if (lista->SemEscolha()) {
+            ExibeAlerta(kSelecioneMDFe, TTipoAlerta::TAPressioneESC);
             return;
         }
         const QString status = lista->FieldByName(u"status"_s).AsString();
@@ -518,10 +528,9 @@ void Cancelar(DataSource *ListaChamada)
             if (tab.State() == TDataSetState::Edit || tab.State() == TDataSetState::Insert)
                 tab.Cancel();
             tab.CancelUpdates();
-            if (DataSet *lista = ListaMDFeAberta(ListaChamada)) {
+            // Back on the row the clerk chose: no other manifest is taken for it.
+            if (DataSet *lista = ListaMDFeAberta(ListaChamada))
                 lista->Refresh();
-                lista->Last();
-            }
             ExibeAlerta(u"Operação Cancelada Com Sucesso!"_s, TTipoAlerta::TAPressioneESC);
         },
         false);

@@ -100,6 +100,7 @@ void DataSet::AoMudarComando()
 
 void DataSet::Limpa()
 {
+    m_semEscolha = false;
     m_estado = TDataSetState::Inactive;
     m_camposEditaveis.clear();
     m_ids.clear();
@@ -185,6 +186,7 @@ void DataSet::Refresh()
         valoresChave << FieldByName(chave).Value();
     }
     const int numero = RecNo();
+    const bool semEscolha = m_semEscolha;
     try {
         Query::Open();
     } catch (...) {
@@ -207,8 +209,18 @@ void DataSet::Refresh()
     }
     if (!achou)
         Query::SetRecNo(numero);
+    // The row gone, no other one is taken for it; none chosen before, none is now.
+    m_semEscolha = semEscolha || (!achou && !valoresChave.isEmpty() && valoresChave.size() == chaves.size());
     Notifica(TEventoDados::Conjunto);
     Dispara(m_eventos.AfterScroll);
+}
+
+void DataSet::Escolhe()
+{
+    if (!m_semEscolha)
+        return;
+    m_semEscolha = false;
+    Notifica(TEventoDados::Registro);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,9 +408,14 @@ void DataSet::MoveCursor(const std::function<void()> &movimento)
     CheckBrowseMode();
     const int antes = m_atual;
     movimento();
+    // Put on a record, even the one it was on: that record is the chosen one.
+    const bool escolheu = m_semEscolha;
+    m_semEscolha = false;
     if (m_atual != antes) {
         Notifica(TEventoDados::Registro);
         Dispara(m_eventos.AfterScroll);
+    } else if (escolheu) {
+        Notifica(TEventoDados::Registro);
     }
 }
 

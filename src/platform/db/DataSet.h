@@ -68,9 +68,18 @@ public:
     void Close();
     // Runs the statement again and returns to the record that was current (by its key when
     // the key is known, else by its number). A pending edit is posted first; pending cached
-    // changes are dropped.
+    // changes are dropped. When that record is gone, none is chosen (below); the cursor stays at
+    // the same number.
     void Refresh();
     TDataSetState State() const;
+
+    // Whether the current record stands for the user's choice. After a Refresh that lost the
+    // record that was current, no record does until the cursor is put on one (First, Next,
+    // SetRecNo, a Locate that finds one...) or Escolhe() is called (a control's user picked the
+    // current record); lists ask for a row meanwhile. Opening or closing makes the current record
+    // the chosen one again. The attached controls are told.
+    bool SemEscolha() const { return m_semEscolha; }
+    void Escolhe();
 
     // The cursor, in view order. Each move posts a pending edit first.
     void First();
@@ -236,6 +245,8 @@ private:
     bool m_filtrado = false;
     bool m_filtroSemCaixa = false;
     std::unique_ptr<TFiltroExpressao> m_expressao;
+
+    bool m_semEscolha = false;
 
     QString m_tabelaDeclarada;
     QString m_chavesDeclaradas;

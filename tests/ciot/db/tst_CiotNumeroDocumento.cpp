@@ -51,7 +51,9 @@ TEST_P(CiotNumeroRota, CancelamentoNaRotaQueDeclarou)
     EXPECT_TRUE(Pedidos(Outra(rota), Cancelamento(Outra(rota))).isEmpty());
     EXPECT_EQ(Coluna(u"status"_s, cod), u"Cancelado"_s);
     EXPECT_EQ(Coluna(u"justificativa"_s, cod), u"Frete desfeito"_s);
-    EXPECT_EQ(Coluna(u"mensagem_retorno"_s, cod), ditos[0]);
+    // The clerk reads which CIOT was cancelled, then the answer the row keeps.
+    EXPECT_TRUE(ditos[0].startsWith(u"Cancelamento do CIOT %1 (Externo"_s.arg(numero))) << ditos[0].toStdString();
+    EXPECT_TRUE(ditos[0].endsWith(u"):\r\n"_s + Coluna(u"mensagem_retorno"_s, cod))) << ditos[0].toStdString();
     EXPECT_EQ(Coluna(u"status"_s, externo), u"Gerado"_s);
     EXPECT_EQ(Coluna(u"status"_s, alheia), u"Gerado"_s);
 }
@@ -126,7 +128,9 @@ TEST_P(CiotNumeroResposta, AsDuasLinhasDoNumeroTomamAResposta)
     for (const int linha : {cod, gemea}) {
         EXPECT_EQ(Coluna(u"status"_s, linha), estado) << Linhas().toStdString();
         EXPECT_EQ(Coluna(u"numero_ciot"_s, linha), numero);
-        EXPECT_EQ(Coluna(u"mensagem_retorno"_s, linha), ditos[0]);
+        EXPECT_TRUE(ditos[0].startsWith(u"%1 do CIOT %2 ("_s.arg(cancela ? u"Cancelamento"_s : u"Encerramento"_s, numero)))
+            << ditos[0].toStdString();
+        EXPECT_TRUE(ditos[0].endsWith(u"):\r\n"_s + Coluna(u"mensagem_retorno"_s, linha))) << ditos[0].toStdString();
     }
 
     // Neither row holds the contractor: it gets a new CIOT.

@@ -373,8 +373,10 @@ INSTANTIATE_TEST_SUITE_P(
             TCasoCaminho{"consultar_na_agencia", TCaminho::Consultar, "ANTT", "", "Consultando CIOT na ANTT..."},
             TCasoCaminho{"consultar_tentativa_no_pamcard", TCaminho::ConsultarTentativa, "IPEF", "PAMCARD",
                          "Consultando CIOT na ANTT..."},
-            TCasoCaminho{"encerrar_no_efrete", TCaminho::Encerrar, "IPEF", "EFRETE", "Encerrando CIOT na ANTT..."},
-            TCasoCaminho{"cancelar_na_agencia", TCaminho::Cancelar, "ANTT", "", "Cancelando CIOT na ANTT..."},
+            TCasoCaminho{"encerrar_no_efrete", TCaminho::Encerrar, "IPEF", "EFRETE",
+                         "Encerrando CIOT 123456789012 (IPEF)..."},
+            TCasoCaminho{"cancelar_na_agencia", TCaminho::Cancelar, "ANTT", "",
+                         "Cancelando CIOT 123456789012 (ANTT)..."},
             TCasoCaminho{"estimar_km_no_editor", TCaminho::EstimarKm, "ANTT", "", ""}),
         ::testing::Bool()),
     [](const auto &info) {

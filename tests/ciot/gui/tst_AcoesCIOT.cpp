@@ -107,17 +107,25 @@ TEST_F(AcoesCIOT, ExcluirGravaAuditoriaLevaTrechosEReposiciona)
                     u"historicoregistro"_s),
               u"Exclusão CIOT ciot %1"_s.arg(c));
     EXPECT_EQ(m_lista->RecordCount(), 2);
-    EXPECT_EQ(CodAtual(), b);
+    // No other row is taken for the deleted one: the next action asks for a choice.
+    EXPECT_TRUE(m_lista->SemEscolha());
+    TmCIOT::Excluir(&m_fonte);
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Selecione um CIOT na lista."_s);
+    EXPECT_EQ(m_lista->RecordCount(), 2);
+    EXPECT_TRUE(m_lista->Locate(u"codciot"_s, b));
     // The deleted key, the last one drawn, is not handed out again.
     EXPECT_GT(InsereCiot(u"Erro"_s, u"ANTT"_s), c);
 
-    // The middle row: the cursor rests on the row before it.
+    // The middle row: no row is chosen after it either; the clerk's choice is the next target.
     AbreLista();
     m_lista->SetRecNo(2);
     m_respondedor.Responde({true});
     TmCIOT::Excluir(&m_fonte);
-    EXPECT_EQ(CodAtual(), a);
+    EXPECT_TRUE(m_lista->SemEscolha());
     EXPECT_EQ(m_lista->RecordCount(), 2);
+    m_lista->Locate(u"codciot"_s, a);
+    EXPECT_FALSE(m_lista->SemEscolha());
+    EXPECT_EQ(CodAtual(), a);
 
     // The last rows: the list ends empty, and then there is nothing to delete.
     Executa(u"DELETE FROM ciot WHERE codciot <> %1"_s.arg(a));
@@ -220,7 +228,7 @@ TEST_F(AcoesCIOT, AcoesSobreOCiotSelecionado)
     ASSERT_EQ(m_respondedor.PedidosCampo().size(), 1);
     const TPedidoCampo pedido = m_respondedor.PedidosCampo()[0];
     EXPECT_EQ(pedido.tituloJanela, u"Cancelar CIOT"_s);
-    EXPECT_EQ(pedido.titulo, u"Justificativa"_s);
+    EXPECT_EQ(pedido.titulo, u"Justificativa do cancelamento do CIOT 555 (ANTT):"_s);
     EXPECT_EQ(pedido.tamanhoMinimo, 5);
     EXPECT_EQ(pedido.tamanhoMaximo, 255);
     EXPECT_TRUE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
@@ -233,7 +241,8 @@ TEST_F(AcoesCIOT, AcoesSobreOCiotSelecionado)
     EXPECT_FALSE(TmCIOT::ConsultarCiotSelecionado(&m_fonte));
     EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas,
               (QStringList{u"Cancelar 555  motivo certo"_s, u"Encerrar 555 "_s, u"Consultar 555 "_s}));
-    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"feito"_s, u"feito"_s, u"não achei"_s}));
+    EXPECT_EQ(m_respondedor.Textos(), (QStringList{u"Cancelamento do CIOT 555 (ANTT):\r\nfeito"_s,
+                                                   u"Encerramento do CIOT 555 (ANTT):\r\nfeito"_s, u"não achei"_s}));
 
     Executa(u"UPDATE ciot SET numero_ciot = '  '"_s);
     m_lista->Refresh();

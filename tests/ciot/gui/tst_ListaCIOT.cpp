@@ -298,6 +298,123 @@ TEST_F(ListaCIOT, DatasDasGradesAteOMinuto)
     }
 }
 
+// The row the clerk chose in the list stays the target of the next action across every reload;
+// where it went, none is taken for it.
+class LinhaEscolhidaListaCIOT : public ListaCIOT
+{
+protected:
+    void SetUp() override
+    {
+        ListaCIOT::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString hoje = AgoraDoPrograma().Date().toString(u"yyyy-MM-dd 08:00:00"_s);
+        m_efrete = Numerada(Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, hoje), u"111111111111"_s);
+        Numerada(Insere(u"Gerado"_s, u"ANTT"_s, u"ANTT"_s, hoje), u"222222222222"_s);
+        m_primeira = Numerada(Insere(u"Gerado"_s, u"ANTT"_s, u"ANTT"_s, hoje), u"333333333333"_s);
+        TProvedorRoteiroCiot::s_resposta.Mensagem = u"Resposta do provedor"_s;
+    }
+    int Numerada(int cod, const QString &numero)
+    {
+        Executa(u"UPDATE ciot SET numero_ciot = '%1' WHERE codciot = %2"_s.arg(numero).arg(cod));
+        return cod;
+    }
+    static void Escolhe(TFListaCIOT &tela, int cod)
+    {
+        const QList<int> codigos = Codigos();
+        ASSERT_TRUE(codigos.contains(cod));
+        tela.DGLista()->setCurrentIndex(tela.DGLista()->model()->index(int(codigos.indexOf(cod)), 1));
+    }
+    // The chosen row, 0 when none; the grid shows the same.
+    static int Escolhida(TFListaCIOT &tela)
+    {
+        const DataSet &q = DMCIOT->QListaCIOT;
+        const QModelIndex atual = tela.DGLista()->currentIndex();
+        if (q.SemEscolha()) {
+            EXPECT_FALSE(atual.isValid());
+            return 0;
+        }
+        EXPECT_EQ(atual.row(), q.RecNo() - 1);
+        return q.FieldByName(u"codciot"_s).AsInteger();
+    }
+
+    int m_efrete = 0;
+    int m_primeira = 0;
+};
+
+TEST_F(LinhaEscolhidaListaCIOT, CadaAcaoMantemALinhaEscolhida)
+{
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCIOT &)> executa;
+    } casos[] = {
+        {"Consultar", [](TFListaCIOT &t) { t.btnConsultarClick(); }},
+        {"Encerrar", [](TFListaCIOT &t) { t.btnEncerrarClick(); }},
+        {"Cancelar",
+         [this](TFListaCIOT &t) {
+             m_respondedor.RespondeCampo(u"Carga desistida"_s);
+             t.btnCancelarCiotClick();
+         }},
+        {"Excluir", [](TFListaCIOT &t) { t.BtnApagarClick(); }},
+        {"Filtro", [](TFListaCIOT &t) { t.AplicaFiltros(); }},
+    };
+    const QString nome = u"CIOT 111111111111 (IPEF eFrete)"_s;
+    const auto corre = [&](const auto &c) {
+        SCOPED_TRACE(c.acao);
+        Executa(u"DELETE FROM ciot WHERE numero_ciot = '555555555555'"_s);
+        DMCIOT->QListaCIOT.Close();
+        TFListaCIOT tela;
+        tela.Modulo = u"CIOT"_s;
+        tela.show();
+        ASSERT_EQ(Escolhida(tela), m_primeira);
+        Escolhe(tela, m_efrete);
+        ASSERT_EQ(Escolhida(tela), m_efrete);
+        // Another workstation records a CIOT meanwhile: it comes first.
+        Numerada(Insere(u"Gerado"_s, u"ANTT"_s, u"ANTT"_s, AgoraDoPrograma().Date().toString(u"yyyy-MM-dd 09:00:00"_s)),
+                 u"555555555555"_s);
+        c.executa(tela);
+        EXPECT_EQ(Escolhida(tela), m_efrete);
+
+        // Closing it names it before it leaves and with its outcome.
+        TProvedorRoteiroCiot::s_chamadas.clear();
+        const qsizetype antes = m_respondedor.Alertas().size();
+        tela.btnEncerrarClick();
+        EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas, QStringList{u"Encerrar 111111111111"_s});
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  QStringList{u"Encerramento do %1:\r\nResposta do provedor"_s.arg(nome)});
+        EXPECT_EQ(Escolhida(tela), m_efrete);
+    };
+    for (const auto &c : casos)
+        corre(c);
+    ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
+    EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo, u"Justificativa do cancelamento do %1:"_s.arg(nome));
+}
+
+TEST_F(LinhaEscolhidaListaCIOT, LinhaQueSumiuNaoPassaAOutra)
+{
+    TFListaCIOT tela;
+    tela.Modulo = u"CIOT"_s;
+    tela.show();
+    Escolhe(tela, m_efrete);
+    ASSERT_EQ(Escolhida(tela), m_efrete);
+    Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(m_efrete));
+    tela.AplicaFiltros();
+    EXPECT_EQ(Escolhida(tela), 0);
+    TProvedorRoteiroCiot::s_chamadas.clear();
+    const qsizetype antes = m_respondedor.Alertas().size();
+    tela.btnEncerrarClick();
+    tela.btnCancelarCiotClick();
+    tela.btnConsultarClick();
+    EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList(3, u"Selecione um CIOT na lista."_s));
+    EXPECT_TRUE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
+    EXPECT_TRUE(m_respondedor.PedidosCampo().isEmpty());
+
+    Escolhe(tela, m_primeira);
+    tela.btnEncerrarClick();
+    EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas, QStringList{u"Encerrar 333333333333"_s});
+}
+
 // The external-CIOT screen as the per-document list opens it.
 class InformarCiotExterno : public ListaCIOT
 {

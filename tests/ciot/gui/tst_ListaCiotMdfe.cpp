@@ -1,6 +1,7 @@
 #include "CiotTelas.h"
 
 #include "screens/uConfigCiot.h"
+#include "screens/uInformarCiotExterno.h"
 #include "screens/uJanelasCIOT.h"
 #include "screens/uListaCIOT.h"
 #include "screens/uListaCiotMdfe.h"
@@ -170,11 +171,12 @@ TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
     EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"sem status"_s)});
     tela.Recarregar();
 
-    // Excluir asks, deletes the row and reloads.
+    // Excluir asks, deletes the row and reloads; no other row is taken for it.
     DMCIOT->QListaCiotPorDoc.First();
     m_respondedor.Responde({true});
     EXPECT_EQ(Clica(tela.btnExcluir), QStringList{u"Deseja excluir o registro selecionado?"_s});
     EXPECT_EQ(Linhas(), 1);
+    EXPECT_TRUE(DMCIOT->QListaCiotPorDoc.SemEscolha());
     EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), semStatus);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
 }
@@ -192,18 +194,19 @@ TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
 
     TProvedorRoteiroCiot::s_resposta.Mensagem = u"Resposta do provedor"_s;
     TProvedorRoteiroCiot::s_resposta.Sucesso = false;
+    const QString nome = u"CIOT 123456789012 (IPEF)"_s;
     EXPECT_EQ(Clica(tela.btnConsultar), QStringList{u"Resposta do provedor"_s});
-    EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"Resposta do provedor"_s});
+    EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"Encerramento do %1:\r\nResposta do provedor"_s.arg(nome)});
     m_respondedor.RespondeCampo(std::nullopt); // the reason prompt dismissed
     EXPECT_TRUE(Clica(tela.btnCancelar).isEmpty());
     m_respondedor.RespondeCampo(u"Carga desistida"_s);
-    EXPECT_EQ(Clica(tela.btnCancelar), QStringList{u"Resposta do provedor"_s});
+    EXPECT_EQ(Clica(tela.btnCancelar), QStringList{u"Cancelamento do %1:\r\nResposta do provedor"_s.arg(nome)});
     EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas,
               (QStringList{u"Consultar 123456789012"_s, u"Encerrar 123456789012"_s,
                            u"Cancelar 123456789012 Carga desistida"_s}));
     EXPECT_EQ(TProvedorEspiaCiot::s_esperas,
-              (QStringList{u"Consultando CIOT na ANTT..."_s, u"Encerrando CIOT na ANTT..."_s,
-                           u"Cancelando CIOT na ANTT..."_s}));
+              (QStringList{u"Consultando CIOT na ANTT..."_s, u"Encerrando %1..."_s.arg(nome),
+                           u"Cancelando %1..."_s.arg(nome)}));
     // Each acted on this manifest's row of the number.
     EXPECT_EQ(TProvedorEspiaCiot::s_linhas, (QList<int>{gerado, gerado, gerado}));
     ASSERT_EQ(m_respondedor.PedidosCampo().size(), 2);
@@ -216,6 +219,7 @@ TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
     TProvedorEspiaCiot::s_lancaAcao = true;
     Executa(u"DELETE FROM ciot"_s);
     EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"provedor caiu"_s});
+    EXPECT_TRUE(DMCIOT->QListaCiotPorDoc.SemEscolha());
     EXPECT_EQ(JanelaCarregando(), nullptr);
     EXPECT_EQ(Linhas(), 0);
 
@@ -224,6 +228,184 @@ TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
     cte.show();
     EXPECT_EQ(Clica(cte.btnGerar), QStringList{u"Tipo de documento não suportado: CTe"_s});
     EXPECT_EQ(Linhas(), 0);
+}
+
+// Three CIOTs of the manifest, each of another contractor; the list shows the newest first, so
+// the eFrete one the clerk chooses is the last row.
+class LinhaEscolhidaCiot : public ListaCiotMdfe
+{
+protected:
+    void SetUp() override
+    {
+        ListaCiotMdfe::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_efrete = Insere(u"IPEF"_s, u"eFrete"_s, u"111111111111"_s, 1);
+        Insere(u"ANTT"_s, u"ANTT"_s, u"222222222222"_s, 2);
+        m_primeira = Insere(u"ANTT"_s, u"ANTT"_s, u"333333333333"_s, 3);
+        TProvedorRoteiroCiot::s_resposta.Mensagem = u"Resposta do provedor"_s;
+    }
+
+    int Insere(const QString &rota, const QString &ipef, const QString &numero, int contratante)
+    {
+        const int cod = InsereCiot(u"Gerado"_s, rota, numero);
+        Executa(u"UPDATE ciot SET ipef_usada = '%1', cnpjcpf_contratante = '%2' WHERE codciot = %3"_s.arg(ipef)
+                    .arg(contratante, 14, 10, QChar(u'0'))
+                    .arg(cod));
+        return cod;
+    }
+
+    // The row of the code in the grid, as the clerk clicks it.
+    static void Escolhe(TFListaCiotMdfe &tela, int codciot)
+    {
+        const DataSet &q = DMCIOT->QListaCiotPorDoc;
+        for (int i = 0; i < q.RecordCount(); ++i) {
+            if (q.ValorNaLinha(i, q.FieldByName(u"codciot"_s).Index()).toInt() == codciot) {
+                tela.dbgLista->setCurrentIndex(tela.dbgLista->model()->index(i, 1));
+                return;
+            }
+        }
+        ADD_FAILURE() << "linha " << codciot << " fora da lista";
+    }
+
+    // The row the next action goes to: its code, 0 when none is chosen; the grid shows the same.
+    static int Escolhida(TFListaCiotMdfe &tela)
+    {
+        const DataSet &q = DMCIOT->QListaCiotPorDoc;
+        const QModelIndex atual = tela.dbgLista->currentIndex();
+        if (q.SemEscolha()) {
+            EXPECT_FALSE(atual.isValid());
+            return 0;
+        }
+        EXPECT_EQ(atual.row(), q.RecNo() - 1);
+        return q.FieldByName(u"codciot"_s).AsInteger();
+    }
+
+    int m_efrete = 0;
+    int m_primeira = 0;
+};
+
+// Whatever action reloaded the list, the next one goes to the CIOT the clerk chose, and closing it
+// names that CIOT while it runs and with its outcome.
+TEST_F(LinhaEscolhidaCiot, CadaAcaoMantemALinhaEscolhida)
+{
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCiotMdfe &)> executa;
+    } casos[] = {
+        {"Gerar", [](TFListaCiotMdfe &t) { t.btnGerar->click(); }},
+        {"Externo",
+         [this](TFListaCiotMdfe &t) {
+             const int aberturas = AoAbrir<TFInformarCiotExterno>(
+                 [](TFInformarCiotExterno &e) {
+                     e.edtNumero->setText(u"444444444444"_s);
+                     e.btnConfirmarClick();
+                 },
+                 [&] { t.btnExterno->click(); });
+             EXPECT_EQ(aberturas, 1);
+             EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE numero_ciot = '444444444444'"_s), u"1"_s);
+         }},
+        {"Consultar", [](TFListaCiotMdfe &t) { t.btnConsultar->click(); }},
+        {"Encerrar", [](TFListaCiotMdfe &t) { t.btnEncerrar->click(); }},
+        {"Cancelar",
+         [this](TFListaCiotMdfe &t) {
+             m_respondedor.RespondeCampo(u"Carga desistida"_s);
+             t.btnCancelar->click();
+             EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.last(), u"Cancelar 111111111111 Carga desistida"_s);
+         }},
+        {"Excluir", [](TFListaCiotMdfe &t) { t.btnExcluir->click(); }},
+        {"Atualizar", [](TFListaCiotMdfe &t) { t.btnAtualizar->click(); }},
+    };
+    const QString nome = u"CIOT 111111111111 (IPEF eFrete)"_s;
+    // Each row on its own: a failed assertion ends only its row.
+    const auto corre = [&](const auto &c) {
+        SCOPED_TRACE(c.acao);
+        Executa(u"DELETE FROM ciot WHERE numero_ciot IN ('444444444444', '555555555555')"_s);
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        ASSERT_EQ(Escolhida(tela), m_primeira);
+        Escolhe(tela, m_efrete);
+        ASSERT_EQ(Escolhida(tela), m_efrete);
+        // Another workstation records a CIOT meanwhile: it comes first in the list.
+        Insere(u"ANTT"_s, u"ANTT"_s, u"555555555555"_s, 5);
+
+        c.executa(tela);
+        EXPECT_EQ(Escolhida(tela), m_efrete);
+        EXPECT_EQ(JanelaCarregando(), nullptr);
+
+        const qsizetype antes = m_respondedor.Alertas().size();
+        tela.btnEncerrar->click();
+        ASSERT_FALSE(TProvedorEspiaCiot::s_linhas.isEmpty());
+        EXPECT_EQ(TProvedorEspiaCiot::s_linhas.last(), m_efrete);
+        EXPECT_EQ(TProvedorEspiaCiot::s_esperas.last(), u"Encerrando %1..."_s.arg(nome));
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  QStringList{u"Encerramento do %1:\r\nResposta do provedor"_s.arg(nome)});
+        EXPECT_EQ(Escolhida(tela), m_efrete);
+    };
+    for (const auto &c : casos)
+        corre(c);
+    // Cancelar asked for its reason naming the CIOT.
+    ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
+    EXPECT_EQ(m_respondedor.PedidosCampo().last().tituloJanela, u"Cancelar CIOT"_s);
+    EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo, u"Justificativa do cancelamento do %1:"_s.arg(nome));
+}
+
+// The chosen row gone (another workstation, or Excluir), no other row is taken for it: the
+// actions ask for one until the clerk picks a row.
+TEST_F(LinhaEscolhidaCiot, LinhaQueSumiuNaoPassaAOutra)
+{
+    const int erro = InsereCiot(u"Erro"_s, u"IPEF"_s);
+    const struct
+    {
+        const char *caso;
+        int linha;
+        std::function<void(TFListaCiotMdfe &)> executa;
+    } casos[] = {
+        {"outra estacao excluiu",
+         m_efrete,
+         [this](TFListaCiotMdfe &t) {
+             Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(m_efrete));
+             t.btnAtualizar->click();
+         }},
+        {"Excluir",
+         erro,
+         [this, erro](TFListaCiotMdfe &t) {
+             m_respondedor.Responde({true});
+             t.btnExcluir->click();
+             EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE codciot = %1"_s.arg(erro)), u"0"_s);
+         }},
+    };
+    const auto corre = [&](const auto &c) {
+        SCOPED_TRACE(c.caso);
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        Escolhe(tela, c.linha);
+        ASSERT_EQ(Escolhida(tela), c.linha);
+        c.executa(tela);
+        EXPECT_EQ(Escolhida(tela), 0);
+        const qsizetype chamadas = TProvedorEspiaCiot::s_linhas.size();
+        const qsizetype pedidos = m_respondedor.PedidosCampo().size();
+        for (QPushButton *b : {tela.btnEncerrar, tela.btnCancelar, tela.btnConsultar, tela.btnExcluir})
+            EXPECT_EQ(Clica(b), QStringList{u"Selecione um CIOT na lista."_s}) << b->objectName().toStdString();
+        EXPECT_EQ(TProvedorEspiaCiot::s_linhas.size(), chamadas);
+        EXPECT_EQ(m_respondedor.PedidosCampo().size(), pedidos);
+        // A reload keeps the list without a choice.
+        tela.btnAtualizar->click();
+        EXPECT_EQ(Escolhida(tela), 0);
+
+        // The clerk picks the first row: the next action goes there.
+        Escolhe(tela, m_primeira);
+        ASSERT_EQ(Escolhida(tela), m_primeira);
+        tela.btnEncerrar->click();
+        ASSERT_EQ(TProvedorEspiaCiot::s_linhas.size(), chamadas + 1);
+        EXPECT_EQ(TProvedorEspiaCiot::s_linhas.last(), m_primeira);
+        EXPECT_EQ(TProvedorEspiaCiot::s_esperas.last(), u"Encerrando CIOT 333333333333 (ANTT)..."_s);
+    };
+    for (const auto &c : casos)
+        corre(c);
 }
 
 class ConfigCiot : public ListaCiotMdfe

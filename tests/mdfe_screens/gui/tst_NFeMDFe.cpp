@@ -8,9 +8,12 @@
 #include "DBEditC.h"
 #include "DBGridC.h"
 #include "DBLookupComboBoxC.h"
+#include "cFuncoesModuloCadastro.h"
 #include "cFuncoesModuloCidade.h"
+#include "uFiltroDocumentosMDFe.h"
 
 #include <QButtonGroup>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
 

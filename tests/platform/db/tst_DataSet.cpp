@@ -343,6 +343,37 @@ TEST_F(DataSetTest, RefreshMantemORegistroAtual)
     EXPECT_EQ(ds->IndexFieldNames(), u"nomecidade"_s);
 }
 
+// The current record deleted elsewhere: after a Refresh no record stands for the user's choice,
+// also after the next Refresh, until the cursor moves, Escolhe() or a new opening.
+TEST_F(DataSetTest, RefreshSemORegistroAtualNaoEscolheOutro)
+{
+    auto ds = Abre();
+    ds->SetRecNo(3);
+    const int codigo = ds->FieldByName(u"codcidade"_s).AsInteger();
+    QSqlQuery outra(Banco().Conexao());
+    ASSERT_TRUE(outra.exec(u"DELETE FROM cidade WHERE codcidade = %1"_s.arg(codigo)));
+    EXPECT_FALSE(ds->SemEscolha());
+    ds->Refresh();
+    EXPECT_TRUE(ds->SemEscolha());
+    ds->Refresh();
+    EXPECT_TRUE(ds->SemEscolha());
+    ds->Next();
+    EXPECT_FALSE(ds->SemEscolha());
+    ds->Refresh();
+    EXPECT_FALSE(ds->SemEscolha());
+
+    ASSERT_TRUE(outra.exec(u"DELETE FROM cidade WHERE codcidade = %1"_s.arg(ds->FieldByName(u"codcidade"_s).AsInteger())));
+    ds->Refresh();
+    EXPECT_TRUE(ds->SemEscolha());
+    ds->Escolhe();
+    EXPECT_FALSE(ds->SemEscolha());
+    ASSERT_TRUE(outra.exec(u"DELETE FROM cidade WHERE codcidade = %1"_s.arg(ds->FieldByName(u"codcidade"_s).AsInteger())));
+    ds->Refresh();
+    ds->Close();
+    ds->Open();
+    EXPECT_FALSE(ds->SemEscolha());
+}
+
 TEST_F(DataSetTest, Localiza)
 {
     auto ds = Abre();

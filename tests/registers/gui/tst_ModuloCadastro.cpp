@@ -275,6 +275,39 @@ TEST_P(ModuloCadastroTest, NaoAPerguntaNadaMuda)
     EXPECT_EQ(Codigo(), codigo);
 }
 
+// The chosen record kept across a reload; gone (another workstation deleted it), no other one is
+// taken for it: Alterar and Excluir ask for a choice and open or delete nothing.
+TEST_P(ModuloCadastroTest, RegistroEscolhidoSegueORecarregamento)
+{
+    AbreLista();
+    const int primeiro = NovoRegistro(11);
+    const int escolhido = NovoRegistro(12);
+    NovoRegistro(13);
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, escolhido));
+    ListaDM().Refresh();
+    EXPECT_FALSE(ListaDM().SemEscolha());
+    EXPECT_EQ(Codigo(), escolhido);
+
+    Empresa().Executa(u"delete from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(escolhido));
+    ListaDM().Refresh();
+    EXPECT_TRUE(ListaDM().SemEscolha());
+    const int linhas = Linhas();
+    bool abriu = false;
+    QuandoModal(
+        GetParam().tela, [](QWidget &) {}, &abriu);
+    const qsizetype antes = m_respondedor.Alertas().size();
+    m_respondedor.Responde({true});
+    M().Alterar(Fonte());
+    M().Excluir(Fonte());
+    EXPECT_FALSE(abriu);
+    EXPECT_EQ(Linhas(), linhas);
+    EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList(2, u"Selecione um registro na lista."_s));
+
+    // The clerk's choice is the target again.
+    ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, primeiro));
+    EXPECT_FALSE(ListaDM().SemEscolha());
+}
+
 TEST_P(ModuloCadastroTest, ListaVaziaMostraOTextoDoConjunto)
 {
     DataSet vazia(&Empresa().Conexao());
