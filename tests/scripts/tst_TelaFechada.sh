@@ -47,6 +47,10 @@ else
   echo "(sem as linhas de outro usuário: rode como root)"
 fi
 
+# The windows the probe lists now that it did not list before (one of the manager's own that
+# closed meanwhile is none of them).
+janelas_novas() { comm -13 <(printf '%s\n' "$antes" | sort) <(sort "$tmp/saida") | tr '\n' ' '; }
+
 # Exit code of the probe, its stderr in $tmp/erro.
 sonda_sai() { "$@" 2>"$tmp/erro" >"$tmp/saida"; echo $?; }
 
@@ -98,8 +102,8 @@ for wm in openbox icewm; do
   env DISPLAY="$display" "$sonda" clique 600 500 1 2 3 || falha "$wm: os cliques não foram enviados"
   rc=$(sonda_sai env DISPLAY="$display" "$sonda" janelas)
   [ "$rc" -eq 0 ] || falha "$wm: as janelas não foram lidas ($rc): $(cat "$tmp/erro")"
-  [ "$(cat "$tmp/saida")" = "$antes" ] ||
-    falha "$wm: um clique na raiz abriu janelas: $(tr '\n' ' ' <"$tmp/saida") (antes: $(printf '%s' "$antes" | tr '\n' ' '))"
+  novas=$(janelas_novas)
+  [ -z "$novas" ] || falha "$wm: um clique na raiz abriu janelas: $novas (antes: $(printf '%s' "$antes" | tr '\n' ' '))"
   # Super+e, Alt+space, Ctrl+Escape, Shift+Escape, Alt+Ctrl+t, Alt+Ctrl+space, Alt+Ctrl+Delete,
   # Alt+Ctrl+Escape, Alt+F1, Alt+F2, Alt+F3, Menu, Super, Alt+Ctrl+b, Alt+Ctrl+s, the calculator,
   # home page and search keys, Super+p.
@@ -109,8 +113,8 @@ for wm in openbox icewm; do
     0x1008ff18 0x1008ff1b 0xffeb+0x70 || falha "$wm: as teclas não foram enviadas"
   rc=$(sonda_sai env DISPLAY="$display" "$sonda" janelas)
   [ "$rc" -eq 0 ] || falha "$wm: as janelas não foram lidas ($rc): $(cat "$tmp/erro")"
-  [ "$(cat "$tmp/saida")" = "$antes" ] ||
-    falha "$wm: as teclas abriram janelas: $(tr '\n' ' ' <"$tmp/saida") (antes: $(printf '%s' "$antes" | tr '\n' ' '))"
+  novas=$(janelas_novas)
+  [ -z "$novas" ] || falha "$wm: as teclas abriram janelas: $novas (antes: $(printf '%s' "$antes" | tr '\n' ' '))"
   filhos=$(ps -o pid=,args= --ppid "$pid")
   [ -z "$filhos" ] || falha "$wm: o gerenciador iniciou programas: $filhos"
 done
