@@ -1,19 +1,15 @@
 #include "uGeometriaJanela.h"
 
+#include "uX11.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -22,20 +18,6 @@ constexpr QMargins kMolduraMinima(4, 30, 4, 4);
 // How long a window waits for the window manager to tell its frame: a manager that is alive
 // answers at once; one that hangs costs the window this much before it opens all the same.
 constexpr int kEsperaMolduraMs = 1000;
-
-struct LiberaX
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T>
-using RespostaX = std::unique_ptr<T, LiberaX>;
-
-xcb_atom_t AtomoX(xcb_connection_t *conexao, const char *nome)
-{
-    const RespostaX<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-        conexao, xcb_intern_atom(conexao, 0, static_cast<uint16_t>(std::strlen(nome)), nome), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // The atoms of the frame, learned once for the program's connection.
 struct AtomosMoldura
@@ -50,15 +32,15 @@ const AtomosMoldura &AtomosDe(xcb_connection_t *conexao)
 {
     static AtomosMoldura atomos;
     if (atomos.conexao != conexao)
-        atomos = {conexao, AtomoX(conexao, "_NET_FRAME_EXTENTS"), AtomoX(conexao, "_NET_REQUEST_FRAME_EXTENTS"),
-                  AtomoX(conexao, "_NET_SUPPORTED")};
+        atomos = {conexao, AtomoX11(conexao, "_NET_FRAME_EXTENTS"), AtomoX11(conexao, "_NET_REQUEST_FRAME_EXTENTS"),
+                  AtomoX11(conexao, "_NET_SUPPORTED")};
     return atomos;
 }
 
 // The frame the window manager keeps on the window (_NET_FRAME_EXTENTS: left, right, top, bottom).
 std::optional<QMargins> ExtensoesMoldura(xcb_connection_t *conexao, xcb_window_t janela, xcb_atom_t extensoes)
 {
-    const RespostaX<xcb_get_property_reply_t> r(xcb_get_property_reply(
+    const RespostaX11<xcb_get_property_reply_t> r(xcb_get_property_reply(
         conexao, xcb_get_property(conexao, 0, janela, extensoes, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 16)
         return std::nullopt;
@@ -69,7 +51,7 @@ std::optional<QMargins> ExtensoesMoldura(xcb_connection_t *conexao, xcb_window_t
 // Whether the window manager of that root says it supports `atomo` (_NET_SUPPORTED).
 bool GerenciadorSuporta(xcb_connection_t *conexao, xcb_window_t raiz, xcb_atom_t atomo)
 {
-    const RespostaX<xcb_get_property_reply_t> r(xcb_get_property_reply(
+    const RespostaX11<xcb_get_property_reply_t> r(xcb_get_property_reply(
         conexao, xcb_get_property(conexao, 0, raiz, AtomosDe(conexao).suportados, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!r || r->format != 32)
         return false;
@@ -84,8 +66,7 @@ bool GerenciadorSuporta(xcb_connection_t *conexao, xcb_window_t raiz, xcb_atom_t
 // is no X11 or no native window yet, or the manager does not support it or does not answer in time.
 std::optional<QMargins> MolduraDitaPeloGerenciador(const QWidget &janela)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *conexao = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *conexao = ConexaoX11();
     const QWindow *propria = janela.windowHandle();
     if (!conexao || !propria || !propria->handle())
         return std::nullopt;
@@ -97,7 +78,7 @@ std::optional<QMargins> MolduraDitaPeloGerenciador(const QWidget &janela)
     // Already told (a window mapped before keeps it).
     if (const std::optional<QMargins> dita = ExtensoesMoldura(conexao, id, extensoes))
         return dita;
-    const RespostaX<xcb_get_geometry_reply_t> geometria(
+    const RespostaX11<xcb_get_geometry_reply_t> geometria(
         xcb_get_geometry_reply(conexao, xcb_get_geometry(conexao, id), nullptr));
     const xcb_atom_t pedido = atomos.pedido;
     if (!geometria || pedido == XCB_ATOM_NONE || !GerenciadorSuporta(conexao, geometria->root, pedido))

@@ -1,19 +1,18 @@
 #include "uGerenciadorJanelas.h"
 
+#include "uX11.h"
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRect>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 // The dialog-like windows a window manager keeps above another one.
@@ -36,31 +35,34 @@ bool FicaAcimaDe(const QWindow *janela, const QWindow *outra)
     return false;
 }
 
-// The program's connection to the X server; nullptr on another platform.
+void EscreveDicasX11(QWidget &janela, const TDicasBarraTitulo &dicas)
+{
+    xcb_connection_t *conexao = ConexaoX11();
+    if (!conexao)
+        return;
+    const xcb_atom_t atomo = AtomoX11(conexao, "_MOTIF_WM_HINTS");
+    if (atomo == XCB_ATOM_NONE)
+        return;
+    // flags (functions and decorations given), functions, decorations, input mode, status.
+    const std::array<quint32, 5> valores{0x1 | 0x2, dicas.funcoes, dicas.decoracoes, 0, 0};
+    xcb_change_property(conexao, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(janela.winId()), atomo, atomo, 32,
+                        static_cast<uint32_t>(valores.size()), valores.data());
+    xcb_flush(conexao);
+}
+} // namespace
+
 xcb_connection_t *ConexaoX11()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-void EscreveDicasX11(QWidget &janela, const TDicasBarraTitulo &dicas)
+xcb_atom_t AtomoX11(xcb_connection_t *conexao, const char *nome)
 {
-    xcb_connection_t *conexao = ConexaoX11();
-    if (!conexao)
-        return;
-    static const char nome[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t *atomo =
-        xcb_intern_atom_reply(conexao, xcb_intern_atom(conexao, 0, sizeof nome - 1, nome), nullptr);
-    if (!atomo)
-        return;
-    // flags (functions and decorations given), functions, decorations, input mode, status.
-    const std::array<quint32, 5> valores{0x1 | 0x2, dicas.funcoes, dicas.decoracoes, 0, 0};
-    xcb_change_property(conexao, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(janela.winId()), atomo->atom,
-                        atomo->atom, 32, static_cast<uint32_t>(valores.size()), valores.data());
-    xcb_flush(conexao);
-    std::free(atomo);
+    const RespostaX11<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+        conexao, xcb_intern_atom(conexao, 0, static_cast<uint16_t>(std::strlen(nome)), nome), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
-} // namespace
 
 std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool tamanhoFixo)
 {
@@ -134,13 +136,6 @@ void SincronizaDisplay()
 }
 
 namespace {
-struct LiberaX11
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T>
-using RespostaX11 = std::unique_ptr<T, LiberaX11>;
-
 // Whether a compositing manager draws that screen (it owns _NET_WM_CM_S<n>): the root window then
 // does not hold what the screen shows.
 bool TelaComposta(xcb_connection_t *conexao, xcb_window_t raiz)
