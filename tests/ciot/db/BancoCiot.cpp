@@ -67,23 +67,3 @@ void BancoCiot::Configura(const QString &rota, const QString &ipef)
     Executa(u"INSERT INTO ciot_configuracao (rota, ipef) VALUES ('%1', '%2')"_s.arg(rota, ipef));
 }
 
-void BancoCiot::InstalaBridgeCiot(const QByteArray &corpo)
-{
-    const QString pasta = PastaGeradorCiot();
-    const auto cria = [&](const QString &relativo, const QByteArray &conteudo) {
-        QFile f(pasta + u'/' + relativo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(relativo);
-        f.write(conteudo);
-    };
-    for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
-        ASSERT_TRUE(QDir().mkpath(pasta + u'/' + sub));
-    cria(u"hml/GeradorCIOTShared.dll"_s, "x");
-    cria(u"prod/GeradorCIOTShared.dll"_s, "x");
-    for (const QString &d : DependenciasGeradorCiot())
-        cria(u"deps/"_s + d, "x");
-    const QString bridge = pasta + u"/GeradorCIOTBridge.exe"_s;
-    QFile::remove(bridge);
-    cria(u"GeradorCIOTBridge.exe"_s, "#!/bin/sh\n" + corpo);
-    ASSERT_TRUE(
-        QFile::setPermissions(bridge, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BancoTeste.h"
+#include "../BridgeCiotTeste.h"
 #include "RespondedorTeste.h"
 
 #include "uDM1.h"
@@ -27,12 +28,6 @@ protected:
     // A ciot row of a manifest; returns its key.
     int InsereCiot(int codDocumento, const QString &status, const QString &numero = {});
     void Configura(const QString &rota, const QString &ipef);
-    // A complete operation-identifier bridge folder whose bridge is this shell script body.
-    void InstalaBridgeCiot(const QByteArray &corpo);
-    // A bridge body that prints a new identifier of 12 characters on every call, as the
-    // agency's library does ("OP" and a count kept in its folder).
-    static constexpr const char *kBridgeSequencial =
-        "n=0; [ -f contador ] && read n < contador; n=$((n+1)); echo \"$n\" > contador; printf 'OP%010d\\n' \"$n\"\n";
 
     static const QDateTime kAgora;
 

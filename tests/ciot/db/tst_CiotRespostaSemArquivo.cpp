@@ -544,6 +544,19 @@ INSTANTIATE_TEST_SUITE_P(Rotas, CiotPedidoSemArquivoProvedor,
 // Time Out", "... Inativo ou Inoperante tente novamente ...").
 enum class TAcaoSemResposta { Cancelar, Encerrar, Gerar };
 
+// The action on the manifest's CIOT `numero`; Gerar declares `dados`.
+bool AgeNoCiot(TAcaoSemResposta acao, qint32 codmdfe, const QString &numero, const TCiotDadosViagem &dados,
+               TCiotResultado &r)
+{
+    TqxCiot ciot(0);
+    switch (acao) {
+    case TAcaoSemResposta::Cancelar: return ciot.Cancelar(u"MDFe"_s, codmdfe, numero, u"Frete desfeito"_s, r);
+    case TAcaoSemResposta::Encerrar: return ciot.Encerrar(u"MDFe"_s, codmdfe, numero, r);
+    case TAcaoSemResposta::Gerar: break;
+    }
+    return ciot.Gerar(dados, r);
+}
+
 struct TCasoSemResposta
 {
     TRotaOperacao rota;
@@ -582,14 +595,7 @@ protected:
     }
     bool Age(const QString &numero, TCiotResultado &r)
     {
-        TqxCiot ciot(0);
-        switch (GetParam().acao) {
-        case TAcaoSemResposta::Cancelar:
-            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
-        case TAcaoSemResposta::Encerrar: return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
-        case TAcaoSemResposta::Gerar: break;
-        }
-        return ciot.Gerar(DadosOperacao(), r);
+        return AgeNoCiot(GetParam().acao, m_mdfe.codmdfe, numero, DadosOperacao(), r);
     }
     QString NumeroNoPar() const { return PrimeiroNumeroNoPar(GetParam().rota); }
 };
@@ -678,14 +684,7 @@ class CiotPedidoRespostaIlegivel : public BancoCiotRotasOperacao,
 protected:
     bool Age(const QString &numero, TCiotResultado &r)
     {
-        TqxCiot ciot(0);
-        switch (GetParam().acao) {
-        case TAcaoSemResposta::Cancelar:
-            return ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
-        case TAcaoSemResposta::Encerrar: return ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r);
-        case TAcaoSemResposta::Gerar: break;
-        }
-        return ciot.Gerar(DadosOperacao(kSegundoContratante), r);
+        return AgeNoCiot(GetParam().acao, m_mdfe.codmdfe, numero, DadosOperacao(kSegundoContratante), r);
     }
 };
 

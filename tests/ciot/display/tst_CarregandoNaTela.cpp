@@ -1,3 +1,4 @@
+#include "../BridgeCiotTeste.h"
 #include "../DadosViagemTeste.h"
 #include "../ProvedoresCiotReais.h"
 #include "../gui/CiotTelas.h"
@@ -30,8 +31,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -113,7 +112,7 @@ protected:
         const TPkiTeste &pki = TPkiTeste::Instancia();
         TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
         ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
-        InstalaBridge();
+        InstalaBridgeCiot(kBridgeSequencial);
         RegistraProvedoresReaisCiot(60000, 180000);
         Executa(u"DELETE FROM ciot"_s);
         // The list opens on the manifest's model and series, the one this workstation used last.
@@ -148,30 +147,6 @@ protected:
         cFuncoesModuloMDFe::LiberaDM();
         delete DMCIOT;
         CiotTelasTeste::TearDown();
-    }
-
-    // The agency's operation identifier bridge: one identifier per call, with the files it needs.
-    static void InstalaBridge()
-    {
-        const QString pasta = PastaGeradorCiot();
-        const auto cria = [&](const QString &relativo, const QByteArray &conteudo) {
-            QFile f(pasta + u'/' + relativo);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(relativo);
-            f.write(conteudo);
-        };
-        for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
-            ASSERT_TRUE(QDir().mkpath(pasta + u'/' + sub));
-        cria(u"hml/GeradorCIOTShared.dll"_s, "x");
-        cria(u"prod/GeradorCIOTShared.dll"_s, "x");
-        for (const QString &d : DependenciasGeradorCiot())
-            cria(u"deps/"_s + d, "x");
-        const QString bridge = pasta + u"/GeradorCIOTBridge.exe"_s;
-        QFile::remove(bridge);
-        cria(u"GeradorCIOTBridge.exe"_s,
-             "#!/bin/sh\nn=0; [ -f contador ] && read n < contador; n=$((n+1)); echo \"$n\" > contador; "
-             "printf 'OP%010d\\n' \"$n\"\n");
-        ASSERT_TRUE(
-            QFile::setPermissions(bridge, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     static TRespostaFalsa Cep(const QByteArray &lat, const QByteArray &lon)

@@ -7,12 +7,14 @@
 #include "ManifestoRodoviarioBanco.h"
 #include "RespondedorTeste.h"
 
+#include "db/DataSet.h"
 #include "screens/uConfirmaGeracaoCiot.h"
 #include "screens/uEditarTrechoCiot.h"
 #include "service/qxCiot.h"
 #include "service/qxCiotBase.h"
 #include "service/uGeocodeCEP.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
@@ -102,6 +104,19 @@ struct TGeocodificadorFalsoCiot
         };
     }
 };
+
+// The code of the CIOT in the list's row the next action goes to, 0 when none is chosen; the grid
+// shows the same.
+inline int CiotEscolhido(const DataSet &q, const QAbstractItemView &grade)
+{
+    const QModelIndex atual = grade.currentIndex();
+    if (q.SemEscolha()) {
+        EXPECT_FALSE(atual.isValid());
+        return 0;
+    }
+    EXPECT_EQ(atual.row(), q.RecNo() - 1);
+    return q.FieldByName(QStringLiteral("codciot")).AsInteger();
+}
 
 class CiotTelasTeste : public TesteComEmpresaLogada
 {

@@ -326,17 +326,7 @@ protected:
         tela.DGLista()->setCurrentIndex(tela.DGLista()->model()->index(int(codigos.indexOf(cod)), 1));
     }
     // The chosen row, 0 when none; the grid shows the same.
-    static int Escolhida(TFListaCIOT &tela)
-    {
-        const DataSet &q = DMCIOT->QListaCIOT;
-        const QModelIndex atual = tela.DGLista()->currentIndex();
-        if (q.SemEscolha()) {
-            EXPECT_FALSE(atual.isValid());
-            return 0;
-        }
-        EXPECT_EQ(atual.row(), q.RecNo() - 1);
-        return q.FieldByName(u"codciot"_s).AsInteger();
-    }
+    static int Escolhida(TFListaCIOT &tela) { return CiotEscolhido(DMCIOT->QListaCIOT, *tela.DGLista()); }
 
     int m_efrete = 0;
     int m_primeira = 0;

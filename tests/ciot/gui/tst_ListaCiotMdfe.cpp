@@ -269,17 +269,7 @@ protected:
     }
 
     // The row the next action goes to: its code, 0 when none is chosen; the grid shows the same.
-    static int Escolhida(TFListaCiotMdfe &tela)
-    {
-        const DataSet &q = DMCIOT->QListaCiotPorDoc;
-        const QModelIndex atual = tela.dbgLista->currentIndex();
-        if (q.SemEscolha()) {
-            EXPECT_FALSE(atual.isValid());
-            return 0;
-        }
-        EXPECT_EQ(atual.row(), q.RecNo() - 1);
-        return q.FieldByName(u"codciot"_s).AsInteger();
-    }
+    static int Escolhida(TFListaCiotMdfe &tela) { return CiotEscolhido(DMCIOT->QListaCiotPorDoc, *tela.dbgLista); }
 
     int m_efrete = 0;
     int m_primeira = 0;

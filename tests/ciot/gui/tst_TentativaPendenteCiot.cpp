@@ -1,3 +1,4 @@
+#include "../BridgeCiotTeste.h"
 #include "../DadosViagemTeste.h"
 #include "../ProvedoresCiotReais.h"
 #include "CiotTelas.h"
@@ -18,8 +19,6 @@
 #include "db/DataSet.h"
 #include "ssl/RepositorioCertificados.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -51,7 +50,7 @@ protected:
         const TPkiTeste &pki = TPkiTeste::Instancia();
         TRepositorioCertificados().Importar(pki.ClientePfx, TPkiTeste::kSenha);
         ASSERT_FALSE(EscreverIniServicosCIOT(PastaBaseTeste(), m_efrete.Url(u"PefV2"_s), m_pamcard.Url()).isEmpty());
-        InstalaBridgePendente();
+        InstalaBridgeCiot(kBridgeSequencial);
         RegistraProvedoresReaisCiot(3000, 5000);
         Executa(u"DELETE FROM ciot"_s);
         Executa(u"UPDATE contratante SET cnpjcpf = '33444555000166' WHERE codcontratante = %1"_s.arg(
@@ -63,30 +62,6 @@ protected:
     {
         delete DMCIOT;
         CiotTelasTeste::TearDown();
-    }
-
-    // A bridge that prints a new 12-character identifier per call, with the files it needs.
-    static void InstalaBridgePendente()
-    {
-        const QString pasta = PastaGeradorCiot();
-        const auto cria = [&](const QString &relativo, const QByteArray &conteudo) {
-            QFile f(pasta + u'/' + relativo);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(relativo);
-            f.write(conteudo);
-        };
-        for (const QString &sub : {u"hml"_s, u"prod"_s, u"deps"_s})
-            ASSERT_TRUE(QDir().mkpath(pasta + u'/' + sub));
-        cria(u"hml/GeradorCIOTShared.dll"_s, "x");
-        cria(u"prod/GeradorCIOTShared.dll"_s, "x");
-        for (const QString &d : DependenciasGeradorCiot())
-            cria(u"deps/"_s + d, "x");
-        const QString bridge = pasta + u"/GeradorCIOTBridge.exe"_s;
-        QFile::remove(bridge);
-        cria(u"GeradorCIOTBridge.exe"_s,
-             "#!/bin/sh\nn=0; [ -f contador ] && read n < contador; n=$((n+1)); echo \"$n\" > contador; "
-             "printf 'OP%010d\\n' \"$n\"\n");
-        ASSERT_TRUE(
-            QFile::setPermissions(bridge, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     void ConfiguraPendente(TRotaPendente rota)
