@@ -283,93 +283,16 @@ QString EsquemaDasTabelas(QSqlDatabase &db)
     return q.value(0).toString();
 }
 
-// A function or operator of another role (neither a superuser nor one that may act as the session's
-// role already: a member of it that may take its privileges or become it) in a schema the program's
-// sessions search for its tables (every one of the search path but pg_catalog), under the name of a
-// built-in or of one of the program's functions, that a value of a built-in type or of the
-// program's could reach: it may run in place of the one the program's statements and older
-// workstations' calls name, as the role that runs them (a varchar overload is a better match for a
-// varchar column than the built-in's text, and so is one taking a domain over varchar beside it).
-// Such a value reaches an argument of its type, of a pseudo-type (polymorphic, "any", variadic or
-// not), of a domain over a type it reaches, of an array of one, or of a type one is cast to
-// implicitly; whatever the other arguments. Left as they are: objects of an extension, and another
-// program's on types of its own that no such value reaches (every argument one of them). Throws
+// Another role's look-alike in a schema of the tables (ProcuraParecida) stops the upgrade. Throws
 // Exception naming the first and who may remove it.
 void ConfereParecidasNasTabelas(QSqlDatabase &db)
 {
-    QSqlQuery parecida = Executa(db, uR"(WITH RECURSIVE esquemas AS (
-            SELECT n.oid, n.nspname, n.nspowner
-              FROM pg_catalog.unnest(pg_catalog.current_schemas(false)) AS s (nome)
-              JOIN pg_catalog.pg_namespace n ON n.nspname OPERATOR(pg_catalog.=) s.nome
-             WHERE n.oid OPERATOR(pg_catalog.<>) CAST('pg_catalog' AS pg_catalog.regnamespace)),
-        proprios AS (
-            SELECT n.oid FROM pg_catalog.pg_namespace n
-             WHERE n.nspname OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.name)
-                OR n.nspname OPERATOR(pg_catalog.=) CAST('%1' AS pg_catalog.name)),
-        agentes AS (
-            SELECT r.oid FROM pg_catalog.pg_roles r
-             WHERE r.rolsuper
-                OR CASE WHEN CAST(pg_catalog.current_setting(CAST('server_version_num' AS pg_catalog.text))
-                                  AS pg_catalog.int4) OPERATOR(pg_catalog.>=) 160000
-                        THEN pg_catalog.pg_has_role(r.oid, CURRENT_USER, CAST('USAGE' AS pg_catalog.text))
-                             OR pg_catalog.pg_has_role(r.oid, CURRENT_USER, CAST('SET' AS pg_catalog.text))
-                        ELSE pg_catalog.pg_has_role(r.oid, CURRENT_USER, CAST('MEMBER' AS pg_catalog.text)) END),
-        alcancados (oid) AS (
-            SELECT t.oid FROM pg_catalog.pg_type t
-             WHERE t.typnamespace OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.regnamespace)
-                OR EXISTS (SELECT 1 FROM agentes a WHERE a.oid OPERATOR(pg_catalog.=) t.typowner)
-            UNION
-            SELECT p.destino
-              FROM alcancados a
-              JOIN (SELECT t.typbasetype, t.oid FROM pg_catalog.pg_type t
-                     WHERE t.typtype OPERATOR(pg_catalog.=) CAST('d' AS pg_catalog."char")
-                    UNION ALL
-                    SELECT t.typelem, t.oid FROM pg_catalog.pg_type t
-                     WHERE t.typcategory OPERATOR(pg_catalog.=) CAST('A' AS pg_catalog."char")
-                    UNION ALL
-                    SELECT c.castsource, c.casttarget FROM pg_catalog.pg_cast c
-                     WHERE c.castcontext OPERATOR(pg_catalog.=) CAST('i' AS pg_catalog."char"))
-                   AS p (origem, destino) ON p.origem OPERATOR(pg_catalog.=) a.oid),
-        objetos AS (
-            SELECT CAST('pg_catalog.pg_proc' AS pg_catalog.regclass) AS classe, p.oid, p.proowner AS dono,
-                   p.pronamespace AS esquema, CAST(p.proargtypes AS pg_catalog.oid[]) AS tipos,
-                   p.pronargs OPERATOR(pg_catalog.>) p.pronargdefaults AS exigeArgumento
-              FROM pg_catalog.pg_proc p JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) p.pronamespace
-             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_proc b JOIN proprios r ON r.oid OPERATOR(pg_catalog.=) b.pronamespace
-                            WHERE b.proname OPERATOR(pg_catalog.=) p.proname)
-            UNION ALL
-            SELECT CAST('pg_catalog.pg_operator' AS pg_catalog.regclass), o.oid, o.oprowner, o.oprnamespace,
-                   ARRAY[o.oprleft, o.oprright], true
-              FROM pg_catalog.pg_operator o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.oprnamespace
-             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_operator b
-                            WHERE b.oprnamespace OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.regnamespace)
-                              AND b.oprname OPERATOR(pg_catalog.=) o.oprname))
-        SELECT (pg_catalog.pg_identify_object(o.classe, o.oid, 0)).identity, pg_catalog.pg_get_userbyid(o.dono),
-               e.nspname, pg_catalog.pg_get_userbyid(e.nspowner)
-          FROM objetos o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.esquema
-         WHERE NOT EXISTS (SELECT 1 FROM agentes a WHERE a.oid OPERATOR(pg_catalog.=) o.dono)
-           AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d
-                            WHERE d.classid OPERATOR(pg_catalog.=) o.classe AND d.objid OPERATOR(pg_catalog.=) o.oid
-                              AND d.deptype OPERATOR(pg_catalog.=) CAST('e' AS pg_catalog."char"))
-           AND NOT (o.exigeArgumento
-                    AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest(o.tipos) AS a (tipo)
-                                      JOIN pg_catalog.pg_type t ON t.oid OPERATOR(pg_catalog.=) a.tipo
-                                     WHERE t.typowner OPERATOR(pg_catalog.<>) o.dono
-                                        OR EXISTS (SELECT 1 FROM alcancados c
-                                                   WHERE c.oid OPERATOR(pg_catalog.=) t.oid)))
-         ORDER BY 1 LIMIT 1)"_s.arg(kEsquemaDoPrograma));
-    if (!parecida.next())
-        return;
-    const QString papel = parecida.value(1).toString();
-    throw Exception(
-        u"O esquema \"%1\", onde estão as tabelas do sistema, contém \"%2\", do papel \"%3\", com o nome "
-        u"de uma função ou de um operador que o sistema usa, ao qual valores dos tipos que ele usa chegam: o "
-        u"sistema e as estações ainda não atualizadas poderiam executá-lo no lugar do seu, com o papel com que "
-        u"entraram. "
-        u"A atualização não continua enquanto ele existir. Um administrador do banco deve examiná-lo e "
-        u"removê-lo; quem pode removê-lo: o papel \"%3\", o dono do esquema, o papel \"%4\", ou um "
-        u"superusuário."_s.arg(parecida.value(2).toString(), parecida.value(0).toString(), papel,
-                               parecida.value(3).toString()));
+    QSqlError erro;
+    const std::optional<TParecida> parecida = ProcuraParecida(db, erro);
+    if (erro.isValid())
+        Recusa(db, u"Erro ao consultar o catálogo do banco de dados: %1"_s.arg(erro.text()), erro.nativeErrorCode());
+    if (parecida)
+        throw Exception(TextoParecida(*parecida, u"A atualização não continua enquanto ele existir."_s));
 }
 
 void AplicaScript(QSqlDatabase &db, const QString &tabelas, const TScriptAtualizacao &script)
