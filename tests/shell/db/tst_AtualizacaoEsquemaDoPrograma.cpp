@@ -32,6 +32,19 @@ protected:
         Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero >= 24"_s);
     }
     QString UltimoRegistrado() { return Valor(Db(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s); }
+    // A database of its own that the release before the program's schema's upgraded, whose login role
+    // (`programa`) owns it.
+    struct BancoAnterior
+    {
+        explicit BancoAnterior(const ServidorTeste &servidor) : banco(servidor), programa(banco)
+        {
+            banco.Executa(u"ALTER DATABASE %1 OWNER TO %2"_s.arg(banco.Nome(), programa.Nome()));
+            const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAte(24), true);
+            EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+        }
+        BancoTeste banco;
+        PapelDeTeste programa;
+    };
 };
 
 // Another role made the schema first (and, as its owner, could replace anything put in it later):
@@ -145,13 +158,10 @@ TEST_F(EsquemaDoPrograma, PapelSemPrivilegioDizQualEQuemPode)
 // and moves nothing.
 TEST_F(EsquemaDoPrograma, ParecidasEmPublicParamAAtualizacao)
 {
-    BancoTeste anterior(Banco().Servidor());
-    PapelDeTeste programa(anterior);
-    anterior.Executa(u"ALTER DATABASE %1 OWNER TO %2"_s.arg(anterior.Nome(), programa.Nome()));
-    {
-        const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAte(24), true);
-        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
-    }
+    BancoAnterior base(Banco().Servidor());
+    BancoTeste &anterior = base.banco;
+    PapelDeTeste &programa = base.programa;
+    ASSERT_FALSE(HasFailure());
     PapelDeTeste outro(anterior);
     CriaFuncoesParecidas(anterior, outro);
 
@@ -164,6 +174,7 @@ TEST_F(EsquemaDoPrograma, ParecidasEmPublicParamAAtualizacao)
     EXPECT_EQ(Valor(anterior.Conexao(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"24"_s);
     EXPECT_EQ(ChamadasDasParecidas(anterior), QStringList{});
 }
+
 // A database the earlier release upgraded, whose login role owns it and searches two schemas for the
 // tables (public, then one of its own). Where every role may create in public (servers before
 // PostgreSQL 15), another role puts there a look-alike of each form a value of the program's types
@@ -177,13 +188,10 @@ TEST_F(EsquemaDoPrograma, ParecidasEmPublicParamAAtualizacao)
 // login names it and stops.
 TEST_F(EsquemaDoPrograma, ParecidaDeCadaFormaNomeadaAntesEDepoisDaAtualizacao)
 {
-    BancoTeste banco(Banco().Servidor());
-    PapelDeTeste programa(banco);
-    banco.Executa(u"ALTER DATABASE %1 OWNER TO %2"_s.arg(banco.Nome(), programa.Nome()));
-    {
-        const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAte(24), true);
-        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
-    }
+    BancoAnterior base(Banco().Servidor());
+    BancoTeste &banco = base.banco;
+    PapelDeTeste &programa = base.programa;
+    ASSERT_FALSE(HasFailure());
     PapelDeTeste outro(banco), chefe(banco), membro(banco);
     banco.Executa(u"GRANT %1 TO %2; GRANT %3 TO %1"_s.arg(programa.Nome(), membro.Nome(), chefe.Nome()));
     banco.Executa(u"CREATE SCHEMA segundo AUTHORIZATION %1; ALTER ROLE %1 SET search_path = public, segundo;"
