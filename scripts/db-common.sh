@@ -68,7 +68,7 @@ start_user_cluster() {
   if [ "$(id -u)" -eq 0 ] && [ ! -f "$pgdata/PG_VERSION" ]; then
     cluster_home=${PANDRIVEL_PG_HOME:-/var/lib/pandrivel}
     mkdir -p "$cluster_home"
-    chown "$pg_user" "$cluster_home"
+    chown -h "$pg_user" "$cluster_home"
     chmod 700 "$cluster_home"
     pgdata=$cluster_home/pgdata
   fi
@@ -81,7 +81,7 @@ start_user_cluster() {
     chmod 700 "$pgdata"
     pwfile=$(mktemp)
     printf '%s\n' "$pass" >"$pwfile"
-    chown "$pg_user" "$pgdata" "$pwfile"
+    chown -h "$pg_user" "$pgdata" "$pwfile"
     as_user "$pg_user" "$PG_BIN/initdb" -D "$pgdata" -U pandrivel --pwfile="$pwfile" \
       --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
     rm -f "$pwfile"

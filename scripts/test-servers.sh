@@ -7,10 +7,13 @@
 #   test-servers.sh start-display DIR   starts the displays alone
 #   test-servers.sh pg-ctl DIR ARGS...   runs pg_ctl on that server as its user (restart, stop, start)
 # DIR is the run's own: start makes it, or takes it only when it is the caller's own empty folder
-# (not a link), and refuses any other; stop and pg-ctl act only on a folder of the caller's. Every
+# (not a link), and refuses any other; stop and pg-ctl act only on a folder of the caller's. The
+# folders above DIR are root's or the caller's, and those others may write have the sticky bit, so
+# nobody else can put another folder or a link in DIR's place; start works from inside DIR. Every
 # file in it is the caller's and 0600, and its folders 0700: DIR itself is 0711 when run as root,
 # so that the PostgreSQL and MariaDB servers, run then as their own users, reach their data folders
-# (pg/ and my/, theirs and 0700); nobody else lists it or creates anything in it.
+# (pg/ and my/, theirs and 0700); nobody else lists it or creates anything in it. No password or
+# cookie goes on a command line: they reach the programs through a pipe or a file of DIR.
 set -euo pipefail
 umask 077
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,25 +28,25 @@ start_pg() {
   pass=$(random_password)
   port=$(free_port)
   data="$dir/pg"
-  mkdir "$data"
-  chown "$user" "$data"
+  mkdir pg
+  chown -h "$user" pg
   # The password reaches initdb through a pipe of the server user's own shell: no file holds it.
   printf '%s\n' "$pass" |
     as_user "$user" bash -c 'IFS= read -r senha; exec "$0" "$@" --pwfile=<(printf "%s\n" "$senha")' \
       "$PG_BIN/initdb" -D "$data" -U pandrivel_test --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 \
-      --no-sync >"$dir/pg-initdb.log" 2>&1 ||
-    { cat "$dir/pg-initdb.log" >&2; return 1; }
+      --no-sync >pg-initdb.log 2>&1 ||
+    { cat pg-initdb.log >&2; return 1; }
   # Kept for a later start by pg-ctl.
   echo "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-    >"$dir/pg-options"
-  as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 -o "$(cat "$dir/pg-options")" \
+    >pg-options
+  as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 -o "$(cat pg-options)" \
     start >/dev/null
   {
     echo "export PANDRIVEL_TEST_PG_HOST=127.0.0.1"
     echo "export PANDRIVEL_TEST_PG_PORT=$port"
     echo "export PANDRIVEL_TEST_PG_USER=pandrivel_test"
     echo "export PANDRIVEL_TEST_PG_PASSWORD=$pass"
-  } >>"$dir/env"
+  } >>env
 }
 
 start_my() {
@@ -52,10 +55,10 @@ start_my() {
   pass=$(random_password)
   port=$(free_port)
   data="$dir/my"
-  mkdir "$data"
-  chown "$user" "$data"
+  mkdir my
+  chown -h "$user" my
   as_user "$user" mariadb-install-db --datadir="$data" --auth-root-authentication-method=socket \
-    --skip-test-db >"$dir/my-install.log" 2>&1
+    --skip-test-db >my-install.log 2>&1
   as_user "$user" mariadbd --no-defaults --datadir="$data" --socket="$data/mysqld.sock" \
     --pid-file="$data/mysqld.pid" --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
     --innodb-flush-log-at-trx-commit=0 --innodb-buffer-pool-size=64M --max-connections=300 \
@@ -71,7 +74,7 @@ SQL
     echo "export PANDRIVEL_TEST_MY_PORT=$port"
     echo "export PANDRIVEL_TEST_MY_USER=pandrivel_test"
     echo "export PANDRIVEL_TEST_MY_PASSWORD=$pass"
-  } >>"$dir/env"
+  } >>env
 }
 
 # Reads into the variable $1 the line a program starting writes to the fifo held as fd 4; when
@@ -93,10 +96,10 @@ ready_line() {
 # port. DIR/env gets PANDRIVEL_TEST_DISPLAY and the manager's process (PANDRIVEL_TEST_WM_PID: a
 # test holds it to be a busy one) for openbox, and the same names ending in _ICEWM for icewm.
 start_displays() {
-  : >"$dir/xauthority"
+  : >xauthority
   start_display openbox ""
   start_display icewm _ICEWM
-  echo "export XAUTHORITY=$dir/xauthority" >>"$dir/env"
+  echo "export XAUTHORITY=$dir/xauthority" >>env
 }
 
 # Starts the X server and the window manager $1; their names in DIR/env end in $2.
@@ -105,50 +108,51 @@ start_display() {
   ready="$dir/display-ready"
   cookie=$(mcookie)
   # The server's own file: that cookie for whatever number it takes (the server reads only the
-  # cookies, at its start).
-  : >"$dir/xvfb-$wm.auth"
+  # cookies, at its start). The cookie goes to xauth on its input, here and below (printf is the
+  # shell's own): a command's arguments are there for every local user to read.
+  : >"xvfb-$wm.auth"
   printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" \
-    "$cookie" | xauth -q -f "$dir/xvfb-$wm.auth" nmerge -
-  mkfifo -m 600 "$ready"
+    "$cookie" | xauth -q -f "xvfb-$wm.auth" nmerge -
+  mkfifo -m 600 display-ready
   # Held open for reading and writing: neither side's open waits for the other, and a read ends
   # at its time limit when a program dies before it writes.
-  exec 4<>"$ready"
-  Xvfb -displayfd 3 -auth "$dir/xvfb-$wm.auth" -screen 0 1024x768x24 -nolisten tcp -noreset \
-    3>"$ready" 4<&- >"$dir/xvfb-$wm.log" 2>&1 &
-  echo $! >"$dir/xvfb-$wm.pid"
-  ready_line number "o servidor X de teste (Xvfb, para o $wm)" "$dir/xvfb-$wm.log" || return 1
-  xauth -q -f "$dir/xauthority" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+  exec 4<>display-ready
+  Xvfb -displayfd 3 -auth "xvfb-$wm.auth" -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>display-ready 4<&- >"xvfb-$wm.log" 2>&1 &
+  echo $! >"xvfb-$wm.pid"
+  ready_line number "o servidor X de teste (Xvfb, para o $wm)" "xvfb-$wm.log" || return 1
+  printf 'add :%s MIT-MAGIC-COOKIE-1 %s\n' "$number" "$cookie" | xauth -q -f xauthority source -
   config="$dir/$wm"
-  cp -R "$(dirname "$here")/tests/support/display/$wm" "$config"
+  cp -R "$(dirname "$here")/tests/support/display/$wm" "$wm"
   case "$wm" in
     openbox)
       local rc
-      rc=$(<"$config/rc.xml")
-      printf '%s\n' "${rc//@MENU@/$config/menu.xml}" >"$config/rc.xml"
+      rc=$(<openbox/rc.xml)
+      printf '%s\n' "${rc//@MENU@/$config/menu.xml}" >openbox/rc.xml
       DISPLAY=":$number" XAUTHORITY="$dir/xauthority" openbox --config-file "$config/rc.xml" \
-        --startup "/bin/sh -c 'echo pronto >$ready'" 4<&- >"$dir/openbox.log" 2>&1 &
-      echo $! >"$dir/openbox.pid"
+        --startup "/bin/sh -c 'echo pronto >$ready'" 4<&- >openbox.log 2>&1 &
+      echo $! >openbox.pid
       ;;
     icewm)
       # icewm tells it is up by its check window only: wait for it on the display.
       DISPLAY=":$number" XAUTHORITY="$dir/xauthority" ICEWM_PRIVCFG="$config" icewm \
-        4<&- >"$dir/icewm.log" 2>&1 &
-      echo $! >"$dir/icewm.pid"
+        4<&- >icewm.log 2>&1 &
+      echo $! >icewm.pid
       ( for _ in $(seq 1 600); do
           DISPLAY=":$number" XAUTHORITY="$dir/xauthority" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-            grep -q 'window id' && { echo pronto >"$ready"; exit 0; }
-          kill -0 "$(cat "$dir/icewm.pid")" 2>/dev/null || exit 1
+            grep -q 'window id' && { echo pronto >display-ready; exit 0; }
+          kill -0 "$(cat icewm.pid)" 2>/dev/null || exit 1
           sleep 0.1
         done ) 4<&- &
       ;;
   esac
-  ready_line _ "o gerenciador de janelas de teste ($wm)" "$dir/$wm.log" || return 1
+  ready_line _ "o gerenciador de janelas de teste ($wm)" "$wm.log" || return 1
   exec 4<&-
-  rm -f "$ready"
+  rm -f display-ready
   {
     echo "export PANDRIVEL_TEST_DISPLAY$suffix=:$number"
-    echo "export PANDRIVEL_TEST_WM_PID$suffix=$(cat "$dir/$wm.pid")"
-  } >>"$dir/env"
+    echo "export PANDRIVEL_TEST_WM_PID$suffix=$(cat "$wm.pid")"
+  } >>env
 }
 
 # Whether that process runs (an ended one nobody waited for yet does not).
@@ -183,10 +187,32 @@ refuse_dir() {
   exit 1
 }
 
+# DIR's folder and every one above it, as they are on disk (no link followed): root's or the
+# caller's, and with the sticky bit where others may write (nobody then renames or removes what is
+# not theirs there). Any other one could let another user put a folder or a link of theirs in the
+# place of DIR, or of a folder on the way, between the checks below and their use.
+check_parents() {
+  local p dono modo eu
+  eu=$(id -u)
+  p=$(cd -P -- "$(dirname -- "$dir")" 2>/dev/null && pwd -P) || refuse_dir "a pasta em que ela fica não existe"
+  while :; do
+    read -r dono modo < <(stat -c '%u %a' -- "$p")
+    [ "$dono" = 0 ] || [ "$dono" = "$eu" ] ||
+      refuse_dir "está dentro de $p, que é do usuário $(stat -c %U -- "$p") (ele pode pôr outra pasta no lugar dela)"
+    if (( 8#$modo & 8#022 )) && ! (( 8#$modo & 8#1000 )); then
+      refuse_dir "está dentro de $p, em que outros usuários podem escrever sem o bit sticky (podem pôr outra pasta no lugar dela)"
+    fi
+    [ "$p" = / ] && break
+    p=$(dirname -- "$p")
+  done
+}
+
 # Makes DIR, or takes it when it is the caller's own empty folder that is not a link; then it is
-# 0700 (0711 as root, see above) and holds an empty env.
+# 0700 (0711 as root, see above), holds an empty env and is the working folder: what follows
+# writes there by names relative to it, and $dir is its full name.
 take_dir() {
   [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
+  check_parents
   local erro
   if ! erro=$(mkdir -m 700 -- "$dir" 2>&1); then
     [ -L "$dir" ] && refuse_dir "é um link (dê uma pasta nova ou uma pasta vazia sua)"
@@ -198,8 +224,11 @@ take_dir() {
       refuse_dir "não está vazia (servidores iniciados ali antes se param com: $0 stop $dir)"
     chmod 700 -- "$dir"
   fi
-  if [ "$(id -u)" -eq 0 ]; then chmod 711 -- "$dir"; fi
-  : >"$dir/env"
+  cd -P -- "$dir"
+  [ "$(stat -c %u .)" = "$(id -u)" ] || refuse_dir "mudou de dono"
+  dir=$(pwd -P)
+  if [ "$(id -u)" -eq 0 ]; then chmod 711 .; fi
+  : >env
 }
 
 # stop and pg-ctl act on a folder of the caller's that is not a link (none there: nothing to do).
@@ -207,6 +236,7 @@ own_dir() {
   [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
   [ -L "$dir" ] && refuse_dir "é um link"
   [ -e "$dir" ] || return 1
+  check_parents
   [ -d "$dir" ] || refuse_dir "existe e não é uma pasta"
   [ "$(stat -c %u -- "$dir")" = "$(id -u)" ] || refuse_dir "é do usuário $(stat -c %U -- "$dir"), não de $(id -un)"
 }

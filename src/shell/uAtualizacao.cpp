@@ -36,8 +36,7 @@ constexpr qint64 kTravaAtualizacao = 0x50414E4456524C31; // any fixed key
 class ConexaoPropria
 {
 public:
-    explicit ConexaoPropria(const QSqlDatabase &principal)
-        : m_nome(u"pandrivel_atualizacao_%1"_s.arg(++s_contador))
+    explicit ConexaoPropria(const QSqlDatabase &principal) : m_nome(u"pandrivel_atualizacao_%1"_s.arg(++s_contador))
     {
         m_db = QSqlDatabase::cloneDatabase(principal, m_nome);
     }
@@ -109,7 +108,8 @@ int LeContadorAntigo(QSqlDatabase &db, const QString &tabelas, int &codconfigura
             return 0;
     }
     QSqlQuery q = Executa(
-        db, u"SELECT codconfiguracao, versaobanco FROM %1.configuracao ORDER BY codconfiguracao LIMIT 1"_s.arg(tabelas));
+        db,
+        u"SELECT codconfiguracao, versaobanco FROM %1.configuracao ORDER BY codconfiguracao LIMIT 1"_s.arg(tabelas));
     if (!q.next())
         return 0;
     bool ok = false;
@@ -204,25 +204,26 @@ void ConfereEsquemaDoPrograma(QSqlDatabase &db)
 {
     const QString esquema = kEsquemaDoPrograma;
     const QString literal = u"CAST('%1' AS pg_catalog.text)"_s.arg(esquema);
-    QSqlQuery papel = LinhaDoCatalogo(db, uR"(SELECT CAST(CURRENT_USER AS pg_catalog.text),
+    QSqlQuery papel = LinhaDoCatalogo(db,
+                                      uR"(SELECT CAST(CURRENT_USER AS pg_catalog.text),
             (SELECT pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_catalog.pg_namespace n
               WHERE n.nspname OPERATOR(pg_catalog.=) %1),
             pg_catalog.has_database_privilege(pg_catalog.current_database(), CAST('CREATE' AS pg_catalog.text)),
             CAST(pg_catalog.current_database() AS pg_catalog.text), pg_catalog.pg_get_userbyid(d.datdba),
             pg_catalog.format(CAST('GRANT CREATE ON DATABASE %I TO %I' AS pg_catalog.text),
                               pg_catalog.current_database(), CURRENT_USER)
-       FROM pg_catalog.pg_database d WHERE d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database())"_s
-                                                  .arg(literal));
+       FROM pg_catalog.pg_database d WHERE d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database())"_s.arg(
+                                          literal));
     const QString usuario = papel.value(0).toString();
     if (papel.isNull(1)) {
         if (papel.value(2).toBool())
             return;
-        throw Exception(u"Para guardar as funções do sistema, a atualização cria o esquema \"%1\" no banco de dados "
-                        u"\"%2\", e o papel \"%3\", com que o sistema entrou, não tem o privilégio CREATE nesse banco. "
-                        u"Quem pode fazer a atualização: o dono do banco, o papel \"%4\", ou um superusuário, entrando "
-                        u"no sistema uma vez com ele; ou um deles concede o privilégio ao papel \"%3\": %5;"_s
-                            .arg(esquema, papel.value(3).toString(), usuario, papel.value(4).toString(),
-                                 papel.value(5).toString()));
+        throw Exception(
+            u"Para guardar as funções do sistema, a atualização cria o esquema \"%1\" no banco de dados "
+            u"\"%2\", e o papel \"%3\", com que o sistema entrou, não tem o privilégio CREATE nesse banco. "
+            u"Quem pode fazer a atualização: o dono do banco, o papel \"%4\", ou um superusuário, entrando "
+            u"no sistema uma vez com ele; ou um deles concede o privilégio ao papel \"%3\": %5;"_s.arg(
+                esquema, papel.value(3).toString(), usuario, papel.value(4).toString(), papel.value(5).toString()));
     }
     const QString dono = papel.value(1).toString();
     if (dono != usuario)
@@ -263,11 +264,12 @@ void ConfereEsquemaDoPrograma(QSqlDatabase &db)
         AND pg_catalog.pg_get_userbyid(o.dono) OPERATOR(pg_catalog.<>) CURRENT_USER
       ORDER BY 1 LIMIT 1)"_s.arg(literal));
     if (alheio.next())
-        throw Exception(u"O esquema \"%1\", onde ficam as funções do sistema, contém \"%2\", do papel \"%3\", e não do "
-                        u"papel \"%4\", com que o sistema entrou. A atualização só usa esse esquema quando ele e tudo o "
-                        u"que há nele são do papel que a faz: um administrador do banco deve examinar esse objeto e "
-                        u"removê-lo; depois a atualização pode ser feita com o papel \"%4\"."_s
-                            .arg(esquema, alheio.value(0).toString(), alheio.value(1).toString(), usuario));
+        throw Exception(
+            u"O esquema \"%1\", onde ficam as funções do sistema, contém \"%2\", do papel \"%3\", e não do "
+            u"papel \"%4\", com que o sistema entrou. A atualização só usa esse esquema quando ele e tudo o "
+            u"que há nele são do papel que a faz: um administrador do banco deve examinar esse objeto e "
+            u"removê-lo; depois a atualização pode ser feita com o papel \"%4\"."_s.arg(
+                esquema, alheio.value(0).toString(), alheio.value(1).toString(), usuario));
 }
 
 // The schema of the program's tables, quoted: the first of the session's search path
@@ -281,62 +283,16 @@ QString EsquemaDasTabelas(QSqlDatabase &db)
     return q.value(0).toString();
 }
 
-// A function or operator of another role (neither a superuser nor one that may act as the upgrading
-// role already) in a schema the program's sessions search for its tables (every one of the search
-// path but pg_catalog): under the name of a built-in or of one of the
-// program's functions, on the built-in types or the types of others (the program's tables' rows),
-// it may run in place of the one the program's statements and older workstations' calls name, as
-// the role that runs them (a varchar overload is a better match for a varchar column than the
-// built-in's text). Objects of an extension, and another program's on types of its own, are left
-// as they are. Throws Exception naming the first and who may remove it.
+// Another role's look-alike in a schema of the tables (ProcuraParecida) stops the upgrade. Throws
+// Exception naming the first and who may remove it.
 void ConfereParecidasNasTabelas(QSqlDatabase &db)
 {
-    QSqlQuery parecida = Executa(db, uR"(WITH esquemas AS (
-            SELECT n.oid, n.nspname, n.nspowner
-              FROM pg_catalog.unnest(pg_catalog.current_schemas(false)) AS s (nome)
-              JOIN pg_catalog.pg_namespace n ON n.nspname OPERATOR(pg_catalog.=) s.nome
-             WHERE n.oid OPERATOR(pg_catalog.<>) CAST('pg_catalog' AS pg_catalog.regnamespace)),
-        proprios AS (
-            SELECT n.oid FROM pg_catalog.pg_namespace n
-             WHERE n.nspname OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.name)
-                OR n.nspname OPERATOR(pg_catalog.=) CAST('%1' AS pg_catalog.name)),
-        objetos AS (
-            SELECT CAST('pg_catalog.pg_proc' AS pg_catalog.regclass) AS classe, p.oid, p.proowner AS dono,
-                   p.pronamespace AS esquema, CAST(p.proargtypes AS pg_catalog.oid[]) AS tipos
-              FROM pg_catalog.pg_proc p JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) p.pronamespace
-             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_proc b JOIN proprios r ON r.oid OPERATOR(pg_catalog.=) b.pronamespace
-                            WHERE b.proname OPERATOR(pg_catalog.=) p.proname)
-            UNION ALL
-            SELECT CAST('pg_catalog.pg_operator' AS pg_catalog.regclass), o.oid, o.oprowner, o.oprnamespace,
-                   ARRAY[o.oprleft, o.oprright]
-              FROM pg_catalog.pg_operator o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.oprnamespace
-             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_operator b
-                            WHERE b.oprnamespace OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.regnamespace)
-                              AND b.oprname OPERATOR(pg_catalog.=) o.oprname))
-        SELECT (pg_catalog.pg_identify_object(o.classe, o.oid, 0)).identity, pg_catalog.pg_get_userbyid(o.dono),
-               e.nspname, pg_catalog.pg_get_userbyid(e.nspowner)
-          FROM objetos o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.esquema
-         WHERE NOT pg_catalog.pg_has_role(o.dono, CURRENT_USER, CAST('MEMBER' AS pg_catalog.text))
-           AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
-                            WHERE r.oid OPERATOR(pg_catalog.=) o.dono AND r.rolsuper)
-           AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d
-                            WHERE d.classid OPERATOR(pg_catalog.=) o.classe AND d.objid OPERATOR(pg_catalog.=) o.oid
-                              AND d.deptype OPERATOR(pg_catalog.=) CAST('e' AS pg_catalog."char"))
-           AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest(o.tipos) AS a (tipo)
-                             JOIN pg_catalog.pg_type t ON t.oid OPERATOR(pg_catalog.=) a.tipo
-                            WHERE t.typnamespace OPERATOR(pg_catalog.<>) CAST('pg_catalog' AS pg_catalog.regnamespace)
-                              AND t.typowner OPERATOR(pg_catalog.=) o.dono)
-         ORDER BY 1 LIMIT 1)"_s.arg(kEsquemaDoPrograma));
-    if (!parecida.next())
-        return;
-    const QString papel = parecida.value(1).toString();
-    throw Exception(u"O esquema \"%1\", onde estão as tabelas do sistema, contém \"%2\", do papel \"%3\", com o nome "
-                    u"de uma função ou de um operador que o sistema usa e sobre tipos que ele usa: o sistema e as "
-                    u"estações ainda não atualizadas poderiam executá-lo no lugar do seu, com o papel com que entraram. "
-                    u"A atualização não continua enquanto ele existir. Um administrador do banco deve examiná-lo e "
-                    u"removê-lo; quem pode removê-lo: o papel \"%3\", o dono do esquema, o papel \"%4\", ou um "
-                    u"superusuário."_s.arg(parecida.value(2).toString(), parecida.value(0).toString(), papel,
-                                           parecida.value(3).toString()));
+    QSqlError erro;
+    const std::optional<TParecida> parecida = ProcuraParecida(db, erro);
+    if (erro.isValid())
+        Recusa(db, u"Erro ao consultar o catálogo do banco de dados: %1"_s.arg(erro.text()), erro.nativeErrorCode());
+    if (parecida)
+        throw Exception(TextoParecida(*parecida, u"A atualização não continua enquanto ele existir."_s));
 }
 
 void AplicaScript(QSqlDatabase &db, const QString &tabelas, const TScriptAtualizacao &script)
@@ -394,8 +350,10 @@ TResultadoAtualizacao Atualiza(QSqlDatabase &db, const QList<TScriptAtualizacao>
         try {
             AplicaScript(db, tabelas, script);
         } catch (const Exception &e) {
-            return Falha(resultado, u"A atualização do banco de dados parou na etapa %1 de %2 (%3).\r\n%4"_s
-                                        .arg(script.numero).arg(total).arg(script.nome, e.Message()));
+            return Falha(resultado,
+                         u"A atualização do banco de dados parou na etapa %1 de %2 (%3).\r\n%4"_s.arg(script.numero)
+                             .arg(total)
+                             .arg(script.nome, e.Message()));
         }
         resultado.versaoAtual = std::max(resultado.versaoAtual, script.numero);
     }
@@ -422,16 +380,17 @@ QList<TScriptAtualizacao> ScriptsAtualizacao()
     return scripts;
 }
 
-TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal,
-                                         const QList<TScriptAtualizacao> &scripts, bool silencioso)
+TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal, const QList<TScriptAtualizacao> &scripts,
+                                         bool silencioso)
 {
     try {
         if (conexaoPrincipal.driverName() != u"QPSQL"_s)
             return Falha({}, u"A atualização do banco de dados exige uma conexão PostgreSQL."_s);
         ConexaoPropria conexao(conexaoPrincipal);
         if (!conexao.db().open())
-            return Falha({}, u"Não foi possível conectar ao banco de dados para atualizá-lo:\r\n%1"_s
-                                 .arg(conexao.db().lastError().text()));
+            return Falha({},
+                         u"Não foi possível conectar ao banco de dados para atualizá-lo:\r\n%1"_s.arg(
+                             conexao.db().lastError().text()));
         // Names the scripts leave unqualified find only the tables' schema.
         if (const QString erro = AjustaCaminhoDeBusca(conexao.db(), false); !erro.isEmpty())
             return Falha({}, u"Não foi possível preparar a conexão para atualizar o banco de dados:\r\n%1"_s.arg(erro));

@@ -28,9 +28,9 @@ QList<TScriptAtualizacao> ScriptsAtualizacao();
 
 // Brings the company database that the main connection points at up to the carried scripts,
 // on a connection of its own with the main connection's settings (PostgreSQL only), searching the
-// tables' schema alone (AjustaCaminhoDeBusca): the record and every name a script leaves unqualified
-// are that schema's. First, at every call, another role's look-alike of a built-in or of a program's
-// function in that schema stops it, named with who may remove it. Every
+// tables' schemas alone (AjustaCaminhoDeBusca): the record and every name a script leaves unqualified
+// are the first's. First, at every call, another role's look-alike of a built-in or of a program's
+// function in any of those schemas (ProcuraParecida) stops it, named with who may remove it. Every
 // carried script not yet recorded in the table atualizacaobancomdfe runs, in order;
 // configuracao.versaobanco belongs to the maker's other programs and is not read as ours
 // (except once, to take over the count an earlier build of ours kept there). Each script runs
@@ -48,5 +48,5 @@ TResultadoAtualizacao VerificaAtualizacao(const QSqlDatabase &conexaoPrincipal, 
                                           bool offline = false);
 
 // The upgrade itself, with a given script list; `silencioso` shows no status window.
-TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal,
-                                         const QList<TScriptAtualizacao> &scripts, bool silencioso);
+TResultadoAtualizacao AtualizaBancoDados(const QSqlDatabase &conexaoPrincipal, const QList<TScriptAtualizacao> &scripts,
+                                         bool silencioso);

@@ -174,8 +174,7 @@ QString OpcaoTextosPadraoPg()
     return u"options="_s + kTextosPadraoPg;
 }
 
-Connection::Connection()
-    : m_comp(std::make_shared<Compartilhado>())
+Connection::Connection() : m_comp(std::make_shared<Compartilhado>())
 {
     static std::atomic<std::uint64_t> proximo{1};
     m_serial = proximo.fetch_add(1);
@@ -326,9 +325,9 @@ bool Connection::SemEfeitoForaDaSessao(const QString &sql, const std::optional<Q
     if (!AnaliseSql(sql, IsMySQL()).SemEfeitoForaDaSessao(&chamadas))
         return false;
     return chamadas.isEmpty()
-        || (sobrepostas
-            && std::none_of(chamadas.begin(), chamadas.end(),
-                            [&sobrepostas](const QString &nome) { return sobrepostas->contains(nome); }));
+        || (sobrepostas && std::none_of(chamadas.begin(), chamadas.end(), [&sobrepostas](const QString &nome) {
+                return sobrepostas->contains(nome);
+            }));
 }
 
 void Connection::Connect()
@@ -363,16 +362,16 @@ void Connection::Connect()
         // come last: they outrank what the caller gave.
         db.setConnectOptions((IsMySQL() ? m_opcoes : m_opcoes + OpcoesSessaoPg()).join(u';'));
     }
-    AbreHandle(nome);
+    AbreHandle(nome, false);
     std::lock_guard lock(m_comp->trava);
     m_comp->conectado = true;
     m_comp->threadDono = RegistroThreads::Atual();
     m_comp->nomeDono = nome;
 }
 
-// Opens the handle registered under the name as the calling thread's new session; a handle
-// that does not open is removed.
-void Connection::AbreHandle(const QString &nome) const
+// Opens the handle registered under the name as the calling thread's new session, the connection's
+// first or not (AbreSessao); a handle that does not open is removed.
+void Connection::AbreHandle(const QString &nome, bool confereParecidas) const
 {
     QString erro;
     FusoDaSessao fuso;
@@ -380,7 +379,7 @@ void Connection::AbreHandle(const QString &nome) const
     const bool segueUF = m_segueUF && !IsMySQL();
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
-        erro = AbreSessao(db, IsMySQL(), segueUF, fuso, sobrepostas);
+        erro = AbreSessao(db, IsMySQL(), segueUF, confereParecidas, fuso, sobrepostas);
     }
     if (!erro.isEmpty()) {
         QSqlDatabase::removeDatabase(nome);
@@ -404,7 +403,8 @@ void Connection::Disconnect()
             return;
         const auto atual = RegistroThreads::Atual();
         const QString nomeAtual = atual == m_comp->threadDono ? m_comp->nomeDono
-                                  : m_comp->copias.contains(atual) ? m_comp->copias[atual] : QString();
+            : m_comp->copias.contains(atual)                  ? m_comp->copias[atual]
+                                                              : QString();
         if (!nomeAtual.isEmpty()) {
             m_comp->SoltaQueries(nomeAtual);
             fechar << nomeAtual;
@@ -463,7 +463,7 @@ QSqlDatabase Connection::AbreCopiaDaThread() const
     }
     const QString nome = u"%1_t%2"_s.arg(dono).arg(atual);
     QSqlDatabase::cloneDatabase(dono, nome);
-    AbreHandle(nome);
+    AbreHandle(nome, true);
     {
         std::lock_guard lock(m_comp->trava);
         m_comp->copias[atual] = nome;
@@ -637,10 +637,8 @@ QString Connection::MensagemResultadoIncerto(const QString &sql, bool sessaoRefe
     return u"A conexão com o banco de dados foi encerrada pelo servidor %1 e %2 não se sabe se a "
            "alteração foi gravada: o servidor pode tê-la concluído antes de a conexão cair. Antes de repetir a "
            "operação, confira se ela já aparece%3 (abra o registro de novo ou atualize a lista); repetir sem "
-           "conferir pode gravá-la duas vezes."_s.arg(quando,
-                                                     sessaoRefeita ? u"já foi refeita, mas"_s
-                                                                   : u"ainda não pôde ser refeita, e"_s,
-                                                     onde);
+           "conferir pode gravá-la duas vezes."_s.arg(
+               quando, sessaoRefeita ? u"já foi refeita, mas"_s : u"ainda não pôde ser refeita, e"_s, onde);
 }
 
 bool Connection::HandleAberto() const
@@ -690,7 +688,7 @@ QString Connection::RefazSessao(bool &perdeuEstado) const
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
         db.close();
-        erro = AbreSessao(db, IsMySQL(), m_segueUF && !IsMySQL(), fuso, sobrepostas);
+        erro = AbreSessao(db, IsMySQL(), m_segueUF && !IsMySQL(), true, fuso, sobrepostas);
     }
     if (erro.isEmpty()) {
         std::lock_guard lock(m_comp->trava);
@@ -776,24 +774,16 @@ bool Connection::ControlaTransacao(const QString &sql, const AnaliseSql &analise
         return false;
     if (texto.misturada || controle == Transacao::Outra) {
         const QString &mensagem = texto.emComentario ? kTransacaoEmComentario
-                                  : texto.misturada  ? kTransacaoMisturada
+            : texto.misturada                        ? kTransacaoMisturada
                                                      : kTransacaoNaoAcompanhada;
         ReportError(sql, mensagem);
         throw EDatabaseError(mensagem);
     }
     switch (controle) {
-    case Transacao::Inicio:
-        StartTransaction();
-        break;
-    case Transacao::InicioComModos:
-        IniciaTransacao(analise.TextoExecutavel());
-        break;
-    case Transacao::Confirmacao:
-        Commit();
-        break;
-    default:
-        Rollback();
-        break;
+    case Transacao::Inicio: StartTransaction(); break;
+    case Transacao::InicioComModos: IniciaTransacao(analise.TextoExecutavel()); break;
+    case Transacao::Confirmacao: Commit(); break;
+    default: Rollback(); break;
     }
     return true;
 }

@@ -236,7 +236,7 @@ private:
     void Registra(Query *query) const;
     void Desregistra(Query *query) const;
     QSqlDatabase AbreCopiaDaThread() const;
-    void AbreHandle(const QString &nome) const;
+    void AbreHandle(const QString &nome, bool confereParecidas) const;
     // Handle() for a statement about to run; a session the server ended is opened anew first.
     QSqlDatabase HandleDoComando() const;
     // The live handle, its session's clock set again first when the program's zone changed or

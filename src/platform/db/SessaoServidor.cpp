@@ -155,7 +155,7 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
     return {};
 }
 
-QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso,
+QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, bool confereParecidas, FusoDaSessao &fuso,
                    std::optional<QStringList> &sobrepostas)
 {
     if (!db.open())
@@ -169,10 +169,18 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso
     QString erro = AjustaLeituraDeTextos(db, mysql);
     if (erro.isEmpty() && !mysql)
         erro = AjustaCaminhoDeBusca(db, true);
+    if (erro.isEmpty() && !mysql && confereParecidas) {
+        QSqlError falha;
+        if (const std::optional<TParecida> parecida = ProcuraParecida(db, falha))
+            erro =
+                TextoParecida(*parecida, u"O sistema não abre outra sessão no banco de dados enquanto ele existir."_s);
+        else if (falha.isValid())
+            erro = TextoErroSql(falha);
+    }
     if (erro.isEmpty() && ouveUF && !mysql) {
         QSqlQuery q(db);
-        erro = q.exec(u"LISTEN "_s + QLatin1String(kCanalUFDoEmitente)) ? LeUFDoEmitente(db)
-                                                                         : TextoErroSql(q.lastError());
+        erro =
+            q.exec(u"LISTEN "_s + QLatin1String(kCanalUFDoEmitente)) ? LeUFDoEmitente(db) : TextoErroSql(q.lastError());
     }
     if (erro.isEmpty())
         erro = AjustaFusoHorario(db, mysql, fuso);
@@ -248,6 +256,91 @@ QString AjustaCaminhoDeBusca(const QSqlDatabase &db, bool comEsquemaDoPrograma)
     if (!q.exec())
         return TextoErroSql(q.lastError());
     return {};
+}
+
+std::optional<TParecida> ProcuraParecida(const QSqlDatabase &db, QSqlError &erro)
+{
+    erro = {};
+    QSqlQuery q(db);
+    // Nothing of the query may call what it looks for: catalog names and operators qualified.
+    if (!q.exec(uR"(WITH RECURSIVE esquemas AS (
+            SELECT n.oid, n.nspname, n.nspowner
+              FROM pg_catalog.unnest(pg_catalog.current_schemas(false)) AS s (nome)
+              JOIN pg_catalog.pg_namespace n ON n.nspname OPERATOR(pg_catalog.=) s.nome
+             WHERE n.oid OPERATOR(pg_catalog.<>) CAST('pg_catalog' AS pg_catalog.regnamespace)
+               AND n.nspname OPERATOR(pg_catalog.<>) CAST('%1' AS pg_catalog.name)),
+        proprios AS (
+            SELECT n.oid FROM pg_catalog.pg_namespace n
+             WHERE n.nspname OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.name)
+                OR n.nspname OPERATOR(pg_catalog.=) CAST('%1' AS pg_catalog.name)),
+        agentes AS (
+            SELECT r.oid FROM pg_catalog.pg_roles r
+             WHERE r.rolsuper
+                OR CASE WHEN CAST(pg_catalog.current_setting(CAST('server_version_num' AS pg_catalog.text))
+                                  AS pg_catalog.int4) OPERATOR(pg_catalog.>=) 160000
+                        THEN pg_catalog.pg_has_role(r.oid, CURRENT_USER, CAST('USAGE' AS pg_catalog.text))
+                             OR pg_catalog.pg_has_role(r.oid, CURRENT_USER, CAST('SET' AS pg_catalog.text))
+                        ELSE pg_catalog.pg_has_role(r.oid, CURRENT_USER, CAST('MEMBER' AS pg_catalog.text)) END),
+        alcancados (oid) AS (
+            SELECT t.oid FROM pg_catalog.pg_type t
+             WHERE t.typnamespace OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.regnamespace)
+                OR EXISTS (SELECT 1 FROM agentes a WHERE a.oid OPERATOR(pg_catalog.=) t.typowner)
+            UNION
+            SELECT p.destino
+              FROM alcancados a
+              JOIN (SELECT t.typbasetype, t.oid FROM pg_catalog.pg_type t
+                     WHERE t.typtype OPERATOR(pg_catalog.=) CAST('d' AS pg_catalog."char")
+                    UNION ALL
+                    SELECT t.typelem, t.oid FROM pg_catalog.pg_type t
+                     WHERE t.typcategory OPERATOR(pg_catalog.=) CAST('A' AS pg_catalog."char")
+                    UNION ALL
+                    SELECT c.castsource, c.casttarget FROM pg_catalog.pg_cast c
+                     WHERE c.castcontext OPERATOR(pg_catalog.=) CAST('i' AS pg_catalog."char"))
+                   AS p (origem, destino) ON p.origem OPERATOR(pg_catalog.=) a.oid),
+        objetos AS (
+            SELECT CAST('pg_catalog.pg_proc' AS pg_catalog.regclass) AS classe, p.oid, p.proowner AS dono,
+                   p.pronamespace AS esquema, CAST(p.proargtypes AS pg_catalog.oid[]) AS tipos,
+                   p.pronargs OPERATOR(pg_catalog.>) p.pronargdefaults AS exigeArgumento
+              FROM pg_catalog.pg_proc p JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) p.pronamespace
+             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_proc b JOIN proprios r ON r.oid OPERATOR(pg_catalog.=) b.pronamespace
+                            WHERE b.proname OPERATOR(pg_catalog.=) p.proname)
+            UNION ALL
+            SELECT CAST('pg_catalog.pg_operator' AS pg_catalog.regclass), o.oid, o.oprowner, o.oprnamespace,
+                   ARRAY[o.oprleft, o.oprright], true
+              FROM pg_catalog.pg_operator o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.oprnamespace
+             WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_operator b
+                            WHERE b.oprnamespace OPERATOR(pg_catalog.=) CAST('pg_catalog' AS pg_catalog.regnamespace)
+                              AND b.oprname OPERATOR(pg_catalog.=) o.oprname))
+        SELECT (pg_catalog.pg_identify_object(o.classe, o.oid, 0)).identity, pg_catalog.pg_get_userbyid(o.dono),
+               e.nspname, pg_catalog.pg_get_userbyid(e.nspowner)
+          FROM objetos o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.esquema
+         WHERE NOT EXISTS (SELECT 1 FROM agentes a WHERE a.oid OPERATOR(pg_catalog.=) o.dono)
+           AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d
+                            WHERE d.classid OPERATOR(pg_catalog.=) o.classe AND d.objid OPERATOR(pg_catalog.=) o.oid
+                              AND d.deptype OPERATOR(pg_catalog.=) CAST('e' AS pg_catalog."char"))
+           AND NOT (o.exigeArgumento
+                    AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest(o.tipos) AS a (tipo)
+                                      JOIN pg_catalog.pg_type t ON t.oid OPERATOR(pg_catalog.=) a.tipo
+                                     WHERE t.typowner OPERATOR(pg_catalog.<>) o.dono
+                                        OR EXISTS (SELECT 1 FROM alcancados c
+                                                   WHERE c.oid OPERATOR(pg_catalog.=) t.oid)))
+         ORDER BY 1 LIMIT 1)"_s.arg(kEsquemaDoPrograma))) {
+        erro = q.lastError();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return TParecida{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+}
+
+QString TextoParecida(const TParecida &parecida, const QString &consequencia)
+{
+    return u"O esquema \"%1\", onde estão as tabelas do sistema, contém \"%2\", do papel \"%3\", com o nome de uma "
+           u"função ou de um operador que o sistema usa, ao qual valores dos tipos que ele usa chegam: o sistema e as "
+           u"estações ainda não atualizadas poderiam executá-lo no lugar do seu, com o papel com que entraram. %5 Um "
+           u"administrador do banco deve examiná-lo e removê-lo; quem pode removê-lo: o papel \"%3\", o dono do "
+           u"esquema, o papel \"%4\", ou um superusuário."_s.arg(parecida.esquema, parecida.objeto, parecida.papel,
+                                                                 parecida.donoDoEsquema, consequencia);
 }
 
 QString FuncaoDoPrograma(QLatin1StringView nome)

@@ -38,10 +38,13 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
 // while no session listened is not missed. On PostgreSQL `sobrepostas` gets the names of the
 // built-ins the analysis takes for reads (AnaliseSql::ChamadasSemEscrita) that a function outside
 // pg_catalog also bears, since an overload there, of other argument types, may be what a call of
-// that name runs; none when the catalog could not be read; on MySQL an empty list. The first
+// that name runs; none when the catalog could not be read; on MySQL an empty list. With
+// `confereParecidas` a PostgreSQL session that finds another role's look-alike in its path
+// (ProcuraParecida) is not opened, the failure naming it: a session after a connection's first
+// (another thread's, or one opened again), since the first one's login checks it itself. The first
 // session and every new one come through here. Returns the failure, empty when the session is
 // ready.
-QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, FusoDaSessao &fuso,
+QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, bool confereParecidas, FusoDaSessao &fuso,
                    std::optional<QStringList> &sobrepostas);
 
 // The schema of the program's own functions in the company database: the upgrade makes it and
@@ -59,6 +62,33 @@ QStringList EsquemasDasTabelas(const QString &padrao);
 // schema first when `comEsquemaDoPrograma`: no schema of another role's choosing is searched.
 // Returns the failure, empty when set.
 QString AjustaCaminhoDeBusca(const QSqlDatabase &db, bool comEsquemaDoPrograma);
+
+// A function or operator another role put where the program's statements may run it: `objeto` as
+// the catalog names it, its role, its schema and that schema's owner.
+struct TParecida
+{
+    QString objeto;
+    QString papel;
+    QString esquema;
+    QString donoDoEsquema;
+};
+
+// The first function or operator of another role (neither a superuser nor one that may act as the
+// session's role already: a member of it that may take its privileges or become it) in a schema of
+// the PostgreSQL session's search path but pg_catalog and the program's (that one the upgrade keeps
+// its role's alone), under the name of a built-in or of one of the program's functions, that a value
+// of a built-in type or of the program's could reach: it may run in place of the one the program's
+// statements and older workstations' calls name, as the role that runs them (a varchar overload is
+// a better match for a varchar column than the built-in's text, and so is one taking a domain over
+// varchar beside it). Such a value reaches an argument of its type, of a pseudo-type (polymorphic,
+// "any", variadic or not), of a domain over a type it reaches, of an array of one, or of a type one
+// is cast to implicitly; whatever the other arguments. Left as they are: objects of an extension,
+// and another program's on types of its own that no such value reaches (every argument one of
+// them). None when there is none, or when the catalog could not be read (`erro` then says why).
+std::optional<TParecida> ProcuraParecida(const QSqlDatabase &db, QSqlError &erro);
+
+// What the program says of a look-alike, naming who may remove it, with what it does meanwhile.
+QString TextoParecida(const TParecida &parecida, const QString &consequencia);
 
 // A function of the program's own named by that schema, as every call of one names it.
 QString FuncaoDoPrograma(QLatin1StringView nome);

@@ -1,7 +1,8 @@
 #include "ConexaoTeste.h"
-#include "TestSupport.h"
 #include "EsperaProcesso.h"
+#include "PapelDeTeste.h"
 #include "RelayQuePerdeResposta.h"
+#include "TestSupport.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -362,8 +363,9 @@ TEST(SessaoPgReiniciada, ServidorReiniciadoSobConexoesAbertas)
     std::thread threadEscrita([&] { gravada = Desfecho([&] { Executa(*escrita, grava); }); });
     QElapsedTimer relogio;
     relogio.start();
-    while (Valor(*ociosa, u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
-                          " AND query LIKE '%pg_sleep(60)%' AND pid <> pg_backend_pid()"_s)
+    while (Valor(*ociosa,
+                 u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
+                 " AND query LIKE '%pg_sleep(60)%' AND pid <> pg_backend_pid()"_s)
                != u"2"_s
            && relogio.elapsed() < 10000)
         QThread::msleep(20);
@@ -385,7 +387,6 @@ TEST(SessaoPgReiniciada, ServidorReiniciadoSobConexoesAbertas)
     EXPECT_EQ(AjustesDaSessaoPg(*ociosa), ajustes);
     EXPECT_EQ(Valor(*ociosa, u"SELECT count(*) FROM reinicio"_s), u"0"_s);
 }
-
 
 class ResultadoIncertoTest : public TesteComBanco
 { };
@@ -420,16 +421,16 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
     const QString atualiza = u"UPDATE incerto SET n = n + 1 WHERE id = 1"_s;
     const QString funcao = u"SELECT incerto_soma(100) AS n"_s;
     const QString sobreposta = mysql ? u"SELECT strpos(7000) AS n"_s : u"SELECT lower(7000) AS n"_s;
-    const QString bloco = mysql ? u"DO incerto_soma(1000)"_s
-                                : u"DO $$ BEGIN UPDATE incerto SET n = n + 1000 WHERE id = 1; END $$"_s;
+    const QString bloco =
+        mysql ? u"DO incerto_soma(1000)"_s : u"DO $$ BEGIN UPDATE incerto SET n = n + 1000 WHERE id = 1; END $$"_s;
 
     const struct
     {
         const char *oque;
-        QByteArray perde;   // the request whose answer is lost
+        QByteArray perde; // the request whose answer is lost
         std::function<void()> chamada;
         QString desfecho;
-        int soma;   // what the server made of it
+        int soma; // what the server made of it
     } casos[] = {
         {"UPDATE sem transação", "n = n + 1 ", executa(atualiza), incerto(atualiza), 1},
         {"COMMIT", "commit",
@@ -484,8 +485,6 @@ TEST_P(ResultadoIncertoTest, RespostaPerdidaDepoisDaGravacao)
 
 INSTANTIATE_TEST_SUITE_P(Dialetos, ResultadoIncertoTest, DialetosDeTeste(), NomeDialeto);
 
-
-
 // The server ends an idle session and its notice comes through, but the connection in between
 // holds the socket open: the notice alone tells that the session is gone, and the next statement
 // runs on a new session instead of failing on the old one.
@@ -508,6 +507,46 @@ TEST_F(SessaoPgEncerrada, AvisoDeFimComSocketAberto)
 
     EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 2"_s), u"2"_s);
     EXPECT_NE(PidDaSessao(*estacao), pid);
+}
+
+// After the login another role, given CREATE on the tables' schema, makes a look-alike of "=" for
+// varchar: the session already open goes on, but a new one (another thread's, or one opened after
+// the server ended it) is not opened, the failure naming it and who may remove it. Once removed,
+// both open again.
+TEST_F(SessaoPgEncerrada, ParecidaFeitaDepoisDoLoginFechaNovasSessoes)
+{
+    BancoTeste banco(Banco().Servidor());
+    PapelDeTeste outro(banco);
+    banco.Executa(u"GRANT CREATE ON SCHEMA public TO "_s + outro.Nome());
+    auto estacao = ConexaoPg(banco.Servidor(), banco.Nome());
+    auto outra = ConexaoDeTeste(banco);
+    ASSERT_EQ(outro.Executa(u"CREATE FUNCTION public.igual_parecido(varchar, varchar) RETURNS boolean LANGUAGE sql"
+                            u" AS 'SELECT true'; CREATE OPERATOR public.= (LEFTARG = varchar, RIGHTARG = varchar,"
+                            u" FUNCTION = public.igual_parecido)"_s),
+              u"FEITO"_s);
+    const QString nomeada = u"O esquema \"public\", onde estão as tabelas do sistema, contém \"public.=(character "
+                            u"varying,character varying)\", do papel \"%1\""_s.arg(outro.Nome());
+    const auto naThread = [&](const QString &sql) {
+        QString resultado;
+        std::thread thread([&] { resultado = ValorOuErro(*estacao, sql); });
+        thread.join();
+        return resultado;
+    };
+
+    EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 1"_s), u"1"_s);
+    const QString daThread = naThread(u"SELECT 1"_s);
+    EncerraSessaoPg(*outra, PidDaSessao(*estacao));
+    const QString reaberta = ValorOuErro(*estacao, u"SELECT 1"_s);
+    for (const QString &erro : {daThread, reaberta}) {
+        EXPECT_TRUE(erro.contains(u"Não foi possível conectar ao banco de dados."_s)) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(nomeada)) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(u"O sistema não abre outra sessão no banco de dados enquanto ele existir."_s))
+            << erro.toStdString();
+    }
+
+    ASSERT_EQ(outro.Executa(u"DROP FUNCTION public.igual_parecido(varchar, varchar) CASCADE"_s), u"FEITO"_s);
+    EXPECT_EQ(naThread(u"SELECT 2"_s), u"2"_s);
+    EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 2"_s), u"2"_s);
 }
 
 class TransacaoSemSessaoTest : public TesteComBanco
@@ -590,7 +629,9 @@ TEST_P(TransacaoSemSessaoTest, TransacaoPeloProprioComando)
     };
     const auto linhas = [&outra] { return Valor(*outra, u"SELECT COUNT(*) FROM por_comando"_s); };
     const std::function<void(const QString &)> pelaConexao = [&estacao](const QString &sql) { estacao->ExecSQL(sql); };
-    const std::function<void(const QString &)> pelaConsulta = [&estacao](const QString &sql) { Executa(*estacao, sql); };
+    const std::function<void(const QString &)> pelaConsulta = [&estacao](const QString &sql) {
+        Executa(*estacao, sql);
+    };
 
     const struct
     {
@@ -695,10 +736,15 @@ TEST_P(TransacaoSemSessaoTest, ComentarioExecutavelQueControlaATransacao)
     };
     const auto linhas = [&outra] { return Valor(*outra, u"SELECT COUNT(*) FROM executavel"_s); };
     const std::function<void(const QString &)> vias[] = {[&estacao](const QString &sql) { estacao->ExecSQL(sql); },
-                                                          [&estacao](const QString &sql) { Executa(*estacao, sql); }};
-    const QString textos[] = {u"/*!40000 START TRANSACTION */"_s, u"/*!BEGIN*/"_s, u"/*M!100000 START TRANSACTION */"_s,
-                              u"/*!COMMIT*/"_s, u"/*M! ROLLBACK */"_s, u"/*!40101 SET autocommit = 0 */"_s,
-                              u"SELECT 1 /*!; COMMIT */"_s, u"COMMIT /*! AND CHAIN */"_s};
+                                                         [&estacao](const QString &sql) { Executa(*estacao, sql); }};
+    const QString textos[] = {u"/*!40000 START TRANSACTION */"_s,
+                              u"/*!BEGIN*/"_s,
+                              u"/*M!100000 START TRANSACTION */"_s,
+                              u"/*!COMMIT*/"_s,
+                              u"/*M! ROLLBACK */"_s,
+                              u"/*!40101 SET autocommit = 0 */"_s,
+                              u"SELECT 1 /*!; COMMIT */"_s,
+                              u"COMMIT /*! AND CHAIN */"_s};
     for (const QString &texto : textos) {
         for (const auto &executa : vias) {
             SCOPED_TRACE(texto.toStdString());

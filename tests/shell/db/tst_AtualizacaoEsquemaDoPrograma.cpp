@@ -32,6 +32,19 @@ protected:
         Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero >= 24"_s);
     }
     QString UltimoRegistrado() { return Valor(Db(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s); }
+    // A database of its own that the release before the program's schema's upgraded, whose login role
+    // (`programa`) owns it.
+    struct BancoAnterior
+    {
+        explicit BancoAnterior(const ServidorTeste &servidor) : banco(servidor), programa(banco)
+        {
+            banco.Executa(u"ALTER DATABASE %1 OWNER TO %2"_s.arg(banco.Nome(), programa.Nome()));
+            const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAte(24), true);
+            EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+        }
+        BancoTeste banco;
+        PapelDeTeste programa;
+    };
 };
 
 // Another role made the schema first (and, as its owner, could replace anything put in it later):
@@ -61,9 +74,9 @@ TEST_F(EsquemaDoPrograma, EsquemaDeOutroPapelNaoETomado)
         const TResultadoAtualizacao r = AtualizaBancoDados(c.conexao, ScriptsAtualizacao(), true);
         EXPECT_FALSE(r.sucesso);
         EXPECT_TRUE(r.mensagem.contains(u"etapa 24 de "_s)) << r.mensagem.toStdString();
-        EXPECT_TRUE(r.mensagem.contains(u"O esquema \"programa_mdfe\", onde ficam as funções do sistema, pertence ao papel "
-                                        u"\"%1\", e não ao papel \"%2\", com que o sistema entrou."_s
-                                            .arg(outro.Nome(), c.papel)))
+        EXPECT_TRUE(r.mensagem.contains(
+            u"O esquema \"programa_mdfe\", onde ficam as funções do sistema, pertence ao papel "
+            u"\"%1\", e não ao papel \"%2\", com que o sistema entrou."_s.arg(outro.Nome(), c.papel)))
             << r.mensagem.toStdString();
         EXPECT_TRUE(r.mensagem.contains(u"quem pode fazê-la é o papel \"%1\""_s.arg(outro.Nome())))
             << r.mensagem.toStdString();
@@ -86,9 +99,10 @@ TEST_F(EsquemaDoPrograma, ObjetoDeOutroPapelNoEsquemaNaoETomado)
 
     const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
     EXPECT_FALSE(r.sucesso);
-    EXPECT_TRUE(r.mensagem.contains(u"O esquema \"programa_mdfe\", onde ficam as funções do sistema, contém "
-                                    u"\"programa_mdfe.ciot_aparado(character varying)\", do papel \"%1\", e não do papel "
-                                    u"\"%2\", com que o sistema entrou."_s.arg(outro.Nome(), Banco().Servidor().usuario)))
+    EXPECT_TRUE(
+        r.mensagem.contains(u"O esquema \"programa_mdfe\", onde ficam as funções do sistema, contém "
+                            u"\"programa_mdfe.ciot_aparado(character varying)\", do papel \"%1\", e não do papel "
+                            u"\"%2\", com que o sistema entrou."_s.arg(outro.Nome(), Banco().Servidor().usuario)))
         << r.mensagem.toStdString();
     EXPECT_EQ(UltimoRegistrado(), u"24"_s);
     EXPECT_EQ(Valor(Db(), u"SELECT has_schema_privilege('%1', 'programa_mdfe', 'CREATE')"_s.arg(outro.Nome())),
@@ -104,9 +118,10 @@ TEST_F(EsquemaDoPrograma, PapelSemPrivilegioDizQualEQuemPode)
     VoltaAntesDoEsquema();
     PapelDeTeste papel(Banco());
     Executa(Db(), u"GRANT CREATE ON SCHEMA public TO "_s + papel.Nome());
-    const QString semPrivilegio = u"O papel \"%1\", com que o sistema entrou, não tem um privilégio que a atualização "
-                                  u"exige (o servidor diz qual, abaixo). Quem pode fazer a atualização: o dono do que o "
-                                  u"servidor cita, ou um superusuário, entrando no sistema com ele."_s.arg(papel.Nome());
+    const QString semPrivilegio =
+        u"O papel \"%1\", com que o sistema entrou, não tem um privilégio que a atualização "
+        u"exige (o servidor diz qual, abaixo). Quem pode fazer a atualização: o dono do que o "
+        u"servidor cita, ou um superusuário, entrando no sistema com ele."_s.arg(papel.Nome());
     const auto atualiza = [&](const QString &esperado, const QString &citado) {
         const TResultadoAtualizacao r = AtualizaBancoDados(papel.Conexao(), ScriptsAtualizacao(), true);
         EXPECT_FALSE(r.sucesso);
@@ -122,12 +137,13 @@ TEST_F(EsquemaDoPrograma, PapelSemPrivilegioDizQualEQuemPode)
     Executa(Db(), u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "_s + papel.Nome());
     {
         SCOPED_TRACE("sem CREATE no banco");
-        atualiza(u"Para guardar as funções do sistema, a atualização cria o esquema \"programa_mdfe\" no banco de dados "
-                 u"\"%1\", e o papel \"%2\", com que o sistema entrou, não tem o privilégio CREATE nesse banco. Quem "
-                 u"pode fazer a atualização: o dono do banco, o papel \"%3\", ou um superusuário, entrando no sistema "
-                 u"uma vez com ele; ou um deles concede o privilégio ao papel \"%2\":"_s
-                     .arg(Banco().Nome(), papel.Nome(), Banco().Servidor().usuario),
-                 u"GRANT CREATE ON DATABASE %1 TO %2;"_s.arg(Banco().Nome(), papel.Nome()));
+        atualiza(
+            u"Para guardar as funções do sistema, a atualização cria o esquema \"programa_mdfe\" no banco de dados "
+            u"\"%1\", e o papel \"%2\", com que o sistema entrou, não tem o privilégio CREATE nesse banco. Quem "
+            u"pode fazer a atualização: o dono do banco, o papel \"%3\", ou um superusuário, entrando no sistema "
+            u"uma vez com ele; ou um deles concede o privilégio ao papel \"%2\":"_s.arg(Banco().Nome(), papel.Nome(),
+                                                                                        Banco().Servidor().usuario),
+            u"GRANT CREATE ON DATABASE %1 TO %2;"_s.arg(Banco().Nome(), papel.Nome()));
     }
     Executa(Db(), u"GRANT CREATE ON DATABASE %1 TO %2"_s.arg(Banco().Nome(), papel.Nome()));
     {
@@ -142,13 +158,10 @@ TEST_F(EsquemaDoPrograma, PapelSemPrivilegioDizQualEQuemPode)
 // and moves nothing.
 TEST_F(EsquemaDoPrograma, ParecidasEmPublicParamAAtualizacao)
 {
-    BancoTeste anterior(Banco().Servidor());
-    PapelDeTeste programa(anterior);
-    anterior.Executa(u"ALTER DATABASE %1 OWNER TO %2"_s.arg(anterior.Nome(), programa.Nome()));
-    {
-        const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAte(24), true);
-        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
-    }
+    BancoAnterior base(Banco().Servidor());
+    BancoTeste &anterior = base.banco;
+    PapelDeTeste &programa = base.programa;
+    ASSERT_FALSE(HasFailure());
     PapelDeTeste outro(anterior);
     CriaFuncoesParecidas(anterior, outro);
 
@@ -156,10 +169,120 @@ TEST_F(EsquemaDoPrograma, ParecidasEmPublicParamAAtualizacao)
     EXPECT_FALSE(r.sucesso);
     EXPECT_TRUE(r.mensagem.contains(u"O esquema \"public\", onde estão as tabelas do sistema, contém \"public."_s))
         << r.mensagem.toStdString();
-    EXPECT_TRUE(r.mensagem.contains(u"quem pode removê-lo: o papel \"%1\""_s.arg(outro.Nome()))) << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.contains(u"quem pode removê-lo: o papel \"%1\""_s.arg(outro.Nome())))
+        << r.mensagem.toStdString();
     EXPECT_EQ(Valor(anterior.Conexao(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s), u"24"_s);
     EXPECT_EQ(ChamadasDasParecidas(anterior), QStringList{});
 }
+
+// A database the earlier release upgraded, whose login role owns it and searches two schemas for the
+// tables (public, then one of its own). Where every role may create in public (servers before
+// PostgreSQL 15), another role puts there a look-alike of each form a value of the program's types
+// reaches, one at a time: on a domain over varchar (the other side varchar, or both), on its own
+// type, on an array of its domain, polymorphic, variadic, on a type varchar is cast to implicitly;
+// one in the path's second schema; one of a role the program's role is a member of (which cannot
+// act as it). The upgrade names each with its role and moves nothing. Left alone, and the upgrade
+// ends: an operator whose every side is that role's own type, which nothing of the program's
+// reaches, and a look-alike of a member of the program's role (which may act as it already). After
+// the upgrade, given CREATE back by name as the README says, they make each form again: the next
+// login names it and stops.
+TEST_F(EsquemaDoPrograma, ParecidaDeCadaFormaNomeadaAntesEDepoisDaAtualizacao)
+{
+    BancoAnterior base(Banco().Servidor());
+    BancoTeste &banco = base.banco;
+    PapelDeTeste &programa = base.programa;
+    ASSERT_FALSE(HasFailure());
+    PapelDeTeste outro(banco), chefe(banco), membro(banco);
+    banco.Executa(u"GRANT %1 TO %2; GRANT %3 TO %1"_s.arg(programa.Nome(), membro.Nome(), chefe.Nome()));
+    banco.Executa(u"CREATE SCHEMA segundo AUTHORIZATION %1; ALTER ROLE %1 SET search_path = public, segundo;"
+                  u" GRANT CREATE ON SCHEMA public TO PUBLIC; GRANT USAGE, CREATE ON SCHEMA segundo TO %2"_s.arg(
+                      programa.Nome(), outro.Nome()));
+    ASSERT_EQ(outro.Executa(uR"(CREATE DOMAIN public.texto16 AS varchar(16);
+        CREATE TYPE public.situacao_parecida AS ENUM ('a');
+        CREATE TYPE public.codigo AS ENUM ('x');
+        CREATE FUNCTION public.para_codigo(varchar) RETURNS public.codigo LANGUAGE sql AS $$SELECT 'x'::public.codigo$$;
+        CREATE CAST (varchar AS public.codigo) WITH FUNCTION public.para_codigo(varchar) AS IMPLICIT)"_s),
+              u"FEITO"_s);
+    // An operator of that role: its function, with the operator, goes when the function is dropped.
+    const auto operador = [](const QString &nome, const QString &esquerda, const QString &direita,
+                             const QString &esquema = u"public"_s) {
+        return std::pair{u"CREATE FUNCTION %1.operador_parecido(%3, %4) RETURNS boolean LANGUAGE sql AS 'SELECT true';"
+                         u" CREATE OPERATOR %1.%2 (LEFTARG = %3, RIGHTARG = %4, FUNCTION = %1.operador_parecido)"_s.arg(
+                             esquema, nome, esquerda, direita),
+                         u"DROP FUNCTION %1.operador_parecido(%2, %3) CASCADE"_s.arg(esquema, esquerda, direita)};
+    };
+    const struct
+    {
+        const char *forma;
+        PapelDeTeste &papel;
+        std::pair<QString, QString> criaRemove;
+        QString esquema;
+        QString nome;
+    } formas[] = {
+        {"domínio, =", outro, operador(u"="_s, u"varchar"_s, u"public.texto16"_s), u"public"_s,
+         u"public.=(character varying,public.texto16)"_s},
+        {"domínio, <>", outro, operador(u"<>"_s, u"varchar"_s, u"public.texto16"_s), u"public"_s,
+         u"public.<>(character varying,public.texto16)"_s},
+        {"domínio, ~~*", outro, operador(u"~~*"_s, u"varchar"_s, u"public.texto16"_s), u"public"_s,
+         u"public.~~*(character varying,public.texto16)"_s},
+        {"domínio dos dois lados", outro, operador(u"="_s, u"public.texto16"_s, u"public.texto16"_s), u"public"_s,
+         u"public.=(public.texto16,public.texto16)"_s},
+        {"tipo próprio", outro, operador(u"="_s, u"varchar"_s, u"public.situacao_parecida"_s), u"public"_s,
+         u"public.=(character varying,public.situacao_parecida)"_s},
+        {"vetor", outro, operador(u"="_s, u"public.texto16[]"_s, u"public.texto16[]"_s), u"public"_s,
+         u"public.=(public.texto16[],public.texto16[])"_s},
+        {"polimórfica", outro, operador(u"="_s, u"anyelement"_s, u"public.situacao_parecida"_s), u"public"_s,
+         u"public.=(pg_catalog.anyelement,public.situacao_parecida)"_s},
+        {"variádica",
+         outro,
+         {u"CREATE FUNCTION public.concat(VARIADIC public.texto16[]) RETURNS text LANGUAGE sql AS 'SELECT null'"_s,
+          u"DROP FUNCTION public.concat(public.texto16[])"_s},
+         u"public"_s,
+         u"public.concat(public.texto16[])"_s},
+        {"conversão implícita", outro, operador(u"="_s, u"public.codigo"_s, u"public.codigo"_s), u"public"_s,
+         u"public.=(public.codigo,public.codigo)"_s},
+        {"segundo esquema do caminho", outro, operador(u"="_s, u"varchar"_s, u"varchar"_s, u"segundo"_s), u"segundo"_s,
+         u"segundo.=(character varying,character varying)"_s},
+        {"papel de que o do sistema é membro", chefe, operador(u"<>"_s, u"varchar"_s, u"text"_s), u"public"_s,
+         u"public.<>(character varying,pg_catalog.text)"_s},
+    };
+    const QString ultimo = QString::number(ScriptsAtualizacao().constLast().numero);
+    // Each form is judged alone: one let through before the upgrade lets only the next script run.
+    const auto nomeiaCadaForma = [&](const QList<TScriptAtualizacao> &scripts, const QString &versao) {
+        for (const auto &f : formas) {
+            SCOPED_TRACE(f.forma);
+            ASSERT_EQ(f.papel.Executa(f.criaRemove.first), u"FEITO"_s);
+            const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), scripts, true);
+            EXPECT_FALSE(r.sucesso);
+            EXPECT_TRUE(r.mensagem.contains(u"O esquema \"%1\", onde estão as tabelas do sistema, contém \"%2\", do "
+                                            u"papel \"%3\""_s.arg(f.esquema, f.nome, f.papel.Nome())))
+                << r.mensagem.toStdString();
+            EXPECT_EQ(Valor(banco.Conexao(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s), versao);
+            ASSERT_EQ(f.papel.Executa(f.criaRemove.second), u"FEITO"_s);
+        }
+    };
+    {
+        SCOPED_TRACE("antes da atualização");
+        nomeiaCadaForma(ScriptsAte(25), u"24"_s);
+    }
+    ASSERT_EQ(outro.Executa(operador(u"="_s, u"public.situacao_parecida"_s, u"public.situacao_parecida"_s).first),
+              u"FEITO"_s);
+    ASSERT_EQ(membro.Executa(operador(u"="_s, u"varchar"_s, u"varchar"_s).first), u"FEITO"_s);
+    {
+        const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAtualizacao(), true);
+        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+        EXPECT_EQ(r.versaoAtual, ultimo.toInt());
+    }
+    banco.Executa(u"GRANT CREATE ON SCHEMA public TO %1, %2; GRANT CREATE ON SCHEMA segundo TO %1"_s.arg(outro.Nome(),
+                                                                                                         chefe.Nome()));
+    {
+        SCOPED_TRACE("depois da atualização");
+        nomeiaCadaForma(ScriptsAtualizacao(), ultimo);
+    }
+    const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAtualizacao(), true);
+    EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+}
+
 // The schema's owner is another role whose name differs from the upgrading role's only in case (names
 // are exact): the upgrade does not take it, though everything in it is the upgrading role's.
 TEST_F(EsquemaDoPrograma, DonoComOutraCaixaNaoETomado)
@@ -214,7 +337,8 @@ TEST_F(EsquemaDoPrograma, ObjetoDeCadaEspecieDeOutroPapelENomeado)
         ASSERT_EQ(outro.Executa(QString::fromUtf8(c.cria)), u"FEITO"_s);
         const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
         EXPECT_FALSE(r.sucesso);
-        EXPECT_TRUE(r.mensagem.contains(u"contém \"%1\", do papel \"%2\""_s.arg(QString::fromUtf8(c.nome), outro.Nome())))
+        EXPECT_TRUE(
+            r.mensagem.contains(u"contém \"%1\", do papel \"%2\""_s.arg(QString::fromUtf8(c.nome), outro.Nome())))
             << r.mensagem.toStdString();
         EXPECT_EQ(UltimoRegistrado(), u"26"_s);
         ASSERT_EQ(outro.Executa(QString::fromUtf8(c.remove)), u"FEITO"_s);
