@@ -179,6 +179,11 @@ TPkiTeste::TPkiTeste()
                                {ca.get(), chaveCa.get()}, sanCliente.constData(), false);
     auto futuro = Certificado(chaveCliente.get(), cn.constData(), 0x0BAEL, 2, 400, {ca.get(), chaveCa.get()},
                               sanCliente.constData(), false);
+    // Expired a minute before it was made: still the same day for a while.
+    auto recemVencido = Certificado(chaveCliente.get(), cn.constData(), 0x0BAFL, -1, 0, {ca.get(), chaveCa.get()},
+                                    sanCliente.constData(), false);
+    X509_gmtime_adj(X509_getm_notAfter(recemVencido.get()), -60);
+    ExigePki(X509_sign(recemVencido.get(), chaveCa.get(), EVP_sha256()) > 0, "assinar certificado");
 
     const QByteArray cnOutra = "OUTRA EMPRESA LTDA:" + QByteArray(kCnpjOutraEmpresa);
     const QByteArray sanOutra = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjOutraEmpresa);
@@ -229,6 +234,7 @@ TPkiTeste::TPkiTeste()
     ClientePfxLegado = Pfx(chaveCliente.get(), cliente.get(), ca.get(), true);
     ClienteVencidoPfx = Pfx(chaveCliente.get(), vencido.get(), ca.get(), false);
     ClienteFuturoPfx = Pfx(chaveCliente.get(), futuro.get(), ca.get(), false);
+    ClienteRecemVencidoPfx = Pfx(chaveCliente.get(), recemVencido.get(), ca.get(), false);
     SemChavePfx = Pfx(nullptr, cliente.get(), ca.get(), false);
     OutraEmpresaPfx = Pfx(chaveOutraEmpresa.get(), outraEmpresa.get(), ca.get(), false);
     FilialPfx = Pfx(chaveCliente.get(), filial.get(), ca.get(), false);

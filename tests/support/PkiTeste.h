@@ -35,6 +35,7 @@ public:
     QByteArray ClientePfxLegado;  // RC2 and 3DES, kSenha; same certificate
     QByteArray ClienteVencidoPfx; // expired yesterday
     QByteArray ClienteFuturoPfx;  // valid only from the day after tomorrow
+    QByteArray ClienteRecemVencidoPfx; // expired a minute before this was made
     QByteArray SemChavePfx;       // the client certificate alone
     QByteArray OutraEmpresaPfx;   // another company's (kCnpjOutraEmpresa), same CA, kSenha
     QByteArray FilialPfx;         // the client company's other establishment (kCnpjFilial), same CA, kSenha

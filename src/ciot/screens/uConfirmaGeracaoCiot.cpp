@@ -445,6 +445,7 @@ void TFConfirmaGeracaoCiot::FormShow()
     FMensagemAnterior.clear();
     m_tituloFalha.clear();
     m_mensagemFalha.clear();
+    m_conselhoFalha = true;
     FTrechos.clear();
 
     sgTrechos->setColumnCount(6);
@@ -671,7 +672,7 @@ void TFConfirmaGeracaoCiot::AtualizaValidacao()
     FTextoValidacao = texto.trimmed();
     if (!m_tituloFalha.isEmpty()) {
         problema = true;
-        texto = m_tituloFalha + u'\n' + ComOndeCorrigir(m_mensagemFalha, u"\n"_s)
+        texto = m_tituloFalha + u'\n' + TextoDaFalha(u"\n"_s)
             + (FTextoValidacao.isEmpty() ? QString() : u"\n\n"_s + FTextoValidacao);
     }
     QPalette paleta = memValidacao->palette();
@@ -688,11 +689,17 @@ void TFConfirmaGeracaoCiot::AtualizaValidacao()
     memValidacao->setTextCursor(cursor);
 }
 
-void TFConfirmaGeracaoCiot::MostraFalha(const QString &titulo, const QString &mensagem)
+void TFConfirmaGeracaoCiot::MostraFalha(const QString &titulo, const QString &mensagem, bool conselho)
 {
     m_tituloFalha = titulo;
     m_mensagemFalha = mensagem;
+    m_conselhoFalha = conselho;
     AtualizaValidacao();
+}
+
+QString TFConfirmaGeracaoCiot::TextoDaFalha(const QString &quebra) const
+{
+    return m_conselhoFalha ? ComOndeCorrigir(m_mensagemFalha, quebra) : m_mensagemFalha;
 }
 
 void TFConfirmaGeracaoCiot::ColetaDados()
@@ -841,9 +848,8 @@ void TFConfirmaGeracaoCiot::Transmite()
         Fecha(QDialog::Accepted);
         return;
     }
-    MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem);
-    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s
-                  + (paradaGuardadas ? resultado.Mensagem : ComOndeCorrigir(resultado.Mensagem, u"\r\n"_s)));
+    MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem, !paradaGuardadas);
+    AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + TextoDaFalha(u"\r\n"_s));
     // Only the clerk can say whether the kept answer is this database's: asked with no lock held;
     // on Sim it is filed under this database and the generation runs again, which records it.
     if (incerta.Arquivo.isEmpty() || !ExibeAlerta(incerta.Pergunta, TTipoAlerta::TANaoSim))

@@ -92,7 +92,11 @@ private:
     void ValidaValores();
     // The panel: the last failure, the manifest's checks and what "Confirmar" would refuse.
     void AtualizaValidacao();
-    void MostraFalha(const QString &titulo, const QString &mensagem);
+    // The failure in the panel; with `conselho`, where to correct it is added when the message
+    // says nothing of that itself (a stop at the answers kept here says what to do).
+    void MostraFalha(const QString &titulo, const QString &mensagem, bool conselho = true);
+    // The failure's message as the panel and the message box both tell it, lines split by `quebra`.
+    QString TextoDaFalha(const QString &quebra) const;
     void ColetaDados();
     QStringList Verificacoes() const;
     void Transmite();
@@ -115,6 +119,7 @@ private:
     } m_validacao;
     QString m_tituloFalha;
     QString m_mensagemFalha;
+    bool m_conselhoFalha = true;
     QList<TCiotOrigemDestinoItem> FTrechos;
     QHash<const QLineEdit *, QString> m_errosNumeros; // number edits "Confirmar" cannot take, and why
     bool m_resultadoDefinido = false;

@@ -315,14 +315,20 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TZORoTipoEvento Tipo, TSituac
     } catch (const std::exception &e) {
         // Without the situation an event the authority registered (its answer lost) cannot be
         // told from a new one: nothing is sent. An answer whose file was not written says what
-        // the authority holds.
+        // the authority holds and what to mend.
         const auto *arquivo = dynamic_cast<const EArquivoNaoGravado *>(&e);
-        Mensagem = consulta.cStat == 0
+        const bool respondida = consulta.cStat != 0;
+        Mensagem = !respondida
             ? u"Não foi possível consultar na SEFAZ a situação da chave %1: %2"_s.arg(chave, TextoFalha(e))
             : arquivo ? TextoRespostaSemArquivo(consulta.cStat, consulta.XMotivo, arquivo->Message())
                       : TextoDaExcecao(e);
+        // An answer came: the query is what left.
+        Mensagem += u"\r\n"_s + (respondida ? NaoEnviadoEventos(Tipo, chave) : u"O evento não foi enviado."_s);
+        // A path that cannot be written fails again until it is mended.
+        if (!(respondida && arquivo))
+            Mensagem += u' ' + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao() : u"Tente novamente."_s);
+        return false;
     }
-    // An answer came: the query is what left.
     Mensagem += u"\r\n"_s + (consulta.cStat == 0 ? u"O evento não foi enviado."_s : NaoEnviadoEventos(Tipo, chave))
         + u" Tente novamente."_s;
     return false;

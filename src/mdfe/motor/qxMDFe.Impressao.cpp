@@ -185,7 +185,7 @@ bool TqxMDFe::ObterXmlEncerramento(int CodMdfe, QString &Chave, QString &Arquivo
         return true;
     } catch (const std::exception &e) {
         Conteudo.clear();
-        Mensagem = u"Não foi possível obter o XML do encerramento na SEFAZ: "_s + TextoDaExcecao(e);
+        Mensagem = u"Não foi possível obter o XML do encerramento na SEFAZ: "_s + TextoFalhaConsulta(e);
         return false;
     }
 }
@@ -263,7 +263,7 @@ bool TqxMDFe::ConsultaNaoEncerrados(const QString &CnpjCpf, QString &Mensagem, Q
             Chaves << item.chMDFe;
         return true;
     } catch (const std::exception &e) {
-        Mensagem = TextoDaExcecao(e);
+        Mensagem = TextoFalhaConsulta(e);
         return false;
     }
 }

@@ -99,7 +99,9 @@ bool MesmaLinhaTransmitir(const TMdfeXml &a, const TMdfeXml &b)
 // What a failed transmission (or its print) tells: the hint of rejection 578 in front of it.
 QString MensagemFalhaTransmitir(const std::exception &e, int cStat)
 {
-    const QString mensagem = TqxMDFe::TextoFalha(e);
+    QString mensagem = TqxMDFe::TextoFalha(e);
+    if (FalhaDeGravacao(e))
+        mensagem += kCrLfTransmitir + ConselhoFalhaDeGravacao();
     // The code alone, not a number that holds it (a port, a protocol).
     static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
     if (cStat == 578 || codigo578.match(mensagem).hasMatch())
@@ -143,6 +145,15 @@ QString TqxMDFe::TextoFalha(const std::exception &e)
     return TextoDaExcecao(e);
 }
 
+QString TqxMDFe::TextoFalhaConsulta(const std::exception &e)
+{
+    if (!dynamic_cast<const EREZaVOvExceptionTimeOut *>(&e))
+        return TextoFalha(e);
+    return TextoFalha(e) + kCrLfTransmitir
+        + u"Nada mudou na SEFAZ: uma consulta só lê o que ela tem. Consulte de novo em alguns instantes; se a "
+          "SEFAZ seguir sem responder, confira a conexão deste computador com a internet."_s;
+}
+
 TqxMDFe::TSaidaPedido TqxMDFe::SaidaDoPedido(int cStat, const TDFeWebService &Servico)
 {
     if (cStat != 0)
@@ -169,6 +180,16 @@ bool TqxMDFe::ConsultaAntesDoEnvio(const TMdfeXml &linha)
 {
     return linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty()
         && (StatusFinalTransmitir(linha.Status) || !linha.Codigoretornoerro.HasValue());
+}
+
+QString TqxMDFe::RecusaSemEnvio(const TMdfeXml &linha)
+{
+    if (ChaveDenegada(linha))
+        return u"MDF-e não transmitido: "_s + TextoDenegacao(linha);
+    // An ended manifest has nothing left to send.
+    if (linha.Codxmlmdfe > 0 && !linha.Idmdfe.trimmed().isEmpty())
+        return TextoJaTerminado(linha.Status);
+    return {};
 }
 
 bool TqxMDFe::ChaveDenegada(const TMdfeXml &linha)
@@ -257,7 +278,7 @@ bool TqxMDFe::StatusServico(QString &Mensagem)
         Mensagem = u"%1 - %2"_s.arg(status.cStat).arg(status.xMotivo);
         return status.cStat == 107;
     } catch (const std::exception &e) {
-        Mensagem = TqxMDFe::TextoFalha(e);
+        Mensagem = TqxMDFe::TextoFalhaConsulta(e);
         return false;
     }
 }
@@ -358,8 +379,14 @@ bool TqxMDFe::AguardarTrava(TravaSessao &trava, int CodMdfe, const QString &Acao
 {
     if (trava.Tentar())
         return true;
-    PassarEtapa(u"aguardando outra estação"_s);
-    switch (AguardarOutraEstacao(trava, CodMdfe, Acao, EsperaTravaMs, FExibeStatus ? &SaidaStatus() : nullptr)) {
+    // Told once the wait is shown, before the first try after it.
+    bool contado = false;
+    const auto aguardando = [this, &contado] {
+        if (!std::exchange(contado, true))
+            PassarEtapa(u"aguardando outra estação"_s);
+    };
+    switch (AguardarOutraEstacao(trava, CodMdfe, Acao, EsperaTravaMs, FExibeStatus ? &SaidaStatus() : nullptr,
+                                 aguardando)) {
     case TEsperaTrava::Obtida: return true;
     case TEsperaTrava::Desistencia: Mensagem = TextoDesistencia(); return false;
     case TEsperaTrava::Esgotada: break;
@@ -554,9 +581,11 @@ std::optional<bool> TqxMDFe::SituacaoAntesDoEnvio(int CodMdfe, const QString &ch
         // query held back by a lost lock.
         if (Componente().WebServices().Consulta().cStat != 0 || dynamic_cast<const EPedidoRetido *>(&e))
             throw;
-        Mensagem = u"Não foi possível consultar na SEFAZ a situação da chave %1, que pode já ter sido enviada: %2"_s
-                       .arg(chave, TqxMDFe::TextoFalha(e))
-            + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. Tente transmitir novamente."_s;
+        Mensagem =
+            u"Não foi possível consultar na SEFAZ a situação da chave %1, que pode já ter sido enviada: %2"_s.arg(
+                chave, TqxMDFe::TextoFalha(e))
+            + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. "_s
+            + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao() : u"Tente transmitir novamente."_s);
         return false;
     }
     const bool autorizado = TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
@@ -572,15 +601,11 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
     std::unique_ptr<TMdfe> mdfe = CarregarMdfe(CodMdfe);
     int cStat = 0;
     try {
-        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && ChaveDenegada(*linha)) {
-            Mensagem = u"MDF-e não transmitido: "_s + TextoDenegacao(*linha);
-            return false;
-        }
-        // An ended manifest has nothing left to send.
-        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0
-            && !linha->Idmdfe.trimmed().isEmpty() && !TextoJaTerminado(linha->Status).isEmpty()) {
-            Mensagem = TextoJaTerminado(linha->Status);
-            return false;
+        if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha) {
+            if (const QString recusa = RecusaSemEnvio(*linha); !recusa.isEmpty()) {
+                Mensagem = recusa;
+                return false;
+            }
         }
         // A key the authority may already hold is asked about before anything is built or
         // signed again: its signed file stays as it is until the answer says the key is unknown.
@@ -685,7 +710,9 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                 if (DevolverLinha(CodMdfe, chave, antes) && arquivo == TArquivoDaChave::Novo)
                     QFile::remove(CaminhoXmlMdfe(chave));
                 Mensagem = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s + kCrLfTransmitir
-                    + TqxMDFe::TextoFalha(e) + kCrLfTransmitir + u"Ele pode ser alterado e transmitido de novo."_s;
+                    + TqxMDFe::TextoFalha(e) + kCrLfTransmitir
+                    + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao()
+                                          : u"Ele pode ser alterado e transmitido de novo."_s);
                 return false;
             }
             // No answer to a request that may have arrived: only the key stays recorded.
@@ -917,7 +944,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
             return CertificadoDoAutor(chave, Mensagem) && ConsultarChave(chave, Mensagem, dono);
         });
     } catch (const std::exception &e) {
-        Mensagem = TqxMDFe::TextoFalha(e);
+        Mensagem = TqxMDFe::TextoFalhaConsulta(e);
         return false;
     }
 }

@@ -141,8 +141,7 @@ bool TqxMDFe::VerificarCertificado(int CodMdfe, QString &Mensagem)
     if (CodMdfe > 0) {
         if (const auto linha = ControllerMdfeXml::Obter(CodMdfe); linha && linha->Codxmlmdfe > 0) {
             // Refused before anything leaves: the transmission says why.
-            if (ChaveDenegada(*linha)
-                || (!linha->Idmdfe.trimmed().isEmpty() && !TextoJaTerminado(linha->Status).isEmpty()))
+            if (!RecusaSemEnvio(*linha).isEmpty())
                 return true;
             if (ConsultaAntesDoEnvio(*linha))
                 return CertificadoDoAutor(linha->Idmdfe, Mensagem);
@@ -176,8 +175,8 @@ bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, TPedidoDoCertifica
     const QString emitente = Pedido == TPedidoDoCertificado::SemManifesto ? u"o emitente do cadastro"_s
                                                                            : u"o emitente deste MDF-e"_s;
     if (documento.isEmpty()) {
-        Mensagem = u"O CNPJ/CPF d%1 não foi informado: nenhum certificado pode ser escolhido."_s.arg(emitente.mid(1))
-            + enviado + u"\r\nInforme-o no cadastro do emitente."_s;
+        Mensagem = u"O CNPJ/CPF d%1 não foi informado: nenhum certificado pode ser escolhido."_s.arg(emitente) + enviado
+            + u"\r\nInforme-o no cadastro do emitente."_s;
         return false;
     }
     const QString serie = NumeroSerieCertificado(documento);
@@ -196,9 +195,8 @@ bool TqxMDFe::CertificadoDoEmitente(const QString &Documento, TPedidoDoCertifica
     try {
         certificado = &Componente().SSL().Certificado();
     } catch (const std::exception &e) {
-        Mensagem = u"O certificado digital d%1, o %2 %3, não pôde ser carregado: %4"_s.arg(emitente.mid(1), tipo,
-                                                                                             documento,
-                                                                                             TextoDaExcecao(e))
+        Mensagem = u"O certificado digital d%1, o %2 %3, não pôde ser carregado: %4"_s.arg(emitente, tipo, documento,
+                                                                                           TextoDaExcecao(e))
             + enviado + configurar;
         return false;
     }

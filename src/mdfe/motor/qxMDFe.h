@@ -178,6 +178,9 @@ public:
     // "O MDF-e já está encerrado na SEFAZ. Nada foi enviado." (or "cancelado") for a stored status
     // that says the manifest ended; empty otherwise.
     static QString TextoJaTerminado(const QString &Status);
+    // Why a transmission of the row is refused before anything leaves, with no certificate (a
+    // denied key, an ended manifest); empty when it may go on.
+    static QString RecusaSemEnvio(const TMdfeXml &linha);
     // The close of a refusal of an action on a manifest, by what of it reached the authority:
     // "Nada foi enviado." when no request left (Consultada empty); after the situation query of
     // the key Consultada, that only that query was sent and what was not (NaoEnviado, a clause:
@@ -196,6 +199,10 @@ public:
     // A failure of an exchange with the authority as the clerk reads it: the component's fixed
     // text of a time-out in our words.
     static QString TextoFalha(const std::exception &e);
+    // A failed query (situation, service status, manifests not closed, a closure's file) as the
+    // clerk reads it: TextoFalha, and after a time-out that nothing changed at the authority and
+    // what to do.
+    static QString TextoFalhaConsulta(const std::exception &e);
     // The class of the database lock (TravaSessao) held, by codmdfe, while a manifest is
     // transmitted, queried, takes an event or has its CIOT generated.
     static constexpr int kClasseTravaMDFe = 5801;

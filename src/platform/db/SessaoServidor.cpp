@@ -232,7 +232,8 @@ QStringList EsquemasDasTabelas(const QString &padrao)
     QStringList esquemas;
     for (const QString &escrito : std::as_const(nomes)) {
         const QString nome = nomeDe(escrito);
-        if (escrito.isEmpty() || nome == u"$user"_s || nome == u"pg_catalog"_s || nome == kEsquemaDoPrograma)
+        // "" names no schema a table can be in, as nothing written does.
+        if (nome.isEmpty() || nome == u"$user"_s || nome == u"pg_catalog"_s || nome == kEsquemaDoPrograma)
             continue;
         esquemas << escrito;
     }

@@ -54,8 +54,8 @@ inline constexpr QLatin1StringView kEsquemaDoPrograma{"programa_mdfe"};
 
 // The schemas a PostgreSQL session's default search path (`padrao`, as SHOW gives it) names for
 // the program's tables, in its order, as written there: without "$user" (a schema of the login
-// role's name may be any role's), pg_catalog (searched first when not named) and the program's
-// schema; "public" when nothing is left.
+// role's name may be any role's), pg_catalog (searched first when not named), the program's
+// schema and an empty name (""); "public" when nothing is left.
 QStringList EsquemasDasTabelas(const QString &padrao);
 
 // Sets the PostgreSQL session's search path from its default (EsquemasDasTabelas), the program's

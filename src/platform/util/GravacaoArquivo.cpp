@@ -622,10 +622,27 @@ QString CriaPastaGravacao(const QString &caminho, int permissoes)
     }
 }
 
+namespace {
+const QString kPastaNaoCriada = u"Não foi possível criar a pasta \""_s;
+} // namespace
+
 QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo)
 {
-    return u"Não foi possível criar a pasta \"%1\": %2."_s.arg(QDir::toNativeSeparators(QDir::cleanPath(caminho)),
-                                                               motivo);
+    return kPastaNaoCriada + u"%1\": %2."_s.arg(QDir::toNativeSeparators(QDir::cleanPath(caminho)), motivo);
+}
+
+bool FalhaDeGravacao(const std::exception &e)
+{
+    if (dynamic_cast<const EArquivoNaoGravado *>(&e))
+        return true;
+    const auto *excecao = dynamic_cast<const Exception *>(&e);
+    return excecao && excecao->Message().contains(kPastaNaoCriada);
+}
+
+QString ConselhoFalhaDeGravacao()
+{
+    return u"Corrija antes a pasta indicada acima (o caminho configurado, o dono e as permissões dela ou o espaço "
+           "livre no disco): enquanto ela não aceitar o arquivo, repetir falha do mesmo jeito."_s;
 }
 
 bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)

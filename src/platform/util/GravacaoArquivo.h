@@ -91,6 +91,12 @@ Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &mot
 // "Não foi possível criar a pasta "<folder>": <reason>."
 QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo);
 
+// Whether `e` is a file not written or a folder refused (EArquivoNaoGravado, or an exception
+// carrying MensagemPastaNaoCriada): the same action fails the same way until the path is mended.
+bool FalhaDeGravacao(const std::exception &e);
+// What the clerk mends after such a failure, in place of trying again.
+QString ConselhoFalhaDeGravacao();
+
 // The system's reason for an errno, in the user's words.
 QString DescricaoErroSistema(int codigo);
 

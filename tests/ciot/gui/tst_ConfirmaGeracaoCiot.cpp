@@ -403,7 +403,7 @@ class ConfirmaGeracaoRespostaAnterior : public ConfirmaGeracaoCiot,
 // whether the register had the former CNPJ; Sim records the answer (the generation runs again and
 // declares nothing new); Não leaves it as it was, the clerk told whom to ask. Before, the last line
 // said "Complete o cadastro indicado e clique em Confirmar para reenviar.", and Confirmar stopped
-// the same way.
+// the same way; the panel, like the message, adds no advice of the screen's.
 TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
 {
     const TCasoRespostaAnterior &c = GetParam();
@@ -488,6 +488,13 @@ TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
         EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"0"_s);
         EXPECT_TRUE(QFileInfo::exists(arquivo));
         EXPECT_TRUE(t.isVisible());
+        // The panel leads where the message does: no advice of the screen's after the stop's own.
+        const QString painel = t.memValidacao->toPlainText();
+        EXPECT_TRUE(painel.startsWith(u"Falha na geração do CIOT:\nUma resposta de CIOT guardada"_s))
+            << painel.toStdString();
+        EXPECT_TRUE(painel.contains(u"qual é esse banco."_s)) << painel.toStdString();
+        EXPECT_FALSE(painel.contains(u"Complete o cadastro indicado"_s) || painel.contains(u"Corrija os dados"_s))
+            << painel.toStdString();
     }
 }
 

@@ -229,7 +229,8 @@ TEST_F(ArquivoCortadoMotorMDFe, EscritaCortadaNaoMudaArquivosNemLinhas)
         // must become the processed one.
         {"consulta_da_autorizacao_perdida", autorizacaoPerdida, {}, consultar,
          [&](const QString &c) { return AutorizadoSemArquivoCortado(ArquivoMdfe(c)); }, false, consultaFunciona},
-        // The same, asked before an inclusion: nothing is sent.
+        // The same, asked before an inclusion: nothing is sent, and the close is what to mend (not
+        // to try again, which fails alike until the file fits).
         {"inclusao_depois_da_autorizacao_perdida",
          [&] {
              const QString chave = autorizacaoPerdida();
@@ -241,7 +242,7 @@ TEST_F(ArquivoCortadoMotorMDFe, EscritaCortadaNaoMudaArquivosNemLinhas)
          [&](const QString &c) {
              return AutorizadoSemArquivoCortado(ArquivoMdfe(c))
                  + u"\r\nSó a consulta da situação da chave %1 foi enviada à SEFAZ; o pedido de inclusão de condutor "
-                   "não foi enviado. Tente novamente."_s.arg(c);
+                   "não foi enviado."_s.arg(c);
          },
          false,
          [&](const QString &c) {

@@ -628,10 +628,11 @@ TEST_F(CertificadoDoEmitenteMDFe, ChaveDigitadaSemDonoNaoSaiSemOCertificado)
     EXPECT_EQ(sefaz->Servidor().Requisicoes().size(), recebidas);
 }
 
-// A certificate out of its validity (expired, or valid only from a later day) is named with its
-// holder's CNPJ, its validity and where to replace it, before anything leaves, on every request:
-// a held key's re-send (whose query failed at the handshake and advised a retry), a new key, the
-// situation query, an event and the service status. Nothing advises trying again.
+// A certificate out of its validity (expired a day or a few minutes ago, or valid only from a later
+// day) is named with its holder's CNPJ, its validity and where to replace it, before anything
+// leaves, on every request: a held key's re-send (whose query failed at the handshake and advised
+// a retry), a new key, the situation query, an event and the service status. Nothing advises
+// trying again.
 TEST_F(CertificadoDoEmitenteMDFe, CertificadoForaDaValidadeDizDeQuemEOnde)
 {
     const TPkiTeste &pki = TPkiTeste::Instancia();
@@ -642,7 +643,9 @@ TEST_F(CertificadoDoEmitenteMDFe, CertificadoForaDaValidadeDizDeQuemEOnde)
         const char *nome;
         QByteArray pfx;
         bool vencido;
-    } casos[] = {{"vencido", pki.ClienteVencidoPfx, true}, {"ainda_nao_valido", pki.ClienteFuturoPfx, false}};
+    } casos[] = {{"vencido", pki.ClienteVencidoPfx, true},
+                 {"vencido_ha_minutos", pki.ClienteRecemVencidoPfx, true},
+                 {"ainda_nao_valido", pki.ClienteFuturoPfx, false}};
     const std::pair<const char *, std::function<bool(TqxMDFe &, QString &)>> acoes[] = {
         {"transmitir", [this](TqxMDFe &m, QString &s) { return m.Transmitir(k.codmdfe, s); }},
         {"verificar", [this](TqxMDFe &m, QString &s) { return m.VerificarCertificado(k.codmdfe, s); }},
@@ -683,4 +686,90 @@ TEST_F(CertificadoDoEmitenteMDFe, CertificadoForaDaValidadeDizDeQuemEOnde)
             }
         }
     }
+}
+
+// A row the transmission refuses unsent (a denied key, a cancelled or closed manifest) needs no
+// certificate: the check before it asks for none, and the transmission refuses it for what it is,
+// with nothing sent.
+TEST_F(CertificadoDoEmitenteMDFe, RecusaSemEnvioNaoPedeCertificado)
+{
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    const struct
+    {
+        const char *nome;
+        QString colunas;
+        QString recusa; // how the transmission's refusal starts
+    } casos[] = {
+        {"denegada", u"status = '', codigoretornoerro = 301"_s, u"MDF-e não transmitido: "_s},
+        {"cancelado", u"status = 'Cancelado'"_s, u"O MDF-e já está cancelado na SEFAZ. Nada foi enviado."_s},
+        {"encerrado", u"status = 'Encerrado'"_s, u"O MDF-e já está encerrado na SEFAZ. Nada foi enviado."_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(AssinaCom(TPkiTeste::Instancia().ClientePfx, cnpj));
+        NovoAutorizado();
+        Executa(u"UPDATE xmlmdfe SET %1"_s.arg(c.colunas));
+        // No certificate configured for anyone.
+        ASSERT_NO_FATAL_FAILURE(Certificados({}));
+        const qsizetype recebidas = sefaz->Servidor().Requisicoes().size();
+        QString msg;
+        EXPECT_TRUE(Motor()->VerificarCertificado(k.codmdfe, msg)) << msg.toStdString();
+        EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+        EXPECT_TRUE(msg.startsWith(c.recusa)) << msg.toStdString();
+        EXPECT_FALSE(msg.contains(u"certificado"_s)) << msg.toStdString();
+        EXPECT_EQ(sefaz->Servidor().Requisicoes().size(), recebidas);
+    }
+}
+
+// Without an issuer register a request about no manifest goes with what the configuration gives
+// for it (here nothing: refused, nothing leaves), never with the certificate an earlier request of
+// the same engine took (a typed key's issuer's).
+TEST_F(CertificadoDoEmitenteMDFe, SemCadastroPedidoSemManifestoNaoHerdaOCertificado)
+{
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    ASSERT_NO_FATAL_FAILURE(AssinaCom(TPkiTeste::Instancia().ClientePfx, cnpj));
+    const QString chave = NovoAutorizado();
+    Executa(u"UPDATE emitente SET cnpjcpf = '', razaosocial = ''"_s);
+    const auto motor = Motor();
+    QString msg;
+    ASSERT_TRUE(motor->Consultar(0, chave, msg)) << msg.toStdString();
+    const qsizetype recebidas = sefaz->Servidor().Requisicoes().size();
+    EXPECT_FALSE(motor->StatusServico(msg));
+    EXPECT_TRUE(msg.endsWith(u"\r\nO certificado é informado em "_s + kOndeCertificado + u'.')) << msg.toStdString();
+    QStringList chaves;
+    EXPECT_FALSE(motor->ConsultaNaoEncerrados(QString(), msg, chaves));
+    EXPECT_TRUE(msg.endsWith(u"\r\nO certificado é informado em "_s + kOndeCertificado + u'.')) << msg.toStdString();
+    EXPECT_EQ(sefaz->Servidor().Requisicoes().size(), recebidas);
+}
+
+// A certificate that cannot be chosen or loaded is told as the issuer's, with its CNPJ or CPF where
+// the register has one: "do emitente deste MDF-e", "do emitente do cadastro".
+TEST_F(CertificadoDoEmitenteMDFe, RecusaNomeiaOEmitente)
+{
+    const QString cnpj = QString::fromLatin1(TPkiTeste::kCnpjCliente);
+    NumeroNaoEnviado();
+    {
+        // A serial the store does not hold.
+        QFile ini(PastaBaseTeste() + u"/configmdfe.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(ini.write("[CertificadoMDFe]\n" + cnpj.toUtf8() + "=0DEAD0BEEF\n"), 0);
+    }
+    QString msg;
+    EXPECT_FALSE(Motor()->VerificarCertificado(k.codmdfe, msg));
+    EXPECT_TRUE(msg.startsWith(
+        u"O certificado digital do emitente deste MDF-e, o CNPJ %1, não pôde ser carregado: "_s.arg(cnpj)))
+        << msg.toStdString();
+    EXPECT_FALSE(Motor()->StatusServico(msg));
+    EXPECT_TRUE(msg.startsWith(
+        u"O certificado digital do emitente do cadastro, o CNPJ %1, não pôde ser carregado: "_s.arg(cnpj)))
+        << msg.toStdString();
+
+    Executa(u"UPDATE emitente SET cnpjcpf = ''"_s);
+    const QString semDocumento = u"O CNPJ/CPF do emitente %1 não foi informado: nenhum certificado pode ser "
+                                 "escolhido. Nada foi enviado.\r\nInforme-o no cadastro do emitente."_s;
+    EXPECT_FALSE(Motor()->VerificarCertificado(k.codmdfe, msg));
+    EXPECT_EQ(msg, semDocumento.arg(u"deste MDF-e"_s));
+    EXPECT_FALSE(Motor()->StatusServico(msg));
+    EXPECT_EQ(msg, semDocumento.arg(u"do cadastro"_s));
+    EXPECT_EQ(sefaz->Requisicoes().size(), 0);
 }

@@ -584,3 +584,44 @@ TEST_F(CicloEnvioMDFe, SemRespostaATempo)
     EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), 1);
     EXPECT_EQ(Status(), u"Autorizado"_s);
 }
+
+// A query the authority does not answer in time changed nothing there: after the connection's own
+// words each says so and what to do (the situation, the service status, the manifests not closed,
+// the closure's file fetched again).
+TEST_F(CicloEnvioMDFe, ConsultaSemRespostaDizQueNadaMudou)
+{
+    NovoAutorizado();
+    const QString destino = PastaBaseTeste() + u"/copia"_s;
+    ASSERT_TRUE(QDir().mkpath(destino));
+    const QString nadaMudou = kTempoEsgotadoMotor
+        + u"\r\nNada mudou na SEFAZ: uma consulta só lê o que ela tem. Consulte de novo em alguns instantes; se a "
+          u"SEFAZ "
+          "seguir sem responder, confira a conexão deste computador com a internet."_s;
+    QStringList chaves;
+    const struct
+    {
+        const char *nome;
+        QString servico;
+        std::function<bool(TqxMDFe &, QString &)> acao;
+        QString antes; // what the action says before the failure
+    } casos[] = {
+        {"consultar", u"MDFeConsulta"_s, [this](TqxMDFe &m, QString &s) { return m.Consultar(k.codmdfe, {}, s); }, {}},
+        {"status", u"MDFeStatusServico"_s, [](TqxMDFe &m, QString &s) { return m.StatusServico(s); }, {}},
+        {"nao_encerrados",
+         u"MDFeConsNaoEnc"_s,
+         [&chaves](TqxMDFe &m, QString &s) { return m.ConsultaNaoEncerrados({}, s, chaves); },
+         {}},
+        {"xml_do_encerramento", u"MDFeConsulta"_s,
+         [&](TqxMDFe &m, QString &s) { return m.SalvarXmlEncerramento(k.codmdfe, destino, s); },
+         u"Não foi possível obter o XML do encerramento na SEFAZ: "_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto motor = Motor();
+        RespostaDepoisDaEspera(*motor, c.servico);
+        QString msg;
+        EXPECT_FALSE(c.acao(*motor, msg));
+        EXPECT_EQ(msg, c.antes + nadaMudou);
+        EXPECT_EQ(Status(), u"Autorizado"_s);
+    }
+}

@@ -5,6 +5,7 @@
 #include "ssl/AssinaturaXml.h"
 #include "ssl/Certificado.h"
 #include "util/FusoHorario.h"
+#include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 
 #include "DAMDFeGravador.h"
@@ -757,9 +758,10 @@ TEST_F(CicloEventosMDFe, EncerramentoDaSituacaoNoDiaDeclarado)
 }
 
 // The clerk's moment serves only the closure it was typed for: the event this program sent with
-// it (its dhEvento kept beside it). A registered closure that is another event (another program's,
-// a workstation of the earlier version, which keeps no event moment, after a closure of this one
-// refused or never sent) takes the authority's registration moment; so does a kept moment of
+// it (its dhEvento kept beside it, to the second). A registered closure that is another event
+// (another program's, a workstation of the earlier version, which keeps no event moment, after a
+// closure of this one refused or never sent, or sent within the same hour) takes the authority's
+// registration moment; so does a kept moment of
 // another day than the closure declares, whatever event it names.
 TEST_F(CicloEventosMDFe, MomentoDigitadoSoParaOSeuEncerramento)
 {
@@ -776,12 +778,17 @@ TEST_F(CicloEventosMDFe, MomentoDigitadoSoParaOSeuEncerramento)
         {"outro programa depois de uma recusa",
          u"dataencerramentoinformada = '2024-03-06 08:00', dataeventoencerramento = '2024-03-06 07:59:58'"_s,
          u"2024-03-06 10:00"_s},
-        {"estação da versão anterior", u"dataencerramentoinformada = '2024-03-06 11:11', dataeventoencerramento = NULL"_s,
-         u"2024-03-06 10:00"_s},
+        {"estação da versão anterior",
+         u"dataencerramentoinformada = '2024-03-06 11:11', dataeventoencerramento = NULL"_s, u"2024-03-06 10:00"_s},
         {"versão anterior depois de uma recusa",
          u"dataencerramentoinformada = '2024-03-06 11:11', dataeventoencerramento = '2024-03-06 07:59:58'"_s,
          u"2024-03-06 10:00"_s},
         {"outro dia com o mesmo evento", u"dataencerramentoinformada = '2024-03-05 18:00'"_s, u"2024-03-06 10:00"_s},
+        // Another closure sent within the same hour as the one registered, not the same second.
+        {"outro envio na mesma hora",
+         u"dataeventoencerramento = dataeventoencerramento + CASE WHEN extract(minute FROM dataeventoencerramento) "
+         "< 30 THEN interval '20 minutes' ELSE interval '-20 minutes' END"_s,
+         u"2024-03-06 10:00"_s},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -796,4 +803,55 @@ TEST_F(CicloEventosMDFe, MomentoDigitadoSoParaOSeuEncerramento)
         EXPECT_EQ(Status(), u"Encerrado"_s);
         EXPECT_EQ(Encerramento(), c.esperado);
     }
+}
+
+// A folder the engine cannot write its files in (the XML folder's path runs through a file) fails
+// every try the same way: the refusal says to mend it, never to try again, and nothing is sent
+// past the failure: the situation query before an event, the one before re-sending a key held
+// unanswered, and a new key's transmission.
+TEST_F(CicloEventosMDFe, PastaRecusadaDizOQueCorrigir)
+{
+    const QString arquivo = PastaBaseTeste() + u"/nao-e-pasta"_s;
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    }
+    const auto quebraPasta = [&] { Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1/xml'"_s.arg(arquivo)); };
+    const auto consertaPasta = [&] { Executa(u"UPDATE configuracaomdfe SET caminhoxml = '%1'"_s.arg(pastaXml)); };
+    const struct
+    {
+        const char *nome;
+        std::function<void()> antes;
+        std::function<bool(QString &)> acao;
+    } casos[] = {
+        {"evento", [this] { NovoAutorizado(); },
+         [this](QString &msg) { return Motor()->Encerrar(k.codmdfe, QDateTime(QDate(2024, 3, 6), QTime(9, 0)), msg); }},
+        {"chave retida",
+         [this] {
+             NovoNumero();
+             sefaz->PerderResposta(u"MDFeRecepcaoSinc"_s);
+             QString msg;
+             EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));
+         },
+         [this](QString &msg) { return Motor()->Transmitir(k.codmdfe, msg); }},
+        {"chave nova", [this] { NovoNumero(); }, [this](QString &msg) { return Motor()->Transmitir(k.codmdfe, msg); }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        consertaPasta();
+        ASSERT_NO_FATAL_FAILURE(c.antes());
+        quebraPasta();
+        const QString status = Status();
+        const int eventos = Eventos();
+        const qsizetype recepcoes = Pedidos(u"MDFeRecepcaoSinc"_s).size();
+        QString msg;
+        EXPECT_FALSE(c.acao(msg));
+        EXPECT_TRUE(msg.contains(u"parte do caminho não é uma pasta"_s)) << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(ConselhoFalhaDeGravacao())) << msg.toStdString();
+        EXPECT_FALSE(msg.contains(u"tente"_s, Qt::CaseInsensitive)) << msg.toStdString();
+        EXPECT_EQ(Eventos(), eventos);
+        EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes);
+        EXPECT_EQ(Status(), status);
+    }
+    consertaPasta();
 }

@@ -8,11 +8,17 @@
 #include "uMotorMDFe.h"
 #include "uPrincipal.h"
 
+#include "db/Connection.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
+#include "uDM1.h"
+
 #include "CarregandoNaTela.h"
 #include "RespondedorTeste.h"
 #include "TelaReal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -202,6 +208,57 @@ TEST_P(CarregandoListaMDFe, JanelaDeEsperaNaTelaEmCadaPedido)
         ConfereTextoNaTela(p.vista, texto);
     }
     EXPECT_GT(comJanela, 0) << "nenhum pedido com a janela de espera chegou à SEFAZ";
+    EXPECT_EQ(JanelaCarregando(), nullptr);
+}
+
+// The wait for another workstation's lock as the clerk reaches it: Consultar on the manifest list,
+// modal over the main window, with the window manager busy as the wait starts (and the main window
+// the active one). By the time the engine tries the lock again the screen shows the wait painted
+// with its text, kept by the window manager above the list; "Desistir" ends it with nothing sent.
+TEST_F(CarregandoListaMDFe, EsperaPorOutraEstacaoNaTelaSobreALista)
+{
+    NovoAutorizado();
+    const QString chave = Coluna(u"xmlmdfe"_s, u"idmdfe"_s);
+    const std::unique_ptr<Connection> outra = TDM1::GetConn()->Clone();
+    outra->Connect();
+    TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, k.codmdfe);
+    ASSERT_TRUE(trava.Tentar());
+    bool viu = false;
+    TVistaCarregando vista;
+    QString dona;
+    DefineFabricaMotorMDFe([&](bool exibe) {
+        auto motor = std::make_unique<TMotorMDFePrograma>(exibe);
+        ApontaMotorParaSefazFalsa(motor->Motor(), lista, TPkiTeste::Instancia().ArquivoCA);
+        motor->Motor().AoPassarEtapa = [&](const QString &etapa) {
+            TFCarregando *janela = JanelaCarregando();
+            if (etapa != u"aguardando outra estação"_s || viu || !janela)
+                return;
+            viu = true;
+            vista = VeCarregando(m_tela);
+            dona = m_tela.TituloDaDona(u"Carregando"_s);
+            janela->BtnDesistir()->click();
+        };
+        return motor;
+    });
+    const qsizetype pedidos = sefaz->Requisicoes().size();
+    QString tituloLista;
+    ASSERT_NO_FATAL_FAILURE(PelaLista([&](TFListaMDFe &l) {
+        tituloLista = l.windowTitle();
+        m_respondedor.RespondeCampo(chave);
+        // The window manager gave the focus to the main window under the list: the wait still
+        // belongs to the list, the window the clerk works in.
+        for (QWidget *janela : QApplication::topLevelWidgets())
+            if (qobject_cast<TFPrincipal *>(janela))
+                QApplication::setActiveWindow(janela);
+        ComGerenciadorOcupado([&] { l.BitBtn11->click(); });
+    }));
+    ASSERT_TRUE(viu);
+    ConfereTextoNaTela(vista, TqxMDFe::TextoAguardaTrava(k.codmdfe, u"consultar"_s), true);
+    EXPECT_FALSE(tituloLista.isEmpty());
+    EXPECT_EQ(dona, tituloLista);
+    EXPECT_EQ(sefaz->Requisicoes().size(), pedidos);
+    EXPECT_TRUE(m_respondedor.Textos().join(u"\n"_s).contains(TqxMDFe::TextoDesistencia()))
+        << m_respondedor.Textos().join(u" | "_s).toStdString();
     EXPECT_EQ(JanelaCarregando(), nullptr);
 }
 

@@ -183,3 +183,20 @@ TEST_F(EsquemaDasTabelas, EsquemaComONomeDoLoginNaoTomaAsTabelas)
     EXPECT_EQ(Valor(Db(), u"SELECT count(*) FROM %1.ciot"_s.arg(login)), u"0"_s);
 }
 } // namespace
+
+namespace {
+// A database whose default search path is empty (SET search_path = ''): each session of the program
+// searches its schema and public, and finds the tables.
+TEST_F(EsquemaDasTabelas, CaminhoPadraoVazioBuscaPublic)
+{
+    Executa(Db(), u"ALTER DATABASE %1 SET search_path = ''"_s.arg(Banco().Nome()));
+    const auto conexao = ConexaoDeTeste(Banco());
+    Query q(conexao.get());
+    q.SetSQL(u"SHOW search_path"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldAt(0).AsString(), u"programa_mdfe, public"_s);
+    q.SetSQL(u"SELECT count(*) FROM ciot"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldAt(0).AsString(), u"0"_s);
+}
+} // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,6 +37,32 @@ TEST_F(CarregandoNaTela, CadaRotinaVoltaComOTextoNaTela)
     ConfereTextoNaTela(VeCarregando(m_tela), u"Processando..."_s);
     AtualizaTextoCarregando(u"Enviando o MDF-e para a SEFAZ"_s);
     ConfereTextoNaTela(VeCarregando(m_tela), u"Enviando o MDF-e para a SEFAZ"_s);
+}
+
+// A window manager that lost what the program painted (the waiting window's place covered for its
+// first paints by a window the program does not know): TCInicio and a text's change return only
+// once the screen's own pixels show the text, never at Qt's word that it was painted.
+TEST_F(CarregandoNaTela, SoVoltaQuandoOsPixelsMostramOTexto)
+{
+    const struct
+    {
+        const char *nome;
+        QString texto;
+        std::function<void()> acao;
+    } casos[] = {
+        {"abre", u"Processando..."_s, [] { Carregando(TTipoCarregando::TCInicio); }},
+        {"novo texto", u"Enviando o MDF-e para a SEFAZ"_s,
+         [] { AtualizaTextoCarregando(u"Enviando o MDF-e para a SEFAZ"_s); }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TCoberturaCarregando cobertura(m_tela, 600);
+        c.acao();
+        const TVistaCarregando vista = VeCarregando(m_tela);
+        ASSERT_TRUE(cobertura.Coberta());
+        EXPECT_TRUE(cobertura.Descoberta()) << "voltou com o lugar da janela ainda coberto";
+        ConfereTextoNaTela(vista, c.texto);
+    }
 }
 
 // A window manager that does not map the window for longer than the program waits: the start

@@ -11,12 +11,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // The waiting window as the display showed it at one moment.
 struct TVistaCarregando
@@ -32,13 +36,20 @@ inline TVistaCarregando VeCarregando(TTelaReal &tela)
 }
 
 // The display showed the waiting window with `texto` painted in its status line, as the program
-// paints that text (not what lay beneath, nor an earlier text).
-inline void ConfereTextoNaTela(const TVistaCarregando &vista, const QString &texto)
+// paints that text (not what lay beneath, nor an earlier text). With `espera`, the window of a wait
+// for another workstation: taller, with room for four lines and "Desistir".
+inline void ConfereTextoNaTela(const TVistaCarregando &vista, const QString &texto, bool espera = false)
 {
+    const QSize tamanho = espera ? QSize(512, 240) : QSize(512, 159);
     ASSERT_FALSE(vista.janela.isNull()) << "a janela \"Carregando\" não estava na tela";
-    ASSERT_EQ(vista.janela.size(), QSize(512, 159));
+    ASSERT_EQ(vista.janela.size(), tamanho);
     ASSERT_EQ(vista.pixels.size(), vista.janela.size());
     TFCarregando modelo;
+    if (espera) {
+        modelo.BtnDesistir()->show();
+        modelo.Label1()->setFixedHeight(110);
+        modelo.setFixedSize(tamanho);
+    }
     modelo.Label1()->setText(texto);
     modelo.layout()->activate();
     const QRect rotulo(modelo.Label1()->mapTo(&modelo, QPoint()), modelo.Label1()->size());
@@ -60,6 +71,58 @@ inline void ComGerenciadorOcupado(const std::function<void()> &acao)
     EXPECT_TRUE(ocupado.Parado()) << "sem o processo do gerenciador de janelas (PANDRIVEL_TEST_WM_PID)";
     acao();
 }
+
+// While it lives: the waiting window's place is covered (TTelaReal::Cobre) for `ms` from the moment
+// the window shows (from now, when it is open), as a window manager that lost what the program
+// painted leaves it, then uncovered.
+class TCoberturaCarregando : public QObject
+{
+public:
+    TCoberturaCarregando(TTelaReal &tela, int ms) : m_tela(tela), m_ms(ms)
+    {
+        if (TFCarregando *janela = JanelaCarregando(); janela && janela->isVisible())
+            Cobre(*janela);
+        else
+            qApp->installEventFilter(this);
+    }
+    ~TCoberturaCarregando() override
+    {
+        qApp->removeEventFilter(this);
+        if (m_relogio.joinable())
+            m_relogio.join();
+    }
+    bool Coberta() const { return m_cobertura != 0; }
+    // Set just before the cover goes: the program cannot have seen its place uncovered before.
+    bool Descoberta() const { return m_descoberta; }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Show && !m_cobertura)
+            if (auto *janela = qobject_cast<TFCarregando *>(objeto))
+                Cobre(*janela);
+        return false;
+    }
+
+private:
+    void Cobre(TFCarregando &janela)
+    {
+        m_cobertura = m_tela.Cobre(quint32(janela.winId()), QRect(QPoint(), janela.size()));
+        if (!m_cobertura)
+            return;
+        m_relogio = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_ms));
+            m_descoberta = true;
+            m_tela.Descobre(m_cobertura);
+        });
+    }
+
+    TTelaReal &m_tela;
+    int m_ms;
+    quint32 m_cobertura = 0;
+    std::atomic<bool> m_descoberta{false};
+    std::thread m_relogio;
+};
 
 // While it lives: once the program's active modal window is the one of that object name and the
 // display shows it (mapped and viewable, exposed to Qt), runs `acao` on it once from within its

@@ -253,6 +253,40 @@ bool TTelaReal::Tecla(quint32 keysym)
     return false;
 }
 
+quint32 TTelaReal::Cobre(quint32 janela, const QRect &area)
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao || area.isEmpty())
+        return 0;
+    const Resposta<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(m_conexao, xcb_get_geometry(m_conexao, janela), nullptr));
+    if (!g)
+        return 0;
+    // White in the parent's depth and visual.
+    const uint32_t fundo[] = {g->depth == 32 ? 0xFFFFFFFFu : 0x00FFFFFFu};
+    const xcb_window_t cobertura = xcb_generate_id(m_conexao);
+    const Resposta<xcb_generic_error_t> erro(xcb_request_check(
+        m_conexao,
+        xcb_create_window_checked(m_conexao, XCB_COPY_FROM_PARENT, cobertura, janela, static_cast<int16_t>(area.x()),
+                                  static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                                  static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                  XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, fundo)));
+    if (erro)
+        return 0;
+    const Resposta<xcb_generic_error_t> mapa(
+        xcb_request_check(m_conexao, xcb_map_window_checked(m_conexao, cobertura)));
+    return mapa ? 0 : cobertura;
+}
+
+void TTelaReal::Descobre(quint32 cobertura)
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao || !cobertura)
+        return;
+    const Resposta<xcb_generic_error_t> erro(
+        xcb_request_check(m_conexao, xcb_destroy_window_checked(m_conexao, cobertura)));
+}
+
 TGerenciadorOcupado::TGerenciadorOcupado(int ms)
 {
     m_pid = qEnvironmentVariableIntValue("PANDRIVEL_TEST_WM_PID");

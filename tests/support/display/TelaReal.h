@@ -47,6 +47,11 @@ public:
     // Types the key of that keysym (X11/keysymdef.h) through the server, as the keyboard does:
     // the window with the input focus gets it. False when the server has no such key or refuses.
     bool Tecla(quint32 keysym);
+    // Covers `area` (in the window's own coordinates) of the X window `janela` with a white child
+    // window of this connection's, which the program neither knows nor paints: what the program
+    // paints there does not reach the screen until Descobre. 0 when the server refuses.
+    quint32 Cobre(quint32 janela, const QRect &area);
+    void Descobre(quint32 cobertura);
 
 private:
     quint32 Atomo(const char *nome);
