@@ -119,7 +119,6 @@ public:
     // company's.
     virtual QString DocumentoContratante(const TCiotDadosViagem &Dados) const;
 
-
     // The key of the last ciot row GravarResultado wrote; 0 until then.
     qint32 UltimoCodCiot() const { return m_ultimoCodCiot; }
     qint32 EmpresaID() const { return m_empresaId; }
@@ -184,7 +183,7 @@ public:
                                   QString &mensagem);
     // The kept answer the last GravarRespostasGuardadas stopped at because only the clerk can tell
     // whether it is this database's (kept for a database of this one's identity elsewhere, or by the
-    // earlier version for another company): the file and the question naming both; empty when none.
+    // earlier version under the database's name alone): the file and the question; empty when none.
     struct TRespostaIncerta
     {
         QString Arquivo;
@@ -320,9 +319,9 @@ protected:
     std::unique_ptr<TCiot> OutraLinhaDaOperacao(const TCiot &ciot, const QString &numero) const;
     // What a generation's re-send does with an operation the provider holds for its attempt.
     enum class TReenvio {
-        Atendida,     // the attempt is the contractor's operation in force: Resultado is its success
-        JaAtendida,   // another row holds it in force for the contractor: nothing is declared
-        NovaOperacao  // ended, or another contractor's: a new operation is declared
+        Atendida,    // the attempt is the contractor's operation in force: Resultado is its success
+        JaAtendida,  // another row holds it in force for the contractor: nothing is declared
+        NovaOperacao // ended, or another contractor's: a new operation is declared
     };
     // Judges the operation found for the attempt (JulgarOperacaoAchada) for a generation. For
     // NovaOperacao, Dados names the row the new operation goes on (the attempt when it holds no
@@ -495,9 +494,9 @@ private:
     // FixarPedido's state; kPedidoSemLinha: none fixed, every row holding the number takes an answer.
     static constexpr int kPedidoSemLinha = -2;
     int m_estadoDoPedido = kPedidoSemLinha;
-    TDateTime m_dataNoProvedor;     // zero: none reported
+    TDateTime m_dataNoProvedor;                   // zero: none reported
     std::optional<TDateTime> m_momentoDaResposta; // set while GravarResposta runs
-    QString m_tipoDocumento; // the document of the operations by number
+    QString m_tipoDocumento;                      // the document of the operations by number
     qint32 m_codDocumento = 0;
     // The generation running: the row its declaration was recorded on, as it was recorded, and
     // the key of the row it was recorded anew on when it was gone (0: none); whether the write

@@ -218,8 +218,8 @@ TChaveRespostaGuardadaCiot TqxCiotBase::IdentidadeDoBanco()
     q.Open();
     TChaveRespostaGuardadaCiot identidade;
     if (q.IsEmpty())
-        throw Exception(u"A identificação do banco de dados não foi encontrada (%1.identidade_banco)."_s.arg(
-            kEsquemaDoPrograma));
+        throw Exception(
+            u"A identificação do banco de dados não foi encontrada (%1.identidade_banco)."_s.arg(kEsquemaDoPrograma));
     identidade.BancoId = q.FieldByName(u"id"_s).AsString();
     identidade.Servidor = q.FieldByName(u"servidor"_s).AsString();
     identidade.Banco = q.FieldByName(u"banco"_s).AsString();
@@ -291,12 +291,35 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
             u"tinha o CNPJ/CPF %2, confirme-o e a resposta é gravada e conferida com %7 antes de qualquer declaração. "
             u"Se não, mantenha o arquivo: ele é gravado quando quem usa o outro banco gerar o CIOT desse documento "
             u"nele; pergunte a quem administra esta estação qual é esse banco."_s.arg(
-                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Banco, chave.Empresa,
-                guardadas.Ilegivel, no, quem);
+                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Banco, chave.Empresa, guardadas.Ilegivel,
+                no, quem);
+        m_respostaIncerta = {
+            guardadas.Ilegivel,
+            u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, "
+            u"ela é deste documento? Uma resposta de outra empresa responde Não."_s.arg(guardadas.EmpresaDoArquivo),
+            chave};
+        return false;
+    }
+    if (!guardadas.AnteriorDoBanco.isEmpty()) {
+        // Kept by the earlier version under the database's name, of any server: this database's, or
+        // another's of the name (a copy, a test server, another company's). Only the clerk can tell.
+        mensagem =
+            u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante %1 "
+            u"deste documento foi guardada para o banco de dados \"%2\", de qualquer servidor, e este é %3: \"%4\". A "
+            u"versão anterior não guardava de qual servidor o banco era: a resposta é deste banco se esta estação "
+            u"usava este banco quando a guardou; se não, é de outro banco de mesmo nome (uma cópia deste, como um "
+            u"backup restaurado ou um servidor de testes, ou o banco de outra empresa). Ela pode ser de um CIOT em "
+            u"vigor %5 que nenhum registro tem; por isso nenhuma operação foi declarada, e a resposta não foi gravada "
+            u"nem removida. Pergunte a quem administra esta estação qual banco de dados \"%2\" ela usava quando a "
+            u"resposta foi guardada: se era este, confirme-o e a resposta é gravada e conferida com %6 antes de "
+            u"qualquer declaração; se era outro, mantenha o arquivo: ele é gravado quando quem usa aquele banco o "
+            u"confirmar nele."_s.arg(SomenteNumeros(contratante), guardadas.AnteriorDoBanco, desteBanco,
+                                     guardadas.Ilegivel, no, quem);
         m_respostaIncerta = {guardadas.Ilegivel,
-                             u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, "
-                             u"ela é deste documento? Uma resposta de outra empresa responde Não."_s.arg(
-                                 guardadas.EmpresaDoArquivo),
+                             u"Esta estação usava este banco, %1, quando a resposta foi guardada, ou seja, ela é "
+                             u"deste banco? Responda Sim só se quem administra esta estação o confirmou: a resposta "
+                             u"de outro banco de mesmo nome (uma cópia, um servidor de testes, outra empresa) "
+                             u"responde Não."_s.arg(desteBanco),
                              chave};
         return false;
     }
@@ -341,11 +364,12 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
         linha->Protocolo = resposta.Protocolo;
         const bool daAgencia = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
         const QString rotaDaResposta = daAgencia ? u"a ANTT"_s : u"o provedor"_s;
-        const QString oCiot = u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s
-                                  .arg(numero, rotaDaResposta, id);
+        const QString oCiot =
+            u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s.arg(
+                numero, rotaDaResposta, id);
         const QString gravado = oCiot
             + u"foi gravado %1; ele é conferido com %2 antes de qualquer nova declaração."_s.arg(
-                  nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, rotaDaResposta);
+                nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, rotaDaResposta);
         linha->Mensagem_retorno = gravado.left(500);
         linha->Dataalteracao = AgoraDoEmitente();
         try {
@@ -358,8 +382,8 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
                     + u"está em vigor %1 e não pôde ser gravado: %2 A resposta continua guardada nesta estação, em "
                       u"\"%3\", e nenhuma operação foi declarada; a próxima geração para o contratante %4 tenta "
                       u"gravá-lo de novo."_s.arg(daAgencia ? u"na ANTT"_s : u"no provedor"_s,
-                                                  ComPonto(TextoDaExcecao(e)), guardada.Arquivo,
-                                                  SomenteNumeros(contratante));
+                                                 ComPonto(TextoDaExcecao(e)), guardada.Arquivo,
+                                                 SomenteNumeros(contratante));
             mensagem = avisos.join(u"\r\n"_s);
             m_paradaGuardadas = true;
             return false;
