@@ -32,6 +32,7 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaDaGeracao(const TCiotDadosViagem &D
 {
     std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados);
     GuardarDeclarada(tentativa.get());
+    m_novaNoLugar = {};
     return tentativa;
 }
 
@@ -161,7 +162,7 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
         // In force, or ended there since: the row says which.
         Resultado.Sucesso = !EstadoEncerrado(estadoJaGravado);
         Resultado.Numero = numero;
-        Resultado.Mensagem = TextoJaGravado(numero, estadoJaGravado);
+        Resultado.Mensagem = TextoJaGravado(numero, estadoJaGravado, Dados);
         return false;
     }
     Resultado.Mensagem = ComAvisoDaGeracao(Resultado.Mensagem);
@@ -251,6 +252,7 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
     mensagem.clear();
     m_respostaIncerta = {};
     m_paradaGuardadas = false;
+    m_novaNoLugar = {};
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
     const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
     LerEmpresaDoDocumento(TipoDocumento, CodDocumento);
@@ -334,20 +336,42 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
         const QString id = resposta.Id_operacao.trimmed();
         // The row holding the CIOT, or the operation's own; none: it is recorded anew.
         std::unique_ptr<TCiot> linha;
-        bool registrada = false;
+        std::unique_ptr<TCiot> registrada; // the row that holds it already
         const auto linhas = ControllerCiot::ListarPorDocumento(TipoDocumento, CodDocumento);
         for (int i = 0; i < linhas->Count() && !registrada; ++i) {
             const TCiot &outra = *(*linhas)[i];
             const bool daOperacao = !id.isEmpty() && outra.Id_operacao.trimmed() == id
                 && outra.Rota_usada.trimmed().compare(resposta.Rota_usada.trimmed(), Qt::CaseInsensitive) == 0;
-            registrada =
-                outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty());
+            if (outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty()))
+                registrada = std::make_unique<TCiot>(outra);
             if (daOperacao)
                 linha = std::make_unique<TCiot>(outra);
         }
+        const bool daAgencia = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
+        const QString rotaDaResposta = daAgencia ? u"a ANTT"_s : u"o provedor"_s;
+        const QString oCiot =
+            u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s.arg(
+                numero, rotaDaResposta, id);
         if (registrada) {
+            // Stored by another workstation meanwhile (which found the operation): the file goes, said.
             DescartarRespostaGuardadaCiot(guardada);
-            continue;
+            const int estado = EstadoDaLinha(*registrada);
+            if (!EstadoEncerrado(estado)) {
+                avisos << oCiot
+                        + u"já está gravado neste documento: outra estação o gravou enquanto isso. A resposta "
+                          u"guardada nesta estação foi removida."_s;
+                continue;
+            }
+            // Ended there since: nothing is declared over it; the clerk asks for a new one.
+            const bool cancelado = estado == opCancelamento;
+            avisos << oCiot
+                    + u"já está gravado neste documento: outra estação o gravou e o %1 enquanto isso; ele consta %2. "
+                      u"A resposta guardada nesta estação foi removida. "_s.arg(
+                          cancelado ? u"cancelou"_s : u"encerrou"_s, cancelado ? u"cancelado"_s : u"encerrado"_s)
+                    + SemNovaDeclaracao(TipoDocumento, CodDocumento, SomenteNumeros(contratante), numero, estado);
+            mensagem = avisos.join(u"\r\n"_s);
+            m_paradaGuardadas = true;
+            return false;
         }
         // An attempt holding the number, as a generation whose answer came and failed after it
         // leaves it: the generation then asks the provider what it holds of it before declaring.
@@ -362,11 +386,6 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
         linha->Status = u"Erro"_s;
         linha->Numero_ciot = numero;
         linha->Protocolo = resposta.Protocolo;
-        const bool daAgencia = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
-        const QString rotaDaResposta = daAgencia ? u"a ANTT"_s : u"o provedor"_s;
-        const QString oCiot =
-            u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s.arg(
-                numero, rotaDaResposta, id);
         const QString gravado = oCiot
             + u"foi gravado %1; ele é conferido com %2 antes de qualquer nova declaração."_s.arg(
                 nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, rotaDaResposta);
