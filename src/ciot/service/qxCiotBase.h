@@ -98,10 +98,10 @@ public:
         QString Pergunta;
     };
     const TNovaNoLugar &NovaNoLugar() const { return m_novaNoLugar; }
-    // What a generation's message says, when the row its declaration was recorded on as an attempt
-    // now holds a CIOT another workstation stored meanwhile (in force, cancelled or closed): the
-    // number and state in place of what the next generation would do; the message as it is
-    // otherwise. Reads the row; a failure to read it leaves the message as it is.
+    // What a generation's message says, when it says what the next generation does and the row its
+    // declaration was recorded on as an attempt now holds a CIOT another workstation stored
+    // meanwhile (in force, cancelled or closed): the number and state in its place; the message as
+    // it is otherwise. Reads the row; a failure to read it leaves the message as it is.
     QString ComOperacaoGravadaPorOutra(const QString &mensagem, const QString &contratante);
 
     // The document whose CIOT the operations by number act on; the facade names it before each

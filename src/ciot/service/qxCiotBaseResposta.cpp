@@ -243,7 +243,11 @@ QString TqxCiotBase::SemNovaDeclaracao(const QString &TipoDocumento, qint32 CodD
 
 QString TqxCiotBase::ComOperacaoGravadaPorOutra(const QString &mensagem, const QString &contratante)
 {
-    // Only a row recorded as an attempt by this generation, which holds a number now.
+    // What the next generation would do, said of a row recorded as an attempt by this generation,
+    // which holds a number now.
+    const QStringList promessas{PedidoQueAltera(opGeracao).OQueResolve, PedidoDoCodigo().OQueResolve};
+    if (std::none_of(promessas.cbegin(), promessas.cend(), [&](const QString &p) { return mensagem.contains(p); }))
+        return mensagem;
     if (!m_declarada || m_declarada->Codciot <= 0 || EstadoDaLinha(*m_declarada) != -1
         || !m_declarada->Numero_ciot.trimmed().isEmpty())
         return mensagem;
@@ -275,15 +279,11 @@ QString TqxCiotBase::ComOperacaoGravadaPorOutra(const QString &mensagem, const Q
             return mensagem;
         }
     }
-    if (mensagem.contains(texto))
-        return mensagem;
     // In place of what the next generation would do, which it does not.
-    for (const QString &promessa : {PedidoQueAltera(opGeracao).OQueResolve, PedidoDoCodigo().OQueResolve})
-        if (mensagem.contains(promessa)) {
-            QString trocada = mensagem;
-            return trocada.replace(promessa, texto);
-        }
-    return mensagem.trimmed().isEmpty() ? texto : mensagem + u"\r\n"_s + texto;
+    QString trocada = mensagem;
+    for (const QString &promessa : promessas)
+        trocada.replace(promessa, texto);
+    return trocada;
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,

@@ -11,18 +11,22 @@
 #include "JanelasMostradas.h"
 #include "TestSupport.h"
 
+#include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -53,8 +57,9 @@ struct TCasoOutraEstacao
 
 const QString kContratanteOutra = u"33444555000166"_s;
 
-class CiotDeclaracaoOutraEstacao : public BancoCiotSessaoEncerrada,
-                                   public ::testing::WithParamInterface<TCasoOutraEstacao>
+// The routes with a session lock on the manifest, a second workstation in another process and
+// the server ending this workstation's session under an action.
+class BancoCiotOutraEstacao : public BancoCiotSessaoEncerrada
 {
 protected:
     void SetUp() override
@@ -185,6 +190,9 @@ protected:
     std::atomic<bool> m_disparado{false};
     QStringList m_lidoNaOutra;
 };
+
+class CiotDeclaracaoOutraEstacao : public BancoCiotOutraEstacao, public ::testing::WithParamInterface<TCasoOutraEstacao>
+{ };
 
 TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
 {
@@ -323,6 +331,108 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoOutraEstacao{TCaminho::ReenvioGravadaCanceladaEGerada, "reenvio_gravada_cancelada_e_gerada"},
                       TCasoOutraEstacao{TCaminho::DeclaracaoGravadaECancelada, "declaracao_gravada_e_cancelada"}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+class CiotOutraEstacaoDepois : public BancoCiotOutraEstacao
+{ };
+
+// The answer to a declaration is being written when the server ends this workstation's session
+// (the row already holds the CIOT in force, its legs not yet), and meanwhile another workstation
+// cancelled the CIOT on the row: the write taken up again on the new session finds the row ended
+// by another, not this write's own, and says so; nothing is written over it. Before, a row found
+// holding the number once this write began was taken as its own: the clerk read the CIOT as
+// generated, in force.
+TEST_F(CiotOutraEstacaoDepois, EncerradaDepoisDoInicioDaEscritaNaoEDestaEscrita)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::Agencia);
+    const std::unique_ptr<Connection> bloqueio = ConexaoDeTeste(Banco());
+    bloqueio->ExecSQL(u"SELECT pg_advisory_lock(424242)"_s);
+    // The legs of a row in force wait for the word (the lock above let go).
+    Executa(u"CREATE FUNCTION espera_trecho() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+            u" IF (SELECT status FROM ciot WHERE codciot = NEW.codciot) = 'Gerado' THEN"
+            u" PERFORM pg_advisory_lock_shared(424242); PERFORM pg_advisory_unlock_shared(424242); END IF;"
+            u" RETURN NEW; END $$"_s);
+    Executa(u"CREATE TRIGGER tg_espera_trecho BEFORE INSERT ON ciot_origemdestino FOR EACH ROW"
+            u" EXECUTE FUNCTION espera_trecho()"_s);
+    const QString sessao = PidDaSessao(*TDM1::GetConn());
+    std::atomic<bool> agiu{false};
+    std::thread outra([&] {
+        try {
+            const std::unique_ptr<Connection> c = ConexaoDeTeste(Banco());
+            const auto valor = [&](const QString &sql) {
+                Query q(c.get());
+                q.SetSQL(sql);
+                q.Open();
+                return q.IsEmpty() ? QString() : q.FieldAt(0).AsString();
+            };
+            const QDeadlineTimer prazo(120000);
+            while (
+                valor(u"SELECT count(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory' AND pid = %1"_s.arg(
+                    sessao))
+                != u"1"_s) {
+                if (prazo.hasExpired())
+                    return;
+                QThread::msleep(20);
+            }
+            // The other workstation cancels the CIOT on the row, then the server ends this one's session.
+            c->ExecSQL(u"UPDATE ciot SET status = 'Cancelado', data_cancelamento = now(), justificativa = 'Cancelado"
+                       u" na outra estacao', mensagem_retorno = 'da outra' WHERE status = 'Gerado'"_s);
+            std::unique_ptr<Connection> administrador = ConexaoDeTeste(Banco());
+            administrador->SetDatabase(u"postgres"_s);
+            EncerraSessao(*administrador, sessao);
+            agiu = true;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
+    // With a leg: its row is written after the row.
+    TCiotDadosViagem dados = DadosOperacao();
+    TCiotOrigemDestinoItem trecho;
+    trecho.CodCidadeOrigem = m_mdfe.codcidadeCarrega;
+    trecho.CodCidadeDestino = m_mdfe.codcidadeDescarga;
+    trecho.DistanciaKm = 120;
+    dados.OrigensDestinos = {trecho};
+    TqxCiot servico(0);
+    TCiotResultado r;
+    const bool ok = servico.Gerar(dados, r);
+    outra.join();
+    bloqueio->ExecSQL(u"SELECT pg_advisory_unlock(424242)"_s);
+    ASSERT_TRUE(agiu) << r.Mensagem.toStdString() << " | " << Linhas().join(u' ').toStdString();
+    const QString numero = m_agencia.Operacoes().first().Numero;
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_EQ(r.Mensagem,
+              u"A ANTT emitiu o CIOT nº %1; outra estação já o gravou neste registro e o cancelou enquanto "
+              u"isso: ele consta cancelado na ANTT. "_s.arg(numero)
+                  + NovaNoLugar(numero));
+    EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot || '|' || mensagem_retorno FROM ciot"_s),
+              u"Cancelado|%1|da outra"_s.arg(numero));
+}
+
+// The attempt's Consultar is at the peer when the server ends this workstation's session; another
+// workstation stores the operation on the row and cancels it meanwhile. The query taken up again
+// tells the CIOT's number and the state the other stored, cancelled, as the row holds it. Before,
+// it told the CIOT in force.
+TEST_F(CiotOutraEstacaoDepois, ConsultaDaTentativaDizOEstadoQueAOutraGravou)
+{
+    IniciaOutraEstacao();
+    ASSERT_FALSE(HasFatalFailure());
+    m_efrete.PerderResposta(DeclaracaoNoPar(TRotaOperacao::EFrete).toUtf8());
+    TCiotResultado tentativa;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), tentativa));
+    const QString codciot = Valor(u"SELECT codciot FROM ciot"_s);
+    AoReceberPrimeiro(u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s, {u"GerarECancelar"_s});
+    TqxCiot servico(0);
+    TCiotResultado r;
+    EXPECT_TRUE(servico.ConsultarTentativa(codciot.toInt(), r)) << r.Mensagem.toStdString();
+    Par(TRotaOperacao::EFrete).SetAoReceber({});
+    ASSERT_TRUE(m_disparado);
+    const QString numero = NumeroNoPar(0);
+    EXPECT_EQ(r.Mensagem,
+              u"O provedor EFRETE registrou a operação %1: CIOT %2, que consta cancelado no provedor."_s.arg(IdNoPar(0),
+                                                                                                             numero));
+    EXPECT_EQ(Linhas(), QStringList{u"Cancelado|%1|%2"_s.arg(numero, IdNoPar(0))});
+    EXPECT_EQ(Declaracoes(), 1);
+}
 
 // The other workstation of CiotDeclaracaoOutraEstacao: once ready (pronta in its folder) it takes
 // the steps it is given (passo-<n>) one by one and says each is done (feito-<n>, holding what its

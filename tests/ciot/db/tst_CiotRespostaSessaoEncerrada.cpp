@@ -569,10 +569,15 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         return;
     }
     if (c.depois == TDepoisDoFim::AgeOutroNumero) {
-        // The other workstation stored another number on the row: not this answer's CIOT.
-        EXPECT_EQ(
-            r.Mensagem,
-            TextoNaoGravada(NumeroNoPar(), u"outra estação alterou o registro enquanto isso (agora \"Gerado\")"_s));
+        // The other workstation stored another number on the row: not this answer's CIOT. The clerk
+        // reads that one, in force, in place of what the next generation would do (it is refused).
+        const QString semProxima = TextoNaoGravada(
+            NumeroNoPar(), u"outra estação alterou o registro enquanto isso (agora \"Gerado\")"_s, true);
+        EXPECT_EQ(r.Mensagem,
+                  semProxima
+                      + u" Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que o provedor "
+                        u"emitiu para esta operação; ele está em vigor, e nenhuma nova operação é declarada "
+                        u"para o contratante 33444555000166."_s.arg(kOutroNumero));
         EXPECT_EQ(Valor(linha), u"Gerado|"_s + kOutroNumero);
         EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
         return;
