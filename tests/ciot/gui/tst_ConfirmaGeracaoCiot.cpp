@@ -547,19 +547,17 @@ TEST_F(ConfirmaGeracaoCiot, CanceladoPorOutraEstacaoPerguntaPorNovo)
         const qsizetype antes = m_respondedor.Textos().size();
         t.btnConfirmar->click();
         const QStringList textos = m_respondedor.Textos().mid(antes);
-        ASSERT_GE(textos.size(), 2) << textos.join(u"
-").toStdString();
+        ASSERT_GE(textos.size(), 2) << textos.join(u"\n").toStdString();
         EXPECT_EQ(textos[0],
-                  u"Falha na geração do CIOT:
-O CIOT nº 432143214321, que o provedor emitiu para a operação "
+                  u"Falha na geração do CIOT:\r\nO CIOT nº 432143214321, que o provedor emitiu para a operação "
                   u"MDFe-%1-7 e cuja resposta esta estação guardou, já está gravado neste documento: outra estação o "
                   u"gravou e o cancelou enquanto isso; ele consta cancelado. A resposta guardada nesta estação foi "
                   u"removida. Nenhuma nova operação foi declarada; para declarar uma para o contratante %2 no lugar "
                   u"do CIOT nº 432143214321, cancelado, gere o CIOT de novo."_s.arg(m_k.codmdfe)
                       .arg(contratante));
-        EXPECT_EQ(textos[1], u"Outra estação gravou o CIOT nº 432143214321 do contratante %1 e o cancelou. Gerar um "
-                             u"novo CIOT para o contratante %1, no lugar do CIOT nº 432143214321, cancelado?"_s.arg(
-                                 contratante));
+        EXPECT_EQ(textos[1],
+                  u"Outra estação gravou o CIOT nº 432143214321 do contratante %1 e o cancelou. Gerar um "
+                  u"novo CIOT para o contratante %1, no lugar do CIOT nº 432143214321, cancelado?"_s.arg(contratante));
         EXPECT_EQ(m_respondedor.Alertas()[antes + 1].tipo, TTipoAlerta::TANaoSim);
         EXPECT_EQ(QDir(PastaBaseTeste() + u"/CIOT_PENDENTE"_s).entryList(QDir::Files), QStringList());
         if (!pede) {
@@ -568,14 +566,12 @@ O CIOT nº 432143214321, que o provedor emitiu para a operação "
             EXPECT_TRUE(t.isVisible());
             continue;
         }
-        ASSERT_EQ(textos.size(), 3) << textos.join(u"
-").toStdString();
+        ASSERT_EQ(textos.size(), 3) << textos.join(u"\n").toStdString();
         ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 1);
         EXPECT_EQ(TProvedorRoteiroCiot::s_gerados[0].NoLugarDoCiot, u"432143214321"_s);
-        EXPECT_TRUE(textos[2].startsWith(u"CIOT gerado: 567856785678
-Uma nova operação foi declarada para o "
-                                         u"contratante %1 no lugar do CIOT nº 432143214321, cancelado."_s.arg(
-                                             contratante)))
+        EXPECT_TRUE(
+            textos[2].startsWith(u"CIOT gerado: 567856785678\r\nUma nova operação foi declarada para o "
+                                 u"contratante %1 no lugar do CIOT nº 432143214321, cancelado."_s.arg(contratante)))
             << textos[2].toStdString();
         EXPECT_FALSE(t.isVisible());
     }
