@@ -291,6 +291,14 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
         EXPECT_EQ(ValorDoPrograma(u"SELECT count(*) FROM ciot"_s), u"0"_s);
         EXPECT_EQ(Pedidos(TRotaOperacao::EFrete, DeclaracaoNoPar(TRotaOperacao::EFrete)), declaracoes);
     };
+    // The clerk says the answer the generation stopped at is this database's: filed under it.
+    const auto confirmada = [&](const TqxCiot &servico) {
+        QString erro;
+        EXPECT_TRUE(AdotarRespostaGuardadaCiot(servico.RespostaGuardadaIncerta().Arquivo,
+                                               servico.RespostaGuardadaIncerta().Chave, erro))
+            << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
+    };
     // Taken where the program is: the row holds the number, the file is gone, nothing more declared.
     const auto tomada = [&] {
         TCiotResultado r;
@@ -337,11 +345,7 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
         TqxCiot servico(0);
         parada(servico);
         // The clerk confirms the move.
-        QString erro;
-        ASSERT_TRUE(AdotarRespostaGuardadaCiot(servico.RespostaGuardadaIncerta().Arquivo,
-                                               servico.RespostaGuardadaIncerta().Chave, erro))
-            << erro.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(arquivo));
+        confirmada(servico);
         EXPECT_EQ(Guardadas().size(), 1);
         tomada();
         ProgramaEm(primeiro);
@@ -373,11 +377,7 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
         ProgramaEm(primeiro);
         TqxCiot original(0);
         anterior(original);
-        QString erro;
-        ASSERT_TRUE(AdotarRespostaGuardadaCiot(original.RespostaGuardadaIncerta().Arquivo,
-                                               original.RespostaGuardadaIncerta().Chave, erro))
-            << erro.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(arquivo));
+        confirmada(original);
         tomada();
         break;
     }

@@ -70,6 +70,20 @@ protected:
         return cod;
     }
     QColor CorMemo() const { return m_tela->memValidacao->palette().color(QPalette::Text); }
+    // The row a kept answer holds: the CIOT 432143214321 in force for the contractor, declared on
+    // the payment-provider route under the operation MDFe-<manifest>-<n>.
+    TCiot LinhaGuardada(const QString &contratante, int n) const
+    {
+        TCiot linha;
+        linha.Tipo_documento = u"MDFe"_s;
+        linha.Cod_documento = m_k.codmdfe;
+        linha.Rota_usada = u"IPEF"_s;
+        linha.Id_operacao = u"MDFe-%1-%2"_s.arg(m_k.codmdfe).arg(n);
+        linha.Numero_ciot = u"432143214321"_s;
+        linha.Status = u"Gerado"_s;
+        linha.Cnpjcpf_contratante = contratante;
+        return linha;
+    }
 
     std::unique_ptr<TFConfirmaGeracaoCiot> m_tela;
 };
@@ -426,14 +440,7 @@ TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
     const QString contratante = t.edtCpfCnpjContratante->text();
     ASSERT_FALSE(contratante.isEmpty());
     // The earlier version's file: the row as the answer left it, no database identity.
-    TCiot linha;
-    linha.Tipo_documento = u"MDFe"_s;
-    linha.Cod_documento = m_k.codmdfe;
-    linha.Rota_usada = u"IPEF"_s;
-    linha.Id_operacao = u"MDFe-%1-1"_s.arg(m_k.codmdfe);
-    linha.Numero_ciot = u"432143214321"_s;
-    linha.Status = u"Gerado"_s;
-    linha.Cnpjcpf_contratante = contratante;
+    const TCiot linha = LinhaGuardada(contratante, 1);
     TChaveRespostaGuardadaCiot chave;
     chave.Banco = TDM1::GetConn()->Database();
     chave.Empresa = anterior;
@@ -521,16 +528,9 @@ TEST_F(ConfirmaGeracaoCiot, CanceladoPorOutraEstacaoPerguntaPorNovo)
         ComDistancias(t);
         const QString contratante = t.edtCpfCnpjContratante->text();
         ASSERT_FALSE(contratante.isEmpty());
-        TCiot linha;
-        linha.Tipo_documento = u"MDFe"_s;
-        linha.Cod_documento = m_k.codmdfe;
-        linha.Rota_usada = u"IPEF"_s;
-        linha.Id_operacao = u"MDFe-%1-7"_s.arg(m_k.codmdfe);
-        linha.Numero_ciot = u"432143214321"_s;
-        linha.Status = u"Gerado"_s;
-        linha.Cnpjcpf_contratante = contratante;
+        const TCiot linha = LinhaGuardada(contratante, 7);
         TChaveRespostaGuardadaCiot chave = TqxCiotBase::IdentidadeDoBanco();
-        chave.Empresa = Valor(u"SELECT regexp_replace(cnpjcpf, '\D', '', 'g') FROM emitente"_s);
+        chave.Empresa = Valor(u"SELECT regexp_replace(cnpjcpf, '\\D', '', 'g') FROM emitente"_s);
         chave.TipoDocumento = u"MDFe"_s;
         chave.CodDocumento = m_k.codmdfe;
         chave.Contratante = contratante;
