@@ -52,6 +52,7 @@ enum class TCaminho {
 struct TCasoOutraEstacao
 {
     TCaminho caminho;
+    TRotaOperacao rota;
     const char *nome;
 };
 
@@ -67,12 +68,12 @@ protected:
         BancoCiotSessaoEncerrada::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+        ConfiguraRotaOperacao(m_rota);
         QDir(Guardadas()).removeRecursively();
     }
     void TearDown() override
     {
-        Par(TRotaOperacao::EFrete).SetAoReceber({});
+        Par(m_rota).SetAoReceber({});
         if (m_filho.state() != QProcess::NotRunning) {
             Passo(u"Fim"_s);
             EsperaProcesso(m_filho, 60000);
@@ -141,7 +142,7 @@ protected:
         m_administrador = ConexaoDeTeste(Banco());
         m_administrador->SetDatabase(u"postgres"_s);
         m_disparado = false;
-        Par(TRotaOperacao::EFrete).SetAoReceber([this, operacao, passos](const TRequisicaoRecebida &pedido) {
+        Par(m_rota).SetAoReceber([this, operacao, passos](const TRequisicaoRecebida &pedido) {
             if (OperacaoDoPedido(pedido) != operacao || m_disparado.exchange(true))
                 return;
             ParResponde();
@@ -163,16 +164,35 @@ protected:
                                     u" coalesce(id_operacao, ''), ',' ORDER BY codciot) FROM ciot"_s);
         return todas.isEmpty() ? linhas : todas.split(u',');
     }
-    qsizetype Declaracoes() { return Pedidos(TRotaOperacao::EFrete, DeclaracaoNoPar(TRotaOperacao::EFrete)); }
-    // The peer's operations in the order it issued them: the number and identifier of the i-th.
-    QList<TEFreteFalso::TOperacao> OperacoesNoPar() const
+    qsizetype Declaracoes() { return Pedidos(m_rota, DeclaracaoNoPar(m_rota)); }
+    // The operations the route's peer holds in the order it issued them: "<number>|<identifier>".
+    QStringList OperacoesNoPar() const
     {
-        QList<TEFreteFalso::TOperacao> ops = m_efrete.Operacoes().values();
-        std::sort(ops.begin(), ops.end(), [](const auto &a, const auto &b) { return a.Ciot < b.Ciot; });
+        QStringList ops;
+        if (m_rota == TRotaOperacao::Agencia) {
+            const auto operacoes = m_agencia.Operacoes();
+            for (auto it = operacoes.cbegin(); it != operacoes.cend(); ++it)
+                ops << it->Numero + u'|' + it.key();
+        } else {
+            for (const TEFreteFalso::TOperacao &op : m_efrete.Operacoes())
+                ops << op.Ciot + u'|' + op.IdCliente;
+        }
+        ops.sort();
         return ops;
     }
-    QString NumeroNoPar(int i) const { return OperacoesNoPar().value(i).Ciot; }
-    QString IdNoPar(int i) const { return OperacoesNoPar().value(i).IdCliente; }
+    QString NumeroNoPar(int i) const { return OperacoesNoPar().value(i).section(u'|', 0, 0); }
+    QString IdNoPar(int i) const { return OperacoesNoPar().value(i).section(u'|', 1); }
+    // The peer of the route as the texts name it, and its "à"/"ao" form.
+    QString Quem() const { return m_rota == TRotaOperacao::Agencia ? u"a ANTT"_s : u"o provedor"_s; }
+    QString Ao() const { return m_rota == TRotaOperacao::Agencia ? u"à ANTT"_s : u"ao provedor"_s; }
+    // The answer to the next declaration is lost on its way back.
+    void PerderDeclaracao()
+    {
+        if (m_rota == TRotaOperacao::Agencia)
+            m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+        else
+            m_efrete.PerderResposta(DeclaracaoNoPar(m_rota).toUtf8());
+    }
 
     // What follows a CIOT of the contractor another workstation stored and cancelled, when it has
     // none in force now.
@@ -182,6 +202,7 @@ protected:
                u"do CIOT nº %1, cancelado, gere o CIOT de novo."_s.arg(numero);
     }
 
+    TRotaOperacao m_rota = TRotaOperacao::EFrete;
     QProcess m_filho;
     QString m_pasta;
     int m_passos = 0;
@@ -197,10 +218,12 @@ class CiotDeclaracaoOutraEstacao : public BancoCiotOutraEstacao, public ::testin
 TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
 {
     const TCaminho caminho = GetParam().caminho;
+    m_rota = GetParam().rota;
+    ConfiguraRotaOperacao(m_rota);
     IniciaOutraEstacao();
     ASSERT_FALSE(HasFatalFailure());
     const QString codigo = u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s;
-    const QString declaracao = DeclaracaoNoPar(TRotaOperacao::EFrete);
+    const QString declaracao = DeclaracaoNoPar(m_rota);
 
     // This workstation's generation (Confirmar on its screen) while the other acts; what its clerk
     // read, and whether it went.
@@ -221,7 +244,7 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
         AoReceberPrimeiro(declaracao, {u"Segura"_s});
         TCiotResultado guardada;
         EXPECT_FALSE(gera(DadosOperacao(), guardada));
-        Par(TRotaOperacao::EFrete).SetAoReceber({});
+        Par(m_rota).SetAoReceber({});
         numero = NumeroNoPar(0);
         EXPECT_TRUE(guardada.Mensagem.contains(u"A resposta foi guardada nesta estação"_s))
             << guardada.Mensagem.toStdString();
@@ -232,10 +255,10 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
         ASSERT_EQ(Linhas(), QStringList{u"Cancelado|%1|%2"_s.arg(numero, IdNoPar(0))});
         ok = gera(DadosOperacao(), r);
         EXPECT_EQ(r.Mensagem,
-                  u"O CIOT nº %1, que o provedor emitiu para a operação %2 e cuja resposta esta estação "
+                  u"O CIOT nº %1, que %3 emitiu para a operação %2 e cuja resposta esta estação "
                   u"guardou, já está gravado neste documento: outra estação o gravou e o cancelou "
                   u"enquanto isso; ele consta cancelado. A resposta guardada nesta estação foi removida. "_s.arg(
-                      numero, IdNoPar(0))
+                      numero, IdNoPar(0), Quem())
                       + NovaNoLugar(numero));
         EXPECT_EQ(ArquivosGuardados(), QStringList());
         break;
@@ -243,7 +266,7 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
     case TCaminho::ReenvioGravadaECancelada:
     case TCaminho::ReenvioGravadaCanceladaEGerada: {
         // The attempt: its declaration reached the peer, the answer never came.
-        m_efrete.PerderResposta(declaracao.toUtf8());
+        PerderDeclaracao();
         TCiotResultado tentativa;
         EXPECT_FALSE(gera(DadosOperacao(), tentativa));
         numero = NumeroNoPar(0);
@@ -259,7 +282,7 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
             passos << u"Gerar"_s;
         AoReceberPrimeiro(codigo, passos);
         ok = gera(DadosOperacao(), r);
-        Par(TRotaOperacao::EFrete).SetAoReceber({});
+        Par(m_rota).SetAoReceber({});
         ASSERT_TRUE(m_disparado);
         const QString inicio = u"O provedor emitiu o CIOT nº %1; outra estação já o gravou neste registro e o "
                                u"cancelou enquanto isso: ele consta cancelado no provedor. "_s.arg(numero);
@@ -280,22 +303,22 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
         break;
     }
     case TCaminho::DeclaracaoGravadaECancelada: {
-        m_efrete.PerderResposta(declaracao.toUtf8());
+        PerderDeclaracao();
         AoReceberPrimeiro(declaracao, {u"GerarECancelar"_s});
         ok = gera(DadosOperacao(), r);
-        Par(TRotaOperacao::EFrete).SetAoReceber({});
+        Par(m_rota).SetAoReceber({});
         ASSERT_TRUE(m_disparado);
         numero = NumeroNoPar(0);
         // What left and that the provider may have acted; then the CIOT the other workstation
         // stored and cancelled, never that the next generation asks about the operation.
-        EXPECT_TRUE(r.Mensagem.contains(u"saiu a declaração da operação de transporte ao provedor"_s))
+        EXPECT_TRUE(r.Mensagem.contains(u"saiu a declaração da operação de transporte %1"_s.arg(Ao())))
             << r.Mensagem.toStdString();
-        EXPECT_TRUE(r.Mensagem.contains(
-            u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que o "
-            u"provedor emitiu para esta operação, e o cancelou: ele consta cancelado. "_s.arg(numero)
-            + NovaNoLugar(numero)))
+        EXPECT_TRUE(r.Mensagem.contains(u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que %2 "
+                                        u"emitiu para esta operação, e o "
+                                        u"cancelou: ele consta cancelado. "_s.arg(numero, Quem())
+                                        + NovaNoLugar(numero)))
             << r.Mensagem.toStdString();
-        EXPECT_FALSE(r.Mensagem.contains(u"pergunta ao provedor por essa operação"_s)) << r.Mensagem.toStdString();
+        EXPECT_FALSE(r.Mensagem.contains(u"pergunta %1 por essa operação"_s.arg(Ao()))) << r.Mensagem.toStdString();
         break;
     }
     }
@@ -304,7 +327,7 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
     EXPECT_FALSE(ok);
     EXPECT_EQ(Linhas(), QStringList{u"Cancelado|%1|%2"_s.arg(numero, IdNoPar(0))});
     EXPECT_EQ(Declaracoes(), 1);
-    EXPECT_EQ(m_efrete.Operacoes().size(), 1);
+    EXPECT_EQ(OperacoesNoPar().size(), 1);
     EXPECT_EQ(servico.NovaNoLugar().Numero, numero);
     EXPECT_EQ(servico.NovaNoLugar().Pergunta,
               u"Outra estação gravou o CIOT nº %1 do contratante 33444555000166 e o cancelou. Gerar um novo CIOT "
@@ -326,10 +349,18 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
 
 INSTANTIATE_TEST_SUITE_P(
     Caminhos, CiotDeclaracaoOutraEstacao,
-    ::testing::Values(TCasoOutraEstacao{TCaminho::GuardadaGravadaECancelada, "resposta_guardada_gravada_e_cancelada"},
-                      TCasoOutraEstacao{TCaminho::ReenvioGravadaECancelada, "reenvio_gravada_e_cancelada"},
-                      TCasoOutraEstacao{TCaminho::ReenvioGravadaCanceladaEGerada, "reenvio_gravada_cancelada_e_gerada"},
-                      TCasoOutraEstacao{TCaminho::DeclaracaoGravadaECancelada, "declaracao_gravada_e_cancelada"}),
+    ::testing::Values(TCasoOutraEstacao{TCaminho::GuardadaGravadaECancelada, TRotaOperacao::EFrete,
+                                        "efrete_resposta_guardada_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::GuardadaGravadaECancelada, TRotaOperacao::Agencia,
+                                        "agencia_resposta_guardada_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::ReenvioGravadaECancelada, TRotaOperacao::EFrete,
+                                        "efrete_reenvio_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::ReenvioGravadaCanceladaEGerada, TRotaOperacao::EFrete,
+                                        "efrete_reenvio_gravada_cancelada_e_gerada"},
+                      TCasoOutraEstacao{TCaminho::DeclaracaoGravadaECancelada, TRotaOperacao::EFrete,
+                                        "efrete_declaracao_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::DeclaracaoGravadaECancelada, TRotaOperacao::Agencia,
+                                        "agencia_declaracao_gravada_e_cancelada"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 class CiotOutraEstacaoDepois : public BancoCiotOutraEstacao
