@@ -23,20 +23,20 @@
 #include "util/uLogErro.h"
 
 #include <QCloseEvent>
-#include <QHideEvent>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -254,10 +254,12 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
     edtRntrcContratante = EditConfirma(gPartes, u"edtRntrcContratante"_s, 9);
     edtCpfMotorista = EditConfirma(gPartes, u"edtCpfMotorista"_s);
     edtCnhMotorista = EditConfirma(gPartes, u"edtCnhMotorista"_s);
-    const QList<std::pair<QString, QLineEdit *>> partes = {
-        {u"Contratado (CNPJ/CPF)"_s, edtCpfCnpjContratado}, {u"RNTRC contratado"_s, edtRntrcContratado},
-        {u"Contratante (CNPJ/CPF)"_s, edtCpfCnpjContratante}, {u"RNTRC contratante"_s, edtRntrcContratante},
-        {u"Motorista CPF"_s, edtCpfMotorista}, {u"CNH"_s, edtCnhMotorista}};
+    const QList<std::pair<QString, QLineEdit *>> partes = {{u"Contratado (CNPJ/CPF)"_s, edtCpfCnpjContratado},
+                                                           {u"RNTRC contratado"_s, edtRntrcContratado},
+                                                           {u"Contratante (CNPJ/CPF)"_s, edtCpfCnpjContratante},
+                                                           {u"RNTRC contratante"_s, edtRntrcContratante},
+                                                           {u"Motorista CPF"_s, edtCpfMotorista},
+                                                           {u"CNH"_s, edtCnhMotorista}};
     for (int i = 0; i < partes.size(); ++i) {
         fPartes->addWidget(new QLabel(partes[i].first, gPartes), i / 2, (i % 2) * 2);
         fPartes->addWidget(partes[i].second, i / 2, (i % 2) * 2 + 1);
@@ -308,12 +310,12 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
     auto *fCarga = new QFormLayout(gCarga);
     edtCodNaturezaCarga = EditConfirma(gCarga, u"edtCodNaturezaCarga"_s, 8);
     edtPesoCargaKg = EditConfirma(gCarga, u"edtPesoCargaKg"_s);
-    cbTipoCarga = ComboConfirma(
-        gCarga, u"cbTipoCarga"_s,
-        {u"1 - Granel sólido"_s, u"2 - Granel líquido"_s, u"3 - Frigorificada/Aquecida"_s, u"4 - Conteinerizada"_s,
-         u"5 - Carga geral"_s, u"6 - Neogranel"_s, u"7 - Perigosa (granel sólido)"_s,
-         u"8 - Perigosa (granel líquido)"_s, u"9 - Perigosa (frigorificada/aquec.)"_s,
-         u"10 - Perigosa (conteinerizada)"_s, u"11 - Perigosa (carga geral)"_s, u"12 - Carga granel pressurizada"_s});
+    cbTipoCarga = ComboConfirma(gCarga, u"cbTipoCarga"_s,
+                                {u"1 - Granel sólido"_s, u"2 - Granel líquido"_s, u"3 - Frigorificada/Aquecida"_s,
+                                 u"4 - Conteinerizada"_s, u"5 - Carga geral"_s, u"6 - Neogranel"_s,
+                                 u"7 - Perigosa (granel sólido)"_s, u"8 - Perigosa (granel líquido)"_s,
+                                 u"9 - Perigosa (frigorificada/aquec.)"_s, u"10 - Perigosa (conteinerizada)"_s,
+                                 u"11 - Perigosa (carga geral)"_s, u"12 - Carga granel pressurizada"_s});
     fCarga->addRow(u"NCM natureza"_s, edtCodNaturezaCarga);
     fCarga->addRow(u"Peso (kg)"_s, edtPesoCargaKg);
     fCarga->addRow(u"Tipo de carga"_s, cbTipoCarga);
@@ -332,8 +334,8 @@ TFConfirmaGeracaoCiot::TFConfirmaGeracaoCiot(QWidget *parent) : QDialog(parent)
     vc->addWidget(gValores);
     // Number edits: at most their decimals while typed, shown grouped with all of them once left.
     const auto numerico = [](QLineEdit *e, int casas, double maximo) {
-        e->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(u"-?[0-9.]*(,[0-9]{0,%1})?"_s.arg(casas)), e));
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(u"-?[0-9.]*(,[0-9]{0,%1})?"_s.arg(casas)), e));
         connect(e, &QLineEdit::editingFinished, e, [e, casas, maximo] {
             // What cannot be taken stays as typed, for "Confirmar" to name.
             double valor = 0;
@@ -424,7 +426,8 @@ void TFConfirmaGeracaoCiot::showEvent(QShowEvent *evento)
     } catch (...) {
         const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
         GravaLogErro(kModuloConfirma, kTabelaConfirma, u"FormShow"_s, e.Mensagem, true, false);
-        QMetaObject::invokeMethod(this, [this] { Fecha(QDialog::Rejected); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Fecha(QDialog::Rejected); }, Qt::QueuedConnection);
     }
 }
 
@@ -776,8 +779,7 @@ QStringList TFConfirmaGeracaoCiot::Verificacoes() const
         const TCiotOrigemDestinoItem &t = FTrechos.at(i);
         if (t.CodCidadeOrigem < 1 && t.CepOrigem.trimmed().isEmpty() && (t.LatOrigem == 0.0 || t.LonOrigem == 0.0))
             linhas << u"Trecho %1: informe cidade ou CEP ou Lat/Lon da origem."_s.arg(i + 1);
-        if (t.CodCidadeDestino < 1 && t.CepDestino.trimmed().isEmpty()
-            && (t.LatDestino == 0.0 || t.LonDestino == 0.0))
+        if (t.CodCidadeDestino < 1 && t.CepDestino.trimmed().isEmpty() && (t.LatDestino == 0.0 || t.LonDestino == 0.0))
             linhas << u"Trecho %1: informe cidade ou CEP ou Lat/Lon do destino."_s.arg(i + 1);
         if (t.DistanciaKm < 1)
             linhas << u"Trecho %1: distancia em km deve ser maior que zero."_s.arg(i + 1);
@@ -817,6 +819,7 @@ void TFConfirmaGeracaoCiot::Transmite()
     // A stop at the answers kept on this workstation says itself what to do.
     bool paradaGuardadas = false;
     TqxCiotBase::TRespostaIncerta incerta;
+    TqxCiotBase::TNovaNoLugar novaNoLugar;
     try {
         TqxCiot servico(0);
         servico.EsperaTravaMs = EsperaTravaMs;
@@ -836,6 +839,8 @@ void TFConfirmaGeracaoCiot::Transmite()
         paradaGuardadas = !resultado.Sucesso && servico.ParouNasRespostasGuardadas();
         if (paradaGuardadas)
             incerta = servico.RespostaGuardadaIncerta();
+        if (!resultado.Sucesso)
+            novaNoLugar = servico.NovaNoLugar();
     } catch (...) {
         const TExcecaoCiot e = DescreveExcecaoCiot(std::current_exception());
         GravaLogErro(kModuloConfirma, kTabelaConfirma, u"TransmitirCiot"_s, e.Mensagem, true, false);
@@ -850,6 +855,15 @@ void TFConfirmaGeracaoCiot::Transmite()
     }
     MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem, !paradaGuardadas);
     AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + TextoDaFalha(u"\r\n"_s));
+    // Another workstation ended the contractor's CIOT: a new one only when the clerk asks for it,
+    // with no lock held; the generation then runs again naming the ended one.
+    if (!novaNoLugar.Numero.isEmpty()) {
+        if (!ExibeAlerta(novaNoLugar.Pergunta, TTipoAlerta::TANaoSim))
+            return;
+        FDados.NoLugarDoCiot = novaNoLugar.Numero;
+        Transmite();
+        return;
+    }
     // Only the clerk can say whether the kept answer is this database's: asked with no lock held;
     // on Sim it is filed under this database and the generation runs again, which records it.
     if (incerta.Arquivo.isEmpty() || !ExibeAlerta(incerta.Pergunta, TTipoAlerta::TANaoSim))

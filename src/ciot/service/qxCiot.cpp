@@ -58,7 +58,7 @@ std::unique_ptr<TqxCiotBase> CriaProvedorCiot(TCiotRota rota, qint32 empresaId)
 namespace {
 // A refusal by the database's rule of one operation per contractor ends the operation with the
 // rule's own message; it is no connection failure.
-template <typename Operacao>
+template<typename Operacao>
 auto ComRecusaDaRegraCiot(TCiotResultado &Resultado, Operacao &&operacao, decltype(operacao()) recusada)
 {
     try {
@@ -68,6 +68,35 @@ auto ComRecusaDaRegraCiot(TCiotResultado &Resultado, Operacao &&operacao, declty
         Resultado.Mensagem = e.Message();
         return recusada;
     }
+}
+} // namespace
+
+namespace {
+// What stands in the way of another operation for the contractor on the document (the pre-check's
+// question, ImpedimentoDoContratanteCiot): false, with the result saying so, when the manifest's
+// state, a contractor not on it or its CIOT in force does; an attempt that may have been declared
+// does not (a generation sends it again).
+bool ImpedimentoNaGeracaoCiot(const QString &tipoDocumento, qint32 codDocumento, const QString &contratante,
+                              TCiotResultado &Resultado)
+{
+    const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(tipoDocumento, codDocumento, contratante);
+    if (impedimento.Tipo != TImpedimentoCiot::TTipo::Documento && impedimento.ForaDoManifesto) {
+        Resultado.Mensagem =
+            MensagemContratanteForaDoManifestoCiot(contratante, u"nenhuma nova operação foi declarada"_s);
+        return false;
+    }
+    switch (impedimento.Tipo) {
+    case TImpedimentoCiot::TTipo::Nenhum:
+    case TImpedimentoCiot::TTipo::Tentativa: return true;
+    case TImpedimentoCiot::TTipo::Documento: Resultado.Mensagem = impedimento.Motivo; return false;
+    case TImpedimentoCiot::TTipo::EmVigor:
+        Resultado.Numero = impedimento.Linha->Numero_ciot.trimmed();
+        Resultado.Mensagem =
+            MensagemContratanteComCiot(contratante, *impedimento.Linha, u"nenhuma nova operação foi declarada"_s,
+                                       u"Para gerar outro, cancele ou encerre o existente."_s);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -195,6 +224,9 @@ std::unique_ptr<TqxCiotBase> TqxCiot::NovoProvedor(TCiotRota rota)
 {
     std::unique_ptr<TqxCiotBase> provedor = CriaProvedorCiot(rota, m_empresaId);
     provedor->TravaDaResposta = [this](QString &porque) { return TravaDaResposta(porque); };
+    provedor->AntesDaDeclaracao = [this, p = provedor.get()](const TCiotDadosViagem &dados, QString &motivo) {
+        return ConferirAntesDaDeclaracao(*p, dados, motivo);
+    };
     return provedor;
 }
 
@@ -263,7 +295,8 @@ void TqxCiot::ComCopiasPerdidas(TCiotResultado &Resultado)
 bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     CopiasPerdidas();
-    const bool gerado = ComRecusaDaRegraCiot(Resultado, [&] { return GerarSobATrava(Dados, Resultado); }, false);
+    const bool gerado = ComRecusaDaRegraCiot(
+        Resultado, [&] { return GerarSobATrava(Dados, Resultado); }, false);
     ComCopiasPerdidas(Resultado);
     return gerado;
 }
@@ -271,6 +304,7 @@ bool TqxCiot::Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    m_novaNoLugar = {};
     m_ultimo = m_impl.get();
     // A database failure is told by the action's own message, or by the caller it reaches.
     const Connection::ErrosDoChamador erros(*TDM1::GetConn());
@@ -290,6 +324,7 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     QString guardadas;
     if (!m_impl->GravarRespostasGuardadas(dados.TpDocumento, dados.CodDocumento, contratante, guardadas)) {
         Resultado.Mensagem = guardadas;
+        m_novaNoLugar = m_impl->NovaNoLugar();
         return false;
     }
     const auto comGuardadas = qScopeGuard([&] {
@@ -297,23 +332,8 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
             Resultado.Mensagem = Resultado.Mensagem.isEmpty() ? guardadas : guardadas + u"\r\n"_s + Resultado.Mensagem;
     });
     // The pre-check's question again, now that no other workstation can answer it differently.
-    const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(dados.TpDocumento, dados.CodDocumento, contratante);
-    if (impedimento.Tipo != TImpedimentoCiot::TTipo::Documento && impedimento.ForaDoManifesto) {
-        Resultado.Mensagem =
-            MensagemContratanteForaDoManifestoCiot(contratante, u"nenhuma nova operação foi declarada"_s);
+    if (!ImpedimentoNaGeracaoCiot(dados.TpDocumento, dados.CodDocumento, contratante, Resultado))
         return false;
-    }
-    switch (impedimento.Tipo) {
-    case TImpedimentoCiot::TTipo::Nenhum:
-    case TImpedimentoCiot::TTipo::Tentativa: break; // sent again below
-    case TImpedimentoCiot::TTipo::Documento: Resultado.Mensagem = impedimento.Motivo; return false;
-    case TImpedimentoCiot::TTipo::EmVigor:
-        Resultado.Numero = impedimento.Linha->Numero_ciot.trimmed();
-        Resultado.Mensagem =
-            MensagemContratanteComCiot(contratante, *impedimento.Linha, u"nenhuma nova operação foi declarada"_s,
-                                       u"Para gerar outro, cancele ou encerre o existente."_s);
-        return false;
-    }
     // The contractor's attempt that may have been declared is the one sent again.
     if (const std::unique_ptr<TCiot> viva =
             OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, dados.CodCiotReenvio))
@@ -323,8 +343,26 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
     m_ultimo->DocumentoDaOperacao(dados.TpDocumento, dados.CodDocumento);
     m_ultimo->LerEmpresaDoDocumento(dados.TpDocumento, dados.CodDocumento);
+    // A failure whose declaration another workstation stored meanwhile names its CIOT and state.
+    const auto gerado = [&](bool feito) {
+        if (const TqxCiotBase::TNovaNoLugar &nova = m_ultimo->NovaNoLugar(); !nova.Numero.isEmpty())
+            m_novaNoLugar = nova;
+        if (feito)
+            Resultado.Mensagem = ComNoLugarDoCiot(dados, contratante, Resultado.Mensagem);
+        else
+            Resultado.Mensagem = m_ultimo->ComOperacaoGravadaPorOutra(Resultado.Mensagem, contratante);
+        if (const TqxCiotBase::TNovaNoLugar &nova = m_ultimo->NovaNoLugar(); !nova.Numero.isEmpty())
+            m_novaNoLugar = nova;
+        return feito;
+    };
     try {
-        return m_ultimo->Gerar(dados, Resultado);
+        return gerado(m_ultimo->Gerar(dados, Resultado));
+    } catch (const EDeclaracaoImpedida &e) {
+        // Read again right before the declaration: nothing was recorded or sent.
+        Resultado.Sucesso = false;
+        Resultado.Numero.clear();
+        Resultado.Mensagem = e.Message();
+        return gerado(false);
     } catch (const EPedidoRetido &e) {
         // Held back, nothing written after: the next generation settles the attempt with the
         // provider, under the lock again.
@@ -332,10 +370,61 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
         Resultado.Mensagem = e.Message();
         if (envios && !envios->Saidos().isEmpty())
             Resultado.Mensagem = MensagemRetidaDepoisDaDeclaracaoCiot(m_ultimo->UltimoCodCiot(), Resultado.Mensagem);
-        return false;
+        return gerado(false);
     } catch (const std::exception &) {
-        return RespostaNaoGravadaCiot(trava, envios, Resultado);
+        return gerado(RespostaNaoGravadaCiot(trava, envios, Resultado));
     }
+}
+
+bool TqxCiot::ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosViagem &dados, QString &motivo)
+{
+    const QString contratante = provedor.DocumentoContratante(dados);
+    TCiotResultado resultado;
+    // An answer kept here meanwhile is recorded first: it then stands in the way like any other.
+    QString guardadas;
+    if (!provedor.GravarRespostasGuardadas(dados.TpDocumento, dados.CodDocumento, contratante, guardadas)) {
+        motivo = guardadas;
+        return false;
+    }
+    if (!ImpedimentoNaGeracaoCiot(dados.TpDocumento, dados.CodDocumento, contratante, resultado)) {
+        motivo = guardadas.isEmpty() ? resultado.Mensagem : guardadas + u"\r\n"_s + resultado.Mensagem;
+        return false;
+    }
+    // Another attempt of the contractor recorded meanwhile may have been declared.
+    if (const std::unique_ptr<TCiot> viva = OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, 0);
+        viva && viva->Codciot != dados.CodCiotReenvio) {
+        motivo = u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante %1 neste documento "
+                 u"(operação %2), que pode ter sido declarada; nenhuma nova operação foi declarada. A próxima geração "
+                 u"pergunta %3 por essa operação antes de declarar de novo."_s.arg(
+                     contratante, TqxCiotBase::IdentificadorDaTentativa(*viva),
+                     viva->Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0 ? u"à ANTT"_s
+                                                                                             : u"ao provedor"_s);
+        return false;
+    }
+    if (!guardadas.isEmpty()) {
+        motivo = guardadas;
+        return false;
+    }
+    return true;
+}
+
+QString TqxCiot::ComNoLugarDoCiot(const TCiotDadosViagem &dados, const QString &contratante, const QString &mensagem)
+{
+    const QString numero = dados.NoLugarDoCiot.trimmed();
+    if (numero.isEmpty())
+        return mensagem;
+    std::unique_ptr<TCiot> linha;
+    try {
+        linha = LinhaDaOperacaoCiot(dados.TpDocumento, dados.CodDocumento, numero, true);
+    } catch (const std::exception &) {
+        return mensagem;
+    }
+    const int estado = linha ? TqxCiotBase::EstadoDaLinha(*linha) : -1;
+    if (estado != TqxCiotBase::opCancelamento && estado != TqxCiotBase::opEncerramento)
+        return mensagem;
+    const QString texto = u"Uma nova operação foi declarada para o contratante %1 no lugar do CIOT nº %2, %3."_s.arg(
+        contratante, numero, estado == TqxCiotBase::opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+    return mensagem.trimmed().isEmpty() ? texto : texto + u"\r\n"_s + mensagem;
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiotResultado &Resultado,
@@ -374,8 +463,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiot::ConferirTentativa(qint32 codCiot, TCiot
     }
 }
 
-bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const QString &acao,
-                        TCiotResultado &Resultado, const std::function<bool()> &operacao)
+bool TqxCiot::SobATrava(const QString &TpDocumento, qint32 CodDocumento, const QString &acao, TCiotResultado &Resultado,
+                        const std::function<bool()> &operacao)
 {
     // A database failure is told by the action's own message, or by the caller it reaches.
     const Connection::ErrosDoChamador erros(*TDM1::GetConn());
@@ -447,10 +536,7 @@ bool TqxCiot::Consultar(const QString &TpDocumento, qint32 CodDocumento, const Q
     CopiasPerdidas();
     const bool consultado = ComRecusaDaRegraCiot(
         Resultado,
-        [&] {
-            return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Consultar(NumeroCiot, Resultado);
-        },
-        false);
+        [&] { return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Consultar(NumeroCiot, Resultado); }, false);
     ComCopiasPerdidas(Resultado);
     return consultado;
 }

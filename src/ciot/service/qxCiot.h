@@ -96,6 +96,11 @@ public:
     // database's, with the question naming it (TqxCiotBase::RespostaGuardadaIncerta).
     bool ParouNasRespostasGuardadas() const { return m_impl->ParouNasRespostasGuardadas(); }
     const TqxCiotBase::TRespostaIncerta &RespostaGuardadaIncerta() const { return m_impl->RespostaGuardadaIncerta(); }
+    // After Gerar: the contractor's CIOT another workstation stored and cancelled or closed, at which
+    // it stopped declaring nothing, with the question asking the clerk for a new operation in its
+    // place (a Gerar whose trip data name it in NoLugarDoCiot, whose text then names it); empty
+    // when none.
+    const TqxCiotBase::TNovaNoLugar &NovaNoLugar() const { return m_novaNoLugar; }
 
     // How long an action waits for another workstation working on the manifest.
     int EsperaTravaMs = 120000;
@@ -106,6 +111,12 @@ public:
 
 private:
     bool GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
+    // The provider's AntesDaDeclaracao: the check under the lock read again right before a
+    // declaration (the answers kept here, recorded first, the pre-check's question and the
+    // contractor's attempts), false with what the clerk reads when anything stands in the way.
+    bool ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosViagem &dados, QString &motivo);
+    // A generation's text, when its trip data name the ended CIOT it was asked in place of.
+    static QString ComNoLugarDoCiot(const TCiotDadosViagem &dados, const QString &contratante, const QString &mensagem);
     // Runs operacao under the session lock of the manifest TpDocumento/CodDocumento (none for
     // another document), waited for up to EsperaTravaMs and saying it waits to do acao; every
     // request it makes leaves only while the lock is confirmed held. False, with the reason in
@@ -139,4 +150,5 @@ private:
     QString m_avisoDaOperacao;
     bool m_respostaNaoGravada = false;
     QString m_copiasDaAcao;
+    TqxCiotBase::TNovaNoLugar m_novaNoLugar;
 };

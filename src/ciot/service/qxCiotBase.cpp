@@ -44,7 +44,6 @@ NullableDouble CoordenadaOuNula(double valor)
     return valor != 0.0 ? NullableDouble(valor) : NullableDouble();
 }
 
-
 // The status and date of an accepted operation; a generation and a retification also take
 // the number and protocol (a retification and AtualizarPorNumero only when not blank).
 void AplicaSucesso(TCiot &ciot, const TCiotResultado &resultado, int codigo, const QString &justificativa,
@@ -153,8 +152,7 @@ QJsonObject DeclaracaoGuardada(const TCiot &ciot)
 // The moment a stored declaration gives for DataDeclaracao; invalid when none.
 QDateTime MomentoDeclarado(const QJsonObject &declaracao)
 {
-    return QDateTime::fromString(declaracao.value(u"DataDeclaracao"_s).toString().left(19),
-                                 u"yyyy-MM-dd'T'HH:mm:ss"_s);
+    return QDateTime::fromString(declaracao.value(u"DataDeclaracao"_s).toString().left(19), u"yyyy-MM-dd'T'HH:mm:ss"_s);
 }
 
 // Whether the row's declaration may have left: it holds an operation identifier or a number,
@@ -359,6 +357,9 @@ void TqxCiotBase::AssumirDeclaracao(const TCiot &ciot)
 
 QString TqxCiotBase::RegistrarDeclaracao(TCiotDadosViagem &Dados, const QString &idOperacao, const QString &requisicao)
 {
+    // What another workstation did meanwhile, read again before anything is recorded or sent.
+    if (QString motivo; AntesDaDeclaracao && !AntesDaDeclaracao(Dados, motivo))
+        throw EDeclaracaoImpedida(motivo);
     std::unique_ptr<TCiot> ciot = LocalizarOuCriarCiot(Dados.TpDocumento, Dados.CodDocumento, false,
                                                        Dados.CodCiotReenvio, Dados.CpfCnpjContratante);
     AplicaRota(*ciot);
@@ -426,8 +427,8 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::ConferirTentativaDaLinha(const TCio
                                                                             : situacao;
 }
 
-TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot &linha,
-                                                                    const TCiotResultado &Resultado, int estado)
+TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
+                                                                    int estado)
 {
     m_linhaDaOperacao = 0;
     std::unique_ptr<TCiot> ciot = ControllerCiot::Obter(linha.Codciot);
@@ -461,9 +462,9 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::EscreverOperacaoAchada(const TCiot 
         escreveEstado();
         if (refeita)
             return TSituacaoTentativa::DeOutraLinha; // held there; nothing of the attempt is left
-        ciot->Mensagem_retorno = TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
-                                                TSituacaoTentativa::DeOutraLinha, numero, {}, outra->Codciot,
-                                                m_estadoAchado);
+        ciot->Mensagem_retorno =
+            TextoTentativa(ProvedorDaTentativa(*ciot), IdentificadorDaTentativa(*ciot),
+                           TSituacaoTentativa::DeOutraLinha, numero, {}, outra->Codciot, m_estadoAchado);
         ciot->Dataalteracao = agora;
         CortaTextos(*ciot);
         ControllerCiot::Gravar(*ciot);
@@ -537,6 +538,14 @@ TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativ
             return TReenvio::Atendida;
     }
     const TSituacaoTentativa situacao = JulgarOperacaoAchada(tentativa, Resultado, estado, false);
+    if (m_achadaPorOutra) {
+        // Another workstation stored it on the row while this one's session was gone, and ended it
+        // since: told by its number and state (GravarEmissao), nothing declared over it.
+        m_numeroJaGravado = numero;
+        m_estadoJaGravado = m_estadoAchado;
+        Resultado.Numero = numero;
+        return TReenvio::Atendida;
+    }
     QString texto = TextoTentativa(ProvedorDaTentativa(tentativa), identificador, situacao, numero, {},
                                    LinhaDaOperacao(), m_estadoAchado);
     if (!m_avisoAchada.isEmpty())
@@ -550,8 +559,8 @@ TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativ
             Resultado.Sucesso = false;
             Resultado.Numero.clear();
             Resultado.Mensagem = texto
-                + u"\r\nO contratante %1 já tem o CIOT %2 neste documento; nenhuma nova operação foi declarada."_s
-                      .arg(contratante, numero);
+                + u"\r\nO contratante %1 já tem o CIOT %2 neste documento; nenhuma nova operação foi declarada."_s.arg(
+                    contratante, numero);
             return TReenvio::JaAtendida;
         }
     }
@@ -574,8 +583,8 @@ QString TqxCiotBase::RenovarIdentificador(qint32 codCiot, const QString &novo)
         const auto linhas = ControllerCiot::ListarPorDocumento(ciot->Tipo_documento, ciot->Cod_documento);
         for (const auto &linha : *linhas)
             usados << linha->Id_operacao.trimmed();
-        const QString base = u"%1-%2-%3"_s.arg(ciot->Tipo_documento.trimmed()).arg(qint32(ciot->Cod_documento))
-                                 .arg(ciot->Codciot);
+        const QString base =
+            u"%1-%2-%3"_s.arg(ciot->Tipo_documento.trimmed()).arg(qint32(ciot->Cod_documento)).arg(ciot->Codciot);
         id = base;
         for (int n = 2; usados.contains(id, Qt::CaseInsensitive); ++n)
             id = base + u'-' + QString::number(n);
@@ -631,6 +640,15 @@ bool TqxCiotBase::GravarResultado(const TCiotDadosViagem &Dados, TCiotResultado 
     }
     // A number the provider gave is its answer, whatever failed after it.
     if (codigo != opGeracao || (!Resultado.Sucesso && Resultado.Numero.trimmed().isEmpty())) {
+        // The attempt's row holds the CIOT another workstation stored meanwhile: nothing of this
+        // failure goes over it, nor on a new row (the facade tells its number and state).
+        if (codigo == opGeracao && m_declarada && m_declarada->Codciot == CodLinhaDaGeracao(Dados)
+            && EstadoDaLinha(*m_declarada) == -1)
+            if (const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(m_declarada->Codciot);
+                agora && agora->Codciot > 0 && EstadoDaLinha(*agora) >= 0 && !agora->Numero_ciot.trimmed().isEmpty()) {
+                ConcluirRetomada();
+                return false;
+            }
         GravarGeracao(Dados, Resultado, codigo, Justificativa);
         // A re-send's judgement that took the lock again is part of the answer stored here.
         ConcluirRetomada();
@@ -657,9 +675,9 @@ void TqxCiotBase::GravarGeracao(const TCiotDadosViagem &Dados, const TCiotResult
         SubstituirTrechos(ciot->Codciot, Dados.OrigensDestinos);
 }
 
-bool TqxCiotBase::MontarGeracao(TCiot &ciot, const TCiotDadosViagem &Dados, const TCiotResultado &Resultado,
-                                int codigo, const QString &Justificativa, const QString &contratante,
-                                const QString &mensagem, TDateTime agora) const
+bool TqxCiotBase::MontarGeracao(TCiot &ciot, const TCiotDadosViagem &Dados, const TCiotResultado &Resultado, int codigo,
+                                const QString &Justificativa, const QString &contratante, const QString &mensagem,
+                                TDateTime agora) const
 {
     AplicaRota(ciot);
     // A row that holds a CIOT the service accepted keeps that CIOT's trip data when a later

@@ -50,6 +50,15 @@ private:
     bool m_sessaoEncerrada = true;
 };
 
+// Something stands in the way of a declaration when the check under the manifest's lock is read
+// again right before it (TqxCiotBase::AntesDaDeclaracao): nothing was recorded or sent; the
+// message says what and what to do.
+class EDeclaracaoImpedida : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // The abstract provider of CIOT operations. It loads the CIOT configuration and the issuing
 // company once, at creation, and owns the rules by which an operation's outcome reaches the
 // ciot and ciot_origemdestino tables. Database failures are thrown to the caller.
@@ -73,6 +82,27 @@ public:
     // session ended, takes it again on the new one, once, without waiting. Empty: the action
     // holds no lock.
     std::function<TTravaDaResposta(QString &porque)> TravaDaResposta;
+
+    // Set by the facade: the check under the manifest's lock, read again (the rows and the answers
+    // kept on this workstation) right before RegistrarDeclaracao records a declaration. False, with
+    // what the clerk reads in motivo, when anything stands in the way now: RegistrarDeclaracao then
+    // records nothing and throws EDeclaracaoImpedida. Empty: nothing is checked again.
+    std::function<bool(const TCiotDadosViagem &Dados, QString &motivo)> AntesDaDeclaracao;
+
+    // The CIOT of the contractor that another workstation stored and cancelled or closed, at which
+    // the last generation stopped without declaring: its number and the question asking the clerk
+    // for a new operation in its place (TCiotDadosViagem::NoLugarDoCiot); empty when none.
+    struct TNovaNoLugar
+    {
+        QString Numero;
+        QString Pergunta;
+    };
+    const TNovaNoLugar &NovaNoLugar() const { return m_novaNoLugar; }
+    // What a generation's message says, when it says what the next generation does and the row its
+    // declaration was recorded on as an attempt now holds a CIOT another workstation stored
+    // meanwhile (in force, cancelled or closed): the number and state in its place; the message as
+    // it is otherwise. Reads the row; a failure to read it leaves the message as it is.
+    QString ComOperacaoGravadaPorOutra(const QString &mensagem, const QString &contratante);
 
     // The document whose CIOT the operations by number act on; the facade names it before each
     // one. A number is looked up among that document's rows only (LinhasDaOperacaoCiot).
@@ -118,7 +148,6 @@ public:
     // recorded under: the trip data's, else the manifest's first contractor's, else the issuing
     // company's.
     virtual QString DocumentoContratante(const TCiotDadosViagem &Dados) const;
-
 
     // The key of the last ciot row GravarResultado wrote; 0 until then.
     qint32 UltimoCodCiot() const { return m_ultimoCodCiot; }
@@ -184,7 +213,7 @@ public:
                                   QString &mensagem);
     // The kept answer the last GravarRespostasGuardadas stopped at because only the clerk can tell
     // whether it is this database's (kept for a database of this one's identity elsewhere, or by the
-    // earlier version for another company): the file and the question naming both; empty when none.
+    // earlier version under the database's name alone): the file and the question; empty when none.
     struct TRespostaIncerta
     {
         QString Arquivo;
@@ -320,9 +349,9 @@ protected:
     std::unique_ptr<TCiot> OutraLinhaDaOperacao(const TCiot &ciot, const QString &numero) const;
     // What a generation's re-send does with an operation the provider holds for its attempt.
     enum class TReenvio {
-        Atendida,     // the attempt is the contractor's operation in force: Resultado is its success
-        JaAtendida,   // another row holds it in force for the contractor: nothing is declared
-        NovaOperacao  // ended, or another contractor's: a new operation is declared
+        Atendida,    // the attempt is the contractor's operation in force: Resultado is its success
+        JaAtendida,  // another row holds it in force for the contractor: nothing is declared
+        NovaOperacao // ended, or another contractor's: a new operation is declared
     };
     // Judges the operation found for the attempt (JulgarOperacaoAchada) for a generation. For
     // NovaOperacao, Dados names the row the new operation goes on (the attempt when it holds no
@@ -461,8 +490,15 @@ private:
     // or closed since.
     static bool LinhaJaTemOCiot(const TCiot &linha, const QString &numero, int estado);
     // What the clerk reads of a CIOT the provider issued that another workstation stored on the row
-    // meanwhile, in the state the row holds it in (estado, an operation code).
-    QString TextoJaGravado(const QString &numero, int estado) const;
+    // meanwhile, in the state the row holds it in (estado, an operation code); an ended one with
+    // what follows for the contractor of Dados (SemNovaDeclaracao).
+    QString TextoJaGravado(const QString &numero, int estado, const TCiotDadosViagem &Dados);
+    // What follows a CIOT of the contractor (CPF/CNPJ digits) on the document that another
+    // workstation stored and cancelled or closed (estado): nothing was declared; the contractor's
+    // CIOT in force, when it has one now, else that a new generation declares one in its place,
+    // which NovaNoLugar asks.
+    QString SemNovaDeclaracao(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
+                              const QString &numero, int estado);
     // The same for recording the operation: a row gone counts as asked, the operation then going on
     // a new row.
     static TLinhaRetomada TentativaComoNoPedido(const TCiot &linha, const QString &numero, int estado, QString &porque);
@@ -486,6 +522,10 @@ private:
     std::optional<TChaveRespostaGuardadaCiot> m_identidadeDoBanco;
     TRespostaIncerta m_respostaIncerta;
     bool m_paradaGuardadas = false;
+    TNovaNoLugar m_novaNoLugar;
+    // The last lookup of an attempt found, under the lock taken again, that another workstation had
+    // stored its operation on the row meanwhile.
+    bool m_achadaPorOutra = false;
     qint32 m_empresaId = 0;
     std::unique_ptr<TCiotConfiguracao> m_config;
     std::unique_ptr<TEmitenteDFe> m_emit;
@@ -495,9 +535,9 @@ private:
     // FixarPedido's state; kPedidoSemLinha: none fixed, every row holding the number takes an answer.
     static constexpr int kPedidoSemLinha = -2;
     int m_estadoDoPedido = kPedidoSemLinha;
-    TDateTime m_dataNoProvedor;     // zero: none reported
+    TDateTime m_dataNoProvedor;                   // zero: none reported
     std::optional<TDateTime> m_momentoDaResposta; // set while GravarResposta runs
-    QString m_tipoDocumento; // the document of the operations by number
+    QString m_tipoDocumento;                      // the document of the operations by number
     qint32 m_codDocumento = 0;
     // The generation running: the row its declaration was recorded on, as it was recorded, and
     // the key of the row it was recorded anew on when it was gone (0: none); whether the write

@@ -32,6 +32,7 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaDaGeracao(const TCiotDadosViagem &D
 {
     std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados);
     GuardarDeclarada(tentativa.get());
+    m_novaNoLugar = {};
     return tentativa;
 }
 
@@ -161,7 +162,7 @@ bool TqxCiotBase::GravarEmissao(const TCiotDadosViagem &Dados, TCiotResultado &R
         // In force, or ended there since: the row says which.
         Resultado.Sucesso = !EstadoEncerrado(estadoJaGravado);
         Resultado.Numero = numero;
-        Resultado.Mensagem = TextoJaGravado(numero, estadoJaGravado);
+        Resultado.Mensagem = TextoJaGravado(numero, estadoJaGravado, Dados);
         return false;
     }
     Resultado.Mensagem = ComAvisoDaGeracao(Resultado.Mensagem);
@@ -218,8 +219,8 @@ TChaveRespostaGuardadaCiot TqxCiotBase::IdentidadeDoBanco()
     q.Open();
     TChaveRespostaGuardadaCiot identidade;
     if (q.IsEmpty())
-        throw Exception(u"A identificação do banco de dados não foi encontrada (%1.identidade_banco)."_s.arg(
-            kEsquemaDoPrograma));
+        throw Exception(
+            u"A identificação do banco de dados não foi encontrada (%1.identidade_banco)."_s.arg(kEsquemaDoPrograma));
     identidade.BancoId = q.FieldByName(u"id"_s).AsString();
     identidade.Servidor = q.FieldByName(u"servidor"_s).AsString();
     identidade.Banco = q.FieldByName(u"banco"_s).AsString();
@@ -251,6 +252,7 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
     mensagem.clear();
     m_respostaIncerta = {};
     m_paradaGuardadas = false;
+    m_novaNoLugar = {};
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
     const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
     LerEmpresaDoDocumento(TipoDocumento, CodDocumento);
@@ -291,12 +293,35 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
             u"tinha o CNPJ/CPF %2, confirme-o e a resposta é gravada e conferida com %7 antes de qualquer declaração. "
             u"Se não, mantenha o arquivo: ele é gravado quando quem usa o outro banco gerar o CIOT desse documento "
             u"nele; pergunte a quem administra esta estação qual é esse banco."_s.arg(
-                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Banco, chave.Empresa,
-                guardadas.Ilegivel, no, quem);
+                SomenteNumeros(contratante), guardadas.EmpresaDoArquivo, chave.Banco, chave.Empresa, guardadas.Ilegivel,
+                no, quem);
+        m_respostaIncerta = {
+            guardadas.Ilegivel,
+            u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, "
+            u"ela é deste documento? Uma resposta de outra empresa responde Não."_s.arg(guardadas.EmpresaDoArquivo),
+            chave};
+        return false;
+    }
+    if (!guardadas.AnteriorDoBanco.isEmpty()) {
+        // Kept by the earlier version under the database's name, of any server: this database's, or
+        // another's of the name (a copy, a test server, another company's). Only the clerk can tell.
+        mensagem =
+            u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante %1 "
+            u"deste documento foi guardada para o banco de dados \"%2\", de qualquer servidor, e este é %3: \"%4\". A "
+            u"versão anterior não guardava de qual servidor o banco era: a resposta é deste banco se esta estação "
+            u"usava este banco quando a guardou; se não, é de outro banco de mesmo nome (uma cópia deste, como um "
+            u"backup restaurado ou um servidor de testes, ou o banco de outra empresa). Ela pode ser de um CIOT em "
+            u"vigor %5 que nenhum registro tem; por isso nenhuma operação foi declarada, e a resposta não foi gravada "
+            u"nem removida. Pergunte a quem administra esta estação qual banco de dados \"%2\" ela usava quando a "
+            u"resposta foi guardada: se era este, confirme-o e a resposta é gravada e conferida com %6 antes de "
+            u"qualquer declaração; se era outro, mantenha o arquivo: ele é gravado quando quem usa aquele banco o "
+            u"confirmar nele."_s.arg(SomenteNumeros(contratante), guardadas.AnteriorDoBanco, desteBanco,
+                                     guardadas.Ilegivel, no, quem);
         m_respostaIncerta = {guardadas.Ilegivel,
-                             u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, "
-                             u"ela é deste documento? Uma resposta de outra empresa responde Não."_s.arg(
-                                 guardadas.EmpresaDoArquivo),
+                             u"Esta estação usava este banco, %1, quando a resposta foi guardada, ou seja, ela é "
+                             u"deste banco? Responda Sim só se quem administra esta estação o confirmou: a resposta "
+                             u"de outro banco de mesmo nome (uma cópia, um servidor de testes, outra empresa) "
+                             u"responde Não."_s.arg(desteBanco),
                              chave};
         return false;
     }
@@ -311,20 +336,42 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
         const QString id = resposta.Id_operacao.trimmed();
         // The row holding the CIOT, or the operation's own; none: it is recorded anew.
         std::unique_ptr<TCiot> linha;
-        bool registrada = false;
+        std::unique_ptr<TCiot> registrada; // the row that holds it already
         const auto linhas = ControllerCiot::ListarPorDocumento(TipoDocumento, CodDocumento);
         for (int i = 0; i < linhas->Count() && !registrada; ++i) {
             const TCiot &outra = *(*linhas)[i];
             const bool daOperacao = !id.isEmpty() && outra.Id_operacao.trimmed() == id
                 && outra.Rota_usada.trimmed().compare(resposta.Rota_usada.trimmed(), Qt::CaseInsensitive) == 0;
-            registrada =
-                outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty());
+            if (outra.Numero_ciot.trimmed() == numero || (daOperacao && !outra.Numero_ciot.trimmed().isEmpty()))
+                registrada = std::make_unique<TCiot>(outra);
             if (daOperacao)
                 linha = std::make_unique<TCiot>(outra);
         }
+        const bool daAgencia = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
+        const QString rotaDaResposta = daAgencia ? u"a ANTT"_s : u"o provedor"_s;
+        const QString oCiot =
+            u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s.arg(
+                numero, rotaDaResposta, id);
         if (registrada) {
+            // Stored by another workstation meanwhile (which found the operation): the file goes, said.
             DescartarRespostaGuardadaCiot(guardada);
-            continue;
+            const int estado = EstadoDaLinha(*registrada);
+            if (!EstadoEncerrado(estado)) {
+                avisos << oCiot
+                        + u"já está gravado neste documento: outra estação o gravou enquanto isso. A resposta "
+                          u"guardada nesta estação foi removida."_s;
+                continue;
+            }
+            // Ended there since: nothing is declared over it; the clerk asks for a new one.
+            const bool cancelado = estado == opCancelamento;
+            avisos << oCiot
+                    + u"já está gravado neste documento: outra estação o gravou e o %1 enquanto isso; ele consta %2. "
+                      u"A resposta guardada nesta estação foi removida. "_s.arg(
+                          cancelado ? u"cancelou"_s : u"encerrou"_s, cancelado ? u"cancelado"_s : u"encerrado"_s)
+                    + SemNovaDeclaracao(TipoDocumento, CodDocumento, SomenteNumeros(contratante), numero, estado);
+            mensagem = avisos.join(u"\r\n"_s);
+            m_paradaGuardadas = true;
+            return false;
         }
         // An attempt holding the number, as a generation whose answer came and failed after it
         // leaves it: the generation then asks the provider what it holds of it before declaring.
@@ -339,13 +386,9 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
         linha->Status = u"Erro"_s;
         linha->Numero_ciot = numero;
         linha->Protocolo = resposta.Protocolo;
-        const bool daAgencia = resposta.Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0;
-        const QString rotaDaResposta = daAgencia ? u"a ANTT"_s : u"o provedor"_s;
-        const QString oCiot = u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, "_s
-                                  .arg(numero, rotaDaResposta, id);
         const QString gravado = oCiot
             + u"foi gravado %1; ele é conferido com %2 antes de qualquer nova declaração."_s.arg(
-                  nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, rotaDaResposta);
+                nova ? u"em um novo registro"_s : u"no registro dessa operação"_s, rotaDaResposta);
         linha->Mensagem_retorno = gravado.left(500);
         linha->Dataalteracao = AgoraDoEmitente();
         try {
@@ -358,8 +401,8 @@ bool TqxCiotBase::GravarRespostasGuardadas(const QString &TipoDocumento, qint32 
                     + u"está em vigor %1 e não pôde ser gravado: %2 A resposta continua guardada nesta estação, em "
                       u"\"%3\", e nenhuma operação foi declarada; a próxima geração para o contratante %4 tenta "
                       u"gravá-lo de novo."_s.arg(daAgencia ? u"na ANTT"_s : u"no provedor"_s,
-                                                  ComPonto(TextoDaExcecao(e)), guardada.Arquivo,
-                                                  SomenteNumeros(contratante));
+                                                 ComPonto(TextoDaExcecao(e)), guardada.Arquivo,
+                                                 SomenteNumeros(contratante));
             mensagem = avisos.join(u"\r\n"_s);
             m_paradaGuardadas = true;
             return false;

@@ -3,6 +3,7 @@
 #include "Controller.Ciot.h"
 #include "db/Connection.h"
 #include "http/HttpCliente.h"
+#include "qxCiotOperacaoUnica.h"
 #include "uDM1.h"
 #include "util/FiltroTexto.h"
 #include "util/FusoHorario.h"
@@ -122,12 +123,11 @@ QString TqxCiotBase::TextoNadaEnviado(const QString &pedido, const QString &deta
                 u"nada foi feito %3. %4"_s.arg(pedido, com, no, ConselhoNadaEnviado());
     } else {
         // What left before it changed nothing there: a login or a query, whose answer was read.
-        const QString saidos = antes.size() == 1
-            ? antes.first()
-            : antes.mid(0, antes.size() - 1).join(u", "_s) + u" e "_s + antes.last();
-        texto = u"%1 não saiu deste computador, porque a conexão com %2 não se completou; antes saiu %3, e nada "
-                u"foi feito %4. %5"_s.arg(pedido.left(1).toUpper() + pedido.mid(1), com, saidos, no,
-                                          ConselhoNadaEnviado());
+        const QString saidos =
+            antes.size() == 1 ? antes.first() : antes.mid(0, antes.size() - 1).join(u", "_s) + u" e "_s + antes.last();
+        texto =
+            u"%1 não saiu deste computador, porque a conexão com %2 não se completou; antes saiu %3, e nada "
+            u"foi feito %4. %5"_s.arg(pedido.left(1).toUpper() + pedido.mid(1), com, saidos, no, ConselhoNadaEnviado());
     }
     if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
         texto += u"\r\nDetalhe: "_s + mais;
@@ -169,8 +169,8 @@ QString TqxCiotBase::TextoLinhaMudou(const TCiot *linha)
     return u"outra estação alterou o registro enquanto isso (agora \"%1\")"_s.arg(linha->Status.trimmed());
 }
 
-TqxCiotBase::TLinhaRetomada TqxCiotBase::LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado,
-                                                               QString &porque, int *estadoDaLinha) const
+TqxCiotBase::TLinhaRetomada TqxCiotBase::LinhaDoNumeroRetomada(const QString &NumeroCiot, int estado, QString &porque,
+                                                               int *estadoDaLinha) const
 {
     const std::unique_ptr<TCiot> linha = LinhaDoNumero(NumeroCiot);
     if (estadoDaLinha)
@@ -188,7 +188,8 @@ TqxCiotBase::TLinhaRetomada TqxCiotBase::TentativaRetomada(const TCiot &linha, c
 {
     const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(linha.Codciot);
     if (agora && agora->Codciot > 0) {
-        if (agora->Status.trimmed() == linha.Status.trimmed() && agora->Numero_ciot.trimmed() == linha.Numero_ciot.trimmed())
+        if (agora->Status.trimmed() == linha.Status.trimmed()
+            && agora->Numero_ciot.trimmed() == linha.Numero_ciot.trimmed())
             return TLinhaRetomada::ComoNoPedido;
         if (LinhaJaTemOCiot(*agora, numero, estado))
             return TLinhaRetomada::ComoNoProvedor;
@@ -203,10 +204,11 @@ bool TqxCiotBase::LinhaJaTemOCiot(const TCiot &linha, const QString &numero, int
     const int naLinha = EstadoDaLinha(linha);
     if (numero.trimmed().isEmpty() || linha.Numero_ciot.trimmed() != numero.trimmed() || naLinha < 0)
         return false;
-    return naLinha == (EstadoEncerrado(estado) ? estado : opGeracao) || (!EstadoEncerrado(estado) && EstadoEncerrado(naLinha));
+    return naLinha == (EstadoEncerrado(estado) ? estado : opGeracao)
+        || (!EstadoEncerrado(estado) && EstadoEncerrado(naLinha));
 }
 
-QString TqxCiotBase::TextoJaGravado(const QString &numero, int estado) const
+QString TqxCiotBase::TextoJaGravado(const QString &numero, int estado, const TCiotDadosViagem &Dados)
 {
     const QString feito = TextoFeitoNoProvedor(opGeracao, numero);
     QString texto = feito.left(1).toUpper() + feito.mid(1);
@@ -214,9 +216,74 @@ QString TqxCiotBase::TextoJaGravado(const QString &numero, int estado) const
         return texto + u"; outra estação já o gravou neste registro enquanto isso."_s;
     const bool cancelado = estado == opCancelamento;
     return texto
-        + u"; outra estação já o gravou neste registro e o %1 enquanto isso: ele consta %2 %3."_s.arg(
+        + u"; outra estação já o gravou neste registro e o %1 enquanto isso: ele consta %2 %3. "_s.arg(
             cancelado ? u"cancelou"_s : u"encerrou"_s, cancelado ? u"cancelado"_s : u"encerrado"_s,
-            RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s);
+            RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s)
+        + SemNovaDeclaracao(Dados.TpDocumento, Dados.CodDocumento, DocumentoContratante(Dados), numero, estado);
+}
+
+QString TqxCiotBase::SemNovaDeclaracao(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
+                                       const QString &numero, int estado)
+{
+    m_novaNoLugar = {};
+    // Read again now: the other workstation may have generated another since.
+    const TImpedimentoCiot impedimento = ImpedimentoDoContratanteCiot(TipoDocumento, CodDocumento, contratante);
+    if (impedimento.Tipo == TImpedimentoCiot::TTipo::EmVigor)
+        return MensagemContratanteComCiot(contratante, *impedimento.Linha, u"nenhuma nova operação foi declarada"_s,
+                                          u"Para gerar outro, cancele ou encerre o existente."_s);
+    const QString estadoDele = estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s;
+    m_novaNoLugar = {
+        numero.trimmed(),
+        u"Outra estação gravou o CIOT nº %1 do contratante %2 e o %3. Gerar um novo CIOT para o "
+        u"contratante %2, no lugar do CIOT nº %1, %4?"_s.arg(
+            numero.trimmed(), contratante, estado == opCancelamento ? u"cancelou"_s : u"encerrou"_s, estadoDele)};
+    return u"Nenhuma nova operação foi declarada; para declarar uma para o contratante %1 no lugar do CIOT nº %2, %3, "
+           u"gere o CIOT de novo."_s.arg(contratante, numero.trimmed(), estadoDele);
+}
+
+QString TqxCiotBase::ComOperacaoGravadaPorOutra(const QString &mensagem, const QString &contratante)
+{
+    // What the next generation would do, said of a row recorded as an attempt by this generation,
+    // which holds a number now.
+    const QStringList promessas{PedidoQueAltera(opGeracao).OQueResolve, PedidoDoCodigo().OQueResolve};
+    if (std::none_of(promessas.cbegin(), promessas.cend(), [&](const QString &p) { return mensagem.contains(p); }))
+        return mensagem;
+    if (!m_declarada || m_declarada->Codciot <= 0 || EstadoDaLinha(*m_declarada) != -1
+        || !m_declarada->Numero_ciot.trimmed().isEmpty())
+        return mensagem;
+    std::unique_ptr<TCiot> linha;
+    try {
+        linha = ControllerCiot::Obter(m_declarada->Codciot);
+    } catch (const std::exception &) {
+        return mensagem;
+    }
+    const QString numero = linha ? linha->Numero_ciot.trimmed() : QString();
+    const int estado = linha && linha->Codciot > 0 ? EstadoDaLinha(*linha) : -1;
+    // Named already (GravarEmissao's text, a re-send's judgement).
+    if (numero.isEmpty() || estado < 0 || mensagem.contains(u"nº "_s + numero))
+        return mensagem;
+    QString texto;
+    if (!EstadoEncerrado(estado)) {
+        texto = u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que %2 emitiu para esta "
+                u"operação; ele está em vigor, e nenhuma nova operação é declarada para o contratante %3."_s.arg(
+                    numero, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, contratante);
+    } else {
+        const bool cancelado = estado == opCancelamento;
+        try {
+            texto = u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que %2 emitiu para esta "
+                    u"operação, e o %3: ele consta %4. "_s.arg(numero, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s,
+                                                               cancelado ? u"cancelou"_s : u"encerrou"_s,
+                                                               cancelado ? u"cancelado"_s : u"encerrado"_s)
+                + SemNovaDeclaracao(linha->Tipo_documento, linha->Cod_documento, contratante, numero, estado);
+        } catch (const std::exception &) {
+            return mensagem;
+        }
+    }
+    // In place of what the next generation would do, which it does not.
+    QString trocada = mensagem;
+    for (const QString &promessa : promessas)
+        trocada.replace(promessa, texto);
+    return trocada;
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,
@@ -225,6 +292,7 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
     m_linhaDaOperacao = 0;
     m_codAchadaRefeita = 0;
     m_avisoAchada.clear();
+    m_achadaPorOutra = false;
     m_estadoAchado = EstadoEncerrado(estado) ? estado : opGeracao;
     const QString numero = Resultado.Numero.trimmed();
     // A row already as the provider holds it (written by another action meanwhile) is that operation's.
@@ -234,9 +302,11 @@ TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &l
         [&](QString &porque) {
             const TLinhaRetomada retomada = TentativaComoNoPedido(linha, numero, estado, porque);
             // Ended there since by another workstation: what the clerk reads is the row's state.
-            if (retomada == TLinhaRetomada::ComoNoProvedor)
+            if (retomada == TLinhaRetomada::ComoNoProvedor) {
+                m_achadaPorOutra = true;
                 if (const std::unique_ptr<TCiot> agora = ControllerCiot::Obter(linha.Codciot))
                     m_estadoAchado = std::max(m_estadoAchado, EstadoDaLinha(*agora));
+            }
             return retomada;
         },
         [&] { situacao = EscreverOperacaoAchada(linha, Resultado, estado); },

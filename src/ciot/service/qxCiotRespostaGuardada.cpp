@@ -1,9 +1,9 @@
 #include "qxCiotRespostaGuardada.h"
 
-#include "Json/jsonbr.h"
 #include "qxCiotPaths.h"
 #include "util/ArquivoProprio.h"
 #include "util/GravacaoArquivoApoio.h"
+#include "Json/jsonbr.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -199,11 +199,16 @@ QString LugarDeOutraResposta(const QString &caminho, const QString &nome, const 
 
 QJsonObject TrechoEmJson(const TCiotOrigemDestinoItem &t)
 {
-    return {{u"codcidade_origem"_s, t.CodCidadeOrigem}, {u"codmun_origem"_s, t.CodMunOrigem},
-            {u"cep_origem"_s, t.CepOrigem},             {u"lat_origem"_s, t.LatOrigem},
-            {u"lon_origem"_s, t.LonOrigem},             {u"codcidade_destino"_s, t.CodCidadeDestino},
-            {u"codmun_destino"_s, t.CodMunDestino},     {u"cep_destino"_s, t.CepDestino},
-            {u"lat_destino"_s, t.LatDestino},           {u"lon_destino"_s, t.LonDestino},
+    return {{u"codcidade_origem"_s, t.CodCidadeOrigem},
+            {u"codmun_origem"_s, t.CodMunOrigem},
+            {u"cep_origem"_s, t.CepOrigem},
+            {u"lat_origem"_s, t.LatOrigem},
+            {u"lon_origem"_s, t.LonOrigem},
+            {u"codcidade_destino"_s, t.CodCidadeDestino},
+            {u"codmun_destino"_s, t.CodMunDestino},
+            {u"cep_destino"_s, t.CepDestino},
+            {u"lat_destino"_s, t.LatDestino},
+            {u"lon_destino"_s, t.LonDestino},
             {u"distancia_km"_s, t.DistanciaKm}};
 }
 
@@ -242,8 +247,8 @@ bool GuardarRespostaCiot(const TChaveRespostaGuardadaCiot &chave, const TCiot &l
         return false;
     }
     QJsonObject conteudo = ChaveEmJson(chave);
-    conteudo.insert(u"linha"_s, QJsonDocument::fromJson(TJsonBr::Instancia().ObjectToJson(&linha, false, true).toUtf8())
-                                     .object());
+    conteudo.insert(u"linha"_s,
+                    QJsonDocument::fromJson(TJsonBr::Instancia().ObjectToJson(&linha, false, true).toUtf8()).object());
     QJsonArray lista;
     for (const TCiotOrigemDestinoItem &t : trechos)
         lista.append(TrechoEmJson(t));
@@ -278,7 +283,8 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
     for (const QString &empresa : empresas)
         prefixos << PrefixoAnterior(chave, empresa);
     const auto deOutraEmpresa = [&](const QString &caminho, const QString &empresa) {
-        recusa(caminho, u"guarda a resposta de outra empresa (%1)"_s.arg(empresa), TRespostasGuardadasCiot::TOQue::Arquivo);
+        recusa(caminho, u"guarda a resposta de outra empresa (%1)"_s.arg(empresa),
+               TRespostasGuardadasCiot::TOQue::Arquivo);
         guardadas.EmpresaDoArquivo = empresa;
         return guardadas;
     };
@@ -309,9 +315,9 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
             continue; // taken by a generation that recorded it meanwhile
         if (leitura.estado == LeituraPropria::Estado::Recusado) {
             const QFileInfo oQue(caminho);
-            return recusaNoNome(leitura.motivo, oQue.isDir() && !oQue.isSymLink()
-                                                    ? TRespostasGuardadasCiot::TOQue::PastaNoNome
-                                                    : TRespostasGuardadasCiot::TOQue::Arquivo);
+            return recusaNoNome(leitura.motivo,
+                                oQue.isDir() && !oQue.isSymLink() ? TRespostasGuardadasCiot::TOQue::PastaNoNome
+                                                                  : TRespostasGuardadasCiot::TOQue::Arquivo);
         }
         QJsonObject conteudo;
         TRespostaGuardadaCiot resposta;
@@ -320,17 +326,24 @@ TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot 
                                 TRespostasGuardadasCiot::TOQue::Arquivo);
         const QString empresa = conteudo.value(u"empresa"_s).toString();
         const bool anterior = DaVersaoAnterior(conteudo);
-        const bool nomeCerto = anterior
-            ? nome == PrefixoPorNome(chave) + FimDoNome(resposta.Linha)
+        const bool nomeCerto = anterior ? nome == PrefixoPorNome(chave) + FimDoNome(resposta.Linha)
                 || nome == PrefixoAnterior(chave, empresa) + FimDoNome(resposta.Linha)
-            : nome == NomeDoArquivo(chave, resposta.Linha);
+                                        : nome == NomeDoArquivo(chave, resposta.Linha);
         if (!DoDocumentoDaChave(conteudo, chave) || !nomeCerto)
             return recusaNoNome(u"não guarda a resposta que seu nome indica (o banco, a empresa, o documento, o "
                                 u"contratante ou o CIOT são outros)"_s,
                                 TRespostasGuardadasCiot::TOQue::Arquivo);
-        // Filed under this very database, it is the document's whatever the register held then.
+        // Filed under this very database, it is the document's whatever the register held then. The
+        // earlier versions' name tells no server: only the clerk can say it is this database's.
         if (anterior && !empresas.contains(empresa))
             return deOutraEmpresa(caminho, empresa);
+        if (anterior) {
+            recusa(caminho,
+                   u"foi guardada pela versão anterior do programa, que não guardava de qual servidor o banco era"_s,
+                   TRespostasGuardadasCiot::TOQue::Arquivo);
+            guardadas.AnteriorDoBanco = chave.Banco;
+            return guardadas;
+        }
         for (const QJsonValue &t : conteudo.value(u"trechos"_s).toArray())
             resposta.Trechos.append(TrechoDoJson(t.toObject()));
         resposta.Arquivo = caminho;
@@ -348,7 +361,7 @@ QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, 
         const QFileInfo pasta(guardadas.Ilegivel);
         const QString mantidas = pasta.isSymLink()
             ? u"As respostas guardadas na pasta a que o link leva, \"%1\", devem ser mantidas."_s.arg(
-                  pasta.symLinkTarget())
+                pasta.symLinkTarget())
             : u"As respostas guardadas nela devem ser mantidas."_s;
         return u"A pasta em que esta estação guarda as respostas de CIOT não pôde ser usada: %1. Por isso nenhuma "
                u"resposta guardada nela foi lida e nenhuma operação foi declarada para o contratante %2: a pasta pode "
@@ -368,7 +381,7 @@ QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, 
     if (guardadas.OQue == TRespostasGuardadasCiot::TOQue::PastaNoNome)
         return inicio
             + u" e, depois, mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda."_s.arg(
-                  guardadas.Ilegivel, pasta);
+                guardadas.Ilegivel, pasta);
     if (!guardadas.BancoDaVersaoAnterior.isEmpty())
         // Perhaps another database's of the name: those who use it ask too, and it is kept.
         return inicio
@@ -399,7 +412,8 @@ bool AdotarRespostaGuardadaCiot(const QString &arquivo, const TChaveRespostaGuar
         trechos.append(TrechoDoJson(t.toObject()));
     if (!GuardarRespostaCiot(chave, linha, trechos, erro))
         return false;
-    if (QFileInfo(arquivo).canonicalFilePath() != QFileInfo(PastaCiotPendente() + NomeDoArquivo(chave, linha)).canonicalFilePath())
+    if (QFileInfo(arquivo).canonicalFilePath()
+        != QFileInfo(PastaCiotPendente() + NomeDoArquivo(chave, linha)).canonicalFilePath())
         QFile::remove(arquivo);
     return true;
 }

@@ -20,8 +20,8 @@
 // the server's and its name: a copy under the same name on another server, or another company's
 // database of that name, is another database. The company the document is of is written in the
 // file, not in its name, so a corrected register finds it still. The earlier version filed answers
-// by the database's name alone (with the company, before that): one of those is the document's only
-// when it is the document's company's.
+// by the database's name alone (with the company, before that), which tells no server: one of those
+// is the document's only when the clerk says it was kept for this database.
 struct TChaveRespostaGuardadaCiot
 {
     QString Banco;   // the database's name
@@ -77,14 +77,17 @@ struct TRespostasGuardadasCiot
     // The database's name, when Ilegivel stands under a name the earlier versions gave, which tell
     // no server: it may be another database's of that name. Empty otherwise.
     QString BancoDaVersaoAnterior;
+    // The database's name, when the file Ilegivel holds a whole answer of the key's document and
+    // contractor that the earlier version kept for the key's company under the key's database
+    // name: it tells no server, so it may be another database's of that name. Empty otherwise.
+    QString AnteriorDoBanco;
 };
 // A file is taken only when it is a plain file of the running user, opened without following a
-// link, that holds a whole answer of this key under the very name it would be kept under, for the
-// key's company (or its other one); one filed under the key's database identity is the document's
-// whatever company it names. A whole answer of the key's document and contractor that the earlier
-// version kept for another company under the key's database name, or that this version kept for a
-// database of the key's identity elsewhere, is never skipped nor taken: it stops (EmpresaDoArquivo,
-// LugarDoArquivo).
+// link, that holds a whole answer of this key under the very name it would be kept under, filed
+// under the key's database identity (the document's whatever company it names). A whole answer of
+// the key's document and contractor that the earlier version kept under the key's database name
+// (AnteriorDoBanco; for another company, EmpresaDoArquivo), or that this version kept for a
+// database of the key's identity elsewhere (LugarDoArquivo), is never skipped nor taken: it stops.
 TRespostasGuardadasCiot RespostasGuardadasCiot(const TChaveRespostaGuardadaCiot &chave);
 // What the clerk reads when the answers kept for the contractor (CPF/CNPJ digits) could not be
 // taken (guardadas.Ilegivel): that nothing was declared, since one may be of a CIOT in force at the
@@ -97,7 +100,7 @@ QString TextoRespostaGuardadaIlegivel(const TRespostasGuardadasCiot &guardadas, 
                                       bool agencia);
 // Files again under the key the answer kept in arquivo, for the key's document and contractor, that
 // the clerk said is this database's: one kept for it on another server or under another name, or by
-// the earlier version for the company the register held then. The old file goes only once the new
+// the earlier version under the database's name (for the company the register held then). The old file goes only once the new
 // one is written. False, with the reason in erro, when it could not be read or written.
 bool AdotarRespostaGuardadaCiot(const QString &arquivo, const TChaveRespostaGuardadaCiot &chave, QString &erro);
 // Removes an answer whose CIOT a row now holds.

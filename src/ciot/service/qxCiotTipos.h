@@ -32,6 +32,9 @@ struct TCiotDadosViagem
     QString TpDocumento;       // "MDFe" is the only type handled
     qint32 CodDocumento = 0;   // the manifest's codmdfe
     qint32 CodCiotReenvio = 0; // the ciot row sent again after a failure; 0 for a new one
+    // The CIOT of the contractor another workstation stored and cancelled or closed, which the clerk
+    // asked a new operation in place of (TqxCiot::NovaNoLugar); empty otherwise.
+    QString NoLugarDoCiot;
     bool DadosConfirmados = false;
     qint32 TipoOperacao = 0;
     QString CpfCnpjContratado;

@@ -53,8 +53,9 @@ protected:
 struct TCasoGatilho
 {
     const char *nome;
-    const char *existente; // the values of (cod_documento, rota_usada, ipef_usada, status, numero_ciot, request_payload)
-    bool recusada;          // a live row of contractor 33444555000166 beside it is refused
+    const char
+        *existente; // the values of (cod_documento, rota_usada, ipef_usada, status, numero_ciot, request_payload)
+    bool recusada;  // a live row of contractor 33444555000166 beside it is refused
 };
 
 // Each existing row on its own manifest, written by the code of its time; then a live row of
@@ -83,10 +84,12 @@ TEST_F(CiotDonoGatilho, LinhaVivaAoLadoDeCadaSituacao)
               QString());
     int doc = 100;
     for (const TCasoGatilho &c : antigos)
-        ASSERT_EQ(TentaDono(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
-                            u" numero_ciot, request_payload) VALUES ('MDFe', %1, %2)"_s.arg(++doc).arg(
-                                QString::fromUtf8(c.existente).replace(u"'DECLARACAO'"_s, u"'"_s + declaracao + u"'"_s))),
-                  QString())
+        ASSERT_EQ(
+            TentaDono(
+                u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status,"
+                u" numero_ciot, request_payload) VALUES ('MDFe', %1, %2)"_s.arg(++doc)
+                    .arg(QString::fromUtf8(c.existente).replace(u"'DECLARACAO'"_s, u"'"_s + declaracao + u"'"_s))),
+            QString())
             << c.nome;
     const TCasoGatilho novos[] = {
         {"gerado", "'ANTT', NULL, 'Gerado', '2001', NULL", true},
@@ -111,11 +114,13 @@ TEST_F(CiotDonoGatilho, LinhaVivaAoLadoDeCadaSituacao)
     const auto confere = [&](const TCasoGatilho &c) {
         ++doc;
         for (const QString &status : {u"Pendente"_s, u"Gerado"_s}) {
-            const QString recusa = TentaDono(
-                u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, id_operacao, cnpjcpf_contratante)"
-                u" VALUES ('MDFe', %1, 'IPEF', '%2', 'novo-%1', '33444555000166')"_s.arg(doc).arg(status));
-            EXPECT_EQ(!recusa.isEmpty(), c.recusada) << c.nome << " " << status.toStdString() << ": "
-                                                      << recusa.toStdString();
+            const QString recusa =
+                TentaDono(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, id_operacao, "
+                          u"cnpjcpf_contratante)"
+                          u" VALUES ('MDFe', %1, 'IPEF', '%2', 'novo-%1', '33444555000166')"_s.arg(doc)
+                              .arg(status));
+            EXPECT_EQ(!recusa.isEmpty(), c.recusada)
+                << c.nome << " " << status.toStdString() << ": " << recusa.toStdString();
             if (c.recusada) {
                 EXPECT_TRUE(recusa.contains(u"já tem uma operação de CIOT em vigor ou pendente para o contratante "
                                             u"33444555000166; uma segunda não é registrada."_s))
@@ -225,8 +230,8 @@ protected:
         const int cod = Valor(u"INSERT INTO contratante (razaosocialnome, cnpjcpf) VALUES ('Beta Cargas', '%1')"
                               u" RETURNING codcontratante"_s.arg(cnpj))
                             .toInt();
-        Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_mdfe.codmdfe)
-                    .arg(cod));
+        Executa(
+            u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_mdfe.codmdfe).arg(cod));
         return cod;
     }
 };
@@ -391,8 +396,9 @@ namespace {
 
 // A workstation running an older program (it takes no lock) records a live row for the
 // contractor while this program's generation, in another process, waits on its identifier
-// bridge: the database refuses the generation's row, and the generation ends with the rule's
-// message, nothing declared and no connection error.
+// bridge: the rows read again right before the declaration is recorded name that CIOT, and the
+// generation ends with nothing recorded or declared and no connection error. Before, the
+// database refused the generation's row, and the clerk read only the rule's message.
 TEST_F(CiotDonoRotas, RecusaDoBancoNaGeracaoEmOutroProcesso)
 {
     ConfiguraRotaOperacao(TRotaOperacao::Agencia);
@@ -408,8 +414,9 @@ TEST_F(CiotDonoRotas, RecusaDoBancoNaGeracaoEmOutroProcesso)
     }
     ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_TRUE(saida.contains(u"RESULTADO 0 O documento MDFe %1 já tem uma operação de CIOT em vigor ou pendente para o "
-                               u"contratante 33444555000166; uma segunda não é registrada.\n"_s.arg(m_mdfe.codmdfe)))
+    EXPECT_TRUE(saida.contains(u"RESULTADO 0 O contratante 33444555000166 já tem o CIOT 445566778899 (Gerado) neste "
+                               u"MDF-e; nenhuma nova operação foi declarada.\r\nPara gerar outro, cancele ou encerre o "
+                               u"existente.\n"_s))
         << saida.toStdString();
     EXPECT_EQ(m_agencia.Chamadas("DeclaracaoOperacaoTransporte"), 0);
     EXPECT_EQ(Valor(u"SELECT string_agg(numero_ciot || '|' || status, ',') FROM ciot"_s), u"445566778899|Gerado"_s);

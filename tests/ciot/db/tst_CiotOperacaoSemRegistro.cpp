@@ -179,13 +179,13 @@ TEST_P(CiotOperacaoSemRegistro, GravadaEmOutroRegistroOuGuardadaSemSegundaDeclar
                         u" || cnpjcpf_contratante || '|' || (codciot <> %1) FROM ciot"_s.arg(codciot)),
                   u"Gerado|%1|%2|%3|%4|true"_s.arg(numero, id, agencia ? u"ANTT"_s : u"IPEF"_s, contratante));
         // The provider's own text of its answer (eFrete's code answer has none), then how the row went.
-        const QString doPar = agencia                    ? u"111 - Consulta realizada com sucesso\r\n"_s
-            : c.rota == TRotaOperacao::Pamcard           ? u"Consulta realizada\r\n"_s
-                                                         : QString();
+        const QString doPar = agencia          ? u"111 - Consulta realizada com sucesso\r\n"_s
+            : c.rota == TRotaOperacao::Pamcard ? u"Consulta realizada\r\n"_s
+                                               : QString();
         const QString mensagem = Valor(u"SELECT mensagem_retorno FROM ciot"_s);
         EXPECT_TRUE(mensagem.endsWith(novo)) << mensagem.toStdString();
         if (c.caminho == TCaminho::Consultar)
-            EXPECT_TRUE(mensagem.contains(doPar)) << mensagem.toStdString();
+            EXPECT_EQ(mensagem, ultimo); // the whole text the clerk read
         else
             EXPECT_EQ(mensagem, doPar + novo);
         EXPECT_EQ(Guardadas(), QStringList());
@@ -234,10 +234,14 @@ std::vector<TCasoSemRegistro> CasosSemRegistro()
         const char *sufixo;
         bool segundo = false;
     } variantes[] = {
-        {kEFrete, false, false, ""},  {kEFrete, true, false, "_sessao_encerrada"},
-        {kPamcard, false, false, ""}, {kPamcard, true, false, "_sessao_encerrada"},
-        {kAgencia, false, false, ""}, {kEFrete, false, true, "_sem_registro_possivel"},
-        {kPamcard, false, false, "_segundo_contratante", true}, {kAgencia, false, false, "_segundo_contratante", true},
+        {kEFrete, false, false, ""},
+        {kEFrete, true, false, "_sessao_encerrada"},
+        {kPamcard, false, false, ""},
+        {kPamcard, true, false, "_sessao_encerrada"},
+        {kAgencia, false, false, ""},
+        {kEFrete, false, true, "_sem_registro_possivel"},
+        {kPamcard, false, false, "_segundo_contratante", true},
+        {kAgencia, false, false, "_segundo_contratante", true},
     };
     std::vector<TCasoSemRegistro> casos;
     for (const auto &[caminho, nome] : caminhos)

@@ -54,7 +54,8 @@ QString Resumo(const QStringList &partes)
 // What stands at a path: its kind, owner and mode, and a plain file's bytes.
 QString Retrato(const QString &caminho)
 {
-    struct stat st {};
+    struct stat st
+    { };
     if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
         return u"(nada)"_s;
     QString r = u"%1 %2 %3"_s.arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_size);
@@ -85,8 +86,9 @@ TChaveRespostaGuardadaCiot ChaveDoArquivo(const QByteArray &bytes, int cod)
 // The folder and everything tests leave beside it, removed as root removes what another user made.
 void LimpaGuardadas()
 {
-    for (const QString &nome : QDir(PastaBaseTeste()).entryList({u"CIOT_PENDENTE*"_s, u"guardada-*"_s},
-                                                               QDir::AllEntries | QDir::System | QDir::Hidden)) {
+    for (const QString &nome :
+         QDir(PastaBaseTeste())
+             .entryList({u"CIOT_PENDENTE*"_s, u"guardada-*"_s}, QDir::AllEntries | QDir::System | QDir::Hidden)) {
         const QString caminho = PastaBaseTeste() + u'/' + nome;
         if (QFileInfo(caminho).isSymLink() || !QFileInfo(caminho).isDir())
             QFile::remove(caminho);
@@ -172,8 +174,7 @@ protected:
     }
     // What the clerk reads when something under the key's name cannot be taken; what to do with
     // it once the provider was asked: remove the file, or move the folder out, keeping what it holds.
-    static QString TextoIlegivel(TRotaOperacao rota, const QString &caminho, const QString &motivo,
-                                 bool pasta = false)
+    static QString TextoIlegivel(TRotaOperacao rota, const QString &caminho, const QString &motivo, bool pasta = false)
     {
         const bool agencia = rota == TRotaOperacao::Agencia;
         return u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 não pôde ser lida: "
@@ -181,8 +182,8 @@ protected:
                u"foi declarada. Consulte %4 pelas operações desse contratante (um CIOT em vigor lá é registrado em "
                u"\"Informar CIOT externo\") e, depois, %5."_s.arg(
                    caminho, motivo, agencia ? u"na ANTT"_s : u"no provedor"_s, agencia ? u"a ANTT"_s : u"o provedor"_s,
-                   pasta ? u"mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda"_s.arg(
-                               caminho, PastaGuardadas())
+                   pasta ? u"mova a pasta \"%1\" para fora de \"%2\", mantendo o que ela guarda"_s.arg(caminho,
+                                                                                                       PastaGuardadas())
                          : u"remova \"%1\""_s.arg(caminho));
     }
     // What the clerk reads when the folder of the kept answers itself cannot be taken: never to
@@ -196,14 +197,13 @@ protected:
                u"33444555000166: a pasta pode guardar a resposta de um CIOT em vigor %3 que nenhum registro tem. Ela "
                u"volta a ser desta estação quando for uma pasta, não um link, do usuário \"%4\", o que usa o "
                u"programa aqui; quem administra este computador pode acertá-la, e o programa a fecha então aos outros "
-               u"usuários. "_s
-                   .arg(PastaGuardadas(), motivo,
-                        rota == TRotaOperacao::Agencia ? u"na ANTT"_s : u"no provedor"_s,
-                        QString::fromLocal8Bit(pw ? pw->pw_name : "?"))
+               u"usuários. "_s.arg(PastaGuardadas(), motivo,
+                                   rota == TRotaOperacao::Agencia ? u"na ANTT"_s : u"no provedor"_s,
+                                   QString::fromLocal8Bit(pw ? pw->pw_name : "?"))
             + (ondeEstao.isEmpty()
                    ? u"As respostas guardadas nela devem ser mantidas."_s
                    : u"As respostas guardadas na pasta a que o link leva, \"%1\", devem ser mantidas."_s.arg(
-                         ondeEstao));
+                       ondeEstao));
     }
     // A kept answer whose CIOT a generation records: the row holds the peer's number in force, the
     // file is gone, and the peer received no second declaration.
@@ -221,15 +221,15 @@ protected:
 
 // What became of the kept answer, or what stands under its name instead.
 enum class TEstrago {
-    Cortado,               // cut to half its size
-    OutroNumero,           // its CIOT number changed, still the user's
+    Cortado,                // cut to half its size
+    OutroNumero,            // its CIOT number changed, still the user's
     TrocadoPorOutroUsuario, // replaced by another user's copy with another number
-    Plantado,              // another user's file in the kept format under the key, no answer kept
-    Link,                  // a link to the kept file, moved elsewhere
-    Fifo,                  // a named pipe in its place
-    PastaNoNome,           // another user's folder in its place
-    PastaDeOutroUsuario,   // the folder made by another user, open to all, the answer copied there
-    PastaLink,             // the folder a link to the user's folder
+    Plantado,               // another user's file in the kept format under the key, no answer kept
+    Link,                   // a link to the kept file, moved elsewhere
+    Fifo,                   // a named pipe in its place
+    PastaNoNome,            // another user's folder in its place
+    PastaDeOutroUsuario,    // the folder made by another user, open to all, the answer copied there
+    PastaLink,              // the folder a link to the user's folder
 };
 
 struct TCasoIlegivel
@@ -239,8 +239,7 @@ struct TCasoIlegivel
     std::string nome;
 };
 
-class CiotRespostaGuardadaIlegivel : public BancoCiotGuardada,
-                                    public ::testing::WithParamInterface<TCasoIlegivel>
+class CiotRespostaGuardadaIlegivel : public BancoCiotGuardada, public ::testing::WithParamInterface<TCasoIlegivel>
 { };
 
 // Anything under the key's name that cannot be taken as this workstation's kept answer stops the
@@ -384,9 +383,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, CiotRespostaGuardadaIlegivel, ::testing::ValuesI
 // one. Before, every generation on the workstation stopped, the folder empty or not, and the clerk
 // was told to remove it.
 enum class TPastaAberta {
-    VaziaDoUmask,        // empty, 0775, before the generation whose answer is kept in it
-    ComRespostaDoUmask,  // 0775 with the answer kept in it
-    AbertaComPlantado,   // 0777 with another user's file under the key's name
+    VaziaDoUmask,       // empty, 0775, before the generation whose answer is kept in it
+    ComRespostaDoUmask, // 0775 with the answer kept in it
+    AbertaComPlantado,  // 0777 with another user's file under the key's name
 };
 
 struct TCasoPastaAberta
@@ -396,8 +395,7 @@ struct TCasoPastaAberta
     const char *nome;
 };
 
-class CiotRespostaGuardadaPastaAberta : public BancoCiotGuardada,
-                                        public ::testing::WithParamInterface<TCasoPastaAberta>
+class CiotRespostaGuardadaPastaAberta : public BancoCiotGuardada, public ::testing::WithParamInterface<TCasoPastaAberta>
 { };
 
 TEST_P(CiotRespostaGuardadaPastaAberta, FechadaEJulgadaArquivoAArquivo)
@@ -454,14 +452,14 @@ TEST_P(CiotRespostaGuardadaPastaAberta, FechadaEJulgadaArquivoAArquivo)
     EXPECT_EQ(Pedidos(c.rota, DeclaracaoNoPar(c.rota)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, CiotRespostaGuardadaPastaAberta,
-    ::testing::Values(TCasoPastaAberta{TRotaOperacao::EFrete, TPastaAberta::VaziaDoUmask, "efrete_vazia_do_umask"},
-                      TCasoPastaAberta{TRotaOperacao::Pamcard, TPastaAberta::ComRespostaDoUmask,
-                                       "pamcard_com_resposta_do_umask"},
-                      TCasoPastaAberta{TRotaOperacao::Agencia, TPastaAberta::AbertaComPlantado,
-                                       "agencia_aberta_com_arquivo_de_outro_usuario"}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, CiotRespostaGuardadaPastaAberta,
+                         ::testing::Values(TCasoPastaAberta{TRotaOperacao::EFrete, TPastaAberta::VaziaDoUmask,
+                                                            "efrete_vazia_do_umask"},
+                                           TCasoPastaAberta{TRotaOperacao::Pamcard, TPastaAberta::ComRespostaDoUmask,
+                                                            "pamcard_com_resposta_do_umask"},
+                                           TCasoPastaAberta{TRotaOperacao::Agencia, TPastaAberta::AbertaComPlantado,
+                                                            "agencia_aberta_com_arquivo_de_outro_usuario"}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 class CiotRespostaGuardadaRota : public BancoCiotGuardada, public ::testing::WithParamInterface<TRotaOperacao>
 { };
@@ -481,7 +479,7 @@ TEST_P(CiotRespostaGuardadaRota, RecusadaFicaGuardadaEGravadaLevaOMomentoDoProve
     const QString inicio =
         u"O CIOT nº %1, que %2 emitiu para a operação %3 e cuja resposta esta estação guardou, está em vigor %4 e não "
         u"pôde ser gravado: "_s.arg(g.numero, agencia ? u"a ANTT"_s : u"o provedor"_s, g.id,
-                                     agencia ? u"na ANTT"_s : u"no provedor"_s);
+                                    agencia ? u"na ANTT"_s : u"no provedor"_s);
     const QString fim = u" A resposta continua guardada nesta estação, em \"%1\", e nenhuma operação foi declarada; a "
                         u"próxima geração para o contratante 33444555000166 tenta gravá-lo de novo."_s.arg(g.arquivo);
     const auto recusada = [&](const QString &doBanco) {
@@ -639,6 +637,39 @@ TEST_F(CiotRespostaGuardadaChave, DeOutroBancoNaoETomada)
     m_dm.DBPostgres.SetDatabase(Banco().Nome());
 }
 
+// The database dropped and another made under its name on the same server, by the program's own
+// upgrade: the same name and server, another identity, made at random, never from the name. It
+// neither takes the answer kept for the one before nor is stopped by it (the file is named after
+// the identity too), and the file stays. The upgrade run again keeps the identity.
+TEST_F(CiotRespostaGuardadaChave, DeOutroBancoDoMesmoNomeNoMesmoServidorNaoETomada)
+{
+    // What the upgrade makes on a database of this name that has no identity yet.
+    const auto novoBancoDesteNome = [this] {
+        Executa(u"DROP TABLE programa_mdfe.identidade_banco"_s);
+        Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 29"_s);
+        const TResultadoAtualizacao r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
+        EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+        return Valor(u"SELECT id FROM programa_mdfe.identidade_banco"_s);
+    };
+    const QString primeiro = novoBancoDesteNome();
+    const TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    const QString antes = Retrato(g.arquivo);
+    const QString segundo = novoBancoDesteNome();
+    EXPECT_NE(segundo, primeiro);
+    Executa(u"DELETE FROM atualizacaobancomdfe WHERE numero >= 29"_s);
+    const TResultadoAtualizacao deNovo = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
+    EXPECT_TRUE(deNovo.sucesso) << deNovo.mensagem.toStdString();
+    EXPECT_EQ(Valor(u"SELECT id FROM programa_mdfe.identidade_banco"_s), segundo);
+    // Its own operations: the peer refuses an identifier it already holds.
+    Executa(u"SELECT setval(pg_get_serial_sequence('ciot', 'codciot'), 100)"_s);
+    TCiotResultado r;
+    EXPECT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
+    EXPECT_NE(r.Numero, g.numero);
+    NaoTomada(g, antes, [this](const QString &sql) { return Valor(sql); });
+    EXPECT_EQ(Guardadas().size(), 1);
+}
+
 // Another manifest of the same contractor neither takes a kept answer nor is stopped by it: the
 // file is named after its own manifest. Its own manifest's generation then takes it.
 TEST_F(CiotRespostaGuardadaChave, DeOutroManifestoNaoParaAGeracao)
@@ -722,14 +753,15 @@ class CiotRespostaGuardadaEmpresa : public CiotRespostaGuardadaChave, public ::t
 
 // A kept answer is the manifest's. Filed under this database, it is taken whatever the register
 // holds now, the manifest with an access key or not. Kept by an earlier version, which filed it by
-// the database's name only, it is taken when it names the document's company (its access key's, or
-// the register's); otherwise only the clerk can tell the manifest's own, kept before the register
-// was corrected, from another company's database of the same name: the generation stops naming the
-// file and both companies, nothing is declared, the file stays, and the clerk is asked. Followed
-// step by step, the advice ends with the answer recorded: confirmed, it is filed under this
-// database and the next generation records it. Before, the clerk was told to put the former CNPJ
-// back in the register, or to remove a file that may be another database's, and the screen's last
-// line sent the clerk to Confirmar, which stopped the same way.
+// the database's name only, it tells no server and is never taken on its own: naming the document's
+// company (its access key's, or the register's), only the clerk can tell this database's from a
+// copy's or another server's of the name; naming another company, the manifest's own, kept before
+// the register was corrected, from another company's database of the same name. The generation
+// stops naming the file and the database (or both companies), nothing is declared, the file stays,
+// and the clerk is asked. Followed step by step, the advice ends with the answer recorded:
+// confirmed, it is filed under this database and the next generation records it. Before, a
+// same-named copy on another server took and removed it; earlier, the clerk was told to put the
+// former CNPJ back in the register, or to remove a file that may be another database's.
 TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuConfirmadaSemSegundaDeclaracao)
 {
     const TCasoEmpresa &c = GetParam();
@@ -759,24 +791,48 @@ TEST_P(CiotRespostaGuardadaEmpresa, TomadaOuConfirmadaSemSegundaDeclaracao)
     };
     Executa(u"UPDATE emitente SET cnpjcpf = '%1'"_s.arg(c.cnpj));
     const QString doDocumento = c.chave.isEmpty() ? c.cnpj : c.chave;
-    if (c.anterior == 0 || doDocumento == u"11222333000181"_s || c.cnpj == u"11222333000181"_s) {
+    const bool daEmpresa = doDocumento == u"11222333000181"_s || c.cnpj == u"11222333000181"_s;
+    // Where this workstation reaches this database, as the stop names it.
+    const auto desteBanco = [] {
+        const TChaveRespostaGuardadaCiot b = TqxCiotBase::IdentidadeDoBanco();
+        return TextoDoBancoCiot(b.Banco, b.Endereco, b.Servidor);
+    };
+    if (c.anterior == 0) {
         tomada();
     } else {
         TqxCiot servico(0);
         TCiotResultado r;
         EXPECT_FALSE(servico.Gerar(DadosOperacao(), r));
-        EXPECT_EQ(
-            r.Mensagem,
-            u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante "
-            u"33444555000166 deste documento foi guardada para a empresa de CNPJ/CPF 11222333000181 no banco de dados "
-            u"\"%1\", e este documento é da empresa de CNPJ/CPF %2: \"%3\". A versão anterior não guardava de qual "
-            u"servidor o banco era: ela é deste documento se o cadastro da empresa tinha o CNPJ/CPF 11222333000181 "
-            u"quando foi guardada; se não, é de outro banco de mesmo nome, de outra empresa. Ela pode ser de um CIOT "
-            u"em vigor no provedor que nenhum registro tem; por isso nenhuma operação foi declarada, e a resposta não "
-            u"foi gravada nem removida. Se o cadastro tinha o CNPJ/CPF 11222333000181, confirme-o e a resposta é "
-            u"gravada e conferida com o provedor antes de qualquer declaração. Se não, mantenha o arquivo: ele é "
-            u"gravado quando quem usa o outro banco gerar o CIOT desse documento nele; pergunte a quem administra "
-            u"esta estação qual é esse banco."_s.arg(Banco().Nome(), doDocumento, g.arquivo));
+        if (daEmpresa)
+            EXPECT_EQ(
+                r.Mensagem,
+                u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante "
+                u"33444555000166 deste documento foi guardada para o banco de dados \"%1\", de qualquer servidor, e "
+                u"este é %2: \"%3\". A versão anterior não guardava de qual servidor o banco era: a resposta é deste "
+                u"banco se esta estação usava este banco quando a guardou; se não, é de outro banco de mesmo nome (uma "
+                u"cópia deste, como um backup restaurado ou um servidor de testes, ou o banco de outra empresa). Ela "
+                u"pode ser de um CIOT em vigor no provedor que nenhum registro tem; por isso nenhuma operação foi "
+                u"declarada, e a resposta não foi gravada nem removida. Pergunte a quem administra esta estação qual "
+                u"banco de dados \"%1\" ela usava quando a resposta foi guardada: se era este, confirme-o e a "
+                u"resposta é gravada e conferida com o provedor antes de qualquer declaração; se era outro, mantenha "
+                u"o arquivo: ele é gravado quando quem usa aquele banco o confirmar nele."_s.arg(
+                    Banco().Nome(), desteBanco(), g.arquivo));
+        else
+            EXPECT_EQ(
+                r.Mensagem,
+                u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante "
+                u"33444555000166 deste documento foi guardada para a empresa de CNPJ/CPF 11222333000181 no banco de "
+                u"dados "
+                u"\"%1\", e este documento é da empresa de CNPJ/CPF %2: \"%3\". A versão anterior não guardava de qual "
+                u"servidor o banco era: ela é deste documento se o cadastro da empresa tinha o CNPJ/CPF 11222333000181 "
+                u"quando foi guardada; se não, é de outro banco de mesmo nome, de outra empresa. Ela pode ser de um "
+                u"CIOT "
+                u"em vigor no provedor que nenhum registro tem; por isso nenhuma operação foi declarada, e a resposta "
+                u"não "
+                u"foi gravada nem removida. Se o cadastro tinha o CNPJ/CPF 11222333000181, confirme-o e a resposta é "
+                u"gravada e conferida com o provedor antes de qualquer declaração. Se não, mantenha o arquivo: ele é "
+                u"gravado quando quem usa o outro banco gerar o CIOT desse documento nele; pergunte a quem administra "
+                u"esta estação qual é esse banco."_s.arg(Banco().Nome(), doDocumento, g.arquivo));
         EXPECT_TRUE(servico.ParouNasRespostasGuardadas());
         EXPECT_EQ(servico.RespostaGuardadaIncerta().Arquivo, g.arquivo);
         EXPECT_EQ(Retrato(g.arquivo), antes);
@@ -802,24 +858,24 @@ const QString kCnpjCorrigidoGuardada = u"11444777000161"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, CiotRespostaGuardadaEmpresa,
-    ::testing::Values(TCasoEmpresa{"cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 0},
-                      TCasoEmpresa{"outro_estabelecimento", u"11222333000262"_s, {}, 0},
-                      TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada, kCnpjDaGuardada, 0},
-                      TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada, kCnpjCorrigidoGuardada, 0},
-                      TCasoEmpresa{"versao_anterior", kCnpjDaGuardada, {}, 1},
-                      TCasoEmpresa{"versao_antes_da_anterior", kCnpjDaGuardada, {}, 2},
-                      TCasoEmpresa{"versao_anterior_cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 1},
-                      TCasoEmpresa{"versao_antes_da_anterior_cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 2},
-                      TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada,
-                                   kCnpjDaGuardada, 1},
-                      TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada,
-                                   kCnpjCorrigidoGuardada, 1},
-                      // The manifest's access key of another CNPJ (sent before the register was put
-                      // back), the answer filed under the register's: this company's.
-                      TCasoEmpresa{"versao_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro", kCnpjDaGuardada,
-                                   kCnpjCorrigidoGuardada, 1},
-                      TCasoEmpresa{"versao_antes_da_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro",
-                                   kCnpjDaGuardada, kCnpjCorrigidoGuardada, 2}),
+    ::testing::Values(
+        TCasoEmpresa{"cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 0},
+        TCasoEmpresa{"outro_estabelecimento", u"11222333000262"_s, {}, 0},
+        TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada, kCnpjDaGuardada, 0},
+        TCasoEmpresa{"cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada, kCnpjCorrigidoGuardada, 0},
+        TCasoEmpresa{"versao_anterior", kCnpjDaGuardada, {}, 1},
+        TCasoEmpresa{"versao_antes_da_anterior", kCnpjDaGuardada, {}, 2},
+        TCasoEmpresa{"versao_anterior_cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 1},
+        TCasoEmpresa{"versao_antes_da_anterior_cnpj_corrigido", kCnpjCorrigidoGuardada, {}, 2},
+        TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso", kCnpjCorrigidoGuardada, kCnpjDaGuardada, 1},
+        TCasoEmpresa{"versao_anterior_cnpj_corrigido_com_chave_de_acesso_corrigida", kCnpjCorrigidoGuardada,
+                     kCnpjCorrigidoGuardada, 1},
+        // The manifest's access key of another CNPJ (sent before the register was put
+        // back), the answer filed under the register's: this company's.
+        TCasoEmpresa{"versao_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro", kCnpjDaGuardada,
+                     kCnpjCorrigidoGuardada, 1},
+        TCasoEmpresa{"versao_antes_da_anterior_cnpj_do_cadastro_com_chave_de_acesso_de_outro", kCnpjDaGuardada,
+                     kCnpjCorrigidoGuardada, 2}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "service/qxCiot.h"
 #include "service/qxCiotRespostaGuardada.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -32,9 +35,10 @@ class SegundoServidorPg
 public:
     SegundoServidorPg()
     {
-        QFile::setPermissions(m_pasta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(m_pasta.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther);
         Script({u"start-pg"_s, Pasta()});
         const QString env = QString::fromUtf8(LeArquivo(Pasta() + u"/env"_s));
         const auto valor = [&env](const QString &nome) {
@@ -111,10 +115,13 @@ void CopiaBanco(const ServidorTeste &de, const ServidorTeste &para, const QStrin
 
 // What becomes of the company database after a generation's answer was kept on the workstation.
 enum class TLugar {
-    CopiaEmOutroServidor,  // restored under the same name on another server; the original serves on
-    OutraEmpresaMesmoNome, // another company's database of the same name on another server
+    CopiaEmOutroServidor,    // restored under the same name on another server; the original serves on
+    OutraEmpresaMesmoNome,   // another company's database of the same name on another server
     MovidoParaOutroServidor, // restored on another server, which serves it from then on
-    MovidoEDeVolta,        // moved to another server and restored back on the first
+    MovidoEDeVolta,          // moved to another server and restored back on the first
+    // the answer kept by the earlier version, under the database's name alone; the database restored
+    // under the same name on another server, the original serving on
+    AnteriorCopiaEmOutroServidor,
 };
 
 struct TCasoLugar
@@ -182,6 +189,27 @@ protected:
 
     static QStringList Guardadas() { return QDir(PastaBaseTeste() + u"/CIOT_PENDENTE"_s).entryList(QDir::Files); }
 
+    // The kept answer in arquivo as the earlier version kept it: no database identity in it, named
+    // after the database's name, the document and the contractor, then the answer's own. Its path.
+    QString ComoDaVersaoAnterior(const QString &arquivo)
+    {
+        QJsonObject conteudo = QJsonDocument::fromJson(LeArquivo(arquivo)).object();
+        for (const QString &campo : {u"banco_id"_s, u"servidor"_s, u"endereco"_s})
+            conteudo.remove(campo);
+        const QStringList partes{Banco().Nome(), u"MDFe"_s, QString::number(m_mdfe.codmdfe), kContratanteServidor};
+        const QString prefixo = QString::fromLatin1(
+            QCryptographicHash::hash(partes.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+        const QString nome = QFileInfo(arquivo).fileName();
+        const QString anterior = QFileInfo(arquivo).path() + u'/' + prefixo + nome.mid(nome.indexOf(u'-'));
+        QFile f(anterior);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << anterior.toStdString();
+        f.write(QJsonDocument(conteudo).toJson());
+        f.close();
+        EXPECT_TRUE(QFile::setPermissions(anterior, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_TRUE(QFile::remove(arquivo));
+        return anterior;
+    }
+
     // The answer of a generation kept on this workstation: while the peer issues it, the row is
     // deleted and an external CIOT in force recorded for the contractor (deleted after), so no row
     // may take it. Its file's path and the number issued.
@@ -229,9 +257,12 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
     const TCasoLugar &c = GetParam();
     const ServidorTeste primeiro = Banco().Servidor();
     const ServidorTeste &segundo = s_segundo->servidor;
-    const auto [arquivo, numero] = GuardaResposta();
+    auto [arquivo, numero] = GuardaResposta();
     ASSERT_FALSE(HasFailure());
     ASSERT_FALSE(numero.isEmpty());
+    if (c.lugar == TLugar::AnteriorCopiaEmOutroServidor)
+        arquivo = ComoDaVersaoAnterior(arquivo);
+    ASSERT_FALSE(HasFailure());
     const QString lugarOriginal = LugarDoPrograma();
     const QByteArray bytes = LeArquivo(arquivo);
     const qsizetype declaracoes = Pedidos(TRotaOperacao::EFrete, DeclaracaoNoPar(TRotaOperacao::EFrete));
@@ -242,15 +273,16 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
     const auto parada = [&](TqxCiot &servico) {
         TCiotResultado r;
         EXPECT_FALSE(servico.Gerar(DadosOperacao(), r));
-        EXPECT_EQ(r.Mensagem,
-                  u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 deste documento foi "
-                  u"guardada para %1, e este é %2: \"%3\". Os dois bancos têm a mesma identificação: este é aquele, "
-                  u"movido para cá, ou uma cópia dele (um backup restaurado, um servidor de testes). A resposta pode "
-                  u"ser de um CIOT em vigor no provedor que nenhum registro tem; por isso nenhuma operação foi "
-                  u"declarada, e a resposta não foi gravada nem removida. Pergunte a quem administra o banco de dados "
-                  u"se este banco é aquele, movido para cá: se for, confirme-o e a resposta é gravada e conferida com o "
-                  u"provedor antes de qualquer declaração; se for uma cópia, o CIOT deste documento é gerado naquele "
-                  u"banco, que grava a resposta."_s.arg(lugarOriginal, LugarDoPrograma(), arquivo));
+        EXPECT_EQ(
+            r.Mensagem,
+            u"Uma resposta de CIOT guardada nesta estação para o contratante 33444555000166 deste documento foi "
+            u"guardada para %1, e este é %2: \"%3\". Os dois bancos têm a mesma identificação: este é aquele, "
+            u"movido para cá, ou uma cópia dele (um backup restaurado, um servidor de testes). A resposta pode "
+            u"ser de um CIOT em vigor no provedor que nenhum registro tem; por isso nenhuma operação foi "
+            u"declarada, e a resposta não foi gravada nem removida. Pergunte a quem administra o banco de dados "
+            u"se este banco é aquele, movido para cá: se for, confirme-o e a resposta é gravada e conferida com o "
+            u"provedor antes de qualquer declaração; se for uma cópia, o CIOT deste documento é gerado naquele "
+            u"banco, que grava a resposta."_s.arg(lugarOriginal, LugarDoPrograma(), arquivo));
         EXPECT_TRUE(servico.ParouNasRespostasGuardadas());
         EXPECT_EQ(servico.RespostaGuardadaIncerta().Arquivo, arquivo);
         EXPECT_TRUE(servico.RespostaGuardadaIncerta().Pergunta.contains(lugarOriginal));
@@ -258,6 +290,14 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
         EXPECT_EQ(Guardadas().size(), 1);
         EXPECT_EQ(ValorDoPrograma(u"SELECT count(*) FROM ciot"_s), u"0"_s);
         EXPECT_EQ(Pedidos(TRotaOperacao::EFrete, DeclaracaoNoPar(TRotaOperacao::EFrete)), declaracoes);
+    };
+    // The clerk says the answer the generation stopped at is this database's: filed under it.
+    const auto confirmada = [&](const TqxCiot &servico) {
+        QString erro;
+        EXPECT_TRUE(AdotarRespostaGuardadaCiot(servico.RespostaGuardadaIncerta().Arquivo,
+                                               servico.RespostaGuardadaIncerta().Chave, erro))
+            << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
     };
     // Taken where the program is: the row holds the number, the file is gone, nothing more declared.
     const auto tomada = [&] {
@@ -305,14 +345,40 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
         TqxCiot servico(0);
         parada(servico);
         // The clerk confirms the move.
-        QString erro;
-        ASSERT_TRUE(AdotarRespostaGuardadaCiot(servico.RespostaGuardadaIncerta().Arquivo,
-                                               servico.RespostaGuardadaIncerta().Chave, erro))
-            << erro.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(arquivo));
+        confirmada(servico);
         EXPECT_EQ(Guardadas().size(), 1);
         tomada();
         ProgramaEm(primeiro);
+        break;
+    }
+    case TLugar::AnteriorCopiaEmOutroServidor: {
+        // Of any server of the name: the copy stops naming it and the database's name, and so does
+        // the original, where the clerk confirms it and the next generation records it.
+        const auto anterior = [&](TqxCiot &servico) {
+            TCiotResultado r;
+            EXPECT_FALSE(servico.Gerar(DadosOperacao(), r));
+            EXPECT_TRUE(r.Mensagem.startsWith(
+                u"Uma resposta de CIOT guardada nesta estação pela versão anterior do programa para o contratante "
+                u"33444555000166 deste documento foi guardada para o banco de dados \"%1\", de qualquer servidor, e "
+                u"este é %2: \"%3\"."_s.arg(Banco().Nome(), LugarDoPrograma(), arquivo)))
+                << r.Mensagem.toStdString();
+            EXPECT_TRUE(servico.ParouNasRespostasGuardadas());
+            EXPECT_EQ(servico.RespostaGuardadaIncerta().Arquivo, arquivo);
+            EXPECT_TRUE(servico.RespostaGuardadaIncerta().Pergunta.contains(LugarDoPrograma()));
+            EXPECT_EQ(LeArquivo(arquivo), bytes);
+            EXPECT_EQ(ValorDoPrograma(u"SELECT count(*) FROM ciot"_s), u"0"_s);
+            EXPECT_EQ(Pedidos(TRotaOperacao::EFrete, DeclaracaoNoPar(TRotaOperacao::EFrete)), declaracoes);
+        };
+        ProgramaEm(segundo);
+        {
+            TqxCiot copia(0);
+            anterior(copia);
+        }
+        ProgramaEm(primeiro);
+        TqxCiot original(0);
+        anterior(original);
+        confirmada(original);
+        tomada();
         break;
     }
     case TLugar::MovidoEDeVolta: {
@@ -326,13 +392,14 @@ TEST_P(CiotRespostaGuardadaServidor, CadaBancoTomaSoASua)
     EXPECT_EQ(m_efrete.Operacoes().size(), c.lugar == TLugar::OutraEmpresaMesmoNome ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lugares, CiotRespostaGuardadaServidor,
-    ::testing::Values(TCasoLugar{TLugar::CopiaEmOutroServidor, "copia_em_outro_servidor"},
-                      TCasoLugar{TLugar::OutraEmpresaMesmoNome, "outra_empresa_mesmo_nome"},
-                      TCasoLugar{TLugar::MovidoParaOutroServidor, "movido_para_outro_servidor"},
-                      TCasoLugar{TLugar::MovidoEDeVolta, "movido_e_de_volta"}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Lugares, CiotRespostaGuardadaServidor,
+                         ::testing::Values(TCasoLugar{TLugar::CopiaEmOutroServidor, "copia_em_outro_servidor"},
+                                           TCasoLugar{TLugar::OutraEmpresaMesmoNome, "outra_empresa_mesmo_nome"},
+                                           TCasoLugar{TLugar::MovidoParaOutroServidor, "movido_para_outro_servidor"},
+                                           TCasoLugar{TLugar::MovidoEDeVolta, "movido_e_de_volta"},
+                                           TCasoLugar{TLugar::AnteriorCopiaEmOutroServidor,
+                                                      "versao_anterior_copia_em_outro_servidor"}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
 } // namespace resposta_guardada_servidor

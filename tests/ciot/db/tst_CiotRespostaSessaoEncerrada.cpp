@@ -439,10 +439,10 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         const QString estado = EstadoNoPar();
         EXPECT_FALSE(ok);
         EXPECT_EQ(r.Mensagem,
-                  TextoNaoGravada(numero, u"outra estação alterou o registro enquanto isso (agora \"%1\")"_s.arg(estado),
-                                  false,
-                                  u"Como um CIOT %1 não é retificado, a retificação não será gravada, e o registro fica "
-                                  u"como está."_s.arg(estado.toLower())));
+                  TextoNaoGravada(
+                      numero, u"outra estação alterou o registro enquanto isso (agora \"%1\")"_s.arg(estado), false,
+                      u"Como um CIOT %1 não é retificado, a retificação não será gravada, e o registro fica "
+                      u"como está."_s.arg(estado.toLower())));
         EXPECT_EQ(Valor(linha), noPar);
         EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
         TCiotResultado depois;
@@ -457,8 +457,11 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         // nothing is written over the row and nothing more is declared.
         EXPECT_FALSE(ok);
         EXPECT_EQ(r.Numero, NumeroNoPar());
-        EXPECT_EQ(lido, QStringList{u"O provedor emitiu o CIOT nº %1; outra estação já o gravou neste registro e o "
-                                    u"cancelou enquanto isso: ele consta cancelado no provedor."_s.arg(NumeroNoPar())});
+        EXPECT_EQ(lido,
+                  QStringList{u"O provedor emitiu o CIOT nº %1; outra estação já o gravou neste registro e o "
+                              u"cancelou enquanto isso: ele consta cancelado no provedor. Nenhuma nova operação "
+                              u"foi declarada; para declarar uma para o contratante 33444555000166 no lugar do "
+                              u"CIOT nº %1, cancelado, gere o CIOT de novo."_s.arg(NumeroNoPar())});
         EXPECT_EQ(Valor(linha), u"Cancelado|"_s + NumeroNoPar());
         EXPECT_EQ(EstadoNoPar(), u"Cancelado"_s);
         EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
@@ -540,7 +543,7 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
                 u"geração para o contratante 33444555000166 declararia uma segunda operação; enquanto ele existir, "
                 u"a próxima geração pergunta ao provedor por essa operação antes de declarar de novo. A resposta não "
                 u"pôde ser guardada nesta estação: Não foi possível gravar o arquivo \"%2/"_s.arg(NumeroNoPar(),
-                                                                                            pastaGuardadas));
+                                                                                                  pastaGuardadas));
             ASSERT_EQ(lido.size(), 1) << lido.join(u'\n').toStdString();
             EXPECT_TRUE(lido.first().startsWith(inicio)) << lido.first().toStdString();
             EXPECT_TRUE(lido.first().endsWith(u".json\": \"%1\" não é uma pasta."_s.arg(pastaGuardadas)))
@@ -566,10 +569,15 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
         return;
     }
     if (c.depois == TDepoisDoFim::AgeOutroNumero) {
-        // The other workstation stored another number on the row: not this answer's CIOT.
-        EXPECT_EQ(
-            r.Mensagem,
-            TextoNaoGravada(NumeroNoPar(), u"outra estação alterou o registro enquanto isso (agora \"Gerado\")"_s));
+        // The other workstation stored another number on the row: not this answer's CIOT. The clerk
+        // reads that one, in force, in place of what the next generation would do (it is refused).
+        const QString semProxima = TextoNaoGravada(
+            NumeroNoPar(), u"outra estação alterou o registro enquanto isso (agora \"Gerado\")"_s, true);
+        EXPECT_EQ(r.Mensagem,
+                  semProxima
+                      + u" Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que o provedor "
+                        u"emitiu para esta operação; ele está em vigor, e nenhuma nova operação é declarada "
+                        u"para o contratante 33444555000166."_s.arg(kOutroNumero));
         EXPECT_EQ(Valor(linha), u"Gerado|"_s + kOutroNumero);
         EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot"_s), mensagemDaOutra());
         return;
@@ -588,11 +596,12 @@ TEST_P(CiotRespostaSessaoEncerrada, RegistroTerminaComoOProvedorOTemOuAMensagemD
     if (c.depois == TDepoisDoFim::Altera || c.depois == TDepoisDoFim::Exclui) {
         // Nothing is written over a row that moved: the clerk reads what the peer did and how it moved.
         const bool alterada = c.depois == TDepoisDoFim::Altera;
-        EXPECT_EQ(lido, QStringList{TextoNaoGravada(NumeroNoPar(),
-                                                    alterada ? u"outra estação alterou o registro enquanto isso "
-                                                               u"(agora \"Erro\")"_s
-                                                             : u"outra estação excluiu o registro enquanto isso"_s,
-                                                    !alterada)});
+        EXPECT_EQ(lido,
+                  QStringList{TextoNaoGravada(NumeroNoPar(),
+                                              alterada ? u"outra estação alterou o registro enquanto isso "
+                                                         u"(agora \"Erro\")"_s
+                                                       : u"outra estação excluiu o registro enquanto isso"_s,
+                                              !alterada)});
         EXPECT_EQ(Valor(linha), alterada ? u"Erro|"_s + numero : QString());
         EXPECT_EQ(OperacoesNoPar(), 1);
         return;

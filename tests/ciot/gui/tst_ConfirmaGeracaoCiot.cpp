@@ -1,6 +1,6 @@
+#include "ChaveAcessoTeste.h"
 #include "CiotTelas.h"
 #include "TelaLegivel.h"
-#include "ChaveAcessoTeste.h"
 #include "TestSupport.h"
 
 #include "screens/uConfirmaGeracaoCiot.h"
@@ -65,10 +65,25 @@ protected:
                               u"codcontratante"_s.arg(nome, cnpj))
                             .toInt();
         if (liga)
-            Executa(u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_k.codmdfe).arg(cod));
+            Executa(
+                u"INSERT INTO mdfecontratante (codmdfe, codcontratante) VALUES (%1, %2)"_s.arg(m_k.codmdfe).arg(cod));
         return cod;
     }
     QColor CorMemo() const { return m_tela->memValidacao->palette().color(QPalette::Text); }
+    // The row a kept answer holds: the CIOT 432143214321 in force for the contractor, declared on
+    // the payment-provider route under the operation MDFe-<manifest>-<n>.
+    TCiot LinhaGuardada(const QString &contratante, int n) const
+    {
+        TCiot linha;
+        linha.Tipo_documento = u"MDFe"_s;
+        linha.Cod_documento = m_k.codmdfe;
+        linha.Rota_usada = u"IPEF"_s;
+        linha.Id_operacao = u"MDFe-%1-%2"_s.arg(m_k.codmdfe).arg(n);
+        linha.Numero_ciot = u"432143214321"_s;
+        linha.Status = u"Gerado"_s;
+        linha.Cnpjcpf_contratante = contratante;
+        return linha;
+    }
 
     std::unique_ptr<TFConfirmaGeracaoCiot> m_tela;
 };
@@ -177,11 +192,12 @@ TEST_F(ConfirmaGeracaoCiot, VerificacoesNaOrdemDosTrechos)
     t.edtNumEixos->setText(u"0"_s);
     t.edtValorFrete->clear();
     t.btnConfirmar->click();
-    EXPECT_EQ(m_respondedor.Textos(),
-              QStringList{u"Antes de transmitir o CIOT para a ANTT, corrija:\r\n\r\n- Placa do veículo é obrigatória.\r\n- "
-                          u"Número de eixos deve ser maior que zero.\r\n- Trecho 1: distancia em km deve ser maior que "
-                          u"zero.\r\n- Trecho 2: distancia em km deve ser maior que zero.\r\n- Valor do frete deve ser "
-                          u"maior que zero."_s});
+    EXPECT_EQ(
+        m_respondedor.Textos(),
+        QStringList{u"Antes de transmitir o CIOT para a ANTT, corrija:\r\n\r\n- Placa do veículo é obrigatória.\r\n- "
+                    u"Número de eixos deve ser maior que zero.\r\n- Trecho 1: distancia em km deve ser maior que "
+                    u"zero.\r\n- Trecho 2: distancia em km deve ser maior que zero.\r\n- Valor do frete deve ser "
+                    u"maior que zero."_s});
     EXPECT_TRUE(t.isVisible());
     EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
 }
@@ -211,8 +227,9 @@ TEST_F(ConfirmaGeracaoCiot, FalhaReenviaALinhaEscritaESucessoFecha)
     EXPECT_TRUE(t.isVisible());
     EXPECT_EQ(CorMemo(), QColor(Qt::red));
     EXPECT_TRUE(t.memValidacao->toPlainText().startsWith(u"Falha na geração do CIOT:\nRecusado: RNTRC\n\nCorrija"_s));
-    EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\nRecusado: RNTRC\r\n\r\nCorrija os dados nesta "
-                                             u"tela e clique em Confirmar para reenviar."_s);
+    EXPECT_EQ(m_respondedor.Textos().last(),
+              u"Falha na geração do CIOT:\r\nRecusado: RNTRC\r\n\r\nCorrija os dados nesta "
+              u"tela e clique em Confirmar para reenviar."_s);
 
     TProvedorRoteiroCiot::s_resposta = {true, u"999888777666"_s, {}, {}, u"ok"_s, 0, {}, {}};
     t.btnConfirmar->click();
@@ -227,10 +244,12 @@ TEST_F(ConfirmaGeracaoCiot, FalhaReenviaALinhaEscritaESucessoFecha)
 TEST_F(ConfirmaGeracaoCiot, TentativaRecarregadaOuApagada)
 {
     const int tentativa = InsereCiot(u"Erro"_s, u"ANTT"_s);
-    Executa(u"UPDATE ciot SET tipo_operacao = 3, codigo_tipo_carga = 12, codigo_natureza_carga = ' 1234 ', peso_carga_kg "
-            u"= 99.5, valor_frete = 10, mensagem_retorno = ' antes deu erro '"_s);
-    Executa(u"INSERT INTO ciot_origemdestino (codciot, ordem, cep_origem, lat_destino, lon_destino, distancia_km) VALUES "
-            u"(%1, 2, ' 2 ', NULL, NULL, 0), (%1, 1, '01001000', -22.5, -43.25, 7)"_s.arg(tentativa));
+    Executa(
+        u"UPDATE ciot SET tipo_operacao = 3, codigo_tipo_carga = 12, codigo_natureza_carga = ' 1234 ', peso_carga_kg "
+        u"= 99.5, valor_frete = 10, mensagem_retorno = ' antes deu erro '"_s);
+    Executa(
+        u"INSERT INTO ciot_origemdestino (codciot, ordem, cep_origem, lat_destino, lon_destino, distancia_km) VALUES "
+        u"(%1, 2, ' 2 ', NULL, NULL, 0), (%1, 1, '01001000', -22.5, -43.25, 7)"_s.arg(tentativa));
     TFConfirmaGeracaoCiot *t = &Abre(0, tentativa);
     EXPECT_EQ(t->CodCiotReenvio(), tentativa);
     EXPECT_EQ(t->cbTipoOperacao->currentIndex(), 2);
@@ -244,7 +263,8 @@ TEST_F(ConfirmaGeracaoCiot, TentativaRecarregadaOuApagada)
     EXPECT_EQ(t->Trechos()[1].CepOrigem, u"2"_s);
     EXPECT_EQ(t->sgTrechos->item(0, 3)->text(), u"(-22,5000, -43,2500)"_s);
     EXPECT_EQ(t->sgTrechos->item(1, 5)->text(), u"-"_s);
-    EXPECT_TRUE(t->memValidacao->toPlainText().startsWith(u"Retorno da última tentativa de geração:\nantes deu erro\n"_s));
+    EXPECT_TRUE(
+        t->memValidacao->toPlainText().startsWith(u"Retorno da última tentativa de geração:\nantes deu erro\n"_s));
 
     // The attempt was deleted meanwhile: a new request, the heading keeps its suffix.
     Executa(u"DELETE FROM ciot"_s);
@@ -381,8 +401,9 @@ TEST_F(ConfirmaGeracaoCiot, FalhaApontaOndeCorrigir)
         TProvedorRoteiroCiot::s_resposta = {};
         TProvedorRoteiroCiot::s_resposta.Mensagem = c.mensagem;
         t.btnConfirmar->click();
-        EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + c.mensagem
-                                                     + (c.conselho.isEmpty() ? QString() : u"\r\n\r\n"_s + c.conselho));
+        EXPECT_EQ(m_respondedor.Textos().last(),
+                  u"Falha na geração do CIOT:\r\n"_s + c.mensagem
+                      + (c.conselho.isEmpty() ? QString() : u"\r\n\r\n"_s + c.conselho));
     }
 }
 
@@ -419,14 +440,7 @@ TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
     const QString contratante = t.edtCpfCnpjContratante->text();
     ASSERT_FALSE(contratante.isEmpty());
     // The earlier version's file: the row as the answer left it, no database identity.
-    TCiot linha;
-    linha.Tipo_documento = u"MDFe"_s;
-    linha.Cod_documento = m_k.codmdfe;
-    linha.Rota_usada = u"IPEF"_s;
-    linha.Id_operacao = u"MDFe-%1-1"_s.arg(m_k.codmdfe);
-    linha.Numero_ciot = u"432143214321"_s;
-    linha.Status = u"Gerado"_s;
-    linha.Cnpjcpf_contratante = contratante;
+    const TCiot linha = LinhaGuardada(contratante, 1);
     TChaveRespostaGuardadaCiot chave;
     chave.Banco = TDM1::GetConn()->Database();
     chave.Empresa = anterior;
@@ -442,14 +456,14 @@ TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
     QJsonObject conteudo = QJsonDocument::fromJson(LeArquivo(pasta + feito)).object();
     for (const QString &campo : {u"banco_id"_s, u"servidor"_s, u"endereco"_s})
         conteudo.remove(campo);
-    const QString arquivo = pasta
-        + QString::fromLatin1(QCryptographicHash::hash(
-                                  QStringList{chave.Banco, u"MDFe"_s, QString::number(m_k.codmdfe), contratante}
-                                      .join(u'\n')
-                                      .toUtf8(),
-                                  QCryptographicHash::Sha256)
-                                  .toHex()
-                                  .left(24))
+    const QString arquivo =
+        pasta
+        + QString::fromLatin1(
+            QCryptographicHash::hash(
+                QStringList{chave.Banco, u"MDFe"_s, QString::number(m_k.codmdfe), contratante}.join(u'\n').toUtf8(),
+                QCryptographicHash::Sha256)
+                .toHex()
+                .left(24))
         + feito.mid(feito.indexOf(u'-'));
     ASSERT_TRUE(QFile::remove(pasta + feito));
     {
@@ -473,8 +487,9 @@ TEST_P(ConfirmaGeracaoRespostaAnterior, ConselhoLevaAResposta)
     EXPECT_TRUE(textos[0].contains(anterior));
     EXPECT_TRUE(textos[0].endsWith(u"pergunte a quem administra esta estação qual é esse banco."_s))
         << textos[0].toStdString();
-    EXPECT_EQ(textos[1], u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, ela é "
-                         u"deste documento? Uma resposta de outra empresa responde Não."_s.arg(anterior));
+    EXPECT_EQ(textos[1],
+              u"O cadastro da empresa tinha o CNPJ/CPF %1 quando a resposta foi guardada, ou seja, ela é "
+              u"deste documento? Uma resposta de outra empresa responde Não."_s.arg(anterior));
     EXPECT_EQ(m_respondedor.Alertas()[antes + 1].tipo, TTipoAlerta::TANaoSim);
     if (c.confirma) {
         ASSERT_EQ(textos.size(), 3) << textos.join(u"\n").toStdString();
@@ -504,6 +519,70 @@ INSTANTIATE_TEST_SUITE_P(Casos, ConfirmaGeracaoRespostaAnterior,
                                            TCasoRespostaAnterior{"com_chave_confirmada", true, true},
                                            TCasoRespostaAnterior{"com_chave_negada", true, false}),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+// The answer this workstation kept of the contractor's CIOT, which another workstation stored and
+// cancelled meanwhile: Confirmar names the CIOT and its state, says the kept file was removed and
+// declares nothing; the clerk is asked for a new CIOT in its place, and Sim generates it, its text
+// naming the cancelled one. Não leaves the screen open, nothing declared. Before, Confirmar removed
+// the file without a word and declared a second operation at once.
+TEST_F(ConfirmaGeracaoCiot, CanceladoPorOutraEstacaoPerguntaPorNovo)
+{
+    for (const bool pede : {false, true}) {
+        SCOPED_TRACE(pede ? "pede um novo" : "não pede");
+        Executa(u"DELETE FROM ciot"_s);
+        TProvedorRoteiroCiot::Limpa();
+        TFConfirmaGeracaoCiot &t = Abre();
+        ComDistancias(t);
+        const QString contratante = t.edtCpfCnpjContratante->text();
+        ASSERT_FALSE(contratante.isEmpty());
+        const TCiot linha = LinhaGuardada(contratante, 7);
+        TChaveRespostaGuardadaCiot chave = TqxCiotBase::IdentidadeDoBanco();
+        chave.Empresa = Valor(u"SELECT regexp_replace(cnpjcpf, '\\D', '', 'g') FROM emitente"_s);
+        chave.TipoDocumento = u"MDFe"_s;
+        chave.CodDocumento = m_k.codmdfe;
+        chave.Contratante = contratante;
+        QString erro;
+        ASSERT_TRUE(GuardarRespostaCiot(chave, linha, {}, erro)) << erro.toStdString();
+        // Stored and cancelled by the other workstation.
+        Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, status, numero_ciot, id_operacao,"
+                u" cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'Cancelado', '432143214321', 'MDFe-%1-7', '%2')"_s
+                    .arg(m_k.codmdfe)
+                    .arg(contratante));
+        TProvedorRoteiroCiot::s_resposta.Sucesso = true;
+        TProvedorRoteiroCiot::s_resposta.Numero = u"567856785678"_s;
+        m_respondedor.Responde({false, pede});
+        const qsizetype antes = m_respondedor.Textos().size();
+        t.btnConfirmar->click();
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        ASSERT_GE(textos.size(), 2) << textos.join(u"\n").toStdString();
+        EXPECT_EQ(textos[0],
+                  u"Falha na geração do CIOT:\r\nO CIOT nº 432143214321, que o provedor emitiu para a operação "
+                  u"MDFe-%1-7 e cuja resposta esta estação guardou, já está gravado neste documento: outra estação o "
+                  u"gravou e o cancelou enquanto isso; ele consta cancelado. A resposta guardada nesta estação foi "
+                  u"removida. Nenhuma nova operação foi declarada; para declarar uma para o contratante %2 no lugar "
+                  u"do CIOT nº 432143214321, cancelado, gere o CIOT de novo."_s.arg(m_k.codmdfe)
+                      .arg(contratante));
+        EXPECT_EQ(textos[1],
+                  u"Outra estação gravou o CIOT nº 432143214321 do contratante %1 e o cancelou. Gerar um "
+                  u"novo CIOT para o contratante %1, no lugar do CIOT nº 432143214321, cancelado?"_s.arg(contratante));
+        EXPECT_EQ(m_respondedor.Alertas()[antes + 1].tipo, TTipoAlerta::TANaoSim);
+        EXPECT_EQ(QDir(PastaBaseTeste() + u"/CIOT_PENDENTE"_s).entryList(QDir::Files), QStringList());
+        if (!pede) {
+            EXPECT_EQ(textos.size(), 2);
+            EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+            EXPECT_TRUE(t.isVisible());
+            continue;
+        }
+        ASSERT_EQ(textos.size(), 3) << textos.join(u"\n").toStdString();
+        ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 1);
+        EXPECT_EQ(TProvedorRoteiroCiot::s_gerados[0].NoLugarDoCiot, u"432143214321"_s);
+        EXPECT_TRUE(
+            textos[2].startsWith(u"CIOT gerado: 567856785678\r\nUma nova operação foi declarada para o "
+                                 u"contratante %1 no lugar do CIOT nº 432143214321, cancelado."_s.arg(contratante)))
+            << textos[2].toStdString();
+        EXPECT_FALSE(t.isVisible());
+    }
+}
 
 // A confirmation opened before another workstation generated for the same contractor: its
 // "Confirmar" tells of that CIOT and declares nothing.
@@ -731,14 +810,16 @@ TEST_F(ConfirmaGeracaoCiot, EsperaPorOutraEstacaoNaFrenteEDesistivel)
     TFConfirmaGeracaoCiot::EsperaTravaMs = espera;
 
     EXPECT_TRUE(vista.naFrente) << vista.frente.toStdString();
-    EXPECT_EQ(vista.texto, u"O MDF-e nº 1 está em uso em outra estação (transmissão, consulta, evento ou CIOT). "
-                           u"Aguardando para gerar o CIOT..."_s);
+    EXPECT_EQ(vista.texto,
+              u"O MDF-e nº 1 está em uso em outra estação (transmissão, consulta, evento ou CIOT). "
+              u"Aguardando para gerar o CIOT..."_s);
     EXPECT_LT(vista.ms, 10000);
     // One piece of advice: the give-up message's own.
     EXPECT_EQ(m_respondedor.Textos().last(), u"Falha na geração do CIOT:\r\n"_s + TqxMDFe::TextoDesistencia());
     EXPECT_TRUE(TqxMDFe::TextoDesistencia().endsWith(u"Tente de novo quando ela terminar."_s));
     const QString painel = t.memValidacao->toPlainText();
-    EXPECT_TRUE(painel.startsWith(u"Falha na geração do CIOT:\n"_s + TqxMDFe::TextoDesistencia())) << painel.toStdString();
+    EXPECT_TRUE(painel.startsWith(u"Falha na geração do CIOT:\n"_s + TqxMDFe::TextoDesistencia()))
+        << painel.toStdString();
     EXPECT_EQ(painel.count(u"de novo"_s, Qt::CaseInsensitive), 1) << painel.toStdString();
     EXPECT_FALSE(painel.contains(u"Corrija os dados"_s));
     EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
