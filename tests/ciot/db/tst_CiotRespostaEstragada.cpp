@@ -26,10 +26,19 @@ struct TCasoEstragado
     TEstrago estrago;
 };
 
-// The route's provider behind a front peer (TFrenteQueEstraga), configured for the route.
-class CiotComFrente : public BancoCiotRotasOperacao
+// The route of the case (its `rota`) configured, its provider behind a front peer (TFrenteQueEstraga).
+template<typename TCaso>
+class CiotComFrente : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCaso>
 {
 protected:
+    void SetUp() override
+    {
+        BancoCiotRotasOperacao::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PoeFrente(this->GetParam().rota);
+    }
+
     void PoeFrente(TRotaOperacao rota)
     {
         ConfiguraRotaOperacao(rota);
@@ -47,17 +56,9 @@ protected:
     std::optional<TFrenteQueEstraga> m_frente;
 };
 
-class CiotRespostaEstragada : public CiotComFrente, public ::testing::WithParamInterface<TCasoEstragado>
+class CiotRespostaEstragada : public CiotComFrente<TCasoEstragado>
 {
 protected:
-    void SetUp() override
-    {
-        CiotComFrente::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        PoeFrente(GetParam().rota);
-    }
-
     // What the provider names the action's request by.
     QByteArray Marca() const
     {
@@ -211,17 +212,8 @@ struct TCasoConsulta
     TConsultaDaRota consulta;
 };
 
-class CiotConsultaComecaAcao : public CiotComFrente, public ::testing::WithParamInterface<TCasoConsulta>
-{
-protected:
-    void SetUp() override
-    {
-        CiotComFrente::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        PoeFrente(GetParam().rota);
-    }
-};
+class CiotConsultaComecaAcao : public CiotComFrente<TCasoConsulta>
+{ };
 
 TEST_P(CiotConsultaComecaAcao, NadaSaiuSemNomearOQueAAcaoAnteriorEnviou)
 {
