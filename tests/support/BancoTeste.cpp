@@ -209,6 +209,12 @@ void BancoTeste::Executa(const QString &sql)
     }
 }
 
+void LiberaBancosDeTeste()
+{
+    Bancos().clear();
+    BancoComEsquema().reset();
+}
+
 void TesteComBanco::TearDownTestSuite()
 {
     Bancos().clear();

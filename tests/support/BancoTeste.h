@@ -94,6 +94,9 @@ protected:
 
 // The template database with the program's schema, made when missing. Throws Exception.
 QString ModeloComEsquema(const ServidorTeste &servidor);
+// Drops the test databases a suite left to the end of the program (one whose TearDownTestSuite
+// does not reach its base's): called once every test ran, while Qt's SQL drivers are still there.
+void LiberaBancosDeTeste();
 
 // Runs the program's upgrade scripts numbered from `numero` on (up to `ate`), in order, each in a
 // transaction with its record, as the upgrade runs them: a database the older scripts left,

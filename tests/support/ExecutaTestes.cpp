@@ -1,5 +1,7 @@
 #include "ExecutaTestes.h"
 
+#include "BancoTeste.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -34,7 +36,10 @@ int ExecutaTestes(int argc, char **argv, const QByteArray &plataforma)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PastaPorTeste);
-    return RUN_ALL_TESTS();
+    const int resultado = RUN_ALL_TESTS();
+    // Whatever the filter left open goes while the application and its SQL drivers live.
+    LiberaBancosDeTeste();
+    return resultado;
 }
 
 int ExecutaTestesSemDisplay(int argc, char **argv)

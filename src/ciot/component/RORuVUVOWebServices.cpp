@@ -263,6 +263,8 @@ void TCIOTWebService::Clear()
     Status = stCIOTIdle;
     m_antt = false;
     m_naoSaiu = false;
+    m_desfecho = TDesfechoPedidoCiot::Recusado;
+    m_detalheIlegivel.clear();
 }
 
 void TCIOTWebService::InicializarServico()
@@ -375,8 +377,19 @@ void TCIOTWebService::EnviarDados()
         int interno = 0;
         m_httpStatus = 0;
         m_naoSaiu = false;
+        m_detalheIlegivel.clear();
         // Whether this try may have reached the peer: only the transport tells that nothing left.
         bool estaPodeTerChegado = true;
+        // What came back of this try, sorted once the transport is done with it.
+        TTrocaCiot troca;
+        bool sorteado = false;
+        const TFormatoCiot formato = m_json ? TFormatoCiot::Json : TFormatoCiot::Soap;
+        const auto sortear = [&] {
+            m_desfecho = DesfechoPedidoCiot(formato, troca);
+            if (m_desfecho == TDesfechoPedidoCiot::RespostaIlegivel)
+                m_detalheIlegivel = DetalheRespostaIlegivel(formato, troca);
+            sorteado = true;
+        };
         try {
             if (owner.OnTransmit) {
                 owner.OnTransmit(m_antt ? QString() : EnvelopeSoap, URL, SoapAction, MimeType, RetornoWS, status,
@@ -385,13 +398,19 @@ void TCIOTWebService::EnviarDados()
                     throw EREZaVOvException(u"Erro ao Transmitir"_s);
             } else {
                 try {
-                    RetornoWS = m_antt ? owner.SSL().Obter(URL, true)
-                                       : owner.SSL().Enviar(EnvelopeSoap, URL, SoapAction, MimeType, {}, true);
+                    // Any status comes back with its body: the body tells whether it is the service's.
+                    RetornoWS = m_antt ? owner.SSL().Obter(URL, false)
+                                       : owner.SSL().Enviar(EnvelopeSoap, URL, SoapAction, MimeType, {}, false);
                 } catch (const EHttpException &e) {
                     status = owner.SSL().HTTPResultCode();
                     interno = owner.SSL().InternalErrorCode();
                     estaPodeTerChegado = !e.NadaEnviado();
                     m_naoSaiu = e.NadaEnviado();
+                    // A status came and the body did not, whole: cut short, or over the limit.
+                    troca.NadaSaiu = m_naoSaiu && !PedidoPodeTerChegado;
+                    troca.Status = status;
+                    troca.Inteira = false;
+                    sortear();
                     throw;
                 } catch (...) {
                     status = owner.SSL().HTTPResultCode();
@@ -400,16 +419,34 @@ void TCIOTWebService::EnviarDados()
                 }
                 status = owner.SSL().HTTPResultCode();
             }
+            troca.Status = status;
+            troca.Corpo = RetornoWS;
+            sortear();
+            // An answer that is not the service's, or an error status, fails the call; a SOAP fault
+            // goes on with its body, which names the provider's reason.
+            if (m_desfecho == TDesfechoPedidoCiot::RespostaIlegivel)
+                throw EHttpException(m_detalheIlegivel, 0, status);
+            if (status < 200 || status > 299)
+                throw EHttpException(u"Erro HTTP: %1\r\n%2"_s.arg(status).arg(RetornoWS), 0, status);
             m_httpStatus = status;
             PedidoPodeTerChegado = true;
         } catch (const EPedidoRetido &) {
             // Held back before it left: no retry, no handler.
             m_httpStatus = 0;
+            m_desfecho = TDesfechoPedidoCiot::NaoSaiu;
             RetornoWS.clear();
             throw;
         } catch (...) {
             PedidoPodeTerChegado = PedidoPodeTerChegado || estaPodeTerChegado;
             m_httpStatus = status;
+            if (!sorteado) {
+                // Not the transport's failure (the transmit handler's, say): a status it gives is
+                // an answer; without one, as the transport would tell it.
+                troca.NadaSaiu = !PedidoPodeTerChegado;
+                sortear();
+                if (status != 0)
+                    m_desfecho = TDesfechoPedidoCiot::Respondido;
+            }
             RetornoWS.clear();
             if (owner.OnTransmitError)
                 owner.OnTransmitError(status, interno, URL, EnvelopeSoap, SoapAction, retentar, tratado);
@@ -641,6 +678,15 @@ bool NadaSaiuNoTransporte(const std::exception &e)
     return http && http->NadaEnviado();
 }
 
+// "A resposta do provedor não pôde ser lida.", then why when the failure's own words (which follow)
+// do not say it.
+QString TextoIlegivelCiot(const std::exception &e, const QString &detalhe)
+{
+    const auto *nosso = dynamic_cast<const Exception *>(&e);
+    const QString texto = u"A resposta do provedor não pôde ser lida."_s;
+    return nosso && nosso->Message() == detalhe ? texto : texto + u"\r\n"_s + detalhe;
+}
+
 // The reason of the SOAP fault an HTTP 500 answer carries (SOAP 1.1 faultstring or SOAP 1.2
 // Reason/Text); empty for any other failure.
 QString MotivoDoFault(const std::exception &e)
@@ -664,6 +710,10 @@ QString TCIOTEnviar::GerarMsgErro(const std::exception &e) const
         return u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: "_s + motivo;
     if (NadaSaiuNoTransporte(e))
         return {};
+    if (RespostaIlegivel())
+        return u"WebService Enviar Documento:\r\n- "_s + TextoIlegivelCiot(e, DetalheIlegivel());
+    if (PedidoSemResposta())
+        return u"WebService Enviar Documento:\r\n- A resposta do provedor não chegou."_s;
     return u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 
@@ -712,6 +762,10 @@ QString TCIOTEnvioWebService::GerarMsgErro(const std::exception &e) const
         return u"WebService: "_s + Servico + u"\r\n- Falha informada pelo provedor: "_s + motivo;
     if (NadaSaiuNoTransporte(e))
         return {};
+    if (RespostaIlegivel())
+        return u"WebService: "_s + Servico + u"\r\n- "_s + TextoIlegivelCiot(e, DetalheIlegivel());
+    if (PedidoSemResposta())
+        return u"WebService: "_s + Servico + u"\r\n- A resposta do provedor não chegou."_s;
     return u"WebService: "_s + Servico + u"\r\n- Inativo ou Inoperante tente novamente."_s;
 }
 

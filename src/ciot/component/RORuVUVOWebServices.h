@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DFeWebService.h"
+#include "DesfechoPedidoCiot.h"
 #include "RORuVUVO.h"
 #include "zcnRetornoEnvio.h"
 
@@ -20,12 +21,19 @@ public:
     TConfiguracoesCIOT &ConfiguracoesCIOT() const { return m_componente.Configuracoes(); }
 
     void Clear() override;
-    // The last call's request left (PedidoPodeTerChegado) and no answer came back, not even an
-    // HTTP status: a time-out, or the connection cut after it was sent.
-    bool PedidoSemResposta() const { return PedidoPodeTerChegado && m_httpStatus == 0; }
+    // How the last call's exchange ended (DesfechoPedidoCiot); Recusado until one was tried.
+    TDesfechoPedidoCiot Desfecho() const { return m_desfecho; }
+    // The last call's request left and no answer came back, not even an HTTP status: a time-out,
+    // or the connection cut after it was sent.
+    bool PedidoSemResposta() const { return m_desfecho == TDesfechoPedidoCiot::SemResposta; }
+    // The last call's request reached the provider and what came back is not the service's answer:
+    // cut short, another format, an error or gateway page, whatever its status.
+    bool RespostaIlegivel() const { return m_desfecho == TDesfechoPedidoCiot::RespostaIlegivel; }
     // No byte of the last call's request left this machine: each try failed in the transport first
     // (the name, the connection or the TLS handshake). The provider cannot have acted on it.
-    bool PedidoNaoSaiu() const { return m_naoSaiu && !PedidoPodeTerChegado; }
+    bool PedidoNaoSaiu() const { return m_desfecho == TDesfechoPedidoCiot::NaoSaiu; }
+    // For RespostaIlegivel: its status and why it could not be read (DetalheRespostaIlegivel).
+    const QString &DetalheIlegivel() const { return m_detalheIlegivel; }
 
 protected:
     void InicializarServico() override;
@@ -39,6 +47,8 @@ protected:
     QString GerarPrefixoArquivo() const override;
 
     bool m_naoSaiu = false; // the last try failed before a byte of it left
+    TDesfechoPedidoCiot m_desfecho = TDesfechoPedidoCiot::Recusado;
+    QString m_detalheIlegivel;
     bool m_antt = false; // a GET of URL without body
     bool m_json = false; // saved files hold JSON, not XML
 

@@ -295,14 +295,14 @@ void TqxCiotAntt::AssumirDeclaracaoAntt(const TCiot &ciot)
 }
 
 bool TqxCiotAntt::Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
-                         QString &erro, TSaidaPedidoAntt *saida) const
+                         QString &erro, TDesfechoPedidoCiot *saida) const
 {
     if (!m_enderecoRecusado.isEmpty()) {
         resposta.clear();
         status = 0;
         erro = m_enderecoRecusado;
         if (saida)
-            *saida = TSaidaPedidoAntt::Recusado;
+            *saida = TDesfechoPedidoCiot::Recusado;
         return false;
     }
     return m_transporte.EnviarJson(operacao, corpo, resposta, status, erro, saida);
@@ -465,7 +465,7 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
         return false;
     QString resposta, erro;
     int status = 0;
-    TSaidaPedidoAntt saida = TSaidaPedidoAntt::Recusado;
+    TDesfechoPedidoCiot saida = TDesfechoPedidoCiot::Recusado;
     bool ok = false;
     {
         std::optional<TPedidoQueAltera> marca;
@@ -473,11 +473,12 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
             marca.emplace(pedido);
         ok = Enviar(operacao, corpo, resposta, status, erro, &saida);
     }
+    m_desfechoPostado = saida;
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (lida)
         *lida = resposta;
     // An answer came, read or not: the request reached the agency.
-    const bool chegou = saida == TSaidaPedidoAntt::Respondido || saida == TSaidaPedidoAntt::RespostaIlegivel;
+    const bool chegou = saida == TDesfechoPedidoCiot::Respondido || saida == TDesfechoPedidoCiot::RespostaIlegivel;
     if (chegou)
         Saiu(pedido.OQueSaiu);
     // A query's answer is kept as the clerk's Consultar keeps it; one read whose copy is lost is told.
@@ -487,15 +488,20 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
         CopiaPerdida(semArquivo);
     if (ok) {
         // Not the service's format: the agency may have done what was asked all the same.
-        if (!CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado) && altera)
-            Resultado.Mensagem = TextoRespostaIlegivel(pedido, Resultado.Mensagem);
+        const bool lida = CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
+        if (altera && (!lida || saida == TDesfechoPedidoCiot::RespostaIlegivel)) {
+            m_desfechoPostado = TDesfechoPedidoCiot::RespostaIlegivel;
+            Resultado.Sucesso = false;
+            Resultado.Mensagem = TextoRespostaIlegivel(
+                pedido, DetalheRespostaIlegivel(TFormatoCiot::Json, {false, status, true, resposta}));
+        }
         return true;
     }
-    if (saida == TSaidaPedidoAntt::NadaSaiu)
+    if (saida == TDesfechoPedidoCiot::NaoSaiu)
         Resultado.Mensagem = TextoNadaEnviado(pedido.OQueSaiu, erro);
-    else if (saida == TSaidaPedidoAntt::SemResposta && altera)
+    else if (saida == TDesfechoPedidoCiot::SemResposta && altera)
         Resultado.Mensagem = TextoSemResposta(pedido, erro);
-    else if (saida == TSaidaPedidoAntt::RespostaIlegivel && altera)
+    else if (saida == TDesfechoPedidoCiot::RespostaIlegivel && altera)
         Resultado.Mensagem = TextoRespostaIlegivel(pedido, erro);
     else
         Resultado.Mensagem = erro;
@@ -735,20 +741,27 @@ int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano)
     return estado;
 }
 
+bool TqxCiotAntt::RespostaNaoLida() const
+{
+    return m_desfechoPostado == TDesfechoPedidoCiot::RespostaIlegivel;
+}
+
 void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa,
                                 TCiotResultado &Resultado)
 {
-    // A refusal may only say that an earlier attempt, whose answer never came, went through:
-    // the agency's own state settles it.
+    // A refusal may only say that an earlier attempt, whose answer never came, went through,
+    // and an answer not read may have been either: the agency's own state settles it.
+    const bool ilegivel = RespostaNaoLida();
     const int estado = EstadoNaAgencia(NumeroCiot);
-    if (estado < 0) {
+    if (estado < 0 || !EstadoEncerrado(estado)) {
         AtualizarPorNumero(NumeroCiot, Resultado, codigo, Justificativa);
         return;
     }
     TCiotResultado aplicado = Resultado;
     aplicado.Sucesso = true;
-    aplicado.Mensagem = u"O CIOT %1 ja consta %2 na ANTT."_s.arg(
-        NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+    aplicado.Mensagem = ilegivel ? TextoIlegivelResolvido(PedidoQueAltera(codigo, NumeroCiot), estado, NumeroCiot)
+                                 : u"O CIOT %1 ja consta %2 na ANTT."_s.arg(
+                                     NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
     AtualizarPorNumero(NumeroCiot, aplicado, estado, estado == opCancelamento ? Justificativa : QString(),
                        TOrigemResposta::EstadoNoProvedor);
     Resultado.Mensagem = aplicado.Mensagem;
@@ -760,6 +773,7 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
 {
     LimparResultado(Resultado);
     ComecarAcao();
+    m_desfechoPostado = TDesfechoPedidoCiot::Recusado;
     AssumirLinha(NumeroCiot);
     QString mensagem;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
@@ -770,8 +784,9 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
     corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
     corpo.Add(u"MotivoCancelamento"_s, Justificativa);
-    if (PostarQueAltera(opCancelamento, NumeroCiot, u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado)
-        && !Resultado.Sucesso)
+    const bool respondida =
+        PostarQueAltera(opCancelamento, NumeroCiot, u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
+    if ((respondida && !Resultado.Sucesso) || RespostaNaoLida())
         AplicarRecusa(NumeroCiot, opCancelamento, Justificativa, Resultado);
     else
         AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
@@ -782,6 +797,7 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
     ComecarAcao();
+    m_desfechoPostado = TDesfechoPedidoCiot::Recusado;
     AssumirLinha(NumeroCiot);
     QString mensagem;
     bool respondida = false;
@@ -803,7 +819,7 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
         respondida = PostarQueAltera(opEncerramento, NumeroCiot, u"EncerramentoOperacaoTransporte"_s,
                                      MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga), NumeroCiot, Resultado);
     }
-    if (respondida && !Resultado.Sucesso)
+    if ((respondida && !Resultado.Sucesso) || RespostaNaoLida())
         AplicarRecusa(NumeroCiot, opEncerramento, {}, Resultado);
     else
         AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});

@@ -83,7 +83,7 @@ private:
     // The transport's EnviarJson, unless the address taken from a row is refused: then nothing
     // is sent and erro tells why.
     bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
-                TSaidaPedidoAntt *saida = nullptr) const;
+                TDesfechoPedidoCiot *saida = nullptr) const;
     // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise. Asked in
     // the year given, else the one of the row of the number.
     int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0);
@@ -93,7 +93,8 @@ private:
     // The CPF/CNPJ a declaration's identifier is asked for: the contracted carrier's, else the
     // company's.
     QString IdentificacaoDaDeclaracao(const TCiotDadosViagem &Dados) const;
-    // A refused cancellation or closure: the row takes the state the agency holds, if final.
+    // A refused cancellation or closure, or one whose answer could not be read: the row takes the
+    // state the agency holds, if final.
     void AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;
     QString ObterIdOperacao(const QString &CpfCnpj) const;
@@ -122,7 +123,11 @@ private:
     bool ConsultarTransportador(const QString &operacao, const QString &CpfCnpj, const QString &Rntrc,
                                 const QStringList *Placas, QString &Resposta);
 
+    // Whether the last request posted reached the agency and its answer could not be read.
+    bool RespostaNaoLida() const;
+
     TqxCiotAnttTransporte m_transporte;
+    TDesfechoPedidoCiot m_desfechoPostado = TDesfechoPedidoCiot::Recusado; // the last Postar's
     QString m_enderecoRecusado; // the refusal of the address of the row taken last
 };
 

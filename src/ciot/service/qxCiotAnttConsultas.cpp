@@ -165,9 +165,9 @@ bool TqxCiotAntt::ConsultarTransportador(const QString &operacao, const QString 
     }
     QString resposta, erro;
     int status = 0;
-    TSaidaPedidoAntt saida = TSaidaPedidoAntt::Recusado;
+    TDesfechoPedidoCiot saida = TDesfechoPedidoCiot::Recusado;
     if (!Enviar(operacao, corpo, resposta, status, erro, &saida)) {
-        Resposta = saida == TSaidaPedidoAntt::NadaSaiu
+        Resposta = saida == TDesfechoPedidoCiot::NaoSaiu
             ? TextoNadaEnviado(u"a consulta do transportador %1 à ANTT"_s.arg(documento), erro)
             : u"Falha na consulta: "_s + erro;
         return false;

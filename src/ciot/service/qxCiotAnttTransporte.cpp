@@ -90,12 +90,12 @@ std::unique_ptr<TCertificado> TqxCiotAnttTransporte::SelecionarCertificado() con
 }
 
 bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta,
-                                       int &status, QString &erro, TSaidaPedidoAntt *saida) const
+                                       int &status, QString &erro, TDesfechoPedidoCiot *saida) const
 {
     resposta.clear();
     erro.clear();
     status = 0;
-    TSaidaPedidoAntt comoSaiu = TSaidaPedidoAntt::Recusado;
+    TDesfechoPedidoCiot comoSaiu = TDesfechoPedidoCiot::Recusado;
     const auto informa = qScopeGuard([&] {
         if (saida)
             *saida = comoSaiu;
@@ -121,8 +121,9 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
             {{"Content-Type", "application/json"}, {"Accept-Charset", "utf-8"}, {"User-Agent", "Pandrivel-CIOT/1.0"}},
             config, false);
         status = r.Status;
-        comoSaiu = TSaidaPedidoAntt::Respondido;
         resposta = QString::fromUtf8(r.Corpo);
+        const TTrocaCiot troca{false, status, true, resposta};
+        comoSaiu = DesfechoPedidoCiot(TFormatoCiot::Json, troca);
         if (status >= 200 && status <= 299)
             return true;
         erro = TextoFalha(status, EnderecoSemCredenciais(url), r.TextoStatus);
@@ -132,12 +133,15 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
     } catch (const std::exception &e) {
         const auto *nosso = dynamic_cast<const Exception *>(&e);
         // Only the transport tells whether anything of the request left.
-        if (const auto *http = dynamic_cast<const EHttpException *>(&e))
-            comoSaiu = http->NadaEnviado() ? TSaidaPedidoAntt::NadaSaiu
-                : http->Status() == 0      ? TSaidaPedidoAntt::SemResposta
-                                           : TSaidaPedidoAntt::RespostaIlegivel;
-        erro = u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),
-                                            nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
+        if (const auto *http = dynamic_cast<const EHttpException *>(&e)) {
+            const TTrocaCiot troca{http->NadaEnviado(), http->Status(), false, {}};
+            comoSaiu = DesfechoPedidoCiot(TFormatoCiot::Json, troca);
+            // A status came and its body did not, whole: said so, as on every route.
+            if (comoSaiu == TDesfechoPedidoCiot::RespostaIlegivel)
+                erro = DetalheRespostaIlegivel(TFormatoCiot::Json, troca) + u' ';
+        }
+        erro += u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),
+                                             nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));
         resposta.clear();
         status = 0;
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "component/DesfechoPedidoCiot.h"
 #include "util/JsonOrdenado.h"
 
 #include <QString>
@@ -21,17 +22,6 @@ struct TEnderecosAgenciaCiot
 };
 TEnderecosAgenciaCiot LerEnderecosAgenciaCiot();
 
-// How a request to the agency ended.
-enum class TSaidaPedidoAntt {
-    Respondido,  // an answer came, whatever its status
-    // An answer came and could not be read whole (cut, or bigger than the client takes): the
-    // request reached the agency, which may have acted on it.
-    RespostaIlegivel,
-    SemResposta, // it left (or may have) and no answer came: a time-out, a connection cut after it was sent
-    NadaSaiu,    // no byte of it left: the name, the connection or the TLS handshake failed first
-    Recusado,    // refused before it was tried (an address without HTTPS, a certificate that does not open)
-};
-
 // How the agency client reaches the service: the address of each operation, one JSON POST
 // over mutual TLS with the configured client certificate, the texts of HTTP failures and the
 // JSON log files. Nothing here throws.
@@ -47,10 +37,12 @@ public:
     // The base, "/" unless it ends with one, "api/" and the operation.
     QString UrlOperacao(const QString &operacao) const;
     // POSTs the object's JSON text as UTF-8. True for a status of 200 to 299. The answer body
-    // comes back whatever the status; status is 0 when no answer came. A failure gives the
-    // text for the user in erro (empty on success); saida (when given) tells how the request ended.
-    bool EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status,
-                    QString &erro, TSaidaPedidoAntt *saida = nullptr) const;
+    // comes back whatever the status; status is 0 when no answer came. A failure gives the text
+    // for the user in erro (empty on success); saida (when given) tells how the request ended
+    // (DesfechoPedidoCiot: any status without the service's body, 2xx included, is an answer that
+    // could not be read).
+    bool EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
+                    TDesfechoPedidoCiot *saida = nullptr) const;
     // The certificate of the store whose serial number is the configured one (blanks and
     // letter case ignored); null when none is configured or the store has no such one.
     // Throws when the stored file no longer opens.
@@ -70,4 +62,3 @@ public:
 private:
     const TCiotConfiguracao *m_config;
 };
-

@@ -248,6 +248,10 @@ protected:
     // The same when the answer came and could not be read (cut, or not the service's format): the
     // request reached the provider, which may have acted on it.
     QString TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe) const;
+    // What the clerk reads when a request that changes the provider's state on the CIOT numero
+    // (pedido) reached the provider, its answer could not be read, and the provider, asked at once,
+    // holds the CIOT in the ended state estado (an operation code), which the row takes.
+    QString TextoIlegivelResolvido(const TPedidoSaido &pedido, int estado, const QString &numero) const;
     // What the clerk reads when no byte of the request `pedido` ("a declaração da operação de
     // transporte ao provedor") left this computer (the name, the connection or the TLS handshake
     // failed first): that nothing was sent and nothing done at the provider; then the transport's

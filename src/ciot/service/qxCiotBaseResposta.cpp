@@ -99,6 +99,14 @@ QString TqxCiotBase::TextoRespostaIlegivel(const TPedidoSaido &pedido, const QSt
     return texto;
 }
 
+QString TqxCiotBase::TextoIlegivelResolvido(const TPedidoSaido &pedido, int estado, const QString &numero) const
+{
+    return u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida; consultado em seguida, %2 tem o "
+           u"CIOT nº %3 %4, e assim ele foi gravado."_s.arg(
+               pedido.OQueSaiu, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, numero.trimmed(),
+               estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+}
+
 QString TqxCiotBase::ConselhoNadaEnviado()
 {
     return u"Tente de novo quando a conexão voltar."_s;

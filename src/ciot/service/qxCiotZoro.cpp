@@ -197,11 +197,13 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
     // An answer read, whatever it said, whose file was not kept is told by the action's caller.
     if (envio)
         CopiaPerdida(envio->RespostaSemArquivo());
-    // Left and unanswered (a time-out, a connection cut after it was sent): the provider may
-    // have acted on it.
-    m_semResposta = !aceito && !respondido && !m_pedidoSemArquivo && envio && envio->PedidoSemResposta();
-    // Nothing of it left: the provider cannot have acted on it.
-    m_naoSaiu = !aceito && !respondido && !m_pedidoSemArquivo && envio && envio->PedidoNaoSaiu();
+    // How it ended when nothing was read of it: left and unanswered (a time-out, a connection cut
+    // after it was sent) or answered with what is not the service's answer, the provider may have
+    // acted on it; nothing of it left, the provider cannot have.
+    const bool semLeitura = !aceito && !respondido && !m_pedidoSemArquivo && envio;
+    m_semResposta = semLeitura && envio->PedidoSemResposta();
+    m_respostaIlegivel = semLeitura && envio->RespostaIlegivel();
+    m_naoSaiu = semLeitura && envio->PedidoNaoSaiu();
     return aceito;
 }
 
@@ -292,10 +294,13 @@ bool TqxCiotZoro::EnviarQueAltera(const TPedidoSaido &pedido, const QString &con
         const TPedidoQueAltera altera(pedido);
         aceito = EnviarOperacao(contexto, Resultado, respondido);
     }
-    if (respondido)
+    // An answer came, read or not: the request reached the provider.
+    if (respondido || m_respostaIlegivel)
         Saiu(pedido.OQueSaiu);
     if (m_semResposta)
         Resultado.Mensagem = TextoSemResposta(pedido, Resultado.Mensagem);
+    else if (m_respostaIlegivel)
+        Resultado.Mensagem = TextoRespostaIlegivel(pedido, ServicoEnvio()->DetalheIlegivel());
     ComNadaEnviado(pedido.OQueSaiu, Resultado);
     return aceito;
 }
@@ -803,23 +808,28 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
                                                : opEncerramento;
     // A retification, cancellation or closure changes what the provider holds; a query does not.
     bool aceito = false;
+    const TPedidoSaido pedido = PedidoQueAltera(codigo, NumeroCiot);
     if (operacao == opConsultaViagem) {
         aceito = EnviarOperacao(contexto, Resultado, respondido);
         ComNadaEnviado(u"o pedido de consulta do CIOT nº %1 ao provedor"_s.arg(NumeroCiot.trimmed()), Resultado);
     } else {
-        aceito = EnviarQueAltera(PedidoQueAltera(codigo, NumeroCiot), contexto, Resultado, respondido);
+        aceito = EnviarQueAltera(pedido, contexto, Resultado, respondido);
     }
+    // The provider was reached and what it answered could not be read: it may have done it.
+    const bool ilegivel = m_respostaIlegivel;
     if (aceito) {
         Resultado.Numero = NumeroCiot;
-    } else if (respondido && (operacao == opCancelar || operacao == opEncerrar)) {
+    } else if ((respondido || ilegivel) && (operacao == opCancelar || operacao == opEncerrar)) {
         // A refusal may only say that an earlier attempt, whose answer never came, went
-        // through: the provider's own state settles it.
+        // through, and an answer not read may have been either: the provider's own state, asked
+        // at once, settles it.
         m_estadoNoProvedor = EstadoNoProvedor(NumeroCiot);
         if (m_estadoNoProvedor >= 0) {
             Resultado.Sucesso = m_estadoNoProvedor == (operacao == opCancelar ? opCancelamento : opEncerramento);
             Resultado.Numero = NumeroCiot;
-            Resultado.Mensagem = contexto + u": o CIOT ja consta "_s
-                + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
+            Resultado.Mensagem = ilegivel ? TextoIlegivelResolvido(pedido, m_estadoNoProvedor, NumeroCiot)
+                                          : contexto + u": o CIOT ja consta "_s
+                    + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
         }
     }
     Logout();

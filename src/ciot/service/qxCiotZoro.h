@@ -111,8 +111,9 @@ private:
     QString DigitosEmpresa() const;
     TCIOTEnviar *ServicoEnvio() const;
     // EnviarOperacao of a request that changes what the provider holds (pedido), marked so
-    // (TPedidoQueAltera); one that left and got no answer says so (TextoSemResposta), and so does
-    // one of which nothing left (ComNadaEnviado).
+    // (TPedidoQueAltera); one that left and got no answer says so (TextoSemResposta), as does one
+    // whose answer came and could not be read (TextoRespostaIlegivel), and one of which nothing
+    // left (ComNadaEnviado).
     bool EnviarQueAltera(const TPedidoSaido &pedido, const QString &contexto, TCiotResultado &Resultado,
                          bool &respondido);
     // When nothing of the last request (pedido, in the clerk's words) left, the result's message
@@ -127,6 +128,7 @@ private:
     QStringList m_alertas;
     bool m_pedidoSemArquivo = false; // the last request did not leave: its file could not be kept
     bool m_semResposta = false;      // the last request left and no answer came
+    bool m_respostaIlegivel = false; // the last request left and its answer could not be read
     bool m_naoSaiu = false;          // nothing of the last request left: the transport failed first
 };
 

@@ -667,10 +667,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A request that changes what the agency holds reached it, and its answer came in a way that
 // cannot be read: cut short, or not JSON. The clerk reads that it left, that the answer came
 // unread, that the agency may have acted and what settles it, then the reason; never that no
-// answer came or that nothing left. The row stays as the request found it, and the next action
-// stores what the agency holds without declaring twice. The generation runs for the manifest's
-// second contractor once the first holds its CIOT: its attempt is settled on its own row. (A
-// cancellation or closure answered 2xx with no JSON asks the agency's state at once.)
+// answer came or that nothing left. A generation's row stays as the request found it, and the
+// next generation stores what the agency holds without declaring twice; a cancellation or closure
+// asks the agency's state at once and the row takes it. The generation runs for the manifest's
+// second contractor once the first holds its CIOT: its attempt is settled on its own row.
 struct TCasoRespostaIlegivel
 {
     TAcaoSemResposta acao;
@@ -702,28 +702,34 @@ TEST_P(CiotPedidoRespostaIlegivel, DizQueARespostaChegouSemSerLida)
                                                                       : "DeclaracaoOperacaoTransporte";
     m_agencia.EstragarResposta(operacao, c.como);
     TCiotResultado r;
-    EXPECT_FALSE(Age(numero, r));
-    QString saiu, resolve;
-    if (gerar) {
-        saiu = u"a declaração da operação de transporte à ANTT"_s;
-        resolve = u"A próxima geração reserva o registro outra vez e pergunta à ANTT por essa operação antes de "
-                  u"declarar de novo."_s;
-    } else {
-        saiu = u"o pedido de %1 do CIOT nº %2 à ANTT"_s.arg(
-            c.acao == TAcaoSemResposta::Cancelar ? u"cancelamento"_s : u"encerramento"_s, numero);
-        resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação "
-                  u"em que a ANTT o tem, sem cancelá-lo ou encerrá-lo de novo."_s;
-    }
-    const QString texto = u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida: a ANTT recebeu o "
-                          u"pedido e pode tê-lo atendido. %2\r\nDetalhe: "_s.arg(saiu, resolve);
-    EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
-    if (c.como == TAgenciaFalsa::TIlegivel::NaoJson)
-        EXPECT_EQ(r.Mensagem.mid(texto.size()), u"Resposta nao e um objeto JSON valido."_s);
-    else
-        EXPECT_TRUE(r.Mensagem.mid(texto.size()).startsWith(u"Erro HTTP em "_s)) << r.Mensagem.toStdString();
+    EXPECT_EQ(Age(numero, r), !gerar) << r.Mensagem.toStdString();
     const QString segundo = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot WHERE cnpjcpf_contratante"
                             u" = '%1'"_s.arg(gerar ? kSegundoContratante : u"33444555000166"_s);
-    EXPECT_EQ(Valor(segundo), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
+    if (gerar) {
+        const QString texto =
+            u"Saiu deste computador a declaração da operação de transporte à ANTT, e a resposta "
+            u"chegou, mas não pôde ser lida: a ANTT recebeu o pedido e pode tê-lo atendido. A próxima "
+            u"geração reserva o registro outra vez e pergunta à ANTT por essa operação antes de "
+            u"declarar de novo.\r\nDetalhe: "_s;
+        EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
+        if (c.como == TAgenciaFalsa::TIlegivel::NaoJson)
+            EXPECT_TRUE(r.Mensagem.mid(texto.size())
+                            .startsWith(u"HTTP 200: a resposta não é JSON (começa com \"<html><body>Servico"_s))
+                << r.Mensagem.toStdString();
+        else
+            EXPECT_TRUE(r.Mensagem.mid(texto.size()).startsWith(u"HTTP 200: a resposta veio cortada. Erro HTTP em "_s))
+                << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(segundo), u"Erro|"_s);
+    } else {
+        const bool cancelar = c.acao == TAcaoSemResposta::Cancelar;
+        EXPECT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Mensagem,
+                  u"Saiu deste computador o pedido de %1 do CIOT nº %2 à ANTT, e a resposta chegou, mas "
+                  u"não pôde ser lida; consultado em seguida, a ANTT tem o CIOT nº %2 %3, e assim ele foi "
+                  u"gravado."_s.arg(cancelar ? u"cancelamento"_s : u"encerramento"_s, numero,
+                                    cancelar ? u"cancelado"_s : u"encerrado"_s));
+        EXPECT_EQ(Valor(segundo), (cancelar ? u"Cancelado|"_s : u"Encerrado|"_s) + numero);
+    }
     for (const auto &op : m_agencia.Operacoes())
         if (gerar && op.Numero != primeira.Numero)
             numero = op.Numero;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ServidorSoapFalso.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+// A front peer over TLS on 127.0.0.1 (the test PKI's server certificate) standing before one fake
+// provider: it passes each request on to the provider, over mutual TLS with the test client
+// certificate, and the provider's answer back, so the provider does what is asked. One chosen answer
+// is spoiled on the way back (Estragar), as a proxy, a gateway or a network would.
+class TFrenteQueEstraga
+{
+public:
+    enum class TEstrago {
+        Cortada,      // the head announces more than the body that comes, then the connection closes
+        NaoDoServico, // status 200 with a body in another format (plain text)
+        Html200,      // status 200 with an HTML error page
+        Gateway502,   // status 502 "Bad Gateway" with the gateway's HTML page
+        Queda,        // the connection is closed without a word
+    };
+
+    // The provider at `destino` (scheme, host and port: "https://127.0.0.1:1234").
+    explicit TFrenteQueEstraga(const QString &destino);
+
+    // The same address's path, on this front.
+    QString Url(const QString &enderecoDoProvedor) const;
+    // The answer to the next request whose path, SOAP action or body holds the mark is spoiled so.
+    void Estragar(const QByteArray &marca, TEstrago estrago);
+    // How many answers were spoiled.
+    int Estragadas() const;
+
+private:
+    TRespostaFalsa Repassar(const TRequisicaoRecebida &requisicao);
+
+    QString m_destino;
+    mutable std::mutex m_mutex;
+    QByteArray m_marca;
+    std::optional<TEstrago> m_estrago;
+    int m_estragadas = 0;
+    TServidorSoapFalso m_servidor; // last: its thread stops before the rest goes
+};
+
+const char *NomeEstrago(TFrenteQueEstraga::TEstrago estrago);
