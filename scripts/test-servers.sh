@@ -36,11 +36,22 @@ start_pg() {
       "$PG_BIN/initdb" -D "$data" -U pandrivel_test --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 \
       --no-sync >pg-initdb.log 2>&1 ||
     { cat pg-initdb.log >&2; return 1; }
-  # Kept for a later start by pg-ctl.
-  echo "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-    >pg-options
-  as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 -o "$(cat pg-options)" \
-    start >/dev/null
+  # A port found free may be taken before the server binds it (another run, a test's peer, a
+  # client's own port): then another one, a few times; any other failure shows the server's log.
+  local tentativa
+  for tentativa in 1 2 3 4 5; do
+    # Kept for a later start by pg-ctl.
+    echo "-h 127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+      >pg-options
+    as_user "$user" "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 120 -o "$(cat pg-options)" \
+      start >/dev/null && break
+    if [ "$tentativa" -lt 5 ] && as_user "$user" grep -q 'Address already in use' "$data/server.log"; then
+      port=$(free_port)
+      continue
+    fi
+    as_user "$user" tail -n 20 "$data/server.log" >&2
+    return 1
+  done
   {
     echo "export PANDRIVEL_TEST_PG_HOST=127.0.0.1"
     echo "export PANDRIVEL_TEST_PG_PORT=$port"
