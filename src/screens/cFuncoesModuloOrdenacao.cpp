@@ -185,11 +185,12 @@ void OrdenacaoExcluir(DataSource *Lista)
 void ChamaHistoricoOrdenacao(DataSource *Lista)
 {
     RotinaOrdenacao(u"ChamaHistoricoOrdenacao"_s, [&] {
-        DataSet *lista = Lista ? Lista->GetDataSet() : nullptr;
+        const DataSet *lista = RegistroEscolhido(Lista, ModuloCadastro::Escolha(CriarDMOrdenacao().Modulo, {}));
+        if (!lista)
+            return;
         TFHistoricoOrdenacao tela(CriarDMOrdenacao());
         tela.modulo = kModuloOrdenacao;
-        tela.CodigoSelecionado =
-            lista && lista->Active() && !lista->IsEmpty() ? lista->FieldByName(u"codordenacao"_s).AsInteger() : 0;
+        tela.CodigoSelecionado = lista->FieldByName(u"codordenacao"_s).AsInteger();
         tela.exec();
     });
 }

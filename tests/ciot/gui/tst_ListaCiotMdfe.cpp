@@ -398,6 +398,109 @@ TEST_F(LinhaEscolhidaCiot, LinhaQueSumiuNaoPassaAOutra)
         corre(c);
 }
 
+// Another workstation deletes the chosen CIOT while the list still shows it: each action reads it
+// again, the list is reloaded, the clerk reads which CIOT went and none is chosen; nothing reaches
+// the provider and nothing is asked.
+TEST_F(LinhaEscolhidaCiot, CiotExcluidoPorOutraEstacaoPedeEscolha)
+{
+    const QString foi = u"O CIOT %1 não está mais na lista: outra estação o excluiu ou o alterou. A lista foi lida "
+                        "de novo.\r\nSelecione um CIOT na lista."_s;
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCiotMdfe &)> executa;
+    } acoes[] = {
+        {"Encerrar", [](TFListaCiotMdfe &t) { t.btnEncerrar->click(); }},
+        {"Cancelar", [](TFListaCiotMdfe &t) { t.btnCancelar->click(); }},
+        {"Consultar", [](TFListaCiotMdfe &t) { t.btnConsultar->click(); }},
+        {"Excluir",
+         [this](TFListaCiotMdfe &t) {
+             m_respondedor.Responde({true});
+             t.btnExcluir->click();
+         }},
+        {"Visualizar retorno", [](TFListaCiotMdfe &t) { t.miVisualizarRetornoClick(); }},
+    };
+    qint64 numero = 700000000000;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        const QString n = QString::number(++numero);
+        const int escolhido = Insere(u"IPEF"_s, u"eFrete"_s, n, 9);
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        Escolhe(tela, escolhido);
+        ASSERT_EQ(Escolhida(tela), escolhido);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(escolhido));
+        const qsizetype chamadas = TProvedorRoteiroCiot::s_chamadas.size();
+        const qsizetype pedidos = m_respondedor.PedidosCampo().size();
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList{foi.arg(u"%1 (IPEF eFrete)"_s.arg(n))});
+        EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.size(), chamadas);
+        EXPECT_EQ(m_respondedor.PedidosCampo().size(), pedidos);
+        EXPECT_EQ(Escolhida(tela), 0);
+        EXPECT_EQ(JanelaCarregando(), nullptr);
+    }
+}
+
+// An attempt the list shows without a number: another workstation gives it its number meanwhile.
+// Encerrar, Cancelar and Consultar read the row again and act on that number, naming it.
+TEST_F(LinhaEscolhidaCiot, NumeroDadoPorOutraEstacaoEOQueSeUsa)
+{
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCiotMdfe &)> executa;
+        QString chamada;
+        QString espera;
+    } acoes[] = {
+        {"Encerrar", [](TFListaCiotMdfe &t) { t.btnEncerrar->click(); }, u"Encerrar %1"_s, u"Encerrando %1..."_s},
+        {"Cancelar",
+         [this](TFListaCiotMdfe &t) {
+             m_respondedor.RespondeCampo(u"Carga desistida"_s);
+             t.btnCancelar->click();
+         },
+         u"Cancelar %1 Carga desistida"_s, u"Cancelando %1..."_s},
+        {"Consultar", [](TFListaCiotMdfe &t) { t.btnConsultar->click(); }, u"Consultar %1"_s,
+         u"Consultando CIOT na ANTT..."_s},
+    };
+    qint64 numero = 800000000000;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        const QString n = QString::number(++numero);
+        const int tentativa = InsereCiot(u"Erro"_s, u"IPEF"_s);
+        Executa(
+            u"UPDATE ciot SET ipef_usada = 'eFrete', cnpjcpf_contratante = '00000000000009' WHERE codciot = %1"_s.arg(
+                tentativa));
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        Escolhe(tela, tentativa);
+        ASSERT_EQ(Escolhida(tela), tentativa);
+        Executa(u"UPDATE ciot SET numero_ciot = '%1', status = 'Gerado' WHERE codciot = %2"_s.arg(n).arg(tentativa));
+        const QString nome = u"CIOT %1 (IPEF eFrete)"_s.arg(n);
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        ASSERT_FALSE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
+        EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.last(), a.chamada.arg(n));
+        EXPECT_EQ(TProvedorEspiaCiot::s_linhas.last(), tentativa);
+        EXPECT_EQ(TProvedorEspiaCiot::s_esperas.last(), a.espera.arg(nome));
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_FALSE(textos.join(u'|').contains(u"ainda não possui número"_s)) << textos.join(u'|').toStdString();
+        if (QString::fromUtf8(a.acao) != u"Consultar"_s) {
+            const QString titulo =
+                (QString::fromUtf8(a.acao) == u"Encerrar"_s ? u"Encerramento do "_s : u"Cancelamento do "_s) + nome;
+            EXPECT_TRUE(textos.last().startsWith(titulo)) << textos.last().toStdString();
+        }
+        EXPECT_EQ(Escolhida(tela), tentativa);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(tentativa));
+    }
+    ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
+    EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo,
+              u"Justificativa do cancelamento do CIOT 800000000002 (IPEF eFrete):"_s);
+}
+
 class ConfigCiot : public ListaCiotMdfe
 {
 protected:
