@@ -14,11 +14,14 @@
 #include "db/DataSet.h"
 #include "ssl/DFeSSL.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -433,8 +436,21 @@ TEST_F(LinhaEscolhidaCiot, CiotExcluidoPorOutraEstacaoPedeEscolha)
         Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(escolhido));
         const qsizetype chamadas = TProvedorRoteiroCiot::s_chamadas.size();
         const qsizetype pedidos = m_respondedor.PedidosCampo().size();
+        // A window the action opens is seen and closed, so a wrong row never hangs the test.
+        bool abriu = false;
+        QTimer fecha;
+        fecha.setInterval(10);
+        QObject::connect(&fecha, &QTimer::timeout, qApp, [&] {
+            if (auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                abriu = true;
+                dialogo->reject();
+            }
+        });
+        fecha.start();
         const qsizetype antes = m_respondedor.Alertas().size();
         a.executa(tela);
+        fecha.stop();
+        EXPECT_FALSE(abriu);
         EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList{foi.arg(u"%1 (IPEF eFrete)"_s.arg(n))});
         EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.size(), chamadas);
         EXPECT_EQ(m_respondedor.PedidosCampo().size(), pedidos);
@@ -465,9 +481,11 @@ TEST_F(LinhaEscolhidaCiot, NumeroDadoPorOutraEstacaoEOQueSeUsa)
          u"Consultando CIOT na ANTT..."_s},
     };
     qint64 numero = 800000000000;
-    for (const auto &a : acoes) {
+    // Each row on its own: a failed assertion ends only its row.
+    const auto corre = [&](const auto &a) {
         SCOPED_TRACE(a.acao);
         const QString n = QString::number(++numero);
+        Executa(u"DELETE FROM ciot WHERE status = 'Erro' OR numero_ciot LIKE '8000000000%'"_s);
         const int tentativa = InsereCiot(u"Erro"_s, u"IPEF"_s);
         Executa(
             u"UPDATE ciot SET ipef_usada = 'eFrete', cnpjcpf_contratante = '00000000000009' WHERE codciot = %1"_s.arg(
@@ -495,7 +513,9 @@ TEST_F(LinhaEscolhidaCiot, NumeroDadoPorOutraEstacaoEOQueSeUsa)
         }
         EXPECT_EQ(Escolhida(tela), tentativa);
         Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(tentativa));
-    }
+    };
+    for (const auto &a : acoes)
+        corre(a);
     ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
     EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo,
               u"Justificativa do cancelamento do CIOT 800000000002 (IPEF eFrete):"_s);

@@ -179,16 +179,25 @@ TEST_F(LinhaEscolhidaMDFe, ManifestoExcluidoPorOutraEstacaoPedeEscolha)
         const int manifestos = Inteiro(u"select count(*) from mdfe"_s);
         m_motor = {};
         ciot.clear();
+        // Any window the action opens is seen and closed, so a wrong row never hangs the test.
         bool abriu = false;
-        QTimer::singleShot(5, qApp, [&] {
-            if (QWidget *w = QApplication::activeModalWidget(); w && w != &tela) {
-                abriu = true;
-                w->close();
-            }
+        QTimer fecha;
+        fecha.setInterval(10);
+        QObject::connect(&fecha, &QTimer::timeout, qApp, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == &tela)
+                return;
+            abriu = true;
+            if (auto *padrao = qobject_cast<TTelaPadrao *>(w))
+                padrao->Fecha();
+            else if (auto *dialogo = qobject_cast<QDialog *>(w))
+                dialogo->reject();
         });
+        fecha.start();
         const qsizetype antes = m_respondedor.Alertas().size();
         a.executa(tela);
         QTest::qWait(20);
+        fecha.stop();
         EXPECT_EQ(m_respondedor.Textos().mid(antes),
                   QStringList{u"O MDF-e nº %1, série 1 não está mais na lista: outra estação o excluiu ou o alterou. "
                               u"A lista foi lida de novo.\r\nSelecione um MDF-e."_s.arg(n)});
