@@ -191,12 +191,12 @@ void TModuloRegistro::ChamaHistorico(DataSource *Lista)
         [&] {
             if (m_d.CampoHistorico.isEmpty())
                 return;
-            const DataSet *lista = RegistroEscolhido(Lista, ModuloCadastro::Escolha(m_base, {}));
-            if (!lista)
+            const std::optional<int> codigo = CodigoParaHistorico(Lista, ModuloCadastro::Escolha(m_base, {}));
+            if (!codigo)
                 return;
             TFHistoricoRegistro tela(*this);
             tela.modulo = m_d.Modulo;
-            tela.CodigoSelecionado = lista->FieldByName(m_d.CampoCodigo).AsInteger();
+            tela.CodigoSelecionado = *codigo;
             tela.exec();
         },
         false);

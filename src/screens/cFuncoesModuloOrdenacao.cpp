@@ -185,12 +185,13 @@ void OrdenacaoExcluir(DataSource *Lista)
 void ChamaHistoricoOrdenacao(DataSource *Lista)
 {
     RotinaOrdenacao(u"ChamaHistoricoOrdenacao"_s, [&] {
-        const DataSet *lista = RegistroEscolhido(Lista, ModuloCadastro::Escolha(CriarDMOrdenacao().Modulo, {}));
-        if (!lista)
+        const std::optional<int> codigo =
+            CodigoParaHistorico(Lista, ModuloCadastro::Escolha(CriarDMOrdenacao().Modulo, {}));
+        if (!codigo)
             return;
         TFHistoricoOrdenacao tela(CriarDMOrdenacao());
         tela.modulo = kModuloOrdenacao;
-        tela.CodigoSelecionado = lista->FieldByName(u"codordenacao"_s).AsInteger();
+        tela.CodigoSelecionado = *codigo;
         tela.exec();
     });
 }

@@ -52,3 +52,14 @@ DataSet *RegistroEscolhido(DataSet *Lista, const TEscolhaNaLista &Escolha)
     }
     return Lista;
 }
+
+std::optional<int> CodigoParaHistorico(DataSource *Lista, const TEscolhaNaLista &Escolha)
+{
+    const DataSet *lista = Lista ? Lista->GetDataSet() : nullptr;
+    if (!lista || !lista->Active() || lista->IsEmpty())
+        return 0;
+    const DataSet *escolhido = RegistroEscolhido(Lista, Escolha);
+    if (!escolhido)
+        return std::nullopt;
+    return escolhido->FieldByName(Escolha.CampoCodigo).AsInteger();
+}

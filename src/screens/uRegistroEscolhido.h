@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class DataSet;
 class DataSource;
@@ -25,6 +26,10 @@ struct TEscolhaNaLista
 // reads which one went and none is chosen. Throws what the reload throws.
 DataSet *RegistroEscolhido(DataSource *Lista, const TEscolhaNaLista &Escolha);
 DataSet *RegistroEscolhido(DataSet *Lista, const TEscolhaNaLista &Escolha);
+
+// The record a history opens on: the chosen one read again (as RegistroEscolhido), 0 for an empty
+// list (the history of every record may be asked for there); none after asking.
+std::optional<int> CodigoParaHistorico(DataSource *Lista, const TEscolhaNaLista &Escolha);
 
 // The current row's name as Escolha gives it.
 QString NomeDoRegistro(const DataSet &Lista, const TEscolhaNaLista &Escolha);
