@@ -164,14 +164,14 @@ TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
     EXPECT_EQ(memo->font().pointSize(), 9);
     EXPECT_EQ(memo->textCursor().position(), 0);
 
-    // The schema allows no blank status; the rule is seen on the row as read.
+    // The action reads the row again: a status changed only on the grid's copy is not the one told.
     DataSet &q = DMCIOT->QListaCiotPorDoc;
     q.Last();
     EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"Pendente"_s)});
     q.Edit();
     q.FieldByName(u"status"_s).SetAsString(u"  "_s);
     q.Post();
-    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"sem status"_s)});
+    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"Pendente"_s)});
     tela.Recarregar();
 
     // Excluir asks, deletes the row and reloads; no other row is taken for it.
@@ -218,13 +218,13 @@ TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
     EXPECT_EQ(Linhas(), 1);
     EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), gerado);
 
-    // A provider that throws: the waiting window closes, the list is reloaded, the failure shown.
+    // A provider that throws: the waiting window closes, the failure is shown, the row stays chosen.
     TProvedorEspiaCiot::s_lancaAcao = true;
-    Executa(u"DELETE FROM ciot"_s);
     EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"provedor caiu"_s});
-    EXPECT_TRUE(DMCIOT->QListaCiotPorDoc.SemEscolha());
+    EXPECT_FALSE(DMCIOT->QListaCiotPorDoc.SemEscolha());
     EXPECT_EQ(JanelaCarregando(), nullptr);
-    EXPECT_EQ(Linhas(), 0);
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), gerado);
 
     TFListaCiotMdfe cte;
     cte.SetDocumento(u"CTe"_s, 5);
