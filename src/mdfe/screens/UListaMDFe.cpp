@@ -65,7 +65,7 @@ void MostraMensagemMotor(const QString &mensagem)
     ExibeAlerta(mensagem, TTipoAlerta::TAPressioneESC);
 }
 
-// The engine, its waiting window naming the manifest the request is about.
+// The engine, its waiting window naming the manifest the requests are about.
 std::unique_ptr<IMotorMDFe> MotorDoManifesto(const QString &Nome)
 {
     std::unique_ptr<IMotorMDFe> motor = CriaMotorMDFe(true);
@@ -422,7 +422,7 @@ void TFListaMDFe::BitBtn10Click()
         return;
     const int codigo = escolhido->Codigo;
     QString mensagem;
-    if (!CriaMotorMDFe(true)->Imprimir(codigo, mensagem))
+    if (!MotorDoManifesto(escolhido->Nome)->Imprimir(codigo, mensagem))
         MostraMensagemMotor(mensagem);
 }
 
@@ -439,7 +439,7 @@ void TFListaMDFe::BitBtn13Click()
     if (!para || para->trimmed().isEmpty())
         return;
     QString mensagem;
-    CriaMotorMDFe(true)->EnviarEmail(codigo, *para, QString(), mensagem);
+    MotorDoManifesto(escolhido->Nome)->EnviarEmail(codigo, *para, QString(), mensagem);
     MostraMensagemMotor(mensagem);
 }
 
@@ -697,7 +697,7 @@ void TFListaMDFe::SalvarXMLEncerramento1Click()
     if (!pasta || pasta->isEmpty())
         return;
     QString mensagem;
-    CriaMotorMDFe(true)->SalvarXmlEncerramento(codigo, *pasta, mensagem);
+    MotorDoManifesto(escolhido->Nome)->SalvarXmlEncerramento(codigo, *pasta, mensagem);
     MostraMensagemMotor(mensagem);
 }
 
@@ -708,7 +708,7 @@ void TFListaMDFe::ImprimirEncerramento1Click()
         return;
     const int codigo = escolhido->Codigo;
     QString mensagem;
-    if (!CriaMotorMDFe(true)->ImprimirEncerramento(codigo, mensagem))
+    if (!MotorDoManifesto(escolhido->Nome)->ImprimirEncerramento(codigo, mensagem))
         MostraMensagemMotor(mensagem);
 }
 
