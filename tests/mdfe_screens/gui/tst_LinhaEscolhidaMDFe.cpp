@@ -26,6 +26,20 @@ protected:
         return cod;
     }
 
+    // Only three manifests, numbered from `primeiro`, the middle one with an NF-e, shown in the
+    // list; the middle one's code.
+    int TresManifestos(int primeiro)
+    {
+        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
+                          u"delete from mdfe"_s);
+        Manifesto(primeiro, u"2026-03-10 10:00:00"_s);
+        const int meio = Manifesto(primeiro + 1, u"2026-03-11 10:00:00"_s);
+        Manifesto(primeiro + 2, u"2026-03-12 10:00:00"_s);
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(meio));
+        Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        return meio;
+    }
+
     QString m_textoDialogo; // the closure dialog's naming, as the clerk saw it
 };
 
@@ -81,13 +95,8 @@ TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
     };
     const auto corre = [&](const auto &c) {
         SCOPED_TRACE(c.acao);
-        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
-                          u"delete from mdfe"_s);
-        Manifesto(1, u"2026-03-10 10:00:00"_s);
-        const int escolhido = Manifesto(2, u"2026-03-11 10:00:00"_s);
-        Manifesto(3, u"2026-03-12 10:00:00"_s);
-        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(escolhido));
-        TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const int escolhido = TresManifestos(1);
+        TFListaMDFe &tela = *m_tela;
         ASSERT_NE(Codigos().first(), escolhido);
         ASSERT_NE(Codigos().last(), escolhido);
         Escolhe(tela, escolhido);
@@ -274,13 +283,8 @@ TEST_F(LinhaEscolhidaMDFe, AcaoIrreversivelNomeiaOManifesto)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.acao);
-        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
-                          u"delete from mdfe"_s);
-        Manifesto(4712, u"2026-03-10 10:00:00"_s);
-        const int escolhido = Manifesto(4713, u"2026-03-11 10:00:00"_s);
-        Manifesto(4714, u"2026-03-12 10:00:00"_s);
-        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(escolhido));
-        TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const int escolhido = TresManifestos(4712);
+        TFListaMDFe &tela = *m_tela;
         Escolhe(tela, escolhido);
         m_motor = {};
         m_textoDialogo.clear();
