@@ -191,11 +191,12 @@ void TModuloRegistro::ChamaHistorico(DataSource *Lista)
         [&] {
             if (m_d.CampoHistorico.isEmpty())
                 return;
+            const std::optional<int> codigo = CodigoParaHistorico(Lista, ModuloCadastro::Escolha(m_base, {}));
+            if (!codigo)
+                return;
             TFHistoricoRegistro tela(*this);
-            const DataSet *lista = Lista ? Lista->GetDataSet() : nullptr;
             tela.modulo = m_d.Modulo;
-            tela.CodigoSelecionado =
-                lista && lista->Active() && !lista->IsEmpty() ? lista->FieldByName(m_d.CampoCodigo).AsInteger() : 0;
+            tela.CodigoSelecionado = *codigo;
             tela.exec();
         },
         false);

@@ -11,6 +11,7 @@
 #include "cFuncoesModuloPadrao.h"
 #include "uEntradasRelatorio.h"
 #include "uListaPadrao.h"
+#include "uRegistroEscolhido.h"
 
 #include "Exception.h"
 #include "db/DataSource.h"
@@ -44,6 +45,16 @@ void RotinaDefinicao(const QString &nome, const std::function<void()> &rotina)
 DataSet *DataSetDaLista(DataSource *Lista)
 {
     return Lista ? Lista->GetDataSet() : nullptr;
+}
+
+// The chosen report definition, or field of one, read again; none after asking.
+DataSet *DefinicaoEscolhida(DataSource *Lista, const QString &MsgVazia)
+{
+    return RegistroEscolhido(Lista, {CampoCodigo, MsgVazia, u"Selecione um registro na lista."_s, {}});
+}
+DataSet *CampoEscolhido(DataSource *Lista)
+{
+    return RegistroEscolhido(Lista, {u"codrelatoriocampo"_s, {}, u"Selecione um campo na lista."_s, {}});
 }
 
 void ExecutaComando(const QString &sql, const std::vector<std::pair<QString, QVariant>> &parametros)
@@ -279,11 +290,9 @@ void RelatorioNovo(DataSource *ListaChamada, const QString &ModuloRelatorio, TDB
 void RelatorioAlterar(DataSource *ListaChamada, TDBGridC *Grid)
 {
     RotinaDefinicao(u"RelatorioAlterar"_s, [&] {
-        DataSet *lista = DataSetDaLista(ListaChamada);
-        if (!lista || !lista->Active() || lista->IsEmpty()) {
-            ExibeAlerta(u"Não Existe Informação A Ser Alterada!"_s, TTipoAlerta::TAPressioneESC);
+        DataSet *lista = DefinicaoEscolhida(ListaChamada, u"Não Existe Informação A Ser Alterada!"_s);
+        if (!lista)
             return;
-        }
         TDMRelatorio &dm = CriarDM();
         const int codigo = lista->FieldByName(CampoCodigo).AsInteger();
         ReabreCodigo(dm.TabRelatorio, codigo);
@@ -301,11 +310,11 @@ void RelatorioAlterar(DataSource *ListaChamada, TDBGridC *Grid)
 
 void RelatorioExcluir(DataSource *ListaChamada)
 {
-    DataSet *lista = DataSetDaLista(ListaChamada);
-    if (!lista || !lista->Active() || lista->IsEmpty()) {
-        ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
+    DataSet *lista = nullptr;
+    RotinaDefinicao(u"RelatorioExcluir"_s,
+                    [&] { lista = DefinicaoEscolhida(ListaChamada, u"Não Existe Informação A Ser Excluída!"_s); });
+    if (!lista)
         return;
-    }
     if (Protegido(*lista)) {
         ExibeAlerta(MsgProtegido, TTipoAlerta::TAPressioneESC);
         return;
@@ -422,10 +431,11 @@ int NumeraPosicoesCampos(DataSet &ds)
 
 void SobeCampo(DataSource *Lista)
 {
-    DataSet *ds = DataSetDaLista(Lista);
-    if (!ds || ds->IsEmpty() || ds->RecNo() <= 1)
+    if (DataSet *atual = DataSetDaLista(Lista); atual && atual->Active())
+        atual->CheckBrowseMode();
+    DataSet *ds = CampoEscolhido(Lista);
+    if (!ds || ds->RecNo() <= 1)
         return;
-    ds->CheckBrowseMode();
     const int codigo = ds->FieldByName(u"codrelatoriocampo"_s).AsInteger();
     const int posicao = NumeraPosicoesCampos(*ds);
     ExecutaComando(u"update relatoriocampo set posicao = posicao + 1 where codrelatorio = :codrelatorio "
@@ -440,10 +450,11 @@ void SobeCampo(DataSource *Lista)
 void DesceCampo(DataSource *Lista)
 {
     RotinaDefinicao(u"DesceCampo"_s, [&] {
-        DataSet *ds = DataSetDaLista(Lista);
-        if (!ds || ds->IsEmpty() || ds->RecNo() >= ds->RecordCount())
+        if (DataSet *atual = DataSetDaLista(Lista); atual && atual->Active())
+            atual->CheckBrowseMode();
+        DataSet *ds = CampoEscolhido(Lista);
+        if (!ds || ds->RecNo() >= ds->RecordCount())
             return;
-        ds->CheckBrowseMode();
         const int codigo = ds->FieldByName(u"codrelatoriocampo"_s).AsInteger();
         const int posicao = NumeraPosicoesCampos(*ds);
         ExecutaComando(u"update relatoriocampo set posicao = posicao - 1 where codrelatorio = :codrelatorio "

@@ -2,6 +2,7 @@
 
 #include "uCadastroCampos_Ordenacao.h"
 #include "uListaOrdenacao.h"
+#include "uRegistroEscolhido.h"
 
 #include "Exception.h"
 #include "db/Connection.h"
@@ -70,9 +71,17 @@ int NumeroProximaSequencia(Connection &Conexao, int CodOrdenacao)
     return posicao < 1 ? 1 : posicao + 1;
 }
 
+namespace {
+// The chosen column read again; none after asking.
+bool CampoEscolhido(DataSet &Lista)
+{
+    return RegistroEscolhido(&Lista, {u"codordenacaocampo"_s, {}, u"Selecione um campo na lista."_s, {}});
+}
+} // namespace
+
 void SobeCampo(DataSet &Lista)
 {
-    if (Lista.IsEmpty() || Lista.RecNo() <= 1)
+    if (!CampoEscolhido(Lista) || Lista.RecNo() <= 1)
         return;
     MoveCampo(
         Lista,
@@ -82,7 +91,7 @@ void SobeCampo(DataSet &Lista)
 
 void DesceCampo(DataSet &Lista)
 {
-    if (Lista.IsEmpty() || Lista.RecNo() >= Lista.RecordCount())
+    if (!CampoEscolhido(Lista) || Lista.RecNo() >= Lista.RecordCount())
         return;
     MoveCampo(
         Lista,

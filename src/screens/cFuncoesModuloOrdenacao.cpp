@@ -185,11 +185,13 @@ void OrdenacaoExcluir(DataSource *Lista)
 void ChamaHistoricoOrdenacao(DataSource *Lista)
 {
     RotinaOrdenacao(u"ChamaHistoricoOrdenacao"_s, [&] {
-        DataSet *lista = Lista ? Lista->GetDataSet() : nullptr;
+        const std::optional<int> codigo =
+            CodigoParaHistorico(Lista, ModuloCadastro::Escolha(CriarDMOrdenacao().Modulo, {}));
+        if (!codigo)
+            return;
         TFHistoricoOrdenacao tela(CriarDMOrdenacao());
         tela.modulo = kModuloOrdenacao;
-        tela.CodigoSelecionado =
-            lista && lista->Active() && !lista->IsEmpty() ? lista->FieldByName(u"codordenacao"_s).AsInteger() : 0;
+        tela.CodigoSelecionado = *codigo;
         tela.exec();
     });
 }

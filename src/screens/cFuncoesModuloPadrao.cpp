@@ -2,6 +2,7 @@
 
 #include "UFuncoesFormulariosPadrao.h"
 #include "uCadastro.h"
+#include "uRegistroEscolhido.h"
 
 #include "Exception.h"
 #include "db/Connection.h"
@@ -16,20 +17,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A list whose chosen row went with a reload waits for the clerk's choice.
-const QString kSelecioneRegistro = u"Selecione um registro na lista."_s;
-
 DataSet &Cadastro(const TModuloCadastro &m)
 {
     if (!m.TabCadastro)
         throw Exception(u"O módulo %1 não tem consulta de cadastro."_s.arg(m.Modulo));
     return *m.TabCadastro;
-}
-
-DataSet *ListaAberta(DataSource *lista)
-{
-    DataSet *ds = lista ? lista->GetDataSet() : nullptr;
-    return ds && ds->Active() ? ds : nullptr;
 }
 
 // The key is a copy: a field's value goes when its dataset closes.
@@ -70,6 +62,11 @@ void ExcluiRegistro(const TModuloCadastro &Modulo, const QVariant &Chave)
 
 namespace ModuloCadastro {
 
+TEscolhaNaLista Escolha(const TModuloCadastro &Modulo, const QString &MsgVazia)
+{
+    return {Modulo.CampoCodigo, MsgVazia, u"Selecione um registro na lista."_s, {}};
+}
+
 void Novo(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro)
 {
     ChamaRotinaModulo(Modulo.Modulo, Modulo.Tabela, u"Novo"_s, [&] {
@@ -82,15 +79,9 @@ void Novo(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro
 void Alterar(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro)
 {
     ChamaRotinaModulo(Modulo.Modulo, Modulo.Tabela, u"Alterar"_s, [&] {
-        DataSet *lista = ListaAberta(Lista);
-        if (!lista || lista->IsEmpty()) {
-            ExibeAlerta(Modulo.MsgNadaAlterar, TTipoAlerta::TAPressioneESC);
+        DataSet *lista = RegistroEscolhido(Lista, ModuloCadastro::Escolha(Modulo, Modulo.MsgNadaAlterar));
+        if (!lista)
             return;
-        }
-        if (lista->SemEscolha()) {
-            ExibeAlerta(kSelecioneRegistro, TTipoAlerta::TAPressioneESC);
-            return;
-        }
         AbreNaChave(Modulo, lista->FieldByName(Modulo.CampoCodigo).Value());
         Cadastro(Modulo).Edit();
         ChamaCadastro(Lista);
@@ -129,15 +120,12 @@ void Cancelar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela)
 
 void Excluir(const TModuloCadastro &Modulo, DataSource *Lista, const QString &Funcao)
 {
-    DataSet *lista = ListaAberta(Lista);
-    if (!lista || lista->IsEmpty()) {
-        ExibeAlerta(Modulo.MsgNadaExcluir, TTipoAlerta::TAPressioneESC);
+    DataSet *lista = nullptr;
+    ChamaRotinaModulo(
+        Modulo.Modulo, Modulo.Tabela, Funcao,
+        [&] { lista = RegistroEscolhido(Lista, Escolha(Modulo, Modulo.MsgNadaExcluir)); }, false);
+    if (!lista)
         return;
-    }
-    if (lista->SemEscolha()) {
-        ExibeAlerta(kSelecioneRegistro, TTipoAlerta::TAPressioneESC);
-        return;
-    }
     if (!ExibeAlerta(Modulo.MsgConfirmaExcluir, TTipoAlerta::TASimNao))
         return;
     Connection *conexao = Modulo.TabCadastro ? Modulo.TabCadastro->GetConnection() : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uCadastroPadrao.h"
+#include "uRegistroEscolhido.h"
 
 #include <QString>
 
@@ -37,10 +38,12 @@ using TChamaCadastro = std::function<void(DataSource *Lista)>;
 // The module routines. Each logs its failures under its own name ("Novo", "Alterar",
 // "Gravar", "Cancelar", "Excluir") and never throws.
 namespace ModuloCadastro {
+// How a module's list names its rows and asks for one (MsgVazia when it has none).
+TEscolhaNaLista Escolha(const TModuloCadastro &Modulo, const QString &MsgVazia);
 // An empty register query with a new row appended (its key drawn), then the register screen.
 void Novo(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro);
-// The list's current record in edit mode, then the register screen (none while the list's
-// chosen row is gone: the clerk is asked to choose one; Excluir likewise).
+// The list's chosen record, read again (RegistroEscolhido), in edit mode, then the register
+// screen; Excluir acts on the chosen record read again likewise.
 void Alterar(const TModuloCadastro &Modulo, DataSource *Lista, const TChamaCadastro &ChamaCadastro);
 // Required fields, duplicates, then the standard save. True when saved.
 bool Gravar(const TModuloCadastro &Modulo, TFCadastroPadrao &Tela, bool Fechar);

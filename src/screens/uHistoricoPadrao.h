@@ -106,14 +106,3 @@ private:
 // plain identifiers (Exception otherwise).
 void PreparaConsultaHistorico(DataSet &Consulta, const QString &Tabela, const QString &CampoCodigo,
                               const QString &CampoNome, const QString &RotuloNome);
-
-// The module routine "ChamaHistorico": the history of the list's current record.
-template<typename TTela>
-void ChamaHistorico(const QString &Modulo, DataSet *Lista, const QString &CampoCodigo)
-{
-    TTela tela;
-    tela.modulo = Modulo;
-    tela.CodigoSelecionado =
-        Lista && Lista->Active() && !Lista->IsEmpty() ? Lista->FieldByName(CampoCodigo).AsInteger() : 0;
-    tela.exec();
-}

@@ -185,14 +185,10 @@ void TFListaCiotMdfe::Recarregar()
     q.Open();
 }
 
-qint32 TFListaCiotMdfe::Selecionado() const
+qint32 TFListaCiotMdfe::Selecionado()
 {
-    const DataSet *q = ConsultaAbertaDoc();
-    if (!q || q->IsEmpty() || q->SemEscolha()) {
-        ExibeAlerta(u"Selecione um CIOT na lista."_s, TTipoAlerta::TAPressioneESC);
-        return 0;
-    }
-    return q->FieldByName(u"codciot"_s).AsInteger();
+    const DataSet *q = RegistroEscolhido(ConsultaAbertaDoc(), TmCIOT::EscolhaCiot());
+    return q ? q->FieldByName(u"codciot"_s).AsInteger() : 0;
 }
 
 void TFListaCiotMdfe::btnGerarClick()
@@ -245,11 +241,15 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoNoCiot acao)
                     TTipoAlerta::TAPressioneESC);
         return;
     }
-    const QString nome =
-        TmCIOT::NomeDoCiot(numero, CampoDoc(q, u"rota_usada"_s), CampoDoc(q, u"ipef_usada"_s));
+    const QString nome = NomeDoRegistro(q, TmCIOT::EscolhaCiot());
     QString justificativa;
-    if (acao == TAcaoNoCiot::Cancelar && !TmCIOT::PedeJustificativaCancelamento(nome, justificativa))
-        return;
+    if (acao == TAcaoNoCiot::Cancelar) {
+        if (!TmCIOT::PedeJustificativaCancelamento(nome, justificativa))
+            return;
+        // Read again after the question: the cancellation goes to the CIOT as stored now.
+        if (Selecionado() != codciot || CampoDoc(q, u"numero_ciot"_s).trimmed() != numero)
+            return;
+    }
     const qint32 empresa = linha && linha->Codciot > 0 ? linha->Empresa_id : 0;
 
     struct Recarrega

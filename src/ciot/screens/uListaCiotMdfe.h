@@ -58,9 +58,9 @@ protected:
     void done(int resultado) override;
 
 private:
-    // The codciot of the row the clerk chose, or 0 after telling the user to select one (also
-    // when the chosen row went with a reload).
-    qint32 Selecionado() const;
+    // The codciot of the row the clerk chose, read again (RegistroEscolhido), or 0 after telling
+    // the user to select one or which one went.
+    qint32 Selecionado();
     void AcaoProvedor(TAcaoNoCiot acao);
 
     QString FTipoDoc;

@@ -78,24 +78,22 @@ QString ContratantePendenteCiot(const TCiotValidacaoGeracao &validacao)
     return {};
 }
 
-QString CampoTextoCiot(DataSet &ds, const QString &campo)
+QString CampoTextoCiot(const DataSet &ds, const QString &campo)
 {
     const TField *f = ds.FindField(campo);
     return f ? f->AsString().trimmed() : QString();
 }
 
-// The list when it has a row the clerk chose; none when it is empty, closed, or its chosen row
-// went with a reload.
-DataSet *ListaComRegistrosCiot(DataSource *lista)
+// The list on the CIOT the clerk chose, read again (its number and state as stored now); none
+// after asking for one or saying which one went.
+DataSet *CiotEscolhido(DataSource *lista, const QString &MsgVazia = {})
 {
-    DataSet *ds = lista ? lista->GetDataSet() : nullptr;
-    return ds && ds->Active() && !ds->IsEmpty() && !ds->SemEscolha() ? ds : nullptr;
+    return RegistroEscolhido(lista, TmCIOT::EscolhaCiot(MsgVazia));
 }
 
-QString NomeDoCiotDaLista(DataSet &ds)
+QString NomeDoCiotDaLista(const DataSet &ds)
 {
-    return TmCIOT::NomeDoCiot(CampoTextoCiot(ds, u"numero_ciot"_s), CampoTextoCiot(ds, u"rota_usada"_s),
-                              CampoTextoCiot(ds, u"ipef_usada"_s));
+    return NomeDoRegistro(ds, TmCIOT::EscolhaCiot());
 }
 
 // The selected row when it is an attempt without a number whose operation may be at its
@@ -109,18 +107,13 @@ std::unique_ptr<TCiot> TentativaSelecionadaCiot(DataSet &ds)
     return ciot;
 }
 
-// The selected CIOT's number, or empty after telling the user why there is none. An attempt
+// The chosen CIOT's number, or empty after telling the user why there is none. An attempt
 // without a number is pointed to Consultar when its operation may be at the provider.
-QString NumeroSelecionadoCiot(DataSource *lista)
+QString NumeroSelecionadoCiot(DataSet &ds)
 {
-    DataSet *ds = ListaComRegistrosCiot(lista);
-    if (!ds) {
-        ExibeAlerta(u"Selecione um CIOT na lista."_s, TTipoAlerta::TAPressioneESC);
-        return {};
-    }
-    const QString numero = ds->FieldByName(u"numero_ciot"_s).AsString();
+    const QString numero = ds.FieldByName(u"numero_ciot"_s).AsString();
     if (numero.trimmed().isEmpty()) {
-        ExibeAlerta(TentativaSelecionadaCiot(*ds)
+        ExibeAlerta(TentativaSelecionadaCiot(ds)
                         ? u"CIOT selecionado não tem número.\r\nUse Consultar para saber se o provedor recebeu a "
                           u"operação desta tentativa."_s
                         : u"CIOT selecionado não tem número."_s,
@@ -136,12 +129,9 @@ struct TDocumentoSelecionadoCiot
     QString Tipo;
     qint32 Codigo = 0;
 };
-TDocumentoSelecionadoCiot DocumentoSelecionadoCiot(DataSource *lista)
+TDocumentoSelecionadoCiot DocumentoSelecionadoCiot(const DataSet &ds)
 {
-    DataSet *ds = ListaComRegistrosCiot(lista);
-    if (!ds)
-        return {};
-    return {ds->FieldByName(u"tipo_documento"_s).AsString(), ds->FieldByName(u"cod_documento"_s).AsInteger()};
+    return {ds.FieldByName(u"tipo_documento"_s).AsString(), ds.FieldByName(u"cod_documento"_s).AsInteger()};
 }
 
 // Runs one request of the provider on the selected CIOT, shows its message and, when asked,
@@ -364,6 +354,14 @@ QString TmCIOT::NomeDoCiot(const QString &Numero, const QString &Rota, const QSt
         via << ipef;
     const QString numero = Numero.trimmed().isEmpty() ? u"sem número"_s : Numero.trimmed();
     return via.isEmpty() ? u"CIOT %1"_s.arg(numero) : u"CIOT %1 (%2)"_s.arg(numero, via.join(u' '));
+}
+
+TEscolhaNaLista TmCIOT::EscolhaCiot(const QString &MsgVazia)
+{
+    return {kCampoCodigo, MsgVazia, u"Selecione um CIOT na lista."_s, [](const DataSet &ds) {
+                return NomeDoCiot(CampoTextoCiot(ds, u"numero_ciot"_s), CampoTextoCiot(ds, u"rota_usada"_s),
+                                  CampoTextoCiot(ds, u"ipef_usada"_s));
+            }};
 }
 
 QString TmCIOT::TextoEsperaAcao(TAcaoNoCiot Acao, const QString &Nome)
@@ -593,14 +591,9 @@ void TmCIOT::Excluir(DataSource *ListaChamada)
 DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
 {
     CriarDM();
-    DataSet *lista = ListaComRegistrosCiot(ListaChamada);
-    if (!lista) {
-        const DataSet *ds = ListaChamada ? ListaChamada->GetDataSet() : nullptr;
-        ExibeAlerta(ds && ds->Active() && !ds->IsEmpty() ? u"Selecione um CIOT na lista."_s
-                                                         : u"Não existe informação a ser excluída!"_s,
-                    TTipoAlerta::TAPressioneESC);
+    DataSet *lista = CiotEscolhido(ListaChamada, u"Não existe informação a ser excluída!"_s);
+    if (!lista)
         return nullptr;
-    }
     const QString status = CampoTextoCiot(*lista, u"status"_s);
     const bool externo = IguaisCiot(CampoTextoCiot(*lista, u"rota_usada"_s), u"Externo"_s);
     if (!status.isEmpty() && !IguaisCiot(status, u"Pendente"_s) && !IguaisCiot(status, u"Erro"_s) && !externo) {
@@ -704,13 +697,18 @@ bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)
 
 bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
 {
-    const QString numero = NumeroSelecionadoCiot(ListaChamada);
-    if (numero.isEmpty())
+    DataSet *ds = CiotEscolhido(ListaChamada);
+    if (!ds || NumeroSelecionadoCiot(*ds).isEmpty())
         return false;
     QString justificativa;
-    if (!PedeJustificativaCancelamento(NomeDoCiotDaLista(*ListaChamada->GetDataSet()), justificativa))
+    if (!PedeJustificativaCancelamento(NomeDoCiotDaLista(*ds), justificativa))
         return false;
-    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
+    // Read again after the question: the cancellation goes to the CIOT as stored now.
+    ds = CiotEscolhido(ListaChamada);
+    const QString numero = ds ? NumeroSelecionadoCiot(*ds) : QString();
+    if (numero.isEmpty())
+        return false;
+    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(*ds);
     return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Cancelar, true,
                                     [&](TqxCiot &servico, TCiotResultado &resultado) {
         return servico.Cancelar(doc.Tipo, doc.Codigo, numero, justificativa, resultado);
@@ -719,10 +717,11 @@ bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
 
 bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
 {
-    const QString numero = NumeroSelecionadoCiot(ListaChamada);
+    DataSet *ds = CiotEscolhido(ListaChamada);
+    const QString numero = ds ? NumeroSelecionadoCiot(*ds) : QString();
     if (numero.isEmpty())
         return false;
-    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
+    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(*ds);
     return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Encerrar, true,
                                     [&](TqxCiot &servico, TCiotResultado &resultado) {
         return servico.Encerrar(doc.Tipo, doc.Codigo, numero, resultado);
@@ -731,10 +730,12 @@ bool TmCIOT::EncerrarCiotSelecionado(DataSource *ListaChamada)
 
 bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
 {
+    DataSet *ds = CiotEscolhido(ListaChamada);
+    if (!ds)
+        return false;
     // An attempt without a number is looked up by its operation, whatever became of its
     // manifest or contractor, and its row takes what the provider holds.
-    if (DataSet *ds = ListaComRegistrosCiot(ListaChamada);
-        ds && ds->FieldByName(u"numero_ciot"_s).AsString().trimmed().isEmpty()) {
+    if (ds->FieldByName(u"numero_ciot"_s).AsString().trimmed().isEmpty()) {
         if (const std::unique_ptr<TCiot> tentativa = TentativaSelecionadaCiot(*ds)) {
             return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Consultar, true,
                                             [&](TqxCiot &servico, TCiotResultado &resultado) {
@@ -742,10 +743,10 @@ bool TmCIOT::ConsultarCiotSelecionado(DataSource *ListaChamada)
             });
         }
     }
-    const QString numero = NumeroSelecionadoCiot(ListaChamada);
+    const QString numero = NumeroSelecionadoCiot(*ds);
     if (numero.isEmpty())
         return false;
-    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(ListaChamada);
+    const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(*ds);
     return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Consultar, false,
                                     [&](TqxCiot &servico, TCiotResultado &resultado) {
         return servico.Consultar(doc.Tipo, doc.Codigo, numero, resultado);

@@ -5,6 +5,7 @@
 
 #include "db/TravaSessao.h"
 #include "qxCiotOperacaoUnica.h"
+#include "uRegistroEscolhido.h"
 
 #include <functional>
 #include <memory>
@@ -100,6 +101,9 @@ public:
     // <IPEF>)". Closing and cancelling, which cannot be undone, name it while they run and with
     // their outcome; a query reads as it always did. Both lists use them.
     static QString NomeDoCiot(const QString &Numero, const QString &Rota, const QString &Ipef);
+    // How a CIOT list (codciot, numero_ciot, rota_usada, ipef_usada) names its rows (NomeDoCiot)
+    // and asks for one: "Selecione um CIOT na lista.", MsgVazia when it has none.
+    static TEscolhaNaLista EscolhaCiot(const QString &MsgVazia = {});
     static QString TextoEsperaAcao(TAcaoNoCiot Acao, const QString &Nome);
     static QString TextoResultadoAcao(TAcaoNoCiot Acao, const QString &Nome, const QString &Mensagem);
     // Asks the reason for cancelling the CIOT named (5 to 255 characters); false when the clerk

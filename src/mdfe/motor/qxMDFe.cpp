@@ -370,7 +370,7 @@ void TqxMDFe::AoMudarStatus()
     } else {
         const QString texto = TextoStatus(status);
         if (!texto.isEmpty())
-            saida.Mostrar(texto);
+            saida.Mostrar(FNomeManifesto.isEmpty() ? texto : texto + u"\r\n"_s + FNomeManifesto);
     }
     saida.ProcessarMensagens();
 }

@@ -108,6 +108,9 @@ public:
     void ExibeStatus(bool aExibeStatus) { FExibeStatus = aExibeStatus; }
     // Borrowed; null restores the waiting window.
     void SetSaidaStatus(ISaidaStatusMDFe *saida);
+    // The manifest the next requests are about, in the clerk's words: its name follows every
+    // progress text shown. Empty names none.
+    void NomeiaManifesto(const QString &Nome) { FNomeManifesto = Nome; }
 
     TDMqxMdfe &DM() const { return *FDM; }
     TROZaZEDo &Componente() const { return *FDM->ROZaZEDo1; }
@@ -488,6 +491,7 @@ private:
     std::unique_ptr<TEmitenteDFe> FEmit;
     bool FExibeStatus = false;
     ISaidaStatusMDFe *m_saida = nullptr;
+    QString FNomeManifesto;
     std::vector<std::function<void()>> FDepoisDaTrava;
     // Set by a transmission whose reception its lost lock held back: what settles its key once
     // the lock is given back (DevolverChaveRetida), giving the transmission's result.

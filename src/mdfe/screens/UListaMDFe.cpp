@@ -65,6 +65,20 @@ void MostraMensagemMotor(const QString &mensagem)
     ExibeAlerta(mensagem, TTipoAlerta::TAPressioneESC);
 }
 
+// The engine, its waiting window naming the manifest the requests are about.
+std::unique_ptr<IMotorMDFe> MotorDoManifesto(const QString &Nome)
+{
+    std::unique_ptr<IMotorMDFe> motor = CriaMotorMDFe(true);
+    motor->NomeiaManifesto(Nome);
+    return motor;
+}
+
+// An action's result headed by what it acted on ("Cancelamento do MDF-e nº 9, série 1:").
+QString ResultadoNoManifesto(const QString &Acao, const QString &Mensagem)
+{
+    return Acao + u":\r\n"_s + Mensagem;
+}
+
 QPushButton *BotaoListaMDFe(QWidget *painel, const QString &nome, const QString &texto)
 {
     auto *botao = new QPushButton(texto, painel);
@@ -302,12 +316,13 @@ void TFListaMDFe::dblMoseloSerie_OnChange()
         cFuncoesModuloMDFe::SelecionaModeloSerie(*this);
 }
 
-int TFListaMDFe::ExigeSelecao()
+std::optional<TFListaMDFe::TManifestoEscolhido> TFListaMDFe::ManifestoEscolhido()
 {
-    const int codigo = CodMdfeSelecionado();
-    if (codigo == 0)
-        ExibeAlerta(kSelecioneMDFe, TTipoAlerta::TAPressioneESC);
-    return codigo;
+    const TEscolhaNaLista escolha = cFuncoesModuloMDFe::EscolhaMDFe(kSelecioneMDFe);
+    const DataSet *ds = RegistroEscolhido(DGLista()->GetDataSource(), escolha);
+    if (!ds)
+        return std::nullopt;
+    return TManifestoEscolhido{ds->FieldByName(u"codmdfe"_s).AsInteger(), NomeDoRegistro(*ds, escolha)};
 }
 
 bool TFListaMDFe::ExigeEncerrado()
@@ -346,9 +361,10 @@ void TFListaMDFe::BtnPesquisaClick()
 
 void TFListaMDFe::BitBtn9Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     QStringList erros;
     QStringList avisos;
     bool valido = false;
@@ -373,12 +389,12 @@ void TFListaMDFe::BitBtn9Click()
         }
         forcar = !erros.isEmpty();
     }
+    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
+    if (!alvo)
+        return;
     QString mensagem;
-    {
-        std::unique_ptr<IMotorMDFe> motor = CriaMotorMDFe(true);
-        motor->Transmitir(codigo, mensagem, forcar);
-    }
-    MostraMensagemMotor(mensagem);
+    MotorDoManifesto(alvo->Nome)->Transmitir(codigo, mensagem, forcar);
+    MostraMensagemMotor(ResultadoNoManifesto(u"Transmissão do %1"_s.arg(alvo->Nome), mensagem));
     RecarregaListaMDFe();
 }
 
@@ -401,19 +417,21 @@ void TFListaMDFe::CorrigeCondutor(int CodMdfe)
 
 void TFListaMDFe::BitBtn10Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     QString mensagem;
-    if (!CriaMotorMDFe(true)->Imprimir(codigo, mensagem))
+    if (!MotorDoManifesto(escolhido->Nome)->Imprimir(codigo, mensagem))
         MostraMensagemMotor(mensagem);
 }
 
 void TFListaMDFe::BitBtn13Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     TPedidoCampo pedido;
     pedido.tituloJanela = u"Enviar Email"_s;
     pedido.titulo = u"Email de destino:"_s;
@@ -421,15 +439,16 @@ void TFListaMDFe::BitBtn13Click()
     if (!para || para->trimmed().isEmpty())
         return;
     QString mensagem;
-    CriaMotorMDFe(true)->EnviarEmail(codigo, *para, QString(), mensagem);
+    MotorDoManifesto(escolhido->Nome)->EnviarEmail(codigo, *para, QString(), mensagem);
     MostraMensagemMotor(mensagem);
 }
 
 void TFListaMDFe::BitBtn11Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     TPedidoCampo pedido;
     pedido.tituloJanela = u"Consultar MDFe"_s;
     pedido.titulo = u"Chave de acesso (44 digitos)"_s;
@@ -439,8 +458,11 @@ void TFListaMDFe::BitBtn11Click()
     const std::optional<QString> chave = PerguntaCampo(pedido);
     if (!chave)
         return;
+    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
+    if (!alvo)
+        return;
     QString mensagem;
-    CriaMotorMDFe(true)->Consultar(codigo, *chave, mensagem);
+    MotorDoManifesto(alvo->Nome)->Consultar(codigo, *chave, mensagem);
     MostraMensagemMotor(mensagem);
     RecarregaListaMDFe();
 }
@@ -454,31 +476,37 @@ void TFListaMDFe::BitBtn12Click()
 
 void TFListaMDFe::BitBtn15Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     TPedidoCampo pedido;
     pedido.tituloJanela = u"Cancelar MDFe"_s;
-    pedido.titulo = u"Justificativa (15 a 255 caracteres)"_s;
+    pedido.titulo = u"Cancelar o %1. Justificativa (15 a 255 caracteres)"_s.arg(escolhido->Nome);
     pedido.tamanhoMaximo = 255;
     pedido.tamanhoMinimo = 15;
     const std::optional<QString> justificativa = PerguntaCampo(pedido);
     if (!justificativa)
         return;
+    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
+    if (!alvo)
+        return;
     QString mensagem;
-    CriaMotorMDFe(true)->Cancelar(codigo, *justificativa, mensagem);
-    MostraMensagemMotor(mensagem);
+    MotorDoManifesto(alvo->Nome)->Cancelar(codigo, *justificativa, mensagem);
+    MostraMensagemMotor(ResultadoNoManifesto(u"Cancelamento do %1"_s.arg(alvo->Nome), mensagem));
     RecarregaListaMDFe();
 }
 
 void TFListaMDFe::PngBitBtn1Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     QDateTime momento;
     {
         TFDadosEncerramento dados(this);
+        dados.NomeiaManifesto(escolhido->Nome);
         dados.edtData->setText(AgoraNaUF(cFuncoesModuloMDFe::UFEmitente()).ToDateTime().toString(kFormatoDataHoraMDFe));
         if (dados.exec() != QDialog::Accepted)
             return;
@@ -488,17 +516,21 @@ void TFListaMDFe::PngBitBtn1Click()
         ExibeAlerta(u"Data / Hora de encerramento inválida."_s, TTipoAlerta::TAPressioneESC);
         return;
     }
+    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
+    if (!alvo)
+        return;
     QString mensagem;
-    CriaMotorMDFe(true)->Encerrar(codigo, momento, mensagem);
-    MostraMensagemMotor(mensagem);
+    MotorDoManifesto(alvo->Nome)->Encerrar(codigo, momento, mensagem);
+    MostraMensagemMotor(ResultadoNoManifesto(u"Encerramento do %1"_s.arg(alvo->Nome), mensagem));
     RecarregaListaMDFe();
 }
 
 void TFListaMDFe::AdicionarCondutor1Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     const int condutor = cFuncoesModuloCondutorMDFE::Modulo().Pesquisa();
     if (condutor <= 0) {
         ExibeAlerta(u"Condutor não selecionado."_s, TTipoAlerta::TAPressioneESC);
@@ -511,24 +543,29 @@ void TFListaMDFe::AdicionarCondutor1Click()
     const QString nome = q.FieldByName(u"nomecondutor"_s).AsString();
     const QString cpf = q.FieldByName(u"cpfcondutor"_s).AsString();
     q.Close();
+    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
+    if (!alvo)
+        return;
     QString mensagem;
     // Whatever the print does, a driver the authority registered is recorded.
-    const bool incluido = CriaMotorMDFe(true)->IncluirCondutor(codigo, nome, cpf, mensagem);
+    const bool incluido = MotorDoManifesto(alvo->Nome)->IncluirCondutor(codigo, nome, cpf, mensagem);
     if (incluido) {
         TMdfeCondutorRel rel;
         rel.Codmdfe = codigo;
         rel.Codcondutor = condutor;
         ControllerMdfeCondutorRel::Gravar(rel);
     }
-    MostraMensagemMotor(mensagem);
+    MostraMensagemMotor(
+        ResultadoNoManifesto(u"Inclusão do condutor %1 no %2"_s.arg(nome.trimmed(), alvo->Nome), mensagem));
     RecarregaListaMDFe();
 }
 
 void TFListaMDFe::GerarCIOT1Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     ExecutaRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, u"MDFe"_s, codigo, true);
 }
 
@@ -578,9 +615,10 @@ int ContaDocumentosLiberar(Query &q, const QString &tabela, int codigo)
 
 void TFListaMDFe::LiberarDocumentos1Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo)
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido)
         return;
+    const int codigo = escolhido->Codigo;
     Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
     Query q(conexao);
     if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty()) {
@@ -593,9 +631,10 @@ void TFListaMDFe::LiberarDocumentos1Click()
         ExibeAlerta(u"Este MDF-e não tem NF-e nem CT-e vinculadas."_s, TTipoAlerta::TAPressioneESC);
         return;
     }
-    const QString pergunta = QStringList{u"Liberar documentos do MDF-e selecionado?"_s,
+    const QString pergunta = QStringList{u"Liberar documentos do %1?"_s.arg(escolhido->Nome),
                                          u"  - %1 NF-e será(ão) desvinculada(s)"_s.arg(nfe),
-                                         u"  - %1 CT-e será(ão) desvinculada(s)"_s.arg(cte), QString(),
+                                         u"  - %1 CT-e será(ão) desvinculada(s)"_s.arg(cte),
+                                         QString(),
                                          u"Os documentos voltam a ficar disponíveis para outro MDF-e."_s,
                                          u"Esta ação não pode ser desfeita."_s}
                                  .join(u"\r\n"_s);
@@ -647,9 +686,10 @@ void TFListaMDFe::LiberarDocumentos1Click()
 
 void TFListaMDFe::SalvarXMLEncerramento1Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo || !ExigeEncerrado())
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido || !ExigeEncerrado())
         return;
+    const int codigo = escolhido->Codigo;
     TPedidoArquivo pedido;
     pedido.tipo = TTipoDialogoArquivo::Pasta;
     pedido.titulo = u"Selecione a pasta onde salvar o XML do encerramento"_s;
@@ -657,17 +697,18 @@ void TFListaMDFe::SalvarXMLEncerramento1Click()
     if (!pasta || pasta->isEmpty())
         return;
     QString mensagem;
-    CriaMotorMDFe(true)->SalvarXmlEncerramento(codigo, *pasta, mensagem);
+    MotorDoManifesto(escolhido->Nome)->SalvarXmlEncerramento(codigo, *pasta, mensagem);
     MostraMensagemMotor(mensagem);
 }
 
 void TFListaMDFe::ImprimirEncerramento1Click()
 {
-    const int codigo = ExigeSelecao();
-    if (!codigo || !ExigeEncerrado())
+    const std::optional<TManifestoEscolhido> escolhido = ManifestoEscolhido();
+    if (!escolhido || !ExigeEncerrado())
         return;
+    const int codigo = escolhido->Codigo;
     QString mensagem;
-    if (!CriaMotorMDFe(true)->ImprimirEncerramento(codigo, mensagem))
+    if (!MotorDoManifesto(escolhido->Nome)->ImprimirEncerramento(codigo, mensagem))
         MostraMensagemMotor(mensagem);
 }
 

@@ -88,8 +88,14 @@ public:
     void ImprimirEncerramento1Click();
 
 private:
-    // The selected code, or "Selecione um MDF-e." and 0.
-    int ExigeSelecao();
+    struct TManifestoEscolhido
+    {
+        int Codigo = 0;
+        QString Nome; // NomeDoManifesto
+    };
+    // The manifest the clerk chose, read again from the database (RegistroEscolhido); none after
+    // asking for one or saying which one went.
+    std::optional<TManifestoEscolhido> ManifestoEscolhido();
     bool ExigeEncerrado();
     void CorrigeCondutor(int CodMdfe);
 };

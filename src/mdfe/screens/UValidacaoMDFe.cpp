@@ -240,14 +240,24 @@ TFDadosEncerramento::TFDadosEncerramento(QWidget *parent) : TFCadastroBasicoPadr
     setWindowTitle(u"Dados Encerramento"_s);
     QWidget *painel = PainelSuperior();
     auto *layout = painel->layout() ? painel->layout() : new QVBoxLayout(painel);
+    lblManifesto = new QLabel(painel);
+    lblManifesto->setObjectName(u"lblManifesto"_s);
+    lblManifesto->setVisible(false);
     lblData = new QLabel(u"Data / Hora Encerramento"_s, painel);
     lblData->setObjectName(u"lblData"_s);
     edtData = new QLineEdit(painel);
     edtData->setObjectName(u"edtData"_s);
     edtData->setInputMask(u"00/00/0000 00:00:00;_"_s);
     edtData->setMaxLength(19);
+    layout->addWidget(lblManifesto);
     layout->addWidget(lblData);
     layout->addWidget(edtData);
+}
+
+void TFDadosEncerramento::NomeiaManifesto(const QString &Nome)
+{
+    lblManifesto->setText(u"Encerrar o %1"_s.arg(Nome));
+    lblManifesto->setVisible(!Nome.isEmpty());
 }
 
 void TFDadosEncerramento::BtnConfirmarClick()

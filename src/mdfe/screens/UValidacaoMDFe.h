@@ -58,8 +58,12 @@ class TFDadosEncerramento : public TFCadastroBasicoPadrao
 public:
     explicit TFDadosEncerramento(QWidget *parent = nullptr);
 
+    QLabel *lblManifesto; // "Encerrar o MDF-e nº 9, série 1"
     QLabel *lblData;
     QLineEdit *edtData;
+
+    // Names the manifest the closure goes to (NomeDoManifesto).
+    void NomeiaManifesto(const QString &Nome);
 
     void BtnConfirmarClick() override;
     void BtnCancelarClick() override;

@@ -375,21 +375,33 @@ void ChamaCadastro(DataSource *ListaChamada)
     });
 }
 
+QString NomeDoManifesto(int CodMdfe, int Numero, const QString &Serie)
+{
+    if (Numero <= 0)
+        return u"MDF-e código %1"_s.arg(CodMdfe);
+    const QString serie = Serie.trimmed();
+    return serie.isEmpty() ? u"MDF-e nº %1"_s.arg(Numero) : u"MDF-e nº %1, série %2"_s.arg(Numero).arg(serie);
+}
+
+TEscolhaNaLista EscolhaMDFe(const QString &MsgVazia)
+{
+    return {kCampoCodigoMDFe, MsgVazia, kSelecioneMDFe, [](const DataSet &lista) {
+                const TField *serie = lista.FindField(u"serie"_s);
+                return NomeDoManifesto(lista.FieldByName(kCampoCodigoMDFe).AsInteger(),
+                                       lista.FieldByName(u"numerodfe"_s).AsInteger(),
+                                       serie ? serie->AsString() : QString());
+            }};
+}
+
 void Alterar(DataSource *ListaChamada)
 {
     ChamaRotinaModulo(
         kModuloMDFe, kTabelaMDFe, u"Alterar"_s,
         [&] {
             CriarDM();
-            DataSet *lista = ListaMDFeAberta(ListaChamada);
-            if (!lista || lista->IsEmpty()) {
-                ExibeAlerta(u"Não Existe Informação A Ser Alterada!"_s, TTipoAlerta::TAPressioneESC);
+            DataSet *lista = RegistroEscolhido(ListaChamada, EscolhaMDFe(u"Não Existe Informação A Ser Alterada!"_s));
+            if (!lista)
                 return;
-            }
-            if (lista->SemEscolha()) {
-                ExibeAlerta(kSelecioneMDFe, TTipoAlerta::TAPressioneESC);
-                return;
-            }
             const QString status = lista->FieldByName(u"status"_s).AsString();
             if (!status.trimmed().isEmpty()) {
                 ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
@@ -449,15 +461,9 @@ void Excluir(DataSource *ListaChamada)
     try {
         CriarDM();
         TDMMDFe &dm = DM();
-        lista = ListaMDFeAberta(ListaChamada);
-        if (!lista || lista->IsEmpty()) {
-            ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
+        lista = RegistroEscolhido(ListaChamada, EscolhaMDFe(u"Não Existe Informação A Ser Excluída!"_s));
+        if (!lista)
             return;
-        }
-        if (lista->SemEscolha()) {
-            ExibeAlerta(kSelecioneMDFe, TTipoAlerta::TAPressioneESC);
-            return;
-        }
         const QString status = lista->FieldByName(u"status"_s).AsString();
         if (!status.trimmed().isEmpty()) {
             ExibeAlerta(u"Não é Possível Excluir MDF-e "_s + status, TTipoAlerta::TAPressioneESC);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uRegistroEscolhido.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,13 @@ void LiberaDM();
 using TChamaCadastroMDFe = std::function<void(DataSource *Lista)>;
 void RegistraCadastro(TChamaCadastroMDFe chamaCadastro);
 bool CadastroDisponivel();
+
+// A manifest in the clerk's words, without article: "MDF-e nº 4713, série 1" (its code
+// when it has no number).
+QString NomeDoManifesto(int CodMdfe, int Numero, const QString &Serie);
+// How a manifest list (codmdfe, numerodfe, serie) names its rows and asks for one: "Selecione um
+// MDF-e.", MsgVazia when it has none.
+TEscolhaNaLista EscolhaMDFe(const QString &MsgVazia = {});
 
 // The manifest list of the model and series last chosen, modally.
 void ChamaLista();

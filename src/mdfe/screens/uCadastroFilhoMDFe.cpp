@@ -150,6 +150,11 @@ void TModuloFilho::LiberaLista()
         false);
 }
 
+TEscolhaNaLista TModuloFilho::Escolha(const QString &MsgVazia) const
+{
+    return {m_d.CampoCodigo, MsgVazia, u"Selecione um registro na lista."_s, {}};
+}
+
 void TModuloFilho::AbreTab(QVariant Chave, int CodigoPai)
 {
     DataSet &tab = DM().Tab;
@@ -196,11 +201,9 @@ void TModuloFilho::Alterar(DataSource *ListaChamada, int CodigoPai)
 {
     ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Alterar"_s, [&] {
         DM();
-        DataSet *lista = ListaFilhoAberta(ListaChamada);
-        if (!lista || lista->IsEmpty()) {
-            ExibeAlerta(u"Não Existe Informação A Ser Alterada!"_s, TTipoAlerta::TAPressioneESC);
+        DataSet *lista = RegistroEscolhido(ListaChamada, Escolha(u"Não Existe Informação A Ser Alterada!"_s));
+        if (!lista)
             return;
-        }
         AbreTab(lista->FieldByName(m_d.CampoCodigo).Value(), CodigoPai);
         DataSet &tab = DM().Tab;
         if (tab.IsEmpty())
@@ -276,11 +279,9 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
     qint64 chave = 0;
     try {
         DM();
-        lista = ListaFilhoAberta(ListaChamada);
-        if (!lista || lista->IsEmpty()) {
-            ExibeAlerta(u"Não Existe Informação A Ser Excluída!"_s, TTipoAlerta::TAPressioneESC);
+        lista = RegistroEscolhido(ListaChamada, Escolha(u"Não Existe Informação A Ser Excluída!"_s));
+        if (!lista)
             return;
-        }
         if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
             return;
         const QVariant codigo = lista->FieldByName(m_d.CampoCodigo).Value();

@@ -2,6 +2,7 @@
 
 #include "uCadastroPadrao.h"
 #include "uListaBasicoPadrao.h"
+#include "uRegistroEscolhido.h"
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -123,6 +124,8 @@ protected:
     // The edit query on the key and parent, open.
     // The key is a copy: a field's value goes when its dataset closes.
     void AbreTab(QVariant Chave, int CodigoPai);
+    // How the list names its rows and asks for one (MsgVazia when it has none).
+    TEscolhaNaLista Escolha(const QString &MsgVazia) const;
 
 private:
     TDescritorFilho m_d;

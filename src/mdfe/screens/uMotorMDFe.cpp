@@ -14,6 +14,11 @@ TMotorMDFePrograma::TMotorMDFePrograma(bool ExibeStatus) : m_motor(std::make_uni
 
 TMotorMDFePrograma::~TMotorMDFePrograma() = default;
 
+void TMotorMDFePrograma::NomeiaManifesto(const QString &Nome)
+{
+    m_motor->NomeiaManifesto(Nome);
+}
+
 void TMotorMDFePrograma::AjustarDefaultsHeader(int CodMdfe)
 {
     m_motor->AjustarDefaultsHeader(CodMdfe);

@@ -14,6 +14,8 @@ class IMotorMDFe
 {
 public:
     virtual ~IMotorMDFe() = default;
+    // The manifest the following actions are about, in the clerk's words, for the waiting window.
+    virtual void NomeiaManifesto(const QString &Nome) = 0;
     virtual void AjustarDefaultsHeader(int CodMdfe) = 0;
     virtual bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) = 0;
     // Whether the certificate the engine's first request about CodMdfe takes can sign (0: a request
@@ -44,6 +46,7 @@ public:
 
     TqxMDFe &Motor() const { return *m_motor; }
 
+    void NomeiaManifesto(const QString &Nome) override;
     void AjustarDefaultsHeader(int CodMdfe) override;
     bool ValidarMDFeAntesTransmissao(int CodMdfe, QStringList &Erros, QStringList &Avisos) override;
     bool VerificarCertificado(int CodMdfe, QString &Mensagem) override;

@@ -223,6 +223,14 @@ void DataSet::Escolhe()
     Notifica(TEventoDados::Registro);
 }
 
+void DataSet::Desescolhe()
+{
+    if (m_semEscolha || !Active())
+        return;
+    m_semEscolha = true;
+    Notifica(TEventoDados::Registro);
+}
+
 // ---------------------------------------------------------------------------------------------
 // View: filter and sort
 

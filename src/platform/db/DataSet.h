@@ -80,6 +80,8 @@ public:
     // the chosen one again. The attached controls are told.
     bool SemEscolha() const { return m_semEscolha; }
     void Escolhe();
+    // No record stands for the user's choice any more (the one chosen is known to be gone).
+    void Desescolhe();
 
     // The cursor, in view order. Each move posts a pending edit first.
     void First();

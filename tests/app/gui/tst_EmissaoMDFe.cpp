@@ -326,7 +326,7 @@ protected:
         validacao->encerrada = true;
         previa->encerrada = true;
         ASSERT_TRUE(previa->rodou) << m_respondedor.Textos().join(u'|').toStdString();
-        EXPECT_EQ(m_respondedor.Textos().last(), u"Autorizado o uso do MDF-e"_s);
+        EXPECT_EQ(m_respondedor.Textos().last(), u"Transmissão do MDF-e nº 1, série 01:\r\nAutorizado o uso do MDF-e"_s);
 
         // The row: "Autorizado", drawn in green.
         ASSERT_EQ(lista.CodMdfeSelecionado(), codmdfe);

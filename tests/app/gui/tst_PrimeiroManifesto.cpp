@@ -239,7 +239,10 @@ protected:
         validacao->encerrada = true;
         previa->encerrada = true;
         const QStringList textos = m_respondedor.Textos();
-        return textos.size() > antes ? textos.last() : QString();
+        const QString texto = textos.size() > antes ? textos.last() : QString();
+        // The result is headed by the manifest it went to; the engine's text follows.
+        EXPECT_TRUE(texto.startsWith(u"Transmissão do MDF-e nº "_s)) << texto.toStdString();
+        return texto.section(u"\r\n"_s, 1);
     }
 
     TManifestoGravado k;

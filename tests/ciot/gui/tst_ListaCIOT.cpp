@@ -405,6 +405,79 @@ TEST_F(LinhaEscolhidaListaCIOT, LinhaQueSumiuNaoPassaAOutra)
     EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas, QStringList{u"Encerrar 333333333333"_s});
 }
 
+// Another workstation deletes the chosen CIOT, or gives the chosen attempt its number, while the
+// list still shows the row as it was: each action reads it again. Gone, the clerk reads which one
+// went and nothing reaches the provider; numbered, the action goes to that number and names it.
+TEST_F(LinhaEscolhidaListaCIOT, OutraEstacaoExcluiuOuNumerouOCiotEscolhido)
+{
+    const QString foi = u"O CIOT 111111111111 (IPEF eFrete) não está mais na lista: outra estação o excluiu ou o "
+                        "alterou. A lista foi lida de novo.\r\nSelecione um CIOT na lista."_s;
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCIOT &)> executa;
+        QString chamada; // of the number given meanwhile
+    } acoes[] = {
+        {"Encerrar", [](TFListaCIOT &t) { t.btnEncerrarClick(); }, u"Encerrar %1"_s},
+        {"Cancelar",
+         [this](TFListaCIOT &t) {
+             m_respondedor.RespondeCampo(u"Carga desistida"_s);
+             t.btnCancelarCiotClick();
+         },
+         u"Cancelar %1 Carga desistida"_s},
+        {"Consultar", [](TFListaCIOT &t) { t.btnConsultarClick(); }, u"Consultar %1"_s},
+        {"Excluir",
+         [this](TFListaCIOT &t) {
+             m_respondedor.Responde({true});
+             t.BtnApagarClick();
+         },
+         {}},
+    };
+    const QString hoje = AgoraDoPrograma().Date().toString(u"yyyy-MM-dd 10:00:00"_s);
+    qint64 numero = 900000000000;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(m_efrete));
+        m_efrete = Numerada(Insere(u"Gerado"_s, u"IPEF"_s, u"eFrete"_s, hoje), u"111111111111"_s);
+        DMCIOT->QListaCIOT.Close();
+        TFListaCIOT tela;
+        tela.Modulo = u"CIOT"_s;
+        tela.show();
+        Escolhe(tela, m_efrete);
+        ASSERT_EQ(Escolhida(tela), m_efrete);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(m_efrete));
+        TProvedorRoteiroCiot::s_chamadas.clear();
+        const qsizetype pedidos = m_respondedor.PedidosCampo().size();
+        qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList{foi});
+        EXPECT_TRUE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
+        EXPECT_EQ(Escolhida(tela), 0);
+        EXPECT_EQ(m_respondedor.PedidosCampo().size(), pedidos);
+        if (a.chamada.isEmpty())
+            continue;
+
+        // An attempt without a number, numbered by another workstation after the list read it.
+        const int tentativa = Insere(u"Erro"_s, u"IPEF"_s, u"eFrete"_s, hoje);
+        tela.AplicaFiltros();
+        Escolhe(tela, tentativa);
+        ASSERT_EQ(Escolhida(tela), tentativa);
+        const QString n = QString::number(++numero);
+        Numerada(tentativa, n);
+        Executa(u"UPDATE ciot SET status = 'Gerado' WHERE codciot = %1"_s.arg(tentativa));
+        antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas, QStringList{a.chamada.arg(n)});
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        ASSERT_FALSE(textos.isEmpty());
+        if (QString::fromUtf8(a.acao) != u"Consultar"_s) {
+            EXPECT_TRUE(textos.last().contains(u"do CIOT %1 (IPEF eFrete):"_s.arg(n))) << textos.last().toStdString();
+        }
+        EXPECT_EQ(Escolhida(tela), tentativa);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(tentativa));
+    }
+}
+
 // The external-CIOT screen as the per-document list opens it.
 class InformarCiotExterno : public ListaCIOT
 {

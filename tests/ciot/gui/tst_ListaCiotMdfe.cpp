@@ -14,11 +14,14 @@
 #include "db/DataSet.h"
 #include "ssl/DFeSSL.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -161,14 +164,14 @@ TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
     EXPECT_EQ(memo->font().pointSize(), 9);
     EXPECT_EQ(memo->textCursor().position(), 0);
 
-    // The schema allows no blank status; the rule is seen on the row as read.
+    // The action reads the row again: a status changed only on the grid's copy is not the one told.
     DataSet &q = DMCIOT->QListaCiotPorDoc;
     q.Last();
     EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"Pendente"_s)});
     q.Edit();
     q.FieldByName(u"status"_s).SetAsString(u"  "_s);
     q.Post();
-    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"sem status"_s)});
+    EXPECT_EQ(Clica(tela.btnConsultar), QStringList{semNumero.arg(u"Pendente"_s)});
     tela.Recarregar();
 
     // Excluir asks, deletes the row and reloads; no other row is taken for it.
@@ -215,13 +218,13 @@ TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
     EXPECT_EQ(Linhas(), 1);
     EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), gerado);
 
-    // A provider that throws: the waiting window closes, the list is reloaded, the failure shown.
+    // A provider that throws: the waiting window closes, the failure is shown, the row stays chosen.
     TProvedorEspiaCiot::s_lancaAcao = true;
-    Executa(u"DELETE FROM ciot"_s);
     EXPECT_EQ(Clica(tela.btnEncerrar), QStringList{u"provedor caiu"_s});
-    EXPECT_TRUE(DMCIOT->QListaCiotPorDoc.SemEscolha());
+    EXPECT_FALSE(DMCIOT->QListaCiotPorDoc.SemEscolha());
     EXPECT_EQ(JanelaCarregando(), nullptr);
-    EXPECT_EQ(Linhas(), 0);
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), gerado);
 
     TFListaCiotMdfe cte;
     cte.SetDocumento(u"CTe"_s, 5);
@@ -396,6 +399,126 @@ TEST_F(LinhaEscolhidaCiot, LinhaQueSumiuNaoPassaAOutra)
     };
     for (const auto &c : casos)
         corre(c);
+}
+
+// Another workstation deletes the chosen CIOT while the list still shows it: each action reads it
+// again, the list is reloaded, the clerk reads which CIOT went and none is chosen; nothing reaches
+// the provider and nothing is asked.
+TEST_F(LinhaEscolhidaCiot, CiotExcluidoPorOutraEstacaoPedeEscolha)
+{
+    const QString foi = u"O CIOT %1 não está mais na lista: outra estação o excluiu ou o alterou. A lista foi lida "
+                        "de novo.\r\nSelecione um CIOT na lista."_s;
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCiotMdfe &)> executa;
+    } acoes[] = {
+        {"Encerrar", [](TFListaCiotMdfe &t) { t.btnEncerrar->click(); }},
+        {"Cancelar", [](TFListaCiotMdfe &t) { t.btnCancelar->click(); }},
+        {"Consultar", [](TFListaCiotMdfe &t) { t.btnConsultar->click(); }},
+        {"Excluir",
+         [this](TFListaCiotMdfe &t) {
+             m_respondedor.Responde({true});
+             t.btnExcluir->click();
+         }},
+        {"Visualizar retorno", [](TFListaCiotMdfe &t) { t.miVisualizarRetornoClick(); }},
+    };
+    qint64 numero = 700000000000;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        const QString n = QString::number(++numero);
+        const int escolhido = Insere(u"IPEF"_s, u"eFrete"_s, n, 9);
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        Escolhe(tela, escolhido);
+        ASSERT_EQ(Escolhida(tela), escolhido);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(escolhido));
+        const qsizetype chamadas = TProvedorRoteiroCiot::s_chamadas.size();
+        const qsizetype pedidos = m_respondedor.PedidosCampo().size();
+        // A window the action opens is seen and closed, so a wrong row never hangs the test.
+        bool abriu = false;
+        QTimer fecha;
+        fecha.setInterval(10);
+        QObject::connect(&fecha, &QTimer::timeout, qApp, [&] {
+            if (auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                abriu = true;
+                dialogo->reject();
+            }
+        });
+        fecha.start();
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        fecha.stop();
+        EXPECT_FALSE(abriu);
+        EXPECT_EQ(m_respondedor.Textos().mid(antes), QStringList{foi.arg(u"%1 (IPEF eFrete)"_s.arg(n))});
+        EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.size(), chamadas);
+        EXPECT_EQ(m_respondedor.PedidosCampo().size(), pedidos);
+        EXPECT_EQ(Escolhida(tela), 0);
+        EXPECT_EQ(JanelaCarregando(), nullptr);
+    }
+}
+
+// An attempt the list shows without a number: another workstation gives it its number meanwhile.
+// Encerrar, Cancelar and Consultar read the row again and act on that number, naming it.
+TEST_F(LinhaEscolhidaCiot, NumeroDadoPorOutraEstacaoEOQueSeUsa)
+{
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaCiotMdfe &)> executa;
+        QString chamada;
+        QString espera;
+    } acoes[] = {
+        {"Encerrar", [](TFListaCiotMdfe &t) { t.btnEncerrar->click(); }, u"Encerrar %1"_s, u"Encerrando %1..."_s},
+        {"Cancelar",
+         [this](TFListaCiotMdfe &t) {
+             m_respondedor.RespondeCampo(u"Carga desistida"_s);
+             t.btnCancelar->click();
+         },
+         u"Cancelar %1 Carga desistida"_s, u"Cancelando %1..."_s},
+        {"Consultar", [](TFListaCiotMdfe &t) { t.btnConsultar->click(); }, u"Consultar %1"_s,
+         u"Consultando CIOT na ANTT..."_s},
+    };
+    qint64 numero = 800000000000;
+    // Each row on its own: a failed assertion ends only its row.
+    const auto corre = [&](const auto &a) {
+        SCOPED_TRACE(a.acao);
+        const QString n = QString::number(++numero);
+        Executa(u"DELETE FROM ciot WHERE status = 'Erro' OR numero_ciot LIKE '8000000000%'"_s);
+        const int tentativa = InsereCiot(u"Erro"_s, u"IPEF"_s);
+        Executa(
+            u"UPDATE ciot SET ipef_usada = 'eFrete', cnpjcpf_contratante = '00000000000009' WHERE codciot = %1"_s.arg(
+                tentativa));
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        Escolhe(tela, tentativa);
+        ASSERT_EQ(Escolhida(tela), tentativa);
+        Executa(u"UPDATE ciot SET numero_ciot = '%1', status = 'Gerado' WHERE codciot = %2"_s.arg(n).arg(tentativa));
+        const QString nome = u"CIOT %1 (IPEF eFrete)"_s.arg(n);
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        ASSERT_FALSE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
+        EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.last(), a.chamada.arg(n));
+        EXPECT_EQ(TProvedorEspiaCiot::s_linhas.last(), tentativa);
+        EXPECT_EQ(TProvedorEspiaCiot::s_esperas.last(), a.espera.arg(nome));
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_FALSE(textos.join(u'|').contains(u"ainda não possui número"_s)) << textos.join(u'|').toStdString();
+        if (QString::fromUtf8(a.acao) != u"Consultar"_s) {
+            const QString titulo =
+                (QString::fromUtf8(a.acao) == u"Encerrar"_s ? u"Encerramento do "_s : u"Cancelamento do "_s) + nome;
+            EXPECT_TRUE(textos.last().startsWith(titulo)) << textos.last().toStdString();
+        }
+        EXPECT_EQ(Escolhida(tela), tentativa);
+        Executa(u"DELETE FROM ciot WHERE codciot = %1"_s.arg(tentativa));
+    };
+    for (const auto &a : acoes)
+        corre(a);
+    ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
+    EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo,
+              u"Justificativa do cancelamento do CIOT 800000000002 (IPEF eFrete):"_s);
 }
 
 class ConfigCiot : public ListaCiotMdfe

@@ -223,6 +223,17 @@ TEST_F(MotorMDFe, TextosDeStatus)
         u"mostra: Enviando evento de MDFe..."_s, u"processa"_s,
         u"processa"_s,
         u"fecha"_s, u"processa"_s}));
+
+    // The manifest named by the screen follows every progress text.
+    saida.linhas.clear();
+    motor->NomeiaManifesto(u"MDF-e nº 9, série 1"_s);
+    comp.SetStatus(TStatusROZaZEDo::stMDFeRecepcao);
+    comp.SetStatus(TStatusROZaZEDo::stMDFeEvento);
+    comp.SetStatus(TStatusROZaZEDo::stMDFeIdle);
+    EXPECT_EQ(saida.linhas,
+              (QStringList{u"mostra: Enviando MDFe...\r\nMDF-e nº 9, série 1"_s, u"processa"_s,
+                           u"mostra: Enviando evento de MDFe...\r\nMDF-e nº 9, série 1"_s, u"processa"_s, u"fecha"_s,
+                           u"processa"_s}));
 }
 
 // Mail settings from the configuration; the password never travels in clear nor shows in a

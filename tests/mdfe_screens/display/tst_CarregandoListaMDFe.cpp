@@ -205,7 +205,8 @@ TEST_P(CarregandoListaMDFe, JanelaDeEsperaNaTelaEmCadaPedido)
             continue;
         SCOPED_TRACE(p.servico.toStdString());
         ++comJanela;
-        ConfereTextoNaTela(p.vista, texto);
+        // The text names the manifest the request is about.
+        ConfereTextoNaTela(p.vista, texto + u"\r\nMDF-e nº 1, série 01"_s);
     }
     EXPECT_GT(comJanela, 0) << "nenhum pedido com a janela de espera chegou à SEFAZ";
     EXPECT_EQ(JanelaCarregando(), nullptr);

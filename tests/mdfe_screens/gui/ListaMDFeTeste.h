@@ -62,6 +62,7 @@ struct ChamadasMotorFalso
     bool incluiCondutor = true;
     QString semCertificado;  // why nothing can be signed; empty when it can
     QList<int> certificados; // the manifests whose certificate was checked
+    QStringList nomes;       // the manifest named for the waiting window before each action
 };
 
 class MotorMDFeFalso final : public IMotorMDFe
@@ -69,6 +70,7 @@ class MotorMDFeFalso final : public IMotorMDFe
 public:
     explicit MotorMDFeFalso(ChamadasMotorFalso &c) : m_c(c) { ++m_c.criados; }
 
+    void NomeiaManifesto(const QString &nome) override { m_c.nomes << nome; }
     void AjustarDefaultsHeader(int cod) override { m_c.acoes << u"AjustarDefaultsHeader %1"_s.arg(cod); }
     bool ValidarMDFeAntesTransmissao(int cod, QStringList &erros, QStringList &avisos) override
     {

@@ -161,6 +161,49 @@ TEST_F(PadraoFilhoTest, ExcluirPoeOCursorNaLinhaAnteriorOuNaNovaPrimeira)
     EXPECT_EQ(q.FieldByName(u"codmdfe_infprazo"_s).AsInteger(), p2);
 }
 
+// Another workstation deletes the chosen row while the list still shows it: Alterar and Excluir
+// read it again, the list is reloaded, the clerk reads which one went and nothing opens or goes.
+TEST_F(PadraoFilhoTest, LinhaExcluidaPorOutraEstacaoPedeEscolha)
+{
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaFilho &)> executa;
+    } acoes[] = {
+        {"Alterar", [](TFListaFilho &l) { l.BtnAlterar()->click(); }},
+        {"Excluir",
+         [this](TFListaFilho &l) {
+             m_respondedor.Responde({true});
+             l.BtnApagar()->click();
+         }},
+    };
+    int numero = 1;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        Parcela(CodInfPag, numero++);
+        const int escolhida = Parcela(CodInfPag, numero++);
+        Parcela(CodInfPag, numero++);
+        TFListaFilho &lista = AbreLista();
+        DataSet &q = ListaAberta();
+        ASSERT_TRUE(q.Locate(u"codmdfe_infprazo"_s, escolhida));
+        Empresa().Executa(u"delete from mdfe_infprazo where codmdfe_infprazo = %1"_s.arg(escolhida));
+        const int linhas = Inteiro(u"select count(*) from mdfe_infprazo"_s);
+        bool abriu = false;
+        NoModalFilho(
+            u"FCadastromdfe_infPrazo"_s, [](QWidget &) {}, &abriu);
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(lista);
+        QTest::qWait(20);
+        EXPECT_FALSE(abriu);
+        EXPECT_EQ(Inteiro(u"select count(*) from mdfe_infprazo"_s), linhas);
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  QStringList{u"O registro código %1 não está mais na lista: outra estação o excluiu ou o alterou. "
+                              u"A lista foi lida de novo.\r\nSelecione um registro na lista."_s.arg(escolhida)});
+        EXPECT_TRUE(q.SemEscolha());
+        EXPECT_EQ(q.RecordCount(), linhas);
+    }
+}
+
 TEST_F(PadraoFilhoTest, ListaVaziaAvisaERespostaNaoMantemALinha)
 {
     TFListaFilho &lista = AbreLista();

@@ -25,6 +25,22 @@ protected:
         }
         return cod;
     }
+
+    // Only three manifests, numbered from `primeiro`, the middle one with an NF-e, shown in the
+    // list; the middle one's code.
+    int TresManifestos(int primeiro)
+    {
+        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
+                          u"delete from mdfe"_s);
+        Manifesto(primeiro, u"2026-03-10 10:00:00"_s);
+        const int meio = Manifesto(primeiro + 1, u"2026-03-11 10:00:00"_s);
+        Manifesto(primeiro + 2, u"2026-03-12 10:00:00"_s);
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(meio));
+        Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        return meio;
+    }
+
+    QString m_textoDialogo; // the closure dialog's naming, as the clerk saw it
 };
 
 TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
@@ -79,13 +95,8 @@ TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
     };
     const auto corre = [&](const auto &c) {
         SCOPED_TRACE(c.acao);
-        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
-                          u"delete from mdfe"_s);
-        Manifesto(1, u"2026-03-10 10:00:00"_s);
-        const int escolhido = Manifesto(2, u"2026-03-11 10:00:00"_s);
-        Manifesto(3, u"2026-03-12 10:00:00"_s);
-        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(escolhido));
-        TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const int escolhido = TresManifestos(1);
+        TFListaMDFe &tela = *m_tela;
         ASSERT_NE(Codigos().first(), escolhido);
         ASSERT_NE(Codigos().last(), escolhido);
         Escolhe(tela, escolhido);
@@ -133,6 +144,192 @@ TEST_F(LinhaEscolhidaMDFe, ManifestoQueSumiuNaoPassaAOutro)
     EXPECT_EQ(Escolhido(tela), primeiro);
     tela.BitBtn9->click();
     EXPECT_TRUE(m_motor.acoes.contains(u"Transmitir %1 normal"_s.arg(primeiro))) << m_motor.acoes.join(u'|').toStdString();
+}
+
+// Another workstation deletes the chosen manifest while the list still shows it: every action
+// reads it again, the list is reloaded, the clerk reads which one went (by its number) and none is
+// chosen; nothing reaches the engine and nothing changes.
+TEST_F(LinhaEscolhidaMDFe, ManifestoExcluidoPorOutraEstacaoPedeEscolha)
+{
+    QStringList ciot;
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento,
+                            [&](const QString &tipo, qint32 codigo) { ciot << u"%1 %2"_s.arg(tipo).arg(codigo); });
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaMDFe &)> executa;
+    } acoes[] = {
+        {"Transmitir", [](TFListaMDFe &t) { t.BitBtn9->click(); }},
+        {"Imprimir", [](TFListaMDFe &t) { t.BitBtn10->click(); }},
+        {"EMail", [](TFListaMDFe &t) { t.BitBtn13->click(); }},
+        {"Consultar", [](TFListaMDFe &t) { t.BitBtn11->click(); }},
+        {"Cancelar", [](TFListaMDFe &t) { t.BitBtn15->click(); }},
+        {"Encerrar", [](TFListaMDFe &t) { t.PngBitBtn1->click(); }},
+        {"Incluir condutor", [](TFListaMDFe &t) { t.AdicionarCondutor1->trigger(); }},
+        {"CIOT do MDF-e", [](TFListaMDFe &t) { t.GerarCIOT1->trigger(); }},
+        {"Liberar documentos", [](TFListaMDFe &t) { t.LiberarDocumentos1->trigger(); }},
+        {"Salvar XML do encerramento", [](TFListaMDFe &t) { t.SalvarXMLEncerramento1->trigger(); }},
+        {"Imprimir encerramento", [](TFListaMDFe &t) { t.ImprimirEncerramento1->trigger(); }},
+        {"Alterar", [](TFListaMDFe &t) { t.BtnAlterarClick(); }},
+        {"Excluir", [](TFListaMDFe &t) { t.BtnApagarClick(); }},
+    };
+    int numero = 1;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        Manifesto(numero++, u"2026-03-10 10:00:00"_s);
+        const int n = numero++;
+        const int escolhido = Manifesto(n, u"2026-03-11 10:00:00"_s, u"Encerrado"_s);
+        Manifesto(numero++, u"2026-03-12 10:00:00"_s);
+        TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        Escolhe(tela, escolhido);
+        ASSERT_EQ(Escolhido(tela), escolhido);
+        Empresa().Executa(
+            u"delete from xmlmdfe where codmdfe = %1; delete from mdfe where codmdfe = %1"_s.arg(escolhido));
+        const int manifestos = Inteiro(u"select count(*) from mdfe"_s);
+        m_motor = {};
+        ciot.clear();
+        // Any window the action opens is seen and closed, so a wrong row never hangs the test.
+        bool abriu = false;
+        QTimer fecha;
+        fecha.setInterval(10);
+        QObject::connect(&fecha, &QTimer::timeout, qApp, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == &tela)
+                return;
+            abriu = true;
+            if (auto *padrao = qobject_cast<TTelaPadrao *>(w))
+                padrao->Fecha();
+            else if (auto *dialogo = qobject_cast<QDialog *>(w))
+                dialogo->reject();
+        });
+        fecha.start();
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa(tela);
+        QTest::qWait(20);
+        fecha.stop();
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  QStringList{u"O MDF-e nº %1, série 1 não está mais na lista: outra estação o excluiu ou o alterou. "
+                              u"A lista foi lida de novo.\r\nSelecione um MDF-e."_s.arg(n)});
+        EXPECT_EQ(m_motor.criados, 0);
+        EXPECT_TRUE(m_motor.acoes.isEmpty()) << m_motor.acoes.join(u'|').toStdString();
+        EXPECT_TRUE(m_motor.certificados.isEmpty());
+        EXPECT_TRUE(m_respondedor.PedidosCampo().isEmpty());
+        EXPECT_TRUE(ciot.isEmpty());
+        EXPECT_FALSE(abriu);
+        EXPECT_EQ(Inteiro(u"select count(*) from mdfe"_s), manifestos);
+        EXPECT_EQ(Escolhido(tela), 0);
+        EXPECT_FALSE(Codigos().contains(escolhido));
+    }
+    RegistraRotinaDocumento(TRotinaDocumento::ListaCiotDocumento, {});
+}
+
+// Each action that cannot be undone names the manifest in its question or dialog, in the waiting
+// window (the engine is told it before the request) and in its result.
+TEST_F(LinhaEscolhidaMDFe, AcaoIrreversivelNomeiaOManifesto)
+{
+    const QString nome = u"MDF-e nº 4713, série 1"_s;
+    const struct
+    {
+        const char *acao;
+        std::function<void(TFListaMDFe &)> executa;
+        QString feito;     // the engine's action
+        QString pergunta;  // the question or the dialog's text
+        QString resultado; // the text shown last
+    } casos[] = {
+        {"Transmitir",
+         [](TFListaMDFe &t) { t.BitBtn9->click(); },
+         u"Transmitir %1 normal"_s,
+         {},
+         u"Transmissão do %1:\r\ntransmitido"_s.arg(nome)},
+        {"Cancelar",
+         [this](TFListaMDFe &t) {
+             m_respondedor.RespondeCampo(u"Carga desistida pelo cliente"_s);
+             t.BitBtn15->click();
+         },
+         u"Cancelar %1 Carga desistida pelo cliente"_s,
+         u"Cancelar o %1. Justificativa (15 a 255 caracteres)"_s.arg(nome),
+         u"Cancelamento do %1:\r\ncancelado"_s.arg(nome)},
+        {"Encerrar",
+         [this](TFListaMDFe &t) {
+             NoModalMDFe(u"FDadosEncerramento"_s, [this](QWidget &w) {
+                 auto &d = *qobject_cast<TFDadosEncerramento *>(&w);
+                 m_textoDialogo = d.lblManifesto->isVisible() ? d.lblManifesto->text() : QString();
+                 d.edtData->setText(u"12/03/2026 18:30:00"_s);
+                 d.BtnConfirmar()->click();
+             });
+             t.PngBitBtn1->click();
+         },
+         u"Encerrar %1 2026-03-12 18:30:00"_s, u"Encerrar o %1"_s.arg(nome),
+         u"Encerramento do %1:\r\nencerrado"_s.arg(nome)},
+        {"Incluir condutor",
+         [this](TFListaMDFe &t) {
+             Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', '52998224725') "
+                     u"returning codcondutor"_s);
+             NoModalMDFe(u"FPesquisaCondutorMDFE"_s,
+                         [](QWidget &w) { qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick(); });
+             t.AdicionarCondutor1->trigger();
+         },
+         u"IncluirCondutor %1 Carlos Lima 52998224725"_s,
+         {},
+         u"Inclusão do condutor Carlos Lima no %1:\r\nincluído; falha na impressão"_s.arg(nome)},
+        {"Liberar documentos",
+         [this](TFListaMDFe &t) {
+             m_respondedor.Responde({true});
+             t.LiberarDocumentos1->trigger();
+         },
+         {},
+         u"Liberar documentos do %1?"_s.arg(nome),
+         u"1 NF-e e 0 CT-e desvinculadas com sucesso."_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.acao);
+        const int escolhido = TresManifestos(4712);
+        TFListaMDFe &tela = *m_tela;
+        Escolhe(tela, escolhido);
+        m_motor = {};
+        m_textoDialogo.clear();
+        const qsizetype alertas = m_respondedor.Alertas().size();
+        const qsizetype campos = m_respondedor.PedidosCampo().size();
+        c.executa(tela);
+        if (!c.feito.isEmpty()) {
+            EXPECT_TRUE(m_motor.acoes.contains(c.feito.arg(escolhido))) << m_motor.acoes.join(u'|').toStdString();
+            EXPECT_EQ(m_motor.nomes, QStringList{nome});
+        }
+        QStringList perguntas;
+        for (const TPedidoCampo &p : m_respondedor.PedidosCampo().mid(campos))
+            perguntas << p.titulo;
+        for (const PerguntaAlerta &p : m_respondedor.Alertas().mid(alertas))
+            if (p.tipo == TTipoAlerta::TASimNao)
+                perguntas << p.texto.section(u"\r\n"_s, 0, 0);
+        if (!m_textoDialogo.isEmpty())
+            perguntas << m_textoDialogo;
+        EXPECT_EQ(perguntas, c.pergunta.isEmpty() ? QStringList{} : QStringList{c.pergunta});
+        ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+        EXPECT_EQ(m_respondedor.Textos().last(), c.resultado);
+    }
+}
+
+// After the clerk's own Excluir the list stands on the neighbour; the next action names it before
+// anything leaves.
+TEST_F(LinhaEscolhidaMDFe, DepoisDoExcluirAProximaAcaoNomeiaOVizinho)
+{
+    Manifesto(7, u"2026-03-10 10:00:00"_s);
+    const int vizinho = Manifesto(8, u"2026-03-11 10:00:00"_s);
+    const int ultimo = Manifesto(9, u"2026-03-12 10:00:00"_s);
+    TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    Escolhe(tela, ultimo);
+    m_respondedor.Responde({true});
+    tela.BtnApagarClick();
+    ASSERT_EQ(Inteiro(u"select count(*) from mdfe where codmdfe = %1"_s.arg(ultimo)), 0);
+    EXPECT_EQ(Escolhido(tela), vizinho);
+    m_motor = {};
+    m_respondedor.RespondeCampo(u"Carga desistida pelo cliente"_s);
+    tela.BitBtn15->click();
+    ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
+    EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo,
+              u"Cancelar o MDF-e nº 8, série 1. Justificativa (15 a 255 caracteres)"_s);
+    EXPECT_EQ(m_motor.nomes, QStringList{u"MDF-e nº 8, série 1"_s});
+    EXPECT_EQ(m_motor.acoes, QStringList{u"Cancelar %1 Carga desistida pelo cliente"_s.arg(vizinho)});
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
     NoModalMDFe(u"FValidacaoMDFe"_s, [](QWidget &w) { qobject_cast<TFValidacaoMDFe *>(&w)->btnTransmitir->click(); });
     tela.BitBtn9->click();
     EXPECT_EQ(m_motor.acoes.last(), u"Transmitir %1 forcar"_s.arg(cod));
-    EXPECT_EQ(m_respondedor.Textos().last(), u"transmitido"_s);
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Transmissão do MDF-e nº 1, série 1:\r\ntransmitido"_s);
 
     // Warnings alone: no question, no flag; nothing found and a true check: no dialog.
     m_motor.acoes.clear();
@@ -602,7 +602,8 @@ TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
         });
         tela.AdicionarCondutor1->trigger();
         EXPECT_EQ(m_motor.acoes.last(), u"IncluirCondutor %1 Carlos Lima 52998224725"_s.arg(cod));
-        EXPECT_EQ(m_respondedor.Textos().last(), u"incluído; falha na impressão"_s);
+        EXPECT_EQ(m_respondedor.Textos().last(),
+                  u"Inclusão do condutor Carlos Lima no MDF-e nº 1, série 1:\r\nincluído; falha na impressão"_s);
         EXPECT_EQ(Inteiro(u"select count(*) from condutornomdfe where codmdfe = %1 and codcondutor = %2"_s.arg(cod)
                               .arg(condutor)),
                   inclui ? 1 : 0);

@@ -134,7 +134,9 @@ TEST_F(PedagioMDFeTest, TipoDoValePedagioNoCombo)
         Empresa().Executa(u"insert into pedagio (codmdfe, cnpjempresafornecedoracnpj, tpvalepedagio) "
                           "values (%1, '11.222.333/0001-81', '%2')"_s.arg(CodMDFe)
                               .arg(c.guardado));
+        // The row of the case replaced the last one: the clerk picks it.
         Pedagios().DM().QLista.Refresh();
+        Pedagios().DM().QLista.First();
         bool rodou = false;
         NoModalFilho(
             u"FCadastroPedagio_Mdfe"_s,

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTimeEdit>
+#include <QRegularExpression>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -52,4 +53,12 @@ inline TFListaMDFe &AbreListaMDFe(std::unique_ptr<TFListaMDFe> &tela, int codmod
     tela->AplicaFiltros();
     EXPECT_TRUE(cFuncoesModuloMDFe::DM().QListaMDFe.Locate(QStringLiteral("codmdfe"), codmdfe));
     return *tela;
+}
+
+// The engine's text of a list's result without the heading that names the manifest it went to
+// ("Cancelamento do MDF-e nº 7, série 01:"); a text without one comes whole.
+inline QString SemCabecalhoDoManifesto(const QString &texto)
+{
+    static const QRegularExpression cabecalho(QStringLiteral("^[^\r\n]* (do|no) MDF-e nº \\d+, série \\w+:\r\n"));
+    return QString(texto).remove(cabecalho);
 }

@@ -239,7 +239,8 @@ TEST_F(CertificadoListaMDFe, CadaAcaoPedeOCertificadoQueOMotorUsa)
             const qsizetype recebidas = sefaz->Servidor().Requisicoes().size();
             const qsizetype textos = m_respondedor.Textos().size();
             a.clica(Lista());
-            const QString mensagem = m_respondedor.Textos().size() > textos ? UltimoTexto() : QString();
+            const QString mensagem =
+                m_respondedor.Textos().size() > textos ? SemCabecalhoDoManifesto(UltimoTexto()) : QString();
             // The list opened and worked as after a login: it found what it reads.
             for (const QString &texto : m_respondedor.Textos().mid(textos))
                 EXPECT_FALSE(texto.contains(u"não encontrado"_s)) << texto.toStdString();

@@ -99,7 +99,8 @@ protected:
         EscolheCondutorNaPesquisa(codcondutor);
         const int antes = int(m_respondedor.Textos().size());
         tela.AdicionarCondutor1->trigger();
-        return m_respondedor.Textos().size() > antes ? m_respondedor.Textos().last() : QString();
+        return m_respondedor.Textos().size() > antes ? SemCabecalhoDoManifesto(m_respondedor.Textos().last())
+                                                     : QString();
     }
 
     QString UltimoEventoEnviado() const { return QString::fromUtf8(Pedidos(u"MDFeRecepcaoEvento"_s).last().Xml); }
@@ -135,6 +136,9 @@ TEST_F(InclusaoCondutorListaMDFe, NovoManifestoIncluiComoPrimeiros)
     };
     TFListaMDFe &tela = Lista(cod);
     EXPECT_EQ(AdicionaCondutor(tela, maria), u"Evento registrado e vinculado a MDF-e"_s);
+    EXPECT_EQ(
+        m_respondedor.Textos().last(),
+        u"Inclusão do condutor MARIA DE SOUZA no MDF-e nº 2, série 01:\r\nEvento registrado e vinculado a MDF-e"_s);
     EXPECT_TRUE(UltimoEventoEnviado().contains(u"<nSeqEvento>1</nSeqEvento>"_s));
     EXPECT_EQ(linhas(maria), u"1"_s);
 

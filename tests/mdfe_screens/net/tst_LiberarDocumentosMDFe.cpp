@@ -58,7 +58,7 @@ TEST_F(LiberarDocumentosMDFe, PerguntaAbertaNaoSeguraOutraEstacao)
     QProcess filho;
     QByteArray saida;
     respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
-        if (!p.texto.startsWith(u"Liberar documentos do MDF-e selecionado?"_s))
+        if (!p.texto.startsWith(u"Liberar documentos do MDF-e nº "_s))
             return false;
         // While the question is open, the other workstation transmits the draft.
         PreparaFilho(filho, "LIBERAR", kModoFilhoLiberar, u"1"_s);

@@ -96,7 +96,9 @@ TEST_F(SerieEmitenteListaMDFe, PessoaNaSerie01ERecusadaNaValidacaoENaTransmissao
     tela.BitBtn9->click();
     EXPECT_TRUE(erros.contains(recusa)) << erros.join(u'\n').toStdString();
     EXPECT_TRUE(visivel);
-    EXPECT_EQ(m_respondedor.Textos().last(), recusa + u"\r\nO MDF-e não foi assinado nem enviado à SEFAZ."_s);
+    EXPECT_EQ(m_respondedor.Textos().last(),
+              u"Transmissão do MDF-e nº 1, série 01:\r\n"_s + recusa
+                  + u"\r\nO MDF-e não foi assinado nem enviado à SEFAZ."_s);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoSinc"_s).isEmpty());
     EXPECT_EQ(Valor(u"SELECT idmdfe FROM xmlmdfe WHERE codmdfe = %1"_s.arg(k.codmdfe)), QString());
 }

@@ -308,6 +308,57 @@ TEST_P(ModuloCadastroTest, RegistroEscolhidoSegueORecarregamento)
     EXPECT_FALSE(ListaDM().SemEscolha());
 }
 
+// Another workstation deletes the chosen record while the list still shows it: each action reads
+// it again, the list is reloaded, the clerk reads which one went, none is chosen and nothing opens
+// or changes.
+TEST_P(ModuloCadastroTest, RegistroExcluidoPorOutraEstacaoPedeEscolha)
+{
+    const struct
+    {
+        const char *acao;
+        std::function<void()> executa;
+        QString tela;
+    } acoes[] = {
+        {"Alterar", [&] { M().Alterar(Fonte()); }, GetParam().tela},
+        {"Excluir",
+         [&] {
+             m_respondedor.Responde({true});
+             M().Excluir(Fonte());
+         },
+         GetParam().tela},
+        {"Histórico", [&] { M().ChamaHistorico(Fonte()); }, u"FHistorico"_s + D().Sufixo},
+    };
+    AbreLista();
+    int n = 30;
+    for (const auto &a : acoes) {
+        SCOPED_TRACE(a.acao);
+        if (QString::fromUtf8(a.acao) == u"Histórico"_s && D().CampoHistorico.isEmpty())
+            continue;
+        NovoRegistro(n++);
+        const int escolhido = NovoRegistro(n++);
+        NovoRegistro(n++);
+        ASSERT_TRUE(ListaDM().Locate(D().CampoCodigo, escolhido));
+        ASSERT_FALSE(ListaDM().SemEscolha());
+        Empresa().Executa(u"delete from %1 where %2 = %3"_s.arg(D().Tabela, D().CampoCodigo).arg(escolhido));
+        const int linhas = Linhas();
+        const int auditorias = Auditorias(D().Modulo, u"Exclusão"_s);
+        bool abriu = false;
+        QuandoModal(
+            a.tela, [](QWidget &) {}, &abriu);
+        const qsizetype antes = m_respondedor.Alertas().size();
+        a.executa();
+        QTest::qWait(20);
+        EXPECT_FALSE(abriu);
+        EXPECT_EQ(Linhas(), linhas);
+        EXPECT_EQ(Auditorias(D().Modulo, u"Exclusão"_s), auditorias);
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  QStringList{u"O registro código %1 não está mais na lista: outra estação o excluiu ou o alterou. "
+                              u"A lista foi lida de novo.\r\nSelecione um registro na lista."_s.arg(escolhido)});
+        EXPECT_TRUE(ListaDM().SemEscolha());
+        EXPECT_FALSE(ListaDM().Locate(D().CampoCodigo, escolhido));
+    }
+}
+
 TEST_P(ModuloCadastroTest, ListaVaziaMostraOTextoDoConjunto)
 {
     DataSet vazia(&Empresa().Conexao());

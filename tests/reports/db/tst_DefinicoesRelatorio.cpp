@@ -210,6 +210,84 @@ TEST_F(DefinicoesRelatorioTest, RelatorioProtegidoSoImprime)
                                                           u"Não Existe Informação A Ser Excluída!"_s}));
 }
 
+// Another workstation deletes the chosen definition, or the chosen field of one, while the list
+// still shows it: each action reads it again, the list is reloaded, the clerk reads which one
+// went, none is chosen and nothing opens, goes or moves.
+TEST_F(DefinicoesRelatorioTest, DefinicaoOuCampoExcluidoPorOutraEstacaoPedeEscolha)
+{
+    const QString foi = u"O registro código %1 não está mais na lista: outra estação o excluiu ou o alterou. A lista "
+                        "foi lida de novo.\r\n%2"_s;
+    const struct
+    {
+        const char *acao;
+        std::function<void()> executa;
+    } definicoes[] = {
+        {"RelatorioAlterar", [&] { ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get()); }},
+        {"RelatorioExcluir",
+         [&] {
+             m_respondedor.Responde({true});
+             ModuloRelatorio::RelatorioExcluir(&DM().DSListaRelatorio);
+         }},
+    };
+    for (const auto &d : definicoes) {
+        SCOPED_TRACE(d.acao);
+        CriaRelatorio(u"Antes"_s);
+        const int escolhido = CriaRelatorio(u"Escolhido"_s);
+        CriaRelatorio(u"Depois"_s);
+        ASSERT_TRUE(DM().QListaRelatorio.Locate(u"codrelatorio"_s, escolhido));
+        Empresa().Executa(u"delete from relatoriocampo where codrelatorio = %1; delete from relatorio where "
+                          "codrelatorio = %1"_s.arg(escolhido));
+        const int relatorios = Numero(u"select count(*) from relatorio"_s);
+        const int historicos = Numero(u"select count(*) from historicoregistro"_s);
+        auto resposta = NoCadastro([](TFCadastroRelatorio &) {}, u"BtnCancelar"_s);
+        const qsizetype antes = m_respondedor.Alertas().size();
+        d.executa();
+        QTest::qWait(20);
+        EXPECT_FALSE(resposta->Atendeu());
+        EXPECT_EQ(m_respondedor.Textos().mid(antes),
+                  QStringList{foi.arg(escolhido).arg(u"Selecione um registro na lista."_s)});
+        EXPECT_EQ(Numero(u"select count(*) from relatorio"_s), relatorios);
+        EXPECT_EQ(Numero(u"select count(*) from historicoregistro"_s), historicos);
+        EXPECT_TRUE(DM().QListaRelatorio.SemEscolha());
+    }
+
+    const int codigo = CriaRelatorio(u"Campos"_s);
+    QStringList ordens;
+    QStringList textos;
+    auto resposta = NoCadastro(
+        [&](TFCadastroRelatorio &tela) {
+            DataSet &campos = DM().TabCampo;
+            for (const char *botao : {"BtnSubirCampo", "BtnDescerCampo"}) {
+                ASSERT_TRUE(campos.Locate(u"posicao"_s, 1));
+                const int campo = campos.FieldByName(u"codrelatoriocampo"_s).AsInteger();
+                Empresa().Executa(u"delete from relatoriocampo where codrelatoriocampo = %1"_s.arg(campo));
+                const QString ordem =
+                    Empresa().Valor(u"select string_agg(caption || ':' || posicao, ',' order by "
+                                    "posicao) from relatoriocampo where codrelatorio = %1"_s.arg(codigo));
+                const qsizetype antes = m_respondedor.Alertas().size();
+                tela.findChild<QPushButton *>(QString::fromLatin1(botao))->click();
+                textos << m_respondedor.Textos().mid(antes).join(u'|') + u' ' + QString::number(campo);
+                ordens << ordem + u" -> "_s
+                        + Empresa().Valor(u"select string_agg(caption || ':' || posicao, ',' order by posicao) "
+                                          "from relatoriocampo where codrelatorio = %1"_s.arg(codigo));
+                EXPECT_TRUE(campos.SemEscolha()) << botao;
+                Empresa().Executa(u"insert into relatoriocampo (codrelatorio, campo, caption, posicao, visivel, "
+                                  "tipocampo) values (%1, 'uf', 'UF', 1, true, 'TStringField')"_s.arg(codigo));
+                campos.Refresh();
+            }
+        },
+        u"BtnCancelar"_s);
+    DM().QListaRelatorio.Locate(u"codrelatorio"_s, codigo);
+    ModuloRelatorio::RelatorioAlterar(&DM().DSListaRelatorio, m_grid.get());
+    ASSERT_TRUE(resposta->Atendeu());
+    ASSERT_EQ(textos.size(), 2);
+    for (const QString &t : textos) {
+        const QString campo = t.section(u' ', -1);
+        EXPECT_EQ(t, foi.arg(campo, u"Selecione um campo na lista."_s) + u' ' + campo);
+    }
+    EXPECT_EQ(ordens, (QStringList{u"Cidade:0,Calc:2 -> Cidade:0,Calc:2"_s, u"Cidade:0,Calc:2 -> Cidade:0,Calc:2"_s}));
+}
+
 TEST_F(DefinicoesRelatorioTest, CadastroNaoMostraDicas)
 {
     const int codigo = CriaRelatorio(u"Cidades"_s);

@@ -1,6 +1,8 @@
 #include "FormularioTeste.h"
+#include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "cFuncoesModuloCampos_Ordenacao.h"
+#include "uRegistroEscolhido.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,58 @@ TEST_F(OrdenacaoCamposTest, FalhaNaSegundaAtualizacaoDesfazAPrimeira)
     ds.First();
     ModuloCampos_Ordenacao::DesceCampo(ds);
     EXPECT_EQ(Posicoes(), u"10:2 11:1 12:3 20:3"_s);
+}
+
+// Another workstation deletes the chosen column while the list still shows it: moving it up or
+// down reads it again, says which one went, chooses none and moves nothing.
+TEST_F(OrdenacaoCamposTest, CampoExcluidoPorOutraEstacaoNaoMoveOVizinho)
+{
+    RespondedorTeste respondedor;
+    for (const auto &[nome, move] : {std::pair{"SobeCampo", &ModuloCampos_Ordenacao::SobeCampo},
+                                     std::pair{"DesceCampo", &ModuloCampos_Ordenacao::DesceCampo}}) {
+        SCOPED_TRACE(nome);
+        Banco().Executa(u"INSERT INTO ordenacaocampo (codordenacaocampo, codordenacao, campo, posicao) VALUES "
+                        "(11, 1, 'uf', 2) ON CONFLICT DO NOTHING"_s);
+        auto lista = Lista();
+        DataSet &ds = *lista->ds;
+        ds.SetRecNo(2);
+        ASSERT_EQ(ds.FieldByName(u"codordenacaocampo"_s).AsInteger(), 11);
+        Banco().Executa(u"DELETE FROM ordenacaocampo WHERE codordenacaocampo = 11"_s);
+        const QString antes = Posicoes();
+        const qsizetype alertas = respondedor.Alertas().size();
+        move(ds);
+        EXPECT_EQ(Posicoes(), antes);
+        EXPECT_EQ(respondedor.Textos().mid(alertas),
+                  QStringList{u"O registro código 11 não está mais na lista: outra estação o excluiu ou o alterou. A "
+                              "lista foi lida de novo.\r\nSelecione um campo na lista."_s});
+        EXPECT_TRUE(ds.SemEscolha());
+    }
+}
+
+// A list whose rows are found again by their number (its table has no key): the chosen record gone,
+// the row now at its number is not taken for it.
+TEST_F(OrdenacaoCamposTest, ListaSemChaveNaoTomaAVizinhaPelaEscolhida)
+{
+    RespondedorTeste respondedor;
+    Banco().Executa(u"DROP TABLE IF EXISTS lista_sem_chave"_s);
+    Banco().Executa(u"CREATE TABLE lista_sem_chave (cod integer, nome varchar(20))"_s);
+    Banco().Executa(u"INSERT INTO lista_sem_chave VALUES (1, 'um'), (2, 'dois'), (3, 'tres')"_s);
+    DadosTeste lista(Banco(), u"SELECT cod, nome FROM lista_sem_chave ORDER BY cod"_s);
+    lista.Abre();
+    ASSERT_TRUE(lista.ds->KeyFields().isEmpty());
+    const TEscolhaNaLista escolha{u"cod"_s, {}, u"Selecione um registro na lista."_s, [](const DataSet &ds) {
+                                      return u"item %1"_s.arg(ds.FieldByName(u"nome"_s).AsString());
+                                  }};
+    lista.ds->SetRecNo(2);
+    EXPECT_EQ(RegistroEscolhido(lista.ds.get(), escolha), lista.ds.get());
+    EXPECT_EQ(lista.ds->FieldByName(u"cod"_s).AsInteger(), 2);
+    Banco().Executa(u"DELETE FROM lista_sem_chave WHERE cod = 2"_s);
+    EXPECT_EQ(RegistroEscolhido(lista.ds.get(), escolha), nullptr);
+    EXPECT_TRUE(lista.ds->SemEscolha());
+    EXPECT_EQ(respondedor.Textos(),
+              QStringList{u"O item dois não está mais na lista: outra estação o excluiu ou o alterou. A lista foi lida "
+                          "de novo.\r\nSelecione um registro na lista."_s});
+    Banco().Executa(u"DROP TABLE lista_sem_chave"_s);
 }
 
 } // namespace
