@@ -372,7 +372,8 @@ TEST(LogErro, TravaFifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
         switch (caso.obstaculo) {
         case Obstaculo::Trava:
             PlantaArquivo(log, "antes\n");
-            dono.start(u"flock"_s, {u"-x"_s, log, u"-c"_s, u"echo travado; exec sleep 600"_s});
+            // Without a fork: the process killed is the one holding the lock.
+            dono.start(u"flock"_s, {u"-x"_s, u"--no-fork"_s, log, u"sh"_s, u"-c"_s, u"echo travado; exec sleep 600"_s});
             ASSERT_TRUE(dono.waitForReadyRead(30000)) << "flock não travou o log";
             solta = [&] { dono.kill(); };
             break;
