@@ -409,7 +409,7 @@ void EfetuaCopiaSeguranca(const QSqlDatabase &conexao, int codFuncionarioLogado,
             MostraJanela();
             if (opcoes.esperaInicialMs > 0)
                 AguardaPintando({}, opcoes.esperaInicialMs);
-            if (const QString motivo = CriaPastaGravacao(pastaBackup); !motivo.isEmpty())
+            if (const QString motivo = CriaPastaReservada(pastaBackup); !motivo.isEmpty())
                 throw FalhaEtapa{u"Erro! Não foi possível criar a pasta BACKUP, Entre em contato com o Suporte!\n"_s
                                  + MensagemPastaNaoCriada(pastaBackup, motivo)};
             GravaCopia(servidor, arquivo);

@@ -39,16 +39,8 @@ TArquivoSenhas TRepositorioCertificados::Senhas() const
 
 void TRepositorioCertificados::FechaPasta() const
 {
-    QString motivo;
-    const Descritor pasta = AbrePastaGravacao(m_pasta, 0700, motivo);
-    if (pasta.fd() < 0)
+    if (const QString motivo = CriaPastaReservada(m_pasta); !motivo.isEmpty())
         throw ESSLException(MensagemPastaNaoCriada(m_pasta, motivo));
-    // The folder walked, not whatever holds its name now; one of root's is not the user's to close.
-    struct stat st {};
-    if (::fstat(pasta.fd(), &st) == 0 && st.st_uid == UsuarioDosArquivos() && (st.st_mode & 07777) != S_IRWXU
-        && ::fchmod(pasta.fd(), S_IRWXU) != 0)
-        throw ESSLException(u"Não foi possível fechar a pasta \"%1\" aos outros usuários: %2."_s.arg(
-            QDir::toNativeSeparators(m_pasta), DescricaoErroSistema(errno)));
 }
 
 TDadosCertificado TRepositorioCertificados::Importar(const QByteArray &pfx, const QByteArray &senha)

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -104,7 +106,59 @@ QString PastaPropria(const QString &caminho)
         return entrada;
     // The user's own, open to others (as an older version made it under the user's umask): closed.
     // What others put in it meanwhile is judged file by file by its readers.
-    if ((st.st_mode & 07777) != S_IRWXU && ::fchmod(pasta.fd(), S_IRWXU) != 0)
-        return u"não pôde ser fechada aos outros usuários: %1"_s.arg(DescricaoErroSistema(errno));
-    return {};
+    return FechaPastaDoUsuario(pasta.fd());
+}
+
+Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
+                                            QString &motivo)
+{
+    const QFileInfo limpo(QDir::cleanPath(caminho));
+    const QByteArray nome = QFile::encodeName(limpo.fileName());
+    const Descritor pasta = AbrePastaGravacao(limpo.path(), -1, motivo);
+    if (pasta.fd() < 0)
+        return Descritor();
+    Descritor arquivo(::openat(pasta.fd(), nome.constData(),
+                               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    struct stat st
+    { };
+    if (arquivo.fd() < 0) {
+        const int codigo = errno;
+        // A link (ELOOP) or a named pipe nobody reads (ENXIO): said as what stands there.
+        motivo = ::fstatat(pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? MotivoDaEntrada(st, false)
+                                                                                        : QString();
+        if (motivo.isEmpty())
+            motivo = MotivoDoSistema(codigo);
+        return Descritor();
+    }
+    if (::fstat(arquivo.fd(), &st) != 0) {
+        motivo = MotivoDoSistema(errno);
+        return Descritor();
+    }
+    if (motivo = MotivoDaEntrada(st, false); !motivo.isEmpty())
+        return Descritor();
+    if (st.st_nlink != 1) {
+        motivo = u"tem outro nome (um link físico)"_s;
+        return Descritor();
+    }
+    if ((st.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(arquivo.fd(), S_IRUSR | S_IWUSR) != 0) {
+        motivo = u"não pôde ser fechado aos outros usuários: %1"_s.arg(DescricaoErroSistema(errno));
+        return Descritor();
+    }
+    // Another holder keeps it no longer than the wait: the lock is asked again until then.
+    const auto limite = std::chrono::steady_clock::now() + esperaTrava;
+    while (::flock(arquivo.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            motivo = u"não pôde ser travado: %1"_s.arg(DescricaoErroSistema(errno));
+            return Descritor();
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            motivo = u"está travado por outro programa (esperou %1 ms)"_s.arg(esperaTrava.count());
+            return Descritor();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    motivo.clear();
+    return arquivo;
 }

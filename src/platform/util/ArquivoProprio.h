@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Descritor.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <chrono>
 
 // Files and folders the program keeps for the running user alone, read back only while they are
 // still its own: nothing another user made, put or linked there is taken as the program's.
@@ -30,3 +34,11 @@ LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo);
 // otherwise why it cannot be taken as the user's (a link, not a folder, another user's), and it is
 // left as it is.
 QString PastaPropria(const QString &caminho);
+
+// The file `caminho` opened for appending (a log) as the running user's own: its folder walked as
+// a write's (GravacaoArquivo), the file made 0600 when missing; taken only as a plain file of the
+// user's with no other name, never through a link nor waiting on a named pipe, and closed to 0600.
+// Locked (flock, exclusive) waiting at most `esperaTrava` for another holder. Not open, with
+// `motivo` saying why, otherwise.
+Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
+                                            QString &motivo);

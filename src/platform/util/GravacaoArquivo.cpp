@@ -324,11 +324,18 @@ Alvo Percorre(const QString &caminho, const Percurso &como)
             continue;
         Descritor atual(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (atual.fd() < 0 && errno == ENOENT && !doArquivo && como.modoPastas >= 0) {
-            const mode_t modo = ultimo ? static_cast<mode_t>(como.modoPastas) : S_IRWXU | S_IRWXG | S_IRWXO;
-            if (::mkdirat(pasta.fd(), passo.nome.constData(), modo) != 0 && errno != EEXIST)
+            const mode_t modo = ultimo ? static_cast<mode_t>(como.modoPastas) : S_IRWXU;
+            const bool feita = ::mkdirat(pasta.fd(), passo.nome.constData(), modo) == 0;
+            if (!feita && errno != EEXIST)
                 Recusa(u"a pasta \"%1\" não pôde ser criada: %2"_s.arg(QFile::decodeName(passo.nome),
                                                                        DescricaoErroSistema(errno)));
             atual = Descritor(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            // Its mode as asked whatever the umask of the start.
+            if (feita && atual.fd() >= 0) {
+                const Descritor feitaAberta(::openat(atual.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (feitaAberta.fd() < 0 || ::fchmod(feitaAberta.fd(), modo) != 0)
+                    RecusaErrno(errno);
+            }
         }
         struct stat st {};
         if (atual.fd() < 0 || ::fstat(atual.fd(), &st) != 0) {
@@ -602,7 +609,7 @@ QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo)
 Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &motivo)
 {
     try {
-        Alvo alvo = Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : 0777});
+        Alvo alvo = Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : S_IRWXU});
         motivo.clear();
         NoMomento(MomentoGravacao::PastaAberta, alvo.pasta.fd(), ".");
         return std::move(alvo.pasta);
@@ -615,7 +622,7 @@ Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &mot
 QString CriaPastaGravacao(const QString &caminho, int permissoes)
 {
     try {
-        Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : 0777});
+        Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : S_IRWXU});
         return {};
     } catch (const CaminhoRecusado &recusa) {
         return recusa.motivo;
@@ -625,6 +632,25 @@ QString CriaPastaGravacao(const QString &caminho, int permissoes)
 namespace {
 const QString kPastaNaoCriada = u"Não foi possível criar a pasta \""_s;
 } // namespace
+
+QString FechaPastaDoUsuario(int pasta)
+{
+    struct stat st
+    { };
+    if (::fstat(pasta, &st) != 0)
+        return u"não pôde ser examinada: %1"_s.arg(DescricaoErroSistema(errno));
+    // The folder walked, not whatever holds its name now; one of root's is not the user's to close.
+    if (st.st_uid == UsuarioDosArquivos() && (st.st_mode & 07777) != S_IRWXU && ::fchmod(pasta, S_IRWXU) != 0)
+        return u"não pôde ser fechada aos outros usuários: %1"_s.arg(DescricaoErroSistema(errno));
+    return {};
+}
+
+QString CriaPastaReservada(const QString &caminho)
+{
+    QString motivo;
+    const Descritor pasta = AbrePastaGravacao(caminho, S_IRWXU, motivo);
+    return pasta.fd() < 0 ? motivo : FechaPastaDoUsuario(pasta.fd());
+}
 
 QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo)
 {

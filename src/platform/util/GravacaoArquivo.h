@@ -77,10 +77,18 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
 // Makes the folder `caminho` where it is missing, with the folders missing on its way. The path
 // is walked and judged as a write's above, and each missing folder is made inside the folder
 // judged before it: no folder is made through another user's link nor inside another user's
-// folder that others may write. The last folder, when made, gets `permissoes` (-1: 0777 less the
-// umask); the others 0777 less the umask. Empty when the folder stands; otherwise why not, naming
+// folder that others may write. The last folder, when made, gets `permissoes` (-1: 0700); the
+// others 0700, whatever the umask. Empty when the folder stands; otherwise why not, naming
 // the folder where the path stopped. Every folder the program makes for its files is made here.
 QString CriaPastaGravacao(const QString &caminho, int permissoes = -1);
+
+// The same for a folder of the program's own for the clerk's data alone (copies, captures): one
+// that stands, of the user's, open to others (made under an older umask), is closed to 0700.
+QString CriaPastaReservada(const QString &caminho);
+
+// The folder open at `pasta`, when the user's, made 0700 unless it is. Empty when so; otherwise
+// why not ("não pôde ser fechada aos outros usuários: ...").
+QString FechaPastaDoUsuario(int pasta);
 
 // The folder `caminho`, made where missing as above, opened as the walk reached it (for reading,
 // as a folder). What the caller then does to it or in it (its mode, a folder made or opened

@@ -1,6 +1,7 @@
 #include "uLogErro.h"
 
 #include "Exception.h"
+#include "util/ArquivoProprio.h"
 #include "util/GravacaoArquivo.h"
 #include "util/PastaBase.h"
 #include "util/Respondedor.h"
@@ -14,13 +15,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QScopeGuard>
 #include <QScreen>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,16 +67,13 @@ QString LinhaFoto(const QString &modulo, const QString &carimbo)
 }
 
 // Appends the whole entry or nothing: a write the disk cuts is taken back, so the log never
-// holds half an entry. Never waits on more than another writer's append.
+// holds half an entry. Waits on another holder of the log no longer than EsperaTravaLogErro.
 bool Acrescenta(const QString &caminho, const QByteArray &bytes, QString &erro)
 {
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        erro = DescricaoErroSistema(errno);
+    const Descritor log = AbreArquivoProprioParaAcrescentar(caminho, EsperaTravaLogErro, erro);
+    if (log.fd() < 0)
         return false;
-    }
-    const auto fecha = qScopeGuard([fd] { ::close(fd); });
-    ::flock(fd, LOCK_EX);
+    const int fd = log.fd();
     struct stat antes {};
     if (::fstat(fd, &antes) != 0) {
         erro = DescricaoErroSistema(errno);
@@ -101,14 +97,17 @@ bool Acrescenta(const QString &caminho, const QByteArray &bytes, QString &erro)
     return true;
 }
 
-void RelataFalha(const QString &caminho, const QString &erro)
+// The entry goes to standard error in the log's place; why, once until a write succeeds again.
+void RelataFalha(const QString &caminho, const QString &erro, const QByteArray &entrada)
 {
-    if (g_falhaRelatada)
-        return;
-    g_falhaRelatada = true;
-    const QString texto = u"Não foi possível gravar o log de erros \"%1\": %2\n"_s
-                              .arg(QDir::toNativeSeparators(caminho), erro);
-    std::fputs(texto.toUtf8().constData(), stderr);
+    if (!g_falhaRelatada) {
+        g_falhaRelatada = true;
+        const QString texto =
+            u"Não foi possível gravar o log de erros \"%1\": %2\n"_s.arg(QDir::toNativeSeparators(caminho), erro);
+        std::fputs(texto.toUtf8().constData(), stderr);
+    }
+    std::fwrite(entrada.constData(), 1, size_t(entrada.size()), stderr);
+    std::fflush(stderr);
 }
 
 bool Preenchido(const QString &valor)
@@ -133,7 +132,7 @@ void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &F
 {
     const QString caminho = CaminhoLogErro();
     VerificaTamanhoLog(caminho);
-    CriaPastaGravacao(PastaCapturasTela());
+    CriaPastaReservada(PastaCapturasTela());
 
     const QString carimbo = DataHora();
     QString entrada = Separador + u"\r\n"_s;
@@ -150,10 +149,11 @@ void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &F
     entrada += Separador + u"\r\n"_s;
 
     QString erro;
-    if (Acrescenta(caminho, entrada.toUtf8(), erro))
+    const QByteArray bytes = entrada.toUtf8();
+    if (Acrescenta(caminho, bytes, erro))
         g_falhaRelatada = false;
     else
-        RelataFalha(caminho, erro);
+        RelataFalha(caminho, erro, bytes);
 
     if (ExibeMensagem)
         ExibeAlerta(Erro, TTipoAlerta::TAPressioneESC);
@@ -172,13 +172,20 @@ void GravaLogFuncao(const QString &Funcao, const QString &Erro, bool CapturarTel
 
 void VerificaTamanhoLog(const QString &caminhoLog)
 {
-    const QFileInfo info(caminhoLog);
-    if (!info.isFile() || info.size() < TamanhoMaximoLogErro)
+    // Inside the folder as walked, names only: a link at either name is moved or replaced as it
+    // stands, never followed.
+    const QFileInfo info(QDir::cleanPath(caminhoLog));
+    QString motivo;
+    const Descritor pasta = AbrePastaGravacao(info.path(), -1, motivo);
+    if (pasta.fd() < 0)
         return;
-    const QString anterior = caminhoLog + u".1"_s;
-    if (QFile::exists(anterior) && !QFile::remove(anterior))
+    const QByteArray nome = QFile::encodeName(info.fileName());
+    struct stat st
+    { };
+    if (::fstatat(pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+        || st.st_uid != UsuarioDosArquivos() || st.st_size < TamanhoMaximoLogErro)
         return;
-    QFile::rename(caminhoLog, anterior);
+    (void)::renameat(pasta.fd(), nome.constData(), pasta.fd(), (nome + ".1").constData());
 }
 
 bool CapturaTela(const QString &caminhoBmp)

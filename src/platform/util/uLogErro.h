@@ -3,10 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 // The error log: a text file named after the program in the base folder, one older
 // generation beside it (".1"), and screen captures in the folder "LOG".
 
 inline constexpr qint64 TamanhoMaximoLogErro = 20971520;  // 20 MiB: rotated at this size
+// The longest an entry waits for another holder of the log's lock; then it goes elsewhere.
+inline constexpr std::chrono::milliseconds EsperaTravaLogErro{2000};
 
 QString CaminhoLogErro();      // <base>/pandrivel-mdfe.log
 QString PastaCapturasTela();   // <base>/LOG
@@ -14,8 +18,10 @@ QString PastaCapturasTela();   // <base>/LOG
 // Appends one entry (UTF-8, CR LF lines). Lines for a blank Modulo, Tabela or Funcao are
 // left out; with CapturarTela a capture of the whole desktop is saved under "LOG" and
 // named in the entry, unless it cannot be taken. With ExibeMensagem, Erro is shown
-// (TAPressioneESC) after the entry is on disk. A log that cannot be written throws nothing:
-// it is reported once on standard error (until a write succeeds again) and the message is
+// (TAPressioneESC) after the entry is on disk. The log is opened as the user's own file
+// (ArquivoProprio.h): never through a link, never waiting on a named pipe or another holder's
+// lock past EsperaTravaLogErro. A log that cannot be written throws nothing: the entry goes to
+// standard error, why is said there once (until a write succeeds again), and the message is
 // still shown.
 void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &Funcao,
                   const QString &Erro, bool ExibeMensagem, bool CapturarTela);
@@ -24,8 +30,9 @@ void GravaLogErro(const QString &Funcao, const QString &Erro, bool ExibeMensagem
 // Log only: nothing is shown.
 void GravaLogFuncao(const QString &Funcao, const QString &Erro, bool CapturarTela);
 
-// Moves a log of TamanhoMaximoLogErro bytes or more to its ".1" name, replacing the one
-// there. Failures are ignored: logging goes on with the file unchanged.
+// Moves a log of TamanhoMaximoLogErro bytes or more (a plain file of the user's) to its ".1"
+// name, replacing what is there; links at either name are never followed. Failures are
+// ignored: logging goes on with the file unchanged.
 void VerificaTamanhoLog(const QString &caminhoLog);
 
 // Saves the whole virtual desktop (every screen) as a 24-bit BMP file, creating its folder.

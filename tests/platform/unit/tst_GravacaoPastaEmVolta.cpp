@@ -146,3 +146,28 @@ TEST(GravacaoPastaEmVolta, PastaEmVoltaJulgadaPeloDono)
 }
 
 } // namespace gravacao_pasta_em_volta
+
+// Every folder made on the way is the user's alone whatever the umask of the start; an explicit
+// mode is kept as asked.
+TEST(GravacaoPastaEmVolta, PastasFeitasSoDoUsuarioQualquerQueSejaOUmask)
+{
+    const mode_t mascara = ::umask(0);
+    const auto restaura = qScopeGuard([mascara] { ::umask(mascara); });
+    const auto modo = [](const QString &caminho) {
+        struct stat st
+        { };
+        return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    for (const mode_t umask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(umask);
+        ::umask(umask);
+        QTemporaryDir raiz;
+        EXPECT_EQ(CriaPastaGravacao(raiz.filePath(u"a/b/c"_s)), QString());
+        for (const char *pasta : {"a", "a/b", "a/b/c"})
+            EXPECT_EQ(modo(raiz.filePath(QString::fromLatin1(pasta))), 0700u) << pasta;
+        EXPECT_EQ(CriaPastaReservada(raiz.filePath(u"d"_s)), QString());
+        EXPECT_EQ(modo(raiz.filePath(u"d"_s)), 0700u);
+        EXPECT_EQ(CriaPastaGravacao(raiz.filePath(u"e"_s), 0750), QString());
+        EXPECT_EQ(modo(raiz.filePath(u"e"_s)), 0750u);
+    }
+}

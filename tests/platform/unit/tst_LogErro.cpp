@@ -4,17 +4,25 @@
 #include "util/uLogErro.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +86,25 @@ private:
     QTemporaryFile m_arquivo;
     int m_original = -1;
 };
+
+// Runs `chamada` on another thread: true when it returned within `limite`; otherwise `solta`
+// releases what holds it, so the thread ends, and false.
+bool VoltaEm(std::chrono::seconds limite, const std::function<void()> &chamada, const std::function<void()> &solta)
+{
+    auto feita = std::async(std::launch::async, chamada);
+    if (feita.wait_for(limite) == std::future_status::ready)
+        return true;
+    solta();
+    feita.wait();
+    return false;
+}
+
+unsigned Modo(const QString &caminho)
+{
+    struct stat st
+    { };
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 } // namespace
 
@@ -313,4 +340,123 @@ TEST(LogErro, LogQueNaoPodeSerGravadoNaoLancaEAvisaUmaVez)
     ASSERT_TRUE(QDir().rmdir(CaminhoLogErro()));
     GravaLogFuncao(u"Gravar"_s, u"terceira"_s, false);
     EXPECT_TRUE(LeLog().contains(u"terceira"_s));
+}
+
+// What another local user may put at the log's name: a lock held on it, a named pipe, a link to a
+// file of the clerk's. The call returns at once (past the lock's bounded wait), the entry goes to
+// standard error, why is said once, nothing reaches the link's target, and the log is written
+// again once the name holds a plain file.
+TEST(LogErro, TravaFifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
+{
+    enum class Obstaculo { Trava, Fifo, Link };
+    const struct
+    {
+        const char *nome;
+        Obstaculo obstaculo;
+        QString motivo;
+    } casos[] = {
+        {"trava_de_outro_programa", Obstaculo::Trava, u"está travado por outro programa"_s},
+        {"fifo", Obstaculo::Fifo, u"não é um arquivo comum"_s},
+        {"link_para_arquivo_do_usuario", Obstaculo::Link, u"é um link simbólico"_s},
+    };
+    const QString log = CaminhoLogErro();
+    const QByteArray nomeLog = QFile::encodeName(log);
+    const QString alvo = QDir(PastaBaseTeste()).filePath(u"senhas.txt"_s);
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(log);
+        PlantaArquivo(alvo, "do usuário\n");
+        QProcess dono;
+        int leitor = -1;
+        std::function<void()> solta = [] {};
+        switch (caso.obstaculo) {
+        case Obstaculo::Trava:
+            PlantaArquivo(log, "antes\n");
+            // Without a fork: the process killed is the one holding the lock.
+            dono.start(u"flock"_s, {u"-x"_s, u"--no-fork"_s, log, u"sh"_s, u"-c"_s, u"echo travado; exec sleep 600"_s});
+            ASSERT_TRUE(dono.waitForReadyRead(30000)) << "flock não travou o log";
+            solta = [&] { dono.kill(); };
+            break;
+        case Obstaculo::Fifo:
+            ASSERT_EQ(::mkfifo(nomeLog.constData(), 0600), 0);
+            // A reader lets a write that waits on the pipe go on.
+            solta = [&] { leitor = ::open(nomeLog.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
+            break;
+        case Obstaculo::Link: ASSERT_TRUE(QFile::link(alvo, log)); break;
+        }
+        QString relatado;
+        {
+            CapturaStderr saida;
+            for (const char *erro : {"primeira", "segunda"}) {
+                EXPECT_TRUE(VoltaEm(
+                    std::chrono::seconds(60), [&] { GravaLogFuncao(u"Gravar"_s, QString::fromLatin1(erro), false); },
+                    solta))
+                    << erro << ": a chamada ficou presa";
+            }
+            relatado = saida.Texto();
+        }
+        if (leitor >= 0)
+            ::close(leitor);
+        dono.kill();
+        dono.waitForFinished(30000);
+        EXPECT_EQ(relatado.count(u"Não foi possível gravar o log de erros"_s), 1) << relatado.toStdString();
+        EXPECT_TRUE(relatado.contains(caso.motivo)) << relatado.toStdString();
+        // Each entry went to standard error in the log's place.
+        EXPECT_TRUE(relatado.contains(u"Erro        : primeira\r\n"_s + Hifens)) << relatado.toStdString();
+        EXPECT_TRUE(relatado.contains(u"Erro        : segunda\r\n"_s + Hifens)) << relatado.toStdString();
+        EXPECT_EQ(LeArquivo(alvo), "do usuário\n");
+        if (caso.obstaculo == Obstaculo::Trava) {
+            EXPECT_EQ(LeArquivo(log), "antes\n");
+        }
+
+        QFile::remove(log);
+        GravaLogFuncao(u"Gravar"_s, u"de volta"_s, false);
+        EXPECT_TRUE(LeLog().contains(u"Erro        : de volta\r\n"_s));
+        EXPECT_EQ(Modo(log), 0600u);
+    }
+}
+
+// The rotation moves names inside the log's folder: a link at ".1" is replaced, never followed
+// (nothing is made where it points), and a link at the log's name is not rotated.
+TEST(LogErro, RotacaoNaoSegueLinks)
+{
+    const QString log = CaminhoLogErro();
+    const QString anterior = log + u".1"_s;
+    const QString fora = QDir(PastaBaseTeste()).filePath(u"fora.txt"_s);
+    CriaArquivoDeTamanho(log, TamanhoMaximoLogErro);
+    ASSERT_TRUE(QFile::link(fora, anterior));
+    GravaLogFuncao(u"Teste"_s, u"nova"_s, false);
+    EXPECT_FALSE(QFileInfo::exists(fora));
+    EXPECT_FALSE(QFileInfo(anterior).isSymLink());
+    EXPECT_EQ(QFileInfo(anterior).size(), TamanhoMaximoLogErro);
+    EXPECT_TRUE(LeLog().contains(u"Erro        : nova\r\n"_s));
+
+    // The log's name a link to a large file of the user's: left as it stands.
+    const QString grande = QDir(PastaBaseTeste()).filePath(u"grande.dat"_s);
+    CriaArquivoDeTamanho(grande, TamanhoMaximoLogErro + 10);
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::remove(anterior));
+    ASSERT_TRUE(QFile::link(grande, log));
+    CapturaStderr saida;
+    GravaLogFuncao(u"Teste"_s, u"outra"_s, false);
+    EXPECT_TRUE(QFileInfo(log).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(anterior));
+    EXPECT_EQ(QFileInfo(grande).size(), TamanhoMaximoLogErro + 10);
+}
+
+// The log is the user's alone, and so are the captures' folder, made or found open under an
+// older umask, whatever the umask of the start.
+TEST(LogErro, LogEPastaLOGSoDoUsuarioQualquerQueSejaOUmask)
+{
+    const mode_t mascara = ::umask(022);
+    const auto restaura = qScopeGuard([mascara] { ::umask(mascara); });
+    GravaLogFuncao(u"Teste"_s, u"x"_s, false);
+    EXPECT_EQ(Modo(CaminhoLogErro()), 0600u);
+    EXPECT_EQ(Modo(PastaCapturasTela()), 0700u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(PastaCapturasTela()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(CaminhoLogErro()).constData(), 0644), 0);
+    GravaLogFuncao(u"Teste"_s, u"y"_s, false);
+    EXPECT_EQ(Modo(CaminhoLogErro()), 0600u);
+    EXPECT_EQ(Modo(PastaCapturasTela()), 0700u);
 }

@@ -134,6 +134,8 @@ TEST_F(BackupTest, CopiaRealRestauravelComNomeComAspasEEComercial)
 
     ASSERT_TRUE(QFile::exists(Copia())) << respondedor.Textos().join(u'\n').toStdString();
     EXPECT_EQ(Modo(Copia()), 0600u);   // it holds the employees' passwords
+    // Made under the fixture's umask 022, others do not even list the copies' names.
+    EXPECT_EQ(Modo(CaminhoBase(u"BACKUP"_s)), 0700u);
     const auto lista = ExecutaProcesso(u"pg_restore"_s, {u"--list"_s, Copia()});
     EXPECT_EQ(lista.codigoSaida, 0) << lista.erros.toStdString();
     EXPECT_TRUE(lista.saida.contains("TABLE public emitente")) << lista.saida.toStdString();
@@ -420,6 +422,8 @@ TEST_F(BackupTest, DumpCortadoPeloDiscoFalhaEGuardaAsCopiasAnteriores)
         << textos.first().toStdString();
     ConfereEscritaCortada(Copia(), mesmoNome, textos.first());
     EXPECT_EQ(LeArquivo(ontem), bytesOntem);
+    // Left open (0755) by an older start, the folder is closed all the same.
+    EXPECT_EQ(Modo(CaminhoBase(u"BACKUP"_s)), 0700u);
     EXPECT_EQ(Registros(), 0);
     EXPECT_EQ(Valor(Db(), u"SELECT coalesce(horabackup, '') FROM configuracao"_s), QString());
 }
