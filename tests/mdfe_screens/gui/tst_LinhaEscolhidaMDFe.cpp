@@ -40,6 +40,16 @@ protected:
         return meio;
     }
 
+    // Incluir condutor of the list's chosen manifest, with a new driver "Carlos Lima" picked in its search.
+    void IncluiCondutor(TFListaMDFe &t)
+    {
+        Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', '52998224725') "
+                u"returning codcondutor"_s);
+        NoModalMDFe(u"FPesquisaCondutorMDFE"_s,
+                    [](QWidget &w) { qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick(); });
+        t.AdicionarCondutor1->trigger();
+    }
+
     QString m_textoDialogo; // the closure dialog's naming, as the clerk saw it
 };
 
@@ -74,14 +84,7 @@ TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
              t.PngBitBtn1->click();
          },
          u"Encerrar %1 2026-03-12 18:30:00"_s},
-        {"Incluir condutor",
-         [this](TFListaMDFe &t) {
-             Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', '52998224725') "
-                     u"returning codcondutor"_s);
-             NoModalMDFe(u"FPesquisaCondutorMDFE"_s,
-                         [](QWidget &w) { qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick(); });
-             t.AdicionarCondutor1->trigger();
-         },
+        {"Incluir condutor", [this](TFListaMDFe &t) { IncluiCondutor(t); },
          u"IncluirCondutor %1 Carlos Lima 52998224725"_s},
         {"Liberar documentos",
          [this](TFListaMDFe &t) {
@@ -89,8 +92,7 @@ TEST_F(LinhaEscolhidaMDFe, CadaAcaoMantemOManifestoEscolhido)
              t.LiberarDocumentos1->trigger();
          },
          {}},
-        {"Cancelar o cadastro", [](TFListaMDFe &t) { cFuncoesModuloMDFe::Cancelar(t.DGLista()->GetDataSource()); },
-         {}},
+        {"Cancelar o cadastro", [](TFListaMDFe &t) { cFuncoesModuloMDFe::Cancelar(t.DGLista()->GetDataSource()); }, {}},
         {"Filtro", [](TFListaMDFe &t) { t.AplicaFiltros(); }, {}},
     };
     const auto corre = [&](const auto &c) {
@@ -143,7 +145,8 @@ TEST_F(LinhaEscolhidaMDFe, ManifestoQueSumiuNaoPassaAOutro)
     Escolhe(tela, primeiro);
     EXPECT_EQ(Escolhido(tela), primeiro);
     tela.BitBtn9->click();
-    EXPECT_TRUE(m_motor.acoes.contains(u"Transmitir %1 normal"_s.arg(primeiro))) << m_motor.acoes.join(u'|').toStdString();
+    EXPECT_TRUE(m_motor.acoes.contains(u"Transmitir %1 normal"_s.arg(primeiro)))
+        << m_motor.acoes.join(u'|').toStdString();
 }
 
 // Another workstation deletes the chosen manifest while the list still shows it: every action
@@ -262,13 +265,7 @@ TEST_F(LinhaEscolhidaMDFe, AcaoIrreversivelNomeiaOManifesto)
          u"Encerrar %1 2026-03-12 18:30:00"_s, u"Encerrar o %1"_s.arg(nome),
          u"Encerramento do %1:\r\nencerrado"_s.arg(nome)},
         {"Incluir condutor",
-         [this](TFListaMDFe &t) {
-             Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', '52998224725') "
-                     u"returning codcondutor"_s);
-             NoModalMDFe(u"FPesquisaCondutorMDFE"_s,
-                         [](QWidget &w) { qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick(); });
-             t.AdicionarCondutor1->trigger();
-         },
+         [this](TFListaMDFe &t) { IncluiCondutor(t); },
          u"IncluirCondutor %1 Carlos Lima 52998224725"_s,
          {},
          u"Inclusão do condutor Carlos Lima no %1:\r\nincluído; falha na impressão"_s.arg(nome)},
