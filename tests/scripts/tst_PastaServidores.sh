@@ -94,12 +94,13 @@ grep -q PANDRIVEL_TEST_DISPLAY_ICEWM "$tmp/vazia/env" 2>/dev/null || falha "a pa
 
 # Everything under umask 000, in a folder it makes. Xvfb is reached through a program of ours that
 # notes the mode of the ready-line FIFO it is given; xauth and the MariaDB client through one that
-# waits a moment first, so that what their command lines hold stays there long enough to be read.
+# waits two seconds first, so that what their command lines hold stays there long enough to be read
+# by a reader that shares a loaded processor.
 mkdir "$tmp/bin"
 xvfb=$(command -v Xvfb)
 printf '#!/bin/sh\nstat -L -c %%a /proc/$$/fd/3 >>%s/modos-fifo\nexec %s "$@"\n' "$tmp" "$xvfb" >"$tmp/bin/Xvfb"
 for programa in xauth mariadb; do
-  printf '#!/bin/sh\nsleep 0.5\nexec %s "$@"\n' "$(command -v "$programa")" >"$tmp/bin/$programa"
+  printf '#!/bin/sh\nsleep 2\nexec %s "$@"\n' "$(command -v "$programa")" >"$tmp/bin/$programa"
 done
 chmod 755 "$tmp/bin"/*
 # Another local user (as root; skipped elsewhere, failed under CI) reads, until start ends, every
