@@ -17,7 +17,7 @@ function(resolve_links out)
 endfunction()
 
 # Compiles a target's sources in batches: each batch is one generated file including up to
-# eight sources by their path under the source root, so it reads the same in every clone and
+# sixteen sources by their path under the source root, so it reads the same in every clone and
 # the compiler cache hits from another folder. A batch instantiates the shared Qt, ORM and test
 # templates once instead of once per source, which is most of a cold build. A source holding
 # its own moc output, given definitions of its own or marked SKIP_UNITY_BUILD_INCLUSION is
@@ -42,7 +42,7 @@ function(pandrivel_unity target)
     string(APPEND lote "#include \"${relativo}\"\n")
     set_source_files_properties(${fonte} PROPERTIES HEADER_FILE_ONLY ON)
     math(EXPR n "${n} + 1")
-    math(EXPR resto "${n} % 8")
+    math(EXPR resto "${n} % 16")
     if(resto EQUAL 0)
       list(LENGTH gerados i)
       set(saida ${CMAKE_CURRENT_BINARY_DIR}/lotes/${target}_${i}.cpp)

@@ -25,7 +25,7 @@ const std::array<int, 20> kProibidos8 = {0, 11111111, 22222222, 33333333, 444444
                                          78901234, 89012345, 90123456, 1234567};
 
 // The value zero-padded to the width; a value that does not fit raises.
-QString Campo(qint64 valor, int largura, const QString &nome)
+QString CampoDaChave(qint64 valor, int largura, const QString &nome)
 {
     const QString texto = QString::number(valor);
     if (valor < 0 || texto.size() > largura)
@@ -98,16 +98,16 @@ QString MontarChaveDFe(int codigoUF, TDateTime emissao, const QString &cnpjCpf, 
     if (documento.size() > 14)
         throw EREZaVOvException(u"Chave de acesso: CNPJ/CPF \"%1\" não cabe em 14 caracteres."_s.arg(cnpjCpf));
 
-    QString chave = Campo(codigoUF, 2, u"código da UF"_s)
+    QString chave = CampoDaChave(codigoUF, 2, u"código da UF"_s)
         + emissao.Date().toString(u"yyMM"_s)
         + documento.rightJustified(14, u'0')
-        + Campo(modelo, 2, u"modelo"_s)
-        + Campo(serie, 3, u"série"_s)
-        + Campo(numero, 9, u"número"_s)
-        + Campo(tipoEmissao, 1, u"tipo de emissão"_s);
+        + CampoDaChave(modelo, 2, u"modelo"_s)
+        + CampoDaChave(serie, 3, u"série"_s)
+        + CampoDaChave(numero, 9, u"número"_s)
+        + CampoDaChave(tipoEmissao, 1, u"tipo de emissão"_s);
     if (digitoExtra != -1)
-        chave += Campo(digitoExtra, 1, u"dígito extra"_s);
-    chave += Campo(codigo, larguraCodigo, u"código numérico"_s);
+        chave += CampoDaChave(digitoExtra, 1, u"dígito extra"_s);
+    chave += CampoDaChave(codigo, larguraCodigo, u"código numérico"_s);
 
     int digito = 0;
     ConferirDigitoChaveDFe(digito, chave);

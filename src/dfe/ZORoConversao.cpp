@@ -6,12 +6,12 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-[[noreturn]] void DataInvalida(const QString &texto)
+void DataInvalida(const QString &texto)
 {
     throw Exception(u"\"%1\" não é uma data e hora válida."_s.arg(texto));
 }
 
+namespace {
 // hh:nn[:ss] after the zone suffix and the fraction have been dropped.
 QTime LeHora(const QString &original, QString hora)
 {

@@ -18,3 +18,6 @@ double LerNumeroFlexivel(const QString &texto, bool *ok = nullptr);
 // applied. Empty, "0" and a year 0000 give the zero date. Throws Exception for a text that is
 // no date or time.
 TDateTime LerDataHoraTexto(const QString &texto, const QString &mascara);
+
+// Throws the readers' Exception for a text that is no date and time.
+[[noreturn]] void DataInvalida(const QString &texto);

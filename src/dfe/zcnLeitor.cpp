@@ -17,11 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kNiveis = 11;
 
-[[noreturn]] void DataInvalida(const QString &texto)
-{
-    throw Exception(u"\"%1\" não é uma data e hora válida."_s.arg(texto));
-}
-
 // The number at 1-based position inicio, tamanho characters long.
 int Parte(const QString &texto, int inicio, int tamanho, bool opcional = false)
 {

@@ -50,7 +50,7 @@ TRespostaFalsa TFrenteQueEstraga::Repassar(const TRequisicaoRecebida &requisicao
     config.CertificadoClientePem = LerArquivoDaFrente(pki.ArquivoClienteCertPem);
     config.ChaveClientePem = LerArquivoDaFrente(pki.ArquivoClienteChavePem);
     QList<QPair<QByteArray, QByteArray>> cabecalhos;
-    for (const QByteArray nome : {QByteArray("content-type"), QByteArray("soapaction")})
+    for (const QByteArray &nome : {QByteArray("content-type"), QByteArray("soapaction")})
         if (requisicao.Cabecalhos.contains(nome))
             cabecalhos.append({nome, requisicao.Cabecalhos.value(nome)});
     TRespostaFalsa r;

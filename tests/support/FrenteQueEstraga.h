@@ -32,6 +32,8 @@ public:
     void Estragar(const QByteArray &marca, TEstrago estrago);
     // How many answers were spoiled.
     int Estragadas() const;
+    // The port it listens at.
+    int Porta() const { return m_servidor.Porta(); }
 
 private:
     TRespostaFalsa Repassar(const TRequisicaoRecebida &requisicao);

@@ -39,7 +39,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kSelecioneMDFe = u"Selecione um MDF-e."_s;
 const QString kFormatoDataHoraMDFe = u"dd/MM/yyyy hh:mm:ss"_s;
 
 // The grid's cells with the font colour of their row's status.
@@ -318,7 +317,7 @@ void TFListaMDFe::dblMoseloSerie_OnChange()
 
 std::optional<TFListaMDFe::TManifestoEscolhido> TFListaMDFe::ManifestoEscolhido()
 {
-    const TEscolhaNaLista escolha = cFuncoesModuloMDFe::EscolhaMDFe(kSelecioneMDFe);
+    const TEscolhaNaLista escolha = cFuncoesModuloMDFe::EscolhaMDFe(cFuncoesModuloMDFe::kSelecioneMDFe);
     const DataSet *ds = RegistroEscolhido(DGLista()->GetDataSource(), escolha);
     if (!ds)
         return std::nullopt;

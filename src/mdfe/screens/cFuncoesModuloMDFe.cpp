@@ -48,8 +48,6 @@ namespace {
 const QString kModuloMDFe = u"MDFe"_s;
 const QString kTabelaMDFe = u"mdfe"_s;
 const QString kCampoCodigoMDFe = u"codmdfe"_s;
-// The list's chosen manifest went with a reload: the clerk chooses again.
-const QString kSelecioneMDFe = u"Selecione um MDF-e."_s;
 
 std::unique_ptr<TDMMDFe> &InstanciaDMMDFe()
 {
@@ -110,6 +108,7 @@ QString ChaveEmitenteMDFe()
 } // namespace
 
 namespace cFuncoesModuloMDFe {
+const QString kSelecioneMDFe = u"Selecione um MDF-e."_s;
 TDMMDFe &DM()
 {
     if (!DMConexao)

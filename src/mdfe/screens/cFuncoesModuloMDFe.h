@@ -37,6 +37,8 @@ QString NomeDoManifesto(int CodMdfe, int Numero, const QString &Serie);
 // How a manifest list (codmdfe, numerodfe, serie) names its rows and asks for one: "Selecione um
 // MDF-e.", MsgVazia when it has none.
 TEscolhaNaLista EscolhaMDFe(const QString &MsgVazia = {});
+// What a manifest list asks when none is chosen.
+extern const QString kSelecioneMDFe;
 
 // The manifest list of the model and series last chosen, modally.
 void ChamaLista();

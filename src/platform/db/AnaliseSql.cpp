@@ -5,16 +5,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool InicioDeNome(QChar c)
-{
-    return c.isLetter() || c == u'_';
-}
-
-bool ParteDeNome(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
 // Words after which an expression goes on, so the next word is no alias.
 const QStringList kPedemOperando = {
     u"AND"_s, u"OR"_s, u"NOT"_s, u"IS"_s, u"IN"_s, u"LIKE"_s, u"ILIKE"_s, u"SIMILAR"_s, u"TO"_s,

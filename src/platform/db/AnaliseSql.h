@@ -16,6 +16,9 @@ public:
     AnaliseSql(const QString &sql, bool mysql);
 
     bool MySql() const { return m_mysql; }
+    // A letter or "_" starts a name; a letter, a digit or "_" goes on with it.
+    static bool InicioDeNome(QChar c) { return c.isLetter() || c == u'_'; }
+    static bool ParteDeNome(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
     // Distinct names in order of first appearance, as written.
     const QStringList &Nomes() const { return m_nomes; }
     // For each appearance, the index of its name in Nomes().

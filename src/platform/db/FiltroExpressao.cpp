@@ -1,5 +1,7 @@
 #include "FiltroExpressao.h"
 
+#include "AnaliseSql.h"
+
 #include "DataSetValores.h"
 
 #include "Exception.h"
@@ -44,14 +46,10 @@ struct Token
     throw Exception(u"Filtro inválido: %1."_s.arg(motivo));
 }
 
-bool InicioDeNome(QChar c)
+// A field's name may be qualified: "t.campo".
+bool ParteDeNomeDeCampo(QChar c)
 {
-    return c.isLetter() || c == u'_';
-}
-
-bool ParteDeNome(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'.';
+    return AnaliseSql::ParteDeNome(c) || c == u'.';
 }
 
 std::vector<Token> Divide(const QString &s)
@@ -87,9 +85,9 @@ std::vector<Token> Divide(const QString &s)
                 ++j;
             tokens.push_back({Token::Tipo::Numero, s.mid(i, j - i), i});
             i = j;
-        } else if (InicioDeNome(c)) {
+        } else if (AnaliseSql::InicioDeNome(c)) {
             qsizetype j = i + 1;
-            while (j < n && ParteDeNome(s[j]))
+            while (j < n && ParteDeNomeDeCampo(s[j]))
                 ++j;
             tokens.push_back({Token::Tipo::Nome, s.mid(i, j - i), i});
             i = j;

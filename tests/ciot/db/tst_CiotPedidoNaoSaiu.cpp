@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "service/cFuncoesModuloCIOT.h"
+#include "PortaFechada.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -145,14 +146,10 @@ TEST_P(CiotPedidoNaoSaiu, DizQueNadaFoiEnviado)
                            u"codciot), '') FROM ciot"_s;
     const QString antes = Valor(linhas);
     QString base, palavras;
+    const TPortaFechada fechada;
     switch (c.falha) {
     case TFalhaDeConexao::Recusada: {
-        int portaFechada = 0;
-        {
-            TServidorSoapFalso efemero;
-            portaFechada = efemero.Porta();
-        }
-        base = u"https://127.0.0.1:%1"_s.arg(portaFechada);
+        base = u"https://127.0.0.1:%1"_s.arg(fechada.Porta());
         palavras = u"Erro na comunicação HTTP: não foi possível conectar ao servidor \"127.0.0.1\" (conexão recusada "
                    u"ou servidor fora de alcance)."_s;
         break;
@@ -276,11 +273,8 @@ TEST_P(CiotPedidoNaoSaiuDepoisDoLogin, DizQueOLoginSaiuENadaFoiFeito)
     const QString linhas = u"SELECT coalesce(string_agg(status || '|' || coalesce(numero_ciot, ''), ',' ORDER BY "
                            u"codciot), '') FROM ciot"_s;
     const QString antes = Valor(linhas);
-    int portaFechada = 0;
-    {
-        TServidorSoapFalso efemero;
-        portaFechada = efemero.Porta();
-    }
+    const TPortaFechada fechada;
+    const int portaFechada = fechada.Porta();
     ApontaOperacoesPara(u"https://127.0.0.1:%1"_s.arg(portaFechada));
     const qsizetype logins = PedidosAoServico("Logon");
     const qsizetype operacoes = PedidosAoServico("PefV2");

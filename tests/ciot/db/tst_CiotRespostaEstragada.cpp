@@ -1,5 +1,6 @@
 #include "CiotRotasOperacao.h"
 #include "FrenteQueEstraga.h"
+#include "PortaFechada.h"
 
 #include <iostream>
 #include <optional>
@@ -153,12 +154,13 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
         const QString detalhe = r.Mensagem.mid(texto.size());
         EXPECT_FALSE(detalhe.trimmed().isEmpty()) << r.Mensagem.toStdString();
-        if (c.estrago == TEstrago::Gateway502)
+        if (c.estrago == TEstrago::Gateway502) {
             EXPECT_TRUE(detalhe.contains(u"502"_s)) << detalhe.toStdString();
-        else if (c.estrago == TEstrago::Html200 || c.estrago == TEstrago::NaoDoServico)
+        } else if (c.estrago == TEstrago::Html200 || c.estrago == TEstrago::NaoDoServico) {
             EXPECT_TRUE(detalhe.startsWith(u"HTTP 200: a resposta não é "_s)) << detalhe.toStdString();
-        else if (c.estrago == TEstrago::Cortada)
+        } else if (c.estrago == TEstrago::Cortada) {
             EXPECT_TRUE(detalhe.startsWith(u"HTTP 200: a resposta veio cortada."_s)) << detalhe.toStdString();
+        }
         // The row as the request found it: a generation's keeps the declaration to ask about.
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
         if (gerar)
@@ -227,7 +229,10 @@ TEST_P(CiotConsultaComecaAcao, NadaSaiuSemNomearOQueAAcaoAnteriorEnviou)
     EXPECT_EQ(ciot.Gerar(DadosOperacao(), gerado), !tentativa) << gerado.Mensagem.toStdString();
     const QString numero = gerado.Numero;
     const qint32 codciot = Valor(u"SELECT codciot FROM ciot"_s).toInt();
+    // The front goes, its port held closed: every address of the route refuses.
+    const int porta = m_frente->Porta();
     m_frente.reset();
+    const TPortaFechada fechada(porta);
     TCiotResultado r;
     EXPECT_FALSE(tentativa ? ciot.ConsultarTentativa(codciot, r)
                            : ciot.Consultar(u"MDFe"_s, m_mdfe.codmdfe, numero, r));

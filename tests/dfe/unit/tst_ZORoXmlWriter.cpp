@@ -1,6 +1,7 @@
 #include "ZORoXmlWriter.h"
 #include "util/Currency.h"
 
+#include "AlertasDeCampo.h"
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
 
@@ -59,9 +60,6 @@ TEST_P(GerarCampoTest, TextoOuAlertas)
     EXPECT_EQ(writer.ListaDeAlertas(), esperados);
 }
 
-const QString kMaior = u"Tamanho maior que o máximo permitido"_s;
-const QString kInvalido = u"Conteúdo inválido"_s;
-const QDateTime kMomento(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 INSTANTIATE_TEST_SUITE_P(Casos, GerarCampoTest, ::testing::Values(
     CasoCampo{"int_preenchido",       tcInt, 8, 8, 1, 123, u"<tag>00000123</tag>"_s, {}},

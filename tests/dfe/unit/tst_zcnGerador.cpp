@@ -1,6 +1,7 @@
 #include "zcnGerador.h"
 #include "util/DateTime.h"
 
+#include "AlertasDeCampo.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct CasoCampo
+struct CasoCampoGerador
 {
     const char *nome;
     TZORoTipoCampo tipo;
@@ -26,7 +27,7 @@ struct CasoCampo
     bool suprimir = false;
 };
 
-class wCampoTest : public ::testing::TestWithParam<CasoCampo> {};
+class wCampoTest : public ::testing::TestWithParam<CasoCampoGerador> {};
 
 TEST_P(wCampoTest, TextoEAlertas)
 {
@@ -44,63 +45,58 @@ TEST_P(wCampoTest, TextoEAlertas)
     EXPECT_EQ(g.ListaDeAlertas, esperados);
 }
 
-const QString kNenhum = u"Nenhum valor informado"_s;
-const QString kMenor = u"Tamanho menor que o mínimo permitido"_s;
-const QString kMaior = u"Tamanho maior que o máximo permitido"_s;
-const QString kInvalido = u"Conteúdo inválido"_s;
-const QDateTime kMomento(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 INSTANTIATE_TEST_SUITE_P(Casos, wCampoTest, ::testing::Values(
-    CasoCampo{"str_opcional_vazio",       tcStr, 1, 60, 0, u"  "_s, u""_s, {}},
-    CasoCampo{"str_obrigatorio_vazio",    tcStr, 1, 60, 1, u""_s, u"<tag/>"_s, {kNenhum}},
-    CasoCampo{"str_obrigatorio_min_zero", tcStr, 0, 60, 1, u""_s, u"<tag/>"_s, {}},
-    CasoCampo{"str_vazio_com_atributo",   tcStr, 1, 60, 1, u""_s, u"<tag v=\"1\"/>"_s, {kNenhum}, true, u" v=\"1\" "_s},
-    CasoCampo{"str_menor",                tcStr, 5, 60, 1, u"abc"_s, u"<tag>abc</tag>"_s, {kMenor + u" [abc]"_s}},
-    CasoCampo{"str_maior_nao_corta",      tcStr, 1, 5, 0, u"ABCDEFGHIJ"_s, u"<tag>ABCDEFGHIJ</tag>"_s, {kMaior + u" [ABCDEFGHIJ]"_s}},
-    CasoCampo{"str_filtrado",             tcStr, 1, 60, 1, u"  São  João & <b>'\"\r\nx "_s, u"<tag>Sao Joao &amp; &lt;b&gt;&#39;&quot;x</tag>"_s, {}},
-    CasoCampo{"str_fora_de_1252",         tcStr, 1, 60, 1, u"Ω “A” €"_s, u"<tag>? “A” €</tag>"_s, {}},
-    CasoCampo{"str_cru",                  tcStr, 1, 60, 1, u"a&b"_s, u"<tag>a&b</tag>"_s, {}, false},
-    CasoCampo{"str_atributo",             tcStr, 1, 60, 1, u"x"_s, u"<tag versao=\"1\">x</tag>"_s, {}, true, u" versao=\"1\" "_s},
-    CasoCampo{"strorig_nao_apara",        tcStrOrig, 1, 60, 1, u" x "_s, u"<tag> x </tag>"_s, {}, false},
-    CasoCampo{"numstr_completa",          tcNumStr, 4, 4, 1, u" 12"_s, u"<tag>0012</tag>"_s, {}},
-    CasoCampo{"esp_digitos",              tcEsp, 1, 10, 1, u"0123"_s, u"<tag>0123</tag>"_s, {}},
-    CasoCampo{"esp_opcional_vazio",       tcEsp, 1, 10, 0, QVariant(), u""_s, {kInvalido}},
-    CasoCampo{"int_completa",             tcInt, 8, 8, 1, 123, u"<tag>00000123</tag>"_s, {}},
-    CasoCampo{"int_opcional_zero",        tcInt, 1, 9, 0, 0, u""_s, {}},
-    CasoCampo{"int_obrigatorio_zero",     tcInt, 1, 9, 1, 0, u"<tag>0</tag>"_s, {}},
-    CasoCampo{"int_ocorrencia_2_zero",    tcInt, 1, 9, 2, 0, u"<tag>0</tag>"_s, {}},
-    CasoCampo{"int_texto",                tcInt, 1, 9, 1, u" 42 "_s, u"<tag>42</tag>"_s, {}},
-    CasoCampo{"int_2147483648",           tcInt, 1, 11, 1, qint64(2147483648), u"<tag>0</tag>"_s, {kInvalido + u" [2147483648]"_s}},
-    CasoCampo{"int_nao_numerico",         tcInt, 1, 9, 1, u"12a"_s, u"<tag>0</tag>"_s, {kInvalido + u" [12a]"_s}},
-    CasoCampo{"int_fracao",               tcInt, 1, 9, 1, 12.5, u"<tag>0</tag>"_s, {kInvalido + u" [12.5]"_s}},
-    CasoCampo{"int_opcional_invalido",    tcInt, 1, 9, 0, u"x"_s, u""_s, {kInvalido + u" [x]"_s}},
-    CasoCampo{"int64_2147483648",         tcInt64, 1, 11, 1, qint64(2147483648), u"<tag>2147483648</tag>"_s, {}},
-    CasoCampo{"de2_arredonda",            tcDe2, 1, 15, 1, 1234.567, u"<tag>1234.57</tag>"_s, {}},
-    CasoCampo{"de2_1234_565",             tcDe2, 1, 15, 1, 1234.565, u"<tag>1234.57</tag>"_s, {}},
-    CasoCampo{"de2_virgula",              tcDe2, 1, 15, 1, 1234.567, u"<tag>1234,57</tag>"_s, {}, true, {}, u','},
-    CasoCampo{"de2_suprimir_inteiro",     tcDe2, 1, 15, 1, 12.0, u"<tag>12</tag>"_s, {}, true, {}, u'.', true},
-    CasoCampo{"de2_suprimir_fracao",      tcDe2, 1, 15, 1, 12.5, u"<tag>12.50</tag>"_s, {}, true, {}, u'.', true},
-    CasoCampo{"de2_minimo_cresce",        tcDe2, 8, 15, 1, 12.5, u"<tag>000012.50</tag>"_s, {}},
-    CasoCampo{"de2_maximo_cresce",        tcDe2, 1, 4, 1, 12.5, u"<tag>12.50</tag>"_s, {}},
-    CasoCampo{"de2_maior",                tcDe2, 1, 3, 1, 12.5, u"<tag>12.50</tag>"_s, {kMaior + u" [12.5]"_s}},
-    CasoCampo{"de2_opcional_zero",        tcDe2, 1, 15, 0, 0.0, u""_s, {}},
-    CasoCampo{"de2_obrigatorio_zero",     tcDe2, 1, 15, 1, 0.0, u"<tag>0.00</tag>"_s, {}},
-    CasoCampo{"de2_texto_virgula",        tcDe2, 1, 15, 1, u"1.234,5"_s, u"<tag>1234.50</tag>"_s, {}},
-    CasoCampo{"de2_nao_numerico",         tcDe2, 1, 15, 1, u"abc"_s, u"<tag>0.00</tag>"_s, {kInvalido + u" [abc]"_s}},
-    CasoCampo{"de4",                      tcDe4, 1, 15, 1, 2.5, u"<tag>2.5000</tag>"_s, {}},
-    CasoCampo{"de7_sem_formato",          tcDe7, 1, 15, 1, 2.5, u"<tag/>"_s, {kNenhum}},
-    CasoCampo{"dat",                      tcDat, 10, 10, 1, QDate(2024, 3, 5), u"<tag>2024-03-05</tag>"_s, {}},
-    CasoCampo{"dat_zero_opcional",        tcDat, 10, 10, 0, QVariant::fromValue(TDateTime()), u""_s, {}},
-    CasoCampo{"dat_zero_obrigatoria",     tcDat, 10, 10, 1, QVariant::fromValue(TDateTime()), u"<tag/>"_s, {kNenhum}},
-    CasoCampo{"dathor",                   tcDatHor, 19, 19, 1, kMomento, u"<tag>2024-03-05T14:07:09</tag>"_s, {}},
-    CasoCampo{"dathorcfe",                tcDatHorCFe, 14, 14, 1, kMomento, u"<tag>20240305140709</tag>"_s, {}},
-    CasoCampo{"datcfe",                   tcDatCFe, 8, 8, 1, kMomento, u"<tag>20240305</tag>"_s, {}},
-    CasoCampo{"datvcto",                  tcDatVcto, 10, 10, 1, kMomento, u"<tag>05/03/2024</tag>"_s, {}},
-    CasoCampo{"hor",                      tcHor, 8, 8, 1, QTime(14, 7, 9), u"<tag>14:07:09</tag>"_s, {}},
-    CasoCampo{"horcfe",                   tcHorCFe, 6, 6, 1, kMomento, u"<tag>140709</tag>"_s, {}},
-    CasoCampo{"hor_meia_noite_opcional",  tcHor, 8, 8, 0, QTime(0, 0), u""_s, {}},
-    CasoCampo{"boolstr",                  tcBoolStr, 4, 5, 1, true, u"<tag>true</tag>"_s, {}},
-    CasoCampo{"ocorrencia_negativa",      tcStr, 1, 5, -1, u"ABCDEFGHIJ"_s, u""_s, {}}),
+    CasoCampoGerador{"str_opcional_vazio",       tcStr, 1, 60, 0, u"  "_s, u""_s, {}},
+    CasoCampoGerador{"str_obrigatorio_vazio",    tcStr, 1, 60, 1, u""_s, u"<tag/>"_s, {kNenhum}},
+    CasoCampoGerador{"str_obrigatorio_min_zero", tcStr, 0, 60, 1, u""_s, u"<tag/>"_s, {}},
+    CasoCampoGerador{"str_vazio_com_atributo",   tcStr, 1, 60, 1, u""_s, u"<tag v=\"1\"/>"_s, {kNenhum}, true, u" v=\"1\" "_s},
+    CasoCampoGerador{"str_menor",                tcStr, 5, 60, 1, u"abc"_s, u"<tag>abc</tag>"_s, {kMenor + u" [abc]"_s}},
+    CasoCampoGerador{"str_maior_nao_corta",      tcStr, 1, 5, 0, u"ABCDEFGHIJ"_s, u"<tag>ABCDEFGHIJ</tag>"_s, {kMaior + u" [ABCDEFGHIJ]"_s}},
+    CasoCampoGerador{"str_filtrado",             tcStr, 1, 60, 1, u"  São  João & <b>'\"\r\nx "_s, u"<tag>Sao Joao &amp; &lt;b&gt;&#39;&quot;x</tag>"_s, {}},
+    CasoCampoGerador{"str_fora_de_1252",         tcStr, 1, 60, 1, u"Ω “A” €"_s, u"<tag>? “A” €</tag>"_s, {}},
+    CasoCampoGerador{"str_cru",                  tcStr, 1, 60, 1, u"a&b"_s, u"<tag>a&b</tag>"_s, {}, false},
+    CasoCampoGerador{"str_atributo",             tcStr, 1, 60, 1, u"x"_s, u"<tag versao=\"1\">x</tag>"_s, {}, true, u" versao=\"1\" "_s},
+    CasoCampoGerador{"strorig_nao_apara",        tcStrOrig, 1, 60, 1, u" x "_s, u"<tag> x </tag>"_s, {}, false},
+    CasoCampoGerador{"numstr_completa",          tcNumStr, 4, 4, 1, u" 12"_s, u"<tag>0012</tag>"_s, {}},
+    CasoCampoGerador{"esp_digitos",              tcEsp, 1, 10, 1, u"0123"_s, u"<tag>0123</tag>"_s, {}},
+    CasoCampoGerador{"esp_opcional_vazio",       tcEsp, 1, 10, 0, QVariant(), u""_s, {kInvalido}},
+    CasoCampoGerador{"int_completa",             tcInt, 8, 8, 1, 123, u"<tag>00000123</tag>"_s, {}},
+    CasoCampoGerador{"int_opcional_zero",        tcInt, 1, 9, 0, 0, u""_s, {}},
+    CasoCampoGerador{"int_obrigatorio_zero",     tcInt, 1, 9, 1, 0, u"<tag>0</tag>"_s, {}},
+    CasoCampoGerador{"int_ocorrencia_2_zero",    tcInt, 1, 9, 2, 0, u"<tag>0</tag>"_s, {}},
+    CasoCampoGerador{"int_texto",                tcInt, 1, 9, 1, u" 42 "_s, u"<tag>42</tag>"_s, {}},
+    CasoCampoGerador{"int_2147483648",           tcInt, 1, 11, 1, qint64(2147483648), u"<tag>0</tag>"_s, {kInvalido + u" [2147483648]"_s}},
+    CasoCampoGerador{"int_nao_numerico",         tcInt, 1, 9, 1, u"12a"_s, u"<tag>0</tag>"_s, {kInvalido + u" [12a]"_s}},
+    CasoCampoGerador{"int_fracao",               tcInt, 1, 9, 1, 12.5, u"<tag>0</tag>"_s, {kInvalido + u" [12.5]"_s}},
+    CasoCampoGerador{"int_opcional_invalido",    tcInt, 1, 9, 0, u"x"_s, u""_s, {kInvalido + u" [x]"_s}},
+    CasoCampoGerador{"int64_2147483648",         tcInt64, 1, 11, 1, qint64(2147483648), u"<tag>2147483648</tag>"_s, {}},
+    CasoCampoGerador{"de2_arredonda",            tcDe2, 1, 15, 1, 1234.567, u"<tag>1234.57</tag>"_s, {}},
+    CasoCampoGerador{"de2_1234_565",             tcDe2, 1, 15, 1, 1234.565, u"<tag>1234.57</tag>"_s, {}},
+    CasoCampoGerador{"de2_virgula",              tcDe2, 1, 15, 1, 1234.567, u"<tag>1234,57</tag>"_s, {}, true, {}, u','},
+    CasoCampoGerador{"de2_suprimir_inteiro",     tcDe2, 1, 15, 1, 12.0, u"<tag>12</tag>"_s, {}, true, {}, u'.', true},
+    CasoCampoGerador{"de2_suprimir_fracao",      tcDe2, 1, 15, 1, 12.5, u"<tag>12.50</tag>"_s, {}, true, {}, u'.', true},
+    CasoCampoGerador{"de2_minimo_cresce",        tcDe2, 8, 15, 1, 12.5, u"<tag>000012.50</tag>"_s, {}},
+    CasoCampoGerador{"de2_maximo_cresce",        tcDe2, 1, 4, 1, 12.5, u"<tag>12.50</tag>"_s, {}},
+    CasoCampoGerador{"de2_maior",                tcDe2, 1, 3, 1, 12.5, u"<tag>12.50</tag>"_s, {kMaior + u" [12.5]"_s}},
+    CasoCampoGerador{"de2_opcional_zero",        tcDe2, 1, 15, 0, 0.0, u""_s, {}},
+    CasoCampoGerador{"de2_obrigatorio_zero",     tcDe2, 1, 15, 1, 0.0, u"<tag>0.00</tag>"_s, {}},
+    CasoCampoGerador{"de2_texto_virgula",        tcDe2, 1, 15, 1, u"1.234,5"_s, u"<tag>1234.50</tag>"_s, {}},
+    CasoCampoGerador{"de2_nao_numerico",         tcDe2, 1, 15, 1, u"abc"_s, u"<tag>0.00</tag>"_s, {kInvalido + u" [abc]"_s}},
+    CasoCampoGerador{"de4",                      tcDe4, 1, 15, 1, 2.5, u"<tag>2.5000</tag>"_s, {}},
+    CasoCampoGerador{"de7_sem_formato",          tcDe7, 1, 15, 1, 2.5, u"<tag/>"_s, {kNenhum}},
+    CasoCampoGerador{"dat",                      tcDat, 10, 10, 1, QDate(2024, 3, 5), u"<tag>2024-03-05</tag>"_s, {}},
+    CasoCampoGerador{"dat_zero_opcional",        tcDat, 10, 10, 0, QVariant::fromValue(TDateTime()), u""_s, {}},
+    CasoCampoGerador{"dat_zero_obrigatoria",     tcDat, 10, 10, 1, QVariant::fromValue(TDateTime()), u"<tag/>"_s, {kNenhum}},
+    CasoCampoGerador{"dathor",                   tcDatHor, 19, 19, 1, kMomento, u"<tag>2024-03-05T14:07:09</tag>"_s, {}},
+    CasoCampoGerador{"dathorcfe",                tcDatHorCFe, 14, 14, 1, kMomento, u"<tag>20240305140709</tag>"_s, {}},
+    CasoCampoGerador{"datcfe",                   tcDatCFe, 8, 8, 1, kMomento, u"<tag>20240305</tag>"_s, {}},
+    CasoCampoGerador{"datvcto",                  tcDatVcto, 10, 10, 1, kMomento, u"<tag>05/03/2024</tag>"_s, {}},
+    CasoCampoGerador{"hor",                      tcHor, 8, 8, 1, QTime(14, 7, 9), u"<tag>14:07:09</tag>"_s, {}},
+    CasoCampoGerador{"horcfe",                   tcHorCFe, 6, 6, 1, kMomento, u"<tag>140709</tag>"_s, {}},
+    CasoCampoGerador{"hor_meia_noite_opcional",  tcHor, 8, 8, 0, QTime(0, 0), u""_s, {}},
+    CasoCampoGerador{"boolstr",                  tcBoolStr, 4, 5, 1, true, u"<tag>true</tag>"_s, {}},
+    CasoCampoGerador{"ocorrencia_negativa",      tcStr, 1, 5, -1, u"ABCDEFGHIJ"_s, u""_s, {}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(TGerador, DataIlegivelLanca)

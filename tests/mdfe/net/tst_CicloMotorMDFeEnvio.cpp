@@ -18,6 +18,7 @@
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
+#include "PortaFechada.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,11 +97,8 @@ protected:
 // waiting for a situation query.
 TEST_F(CicloEnvioMDFe, FalhasDeEnvioSoARespostaPerdidaDeixaAChavePendente)
 {
-    int portaFechada = 0;
-    {
-        TServidorSoapFalso efemero;
-        portaFechada = efemero.Porta();
-    }
+    const TPortaFechada fechada;
+    const int portaFechada = fechada.Porta();
     TServidorSoapFalso outraCA({.CertificadoDeOutraCA = true});
     const QString naoEnviado = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador.\r\n"_s;
     const QString editavel = u"\r\nEle pode ser alterado e transmitido de novo."_s;
@@ -333,11 +331,8 @@ TEST_F(CicloEnvioMDFe, DenegacaoPorCodigoEDefinitiva)
 // refusal's code, so the manifest stays editable.
 TEST_F(CicloEnvioMDFe, EnvioQueNaoSaiuMantemARecusa)
 {
-    int portaFechada = 0;
-    {
-        TServidorSoapFalso efemero;
-        portaFechada = efemero.Porta();
-    }
+    const TPortaFechada fechada;
+    const int portaFechada = fechada.Porta();
     QString msg;
     sefaz->Rejeitar(578, u"Rejeição: Informações do CIOT ou Contratante e CEP obrigatórias"_s, u"MDFeRecepcao"_s);
     EXPECT_FALSE(Motor()->Transmitir(k.codmdfe, msg));

@@ -17,6 +17,7 @@
 #include "ServidorSoapFalso.h"
 #include "TestSupport.h"
 #include "ValidacaoXsd.h"
+#include "PortaFechada.h"
 
 #include <QDir>
 #include <QFile>
@@ -574,11 +575,8 @@ TEST_F(CicloEventosMDFe, RecusaAntesDeSairDizQueOEventoNaoFoiEnviado)
         ASSERT_EQ(disco->Erro(), QString());
     }
     const QString chave = NovoAutorizado();
-    int portaFechada = 0;
-    {
-        TServidorSoapFalso efemero;
-        portaFechada = efemero.Porta();
-    }
+    const TPortaFechada fechada;
+    const int portaFechada = fechada.Porta();
     const QString semEvento = PastaBaseTeste() + u"/servicos-sem-evento.ini"_s;
     {
         QString texto = QString::fromUtf8(LerArquivoMotor(lista));

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kChave = u"35240312345678000195580010000001231000456781"_s;
+const QString kChaveProc = u"35240312345678000195580010000001231000456781"_s;
 const QString kInicioGrupo = u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"_s;
 
 QString Dados(const QString &nome)
@@ -54,7 +54,7 @@ TEST_F(ProcDFe, EnvolveDocumentoEProtocoloInformados)
 {
     const QString protocolo = u"<protMDFe versao=\"3.00\"><infProt Id=\"ID935240000000123\"><tpAmb>2</tpAmb>"
                               "<verAplic>RS20240101</verAplic><chMDFe>"_s
-                              + kChave
+                              + kChaveProc
                               + u"</chMDFe><dhRecbto>2024-03-05T14:08:10-03:00</dhRecbto>"
                                 "<nProt>935240000000123</nProt><cStat>100</cStat>"
                                 "<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>"_s;
@@ -137,11 +137,11 @@ TEST_F(ProcDFe, ProtocoloMontadoDosProprioMembros)
 
     const QString xml = m_proc.GerarXML();
     EXPECT_EQ(m_proc.nProt, u"935240000000123"_s);
-    EXPECT_EQ(m_proc.chDFe, kChave);
+    EXPECT_EQ(m_proc.chDFe, kChaveProc);
     EXPECT_EQ(m_proc.XML_prot,
               u"<protMDFe versao=\"3.00\"><infProt Id=\"ID935240000000123\"><tpAmb>2</tpAmb>"
               "<verAplic>AC_1.0</verAplic><chMDFe>"_s
-                  + kChave
+                  + kChaveProc
                   + u"</chMDFe><dhRecbto>2024-03-05T14:08:10-05:00</dhRecbto><nProt>935240000000123</nProt>"
                     "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat>"
                     "<xMotivo>Autorizado o uso do MDF-e &amp; &lt;ok&gt;</xMotivo></infProt>"
@@ -173,7 +173,7 @@ TEST_F(ProcDFe, ReciboUsaSoOProtocoloDaChaveDoDocumento)
     m_proc.PathRetConsReciDFe = Dados(u"ret-recibo-dois-protocolos.xml"_s);
     const QString xml = m_proc.GerarXML();
     EXPECT_EQ(m_proc.nProt, u"935240000000123"_s);
-    EXPECT_TRUE(m_proc.XML_prot.contains(u"<chMDFe>"_s + kChave + u"</chMDFe>"_s));
+    EXPECT_TRUE(m_proc.XML_prot.contains(u"<chMDFe>"_s + kChaveProc + u"</chMDFe>"_s));
     EXPECT_FALSE(m_proc.XML_prot.contains(u"935240000000999"_s));
     EXPECT_TRUE(m_proc.XML_prot.contains(u"<infProt Id=\"ID935240000000123\">"_s));
     EXPECT_TRUE(xml.endsWith(u"</protMDFe></mdfeProc>"_s));
@@ -188,9 +188,9 @@ TEST_F(ProcDFe, ReciboSemProtocoloUtilGeraVazio)
         {"chave_de_nenhum_protocolo", outraChave.toUtf8(), LeArquivo(Dados(u"ret-recibo-dois-protocolos.xml"_s))},
         {"resposta_mal_formada", LeArquivo(Dados(u"mdfe-assinado.xml"_s)), "<retConsReciMDFe><protMDFe>"},
         {"protocolo_sem_numero", LeArquivo(Dados(u"mdfe-assinado.xml"_s)),
-         "<r><protMDFe><infProt><chMDFe>" + kChave.toUtf8() + "</chMDFe></infProt></protMDFe></r>"},
+         "<r><protMDFe><infProt><chMDFe>" + kChaveProc.toUtf8() + "</chMDFe></infProt></protMDFe></r>"},
         {"resposta_com_dtd", LeArquivo(Dados(u"mdfe-assinado.xml"_s)),
-         "<!DOCTYPE r [<!ENTITY e \"x\">]><r><protMDFe><infProt><chMDFe>" + kChave.toUtf8()
+         "<!DOCTYPE r [<!ENTITY e \"x\">]><r><protMDFe><infProt><chMDFe>" + kChaveProc.toUtf8()
              + "</chMDFe><nProt>935240000000123</nProt></infProt></protMDFe></r>"},
     };
     for (const auto &caso : casos) {
@@ -216,7 +216,7 @@ TEST_F(ProcDFe, SituacaoAutorizadaMontaProtocoloComMensagemDoFisco)
     EXPECT_EQ(m_proc.XML_prot,
               u"<protMDFe versao=\"3.00\"><infProt Id=\"ID935240000000123\"><tpAmb>2</tpAmb>"
               "<verAplic>RS20240101</verAplic><chMDFe>"_s
-                  + kChave
+                  + kChaveProc
                   + u"</chMDFe><dhRecbto>2024-03-05T14:08:10-03:00</dhRecbto><nProt>935240000000123</nProt>"
                     "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>100</cStat>"
                     "<xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt>"
@@ -240,7 +240,7 @@ TEST_F(ProcDFe, AssignCopiaOsMembros)
 {
     m_proc.Id = u"ID1"_s;
     m_proc.tpAmb = TZORoTipoAmbiente::taHomologacao;
-    m_proc.chDFe = kChave;
+    m_proc.chDFe = kChaveProc;
     m_proc.dhRecbto = TDateTime::Encode(2024, 1, 2);
     m_proc.nProt = u"1"_s;
     m_proc.cStat = 100;
@@ -253,7 +253,7 @@ TEST_F(ProcDFe, AssignCopiaOsMembros)
     const TProcDFe &c = outro.procMDFe;
     EXPECT_EQ(c.Id, u"ID1"_s);
     EXPECT_EQ(c.tpAmb, TZORoTipoAmbiente::taHomologacao);
-    EXPECT_EQ(c.chDFe, kChave);
+    EXPECT_EQ(c.chDFe, kChaveProc);
     EXPECT_EQ(c.dhRecbto, m_proc.dhRecbto);
     EXPECT_EQ(c.nProt, u"1"_s);
     EXPECT_EQ(c.cStat, 100);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-const TqxPropriedade &Prop(const QString &nome)
+const TqxPropriedade &PropDaEntidade(const QString &nome)
 {
     for (const TqxPropriedade *p : TEntidadeTeste::ClasseEstatica().Propriedades()) {
         if (p->Name() == nome)
@@ -61,13 +61,13 @@ TEST(Descritor, ListaPropriedadesNaOrdemEComTipos)
     EXPECT_EQ(c.GetAttribute<RelacionamentoMy>(), nullptr);
     EXPECT_EQ(TqxClasse::Procura(u"DTO.EntidadeTeste.TEntidadeTeste"_s), &c);
 
-    EXPECT_EQ(Prop(u"NInteiro"_s).TypeName(), u"Nullable<System.Integer>"_s);
-    EXPECT_EQ(Prop(u"NData"_s).TypeName(), u"Nullable<System.TDate>"_s);
-    EXPECT_EQ(Prop(u"Vencimento"_s).TypeName(), u"TDate"_s);
-    EXPECT_EQ(Prop(u"Arquivo"_s).TypeName(), u"TBlob"_s);
-    EXPECT_EQ(Prop(u"Itens"_s).TypeName(), u"TObjectList<DTO.ItemTeste.TItemTeste>"_s);
-    EXPECT_EQ(Prop(u"Itens"_s).Kind(), TTipoKind::Class);
-    EXPECT_EQ(Prop(u"Ativo"_s).Kind(), TTipoKind::Enumeration);
+    EXPECT_EQ(PropDaEntidade(u"NInteiro"_s).TypeName(), u"Nullable<System.Integer>"_s);
+    EXPECT_EQ(PropDaEntidade(u"NData"_s).TypeName(), u"Nullable<System.TDate>"_s);
+    EXPECT_EQ(PropDaEntidade(u"Vencimento"_s).TypeName(), u"TDate"_s);
+    EXPECT_EQ(PropDaEntidade(u"Arquivo"_s).TypeName(), u"TBlob"_s);
+    EXPECT_EQ(PropDaEntidade(u"Itens"_s).TypeName(), u"TObjectList<DTO.ItemTeste.TItemTeste>"_s);
+    EXPECT_EQ(PropDaEntidade(u"Itens"_s).Kind(), TTipoKind::Class);
+    EXPECT_EQ(PropDaEntidade(u"Ativo"_s).Kind(), TTipoKind::Enumeration);
 }
 
 TEST(Descritor, ClasseDerivadaListaPropriasAntesDasHerdadas)
@@ -86,17 +86,17 @@ TEST(Descritor, ClasseDerivadaListaPropriasAntesDasHerdadas)
 TEST(Descritor, AcessoTipadoEObjetosAninhados)
 {
     TEntidadeTeste e;
-    Prop(u"Nome"_s).SetValue(e, u"Ana"_s);
+    PropDaEntidade(u"Nome"_s).SetValue(e, u"Ana"_s);
     EXPECT_EQ(e.Nome, u"Ana"_s);
-    EXPECT_EQ(Prop(u"Nome"_s).Membro<QString>(e), u"Ana"_s);
-    EXPECT_FALSE(mensagemDe([&] { Prop(u"Nome"_s).Membro<qint32>(e); }).isEmpty());
+    EXPECT_EQ(PropDaEntidade(u"Nome"_s).Membro<QString>(e), u"Ana"_s);
+    EXPECT_FALSE(mensagemDe([&] { PropDaEntidade(u"Nome"_s).Membro<qint32>(e); }).isEmpty());
 
-    EXPECT_EQ(Prop(u"Principal"_s).Objeto(e), nullptr);
+    EXPECT_EQ(PropDaEntidade(u"Principal"_s).Objeto(e), nullptr);
     e.Principal = std::make_unique<TItemTeste>();
-    EXPECT_EQ(Prop(u"Principal"_s).Objeto(e), e.Principal.get());
+    EXPECT_EQ(PropDaEntidade(u"Principal"_s).Objeto(e), e.Principal.get());
 
     e.Itens = std::make_unique<TObjectList<TItemTeste>>();
-    TqxListaObjetos *lista = Prop(u"Itens"_s).Lista(e);
+    TqxListaObjetos *lista = PropDaEntidade(u"Itens"_s).Lista(e);
     ASSERT_NE(lista, nullptr);
     lista->AddObjeto(lista->ClasseItem().Criar());
     EXPECT_EQ(e.Itens->Count(), 1);
@@ -108,10 +108,10 @@ TEST(Descritor, ConversaoQueFalhaNaoAlteraPropriedade)
 {
     TEntidadeTeste e;
     e.Codigo = 5;
-    mensagemDe<EVariantConversao>([&] { Prop(u"Codigo"_s).SetValue(e, u"abc"_s); });
+    mensagemDe<EVariantConversao>([&] { PropDaEntidade(u"Codigo"_s).SetValue(e, u"abc"_s); });
     EXPECT_EQ(e.Codigo, 5);
     e.NInteiro = 3;
-    mensagemDe<EVariantConversao>([&] { Prop(u"NInteiro"_s).SetValue(e, u"x"_s); });
+    mensagemDe<EVariantConversao>([&] { PropDaEntidade(u"NInteiro"_s).SetValue(e, u"x"_s); });
     EXPECT_EQ(e.NInteiro, 3);
 }
 
@@ -130,7 +130,7 @@ class NomesTest : public ::testing::TestWithParam<CasoNome> {};
 TEST_P(NomesTest, Gera)
 {
     const CasoNome &c = GetParam();
-    const TqxPropriedade &p = Prop(c.propriedade);
+    const TqxPropriedade &p = PropDaEntidade(c.propriedade);
     EXPECT_EQ(GetSelectItem(p, c.pg), c.selectItem);
     EXPECT_EQ(GetFieldName(p, c.pg, true), c.fieldQualificado);
     EXPECT_EQ(GetFieldName(p, c.pg, false), c.fieldSimples);
@@ -151,19 +151,19 @@ INSTANTIATE_TEST_SUITE_P(Casos, NomesTest, ::testing::Values(
 TEST(Nomes, FindPropertyPorAliasOuNomePg)
 {
     const TqxClasse &c = TEntidadeTeste::ClasseEstatica();
-    EXPECT_EQ(FindProperty(c, u"CONTADOR_cnpj"_s), &Prop(u"Cnpj"_s));
+    EXPECT_EQ(FindProperty(c, u"CONTADOR_cnpj"_s), &PropDaEntidade(u"Cnpj"_s));
     EXPECT_EQ(FindProperty(c, u"cnpj"_s), nullptr) << "an aliased column is found by its alias only";
-    EXPECT_EQ(FindProperty(c, u"codigo"_s), &Prop(u"Codigo"_s)) << "first declared of two matches";
-    EXPECT_EQ(FindProperty(c, u"CodCidade"_s), &Prop(u"CodCidade"_s));
+    EXPECT_EQ(FindProperty(c, u"codigo"_s), &PropDaEntidade(u"Codigo"_s)) << "first declared of two matches";
+    EXPECT_EQ(FindProperty(c, u"CodCidade"_s), &PropDaEntidade(u"CodCidade"_s));
     EXPECT_EQ(FindProperty(c, u"inexistente"_s), nullptr);
     EXPECT_EQ(FindProperty(c, u"apelido"_s), nullptr) << "AliasCampo without Campo is not a key";
 }
 
 TEST(Nomes, TamanhoEPrecisaoSoComCampo)
 {
-    EXPECT_EQ(GetMaxSize(Prop(u"Nome"_s)), 20);
-    EXPECT_EQ(GetMaxSize(Prop(u"SemCampo"_s)), 0);
-    EXPECT_EQ(GetPrecision(Prop(u"Valor"_s)), 2);
+    EXPECT_EQ(GetMaxSize(PropDaEntidade(u"Nome"_s)), 20);
+    EXPECT_EQ(GetMaxSize(PropDaEntidade(u"SemCampo"_s)), 0);
+    EXPECT_EQ(GetPrecision(PropDaEntidade(u"Valor"_s)), 2);
 }
 
 // ---- key / insert / update per dialect ----
@@ -181,7 +181,7 @@ class DialetoTest : public ::testing::TestWithParam<CasoDialeto> {};
 TEST_P(DialetoTest, Classifica)
 {
     const CasoDialeto &c = GetParam();
-    const TqxPropriedade &p = Prop(c.propriedade);
+    const TqxPropriedade &p = PropDaEntidade(c.propriedade);
     EXPECT_EQ(IsPK(p, c.pg), c.pk);
     EXPECT_EQ(IsFieldSelect(p, c.pg), c.select);
     EXPECT_EQ(IsFieldInsert(p, false, c.pg), c.insert);
@@ -205,25 +205,25 @@ TEST(Dialeto, ChaveIgnoradaNaoEChave)
 {
     // Empresa_id is PKMy and IgnorePg; on PostgreSQL the IgnorePg wins, and update still
     // refuses it because of IgnorePg.
-    EXPECT_FALSE(IsPK(Prop(u"Empresa_id"_s), true));
+    EXPECT_FALSE(IsPK(PropDaEntidade(u"Empresa_id"_s), true));
 }
 
 // ---- type tests ----
 
 TEST(Tipos, TestesPorNomeDeTipo)
 {
-    EXPECT_TRUE(IsNullable(Prop(u"NInteiro"_s)));
-    EXPECT_FALSE(IsNullable(Prop(u"Codigo"_s)));
-    EXPECT_TRUE(IsBlob(Prop(u"Arquivo"_s)));
-    EXPECT_TRUE(IsDate(Prop(u"NDataHora"_s))) << "TDate is contained in TDateTime";
-    EXPECT_TRUE(IsDateTime(Prop(u"NDataHora"_s)));
-    EXPECT_FALSE(IsDateTime(Prop(u"NData"_s)));
-    EXPECT_TRUE(IsTime(Prop(u"NHora"_s)));
-    EXPECT_FALSE(IsDate(Prop(u"Vencimento"_s))) << "only records are asked";
-    EXPECT_TRUE(IsBooleanType(Prop(u"Ativo"_s)));
-    EXPECT_EQ(NullableKind(Prop(u"NLogico"_s)), TTipoKind::Enumeration);
-    EXPECT_EQ(NullableKind(Prop(u"NMoeda"_s)), TTipoKind::Float);
-    EXPECT_EQ(NullableValueType(Prop(u"NData"_s)), TTipoValor::Date);
+    EXPECT_TRUE(IsNullable(PropDaEntidade(u"NInteiro"_s)));
+    EXPECT_FALSE(IsNullable(PropDaEntidade(u"Codigo"_s)));
+    EXPECT_TRUE(IsBlob(PropDaEntidade(u"Arquivo"_s)));
+    EXPECT_TRUE(IsDate(PropDaEntidade(u"NDataHora"_s))) << "TDate is contained in TDateTime";
+    EXPECT_TRUE(IsDateTime(PropDaEntidade(u"NDataHora"_s)));
+    EXPECT_FALSE(IsDateTime(PropDaEntidade(u"NData"_s)));
+    EXPECT_TRUE(IsTime(PropDaEntidade(u"NHora"_s)));
+    EXPECT_FALSE(IsDate(PropDaEntidade(u"Vencimento"_s))) << "only records are asked";
+    EXPECT_TRUE(IsBooleanType(PropDaEntidade(u"Ativo"_s)));
+    EXPECT_EQ(NullableKind(PropDaEntidade(u"NLogico"_s)), TTipoKind::Enumeration);
+    EXPECT_EQ(NullableKind(PropDaEntidade(u"NMoeda"_s)), TTipoKind::Float);
+    EXPECT_EQ(NullableValueType(PropDaEntidade(u"NData"_s)), TTipoValor::Date);
 }
 
 // ---- reading ----
@@ -231,29 +231,29 @@ TEST(Tipos, TestesPorNomeDeTipo)
 TEST(Leitura, ValorOuNull)
 {
     TEntidadeTeste e;
-    EXPECT_TRUE(GetValueOrNull(Prop(u"NInteiro"_s), nullptr).IsEmpty());
-    EXPECT_TRUE(GetValueOrNull(Prop(u"NInteiro"_s), &e).IsNull());
+    EXPECT_TRUE(GetValueOrNull(PropDaEntidade(u"NInteiro"_s), nullptr).IsEmpty());
+    EXPECT_TRUE(GetValueOrNull(PropDaEntidade(u"NInteiro"_s), &e).IsNull());
     e.NInteiro = 0;
-    EXPECT_EQ(GetValueOrNull(Prop(u"NInteiro"_s), &e), TVariant(0));
+    EXPECT_EQ(GetValueOrNull(PropDaEntidade(u"NInteiro"_s), &e), TVariant(0));
     e.Vencimento = TDateTime::Encode(2024, 1, 15);
-    EXPECT_EQ(GetValueOrNull(Prop(u"Vencimento"_s), &e).TipoData(), TTipoData::Data);
-    EXPECT_TRUE(GetNullableAsVariant(Prop(u"Codigo"_s), e).IsEmpty());
+    EXPECT_EQ(GetValueOrNull(PropDaEntidade(u"Vencimento"_s), &e).TipoData(), TTipoData::Data);
+    EXPECT_TRUE(GetNullableAsVariant(PropDaEntidade(u"Codigo"_s), e).IsEmpty());
 }
 
 TEST(Leitura, VaziosENullableVazios)
 {
     TEntidadeTeste e;
-    EXPECT_TRUE(IsNullableEmpty(Prop(u"NInteiro"_s), e));
+    EXPECT_TRUE(IsNullableEmpty(PropDaEntidade(u"NInteiro"_s), e));
     e.NInteiro = 0;
-    EXPECT_TRUE(IsNullableEmpty(Prop(u"NInteiro"_s), e)) << "0 counts as empty";
+    EXPECT_TRUE(IsNullableEmpty(PropDaEntidade(u"NInteiro"_s), e)) << "0 counts as empty";
     e.NLogico = false;
-    EXPECT_FALSE(IsNullableEmpty(Prop(u"NLogico"_s), e));
+    EXPECT_FALSE(IsNullableEmpty(PropDaEntidade(u"NLogico"_s), e));
     e.NTexto = QString();
-    EXPECT_TRUE(IsNullableEmpty(Prop(u"NTexto"_s), e));
-    EXPECT_TRUE(IsEmptyValue(Prop(u"Preco"_s), e));
-    EXPECT_TRUE(IsEmptyValue(Prop(u"Emissao"_s), e));
-    EXPECT_FALSE(IsEmptyValue(Prop(u"Ativo"_s), e));
-    EXPECT_FALSE(IsNullableEmpty(Prop(u"Codigo"_s), e)) << "not a Nullable";
+    EXPECT_TRUE(IsNullableEmpty(PropDaEntidade(u"NTexto"_s), e));
+    EXPECT_TRUE(IsEmptyValue(PropDaEntidade(u"Preco"_s), e));
+    EXPECT_TRUE(IsEmptyValue(PropDaEntidade(u"Emissao"_s), e));
+    EXPECT_FALSE(IsEmptyValue(PropDaEntidade(u"Ativo"_s), e));
+    EXPECT_FALSE(IsNullableEmpty(PropDaEntidade(u"Codigo"_s), e)) << "not a Nullable";
 }
 
 // ---- writing from fields ----
@@ -266,12 +266,12 @@ TEST(CampoParaPropriedade, LogicoPeloTexto)
     for (const auto &c : casos) {
         TEntidadeTeste e;
         e.Ativo = !c.esperado;
-        SetValueFromField(Prop(u"Ativo"_s), true, TqxCampoValor(u"ativo"_s, TTipoCampo::String, c.texto), e);
+        SetValueFromField(PropDaEntidade(u"Ativo"_s), true, TqxCampoValor(u"ativo"_s, TTipoCampo::String, c.texto), e);
         EXPECT_EQ(e.Ativo, c.esperado) << c.texto.toStdString();
     }
     TEntidadeTeste e;
     e.Ativo = true;
-    SetValueFromField(Prop(u"Ativo"_s), true, TqxCampoValor(u"ativo"_s, TTipoCampo::Boolean, TVariant::Null()), e);
+    SetValueFromField(PropDaEntidade(u"Ativo"_s), true, TqxCampoValor(u"ativo"_s, TTipoCampo::Boolean, TVariant::Null()), e);
     EXPECT_FALSE(e.Ativo) << "NULL reads as False";
 }
 
@@ -282,9 +282,9 @@ TEST(CampoParaPropriedade, NuloMantemInteiroEEsvaziaTexto)
     e.Nome = u"x"_s;
     e.Valor = 1.5;
     const TqxCampoValor nulo(u"c"_s, TTipoCampo::Integer, TVariant::Null());
-    SetValueFromField(Prop(u"Codigo"_s), true, nulo, e);
-    SetValueFromField(Prop(u"Nome"_s), true, nulo, e);
-    SetValueFromField(Prop(u"Valor"_s), true, nulo, e);
+    SetValueFromField(PropDaEntidade(u"Codigo"_s), true, nulo, e);
+    SetValueFromField(PropDaEntidade(u"Nome"_s), true, nulo, e);
+    SetValueFromField(PropDaEntidade(u"Valor"_s), true, nulo, e);
     EXPECT_EQ(e.Codigo, 9);
     EXPECT_EQ(e.Nome, QString());
     EXPECT_EQ(e.Valor, 1.5);
@@ -293,12 +293,12 @@ TEST(CampoParaPropriedade, NuloMantemInteiroEEsvaziaTexto)
 TEST(CampoParaPropriedade, InteiroDeTexto)
 {
     TEntidadeTeste e;
-    SetValueFromField(Prop(u"Codigo"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::String, u" 42 "_s), e);
+    SetValueFromField(PropDaEntidade(u"Codigo"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::String, u" 42 "_s), e);
     EXPECT_EQ(e.Codigo, 42);
-    SetValueFromField(Prop(u"Codigo"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::String, u"abc"_s), e);
+    SetValueFromField(PropDaEntidade(u"Codigo"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::String, u"abc"_s), e);
     EXPECT_EQ(e.Codigo, 0) << "text that is no integer gives 0";
     e.Codigo = 3;
-    SetValueFromField(Prop(u"Codigo"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::String, u"  "_s), e);
+    SetValueFromField(PropDaEntidade(u"Codigo"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::String, u"  "_s), e);
     EXPECT_EQ(e.Codigo, 3) << "blank text is not set";
 }
 
@@ -306,14 +306,14 @@ TEST(CampoParaPropriedade, DatasNumerosEBytes)
 {
     TEntidadeTeste e;
     const TDateTime quando = TDateTime::Encode(2024, 1, 15, 10, 20, 30);
-    SetValueFromField(Prop(u"Emissao"_s), true, TqxCampoValor(u"e"_s, TTipoCampo::TimeStamp, TVariant(quando)), e);
+    SetValueFromField(PropDaEntidade(u"Emissao"_s), true, TqxCampoValor(u"e"_s, TTipoCampo::TimeStamp, TVariant(quando)), e);
     EXPECT_EQ(e.Emissao, quando);
-    SetValueFromField(Prop(u"Vencimento"_s), true, TqxCampoValor(u"v"_s, TTipoCampo::Date, TVariant(quando.DateOnly())), e);
+    SetValueFromField(PropDaEntidade(u"Vencimento"_s), true, TqxCampoValor(u"v"_s, TTipoCampo::Date, TVariant(quando.DateOnly())), e);
     EXPECT_EQ(e.Vencimento, quando.DateOnly());
-    SetValueFromField(Prop(u"Preco"_s), true, TqxCampoValor(u"p"_s, TTipoCampo::BCD, 12.5), e);
+    SetValueFromField(PropDaEntidade(u"Preco"_s), true, TqxCampoValor(u"p"_s, TTipoCampo::BCD, 12.5), e);
     EXPECT_EQ(e.Preco, Currency::FromRaw(125000));
     EXPECT_FALSE(mensagemDe<EVariantConversao>([&] {
-        SetValueFromField(Prop(u"Valor"_s), true, TqxCampoValor(u"v"_s, TTipoCampo::String, u"abc"_s), e);
+        SetValueFromField(PropDaEntidade(u"Valor"_s), true, TqxCampoValor(u"v"_s, TTipoCampo::String, u"abc"_s), e);
     }).isEmpty());
 }
 
@@ -321,12 +321,12 @@ TEST(CampoParaPropriedade, FotoByteaEPfx)
 {
     TEntidadeTeste e;
     const QByteArray bytes("\x00\x01\xFFpng", 6);
-    SetValueFromField(Prop(u"Foto"_s), true, TqxCampoValor(u"foto"_s, TTipoCampo::Blob, bytes), e);
+    SetValueFromField(PropDaEntidade(u"Foto"_s), true, TqxCampoValor(u"foto"_s, TTipoCampo::Blob, bytes), e);
     EXPECT_EQ(e.Foto, QString::fromLatin1(bytes.toBase64()));
-    SetValueFromField(Prop(u"Certificado"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::Blob, bytes), e);
+    SetValueFromField(PropDaEntidade(u"Certificado"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::Blob, bytes), e);
     EXPECT_EQ(e.Certificado.toLatin1(), bytes) << "kept byte for byte";
     e.Certificado = u"antes"_s;
-    SetValueFromField(Prop(u"Certificado"_s), false, TqxCampoValor(u"c"_s, TTipoCampo::String, u"texto"_s), e);
+    SetValueFromField(PropDaEntidade(u"Certificado"_s), false, TqxCampoValor(u"c"_s, TTipoCampo::String, u"texto"_s), e);
     EXPECT_EQ(e.Certificado, u"texto"_s) << "PfxPg is not consulted on MySQL";
 }
 
@@ -334,16 +334,16 @@ TEST(CampoParaPropriedade, Nullables)
 {
     TEntidadeTeste e;
     e.NInteiro = 4;
-    SetValueFromField(Prop(u"NInteiro"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::Integer, TVariant::Null()), e);
+    SetValueFromField(PropDaEntidade(u"NInteiro"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::Integer, TVariant::Null()), e);
     EXPECT_FALSE(e.NInteiro.HasValue());
-    SetValueFromField(Prop(u"NDouble"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::Float, 2.5), e);
+    SetValueFromField(PropDaEntidade(u"NDouble"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::Float, 2.5), e);
     EXPECT_EQ(e.NDouble, 2.5);
-    SetValueFromField(Prop(u"NDataHora"_s), true,
+    SetValueFromField(PropDaEntidade(u"NDataHora"_s), true,
                       TqxCampoValor(u"n"_s, TTipoCampo::String, u"2024-01-15T10:20:30Z"_s), e);
     EXPECT_EQ(e.NDataHora, TDateTime::Encode(2024, 1, 15, 10, 20, 30));
     e.NDouble = 1.0;
     EXPECT_FALSE(mensagemDe<EVariantConversao>([&] {
-        SetValueFromField(Prop(u"NDouble"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::String, u"x"_s), e);
+        SetValueFromField(PropDaEntidade(u"NDouble"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::String, u"x"_s), e);
     }).isEmpty());
     EXPECT_EQ(e.NDouble, 1.0);
 }
@@ -356,9 +356,9 @@ TEST(VariantParaPropriedade, EmptyPorTipo)
     e.Valor = 3.0;
     e.Nome = u"x"_s;
     e.Codigo = 8;
-    SetValueFromVariant(Prop(u"Valor"_s), TVariant(), e);
-    SetValueFromVariant(Prop(u"Nome"_s), TVariant(), e);
-    SetValueFromVariant(Prop(u"Codigo"_s), TVariant(), e);
+    SetValueFromVariant(PropDaEntidade(u"Valor"_s), TVariant(), e);
+    SetValueFromVariant(PropDaEntidade(u"Nome"_s), TVariant(), e);
+    SetValueFromVariant(PropDaEntidade(u"Codigo"_s), TVariant(), e);
     EXPECT_EQ(e.Valor, 0.0);
     EXPECT_EQ(e.Nome, QString());
     EXPECT_EQ(e.Codigo, 8);
@@ -367,24 +367,24 @@ TEST(VariantParaPropriedade, EmptyPorTipo)
 TEST(VariantParaPropriedade, DatasBlobENullables)
 {
     TEntidadeTeste e;
-    SetValueFromVariant(Prop(u"Emissao"_s), u"15/01/2024 10:20:30"_s, e);
+    SetValueFromVariant(PropDaEntidade(u"Emissao"_s), u"15/01/2024 10:20:30"_s, e);
     EXPECT_EQ(e.Emissao, TDateTime::Encode(2024, 1, 15, 10, 20, 30));
-    SetValueFromVariant(Prop(u"Emissao"_s), u"texto"_s, e);
+    SetValueFromVariant(PropDaEntidade(u"Emissao"_s), u"texto"_s, e);
     EXPECT_EQ(e.Emissao, TDateTime()) << "no layout fits: 0";
-    SetValueFromVariant(Prop(u"Arquivo"_s), u"AAEC"_s, e);
+    SetValueFromVariant(PropDaEntidade(u"Arquivo"_s), u"AAEC"_s, e);
     EXPECT_EQ(e.Arquivo.ToBytes(), QByteArray("\x00\x01\x02", 3));
-    SetValueFromVariant(Prop(u"NData"_s), TVariant(TDateTime::Encode(2024, 2, 1)), e);
+    SetValueFromVariant(PropDaEntidade(u"NData"_s), TVariant(TDateTime::Encode(2024, 2, 1)), e);
     EXPECT_EQ(e.NData, TDateTime::Encode(2024, 2, 1));
-    SetValueFromVariant(Prop(u"NData"_s), TVariant::Null(), e);
+    SetValueFromVariant(PropDaEntidade(u"NData"_s), TVariant::Null(), e);
     EXPECT_FALSE(e.NData.HasValue());
-    SetValueFromVariant(Prop(u"Ativo"_s), u"true"_s, e);
+    SetValueFromVariant(PropDaEntidade(u"Ativo"_s), u"true"_s, e);
     EXPECT_TRUE(e.Ativo);
 }
 
 TEST(VariantParaPropriedade, ErroNomeiaAPropriedade)
 {
     TEntidadeTeste e;
-    const QString msg = mensagemDe([&] { SetValueFromVariant(Prop(u"Codigo"_s), u"doze"_s, e); });
+    const QString msg = mensagemDe([&] { SetValueFromVariant(PropDaEntidade(u"Codigo"_s), u"doze"_s, e); });
     EXPECT_TRUE(msg.startsWith(u"Erro no SetValue() da propriedade [Codigo]\r\n"_s)) << msg.toStdString();
 }
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "mail/Email.h"
 #include "util/uLogErro.h"
+#include "PortaFechada.h"
 
 #include <QFile>
 
@@ -231,11 +232,8 @@ TEST(Email, SemStartTlsNaoEnviaEmClaro)
 // what the library saw.
 TEST(Email, FalhaDizOMotivoEmPortuguesERegistraOServidor)
 {
-    int portaFechada = 0;
-    {
-        TServidorSmtpFalso efemero;
-        portaFechada = efemero.PortaStartTls();
-    }
+    const TPortaFechada fechada;
+    const int portaFechada = fechada.Porta();
     TServidorSmtpFalso semStartTls({.recusaStartTls = true});
     TServidorSmtpFalso recusaLogin({.recusa = "AUTH"});
     TServidorSmtpFalso recusaRemetente({.recusa = "MAIL"});

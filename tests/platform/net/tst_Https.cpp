@@ -4,6 +4,7 @@
 #include "http/HttpCliente.h"
 #include "ssl/DFeSSL.h"
 #include "util/uLogErro.h"
+#include "PortaFechada.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -188,11 +189,8 @@ TEST(Https, RespostaAcimaDoLimiteERecusada)
 // is ours; the library's words go to the error log.
 TEST(Https, FalhaDizSeAlgoDoPedidoSaiu)
 {
-    int portaFechada = 0;
-    {
-        TServidorSoapFalso efemero;
-        portaFechada = efemero.Porta();
-    }
+    const TPortaFechada fechada;
+    const int portaFechada = fechada.Porta();
     TServidorSoapFalso outraCA({.CertificadoDeOutraCA = true});
     TServidorSoapFalso derruba;
     derruba.Enfileirar(TRespostaFalsa::Queda());
