@@ -271,7 +271,8 @@ TEST(CampoParaPropriedade, LogicoPeloTexto)
     }
     TEntidadeTeste e;
     e.Ativo = true;
-    SetValueFromField(PropDaEntidade(u"Ativo"_s), true, TqxCampoValor(u"ativo"_s, TTipoCampo::Boolean, TVariant::Null()), e);
+    SetValueFromField(PropDaEntidade(u"Ativo"_s), true,
+                      TqxCampoValor(u"ativo"_s, TTipoCampo::Boolean, TVariant::Null()), e);
     EXPECT_FALSE(e.Ativo) << "NULL reads as False";
 }
 
@@ -306,9 +307,11 @@ TEST(CampoParaPropriedade, DatasNumerosEBytes)
 {
     TEntidadeTeste e;
     const TDateTime quando = TDateTime::Encode(2024, 1, 15, 10, 20, 30);
-    SetValueFromField(PropDaEntidade(u"Emissao"_s), true, TqxCampoValor(u"e"_s, TTipoCampo::TimeStamp, TVariant(quando)), e);
+    SetValueFromField(PropDaEntidade(u"Emissao"_s), true,
+                      TqxCampoValor(u"e"_s, TTipoCampo::TimeStamp, TVariant(quando)), e);
     EXPECT_EQ(e.Emissao, quando);
-    SetValueFromField(PropDaEntidade(u"Vencimento"_s), true, TqxCampoValor(u"v"_s, TTipoCampo::Date, TVariant(quando.DateOnly())), e);
+    SetValueFromField(PropDaEntidade(u"Vencimento"_s), true,
+                      TqxCampoValor(u"v"_s, TTipoCampo::Date, TVariant(quando.DateOnly())), e);
     EXPECT_EQ(e.Vencimento, quando.DateOnly());
     SetValueFromField(PropDaEntidade(u"Preco"_s), true, TqxCampoValor(u"p"_s, TTipoCampo::BCD, 12.5), e);
     EXPECT_EQ(e.Preco, Currency::FromRaw(125000));
@@ -326,7 +329,8 @@ TEST(CampoParaPropriedade, FotoByteaEPfx)
     SetValueFromField(PropDaEntidade(u"Certificado"_s), true, TqxCampoValor(u"c"_s, TTipoCampo::Blob, bytes), e);
     EXPECT_EQ(e.Certificado.toLatin1(), bytes) << "kept byte for byte";
     e.Certificado = u"antes"_s;
-    SetValueFromField(PropDaEntidade(u"Certificado"_s), false, TqxCampoValor(u"c"_s, TTipoCampo::String, u"texto"_s), e);
+    SetValueFromField(PropDaEntidade(u"Certificado"_s), false,
+                      TqxCampoValor(u"c"_s, TTipoCampo::String, u"texto"_s), e);
     EXPECT_EQ(e.Certificado, u"texto"_s) << "PfxPg is not consulted on MySQL";
 }
 
@@ -334,7 +338,8 @@ TEST(CampoParaPropriedade, Nullables)
 {
     TEntidadeTeste e;
     e.NInteiro = 4;
-    SetValueFromField(PropDaEntidade(u"NInteiro"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::Integer, TVariant::Null()), e);
+    SetValueFromField(PropDaEntidade(u"NInteiro"_s), true,
+                      TqxCampoValor(u"n"_s, TTipoCampo::Integer, TVariant::Null()), e);
     EXPECT_FALSE(e.NInteiro.HasValue());
     SetValueFromField(PropDaEntidade(u"NDouble"_s), true, TqxCampoValor(u"n"_s, TTipoCampo::Float, 2.5), e);
     EXPECT_EQ(e.NDouble, 2.5);
