@@ -570,6 +570,21 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
     LimparResultado(Resultado);
     if (PostarQueAltera(opGeracao, {}, u"DeclaracaoOperacaoTransporte"_s, corpo, {}, Resultado))
         Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
+    if (!RespostaNaoLida())
+        return;
+    // An answer that could not be read: the agency, asked at once, may hold the declaration.
+    const int ano = QJsonDocument::fromJson(requisicao.toUtf8())
+                        .object()
+                        .value(u"DataDeclaracao"_s)
+                        .toString()
+                        .left(4)
+                        .toInt();
+    TCiotResultado achado;
+    if (BuscarDeclaracao(idOperacao, ano > 0 ? ano : AgoraDoPrograma().Date().year(), achado) != TBusca::Achada)
+        return;
+    achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
+    achado.RawRequest = Resultado.RawRequest;
+    Resultado = achado;
 }
 
 void TqxCiotAntt::RetomarDeclaracao(const TCiot &tentativa, TCiotDadosViagem &Dados, TCiotResultado &Resultado)

@@ -250,7 +250,8 @@ protected:
     QString TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe) const;
     // What the clerk reads when a request that changes the provider's state on the CIOT numero
     // (pedido) reached the provider, its answer could not be read, and the provider, asked at once,
-    // holds the CIOT in the ended state estado (an operation code), which the row takes.
+    // holds the CIOT in the state estado (an operation code: issued, cancelled or closed), which the
+    // row takes.
     QString TextoIlegivelResolvido(const TPedidoSaido &pedido, int estado, const QString &numero) const;
     // What the clerk reads when no byte of the request `pedido` ("a declaração da operação de
     // transporte ao provedor") left this computer (the name, the connection or the TLS handshake

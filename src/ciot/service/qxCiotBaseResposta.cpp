@@ -104,7 +104,9 @@ QString TqxCiotBase::TextoIlegivelResolvido(const TPedidoSaido &pedido, int esta
     return u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida; consultado em seguida, %2 tem o "
            u"CIOT nº %3 %4, e assim ele foi gravado."_s.arg(
                pedido.OQueSaiu, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, numero.trimmed(),
-               estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+               estado == opCancelamento       ? u"cancelado"_s
+                   : estado == opEncerramento ? u"encerrado"_s
+                                              : u"gerado"_s);
 }
 
 QString TqxCiotBase::ConselhoNadaEnviado()

@@ -696,6 +696,15 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     idCliente = RegistrarDeclaracao(Dados, idCliente, {});
     FDM->RORuVUVO1->Contratos().Items(0).CIOT().AdicionarOperacao->IdOperacaoCliente = idCliente;
     if (!EnviarQueAltera(PedidoQueAltera(opGeracao), u"AdicionarOperacao"_s, Resultado, respondido)) {
+        // An answer that could not be read: the provider, asked at once, may hold the operation.
+        if (m_respostaIlegivel) {
+            TCiotResultado achado;
+            bool respondeu = false;
+            if (PedirCodigoNaGeracao(idCliente, {}, DigitosEmpresa(), achado, respondeu)) {
+                achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
+                Resultado = achado;
+            }
+        }
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
         Logout();
         return true;

@@ -13,10 +13,10 @@ namespace {
 // A request that changes what the provider holds reached it, the provider acted, and its answer was
 // spoiled on the way back by a front peer: cut, not the service's format, an HTML page with 200, a
 // gateway's 502 page, or the connection dropped. The clerk reads what left, that the provider may
-// have acted and what settles it, never the transport's words alone nor an empty text. A
-// cancellation or closure whose answer came unread asks the provider at once and the row takes the
-// state it holds; otherwise the row stays as the request found it (a generation's keeps its
-// declaration) and the next action settles it with the one operation.
+// have acted and what settles it, never the transport's words alone nor an empty text. An action
+// whose answer came unread asks the provider at once and the row takes the state it holds; after a
+// dropped connection the row stays as the request found it (a generation's keeps its declaration)
+// and the next action settles it with the one operation.
 enum class TAcaoEstragada { Gerar, Cancelar, Encerrar };
 using TEstrago = TFrenteQueEstraga::TEstrago;
 
@@ -90,11 +90,9 @@ protected:
         return ciot.Gerar(DadosOperacao(), r);
     }
 
-    // Whether the action settles it at once: a cancellation or closure whose answer came unread.
-    bool AcertaNaHora() const
-    {
-        return GetParam().acao != TAcaoEstragada::Gerar && GetParam().estrago != TEstrago::Queda;
-    }
+    // Whether the action settles it at once: an answer that came and could not be read, after
+    // which the provider is asked what it holds.
+    bool AcertaNaHora() const { return GetParam().estrago != TEstrago::Queda; }
 
     // The text the clerk must read, the number named; up to "Detalhe: " unless settled at once.
     QString TextoEsperado(const QString &numero) const
@@ -104,6 +102,10 @@ protected:
         const QString quem = agencia ? u"a ANTT"_s : u"o provedor"_s;
         const QString ao = agencia ? u"à ANTT"_s : u"ao provedor"_s;
         const bool cancelar = c.acao == TAcaoEstragada::Cancelar;
+        if (AcertaNaHora() && c.acao == TAcaoEstragada::Gerar)
+            return u"Saiu deste computador a declaração da operação de transporte %1, e a resposta chegou, mas não "
+                   u"pôde ser lida; consultado em seguida, %2 tem o CIOT nº %3 gerado, e assim ele foi gravado."_s.arg(
+                       ao, quem, numero);
         if (AcertaNaHora())
             return u"Saiu deste computador o pedido de %1 do CIOT nº %2 %3, e a resposta chegou, mas não pôde ser lida;"
                    u" consultado em seguida, %4 tem o CIOT nº %2 %5, e assim ele foi gravado."_s.arg(
@@ -143,6 +145,8 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
     const bool feito = Age(numero, r);
     ASSERT_EQ(m_frente->Estragadas(), 1) << "the action's answer was spoiled";
     const QString registro = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
+    if (gerar)
+        numero = PrimeiroNumeroNoPar(c.rota);
     const QString texto = TextoEsperado(numero);
     const QString estado = gerar ? u"Gerado"_s : c.acao == TAcaoEstragada::Cancelar ? u"Cancelado"_s : u"Encerrado"_s;
     if (AcertaNaHora()) {
@@ -163,8 +167,6 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         }
         // The row as the request found it: a generation's keeps the declaration to ask about.
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
-        if (gerar)
-            numero = PrimeiroNumeroNoPar(c.rota);
     }
     // The provider did what was asked.
     EXPECT_EQ(NoPar(c.rota, numero), estado);
@@ -175,7 +177,14 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
     // provider holds it.
     const QString noPar = NoPar(c.rota, numero);
     TCiotResultado depois;
-    EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
+    const bool refeito = Age(numero, depois);
+    if (gerar && AcertaNaHora()) {
+        // Recorded already: a second generation declares nothing and names the CIOT in force.
+        EXPECT_FALSE(refeito);
+        EXPECT_TRUE(depois.Mensagem.contains(numero)) << depois.Mensagem.toStdString();
+    } else {
+        EXPECT_TRUE(refeito) << depois.Mensagem.toStdString();
+    }
     EXPECT_EQ(Valor(registro), noPar + u'|' + numero);
     EXPECT_EQ(NoPar(c.rota, numero), noPar);
     EXPECT_EQ(Pedidos(c.rota, DeclaracaoNoPar(c.rota)), 1);
@@ -223,9 +232,9 @@ TEST_P(CiotConsultaComecaAcao, NadaSaiuSemNomearOQueAAcaoAnteriorEnviou)
     const bool tentativa = c.consulta == TConsultaDaRota::ConsultarTentativa;
     TqxCiot ciot(0);
     TCiotResultado gerado;
-    // The declaration's answer unread: it left, and the row is an attempt to look up.
+    // The declaration's connection dropped after it left: the row is an attempt to look up.
     if (tentativa)
-        m_frente->Estragar(QByteArray(DeclaracaoNoPar(c.rota).toUtf8()), TEstrago::Html200);
+        m_frente->Estragar(QByteArray(DeclaracaoNoPar(c.rota).toUtf8()), TEstrago::Queda);
     EXPECT_EQ(ciot.Gerar(DadosOperacao(), gerado), !tentativa) << gerado.Mensagem.toStdString();
     const QString numero = gerado.Numero;
     const qint32 codciot = Valor(u"SELECT codciot FROM ciot"_s).toInt();

@@ -702,44 +702,28 @@ TEST_P(CiotPedidoRespostaIlegivel, DizQueARespostaChegouSemSerLida)
                                                                       : "DeclaracaoOperacaoTransporte";
     m_agencia.EstragarResposta(operacao, c.como);
     TCiotResultado r;
-    EXPECT_EQ(Age(numero, r), !gerar) << r.Mensagem.toStdString();
-    const QString segundo = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot WHERE cnpjcpf_contratante"
-                            u" = '%1'"_s.arg(gerar ? kSegundoContratante : u"33444555000166"_s);
-    if (gerar) {
-        const QString texto =
-            u"Saiu deste computador a declaração da operação de transporte à ANTT, e a resposta "
-            u"chegou, mas não pôde ser lida: a ANTT recebeu o pedido e pode tê-lo atendido. A próxima "
-            u"geração reserva o registro outra vez e pergunta à ANTT por essa operação antes de "
-            u"declarar de novo.\r\nDetalhe: "_s;
-        EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
-        if (c.como == TAgenciaFalsa::TIlegivel::NaoJson)
-            EXPECT_TRUE(r.Mensagem.mid(texto.size())
-                            .startsWith(u"HTTP 200: a resposta não é JSON (começa com \"<html><body>Servico"_s))
-                << r.Mensagem.toStdString();
-        else
-            EXPECT_TRUE(r.Mensagem.mid(texto.size()).startsWith(u"HTTP 200: a resposta veio cortada. Erro HTTP em "_s))
-                << r.Mensagem.toStdString();
-        EXPECT_EQ(Valor(segundo), u"Erro|"_s);
-    } else {
-        const bool cancelar = c.acao == TAcaoSemResposta::Cancelar;
-        EXPECT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Mensagem,
-                  u"Saiu deste computador o pedido de %1 do CIOT nº %2 à ANTT, e a resposta chegou, mas "
-                  u"não pôde ser lida; consultado em seguida, a ANTT tem o CIOT nº %2 %3, e assim ele foi "
-                  u"gravado."_s.arg(cancelar ? u"cancelamento"_s : u"encerramento"_s, numero,
-                                    cancelar ? u"cancelado"_s : u"encerrado"_s));
-        EXPECT_EQ(Valor(segundo), (cancelar ? u"Cancelado|"_s : u"Encerrado|"_s) + numero);
-    }
+    EXPECT_TRUE(Age(numero, r)) << r.Mensagem.toStdString();
     for (const auto &op : m_agencia.Operacoes())
         if (gerar && op.Numero != primeira.Numero)
             numero = op.Numero;
+    const bool cancelar = c.acao == TAcaoSemResposta::Cancelar;
     const QString noPar = NoPar(TRotaOperacao::Agencia, numero);
-    EXPECT_EQ(noPar, c.acao == TAcaoSemResposta::Cancelar   ? u"Cancelado"_s
-                     : c.acao == TAcaoSemResposta::Encerrar ? u"Encerrado"_s
-                                                            : u"Gerado"_s);
-    // The next action settles it: the row holds what the agency holds, nothing done twice.
+    EXPECT_EQ(noPar, cancelar ? u"Cancelado"_s : gerar ? u"Gerado"_s : u"Encerrado"_s);
+    // The agency, asked at once, settles it: the row holds what the agency holds.
+    const QString saiu = gerar ? u"a declaração da operação de transporte"_s
+                               : u"o pedido de %1 do CIOT nº %2"_s.arg(
+                                     cancelar ? u"cancelamento"_s : u"encerramento"_s, numero);
+    EXPECT_EQ(r.Mensagem, u"Saiu deste computador %1 à ANTT, e a resposta chegou, mas não pôde ser lida; consultado "
+                          u"em seguida, a ANTT tem o CIOT nº %2 %3, e assim ele foi gravado."_s.arg(
+                              saiu, numero, noPar.toLower()));
+    const QString segundo = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot WHERE cnpjcpf_contratante"
+                            u" = '%1'"_s.arg(gerar ? kSegundoContratante : u"33444555000166"_s);
+    EXPECT_EQ(Valor(segundo), noPar + u'|' + numero);
+    // The next action does nothing twice: a second generation is refused, naming the CIOT.
     TCiotResultado depois;
-    EXPECT_TRUE(Age(numero, depois)) << depois.Mensagem.toStdString();
+    EXPECT_EQ(Age(numero, depois), !gerar) << depois.Mensagem.toStdString();
+    if (gerar)
+        EXPECT_TRUE(depois.Mensagem.contains(numero)) << depois.Mensagem.toStdString();
     EXPECT_EQ(Valor(segundo), noPar + u'|' + numero);
     EXPECT_EQ(NoPar(TRotaOperacao::Agencia, numero), noPar);
     EXPECT_EQ(m_agencia.Operacoes().size(), 2 - int(!gerar));
