@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,8 +32,7 @@ QString TFrenteQueEstraga::Url(const QString &enderecoDoProvedor) const
 void TFrenteQueEstraga::Estragar(const QByteArray &marca, TEstrago estrago)
 {
     std::lock_guard trava(m_mutex);
-    m_marca = marca;
-    m_estrago = estrago;
+    m_pendentes.emplace_back(marca, estrago);
 }
 
 int TFrenteQueEstraga::Estragadas() const
@@ -71,9 +72,12 @@ TRespostaFalsa TFrenteQueEstraga::Repassar(const TRequisicaoRecebida &requisicao
         std::lock_guard trava(m_mutex);
         const QByteArray onde =
             requisicao.Caminho + ' ' + requisicao.Cabecalhos.value("soapaction") + ' ' + requisicao.Corpo;
-        if (m_estrago && !m_marca.isEmpty() && onde.contains(m_marca)) {
-            estrago = m_estrago;
-            m_estrago.reset();
+        const auto pendente = std::find_if(m_pendentes.begin(), m_pendentes.end(), [&](const auto &p) {
+            return !p.first.isEmpty() && onde.contains(p.first);
+        });
+        if (pendente != m_pendentes.end()) {
+            estrago = pendente->second;
+            m_pendentes.erase(pendente);
             ++m_estragadas;
         }
     }

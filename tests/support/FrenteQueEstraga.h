@@ -7,6 +7,8 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // A front peer over TLS on 127.0.0.1 (the test PKI's server certificate) standing before one fake
 // provider: it passes each request on to the provider, over mutual TLS with the test client
@@ -29,6 +31,7 @@ public:
     // The same address's path, on this front.
     QString Url(const QString &enderecoDoProvedor) const;
     // The answer to the next request whose path, SOAP action or body holds the mark is spoiled so.
+    // Each call adds one spoil: a request takes the first one whose mark it holds.
     void Estragar(const QByteArray &marca, TEstrago estrago);
     // How many answers were spoiled.
     int Estragadas() const;
@@ -40,8 +43,7 @@ private:
 
     QString m_destino;
     mutable std::mutex m_mutex;
-    QByteArray m_marca;
-    std::optional<TEstrago> m_estrago;
+    std::vector<std::pair<QByteArray, TEstrago>> m_pendentes; // the spoils still to come, by mark
     int m_estragadas = 0;
     TServidorSoapFalso m_servidor; // last: its thread stops before the rest goes
 };

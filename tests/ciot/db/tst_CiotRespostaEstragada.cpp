@@ -232,9 +232,15 @@ TEST_P(CiotConsultaComecaAcao, NadaSaiuSemNomearOQueAAcaoAnteriorEnviou)
     const bool tentativa = c.consulta == TConsultaDaRota::ConsultarTentativa;
     TqxCiot ciot(0);
     TCiotResultado gerado;
-    // The declaration's connection dropped after it left: the row is an attempt to look up.
-    if (tentativa)
-        m_frente->Estragar(QByteArray(DeclaracaoNoPar(c.rota).toUtf8()), TEstrago::Queda);
+    // The declaration's answer unread, and the look-up that follows it unanswered: it left, and the
+    // row is an attempt to look up.
+    if (tentativa) {
+        m_frente->Estragar(QByteArray(DeclaracaoNoPar(c.rota).toUtf8()), TEstrago::Html200);
+        m_frente->Estragar(c.rota == TRotaOperacao::Agencia   ? "ConsultarCIOTGerado"
+                               : c.rota == TRotaOperacao::Pamcard ? "FindFreightContract"
+                                                                  : "ObterCodigoIdentificacaoOperacaoTransporte",
+                           TEstrago::Queda);
+    }
     EXPECT_EQ(ciot.Gerar(DadosOperacao(), gerado), !tentativa) << gerado.Mensagem.toStdString();
     const QString numero = gerado.Numero;
     const qint32 codciot = Valor(u"SELECT codciot FROM ciot"_s).toInt();

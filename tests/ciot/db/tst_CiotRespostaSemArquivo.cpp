@@ -722,8 +722,9 @@ TEST_P(CiotPedidoRespostaIlegivel, DizQueARespostaChegouSemSerLida)
     // The next action does nothing twice: a second generation is refused, naming the CIOT.
     TCiotResultado depois;
     EXPECT_EQ(Age(numero, depois), !gerar) << depois.Mensagem.toStdString();
-    if (gerar)
+    if (gerar) {
         EXPECT_TRUE(depois.Mensagem.contains(numero)) << depois.Mensagem.toStdString();
+    }
     EXPECT_EQ(Valor(segundo), noPar + u'|' + numero);
     EXPECT_EQ(NoPar(TRotaOperacao::Agencia, numero), noPar);
     EXPECT_EQ(m_agencia.Operacoes().size(), 2 - int(!gerar));
