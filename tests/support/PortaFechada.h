@@ -16,8 +16,9 @@ public:
     explicit TPortaFechada(int porta = 0)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A port a server just let go may still name its closed connections.
         const int sim = 1;
-        if (m_socket >= 0)
+        if (m_socket >= 0 && porta != 0)
             ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
         sockaddr_in endereco{};
         endereco.sin_family = AF_INET;
