@@ -572,15 +572,12 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
         Resultado.Sucesso = CiotAntt::RetornoSucesso(Resultado.CodigoRetorno) && !EmBrancoAntt(Resultado.Numero);
     if (!RespostaNaoLida())
         return;
-    // An answer that could not be read: the agency, asked at once, may hold the declaration.
-    const int ano = QJsonDocument::fromJson(requisicao.toUtf8())
-                        .object()
-                        .value(u"DataDeclaracao"_s)
-                        .toString()
-                        .left(4)
-                        .toInt();
+    // An answer that could not be read: the agency, asked at once, may hold the declaration, which
+    // it knows by the year the row's declaration names.
+    TCiot declarada;
+    declarada.Request_payload = requisicao;
     TCiotResultado achado;
-    if (BuscarDeclaracao(idOperacao, ano > 0 ? ano : AgoraDoPrograma().Date().year(), achado) != TBusca::Achada)
+    if (BuscarDeclaracao(idOperacao, AnoDeclaracao(declarada), achado) != TBusca::Achada)
         return;
     achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
     achado.RawRequest = Resultado.RawRequest;
