@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -111,7 +112,7 @@ QString PastaPropria(const QString &caminho)
 
 namespace {
 
-// The log file `nome` of the folder `pasta`, opened and judged as described for
+// The file `nome` of the folder `pasta`, opened and judged as described for
 // AbreArquivoProprioParaAcrescentar, not yet locked.
 Descritor AbreParaAcrescentar(int pasta, const QByteArray &nome, QString &motivo)
 {
@@ -159,6 +160,10 @@ Travado Trava(int arquivo, std::chrono::milliseconds espera, QString &motivo)
             motivo = u"não pôde ser travado: %1"_s.arg(DescricaoErroSistema(errno));
             return Travado::Nao;
         }
+        if (!TravadoPeloProprioUsuario(arquivo)) {
+            motivo = u"está travado por um programa de outro usuário"_s;
+            return Travado::PorOutro;
+        }
         if (std::chrono::steady_clock::now() >= limite) {
             motivo = u"está travado por outro programa (esperou %1 ms)"_s.arg(espera.count());
             return Travado::PorOutro;
@@ -170,6 +175,32 @@ Travado Trava(int arquivo, std::chrono::milliseconds espera, QString &motivo)
 }
 
 } // namespace
+
+bool TravadoPeloProprioUsuario(int arquivo)
+{
+    struct stat st
+    { };
+    if (::fstat(arquivo, &st) != 0)
+        return true;
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"; a waiter's line has "->".
+    const auto hexa = [](unsigned n) { return QByteArray::number(n, 16).rightJustified(2, '0'); };
+    const QByteArray chave = hexa(::major(st.st_dev)) + ':' + hexa(::minor(st.st_dev)) + ':'
+                             + QByteArray::number(static_cast<qulonglong>(st.st_ino));
+    QFile travas(u"/proc/locks"_s);
+    if (!travas.open(QIODevice::ReadOnly))
+        return true;
+    for (const QByteArray &linha : travas.readAll().split('\n')) {
+        const QList<QByteArray> campos = linha.simplified().split(' ');
+        if (campos.size() < 6 || campos.at(1) != "FLOCK" || campos.at(5) != chave)
+            continue;
+        // The process that took it gone, the lock lives on in a descriptor another process kept.
+        struct stat processo
+        { };
+        if (::stat(("/proc/" + campos.at(4)).constData(), &processo) != 0 || processo.st_uid != UsuarioDosArquivos())
+            return false;
+    }
+    return true;
+}
 
 Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
                                             QString &motivo, const PoeDeLado &poeDeLado)

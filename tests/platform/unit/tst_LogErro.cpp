@@ -1,6 +1,7 @@
 #include "EscritaCortada.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
+#include "util/ArquivoProprio.h"
 #include "util/uLogErro.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -402,8 +404,9 @@ TEST(LogErro, FifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
 }
 
 // Another process (another local user's, as root) holds the lock on the log through a descriptor it
-// kept: past the bounded wait the held log is moved to ".1", as the rotation moves it, and the entry
-// goes to a new log, where the next one follows; nothing goes to standard error.
+// kept: not waited on (only a running process of the user's own that took it is, for a bounded
+// time), the held log is moved to ".1", as the rotation moves it, and the entry goes to a new log,
+// where the next one follows; nothing goes to standard error.
 TEST(LogErro, LogTravadoPorOutroProcessoVaiParaPonto1)
 {
     const QString log = CaminhoLogErro();
@@ -421,6 +424,35 @@ TEST(LogErro, LogTravadoPorOutroProcessoVaiParaPonto1)
         dono.kill();
         dono.waitForFinished(30000);
     });
+    // Waited on only when a running process of the user's own took it: not this one, whose lock
+    // lives in a descriptor after the flock that took it ended, nor a process of another user's.
+    const auto doProprio = [](const QString &arquivo) {
+        const int lido = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(lido, 0);
+        const bool proprio = TravadoPeloProprioUsuario(lido);
+        ::close(lido);
+        return proprio;
+    };
+    EXPECT_FALSE(doProprio(log));
+    QTemporaryDir aberta;
+    ASSERT_EQ(::chmod(QFile::encodeName(aberta.path()).constData(), 0755), 0);
+    const QString outro = aberta.filePath(u"outro.lock"_s);
+    PlantaArquivo(outro, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(outro).constData(), 0666), 0);
+    const QStringList flock{u"flock"_s, u"-x"_s, u"--no-fork"_s, outro, u"sh"_s, u"-c"_s, u"echo travado; exec sleep 600"_s};
+    const QStringList outroUsuario{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s};
+    for (const bool proprio : {true, false}) {
+        if (!proprio && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(proprio ? "do próprio usuário" : "de outro usuário");
+        const QStringList comando = proprio ? flock : outroUsuario + flock;
+        QProcess segurando;
+        segurando.start(comando.first(), comando.mid(1));
+        ASSERT_TRUE(segurando.waitForReadyRead(30000)) << "flock não travou o arquivo";
+        EXPECT_EQ(doProprio(outro), proprio);
+        segurando.kill();
+        segurando.waitForFinished(30000);
+    }
     QString relatado;
     {
         CapturaStderr saida;
