@@ -290,8 +290,7 @@ TEST_F(EsquemaDoPrograma, ParecidaDeCadaFormaNomeadaAntesEDepoisDaAtualizacao)
 // A role that may create in the database installs a trusted extension into a schema of its own,
 // which the program's role searches after public, and adds to it its own "=", "<>" and "~~*" for
 // varchar: an extension of a role other than a superuser's or the program's is no shelter. The
-// upgrade names each (left alone: what the extension's script made, the superuser's); removed, it
-// ends; made again, the next login names each.
+// upgrade names each in turn; with them removed, it ends; made again, the next login names each.
 TEST_F(EsquemaDoPrograma, ParecidasPostasNaExtensaoDeOutroPapelSaoNomeadas)
 {
     BancoAnterior base(Banco().Servidor());
