@@ -10,7 +10,7 @@ packages=(
   libzint-dev fonts-liberation2 poppler-utils zbar-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
-  locales util-linux procps fonts-dejavu-core
+  locales util-linux procps fonts-dejavu-core acl
   xvfb xauth x11-utils openbox icewm libxcb-xtest0-dev
 )
 

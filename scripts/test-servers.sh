@@ -8,8 +8,9 @@
 #   test-servers.sh pg-ctl DIR ARGS...   runs pg_ctl on that server as its user (restart, stop, start)
 # DIR is the run's own: start makes it, or takes it only when it is the caller's own empty folder
 # (not a link), and refuses any other; stop and pg-ctl act only on a folder of the caller's. The
-# folders above DIR are root's or the caller's, and those others may write have the sticky bit, so
-# nobody else can put another folder or a link in DIR's place; start works from inside DIR. Every
+# folders above DIR and the links on its way are root's or the caller's, and the folders others may
+# write have the sticky bit, so nobody else can put another folder or a link in DIR's place; DIR is
+# then used by the path judged, with no link in it, and start works from inside DIR. Every
 # file in it is the caller's and 0600, and its folders 0700: DIR itself is 0711 when run as root,
 # so that the PostgreSQL and MariaDB servers, run then as their own users, reach their data folders
 # (pg/ and my/, theirs and 0700); nobody else lists it or creates anything in it. No password or
@@ -198,14 +199,21 @@ refuse_dir() {
   exit 1
 }
 
-# DIR's folder and every one above it, as they are on disk (no link followed): root's or the
-# caller's, and with the sticky bit where others may write (nobody then renames or removes what is
-# not theirs there). Any other one could let another user put a folder or a link of theirs in the
-# place of DIR, or of a folder on the way, between the checks below and their use.
+# DIR's path judged name by name from "/" as it stands on disk: every folder and every link on the
+# way root's or the caller's, and a folder others may write only with the sticky bit (nobody then
+# renames or removes what is not theirs there). A link is followed once judged, the names it holds
+# judged the same way. Anything else could let another user put a folder or a link of theirs in the
+# place of DIR, or of a folder on the way, between the checks below and their use. From here on
+# $dir is the path judged, with no link in it: nothing is read through a link again.
 check_parents() {
-  local p dono modo eu
+  local eu resto base p nome proximo dono modo saltos=0
   eu=$(id -u)
-  p=$(cd -P -- "$(dirname -- "$dir")" 2>/dev/null && pwd -P) || refuse_dir "a pasta em que ela fica não existe"
+  case "$dir" in /*) resto=$dir ;; *) resto=$PWD/$dir ;; esac
+  while [[ $resto == ?*/ ]]; do resto=${resto%/}; done
+  base=${resto##*/}
+  resto=${resto%/*}
+  case "$base" in ''|.|..) refuse_dir "não é o nome de uma pasta (dê o caminho da pasta nova)" ;; esac
+  p=/
   while :; do
     read -r dono modo < <(stat -c '%u %a' -- "$p")
     [ "$dono" = 0 ] || [ "$dono" = "$eu" ] ||
@@ -213,9 +221,28 @@ check_parents() {
     if (( 8#$modo & 8#022 )) && ! (( 8#$modo & 8#1000 )); then
       refuse_dir "está dentro de $p, em que outros usuários podem escrever sem o bit sticky (podem pôr outra pasta no lugar dela)"
     fi
-    [ "$p" = / ] && break
-    p=$(dirname -- "$p")
+    while :; do
+      [ -n "$resto" ] || break 2
+      nome=${resto%%/*}
+      if [[ $resto == */* ]]; then resto=${resto#*/}; else resto=; fi
+      case "$nome" in
+        ''|.) continue ;;
+        ..) p=$(dirname -- "$p"); continue ;;
+      esac
+      proximo=${p%/}/$nome
+      [ -L "$proximo" ] || break
+      dono=$(stat -c %u -- "$proximo")
+      [ "$dono" = 0 ] || [ "$dono" = "$eu" ] ||
+        refuse_dir "passa pelo link $proximo, que é do usuário $(stat -c %U -- "$proximo") (ele pode apontá-lo para outra pasta)"
+      (( ++saltos <= 40 )) || refuse_dir "há links demais no caminho"
+      nome=$(readlink -- "$proximo")
+      case "$nome" in /*) p=/ ;; esac
+      resto=$nome${resto:+/$resto}
+    done
+    [ -d "$proximo" ] || refuse_dir "a pasta em que ela fica não existe"
+    p=$proximo
   done
+  dir=${p%/}/$base
 }
 
 # Makes DIR, or takes it when it is the caller's own empty folder that is not a link; then it is
@@ -245,9 +272,9 @@ take_dir() {
 # stop and pg-ctl act on a folder of the caller's that is not a link (none there: nothing to do).
 own_dir() {
   [ -n "$dir" ] || { echo "uso: $0 $cmd DIR" >&2; exit 2; }
-  [ -L "$dir" ] && refuse_dir "é um link"
-  [ -e "$dir" ] || return 1
+  [ -e "$dir" ] || [ -L "$dir" ] || return 1
   check_parents
+  [ -L "$dir" ] && refuse_dir "é um link"
   [ -d "$dir" ] || refuse_dir "existe e não é uma pasta"
   [ "$(stat -c %u -- "$dir")" = "$(id -u)" ] || refuse_dir "é do usuário $(stat -c %U -- "$dir"), não de $(id -un)"
 }

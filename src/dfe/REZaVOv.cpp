@@ -101,7 +101,7 @@ bool TREZaVOv::Gravar(const QString &nomeArquivo, const QString &conteudoXML, co
         // never left behind the new one.
         conteudo = XmlComDeclaracaoUtf8(conteudo);
         const QString caminho = QDir(pasta).filePath(info.fileName());
-        if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+        if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DeDocumentos); !motivo.isEmpty())
             throw EArquivoNaoGravado(MensagemArquivoNaoGravado(caminho, motivo));
         // A document is a file of its own: a link or FIFO in its place is replaced, never written
         // through.

@@ -46,7 +46,7 @@ void Junta(QString &caminho, const QString &parte)
 
 QString CriaPasta(const QString &caminho)
 {
-    if (const QString motivo = CriaPastaGravacao(caminho); !motivo.isEmpty())
+    if (const QString motivo = CriaPastaGravacao(caminho, PapelDaPasta::DeDocumentos); !motivo.isEmpty())
         throw EREZaVOvException(MensagemPastaNaoCriada(caminho, motivo));
     return caminho;
 }

@@ -108,7 +108,7 @@ void TCDownload::Baixar(const QString &url)
         Termina(false, false, QString());
         return;
     }
-    if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty()) {
+    if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DoPrograma); !motivo.isEmpty()) {
         m_erro = MensagemPastaNaoCriada(pasta, motivo);
         Termina(false, false, QString());
         return;

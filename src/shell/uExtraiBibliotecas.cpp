@@ -132,7 +132,7 @@ bool PastaGravavel(const QString &pasta)
 // Writes the pending entries into a fallback folder; false once one lacks permission.
 bool GravaTodas(const QList<TItemDLL> &pendentes, const QString &pasta, const QString &pastaRecursos)
 {
-    bool sucesso = CriaPastaGravacao(pasta).isEmpty();
+    bool sucesso = CriaPastaGravacao(pasta, PapelDaPasta::DoPrograma).isEmpty();
     int jaEstavam = 0;
     for (const TItemDLL &item : pendentes) {
         if (Presente(item, pasta) || FicaNoLugar(item, pasta))

@@ -323,7 +323,7 @@ void TCIOTWebService::SalvarTexto(const QString &nome, const QString &conteudo)
     // JSON goes as it is, without an XML declaration.
     try {
         const QString pasta = ConfiguracoesCIOT().Arquivos().PathSalvar();
-        if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+        if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DeDocumentos); !motivo.isEmpty())
             throw EREZaVOvException(MensagemPastaNaoCriada(pasta, motivo));
         GravaArquivo(QDir(pasta).filePath(nome), texto.toUtf8());
     } catch (const std::exception &e) {
@@ -659,7 +659,7 @@ void TCIOTEnviar::SalvarPDF()
         if (!pasta.endsWith(u'/'))
             pasta += u'/';
         const QString arquivo = pasta + nome + u".pdf"_s;
-        if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+        if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DeDocumentos); !motivo.isEmpty())
             throw Exception(MensagemPastaNaoCriada(pasta, motivo));
         GravaArquivo(arquivo, r.PDF);
         r.PDFNomeArquivo = arquivo;

@@ -8,10 +8,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Pasta(const QString &nome)
+QString Pasta(const QString &nome, PapelDaPasta papel)
 {
     const QString caminho = PastaAplicacao() + nome + u'/';
-    CriaPastaGravacao(caminho);
+    CriaPastaGravacao(caminho, papel);
     return caminho;
 }
 } // namespace
@@ -26,12 +26,12 @@ QString PastaAplicacao()
 
 QString PastaCiotXml()
 {
-    return Pasta(u"CIOT_XML"_s);
+    return Pasta(u"CIOT_XML"_s, PapelDaPasta::DeDocumentos);
 }
 
 QString PastaCiotLog()
 {
-    return Pasta(u"CIOT_LOG"_s);
+    return Pasta(u"CIOT_LOG"_s, PapelDaPasta::DoPrograma);
 }
 
 QString PastaCiotPendente()

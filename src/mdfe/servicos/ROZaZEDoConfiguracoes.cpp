@@ -84,7 +84,7 @@ QString TArquivosConfMDFe::GetPathEvento(TZORoTipoEvento tipoEvento, const QStri
         if (!caminho.endsWith(u'/'))
             caminho += u'/';
         caminho += TipoEventoToNome(tipoEvento);
-        if (const QString motivo = CriaPastaGravacao(caminho); !motivo.isEmpty())
+        if (const QString motivo = CriaPastaGravacao(caminho, PapelDaPasta::DeDocumentos); !motivo.isEmpty())
             throw EREZaVOvException(MensagemPastaNaoCriada(caminho, motivo));
     }
     return caminho;

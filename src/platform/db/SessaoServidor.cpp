@@ -317,8 +317,11 @@ std::optional<TParecida> ProcuraParecida(const QSqlDatabase &db, QSqlError &erro
           FROM objetos o JOIN esquemas e ON e.oid OPERATOR(pg_catalog.=) o.esquema
          WHERE NOT EXISTS (SELECT 1 FROM agentes a WHERE a.oid OPERATOR(pg_catalog.=) o.dono)
            AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d
+                             JOIN pg_catalog.pg_extension x ON x.oid OPERATOR(pg_catalog.=) d.refobjid
                             WHERE d.classid OPERATOR(pg_catalog.=) o.classe AND d.objid OPERATOR(pg_catalog.=) o.oid
-                              AND d.deptype OPERATOR(pg_catalog.=) CAST('e' AS pg_catalog."char"))
+                              AND d.refclassid OPERATOR(pg_catalog.=) CAST('pg_catalog.pg_extension' AS pg_catalog.regclass)
+                              AND d.deptype OPERATOR(pg_catalog.=) CAST('e' AS pg_catalog."char")
+                              AND EXISTS (SELECT 1 FROM agentes a WHERE a.oid OPERATOR(pg_catalog.=) x.extowner))
            AND NOT (o.exigeArgumento
                     AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest(o.tipos) AS a (tipo)
                                       JOIN pg_catalog.pg_type t ON t.oid OPERATOR(pg_catalog.=) a.tipo

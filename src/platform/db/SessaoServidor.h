@@ -82,9 +82,10 @@ struct TParecida
 // a better match for a varchar column than the built-in's text, and so is one taking a domain over
 // varchar beside it). Such a value reaches an argument of its type, of a pseudo-type (polymorphic,
 // "any", variadic or not), of a domain over a type it reaches, of an array of one, or of a type one
-// is cast to implicitly; whatever the other arguments. Left as they are: objects of an extension,
-// and another program's on types of its own that no such value reaches (every argument one of
-// them). None when there is none, or when the catalog could not be read (`erro` then says why).
+// is cast to implicitly; whatever the other arguments. Left as they are: objects of an extension a
+// superuser or a role that may act as the session's owns (what another role adds to an extension of
+// its own is judged as that role's), and another program's on types of its own that no such value
+// reaches (every argument one of them). None when there is none, or when the catalog could not be read (`erro` then says why).
 std::optional<TParecida> ProcuraParecida(const QSqlDatabase &db, QSqlError &erro);
 
 // What the program says of a look-alike, naming who may remove it, with what it does meanwhile.

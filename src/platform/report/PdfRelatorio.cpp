@@ -78,7 +78,7 @@ QString GravaPdfRelatorioArquivo(const TListaExibicao &lista, const QString &arq
     if (info.isRelative())
         info = QFileInfo(QDir(PastaBase()).filePath(nome));
     const QString pasta = info.absolutePath();
-    if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+    if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DeDocumentos); !motivo.isEmpty())
         throw Exception(u"Erro ao gerar PDF. Diretório: %1 não pode ser criado\n"_s.arg(pasta)
                         + MensagemPastaNaoCriada(pasta, motivo));
     QByteArray pdf;

@@ -20,7 +20,7 @@ void TArquivoSenhas::Gravar(const QString &secao, const QString &chave, const QB
 {
     const QString pasta = QFileInfo(m_caminho).absolutePath();
     // A folder made for it is its owner's only.
-    if (const QString motivo = CriaPastaGravacao(pasta, 0700); !motivo.isEmpty())
+    if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DoPrograma); !motivo.isEmpty())
         throw Exception(MensagemPastaNaoCriada(pasta, motivo));
     IniFile senhas(m_caminho);
     senhas.SetOwnerOnly(true);

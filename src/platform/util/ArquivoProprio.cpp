@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ QString PastaPropria(const QString &caminho)
     // The folder above it is made and walked as the writer's; the folder itself is made and opened
     // inside the one walked, never by its path again.
     QString motivo;
-    const Descritor acima = AbrePastaGravacao(limpo.path(), -1, motivo);
+    const Descritor acima = AbrePastaGravacao(limpo.path(), PapelDaPasta::DoPrograma, motivo);
     if (acima.fd() < 0)
         return u"não pôde ser criada: %1"_s.arg(motivo);
     if (::mkdirat(acima.fd(), nome.constData(), S_IRWXU) != 0 && errno != EEXIST)
@@ -109,23 +110,21 @@ QString PastaPropria(const QString &caminho)
     return FechaPastaDoUsuario(pasta.fd());
 }
 
-Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
-                                            QString &motivo)
+namespace {
+
+// The file `nome` of the folder `pasta`, opened and judged as described for
+// AbreArquivoProprioParaAcrescentar, not yet locked.
+Descritor AbreParaAcrescentar(int pasta, const QByteArray &nome, QString &motivo)
 {
-    const QFileInfo limpo(QDir::cleanPath(caminho));
-    const QByteArray nome = QFile::encodeName(limpo.fileName());
-    const Descritor pasta = AbrePastaGravacao(limpo.path(), -1, motivo);
-    if (pasta.fd() < 0)
-        return Descritor();
-    Descritor arquivo(::openat(pasta.fd(), nome.constData(),
+    Descritor arquivo(::openat(pasta, nome.constData(),
                                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR));
     struct stat st
     { };
     if (arquivo.fd() < 0) {
         const int codigo = errno;
         // A link (ELOOP) or a named pipe nobody reads (ENXIO): said as what stands there.
-        motivo = ::fstatat(pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? MotivoDaEntrada(st, false)
-                                                                                        : QString();
+        motivo =
+            ::fstatat(pasta, nome.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? MotivoDaEntrada(st, false) : QString();
         if (motivo.isEmpty())
             motivo = MotivoDoSistema(codigo);
         return Descritor();
@@ -144,21 +143,87 @@ Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono:
         motivo = u"não pôde ser fechado aos outros usuários: %1"_s.arg(DescricaoErroSistema(errno));
         return Descritor();
     }
+    return arquivo;
+}
+
+enum class Travado { Sim, Nao, PorOutro };
+
+// The exclusive lock on `arquivo`, waiting at most `espera` for another holder.
+Travado Trava(int arquivo, std::chrono::milliseconds espera, QString &motivo)
+{
     // Another holder keeps it no longer than the wait: the lock is asked again until then.
-    const auto limite = std::chrono::steady_clock::now() + esperaTrava;
-    while (::flock(arquivo.fd(), LOCK_EX | LOCK_NB) != 0) {
+    const auto limite = std::chrono::steady_clock::now() + espera;
+    while (::flock(arquivo, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK) {
             motivo = u"não pôde ser travado: %1"_s.arg(DescricaoErroSistema(errno));
-            return Descritor();
+            return Travado::Nao;
+        }
+        if (!TravadoPeloProprioUsuario(arquivo)) {
+            motivo = u"está travado por um programa de outro usuário"_s;
+            return Travado::PorOutro;
         }
         if (std::chrono::steady_clock::now() >= limite) {
-            motivo = u"está travado por outro programa (esperou %1 ms)"_s.arg(esperaTrava.count());
-            return Descritor();
+            motivo = u"está travado por outro programa (esperou %1 ms)"_s.arg(espera.count());
+            return Travado::PorOutro;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     motivo.clear();
-    return arquivo;
+    return Travado::Sim;
+}
+
+} // namespace
+
+bool TravadoPeloProprioUsuario(int arquivo)
+{
+    struct stat st
+    { };
+    if (::fstat(arquivo, &st) != 0)
+        return true;
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"; a waiter's line has "->".
+    const auto hexa = [](unsigned n) { return QByteArray::number(n, 16).rightJustified(2, '0'); };
+    const QByteArray chave = hexa(::major(st.st_dev)) + ':' + hexa(::minor(st.st_dev)) + ':'
+                             + QByteArray::number(static_cast<qulonglong>(st.st_ino));
+    QFile travas(u"/proc/locks"_s);
+    if (!travas.open(QIODevice::ReadOnly))
+        return true;
+    for (const QByteArray &linha : travas.readAll().split('\n')) {
+        const QList<QByteArray> campos = linha.simplified().split(' ');
+        if (campos.size() < 6 || campos.at(1) != "FLOCK" || campos.at(5) != chave)
+            continue;
+        // The process that took it gone, the lock lives on in a descriptor another process kept.
+        struct stat processo
+        { };
+        if (::stat(("/proc/" + campos.at(4)).constData(), &processo) != 0 || processo.st_uid != UsuarioDosArquivos())
+            return false;
+    }
+    return true;
+}
+
+Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
+                                            QString &motivo, const PoeDeLado &poeDeLado)
+{
+    const QFileInfo limpo(QDir::cleanPath(caminho));
+    const QByteArray nome = QFile::encodeName(limpo.fileName());
+    const Descritor pasta = AbrePastaGravacao(limpo.path(), PapelDaPasta::DoPrograma, motivo);
+    if (pasta.fd() < 0)
+        return Descritor();
+    for (bool primeira = true;; primeira = false) {
+        Descritor arquivo = AbreParaAcrescentar(pasta.fd(), nome, motivo);
+        if (arquivo.fd() < 0)
+            return arquivo;
+        switch (Trava(arquivo.fd(), esperaTrava, motivo)) {
+        case Travado::Sim:
+            return arquivo;
+        case Travado::PorOutro:
+            // The held file goes aside and the entry to a new one: nobody's lock holds the writes back.
+            if (primeira && poeDeLado && poeDeLado(pasta.fd(), nome))
+                continue;
+            [[fallthrough]];
+        case Travado::Nao:
+            return Descritor();
+        }
+    }
 }

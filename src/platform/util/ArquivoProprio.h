@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // Files and folders the program keeps for the running user alone, read back only while they are
 // still its own: nothing another user made, put or linked there is taken as the program's.
@@ -35,10 +36,19 @@ LeituraPropria LeArquivoProprio(const QString &caminho, qint64 maximo);
 // left as it is.
 QString PastaPropria(const QString &caminho);
 
+// Whether the lock (flock) on the open file `arquivo` is held only by running processes of the
+// user's own, as /proc/locks names the one that took each (true when it cannot be read). Otherwise
+// it is held by another user's, or through a descriptor kept after the process that took it ended:
+// a wait on it would last as long as someone else wishes.
+bool TravadoPeloProprioUsuario(int arquivo);
+
 // The file `caminho` opened for appending (a log) as the running user's own: its folder walked as
 // a write's (GravacaoArquivo), the file made 0600 when missing; taken only as a plain file of the
 // user's with no other name, never through a link nor waiting on a named pipe, and closed to 0600.
-// Locked (flock, exclusive) waiting at most `esperaTrava` for another holder. Not open, with
-// `motivo` saying why, otherwise.
+// Locked (flock, exclusive) waiting at most `esperaTrava` for another holder of the user's own, and
+// not at all for any other (TravadoPeloProprioUsuario); a file still held then is given to `poeDeLado` (the
+// folder walked and the file's name), and when that moved it away a new file is opened in its place,
+// once. Not open, with `motivo` saying why, otherwise.
+using PoeDeLado = std::function<bool(int pasta, const QByteArray &nome)>;
 Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
-                                            QString &motivo);
+                                            QString &motivo, const PoeDeLado &poeDeLado = {});

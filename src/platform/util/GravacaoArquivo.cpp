@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -269,7 +270,7 @@ Descritor AbreRaiz()
 struct Percurso {
     bool atePasta = false;          // the last name is a folder, not the file
     bool substituiNaoComum = false; // the file's name may hold something that is replaced as it stands
-    int modoPastas = -1;            // >= 0: the folders missing on the way are made (this mode for the last)
+    std::optional<PapelDaPasta> criaPastas = std::nullopt; // the folders missing on the way are made, for this role
 };
 
 // Where the bytes of `caminho` go, or the folder it names. The path is walked from `/` one name
@@ -323,18 +324,29 @@ Alvo Percorre(const QString &caminho, const Percurso &como)
         if (passo.nome == "." && !doArquivo)
             continue;
         Descritor atual(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (atual.fd() < 0 && errno == ENOENT && !doArquivo && como.modoPastas >= 0) {
-            const mode_t modo = ultimo ? static_cast<mode_t>(como.modoPastas) : S_IRWXU;
+        if (atual.fd() < 0 && errno == ENOENT && !doArquivo && como.criaPastas) {
+            const bool doPrograma = *como.criaPastas == PapelDaPasta::DoPrograma;
+            // A documents' folder with every access the folder it is made in gives (its default
+            // access list, else the umask) but others' writing; the program's own, the user's alone.
+            const mode_t modo = doPrograma ? S_IRWXU : S_IRWXU | S_IRWXG | S_IROTH | S_IXOTH;
             const bool feita = ::mkdirat(pasta.fd(), passo.nome.constData(), modo) == 0;
             if (!feita && errno != EEXIST)
                 Recusa(u"a pasta \"%1\" não pôde ser criada: %2"_s.arg(QFile::decodeName(passo.nome),
                                                                        DescricaoErroSistema(errno)));
             atual = Descritor(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            // Its mode as asked whatever the umask of the start.
             if (feita && atual.fd() >= 0) {
                 const Descritor feitaAberta(::openat(atual.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                if (feitaAberta.fd() < 0 || ::fchmod(feitaAberta.fd(), modo) != 0)
+                if (feitaAberta.fd() < 0)
                     RecusaErrno(errno);
+                // The program's own 0700 whatever the umask of the start. A documents' folder keeps
+                // what the system gave it (a mode set over a default access list would narrow it),
+                // and takes the group of the folder it is in (the system gives it only where that
+                // one has the setgid bit); one the user may not give stays the user's.
+                if (doPrograma && ::fchmod(feitaAberta.fd(), S_IRWXU) != 0)
+                    RecusaErrno(errno);
+                struct stat feitaSt {};
+                if (!doPrograma && ::fstat(feitaAberta.fd(), &feitaSt) == 0 && feitaSt.st_gid != daPasta.st_gid)
+                    (void)::fchown(feitaAberta.fd(), static_cast<uid_t>(-1), daPasta.st_gid);
             }
         }
         struct stat st {};
@@ -606,10 +618,10 @@ QString MensagemArquivoNaoGravado(const QString &caminho, const QString &motivo)
     return u"Não foi possível gravar o arquivo \"%1\": %2."_s.arg(QDir::toNativeSeparators(caminho), motivo);
 }
 
-Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &motivo)
+Descritor AbrePastaGravacao(const QString &caminho, PapelDaPasta papel, QString &motivo)
 {
     try {
-        Alvo alvo = Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : S_IRWXU});
+        Alvo alvo = Percorre(caminho, {.atePasta = true, .criaPastas = papel});
         motivo.clear();
         NoMomento(MomentoGravacao::PastaAberta, alvo.pasta.fd(), ".");
         return std::move(alvo.pasta);
@@ -619,10 +631,10 @@ Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &mot
     }
 }
 
-QString CriaPastaGravacao(const QString &caminho, int permissoes)
+QString CriaPastaGravacao(const QString &caminho, PapelDaPasta papel)
 {
     try {
-        Percorre(caminho, {.atePasta = true, .modoPastas = permissoes >= 0 ? permissoes : S_IRWXU});
+        Percorre(caminho, {.atePasta = true, .criaPastas = papel});
         return {};
     } catch (const CaminhoRecusado &recusa) {
         return recusa.motivo;
@@ -648,7 +660,7 @@ QString FechaPastaDoUsuario(int pasta)
 QString CriaPastaReservada(const QString &caminho)
 {
     QString motivo;
-    const Descritor pasta = AbrePastaGravacao(caminho, S_IRWXU, motivo);
+    const Descritor pasta = AbrePastaGravacao(caminho, PapelDaPasta::DoPrograma, motivo);
     return pasta.fd() < 0 ? motivo : FechaPastaDoUsuario(pasta.fd());
 }
 

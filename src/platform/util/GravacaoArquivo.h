@@ -74,16 +74,28 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &temporario, QString &motivo)> &preencher,
                                   qint64 tamanhoEsperado = -1, const OpcoesGravacao &opcoes = {});
 
-// Makes the folder `caminho` where it is missing, with the folders missing on its way. The path
-// is walked and judged as a write's above, and each missing folder is made inside the folder
-// judged before it: no folder is made through another user's link nor inside another user's
-// folder that others may write. The last folder, when made, gets `permissoes` (-1: 0700); the
-// others 0700, whatever the umask. Empty when the folder stands; otherwise why not, naming
-// the folder where the path stopped. Every folder the program makes for its files is made here.
-QString CriaPastaGravacao(const QString &caminho, int permissoes = -1);
+// Whom a folder the program makes is for.
+enum class PapelDaPasta {
+    // The program's own, for the running user alone (copies, logs, captures, certificates, kept
+    // answers, its downloads): 0700 whatever the umask.
+    DoPrograma,
+    // The clerk's documents, inside a folder the clerk configured (XML, events, PDF): made as the
+    // system makes a folder there (its default access list, or else the umask, gives the access),
+    // with that folder's group, and never writable by others.
+    DeDocumentos,
+};
 
-// The same for a folder of the program's own for the clerk's data alone (copies, captures): one
-// that stands, of the user's, open to others (made under an older umask), is closed to 0700.
+// Makes the folder `caminho` where it is missing, with the folders missing on its way, each as
+// `papel` says. The path is walked and judged as a write's above, and each missing folder is made
+// inside the folder judged before it: no folder is made through another user's link nor inside
+// another user's folder that others may write. Empty when the folder stands; otherwise why not,
+// naming the folder where the path stopped. Every folder the program makes for its files is made
+// here.
+QString CriaPastaGravacao(const QString &caminho, PapelDaPasta papel);
+
+// The same for a folder of the program's own (PapelDaPasta::DoPrograma) for the clerk's data alone
+// (copies, captures): one that stands, of the user's, open to others (made under an older umask), is
+// closed to 0700.
 QString CriaPastaReservada(const QString &caminho);
 
 // The folder open at `pasta`, when the user's, made 0700 unless it is. Empty when so; otherwise
@@ -94,7 +106,7 @@ QString FechaPastaDoUsuario(int pasta);
 // as a folder). What the caller then does to it or in it (its mode, a folder made or opened
 // inside it) goes through this descriptor, never by the folder's path again: a name of the way
 // swapped after the walk changes nothing. Not open, with `motivo` saying why, when refused.
-Descritor AbrePastaGravacao(const QString &caminho, int permissoes, QString &motivo);
+Descritor AbrePastaGravacao(const QString &caminho, PapelDaPasta papel, QString &motivo);
 
 // "Não foi possível criar a pasta "<folder>": <reason>."
 QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo);

@@ -66,11 +66,19 @@ QString LinhaFoto(const QString &modulo, const QString &carimbo)
     return {};
 }
 
+// Moves the log `nome` of the folder `pasta` to its ".1" name, replacing what is there, as the names
+// stand (a link at either is moved or replaced, never followed).
+bool PoeLogDeLado(int pasta, const QByteArray &nome)
+{
+    return ::renameat(pasta, nome.constData(), pasta, (nome + ".1").constData()) == 0;
+}
+
 // Appends the whole entry or nothing: a write the disk cuts is taken back, so the log never
-// holds half an entry. Waits on another holder of the log no longer than EsperaTravaLogErro.
+// holds half an entry. Waits on another holder of the log no longer than EsperaTravaLogErro; the log
+// still held then is moved aside as by the rotation and the entry goes to a new one.
 bool Acrescenta(const QString &caminho, const QByteArray &bytes, QString &erro)
 {
-    const Descritor log = AbreArquivoProprioParaAcrescentar(caminho, EsperaTravaLogErro, erro);
+    const Descritor log = AbreArquivoProprioParaAcrescentar(caminho, EsperaTravaLogErro, erro, PoeLogDeLado);
     if (log.fd() < 0)
         return false;
     const int fd = log.fd();
@@ -176,7 +184,7 @@ void VerificaTamanhoLog(const QString &caminhoLog)
     // stands, never followed.
     const QFileInfo info(QDir::cleanPath(caminhoLog));
     QString motivo;
-    const Descritor pasta = AbrePastaGravacao(info.path(), -1, motivo);
+    const Descritor pasta = AbrePastaGravacao(info.path(), PapelDaPasta::DoPrograma, motivo);
     if (pasta.fd() < 0)
         return;
     const QByteArray nome = QFile::encodeName(info.fileName());
@@ -185,7 +193,7 @@ void VerificaTamanhoLog(const QString &caminhoLog)
     if (::fstatat(pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
         || st.st_uid != UsuarioDosArquivos() || st.st_size < TamanhoMaximoLogErro)
         return;
-    (void)::renameat(pasta.fd(), nome.constData(), pasta.fd(), (nome + ".1").constData());
+    (void)PoeLogDeLado(pasta.fd(), nome);
 }
 
 bool CapturaTela(const QString &caminhoBmp)
@@ -216,7 +224,7 @@ bool CapturaTela(const QString &caminhoBmp)
     const QString pasta = QFileInfo(caminhoBmp).absolutePath();
     QByteArray bmp;
     QBuffer saida(&bmp);
-    if (const QString motivo = CriaPastaGravacao(pasta); !motivo.isEmpty())
+    if (const QString motivo = CriaPastaGravacao(pasta, PapelDaPasta::DoPrograma); !motivo.isEmpty())
         throw Exception(MensagemArquivoNaoGravado(caminhoBmp, motivo));
     if (!saida.open(QIODevice::WriteOnly) || !imagem.save(&saida, "BMP"))
         throw Exception(u"Não foi possível salvar a captura de tela em \"%1\"."_s

@@ -9,7 +9,9 @@
 // generation beside it (".1"), and screen captures in the folder "LOG".
 
 inline constexpr qint64 TamanhoMaximoLogErro = 20971520;  // 20 MiB: rotated at this size
-// The longest an entry waits for another holder of the log's lock; then it goes elsewhere.
+// The longest an entry waits for another holder of the log's lock (of the user's own: another
+// user's is not waited on); then the held log is moved to its ".1" name, as the rotation does, and
+// the entry goes to a new one.
 inline constexpr std::chrono::milliseconds EsperaTravaLogErro{2000};
 
 QString CaminhoLogErro();      // <base>/pandrivel-mdfe.log
@@ -20,7 +22,7 @@ QString PastaCapturasTela();   // <base>/LOG
 // named in the entry, unless it cannot be taken. With ExibeMensagem, Erro is shown
 // (TAPressioneESC) after the entry is on disk. The log is opened as the user's own file
 // (ArquivoProprio.h): never through a link, never waiting on a named pipe or another holder's
-// lock past EsperaTravaLogErro. A log that cannot be written throws nothing: the entry goes to
+// lock past EsperaTravaLogErro, nor at all on another user's (the log held is then moved aside). A log that cannot be written throws nothing: the entry goes to
 // standard error, why is said there once (until a write succeeds again), and the message is
 // still shown.
 void GravaLogErro(const QString &Modulo, const QString &Tabela, const QString &Funcao,

@@ -191,7 +191,7 @@ void ZipArquivo::ExtraiTudo(const QString &pasta) const
                                           LimitesEntrada::DownloadMaximo);
     }
     const auto criaPasta = [](const QString &caminho) {
-        if (const QString motivo = CriaPastaGravacao(caminho); !motivo.isEmpty())
+        if (const QString motivo = CriaPastaGravacao(caminho, PapelDaPasta::DoPrograma); !motivo.isEmpty())
             throw Exception(MensagemPastaNaoCriada(caminho, motivo));
     };
     const QDir destino(pasta);

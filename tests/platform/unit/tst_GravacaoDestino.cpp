@@ -411,7 +411,7 @@ TEST(GravacaoDestino, OsBytesVaoSoParaOndeFoiNomeado)
 // The folders the program makes for its files are made only through the judged path: never
 // through another user's link nor inside another user's folder below one others may write (their
 // folder is left as it was), the refusal naming the folder; the user's own way, links included, is
-// made to its end, the last folder with the mode asked.
+// made to its end, a documents' folder as the umask gives it, never writable by others.
 TEST(GravacaoDestino, PastasFeitasSoPeloCaminhoJulgado)
 {
     EXIGE_OUTRO_USUARIO();
@@ -461,6 +461,8 @@ TEST(GravacaoDestino, PastasFeitasSoPeloCaminhoJulgado)
              return QString();
          }, u"parte do caminho não é uma pasta"_s},
     };
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
     for (const CasoPasta &caso : casos) {
         SCOPED_TRACE(caso.nome);
         QTemporaryDir temporaria;
@@ -468,7 +470,7 @@ TEST(GravacaoDestino, PastasFeitasSoPeloCaminhoJulgado)
         const QString deOutroAntes = caso.planta(raiz);
         ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), caso.modoRaiz), 0);
         const QString pasta = raiz.filePath(u"XML/MDFe/2024"_s);
-        EXPECT_EQ(CriaPastaGravacao(pasta, 0700), caso.motivo);
+        EXPECT_EQ(CriaPastaGravacao(pasta, PapelDaPasta::DeDocumentos), caso.motivo);
         if (!deOutroAntes.isEmpty()) {
             EXPECT_EQ(QDir(deOutroAntes).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                       QStringList()) << "nothing is made in the other user's folder";
@@ -479,7 +481,7 @@ TEST(GravacaoDestino, PastasFeitasSoPeloCaminhoJulgado)
         if (feita) {
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             EXPECT_EQ(st.st_uid, ::geteuid());
-            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_mode & 07777, 0775u & ~mascara);
         }
     }
     EXPECT_EQ(MensagemPastaNaoCriada(u"/base/XML/MDFe/"_s, PastaLinkDeOutro(u"XML"_s)),
@@ -645,7 +647,7 @@ TEST(GravacaoDestino, LinkDoSistemaNoCaminhoSegue)
             linhas << (GravaArquivo(alvo, "<novo/>", erro) ? u"gravado"_s : erro);
         }
         for (const QString &pasta : {comum + u"/nova/MDFe"_s, comum + u"/de_terceiro/MDFe"_s})
-            linhas << CriaPastaGravacao(pasta);
+            linhas << CriaPastaGravacao(pasta, PapelDaPasta::DeDocumentos);
         return linhas.join(u'\n');
     });
     ASSERT_TRUE(filho.TerminouBem());

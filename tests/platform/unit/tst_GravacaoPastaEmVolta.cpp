@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -126,7 +127,7 @@ TEST(GravacaoPastaEmVolta, PastaEmVoltaJulgadaPeloDono)
             const QString pasta = raiz.filePath(QString::fromLatin1(c.nome)) + u"/pasta"_s;
             QString erro;
             linhas << (GravaArquivo(pasta + u"/doc.xml"_s, "<novo/>", erro) ? u"gravado"_s : erro);
-            linhas << CriaPastaGravacao(pasta + u"/MDFe"_s);
+            linhas << CriaPastaGravacao(pasta + u"/MDFe"_s, PapelDaPasta::DeDocumentos);
         }
         return linhas.join(u'\n');
     });
@@ -147,27 +148,93 @@ TEST(GravacaoPastaEmVolta, PastaEmVoltaJulgadaPeloDono)
 
 } // namespace gravacao_pasta_em_volta
 
-// Every folder made on the way is the user's alone whatever the umask of the start; an explicit
-// mode is kept as asked.
-TEST(GravacaoPastaEmVolta, PastasFeitasSoDoUsuarioQualquerQueSejaOUmask)
+namespace {
+
+unsigned ModoDe(const QString &caminho)
+{
+    struct stat st
+    { };
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+gid_t GrupoDe(const QString &caminho)
+{
+    struct stat st
+    { };
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+}
+
+// What getfacl says of the folder's access list ("-a") or default one ("-d"), by numbers.
+QString Acl(const QString &caminho, const QString &qual)
+{
+    QProcess getfacl;
+    getfacl.start(u"getfacl"_s, {u"-n"_s, u"--omit-header"_s, qual, caminho});
+    EXPECT_TRUE(getfacl.waitForFinished(30000) && getfacl.exitCode() == 0)
+        << "getfacl: " << getfacl.readAllStandardError().toStdString();
+    return QString::fromUtf8(getfacl.readAllStandardOutput());
+}
+
+} // namespace
+
+// The program's own folders are the user's alone whatever the umask of the start, even inside a
+// folder shared by group with a default access list. A documents' folder (and each one on its way)
+// is made as the system makes one there, others' writing left out: inside a folder shared by group
+// (setgid, a default access list for the group and another user, and for others even writing) it
+// takes the group and the setgid bit, keeps the default access list and the access it gives, under
+// umask 077 and 022; inside a folder of a group without the setgid bit it takes that group too; with
+// no access list the umask gives its mode.
+TEST(GravacaoPastaEmVolta, PastasDoProgramaSoDoUsuarioEDeDocumentosComOAcessoDaPastaEmQueFicam)
 {
     const mode_t mascara = ::umask(0);
     const auto restaura = qScopeGuard([mascara] { ::umask(mascara); });
-    const auto modo = [](const QString &caminho) {
-        struct stat st
-        { };
-        return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
-    };
-    for (const mode_t umask : {mode_t(0), mode_t(022)}) {
+    // Another group, where the test may give one (as root).
+    const gid_t grupo = ::geteuid() == 0 ? gid_t(kOutroUsuario) : ::getegid();
+    for (const mode_t umask : {mode_t(0), mode_t(022), mode_t(077)}) {
         SCOPED_TRACE(umask);
         ::umask(umask);
-        QTemporaryDir raiz;
-        EXPECT_EQ(CriaPastaGravacao(raiz.filePath(u"a/b/c"_s)), QString());
-        for (const char *pasta : {"a", "a/b", "a/b/c"})
-            EXPECT_EQ(modo(raiz.filePath(QString::fromLatin1(pasta))), 0700u) << pasta;
-        EXPECT_EQ(CriaPastaReservada(raiz.filePath(u"d"_s)), QString());
-        EXPECT_EQ(modo(raiz.filePath(u"d"_s)), 0700u);
-        EXPECT_EQ(CriaPastaGravacao(raiz.filePath(u"e"_s), 0750), QString());
-        EXPECT_EQ(modo(raiz.filePath(u"e"_s)), 0750u);
+        QTemporaryDir temporaria;
+        const QDir raiz(temporaria.path());
+        const QString compartilhada = raiz.filePath(u"compartilhada"_s);
+        const QString doGrupo = raiz.filePath(u"do_grupo"_s);
+        for (const QString &pasta : {compartilhada, doGrupo}) {
+            ASSERT_TRUE(QDir().mkdir(pasta));
+            ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), static_cast<uid_t>(-1), grupo), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(compartilhada).constData(), 02770), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(doGrupo).constData(), 0775), 0);
+        QProcess setfacl;
+        setfacl.start(u"setfacl"_s, {u"-m"_s,
+                                     u"d:u::rwx,d:g::rwx,d:g:%1:rwx,d:u:%2:rwx,d:m::rwx,d:o::rwx"_s.arg(grupo).arg(
+                                         kOutroUsuario),
+                                     compartilhada});
+        ASSERT_TRUE(setfacl.waitForFinished(30000) && setfacl.exitCode() == 0)
+            << "setfacl: " << setfacl.readAllStandardError().toStdString();
+
+        for (const QString &pasta : {raiz.filePath(u"a/b/c"_s), compartilhada + u"/BACKUP/dia"_s})
+            EXPECT_EQ(CriaPastaGravacao(pasta, PapelDaPasta::DoPrograma), QString());
+        for (const char *pasta : {"a", "a/b", "a/b/c", "compartilhada/BACKUP", "compartilhada/BACKUP/dia"})
+            EXPECT_EQ(ModoDe(raiz.filePath(QString::fromLatin1(pasta))), 0700u) << pasta;
+        EXPECT_EQ(CriaPastaReservada(compartilhada + u"/LOG"_s), QString());
+        EXPECT_EQ(ModoDe(compartilhada + u"/LOG"_s), 0700u);
+
+        EXPECT_EQ(CriaPastaGravacao(compartilhada + u"/MDFe/2024"_s, PapelDaPasta::DeDocumentos), QString());
+        const QString padrao = Acl(compartilhada, u"-d"_s);
+        ASSERT_TRUE(padrao.contains(u"user:%1:rwx"_s.arg(kOutroUsuario))) << padrao.toStdString();
+        for (const QString &pasta : {compartilhada + u"/MDFe"_s, compartilhada + u"/MDFe/2024"_s}) {
+            SCOPED_TRACE(pasta.toStdString());
+            EXPECT_EQ(ModoDe(pasta), 02775u);
+            EXPECT_EQ(GrupoDe(pasta), grupo);
+            EXPECT_EQ(Acl(pasta, u"-d"_s), padrao);
+            const QString acesso = Acl(pasta, u"-a"_s);
+            for (const QString &entrada : {u"user:%1:rwx\n"_s.arg(kOutroUsuario), u"group:%1:rwx\n"_s.arg(grupo),
+                                           u"mask::rwx\n"_s, u"other::r-x\n"_s})
+                EXPECT_TRUE(acesso.contains(entrada)) << acesso.toStdString();
+        }
+
+        EXPECT_EQ(CriaPastaGravacao(doGrupo + u"/XML"_s, PapelDaPasta::DeDocumentos), QString());
+        EXPECT_EQ(CriaPastaGravacao(raiz.filePath(u"pdf/2024"_s), PapelDaPasta::DeDocumentos), QString());
+        EXPECT_EQ(GrupoDe(doGrupo + u"/XML"_s), grupo);
+        for (const char *pasta : {"do_grupo/XML", "pdf", "pdf/2024"})
+            EXPECT_EQ(ModoDe(raiz.filePath(QString::fromLatin1(pasta))), 0775u & ~umask) << pasta;
     }
 }

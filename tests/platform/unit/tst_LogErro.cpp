@@ -1,6 +1,7 @@
 #include "EscritaCortada.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
+#include "util/ArquivoProprio.h"
 #include "util/uLogErro.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -342,20 +344,18 @@ TEST(LogErro, LogQueNaoPodeSerGravadoNaoLancaEAvisaUmaVez)
     EXPECT_TRUE(LeLog().contains(u"terceira"_s));
 }
 
-// What another local user may put at the log's name: a lock held on it, a named pipe, a link to a
-// file of the clerk's. The call returns at once (past the lock's bounded wait), the entry goes to
-// standard error, why is said once, nothing reaches the link's target, and the log is written
-// again once the name holds a plain file.
-TEST(LogErro, TravaFifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
+// What another local user may put at the log's name: a named pipe, a link to a file of the clerk's.
+// The call returns at once, the entry goes to standard error, why is said once, nothing reaches the
+// link's target, and the log is written again once the name holds a plain file.
+TEST(LogErro, FifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
 {
-    enum class Obstaculo { Trava, Fifo, Link };
+    enum class Obstaculo { Fifo, Link };
     const struct
     {
         const char *nome;
         Obstaculo obstaculo;
         QString motivo;
     } casos[] = {
-        {"trava_de_outro_programa", Obstaculo::Trava, u"está travado por outro programa"_s},
         {"fifo", Obstaculo::Fifo, u"não é um arquivo comum"_s},
         {"link_para_arquivo_do_usuario", Obstaculo::Link, u"é um link simbólico"_s},
     };
@@ -366,17 +366,9 @@ TEST(LogErro, TravaFifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
         SCOPED_TRACE(caso.nome);
         QFile::remove(log);
         PlantaArquivo(alvo, "do usuário\n");
-        QProcess dono;
         int leitor = -1;
         std::function<void()> solta = [] {};
         switch (caso.obstaculo) {
-        case Obstaculo::Trava:
-            PlantaArquivo(log, "antes\n");
-            // Without a fork: the process killed is the one holding the lock.
-            dono.start(u"flock"_s, {u"-x"_s, u"--no-fork"_s, log, u"sh"_s, u"-c"_s, u"echo travado; exec sleep 600"_s});
-            ASSERT_TRUE(dono.waitForReadyRead(30000)) << "flock não travou o log";
-            solta = [&] { dono.kill(); };
-            break;
         case Obstaculo::Fifo:
             ASSERT_EQ(::mkfifo(nomeLog.constData(), 0600), 0);
             // A reader lets a write that waits on the pipe go on.
@@ -397,23 +389,90 @@ TEST(LogErro, TravaFifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
         }
         if (leitor >= 0)
             ::close(leitor);
-        dono.kill();
-        dono.waitForFinished(30000);
         EXPECT_EQ(relatado.count(u"Não foi possível gravar o log de erros"_s), 1) << relatado.toStdString();
         EXPECT_TRUE(relatado.contains(caso.motivo)) << relatado.toStdString();
         // Each entry went to standard error in the log's place.
         EXPECT_TRUE(relatado.contains(u"Erro        : primeira\r\n"_s + Hifens)) << relatado.toStdString();
         EXPECT_TRUE(relatado.contains(u"Erro        : segunda\r\n"_s + Hifens)) << relatado.toStdString();
         EXPECT_EQ(LeArquivo(alvo), "do usuário\n");
-        if (caso.obstaculo == Obstaculo::Trava) {
-            EXPECT_EQ(LeArquivo(log), "antes\n");
-        }
 
         QFile::remove(log);
         GravaLogFuncao(u"Gravar"_s, u"de volta"_s, false);
         EXPECT_TRUE(LeLog().contains(u"Erro        : de volta\r\n"_s));
         EXPECT_EQ(Modo(log), 0600u);
     }
+}
+
+// Another process (another local user's, as root) holds the lock on the log through a descriptor it
+// kept: not waited on (only a running process of the user's own that took it is, for a bounded
+// time), the held log is moved to ".1", as the rotation moves it, and the entry goes to a new log,
+// where the next one follows; nothing goes to standard error.
+TEST(LogErro, LogTravadoPorOutroProcessoVaiParaPonto1)
+{
+    const QString log = CaminhoLogErro();
+    PlantaArquivo(log, "antes\n");
+    struct stat travado {};
+    ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &travado), 0);
+    // The shell keeps the descriptor, locked, and becomes the sleep that holds it.
+    const QString segura = u"flock -x 3 && echo travado && exec sleep 600"_s;
+    const QString comoOutro =
+        ::geteuid() == 0 ? u"exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"%1\""_s.arg(segura) : segura;
+    QProcess dono;
+    dono.start(u"sh"_s, {u"-c"_s, u"exec 3>>\"$0\"; "_s + comoOutro, log});
+    ASSERT_TRUE(dono.waitForReadyRead(30000)) << "o outro processo não travou o log";
+    const auto encerra = qScopeGuard([&] {
+        dono.kill();
+        dono.waitForFinished(30000);
+    });
+    // Waited on only when a running process of the user's own took it: not this one, whose lock
+    // lives in a descriptor after the flock that took it ended, nor a process of another user's.
+    const auto doProprio = [](const QString &arquivo) {
+        const int lido = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(lido, 0);
+        const bool proprio = TravadoPeloProprioUsuario(lido);
+        ::close(lido);
+        return proprio;
+    };
+    EXPECT_FALSE(doProprio(log));
+    QTemporaryDir aberta;
+    ASSERT_EQ(::chmod(QFile::encodeName(aberta.path()).constData(), 0755), 0);
+    const QString outro = aberta.filePath(u"outro.lock"_s);
+    PlantaArquivo(outro, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(outro).constData(), 0666), 0);
+    const QStringList flock{u"flock"_s, u"-x"_s, u"--no-fork"_s, outro, u"sh"_s, u"-c"_s, u"echo travado; exec sleep 600"_s};
+    const QStringList outroUsuario{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s};
+    for (const bool proprio : {true, false}) {
+        if (!proprio && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(proprio ? "do próprio usuário" : "de outro usuário");
+        const QStringList comando = proprio ? flock : outroUsuario + flock;
+        QProcess segurando;
+        segurando.start(comando.first(), comando.mid(1));
+        ASSERT_TRUE(segurando.waitForReadyRead(30000)) << "flock não travou o arquivo";
+        EXPECT_EQ(doProprio(outro), proprio);
+        segurando.kill();
+        segurando.waitForFinished(30000);
+    }
+    QString relatado;
+    {
+        CapturaStderr saida;
+        for (const char *erro : {"primeira", "segunda"}) {
+            EXPECT_TRUE(VoltaEm(
+                std::chrono::seconds(60), [&] { GravaLogFuncao(u"Gravar"_s, QString::fromLatin1(erro), false); },
+                [&] { dono.kill(); }))
+                << erro << ": a chamada ficou presa";
+        }
+        relatado = saida.Texto();
+    }
+    EXPECT_EQ(relatado, QString());
+    struct stat anterior {};
+    ASSERT_EQ(::stat(QFile::encodeName(log + u".1"_s).constData(), &anterior), 0);
+    EXPECT_EQ(anterior.st_ino, travado.st_ino);
+    EXPECT_EQ(LeArquivo(log + u".1"_s), "antes\n");
+    const QString novo = LeLog();
+    EXPECT_TRUE(novo.contains(u"Erro        : primeira\r\n"_s + Hifens)) << novo.toStdString();
+    EXPECT_TRUE(novo.contains(u"Erro        : segunda\r\n"_s + Hifens)) << novo.toStdString();
+    EXPECT_EQ(Modo(log), 0600u);
 }
 
 // The rotation moves names inside the log's folder: a link at ".1" is replaced, never followed

@@ -31,7 +31,11 @@ protected:
         Executa(Db(), u"DROP SCHEMA programa_mdfe CASCADE"_s);
         Executa(Db(), u"DELETE FROM atualizacaobancomdfe WHERE numero >= 24"_s);
     }
-    QString UltimoRegistrado() { return Valor(Db(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s); }
+    QString UltimoRegistrado() { return UltimoRegistradoEm(Banco()); }
+    static QString UltimoRegistradoEm(BancoTeste &banco)
+    {
+        return Valor(banco.Conexao(), u"SELECT max(numero) FROM atualizacaobancomdfe"_s);
+    }
     // A database of its own that the release before the program's schema's upgraded, whose login role
     // (`programa`) owns it.
     struct BancoAnterior
@@ -281,6 +285,69 @@ TEST_F(EsquemaDoPrograma, ParecidaDeCadaFormaNomeadaAntesEDepoisDaAtualizacao)
     }
     const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAtualizacao(), true);
     EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
+}
+
+// A role that may create in the database installs a trusted extension into a schema of its own,
+// which the program's role searches after public, and adds to it its own "=", "<>" and "~~*" for
+// varchar: an extension of a role other than a superuser's or the program's is no shelter. The
+// upgrade names each in turn; with them removed, it ends; made again, the next login names each.
+TEST_F(EsquemaDoPrograma, ParecidasPostasNaExtensaoDeOutroPapelSaoNomeadas)
+{
+    BancoAnterior base(Banco().Servidor());
+    BancoTeste &banco = base.banco;
+    PapelDeTeste &programa = base.programa;
+    ASSERT_FALSE(HasFailure());
+    PapelDeTeste outro(banco);
+    banco.Executa(u"GRANT CREATE ON DATABASE %1 TO %2; ALTER ROLE %3 SET search_path = public, extras"_s.arg(
+        banco.Nome(), outro.Nome(), programa.Nome()));
+    ASSERT_EQ(outro.Executa(u"CREATE SCHEMA extras; GRANT USAGE ON SCHEMA extras TO %1;"
+                            u" CREATE EXTENSION tsm_system_rows SCHEMA extras"_s.arg(programa.Nome())),
+              u"FEITO"_s);
+    const QStringList operadores{u"<>"_s, u"="_s, u"~~*"_s};
+    const auto poe = [&](const QString &operador) {
+        const QString funcao = u"extras.parecido_%1(varchar, varchar)"_s.arg(operadores.indexOf(operador));
+        return outro.Executa(
+            u"CREATE FUNCTION %1 RETURNS boolean LANGUAGE sql AS 'SELECT true';"
+            u" CREATE OPERATOR extras.%2 (LEFTARG = varchar, RIGHTARG = varchar, FUNCTION = %3);"
+            u" ALTER EXTENSION tsm_system_rows ADD FUNCTION %1;"
+            u" ALTER EXTENSION tsm_system_rows ADD OPERATOR extras.%2 (varchar, varchar)"_s.arg(
+                funcao, operador, funcao.section(u'(', 0, 0)));
+    };
+    const auto tira = [&](const QString &operador) {
+        const QString funcao = u"extras.parecido_%1(varchar, varchar)"_s.arg(operadores.indexOf(operador));
+        return outro.Executa(u"ALTER EXTENSION tsm_system_rows DROP OPERATOR extras.%1 (varchar, varchar);"
+                             u" ALTER EXTENSION tsm_system_rows DROP FUNCTION %2; DROP FUNCTION %2 CASCADE"_s.arg(
+                                 operador, funcao));
+    };
+    // Each named in turn, then taken out of the extension and dropped.
+    const auto nomeiaCada = [&](const QList<TScriptAtualizacao> &scripts, const QString &versao) {
+        for (const QString &operador : operadores)
+            ASSERT_EQ(poe(operador), u"FEITO"_s);
+        for (const QString &operador : operadores) {
+            SCOPED_TRACE(operador.toStdString());
+            const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), scripts, true);
+            EXPECT_FALSE(r.sucesso);
+            EXPECT_TRUE(r.mensagem.contains(u"O esquema \"extras\", onde estão as tabelas do sistema, contém "
+                                            u"\"extras.%1(character varying,character varying)\", do papel \"%2\""_s
+                                                .arg(operador, outro.Nome())))
+                << r.mensagem.toStdString();
+            EXPECT_EQ(UltimoRegistradoEm(banco), versao);
+            ASSERT_EQ(tira(operador), u"FEITO"_s);
+        }
+    };
+    {
+        SCOPED_TRACE("antes da atualização");
+        nomeiaCada(ScriptsAte(25), u"24"_s);
+    }
+    const QString ultimo = QString::number(ScriptsAtualizacao().constLast().numero);
+    {
+        const TResultadoAtualizacao r = AtualizaBancoDados(programa.Conexao(), ScriptsAtualizacao(), true);
+        ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+    }
+    {
+        SCOPED_TRACE("depois da atualização");
+        nomeiaCada(ScriptsAtualizacao(), ultimo);
+    }
 }
 
 // The schema's owner is another role whose name differs from the upgrading role's only in case (names
