@@ -913,6 +913,12 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
     });
 }
 
+int TqxMDFe::ManifestoDaChave(const QString &Chave)
+{
+    const auto linha = LinhaDaChaveTransmitir(Chave);
+    return linha ? linha->Codmdfe : 0;
+}
+
 bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem)
 {
     Mensagem.clear();
@@ -920,11 +926,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
         QString chave = ChaveAcesso.trimmed();
         // A typed key is answered on the manifest that holds it, under that manifest's lock; a key
         // no manifest holds stores nothing.
-        int dono = CodMdfe;
-        if (!chave.isEmpty()) {
-            const auto linha = LinhaDaChaveTransmitir(chave);
-            dono = linha ? linha->Codmdfe : 0;
-        }
+        const int dono = chave.isEmpty() ? CodMdfe : ManifestoDaChave(chave);
         // Asked with the certificate of the key's issuer, whatever the register holds now.
         if (dono <= 0 && !chave.isEmpty())
             return CertificadoDoAutor(chave, Mensagem) && ConsultarChave(chave, Mensagem, 0);
