@@ -307,6 +307,8 @@ TEST_F(DefinicoesRelatorioTest, ImprimirDefinicaoExcluidaPorOutraEstacaoPedeEsco
                       "codrelatorio = %1"_s.arg(escolhido));
     const qsizetype antes = m_respondedor.Alertas().size();
     lista.BtnRelatorioClick();
+    // Reloaded again, the cursor stands on a neighbour the clerk did not choose.
+    DM().QListaRelatorio.Refresh();
     lista.BtnRelatorioClick();
     EXPECT_EQ(m_respondedor.Textos().mid(antes), (QStringList{foi.arg(escolhido), u"Selecione um registro na lista."_s}));
     EXPECT_TRUE(DM().QListaRelatorio.SemEscolha());
