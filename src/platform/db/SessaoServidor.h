@@ -43,9 +43,8 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
 // (ProcuraParecida) is not opened, the failure naming it: a session after a connection's first
 // (another thread's, or one opened again), since the first one's login checks it itself; such a
 // session whose path holds no schema of the tables is not opened either, with the login's text
-// (TextoSemEsquemaDasTabelas). The first
-// session and every new one come through here. Returns the failure, empty when the session is
-// ready.
+// (TextoSemEsquemaDasTabelas). The first session and every new one come through here. Returns the
+// failure, empty when the session is ready.
 QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, bool confereParecidas, FusoDaSessao &fuso,
                    std::optional<QStringList> &sobrepostas);
 
