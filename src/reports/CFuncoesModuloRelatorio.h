@@ -62,6 +62,9 @@ bool MontaDadosRelatorio(TDBGridC &DGListaModulo);
 // Prints the stored report over the list grid: "Não Existe Relatório Para Ser Impresso!" for a
 // code of 0 or less. Failures are logged and shown; nothing is thrown.
 void ImprimirRelatorio(int codrelatorio, TDBGridC *DGListaModulo);
+// The same of the report chosen in a list of reports, read again first; none printed after
+// telling the clerk none is chosen or it is gone.
+void ImprimirRelatorioEscolhido(DataSource *ListaChamada, TDBGridC *DGListaModulo);
 // Prints the grid's visible columns and rows after the orientation prompt. Failures are logged
 // and shown.
 void ImprimirGrid(TDBGridC *Grid, const QString &ModuloGrid, const QString &TextoPesquisa,

@@ -287,6 +287,17 @@ void RelatorioNovo(DataSource *ListaChamada, const QString &ModuloRelatorio, TDB
     });
 }
 
+void ImprimirRelatorioEscolhido(DataSource *ListaChamada, TDBGridC *DGListaModulo)
+{
+    int codigo = 0;
+    RotinaDefinicao(u"ImprimirRelatorio"_s, [&] {
+        if (const DataSet *lista = DefinicaoEscolhida(ListaChamada, u"Não Existe Relatório Para Ser Impresso!"_s))
+            codigo = lista->FieldByName(CampoCodigo).AsInteger();
+    });
+    if (codigo > 0)
+        ImprimirRelatorio(codigo, DGListaModulo);
+}
+
 void RelatorioAlterar(DataSource *ListaChamada, TDBGridC *Grid)
 {
     RotinaDefinicao(u"RelatorioAlterar"_s, [&] {

@@ -51,8 +51,5 @@ void TFListaRelatorio::BtnPesquisaClick()
 
 void TFListaRelatorio::BtnRelatorioClick()
 {
-    const int codigo = m_dm.QListaRelatorio.Active() && !m_dm.QListaRelatorio.IsEmpty()
-        ? m_dm.QListaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger()
-        : 0;
-    ModuloRelatorio::ImprimirRelatorio(codigo, DGListaModulo);
+    ModuloRelatorio::ImprimirRelatorioEscolhido(&m_dm.DSListaRelatorio, DGListaModulo);
 }

@@ -33,8 +33,5 @@ void TFPesquisaRelatorio::BtnAlterarClick()
 
 void TFPesquisaRelatorio::BtnImprimirClick()
 {
-    const int codigo = m_dm.QPesquisaRelatorio.Active() && !m_dm.QPesquisaRelatorio.IsEmpty()
-        ? m_dm.QPesquisaRelatorio.FieldByName(u"codrelatorio"_s).AsInteger()
-        : 0;
-    ModuloRelatorio::ImprimirRelatorio(codigo, DGListaModulo);
+    ModuloRelatorio::ImprimirRelatorioEscolhido(DSPesquisa(), DGListaModulo);
 }

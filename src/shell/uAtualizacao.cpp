@@ -278,8 +278,7 @@ QString EsquemaDasTabelas(QSqlDatabase &db)
 {
     QSqlQuery q = LinhaDoCatalogo(db, u"SELECT pg_catalog.quote_ident(pg_catalog.current_schema())"_s);
     if (q.isNull(0))
-        throw Exception(u"Nenhum dos esquemas do caminho de busca (search_path) do banco de dados existe: a "
-                        u"atualização não tem onde encontrar nem criar as tabelas do sistema."_s);
+        throw Exception(TextoSemEsquemaDasTabelas());
     return q.value(0).toString();
 }
 

@@ -326,7 +326,7 @@ bool TqxMDFe::SituacaoParaEventos(TMdfeXml &Linha, TZORoTipoEvento Tipo, TSituac
         Mensagem += u"\r\n"_s + (respondida ? NaoEnviadoEventos(Tipo, chave) : u"O evento não foi enviado."_s);
         // A path that cannot be written fails again until it is mended.
         if (!(respondida && arquivo))
-            Mensagem += u' ' + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao() : u"Tente novamente."_s);
+            Mensagem += u' ' + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao(e) : u"Tente novamente."_s);
         return false;
     }
     Mensagem += u"\r\n"_s + (consulta.cStat == 0 ? u"O evento não foi enviado."_s : NaoEnviadoEventos(Tipo, chave))

@@ -101,7 +101,7 @@ QString MensagemFalhaTransmitir(const std::exception &e, int cStat)
 {
     QString mensagem = TqxMDFe::TextoFalha(e);
     if (FalhaDeGravacao(e))
-        mensagem += kCrLfTransmitir + ConselhoFalhaDeGravacao();
+        mensagem += kCrLfTransmitir + ConselhoFalhaDeGravacao(e);
     // The code alone, not a number that holds it (a port, a protocol).
     static const QRegularExpression codigo578(u"(?<![0-9])578(?![0-9])"_s);
     if (cStat == 578 || codigo578.match(mensagem).hasMatch())
@@ -133,8 +133,8 @@ QString TqxMDFe::TextoRespostaSemArquivo(int cStat, const QString &xMotivo, cons
                                              : u"O MDF-e está %1 na SEFAZ (%2)"_s.arg(status.toLower(), resposta);
     return naSefaz + u", mas a resposta não foi gravada neste computador."_s + kCrLfTransmitir + Erro
         + kCrLfTransmitir
-        + u"Nenhum arquivo ficou pela metade e o MDF-e não foi atualizado no sistema. Libere espaço no disco (ou "
-          "corrija o que impediu a gravação) e consulte o MDF-e (Consultar)."_s;
+        + u"Nenhum arquivo ficou pela metade e o MDF-e não foi atualizado no sistema. "_s + ConselhoFalhaDeGravacao(Erro)
+        + u" Depois consulte o MDF-e (Consultar)."_s;
 }
 
 QString TqxMDFe::TextoFalha(const std::exception &e)
@@ -585,7 +585,7 @@ std::optional<bool> TqxMDFe::SituacaoAntesDoEnvio(int CodMdfe, const QString &ch
             u"Não foi possível consultar na SEFAZ a situação da chave %1, que pode já ter sido enviada: %2"_s.arg(
                 chave, TqxMDFe::TextoFalha(e))
             + kCrLfTransmitir + u"O MDF-e não foi enviado de novo. "_s
-            + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao() : u"Tente transmitir novamente."_s);
+            + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao(e) : u"Tente transmitir novamente."_s);
         return false;
     }
     const bool autorizado = TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
@@ -711,7 +711,7 @@ bool TqxMDFe::TransmitirTravado(int CodMdfe, QString &Mensagem, bool ForcarMesmo
                     QFile::remove(CaminhoXmlMdfe(chave));
                 Mensagem = u"O MDF-e não foi enviado à SEFAZ: nada saiu deste computador."_s + kCrLfTransmitir
                     + TqxMDFe::TextoFalha(e) + kCrLfTransmitir
-                    + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao()
+                    + (FalhaDeGravacao(e) ? ConselhoFalhaDeGravacao(e)
                                           : u"Ele pode ser alterado e transmitido de novo."_s);
                 return false;
             }
@@ -913,6 +913,12 @@ void TqxMDFe::GuardarSituacao(TMdfeXml &Linha, const QString &Chave, int cStat, 
     });
 }
 
+int TqxMDFe::ManifestoDaChave(const QString &Chave)
+{
+    const auto linha = LinhaDaChaveTransmitir(Chave);
+    return linha ? linha->Codmdfe : 0;
+}
+
 bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem)
 {
     Mensagem.clear();
@@ -920,11 +926,7 @@ bool TqxMDFe::Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensag
         QString chave = ChaveAcesso.trimmed();
         // A typed key is answered on the manifest that holds it, under that manifest's lock; a key
         // no manifest holds stores nothing.
-        int dono = CodMdfe;
-        if (!chave.isEmpty()) {
-            const auto linha = LinhaDaChaveTransmitir(chave);
-            dono = linha ? linha->Codmdfe : 0;
-        }
+        const int dono = chave.isEmpty() ? CodMdfe : ManifestoDaChave(chave);
         // Asked with the certificate of the key's issuer, whatever the register holds now.
         if (dono <= 0 && !chave.isEmpty())
             return CertificadoDoAutor(chave, Mensagem) && ConsultarChave(chave, Mensagem, 0);

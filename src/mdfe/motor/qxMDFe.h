@@ -146,6 +146,8 @@ public:
     // when its bytes change; one that cannot be written stores nothing and Mensagem says what the
     // authority holds, the file and why (TextoRespostaSemArquivo).
     bool Consultar(int CodMdfe, const QString &ChaveAcesso, QString &Mensagem);
+    // The manifest whose XML-status row holds the key, the one Consultar stores on; 0 when none.
+    static int ManifestoDaChave(const QString &Chave);
     // An ended manifest (its stored status) sends nothing: Cancelar on a cancelled one and
     // Encerrar on a closed one are true with TextoJaTerminado; any other event is false with the
     // state. IncluirCondutor refuses a CPF the authorised document or a registered inclusion holds.

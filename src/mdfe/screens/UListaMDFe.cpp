@@ -372,7 +372,7 @@ void TFListaMDFe::BitBtn9Click()
         // No check nor question when the certificate the transmission asks with first cannot sign.
         QString semCertificado;
         if (!motor->VerificarCertificado(codigo, semCertificado)) {
-            MostraMensagemMotor(semCertificado);
+            MostraMensagemMotor(ResultadoNoManifesto(u"Transmissão do %1"_s.arg(escolhido->Nome), semCertificado));
             return;
         }
         motor->AjustarDefaultsHeader(codigo);
@@ -433,13 +433,13 @@ void TFListaMDFe::BitBtn13Click()
     const int codigo = escolhido->Codigo;
     TPedidoCampo pedido;
     pedido.tituloJanela = u"Enviar Email"_s;
-    pedido.titulo = u"Email de destino:"_s;
+    pedido.titulo = u"DAMDFE do %1. Email de destino:"_s.arg(escolhido->Nome);
     const std::optional<QString> para = PerguntaCampo(pedido);
     if (!para || para->trimmed().isEmpty())
         return;
     QString mensagem;
     MotorDoManifesto(escolhido->Nome)->EnviarEmail(codigo, *para, QString(), mensagem);
-    MostraMensagemMotor(mensagem);
+    MostraMensagemMotor(ResultadoNoManifesto(u"Email do DAMDFE do %1"_s.arg(escolhido->Nome), mensagem));
 }
 
 void TFListaMDFe::BitBtn11Click()
@@ -460,9 +460,14 @@ void TFListaMDFe::BitBtn11Click()
     const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
     if (!alvo)
         return;
+    // A typed key is queried on the manifest that holds it.
+    const int dono = chave->trimmed().isEmpty() ? codigo : TqxMDFe::ManifestoDaChave(*chave);
+    const QString nome = dono == codigo ? alvo->Nome
+        : dono > 0                      ? cFuncoesModuloMDFe::NomeDoManifestoGravado(dono)
+                                        : u"MDF-e de chave %1"_s.arg(chave->trimmed());
     QString mensagem;
-    MotorDoManifesto(alvo->Nome)->Consultar(codigo, *chave, mensagem);
-    MostraMensagemMotor(mensagem);
+    MotorDoManifesto(nome)->Consultar(codigo, *chave, mensagem);
+    MostraMensagemMotor(ResultadoNoManifesto(u"Consulta do %1"_s.arg(nome), mensagem));
     RecarregaListaMDFe();
 }
 

@@ -382,6 +382,19 @@ QString NomeDoManifesto(int CodMdfe, int Numero, const QString &Serie)
     return serie.isEmpty() ? u"MDF-e nº %1"_s.arg(Numero) : u"MDF-e nº %1, série %2"_s.arg(Numero).arg(serie);
 }
 
+QString NomeDoManifestoGravado(int CodMdfe)
+{
+    Query q(DM().Conexao());
+    q.SetSQL(u"select m.numerodfe, ms.serie from mdfe m left join modeloserie ms on ms.codmodeloserie = "
+             "m.codmodeloserie where m.codmdfe = :c"_s);
+    q.ParamByName(u"c"_s).SetAsInteger(CodMdfe);
+    q.Open();
+    const QString nome = q.IsEmpty() ? NomeDoManifesto(CodMdfe, 0, {})
+                                     : NomeDoManifesto(CodMdfe, q.FieldAt(0).AsInteger(), q.FieldAt(1).AsString());
+    q.Close();
+    return nome;
+}
+
 TEscolhaNaLista EscolhaMDFe(const QString &MsgVazia)
 {
     return {kCampoCodigoMDFe, MsgVazia, kSelecioneMDFe, [](const DataSet &lista) {

@@ -34,6 +34,8 @@ bool CadastroDisponivel();
 // A manifest in the clerk's words, without article: "MDF-e nº 4713, série 1" (its code
 // when it has no number).
 QString NomeDoManifesto(int CodMdfe, int Numero, const QString &Serie);
+// The same of the manifest as stored now, read on the main connection.
+QString NomeDoManifestoGravado(int CodMdfe);
 // How a manifest list (codmdfe, numerodfe, serie) names its rows and asks for one: "Selecione um
 // MDF-e.", MsgVazia when it has none.
 TEscolhaNaLista EscolhaMDFe(const QString &MsgVazia = {});

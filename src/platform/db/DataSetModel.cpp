@@ -110,6 +110,12 @@ int DataSetModel::LinhaAtual() const
     return ds && ds->RecordCount() > 0 ? ds->RecNo() - 1 : -1;
 }
 
+int DataSetModel::LinhaEscolhida() const
+{
+    const DataSet *ds = Aberto(m_fonte);
+    return ds && !ds->SemEscolha() ? LinhaAtual() : -1;
+}
+
 void DataSetModel::AvisaLinha(int linha)
 {
     if (linha >= 0 && linha < rowCount() && columnCount() > 0)
@@ -146,14 +152,16 @@ void DataSetModel::MostraRegistroAtual()
 {
     if (!m_selecao || m_sincronizando || m_selecao->model() != this)
         return;
-    const int linha = LinhaAtual();
+    // None chosen (the chosen record went): no row shows as the current one.
+    const int linha = LinhaEscolhida();
     const QModelIndex atual = m_selecao->currentIndex();
     if (atual.isValid() && atual.row() == linha)
         return;
     m_sincronizando = true;
-    if (linha < 0)
+    if (linha < 0) {
         m_selecao->clearCurrentIndex();
-    else
+        m_selecao->clearSelection();
+    } else
         m_selecao->setCurrentIndex(index(linha, atual.isValid() ? atual.column() : 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_sincronizando = false;
@@ -162,13 +170,17 @@ void DataSetModel::MostraRegistroAtual()
 void DataSetModel::SelecaoMudou(const QModelIndex &atual)
 {
     DataSet *ds = Aberto(m_fonte);
-    if (m_sincronizando || !ds || !atual.isValid() || atual.row() == LinhaAtual())
+    if (m_sincronizando || !ds || !atual.isValid() || atual.row() == LinhaEscolhida())
         return;
     // Qt calls this from its event loop: nothing may escape.
     QString falha;
     try {
         m_sincronizando = true;
-        ds->SetRecNo(atual.row() + 1);
+        // The row under the cursor picked: it is the user's choice now.
+        if (atual.row() == LinhaAtual())
+            ds->Escolhe();
+        else
+            ds->SetRecNo(atual.row() + 1);
     } catch (const Exception &e) {
         falha = e.Message();
     } catch (const std::exception &e) {

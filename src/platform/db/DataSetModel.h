@@ -49,6 +49,8 @@ private:
     void SelecaoMudou(const QModelIndex &atual);
     void MostraRegistroAtual();
     int LinhaAtual() const;
+    // The current row when it stands for the user's choice (DataSet::SemEscolha); -1 otherwise.
+    int LinhaEscolhida() const;
     void AvisaLinha(int linha);
 
     QPointer<DataSource> m_fonte;

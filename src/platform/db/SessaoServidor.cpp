@@ -155,6 +155,19 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
     return {};
 }
 
+namespace {
+// A schema of the session's path other than the program's exists; otherwise the failure.
+QString ConfereEsquemaDasTabelas(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(uR"(SELECT EXISTS (SELECT 1 FROM pg_catalog.unnest(pg_catalog.current_schemas(false)) AS s (nome)
+                     WHERE s.nome OPERATOR(pg_catalog.<>) CAST('%1' AS pg_catalog.name)))"_s.arg(kEsquemaDoPrograma))
+        || !q.next())
+        return TextoErroSql(q.lastError());
+    return q.value(0).toBool() ? QString() : TextoSemEsquemaDasTabelas();
+}
+} // namespace
+
 QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, bool confereParecidas, FusoDaSessao &fuso,
                    std::optional<QStringList> &sobrepostas)
 {
@@ -169,6 +182,8 @@ QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, bool conferePareci
     QString erro = AjustaLeituraDeTextos(db, mysql);
     if (erro.isEmpty() && !mysql)
         erro = AjustaCaminhoDeBusca(db, true);
+    if (erro.isEmpty() && !mysql && confereParecidas)
+        erro = ConfereEsquemaDasTabelas(db);
     if (erro.isEmpty() && !mysql && confereParecidas) {
         QSqlError falha;
         if (const std::optional<TParecida> parecida = ProcuraParecida(db, falha))
@@ -240,6 +255,12 @@ QStringList EsquemasDasTabelas(const QString &padrao)
     if (esquemas.isEmpty())
         esquemas << u"public"_s;
     return esquemas;
+}
+
+QString TextoSemEsquemaDasTabelas()
+{
+    return u"Nenhum dos esquemas do caminho de busca (search_path) do banco de dados existe: a atualização não tem "
+           "onde encontrar nem criar as tabelas do sistema."_s;
 }
 
 QString AjustaCaminhoDeBusca(const QSqlDatabase &db, bool comEsquemaDoPrograma)

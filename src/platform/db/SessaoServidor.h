@@ -41,9 +41,10 @@ QString AjustaFusoHorario(const QSqlDatabase &db, bool mysql, FusoDaSessao &fuso
 // that name runs; none when the catalog could not be read; on MySQL an empty list. With
 // `confereParecidas` a PostgreSQL session that finds another role's look-alike in its path
 // (ProcuraParecida) is not opened, the failure naming it: a session after a connection's first
-// (another thread's, or one opened again), since the first one's login checks it itself. The first
-// session and every new one come through here. Returns the failure, empty when the session is
-// ready.
+// (another thread's, or one opened again), since the first one's login checks it itself; such a
+// session whose path holds no schema of the tables is not opened either, with the login's text
+// (TextoSemEsquemaDasTabelas). The first session and every new one come through here. Returns the
+// failure, empty when the session is ready.
 QString AbreSessao(QSqlDatabase &db, bool mysql, bool ouveUF, bool confereParecidas, FusoDaSessao &fuso,
                    std::optional<QStringList> &sobrepostas);
 
@@ -57,6 +58,10 @@ inline constexpr QLatin1StringView kEsquemaDoPrograma{"programa_mdfe"};
 // role's name may be any role's), pg_catalog (searched first when not named), the program's
 // schema and an empty name (""); "public" when nothing is left.
 QStringList EsquemasDasTabelas(const QString &padrao);
+
+// What the clerk reads when no schema of the search path exists: the program's tables are
+// nowhere to be found or made.
+QString TextoSemEsquemaDasTabelas();
 
 // Sets the PostgreSQL session's search path from its default (EsquemasDasTabelas), the program's
 // schema first when `comEsquemaDoPrograma`: no schema of another role's choosing is searched.

@@ -2,6 +2,8 @@
 
 #include "Descritor.h"
 
+#include "TextoExcecao.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -677,10 +680,38 @@ bool FalhaDeGravacao(const std::exception &e)
     return excecao && excecao->Message().contains(kPastaNaoCriada);
 }
 
-QString ConselhoFalhaDeGravacao()
+CausaFalhaDeGravacao CausaDaFalhaDeGravacao(const QString &Falha)
 {
+    const auto diz = [&Falha](std::initializer_list<int> codigos) {
+        return std::any_of(codigos.begin(), codigos.end(),
+                           [&Falha](int codigo) { return Falha.contains(DescricaoErroSistema(codigo)); });
+    };
+    // A folder or link of another user on the path is refused for its owner too.
+    if (diz({EACCES, EPERM}) || Falha.contains(u"de outro usuário"_s) || Falha.contains(u"a outro usuário"_s))
+        return CausaFalhaDeGravacao::Permissao;
+    if (diz({ENOSPC, EDQUOT, EFBIG}))
+        return CausaFalhaDeGravacao::Espaco;
+    return CausaFalhaDeGravacao::Outra;
+}
+
+QString ConselhoFalhaDeGravacao(const QString &Falha)
+{
+    const QString repetir = u": enquanto ela não aceitar o arquivo, repetir falha do mesmo jeito."_s;
+    switch (CausaDaFalhaDeGravacao(Falha)) {
+    case CausaFalhaDeGravacao::Permissao:
+        return u"Corrija antes o dono e as permissões da pasta indicada acima"_s + repetir;
+    case CausaFalhaDeGravacao::Espaco:
+        return u"Libere antes espaço no disco da pasta indicada acima"_s + repetir;
+    case CausaFalhaDeGravacao::Outra: break;
+    }
     return u"Corrija antes a pasta indicada acima (o caminho configurado, o dono e as permissões dela ou o espaço "
-           "livre no disco): enquanto ela não aceitar o arquivo, repetir falha do mesmo jeito."_s;
+           "livre no disco)"_s
+        + repetir;
+}
+
+QString ConselhoFalhaDeGravacao(const std::exception &e)
+{
+    return ConselhoFalhaDeGravacao(TextoDaExcecao(e));
 }
 
 bool EhArquivoTemporarioGravacao(const QString &nomeArquivo)

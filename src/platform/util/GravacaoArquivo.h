@@ -114,8 +114,14 @@ QString MensagemPastaNaoCriada(const QString &caminho, const QString &motivo);
 // Whether `e` is a file not written or a folder refused (EArquivoNaoGravado, or an exception
 // carrying MensagemPastaNaoCriada): the same action fails the same way until the path is mended.
 bool FalhaDeGravacao(const std::exception &e);
-// What the clerk mends after such a failure, in place of trying again.
-QString ConselhoFalhaDeGravacao();
+// Why a write or a folder failed, as its message (DescricaoErroSistema's words in it) tells:
+// a permission refused, the disk or the user's quota full (a file cut at the size the system
+// allows counts too), or another reason.
+enum class CausaFalhaDeGravacao { Permissao, Espaco, Outra };
+CausaFalhaDeGravacao CausaDaFalhaDeGravacao(const QString &Falha);
+// What the clerk mends after such a failure, by its cause, in place of trying again.
+QString ConselhoFalhaDeGravacao(const QString &Falha);
+QString ConselhoFalhaDeGravacao(const std::exception &e);
 
 // The system's reason for an errno, in the user's words.
 QString DescricaoErroSistema(int codigo);

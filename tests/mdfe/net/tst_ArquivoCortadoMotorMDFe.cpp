@@ -47,8 +47,9 @@ QString AutorizadoSemArquivoCortado(const QString &arquivo)
     return u"O MDF-e está autorizado na SEFAZ (100 - Autorizado o uso do MDF-e), mas a resposta não foi gravada neste "
            "computador.\r\n"_s
         + MensagemArquivoNaoGravado(arquivo, DescricaoErroSistema(EFBIG))
-        + u"\r\nNenhum arquivo ficou pela metade e o MDF-e não foi atualizado no sistema. Libere espaço no disco (ou "
-          "corrija o que impediu a gravação) e consulte o MDF-e (Consultar)."_s;
+        + u"\r\nNenhum arquivo ficou pela metade e o MDF-e não foi atualizado no sistema. Libere antes espaço no disco "
+          "da pasta indicada acima: enquanto ela não aceitar o arquivo, repetir falha do mesmo jeito. Depois consulte "
+          "o MDF-e (Consultar)."_s;
 }
 
 // The engine against the fake authority with the process's file-size limit set so that every

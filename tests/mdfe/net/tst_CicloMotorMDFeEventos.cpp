@@ -845,7 +845,10 @@ TEST_F(CicloEventosMDFe, PastaRecusadaDizOQueCorrigir)
         QString msg;
         EXPECT_FALSE(c.acao(msg));
         EXPECT_TRUE(msg.contains(u"parte do caminho não é uma pasta"_s)) << msg.toStdString();
-        EXPECT_TRUE(msg.endsWith(ConselhoFalhaDeGravacao())) << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(u"Corrija antes a pasta indicada acima (o caminho configurado, o dono e as "
+                                 "permissões dela ou o espaço livre no disco): enquanto ela não aceitar o arquivo, "
+                                 "repetir falha do mesmo jeito."_s))
+            << msg.toStdString();
         EXPECT_FALSE(msg.contains(u"tente"_s, Qt::CaseInsensitive)) << msg.toStdString();
         EXPECT_EQ(Eventos(), eventos);
         EXPECT_EQ(Pedidos(u"MDFeRecepcaoSinc"_s).size(), recepcoes);

@@ -20,6 +20,7 @@ protected:
         const QModelIndex atual = tela.DGLista()->currentIndex();
         if (cod == 0) {
             EXPECT_FALSE(atual.isValid());
+            EXPECT_TRUE(tela.DGLista()->selectionModel()->selectedRows().isEmpty());
         } else {
             EXPECT_EQ(atual.row(), cFuncoesModuloMDFe::DM().QListaMDFe.RecNo() - 1);
         }
@@ -304,6 +305,98 @@ TEST_F(LinhaEscolhidaMDFe, AcaoIrreversivelNomeiaOManifesto)
         ASSERT_FALSE(m_respondedor.Textos().isEmpty());
         EXPECT_EQ(m_respondedor.Textos().last(), c.resultado);
     }
+}
+
+// Consultar with a key typed by the clerk names the manifest that holds it, wherever the list
+// stands: in the waiting window and the result; a key no manifest holds is named by itself.
+TEST_F(LinhaEscolhidaMDFe, ConsultaNomeiaQuemTemAChave)
+{
+    TresManifestos(4711);
+    const int dono = Inteiro(u"select codmdfe from mdfe where numerodfe = 4711"_s);
+    const int escolhido = Inteiro(u"select codmdfe from mdfe where numerodfe = 4713"_s);
+    const QString chave(44, u'7');
+    const QString outra(44, u'8');
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, idmdfe) values (%1, '%2'), (%3, '%4')"_s.arg(dono)
+                          .arg(chave)
+                          .arg(escolhido)
+                          .arg(outra));
+    const struct
+    {
+        QString digitada;
+        QString nome;
+    } casos[] = {
+        {chave, u"MDF-e nº 4711, série 1"_s},
+        {outra, u"MDF-e nº 4713, série 1"_s},
+        {QString(44, u'9'), u"MDF-e de chave %1"_s.arg(QString(44, u'9'))},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.digitada.toStdString());
+        TFListaMDFe &tela = *m_tela;
+        Escolhe(tela, escolhido);
+        m_motor = {};
+        m_respondedor.RespondeCampo(c.digitada);
+        tela.BitBtn11->click();
+        EXPECT_EQ(m_motor.acoes, QStringList{u"Consultar %1 %2"_s.arg(escolhido).arg(c.digitada)});
+        EXPECT_EQ(m_motor.nomes, QStringList{c.nome});
+        ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+        EXPECT_EQ(m_respondedor.Textos().last(), u"Consulta do %1:\r\nconsultado"_s.arg(c.nome));
+    }
+}
+
+// A manifest is named by number and series whatever the series is; by its code only without a number.
+TEST_F(LinhaEscolhidaMDFe, NomeDoManifestoPorNumeroESerie)
+{
+    const struct
+    {
+        int numero;
+        QString serie;
+        QString nome;
+    } casos[] = {
+        {4711, u"1"_s, u"MDF-e nº 4711, série 1"_s},
+        {4711, u"0"_s, u"MDF-e nº 4711, série 0"_s},
+        {4711, u"000"_s, u"MDF-e nº 4711, série 000"_s},
+        {4711, {}, u"MDF-e nº 4711"_s},
+        {4711, u"  "_s, u"MDF-e nº 4711"_s},
+        {0, u"1"_s, u"MDF-e código 58"_s},
+        {0, {}, u"MDF-e código 58"_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        EXPECT_EQ(cFuncoesModuloMDFe::NomeDoManifesto(58, c.numero, c.serie), c.nome);
+    }
+    // As the list's question reads it, the series stored 0 and none.
+    for (const QString &serie : {u"0"_s, QString()}) {
+        SCOPED_TRACE(serie.toStdString());
+        Empresa().Executa(u"update modeloserie set serie = %1 where codmodeloserie = %2"_s
+                              .arg(serie.isNull() ? u"null"_s : u"'%1'"_s.arg(serie))
+                              .arg(m_modelo));
+        const int escolhido = TresManifestos(4712);
+        Escolhe(*m_tela, escolhido);
+        m_respondedor.RespondeCampo(std::nullopt);
+        m_tela->BitBtn15->click();
+        ASSERT_FALSE(m_respondedor.PedidosCampo().isEmpty());
+        const QString nome = serie.isEmpty() ? u"MDF-e nº 4713"_s : u"MDF-e nº 4713, série 0"_s;
+        EXPECT_EQ(m_respondedor.PedidosCampo().last().titulo,
+                  u"Cancelar o %1. Justificativa (15 a 255 caracteres)"_s.arg(nome));
+        EXPECT_EQ(cFuncoesModuloMDFe::NomeDoManifestoGravado(escolhido), nome);
+    }
+}
+
+// The DAMDFE's e-mail names its manifest in the question, the waiting window and the result.
+TEST_F(LinhaEscolhidaMDFe, EmailNomeiaOManifesto)
+{
+    const int escolhido = TresManifestos(4712);
+    TFListaMDFe &tela = *m_tela;
+    Escolhe(tela, escolhido);
+    m_motor = {};
+    m_respondedor.RespondeCampo(u"cliente@exemplo.com.br"_s);
+    tela.BitBtn13->click();
+    ASSERT_EQ(m_respondedor.PedidosCampo().size(), 1);
+    EXPECT_EQ(m_respondedor.PedidosCampo().first().titulo, u"DAMDFE do MDF-e nº 4713, série 1. Email de destino:"_s);
+    EXPECT_EQ(m_motor.acoes, QStringList{u"EnviarEmail %1 cliente@exemplo.com.br"_s.arg(escolhido)});
+    EXPECT_EQ(m_motor.nomes, QStringList{u"MDF-e nº 4713, série 1"_s});
+    ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+    EXPECT_EQ(m_respondedor.Textos().last(), u"Email do DAMDFE do MDF-e nº 4713, série 1:\r\nenviado"_s);
 }
 
 // After the clerk's own Excluir the list stands on the neighbour; the next action names it before

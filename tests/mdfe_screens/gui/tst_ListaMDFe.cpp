@@ -138,7 +138,8 @@ TEST_F(ListaMDFeTest, TransmitirPassaPelaValidacao)
     tela.BitBtn9->click();
     EXPECT_TRUE(m_motor.acoes.isEmpty());
     EXPECT_EQ(m_motor.certificados, QList<int>{cod});
-    EXPECT_EQ(m_respondedor.Textos(), QStringList{m_motor.semCertificado});
+    EXPECT_EQ(m_respondedor.Textos(),
+              QStringList{u"Transmissão do MDF-e nº 1, série 1:\r\n"_s + m_motor.semCertificado});
     m_motor.semCertificado.clear();
 
     // Corrected first: nothing is sent.
@@ -396,6 +397,7 @@ TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaFrenteEDesistivel)
         const char *nome;
         std::function<void()> acao;
         QString aguarda;
+        QString cabecalho; // what heads the result
     };
     const Caso casos[] = {
         {"consultar",
@@ -403,13 +405,13 @@ TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaFrenteEDesistivel)
              m_respondedor.RespondeCampo(chave);
              tela.BitBtn11->click();
          },
-         u"consultar"_s},
+         u"consultar"_s, u"Consulta do MDF-e nº 7, série 1:\r\n"_s},
         {"liberar_documentos",
          [&] {
              m_respondedor.Responde({true});
              tela.LiberarDocumentos1->trigger();
          },
-         u"liberar os documentos"_s},
+         u"liberar os documentos"_s, {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -418,7 +420,7 @@ TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaFrenteEDesistivel)
         EXPECT_EQ(vista.texto, u"O MDF-e nº 7 está em uso em outra estação (transmissão, consulta, evento ou CIOT). "
                                u"Aguardando para "_s + c.aguarda + u"..."_s);
         EXPECT_LT(vista.ms, 10000);
-        EXPECT_EQ(m_respondedor.Textos().last(), TqxMDFe::TextoDesistencia());
+        EXPECT_EQ(m_respondedor.Textos().last(), c.cabecalho + TqxMDFe::TextoDesistencia());
         EXPECT_EQ(JanelaCarregando(), nullptr);
     }
     TFListaMDFe::EsperaTravaMs = espera;

@@ -549,6 +549,40 @@ TEST_F(SessaoPgEncerrada, ParecidaFeitaDepoisDoLoginFechaNovasSessoes)
     EXPECT_EQ(ValorOuErro(*estacao, u"SELECT 2"_s), u"2"_s);
 }
 
+// After the login the database's default search path comes to name only a schema that does not
+// exist: a session opened again (after the server ended it, or another thread's) is not opened and
+// reads the text the login reads, never a bare missing relation. Once the path names the tables'
+// schema again, both open.
+TEST_F(SessaoPgEncerrada, CaminhoSemEsquemaDasTabelasFechaNovasSessoes)
+{
+    BancoTeste banco(Banco().Servidor());
+    banco.Executa(u"CREATE TABLE public.sessao_caminho (n INTEGER); INSERT INTO public.sessao_caminho VALUES (7)"_s);
+    auto estacao = ConexaoPg(banco.Servidor(), banco.Nome());
+    auto outra = ConexaoDeTeste(banco);
+    ASSERT_EQ(ValorOuErro(*estacao, u"SELECT n FROM sessao_caminho"_s), u"7"_s);
+    banco.Executa(u"ALTER DATABASE %1 SET search_path = esquema_ausente"_s.arg(banco.Nome()));
+    const auto naThread = [&](const QString &sql) {
+        QString resultado;
+        std::thread thread([&] { resultado = ValorOuErro(*estacao, sql); });
+        thread.join();
+        return resultado;
+    };
+    const QString daThread = naThread(u"SELECT n FROM sessao_caminho"_s);
+    EncerraSessaoPg(*outra, PidDaSessao(*estacao));
+    const QString reaberta = ValorOuErro(*estacao, u"SELECT n FROM sessao_caminho"_s);
+    for (const QString &erro : {daThread, reaberta}) {
+        EXPECT_TRUE(erro.contains(u"Não foi possível conectar ao banco de dados."_s)) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(u"Nenhum dos esquemas do caminho de busca (search_path) do banco de dados existe: a "
+                                  "atualização não tem onde encontrar nem criar as tabelas do sistema."_s))
+            << erro.toStdString();
+        EXPECT_FALSE(erro.contains(u"does not exist"_s)) << erro.toStdString();
+    }
+
+    banco.Executa(u"ALTER DATABASE %1 SET search_path = esquema_ausente, public"_s.arg(banco.Nome()));
+    EXPECT_EQ(naThread(u"SELECT n FROM sessao_caminho"_s), u"7"_s);
+    EXPECT_EQ(ValorOuErro(*estacao, u"SELECT n FROM sessao_caminho"_s), u"7"_s);
+}
+
 class TransacaoSemSessaoTest : public TesteComBanco
 { };
 

@@ -116,6 +116,48 @@ TEST_F(DataSetModelTest, GradeEDataSetAndamJuntos)
     EXPECT_EQ(grade.currentIndex().row(), 3);
 }
 
+// The chosen record deleted by another session, or given up (Desescolhe): the grid shows no row as
+// current or selected, not the neighbour left under the cursor; picking that row chooses it.
+TEST_F(DataSetModelTest, SemEscolhaAGradeNaoMostraOVizinho)
+{
+    DataSetModel modelo(&m_fonte);
+    QTableView grade;
+    grade.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade.setModel(&modelo);
+    modelo.LigaSelecao(grade.selectionModel());
+    grade.resize(500, 300);
+    grade.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grade));
+    const auto semLinha = [&] {
+        EXPECT_FALSE(grade.currentIndex().isValid()) << grade.currentIndex().row();
+        EXPECT_TRUE(grade.selectionModel()->selectedRows().isEmpty());
+    };
+    for (const bool outraSessao : {true, false}) {
+        SCOPED_TRACE(outraSessao ? "excluído por outra sessão" : "Desescolhe");
+        m_ds->SetRecNo(3);
+        ASSERT_EQ(grade.currentIndex().row(), 2);
+        if (outraSessao) {
+            Banco().Executa(u"DELETE FROM veiculo WHERE codveiculo = %1"_s.arg(
+                m_ds->FieldByName(u"codveiculo"_s).AsInteger()));
+            m_ds->Refresh();
+        } else {
+            m_ds->Desescolhe();
+        }
+        ASSERT_TRUE(m_ds->SemEscolha());
+        semLinha();
+        // A refresh keeps none chosen.
+        m_ds->Refresh();
+        semLinha();
+
+        // The clerk picks the row under the cursor: it is chosen and shown.
+        const QRect celula = grade.visualRect(modelo.index(m_ds->RecNo() - 1, 1));
+        QTest::mouseClick(grade.viewport(), Qt::LeftButton, {}, celula.center());
+        EXPECT_FALSE(m_ds->SemEscolha());
+        EXPECT_EQ(grade.currentIndex().row(), m_ds->RecNo() - 1);
+        EXPECT_TRUE(grade.selectionModel()->isRowSelected(m_ds->RecNo() - 1, {}));
+    }
+}
+
 TEST_F(DataSetModelTest, EdicaoQueNaoGravaSeguraAGrade)
 {
     DataSetModel modelo(&m_fonte);

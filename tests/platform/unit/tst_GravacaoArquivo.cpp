@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <grp.h>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -608,9 +609,61 @@ TEST(GravacaoArquivo, DiscoCheioDizQueNaoHaEspaco)
     ASSERT_EQ(linhas.size(), 4) << filho.texto.toStdString();
     const QString esperada = MensagemArquivoNaoGravado(alvo, u"não há espaço livre no disco"_s);
     EXPECT_EQ(linhas.at(0), esperada);
+    EXPECT_EQ(CausaDaFalhaDeGravacao(linhas.at(0)), CausaFalhaDeGravacao::Espaco);
     EXPECT_EQ(linhas.at(1), esperada);
     EXPECT_EQ(linhas.at(2), u"<antigo/>"_s);
     EXPECT_EQ(linhas.at(3), u"procMDFe.xml"_s);
     // The tmpfs went with the child's namespace: the folder here never held its files.
     EXPECT_EQ(Nomes(pasta.path()), QStringList());
+}
+
+// What the clerk is told to mend follows the failure's cause: a folder that refuses the user (a
+// real write by another user into root's folder) the owner and permissions, a full disk or quota
+// the space, a path that is no folder the folder as a whole.
+TEST(GravacaoArquivo, ConselhoSegueACausaDaFalha)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user here: run the tests as root, as CI does";
+    QTemporaryDir pasta;
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0755), 0);
+    const QString alvo = pasta.filePath(u"procMDFe.xml"_s);
+    const SaidaDoFilho filho = NoProcessoFilho([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return u"sem trocar de usuário"_s;
+        QString erro;
+        return GravaArquivo(alvo, "<novo/>", erro) ? u"gravou"_s : erro;
+    });
+    ASSERT_TRUE(filho.TerminouBem());
+    ASSERT_EQ(filho.texto, MensagemArquivoNaoGravado(alvo, u"permissão negada"_s));
+    QFile arquivo(pasta.filePath(u"arquivo"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+    QString semPasta;
+    ASSERT_FALSE(GravaArquivo(pasta.filePath(u"arquivo/procMDFe.xml"_s), "<novo/>", semPasta));
+
+    const QString permissoes = u"Corrija antes o dono e as permissões da pasta indicada acima: enquanto ela não "
+                               "aceitar o arquivo, repetir falha do mesmo jeito."_s;
+    const QString espaco = u"Libere antes espaço no disco da pasta indicada acima: enquanto ela não aceitar o "
+                           "arquivo, repetir falha do mesmo jeito."_s;
+    const QString pastaToda = u"Corrija antes a pasta indicada acima (o caminho configurado, o dono e as permissões "
+                              "dela ou o espaço livre no disco): enquanto ela não aceitar o arquivo, repetir falha "
+                              "do mesmo jeito."_s;
+    const struct
+    {
+        QString falha;
+        QString conselho;
+    } casos[] = {
+        {filho.texto, permissoes},
+        {MensagemPastaNaoCriada(pasta.filePath(u"MDFe"_s), DescricaoErroSistema(EPERM)), permissoes},
+        {MensagemArquivoNaoGravado(alvo, DescricaoErroSistema(ENOSPC)), espaco},
+        {MensagemArquivoNaoGravado(alvo, DescricaoErroSistema(EDQUOT)), espaco},
+        {MensagemArquivoNaoGravado(alvo, DescricaoErroSistema(EFBIG)), espaco},
+        {semPasta, pastaToda},
+        {MensagemArquivoNaoGravado(alvo, DescricaoErroSistema(EROFS)), pastaToda},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.falha.toStdString());
+        EXPECT_EQ(ConselhoFalhaDeGravacao(c.falha), c.conselho);
+        EXPECT_EQ(ConselhoFalhaDeGravacao(EArquivoNaoGravado(c.falha)), c.conselho);
+    }
 }

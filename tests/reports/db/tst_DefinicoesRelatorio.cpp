@@ -288,6 +288,59 @@ TEST_F(DefinicoesRelatorioTest, DefinicaoOuCampoExcluidoPorOutraEstacaoPedeEscol
     EXPECT_EQ(ordens, (QStringList{u"Cidade:0,Calc:2 -> Cidade:0,Calc:2"_s, u"Cidade:0,Calc:2 -> Cidade:0,Calc:2"_s}));
 }
 
+// The report list's "Relatório" and the search's "Imprimir" after another workstation deleted the
+// chosen definition: the clerk reads that it went, then to choose one; the row left under the
+// cursor (a neighbour) is never printed.
+TEST_F(DefinicoesRelatorioTest, ImprimirDefinicaoExcluidaPorOutraEstacaoPedeEscolha)
+{
+    const QString foi = u"O registro código %1 não está mais na lista: outra estação o excluiu ou o alterou. A lista "
+                        "foi lida de novo.\r\nSelecione um registro na lista."_s;
+    Empresa().Executa(u"delete from relatoriofiltro"_s);
+    CriaRelatorio(u"Antes"_s);
+    const int escolhido = CriaRelatorio(u"Escolhido"_s);
+    CriaRelatorio(u"Depois"_s);
+    Empresa().Executa(u"delete from relatoriofiltro"_s);
+    TFListaRelatorio lista(DM());
+    lista.DGListaModulo = m_grid.get();
+    ASSERT_TRUE(DM().QListaRelatorio.Locate(u"codrelatorio"_s, escolhido));
+    Empresa().Executa(u"delete from relatoriocampo where codrelatorio = %1; delete from relatorio where "
+                      "codrelatorio = %1"_s.arg(escolhido));
+    const qsizetype antes = m_respondedor.Alertas().size();
+    lista.BtnRelatorioClick();
+    // Reloaded again, the cursor stands on a neighbour the clerk did not choose.
+    DM().QListaRelatorio.Refresh();
+    lista.BtnRelatorioClick();
+    EXPECT_EQ(m_respondedor.Textos().mid(antes), (QStringList{foi.arg(escolhido), u"Selecione um registro na lista."_s}));
+    EXPECT_TRUE(DM().QListaRelatorio.SemEscolha());
+    EXPECT_TRUE(SaidasGuardadas().empty());
+
+    // The search's print, its chosen row deleted meanwhile.
+    const int pesquisado = CriaRelatorio(u"Pesquisado"_s);
+    Empresa().Executa(u"delete from relatoriofiltro"_s);
+    QStringList textos;
+    RespostaModalRelatorio resposta(u"FPesquisaRelatorio"_s, [&](QWidget &janela) {
+        auto &tela = static_cast<TFPesquisaRelatorio &>(janela);
+        DM().QPesquisaRelatorio.Locate(u"codrelatorio"_s, pesquisado);
+        Empresa().Executa(u"delete from relatoriocampo where codrelatorio = %1; delete from relatorio where "
+                          "codrelatorio = %1"_s.arg(pesquisado));
+        const qsizetype agora = m_respondedor.Alertas().size();
+        tela.BtnImprimir()->click();
+        textos = m_respondedor.Textos().mid(agora);
+        tela.Fecha();
+    });
+    ModuloRelatorio::PesquisaRelatorio(&DM().DSListaRelatorio, u"Cidade"_s, m_grid.get());
+    ASSERT_TRUE(resposta.Atendeu());
+    EXPECT_EQ(textos, QStringList{foi.arg(pesquisado)});
+    EXPECT_TRUE(SaidasGuardadas().empty());
+
+    // A definition chosen prints.
+    lista.DGLista()->setCurrentIndex(lista.DGLista()->model()->index(0, 0));
+    ASSERT_FALSE(DM().QListaRelatorio.SemEscolha());
+    lista.BtnRelatorioClick();
+    ASSERT_EQ(SaidasGuardadas().size(), 1u) << m_respondedor.Textos().join(u" | "_s).toStdString();
+    EXPECT_EQ(SaidasGuardadas().front().lista.titulo, u"Antes"_s);
+}
+
 TEST_F(DefinicoesRelatorioTest, CadastroNaoMostraDicas)
 {
     const int codigo = CriaRelatorio(u"Cidades"_s);
