@@ -3,6 +3,11 @@
 
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
+#include "uAcaoAposResposta.h"
+
+#include "db/Connection.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
 
 #include "ini/IniFile.h"
 
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -240,6 +246,79 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
     EXPECT_EQ(cFuncoesModuloMDFe::DM().QListaMDFe.FieldByName(u"codmdfe"_s).AsInteger(), baixo);
     // The deleted key is not drawn again: its audit row stays its own.
     EXPECT_GT(cFuncoesModuloMDFe::Novo(Lista(), m_modelo), tentado);
+}
+
+// Another workstation acts while "Excluir"'s question is open: after "Sim" the manifest is read
+// again under its lock and checked again; nothing is deleted and its number is not given back.
+TEST_F(ModuloMDFeTest, ExcluirDepoisDaPerguntaLeDeNovoSobATrava)
+{
+    const QString chave = u"35240311222333000181580010000000031000000031"_s;
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    std::optional<TravaSessao> transmitindo;
+    const int espera = cFuncoesModuloMDFe::EsperaTravaMs;
+    cFuncoesModuloMDFe::EsperaTravaMs = 300;
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(int codmdfe)> outraEstacao;
+        QString mensagem;
+        bool excluido; // by the other workstation
+    };
+    const Caso casos[] = {
+        {"autorizado",
+         [&](int cod) {
+             Empresa().Executa(u"update mdfe set cmdf = 12345678 where codmdfe = %1; insert into xmlmdfe (codmdfe, "
+                               u"status, idmdfe, numeroprotocolo, codigoretornoerro) values (%1, 'Autorizado', '%2', "
+                               u"'135240000000001', 100)"_s.arg(cod).arg(chave));
+         },
+         u"Não é Possível Excluir MDF-e Autorizado"_s, false},
+        {"sem_resposta",
+         [&](int cod) {
+             Empresa().Executa(u"update mdfe set cmdf = 12345678 where codmdfe = %1; insert into xmlmdfe (codmdfe, "
+                               u"status, idmdfe) values (%1, '', '%2')"_s.arg(cod).arg(chave));
+         },
+         u"Já Houve Tentativa de Transmissão do MDF-e, Não pode ser Excluído!"_s, false},
+        {"renumerado",
+         [&](int cod) { Empresa().Executa(u"update mdfe set numerodfe = 7 where codmdfe = %1"_s.arg(cod)); },
+         u"Outra estação alterou o MDF-e nº 3, série 001 enquanto a resposta era dada: agora ele é o MDF-e nº 7, "
+         u"série 001. Nada foi feito; confira-o e tente de novo."_s,
+         false},
+        {"outro_gravado", [&](int) { Manifesto(4); }, u"Apenas o Último MDF-e Pode Ser Excluído!"_s, false},
+        {"excluido",
+         [&](int cod) { Empresa().Executa(u"delete from mdfe where codmdfe = %1"_s.arg(cod)); },
+         u"O MDF-e nº 3, série 001 não está mais na lista: outra estação o excluiu ou o alterou. A lista foi lida "
+         u"de novo.\r\nSelecione um MDF-e."_s,
+         true},
+        {"transmitindo",
+         [&](int cod) {
+             transmitindo.emplace(*outra, TqxMDFe::kClasseTravaMDFe, cod);
+             ASSERT_TRUE(transmitindo->Tentar());
+         },
+         TqxMDFe::TextoTravaOcupada(), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Empresa().Executa(u"delete from xmlmdfe; delete from mdfe"_s);
+        Manifesto(2);
+        const int cod = Manifesto(3);
+        RespondedorTeste respondedor;
+        respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+            if (p.tipo != TTipoAlerta::TASimNao)
+                return false;
+            c.outraEstacao(cod);
+            return true;
+        });
+        cFuncoesModuloMDFe::Excluir(Lista(cod));
+        transmitindo.reset();
+        EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, c.mensagem}));
+        EXPECT_EQ(Linhas(u"mdfe"_s, cod), c.excluido ? 0 : 1);
+        EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+        if (!c.excluido) {
+            EXPECT_GT(cFuncoesModuloMDFe::ProximoNumeroMDFe(m_modelo), Numero(cod));
+        }
+    }
+    cFuncoesModuloMDFe::EsperaTravaMs = espera;
 }
 
 // A manifest whose key the authority may hold is not edited until a query settles it.

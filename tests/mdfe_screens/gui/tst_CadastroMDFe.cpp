@@ -183,6 +183,49 @@ TEST_F(CadastroMDFeTest, ObrigatoriosDosTotalizadoresBloqueiamAGravacao)
     }
 }
 
+// Another workstation transmits or renumbers the manifest while its register is open: "Confirmar"
+// reads it again under its lock and writes nothing.
+TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
+{
+    const QString chave = u"35240311222333000181580010000000071000000071"_s;
+    struct Caso
+    {
+        const char *nome;
+        QString outraEstacao; // %1 the manifest, %2 the key
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"autorizado",
+         u"insert into xmlmdfe (codmdfe, status, idmdfe, numeroprotocolo, codigoretornoerro) values (%1, "
+         u"'Autorizado', '%2', '135240000000001', 100)"_s,
+         u"Não é Possível Alterar MDF-e Autorizado"_s},
+        {"sem_resposta", u"insert into xmlmdfe (codmdfe, status, idmdfe) values (%1, '', '%2')"_s,
+         u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + chave
+             + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e (Consultar) ou "
+               "transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser alterado; se a tiver, a "
+               "autorização fica gravada."_s},
+        {"renumerado", u"update mdfe set numerodfe = 8 where codmdfe = %1"_s,
+         u"Outra estação alterou o MDF-e nº 7 enquanto a resposta era dada: agora ele é o MDF-e nº 8. Nada foi "
+         u"feito; confira-o e tente de novo."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Empresa().Executa(u"delete from xmlmdfe; update mdfe set numerodfe = 7, nlacre = null where codmdfe = %1"_s
+                              .arg(CodMDFe));
+        Abre([&](TFCadastroMDFe &tela) {
+            Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+            Empresa().Executa(c.outraEstacao.arg(CodMDFe).arg(chave));
+            ClicaFilho(tela, u"BtnConfirmar"_s);
+            EXPECT_TRUE(tela.isVisible());
+            ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+            EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
+            ClicaFilho(tela, u"BtnCancelar"_s);
+        });
+        EXPECT_EQ(Valor(u"select coalesce(nlacre, 0) from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"0"_s);
+        EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+    }
+}
+
 TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)
 {
     Abre([&](TFCadastroMDFe &tela) {
