@@ -299,7 +299,7 @@ TEST_F(ModuloMDFeTest, ExcluirDepoisDaPerguntaLeDeNovoSobATrava)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Empresa().Executa(u"delete from xmlmdfe; delete from mdfe"_s);
+        Empresa().Executa(u"delete from historicoregistro; delete from xmlmdfe; delete from mdfe"_s);
         Manifesto(2);
         const int cod = Manifesto(3);
         RespondedorTeste respondedor;

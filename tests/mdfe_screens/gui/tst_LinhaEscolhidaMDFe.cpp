@@ -391,6 +391,21 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
                                 u"Condutor não selecionado."_s};
          },
          u"1"_s},
+        {"Incluir condutor excluído ao fechar a pesquisa",
+         [this, &condutor](TFListaMDFe &t, int) {
+             condutor = Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', "
+                                u"'52998224725') returning codcondutor"_s);
+             NoModalMDFe(u"FPesquisaCondutorMDFE"_s, [this, &condutor](QWidget &w) {
+                 qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick();
+                 Empresa().Executa(u"delete from condutormdfe where codcondutor = %1"_s.arg(condutor));
+             });
+             t.AdicionarCondutor1->trigger();
+         },
+         [&] {
+             return QStringList{u"O condutor código %1 não está mais cadastrado: outra estação o excluiu. Nada foi "
+                                u"enviado."_s.arg(condutor)};
+         },
+         u"1"_s},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.acao);
