@@ -19,7 +19,6 @@
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "db/Connection.h"
-#include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 #include "uModulos.h"
 #include "util/FusoHorario.h"
@@ -322,7 +321,8 @@ std::optional<TFListaMDFe::TManifestoEscolhido> TFListaMDFe::ManifestoEscolhido(
     const DataSet *ds = RegistroEscolhido(DGLista()->GetDataSource(), escolha);
     if (!ds)
         return std::nullopt;
-    std::optional<TManifestoEscolhido> lido = cFuncoesModuloMDFe::LeManifesto(ds->FieldByName(u"codmdfe"_s).AsInteger());
+    std::optional<TManifestoEscolhido> lido =
+        cFuncoesModuloMDFe::LeManifesto(ds->FieldByName(u"codmdfe"_s).AsInteger());
     // Gone since the list read it: the list tells it.
     if (!lido)
         RegistroEscolhido(DGLista()->GetDataSource(), escolha);

@@ -59,8 +59,8 @@ std::optional<TManifestoLido> LeManifesto(int CodMdfe)
 bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcaoAposResposta &Acao)
 {
     TravaSessao trava(*DM().Conexao(), TqxMDFe::kClasseTravaMDFe, Antes.Codigo);
-    const TEsperaTrava espera = TqxMDFe::AguardarOutraEstacao(trava, Antes.Codigo, Acao.Acao, EsperaTravaMs,
-                                                              &TqxMDFe::JanelaDeEspera());
+    const TEsperaTrava espera =
+        TqxMDFe::AguardarOutraEstacao(trava, Antes.Codigo, Acao.Acao, EsperaTravaMs, &TqxMDFe::JanelaDeEspera());
     if (espera != TEsperaTrava::Obtida) {
         ExibeAlerta(espera == TEsperaTrava::Desistencia ? TqxMDFe::TextoDesistencia() : TqxMDFe::TextoTravaOcupada(),
                     TTipoAlerta::TAPressioneESC);

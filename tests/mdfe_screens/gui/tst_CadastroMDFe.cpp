@@ -207,6 +207,9 @@ TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
         {"renumerado", u"update mdfe set numerodfe = 8 where codmdfe = %1"_s,
          u"Outra estação alterou o MDF-e nº 7 enquanto a resposta era dada: agora ele é o MDF-e nº 8. Nada foi "
          u"feito; confira-o e tente de novo."_s},
+        // Last: the manifest goes.
+        {"excluido", u"delete from mdfe where codmdfe = %1"_s,
+         u"O MDF-e nº 7 não existe mais: outra estação o excluiu. Nada foi feito."_s},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -221,7 +224,7 @@ TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
             EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
             ClicaFilho(tela, u"BtnCancelar"_s);
         });
-        EXPECT_EQ(Valor(u"select coalesce(nlacre, 0) from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"0"_s);
+        EXPECT_EQ(Inteiro(u"select count(*) from mdfe where nlacre is not null"_s), 0);
         EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
     }
 }
