@@ -58,17 +58,25 @@ std::optional<TManifestoLido> LeManifesto(int CodMdfe)
 
 bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcaoAposResposta &Acao)
 {
+    // Nothing waits for a person while the lock is held: what is told meanwhile (a failure too)
+    // shows once it is given back.
+    AlertasRetidos retidos;
     TravaSessao trava(*DM().Conexao(), TqxMDFe::kClasseTravaMDFe, Antes.Codigo);
+    const auto libera = [&] {
+        trava.Liberar();
+        retidos.Solta();
+    };
     const TEsperaTrava espera =
         TqxMDFe::AguardarOutraEstacao(trava, Antes.Codigo, Acao.Acao, EsperaTravaMs, &TqxMDFe::JanelaDeEspera());
     if (espera != TEsperaTrava::Obtida) {
+        libera();
         ExibeAlerta(espera == TEsperaTrava::Desistencia ? TqxMDFe::TextoDesistencia() : TqxMDFe::TextoTravaOcupada(),
                     TTipoAlerta::TAPressioneESC);
         return false;
     }
     const std::optional<TManifestoLido> agora = LeManifesto(Antes.Codigo);
     if (!agora) {
-        trava.Liberar();
+        libera();
         if (!Lista || RegistroEscolhido(Lista, EscolhaMDFe(kSelecioneMDFe)))
             ExibeAlerta(u"O %1 não existe mais: outra estação o excluiu. Nada foi feito."_s.arg(Antes.Nome),
                         TTipoAlerta::TAPressioneESC);
@@ -79,13 +87,14 @@ bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcao
         recusa = u"Outra estação alterou o %1 enquanto a resposta era dada: agora ele é o %2. Nada foi feito; "
                  "confira-o e tente de novo."_s.arg(Antes.Nome, Descricao(*agora));
     if (!recusa.isEmpty()) {
-        trava.Liberar();
+        libera();
         ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
         return false;
     }
     if (Acao.TravaPropria)
-        trava.Liberar();
+        libera();
     Acao.Age();
+    libera();
     return true;
 }
 

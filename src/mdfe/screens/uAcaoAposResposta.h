@@ -50,7 +50,7 @@ struct TAcaoAposResposta
 // reloaded; without one, that it no longer exists); refused: Recusa's text; another number,
 // series, status or key than the answer was about: what it is now. Then nothing acts and the
 // result is false. Otherwise Age runs, under the lock unless TravaPropria, and the result is
-// true. What is told shows once the lock is given back.
+// true. What is told, Age's messages and failures too, shows once the lock is given back.
 bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcaoAposResposta &Acao);
 
 } // namespace cFuncoesModuloMDFe

@@ -1,5 +1,6 @@
 #include "EmpresaLogada.h"
 #include "RespondedorTeste.h"
+#include "TravaNasMensagens.h"
 
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
@@ -319,6 +320,26 @@ TEST_F(ModuloMDFeTest, ExcluirDepoisDaPerguntaLeDeNovoSobATrava)
         }
     }
     cFuncoesModuloMDFe::EsperaTravaMs = espera;
+}
+
+// The database refuses the deletion: the failure shows once the manifest's lock is given back, so
+// another workstation that wants it does not wait on the clerk.
+TEST_F(ModuloMDFeTest, ExcluirRecusadoAvisaDepoisDeSoltarATrava)
+{
+    Empresa().Executa(u"CREATE FUNCTION recusa_exclusao() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusada'; "
+                      u"END $$ LANGUAGE plpgsql; CREATE TRIGGER recusa_exclusao BEFORE DELETE ON mdfe FOR EACH ROW "
+                      u"EXECUTE FUNCTION recusa_exclusao()"_s);
+    const int cod = Manifesto(3);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    QStringList livres;
+    RespondedorTeste respondedor;
+    respondedor.AoPerguntar(TentaTravaNasMensagens(*outra, TqxMDFe::kClasseTravaMDFe, cod, livres));
+    cFuncoesModuloMDFe::Excluir(Lista(cod));
+    const QString falha = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, falha}));
+    EXPECT_EQ(livres, QStringList{falha});
+    EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
 }
 
 // A manifest whose key the authority may hold is not edited until a query settles it.

@@ -1,4 +1,5 @@
 #include "FilhosMDFeTeste.h"
+#include "TravaNasMensagens.h"
 
 #include "UCadastroMDFe.h"
 #include "cFuncoesModuloCadastro.h"
@@ -13,6 +14,8 @@
 
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
+#include "db/Connection.h"
+#include "motor/qxMDFe.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -227,6 +230,33 @@ TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
         EXPECT_EQ(Inteiro(u"select count(*) from mdfe where nlacre is not null"_s), 0);
         EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
     }
+}
+
+// The database refuses the register's "Confirmar": what the clerk reads shows once the manifest's
+// lock is given back; the register stays open and nothing is written.
+TEST_F(CadastroMDFeTest, ConfirmarRecusadoAvisaDepoisDeSoltarATrava)
+{
+    Empresa().Executa(u"CREATE FUNCTION recusa_gravacao() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusada'; "
+                      u"END $$ LANGUAGE plpgsql; CREATE TRIGGER recusa_gravacao BEFORE UPDATE ON mdfe FOR EACH ROW "
+                      u"EXECUTE FUNCTION recusa_gravacao()"_s);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    QStringList livres;
+    Abre([&](TFCadastroMDFe &tela) {
+        Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+        const qsizetype antes = m_respondedor.Textos().size();
+        m_respondedor.AoPerguntar(TentaTravaNasMensagens(*outra, TqxMDFe::kClasseTravaMDFe, CodMDFe, livres));
+        ClicaFilho(tela, u"BtnConfirmar"_s);
+        m_respondedor.AoPerguntar({});
+        EXPECT_TRUE(tela.isVisible());
+        const QStringList mostrados = m_respondedor.Textos().mid(antes);
+        ASSERT_FALSE(mostrados.isEmpty());
+        EXPECT_TRUE(mostrados.last().contains(u"recusada"_s)) << mostrados.last().toStdString();
+        EXPECT_EQ(livres, mostrados);
+        ClicaFilho(tela, u"BtnCancelar"_s);
+    });
+    EXPECT_EQ(Inteiro(u"select count(*) from mdfe where nlacre is not null"_s), 0);
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
 }
 
 TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)
