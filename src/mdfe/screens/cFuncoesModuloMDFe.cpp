@@ -304,6 +304,19 @@ QString UFEmitente()
     return uf.isEmpty() ? TextoConfiguracaoMDFe(DM(), u"ufambiente"_s) : uf;
 }
 
+namespace {
+// The series' row locked in the caller's transaction: another workstation that takes a number
+// of it (Novo) or gives one back (Excluir) waits until it ends. False when the series is gone.
+bool TravaNumeracao(Connection *Conexao, int CodModeloSerie)
+{
+    Query trava(Conexao);
+    trava.SetSQL(u"select codmodeloserie from modeloserie where codmodeloserie = :codmodeloserie for update"_s);
+    trava.ParamByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
+    trava.Open();
+    return !trava.IsEmpty();
+}
+} // namespace
+
 int Novo(DataSource *ListaChamada, int CodModeloSerie)
 {
     int codigo = 0;
@@ -323,15 +336,8 @@ int Novo(DataSource *ListaChamada, int CodModeloSerie)
             qint64 chave = 0;
             conexao->StartTransaction();
             try {
-                // The lock keeps a second workstation from reading the same highest number.
-                Query trava(conexao);
-                trava.SetSQL(u"select codmodeloserie from modeloserie where codmodeloserie = :codmodeloserie "
-                             u"for update"_s);
-                trava.ParamByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
-                trava.Open();
-                if (trava.IsEmpty())
+                if (!TravaNumeracao(conexao, CodModeloSerie))
                     throw Exception(u"Selecione o Modelo / Série do MDF-e."_s);
-                trava.Close();
                 tab.Append();
                 chave = tab.FieldByName(kCampoCodigoMDFe).AsLargeInt();
                 tab.FieldByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
@@ -511,6 +517,7 @@ void Excluir(DataSource *ListaChamada)
         if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
             return;
         Connection *conexao = dm.Conexao();
+        QString recusa;
         const auto exclui = [&] {
             excluiu = ModuloCadastro::ExecutaExclusao(
                 conexao, kModuloMDFe, kTabelaMDFe, u"Excluir"_s, kFalhaExcluir, [&] {
@@ -520,6 +527,17 @@ void Excluir(DataSource *ListaChamada)
                         throw Exception(u"O registro selecionado não existe mais."_s);
                     conexao->StartTransaction();
                     try {
+                        // Checked again with the series' numbering locked: no number is taken
+                        // between the check that this one is the last and its deletion.
+                        TravaNumeracao(conexao, manifesto->CodModeloSerie);
+                        const std::optional<TManifestoLido> agora = LeManifesto(codigo);
+                        if (!agora)
+                            throw Exception(u"O registro selecionado não existe mais."_s);
+                        recusa = RecusaExcluir(*agora);
+                        if (!recusa.isEmpty()) {
+                            ModuloCadastro::DesfazTransacao(conexao);
+                            return;
+                        }
                         GravaHistoricoRegistro(tab, kModuloMDFe, kTabelaMDFe, codigo, 0, TTipoAlteracao::Exclusao);
                         try {
                             ExcluirRegistrosFilhos(codigo);
@@ -537,6 +555,10 @@ void Excluir(DataSource *ListaChamada)
                         throw;
                     }
                 });
+            if (!recusa.isEmpty()) {
+                excluiu = false;
+                ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
+            }
         };
         AgeAposResposta(ListaChamada, *manifesto, {u"excluir"_s, RecusaExcluir, exclui});
     } catch (...) {

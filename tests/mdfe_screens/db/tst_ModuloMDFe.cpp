@@ -7,6 +7,7 @@
 #include "uAcaoAposResposta.h"
 
 #include "db/Connection.h"
+#include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 
@@ -14,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -81,6 +84,29 @@ protected:
     int Linhas(const QString &tabela, int codmdfe)
     {
         return Inteiro(u"select count(*) from %1 where codmdfe = %2"_s.arg(tabela).arg(codmdfe));
+    }
+    // Another workstation: `corpo` runs in a thread of its own on a session of its own.
+    std::thread OutraEstacao(std::function<void(QSqlQuery &)> corpo)
+    {
+        const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
+        EXPECT_TRUE(servidor);
+        return std::thread([servidor, banco = Empresa().Banco().Nome(), corpo = std::move(corpo)] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"outra_estacao"_s);
+                if (servidor) {
+                    db.setHostName(servidor->host);
+                    db.setPort(servidor->porta);
+                    db.setUserName(servidor->usuario);
+                    db.setPassword(servidor->senha);
+                    db.setDatabaseName(banco);
+                }
+                EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+                QSqlQuery q(db);
+                corpo(q);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(u"outra_estacao"_s);
+        });
     }
 
     int m_modelo = 0;
@@ -156,35 +182,17 @@ TEST_F(ModuloMDFeTest, CancelarNoCadastroDeixaOManifestoPendente)
 TEST_F(ModuloMDFeTest, DoisNovosAoMesmoTempoTemNumerosDiferentes)
 {
     Manifesto(1);
-    const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
-    ASSERT_TRUE(servidor);
-    const QString banco = Empresa().Banco().Nome();
     const int modelo = m_modelo;
     std::promise<void> travou;
     std::future<void> travado = travou.get_future();
     // Another workstation draws number 2 under the lock and commits a moment later.
-    std::thread outra([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"outra_estacao"_s);
-            db.setHostName(servidor->host);
-            db.setPort(servidor->porta);
-            db.setUserName(servidor->usuario);
-            db.setPassword(servidor->senha);
-            db.setDatabaseName(banco);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(u"begin"_s);
-                q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
-                travou.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 2)"_s.arg(modelo));
-                q.exec(u"commit"_s);
-            } else {
-                travou.set_value();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"outra_estacao"_s);
+    std::thread outra = OutraEstacao([&](QSqlQuery &q) {
+        q.exec(u"begin"_s);
+        q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
+        travou.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 2)"_s.arg(modelo));
+        q.exec(u"commit"_s);
     });
     travado.wait();
     const int cod = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
@@ -340,6 +348,57 @@ TEST_F(ModuloMDFeTest, ExcluirRecusadoAvisaDepoisDeSoltarATrava)
     EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, falha}));
     EXPECT_EQ(livres, QStringList{falha});
     EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
+}
+
+// Another workstation records the series' next manifest between Excluir's check that this one is
+// the last and its deletion: the check is made again once it committed, nothing is deleted and no
+// number is left out.
+TEST_F(ModuloMDFeTest, ExcluirNaoDeixaBuracoComOutroNovoNoMeio)
+{
+    Manifesto(2);
+    const int cod = Manifesto(3);
+    const int modelo = m_modelo;
+    Query pid(cFuncoesModuloMDFe::DM().Conexao());
+    pid.SetSQL(u"select pg_backend_pid()"_s);
+    pid.Open();
+    const int sessao = pid.FieldAt(0).AsInteger();
+    pid.Close();
+    std::promise<void> travou;
+    std::future<void> travado = travou.get_future();
+    std::thread outra;
+    RespondedorTeste respondedor;
+    respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+        if (p.tipo != TTipoAlerta::TASimNao)
+            return false;
+        // It holds the series' numbering as Novo does, and records number 4 once this
+        // workstation waits on a lock of the database.
+        outra = OutraEstacao([&](QSqlQuery &q) {
+            q.exec(u"begin"_s);
+            q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
+            travou.set_value();
+            QElapsedTimer espera;
+            espera.start();
+            while (espera.elapsed() < 120000) {
+                q.exec(u"select count(*) from pg_locks where pid = %1 and not granted"_s.arg(sessao));
+                if (q.next() && q.value(0).toInt() > 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 4)"_s.arg(modelo));
+            q.exec(u"commit"_s);
+        });
+        travado.wait();
+        return true;
+    });
+    cFuncoesModuloMDFe::Excluir(Lista(cod));
+    ASSERT_TRUE(outra.joinable());
+    outra.join();
+    EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s,
+                                                 u"Apenas o Último MDF-e Pode Ser Excluído!"_s}));
+    EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
+    EXPECT_EQ(Valor(u"select string_agg(numerodfe::text, ',' order by numerodfe) from mdfe"_s), u"2,3,4"_s);
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+    EXPECT_EQ(cFuncoesModuloMDFe::ProximoNumeroMDFe(m_modelo), 5);
 }
 
 // A manifest whose key the authority may hold is not edited until a query settles it.
