@@ -14,8 +14,8 @@
 #include "ini/IniFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -393,8 +393,9 @@ TEST_F(ModuloMDFeTest, ExcluirNaoDeixaBuracoComOutroNovoNoMeio)
     cFuncoesModuloMDFe::Excluir(Lista(cod));
     ASSERT_TRUE(outra.joinable());
     outra.join();
-    EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s,
-                                                 u"Apenas o Último MDF-e Pode Ser Excluído!"_s}));
+    EXPECT_EQ(
+        respondedor.Textos(),
+        (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, u"Apenas o Último MDF-e Pode Ser Excluído!"_s}));
     EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
     EXPECT_EQ(Valor(u"select string_agg(numerodfe::text, ',' order by numerodfe) from mdfe"_s), u"2,3,4"_s);
     EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);

@@ -473,8 +473,8 @@ TEST_F(ListaMDFeTest, LiberarDocumentosMostraAUltimaMensagemSemATrava)
          u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s, 1},
         {"recusado_pelo_banco",
          u"CREATE FUNCTION recusa_liberar() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusada'; END $$ "
-         u"LANGUAGE plpgsql; CREATE TRIGGER recusa_liberar BEFORE DELETE ON nfemdfe FOR EACH ROW WHEN (OLD.codmdfe = %1) "
-         u"EXECUTE FUNCTION recusa_liberar()"_s,
+         u"LANGUAGE plpgsql; CREATE TRIGGER recusa_liberar BEFORE DELETE ON nfemdfe FOR EACH ROW "
+         u"WHEN (OLD.codmdfe = %1) EXECUTE FUNCTION recusa_liberar()"_s,
          u"recusada"_s, 1},
     };
     QList<int> codigos;
